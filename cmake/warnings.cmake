@@ -1,0 +1,13 @@
+# Warnings are set per target, never as global definitions.
+function(balcora_warnings target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  elseif(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /utf-8)
+  endif()
+endfunction()
+
+# One precompiled header for the heavy, stable headers (Qt and the standard library).
+function(balcora_pch target)
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h")
+endfunction()

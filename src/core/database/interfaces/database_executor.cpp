@@ -1,0 +1,158 @@
+#include "core/database/interfaces/database_executor.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Table and column names come from code, never from users; still, nothing that is not a
+// plain identifier is ever spliced into SQL.
+const QString& checkedIdentifier(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (!re.match(name).hasMatch()) {
+    throw DatabaseException(QStringLiteral("Nome de tabela ou coluna inválido: %1").arg(name));
+  }
+  return name;
+}
+
+QString conflictPrefix(ConflictAlgorithm c) {
+  switch (c) {
+    case ConflictAlgorithm::Replace:
+      return QStringLiteral("INSERT OR REPLACE INTO ");
+    case ConflictAlgorithm::Ignore:
+      return QStringLiteral("INSERT OR IGNORE INTO ");
+    case ConflictAlgorithm::Fail:
+      return QStringLiteral("INSERT OR FAIL INTO ");
+    default:
+      return QStringLiteral("INSERT INTO ");
+  }
+}
+
+}  // namespace
+
+DbRows DatabaseExecutor::query(const QString& table, const QueryOptions& o) {
+  QString sql = o.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
+  sql += o.columns.isEmpty() ? QStringLiteral("*") : o.columns.join(QStringLiteral(", "));
+  sql += QStringLiteral(" FROM ") + checkedIdentifier(table);
+  if (!o.alias.isEmpty()) sql += QLatin1Char(' ') + checkedIdentifier(o.alias);
+  if (!o.where.isEmpty()) sql += QStringLiteral(" WHERE ") + o.where;
+  if (!o.groupBy.isEmpty()) sql += QStringLiteral(" GROUP BY ") + o.groupBy;
+  if (!o.having.isEmpty()) sql += QStringLiteral(" HAVING ") + o.having;
+  if (!o.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + o.orderBy;
+  if (o.limit) sql += QStringLiteral(" LIMIT %1").arg(*o.limit);
+  if (o.offset) {
+    if (!o.limit) sql += QStringLiteral(" LIMIT -1");
+    sql += QStringLiteral(" OFFSET %1").arg(*o.offset);
+  }
+  return rawQuery(sql, o.whereArgs);
+}
+
+qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict) {
+  QStringList cols;
+  QStringList marks;
+  QVariantList args;
+  for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    cols << checkedIdentifier(it.key());
+    marks << QStringLiteral("?");
+    args << it.value();
+  }
+  QString sql;
+  if (conflict == ConflictAlgorithm::Upsert) {
+    // SQLite: keep the row (and what references it), change only the given columns.
+    sql = QStringLiteral("INSERT INTO ") + checkedIdentifier(table);
+  } else {
+    sql = conflictPrefix(conflict) + checkedIdentifier(table);
+  }
+  if (cols.isEmpty()) {
+    sql += QStringLiteral(" DEFAULT VALUES");
+  } else {
+    sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+  }
+  if (conflict == ConflictAlgorithm::Upsert && !cols.isEmpty()) {
+    // the conflict target is the primary key "id" by convention of every business table
+    QStringList sets;
+    for (const QString& c : cols) {
+      if (c.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0) sets << c + QStringLiteral(" = excluded.") + c;
+    }
+    sql += sets.isEmpty() ? QStringLiteral(" ON CONFLICT(id) DO NOTHING")
+                          : QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+  }
+  return rawInsert(sql, args);
+}
+
+int DatabaseExecutor::update(const QString& table, const QVariantMap& values, const QString& where,
+                             const QVariantList& whereArgs) {
+  if (values.isEmpty()) throw DatabaseException(QStringLiteral("Nenhuma coluna informada para atualizar."));
+  QStringList sets;
+  QVariantList args;
+  for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    sets << checkedIdentifier(it.key()) + QStringLiteral(" = ?");
+    args << it.value();
+  }
+  QString sql = QStringLiteral("UPDATE ") + checkedIdentifier(table) + QStringLiteral(" SET ") +
+                sets.join(QStringLiteral(", "));
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+  args += whereArgs;
+  return rawUpdate(sql, args);
+}
+
+int DatabaseExecutor::remove(const QString& table, const QString& where, const QVariantList& whereArgs) {
+  QString sql = QStringLiteral("DELETE FROM ") + checkedIdentifier(table);
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+  return rawDelete(sql, whereArgs);
+}
+
+std::unique_ptr<DatabaseBatch> DatabaseExecutor::batch() { return std::make_unique<DatabaseBatch>(*this); }
+
+std::optional<qint64> DatabaseExecutor::firstIntValue(const QString& sql, const QVariantList& args) {
+  const DbRows rows = rawQuery(sql, args);
+  if (rows.isEmpty() || rows.first().isEmpty()) return std::nullopt;
+  const QVariant v = rows.first().first();
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  bool ok = false;
+  const qint64 n = v.toLongLong(&ok);
+  return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+void DatabaseBatch::insert(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict) {
+  ops_.push_back([=](DatabaseExecutor& e) { return QVariant(e.insert(table, values, conflict)); });
+}
+void DatabaseBatch::update(const QString& table, const QVariantMap& values, const QString& where,
+                           const QVariantList& whereArgs) {
+  ops_.push_back([=](DatabaseExecutor& e) { return QVariant(e.update(table, values, where, whereArgs)); });
+}
+void DatabaseBatch::remove(const QString& table, const QString& where, const QVariantList& whereArgs) {
+  ops_.push_back([=](DatabaseExecutor& e) { return QVariant(e.remove(table, where, whereArgs)); });
+}
+void DatabaseBatch::rawInsert(const QString& sql, const QVariantList& args) {
+  ops_.push_back([=](DatabaseExecutor& e) { return QVariant(e.rawInsert(sql, args)); });
+}
+void DatabaseBatch::rawUpdate(const QString& sql, const QVariantList& args) {
+  ops_.push_back([=](DatabaseExecutor& e) { return QVariant(e.rawUpdate(sql, args)); });
+}
+void DatabaseBatch::execute(const QString& sql, const QVariantList& args) {
+  ops_.push_back([=](DatabaseExecutor& e) {
+    e.execute(sql, args);
+    return QVariant();
+  });
+}
+
+QVariantList DatabaseBatch::commit(bool noResult) {
+  QVariantList results;
+  auto runAll = [&](DatabaseExecutor& e) {
+    for (auto& op : ops_) {
+      QVariant r = op(e);
+      if (!noResult) results << r;
+    }
+  };
+  if (auto* db = dynamic_cast<Database*>(&target_)) {
+    db->runInTransaction([&](DatabaseTransaction& tx) { runAll(tx); });
+  } else if (auto* tx = dynamic_cast<DatabaseTransaction*>(&target_)) {
+    // inside a running transaction: a savepoint keeps the batch all-or-nothing
+    tx->nested([&](DatabaseTransaction& inner) { runAll(inner); });
+  } else {
+    runAll(target_);
+  }
+  ops_.clear();
+  return results;
+}

@@ -1,0 +1,43 @@
+#include "main.h"
+#include "platform/host_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+
+extern "C" int balcora_app_main(HostBridge* host, int argc, const char* const* argv);
+
+namespace {
+class FakeHost : public HostBridge {
+ public:
+  QObject* mainWindow() override { return &window; }
+  QVariant invoke(const QString&, const QString&, const QVariantMap&, bool* ok) override {
+    if (ok) *ok = false;
+    return {};
+  }
+  void setCloseHandler(std::function<bool()>) override {}
+  QMainWindow window;
+};
+}  // namespace
+
+TEST(AppEntry, ReceivesTheArgumentsAsUtf8InOrder) {
+  QStringList seen;
+  AppEntry::setArgumentsHook([&](const QStringList& a) { seen = a; });
+  FakeHost host;
+  const char* argv[] = {"--pdv", "Gest\xC3\xA3o", ""};
+  ASSERT_EQ(balcora_app_main(&host, 3, argv), 0);
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("--pdv"), QStringLiteral("Gestão"), QString()}));
+  ASSERT_EQ(balcora_app_main(&host, 0, nullptr), 0);
+  EXPECT_TRUE(seen.isEmpty());
+  AppEntry::setArgumentsHook({});
+}
+
+TEST(AppEntry, ShowsTheProductNameInTheWindow) {
+  FakeHost host;
+  ASSERT_EQ(AppEntry::run(&host, {}), 0);
+  auto* label = host.window.findChild<QLabel*>(QStringLiteral("appProductName"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QStringLiteral("Balcora"));
+  EXPECT_EQ(AppEntry::run(nullptr, {}), 1);
+}
