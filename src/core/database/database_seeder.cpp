@@ -1,0 +1,5 @@
+#include "core/database/database_seeder.h"
+
+namespace DatabaseSeeder {
+void garantirDadosPadroesObrigatorios(DatabaseExecutor&) {}
+}
