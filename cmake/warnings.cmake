@@ -1,7 +1,8 @@
 # Warnings are set per target, never as global definitions.
 function(balcora_warnings target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    # designated initialisers leave the other fields at their defaults on purpose
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   elseif(MSVC)
     target_compile_options(${target} PRIVATE /W4 /utf-8)
   endif()

@@ -1,0 +1,139 @@
+#include "core/database/database_helper.h"
+
+#include "core/database/database_seeder.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/server_database_opener.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "services/app_storage_service.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+void logLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); }
+
+QString errorOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+void runLogged(const QString& what, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("[DatabaseHelper] Aviso ao executar %1: %2").arg(what, errorOf(e)));
+  }
+}
+
+// Indexes the hot queries need; a group whose table is not there yet is skipped.
+void ensurePerformanceIndexes(SqliteDatabase& db) {
+  const QList<QStringList> groups = {
+      {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_caixa_status ON vendas (caixa_id, status)"),
+       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_status_caixa_data ON vendas (status, caixa_id, data_hora)"),
+       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_itens_venda_id ON venda_itens (venda_id)")},
+      {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_entity_id ON sync_outbox (entity, entity_id)")},
+      {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_produtos_busca_rapida ON produtos (ativo, nome)")},
+  };
+  for (const QStringList& group : groups) {
+    try {
+      for (const QString& sql : group) db.execute(sql);
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("[DatabaseHelper] Índices de desempenho não criados: ") + errorOf(e));
+    }
+  }
+}
+
+}  // namespace
+
+DatabaseHelper& DatabaseHelper::instance() {
+  static DatabaseHelper helper;
+  return helper;
+}
+
+std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path) {
+  SqliteOpenOptions options;
+  options.version = DatabaseMigrations::kSchemaVersion;
+  options.onConfigure = [](SqliteDatabase& db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON;")); };
+  options.onCreate = [](DatabaseTransaction& tx, int version) { DatabaseMigrations::onCreate(tx, version); };
+  options.onUpgrade = [](DatabaseTransaction& tx, int from, int to) { DatabaseMigrations::onUpgrade(tx, from, to); };
+  options.onOpen = [](SqliteDatabase& db) {
+    for (const char* pragma : {"PRAGMA journal_mode = WAL;", "PRAGMA synchronous = NORMAL;",
+                               "PRAGMA cache_size = -64000;", "PRAGMA temp_store = MEMORY;",
+                               "PRAGMA mmap_size = 268435456;"}) {
+      runLogged(QString::fromLatin1(pragma), [&] { db.rawQuery(QString::fromLatin1(pragma)); });
+    }
+    ensurePerformanceIndexes(db);
+    DatabaseMigrations::ensureColumnsExist(db);
+  };
+  auto db = SqliteDatabase::open(path, options);
+  runLogged(QStringLiteral("garantirEstruturaFiscal"), [&] { DatabaseMigrations::garantirEstruturaFiscal(*db); });
+  runLogged(QStringLiteral("garantirEstruturaMonitorSessoes"),
+            [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(*db); });
+  runLogged(QStringLiteral("reconciliarTotaisCaixasAbertos"),
+            [&] { DatabaseMigrations::reconciliarTotaisCaixasAbertos(*db); });
+  runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),
+            [&] { DatabaseSeeder::garantirDadosPadroesObrigatorios(*db); });
+  return db;
+}
+
+std::shared_ptr<Database> DatabaseHelper::database() {
+  std::lock_guard lock(mutex_);  // single flight: callers arriving meanwhile wait for this open
+  if (database_ && database_->isOpen()) return database_;
+
+  if (pathOverride_.isEmpty() && ServerDatabaseOpener::activeEngine() != DatabaseType::sqlite) {
+    try {
+      database_ = ServerDatabaseOpener::openActive();
+      return database_;
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("[DatabaseHelper] PostgreSQL/Banco externo indisponível na partida (") + errorOf(e) +
+              QStringLiteral("). Ativando fallback seguro para SQLite local."));
+    }
+  }
+  local_ = openLocal(getDatabaseFilePath());
+  database_ = local_;
+  return database_;
+}
+
+void DatabaseHelper::close() {
+  std::lock_guard lock(mutex_);
+  if (!local_) return;
+  local_->close();
+  if (database_ == local_) database_.reset();
+  local_.reset();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
+QString DatabaseHelper::getDatabaseFilePath() {
+  std::lock_guard lock(mutex_);
+  if (!pathOverride_.isEmpty()) return pathOverride_;
+  return QDir(AppStorageService::instance().getBaseDirPath()).filePath(AppStorageService::databaseFileName());
+}
+
+QString DatabaseHelper::backupLocalDatabase(const QString& destinationPath) {
+  std::lock_guard lock(mutex_);
+  database();
+  if (!local_ || database_ != local_) {
+    throw DatabaseException(QStringLiteral("O backup local só está disponível com o banco SQLite local em uso."));
+  }
+  QString dest = destinationPath;
+  if (dest.isEmpty()) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+    dest = QDir(AppStorageService::instance().getBackupsDirPath()).filePath(QStringLiteral("pdv_%1.db").arg(stamp));
+  }
+  local_->backupTo(dest);
+  return dest;
+}
+
+int DatabaseHelper::localSchemaVersion() {
+  std::lock_guard lock(mutex_);
+  database();
+  if (!local_ || database_ != local_) return -1;
+  return local_->schemaVersion();
+}
+
+void DatabaseHelper::setDatabaseFilePathForTests(const QString& path) {
+  close();
+  std::lock_guard lock(mutex_);
+  database_.reset();
+  pathOverride_ = path;
+}

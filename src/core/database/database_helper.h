@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/database/interfaces/database_executor.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class SqliteDatabase;
+
+// The process-wide access point to the active database. Repositories borrow the database
+// object for each call and never close it.
+class DatabaseHelper {
+ public:
+  static DatabaseHelper& instance();
+
+  // The active database object, opened on first use. On a configured server engine it is
+  // the server's database object, or the local file when the server cannot be reached.
+  // Throws DatabaseException when the local file cannot be opened.
+  std::shared_ptr<Database> database();
+
+  template <typename F>
+  auto transaction(F&& work) {
+    return database()->transaction(std::forward<F>(work));
+  }
+
+  // Closes the local database when one is open and forgets it.
+  void close();
+
+  // The local database file: pdv.db in the data folder.
+  QString getDatabaseFilePath();
+
+  // Copies the local database to the backups folder (or the given file) through SQLite's
+  // online backup; returns the path written.
+  QString backupLocalDatabase(const QString& destinationPath = {});
+
+  // The schema version of the local file, or -1 when the local database is not in use.
+  int localSchemaVersion();
+
+  // Opens a local file with the full open sequence: creation in one exclusive
+  // transaction at the current schema version, PRAGMAs, indexes, the column pass, then
+  // the post-open guards and default data (their failures logged and ignored).
+  static std::shared_ptr<SqliteDatabase> openLocal(const QString& path);
+
+  // Tests point the helper at their own file.
+  void setDatabaseFilePathForTests(const QString& path);
+
+ private:
+  DatabaseHelper() = default;
+
+  std::recursive_mutex mutex_;
+  std::shared_ptr<Database> database_;
+  std::shared_ptr<SqliteDatabase> local_;
+  QString pathOverride_;
+};

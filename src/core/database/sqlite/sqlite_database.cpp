@@ -1,0 +1,382 @@
+#include "core/database/sqlite/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QTime>
+
+#include <list>
+
+namespace {
+
+constexpr int kStatementCacheSize = 128;
+
+QString errorText(sqlite3* db, int rc) {
+  const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& sql = {}) {
+  const int ext = db ? sqlite3_extended_errcode(db) : rc;
+  QString message = errorText(db, rc);
+  if (!sql.isEmpty()) message += QStringLiteral(" (SQL: %1)").arg(sql.left(300));
+  throw DatabaseException(message, QStringLiteral("SQLITE_%1").arg(ext));
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v, const QString& sql) {
+  int rc = SQLITE_OK;
+  if (!v.isValid() || v.isNull()) {
+    rc = sqlite3_bind_null(st, index);
+  } else {
+    switch (v.typeId()) {
+      case QMetaType::Bool:
+        rc = sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0);
+        break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::Long:
+      case QMetaType::LongLong:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+      case QMetaType::Char:
+      case QMetaType::SChar:
+      case QMetaType::UChar:
+        rc = sqlite3_bind_int64(st, index, v.toLongLong());
+        break;
+      case QMetaType::ULong:
+      case QMetaType::ULongLong:
+        rc = sqlite3_bind_int64(st, index, static_cast<sqlite3_int64>(v.toULongLong()));
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(st, index, v.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case QMetaType::QDateTime: {
+        const QByteArray t = v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toUtf8();
+        rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+      }
+      case QMetaType::QDate: {
+        const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
+        rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+      }
+      default: {
+        const QByteArray t = v.toString().toUtf8();
+        rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+      }
+    }
+  }
+  if (rc != SQLITE_OK) fail(db, rc, sql);
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                        sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(st, i);
+      return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
+    }
+    default:
+      return QVariant();
+  }
+}
+
+}  // namespace
+
+// Prepared statements kept by their SQL text, least recently used dropped first.
+class SqliteDatabase::Impl {
+ public:
+  explicit Impl(sqlite3* db) : db_(db) {}
+  ~Impl() { clear(); }
+
+  // A prepared statement, reset and with no bindings. The cache keeps ownership.
+  sqlite3_stmt* statement(const QString& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+      order_.splice(order_.begin(), order_, it->second);
+      sqlite3_stmt* st = it->second->second;
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      return st;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &st, &tail);
+    if (rc != SQLITE_OK) fail(db_, rc, sql);
+    if (!st) throw DatabaseException(QStringLiteral("Comando SQL vazio."));
+    order_.emplace_front(sql, st);
+    cache_[sql] = order_.begin();
+    if (static_cast<int>(order_.size()) > kStatementCacheSize) {
+      auto last = std::prev(order_.end());
+      sqlite3_finalize(last->second);
+      cache_.erase(last->first);
+      order_.pop_back();
+    }
+    return st;
+  }
+
+  void clear() {
+    for (auto& [sql, st] : order_) sqlite3_finalize(st);
+    order_.clear();
+    cache_.clear();
+  }
+
+ private:
+  using Entry = std::pair<QString, sqlite3_stmt*>;
+  sqlite3* db_;
+  std::list<Entry> order_;
+  std::unordered_map<QString, std::list<Entry>::iterator> cache_;
+};
+
+// The executor a transaction callback receives: every call runs on the connection while
+// the transaction holds it. It refuses to work once its transaction has ended.
+class SqliteTransaction : public DatabaseTransaction {
+ public:
+  explicit SqliteTransaction(SqliteDatabase& db) : db_(db) {}
+  void end() { active_ = false; }
+
+  DbRows rawQuery(const QString& sql, const QVariantList& args) override { return live().rawQuery(sql, args); }
+  qint64 rawInsert(const QString& sql, const QVariantList& args) override { return live().rawInsert(sql, args); }
+  int rawUpdate(const QString& sql, const QVariantList& args) override { return live().rawUpdate(sql, args); }
+  void execute(const QString& sql, const QVariantList& args) override { live().execute(sql, args); }
+
+  void nested(const std::function<void(DatabaseTransaction&)>& work) override {
+    live().runInTransaction(work);  // depth > 0: a savepoint
+  }
+
+ private:
+  SqliteDatabase& live() {
+    if (!active_) throw DatabaseException(QStringLiteral("Transação já encerrada."));
+    return db_;
+  }
+  SqliteDatabase& db_;
+  bool active_ = true;
+};
+
+SqliteDatabase::SqliteDatabase(sqlite3* db, QString path)
+    : db_(db), path_(std::move(path)), impl_(std::make_unique<Impl>(db)) {}
+
+SqliteDatabase::~SqliteDatabase() { close(); }
+
+std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, const OpenOptions& options) {
+  sqlite3* handle = nullptr;
+  const QByteArray p = path.toUtf8();
+  const int rc = sqlite3_open_v2(p.constData(), &handle,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = errorText(handle, rc);
+    sqlite3_close_v2(handle);
+    throw DatabaseException(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, msg));
+  }
+  sqlite3_extended_result_codes(handle, 1);
+  sqlite3_busy_timeout(handle, 5000);
+  std::shared_ptr<SqliteDatabase> db(new SqliteDatabase(handle, path));
+
+  if (options.onConfigure) options.onConfigure(*db);
+  if (options.version > 0) {
+    const int current = db->schemaVersion();
+    if (current == 0 && options.onCreate) {
+      db->runInExclusiveTransaction([&](DatabaseTransaction& tx) {
+        options.onCreate(tx, options.version);
+        tx.execute(QStringLiteral("PRAGMA user_version = %1").arg(options.version));
+      });
+    } else if (current < options.version) {
+      db->runInExclusiveTransaction([&](DatabaseTransaction& tx) {
+        if (options.onUpgrade) options.onUpgrade(tx, current, options.version);
+        tx.execute(QStringLiteral("PRAGMA user_version = %1").arg(options.version));
+      });
+    }
+  }
+  if (options.onOpen) options.onOpen(*db);
+  return db;
+}
+
+bool SqliteDatabase::isOpen() const {
+  std::lock_guard lock(mutex_);
+  return db_ != nullptr;
+}
+
+void SqliteDatabase::close() {
+  std::lock_guard lock(mutex_);
+  if (!db_) return;
+  impl_->clear();
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+DbRows SqliteDatabase::rawQuery(const QString& sql, const QVariantList& args) {
+  std::lock_guard lock(mutex_);
+  if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
+  sqlite3_stmt* st = impl_->statement(sql);
+  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  DbRows rows;
+  const int columns = sqlite3_column_count(st);
+  QStringList names;
+  names.reserve(columns);
+  for (int i = 0; i < columns; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    DbRow row;
+    for (int i = 0; i < columns; ++i) row.insert(names[i], columnValue(st, i));
+    rows.append(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(st);
+    fail(db_, rc, sql);
+  }
+  sqlite3_reset(st);
+  return rows;
+}
+
+qint64 SqliteDatabase::rawInsert(const QString& sql, const QVariantList& args) {
+  std::lock_guard lock(mutex_);
+  if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
+  sqlite3_stmt* st = impl_->statement(sql);
+  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) fail(db_, rc, sql);
+  // an ignored conflict writes nothing: no id
+  return sqlite3_changes(db_) > 0 ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+int SqliteDatabase::rawUpdate(const QString& sql, const QVariantList& args) {
+  std::lock_guard lock(mutex_);
+  if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
+  sqlite3_stmt* st = impl_->statement(sql);
+  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) fail(db_, rc, sql);
+  return sqlite3_changes(db_);
+}
+
+void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
+  std::lock_guard lock(mutex_);
+  if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
+  if (!args.isEmpty()) {
+    rawUpdate(sql, args);
+    return;
+  }
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+    sqlite3_free(err);
+    throw DatabaseException(msg + QStringLiteral(" (SQL: %1)").arg(sql.left(300)),
+                            QStringLiteral("SQLITE_%1").arg(sqlite3_extended_errcode(db_)));
+  }
+}
+
+void SqliteDatabase::runInTransaction(const std::function<void(DatabaseTransaction&)>& work) {
+  runTransaction("BEGIN IMMEDIATE", work);
+}
+
+void SqliteDatabase::runInExclusiveTransaction(const std::function<void(DatabaseTransaction&)>& work) {
+  runTransaction("BEGIN EXCLUSIVE", work);
+}
+
+void SqliteDatabase::runTransaction(const char* begin, const std::function<void(DatabaseTransaction&)>& work) {
+  std::lock_guard lock(mutex_);
+  if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
+  // inside a running transaction of this thread: a savepoint, so the inner work can fail alone
+  const bool nested = transactionDepth_ > 0;
+  const QString savepoint = QStringLiteral("sp_%1").arg(transactionDepth_);
+  execute(nested ? QStringLiteral("SAVEPOINT ") + savepoint : QString::fromLatin1(begin));
+  ++transactionDepth_;
+  SqliteTransaction tx(*this);
+  try {
+    work(tx);
+  } catch (...) {
+    tx.end();
+    --transactionDepth_;
+    try {
+      if (nested) {
+        execute(QStringLiteral("ROLLBACK TO ") + savepoint);
+        execute(QStringLiteral("RELEASE ") + savepoint);
+      } else if (!sqlite3_get_autocommit(db_)) {
+        execute(QStringLiteral("ROLLBACK"));
+      }
+    } catch (...) {
+      // the original failure is what the caller needs to see
+    }
+    throw;
+  }
+  tx.end();
+  --transactionDepth_;
+  try {
+    execute(nested ? QStringLiteral("RELEASE ") + savepoint : QStringLiteral("COMMIT"));
+  } catch (...) {
+    if (!nested && !sqlite3_get_autocommit(db_)) {
+      try {
+        execute(QStringLiteral("ROLLBACK"));
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+int SqliteDatabase::schemaVersion() {
+  return static_cast<int>(firstIntValue(QStringLiteral("PRAGMA user_version")).value_or(0));
+}
+
+void SqliteDatabase::backupTo(const QString& destinationPath) {
+  std::lock_guard lock(mutex_);
+  if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
+  QFile::remove(destinationPath);
+  sqlite3* dest = nullptr;
+  int rc = sqlite3_open_v2(destinationPath.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = errorText(dest, rc);
+    sqlite3_close_v2(dest);
+    throw DatabaseException(QStringLiteral("Não foi possível criar o backup em %1: %2").arg(destinationPath, msg));
+  }
+  sqlite3_backup* backup = sqlite3_backup_init(dest, "main", db_, "main");
+  if (!backup) {
+    const QString msg = errorText(dest, SQLITE_ERROR);
+    sqlite3_close_v2(dest);
+    QFile::remove(destinationPath);
+    throw DatabaseException(QStringLiteral("Falha ao iniciar o backup: %1").arg(msg));
+  }
+  rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  const QString msg = errorText(dest, rc);
+  sqlite3_close_v2(dest);
+  if (rc != SQLITE_DONE) {
+    QFile::remove(destinationPath);
+    throw DatabaseException(QStringLiteral("Falha ao copiar o banco para o backup: %1").arg(msg));
+  }
+}
+
+QString SqliteDatabase::quickCheck() {
+  const DbRows rows = rawQuery(QStringLiteral("PRAGMA quick_check"));
+  if (rows.isEmpty()) return QStringLiteral("ok");
+  return rows.first().first().toString();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/database/interfaces/database_executor.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+class SqliteDatabase;
+
+// What happens while a file is opened, in this order.
+struct SqliteOpenOptions {
+  // Runs first, before the version check (e.g. "PRAGMA foreign_keys = ON").
+  std::function<void(SqliteDatabase&)> onConfigure;
+  // Target schema version; 0 leaves user_version alone.
+  int version = 0;
+  // A file at version 0: creation, inside one exclusive transaction with the version change.
+  std::function<void(DatabaseTransaction&, int version)> onCreate;
+  // A file at an older version: upgrade, inside one exclusive transaction.
+  std::function<void(DatabaseTransaction&, int oldVersion, int newVersion)> onUpgrade;
+  // Runs last, outside any transaction (PRAGMAs, indexes, guards).
+  std::function<void(SqliteDatabase&)> onOpen;
+};
+
+
+// The database object over one SQLite file (or ":memory:").
+// One connection per object, shared by every thread: each call takes the connection's
+// lock, and a transaction keeps it for the whole callback, so statements of other
+// threads never land inside someone else's transaction.
+class SqliteDatabase : public Database {
+ public:
+  using OpenOptions = SqliteOpenOptions;
+
+
+  // Opens (creating the file when missing) and runs the open callbacks. Throws
+  // DatabaseException with SQLite's message; on failure nothing stays open.
+  static std::shared_ptr<SqliteDatabase> open(const QString& path, const OpenOptions& options = {});
+
+  ~SqliteDatabase() override;
+  Q_DISABLE_COPY_MOVE(SqliteDatabase)
+
+  DbRows rawQuery(const QString& sql, const QVariantList& args = {}) override;
+  qint64 rawInsert(const QString& sql, const QVariantList& args = {}) override;
+  int rawUpdate(const QString& sql, const QVariantList& args = {}) override;
+  // Without arguments the text may hold several statements.
+  void execute(const QString& sql, const QVariantList& args = {}) override;
+
+  void runInTransaction(const std::function<void(DatabaseTransaction&)>& work) override;
+  // As runInTransaction, with BEGIN EXCLUSIVE (the creation of a new file uses it).
+  void runInExclusiveTransaction(const std::function<void(DatabaseTransaction&)>& work);
+
+  QString path() const override { return path_; }
+  bool isOpen() const override;
+  void close() override;
+
+  // PRAGMA user_version.
+  int schemaVersion();
+
+  // Copies the whole database into a new file through SQLite's online backup, while
+  // the database stays in use. Throws on failure; a partial file is removed.
+  void backupTo(const QString& destinationPath);
+
+  // "ok" when PRAGMA quick_check finds nothing wrong, else the first problem it reports.
+  QString quickCheck();
+
+  // For benchmarks and tools that must reach SQLite directly.
+  sqlite3* handle() const { return db_; }
+
+ private:
+  friend class SqliteTransaction;
+  class Impl;
+  SqliteDatabase(sqlite3* db, QString path);
+
+  void runTransaction(const char* begin, const std::function<void(DatabaseTransaction&)>& work);
+
+  sqlite3* db_ = nullptr;
+  QString path_;
+  std::unique_ptr<Impl> impl_;
+  mutable std::recursive_mutex mutex_;
+  int transactionDepth_ = 0;
+};

@@ -1,0 +1,219 @@
+#include "services/app_storage_service.h"
+
+#include "core/app_exception.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+void logLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); }
+
+QString join(const QString& a, const QString& b) {
+  if (QDir::isAbsolutePath(b)) return QDir::cleanPath(b);
+  return QDir::cleanPath(a + QLatin1Char('/') + b);
+}
+
+void makeDir(const QString& path) {
+  if (QFileInfo(path).isDir()) return;
+  if (!QDir().mkpath(path)) throw AppException(QStringLiteral("não foi possível criar a pasta %1").arg(path));
+}
+
+// Writes and removes a small file: a folder we cannot write is no data folder.
+void probeWritable(const QString& dir) {
+  const QString name = QStringLiteral(".perm_test_%1_%2.tmp")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(QDateTime::currentMSecsSinceEpoch() * 1000);
+  QFile f(join(dir, name));
+  if (!f.open(QIODevice::WriteOnly) || f.write("ok") != 2) {
+    throw AppException(QStringLiteral("sem permissão de escrita em %1").arg(dir));
+  }
+  f.close();
+  f.remove();  // a failed delete is harmless
+}
+
+QString thumbnailName(const QString& path) {
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  const int dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot <= slash + 0 || dot < 0) return path + QStringLiteral(".thumb");
+  return path.left(dot) + QStringLiteral(".thumb") + path.mid(dot);
+}
+
+bool isRemote(const QString& r) {
+  return r.startsWith(QLatin1String("http://")) || r.startsWith(QLatin1String("https://")) ||
+         r.startsWith(QLatin1String("data:image"));
+}
+
+bool fileExists(const QString& p) { return QFileInfo(p).isFile(); }
+
+}  // namespace
+
+AppStorageService::Locations AppStorageService::platformLocations() {
+  Locations l;
+#ifdef Q_OS_WIN
+  l.centralDataDir = QStringLiteral("C:\\Balcora\\data");
+#else
+  // the stand-in for the machine's fixed folder: one per user on this platform
+  l.centralDataDir = join(QDir::homePath(), QStringLiteral("Balcora/data"));
+#endif
+  l.currentDir = QDir::currentPath();
+  l.appSupportDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  l.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  l.tempDir = QDir::tempPath();
+  l.testRun = !qEnvironmentVariableIsEmpty("BALCORA_TEST_RUN");
+  return l;
+}
+
+AppStorageService& AppStorageService::instance() {
+  static AppStorageService service(platformLocations());
+  return service;
+}
+
+AppStorageService::AppStorageService(Locations locations) : loc_(std::move(locations)) {}
+
+QString AppStorageService::getBaseDirPath() {
+  std::lock_guard lock(mutex_);  // one resolution; later callers wait for it
+  if (!baseDirPath_) baseDirPath_ = resolveBaseDir();
+  return *baseDirPath_;
+}
+
+QString AppStorageService::resolveBaseDir() {
+  if (loc_.testRun) {
+    const QString dir = join(loc_.tempDir, QStringLiteral("Balcora_Test_Data"));
+    makeDir(dir);
+    return dir;
+  }
+  const QString central = loc_.centralDataDir;
+  try {
+    makeDir(central);
+    probeWritable(central);
+    const QString db = join(central, databaseFileName());
+    if (!fileExists(db)) {
+      const QString old = join(join(loc_.appSupportDir, QStringLiteral("data")), databaseFileName());
+      if (!loc_.appSupportDir.isEmpty() && fileExists(old) && QFile::copy(old, db)) {
+        logLine(QStringLiteral("[AppStorageService] Banco migrado de ") + old + QStringLiteral(" para ") + db);
+      }
+    }
+    return central;
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("[AppStorageService] ") + central + QStringLiteral(" não gravável (") +
+            QString::fromUtf8(e.what()) + QStringLiteral(")."));
+  }
+  if (!loc_.currentDir.isEmpty()) {
+    try {
+      const QString dados = join(loc_.currentDir, QStringLiteral("dados"));
+      const QString candidate = QFileInfo(dados).isDir() ? dados : join(loc_.currentDir, QStringLiteral("data"));
+      makeDir(candidate);
+      probeWritable(candidate);
+      return candidate;
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("[AppStorageService] Pasta do aplicativo não é gravável (") + QString::fromUtf8(e.what()) +
+              QStringLiteral("). Usando pasta de dados do sistema operacional."));
+    }
+  }
+  try {
+    if (loc_.appSupportDir.isEmpty()) throw AppException(QStringLiteral("pasta de suporte indisponível"));
+    const QString dir = join(loc_.appSupportDir, QStringLiteral("data"));
+    makeDir(dir);
+    return dir;
+  } catch (const std::exception&) {
+  }
+  const QString docs = join(join(loc_.documentsDir, QStringLiteral("Balcora")), QStringLiteral("data"));
+  makeDir(docs);  // the last candidate: its failure reaches the caller
+  return docs;
+}
+
+QString AppStorageService::getAppRootDirPath() {
+  const QString d = getBaseDirPath();
+  const QFileInfo info(d);
+  if (info.fileName().toLower() == QLatin1String("data")) return QDir::cleanPath(info.absolutePath());
+  return d;
+}
+
+void AppStorageService::initialize() {
+  const QString d = getBaseDirPath();
+  const QString a = getAppRootDirPath();
+  for (const QString& p :
+       {join(d, QStringLiteral("images")), getProductsImagesDirPath(d), getCompanyImagesDirPath(d),
+        getAdsImagesDirPath(d), getCustomersImagesDirPath(d), getSuppliersImagesDirPath(d),
+        getAttachmentsDirPath(d), getTempImagesDirPath(d), join(a, QStringLiteral("config")),
+        join(a, QStringLiteral("logs")), join(a, QStringLiteral("backups")), join(a, QStringLiteral("cache"))}) {
+    makeDir(p);
+  }
+}
+
+QString AppStorageService::getProductsImagesDirPath(const QString& b) { return join(b, QStringLiteral("images/products")); }
+QString AppStorageService::getCompanyImagesDirPath(const QString& b) { return join(b, QStringLiteral("images/company")); }
+QString AppStorageService::getAdsImagesDirPath(const QString& b) { return join(b, QStringLiteral("images/ads")); }
+QString AppStorageService::getCustomersImagesDirPath(const QString& b) {
+  return join(b, QStringLiteral("images/customers"));
+}
+QString AppStorageService::getSuppliersImagesDirPath(const QString& b) {
+  return join(b, QStringLiteral("images/suppliers"));
+}
+QString AppStorageService::getAttachmentsDirPath(const QString& b) {
+  return join(b, QStringLiteral("images/attachments"));
+}
+QString AppStorageService::getTempImagesDirPath(const QString& b) { return join(b, QStringLiteral("temp/images")); }
+
+QString AppStorageService::appSubFolder(const QString& name) {
+  const QString p = join(getAppRootDirPath(), name);
+  makeDir(p);
+  return p;
+}
+QString AppStorageService::getConfigDirPath() { return appSubFolder(QStringLiteral("config")); }
+QString AppStorageService::getLogsDirPath() { return appSubFolder(QStringLiteral("logs")); }
+QString AppStorageService::getBackupsDirPath() { return appSubFolder(QStringLiteral("backups")); }
+QString AppStorageService::getCacheDirPath() { return appSubFolder(QStringLiteral("cache")); }
+
+QString AppStorageService::currentBaseDir() const {
+  std::lock_guard lock(mutex_);
+  return baseDirPath_ ? *baseDirPath_ : loc_.currentDir;
+}
+
+QString AppStorageService::resolvePath(const QString& reference) {
+  const QString r = reference.trimmed();
+  if (r.isEmpty()) return {};
+  if (isRemote(r)) return r;
+  const QString d = getBaseDirPath();
+  const QString images = join(d, QStringLiteral("images"));
+  QString n = r;
+  n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (fileExists(join(images, n))) return join(images, n);
+  if (n.startsWith(QLatin1String("images/")) && fileExists(join(d, n))) return join(d, n);
+  if (n.startsWith(QLatin1String("temp/")) && fileExists(join(d, n))) return join(d, n);
+  if (fileExists(r)) return r;
+  return join(images, n);
+}
+
+QString AppStorageService::resolvePathSync(const QString& reference, bool preferThumbnail) {
+  const QString r = reference.trimmed();
+  if (r.isEmpty()) return {};
+  if (isRemote(r)) return r;
+  const QString key = (preferThumbnail ? QStringLiteral("true:") : QStringLiteral("false:")) + r;
+  const QString base = currentBaseDir();
+  std::lock_guard lock(mutex_);
+  if (auto it = resolvedPaths_.constFind(key); it != resolvedPaths_.constEnd()) return it.value();
+  const QString images = join(base, QStringLiteral("images"));
+  QString n = r;
+  n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QString result;
+  if (fileExists(r)) {
+    result = r;
+    if (preferThumbnail && fileExists(thumbnailName(r))) result = thumbnailName(r);
+  }
+  if (result.isEmpty() && preferThumbnail && fileExists(join(images, thumbnailName(n)))) {
+    result = join(images, thumbnailName(n));
+  }
+  if (result.isEmpty() && fileExists(join(images, n))) result = join(images, n);
+  if (result.isEmpty() && fileExists(join(base, n))) result = join(base, n);
+  if (result.isEmpty()) result = join(images, n);
+  resolvedPaths_.insert(key, result);
+  return result;
+}

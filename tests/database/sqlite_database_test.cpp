@@ -1,0 +1,238 @@
+#include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class SqliteDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    db = SqliteDatabase::open(dir.filePath(QStringLiteral("t.db")),
+                              {.onConfigure = [](SqliteDatabase& d) { d.execute(QStringLiteral("PRAGMA foreign_keys = ON")); }});
+    db->execute(QStringLiteral(
+        "CREATE TABLE itens (id TEXT PRIMARY KEY, codigo TEXT UNIQUE, nome TEXT NOT NULL, preco_centavos INTEGER, "
+        "peso REAL, ativo INTEGER, foto BLOB);"
+        "CREATE TABLE filhos (id TEXT PRIMARY KEY, item_id TEXT REFERENCES itens(id) ON DELETE CASCADE);"));
+  }
+  int count(const QString& table) {
+    return static_cast<int>(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).value_or(-1));
+  }
+  QTemporaryDir dir;
+  std::shared_ptr<SqliteDatabase> db;
+};
+
+TEST_F(SqliteDatabaseTest, ValuesRoundTripWithNormalisedTypes) {
+  const QByteArray bytes("\x00\x01\xFFz", 4);
+  db->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")},
+                                       {QStringLiteral("nome"), QStringLiteral("Pão de queijo ção")},
+                                       {QStringLiteral("preco_centavos"), qint64(9007199254740993LL)},
+                                       {QStringLiteral("peso"), 1.25},
+                                       {QStringLiteral("ativo"), true},
+                                       {QStringLiteral("foto"), bytes},
+                                       {QStringLiteral("codigo"), QVariant()}});
+  const DbRows rows = db->query(QStringLiteral("itens"));
+  ASSERT_EQ(rows.size(), 1);
+  const DbRow& r = rows.first();
+  EXPECT_EQ(r.value(QStringLiteral("nome")).toString(), QStringLiteral("Pão de queijo ção"));
+  EXPECT_EQ(r.value(QStringLiteral("preco_centavos")).typeId(), QMetaType::LongLong);
+  EXPECT_EQ(r.value(QStringLiteral("preco_centavos")).toLongLong(), 9007199254740993LL);
+  EXPECT_EQ(r.value(QStringLiteral("peso")).typeId(), QMetaType::Double);
+  EXPECT_EQ(r.value(QStringLiteral("ativo")).toLongLong(), 1);
+  EXPECT_EQ(r.value(QStringLiteral("foto")).toByteArray(), bytes);
+  EXPECT_FALSE(r.value(QStringLiteral("codigo")).isValid());
+
+  const QDateTime when(QDate(2024, 5, 1), QTime(10, 45, 12, 345), QTimeZone(-3 * 3600));
+  db->update(QStringLiteral("itens"), {{QStringLiteral("codigo"), when}}, QStringLiteral("id = ?"), {QStringLiteral("1")});
+  EXPECT_EQ(db->query(QStringLiteral("itens")).first().value(QStringLiteral("codigo")).toString(),
+            QStringLiteral("2024-05-01T13:45:12.345Z"));
+}
+
+TEST_F(SqliteDatabaseTest, ConflictRules) {
+  auto item = [](const char* id, const char* codigo, const char* nome) {
+    return QVariantMap{{QStringLiteral("id"), QString::fromUtf8(id)},
+                       {QStringLiteral("codigo"), QString::fromUtf8(codigo)},
+                       {QStringLiteral("nome"), QString::fromUtf8(nome)}};
+  };
+  const QString t = QStringLiteral("itens");
+  EXPECT_GT(db->insert(t, item("a", "C1", "Arroz")), 0);
+  EXPECT_THROW(db->insert(t, item("a", "C9", "Dup")), DatabaseException);
+  EXPECT_THROW(db->insert(t, item("b", "C1", "Dup"), ConflictAlgorithm::Fail), DatabaseException);
+
+  // ignore skips a duplicate key only
+  EXPECT_EQ(db->insert(t, item("a", "C2", "Outro"), ConflictAlgorithm::Ignore), 0);
+  EXPECT_THROW(db->insert(t, {{QStringLiteral("id"), QStringLiteral("n")}}, ConflictAlgorithm::Ignore),
+               DatabaseException);
+
+  // replace clears a conflict on a unique key that is not the primary key
+  db->insert(t, item("b", "C1", "Arroz novo"), ConflictAlgorithm::Replace);
+  EXPECT_EQ(count(t), 1);
+  EXPECT_EQ(db->query(t).first().value(QStringLiteral("id")).toString(), QStringLiteral("b"));
+
+  // upsert changes the row in place, so what references it survives
+  db->insert(QStringLiteral("filhos"), {{QStringLiteral("id"), QStringLiteral("f1")}, {QStringLiteral("item_id"), QStringLiteral("b")}});
+  db->insert(t, item("b", "C1", "Arroz integral"), ConflictAlgorithm::Upsert);
+  EXPECT_EQ(count(QStringLiteral("filhos")), 1);
+  EXPECT_EQ(db->query(t).first().value(QStringLiteral("nome")).toString(), QStringLiteral("Arroz integral"));
+  db->insert(t, item("b", "C1", "Arroz"), ConflictAlgorithm::Replace);
+  EXPECT_EQ(count(QStringLiteral("filhos")), 0);  // replace deletes and cascades, as SQLite does
+}
+
+TEST_F(SqliteDatabaseTest, QueryOptionsAndIdentifiers) {
+  for (int i = 0; i < 10; ++i) {
+    db->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QString::number(i)},
+                                         {QStringLiteral("nome"), QStringLiteral("p%1").arg(i)},
+                                         {QStringLiteral("preco_centavos"), i * 100}});
+  }
+  const DbRows page = db->query(QStringLiteral("itens"), {.columns = {QStringLiteral("i.id"), QStringLiteral("i.preco_centavos AS preco")},
+                                                          .where = QStringLiteral("i.preco_centavos >= ?"),
+                                                          .whereArgs = {300},
+                                                          .orderBy = QStringLiteral("i.preco_centavos DESC"),
+                                                          .limit = 2,
+                                                          .offset = 1,
+                                                          .alias = QStringLiteral("i")});
+  ASSERT_EQ(page.size(), 2);
+  EXPECT_EQ(page[0].value(QStringLiteral("preco")).toLongLong(), 800);
+  EXPECT_EQ(page[1].value(QStringLiteral("id")).toString(), QStringLiteral("7"));
+  EXPECT_EQ(db->query(QStringLiteral("itens"), {.offset = 8}).size(), 2);
+  EXPECT_THROW(db->query(QStringLiteral("itens; DROP TABLE itens")), DatabaseException);
+  EXPECT_THROW(db->insert(QStringLiteral("itens"), {{QStringLiteral("nome) VALUES ('x'); --"), 1}}), DatabaseException);
+  EXPECT_EQ(count(QStringLiteral("itens")), 10);
+  EXPECT_EQ(db->remove(QStringLiteral("itens"), QStringLiteral("preco_centavos < ?"), {500}), 5);
+  EXPECT_FALSE(db->firstIntValue(QStringLiteral("SELECT preco_centavos FROM itens WHERE id = 'x'")).has_value());
+}
+
+TEST_F(SqliteDatabaseTest, TransactionsCommitRollBackAndNest) {
+  const QString t = QStringLiteral("itens");
+  const int n = db->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(t, {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
+    return 7;
+  });
+  EXPECT_EQ(n, 7);
+  EXPECT_THROW(db->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(t, {{QStringLiteral("id"), QStringLiteral("2")}, {QStringLiteral("nome"), QStringLiteral("b")}});
+    throw std::runtime_error("falhou");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(count(t), 1);
+
+  // an inner failure rolls back only the inner work
+  db->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(t, {{QStringLiteral("id"), QStringLiteral("3")}, {QStringLiteral("nome"), QStringLiteral("c")}});
+    EXPECT_THROW(tx.nested([&](DatabaseTransaction& inner) {
+      inner.insert(t, {{QStringLiteral("id"), QStringLiteral("4")}, {QStringLiteral("nome"), QStringLiteral("d")}});
+      throw std::runtime_error("interna");
+    }),
+                 std::runtime_error);
+  });
+  EXPECT_EQ(count(t), 2);
+
+  DatabaseTransaction* leaked = nullptr;
+  db->transaction([&](DatabaseTransaction& tx) { leaked = &tx; });
+  (void)leaked;  // the object is gone with its transaction; nothing more to check safely
+}
+
+TEST_F(SqliteDatabaseTest, BatchIsAllOrNothing) {
+  auto b = db->batch();
+  b->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
+  b->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("dup")}});
+  EXPECT_THROW(b->commit(true), DatabaseException);
+  EXPECT_EQ(count(QStringLiteral("itens")), 0);
+
+  auto ok = db->batch();
+  for (int i = 0; i < 3; ++i)
+    ok->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QString::number(i)}, {QStringLiteral("nome"), QStringLiteral("x")}});
+  ok->rawUpdate(QStringLiteral("UPDATE itens SET nome = ? WHERE id = ?"), {QStringLiteral("y"), QStringLiteral("1")});
+  const QVariantList results = ok->commit();
+  EXPECT_EQ(results.size(), 4);
+  EXPECT_EQ(results.last().toInt(), 1);
+  EXPECT_EQ(count(QStringLiteral("itens")), 3);
+}
+
+TEST_F(SqliteDatabaseTest, OtherThreadsNeverWriteIntoAnOpenTransaction) {
+  std::atomic<bool> inside{false};
+  std::thread owner([&] {
+    try {
+      db->transaction([&](DatabaseTransaction& tx) {
+        tx.insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("tx")}, {QStringLiteral("nome"), QStringLiteral("tx")}});
+        inside = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        throw std::runtime_error("desfaz");
+      });
+    } catch (const std::exception&) {
+    }
+  });
+  while (!inside) std::this_thread::yield();
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 20; ++i) {
+        db->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("w%1_%2").arg(w).arg(i)},
+                                             {QStringLiteral("nome"), QStringLiteral("w")}});
+      }
+    });
+  }
+  owner.join();
+  for (auto& t : writers) t.join();
+  // the rolled-back transaction took none of the writers' rows with it
+  EXPECT_EQ(count(QStringLiteral("itens")), 40);
+}
+
+TEST(SqliteOpen, CreationFailureLeavesVersionZeroAndIsRetried) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("pdv.db"));
+  int creations = 0;
+  SqliteOpenOptions failing{.version = 4, .onCreate = [&](DatabaseTransaction& tx, int) {
+                              ++creations;
+                              tx.execute(QStringLiteral("CREATE TABLE a (id TEXT)"));
+                              throw DatabaseException(QStringLiteral("quebrou"));
+                            }};
+  EXPECT_THROW(SqliteDatabase::open(path, failing), DatabaseException);
+  {
+    auto plain = SqliteDatabase::open(path);
+    EXPECT_EQ(plain->schemaVersion(), 0);
+    EXPECT_TRUE(plain->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'a'")).isEmpty());
+  }
+  SqliteOpenOptions working{.version = 4, .onCreate = [&](DatabaseTransaction& tx, int) {
+                              ++creations;
+                              tx.execute(QStringLiteral("CREATE TABLE a (id TEXT)"));
+                            }};
+  EXPECT_EQ(SqliteDatabase::open(path, working)->schemaVersion(), 4);
+  EXPECT_EQ(SqliteDatabase::open(path, working)->schemaVersion(), 4);
+  EXPECT_EQ(creations, 2);  // the second successful open creates nothing
+}
+
+TEST(SqliteOpen, HelperOpensTheLocalFileAtTheCurrentVersionAndBacksItUp) {
+  QTemporaryDir dir;
+  auto& helper = DatabaseHelper::instance();
+  helper.setDatabaseFilePathForTests(dir.filePath(QStringLiteral("pdv.db")));
+  auto db = helper.database();
+  EXPECT_EQ(db->path(), dir.filePath(QStringLiteral("pdv.db")));
+  EXPECT_EQ(helper.localSchemaVersion(), 4);
+  EXPECT_EQ(helper.database(), db);  // opened once
+  EXPECT_EQ(db->rawQuery(QStringLiteral("PRAGMA foreign_keys")).first().first().toInt(), 1);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("PRAGMA journal_mode")).first().first().toString(), QStringLiteral("wal"));
+
+  db->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS marca (id TEXT)"));
+  db->insert(QStringLiteral("marca"), {{QStringLiteral("id"), QStringLiteral("x")}});
+  const QString copy = helper.backupLocalDatabase(dir.filePath(QStringLiteral("copia.db")));
+  auto backup = SqliteDatabase::open(copy);
+  EXPECT_EQ(backup->query(QStringLiteral("marca")).size(), 1);
+  EXPECT_EQ(backup->quickCheck(), QStringLiteral("ok"));
+
+  helper.close();
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_THROW(db->query(QStringLiteral("marca")), DatabaseException);
+  helper.setDatabaseFilePathForTests({});
+}
+
+}  // namespace
