@@ -1,14 +1,21 @@
 #include "core/database/interfaces/database_executor.h"
 
-#include <QRegularExpression>
 
 namespace {
 
 // Table and column names come from code, never from users; still, nothing that is not a
 // plain identifier is ever spliced into SQL.
 const QString& checkedIdentifier(const QString& name) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-  if (!re.match(name).hasMatch()) {
+  // a plain loop: this runs for every column of every insert
+  bool ok = !name.isEmpty() && !name.front().isDigit();
+  for (const QChar c : name) {
+    const char16_t u = c.unicode();
+    if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_')) {
+      ok = false;
+      break;
+    }
+  }
+  if (!ok) {
     throw DatabaseException(QStringLiteral("Nome de tabela ou coluna inválido: %1").arg(name));
   }
   return name;
@@ -18,8 +25,6 @@ QString conflictPrefix(ConflictAlgorithm c) {
   switch (c) {
     case ConflictAlgorithm::Replace:
       return QStringLiteral("INSERT OR REPLACE INTO ");
-    case ConflictAlgorithm::Ignore:
-      return QStringLiteral("INSERT OR IGNORE INTO ");
     case ConflictAlgorithm::Fail:
       return QStringLiteral("INSERT OR FAIL INTO ");
     default:
@@ -47,32 +52,38 @@ DbRows DatabaseExecutor::query(const QString& table, const QueryOptions& o) {
 }
 
 qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict) {
-  QStringList cols;
-  QStringList marks;
-  QVariantList args;
-  for (auto it = values.cbegin(); it != values.cend(); ++it) {
-    cols << checkedIdentifier(it.key());
-    marks << QStringLiteral("?");
-    args << it.value();
-  }
+  // built in one pass: inserts are the hottest path of the database object
   QString sql;
-  if (conflict == ConflictAlgorithm::Upsert) {
-    // SQLite: keep the row (and what references it), change only the given columns.
-    sql = QStringLiteral("INSERT INTO ") + checkedIdentifier(table);
-  } else {
-    sql = conflictPrefix(conflict) + checkedIdentifier(table);
-  }
-  if (cols.isEmpty()) {
+  sql.reserve(64 + values.size() * 24);
+  sql += conflict == ConflictAlgorithm::Upsert ? QStringLiteral("INSERT INTO ") : conflictPrefix(conflict);
+  sql += checkedIdentifier(table);
+  QVariantList args;
+  args.reserve(values.size());
+  if (values.isEmpty()) {
     sql += QStringLiteral(" DEFAULT VALUES");
   } else {
-    sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    sql += QStringLiteral(" (");
+    bool first = true;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+      if (!first) sql += QStringLiteral(", ");
+      sql += checkedIdentifier(it.key());
+      args << it.value();
+      first = false;
+    }
+    sql += QStringLiteral(") VALUES (?");
+    for (qsizetype i = 1; i < values.size(); ++i) sql += QStringLiteral(", ?");
+    sql += QLatin1Char(')');
   }
-  if (conflict == ConflictAlgorithm::Upsert && !cols.isEmpty()) {
-    // the conflict target is the primary key "id" by convention of every business table
+  if (conflict == ConflictAlgorithm::Ignore) {
+    // only a duplicate key is skipped; OR IGNORE would also swallow NOT NULL and CHECK failures
+    sql += QStringLiteral(" ON CONFLICT DO NOTHING");
+  }
+  if (conflict == ConflictAlgorithm::Upsert && !values.isEmpty()) {
+    // the conflict target is the primary key "id", by convention of every business table
     QStringList sets;
-    for (const QString& c : cols) {
-      if (c.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0) sets << c + QStringLiteral(" = excluded.") + c;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+      if (it.key().compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
+        sets << it.key() + QStringLiteral(" = excluded.") + it.key();
     }
     sql += sets.isEmpty() ? QStringLiteral(" ON CONFLICT(id) DO NOTHING")
                           : QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + sets.join(QStringLiteral(", "));
