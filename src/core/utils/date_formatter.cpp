@@ -1,0 +1,122 @@
+#include "core/utils/date_formatter.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <optional>
+
+DateFormatException::DateFormatException(const QString& texto)
+    : AppException(QStringLiteral("Data inválida: \"%1\"").arg(texto), QStringLiteral("formato_data")) {}
+
+DateFormatException::~DateFormatException() = default;
+
+namespace {
+
+struct IsoParts {
+  QDate date;
+  QTime time;
+  bool hasZone = false;
+  int offsetSeconds = 0;  // east of UTC
+};
+
+std::optional<IsoParts> parseParts(const QString& raw) {
+  static const QRegularExpression re(
+      QStringLiteral("^([+-]?\\d{4,6})-(\\d{2})-(\\d{2})"
+                     "(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"
+                     "(?:([Zz])|([+-])(\\d{2})(?::?(\\d{2}))?)?)?$"));
+  const QString text = raw.trimmed();
+  const auto m = re.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+
+  IsoParts p;
+  p.date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  if (!p.date.isValid()) return std::nullopt;
+
+  int h = 0, mi = 0, s = 0, ms = 0;
+  if (m.hasCaptured(4)) {
+    h = m.captured(4).toInt();
+    mi = m.captured(5).toInt();
+    if (m.hasCaptured(6)) s = m.captured(6).toInt();
+    if (m.hasCaptured(7)) ms = m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+  }
+  p.time = QTime(h, mi, s, ms);
+  if (!p.time.isValid()) return std::nullopt;
+
+  if (m.hasCaptured(8)) {
+    p.hasZone = true;
+  } else if (m.hasCaptured(9)) {
+    const int oh = m.captured(10).toInt();
+    const int om = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
+    if (oh > 23 || om > 59) return std::nullopt;
+    p.hasZone = true;
+    p.offsetSeconds = (oh * 3600 + om * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+  }
+  return p;
+}
+
+QDateTime toLocal(const IsoParts& p) {
+  if (!p.hasZone) return QDateTime(p.date, p.time, Qt::LocalTime);
+  return QDateTime(p.date, p.time, Qt::UTC).addSecs(-p.offsetSeconds).toLocalTime();
+}
+
+QString formatLocal(const QDateTime& date, const QString& pattern) {
+  if (!date.isValid()) return QString(QLatin1String(""));
+  return date.toLocalTime().toString(pattern);
+}
+
+}  // namespace
+
+QString DateFormatter::toIsoString(const QDateTime& date) {
+  if (!date.isValid()) return QString(QLatin1String(""));
+  // QDateTime keeps milliseconds only, so the microsecond digits never apply
+  return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+QString DateFormatter::toIsoStringOrNull(const QDateTime& date) {
+  if (!date.isValid()) return QString();
+  return toIsoString(date);
+}
+
+QDateTime DateFormatter::parseIsoString(const QString& text) {
+  const auto parts = parseParts(text);
+  if (!parts) throw DateFormatException(text);
+  return toLocal(*parts);
+}
+
+QDateTime DateFormatter::parseIsoStringOrNull(const QString& text) {
+  if (text.trimmed().isEmpty()) return QDateTime();
+  const auto parts = parseParts(text);
+  if (!parts) return QDateTime();
+  return toLocal(*parts);
+}
+
+QString DateFormatter::formatDate(const QDateTime& date) { return formatLocal(date, QStringLiteral("dd/MM/yyyy")); }
+
+QString DateFormatter::formatTime(const QDateTime& date, bool includeSeconds) {
+  return formatLocal(date, includeSeconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+}
+
+QString DateFormatter::formatDateTime(const QDateTime& date, bool includeSeconds) {
+  return formatLocal(date, includeSeconds ? QStringLiteral("dd/MM/yyyy HH:mm:ss") : QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString DateFormatter::formatarParaIsoData(const QDateTime& date) {
+  return formatLocal(date, QStringLiteral("yyyy-MM-dd"));
+}
+
+QString DateFormatter::formatarIsoDataParaBr(const QString& isoText) {
+  const auto parts = parseParts(isoText);
+  if (!parts) return isoText;
+  QDate shown = parts->date;
+  if (parts->hasZone) shown = QDateTime(parts->date, parts->time, Qt::UTC).addSecs(-parts->offsetSeconds).date();
+  return shown.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QDateTime DateFormatter::parseFormattedDate(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+  const auto m = re.match(text.trimmed());
+  if (!m.hasMatch()) return QDateTime();
+  const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+  if (!d.isValid()) return QDateTime();
+  return QDateTime(d, QTime(0, 0), Qt::LocalTime);
+}

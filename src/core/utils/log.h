@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The shared console logger: one line per event, starting with the component's tag
+// ("[SYNC] ..."), masked by SanitizadorLog before it is printed. info goes to standard
+// output, warn and error to standard error.
+namespace Log {
+
+void info(const QString& line);
+void warn(const QString& line);
+void error(const QString& line);
+
+// Writes `line` as exactly one line (line breaks become blanks) in a single write.
+// Used by the loggers; not masked.
+void writeLine(bool toStderr, const QString& line);
+
+}  // namespace Log

@@ -1,0 +1,143 @@
+#include "core/utils/mask_utils.h"
+
+#include "core/utils/document_formatter.h"
+#include "core/utils/document_normalizer.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString orEmpty(const QString& value) { return value.isNull() ? QString(QLatin1String("")) : value; }
+
+QString groupThousands(const QString& digits) {
+  QString out;
+  const int n = static_cast<int>(digits.size());
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char('.');
+    out += digits.at(i);
+  }
+  return out;
+}
+
+bool allSameDigit(const QString& digits) {
+  for (const QChar c : digits) {
+    if (c != digits.at(0)) return false;
+  }
+  return true;
+}
+
+int checkDigit(const QString& digits, const int* weights, int count) {
+  int sum = 0;
+  for (int i = 0; i < count; ++i) sum += (digits.at(i).unicode() - '0') * weights[i];
+  const int r = sum % 11;
+  return r < 2 ? 0 : 11 - r;
+}
+
+}  // namespace
+
+QString MaskUtils::formatarCpfCnpj(const QString& value) { return DocumentFormatter::formatCpfCnpj(value); }
+
+QString MaskUtils::formatarComRotulo(const QString& value) {
+  const QString digits = DocumentNormalizer::normalizeDigits(value);
+  if (digits.size() == 11) return QStringLiteral("CPF: ") + DocumentFormatter::formatCpf(digits);
+  if (digits.size() == 14) return QStringLiteral("CNPJ: ") + DocumentFormatter::formatCnpj(digits);
+  if (!digits.isEmpty()) return QStringLiteral("Doc: ") + value;
+  return QStringLiteral("Não configurado");
+}
+
+QString MaskUtils::rotuloDocumento(const QString& value) {
+  const auto n = DocumentNormalizer::normalizeDigits(value).size();
+  if (n == 11) return QStringLiteral("CPF");
+  if (n == 14) return QStringLiteral("CNPJ");
+  return QStringLiteral("CPF/CNPJ");
+}
+
+QString MaskUtils::formatarTelefone(const QString& value) {
+  const QString d = DocumentNormalizer::normalizeDigits(value);
+  if (d.size() == 11) return QStringLiteral("(%1) %2-%3").arg(d.mid(0, 2), d.mid(2, 5), d.mid(7, 4));
+  if (d.size() == 10) return QStringLiteral("(%1) %2-%3").arg(d.mid(0, 2), d.mid(2, 4), d.mid(6, 4));
+  return orEmpty(value);
+}
+
+QString MaskUtils::formatarCep(const QString& value) {
+  const QString d = DocumentNormalizer::normalizeDigits(value);
+  if (d.size() == 8) return d.left(5) + QLatin1Char('-') + d.mid(5);
+  return orEmpty(value);
+}
+
+QString MaskUtils::formatarQuantidade(double valor, int casasDecimais, bool removerZerosFinais) {
+  if (!std::isfinite(valor)) valor = 0.0;
+  const int casas = qBound(0, casasDecimais, 15);
+  const QString fixed = QString::number(std::fabs(valor), 'f', casas);
+  const qsizetype point = fixed.indexOf(QLatin1Char('.'));
+  QString intPart = point < 0 ? fixed : fixed.left(point);
+  QString decimals = point < 0 ? QString() : fixed.mid(point + 1);
+  if (removerZerosFinais) {
+    while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
+  }
+  QString out = groupThousands(intPart);
+  if (!decimals.isEmpty()) out += QLatin1Char(',') + decimals;
+  // a value that rounds to zero is shown without a sign
+  const bool nonZero =
+      std::any_of(fixed.cbegin(), fixed.cend(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+  if (valor < 0 && nonZero) out.prepend(QLatin1Char('-'));
+  return out;
+}
+
+QString MaskUtils::formatarInteiro(qint64 valor) {
+  const bool negative = valor < 0;
+  const quint64 abs = negative ? 0 - static_cast<quint64>(valor) : static_cast<quint64>(valor);
+  const QString out = groupThousands(QString::number(abs));
+  return negative ? QLatin1Char('-') + out : out;
+}
+
+QString MaskUtils::formatarPercentual(double valor) {
+  if (!std::isfinite(valor)) valor = 0.0;
+  QString s = QString::number(valor, 'f', 2);
+  s.replace(QLatin1Char('.'), QLatin1Char(','));
+  if (s == QLatin1String("-0,00")) return QStringLiteral("0,00");
+  return s;
+}
+
+double MaskUtils::parseBrDouble(const QString& text, double fallback) {
+  QString s = text.trimmed();
+  if (s.isEmpty()) return fallback;
+  s.remove(QLatin1Char(' '));
+  s = s.trimmed();
+  if (s.contains(QLatin1Char(','))) {
+    s.remove(QLatin1Char('.'));
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+  } else if (s.count(QLatin1Char('.')) >= 2) {
+    s.remove(QLatin1Char('.'));
+  }
+  QString kept;
+  for (const QChar c : s) {
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-')) kept += c;
+  }
+  static const QRegularExpression number(QStringLiteral("^-?(?:\\d+\\.?\\d*|\\.\\d+)$"));
+  if (!number.match(kept).hasMatch()) return fallback;
+  bool ok = false;
+  const double v = kept.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : fallback;
+}
+
+double MaskUtils::parseQuantidade(const QString& text) { return parseBrDouble(text, 0.0); }
+
+bool MaskUtils::validarCPF(const QString& value) {
+  const QString d = DocumentNormalizer::normalizeDigits(value);
+  if (d.size() != 11 || allSameDigit(d)) return false;
+  static const int w1[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+  static const int w2[] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
+  return checkDigit(d, w1, 9) == d.at(9).unicode() - '0' && checkDigit(d, w2, 10) == d.at(10).unicode() - '0';
+}
+
+bool MaskUtils::validarCNPJ(const QString& value) {
+  const QString d = DocumentNormalizer::normalizeDigits(value);
+  if (d.size() != 14 || allSameDigit(d)) return false;
+  static const int w1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+  static const int w2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+  return checkDigit(d, w1, 12) == d.at(12).unicode() - '0' && checkDigit(d, w2, 13) == d.at(13).unicode() - '0';
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Masks, labels, Brazilian number text and CPF/CNPJ check digits. Nothing here throws:
+// text that does not fit comes back unchanged, or the fallback is returned.
+class MaskUtils {
+ public:
+  static QString formatarCpfCnpj(const QString& value);
+  // "CPF: 000.000.000-00", "CNPJ: 00.000.000/0000-00", "Doc: <as given>", or
+  // "Não configurado" when the text has no digit.
+  static QString formatarComRotulo(const QString& value);
+  // "CPF", "CNPJ" or "CPF/CNPJ" by the number of digits.
+  static QString rotuloDocumento(const QString& value);
+  // "(00) 00000-0000" for 11 digits, "(00) 0000-0000" for 10.
+  static QString formatarTelefone(const QString& value);
+  // "00000-000" for 8 digits.
+  static QString formatarCep(const QString& value);
+
+  // 2500.5 -> "2.500,500"; with removerZerosFinais -> "2.500,5".
+  static QString formatarQuantidade(double valor, int casasDecimais = 3, bool removerZerosFinais = false);
+  // 2500 -> "2.500", -2500750 -> "-2.500.750".
+  static QString formatarInteiro(qint64 valor);
+  // 12.5 -> "12,50".
+  static QString formatarPercentual(double valor);
+
+  // Reads Brazilian ("2.500,75") or plain ("1.5") number text, ignoring other
+  // characters ("1,5 kg"); the fallback when nothing readable is left.
+  static double parseBrDouble(const QString& text, double fallback = 0.0);
+  static double parseQuantidade(const QString& text);
+
+  // Modulo-11 check digits over the digits of the text; one repeated digit is invalid.
+  static bool validarCPF(const QString& value);
+  static bool validarCNPJ(const QString& value);
+};

@@ -1,0 +1,83 @@
+#include "core/utils/uuid_util.h"
+
+#include <QRandomGenerator>
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+std::mutex& stateMutex() {
+  static std::mutex m;
+  return m;
+}
+
+UuidUtil::V7State& processState() {
+  static UuidUtil::V7State state;
+  return state;
+}
+
+// The system generator reads the operating system's secure source.
+void fillRandom(quint8* out, int count) {
+  QRandomGenerator* rng = QRandomGenerator::system();
+  for (int i = 0; i < count; ++i) out[i] = static_cast<quint8>(rng->bounded(256u));
+}
+
+qint64 nowMillis() {
+  const auto us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  // floor division, so instants before the epoch still land in the right millisecond
+  qint64 ms = us / 1000;
+  if (us % 1000 < 0) --ms;
+  return ms;
+}
+
+}  // namespace
+
+QString UuidUtil::v7() {
+  const qint64 now = nowMillis();
+  std::lock_guard<std::mutex> lock(stateMutex());
+  return v7At(now, processState());
+}
+
+QString UuidUtil::v7At(qint64 nowMs, V7State& state) {
+  qint64 timeMs = nowMs;
+  if (nowMs == state.lastMs) {
+    state.counter = (state.counter + 1) % 4096;
+    // on wrap this one id borrows the next millisecond; the state stays on nowMs
+    if (state.counter == 0) timeMs = nowMs + 1;
+  } else {
+    state.lastMs = nowMs;
+    state.counter = static_cast<int>(QRandomGenerator::system()->bounded(4096u));
+  }
+
+  std::array<quint8, 16> b{};
+  const quint64 t = static_cast<quint64>(timeMs);
+  for (int i = 0; i < 6; ++i) b[i] = static_cast<quint8>(t >> (8 * (5 - i)));
+  b[6] = static_cast<quint8>(0x70 | ((state.counter >> 8) & 0x0F));
+  b[7] = static_cast<quint8>(state.counter & 0xFF);
+  fillRandom(&b[8], 8);
+  b[8] = static_cast<quint8>(0x80 | (b[8] & 0x3F));
+  return formatBytesAsUuid(b);
+}
+
+QString UuidUtil::v4() {
+  std::array<quint8, 16> b{};
+  fillRandom(b.data(), 16);
+  b[6] = static_cast<quint8>(0x40 | (b[6] & 0x0F));
+  b[8] = static_cast<quint8>(0x80 | (b[8] & 0x3F));
+  return formatBytesAsUuid(b);
+}
+
+QString UuidUtil::formatBytesAsUuid(const std::array<quint8, 16>& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  QString out;
+  out.reserve(36);
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += QLatin1Char('-');
+    out += QLatin1Char(kHex[bytes[i] >> 4]);
+    out += QLatin1Char(kHex[bytes[i] & 0x0F]);
+  }
+  return out;
+}
