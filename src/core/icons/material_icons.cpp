@@ -1,0 +1,92 @@
+#include "core/icons/material_icons.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/icons/material_icons_table.h"
+
+namespace MaterialIcons {
+namespace {
+
+const char* const kSuffixes[] = {"_rounded", "_outlined", "_sharp", "_two_tone"};
+
+QString g_family;
+bool g_tried = false;
+
+int codepointOf(const QByteArray& name) {
+  const auto* begin = MaterialIconsTable::kEntries;
+  const auto* end = begin + MaterialIconsTable::kCount;
+  const auto* it = std::lower_bound(
+      begin, end, name.constData(),
+      [](const MaterialIconsTable::Entry& e, const char* key) { return std::strcmp(e.name, key) < 0; });
+  if (it != end && std::strcmp(it->name, name.constData()) == 0) return static_cast<int>(it->codepoint);
+  return 0;
+}
+
+int resolve(const QString& name) {
+  QByteArray key = name.trimmed().toLatin1();
+  if (key.isEmpty()) return 0;
+  if (const int cp = codepointOf(key)) return cp;
+  for (const char* suffix : kSuffixes) {
+    if (key.endsWith(suffix)) {
+      const QByteArray base = key.left(key.size() - static_cast<int>(std::strlen(suffix)));
+      if (const int cp = codepointOf(base)) return cp;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ensureLoaded() {
+  if (g_tried) return !g_family.isEmpty();
+  g_tried = true;
+  QStringList candidates;
+  if (QCoreApplication::instance()) {
+    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts/MaterialIcons-Regular.ttf");
+  }
+  candidates << QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+  for (const QString& path : candidates) {
+    if (!QFile::exists(path)) continue;
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0) continue;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty()) {
+      g_family = families.first();
+      return true;
+    }
+  }
+  if (QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {
+    g_family = QStringLiteral("Material Icons");
+    return true;
+  }
+  return false;
+}
+
+QString family() {
+  ensureLoaded();
+  return g_family.isEmpty() ? QStringLiteral("Material Icons") : g_family;
+}
+
+QString glyph(const QString& name) {
+  const int cp = resolve(name);
+  if (cp == 0) return {};
+  const char32_t c = static_cast<char32_t>(cp);
+  return QString::fromUcs4(&c, 1);
+}
+
+bool contains(const QString& name) { return resolve(name) != 0; }
+
+QFont font(int pixelSize) {
+  QFont f(family());
+  f.setPixelSize(std::max(1, pixelSize));
+  f.setStyleStrategy(QFont::PreferAntialias);
+  return f;
+}
+
+}  // namespace MaterialIcons

@@ -1,0 +1,56 @@
+#include "core/navigation/app_focus_trap.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "core/navigation/app_keyboard_navigation.h"
+
+AppFocusTrap::AppFocusTrap(QWidget* dialog, AppAction onEscape, AppAction onEnter, bool handleEscape)
+    : QObject(dialog),
+      dialog_(dialog),
+      onEscape_(std::move(onEscape)),
+      onEnter_(std::move(onEnter)),
+      handleEscape_(handleEscape) {
+  dialog->installEventFilter(this);
+}
+
+void AppFocusTrap::closeWithoutResult() {
+  if (!dialog_) return;
+  if (auto* d = qobject_cast<QDialog*>(dialog_)) {
+    d->reject();
+  } else {
+    dialog_->close();
+  }
+}
+
+bool AppFocusTrap::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != dialog_) return false;
+  if (event->type() == QEvent::Show) {
+    QPointer<QWidget> d = dialog_;
+    QTimer::singleShot(0, dialog_, [d] {
+      if (!d || !d->isVisible()) return;
+      QWidget* focus = QApplication::focusWidget();
+      if (focus && d->isAncestorOf(focus)) return;
+      if (QWidget* first = AppKeyboardNavigation::findFocusable(d, true)) first->setFocus(Qt::TabFocusReason);
+    });
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->isAutoRepeat()) return false;
+  if (key->key() == Qt::Key_Escape && handleEscape_) {
+    if (onEscape_) {
+      onEscape_();
+    } else {
+      closeWithoutResult();
+    }
+    return true;
+  }
+  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && onEnter_) {
+    onEnter_();
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,74 @@
+#include "core/widgets/app_overlay_dialog.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+
+AppOverlayDialog::AppOverlayDialog(QWidget* context, double barrierOpacity, bool dismissible)
+    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      host_(context ? context->window() : nullptr),
+      card_(new QWidget(this)),
+      dismissible_(dismissible) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_DeleteOnClose);
+  barrier_ = QColor(0, 0, 0, qRound(255 * barrierOpacity));
+  card_->setObjectName(QStringLiteral("appDialogCard"));
+  card_->setAttribute(Qt::WA_StyledBackground);
+  card_->installEventFilter(this);
+  if (host_) host_->installEventFilter(this);
+}
+
+void AppOverlayDialog::setCardMaxWidth(int width) {
+  maxWidth_ = width;
+  place();
+}
+
+void AppOverlayDialog::openOver() {
+  if (host_) {
+    setGeometry(QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size()));
+  } else {
+    resize(800, 600);
+  }
+  setWindowModality(Qt::WindowModal);
+  open();
+  activateWindow();
+  place();
+}
+
+void AppOverlayDialog::place() {
+  const int margin = 24;
+  const int w = std::min(maxWidth_, std::max(100, width() - 2 * margin));
+  card_->setFixedWidth(w);
+  card_->adjustSize();
+  const int h = std::min(card_->sizeHint().height(), std::max(80, height() - 2 * margin));
+  card_->resize(w, h);
+  card_->move((width() - w) / 2, std::max(margin, (height() - h) / 2));
+}
+
+void AppOverlayDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), barrier_);
+}
+
+void AppOverlayDialog::mousePressEvent(QMouseEvent* event) {
+  if (!card_->geometry().contains(event->position().toPoint()) && dismissible_) {
+    reject();
+    return;
+  }
+  QDialog::mousePressEvent(event);
+}
+
+void AppOverlayDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  place();
+}
+
+bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
+  if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
+    setGeometry(QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size()));
+  }
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+
+class QVBoxLayout;
+
+// A modal dialog drawn as a card over a dimmed barrier that covers the caller's window.
+// A click on the barrier closes it without a result when dismissible. Opened with open(),
+// so callers never wait in a nested event loop.
+class AppOverlayDialog : public QDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(AppOverlayDialog)
+
+ public:
+  AppOverlayDialog(QWidget* context, double barrierOpacity, bool dismissible);
+
+  // The white card the content goes into, centred on the barrier.
+  QWidget* card() const { return card_; }
+  void setCardMaxWidth(int width);
+  void setDismissible(bool dismissible) { dismissible_ = dismissible; }
+
+  // Shows the dialog window-modal over the context and returns at once.
+  void openOver();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+
+  QPointer<QWidget> host_;
+  QWidget* card_;
+  QColor barrier_;
+  bool dismissible_;
+  int maxWidth_ = 480;
+};

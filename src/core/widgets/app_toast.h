@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// How every screen reports an outcome. Success and information float as a message card
+// above the bottom of the window; warnings and errors open a centred modal alert. Every
+// text is masked by SanitizadorLog first. Only one alert at a time: a warning or error
+// that comes while one is open is dropped.
+class AppToast {
+ public:
+  static void success(QWidget* context, const QString& message, std::optional<int> durationMs = {},
+                      const QString& title = {});
+  static void info(QWidget* context, const QString& message, std::optional<int> durationMs = {},
+                   const QString& title = {});
+  static void warning(QWidget* context, const QString& message, std::optional<int> durationMs = {},
+                      const QString& title = {});
+  // rawError: the technical failure; written to the console and the error log.
+  static void error(QWidget* context, const QString& message, const std::optional<QString>& rawError = {});
+  static void show(QWidget* context, const QString& message, bool isError = false);
+
+  // The plain-language text for a known technical failure, else the message with a
+  // leading "Exception: " / "Error: " dropped.
+  static QString friendlyMessage(const QString& message);
+  // Whether a message card shows this title beside the message.
+  static bool cardShowsTitle(const QString& title, const QString& message);
+  static bool isAlertOpen();
+  // data folder/logs/error.log
+  static QString errorLogPath();
+};

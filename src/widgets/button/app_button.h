@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+class AppSpinner;
+
+enum class AppButtonEmphasis { standard, primary, danger, ghost };
+enum class AppButtonSize { large, medium, small, compact };
+
+struct AppButtonMetrics {
+  int height;
+  int padding;
+  int fontSize;
+  int iconSize;
+  int gap;
+  static AppButtonMetrics of(AppButtonSize size);
+  // Font size of the shortcut hint: the button's font size - 2.5, kept within 9.5..12.
+  double shortcutFontSize() const;
+};
+
+// The push button of the whole system. Acts on a click, or on Enter, keypad Enter or Space
+// while focused, and swallows a further activation within 550 ms of the last accepted one.
+// Inactive (no action, disabled or loading): ignores input, takes no focus, and explains
+// in its tooltip why it is unavailable.
+class AppButton : public QPushButton {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(AppButton)
+  Q_PROPERTY(QString emphasis READ emphasisName)
+  Q_PROPERTY(QString sizeName READ sizeName)
+
+ public:
+  static constexpr int kGuardMs = 550;
+
+  explicit AppButton(const QString& label = {}, std::function<void()> onPressed = {}, QWidget* parent = nullptr);
+
+  static AppButton* primary(const QString& label, std::function<void()> onPressed, QWidget* parent = nullptr);
+  static AppButton* secondary(const QString& label, std::function<void()> onPressed, QWidget* parent = nullptr);
+  static AppButton* danger(const QString& label, std::function<void()> onPressed, QWidget* parent = nullptr);
+  static AppButton* ghost(const QString& icon, const QString& label, std::function<void()> onPressed,
+                          QWidget* parent = nullptr);
+
+  void setLabel(const QString& label);
+  QString label() const { return label_; }
+  void setOnPressed(std::function<void()> onPressed);
+  void setIconName(const QString& glyphName);
+  void setShortcutLabel(const QString& shortcut);
+  QString shortcutLabel() const { return shortcut_; }
+  void setButtonSize(AppButtonSize size);
+  AppButtonSize buttonSize() const { return size_; }
+  void setEmphasis(AppButtonEmphasis emphasis);
+  AppButtonEmphasis buttonEmphasis() const { return emphasis_; }
+  void setLoading(bool loading);
+  bool isLoading() const { return loading_; }
+  void setLoadingLabel(const QString& label);
+  void setActionEnabled(bool enabled);
+  void setFullWidth(bool fullWidth);
+  void setTooltipText(const QString& tooltip);
+  void setBackgroundColor(const QColor& color);
+  void setForegroundColor(const QColor& color);
+
+  // Active: enabled, not loading, with an action.
+  bool isActive() const;
+
+  // The tooltip the rules give for a label (empty: none).
+  static QString tooltipFor(const QString& label, const QString& tooltip, const QString& shortcut, bool active);
+  static QString informativeTooltip(const QString& label);
+  static QString disabledReason(const QString& label);
+
+  QString emphasisName() const;
+  QString sizeName() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ signals:
+  void activated();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void triggerTap();
+  void rebuild();
+  void refreshStyle();
+
+  QString label_;
+  QString loadingLabel_;
+  QString iconName_;
+  QString shortcut_;
+  QString tooltip_;
+  std::function<void()> onPressed_;
+  AppButtonSize size_ = AppButtonSize::medium;
+  AppButtonEmphasis emphasis_ = AppButtonEmphasis::standard;
+  bool loading_ = false;
+  bool enabledFlag_ = true;
+  bool fullWidth_ = false;
+  QColor background_;
+  QColor foreground_;
+  QElapsedTimer lastActivation_;
+
+  QHBoxLayout* row_ = nullptr;
+  QLabel* icon_ = nullptr;
+  QLabel* text_ = nullptr;
+  QLabel* hint_ = nullptr;
+  AppSpinner* spinner_ = nullptr;
+};
+
+// Square icon-only button of table rows and panel headers; always active, same 550 ms guard.
+class AppIconButton : public QPushButton {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(AppIconButton)
+  Q_PROPERTY(QString emphasis READ emphasisName)
+
+ public:
+  AppIconButton(const QString& glyphName, const QString& tooltip, std::function<void()> onPressed,
+                AppButtonSize size = AppButtonSize::small, AppButtonEmphasis emphasis = AppButtonEmphasis::standard,
+                QWidget* parent = nullptr);
+
+  static QString standardTooltip(const QString& glyphName);
+  QString emphasisName() const;
+
+ signals:
+  void activated();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  void triggerTap();
+
+  std::function<void()> onPressed_;
+  AppButtonEmphasis emphasis_;
+  QElapsedTimer lastActivation_;
+};

@@ -1,0 +1,135 @@
+// Buttons: the 550 ms guard, inactive states, tooltips and the field glossary.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "core/utils/app_field_glossary.h"
+#include "widgets/button/app_button.h"
+
+TEST(AppButton, GuardSwallowsSecondActivationWithin550ms) {
+  int presses = 0;
+  AppButton button(QStringLiteral("Salvar"), [&] { ++presses; });
+  button.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+  QTest::mouseClick(&button, Qt::LeftButton);
+  QTest::qWait(300);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(presses, 1) << "300 ms apart acts once";
+  QTest::qWait(600);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(presses, 2) << "600 ms after the accepted one acts again";
+
+  // keys count too, and a held Enter acts at most once per 550 ms
+  QTest::qWait(600);
+  button.setFocus();
+  QTest::keyClick(&button, Qt::Key_Space);
+  EXPECT_EQ(presses, 3);
+  for (int i = 0; i < 5; ++i) QTest::keyPress(&button, Qt::Key_Return, Qt::NoModifier, 20);
+  EXPECT_EQ(presses, 3);
+  QTest::qWait(600);
+  QTest::keyClick(&button, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(presses, 4);
+}
+
+TEST(AppButton, InactiveButtonsDoNothingAndExplainWhy) {
+  struct Case {
+    const char* label;
+    bool hasAction;
+    bool enabled;
+    bool loading;
+    const char* tooltip;
+  };
+  const Case cases[] = {
+      {"Salvar", false, true, false, "Preencha os campos obrigatórios para prosseguir."},
+      {"Emitir NF-e", true, false, false, "Preencha os dados fiscais obrigatórios para emitir."},
+      {"Fechar", true, true, true, "Esta ação não está disponível no momento."},
+  };
+  for (const Case& c : cases) {
+    int presses = 0;
+    AppButton b(QString::fromUtf8(c.label), c.hasAction ? std::function<void()>([&] { ++presses; }) : nullptr);
+    b.setActionEnabled(c.enabled);
+    b.setLoading(c.loading);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    QTest::mouseClick(&b, Qt::LeftButton);
+    QTest::keyClick(&b, Qt::Key_Space);
+    EXPECT_EQ(presses, 0) << c.label;
+    EXPECT_FALSE(b.isActive());
+    EXPECT_EQ(b.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(b.cursor().shape(), Qt::ForbiddenCursor);
+    EXPECT_EQ(b.toolTip(), QString::fromUtf8(c.tooltip)) << c.label;
+  }
+}
+
+TEST(AppButton, TooltipRules) {
+  EXPECT_EQ(AppButton::tooltipFor(QStringLiteral("Sincronizar agora"), {}, {}, true),
+            QStringLiteral("Envia as alterações pendentes e consulta atualizações disponíveis."));
+  EXPECT_EQ(AppButton::tooltipFor(QStringLiteral("Salvar"), {}, {}, true), QString());
+  EXPECT_EQ(AppButton::tooltipFor(QStringLiteral("Salvar"), {}, QStringLiteral("Ctrl+S"), true),
+            QStringLiteral("Salvar (Ctrl+S)"));
+  EXPECT_EQ(
+      AppButton::tooltipFor(QStringLiteral("Salvar"), QStringLiteral("Grava (Ctrl+S)"), QStringLiteral("Ctrl+S"), true),
+      QStringLiteral("Grava (Ctrl+S)"));
+  EXPECT_EQ(AppButton::tooltipFor(QStringLiteral("Salvar"), {}, QStringLiteral("Ctrl+S"), false),
+            QStringLiteral("Preencha os campos obrigatórios para prosseguir. (Ctrl+S)"));
+
+  EXPECT_DOUBLE_EQ(AppButtonMetrics::of(AppButtonSize::compact).shortcutFontSize(), 9.5);
+  EXPECT_DOUBLE_EQ(AppButtonMetrics::of(AppButtonSize::large).shortcutFontSize(), 12.0);
+
+  EXPECT_EQ(AppIconButton::standardTooltip(QStringLiteral("edit_outlined")), QStringLiteral("Editar registro"));
+  EXPECT_EQ(AppIconButton::standardTooltip(QStringLiteral("rocket")), QStringLiteral("Ação"));
+}
+
+TEST(AppButton, LoadingShowsLoadingLabelAndEmptyButtonKeepsItsHeight) {
+  AppButton b(QStringLiteral("Salvar"), [] {});
+  b.setEmphasis(AppButtonEmphasis::primary);
+  b.setLoadingLabel(QStringLiteral("Salvando..."));
+  b.setLoading(true);
+  b.show();
+  auto* text = b.findChild<QLabel*>(QStringLiteral("appButtonText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), QStringLiteral("Salvando..."));
+  EXPECT_TRUE(b.findChild<QWidget*>(QStringLiteral("appButtonSpinner"))->isVisible());
+
+  AppButton empty(QString(), [] {});
+  empty.setButtonSize(AppButtonSize::large);
+  EXPECT_EQ(empty.sizeHint().height(), 48);
+  EXPECT_GE(empty.sizeHint().width(), 40);
+}
+
+TEST(AppIconButton, SharesTheGuard) {
+  int presses = 0;
+  AppIconButton b(QStringLiteral("edit_outlined"), QString(), [&] { ++presses; });
+  b.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+  EXPECT_EQ(b.toolTip(), QStringLiteral("Editar registro"));
+  QTest::mouseClick(&b, Qt::LeftButton);
+  QTest::mouseClick(&b, Qt::LeftButton);
+  EXPECT_EQ(presses, 1);
+}
+
+TEST(AppFieldGlossary, LooksUpExactThenLoosely) {
+  struct Case {
+    const char* label;
+    const char* startOfHint;  // "" means none
+  };
+  const Case cases[] = {
+      {"CFOP *", "Código que identifica a natureza"},
+      {"Código IBGE do Município", "Código oficial que identifica o município."},
+      {"Série NFC-e Atribuída *", "Identificação da sequência"},
+      {"NCM/SH", "Classificação fiscal"},
+      {"CSOSN/CST: ", "Código de Situação da Operação no Simples"},
+      {"CST PIS", "Código de Situação Tributária do PIS."},
+      {"Margem Líquida (%)", ""},
+      {" * * ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const QString hint = AppFieldGlossary::getHintFor(QString::fromUtf8(c.label));
+    if (*c.startOfHint == '\0') {
+      EXPECT_TRUE(hint.isEmpty()) << c.label << " -> " << hint.toStdString();
+    } else {
+      EXPECT_TRUE(hint.startsWith(QString::fromUtf8(c.startOfHint))) << c.label << " -> " << hint.toStdString();
+    }
+  }
+}

@@ -1,0 +1,266 @@
+// Keyboard layer: screen shortcuts, dialog focus trap and list walking, driven by keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/navigation/app_action_debouncer.h"
+#include "core/navigation/app_focus_trap.h"
+#include "core/navigation/app_list_keyboard_navigator.h"
+#include "core/navigation/app_list_page_scope.h"
+#include "core/navigation/app_screen_shortcuts.h"
+#include "core/navigation/app_shortcuts_help_dialog.h"
+
+namespace {
+
+struct Screen {
+  QWidget window;
+  QLineEdit* field = nullptr;
+  Screen() {
+    auto* layout = new QVBoxLayout(&window);
+    field = new QLineEdit(&window);
+    layout->addWidget(field);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+  }
+};
+
+QDialog* openDialog(QWidget* parent, int buttons) {
+  auto* dialog = new QDialog(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(dialog);
+  for (int i = 0; i < buttons; ++i) {
+    auto* edit = new QLineEdit(dialog);
+    edit->setObjectName(QStringLiteral("edit%1").arg(i));
+    layout->addWidget(edit);
+  }
+  new AppFocusTrap(dialog);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->show();
+  dialog->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  QTest::qWait(20);
+  return dialog;
+}
+
+}  // namespace
+
+TEST(Debouncer, RefusesWithinIntervalAndWhileBusy) {
+  AppActionDebouncer debouncer(250);
+  int runs = 0;
+  AppAction::Done pending;
+  const AppAction slow([&](const AppAction::Done& done) {
+    ++runs;
+    pending = done;
+  });
+  EXPECT_TRUE(debouncer.run(slow));
+  QTest::qWait(300);
+  EXPECT_FALSE(debouncer.run(slow)) << "a run still in progress blocks the next";
+  pending();
+  EXPECT_TRUE(debouncer.run(slow));
+  pending();
+  EXPECT_FALSE(debouncer.run(slow)) << "interval not yet over";
+  EXPECT_EQ(runs, 2);
+
+  AppActionDebouncer other(0);
+  EXPECT_THROW(other.run(AppAction([] { throw std::runtime_error("x"); })), std::runtime_error);
+  EXPECT_FALSE(other.isBusy()) << "a failing action clears the busy flag";
+}
+
+TEST(ScreenShortcuts, StandardKeysRunOncePerPress) {
+  Screen s;
+  int news = 0, saves = 0, prints = 0, extra = 0;
+  AppScreenShortcutActions actions;
+  actions.onNew = [&] { ++news; };
+  actions.onSave = [&] { ++saves; };
+  actions.onPrint = [&] { ++prints; };
+  actions.extraShortcuts.append({QKeySequence(Qt::Key_F7), AppAction([&] { ++extra; })});
+  new AppScreenShortcuts(&s.window, actions);
+
+  QTest::keyClick(s.field, Qt::Key_F2);
+  QTest::qWait(100);
+  QTest::keyClick(s.field, Qt::Key_F2);
+  EXPECT_EQ(news, 1) << "F2 twice within 250 ms runs once";
+  QTest::qWait(300);
+  QTest::keyClick(s.field, Qt::Key_F2);
+  EXPECT_EQ(news, 2);
+
+  QTest::qWait(300);
+  QTest::keyClick(s.field, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
+  QTest::qWait(300);
+  QTest::keyClick(s.field, Qt::Key_F7);
+  EXPECT_EQ(extra, 1);
+
+  // combinations outside the standard set run nothing
+  QTest::qWait(300);
+  QTest::keyClick(s.field, Qt::Key_F2, Qt::AltModifier);
+  QTest::keyClick(s.field, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(s.field, Qt::Key_F5, Qt::ControlModifier);
+  EXPECT_EQ(news, 2);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(prints, 0);
+}
+
+TEST(ScreenShortcuts, UnboundKeyReachesFocusedControlAndSearchFocus) {
+  Screen s;
+  auto* search = new QLineEdit(&s.window);
+  s.window.layout()->addWidget(search);
+  QTest::qWait(20);
+  AppScreenShortcutActions actions;
+  new AppScreenShortcuts(&s.window, actions);
+  QTest::keyClick(s.field, Qt::Key_F1);
+  EXPECT_TRUE(s.field->hasFocus()) << "without search action F1 is left alone";
+
+  actions.searchFocus = search;
+  s.window.findChild<AppScreenShortcuts*>()->setActions(actions);
+  QTest::keyClick(s.field, Qt::Key_F1);
+  EXPECT_TRUE(search->hasFocus());
+}
+
+TEST(ScreenShortcuts, DialogAboveSwitchesScreenKeysOffAndEscapeClosesOnlyTheDialog) {
+  Screen s;
+  int news = 0, backs = 0;
+  AppScreenShortcutActions actions;
+  actions.onNew = [&] { ++news; };
+  actions.onBack = [&] { ++backs; };
+  new AppScreenShortcuts(&s.window, actions);
+
+  QPointer<QDialog> dialog = openDialog(&s.window, 3);
+  QWidget* inDialog = QApplication::focusWidget();
+  ASSERT_TRUE(inDialog && dialog->isAncestorOf(inDialog)) << "focus enters the dialog";
+  QTest::keyClick(inDialog, Qt::Key_F2);
+  EXPECT_EQ(news, 0);
+  QTest::keyClick(inDialog, Qt::Key_Escape);
+  QTest::qWait(20);
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible()) << "Escape closes the dialog";
+  EXPECT_EQ(backs, 0) << "and nothing beneath it";
+  EXPECT_TRUE(s.window.isVisible());
+}
+
+TEST(FocusTrap, TabNeverLeavesTheDialog) {
+  Screen s;
+  QPointer<QDialog> dialog = openDialog(&s.window, 3);
+  for (int i = 0; i < 8; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_TRUE(f && dialog->isAncestorOf(f)) << "press " << i;
+  }
+  dialog->close();
+}
+
+TEST(FocusTrap, ControlsInsideSeeEscapeFirstAndEnterRunsOnEnter) {
+  Screen s;
+  auto* dialog = new QDialog(&s.window);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* edit = new QLineEdit(dialog);
+  (new QVBoxLayout(dialog))->addWidget(edit);
+  int escapes = 0, enters = 0;
+  new AppFocusTrap(
+      dialog, [&] { ++escapes; }, [&] { ++enters; });
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(enters, 2);
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_EQ(escapes, 1);
+  EXPECT_TRUE(dialog->isVisible()) << "with onEscape the action decides";
+  dialog->close();
+}
+
+namespace {
+
+struct ListFixture {
+  QWidget page;
+  QLineEdit* search = nullptr;
+  QListWidget* list = nullptr;
+  int selected = 0;
+  int activated = -1;
+  int count = 20;
+  ListFixture() {
+    auto* layout = new QVBoxLayout(&page);
+    search = new QLineEdit(&page);
+    list = new QListWidget(&page);
+    layout->addWidget(search);
+    layout->addWidget(list);
+    auto* scope = new AppListPageScope(&page);
+    scope->setSearchFocus(search);
+    scope->setTableFocus(list);
+    AppListKeyboardNavigatorConfig cfg;
+    cfg.itemCount = [this] { return count; };
+    cfg.selectedIndex = [this] { return selected; };
+    cfg.onIndexChanged = [this](int i) { selected = i; };
+    cfg.onActivate = [this](int i) { activated = i; };
+    new AppListKeyboardNavigator(list, cfg);
+    page.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+    list->setFocus();
+  }
+};
+
+}  // namespace
+
+TEST(ListNavigator, WalksRowsByKeys) {
+  ListFixture f;
+  struct Case {
+    int from;
+    Qt::Key key;
+    int expected;
+  };
+  const Case cases[] = {
+      {0, Qt::Key_Down, 1},   {5, Qt::Key_Up, 4},        {15, Qt::Key_PageDown, 19}, {19, Qt::Key_End, 19},
+      {3, Qt::Key_PageUp, 0}, {12, Qt::Key_PageUp, 4},   {7, Qt::Key_Home, 0},       {2, Qt::Key_End, 19},
+      {19, Qt::Key_Down, 19}, {4, Qt::Key_PageDown, 12},
+  };
+  for (const Case& c : cases) {
+    f.selected = c.from;
+    QTest::keyClick(f.list, c.key);
+    EXPECT_EQ(f.selected, c.expected) << "from " << c.from << " key " << c.key;
+  }
+  f.selected = 6;
+  QTest::keyClick(f.list, Qt::Key_Return);
+  EXPECT_EQ(f.activated, 6);
+}
+
+TEST(ListNavigator, ArrowUpOnFirstRowReturnsToSearchAndEmptyListLeavesKeys) {
+  ListFixture f;
+  f.selected = 0;
+  QTest::keyClick(f.list, Qt::Key_Up);
+  EXPECT_TRUE(f.search->hasFocus());
+  EXPECT_EQ(f.selected, 0);
+
+  f.count = 0;
+  f.list->setFocus();
+  QTest::keyClick(f.list, Qt::Key_Return);
+  EXPECT_EQ(f.activated, -1) << "Enter on an empty list is left alone";
+}
+
+TEST(ShortcutsHelp, SectionsHoldTheStandardItems) {
+  QMap<AppShortcutCategory, int> perCategory;
+  for (const auto& item : AppShortcutsHelpDialog::items()) perCategory[item.category]++;
+  EXPECT_EQ(AppShortcutsHelpDialog::items().size(), 20);
+  EXPECT_EQ(perCategory[AppShortcutCategory::listagens], 4);
+  EXPECT_EQ(perCategory[AppShortcutCategory::cadastros], 3);
+  EXPECT_EQ(perCategory[AppShortcutCategory::formularios], 3);
+  EXPECT_EQ(perCategory[AppShortcutCategory::impressaoExportacao], 2);
+  EXPECT_EQ(perCategory[AppShortcutCategory::navegacao], 8);
+
+  Screen s;
+  new AppScreenShortcuts(&s.window, {});
+  QTest::keyClick(s.field, Qt::Key_Slash, Qt::ControlModifier);
+  QTest::qWait(20);
+  auto* help = s.window.findChild<AppShortcutsHelpDialog*>();
+  ASSERT_NE(help, nullptr) << "Ctrl+/ opens the help whatever the screen binds";
+  EXPECT_TRUE(help->isVisible());
+  help->close();
+}
