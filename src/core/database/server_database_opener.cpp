@@ -1,13 +1,50 @@
 #include "core/database/server_database_opener.h"
 
-// Least behaviour until the server engines are built: no server configuration is ever
-// active, and asking for one reports it unavailable.
+#include "core/database/database_seeder.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/database_configuration_store.h"
+#include "core/database/services/database_log.h"
+#include "core/database/services/database_manager.h"
+#include "core/database/services/database_migration_manager.h"
+
 namespace ServerDatabaseOpener {
 
-DatabaseType activeEngine() { return DatabaseType::sqlite; }
+DatabaseType activeEngine() {
+  try {
+    return DatabaseConfigurationStore::loadOrDefault().type;
+  } catch (...) {
+    return DatabaseType::sqlite;
+  }
+}
 
 std::shared_ptr<Database> openActive() {
-  throw DatabaseException(QStringLiteral("Bancos de dados em servidor ainda não estão disponíveis nesta versão."));
+  const DatabaseConfiguration configuration = DatabaseConfigurationStore::loadOrDefault();
+  if (configuration.type == DatabaseType::sqlite) {
+    throw DatabaseException(QStringLiteral("Nenhum banco em servidor configurado."));
+  }
+  auto& manager = DatabaseManager::instance();
+  try {
+    if (!manager.isConnected()) manager.initialize(configuration);
+  } catch (const DatabaseException&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw DatabaseException(QString::fromUtf8(e.what()));
+  }
+  auto proxy = manager.database();
+  try {
+    DatabaseMigrationManager::instance().migrateAll(*manager.connection(), manager.dialect());
+  } catch (const std::exception& e) {
+    databaseLog(QStringLiteral("[DatabaseHelper] Aviso ao aplicar migrações na base externa: ") +
+                QString::fromUtf8(e.what()));
+  }
+  try {
+    DatabaseSeeder::garantirDadosPadroesObrigatorios(*proxy);
+  } catch (const DatabaseException&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw DatabaseException(QString::fromUtf8(e.what()));
+  }
+  return proxy;
 }
 
 }  // namespace ServerDatabaseOpener

@@ -1,0 +1,244 @@
+#include "core/database/adapters/database_connection.h"
+
+#include <QRegularExpression>
+
+// The executor a connection hands out: every call runs on the connection, inside the
+// transaction that is open on it, if any.
+class ConnectionExecutor : public DatabaseTransaction {
+ public:
+  explicit ConnectionExecutor(DatabaseConnection& c) : c_(c) {}
+  DbRows rawQuery(const QString& sql, const QVariantList& args) override { return c_.rawQuery(sql, args); }
+  qint64 rawInsert(const QString& sql, const QVariantList& args) override { return c_.rawInsert(sql, args); }
+  int rawUpdate(const QString& sql, const QVariantList& args) override { return c_.rawUpdate(sql, args); }
+  void execute(const QString& sql, const QVariantList& args) override { c_.execute(sql, args); }
+  void nested(const std::function<void(DatabaseTransaction&)>& work) override { c_.nested(work); }
+
+ private:
+  DatabaseConnection& c_;
+};
+
+DatabaseConnection::DatabaseConnection(DatabaseType type)
+    : type_(type), direct_(std::make_unique<ConnectionExecutor>(*this)) {}
+
+DatabaseConnection::~DatabaseConnection() = default;
+
+QString DatabaseConnection::notConnectedMessage() const {
+  return QStringLiteral("%1 não está conectado. Chame open() antes de executar operações.")
+      .arg(DatabaseTypes::displayName(type_));
+}
+
+DatabaseExecutor& DatabaseConnection::executor() { return *direct_; }
+
+void DatabaseConnection::forgetSchema() { keyCache_.clear(); }
+
+void DatabaseConnection::runControl(const QString& sql) { runEngine(sql, {}, Kind::Control); }
+
+namespace {
+const QRegularExpression& pragmaRe() {
+  static const QRegularExpression re(QStringLiteral(R"(^\s*PRAGMA\b)"), QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+const QRegularExpression& tableInfoRe() {
+  static const QRegularExpression re(
+      QStringLiteral(R"(^\s*PRAGMA\s+table_info\s*\(\s*['"`\[]?([^'"`\]\)\s]+)['"`\]]?\s*\)\s*;?\s*$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+const QRegularExpression& ddlRe() {
+  static const QRegularExpression re(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP)\b)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+}  // namespace
+
+DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVariantList& args, Kind kind) {
+  std::lock_guard lock(mutex_);
+  if (!isConnected()) throw DatabaseException(notConnectedMessage());
+  const DatabaseDialect& d = dialect();
+  if (type_ != DatabaseType::sqlite && pragmaRe().match(sql).hasMatch()) {
+    // PRAGMAs mean nothing to a server; table_info is answered from the catalogue
+    const auto m = tableInfoRe().match(sql);
+    if (!m.hasMatch() || kind != Kind::Query) return {};
+    const DialectQuery info = d.getTableInfoQuery(m.captured(1));
+    Result r = runEngine(d.translateSql(info.sql), d.formatArguments(info.args), Kind::Query);
+    for (DbRow& row : r.rows) row = d.normalizeRow(row);
+    return r;
+  }
+  if (!nativeReplace() && type_ != DatabaseType::sqlite) {
+    if (auto st = SqlText::parseInsert(sql); st && st->orAction == QLatin1String("REPLACE"))
+      return runReplace(*st, args);
+  }
+  if (ddlRe().match(sql).hasMatch()) keyCache_.clear();
+  Result r = runEngine(d.translateSql(sql), d.formatArguments(args), kind);
+  for (DbRow& row : r.rows) row = d.normalizeRow(row);
+  return r;
+}
+
+QList<QStringList> DatabaseConnection::uniqueKeys(const QString& table) {
+  if (auto it = keyCache_.constFind(table); it != keyCache_.cend()) return *it;
+  const DialectQuery q = dialect().getUniqueKeysQuery(table);
+  const Result r = runEngine(dialect().translateSql(q.sql), dialect().formatArguments(q.args), Kind::Query);
+  QList<QStringList> keys;
+  QString current;
+  for (const DbRow& row : r.rows) {
+    const QString name = row.value(QStringLiteral("key_name")).toString();
+    if (name != current || keys.isEmpty()) {
+      keys.append(QStringList());
+      current = name;
+    }
+    keys.last() << row.value(QStringLiteral("column_name")).toString();
+  }
+  keyCache_.insert(table, keys);
+  return keys;
+}
+
+// SQLite's INSERT OR REPLACE: the rows that clash with the new one on the primary key or
+// on any unique key are deleted, then the row is inserted, all or nothing.
+DatabaseConnection::Result DatabaseConnection::runReplace(const SqlText::InsertStatement& st,
+                                                          const QVariantList& args) {
+  const DatabaseDialect& d = dialect();
+  const QList<QStringList> keys = uniqueKeys(st.table);
+  QStringList lowerCols;
+  for (const QString& c : st.columns) lowerCols << c.toLower();
+
+  const QString sp = QStringLiteral("balcora_replace_%1").arg(++savepointSeq_);
+  const bool outer = !inTransaction();
+  runControl(outer ? beginSql() : savepointSql(sp));
+  Result total;
+  try {
+    int argPos = 0;
+    for (const QStringList& row : st.rows) {
+      QList<QVariantList> exprArgs;
+      for (const QString& expr : row) {
+        const int n = SqlText::countPlaceholders(expr);
+        exprArgs << args.mid(argPos, n);
+        argPos += n;
+      }
+      for (const QStringList& key : keys) {
+        QStringList conds;
+        QVariantList condArgs;
+        bool complete = !key.isEmpty();
+        for (const QString& k : key) {
+          const int idx = lowerCols.indexOf(k.toLower());
+          if (idx < 0 || idx >= row.size()) {
+            complete = false;
+            break;
+          }
+          conds << d.quoteIdentifier(k) + QStringLiteral(" = ") + row.at(idx);
+          condArgs += exprArgs.at(idx);
+        }
+        if (!complete) continue;
+        const QString del = QStringLiteral("DELETE FROM ") + d.quoteIdentifier(st.table) + QStringLiteral(" WHERE ") +
+                            conds.join(QStringLiteral(" AND "));
+        runEngine(d.translateSql(del), d.formatArguments(condArgs), Kind::Update);
+      }
+      QStringList cols;
+      for (const QString& c : st.columns) cols << d.quoteIdentifier(c);
+      QString ins = QStringLiteral("INSERT INTO ") + d.quoteIdentifier(st.table);
+      if (!cols.isEmpty()) ins += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+      ins += QStringLiteral(" VALUES (") + row.join(QStringLiteral(", ")) + QLatin1Char(')');
+      if (!st.tail.isEmpty()) ins += QLatin1Char(' ') + st.tail;
+      QVariantList rowArgs;
+      for (const QVariantList& a : exprArgs) rowArgs += a;
+      const Result r = runEngine(d.translateSql(ins), d.formatArguments(rowArgs), Kind::Insert);
+      total.affected += r.affected;
+      if (r.insertId) total.insertId = r.insertId;
+      total.rows += r.rows;
+    }
+    if (outer) {
+      runControl(commitSql());
+    } else {
+      const QString rel = releaseSql(sp);
+      if (!rel.isEmpty()) runControl(rel);
+    }
+  } catch (...) {
+    try {
+      runControl(outer ? rollbackSql() : rollbackToSql(sp));
+    } catch (...) {
+    }
+    throw;
+  }
+  return total;
+}
+
+void DatabaseConnection::execute(const QString& sql, const QVariantList& args) { run(sql, args, Kind::Execute); }
+
+DbRows DatabaseConnection::rawQuery(const QString& sql, const QVariantList& args) {
+  return run(sql, args, Kind::Query).rows;
+}
+
+qint64 DatabaseConnection::rawInsert(const QString& sql, const QVariantList& args) {
+  const Result r = run(sql, args, Kind::Insert);
+  return r.insertId ? r.insertId : r.affected;
+}
+
+int DatabaseConnection::rawUpdate(const QString& sql, const QVariantList& args) {
+  return static_cast<int>(run(sql, args, Kind::Update).affected);
+}
+
+DbRows DatabaseConnection::query(const QString& table, const QueryOptions& options) {
+  return direct_->query(table, options);
+}
+
+qint64 DatabaseConnection::insert(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict) {
+  return direct_->insert(table, values, conflict);
+}
+
+int DatabaseConnection::update(const QString& table, const QVariantMap& values, const QString& where,
+                               const QVariantList& whereArgs) {
+  return direct_->update(table, values, where, whereArgs);
+}
+
+int DatabaseConnection::remove(const QString& table, const QString& where, const QVariantList& whereArgs) {
+  return direct_->remove(table, where, whereArgs);
+}
+
+void DatabaseConnection::transaction(const std::function<void(DatabaseTransaction&)>& work) {
+  std::lock_guard lock(mutex_);
+  if (!isConnected()) throw DatabaseException(notConnectedMessage());
+  if (inTransaction()) {
+    // the same thread already inside a transaction: join it as a savepoint
+    nested(work);
+    return;
+  }
+  runControl(beginSql());
+  ++txDepth_;
+  try {
+    work(*direct_);
+    --txDepth_;
+    runControl(commitSql());
+  } catch (...) {
+    txDepth_ = 0;
+    try {
+      runControl(rollbackSql());
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void DatabaseConnection::nested(const std::function<void(DatabaseTransaction&)>& work) {
+  std::lock_guard lock(mutex_);
+  if (!inTransaction()) {
+    transaction(work);
+    return;
+  }
+  const QString sp = QStringLiteral("balcora_sp_%1").arg(++savepointSeq_);
+  runControl(savepointSql(sp));
+  ++txDepth_;
+  try {
+    work(*direct_);
+    --txDepth_;
+    const QString rel = releaseSql(sp);
+    if (!rel.isEmpty()) runControl(rel);
+  } catch (...) {
+    --txDepth_;
+    try {
+      runControl(rollbackToSql(sp));
+      const QString rel = releaseSql(sp);
+      if (!rel.isEmpty()) runControl(rel);
+    } catch (...) {
+    }
+    throw;
+  }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/database/dialects/database_dialect.h"
+#include "core/database/dialects/sql_text.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/models/database_configuration.h"
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// One connection to a database engine. Statements come in the program's SQLite SQL with
+// "?" placeholders and pass the engine dialect's translation. Access is serialised by a
+// mutex; a transaction holds it for its whole callback.
+class DatabaseConnection {
+ public:
+  explicit DatabaseConnection(DatabaseType type);
+  virtual ~DatabaseConnection();
+  DatabaseConnection(const DatabaseConnection&) = delete;
+  DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+  DatabaseType type() const { return type_; }
+  const DatabaseDialect& dialect() const { return DatabaseDialect::forType(type_); }
+
+  // Raises the driver's failure when the server cannot be reached or refuses the login.
+  virtual void open(const DatabaseConfiguration& configuration) = 0;
+  virtual void close() = 0;
+  virtual bool isConnected() const = 0;
+
+  void execute(const QString& sql, const QVariantList& args = {});
+  DbRows rawQuery(const QString& sql, const QVariantList& args = {});
+  // The inserted row id, or the affected-row count when the engine gives no id.
+  qint64 rawInsert(const QString& sql, const QVariantList& args = {});
+  int rawUpdate(const QString& sql, const QVariantList& args = {});
+
+  DbRows query(const QString& table, const QueryOptions& options = {});
+  qint64 insert(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict = ConflictAlgorithm::None);
+  int update(const QString& table, const QVariantMap& values, const QString& where = {},
+             const QVariantList& whereArgs = {});
+  int remove(const QString& table, const QString& where = {}, const QVariantList& whereArgs = {});
+
+  // Runs work in one transaction: commits when it returns, rolls back and rethrows when
+  // it throws.
+  void transaction(const std::function<void(DatabaseTransaction&)>& work);
+
+  // The executor that runs statements on this connection outside any explicit transaction.
+  DatabaseExecutor& executor();
+
+ protected:
+  enum class Kind { Execute, Query, Insert, Update, Control };
+  struct Result {
+    DbRows rows;
+    qint64 affected = 0;
+    qint64 insertId = 0;
+  };
+  // Runs one statement already in the engine's SQL, with formatted arguments.
+  virtual Result runEngine(const QString& sql, const QVariantList& args, Kind kind) = 0;
+  virtual QString notConnectedMessage() const;
+
+  virtual QString beginSql() const { return QStringLiteral("BEGIN"); }
+  virtual QString commitSql() const { return QStringLiteral("COMMIT"); }
+  virtual QString rollbackSql() const { return QStringLiteral("ROLLBACK"); }
+  virtual QString savepointSql(const QString& name) const { return QStringLiteral("SAVEPOINT ") + name; }
+  virtual QString releaseSql(const QString& name) const { return QStringLiteral("RELEASE SAVEPOINT ") + name; }
+  virtual QString rollbackToSql(const QString& name) const { return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name; }
+  // Engines with a native replace (MySQL's REPLACE) need no emulation.
+  virtual bool nativeReplace() const { return false; }
+
+  bool inTransaction() const { return txDepth_ > 0; }
+  // Engine SQL with no arguments (transaction control).
+  void runControl(const QString& sql);
+  // Called by close(): forgets what was learned of the schema.
+  void forgetSchema();
+
+  mutable std::recursive_mutex mutex_;
+
+ private:
+  friend class ConnectionExecutor;
+  Result run(const QString& sql, const QVariantList& args, Kind kind);
+  Result runReplace(const SqlText::InsertStatement& st, const QVariantList& args);
+  QList<QStringList> uniqueKeys(const QString& table);
+  void nested(const std::function<void(DatabaseTransaction&)>& work);
+
+  DatabaseType type_;
+  int txDepth_ = 0;
+  int savepointSeq_ = 0;
+  QHash<QString, QList<QStringList>> keyCache_;
+  std::unique_ptr<DatabaseTransaction> direct_;
+};

@@ -1,0 +1,276 @@
+#include "core/database/adapters/mysql_connection.h"
+
+#include <mysql.h>
+
+#include <QRegularExpression>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxCachedStatements = 128;
+constexpr unsigned int kBinaryCharset = 63;
+
+QVariant decode(const MYSQL_FIELD& f, const char* data, unsigned long len) {
+  switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+      return QVariant(QByteArray::fromRawData(data, static_cast<qsizetype>(len)).toLongLong());
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+      return QVariant(QByteArray::fromRawData(data, static_cast<qsizetype>(len)).toDouble());
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+      if (f.charsetnr == kBinaryCharset) return QByteArray(data, static_cast<qsizetype>(len));
+      return QString::fromUtf8(data, static_cast<qsizetype>(len));
+    default:
+      return QString::fromUtf8(data, static_cast<qsizetype>(len));
+  }
+}
+
+// "Rows matched: 3  Changed: 1  Warnings: 0": SQLite counts matched rows, and so do we.
+std::optional<qint64> matchedRows(MYSQL* conn) {
+  const char* info = mysql_info(conn);
+  if (!info) return std::nullopt;
+  static const QRegularExpression re(QStringLiteral(R"(Rows matched:\s*(\d+))"));
+  const auto m = re.match(QString::fromLatin1(info));
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1).toLongLong();
+}
+
+}  // namespace
+
+MySqlConnection::MySqlConnection() : DatabaseConnection(DatabaseType::mysql) {}
+
+MySqlConnection::~MySqlConnection() { close(); }
+
+void MySqlConnection::open(const DatabaseConfiguration& c) {
+  std::lock_guard lock(mutex_);
+  if (conn_) close();
+  MYSQL* conn = mysql_init(nullptr);
+  if (!conn) throw DatabaseException(QStringLiteral("MySQL: sem memória para a conexão."));
+  const unsigned int timeout = 5;
+  mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  const QByteArray host = (c.host.isEmpty() ? QStringLiteral("127.0.0.1") : c.host).toUtf8();
+  const QByteArray user = (c.username.isEmpty() ? DatabaseConfiguration::defaultUser(c.type) : c.username).toUtf8();
+  const QByteArray password = c.password.toUtf8();
+  const QByteArray db = c.database.toUtf8();
+  if (!mysql_real_connect(conn, host.constData(), user.constData(), password.constData(),
+                          db.isEmpty() ? nullptr : db.constData(), static_cast<unsigned int>(c.effectivePort()),
+                          nullptr, 0)) {
+    const QString msg = QString::fromUtf8(mysql_error(conn));
+    const unsigned int code = mysql_errno(conn);
+    mysql_close(conn);
+    throw DatabaseException(msg, QString::number(code));
+  }
+  conn_ = conn;
+  // Double-quoted names and || concatenation as in SQLite; UTC as SQLite's clock.
+  for (const char* s : {"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',ANSI_QUOTES,PIPES_AS_CONCAT')",
+                        "SET time_zone = '+00:00'"}) {
+    if (mysql_query(conn_, s) != 0) fail(mysql_error(conn_), mysql_errno(conn_));
+  }
+}
+
+void MySqlConnection::dropStatements() {
+  for (MYSQL_STMT* s : std::as_const(statements_)) mysql_stmt_close(s);
+  statements_.clear();
+}
+
+void MySqlConnection::close() {
+  std::lock_guard lock(mutex_);
+  dropStatements();
+  if (conn_) mysql_close(conn_);
+  conn_ = nullptr;
+  forgetSchema();
+}
+
+bool MySqlConnection::isConnected() const {
+  std::lock_guard lock(mutex_);
+  return conn_ != nullptr;
+}
+
+void MySqlConnection::fail(const char* message, unsigned int code) {
+  const QString msg = QString::fromUtf8(message);
+  // a lost connection invalidates every prepared statement
+  if (code == 2006 || code == 2013) dropStatements();
+  throw DatabaseException(msg, QString::number(code));
+}
+
+DatabaseConnection::Result MySqlConnection::runText(const QByteArray& sql, Kind kind) {
+  if (mysql_real_query(conn_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+    fail(mysql_error(conn_), mysql_errno(conn_));
+  }
+  Result r;
+  MYSQL_RES* res = mysql_store_result(conn_);
+  if (res) {
+    const unsigned int cols = mysql_num_fields(res);
+    MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+      unsigned long* lens = mysql_fetch_lengths(res);
+      DbRow out;
+      for (unsigned int c = 0; c < cols; ++c) {
+        out.insert(QString::fromUtf8(fields[c].name), row[c] ? decode(fields[c], row[c], lens[c]) : QVariant());
+      }
+      r.rows << out;
+    }
+    mysql_free_result(res);
+  } else if (mysql_field_count(conn_) != 0) {
+    fail(mysql_error(conn_), mysql_errno(conn_));
+  }
+  r.affected = static_cast<qint64>(mysql_affected_rows(conn_));
+  if (r.affected < 0) r.affected = 0;
+  if (kind == Kind::Update) r.affected = matchedRows(conn_).value_or(r.affected);
+  r.insertId = static_cast<qint64>(mysql_insert_id(conn_));
+  return r;
+}
+
+MYSQL_STMT* MySqlConnection::prepared(const QByteArray& sql) {
+  if (auto it = statements_.constFind(sql); it != statements_.cend()) return *it;
+  if (statements_.size() >= kMaxCachedStatements) dropStatements();
+  MYSQL_STMT* st = mysql_stmt_init(conn_);
+  if (!st) fail(mysql_error(conn_), mysql_errno(conn_));
+  if (mysql_stmt_prepare(st, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+    const QString msg = QString::fromUtf8(mysql_stmt_error(st));
+    const unsigned int code = mysql_stmt_errno(st);
+    mysql_stmt_close(st);
+    if (code == 2006 || code == 2013) dropStatements();
+    throw DatabaseException(msg, QString::number(code));
+  }
+  statements_.insert(sql, st);
+  return st;
+}
+
+DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, const QVariantList& args, Kind kind) {
+  MYSQL_STMT* st = prepared(sql);
+  const int n = static_cast<int>(args.size());
+  if (static_cast<int>(mysql_stmt_param_count(st)) != n) {
+    throw DatabaseException(QStringLiteral("Número de argumentos (%1) diferente do número de parâmetros (%2).")
+                                .arg(n)
+                                .arg(mysql_stmt_param_count(st)));
+  }
+  std::vector<MYSQL_BIND> binds(n);
+  std::vector<QByteArray> buffers(n);
+  std::vector<long long> ints(n);
+  std::vector<double> reals(n);
+  std::memset(binds.data(), 0, sizeof(MYSQL_BIND) * binds.size());
+  for (int i = 0; i < n; ++i) {
+    const QVariant& a = args.at(i);
+    MYSQL_BIND& b = binds[i];
+    if (!a.isValid() || a.isNull()) {
+      b.buffer_type = MYSQL_TYPE_NULL;
+      continue;
+    }
+    switch (a.metaType().id()) {
+      case QMetaType::LongLong:
+        ints[i] = a.toLongLong();
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &ints[i];
+        break;
+      case QMetaType::Double:
+        reals[i] = a.toDouble();
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        b.buffer = &reals[i];
+        break;
+      case QMetaType::QByteArray:
+        buffers[i] = a.toByteArray();
+        b.buffer_type = MYSQL_TYPE_BLOB;
+        b.buffer = buffers[i].data();
+        b.buffer_length = static_cast<unsigned long>(buffers[i].size());
+        break;
+      default:
+        buffers[i] = a.toString().toUtf8();
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = buffers[i].data();
+        b.buffer_length = static_cast<unsigned long>(buffers[i].size());
+    }
+  }
+  if (n > 0 && mysql_stmt_bind_param(st, binds.data()) != 0) fail(mysql_stmt_error(st), mysql_stmt_errno(st));
+  if (mysql_stmt_execute(st) != 0) fail(mysql_stmt_error(st), mysql_stmt_errno(st));
+
+  Result r;
+  MYSQL_RES* meta = mysql_stmt_result_metadata(st);
+  if (meta) {
+    if (mysql_stmt_store_result(st) != 0) {
+      mysql_free_result(meta);
+      fail(mysql_stmt_error(st), mysql_stmt_errno(st));
+    }
+    const unsigned int cols = mysql_num_fields(meta);
+    MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    std::vector<MYSQL_BIND> out(cols);
+    std::vector<QByteArray> data(cols);
+    std::vector<unsigned long> lens(cols);
+    std::vector<my_bool> nulls(cols);
+    std::memset(out.data(), 0, sizeof(MYSQL_BIND) * out.size());
+    QStringList names;
+    for (unsigned int c = 0; c < cols; ++c) {
+      names << QString::fromUtf8(fields[c].name);
+      data[c].resize(256);
+      out[c].buffer_type = fields[c].charsetnr == kBinaryCharset ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+      out[c].buffer = data[c].data();
+      out[c].buffer_length = static_cast<unsigned long>(data[c].size());
+      out[c].length = &lens[c];
+      out[c].is_null = &nulls[c];
+    }
+    if (mysql_stmt_bind_result(st, out.data()) != 0) {
+      mysql_free_result(meta);
+      fail(mysql_stmt_error(st), mysql_stmt_errno(st));
+    }
+    for (;;) {
+      const int rc = mysql_stmt_fetch(st);
+      if (rc == MYSQL_NO_DATA) break;
+      if (rc == 1) {
+        mysql_free_result(meta);
+        mysql_stmt_free_result(st);
+        fail(mysql_stmt_error(st), mysql_stmt_errno(st));
+      }
+      DbRow row;
+      for (unsigned int c = 0; c < cols; ++c) {
+        if (nulls[c]) {
+          row.insert(names.at(c), QVariant());
+          continue;
+        }
+        if (lens[c] > out[c].buffer_length) {
+          // longer than the buffer: fetch the whole value of this column
+          QByteArray big(static_cast<qsizetype>(lens[c]), '\0');
+          MYSQL_BIND one;
+          std::memset(&one, 0, sizeof one);
+          one.buffer_type = out[c].buffer_type;
+          one.buffer = big.data();
+          one.buffer_length = lens[c];
+          mysql_stmt_fetch_column(st, &one, c, 0);
+          row.insert(names.at(c), decode(fields[c], big.constData(), lens[c]));
+        } else {
+          row.insert(names.at(c), decode(fields[c], data[c].constData(), lens[c]));
+        }
+      }
+      r.rows << row;
+    }
+    mysql_stmt_free_result(st);
+    mysql_free_result(meta);
+  }
+  r.affected = static_cast<qint64>(mysql_stmt_affected_rows(st));
+  if (r.affected < 0) r.affected = 0;
+  if (kind == Kind::Update) r.affected = matchedRows(conn_).value_or(r.affected);
+  r.insertId = static_cast<qint64>(mysql_stmt_insert_id(st));
+  return r;
+}
+
+DatabaseConnection::Result MySqlConnection::runEngine(const QString& sql, const QVariantList& args, Kind kind) {
+  if (!conn_) throw DatabaseException(notConnectedMessage());
+  const QByteArray text = sql.toUtf8();
+  if (args.isEmpty()) return runText(text, kind);
+  return runPrepared(text, args, kind);
+}

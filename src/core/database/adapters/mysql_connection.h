@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/database/adapters/database_connection.h"
+
+#include <QHash>
+
+struct st_mysql;
+struct st_mysql_stmt;
+
+// MySQL and MariaDB over MariaDB Connector/C, with prepared statements kept per text.
+class MySqlConnection : public DatabaseConnection {
+ public:
+  MySqlConnection();
+  ~MySqlConnection() override;
+
+  void open(const DatabaseConfiguration& configuration) override;
+  void close() override;
+  bool isConnected() const override;
+
+ protected:
+  Result runEngine(const QString& sql, const QVariantList& args, Kind kind) override;
+  QString beginSql() const override { return QStringLiteral("START TRANSACTION"); }
+  bool nativeReplace() const override { return true; }
+
+ private:
+  Result runText(const QByteArray& sql, Kind kind);
+  Result runPrepared(const QByteArray& sql, const QVariantList& args, Kind kind);
+  st_mysql_stmt* prepared(const QByteArray& sql);
+  void dropStatements();
+  [[noreturn]] void fail(const char* message, unsigned int code);
+
+  st_mysql* conn_ = nullptr;
+  QHash<QByteArray, st_mysql_stmt*> statements_;
+};

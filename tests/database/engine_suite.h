@@ -1,0 +1,44 @@
+#pragma once
+
+// Repository-level tests that run unchanged on every engine. An engine joins with one
+// line in its own test file:
+//   INSTANTIATE_TEST_SUITE_P(MeuMotor, EngineSuite, ::testing::Values(EngineCase{"meu_motor", "", factory}));
+// requiredEnv names the environment variable that must be set for the engine's server
+// ("" for none); the factory opens a fresh database object on it, with sqlite_master
+// readable (the compatibility view on servers).
+
+#include <gtest/gtest.h>
+
+#include "core/database/interfaces/database_executor.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct EngineCase {
+  std::string name;
+  std::string requiredEnv;
+  std::function<std::shared_ptr<Database>()> factory;
+};
+
+inline std::string PrintToString(const EngineCase& c) { return c.name; }
+
+class EngineSuite : public ::testing::TestWithParam<EngineCase> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A table name of this test alone, so that tests running at once on one server never meet.
+  QString table(const char* base) const;
+  // Creates the tables most tests use: itens (text key, unique pair empresa_id+loja_id,
+  // NOT NULL nome) and filhos (referencing itens, deleted in cascade).
+  void createItemTables();
+
+  std::shared_ptr<Database> db;
+  QStringList created;
+};
+
+// Used by gtest to name the instances.
+struct EngineCaseName {
+  std::string operator()(const ::testing::TestParamInfo<EngineCase>& info) const { return info.param.name; }
+};

@@ -1,0 +1,308 @@
+#include "engine_suite.h"
+
+#include "core/database/adapters/mysql_connection.h"
+#include "core/database/adapters/postgresql_connection.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/database_migration_manager.h"
+#include "support/test_env.h"
+
+#include <QRegularExpression>
+
+void EngineSuite::SetUp() {
+  const std::string& env = GetParam().requiredEnv;
+  if (!env.empty()) BALCORA_REQUIRE_SERVER(env.c_str());
+  db = GetParam().factory();
+  ASSERT_TRUE(db);
+}
+
+void EngineSuite::TearDown() {
+  if (!db) return;
+  for (auto it = created.crbegin(); it != created.crend(); ++it) {
+    try {
+      db->execute(QStringLiteral("DROP TABLE IF EXISTS ") + *it);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "drop " << it->toStdString() << ": " << e.what();
+    }
+  }
+  db->close();
+}
+
+QString EngineSuite::table(const char* base) const {
+  QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
+  test.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+  return QStringLiteral("ts_%1_%2").arg(test.left(40), QString::fromLatin1(base));
+}
+
+void EngineSuite::createItemTables() {
+  const QString itens = table("itens");
+  const QString filhos = table("filhos");
+  for (const QString& t : {filhos, itens}) db->execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+  db->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, "
+                             "loja_id TEXT NOT NULL, nome TEXT NOT NULL, valor INTEGER, preco REAL, "
+                             "ativo INTEGER DEFAULT 1, foto BLOB, UNIQUE(empresa_id, loja_id))")
+                  .arg(itens));
+  db->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id TEXT PRIMARY KEY, item_id TEXT NOT NULL "
+                             "REFERENCES %2(id) ON DELETE CASCADE, obs TEXT)")
+                  .arg(filhos, itens));
+  created << itens << filhos;
+}
+
+namespace {
+
+QVariantMap item(const QString& id, const QString& empresa, const QString& loja, const QVariant& nome) {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("empresa_id"), empresa},
+          {QStringLiteral("loja_id"), loja},
+          {QStringLiteral("nome"), nome}};
+}
+
+DbRows all(Database& db, const QString& table) {
+  QueryOptions o;
+  o.orderBy = QStringLiteral("id");
+  return db.query(table, o);
+}
+
+}  // namespace
+
+TEST_P(EngineSuite, CrudAndConflictRules) {
+  createItemTables();
+  const QString t = table("itens");
+  db->insert(t, item("a", "e1", "l1", "Primeiro"));
+  EXPECT_THROW(db->insert(t, item("a", "e9", "l9", "Duplicado")), DatabaseException);
+  EXPECT_THROW(db->insert(t, item("a", "e9", "l9", "Duplicado"), ConflictAlgorithm::Fail), DatabaseException);
+
+  // replace on the primary key
+  db->insert(t, item("a", "e1", "l1", "Trocado"), ConflictAlgorithm::Replace);
+  DbRows rows = all(*db, t);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].value("nome").toString(), "Trocado");
+
+  // replace on the unique pair with another id: the clashing row goes away
+  db->insert(t, item("b", "e1", "l1", "Outro id"), ConflictAlgorithm::Replace);
+  rows = all(*db, t);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].value("id").toString(), "b");
+  EXPECT_EQ(rows[0].value("nome").toString(), "Outro id");
+
+  // ignore skips a duplicate, but not a missing NOT NULL value
+  EXPECT_EQ(db->insert(t, item("b", "e2", "l2", "Ignorado"), ConflictAlgorithm::Ignore), 0);
+  EXPECT_EQ(all(*db, t)[0].value("nome").toString(), "Outro id");
+  EXPECT_THROW(db->insert(t, item("c", "e3", "l3", QVariant()), ConflictAlgorithm::Ignore), DatabaseException);
+  EXPECT_NE(db->insert(t, item("c", "e3", "l3", "Novo"), ConflictAlgorithm::Ignore), 0);
+
+  // upsert keeps the row, and what references it, changing only the given columns
+  db->insert(table("filhos"), {{"id", "f1"}, {"item_id", "b"}, {"obs", "filho"}});
+  QVariantMap up = item("b", "e1", "l1", "Atualizado");
+  up.insert("valor", 7);
+  db->insert(t, up, ConflictAlgorithm::Upsert);
+  db->insert(t, item("d", "e4", "l4", "Inserido por upsert"), ConflictAlgorithm::Upsert);
+  rows = all(*db, t);
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].value("nome").toString(), "Atualizado");
+  EXPECT_EQ(rows[0].value("valor"), QVariant(qlonglong(7)));
+  EXPECT_EQ(rows[2].value("nome").toString(), "Inserido por upsert");
+  EXPECT_EQ(db->query(table("filhos")).size(), 1);
+
+  // update counts matching rows, also when nothing changes; delete counts removed rows
+  EXPECT_EQ(db->update(t, {{"nome", "Atualizado"}}, "id = ?", {"b"}), 1);
+  EXPECT_EQ(db->update(t, {{"ativo", 0}}, "id = ?", {"nenhum"}), 0);
+  EXPECT_EQ(db->remove(t, "id = ?", {"d"}), 1);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ") + t), 2);
+  EXPECT_THROW(db->insert(t, {{"id", "x"}, {"coluna_que_nao_existe", 1}}), DatabaseException);
+}
+
+TEST_P(EngineSuite, TransactionsCommitAndRollBack) {
+  createItemTables();
+  const QString t = table("itens");
+  db->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(t, item("a", "e1", "l1", "Um"));
+    tx.insert(t, item("b", "e1", "l2", "Dois"));
+  });
+  EXPECT_EQ(all(*db, t).size(), 2);
+
+  EXPECT_THROW(db->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(t, item("c", "e1", "l3", "Três"));
+    tx.update(t, {{"nome", "Mudado"}}, "id = ?", {"a"});
+    throw AppException("falha no meio");
+  }),
+               AppException);
+  DbRows rows = all(*db, t);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].value("nome").toString(), "Um");
+
+  // an error the callback catches itself undoes nothing already written
+  const int total = db->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(t, item("c", "e1", "l3", "Três"));
+    EXPECT_THROW(tx.insert(t, item("c", "e1", "l3", "Três de novo")), DatabaseException);
+    tx.insert(t, item("d", "e1", "l4", "Quatro"));
+    return static_cast<int>(tx.query(t).size());
+  });
+  EXPECT_EQ(total, 4);
+  EXPECT_EQ(all(*db, t).size(), 4);
+
+  // a nested step rolls back alone
+  db->transaction([&](DatabaseTransaction& tx) {
+    EXPECT_THROW(tx.nested([&](DatabaseTransaction& inner) {
+      inner.insert(t, item("e", "e1", "l5", "Cinco"));
+      throw AppException("desfaz só o passo");
+    }),
+                 AppException);
+    tx.insert(t, item("f", "e1", "l6", "Seis"));
+  });
+  EXPECT_EQ(db->query(t, {.where = "id IN (?, ?)", .whereArgs = {"e", "f"}}).size(), 1);
+}
+
+TEST_P(EngineSuite, BatchIsAllOrNothing) {
+  createItemTables();
+  const QString t = table("itens");
+  auto ok = db->batch();
+  for (int i = 0; i < 5; ++i) ok->insert(t, item(QString::number(i), "e", QString::number(i), "Lote"));
+  ok->rawInsert(QStringLiteral("INSERT INTO %1 (id, empresa_id, loja_id, nome) VALUES (?, ?, ?, ?)").arg(t),
+                {"r", "e", "r", "Cru"});
+  ok->commit(true);
+  EXPECT_EQ(all(*db, t).size(), 6);
+
+  auto bad = db->batch();
+  bad->insert(t, item("n1", "e", "n1", "Novo"));
+  bad->insert(t, item("0", "e", "x", "Repetido"));
+  EXPECT_THROW(bad->commit(), DatabaseException);
+  EXPECT_EQ(all(*db, t).size(), 6);
+}
+
+TEST_P(EngineSuite, QueryOptionsLimitOffsetAliasAndFunctions) {
+  createItemTables();
+  const QString t = table("itens");
+  for (int i = 1; i <= 6; ++i) {
+    QVariantMap v = item(QStringLiteral("i%1").arg(i), "e", QString::number(i), QStringLiteral("Nome %1").arg(i));
+    v.insert("valor", i * 10);
+    db->insert(t, v);
+  }
+  QueryOptions page;
+  page.columns = {"id", "valor"};
+  page.orderBy = "valor DESC";
+  page.limit = 2;
+  page.offset = 1;
+  DbRows rows = db->query(t, page);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].value("valor"), QVariant(qlonglong(50)));
+  EXPECT_EQ(rows[1].value("id").toString(), "i4");
+
+  QueryOptions onlyOffset;
+  onlyOffset.orderBy = "valor";
+  onlyOffset.offset = 4;
+  EXPECT_EQ(db->query(t, onlyOffset).size(), 2);
+
+  QueryOptions aliased;
+  aliased.alias = "x";
+  aliased.columns = {"x.id", "x.valor AS valorTotal"};
+  aliased.where = "x.valor > ? AND x.nome LIKE ?";
+  aliased.whereArgs = {25, "nome%"};
+  aliased.orderBy = "x.valor";
+  rows = db->query(t, aliased);
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[0].value("valorTotal"), QVariant(qlonglong(30)));
+
+  rows = db->rawQuery(QStringLiteral("SELECT IFNULL(SUM(valor), 0) AS soma, CAST(COUNT(*) AS TEXT) AS qtd, "
+                                     "date('now') AS hoje, datetime('now') AS agora FROM %1 WHERE nome LIKE ?")
+                          .arg(t),
+                      {"%5"});
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].value("soma").toLongLong(), 50);
+  EXPECT_EQ(rows[0].value("qtd"), QVariant(QStringLiteral("1")));
+  EXPECT_EQ(rows[0].value("hoje").toString(), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+  EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
+                  .match(rows[0].value("agora").toString())
+                  .hasMatch());
+}
+
+TEST_P(EngineSuite, CatalogueThroughPragmaAndSqliteMaster) {
+  createItemTables();
+  const QString t = table("itens");
+  DbRows cols = db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(t));
+  ASSERT_EQ(cols.size(), 8);
+  EXPECT_EQ(cols[0].value("name").toString(), "id");
+  EXPECT_EQ(cols[0].value("pk").toLongLong(), 1);
+  EXPECT_EQ(cols[3].value("name").toString(), "nome");
+  EXPECT_EQ(cols[3].value("notnull").toLongLong(), 1);
+  EXPECT_EQ(cols[4].value("pk").toLongLong(), 0);
+  EXPECT_TRUE(db->rawQuery(QStringLiteral("PRAGMA table_info(tabela_que_nao_existe)")).isEmpty());
+  EXPECT_NO_THROW(db->execute(QStringLiteral("PRAGMA foreign_keys = ON;")));
+
+  DbRows master = db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"), {t});
+  ASSERT_EQ(master.size(), 1);
+  EXPECT_EQ(master[0].value("name").toString(), t);
+  EXPECT_TRUE(db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"),
+                           {QStringLiteral("ts_nao_existe")})
+                  .isEmpty());
+}
+
+TEST_P(EngineSuite, ValuesRoundTripTheSameOnEveryEngine) {
+  createItemTables();
+  const QString t = table("itens");
+  QByteArray bytes("\x00\x01\xff\xfe binário", 13);
+  const qint64 big = 9007199254740993LL;  // above 2^53: a double would lose it
+  const QString accented = QStringLiteral("Pão de queijo – ação, café, ÇÃÉ 😀");
+  QVariantMap v = item("a", "e", "l", accented);
+  v.insert("foto", bytes);
+  v.insert("valor", big);
+  v.insert("preco", 12.75);
+  v.insert("ativo", true);
+  db->insert(t, v);
+  db->insert(t, item("b", "e", "m", "Nulos"));
+  db->update(t, {{"ativo", false}, {"valor", QVariant()}}, "id = ?", {"b"});
+
+  DbRows rows = all(*db, t);
+  ASSERT_EQ(rows.size(), 2);
+  const DbRow& a = rows[0];
+  EXPECT_EQ(a.value("nome").toString(), accented);
+  EXPECT_EQ(a.value("nome").metaType().id(), QMetaType::QString);
+  EXPECT_EQ(a.value("foto").metaType().id(), QMetaType::QByteArray);
+  EXPECT_EQ(a.value("foto").toByteArray(), bytes);
+  EXPECT_EQ(a.value("valor").metaType().id(), QMetaType::LongLong);
+  EXPECT_EQ(a.value("valor").toLongLong(), big);
+  EXPECT_EQ(a.value("preco").metaType().id(), QMetaType::Double);
+  EXPECT_DOUBLE_EQ(a.value("preco").toDouble(), 12.75);
+  EXPECT_EQ(a.value("ativo"), QVariant(qlonglong(1)));
+  const DbRow& b = rows[1];
+  EXPECT_FALSE(b.value("foto").isValid());
+  EXPECT_FALSE(b.value("valor").isValid());
+  EXPECT_EQ(b.value("ativo"), QVariant(qlonglong(0)));
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT id FROM %1 WHERE nome = ?").arg(t), {accented}).size(), 1);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT id FROM %1 WHERE valor = ?").arg(t), {big}).size(), 1);
+}
+
+// ---- the server engines -------------------------------------------------------------
+
+namespace {
+
+template <typename Connection>
+std::function<std::shared_ptr<Database>()> serverFactory(const char* prefix) {
+  return [prefix] {
+    const auto env = [prefix](const char* k) { return TestEnv::env((std::string(prefix) + k).c_str()); };
+    DatabaseConfiguration c;
+    auto conn = std::make_shared<Connection>();
+    c.type = conn->type();
+    c.host = env("HOST");
+    c.port = env("PORT").toInt();
+    c.username = env("USER");
+    c.password = env("PASSWORD");
+    c.database = env("DB");
+    conn->open(c);
+    // tests of other processes may create the control table at the same moment
+    try {
+      DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
+    } catch (const DatabaseException&) {
+      DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
+    }
+    return std::make_shared<ServerDatabaseProxy>(conn, c.describe());
+  };
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Servers, EngineSuite,
+                         ::testing::Values(EngineCase{"postgresql", "BALCORA_TEST_PG_HOST",
+                                                      serverFactory<PostgreSQLConnection>("BALCORA_TEST_PG_")},
+                                           EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST",
+                                                      serverFactory<MySqlConnection>("BALCORA_TEST_MYSQL_")}),
+                         EngineCaseName());
