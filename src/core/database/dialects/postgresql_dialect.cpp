@@ -72,8 +72,8 @@ QString PostgreSQLDialect::translateSql(const QString& sql) const {
     s.replace(orIgnore, QStringLiteral("\\1INSERT INTO"));
     if (!onConflict.match(s).hasMatch()) {
       bool semi = false;
-      s = SqlText::stripFinalSemicolon(s, &semi) + QStringLiteral(" ON CONFLICT DO NOTHING") +
-          (semi ? QStringLiteral(";") : QString());
+      const QString body = SqlText::stripFinalSemicolon(s, &semi);
+      s = body + QStringLiteral(" ON CONFLICT DO NOTHING") + (semi ? QStringLiteral(";") : QString());
     }
   } else if (orReplace.match(s).hasMatch()) {
     // A real replace needs the table's keys: the connection deletes the conflicting rows

@@ -92,7 +92,9 @@ QString translateInsert(const QString& s) {
              st->columns.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
   }
   if (st->orAction == QLatin1String("IGNORE")) return ignoreDuplicate(body);
-  return s;
+  // OR REPLACE is carried out by the connection (delete the clashing rows, then insert);
+  // as text it is a plain insert, which fails on a clash instead of keeping the old row.
+  return st->orAction.isEmpty() ? s : body;
 }
 
 // "... LIMIT n [OFFSET m]" at the end of a statement as OFFSET/FETCH, which needs an ORDER BY.
@@ -131,7 +133,7 @@ QString SqlServerDialect::translateSql(const QString& sql) const {
       QStringLiteral(R"(^\s*CREATE\s+(UNIQUE\s+)?INDEX\s+IF\s+NOT\s+EXISTS\s+([\w"\[\]`]+))"),
       QRegularExpression::CaseInsensitiveOption);
   if (isTableDdl(s)) {
-    s = retypeKeyTextColumns(s, QStringLiteral("NVARCHAR(450)"));
+    s = retypeKeyTextColumns(s, QStringLiteral("NVARCHAR(255)"));
     s = replaceInCode(s, QStringLiteral(R"(\bTEXT\b)"), QStringLiteral("NVARCHAR(MAX)"));
     s = replaceInCode(s, QStringLiteral(R"(\bBLOB\b)"), QStringLiteral("VARBINARY(MAX)"));
     s = replaceInCode(s, QStringLiteral(R"(\bINTEGER\b)"), QStringLiteral("BIGINT"));
