@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "core/database/adapters/mysql_connection.h"
+#include "core/database/adapters/postgresql_connection.h"
+#include "core/database/adapters/sql_server_connection.h"
+#include "core/database/server_database_opener.h"
+#include "core/database/services/database_configuration_store.h"
+#include "core/database/services/database_environment_service.h"
+#include "core/database/services/database_manager.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+namespace {
+
+// A port on 127.0.0.1 that nothing listens on.
+int closedPort() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  const int port = s.serverPort();
+  s.close();
+  return port;
+}
+
+DatabaseConfiguration unreachable(DatabaseType type) {
+  DatabaseConfiguration c = DatabaseConfiguration::defaultFor(type);
+  c.port = closedPort();
+  c.password = QStringLiteral("segredo-de-teste");
+  return c;
+}
+
+class ServerConfiguration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    DatabaseConfigurationStore::setSettingsPathForTests(dir.filePath(QStringLiteral("prefs.ini")));
+    DatabaseManager::instance().close();
+  }
+  void TearDown() override {
+    DatabaseManager::instance().close();
+    DatabaseConfigurationStore::setSettingsPathForTests({});
+  }
+  QString rawSaved() const {
+    QSettings s(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    return s.value(QLatin1String(DatabaseConfigurationStore::kKey)).toString();
+  }
+  QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(ServerConfiguration, PasswordIsStoredSealedAndReadBack) {
+  DatabaseConfiguration c = DatabaseConfiguration::defaultFor(DatabaseType::postgresql);
+  c.password = QStringLiteral("S3nh@-Secreta");
+  DatabaseConfigurationStore::save(c);
+
+  const QString raw = rawSaved();
+  EXPECT_TRUE(raw.contains(QStringLiteral("postgresql")));
+  EXPECT_FALSE(raw.contains(c.password));
+  QFile file(dir.filePath(QStringLiteral("prefs.ini")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("S3nh@-Secreta"));
+  const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  for (const char* f : {"prefs.ini", "database.key"}) {
+    const auto perms = QFile::permissions(dir.filePath(QString::fromLatin1(f)));
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner) << f;
+    EXPECT_FALSE(perms & others) << f;
+  }
+
+  const auto back = DatabaseConfigurationStore::load();
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, c);
+  EXPECT_EQ(ServerDatabaseOpener::activeEngine(), DatabaseType::postgresql);
+}
+
+TEST_F(ServerConfiguration, MissingOrBrokenConfigurationMeansTheLocalFile) {
+  EXPECT_FALSE(DatabaseConfigurationStore::load().has_value());
+  EXPECT_EQ(ServerDatabaseOpener::activeEngine(), DatabaseType::sqlite);
+  EXPECT_EQ(DatabaseManager::instance().currentConfiguration().type, DatabaseType::sqlite);
+  {
+    QSettings s(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    s.setValue(QLatin1String(DatabaseConfigurationStore::kKey), QStringLiteral("{\"type\": \"postgresql\", "));
+  }
+  EXPECT_FALSE(DatabaseConfigurationStore::load().has_value());
+  EXPECT_EQ(ServerDatabaseOpener::activeEngine(), DatabaseType::sqlite);
+  EXPECT_EQ(DatabaseManager::instance().currentConfiguration().type, DatabaseType::sqlite);
+  EXPECT_TRUE(DatabaseConfigurationStore::candidatePasswords().isEmpty());
+}
+
+TEST_F(ServerConfiguration, UnreachableServersFailWithTheDriversMessage) {
+  for (DatabaseType t : {DatabaseType::postgresql, DatabaseType::mysql, DatabaseType::sqlServer}) {
+    auto adapter = DatabaseManager::createAdapterForType(t);
+    EXPECT_THROW(adapter->open(unreachable(t)), DatabaseException) << DatabaseTypes::code(t).toStdString();
+    EXPECT_FALSE(adapter->isConnected());
+  }
+  MySqlConnection my;
+  SqlServerConnection ms;
+  try {
+    my.rawQuery(QStringLiteral("SELECT 1"));
+    ADD_FAILURE() << "sem exceção";
+  } catch (const DatabaseException& e) {
+    EXPECT_EQ(e.mensagem(), "MySQL não está conectado. Chame open() antes de executar operações.");
+  }
+  try {
+    ms.rawInsert(QStringLiteral("INSERT INTO t VALUES (1)"));
+    ADD_FAILURE() << "sem exceção";
+  } catch (const DatabaseException& e) {
+    EXPECT_EQ(e.mensagem(), "SQL Server não está conectado. Chame open() antes de executar operações.");
+  }
+}
+
+TEST_F(ServerConfiguration, StartWithServerDownThrowsForTheFallback) {
+  DatabaseConfigurationStore::save(unreachable(DatabaseType::postgresql));
+  EXPECT_THROW(ServerDatabaseOpener::openActive(), DatabaseException);
+  EXPECT_FALSE(DatabaseManager::instance().isConnected());
+  try {
+    DatabaseManager::instance().connection();
+    ADD_FAILURE() << "sem exceção";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), "DatabaseManager não foi inicializado. Chame initialize() primeiro.");
+  }
+}
+
+TEST_F(ServerConfiguration, FailedSwitchRollsBackAndKeepsTheSavedConfiguration) {
+  const DatabaseConfiguration down = unreachable(DatabaseType::mysql);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(DatabaseManager::instance().switchDatabase(down, true), DatabaseException);
+  const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[DatabaseManager] Solicitada alternância para MySQL (127.0.0.1:"), std::string::npos) << log;
+  EXPECT_NE(log.find("[DatabaseManager] Falha ao alternar para MySQL: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("segredo-de-teste"), std::string::npos);
+  EXPECT_FALSE(DatabaseConfigurationStore::load().has_value());
+  // nothing was left connected, so the local file was reopened
+  EXPECT_EQ(DatabaseManager::instance().currentConfiguration().type, DatabaseType::sqlite);
+}
+
+TEST_F(ServerConfiguration, AutoConfigurationNeverThrowsAndTriesOnlyGivenPasswords) {
+  const int port = closedPort();
+  const DatabaseConfiguration c =
+      DatabaseEnvironmentService::resolveAutoConfiguration(DatabaseType::postgresql, QString(), "x", port, QString());
+  EXPECT_EQ(c.type, DatabaseType::postgresql);
+  EXPECT_EQ(c.host, "127.0.0.1");
+  EXPECT_EQ(c.port, port);
+  EXPECT_EQ(c.username, "postgres");
+  EXPECT_EQ(c.password, "x");
+  EXPECT_EQ(DatabaseEnvironmentService::resolveAutoConfiguration(DatabaseType::sqlite, "h", "p", 1, "u"),
+            DatabaseConfiguration::defaultSqlite());
+  EXPECT_EQ(DatabaseEnvironmentService::resolveAutoConfiguration(DatabaseType::mysql, "", "", 0, "").port, 3306);
+}
+
+TEST_F(ServerConfiguration, AutoConfigurationFindsACandidatePasswordAndSwitchesToIt) {
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+  DatabaseConfigurationStore::setCandidatePasswords(
+      {QStringLiteral("errada"), TestEnv::env("BALCORA_TEST_PG_PASSWORD")});
+  const DatabaseConfiguration c = DatabaseEnvironmentService::resolveAutoConfiguration(
+      DatabaseType::postgresql, TestEnv::env("BALCORA_TEST_PG_HOST"), QStringLiteral("tambem-errada"),
+      TestEnv::env("BALCORA_TEST_PG_PORT").toInt(), TestEnv::env("BALCORA_TEST_PG_USER"));
+  EXPECT_EQ(c.password, TestEnv::env("BALCORA_TEST_PG_PASSWORD"));
+  EXPECT_EQ(c.database, "pdv");
+
+  DatabaseManager::instance().switchDatabase(c, true);
+  EXPECT_TRUE(DatabaseManager::instance().isConnected());
+  EXPECT_EQ(DatabaseConfigurationStore::load()->password, c.password);
+  auto db = ServerDatabaseOpener::openActive();
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"),
+                              {QStringLiteral("_schema_migrations")}),
+            1);
+}
