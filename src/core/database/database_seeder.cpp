@@ -1,5 +1,330 @@
 #include "core/database/database_seeder.h"
 
+#include <QSet>
+
+#include "core/data/localidades_embutidas.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/schema_support.h"
+
 namespace DatabaseSeeder {
-void garantirDadosPadroesObrigatorios(DatabaseExecutor&) {}
+
+namespace {
+
+QString errorText(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
 }
+
+void warn(const char* group, const std::exception& e) {
+  SchemaSupport::log(QStringLiteral("[DatabaseSeeder] Aviso ao %1: %2").arg(QString::fromUtf8(group), errorText(e)));
+}
+
+qint64 count(DatabaseExecutor& db, const QString& sql) {
+  const DbRows rows = db.rawQuery(sql);
+  if (rows.isEmpty()) return 0;
+  const QVariant c = rows.first().value(QStringLiteral("c"));
+  return c.isNull() ? 0 : c.toLongLong();
+}
+
+QVariant empresaValue(const QString& empresaId) { return empresaId.isEmpty() ? QVariant() : QVariant(empresaId); }
+
+void garantirClientePadrao(DatabaseExecutor& db, const QString& agora, const QString& empresaId) {
+  if (!db.rawQuery(QStringLiteral("SELECT id, nome, is_padrao FROM clientes WHERE is_padrao = 1 AND deletado_em IS "
+                                  "NULL LIMIT 1"))
+           .isEmpty()) {
+    return;
+  }
+  // A deleted row still flagged as default would hold the unique default slot.
+  db.rawUpdate(QStringLiteral("UPDATE clientes SET is_padrao = 0 WHERE is_padrao = 1 AND deletado_em IS NOT NULL"));
+
+  const DbRows porNome = db.rawQuery(QStringLiteral(
+      "SELECT id FROM clientes WHERE nome LIKE '%Consumidor Final%' AND deletado_em IS NULL ORDER BY criado_em ASC "
+      "LIMIT 1"));
+  if (!porNome.isEmpty()) {
+    db.update(
+        QStringLiteral("clientes"),
+        {{QStringLiteral("is_padrao"), 1}, {QStringLiteral("ativo"), 1}, {QStringLiteral("atualizado_em"), agora}},
+        QStringLiteral("id = ?"), {porNome.first().value(QStringLiteral("id"))});
+    return;
+  }
+
+  const QString id = QString::fromLatin1(kClientePadraoId);
+  // The fixed row exists only as deleted: bring it back rather than leave no default.
+  if (!db.rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ? LIMIT 1"), {id}).isEmpty()) {
+    db.update(QStringLiteral("clientes"),
+              {{QStringLiteral("deletado_em"), QVariant()},
+               {QStringLiteral("deletado_por"), QVariant()},
+               {QStringLiteral("is_padrao"), 1},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("atualizado_em"), agora}},
+              QStringLiteral("id = ?"), {id});
+    return;
+  }
+
+  QVariantMap row = {{QStringLiteral("id"), id},
+                     {QStringLiteral("nome"), QStringLiteral("Consumidor Final")},
+                     {QStringLiteral("is_padrao"), 1},
+                     {QStringLiteral("tipo_pessoa"), QStringLiteral("PF")},
+                     {QStringLiteral("indicador_ie"), QStringLiteral("9")},
+                     {QStringLiteral("limite_credito_centavos"), 0},
+                     {QStringLiteral("saldo_devedor_centavos"), 0},
+                     {QStringLiteral("ativo"), 1},
+                     {QStringLiteral("empresa_id"), empresaValue(empresaId)},
+                     {QStringLiteral("version"), 1},
+                     {QStringLiteral("criado_em"), agora},
+                     {QStringLiteral("atualizado_em"), agora}};
+  try {
+    db.insert(QStringLiteral("clientes"), row, ConflictAlgorithm::Ignore);
+  } catch (const std::exception&) {
+    row.remove(QStringLiteral("indicador_ie"));
+    row.remove(QStringLiteral("empresa_id"));
+    db.insert(QStringLiteral("clientes"), row, ConflictAlgorithm::Ignore);
+  }
+}
+
+void garantirFormasPagamento(DatabaseExecutor& db, const QString& agora, const QString& empresaId) {
+  if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM formas_pagamento WHERE ativo = 1")) != 0) return;
+  for (QVariantMap row : formasPagamentoPadrao(agora)) {
+    row.insert(QStringLiteral("empresa_id"), empresaValue(empresaId));
+    try {
+      db.insert(QStringLiteral("formas_pagamento"), row, ConflictAlgorithm::Ignore);
+    } catch (const std::exception&) {
+      row.remove(QStringLiteral("atalho_teclado"));
+      row.remove(QStringLiteral("empresa_id"));
+      db.insert(QStringLiteral("formas_pagamento"), row, ConflictAlgorithm::Ignore);
+    }
+  }
+}
+
+void garantirCategorias(DatabaseExecutor& db, const QString& agora) {
+  if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM categorias WHERE ativo = 1")) != 0) return;
+  struct Cat {
+    const char* nome;
+    const char* icone;
+    const char* cor;
+  };
+  static const Cat cats[] = {
+      {"Alimentos & Mercearia", "restaurant", "#16A34A"},
+      {"Bebidas & Refrigerantes", "local_bar", "#2563EB"},
+      {"Limpeza & Cuidados do Lar", "cleaning_services", "#0D9488"},
+      {"Higiene & Perfumaria", "soap", "#7C3AED"},
+      {"Frios & Laticínios", "egg_alt", "#D97706"},
+      {"Padaria & Confeitaria", "bakery_dining", "#EA580C"},
+      {"Hortifruti", "eco", "#059669"},
+      {"Bomboniere & Snacks", "cookie", "#DB2777"},
+      {"Outros / Geral", "category", "#64748B"},
+  };
+  for (const Cat& c : cats) {
+    db.insert(QStringLiteral("categorias"), {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                                             {QStringLiteral("nome"), QString::fromUtf8(c.nome)},
+                                             {QStringLiteral("icone"), QString::fromLatin1(c.icone)},
+                                             {QStringLiteral("cor_hex"), QString::fromLatin1(c.cor)},
+                                             {QStringLiteral("ativo"), 1},
+                                             {QStringLiteral("version"), 1},
+                                             {QStringLiteral("criado_em"), agora},
+                                             {QStringLiteral("atualizado_em"), agora}});
+  }
+}
+
+bool estadoExiste(DatabaseExecutor& db, const QString& sigla) {
+  return !db.rawQuery(QStringLiteral("SELECT 1 FROM estados WHERE sigla = ? LIMIT 1"), {sigla}).isEmpty();
+}
+
+void garantirEstados(DatabaseExecutor& db) {
+  if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM estados")) >= 27) return;
+  for (const LocalidadesEmbutidas::Estado& e : LocalidadesEmbutidas::estados()) {
+    QVariantMap row = {
+        {QStringLiteral("id"), e.codigoIbge}, {QStringLiteral("sigla"), e.sigla},
+        {QStringLiteral("nome"), e.nome},     {QStringLiteral("codigo_ibge"), QString::number(e.codigoIbge)},
+        {QStringLiteral("regiao"), e.regiao}, {QStringLiteral("ativo"), 1}};
+    try {
+      db.insert(QStringLiteral("estados"), row, ConflictAlgorithm::Ignore);
+    } catch (const std::exception&) {
+      row.remove(QStringLiteral("regiao"));
+      row.remove(QStringLiteral("ativo"));
+      db.insert(QStringLiteral("estados"), row, ConflictAlgorithm::Ignore);
+    }
+    // The IBGE code may already be the id of another unit (ids counted 1 to 27 at
+    // creation): then the unit takes the next free id.
+    if (!estadoExiste(db, e.sigla)) {
+      row.remove(QStringLiteral("id"));
+      db.insert(QStringLiteral("estados"), row, ConflictAlgorithm::Ignore);
+    }
+  }
+}
+
+void garantirCidades(DatabaseExecutor& db) {
+  if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM cidades")) >= 100) return;
+  // Only the missing ones: some names exist in two states, so the key is (state, name).
+  QSet<QString> existentes;
+  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT estado_sigla, nome FROM cidades"))) {
+    existentes.insert(row.value(QStringLiteral("estado_sigla")).toString().toUpper() + QLatin1Char('|') +
+                      row.value(QStringLiteral("nome")).toString().trimmed());
+  }
+  const QList<LocalidadesEmbutidas::Cidade> todas = LocalidadesEmbutidas::todasAsCidadesOrdenadas();
+  constexpr int kChunk = 200;
+  for (int inicio = 0; inicio < todas.size(); inicio += kChunk) {
+    auto batch = db.batch();
+    for (int i = inicio; i < std::min<int>(inicio + kChunk, todas.size()); ++i) {
+      const auto& c = todas.at(i);
+      if (existentes.contains(c.estadoSigla + QLatin1Char('|') + c.nome)) continue;
+      batch->rawInsert(QStringLiteral("INSERT INTO cidades (estado_sigla, nome, codigo_ibge, ddd) VALUES (?, ?, ?, ?)"),
+                       {c.estadoSigla, c.nome, QVariant(), QVariant()});
+    }
+    if (batch->size() > 0) batch->commit(true);
+  }
+}
+
+// The import of the official catalogues arrives with its own feature; until then the
+// built-in catalogues are simply not loaded.
+void importarCatalogosFiscais(DatabaseExecutor&) {
+  SchemaSupport::log(QStringLiteral("[DatabaseSeeder] Catálogos fiscais oficiais ainda não disponíveis nesta versão."));
+}
+
+void garantirCatalogos(DatabaseExecutor& db) {
+  try {
+    db.rawQuery(QStringLiteral("SELECT 1 FROM cfop LIMIT 1"));
+  } catch (const std::exception&) {
+    try {
+      DatabaseMigrations::garantirEstruturaCatalogos(db);
+    } catch (const std::exception&) {
+    }
+  }
+  try {
+    if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM cfop WHERE ativo = 1")) < 10) {
+      SchemaSupport::log(QStringLiteral("[DatabaseSeeder] Importando catálogos fiscais oficiais..."));
+      importarCatalogosFiscais(db);
+    }
+  } catch (const std::exception& e) {
+    warn("sincronizar catálogos fiscais", e);
+  }
+}
+
+void garantirLocaisConta(DatabaseExecutor& db, const QString& agora, const QString& empresaId) {
+  if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM locais_conta WHERE ativo = 1")) != 0) return;
+  struct Local {
+    const char* nome;
+    const char* tipo;
+    const char* icone;
+    const char* cor;
+  };
+  static const Local locais[] = {
+      {"Caixa Gaveta PDV 01", "DINHEIRO", "payments", "#16A34A"},
+      {"Cofre da Loja", "COFRE", "lock", "#D97706"},
+      {"Conta Corrente Bancária", "BANCO", "account_balance", "#2563EB"},
+  };
+  for (const Local& l : locais) {
+    QVariantMap row = {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                       {QStringLiteral("nome"), QString::fromUtf8(l.nome)},
+                       {QStringLiteral("tipo"), QString::fromLatin1(l.tipo)},
+                       {QStringLiteral("icone"), QString::fromLatin1(l.icone)},
+                       {QStringLiteral("cor_hex"), QString::fromLatin1(l.cor)},
+                       {QStringLiteral("saldo_inicial_centavos"), 0},
+                       {QStringLiteral("saldo_atual_centavos"), 0},
+                       {QStringLiteral("ativo"), 1},
+                       {QStringLiteral("version"), 1},
+                       {QStringLiteral("criado_em"), agora}};
+    if (!empresaId.isEmpty()) row.insert(QStringLiteral("empresa_id"), empresaId);
+    db.insert(QStringLiteral("locais_conta"), row, ConflictAlgorithm::Ignore);
+  }
+}
+
+void garantirPlanoContas(DatabaseExecutor& db, const QString& agora, const QString& empresaId) {
+  if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM plano_contas WHERE ativo = 1")) != 0) return;
+  struct Conta {
+    const char* codigo;
+    const char* nome;
+    const char* tipo;
+    const char* icone;
+    const char* cor;
+  };
+  static const Conta contas[] = {
+      {"1.01", "Receita de Vendas de Mercadorias", "RECEITA", "shopping_bag", "#16A34A"},
+      {"1.02", "Receitas Financeiras / Juros", "RECEITA", "trending_up", "#0D9488"},
+      {"2.01", "Fornecedores de Mercadorias", "DESPESA", "local_shipping", "#EA580C"},
+      {"2.02", "Despesas Operacionais (Energia, Água, Internet)", "DESPESA", "bolt", "#EAB308"},
+      {"2.03", "Aluguel e IPTU", "DESPESA", "home_work", "#7C3AED"},
+      {"2.04", "Salários e Encargos", "DESPESA", "badge", "#DC2626"},
+  };
+  for (const Conta& c : contas) {
+    QVariantMap row = {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                       {QStringLiteral("codigo"), QString::fromLatin1(c.codigo)},
+                       {QStringLiteral("nome"), QString::fromUtf8(c.nome)},
+                       {QStringLiteral("tipo"), QString::fromLatin1(c.tipo)},
+                       {QStringLiteral("icone"), QString::fromLatin1(c.icone)},
+                       {QStringLiteral("cor_hex"), QString::fromLatin1(c.cor)},
+                       {QStringLiteral("ativo"), 1},
+                       {QStringLiteral("version"), 1},
+                       {QStringLiteral("criado_em"), agora}};
+    if (!empresaId.isEmpty()) row.insert(QStringLiteral("empresa_id"), empresaId);
+    db.insert(QStringLiteral("plano_contas"), row, ConflictAlgorithm::Ignore);
+  }
+}
+
+}  // namespace
+
+QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
+  struct Forma {
+    const char* id;
+    const char* nome;
+    const char* tipo;
+    const char* icone;
+    const char* cor;
+    int troco;
+    const char* atalho;
+    int ordem;
+  };
+  static const Forma formas[] = {
+      {"01a0e796-f71d-7051-a6a2-cfab197d8c54", "Dinheiro", "DINHEIRO", "payments", "#16A34A", 1, "1", 1},
+      {"01a044a3-92fd-7cb8-a871-4e2b9c881322", "PIX", "PIX", "pix", "#0D9488", 0, "2", 2},
+      {"01a044a3-92fd-7cb9-8d92-beb0789ce692", "Cartão de Débito", "CARTAO_DEBITO", "credit_card", "#2563EB", 0, "3",
+       3},
+      {"01a044a3-92fd-7cba-b24a-5e5f79b510ab", "Cartão de Crédito", "CARTAO_CREDITO", "credit_score", "#7C3AED", 0, "4",
+       4},
+      {"01a0ea93-85ce-7280-9e46-2296ebf4334f", "Vale Alimentação / Refeição", "VALE", "card_giftcard", "#EA580C", 0,
+       "5", 5},
+      {"01a044a3-92fd-7cbc-b289-0cd8a8f67e31", "Fiado / Crédito em Conta", "CREDITO_LOJA", "account_balance_wallet",
+       "#EA580C", 0, "6", 6},
+      {"01a044a3-92fd-7cbd-be56-89618d83d176", "Outros", "OUTROS", "more_horiz", "#475569", 0, "7", 7},
+  };
+  QList<QVariantMap> out;
+  for (const Forma& f : formas) {
+    out.append({{QStringLiteral("id"), QString::fromLatin1(f.id)},
+                {QStringLiteral("nome"), QString::fromUtf8(f.nome)},
+                {QStringLiteral("tipo"), QString::fromLatin1(f.tipo)},
+                {QStringLiteral("icone"), QString::fromLatin1(f.icone)},
+                {QStringLiteral("cor_hex"), QString::fromLatin1(f.cor)},
+                {QStringLiteral("permite_troco"), f.troco},
+                {QStringLiteral("atalho_teclado"), QString::fromLatin1(f.atalho)},
+                {QStringLiteral("ativo"), 1},
+                {QStringLiteral("ordem"), f.ordem},
+                {QStringLiteral("version"), 1},
+                {QStringLiteral("criado_em"), timestamp}});
+  }
+  return out;
+}
+
+void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empresaId) {
+  const QString agora = SchemaSupport::agoraIsoUtc();
+  SchemaSupport::log(
+      QStringLiteral("[DatabaseSeeder] Verificando e garantindo tabelas e dados padrões obrigatórios..."));
+  auto run = [](const char* group, const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      warn(group, e);
+    }
+  };
+  run("garantir Cliente Padrão", [&] { garantirClientePadrao(db, agora, empresaId); });
+  run("garantir Formas de Pagamento", [&] { garantirFormasPagamento(db, agora, empresaId); });
+  run("garantir Categorias", [&] { garantirCategorias(db, agora); });
+  run("garantir Estados", [&] { garantirEstados(db); });
+  run("garantir Cidades", [&] { garantirCidades(db); });
+  garantirCatalogos(db);
+  run("garantir Locais de Conta", [&] { garantirLocaisConta(db, agora, empresaId); });
+  run("garantir Plano de Contas", [&] { garantirPlanoContas(db, agora, empresaId); });
+  SchemaSupport::log(
+      QStringLiteral("[DatabaseSeeder] Validação e garantia de tabelas e dados padrões concluída com sucesso."));
+}
+
+}  // namespace DatabaseSeeder

@@ -1,8 +1,23 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
 #include "core/database/interfaces/database_executor.h"
 
 // The mandatory default rows every open makes sure of, without writing anything twice.
 namespace DatabaseSeeder {
-void garantirDadosPadroesObrigatorios(DatabaseExecutor& db);
-}
+
+// Each group is checked and written alone; a failing group is logged and the next one
+// runs. `empresaId` goes into the customer, payment-method, money-account and chart rows
+// (NULL when empty).
+void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empresaId = {});
+
+// The seven standard payment methods with their fixed ids, for the given timestamp.
+QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp);
+
+// Fixed id of the default customer "Consumidor Final".
+inline constexpr const char* kClientePadraoId = "01a0ea8d-c7b3-7004-8487-bef2d1a3b75b";
+
+}  // namespace DatabaseSeeder

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
 #include "core/database/interfaces/database_executor.h"
 
 // Creation and idempotent upgrade of the local database's structure.
@@ -9,10 +13,14 @@ namespace DatabaseMigrations {
 inline constexpr int kSchemaVersion = 4;
 
 // Creates every base table and first row of a new local file; runs inside the open's
-// exclusive transaction, so a failure leaves nothing behind.
-void onCreate(DatabaseExecutor& db, int version);
+// exclusive transaction, so a failure leaves nothing behind. `dbPath` (the path the
+// database object reports) is recorded as ensured, so the column pass of this process
+// skips the file it has just created; without it the next column pass claims the creation.
+void onCreate(DatabaseExecutor& db, int version, const QString& dbPath = {});
 
-// Brings an older local file to the current version.
+// Brings an older local file to the current version. Runs inside the open's upgrade
+// transaction, where table rebuilds cannot switch foreign keys off, so it only asks for
+// the forced column pass, which the open runs right after (outside the transaction).
 void onUpgrade(DatabaseExecutor& db, int oldVersion, int newVersion);
 
 // The column pass: runs the structure guards when a marker column is missing (or when
@@ -21,10 +29,63 @@ void ensureColumnsExist(Database& db, bool force = false);
 
 // Forgets which files the column pass already handled (on close).
 void resetColumnsEnsuredCache();
+// Whether the column pass has recorded this path in this process.
+bool isColumnsEnsured(const QString& dbPath);
 
 // Guards run after every open, each failure logged by the caller and ignored.
 void garantirEstruturaFiscal(DatabaseExecutor& db);
 void garantirEstruturaMonitorSessoes(DatabaseExecutor& db);
 void reconciliarTotaisCaixasAbertos(DatabaseExecutor& db);
+
+// --- guard conventions ---
+
+// Column names of a table in lower case; empty when the table is missing or the read fails.
+QSet<QString> _getTableColumns(DatabaseExecutor& db, const QString& table);
+
+// Variant A: names compared as stored (case-sensitive); every failure swallowed.
+void addColumnIfNotExists(DatabaseExecutor& db, const QString& table, const QString& column, const QString& definition);
+// Variant B: names compared in lower case; only on an existing table; failures logged.
+void addColIfMissing(DatabaseExecutor& db, const QString& table, const QString& column, const QString& definition);
+
+// Rebuilds a table whose id column is an integer as a table with a text id, keeping the
+// rows. The rebuild runs in one transaction with foreign-key enforcement off around it.
+// Never throws; a failure is logged and leaves the old table untouched.
+void ensureTableHasTextId(Database& db, const QSet<QString>& existingTables, const QString& table,
+                          const QString& createStatement, const QStringList& columns,
+                          const QStringList& indexStatements);
+
+// --- structure guards ---
+
+// Purchasing tables, the catch-all supplier, default purchasing settings and the
+// performance indexes; records `dbPath` as ensured when given.
+void _criarTabelasModuloCompras(DatabaseExecutor& db, const QString& dbPath = {});
+void _criarIndicesPerformance(DatabaseExecutor& db);
+// Fiscal tables of the fiscal-structure guard (company and fiscal audit trail).
+void _criarTabelasFiscais(DatabaseExecutor& db);
+void garantirEstruturaCatalogos(DatabaseExecutor& db);
+void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);
+
+// Guards whose structures come with their own features; the column pass calls them in
+// this order.
+void garantirIdentidadeGlobalSync(DatabaseExecutor& db);
+void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db);
+void garantirEstruturaCancelamento(DatabaseExecutor& db);
+void garantirEstruturaConciliacao(DatabaseExecutor& db);
+void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db);
+void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db);
+void garantirEstruturaFiliais(DatabaseExecutor& db);
+void garantirSaneamentoENormalizacaoCanonica(DatabaseExecutor& db);
+void garantirEstruturaProductImages(DatabaseExecutor& db);
+void garantirEstruturaPromocoes(DatabaseExecutor& db);
+void garantirEstruturaEtiquetas(DatabaseExecutor& db);
+void garantirEstruturaRestaurante(DatabaseExecutor& db);
+void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db);
+void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db);
+void garantirEstruturaNotificacoes(DatabaseExecutor& db);
+void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor& db);
+
+// The stored form of the seeded users' initial password; the users feature replaces it
+// with the system's password hash.
+QString hashSenhaInicial(const QString& senha);
 
 }  // namespace DatabaseMigrations

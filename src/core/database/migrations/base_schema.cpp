@@ -1,0 +1,216 @@
+#include "core/database/migrations/database_migrations.h"
+
+#include <QStringList>
+
+#include "core/data/localidades_embutidas.h"
+#include "core/database/migrations/base_schema_ddl.h"
+#include "core/database/migrations/guard_state.h"
+#include "core/database/migrations/initial_password.h"
+#include "core/database/migrations/schema_support.h"
+
+namespace DatabaseMigrations {
+
+namespace {
+
+void createTable(DatabaseExecutor& db, const QString& name) {
+  const BaseSchemaDdl::Table* t = BaseSchemaDdl::find(name);
+  db.execute(t->create);
+  for (const QString& index : t->indexes) db.execute(index);
+}
+
+QString permissoesJson(const QStringList& modulos, const QStringList& acoes) {
+  auto lista = [](const QStringList& itens) {
+    QStringList quoted;
+    for (const QString& i : itens) quoted.append(QLatin1Char('"') + i + QLatin1Char('"'));
+    return QLatin1Char('[') + quoted.join(QLatin1Char(',')) + QLatin1Char(']');
+  };
+  return QStringLiteral("{\"modulos\":%1,\"acoes\":%2}").arg(lista(modulos), lista(acoes));
+}
+
+struct FormaInicial {
+  const char* id;
+  const char* nome;
+  const char* tipo;
+  const char* icone;
+  const char* cor;
+  int permiteTroco;
+  const char* atalho;
+  int ordem;
+};
+
+void seedSettings(DatabaseExecutor& db) {
+  const QList<QPair<QString, QString>> rows = {
+      {QStringLiteral("nome_estabelecimento"), QString()},
+      {QStringLiteral("cnpj_cpf"), QString()},
+      {QStringLiteral("email"), QString()},
+      {QStringLiteral("telefone"), QString()},
+      {QStringLiteral("endereco"), QString()},
+      {QStringLiteral("logo_path"), QString()},
+      {QStringLiteral("mensagem_comprovante"), QStringLiteral("Obrigado pela preferência!")},
+      {QStringLiteral("permitir_estoque_negativo"), QStringLiteral("true")},
+      {QStringLiteral("pasta_backup"), QString()},
+      {QStringLiteral("usuario_atual"), QString()},
+      {QStringLiteral("last_server_sequence"), QStringLiteral("0")},
+  };
+  for (const auto& [chave, valor] : rows) {
+    db.insert(
+        QStringLiteral("configuracoes"),
+        {{QStringLiteral("chave"), chave}, {QStringLiteral("valor"), valor.isNull() ? QStringLiteral("") : valor}});
+  }
+}
+
+void seedCategories(DatabaseExecutor& db, const QString& agora) {
+  static const char* nomes[] = {"Alimentos", "Bebidas", "Limpeza", "Higiene", "Frios", "Padaria", "Outros"};
+  for (const char* nome : nomes) {
+    db.insert(QStringLiteral("categorias"), {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                                             {QStringLiteral("nome"), QString::fromUtf8(nome)},
+                                             {QStringLiteral("icone"), QStringLiteral("category")},
+                                             {QStringLiteral("cor_hex"), QStringLiteral("#16A34A")},
+                                             {QStringLiteral("ativo"), 1},
+                                             {QStringLiteral("version"), 1},
+                                             {QStringLiteral("criado_em"), agora},
+                                             {QStringLiteral("atualizado_em"), agora}});
+  }
+}
+
+void seedPaymentMethods(DatabaseExecutor& db, const QString& agora) {
+  static const FormaInicial formas[] = {
+      {"01a0e796-f71d-7051-a6a2-cfab197d8c54", "Dinheiro", "DINHEIRO", "payments", "#16A34A", 1, "1", 1},
+      {"01a044a3-92fd-7cb8-a871-4e2b9c881322", "PIX", "PIX", "pix", "#0D9488", 0, "2", 2},
+      {"01a044a3-92fd-7cb9-8d92-beb0789ce692", "Cartão de Débito", "CARTAO_DEBITO", "credit_card", "#2563EB", 0, "3",
+       3},
+      {"01a044a3-92fd-7cba-b24a-5e5f79b510ab", "Cartão de Crédito", "CARTAO_CREDITO", "credit_score", "#7C3AED", 0, "4",
+       4},
+      {"01a0ea93-85ce-7280-9e46-2296ebf4334f", "Vale Alimentação", "VALE", "card_giftcard", "#EA580C", 0, "5", 5},
+      {"01a044a3-92fd-7cbc-b289-0cd8a8f67e31", "Fiado / Crédito Loja", "CREDITO_LOJA", "account_balance_wallet",
+       "#EA580C", 0, "6", 6},
+      {"01a044a3-92fd-7cbd-be56-89618d83d176", "Outros", "OUTROS", "more_horiz", "#475569", 0, "7", 7},
+  };
+  for (const FormaInicial& f : formas) {
+    db.insert(QStringLiteral("formas_pagamento"),
+              {{QStringLiteral("id"), QString::fromLatin1(f.id)},
+               {QStringLiteral("nome"), QString::fromUtf8(f.nome)},
+               {QStringLiteral("tipo"), QString::fromLatin1(f.tipo)},
+               {QStringLiteral("icone"), QString::fromLatin1(f.icone)},
+               {QStringLiteral("cor_hex"), QString::fromLatin1(f.cor)},
+               {QStringLiteral("permite_troco"), f.permiteTroco},
+               {QStringLiteral("atalho_teclado"), QString::fromLatin1(f.atalho)},
+               {QStringLiteral("ordem"), f.ordem},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("version"), 1},
+               {QStringLiteral("criado_em"), agora}},
+              ConflictAlgorithm::Ignore);
+  }
+}
+
+void seedUsers(DatabaseExecutor& db, const QString& agora, const QString& dbPath) {
+  const QString senha = hashSenhaInicial(InitialPassword::obter(dbPath));
+  const QString adminPerms = permissoesJson(
+      {QStringLiteral("pdv"),
+       QStringLiteral("dashboard"),
+       QStringLiteral("produtos"),
+       QStringLiteral("categorias"),
+       QStringLiteral("clientes"),
+       QStringLiteral("fornecedores"),
+       QStringLiteral("formas_pagamento"),
+       QStringLiteral("estoque"),
+       QStringLiteral("vendas"),
+       QStringLiteral("caixa"),
+       QStringLiteral("contas_pagar"),
+       QStringLiteral("contas_receber"),
+       QStringLiteral("plano_contas"),
+       QStringLiteral("locais_conta"),
+       QStringLiteral("livro_caixa"),
+       QStringLiteral("financeiro"),
+       QStringLiteral("relatorios"),
+       QStringLiteral("backup"),
+       QStringLiteral("configuracoes"),
+       QStringLiteral("usuarios")},
+      {QStringLiteral("ver"), QStringLiteral("incluir"), QStringLiteral("editar"), QStringLiteral("excluir"),
+       QStringLiteral("desconto_pdv"), QStringLiteral("cancelar_venda"), QStringLiteral("abrir_fechar_caixa"),
+       QStringLiteral("sangria_suprimento"), QStringLiteral("vender_fiado"), QStringLiteral("abrir_gaveta")});
+  const QString operadorPerms =
+      permissoesJson({QStringLiteral("pdv"), QStringLiteral("vendas"), QStringLiteral("caixa")},
+                     {QStringLiteral("ver"), QStringLiteral("incluir"), QStringLiteral("desconto_pdv"),
+                      QStringLiteral("abrir_fechar_caixa"), QStringLiteral("abrir_gaveta")});
+  auto user = [&](const QString& nome, const QString& login, int isAdmin, const QString& perms) {
+    db.insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                                           {QStringLiteral("nome"), nome},
+                                           {QStringLiteral("login"), login},
+                                           {QStringLiteral("senha"), senha},
+                                           {QStringLiteral("cargo"), nome},
+                                           {QStringLiteral("ativo"), 1},
+                                           {QStringLiteral("is_admin"), isAdmin},
+                                           {QStringLiteral("permissoes_json"), perms},
+                                           {QStringLiteral("version"), 1},
+                                           {QStringLiteral("criado_em"), agora}});
+  };
+  user(QStringLiteral("Administrador"), QStringLiteral("admin"), 1, adminPerms);
+  user(QStringLiteral("Operador de Caixa"), QStringLiteral("operador"), 0, operadorPerms);
+}
+
+void seedStates(DatabaseExecutor& db) {
+  for (const LocalidadesEmbutidas::Estado& e : LocalidadesEmbutidas::estados()) {
+    db.insert(QStringLiteral("estados"),
+              {{QStringLiteral("sigla"), e.sigla},
+               {QStringLiteral("nome"), e.nome},
+               {QStringLiteral("codigo_ibge"), e.codigoIbge},
+               {QStringLiteral("regiao"), e.regiao}},
+              ConflictAlgorithm::Replace);
+  }
+}
+
+void seedCities(DatabaseExecutor& db) {
+  auto batch = db.batch();
+  for (const LocalidadesEmbutidas::Cidade& c : LocalidadesEmbutidas::todasAsCidadesOrdenadas()) {
+    batch->insert(QStringLiteral("cidades"), {{QStringLiteral("estado_sigla"), c.estadoSigla.toUpper()},
+                                              {QStringLiteral("nome"), c.nome.trimmed()},
+                                              {QStringLiteral("codigo_ibge"), QVariant()},
+                                              {QStringLiteral("ddd"), QVariant()}});
+  }
+  batch->commit(true);
+}
+
+}  // namespace
+
+void onCreate(DatabaseExecutor& db, int /*version*/, const QString& dbPath) {
+  const QString agora = SchemaSupport::agoraIsoUtc();
+  for (const char* name : {"categorias",
+                           "produtos",
+                           "product_images",
+                           "produto_embalagens",
+                           "formas_pagamento",
+                           "usuarios",
+                           "locais_conta",
+                           "plano_contas",
+                           "estados",
+                           "cidades",
+                           "clientes",
+                           "fornecedores",
+                           "dias_operacionais",
+                           "caixas",
+                           "movimentacoes_caixa",
+                           "vendas",
+                           "venda_itens",
+                           "venda_pagamentos",
+                           "movimentacoes_estoque",
+                           "contas_pagar",
+                           "contas_receber",
+                           "livro_caixa",
+                           "sync_outbox",
+                           "sync_state",
+                           "configuracoes"}) {
+    createTable(db, QString::fromLatin1(name));
+  }
+  seedSettings(db);
+  seedCategories(db, agora);
+  seedPaymentMethods(db, agora);
+  seedUsers(db, agora, dbPath);
+  seedStates(db);
+  seedCities(db);
+  _criarTabelasModuloCompras(db, dbPath);
+  if (dbPath.isEmpty()) GuardState::noteCreationWithoutPath();
+  garantirEstruturaAuditoriaGlobal(db);
+}
+
+}  // namespace DatabaseMigrations

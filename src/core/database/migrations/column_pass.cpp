@@ -1,0 +1,185 @@
+#include "core/database/migrations/database_migrations.h"
+
+#include <functional>
+
+#include "core/database/migrations/base_schema_ddl.h"
+#include "core/database/migrations/guard_state.h"
+#include "core/database/migrations/schema_support.h"
+
+namespace DatabaseMigrations {
+
+namespace {
+
+QSet<QString> storedColumns(DatabaseExecutor& db, const QString& table) {
+  QSet<QString> out;
+  for (const DbRow& row : db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
+    out.insert(row.value(QStringLiteral("name")).toString());
+  }
+  return out;
+}
+
+// The first, quick look-up of the outbox accepts rows without a name.
+QSet<QString> outboxColumnsLower(DatabaseExecutor& db) {
+  QSet<QString> out;
+  for (const DbRow& row : db.rawQuery(QStringLiteral("PRAGMA table_info(sync_outbox);"))) {
+    out.insert(row.value(QStringLiteral("name")).toString().toLower());
+  }
+  return out;
+}
+
+bool markersPresent(DatabaseExecutor& db) {
+  const QSet<QString> produtos = storedColumns(db, QStringLiteral("produtos"));
+  const QSet<QString> itens = storedColumns(db, QStringLiteral("venda_itens"));
+  const QSet<QString> outbox = outboxColumnsLower(db);
+  return produtos.contains(QStringLiteral("sync_id")) && produtos.contains(QStringLiteral("codigo_balanca")) &&
+         itens.contains(QStringLiteral("preco_custo_centavos")) &&
+         itens.contains(QStringLiteral("preco_base_centavos")) && itens.contains(QStringLiteral("promocao_nome")) &&
+         outbox.contains(QStringLiteral("updated_at")) && outbox.contains(QStringLiteral("next_attempt_at")) &&
+         outbox.contains(QStringLiteral("payload_hash"));
+}
+
+void quickRepairs(DatabaseExecutor& db) {
+  addColumnIfNotExists(db, QStringLiteral("venda_itens"), QStringLiteral("preco_custo_centavos"),
+                       QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+  if (_getTableColumns(db, QStringLiteral("sync_outbox")).isEmpty()) return;
+  const QSet<QString> outbox = outboxColumnsLower(db);
+  for (const char* col : {"updated_at", "next_attempt_at", "payload_hash"}) {
+    const QString name = QString::fromLatin1(col);
+    if (!outbox.contains(name)) {
+      try {
+        db.execute(QStringLiteral("ALTER TABLE sync_outbox ADD COLUMN %1 TEXT;").arg(name));
+      } catch (const std::exception&) {
+      }
+    }
+  }
+}
+
+void step(const QString& subject, const std::function<void()>& guard) {
+  try {
+    guard();
+  } catch (const std::exception& e) {
+    SchemaSupport::log(QStringLiteral("[Migration] Erro ao garantir %1: %2").arg(subject, GuardState::describe(e)));
+  }
+}
+
+void guardedStructure(const QString& subject, const std::function<void()>& guard) {
+  step(QStringLiteral("estrutura de ") + subject, guard);
+}
+
+// The seventeen oldest tables, once created with integer ids.
+const char* const kTextIdTables[] = {"caixas",
+                                     "movimentacoes_caixa",
+                                     "vendas",
+                                     "usuarios",
+                                     "categorias",
+                                     "clientes",
+                                     "fornecedores",
+                                     "formas_pagamento",
+                                     "produtos",
+                                     "locais_conta",
+                                     "plano_contas",
+                                     "contas_pagar",
+                                     "contas_receber",
+                                     "movimentacoes_estoque",
+                                     "produto_embalagens",
+                                     "venda_itens",
+                                     "venda_pagamentos"};
+
+void fullPass(Database& db) {
+  step(QStringLiteral("identidade global de sync"), [&] { garantirIdentidadeGlobalSync(db); });
+  guardedStructure(QStringLiteral("fiscal"), [&] { garantirEstruturaFiscal(db); });
+  guardedStructure(QStringLiteral("catálogos"), [&] { garantirEstruturaCatalogos(db); });
+  guardedStructure(QStringLiteral("pagamentos integrados"), [&] { garantirEstruturaPagamentosIntegrados(db); });
+  guardedStructure(QStringLiteral("cancelamento"), [&] { garantirEstruturaCancelamento(db); });
+  guardedStructure(QStringLiteral("conciliação"), [&] { garantirEstruturaConciliacao(db); });
+  guardedStructure(QStringLiteral("segurança e perfis"), [&] { garantirEstruturaSegurancaEPerfis(db); });
+  step(QStringLiteral("unicidade multiempresa de usuários"), [&] { garantirUnicidadeMultiempresaUsuarios(db); });
+  guardedStructure(QStringLiteral("filiais"), [&] { garantirEstruturaFiliais(db); });
+  guardedStructure(QStringLiteral("auditoria global"), [&] { garantirEstruturaAuditoriaGlobal(db); });
+  addColumnIfNotExists(db, QStringLiteral("fornecedores"), QStringLiteral("cnpj_cpf"), QStringLiteral("TEXT"));
+  addColumnIfNotExists(db, QStringLiteral("fornecedores"), QStringLiteral("ie_rg"), QStringLiteral("TEXT"));
+  step(QStringLiteral("saneamento e normalização canônica"), [&] { garantirSaneamentoENormalizacaoCanonica(db); });
+  guardedStructure(QStringLiteral("monitor de sessões"), [&] { garantirEstruturaMonitorSessoes(db); });
+  guardedStructure(QStringLiteral("imagens"), [&] { garantirEstruturaProductImages(db); });
+  guardedStructure(QStringLiteral("promoções"), [&] { garantirEstruturaPromocoes(db); });
+  guardedStructure(QStringLiteral("etiquetas"), [&] { garantirEstruturaEtiquetas(db); });
+  guardedStructure(QStringLiteral("restaurante"), [&] { garantirEstruturaRestaurante(db); });
+  guardedStructure(QStringLiteral("entrada de mercadorias"), [&] { garantirEstruturaEntradaMercadorias(db); });
+  guardedStructure(QStringLiteral("terminais e controle fiscal"),
+                   [&] { garantirEstruturaTerminaisEControleFiscal(db); });
+  guardedStructure(QStringLiteral("notificações"), [&] { garantirEstruturaNotificacoes(db); });
+  guardedStructure(QStringLiteral("taxas e acréscimos"), [&] { garantirEstruturaTaxasEAcrescimos(db); });
+
+  try {
+    QSet<QString> tables;
+    for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table';"))) {
+      tables.insert(row.value(QStringLiteral("name")).toString());
+    }
+    for (const char* name : kTextIdTables) {
+      const BaseSchemaDdl::Table* t = BaseSchemaDdl::find(QString::fromLatin1(name));
+      const QString create = BaseSchemaDdl::currentCreate(*t);
+      ensureTableHasTextId(db, tables, t->name, create, BaseSchemaDdl::columnsOf(create), t->indexes);
+    }
+    // compatibility columns of the base tables (sales, products, payments, finance...)
+    for (const BaseSchemaDdl::AddedColumn& c : BaseSchemaDdl::addedColumns()) {
+      addColumnIfNotExists(db, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+                           QString::fromLatin1(c.definition));
+    }
+    _criarTabelasModuloCompras(db);
+    _criarTabelasFiscais(db);
+    garantirIdentidadeGlobalSync(db);
+  } catch (const std::exception& e) {
+    SchemaSupport::log(QStringLiteral("Aviso ao validar colunas do SQLite: %1").arg(GuardState::describe(e)));
+  }
+}
+
+}  // namespace
+
+void onUpgrade(DatabaseExecutor& /*db*/, int /*oldVersion*/, int /*newVersion*/) { GuardState::requestForcedPass(); }
+
+void ensureColumnsExist(Database& db, bool force) {
+  const QString path = db.path();
+  const bool memory = path == QLatin1String(":memory:");
+  if (GuardState::takeForcedPass()) force = true;
+  // a creation in this process that could not name its file
+  if (GuardState::claimCreation() && !force) {
+    GuardState::markEnsured(path);
+    return;
+  }
+  if (!memory && !force && GuardState::isEnsured(path)) return;
+  if (!force) {
+    try {
+      quickRepairs(db);
+      if (markersPresent(db)) {
+        GuardState::markEnsured(path);
+        return;
+      }
+    } catch (const std::exception& e) {
+      SchemaSupport::log(QStringLiteral("Aviso ao validar colunas do SQLite: %1").arg(GuardState::describe(e)));
+    }
+  }
+  fullPass(db);
+  GuardState::markEnsured(path);
+}
+
+// Structures that arrive with their own features; each fills its entry point.
+void garantirIdentidadeGlobalSync(DatabaseExecutor&) {}               // sync identity (schema II)
+void garantirEstruturaPagamentosIntegrados(DatabaseExecutor&) {}      // payment integrations
+void garantirEstruturaCancelamento(DatabaseExecutor&) {}              // cancellations and returns
+void garantirEstruturaConciliacao(DatabaseExecutor&) {}               // reconciliation (schema II)
+void garantirEstruturaSegurancaEPerfis(DatabaseExecutor&) {}          // security and profiles (schema II)
+void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor&) {}      // per-company logins (schema II)
+void garantirEstruturaFiliais(DatabaseExecutor&) {}                   // branches and warehouses (schema II)
+void garantirSaneamentoENormalizacaoCanonica(DatabaseExecutor&) {}    // canonical sanitation (schema II)
+void garantirEstruturaProductImages(DatabaseExecutor&) {}             // product images (schema II)
+void garantirEstruturaPromocoes(DatabaseExecutor&) {}                 // promotions (schema II)
+void garantirEstruturaEtiquetas(DatabaseExecutor&) {}                 // labels (schema II)
+void garantirEstruturaRestaurante(DatabaseExecutor&) {}               // restaurant (schema II)
+void garantirEstruturaEntradaMercadorias(DatabaseExecutor&) {}        // goods receipt (schema II)
+void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor&) {}  // terminal settings
+void garantirEstruturaNotificacoes(DatabaseExecutor&) {}              // notifications
+void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor&) {}          // fees and surcharges
+void garantirEstruturaMonitorSessoes(DatabaseExecutor&) {}            // session monitor (users feature)
+void reconciliarTotaisCaixasAbertos(DatabaseExecutor&) {}             // cash register feature
+
+}  // namespace DatabaseMigrations

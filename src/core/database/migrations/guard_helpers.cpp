@@ -1,0 +1,191 @@
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/guard_state.h"
+#include "core/database/migrations/schema_support.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace DatabaseMigrations {
+
+namespace {
+
+struct EnsuredState {
+  QMutex mutex;
+  QSet<QString> paths;
+  bool creationUnclaimed = false;
+  bool forcePending = false;
+};
+
+EnsuredState& state() {
+  static EnsuredState s;
+  return s;
+}
+
+QString errorText(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+// The id column's declared type of a table, upper-cased; empty when it has none.
+QString idColumnType(Database& db, const QString& table, QStringList* storedNames) {
+  QString type;
+  const DbRows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(table));
+  for (const DbRow& row : rows) {
+    const QString name = row.value(QStringLiteral("name")).toString();
+    if (storedNames) storedNames->append(name);
+    if (name == QLatin1String("id")) type = row.value(QStringLiteral("type")).toString().toUpper();
+  }
+  return type;
+}
+
+}  // namespace
+
+namespace GuardState {
+
+void markEnsured(const QString& dbPath) {
+  if (dbPath.isEmpty()) return;
+  QMutexLocker lock(&state().mutex);
+  state().paths.insert(dbPath);
+}
+
+bool isEnsured(const QString& dbPath) {
+  QMutexLocker lock(&state().mutex);
+  return state().paths.contains(dbPath);
+}
+
+void noteCreationWithoutPath() {
+  QMutexLocker lock(&state().mutex);
+  state().creationUnclaimed = true;
+}
+
+bool claimCreation() {
+  QMutexLocker lock(&state().mutex);
+  const bool had = state().creationUnclaimed;
+  state().creationUnclaimed = false;
+  return had;
+}
+
+void requestForcedPass() {
+  QMutexLocker lock(&state().mutex);
+  state().forcePending = true;
+}
+
+bool takeForcedPass() {
+  QMutexLocker lock(&state().mutex);
+  const bool had = state().forcePending;
+  state().forcePending = false;
+  return had;
+}
+
+QString describe(const std::exception& e) { return errorText(e); }
+
+}  // namespace GuardState
+
+void resetColumnsEnsuredCache() {
+  QMutexLocker lock(&state().mutex);
+  state().paths.clear();
+  state().creationUnclaimed = false;
+  state().forcePending = false;
+  GuardState::resetFiscalMemo();
+}
+
+bool isColumnsEnsured(const QString& dbPath) { return GuardState::isEnsured(dbPath); }
+
+QSet<QString> _getTableColumns(DatabaseExecutor& db, const QString& table) {
+  QSet<QString> out;
+  try {
+    const DbRows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(table));
+    for (const DbRow& row : rows) {
+      const QString name = row.value(QStringLiteral("name")).toString();
+      if (!name.isEmpty()) out.insert(name.toLower());
+    }
+  } catch (const std::exception&) {
+    out.clear();
+  }
+  return out;
+}
+
+void addColumnIfNotExists(DatabaseExecutor& db, const QString& table, const QString& column,
+                          const QString& definition) {
+  try {
+    const DbRows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(table));
+    for (const DbRow& row : rows) {
+      if (row.value(QStringLiteral("name")).toString() == column) return;
+    }
+    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
+  } catch (const std::exception&) {
+    // a missing table or a column present in other capitals: nothing to do
+  }
+}
+
+void addColIfMissing(DatabaseExecutor& db, const QString& table, const QString& column, const QString& definition) {
+  const QSet<QString> cols = _getTableColumns(db, table);
+  if (cols.isEmpty() || cols.contains(column.toLower())) return;
+  try {
+    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
+  } catch (const std::exception& e) {
+    SchemaSupport::log(
+        QStringLiteral("[Migration] Aviso ao adicionar coluna %1 na tabela %2: %3").arg(column, table, errorText(e)));
+  }
+}
+
+void ensureTableHasTextId(Database& db, const QSet<QString>& existingTables, const QString& table,
+                          const QString& createStatement, const QStringList& columns,
+                          const QStringList& indexStatements) {
+  if (!existingTables.contains(table)) return;
+  bool fkOff = false;
+  try {
+    QStringList oldNames;
+    const QString type = idColumnType(db, table, &oldNames);
+    if (!type.contains(QLatin1String("INT"))) return;
+    SchemaSupport::log(QStringLiteral("[MIGRATION] Tabela %1 possui id %2. Migrando para id TEXT...").arg(table, type));
+
+    static const QSet<QString> castColumns = {
+        QStringLiteral("id"),         QStringLiteral("caixa_id"),           QStringLiteral("dia_operacional_id"),
+        QStringLiteral("usuario_id"), QStringLiteral("forma_pagamento_id"), QStringLiteral("venda_id"),
+        QStringLiteral("produto_id")};
+    const QString temp = table + QStringLiteral("_temp_mig");
+    QStringList names;
+    QStringList exprs;
+    for (const QString& name : oldNames) {
+      if (!columns.contains(name)) continue;
+      names.append(name);
+      exprs.append(castColumns.contains(name) ? QStringLiteral("CAST(%1 AS TEXT) AS %1").arg(name) : name);
+    }
+    QString create = createStatement;
+    create.replace(QStringLiteral("CREATE TABLE ") + table, QStringLiteral("CREATE TABLE ") + temp);
+
+    // The PRAGMA is a no-op inside a transaction: switch enforcement off around it, so
+    // the DROP does not cascade, and keep every step of the copy in one transaction.
+    db.execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+    fkOff = true;
+    db.transaction([&](DatabaseTransaction& tx) {
+      tx.execute(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(temp));
+      tx.execute(create);
+      if (!names.isEmpty()) {
+        tx.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4;")
+                       .arg(temp, names.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), table));
+      }
+      tx.execute(QStringLiteral("DROP TABLE %1;").arg(table));
+      // views of other tables must not block the rename
+      tx.execute(QStringLiteral("PRAGMA legacy_alter_table = ON;"));
+      tx.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2;").arg(temp, table));
+      tx.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF;"));
+      for (const QString& index : indexStatements) tx.execute(index);
+    });
+    db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    fkOff = false;
+    SchemaSupport::log(QStringLiteral("[MIGRATION] Tabela %1 migrada para id TEXT com sucesso!").arg(table));
+  } catch (const std::exception& e) {
+    SchemaSupport::log(QStringLiteral("[MIGRATION] Erro ao verificar/migrar %1: %2").arg(table, errorText(e)));
+  }
+  if (fkOff) {
+    try {
+      db.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF;"));
+      db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+}  // namespace DatabaseMigrations

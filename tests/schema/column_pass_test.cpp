@@ -1,0 +1,238 @@
+#include "core/database/database_seeder.h"
+#include "schema_fixture.h"
+
+namespace {
+
+using ColumnPassTest = SchemaTest;
+
+TEST_F(ColumnPassTest, CreatingProcessSkipsSecondRunsThirdWritesNothing) {
+  {
+    auto db = openAsNewProcess();
+    EXPECT_TRUE(DatabaseMigrations::isColumnsEnsured(path()));
+    EXPECT_FALSE(hasColumn(*db, QStringLiteral("produtos"), QStringLiteral("codigo_balanca")));
+    db->close();
+  }
+  {
+    auto db = openAsNewProcess();  // the full pass adds the marker columns
+    for (const auto& [t, c] : QList<QPair<QString, QString>>{{"produtos", "codigo_balanca"},
+                                                             {"sync_outbox", "payload_hash"},
+                                                             {"clientes", "indicador_ie"},
+                                                             {"estados", "ativo"}}) {
+      EXPECT_TRUE(hasColumn(*db, t, c)) << t.toStdString() << "." << c.toStdString();
+    }
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM municipios")), 686);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM regimes_tributarios")), 3);
+    expectHealthy(*db);
+    db->close();
+  }
+  QByteArray before;
+  {
+    auto db = DatabaseHelper::openLocal(path());  // same process: nothing runs again
+    before = fingerprint(*db);
+    db->close();
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto db = openAsNewProcess();
+    EXPECT_EQ(fingerprint(*db), before);
+    db->close();
+  }
+}
+
+TEST_F(ColumnPassTest, RunsOncePerFileAndProcessUntilClose) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  auto drop = [&] {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN codigo_balanca"));
+    raw->close();
+  };
+  drop();
+  {
+    auto db = DatabaseHelper::openLocal(path());  // recorded: the pass ends at once
+    EXPECT_FALSE(hasColumn(*db, QStringLiteral("produtos"), QStringLiteral("codigo_balanca")));
+    db->close();
+  }
+  {
+    auto db = openAsNewProcess();  // after a close the checks run again
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("produtos"), QStringLiteral("codigo_balanca")));
+    db->close();
+  }
+}
+
+TEST_F(ColumnPassTest, InMemoryDatabaseRunsEveryTime) {
+  auto mem = SqliteDatabase::open(QStringLiteral(":memory:"));
+  mem->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+  DatabaseMigrations::onCreate(*mem, DatabaseMigrations::kSchemaVersion, QStringLiteral(":memory:"));
+  for (int i = 0; i < 2; ++i) {
+    DatabaseMigrations::ensureColumnsExist(*mem);
+    EXPECT_TRUE(hasColumn(*mem, QStringLiteral("produtos"), QStringLiteral("codigo_balanca")));
+    mem->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN codigo_balanca"));
+  }
+}
+
+TEST_F(ColumnPassTest, UpgradeForcesTheFullPass) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("PRAGMA user_version = 3"));
+    raw->execute(QStringLiteral("ALTER TABLE clientes DROP COLUMN indicador_ie"));  // markers still all there
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(db->schemaVersion(), 4);
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("clientes"), QStringLiteral("indicador_ie")));
+}
+
+// Tables of an old layout: integer ids and references, a column the current form lacks.
+TEST_F(ColumnPassTest, OldLayoutIsRebuiltWithTextIds) {
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral(
+        "CREATE TABLE categorias (id INTEGER PRIMARY KEY AUTOINCREMENT, nome TEXT NOT NULL, icone TEXT NOT NULL "
+        "DEFAULT "
+        "'category', cor_hex TEXT NOT NULL DEFAULT '#16A34A', ativo INTEGER NOT NULL DEFAULT 1, version INTEGER NOT "
+        "NULL "
+        "DEFAULT 1, criado_em TEXT NOT NULL, atualizado_em TEXT NOT NULL, cor_antiga TEXT);"
+        "CREATE TABLE produtos (id INTEGER PRIMARY KEY AUTOINCREMENT, codigo_interno TEXT NOT NULL, descricao TEXT NOT "
+        "NULL, categoria_id INTEGER REFERENCES categorias(id), preco_venda_centavos INTEGER NOT NULL DEFAULT 0, ativo "
+        "INTEGER NOT NULL DEFAULT 1, version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, atualizado_em TEXT "
+        "NOT "
+        "NULL);"
+        "CREATE TABLE venda_itens (id INTEGER PRIMARY KEY, venda_id INTEGER NOT NULL, produto_id INTEGER NOT NULL, "
+        "codigo_produto TEXT NOT NULL, descricao_produto TEXT NOT NULL, quantidade REAL NOT NULL, "
+        "preco_unitario_centavos INTEGER NOT NULL, total_centavos INTEGER NOT NULL);"
+        "INSERT INTO categorias (nome, criado_em, atualizado_em, cor_antiga) VALUES ('Velha', 'x', 'x', 'azul');"
+        "INSERT INTO produtos (codigo_interno, descricao, categoria_id, preco_venda_centavos, criado_em, "
+        "atualizado_em) "
+        "VALUES ('A1', 'Arroz', 1, 1299, 'x', 'x');"
+        "PRAGMA user_version = 4;"));
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  const auto typeOf = [&](const QString& table) {
+    for (const auto& row : db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+      if (row.value(QStringLiteral("name")).toString() == QLatin1String("id"))
+        return row.value(QStringLiteral("type")).toString();
+    }
+    return QString();
+  };
+  EXPECT_EQ(typeOf(QStringLiteral("categorias")), QStringLiteral("TEXT"));
+  EXPECT_EQ(typeOf(QStringLiteral("produtos")), QStringLiteral("TEXT"));
+  const auto produto =
+      db->rawQuery(QStringLiteral("SELECT id, typeof(id) AS t, categoria_id, preco_venda_centavos FROM produtos"))
+          .first();
+  EXPECT_EQ(produto.value(QStringLiteral("t")).toString(), QStringLiteral("text"));
+  EXPECT_EQ(produto.value(QStringLiteral("id")).toString(), QStringLiteral("1"));
+  EXPECT_EQ(produto.value(QStringLiteral("categoria_id")).toString(), QStringLiteral("1"));
+  EXPECT_EQ(produto.value(QStringLiteral("preco_venda_centavos")).toLongLong(), 1299);
+  EXPECT_FALSE(hasColumn(*db, QStringLiteral("categorias"), QStringLiteral("cor_antiga")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("venda_itens"), QStringLiteral("preco_base_centavos")));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_temp_mig'")), 0);
+  EXPECT_EQ(count(*db, QStringLiteral("PRAGMA foreign_keys")), 1);
+  expectHealthy(*db);
+}
+
+TEST_F(ColumnPassTest, TextIdRebuildFailureKeepsTheTable) {
+  auto db = SqliteDatabase::open(path());
+  db->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+  db->execute(
+      QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, nome TEXT); INSERT INTO t (nome) VALUES ('a'), ('b');"));
+  // the new form refuses the rows (NOT NULL on a column they lack), after the DROP would have run
+  DatabaseMigrations::ensureTableHasTextId(
+      *db, {QStringLiteral("t")}, QStringLiteral("t"),
+      QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, nome TEXT, novo TEXT NOT NULL)"),
+      {QStringLiteral("id"), QStringLiteral("nome"), QStringLiteral("novo")}, {});
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM t")), 2);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("PRAGMA table_info(t)")).first().value(QStringLiteral("type")).toString(),
+            QStringLiteral("INTEGER"));
+  EXPECT_EQ(count(*db, QStringLiteral("PRAGMA foreign_keys")), 1);
+  // a text id and a table without id are left alone
+  db->execute(QStringLiteral("CREATE TABLE u (id TEXT PRIMARY KEY); CREATE TABLE w (x INTEGER);"));
+  const QByteArray before = fingerprint(*db);
+  for (const char* table : {"u", "w", "absent"}) {
+    DatabaseMigrations::ensureTableHasTextId(
+        *db, {QStringLiteral("u"), QStringLiteral("w")}, QString::fromLatin1(table),
+        QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY)").arg(QString::fromLatin1(table)), {QStringLiteral("id")},
+        {});
+  }
+  EXPECT_EQ(fingerprint(*db), before);
+}
+
+TEST_F(ColumnPassTest, AddColumnVariants) {
+  auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
+  db->execute(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, Nome TEXT)"));
+  struct Case {
+    bool variantB;
+    const char* table;
+    const char* column;
+    bool expectAdded;
+  };
+  const Case cases[] = {
+      {false, "t", "a1", true},       // A adds a missing column
+      {true, "t", "b1", true},        // B adds a missing column
+      {false, "t", "nome", false},    // A: other capitals count as missing, the ALTER fails quietly
+      {true, "t", "NOME", false},     // B: other capitals count as present
+      {false, "absent", "c", false},  // A on a missing table: swallowed
+      {true, "absent", "c", false},   // B on a missing table: nothing tried
+  };
+  for (const Case& c : cases) {
+    const QString table = QString::fromLatin1(c.table);
+    const QString column = QString::fromLatin1(c.column);
+    const int before = DatabaseMigrations::_getTableColumns(*db, table).size();
+    if (c.variantB) {
+      EXPECT_NO_THROW(
+          DatabaseMigrations::addColIfMissing(*db, table, column, QStringLiteral("INTEGER NOT NULL DEFAULT 0")));
+    } else {
+      EXPECT_NO_THROW(
+          DatabaseMigrations::addColumnIfNotExists(*db, table, column, QStringLiteral("INTEGER NOT NULL DEFAULT 0")));
+    }
+    EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, table).size(), before + (c.expectAdded ? 1 : 0)) << c.column;
+    // running again changes nothing
+    DatabaseMigrations::addColumnIfNotExists(*db, table, column, QStringLiteral("TEXT"));
+    DatabaseMigrations::addColIfMissing(*db, table, column, QStringLiteral("TEXT"));
+    EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, table).size(), before + (c.expectAdded ? 1 : 0)) << c.column;
+  }
+  EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("absent")).isEmpty());
+}
+
+TEST_F(ColumnPassTest, GuardsAreIdempotent) {
+  auto db = openAsNewProcess();
+  db->close();
+  db = openAsNewProcess();
+  const QByteArray before = fingerprint(*db);
+  DatabaseMigrations::garantirEstruturaAuditoriaGlobal(*db);
+  DatabaseMigrations::garantirEstruturaCatalogos(*db);
+  DatabaseMigrations::_criarTabelasModuloCompras(*db);
+  DatabaseMigrations::_criarTabelasFiscais(*db);
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  DatabaseMigrations::garantirEstruturaFiscal(*db);
+  DatabaseMigrations::ensureColumnsExist(*db, true);
+  EXPECT_EQ(fingerprint(*db), before);
+}
+
+TEST_F(ColumnPassTest, AuditGuardAppendsItsColumnsToAnOlderAuditTable) {
+  auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
+  db->execute(QStringLiteral(
+      "CREATE TABLE audit_logs (id TEXT PRIMARY KEY, evento TEXT NOT NULL, usuario_id TEXT, usuario_nome TEXT, "
+      "empresa_id "
+      "TEXT, filial_id TEXT, terminal_id TEXT, entidade_tipo TEXT, entidade_id TEXT, detalhes_json TEXT, motivo TEXT, "
+      "criado_em TEXT NOT NULL); INSERT INTO audit_logs (id, evento, criado_em) VALUES ('a', 'LOGIN', 'x');"
+      "CREATE TABLE permissions (id TEXT PRIMARY KEY, code TEXT UNIQUE, modulo TEXT, nome TEXT, descricao TEXT, "
+      "is_critical INTEGER, ordem INTEGER);"
+      "CREATE TABLE role_permissions (role_id TEXT, permission_code TEXT, allowed INTEGER, PRIMARY KEY (role_id, "
+      "permission_code));"
+      "CREATE TABLE Produtos (id TEXT PRIMARY KEY, CRIADO_POR TEXT);"));
+  DatabaseMigrations::garantirEstruturaAuditoriaGlobal(*db);
+  DatabaseMigrations::garantirEstruturaAuditoriaGlobal(*db);
+  const auto row = db->rawQuery(QStringLiteral("SELECT acao, source, versao FROM audit_logs")).first();
+  EXPECT_EQ(row.value(QStringLiteral("acao")).toString(), QStringLiteral("UPDATE"));
+  EXPECT_EQ(row.value(QStringLiteral("source")).toString(), QStringLiteral("USER"));
+  EXPECT_EQ(row.value(QStringLiteral("versao")).toInt(), 1);
+  EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("audit_logs")).size(), 18);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 6);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin'")), 6);
+  EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("produtos")).size(), 5);
+}
+
+}  // namespace

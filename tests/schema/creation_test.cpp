@@ -1,0 +1,231 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "core/data/localidades_embutidas.h"
+#include "core/database/database_seeder.h"
+#include "core/database/migrations/initial_password.h"
+#include "schema_fixture.h"
+
+namespace {
+
+using CreationTest = SchemaTest;
+
+TEST_F(CreationTest, NewFileHasBaseTablesAndFirstRows) {
+  auto db = openAsNewProcess();
+  EXPECT_EQ(db->schemaVersion(), 4);
+
+  // categories: seven, one timestamp, distinct v7 ids
+  const auto cats = db->rawQuery(QStringLiteral("SELECT * FROM categorias ORDER BY rowid"));
+  ASSERT_EQ(cats.size(), 7);
+  QSet<QString> ids;
+  const QRegularExpression v7(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+  const QString ts = cats.first().value(QStringLiteral("criado_em")).toString();
+  EXPECT_TRUE(ts.endsWith(QLatin1Char('Z')));
+  QStringList nomes;
+  for (const auto& c : cats) {
+    ids.insert(c.value(QStringLiteral("id")).toString());
+    EXPECT_TRUE(v7.match(c.value(QStringLiteral("id")).toString()).hasMatch());
+    EXPECT_EQ(c.value(QStringLiteral("criado_em")).toString(), ts);
+    EXPECT_EQ(c.value(QStringLiteral("atualizado_em")).toString(), ts);
+    EXPECT_EQ(c.value(QStringLiteral("icone")).toString(), QStringLiteral("category"));
+    EXPECT_TRUE(c.value(QStringLiteral("sync_id")).isNull());
+    nomes.append(c.value(QStringLiteral("nome")).toString());
+  }
+  EXPECT_EQ(ids.size(), 7);
+  EXPECT_EQ(nomes, (QStringList{"Alimentos", "Bebidas", "Limpeza", "Higiene", "Frios", "Padaria", "Outros"}));
+
+  // payment methods: the creation's names survive the default data
+  const auto formas =
+      db->rawQuery(QStringLiteral("SELECT id, nome, permite_troco, ordem FROM formas_pagamento ORDER BY ordem"));
+  ASSERT_EQ(formas.size(), 7);
+  EXPECT_EQ(formas[0].value(QStringLiteral("id")).toString(), QStringLiteral("01a0e796-f71d-7051-a6a2-cfab197d8c54"));
+  EXPECT_EQ(formas[4].value(QStringLiteral("nome")).toString(), QStringLiteral("Vale Alimentação"));
+  EXPECT_EQ(formas[5].value(QStringLiteral("nome")).toString(), QStringLiteral("Fiado / Crédito Loja"));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM formas_pagamento WHERE permite_troco = 1")), 1);
+  EXPECT_EQ(formas[0].value(QStringLiteral("permite_troco")).toInt(), 1);
+
+  // users
+  const auto users =
+      db->rawQuery(QStringLiteral("SELECT login, is_admin, senha, permissoes_json FROM usuarios ORDER BY rowid"));
+  ASSERT_EQ(users.size(), 2);
+  EXPECT_EQ(users[0].value(QStringLiteral("login")).toString(), QStringLiteral("admin"));
+  EXPECT_EQ(users[0].value(QStringLiteral("is_admin")).toInt(), 1);
+  EXPECT_EQ(users[1].value(QStringLiteral("login")).toString(), QStringLiteral("operador"));
+  EXPECT_EQ(users[1].value(QStringLiteral("is_admin")).toInt(), 0);
+  EXPECT_EQ(
+      users[1].value(QStringLiteral("permissoes_json")).toString(),
+      QStringLiteral("{\"modulos\":[\"pdv\",\"vendas\",\"caixa\"],\"acoes\":[\"ver\",\"incluir\",\"desconto_pdv\","
+                     "\"abrir_fechar_caixa\",\"abrir_gaveta\"]}"));
+
+  // settings, localities
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM configuracoes")), 11);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = 'mensagem_comprovante'"))
+                .first()
+                .value(QStringLiteral("valor"))
+                .toString(),
+            QStringLiteral("Obrigado pela preferência!"));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM estados")), 27);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT id FROM estados WHERE sigla = 'AC'")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM cidades")), 686);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM cidades WHERE codigo_ibge IS NOT NULL OR ddd IS NOT NULL")),
+            0);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT nome FROM cidades ORDER BY id LIMIT 1"))
+                .first()
+                .value(QStringLiteral("nome")),
+            QStringLiteral("Abaetetuba"));
+
+  // what the open adds after the creation
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND id = ?"),
+                  {QString::fromLatin1(DatabaseSeeder::kClientePadraoId)}),
+            1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM locais_conta")), 3);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM plano_contas")), 6);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM categorias")), 7);  // no second set
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("empresa"), QStringLiteral("codigo_uf_ibge")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("auditoria_fiscal"), QStringLiteral("resultado")));
+
+  // purchasing and audit structures of the creation's last steps
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE id = 'SEM_FORNECEDOR'")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM compra_configuracoes WHERE id = 'padrao'")), 1);
+  EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("audit_logs")).size(), 18);
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("caixas"), QStringLiteral("turno_id")));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'audit_events'")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral(
+                           "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('permissions', 'role_permissions')")),
+            0);
+
+  // nothing of the later column pass yet: this process created the file
+  EXPECT_FALSE(hasColumn(*db, QStringLiteral("produtos"), QStringLiteral("codigo_balanca")));
+  expectHealthy(*db);
+}
+
+TEST_F(CreationTest, GeneratedInitialPasswordIsWrittenOnceForTheOwnerOnly) {
+  qunsetenv(InitialPassword::kEnvVar);
+  SqliteOpenOptions options;
+  options.version = DatabaseMigrations::kSchemaVersion;
+  options.onCreate = [this](DatabaseTransaction& tx, int version) {
+    DatabaseMigrations::onCreate(tx, version, path());
+  };
+  auto db = SqliteDatabase::open(path(), options);
+  const QString file = InitialPassword::arquivoPara(path());
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString senha = QString::fromUtf8(f.readAll()).trimmed();
+  EXPECT_GE(senha.size(), 12);
+  EXPECT_EQ(QFileInfo(file).permissions() &
+                (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+  const auto users = db->rawQuery(QStringLiteral("SELECT senha FROM usuarios"));
+  for (const auto& u : users) {
+    EXPECT_EQ(u.value(QStringLiteral("senha")).toString(), DatabaseMigrations::hashSenhaInicial(senha));
+    EXPECT_NE(u.value(QStringLiteral("senha")).toString(), senha);
+  }
+  // a second database in the same folder reuses the installation's password
+  EXPECT_EQ(InitialPassword::obter(path()), senha);
+}
+
+TEST_F(CreationTest, InitialPasswordFromTheEnvironmentWritesNoFile) {
+  qputenv(InitialPassword::kEnvVar, "senha-da-instalacao");
+  SqliteOpenOptions options;
+  options.version = DatabaseMigrations::kSchemaVersion;
+  options.onCreate = [this](DatabaseTransaction& tx, int version) {
+    DatabaseMigrations::onCreate(tx, version, path());
+  };
+  auto db = SqliteDatabase::open(path(), options);
+  EXPECT_FALSE(QFileInfo::exists(InitialPassword::arquivoPara(path())));
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT senha FROM usuarios LIMIT 1")).first().value(QStringLiteral("senha")),
+            DatabaseMigrations::hashSenhaInicial(QStringLiteral("senha-da-instalacao")));
+}
+
+TEST_F(CreationTest, FailureLateInCreationLeavesNothingAndNextOpenCreates) {
+  SqliteOpenOptions options;
+  options.version = DatabaseMigrations::kSchemaVersion;
+  options.onCreate = [](DatabaseTransaction& tx, int version) {
+    DatabaseMigrations::onCreate(tx, version);
+    throw DatabaseException(QStringLiteral("falha injetada"));
+  };
+  EXPECT_THROW(SqliteDatabase::open(path(), options), DatabaseException);
+  {
+    auto raw = SqliteDatabase::open(path());
+    EXPECT_EQ(raw->schemaVersion(), 0);
+    EXPECT_TRUE(tableNames(*raw).isEmpty());
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(db->schemaVersion(), 4);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM cidades")), 686);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM usuarios")), 2);
+}
+
+TEST_F(CreationTest, BaseConstraintsHold) {
+  auto db = openAsNewProcess();
+  const QString agora = QStringLiteral("2024-01-01T00:00:00.000Z");
+  const QString cat =
+      db->rawQuery(QStringLiteral("SELECT id FROM categorias LIMIT 1")).first().value(QStringLiteral("id")).toString();
+  db->insert(QStringLiteral("produtos"), {{"id", "p1"},
+                                          {"codigo_interno", "1"},
+                                          {"descricao", "X"},
+                                          {"categoria_id", cat},
+                                          {"criado_em", agora},
+                                          {"atualizado_em", agora}});
+  db->insert(QStringLiteral("produto_embalagens"), {{"id", "e1"},
+                                                    {"produto_id", "p1"},
+                                                    {"codigo_barras", "789"},
+                                                    {"tipo_embalagem", "CX"},
+                                                    {"descricao_embalagem", "Caixa"},
+                                                    {"criado_em", agora},
+                                                    {"atualizado_em", agora}});
+  // a product with packagings cannot go; deleting the category clears the reference
+  EXPECT_THROW(db->rawUpdate(QStringLiteral("DELETE FROM produtos WHERE id = 'p1'")), DatabaseException);
+  db->rawUpdate(QStringLiteral("DELETE FROM categorias WHERE id = ?"), {cat});
+  EXPECT_TRUE(db->rawQuery(QStringLiteral("SELECT categoria_id FROM produtos"))
+                  .first()
+                  .value(QStringLiteral("categoria_id"))
+                  .isNull());
+  // one default customer at most
+  EXPECT_THROW(
+      db->insert(QStringLiteral("clientes"), {{"id", "c2"}, {"nome", "Outro"}, {"is_padrao", 1}, {"criado_em", agora}}),
+      DatabaseException);
+  // sale defaults and unique number
+  db->insert(
+      QStringLiteral("vendas"),
+      {{"id", "v1"}, {"numero_venda", "1"}, {"data_hora", agora}, {"subtotal_centavos", 100}, {"total_centavos", 100}});
+  const auto venda = db->rawQuery(QStringLiteral("SELECT status, forma_pagamento, troco_centavos FROM vendas")).first();
+  EXPECT_EQ(venda.value(QStringLiteral("status")).toString(), QStringLiteral("FINALIZADA"));
+  EXPECT_EQ(venda.value(QStringLiteral("forma_pagamento")).toString(), QStringLiteral("Dinheiro"));
+  EXPECT_THROW(
+      db->insert(
+          QStringLiteral("vendas"),
+          {{"id", "v2"}, {"numero_venda", "1"}, {"data_hora", agora}, {"subtotal_centavos", 1}, {"total_centavos", 1}}),
+      DatabaseException);
+  EXPECT_THROW(db->insert(QStringLiteral("vendas"), {{"id", "v3"},
+                                                     {"numero_venda", "3"},
+                                                     {"data_hora", agora},
+                                                     {"subtotal_centavos", 1},
+                                                     {"total_centavos", 1},
+                                                     {"cliente_id", "nao-existe"}}),
+               DatabaseException);
+}
+
+TEST(LocalidadesEmbutidasTest, RegisterHasTheUnitsAndMunicipalities) {
+  const auto& estados = LocalidadesEmbutidas::estados();
+  ASSERT_EQ(estados.size(), 27);
+  EXPECT_EQ(estados.first().sigla, QStringLiteral("AC"));
+  EXPECT_EQ(estados.at(2).sigla, QStringLiteral("AP"));  // by name, not abbreviation
+  EXPECT_EQ(estados.at(12).codigoIbge, 31);
+  EXPECT_EQ(estados.at(12).regiao, QStringLiteral("Sudeste"));
+  const auto todas = LocalidadesEmbutidas::todasAsCidadesOrdenadas();
+  ASSERT_EQ(todas.size(), 686);
+  EXPECT_EQ(todas.first().nome, QStringLiteral("Abaetetuba"));
+  EXPECT_EQ(todas.last().nome, QStringLiteral("Águas Lindas de Goiás"));
+  EXPECT_EQ(LocalidadesEmbutidas::cidadesDoEstado(QStringLiteral("SP")).size(), 95);
+  EXPECT_EQ(LocalidadesEmbutidas::cidadesDoEstado(QStringLiteral("DF")).first(), QStringLiteral("Brasília"));
+  EXPECT_TRUE(LocalidadesEmbutidas::cidadesDoEstado(QStringLiteral("XX")).isEmpty());
+  QSet<QString> pares;
+  for (const auto& c : todas) pares.insert(c.estadoSigla + QLatin1Char('|') + c.nome);
+  EXPECT_EQ(pares.size(), 686);
+}
+
+}  // namespace
