@@ -1,6 +1,7 @@
 // Buttons: the 550 ms guard, inactive states, tooltips and the field glossary.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include "core/utils/app_field_glossary.h"

@@ -1,0 +1,62 @@
+#include "repositories/configuracao_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/log.h"
+
+ConfiguracaoRepository::ConfiguracaoRepository() = default;
+
+ConfiguracaoRepository::ConfiguracaoRepository(std::shared_ptr<Database> database) : database_(std::move(database)) {}
+
+std::shared_ptr<Database> ConfiguracaoRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+bool ConfiguracaoRepository::isSecretKey(const QString& chave) {
+  const QString k = chave.toLower();
+  return k.contains(QStringLiteral("senha")) || k.contains(QStringLiteral("password")) ||
+         k.contains(QStringLiteral("token")) || k.contains(QStringLiteral("secret")) ||
+         k.contains(QStringLiteral("api_key")) || k.contains(QStringLiteral("apikey"));
+}
+
+QString ConfiguracaoRepository::toStored(const QString& chave, const QString& valor) {
+  if (!isSecretKey(chave) || valor.isEmpty() || ProtecaoSegredos::isEncrypted(valor)) return valor;
+  return ProtecaoSegredos::encrypt(valor, "configuracoes:" + chave.toUtf8());
+}
+
+QString ConfiguracaoRepository::fromStored(const QString& chave, const QString& stored) {
+  if (!ProtecaoSegredos::isEncrypted(stored)) return stored;
+  if (auto clear = ProtecaoSegredos::decrypt(stored, "configuracoes:" + chave.toUtf8())) return *clear;
+  Log::warn(QStringLiteral("[CONFIG] A configuração protegida '") + chave +
+            QStringLiteral("' não pôde ser lida com a frase de proteção deste computador; "
+                           "considerada não configurada."));
+  return {};
+}
+
+QString ConfiguracaoRepository::get(const QString& chave, const QString& defaultValue) const {
+  const DbRows rows =
+      db()->rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"), {chave});
+  if (rows.isEmpty()) return defaultValue;
+  return fromStored(chave, rows.first().value(QStringLiteral("valor")).toString());
+}
+
+void ConfiguracaoRepository::set(const QString& chave, const QString& valor) {
+  db()->insert(QStringLiteral("configuracoes"),
+               {{QStringLiteral("chave"), chave}, {QStringLiteral("valor"), toStored(chave, valor)}},
+               ConflictAlgorithm::Replace);
+}
+
+QVariantMap ConfiguracaoRepository::getAll() const {
+  QVariantMap out;
+  for (const DbRow& row : db()->rawQuery(QStringLiteral("SELECT chave, valor FROM configuracoes"))) {
+    const QString chave = row.value(QStringLiteral("chave")).toString();
+    out.insert(chave, fromStored(chave, row.value(QStringLiteral("valor")).toString()));
+  }
+  return out;
+}
+
+bool ConfiguracaoRepository::getPermitirEditarValoresNfe() const {
+  const QString v = get(QStringLiteral("nfe_permitir_editar_valores"), QStringLiteral("false"));
+  return v.toLower() == QStringLiteral("true") || v == QStringLiteral("1");
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+// Restart of the DF-e background service after its polling settings change. The DF-e
+// feature installs the handler; until then the call only logs that nothing was restarted.
+namespace DfeManifestoRestart {
+
+void setHandler(std::function<void()> handler);
+// Runs the handler without letting its failure reach the caller; false when none ran.
+bool reiniciar();
+
+}  // namespace DfeManifestoRestart

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// Company-side operations the settings store calls. The company feature installs the real
+// handlers; until it does, each call does nothing, logs, and reports that it was not done
+// (never a pretended success).
+namespace EmpresaConfiguracoesHooks {
+
+// Copies names, document, registrations, address and tax regime into the company row.
+using SincronizarFn = std::function<void(const QVariantMap& configs)>;
+void setSincronizarDeConfiguracoes(SincronizarFn fn);
+// False when no handler is installed (nothing was done).
+bool sincronizarDeConfiguracoes(const QVariantMap& configs);
+
+// Wipes the previous company's local data and stores the new company's initial settings.
+using LimparFn = std::function<void(const QVariantMap& iniciais)>;
+void setLimparDadosParaNovaEmpresa(LimparFn fn);
+// Throws AppException when no handler is installed.
+void limparDadosParaNovaEmpresa(const QVariantMap& iniciais);
+
+}  // namespace EmpresaConfiguracoesHooks

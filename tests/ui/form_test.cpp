@@ -1,0 +1,175 @@
+// Text and choice fields driven by keys: money, numbers, the quiet search box, switches.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/navigation/app_list_page_scope.h"
+#include "core/navigation/app_screen_shortcuts.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
+
+TEST(AppCurrencyField, RefusesTwelfthDigitAndReadsPastedMoney) {
+  QWidget host;
+  auto* field = new AppCurrencyField({}, &host);
+  (new QVBoxLayout(&host))->addWidget(field);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  field->input()->setFocus();
+  QTest::keyClicks(field->input(), QStringLiteral("12345678901"));
+  EXPECT_EQ(field->text(), QStringLiteral("123.456.789,01"));
+  QTest::keyClicks(field->input(), QStringLiteral("2"));
+  EXPECT_EQ(field->text(), QStringLiteral("123.456.789,01")) << "a twelfth digit is refused";
+
+  field->setText(QString());
+  QApplication::clipboard()->setText(QStringLiteral("R$ 2.500,75"));
+  QTest::keyClick(field->input(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(field->centavos(), 250075) << field->text().toStdString();
+
+  field->input()->selectAll();
+  QTest::keyClick(field->input(), Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), QStringLiteral("0,00"));
+}
+
+TEST(AppNumberField, RewritesRawNumbersButNotTypedText) {
+  QWidget host;
+  auto* qty = new AppQuantityField({}, QStringLiteral("UN"), false, &host);
+  (new QVBoxLayout(&host))->addWidget(qty);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  qty->setRawText(QStringLiteral("12.5"));
+  EXPECT_EQ(qty->text(), QStringLiteral("12,5"));
+  qty->setRawText(QStringLiteral("1,5"));
+  EXPECT_EQ(qty->text(), QStringLiteral("1,5")) << "text with a comma is left alone";
+  qty->setRawText(QStringLiteral("abc.d"));
+  EXPECT_EQ(qty->text(), QStringLiteral("abc.d"));
+  qty->setText(QString());
+  qty->input()->setFocus();
+  QTest::keyClicks(qty->input(), QStringLiteral("1500"));
+  EXPECT_EQ(qty->text(), QStringLiteral("1.500"));
+  EXPECT_DOUBLE_EQ(qty->value(), 1500.0);
+}
+
+TEST(AppTextField, EnterMovesFocusOnceAndSubmits) {
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  QString submitted;
+  AppTextField::Options o;
+  o.onSubmitted = [&](const QString& t) { submitted = t; };
+  auto* a = new AppTextField(o, &host);
+  auto* b = new AppTextField({}, &host);
+  auto* c = new AppTextField({}, &host);
+  layout->addWidget(a);
+  layout->addWidget(b);
+  layout->addWidget(c);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  a->input()->setFocus();
+  QTest::keyClicks(a->input(), QStringLiteral("abc"));
+  QTest::keyClick(a->input(), Qt::Key_Return);
+  EXPECT_TRUE(b->input()->hasFocus());
+  EXPECT_EQ(submitted, QStringLiteral("abc"));
+  QTest::keyClick(b->input(), Qt::Key_Return);
+  EXPECT_TRUE(c->input()->hasFocus()) << "one control per Enter";
+}
+
+TEST(AppSearchField, ReportsOnceAfterQuietAndEscapeClearsThenLeaves) {
+  QWidget screen;
+  auto* layout = new QVBoxLayout(&screen);
+  QStringList reports;
+  int clears = 0;
+  AppSearchField::Options o;
+  o.onChanged = [&](const QString& t) { reports << t; };
+  o.onClear = [&] { ++clears; };
+  auto* search = new AppSearchField(o, &screen);
+  auto* list = new QListWidget(&screen);
+  layout->addWidget(search);
+  layout->addWidget(list);
+  auto* scope = new AppListPageScope(&screen);
+  scope->setTableFocus(list);
+  int backs = 0;
+  AppScreenShortcutActions actions;
+  actions.onBack = [&] { ++backs; };
+  new AppScreenShortcuts(&screen, actions);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+  EXPECT_EQ(scope->searchFocus(), search->input()) << "the box adopts the list page's search focus";
+
+  search->input()->setFocus();
+  QTest::keyClicks(search->input(), QStringLiteral("arr"), Qt::NoModifier, 30);
+  EXPECT_TRUE(reports.isEmpty());
+  QTest::qWait(200);
+  EXPECT_TRUE(reports.isEmpty()) << "not before 300 ms of quiet";
+  QTest::qWait(200);
+  EXPECT_EQ(reports, QStringList{QStringLiteral("arr")});
+
+  QTest::keyClick(search->input(), Qt::Key_Escape);
+  EXPECT_EQ(search->text(), QString());
+  EXPECT_EQ(reports.last(), QString());
+  EXPECT_EQ(clears, 1);
+  EXPECT_EQ(backs, 0) << "the first Escape only clears";
+  EXPECT_TRUE(search->input()->hasFocus());
+  QTest::keyClick(search->input(), Qt::Key_Escape);
+  EXPECT_EQ(backs, 1) << "the second Escape leaves";
+  QTest::qWait(350);
+  EXPECT_EQ(reports.size(), 2) << "a clear cancels the pending report";
+
+  QTest::keyClick(search->input(), Qt::Key_Down);
+  EXPECT_TRUE(list->hasFocus());
+
+  EXPECT_EQ(AppSearchField::effectiveHint(QStringLiteral("f1: Buscar"), true), QStringLiteral("f1: Buscar"));
+  EXPECT_EQ(AppSearchField::effectiveHint(QStringLiteral("Produto"), true), QStringLiteral("F1 - Produto"));
+  EXPECT_EQ(AppSearchField::effectiveHint(QStringLiteral("  "), true), QStringLiteral("F1 - Buscar..."));
+}
+
+TEST(AppSearchField, ZeroDebounceReportsEveryKeystroke) {
+  int reports = 0;
+  AppSearchField::Options o;
+  o.debounceMs = 0;
+  o.onChanged = [&](const QString&) { ++reports; };
+  AppSearchField search(o);
+  search.show();
+  search.input()->setFocus();
+  QTest::keyClicks(search.input(), QStringLiteral("abc"));
+  EXPECT_EQ(reports, 3);
+}
+
+TEST(ChoiceFields, DropdownShowsHintForUnknownValueAndSwitchAsksForOpposite) {
+  QVariant changed;
+  AppDropdown::Options o;
+  o.items = {{QVariant(), QStringLiteral("Selecione o fornecedor..."), {}},
+             {1, QStringLiteral("Dinheiro"), {}},
+             {2, QStringLiteral("Pix"), {}}};
+  o.value = 9;
+  o.onChanged = [&](const QVariant& v) { changed = v; };
+  AppDropdown dropdown(o);
+  EXPECT_EQ(dropdown.shownText(), QStringLiteral("Selecione uma opção"));
+  dropdown.setValue(2);
+  EXPECT_EQ(dropdown.shownText(), QStringLiteral("Pix"));
+  AppDropdown::Options empty;
+  empty.onChanged = [](const QVariant&) {};
+  EXPECT_EQ(AppDropdown(empty).shownText(), QStringLiteral("Nenhuma opção disponível"));
+
+  QList<bool> asked;
+  AppSwitch sw(
+      true, [&](bool v) { asked << v; }, {}, QStringLiteral("Ativa"), QStringLiteral("Inativa"));
+  sw.show();
+  sw.setFocus();
+  QTest::keyPress(&sw, Qt::Key_Return);
+  QTest::keyPress(&sw, Qt::Key_Return, Qt::NoModifier);  // a second press is a new press
+  EXPECT_EQ(asked, (QList<bool>{false, false}));
+  EXPECT_TRUE(sw.value()) << "the switch waits for the screen";
+
+  QList<QVariant> picked;
+  AppRadio radio(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("Opção A"), {},
+                 [&](const QVariant& v) { picked << v; });
+  radio.show();
+  radio.setFocus();
+  QTest::keyClick(&radio, Qt::Key_Space);
+  EXPECT_EQ(picked, QList<QVariant>{QStringLiteral("a")}) << "an already selected radio reports again";
+}
