@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // a test run keeps every data folder in the temporary folder, never in the user's own
+  if (qEnvironmentVariableIsEmpty("BALCORA_TEST_RUN")) qputenv("BALCORA_TEST_RUN", "1");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("balcora-tests"));
   ::testing::InitGoogleTest(&argc, argv);

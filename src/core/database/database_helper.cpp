@@ -54,7 +54,7 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path) {
   SqliteOpenOptions options;
   options.version = DatabaseMigrations::kSchemaVersion;
   options.onConfigure = [](SqliteDatabase& db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON;")); };
-  options.onCreate = [](DatabaseTransaction& tx, int version) { DatabaseMigrations::onCreate(tx, version); };
+  options.onCreate = [path](DatabaseTransaction& tx, int version) { DatabaseMigrations::onCreate(tx, version, path); };
   options.onUpgrade = [](DatabaseTransaction& tx, int from, int to) { DatabaseMigrations::onUpgrade(tx, from, to); };
   options.onOpen = [](SqliteDatabase& db) {
     for (const char* pragma : {"PRAGMA journal_mode = WAL;", "PRAGMA synchronous = NORMAL;",
@@ -67,6 +67,9 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path) {
   };
   auto db = SqliteDatabase::open(path, options);
   runLogged(QStringLiteral("garantirEstruturaFiscal"), [&] { DatabaseMigrations::garantirEstruturaFiscal(*db); });
+  // the column pass skips a file this process has just created; the audit writer needs its full table
+  runLogged(QStringLiteral("garantirEstruturaAuditoriaAvancada"),
+            [&] { DatabaseMigrations::garantirEstruturaAuditoriaAvancada(*db); });
   runLogged(QStringLiteral("garantirEstruturaMonitorSessoes"),
             [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(*db); });
   runLogged(QStringLiteral("reconciliarTotaisCaixasAbertos"),
