@@ -68,6 +68,92 @@ AppIconButton[emphasis="danger"]:pressed { background-color: #FECACA; border-col
 AppIconButton[emphasis="ghost"] { background-color: transparent; border-color: transparent; }
 AppIconButton[emphasis="ghost"]:hover { background-color: #F1F5F9; border-color: #CBD5E1; }
 AppIconButton[emphasis="ghost"]:pressed { background-color: #E2E8F0; border-color: #CBD5E1; }
+
+)"
+                             R"(
+/* text fields */
+QLabel#fieldCaption { color: #64748B; font-size: 12px; font-weight: 600; }
+QLabel#fieldRequired { color: #EF4444; font-size: 12px; font-weight: 700; }
+QLabel#fieldHelp { color: #94A3B8; }
+QFrame#fieldBox { background-color: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 10px; }
+QFrame#fieldBox[hovered="true"] { border-color: #CBD5E1; }
+QFrame#fieldBox[focused="true"] { border: 2px solid @PRIMARY@; }
+QFrame#fieldBox[error="true"] { border: 2px solid #EF4444; }
+QFrame#fieldBox[disabled="true"] { background-color: #F1F5F9; }
+QLineEdit#fieldInput, QLineEdit#searchInput { background: transparent; border: none; color: #0F172A; font-size: 13.5px; font-weight: 500; selection-background-color: @PRIMARY25@; }
+QLineEdit#fieldInput:disabled { color: #94A3B8; font-weight: 400; }
+QLabel#fieldPrefixCell { background-color: #F8FAFC; color: #475569; font-weight: 700; border-right: 1px solid #E2E8F0; border-top-left-radius: 9px; border-bottom-left-radius: 9px; padding: 0 10px; }
+QLabel#fieldSuffixCell { background-color: #F8FAFC; color: #475569; font-weight: 700; font-size: 11px; border-left: 1px solid #E2E8F0; border-top-right-radius: 9px; border-bottom-right-radius: 9px; padding: 0 10px; }
+QLabel#fieldAffixIcon, QLabel#fieldPrefixText, QLabel#fieldSuffixText { color: #64748B; font-weight: 600; }
+QLabel#fieldMessage { color: #64748B; font-size: 11.5px; }
+QLabel#fieldMessage[error="true"], QLabel#fieldErrorIcon { color: #EF4444; }
+
+/* search */
+QFrame#searchBox { background-color: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 8px; }
+QFrame#searchBox[hovered="true"] { border-color: #94A3B8; }
+QFrame#searchBox[focused="true"] { border: 2px solid @PRIMARY@; }
+QFrame#searchBox[disabled="true"] { background-color: #F1F5F9; }
+QLabel#searchIcon, QLabel#searchClear { color: #94A3B8; }
+
+/* drop-down */
+QComboBox#appDropdown { background-color: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 10px; padding: 2px 14px; color: #0F172A; font-size: 13.5px; font-weight: 500; }
+QComboBox#appDropdown:hover { border-color: #CBD5E1; }
+QComboBox#appDropdown:focus { border: 2px solid @PRIMARY@; }
+QComboBox#appDropdown:disabled { background-color: #F1F5F9; color: #94A3B8; }
+QComboBox#appDropdown::drop-down { border: none; width: 28px; }
+QComboBox#appDropdown::down-arrow { image: none; width: 0px; height: 0px; }
+QLabel#dropdownArrow { color: #64748B; background: transparent; }
+QComboBox#appDropdown QAbstractItemView { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; selection-background-color: @LIGHT@; selection-color: #0F172A; outline: none; }
+
+)"
+                             R"(
+/* dialogs */
+QWidget#appDialogCard { background-color: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }
+QLabel#dialogTitle { color: #0F172A; font-size: 16px; font-weight: 800; }
+QLabel#dialogSubtitle, QLabel#confirmDetail { color: #64748B; font-size: 12px; }
+QFrame#divider { background-color: #E2E8F0; border: none; }
+QFrame#dividerFaint { background-color: #F1F5F9; border: none; }
+QLabel#confirmMessage { color: #0F172A; font-size: 14.5px; font-weight: 700; }
+QLabel#confirmIcon { border-radius: 22px; background-color: @LIGHT@; color: @PRIMARY@; }
+QLabel#confirmIcon[variant="warning"] { background-color: #FEF3C7; color: #D97706; }
+QLabel#confirmIcon[variant="danger"] { background-color: #FEE2E2; color: #DC2626; }
+QLabel#blockedMessage { color: #475569; font-size: 13px; }
+QPushButton#dialogChoice { border-radius: 8px; padding: 0 16px; font-size: 13px; font-weight: 600; background: #FFFFFF; color: #0F172A; border: 1px solid #CBD5E1; }
+QPushButton#dialogChoice[role="outlinedDanger"] { color: #DC2626; border-color: #FCA5A5; }
+QPushButton#dialogChoice[role="filledPrimary"] { background: @PRIMARY@; color: #FFFFFF; border: none; font-weight: 700; }
+QPushButton#dialogChoice[role="filledDanger"] { background: #DC2626; color: #FFFFFF; border: none; font-weight: 700; }
+QLabel#deleteIcon { background-color: #FEE2E2; color: #DC2626; border-radius: 27px; }
+QLabel#deleteTitle { color: #0F172A; font-size: 18px; font-weight: 800; }
+QLabel#deleteMessage { color: #64748B; font-size: 13px; }
+QLabel#helpHeaderIcon { background-color: @PRIMARY10@; color: @PRIMARY@; border-radius: 8px; }
+QLabel#helpSectionTitle { color: @PRIMARY@; font-size: 11px; font-weight: 800; letter-spacing: 0.8px; }
+QFrame#helpSectionBox { background-color: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 10px; }
+QLabel#keyChip { font-family: monospace; font-size: 11px; font-weight: 700; color: #1E293B; background: #FFFFFF; border: 1px solid #CBD5E1; border-radius: 6px; padding: 2px 6px; }
+QLabel#helpItemLabel { font-size: 12.5px; font-weight: 600; color: #0F172A; }
+QLabel#helpItemDescription { font-size: 11.5px; color: #64748B; }
+QLabel#helpFooterText { font-size: 11px; color: #94A3B8; }
+QWidget#helpBody, QDialog#appShortcutsHelp { background: #FFFFFF; }
+
+)"
+                             R"(
+/* toasts and alerts */
+QFrame#appToastCard { background-color: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 10px; }
+QLabel#toastTitle { color: #0F172A; font-size: 13px; font-weight: 700; }
+QLabel#toastMessage { color: #0F172A; font-size: 13px; font-weight: 500; }
+QLabel#toastClose { color: #94A3B8; }
+QLabel#toastIcon { border-radius: 14px; background-color: @LIGHT@; color: @PRIMARY@; }
+QLabel#toastIcon[variant="success"] { background-color: #F0FDF4; color: #16A34A; }
+QLabel#toastIcon[variant="warning"] { background-color: #FFFBEB; color: #D97706; }
+QLabel#toastIcon[variant="error"] { background-color: #FEF2F2; color: #DC2626; }
+QWidget#appDialogCard[alert] { border-radius: 18px; }
+QFrame#alertStripe { background-color: #DC2626; border-top-left-radius: 18px; border-top-right-radius: 18px; }
+QFrame#alertStripe[variant="warning"] { background-color: #D97706; }
+QLabel#alertIcon { background-color: #FEE2E2; color: #DC2626; border-radius: 31px; border: 2px solid rgba(220,38,38,51); }
+QLabel#alertIcon[variant="warning"] { background-color: #FEF3C7; color: #D97706; border-color: rgba(217,119,6,51); }
+QLabel#alertBadge { color: #DC2626; background-color: #FEE2E2; font-size: 11px; font-weight: 800; letter-spacing: 0.8px; border-radius: 6px; padding: 3px 8px; }
+QLabel#alertBadge[variant="warning"] { color: #D97706; background-color: #FEF3C7; }
+QLabel#alertTitle { color: #0F172A; font-size: 18px; font-weight: 800; }
+QLabel#alertMessage { color: #334155; font-size: 13.5px; font-weight: 500; background-color: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; padding: 16px; }
 )");
   s.replace(QStringLiteral("@PRIMARY@"), hex(p.primary));
   s.replace(QStringLiteral("@HOVER@"), hex(p.primaryHover));

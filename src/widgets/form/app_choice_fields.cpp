@@ -56,10 +56,19 @@ AppDropdown::AppDropdown(Options options, QWidget* parent)
     caption->addStretch(1);
     col->addLayout(caption);
   }
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   combo_->setObjectName(QStringLiteral("appDropdown"));
   combo_->setMinimumHeight(42);
   combo_->setCursor(Qt::PointingHandCursor);
   col->addWidget(combo_);
+  auto* arrowRow = new QHBoxLayout(combo_);
+  arrowRow->setContentsMargins(0, 0, 10, 0);
+  arrowRow->addStretch(1);
+  auto* arrow = new QLabel(MaterialIcons::glyph(QStringLiteral("keyboard_arrow_down_rounded")), combo_);
+  arrow->setObjectName(QStringLiteral("dropdownArrow"));
+  arrow->setFont(MaterialIcons::font(20));
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  arrowRow->addWidget(arrow);
   connect(combo_, &QComboBox::activated, this, [this](int index) {
     if (index < 0 || index >= options_.items.size()) return;
     const QVariant chosen = options_.items[index].value;

@@ -132,6 +132,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   col->addWidget(messageRow_);
 
   setFocusProxy(input_);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   input_->installEventFilter(this);
   box_->installEventFilter(this);
   lastText_ = input_->text();
