@@ -89,7 +89,8 @@ TEST_F(CreationTest, NewFileHasBaseTablesAndFirstRows) {
   // purchasing and audit structures of the creation's last steps
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE id = 'SEM_FORNECEDOR'")), 1);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM compra_configuracoes WHERE id = 'padrao'")), 1);
-  EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("audit_logs")).size(), 18);
+  // the eighteen of the creation plus the ten the advanced-audit step adds after the open
+  EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("audit_logs")).size(), 28);
   EXPECT_TRUE(hasColumn(*db, QStringLiteral("caixas"), QStringLiteral("turno_id")));
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'audit_events'")), 1);
   EXPECT_EQ(count(*db, QStringLiteral(

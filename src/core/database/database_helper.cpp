@@ -67,6 +67,9 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path) {
   };
   auto db = SqliteDatabase::open(path, options);
   runLogged(QStringLiteral("garantirEstruturaFiscal"), [&] { DatabaseMigrations::garantirEstruturaFiscal(*db); });
+  // the column pass skips a file this process has just created; the audit writer needs its full table
+  runLogged(QStringLiteral("garantirEstruturaAuditoriaAvancada"),
+            [&] { DatabaseMigrations::garantirEstruturaAuditoriaAvancada(*db); });
   runLogged(QStringLiteral("garantirEstruturaMonitorSessoes"),
             [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(*db); });
   runLogged(QStringLiteral("reconciliarTotaisCaixasAbertos"),

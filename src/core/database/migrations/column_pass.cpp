@@ -164,7 +164,6 @@ void ensureColumnsExist(Database& db, bool force) {
 
 // Structures that arrive with their own features; each fills its entry point.
 void garantirIdentidadeGlobalSync(DatabaseExecutor&) {}               // sync identity (schema II)
-void garantirEstruturaPagamentosIntegrados(DatabaseExecutor&) {}      // payment integrations
 void garantirEstruturaCancelamento(DatabaseExecutor&) {}              // cancellations and returns
 void garantirEstruturaConciliacao(DatabaseExecutor&) {}               // reconciliation (schema II)
 void garantirEstruturaSegurancaEPerfis(DatabaseExecutor&) {}          // security and profiles (schema II)

@@ -64,6 +64,7 @@ void _criarIndicesPerformance(DatabaseExecutor& db);
 void _criarTabelasFiscais(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);
+void garantirEstruturaAuditoriaAvancada(DatabaseExecutor& db);
 
 // Guards whose structures come with their own features; the column pass calls them in
 // this order.
