@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/audit/audit_action.h"
+
+#include <QString>
+
+#include <optional>
+
+// Who is working now. One current context for the whole process, replaced as a whole
+// at login, at a direct operator choice and at logout; every replacement draws a new
+// operation id, which groups the events of one login.
+class AuditContext {
+ public:
+  AuditContext(AuditSource source, QString usuarioNome, std::optional<QString> empresaId = {},
+               std::optional<QString> filialId = {}, std::optional<QString> usuarioId = {},
+               std::optional<QString> operationId = {});
+
+  const std::optional<QString>& empresaId() const { return empresaId_; }
+  const std::optional<QString>& filialId() const { return filialId_; }
+  const std::optional<QString>& usuarioId() const { return usuarioId_; }
+  const QString& usuarioNome() const { return usuarioNome_; }
+  AuditSource source() const { return source_; }
+  const QString& operationId() const { return operationId_; }
+
+  // The current context; on first use the system context ("Sistema", no user).
+  static AuditContext current();
+  // A user context; an absent company or store keeps the one of the context it replaces.
+  static void setUsuario(const std::optional<QString>& empresaId, const std::optional<QString>& filialId,
+                         const QString& usuarioId, const QString& usuarioNome);
+  // Back to a fresh system context (logout).
+  static void clear();
+
+ private:
+  static AuditContext systemContext();
+
+  std::optional<QString> empresaId_;
+  std::optional<QString> filialId_;
+  std::optional<QString> usuarioId_;
+  QString usuarioNome_;
+  AuditSource source_;
+  QString operationId_;
+};

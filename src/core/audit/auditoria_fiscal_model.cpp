@@ -1,0 +1,60 @@
+#include "core/audit/auditoria_fiscal_model.h"
+
+#include "core/utils/date_formatter.h"
+#include "core/utils/uuid_util.h"
+
+namespace {
+
+std::optional<QString> optText(const QVariantMap& row, const char* key) {
+  const QVariant v = row.value(QString::fromLatin1(key));
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+QVariant optVariant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+
+}  // namespace
+
+AuditoriaFiscalModel AuditoriaFiscalModel::withDefaults() const {
+  AuditoriaFiscalModel out = *this;
+  if (out.id.isEmpty()) out.id = UuidUtil::v7();
+  if (!out.criadoEm.isValid()) out.criadoEm = QDateTime::currentDateTime();
+  return out;
+}
+
+QString AuditoriaFiscalModel::formatarCriadoEm(const QDateTime& moment) {
+  return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+AuditoriaFiscalModel AuditoriaFiscalModel::fromMap(const QVariantMap& row) {
+  AuditoriaFiscalModel m;
+  m.id = optText(row, "id").value_or(QString());
+  m.empresaId = optText(row, "empresa_id").value_or(QString());
+  m.usuarioId = optText(row, "usuario_id");
+  m.usuarioNome = optText(row, "usuario_nome").value_or(QStringLiteral("Sistema"));
+  m.categoria = optText(row, "categoria").value_or(QStringLiteral("GERAL"));
+  m.operacao = optText(row, "operacao").value_or(QStringLiteral("OPERACAO"));
+  m.entidadeTipo = optText(row, "entidade_tipo");
+  m.entidadeId = optText(row, "entidade_id");
+  m.resultado = optText(row, "resultado").value_or(QStringLiteral("SUCESSO"));
+  m.detalhes = optText(row, "detalhes");
+  m.criadoEm = DateFormatter::parseIsoStringOrNull(optText(row, "criado_em").value_or(QString()));
+  return m.withDefaults();
+}
+
+QVariantMap AuditoriaFiscalModel::toMap() const {
+  const AuditoriaFiscalModel m = withDefaults();
+  return {
+      {QStringLiteral("id"), m.id},
+      {QStringLiteral("empresa_id"), m.empresaId},
+      {QStringLiteral("usuario_id"), optVariant(m.usuarioId)},
+      {QStringLiteral("usuario_nome"), m.usuarioNome},
+      {QStringLiteral("categoria"), m.categoria},
+      {QStringLiteral("operacao"), m.operacao},
+      {QStringLiteral("entidade_tipo"), optVariant(m.entidadeTipo)},
+      {QStringLiteral("entidade_id"), optVariant(m.entidadeId)},
+      {QStringLiteral("resultado"), m.resultado},
+      {QStringLiteral("detalhes"), optVariant(m.detalhes)},
+      {QStringLiteral("criado_em"), formatarCriadoEm(m.criadoEm)},
+  };
+}

@@ -1,0 +1,66 @@
+#include "core/audit/fiscal_audit_service.h"
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/utils/log.h"
+#include "repositories/fiscal_audit_repository.h"
+
+#include <QDateTime>
+
+namespace {
+
+void warnLost(const QString& error) {
+  Log::warn(QStringLiteral("[FiscalAuditService] Erro ao registrar auditoria fiscal (não-bloqueante): ") + error);
+}
+
+}  // namespace
+
+FiscalAuditService& FiscalAuditService::instance() {
+  static FiscalAuditService service;
+  return service;
+}
+
+FiscalAuditService::FiscalAuditService() : repository_(std::make_unique<FiscalAuditRepository>()) {}
+
+FiscalAuditService::~FiscalAuditService() = default;
+
+void FiscalAuditService::registrar(const QString& categoria, const QString& detalhes, const QString& empresaId,
+                                   const QString& operacao, const QString& resultado,
+                                   const FiscalAuditOptions& options) {
+  try {
+    const AuditContext ctx = AuditContext::current();
+    AuditoriaFiscalModel m;
+    m.empresaId = empresaId;
+    m.usuarioId = options.usuarioId ? options.usuarioId : ctx.usuarioId();
+    m.usuarioNome = options.usuarioNome;
+    if (m.usuarioNome == QLatin1String("Sistema") && ctx.usuarioNome() != QLatin1String("Sistema")) {
+      m.usuarioNome = ctx.usuarioNome();
+    }
+    m.categoria = categoria;
+    m.operacao = operacao;
+    m.entidadeTipo = options.entidadeTipo;
+    m.entidadeId = options.entidadeId;
+    m.resultado = resultado;
+    m.detalhes = detalhes;
+    m.criadoEm = QDateTime::currentDateTime();
+    repository_->registrar(m.withDefaults());
+  } catch (const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppException*>(&e)) {
+      warnLost(app->mensagem());
+    } else {
+      warnLost(QString::fromUtf8(e.what()));
+    }
+  } catch (...) {
+    warnLost(QStringLiteral("erro desconhecido"));
+  }
+}
+
+QList<AuditoriaFiscalModel> FiscalAuditService::listarHistoricoDoDocumento(const QString& documentoId,
+                                                                           const QString& empresaId) {
+  return repository_->listarPorDocumento(documentoId, empresaId);
+}
+
+QList<AuditoriaFiscalModel> FiscalAuditService::listarHistoricoDeEntidades(const QString& empresaId,
+                                                                           const QStringList& entidadeIds) {
+  return repository_->listarPorEntidades(empresaId, entidadeIds, 100);
+}
