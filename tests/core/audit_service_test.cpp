@@ -258,3 +258,37 @@ TEST_F(FiscalAuditTest, FailuresNeverReachTheCaller) {
   EXPECT_NE(err.find("[FiscalAuditService]"), std::string::npos) << err;
   EXPECT_THROW(fiscal().listarHistoricoDoDocumento("x1", "emp-f"), DatabaseException);
 }
+
+TEST_F(AuditDatabaseTest, SaleCancellationAndExportEvents) {
+  CancelamentoVendaEvento ev;
+  ev.autorizadorId = "g1";
+  ev.autorizadorNome = "Gerson";
+  ev.autorizadorPerfil = "Gerente";
+  ev.valorTotal = 89.5;
+  ev.motivo = "Cliente desistiu.";
+  ev.numeroVenda = "12547";
+  ev.pagamentos = {{{"nome", "Cartão"}}, {{"nome", "PIX"}}};
+  ev.itens = {{{"id", 1}}, {{"id", 2}}, {{"id", 3}}};
+  ev.situacaoFiscal = "AUTORIZADA";
+  ev.vendaId = "v1";
+  AuditService::instance().logCancelamentoVenda(ev);
+  AuditService::instance().logExportacaoAuditoria(QString("emp-1"), "PDF", 13, QString("u1"), QString("Ana"));
+
+  QMap<QString, DbRow> byEvent;
+  for (const DbRow& r : auditRows()) byEvent.insert(r.value("evento").toString(), r);
+  const DbRow cancel = byEvent.value("Cancelamento de venda");
+  EXPECT_EQ(cancel.value("acao").toString(), "CANCEL");
+  EXPECT_EQ(cancel.value("descricao").toString(), "Venda nº 12547 cancelada.");
+  EXPECT_EQ(cancel.value("detalhes_json").toString(),
+            R"({"numero_venda":"12547","valor_venda":"R$ 89,50","valor":"R$ 89,50","motivo":"Cliente desistiu.",)"
+            R"("situacao_anterior":"FINALIZADA","situacao_posterior":"CANCELADA","situacao_fiscal":"AUTORIZADA",)"
+            R"j("itens_venda":"3 itens","formas_pagamento":"Cartão, PIX","autorizado_por":"Gerson (Gerente)"})j");
+  EXPECT_EQ(AuditLogModel::fromMap(cancel).detalhesResumo(), "Valor: R$ 89,50\nMotivo: Cliente desistiu.");
+
+  const DbRow exp = byEvent.value("Exportação de auditoria");
+  EXPECT_EQ(exp.value("acao").toString(), "EXPORT");
+  EXPECT_EQ(exp.value("descricao").toString(), "Exportação de 13 registros para PDF.");
+  EXPECT_EQ(exp.value("modulo").toString(), "Auditoria");
+  EXPECT_EQ(AuditLogModel::fromMap(exp).detalhes().keys(),
+            (QStringList{"formato", "total_registros", "data_exportacao"}));
+}
