@@ -1,46 +1,144 @@
 #include "main.h"
 
+#include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/startup/startup_switches.h"
 #include "core/utils/app_info.h"
+#include "core/utils/log.h"
 #include "platform/host_bridge.h"
+#include "screens/installer/balcora_installer_app.h"
+#include "screens/shell/pdv_app.h"
+#include "services/fiscal/fiscal_tabelas_update_service.h"
+#include "services/payments/pagamento_hub_service.h"
+#include "services/sound/pdv_sound_service.h"
+#include "services/update/system_update_service.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QDate>
+#include <QLocale>
 #include <QMainWindow>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QTimer>
 
 namespace AppEntry {
 namespace {
+
 std::function<void(const QStringList&)>& argumentsHook() {
   static std::function<void(const QStringList&)> hook;
   return hook;
 }
 
-QWidget* buildContent() {
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("appContent"));
-  auto* layout = new QVBoxLayout(content);
-  auto* title = new QLabel(AppInfo::productName(), content);
-  title->setObjectName(QStringLiteral("appProductName"));
-  title->setAlignment(Qt::AlignCenter);
-  QFont f = title->font();
-  f.setPointSize(28);
-  f.setBold(true);
-  title->setFont(f);
-  layout->addStretch();
-  layout->addWidget(title);
-  layout->addStretch();
-  return content;
+QString describe(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
 }
+
+const QString kWm = QString::fromLatin1(HostChannels::kWindowManager);
+
+bool wm(HostBridge* host, const QString& method, const QVariantMap& args = {}) {
+  bool ok = false;
+  host->invoke(kWm, method, args, &ok);
+  return ok;
+}
+
+// The launcher's plug-ins the module relies on: file picking and the window manager.
+// A missing one is reported and start-up goes on.
+void checkPlatformFacilities(HostBridge* host) {
+  const struct {
+    const char* channel;
+    const char* probe;
+    const char* nome;
+  } facilities[] = {{HostChannels::kScreen, "primaryScreen", "consulta de telas"},
+                    {HostChannels::kWindowManager, "isVisible", "gerenciador de janela"}};
+  for (const auto& f : facilities) {
+    bool ok = false;
+    host->invoke(QString::fromLatin1(f.channel), QString::fromLatin1(f.probe), {}, &ok);
+    if (!ok)
+      Log::warn(QStringLiteral("[main] Recurso da plataforma indisponível (%1): canal %2 não respondeu.")
+                    .arg(QLatin1String(f.nome), QLatin1String(f.channel)));
+  }
+}
+
+void loadDateFormatting() {
+  try {
+    const QLocale ptBr(QStringLiteral("pt_BR"));
+    if (ptBr.language() != QLocale::Portuguese || ptBr.territory() != QLocale::Brazil)
+      throw std::runtime_error("dados de localidade pt_BR ausentes");
+    // touch the month names so a broken locale fails here and not inside a screen
+    if (ptBr.monthName(1).isEmpty()) throw std::runtime_error("nomes de meses pt_BR ausentes");
+  } catch (const std::exception& e) {
+    Log::error(QStringLiteral("[main] Erro ao inicializar date formatting pt_BR: ") + describe(e));
+  }
+}
+
+void startInstaller(HostBridge* host, QMainWindow* window) {
+  wm(host, QStringLiteral("setSize"), {{QStringLiteral("width"), 1060}, {QStringLiteral("height"), 710}});
+  wm(host, QStringLiteral("center"));
+  window->setCentralWidget(new BalcoraInstallerApp);
+  QTimer::singleShot(0, window, [host] {
+    wm(host, QStringLiteral("setTitle"), {{QStringLiteral("title"), QStringLiteral("Instalador - Balcora")}});
+    wm(host, QStringLiteral("show"));
+    wm(host, QStringLiteral("focus"));
+  });
+}
+
 }  // namespace
 
 void setArgumentsHook(std::function<void(const QStringList&)> hook) { argumentsHook() = std::move(hook); }
 
 int run(HostBridge* host, const QStringList& arguments) {
   if (auto& hook = argumentsHook()) hook(arguments);
-  if (!host) return 1;
+  if (!host || !qApp) return 1;
   auto* window = qobject_cast<QMainWindow*>(host->mainWindow());
   if (!window) return 1;
-  window->setCentralWidget(buildContent());
+  checkPlatformFacilities(host);
+
+  // SQLite is linked in; opening an in-memory database proves the engine answers
+  try {
+    SqliteDatabase::open(QStringLiteral(":memory:"))->close();
+  } catch (const std::exception& e) {
+    Log::error(QStringLiteral("[main] SQLite indisponível: ") + describe(e));
+  }
+  loadDateFormatting();
+
+  const StartupSwitches switches = StartupSwitches::parse(arguments);
+  if (switches.installer) {
+    startInstaller(host, window);
+    return 0;
+  }
+
+  SystemUpdateService::instance().verificarPosAtualizacao(arguments);
+  SystemUpdateService::instance().inicializar();
+  FiscalTabelasUpdateService::instance().inicializar();
+
+  try {
+    DatabaseHelper::instance().database();
+  } catch (const std::exception& e) {
+    // the login still shows; screens report the database themselves
+    Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
+  }
+
+  PdvSoundService::instance().inicializar(
+      [](const QString& error) { Log::error(QStringLiteral("[main] Erro ao inicializar PdvSoundService: ") + error); });
+  try {
+    PagamentoHubService::instance().reconciliarTransacoesPendentesNaInicializacao();
+  } catch (...) {
+    // reconciliation runs again at the next start
+  }
+
+  wm(host, QStringLiteral("setMinimumSize"), {{QStringLiteral("width"), 1024}, {QStringLiteral("height"), 700}});
+  wm(host, QStringLiteral("center"));
+  QTimer::singleShot(0, window, [host] {
+    wm(host, QStringLiteral("setTitle"), {{QStringLiteral("title"), AppInfo::productName()}});
+    wm(host, QStringLiteral("show"));
+    wm(host, QStringLiteral("maximize"));
+    wm(host, QStringLiteral("focus"));
+    wm(host, QStringLiteral("setPreventClose"), {{QStringLiteral("prevent"), true}});
+  });
+
+  PDVApp::Options options;
+  options.modoPdvCaixa = switches.modoPdvCaixa;
+  auto* app = new PDVApp(host, std::move(options));
+  app->start();
   return 0;
 }
 

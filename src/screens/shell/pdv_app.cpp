@@ -1,0 +1,91 @@
+#include "screens/shell/pdv_app.h"
+
+#include "core/constants/app_colors.h"
+#include "core/navigation/app_navigator.h"
+#include "core/utils/log.h"
+#include "core/widgets/app_theme.h"
+#include "platform/host_bridge.h"
+#include "providers/app_state_holder.h"
+#include "providers/shell_holder_roles.h"
+#include "screens/login/login_screen.h"
+#include "services/update/system_update_service.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+namespace {
+const QString kWm = QString::fromLatin1(HostChannels::kWindowManager);
+}
+
+PDVApp::PDVApp(HostBridge* host, Options options)
+    : QObject(host ? host->mainWindow() : nullptr), host_(host), options_(std::move(options)) {
+  if (!options_.instalarAoFechar) {
+    options_.instalarAoFechar = [](std::function<void(bool)> done) {
+      SystemUpdateService::instance().instalarAoFechar(std::move(done));
+    };
+  }
+  registry_ = options_.fabricas ? new AppStateRegistry(*options_.fabricas, this) : new AppStateRegistry(this);
+}
+
+// the window owns this object and outlives its handler only while being destroyed, when
+// the handler's guard is already empty
+PDVApp::~PDVApp() = default;
+
+AppNavigatorView* PDVApp::navigator() const { return navigator_.data(); }
+
+void PDVApp::start() {
+  auto* window = host_ ? qobject_cast<QMainWindow*>(host_->mainWindow()) : nullptr;
+  if (!window) return;
+
+  // the settings holder drives the theme; every change rebuilds it, the screens stay
+  aplicarTema();
+  if (auto* cfg = qobject_cast<AppStateHolder*>(registry_->get(HolderId::configuracao)))
+    connect(cfg, &AppStateHolder::changed, this, &PDVApp::aplicarTema);
+
+  navigator_ = new AppNavigatorView(window);
+  window->setCentralWidget(navigator_);
+  AppNavigator::install(navigator_);
+  navigator_->push(new LoginScreen(options_.modoPdvCaixa, false), QStringLiteral("/login"));
+
+  QPointer<PDVApp> self(this);
+  host_->setCloseHandler([self] {
+    if (self) self->onWindowClose();
+    return false;  // the answer comes later; the window stays until then
+  });
+}
+
+void PDVApp::aplicarTema() {
+  auto* cfg = dynamic_cast<AparenciaConfigurada*>(registry_->get(HolderId::configuracao));
+  const QColor primaria = cfg ? cfg->corPrimaria() : QColor::fromRgb(AppColors::kDefaultPrimary);
+  AppColors::updatePrimaryColor(primaria);
+  const AppThemeData theme =
+      cfg ? AppTheme::createTheme(primaria, cfg->corSecundaria(), cfg->corFundo(), cfg->corCard(), cfg->corErro(),
+                                  cfg->fonteFamilia(), cfg->borderValue())
+          : AppTheme::createTheme(primaria, QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC), QColor(Qt::white),
+                                  QColor(0xEF, 0x44, 0x44), QStringLiteral("Segoe UI"), 8);
+  AppTheme::apply(theme, cfg ? cfg->fatorEscalaFonte() : 1.0);
+}
+
+void PDVApp::onWindowClose() {
+  if (fechando_) return;  // one answer per close
+  fechando_ = true;
+  QPointer<PDVApp> self(this);
+  auto concluir = [self](bool instalando) {
+    // delivered after the close event has returned, never inside it
+    QTimer::singleShot(0, self, [self, instalando] {
+      if (!self || !self->host_) return;
+      if (instalando) {
+        self->host_->invoke(kWm, QStringLiteral("hide"), {});
+        return;  // the installer takes over; the process stays
+      }
+      self->host_->invoke(kWm, QStringLiteral("setPreventClose"), {{QStringLiteral("prevent"), false}});
+      self->host_->invoke(kWm, QStringLiteral("close"), {});
+    });
+  };
+  try {
+    options_.instalarAoFechar([concluir](bool started) { concluir(started); });
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[ATUALIZAÇÃO] Instalação ao fechar não realizada: ") + QString::fromUtf8(e.what()));
+    concluir(false);
+  }
+}

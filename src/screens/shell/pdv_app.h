@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include "providers/app_state_registry.h"
+
+class HostBridge;
+class AppNavigatorView;
+
+// The application: owns the app-wide holders, builds the theme from the settings, opens
+// the login as first screen and intercepts the closing of the main window so that a
+// downloaded update can be installed on exit.
+class PDVApp : public QObject {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PDVApp)
+
+ public:
+  struct Options {
+    bool modoPdvCaixa = false;
+    // Answers whether the installer was started; default: SystemUpdateService.
+    std::function<void(std::function<void(bool)>)> instalarAoFechar;
+    // Holder factories; default: those of every landed feature.
+    std::optional<std::array<AppStateRegistry::Factory, kHolderCount>> fabricas;
+  };
+
+  // Lives as long as the main window (its parent).
+  PDVApp(HostBridge* host, Options options);
+  ~PDVApp() override;
+
+  // Builds the application inside the main window.
+  void start();
+
+  bool modoPdvCaixa() const { return options_.modoPdvCaixa; }
+  AppStateRegistry& registry() { return *registry_; }
+  AppNavigatorView* navigator() const;
+
+  // Closing the main window while closing is intercepted.
+  void onWindowClose();
+
+ private:
+  void aplicarTema();
+
+  HostBridge* host_;
+  Options options_;
+  AppStateRegistry* registry_ = nullptr;
+  QPointer<AppNavigatorView> navigator_;
+  bool fechando_ = false;
+};

@@ -1,0 +1,177 @@
+#include "core/constants/app_colors.h"
+#include "core/navigation/app_navigator.h"
+#include "core/widgets/app_theme.h"
+#include "engine_window.h"
+#include "providers/app_state_holder.h"
+#include "providers/app_state_registry.h"
+#include "providers/shell_holder_roles.h"
+#include "screens/shell/pdv_app.h"
+#include "services/update/system_update_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+
+namespace {
+
+// Stand-ins for holders whose features have not landed: they only record what the
+// application object hands them.
+class LojasDeTeste : public AppStateHolder, public FonteDeLoja {
+ public:
+  std::optional<QString> filialAtualId() const override { return atual; }
+  void carregarLojas(const Carga&, std::function<void()> done) override { done(); }
+  void trocar(std::optional<QString> id) {
+    atual = std::move(id);
+    emit changed();
+  }
+  std::optional<QString> atual;
+};
+
+class SeguidorDeTeste : public AppStateHolder, public SeguidorDeLoja {
+ public:
+  void atualizarFilial(const std::optional<QString>& id) override { recebidos.append(id); }
+  QList<std::optional<QString>> recebidos;
+};
+
+class AparenciaDeTeste : public AppStateHolder, public AparenciaConfigurada {
+ public:
+  QColor corPrimaria() const override { return primaria; }
+  QColor corSecundaria() const override { return QColor(0x64, 0x74, 0x8B); }
+  QColor corFundo() const override { return QColor(0xF8, 0xFA, 0xFC); }
+  QColor corCard() const override { return Qt::white; }
+  QColor corErro() const override { return QColor(0xEF, 0x44, 0x44); }
+  QString fonteFamilia() const override { return QStringLiteral("Segoe UI"); }
+  int borderValue() const override { return 8; }
+  double fatorEscalaFonte() const override { return escala; }
+  void mudar(QColor c, double e) {
+    primaria = c;
+    escala = e;
+    emit changed();
+  }
+  QColor primaria{0x25, 0x63, 0xEB};
+  double escala = 1.0;
+};
+
+int idx(HolderId id) { return static_cast<int>(id); }
+
+}  // namespace
+
+TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
+  AppStateRegistry registry(nullptr);
+  EXPECT_STREQ(AppStateRegistry::nome(HolderId::syncService), "SyncService");
+  EXPECT_STREQ(AppStateRegistry::nome(HolderId::pdv), "PDVProvider");
+  EXPECT_STREQ(AppStateRegistry::nome(HolderId::systemUpdate), "SystemUpdateService");
+  int seguidores = 0;
+  for (int i = 0; i < kHolderCount; ++i) seguidores += AppStateRegistry::segueLoja(static_cast<HolderId>(i));
+  EXPECT_EQ(seguidores, 7);
+  // only the update service is offered today; it is the process-wide instance, not owned
+  EXPECT_EQ(registry.get(HolderId::systemUpdate), &SystemUpdateService::instance());
+  EXPECT_EQ(SystemUpdateService::instance().parent(), nullptr);
+  EXPECT_EQ(registry.get(HolderId::usuario), nullptr);
+  EXPECT_EQ(registry.get(HolderId::pdv), nullptr);
+}
+
+TEST(ShellAppObject, HoldersAreCreatedOnFirstReadAndFollowTheStore) {
+  std::array<AppStateRegistry::Factory, kHolderCount> f{};
+  int criacoesCaixa = 0;
+  f[idx(HolderId::filial)] = [](QObject* p) -> QObject* {
+    auto* l = new LojasDeTeste;
+    l->setParent(p);
+    return l;
+  };
+  f[idx(HolderId::caixa)] = [&](QObject* p) -> QObject* {
+    ++criacoesCaixa;
+    auto* s = new SeguidorDeTeste;
+    s->setParent(p);
+    return s;
+  };
+  f[idx(HolderId::produto)] = f[idx(HolderId::caixa)];
+  f[idx(HolderId::cliente)] = f[idx(HolderId::caixa)];  // does not follow the store
+  AppStateRegistry registry(f, nullptr);
+
+  EXPECT_EQ(registry.existing(HolderId::caixa), nullptr);
+  auto* caixa = registry.as<SeguidorDeTeste>(HolderId::caixa);
+  ASSERT_NE(caixa, nullptr);
+  EXPECT_EQ(registry.as<SeguidorDeTeste>(HolderId::caixa), caixa);
+  EXPECT_EQ(criacoesCaixa, 1);
+  // no store selected: the follower gets nothing at creation
+  ASSERT_EQ(caixa->recebidos.size(), 1);
+  EXPECT_FALSE(caixa->recebidos[0].has_value());
+
+  auto* lojas = registry.as<LojasDeTeste>(HolderId::filial);
+  lojas->trocar(QStringLiteral("loja-1"));
+  lojas->trocar(QStringLiteral("loja-1"));  // passed on also when unchanged
+  EXPECT_EQ(caixa->recebidos,
+            (QList<std::optional<QString>>{std::nullopt, QStringLiteral("loja-1"), QStringLiteral("loja-1")}));
+
+  // created later: gets the current id at creation
+  auto* produto = registry.as<SeguidorDeTeste>(HolderId::produto);
+  EXPECT_EQ(produto->recebidos, (QList<std::optional<QString>>{QStringLiteral("loja-1")}));
+  auto* cliente = registry.as<SeguidorDeTeste>(HolderId::cliente);
+  lojas->trocar(std::nullopt);
+  EXPECT_TRUE(cliente->recebidos.isEmpty());
+  EXPECT_EQ(produto->recebidos.last(), std::nullopt);
+}
+
+TEST(ShellAppObject, ASettingsChangeRebuildsTheThemeAndKeepsTheNavigator) {
+  EngineWindow window;
+  window.create(QStringLiteral("t"), QPoint(0, 0), QSize(1100, 760));
+  registerHostPlugins(window);
+  AparenciaDeTeste* aparencia = nullptr;
+  std::array<AppStateRegistry::Factory, kHolderCount> f{};
+  f[idx(HolderId::configuracao)] = [&](QObject* p) -> QObject* {
+    aparencia = new AparenciaDeTeste;
+    aparencia->setParent(p);
+    return aparencia;
+  };
+  PDVApp::Options o;
+  o.fabricas = f;
+  auto* app = new PDVApp(&window, o);
+  app->start();
+  ASSERT_NE(aparencia, nullptr);
+  AppNavigatorView* nav = app->navigator();
+  QWidget* login = nav->top();
+  EXPECT_EQ(AppColors::primary(), QColor(0x25, 0x63, 0xEB));
+
+  aparencia->mudar(QColor(0x16, 0xA3, 0x4A), 1.25);
+  EXPECT_EQ(AppColors::primary(), QColor(0x16, 0xA3, 0x4A));
+  EXPECT_EQ(QApplication::font().pixelSize(), qRound(AppTheme::kBaseFontPx * 1.25));
+  EXPECT_EQ(app->navigator(), nav);
+  EXPECT_EQ(nav->top(), login);
+
+  aparencia->mudar(QColor(0x25, 0x63, 0xEB), 1.0);
+  window.setPreventClose(false);
+}
+
+TEST(ShellTheme, PaletteFollowsTheLuminanceRules) {
+  const auto hslL = [](const QColor& c) { return c.toHsl().lightnessF(); };
+  const QColor blue(0x25, 0x63, 0xEB);
+  const AppPalette b = AppPalette::fromPrimary(blue);
+  EXPECT_EQ(b.onPrimary, QColor(Qt::white));
+  EXPECT_NEAR(hslL(b.primaryHover), hslL(blue) + 0.06, 0.01);
+  EXPECT_NEAR(hslL(b.primaryDark), hslL(blue) - 0.10, 0.01);
+  EXPECT_EQ(b.primaryText, blue);
+
+  const AppPalette w = AppPalette::fromPrimary(Qt::white);
+  EXPECT_EQ(w.onPrimary, QColor(0x0F, 0x17, 0x2A));
+  EXPECT_NEAR(hslL(w.primaryHover), 0.92, 0.01);
+  EXPECT_NEAR(hslL(w.primaryDark), 0.84, 0.01);
+  EXPECT_NEAR(hslL(w.primaryText), 0.55, 0.01);  // darkened by 0.45
+
+  QSignalSpy spy(AppColors::notifier(), &AppColors::primaryChanged);
+  const QColor before = AppColors::primary();
+  AppColors::updatePrimaryColor(before);
+  EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(ShellTheme, RadiusClampsAndFontFallback) {
+  const auto t = AppTheme::createTheme(QColor(0x25, 0x63, 0xEB), Qt::gray, Qt::white, Qt::white, Qt::red,
+                                       QStringLiteral("Fonte Que Nao Existe 123"), 0);
+  EXPECT_EQ(t.radius, 0);
+  EXPECT_EQ(t.buttonRadius(), 4);
+  EXPECT_EQ(t.dialogRadius(), 12);
+  EXPECT_EQ(t.font.family(), QStringLiteral("Fonte Que Nao Existe 123"));
+  EXPECT_EQ(t.extension.primary, QColor(0x25, 0x63, 0xEB));
+  EXPECT_EQ(AppTheme::createTheme(Qt::blue, Qt::gray, Qt::white, Qt::white, Qt::red, {}, 16).buttonRadius(), 12);
+}
