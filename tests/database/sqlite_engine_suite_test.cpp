@@ -1,0 +1,18 @@
+// The engine suite on the local SQLite file engine.
+#include "engine_suite.h"
+
+#include "core/database/sqlite/sqlite_database.h"
+
+#include <QTemporaryDir>
+
+namespace {
+std::shared_ptr<Database> openSqliteFile() {
+  static QTemporaryDir dir;  // one folder for the run; each test gets its own file
+  static int n = 0;
+  return SqliteDatabase::open(dir.filePath(QStringLiteral("suite_%1.db").arg(++n)),
+                              {.onConfigure = [](SqliteDatabase& d) { d.execute(QStringLiteral("PRAGMA foreign_keys = ON")); }});
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(SqliteFile, EngineSuite, ::testing::Values(EngineCase{"sqlite", "", openSqliteFile}),
+                         EngineCaseName());
