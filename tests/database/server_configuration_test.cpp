@@ -131,7 +131,9 @@ TEST_F(ServerConfiguration, FailedSwitchRollsBackAndKeepsTheSavedConfiguration) 
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(DatabaseManager::instance().switchDatabase(down, true), DatabaseException);
   const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[DatabaseManager] Solicitada alternância para MySQL (127.0.0.1:"), std::string::npos) << log;
+  // the shared logger masks the server's address
+  EXPECT_NE(log.find("[DatabaseManager] Solicitada alternância para MySQL (***/"), std::string::npos) << log;
+  EXPECT_EQ(log.find("127.0.0.1"), std::string::npos) << log;
   EXPECT_NE(log.find("[DatabaseManager] Falha ao alternar para MySQL: "), std::string::npos) << log;
   EXPECT_EQ(log.find("segredo-de-teste"), std::string::npos);
   EXPECT_FALSE(DatabaseConfigurationStore::load().has_value());
