@@ -1,5 +1,7 @@
 #include "core/widgets/app_toast.h"
 
+#include "services/app_storage_service.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -255,8 +257,12 @@ void appendErrorLog(const QString& message, const QString& raw) {
 }  // namespace
 
 QString AppToast::errorLogPath() {
-  // TODO(folders): take the data folder from AppFolders once it is available
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/error.log");
+  try {
+    return AppStorageService::instance().getLogsDirPath() + QStringLiteral("/error.log");
+  } catch (const std::exception&) {
+    // no usable data folder at all: the log goes beside the other per-user files
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/error.log");
+  }
 }
 
 bool AppToast::isAlertOpen() { return g_alertOpen; }
