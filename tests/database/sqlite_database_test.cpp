@@ -1,4 +1,5 @@
 #include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,32 @@ TEST(SqliteOpen, HelperOpensTheLocalFileAtTheCurrentVersionAndBacksItUp) {
   EXPECT_FALSE(db->isOpen());
   EXPECT_THROW(db->query(QStringLiteral("marca")), DatabaseException);
   helper.setDatabaseFilePathForTests({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SqliteOpen, LaterOpensOfAnUpToDateFileAreQuiet) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("pdv.db"));
+  // creation, then the first later start (which runs the full column pass)
+  for (int i = 0; i < 2; ++i) {
+    DatabaseHelper::openLocal(path)->close();
+    DatabaseMigrations::resetColumnsEnsuredCache();
+  }
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  auto db = DatabaseHelper::openLocal(path);
+  const std::string out = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+  // no repair, no warning: the column pass stays idle and every index is in place
+  for (const char* noise : {"[Migration]", "Aviso", "Erro", "Falha", "não criados"}) {
+    EXPECT_EQ(out.find(noise), std::string::npos) << out;
+  }
+  EXPECT_EQ(db->schemaVersion(), 4);
+  EXPECT_EQ(db->quickCheck(), QStringLiteral("ok"));
+  db->close();
+  DatabaseMigrations::resetColumnsEnsuredCache();
 }
 
 }  // namespace
