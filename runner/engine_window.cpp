@@ -23,8 +23,10 @@ bool EngineWindow::create(const QString& title, const QPoint& origin, const QSiz
 }
 
 void EngineWindow::showOnFirstFrame() {
-  // the module has built its content; show once the event loop paints
+  // the module has built its content; show once the event loop runs. A module that shows
+  // the window itself (the installer is not maximised) has already done so by then.
   QTimer::singleShot(0, this, [this] {
+    if (isVisible()) return;
     showMaximized();
     raise();
     activateWindow();
