@@ -1,0 +1,132 @@
+#include "widgets/date/custom_date_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyle>
+#include <QToolButton>
+
+#include "core/constants/app_colors.h"
+#include "core/icons/material_icons.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/input_formatters.h"
+#include "widgets/date/custom_date_picker_dialog.h"
+
+namespace {
+
+QToolButton* glyphButton(const QString& glyph, int size, const QString& tooltip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(MaterialIcons::glyph(glyph));
+  b->setFont(MaterialIcons::font(size));
+  b->setToolTip(tooltip);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setAutoRaise(true);
+  return b;
+}
+
+}  // namespace
+
+CustomDateField::CustomDateField(std::optional<QDateTime> value,
+                                 std::function<void(std::optional<QDateTime>)> onChanged, const QString& hint,
+                                 QWidget* parent)
+    : QFrame(parent), value_(std::move(value)), onChanged_(std::move(onChanged)), input_(new QLineEdit(this)) {
+  setObjectName(QStringLiteral("customDateField"));
+  setAttribute(Qt::WA_StyledBackground);
+  setFixedHeight(40);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 0, 6, 0);
+  row->setSpacing(4);
+  leading_ = glyphButton(QStringLiteral("calendar_today_rounded"), 18, {}, this);
+  leading_->setObjectName(QStringLiteral("dateLeadingIcon"));
+  row->addWidget(leading_);
+  input_->setObjectName(QStringLiteral("dateInput"));
+  input_->setFrame(false);
+  input_->setPlaceholderText(hint);
+  input_->setInputMethodHints(Qt::ImhDate | Qt::ImhDigitsOnly);
+  input_->setText(value_ ? DateFormatter::formatDate(*value_) : QString());
+  lastText_ = input_->text();
+  row->addWidget(input_, 1);
+  clear_ = glyphButton(QStringLiteral("close_rounded"), 16, QStringLiteral("Limpar data"), this);
+  clear_->setObjectName(QStringLiteral("dateClear"));
+  row->addWidget(clear_);
+  calendar_ = glyphButton(QStringLiteral("event_rounded"), 18, QStringLiteral("Abrir calendário"), this);
+  calendar_->setObjectName(QStringLiteral("dateCalendar"));
+  row->addWidget(calendar_);
+
+  connect(input_, &QLineEdit::textEdited, this, &CustomDateField::processarTexto);
+  connect(leading_, &QToolButton::clicked, this, &CustomDateField::abrirDatePicker);
+  connect(calendar_, &QToolButton::clicked, this, &CustomDateField::abrirDatePicker);
+  connect(clear_, &QToolButton::clicked, this, [this] {
+    input_->clear();
+    lastText_.clear();
+    refresh();
+    if (onChanged_) onChanged_(std::nullopt);
+  });
+  connect(AppColors::notifier(), &AppColors::primaryChanged, this, &CustomDateField::refresh);
+  refresh();
+}
+
+QString CustomDateField::text() const { return input_->text(); }
+
+bool CustomDateField::hasInvalidText() const {
+  return input_->text().size() >= 10 && !DateFormatter::parseFormattedDate(input_->text()).isValid();
+}
+
+void CustomDateField::processarTexto(const QString& edited) {
+  // the mask keeps digits only and puts the slashes back as the text grows
+  DateInputFormatter formatter;
+  const TextEditValue masked =
+      formatter.formatEditUpdate({lastText_, static_cast<int>(lastText_.size())}, {edited, input_->cursorPosition()});
+  if (masked.text != edited) {
+    input_->setText(masked.text);
+    input_->setCursorPosition(masked.cursor);
+  }
+  lastText_ = masked.text;
+  processing_ = true;
+  const QDateTime parsed = DateFormatter::parseFormattedDate(masked.text);
+  if (parsed.isValid()) {
+    if (onChanged_) onChanged_(parsed);
+  } else if (masked.text.trimmed().isEmpty()) {
+    if (onChanged_) onChanged_(std::nullopt);
+  }
+  processing_ = false;
+  refresh();
+}
+
+void CustomDateField::setValue(std::optional<QDateTime> value) {
+  const bool differs = value.has_value() != value_.has_value() || (value && value_ && *value != *value_);
+  value_ = std::move(value);
+  if (!differs || processing_) return;
+  // typed text that already stands for the new value stays as typed
+  const QDateTime typed = DateFormatter::parseFormattedDate(input_->text());
+  if (value_ && typed.isValid() && typed.date() == value_->date()) return;
+  input_->setText(value_ ? DateFormatter::formatDate(*value_) : QString());
+  lastText_ = input_->text();
+  refresh();
+}
+
+void CustomDateField::abrirDatePicker() {
+  QPointer<CustomDateField> self(this);
+  showCustomDatePicker(this, value_ ? *value_ : QDateTime::currentDateTime(), [self](std::optional<QDateTime> chosen) {
+    if (!self || !chosen) return;
+    self->processing_ = false;
+    self->input_->setText(DateFormatter::formatDate(*chosen));
+    self->lastText_ = self->input_->text();
+    self->refresh();
+    if (self->onChanged_) self->onChanged_(chosen);
+  });
+}
+
+void CustomDateField::refresh() {
+  const QString primary = AppColors::primary().name();
+  clear_->setVisible(!input_->text().isEmpty());
+  const bool invalid = hasInvalidText();
+  setStyleSheet(QStringLiteral("QFrame#customDateField { background:#FFFFFF; border:1px solid %1; border-radius:10px; }"
+                               "QLineEdit#dateInput { color:#0F172A; font-size:13px; font-weight:600; "
+                               "background:transparent; }"
+                               "QToolButton { border:none; background:transparent; }"
+                               "QToolButton#dateLeadingIcon, QToolButton#dateCalendar { color:%2; }"
+                               "QToolButton#dateClear { color:#94A3B8; }")
+                    .arg(invalid ? QStringLiteral("#EF4444") : QStringLiteral("#E2E8F0"), primary));
+}

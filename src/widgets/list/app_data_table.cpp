@@ -1,0 +1,703 @@
+#include "widgets/list/app_data_table.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/constants/app_colors.h"
+#include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
+#include "core/navigation/app_list_keyboard_navigator.h"
+#include "core/navigation/app_list_page_scope.h"
+#include "core/navigation/app_screen_shortcuts.h"
+#include "core/widgets/app_spinner.h"
+#include "core/widgets/app_toast.h"
+#include "widgets/detail/app_state_panels.h"
+
+namespace {
+
+constexpr int kEdgePadding = 16;
+constexpr int kCellPadding = 8;
+constexpr int kActionBox = 28;
+constexpr int kActionGap = 4;
+
+QColor withAlpha(QColor c, double alpha) {
+  c.setAlphaF(alpha);
+  return c;
+}
+
+// Where each action button of an action cell lies inside the cell.
+QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, bool first, bool last) {
+  QList<QRect> out;
+  const int n = static_cast<int>(column.actions.size());
+  if (n == 0) return out;
+  const QRect inner = cell.adjusted(first ? kEdgePadding : kCellPadding, 0, -(last ? kEdgePadding : kCellPadding), 0);
+  const int total = n * kActionBox + (n - 1) * kActionGap;
+  int x = inner.left();
+  if (column.align & Qt::AlignRight) x = inner.right() + 1 - total;
+  if (column.align & Qt::AlignHCenter) x = inner.left() + (inner.width() - total) / 2;
+  const int y = cell.top() + (cell.height() - kActionBox) / 2;
+  for (int i = 0; i < n; ++i) out.append(QRect(x + i * (kActionBox + kActionGap), y, kActionBox, kActionBox));
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+AppDataTableModel::AppDataTableModel(QList<AppDataColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+
+int AppDataTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+int AppDataTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QString AppDataTableModel::cellText(int row, int column) const {
+  if (row < 0 || row >= items_.size() || column < 0 || column >= columns_.size()) return {};
+  const AppDataColumn& c = columns_.at(column);
+  const QVariantMap& item = items_.at(row);
+  if (c.text) return c.text(item);
+  if (!c.key.isEmpty()) return item.value(c.key).toString();
+  return {};
+}
+
+QVariant AppDataTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const AppDataColumn& c = columns_.at(index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+      return cellText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(c.align | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+      if (c.color) return c.color(items_.at(index.row()));
+      return QColor(AppColors::kText);
+    default:
+      return {};
+  }
+}
+
+QVariant AppDataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()) return {};
+  const AppDataColumn& c = columns_.at(section);
+  switch (role) {
+    case Qt::DisplayRole:
+      return c.header ? QString() : c.label.toUpper();
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(c.align | Qt::AlignVCenter);
+    case Qt::FontRole: {
+      QFont f = QApplication::font();
+      f.setPixelSize(11);
+      f.setBold(true);
+      f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+      return f;
+    }
+    case Qt::ForegroundRole:
+      return QColor(AppColors::kTextSecondary);
+    default:
+      return {};
+  }
+}
+
+void AppDataTableModel::setItems(QList<QVariantMap> items) {
+  beginResetModel();
+  items_ = std::move(items);
+  endResetModel();
+}
+
+void AppDataTableModel::appendItems(const QList<QVariantMap>& more) {
+  if (more.isEmpty()) return;
+  const int first = static_cast<int>(items_.size());
+  beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+  items_.append(more);
+  endInsertRows();
+}
+
+// ---------------------------------------------------------------------------------------
+
+// Draws rows by the table's state (selected, focused, highlighted, pressed, hovered),
+// the left bar, cell texts and the buttons of action cells.
+class AppDataRowDelegate : public QStyledItemDelegate {
+ public:
+  explicit AppDataRowDelegate(AppDataTable* table) : QStyledItemDelegate(table), table_(table) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int row = index.row();
+    const int col = index.column();
+    const bool selected = row == table_->selected_;
+    const bool active = selected && table_->tableHasFocus();
+    const bool highlighted = table_->options_.isHighlighted && table_->options_.isHighlighted(row);
+    const bool tappable = static_cast<bool>(table_->options_.onRowTap);
+    const QColor primary = AppColors::primary();
+    QColor bg = Qt::white;
+    double bar = 0;
+    QColor barColor = primary;
+    if (active) {
+      bg = withAlpha(primary, 0.08);
+      bar = 3.5;
+    } else if (highlighted) {
+      bg = withAlpha(primary, 0.05);
+      bar = selected ? 3.5 : 2;
+      barColor = withAlpha(primary, 0.7);
+    } else if (selected) {
+      bg = QColor(AppColors::kSurfaceLight);
+      bar = 3.5;
+      barColor = withAlpha(primary, 0.35);
+    } else if (tappable && row == table_->pressedRow_) {
+      bg = QColor(AppColors::kSurface);
+    } else if (tappable && row == table_->hoverRow_) {
+      bg = QColor(AppColors::kSurfaceLight);
+    }
+    const QRect r = option.rect;
+    p->save();
+    p->fillRect(r, Qt::white);
+    p->fillRect(r, bg);
+    if (col == 0 && bar > 0) p->fillRect(QRectF(r.left(), r.top(), bar, r.height()), barColor);
+    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(0xF1, 0xF5, 0xF9));
+
+    const auto& columns = table_->model_->columns();
+    const AppDataColumn& column = columns.at(col);
+    const bool first = col == 0;
+    const bool last = col == columns.size() - 1;
+    if (!column.actions.isEmpty()) {
+      const QList<QRect> rects = actionRects(r, column, first, last);
+      p->setFont(MaterialIcons::font(18));
+      for (int i = 0; i < rects.size(); ++i) {
+        p->setPen(column.actions.at(i).color);
+        p->drawText(rects.at(i), Qt::AlignCenter, MaterialIcons::glyph(column.actions.at(i).icon));
+      }
+    } else {
+      const QRect textRect =
+          r.adjusted(first ? kEdgePadding : kCellPadding, 0, -(last ? kEdgePadding : kCellPadding), 0);
+      QFont f = option.font;
+      f.setPixelSize(13);
+      if (active) f.setWeight(QFont::DemiBold);
+      p->setFont(f);
+      p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+      const QString text = QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+      p->drawText(textRect, static_cast<int>(column.align | Qt::AlignVCenter), text);
+    }
+    p->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {80, AppDataTable::kRowHeight};
+  }
+
+ private:
+  AppDataTable* table_;
+};
+
+// ---------------------------------------------------------------------------------------
+
+AppDataTable::AppDataTable(Options options, QWidget* parent)
+    : QFrame(parent),
+      options_(std::move(options)),
+      model_(new AppDataTableModel(options_.columns, this)),
+      view_(new QTableView(this)),
+      stack_(new QStackedWidget(this)) {
+  setObjectName(QStringLiteral("appDataTable"));
+  setAttribute(Qt::WA_StyledBackground);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(2, 2, 2, 2);
+  outer->setSpacing(0);
+  outer->addWidget(stack_);
+
+  auto* listPage = new QWidget(stack_);
+  auto* listColumn = new QVBoxLayout(listPage);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  listColumn->setSpacing(0);
+  view_->setObjectName(QStringLiteral("appDataTableView"));
+  view_->setModel(model_);
+  view_->setItemDelegate(new AppDataRowDelegate(this));
+  view_->setSelectionMode(QAbstractItemView::NoSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setShowGrid(false);
+  view_->setWordWrap(false);
+  view_->setMouseTracking(true);
+  view_->setFocusPolicy(Qt::StrongFocus);
+  view_->setTabKeyNavigation(false);
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->horizontalHeader()->setHighlightSections(false);
+  view_->horizontalHeader()->setSectionsClickable(false);
+  view_->horizontalHeader()->setFixedHeight(38);
+  for (int i = 0; i < options_.columns.size(); ++i) {
+    if (QWidget* h = options_.columns.at(i).header) h->setParent(view_->horizontalHeader());
+  }
+  listColumn->addWidget(view_, 1);
+
+  footer_ = new QWidget(listPage);
+  footer_->setObjectName(QStringLiteral("infiniteScrollFooter"));
+  auto* footerRow = new QHBoxLayout(footer_);
+  footerRow->setContentsMargins(0, 12, 0, 12);
+  footerRow->setSpacing(10);
+  footerRow->addStretch(1);
+  footerSpinner_ = new AppSpinner(16, footer_);
+  footerSpinner_->setStrokeWidth(2);
+  footerRow->addWidget(footerSpinner_);
+  footerText_ = new QLabel(footer_);
+  footerText_->setObjectName(QStringLiteral("footerText"));
+  footerRow->addWidget(footerText_);
+  footerRow->addStretch(1);
+  listColumn->addWidget(footer_);
+  stack_->addWidget(listPage);
+
+  loadingState_ = new AppLoadingState(QStringLiteral("Carregando dados..."), stack_, 28);
+  stack_->addWidget(loadingState_);
+  emptyState_ = new AppEmptyState({options_.emptyIcon, options_.emptyTitle, options_.emptySubtitle,
+                                   options_.emptyActionLabel, options_.onEmptyAction},
+                                  stack_);
+  stack_->addWidget(emptyState_);
+
+  navigator_ = new AppListKeyboardNavigator(view_, {[this] { return static_cast<int>(model_->items().size()); },
+                                                    [this] { return selected_; },
+                                                    [this](int i) { setSelectedIndex(i); },
+                                                    [this](int i) { triggerRowAction(i); },
+                                                    {},
+                                                    {}});
+  // the table applies its own key map first and asks the navigator only for the moves
+  view_->removeEventFilter(navigator_);
+  view_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
+  connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &AppDataTable::onScrolled);
+  connect(AppColors::notifier(), &AppColors::primaryChanged, this, &AppDataTable::refreshFrame);
+  refreshFrame();
+  refreshBody();
+  refreshFooter();
+}
+
+AppDataTable::~AppDataTable() {
+  if (scope_ && scope_->tableFocus() == view_) {
+    scope_->coordinator().editCurrentRow = nullptr;
+    scope_->coordinator().loadMore = nullptr;
+  }
+}
+
+const QList<QVariantMap>& AppDataTable::items() const { return model_->items(); }
+
+bool AppDataTable::tableHasFocus() const { return view_->hasFocus(); }
+
+void AppDataTable::setItems(QList<QVariantMap> items) {
+  const int previous = static_cast<int>(model_->items().size());
+  const int scroll = view_->verticalScrollBar()->value();
+  model_->setItems(std::move(items));
+  layoutColumns();
+  view_->verticalScrollBar()->setValue(scroll);
+  afterItemsChanged(previous);
+}
+
+void AppDataTable::appendItems(const QList<QVariantMap>& more) {
+  const int previous = static_cast<int>(model_->items().size());
+  model_->appendItems(more);
+  afterItemsChanged(previous);
+}
+
+void AppDataTable::afterItemsChanged(int) {
+  const int n = static_cast<int>(model_->items().size());
+  const int before = selected_;
+  if (n == 0) {
+    selected_ = -1;
+  } else if (selected_ < 0 || selected_ >= n) {
+    selected_ = 0;
+  }
+  hoverRow_ = -1;
+  pressedRow_ = -1;
+  refreshBody();
+  refreshFooter();
+  view_->viewport()->update();
+  if (before != selected_) emit selectedIndexChanged(selected_);
+}
+
+void AppDataTable::setLoading(bool loading) {
+  loading_ = loading;
+  refreshBody();
+}
+
+void AppDataTable::setLoadingMore(bool loadingMore) {
+  loadingMore_ = loadingMore;
+  refreshFooter();
+}
+
+void AppDataTable::setHasReachedEnd(bool reachedEnd) {
+  reachedEnd_ = reachedEnd;
+  refreshFooter();
+}
+
+void AppDataTable::setTotalCount(int total) {
+  totalCount_ = total;
+  refreshFooter();
+}
+
+void AppDataTable::setOnLoadMore(std::function<void()> onLoadMore) {
+  options_.onLoadMore = std::move(onLoadMore);
+  adoptScope();
+}
+
+void AppDataTable::refreshBody() {
+  const bool empty = model_->items().isEmpty();
+  if (empty && loading_) {
+    stack_->setCurrentWidget(loadingState_);
+  } else if (empty) {
+    stack_->setCurrentWidget(emptyState_);
+  } else {
+    stack_->setCurrentIndex(0);
+  }
+}
+
+QString AppDataTable::footerText() const {
+  if (loadingMore_) return QStringLiteral("Carregando mais registros...");
+  const int total = totalCount_ < 1 ? static_cast<int>(model_->items().size()) : totalCount_;
+  if (reachedEnd_ && total > 0) {
+    return QStringLiteral("Todos os %1 %2 foram carregados.").arg(total).arg(options_.itemLabel);
+  }
+  return {};
+}
+
+void AppDataTable::refreshFooter() {
+  const QString text = footerText();
+  footerSpinner_->setColor(AppColors::primary());
+  footerSpinner_->setVisible(loadingMore_);
+  footerText_->setText(text);
+  footerText_->setStyleSheet(loadingMore_ ? QStringLiteral("color:#64748B; font-size:12px; font-weight:600;")
+                                          : QStringLiteral("color:#94A3B8; font-size:11.5px;"));
+  footer_->setVisible(!text.isEmpty());
+}
+
+void AppDataTable::refreshFrame() {
+  const bool focused = view_->hasFocus();
+  const QColor primary = AppColors::primary();
+  const QString border =
+      focused
+          ? QStringLiteral("2px solid rgba(%1,%2,%3,153)").arg(primary.red()).arg(primary.green()).arg(primary.blue())
+          : QStringLiteral("1px solid #E2E8F0");
+  // the frame keeps a 2 px inset either way so that the rows do not jump on focus
+  setStyleSheet(QStringLiteral("QFrame#appDataTable { background:#FFFFFF; border:%1; border-radius:12px; }"
+                               "QFrame#appDataTable[focused=\"false\"] { margin:1px; }"
+                               "QTableView#appDataTableView { background:#FFFFFF; border:none; }"
+                               "QHeaderView::section { background:#F8FAFC; border:none; "
+                               "border-bottom:1px solid #E2E8F0; padding:0 %2px; }")
+                    .arg(border)
+                    .arg(kCellPadding));
+  setProperty("focused", focused);
+  setContentsMargins(focused ? 0 : 1, focused ? 0 : 1, focused ? 0 : 1, focused ? 0 : 1);
+  view_->viewport()->update();
+}
+
+void AppDataTable::layoutColumns() {
+  const auto& columns = model_->columns();
+  if (columns.isEmpty()) return;
+  const int available = view_->viewport()->width();
+  int fixed = 0;
+  int flexTotal = 0;
+  for (const auto& c : columns) {
+    if (c.width) {
+      fixed += qRound(*c.width);
+    } else {
+      flexTotal += std::max(1, c.flex);
+    }
+  }
+  const int free = std::max(0, available - fixed);
+  int used = 0;
+  int lastFlex = -1;
+  for (int i = 0; i < columns.size(); ++i) {
+    const auto& c = columns.at(i);
+    int w = 0;
+    if (c.width) {
+      w = qRound(*c.width);
+    } else {
+      w = flexTotal > 0 ? free * std::max(1, c.flex) / flexTotal : 0;
+      lastFlex = i;
+    }
+    used += w;
+    view_->horizontalHeader()->resizeSection(i, w);
+  }
+  if (lastFlex >= 0 && used < available) {
+    view_->horizontalHeader()->resizeSection(lastFlex,
+                                             view_->horizontalHeader()->sectionSize(lastFlex) + available - used);
+  }
+  QHeaderView* header = view_->horizontalHeader();
+  for (int i = 0; i < columns.size(); ++i) {
+    if (QWidget* h = columns.at(i).header) {
+      h->setGeometry(header->sectionViewportPosition(i) + kCellPadding, 0, header->sectionSize(i) - 2 * kCellPadding,
+                     header->height());
+      h->show();
+    }
+  }
+}
+
+QRect AppDataTable::visualRect(int row, int column) const { return view_->visualRect(model_->index(row, column)); }
+
+void AppDataTable::setSelectedIndex(int index) {
+  const int n = static_cast<int>(model_->items().size());
+  if (index < 0 || index >= n || index == selected_) return;
+  selected_ = index;
+  view_->viewport()->update();
+  scrollItemIntoView(index);
+  emit selectedIndexChanged(index);
+}
+
+void AppDataTable::scrollItemIntoView(int index) {
+  if (index < 0 || index >= model_->items().size()) return;
+  QScrollBar* bar = view_->verticalScrollBar();
+  const int h = view_->viewport()->height();
+  const int rowTop = view_->rowViewportPosition(index) + bar->value();
+  const int target = std::clamp(rowTop - qRound(h * 0.3), 0, bar->maximum());
+  if (target == bar->value()) return;
+  if (scrollAnimation_) scrollAnimation_->stop();
+  auto* anim = new QPropertyAnimation(bar, "value", this);
+  anim->setDuration(140);
+  anim->setEasingCurve(QEasingCurve::InOutCubic);
+  anim->setEndValue(target);
+  anim->start(QAbstractAnimation::DeleteWhenStopped);
+  scrollAnimation_ = anim;
+}
+
+void AppDataTable::triggerEditCurrentRow() {
+  if (selected_ >= 0 && selected_ < model_->items().size()) {
+    triggerRowAction(selected_);
+  } else if (isVisible()) {
+    AppToast::warning(this, QStringLiteral("Selecione um registro para editar."));
+  }
+}
+
+void AppDataTable::triggerRowAction(int index) {
+  if (index < 0 || index >= model_->items().size()) return;
+  if (lastKeyActivation_.isValid() && lastKeyActivation_.elapsed() < kGuardMs) return;
+  lastKeyActivation_.start();
+  if (options_.onRowAction) {
+    options_.onRowAction(index);
+  } else if (options_.onRowTap) {
+    options_.onRowTap(index);
+  }
+}
+
+void AppDataTable::tapRow(int row) {
+  if (row < 0 || row >= model_->items().size()) return;
+  setSelectedIndex(row);
+  if (!options_.onRowTap) return;
+  QElapsedTimer& last = lastRowTap_[row];
+  if (last.isValid() && last.elapsed() < kGuardMs) return;
+  last.start();
+  options_.onRowTap(row);
+}
+
+void AppDataTable::loadMoreCheck(int index) {
+  const int n = static_cast<int>(model_->items().size());
+  if (index >= n - 3 && options_.onLoadMore && !loadingMore_ && !reachedEnd_) options_.onLoadMore();
+}
+
+void AppDataTable::onScrolled(int value) {
+  QScrollBar* bar = view_->verticalScrollBar();
+  if (bar->maximum() > 0 && value >= bar->maximum() - 200 && !loadingMore_ && !reachedEnd_ && options_.onLoadMore) {
+    options_.onLoadMore();
+  }
+}
+
+void AppDataTable::adoptScope() {
+  scope_ = AppListPageScope::of(this);
+  if (!scope_) return;
+  scope_->setTableFocus(view_);
+  QPointer<AppDataTable> self(this);
+  scope_->coordinator().editCurrentRow = [self] {
+    if (self) self->triggerEditCurrentRow();
+  };
+  if (options_.onLoadMore) {
+    scope_->coordinator().loadMore = [self] {
+      if (self && self->options_.onLoadMore) self->options_.onLoadMore();
+    };
+  } else {
+    scope_->coordinator().loadMore = nullptr;
+  }
+  // Escape in the table goes to the page's search first, not to the page's back action
+  view_->setProperty(AppScreenShortcuts::kWantsEscapeProperty, true);
+}
+
+bool AppDataTable::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) adoptScope();
+  return QFrame::event(event);
+}
+
+bool AppDataTable::handleKey(QKeyEvent* key) {
+  const int n = static_cast<int>(model_->items().size());
+  const int k = key->key();
+  if (n == 0) return false;
+  if (key->isAutoRepeat()) {
+    // holding a key moves one row; keep the view's own walking out of it too
+    return k == Qt::Key_Down || k == Qt::Key_Up || k == Qt::Key_PageDown || k == Qt::Key_PageUp || k == Qt::Key_Home ||
+           k == Qt::Key_End;
+  }
+  const int s = selected_;
+  switch (k) {
+    case Qt::Key_Down:
+      navigator_->handleKey(k, false);
+      loadMoreCheck(selected_);
+      return true;
+    case Qt::Key_Up:
+      if (s > 0) return navigator_->handleKey(k, false);
+      if (s < 0) return false;
+      if (scope_ && scope_->searchFocus()) {
+        scope_->searchFocus()->setFocus(Qt::OtherFocusReason);
+      } else {
+        AppKeyboardNavigation::previousFocus(view_);
+      }
+      return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+      return navigator_->handleKey(k, false);
+    case Qt::Key_PageDown: {
+      navigator_->handleKey(k, false);
+      loadMoreCheck(std::clamp(s + kPageStep, 0, n - 1));
+      return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (s < 0 || s >= n) return false;
+      triggerRowAction(s);
+      return true;
+    case Qt::Key_F3:
+      triggerEditCurrentRow();
+      return true;
+    case Qt::Key_Space:
+      return s >= 0 && s < n;
+    case Qt::Key_Escape:
+      if (scope_ && scope_->searchFocus()) {
+        scope_->searchFocus()->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool AppDataTable::handleMouse(QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint pos = mouse->position().toPoint();
+  const int row = view_->rowAt(pos.y());
+  const int col = view_->columnAt(pos.x());
+  const auto& columns = model_->columns();
+  const bool actionCell = col >= 0 && col < columns.size() && !columns.at(col).actions.isEmpty();
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      if (row != hoverRow_) {
+        hoverRow_ = row;
+        view_->viewport()->update();
+      }
+      const bool onRow = row >= 0 && options_.onRowTap && !actionCell;
+      view_->viewport()->setCursor(onRow ? Qt::PointingHandCursor : Qt::ArrowCursor);
+      return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (mouse->button() != Qt::LeftButton) return true;
+      view_->setFocus(Qt::MouseFocusReason);
+      if (row < 0 || actionCell || !options_.onRowTap) return true;
+      pressedRow_ = row;
+      view_->viewport()->update();
+      return true;
+    case QEvent::MouseButtonRelease: {
+      if (mouse->button() != Qt::LeftButton) return true;
+      const int pressed = pressedRow_;
+      pressedRow_ = -1;
+      view_->viewport()->update();
+      if (row < 0) return true;
+      if (actionCell) {
+        // a click beside the buttons neither selects nor opens the row
+        const QRect cell = view_->visualRect(model_->index(row, col));
+        const QList<QRect> rects = actionRects(cell, columns.at(col), col == 0, col == columns.size() - 1);
+        for (int i = 0; i < rects.size(); ++i) {
+          if (rects.at(i).contains(pos) && columns.at(col).actions.at(i).onPressed) {
+            columns.at(col).actions.at(i).onPressed(row);
+          }
+        }
+        return true;
+      }
+      if (pressed == row) tapRow(row);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool AppDataTable::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_) {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        return handleKey(static_cast<QKeyEvent*>(event));
+      case QEvent::FocusIn:
+        if (selected_ < 0 && !model_->items().isEmpty()) {
+          selected_ = 0;
+          emit selectedIndexChanged(0);
+        }
+        refreshFrame();
+        return false;
+      case QEvent::FocusOut:
+        refreshFrame();
+        return false;
+      default:
+        return false;
+    }
+  }
+  if (watched == view_->viewport()) {
+    switch (event->type()) {
+      case QEvent::Resize:
+        layoutColumns();
+        return false;
+      case QEvent::Leave:
+        hoverRow_ = -1;
+        view_->viewport()->update();
+        return false;
+      case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = view_->rowAt(help->pos().y());
+        const int col = view_->columnAt(help->pos().x());
+        const auto& columns = model_->columns();
+        if (row >= 0 && col >= 0 && col < columns.size() && !columns.at(col).actions.isEmpty()) {
+          const QList<QRect> rects = actionRects(view_->visualRect(model_->index(row, col)), columns.at(col), col == 0,
+                                                 col == columns.size() - 1);
+          for (int i = 0; i < rects.size(); ++i) {
+            if (rects.at(i).contains(help->pos())) {
+              QToolTip::showText(help->globalPos(), columns.at(col).actions.at(i).tooltip, view_);
+              return true;
+            }
+          }
+        }
+        QToolTip::hideText();
+        return true;
+      }
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+        return handleMouse(event);
+      default:
+        return false;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}

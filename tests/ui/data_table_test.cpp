@@ -1,0 +1,234 @@
+// The list table driven by keys and clicks: walking, selection across loads, opening,
+// load-more by keys and by scrolling, action cells and the footer.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "widgets/detail/app_state_panels.h"
+#include "widgets/list/app_data_table.h"
+
+namespace {
+
+QList<QVariantMap> rows(int n, const QString& prefix = QStringLiteral("Produto")) {
+  QList<QVariantMap> out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    out.append({{QStringLiteral("codigo"), QString::number(1000 + i)},
+                {QStringLiteral("nome"), QStringLiteral("%1 %2").arg(prefix).arg(i)}});
+  }
+  return out;
+}
+
+struct Fixture {
+  QWidget window;
+  AppDataTable* table = nullptr;
+  int loadMoreCalls = 0;
+  QList<int> taps;
+  QList<int> actions;
+  QList<int> rowButtons;
+
+  explicit Fixture(int n, bool withRowAction = false, int height = 500) {
+    AppDataTable::Options o;
+    o.columns = {AppDataColumn{QStringLiteral("Código"), 1, 90.0, Qt::AlignLeft, {}, QStringLiteral("codigo")},
+                 AppDataColumn{QStringLiteral("Nome"), 3, {}, Qt::AlignLeft, {}, QStringLiteral("nome")}};
+    AppDataColumn acoes{QStringLiteral("Ações"), 1, 120.0, Qt::AlignRight};
+    acoes.actions = {AppRowAction{QStringLiteral("edit_outlined"), QStringLiteral("Editar"),
+                                  [this](int i) { rowButtons.append(i); }}};
+    o.columns.append(acoes);
+    o.emptyTitle = QStringLiteral("Nenhum produto encontrado");
+    o.itemLabel = QStringLiteral("produtos no estoque");
+    o.onLoadMore = [this] { ++loadMoreCalls; };
+    o.onRowTap = [this](int i) { taps.append(i); };
+    if (withRowAction) o.onRowAction = [this](int i) { actions.append(i); };
+    table = new AppDataTable(o, &window);
+    (new QVBoxLayout(&window))->addWidget(table);
+    table->setItems(rows(n));
+    window.resize(700, height);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  QTableView* view() const { return table->view(); }
+  void key(Qt::Key k) { QTest::keyClick(view(), k); }
+  QPoint cellCentre(int row, int col) const { return table->visualRect(row, col).center(); }
+};
+
+}  // namespace
+
+TEST(AppDataTable, EmptyAndLoadingStatesLetKeysThrough) {
+  Fixture f(0);
+  f.table->setLoading(true);
+  auto* loading = f.table->findChild<AppLoadingState*>();
+  auto* empty = f.table->findChild<AppEmptyState*>();
+  ASSERT_TRUE(loading && empty);
+  EXPECT_TRUE(loading->isVisible());
+  f.table->setLoading(false);
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_FALSE(loading->isVisible());
+  EXPECT_EQ(f.table->selectedIndex(), -1);
+  f.view()->setFocus();
+  f.key(Qt::Key_Down);
+  f.key(Qt::Key_Return);
+  EXPECT_EQ(f.table->selectedIndex(), -1);
+  EXPECT_TRUE(f.taps.isEmpty());
+  EXPECT_EQ(f.loadMoreCalls, 0);
+}
+
+TEST(AppDataTable, KeyboardWalking) {
+  Fixture f(20);
+  f.table->setHasReachedEnd(true);
+  f.view()->setFocus();
+  QTRY_VERIFY(f.view()->hasFocus());
+  EXPECT_EQ(f.table->selectedIndex(), 0) << "setItems selects the first row";
+  struct Step {
+    Qt::Key key;
+    int expected;
+  };
+  const Step steps[] = {{Qt::Key_Down, 1},     {Qt::Key_End, 19},      {Qt::Key_End, 19},   {Qt::Key_Down, 19},
+                        {Qt::Key_PageUp, 11},  {Qt::Key_PageUp, 3},    {Qt::Key_PageUp, 0}, {Qt::Key_Up, 0},
+                        {Qt::Key_PageDown, 8}, {Qt::Key_PageDown, 16}, {Qt::Key_Home, 0},   {Qt::Key_Space, 0}};
+  for (const Step& s : steps) {
+    f.key(s.key);
+    EXPECT_EQ(f.table->selectedIndex(), s.expected) << "after key " << s.key;
+  }
+  EXPECT_TRUE(f.taps.isEmpty()) << "Space neither opens nor toggles";
+  // walking down brings the selected row into view
+  f.key(Qt::Key_End);
+  QTRY_VERIFY(f.view()->viewport()->rect().contains(f.table->visualRect(19, 1).center()));
+}
+
+TEST(AppDataTable, LoadMoreByKeysNearTheEnd) {
+  Fixture f(10);
+  f.view()->setFocus();
+  f.table->setSelectedIndex(5);
+  f.key(Qt::Key_PageDown);
+  EXPECT_EQ(f.table->selectedIndex(), 9);
+  EXPECT_EQ(f.loadMoreCalls, 1) << "9 >= 10 - 3";
+  f.key(Qt::Key_PageDown);
+  EXPECT_EQ(f.loadMoreCalls, 2) << "Page Down on the last row checks again";
+  f.key(Qt::Key_Home);
+  f.key(Qt::Key_End);
+  EXPECT_EQ(f.table->selectedIndex(), 9);
+  EXPECT_EQ(f.loadMoreCalls, 2) << "End does not ask for more";
+  f.table->setSelectedIndex(5);
+  f.key(Qt::Key_Down);
+  EXPECT_EQ(f.loadMoreCalls, 2) << "row 6 is not near the end";
+  f.key(Qt::Key_Down);
+  EXPECT_EQ(f.loadMoreCalls, 3) << "row 7 is";
+
+  f.table->setLoadingMore(true);
+  f.key(Qt::Key_Down);
+  EXPECT_EQ(f.loadMoreCalls, 3) << "not while a page is being fetched";
+  f.table->setLoadingMore(false);
+  f.table->setHasReachedEnd(true);
+  f.key(Qt::Key_Down);
+  EXPECT_EQ(f.loadMoreCalls, 3) << "nor when everything is loaded";
+}
+
+TEST(AppDataTable, LoadMoreWhenScrolledToTheEnd) {
+  Fixture f(100, false, 400);
+  QScrollBar* bar = f.view()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400);
+  bar->setValue(bar->maximum() / 3);
+  EXPECT_EQ(f.loadMoreCalls, 0);
+  bar->setValue(bar->maximum() - 150);
+  EXPECT_EQ(f.loadMoreCalls, 1);
+
+  // the next page arrives: scroll position and selection stay where they were
+  f.table->setSelectedIndex(40);
+  const int before = bar->value();
+  QTest::qWait(200);
+  const int settled = bar->value();
+  f.table->appendItems(rows(50, QStringLiteral("Mais")));
+  EXPECT_EQ(f.table->items().size(), 150);
+  EXPECT_EQ(f.table->selectedIndex(), 40);
+  EXPECT_EQ(bar->value(), settled);
+  (void)before;
+
+  f.table->setHasReachedEnd(true);
+  const int calls = f.loadMoreCalls;
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(f.loadMoreCalls, calls);
+  EXPECT_EQ(f.table->footerText(), QStringLiteral("Todos os 150 produtos no estoque foram carregados."));
+}
+
+TEST(AppDataTable, SelectionAcrossReloadsAndFooter) {
+  Fixture f(20);
+  f.table->setSelectedIndex(12);
+  f.table->setItems(rows(20, QStringLiteral("Outro")));
+  EXPECT_EQ(f.table->selectedIndex(), 12) << "a selection still in range stays";
+  f.table->setItems(rows(5));
+  EXPECT_EQ(f.table->selectedIndex(), 0) << "a shrunken list selects row 0";
+  f.table->setItems({});
+  EXPECT_EQ(f.table->selectedIndex(), -1);
+  f.table->setItems(rows(3));
+  EXPECT_EQ(f.table->selectedIndex(), 0);
+
+  EXPECT_EQ(f.table->footerText(), QString()) << "no footer while more may come";
+  f.table->setHasReachedEnd(true);
+  f.table->setTotalCount(57);
+  EXPECT_EQ(f.table->footerText(), QStringLiteral("Todos os 57 produtos no estoque foram carregados."));
+  f.table->setTotalCount(0);
+  EXPECT_EQ(f.table->footerText(), QStringLiteral("Todos os 3 produtos no estoque foram carregados."));
+  f.table->setLoadingMore(true);
+  EXPECT_EQ(f.table->footerText(), QStringLiteral("Carregando mais registros..."));
+}
+
+TEST(AppDataTable, EnterOpensAtMostOncePer550ms) {
+  Fixture f(10);
+  f.view()->setFocus();
+  f.table->setSelectedIndex(3);
+  f.key(Qt::Key_Return);
+  QTest::qWait(300);
+  f.key(Qt::Key_Enter);
+  EXPECT_EQ(f.taps, QList<int>({3}));
+  QTest::qWait(300);
+  f.key(Qt::Key_Return);
+  EXPECT_EQ(f.taps, QList<int>({3, 3}));
+}
+
+TEST(AppDataTable, ClicksAndDoubleClicksOpenTheRowOnce) {
+  Fixture f(10, true);
+  QWidget* vp = f.view()->viewport();
+  // a real double click: press, release, double-click press, release
+  QTest::mouseClick(vp, Qt::LeftButton, {}, f.cellCentre(4, 1));
+  QTest::mouseDClick(vp, Qt::LeftButton, {}, f.cellCentre(4, 1));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, f.cellCentre(4, 1));
+  EXPECT_EQ(f.table->selectedIndex(), 4);
+  EXPECT_EQ(f.taps, QList<int>({4})) << "the double click's second click falls in the row's 550 ms";
+  EXPECT_TRUE(f.view()->hasFocus());
+  EXPECT_TRUE(f.actions.isEmpty()) << "clicks use the row's tap, not the keyboard action";
+
+  f.key(Qt::Key_Return);
+  f.key(Qt::Key_F3);
+  EXPECT_EQ(f.actions, QList<int>({4})) << "Enter and F3 share the keyboard throttle";
+
+  // the empty part of an action cell is inert; its button acts on its row
+  const QRect cell = f.table->visualRect(7, 2);
+  QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+  EXPECT_EQ(f.table->selectedIndex(), 4);
+  EXPECT_EQ(f.taps, QList<int>({4}));
+  QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(cell.right() - 16 - 14, cell.center().y()));
+  EXPECT_EQ(f.rowButtons, QList<int>({7}));
+  EXPECT_EQ(f.table->selectedIndex(), 4);
+}
+
+TEST(AppDataTable, TenThousandRowsLoadAndWalkWithoutPause) {
+  Fixture f(0);
+  QElapsedTimer t;
+  t.start();
+  f.table->setItems(rows(10000));
+  f.view()->setFocus();
+  f.key(Qt::Key_End);
+  QTest::qWait(200);
+  f.table->setItems(rows(2500, QStringLiteral("Filtrado")));
+  QApplication::processEvents();
+  EXPECT_EQ(f.table->selectedIndex(), 0);
+  EXPECT_LT(t.elapsed() - 200, 1500) << "load, walk to the end and filter";
+}

@@ -1,0 +1,212 @@
+// The calendar dialog and the masked date box, driven by clicks and typed digits.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "widgets/date/custom_date_field.h"
+#include "widgets/date/custom_date_picker_dialog.h"
+
+namespace {
+
+struct Host {
+  QWidget window;
+  Host() {
+    window.resize(900, 640);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+};
+
+struct Opened {
+  QPointer<CustomDatePickerDialog> dialog;
+  bool finished = false;
+  std::optional<QDateTime> result;
+};
+
+void open(Host& h, Opened& o, const QDateTime& initial) {
+  o.dialog = showCustomDatePicker(&h.window, initial, [&o](std::optional<QDateTime> r) {
+    o.finished = true;
+    o.result = r;
+  });
+  ASSERT_TRUE(o.dialog);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(o.dialog));
+}
+
+void clickNamed(QWidget* root, const char* name) {
+  auto* b = root->findChild<QPushButton*>(QString::fromLatin1(name));
+  ASSERT_NE(b, nullptr) << name;
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST(CustomDatePicker, MonthGridAlwaysSixWeeksFromSunday) {
+  struct Case {
+    QDate month;
+    QDate first;
+    QDate last;
+  };
+  const Case cases[] = {
+      {QDate(2025, 6, 1), QDate(2025, 6, 1), QDate(2025, 7, 12)},   // begins on a Sunday
+      {QDate(2025, 3, 10), QDate(2025, 2, 23), QDate(2025, 4, 5)},  // begins on a Saturday
+      {QDate(2026, 2, 14), QDate(2026, 2, 1), QDate(2026, 3, 14)},  // 28 days from a Sunday
+      {QDate(2025, 4, 1), QDate(2025, 3, 30), QDate(2025, 5, 10)},
+  };
+  for (const Case& c : cases) {
+    const QList<QDate> days = CustomDatePickerDialog::gerarDiasDoMes(c.month);
+    ASSERT_EQ(days.size(), 42);
+    EXPECT_EQ(days.first(), c.first) << c.month.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(days.last(), c.last) << c.month.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(days.first().dayOfWeek(), 7);
+  }
+}
+
+TEST(CustomDatePicker, ClickedDayComesBackAtLocalMidnight) {
+  Host h;
+  Opened o;
+  open(h, o, QDateTime(QDate(2025, 4, 17), QTime(15, 42, 10)));
+  EXPECT_EQ(o.dialog->titleText(), QStringLiteral("Abril 2025"));
+  // position 1 of April 2025 is Monday 31 March: the display follows it
+  QTest::mouseClick(o.dialog->grid(), Qt::LeftButton, {}, o.dialog->grid()->cellRect(1).center());
+  EXPECT_EQ(o.dialog->displayedMonth(), QDate(2025, 3, 1));
+  EXPECT_EQ(o.dialog->titleText(), QStringLiteral("Março 2025"));
+  clickNamed(o.dialog, "confirmar");
+  QTRY_VERIFY(o.finished);
+  ASSERT_TRUE(o.result.has_value());
+  EXPECT_EQ(o.result->date(), QDate(2025, 3, 31));
+  EXPECT_EQ(o.result->time(), QTime(0, 0));
+  EXPECT_EQ(o.result->timeSpec(), Qt::LocalTime);
+}
+
+TEST(CustomDatePicker, ConfirmWithoutClickKeepsInitialAndOtherExitsGiveNothing) {
+  Host h;
+  const QDateTime initial(QDate(2025, 1, 20), QTime(9, 30));
+  Opened a;
+  open(h, a, initial);
+  clickNamed(a.dialog, "mesAnterior");
+  EXPECT_EQ(a.dialog->displayedMonth(), QDate(2024, 12, 1));
+  clickNamed(a.dialog, "proximoMes");
+  clickNamed(a.dialog, "proximoMes");
+  EXPECT_EQ(a.dialog->displayedMonth(), QDate(2025, 2, 1));
+  clickNamed(a.dialog, "confirmar");
+  QTRY_VERIFY(a.finished);
+  EXPECT_EQ(a.result, std::optional<QDateTime>(initial)) << "time of day included";
+
+  for (const char* exit : {"cancelar", "limparData"}) {
+    Opened o;
+    open(h, o, initial);
+    QTest::mouseClick(o.dialog->grid(), Qt::LeftButton, {}, o.dialog->grid()->cellRect(10).center());
+    clickNamed(o.dialog, exit);
+    QTRY_VERIFY(o.finished);
+    EXPECT_FALSE(o.result.has_value()) << exit;
+  }
+  Opened e;
+  open(h, e, initial);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : e.dialog.data(), Qt::Key_Escape);
+  QTRY_VERIFY(e.finished);
+  EXPECT_FALSE(e.result.has_value());
+}
+
+TEST(CustomDatePicker, MonthAndYearChooser) {
+  Host h;
+  Opened o;
+  open(h, o, QDateTime(QDate(2045, 11, 5), QTime(0, 0)));
+  const QList<int> years = o.dialog->anosOferecidos();
+  EXPECT_EQ(years.first(), 2000);
+  EXPECT_EQ(years.last(), 2045);
+  QTest::mouseClick(o.dialog->titleButton(), Qt::LeftButton);
+  EXPECT_TRUE(o.dialog->showYearPicker());
+  EXPECT_EQ(o.dialog->yearCombo()->currentText(), QStringLiteral("2045"));
+  o.dialog->selecionarAno(2030);
+  EXPECT_EQ(o.dialog->displayedMonth(), QDate(2030, 11, 1));
+  EXPECT_TRUE(o.dialog->showYearPicker()) << "picking a year keeps the chooser open";
+  QTest::mouseClick(o.dialog->monthButtons().at(2), Qt::LeftButton);
+  EXPECT_EQ(o.dialog->displayedMonth(), QDate(2030, 3, 1));
+  EXPECT_FALSE(o.dialog->showYearPicker());
+  o.dialog->selecionarAno(2045);
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  clickNamed(o.dialog, "proximoMes");
+  EXPECT_EQ(o.dialog->displayedMonth(), QDate(2046, 1, 1)) << "browsing is not bounded";
+  EXPECT_EQ(o.dialog->yearCombo()->currentIndex(), -1) << "no year selected past the list";
+  o.dialog->reject();
+}
+
+TEST(CustomDateField, TypedDigitsAreMaskedAndOnlyRealDatesReported) {
+  Host h;
+  QList<std::optional<QDateTime>> reports;
+  auto* field = new CustomDateField(
+      std::nullopt, [&](std::optional<QDateTime> d) { reports.append(d); }, QStringLiteral("Venc. inicial"), &h.window);
+  field->show();
+  field->input()->setFocus();
+  QTest::keyClicks(field->input(), QStringLiteral("3102"));
+  EXPECT_EQ(field->text(), QStringLiteral("31/02"));
+  EXPECT_TRUE(reports.isEmpty()) << "day and month alone are no date";
+  QTest::keyClicks(field->input(), QStringLiteral("2024"));
+  EXPECT_EQ(field->text(), QStringLiteral("31/02/2024"));
+  EXPECT_TRUE(reports.isEmpty()) << "31/02/2024 is refused";
+  EXPECT_TRUE(field->hasInvalidText());
+
+  field->input()->selectAll();
+  QTest::keyClick(field->input(), Qt::Key_Backspace);
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_FALSE(reports.last().has_value()) << "erasing everything reports none";
+
+  QTest::keyClicks(field->input(), QStringLiteral("29a02/2024"));
+  EXPECT_EQ(field->text(), QStringLiteral("29/02/2024"));
+  ASSERT_EQ(reports.size(), 2);
+  ASSERT_TRUE(reports.last().has_value());
+  EXPECT_EQ(*reports.last(), QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::LocalTime));
+  EXPECT_FALSE(field->hasInvalidText());
+
+  QTest::mouseClick(field->clearButton(), Qt::LeftButton);
+  EXPECT_TRUE(field->text().isEmpty());
+  ASSERT_EQ(reports.size(), 3);
+  EXPECT_FALSE(reports.last().has_value());
+  EXPECT_FALSE(field->clearButton()->isVisible());
+
+  field->setValue(QDateTime(QDate(2025, 12, 1), QTime(0, 0)));
+  EXPECT_EQ(field->text(), QStringLiteral("01/12/2025")) << "a new value from the screen";
+  field->setValue(std::nullopt);
+  EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST(CustomDateField, PickerResultFillsTheBoxAndCancelChangesNothing) {
+  Host h;
+  QList<std::optional<QDateTime>> reports;
+  auto* field = new CustomDateField(
+      QDateTime(QDate(2025, 5, 10), QTime(0, 0)), [&](std::optional<QDateTime> d) { reports.append(d); },
+      QStringLiteral("Venc. final"), &h.window);
+  field->show();
+  QTest::mouseClick(field->calendarButton(), Qt::LeftButton);
+  QPointer<CustomDatePickerDialog> dialog = h.window.findChild<CustomDatePickerDialog*>();
+  QTRY_VERIFY(dialog);
+  clickNamed(dialog, "cancelar");
+  QTRY_VERIFY(!dialog);
+  EXPECT_EQ(field->text(), QStringLiteral("10/05/2025"));
+  EXPECT_TRUE(reports.isEmpty());
+
+  QTest::mouseClick(field->calendarButton(), Qt::LeftButton);
+  dialog = h.window.findChild<CustomDatePickerDialog*>();
+  QTRY_VERIFY(dialog);
+  // May 2025 begins on a Thursday: position 4 is the 1st, position 25 the 22nd
+  QTest::mouseClick(dialog->grid(), Qt::LeftButton, {}, dialog->grid()->cellRect(25).center());
+  clickNamed(dialog, "confirmar");
+  QTRY_COMPARE(reports.size(), 1);
+  EXPECT_EQ(*reports.first(), QDateTime(QDate(2025, 5, 22), QTime(0, 0), Qt::LocalTime));
+  EXPECT_EQ(field->text(), QStringLiteral("22/05/2025"));
+}
