@@ -292,8 +292,9 @@ AppLookupModal::AppLookupModal(QWidget* context, const QString& title, const QSt
   setCardMaxWidth(820);
   QWidget* c = card();
   c->setStyleSheet(QStringLiteral("QWidget#appDialogCard { border-radius:16px; }"));
+  // the card takes its height from its content: the list asks for what is left of 660
   const int available = context ? context->window()->height() - 48 : 660;
-  c->setFixedHeight(std::clamp(available, 320, 660));
+  const int cardHeight = std::clamp(available, 320, 660);
   const QString primary = AppColors::primary().name();
   auto* col = new QVBoxLayout(c);
   col->setContentsMargins(0, 0, 0, 0);
@@ -391,6 +392,7 @@ AppLookupModal::AppLookupModal(QWidget* context, const QString& title, const QSt
   list_->setFrameShape(QFrame::NoFrame);
   list_->setFocusPolicy(Qt::NoFocus);  // the search box keeps the keys
   list_->setCursor(Qt::PointingHandCursor);
+  list_->setMinimumHeight(std::max(120, cardHeight - 250));
   listCol->addWidget(list_, 1);
   spinner_ = new AppSpinner(18, listPage_);
   spinner_->setColor(AppColors::primary());
