@@ -163,22 +163,10 @@ void ensureColumnsExist(Database& db, bool force) {
 }
 
 // Structures that arrive with their own features; each fills its entry point.
-void garantirIdentidadeGlobalSync(DatabaseExecutor&) {}               // sync identity (schema II)
 void garantirEstruturaCancelamento(DatabaseExecutor&) {}              // cancellations and returns
-void garantirEstruturaConciliacao(DatabaseExecutor&) {}               // reconciliation (schema II)
-void garantirEstruturaSegurancaEPerfis(DatabaseExecutor&) {}          // security and profiles (schema II)
-void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor&) {}      // per-company logins (schema II)
-void garantirEstruturaFiliais(DatabaseExecutor&) {}                   // branches and warehouses (schema II)
-void garantirSaneamentoENormalizacaoCanonica(DatabaseExecutor&) {}    // canonical sanitation (schema II)
-void garantirEstruturaProductImages(DatabaseExecutor&) {}             // product images (schema II)
-void garantirEstruturaPromocoes(DatabaseExecutor&) {}                 // promotions (schema II)
-void garantirEstruturaEtiquetas(DatabaseExecutor&) {}                 // labels (schema II)
-void garantirEstruturaRestaurante(DatabaseExecutor&) {}               // restaurant (schema II)
-void garantirEstruturaEntradaMercadorias(DatabaseExecutor&) {}        // goods receipt (schema II)
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor&) {}  // terminal settings
 void garantirEstruturaNotificacoes(DatabaseExecutor&) {}              // notifications
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor&) {}          // fees and surcharges
-void garantirEstruturaMonitorSessoes(DatabaseExecutor&) {}            // session monitor (users feature)
 void reconciliarTotaisCaixasAbertos(DatabaseExecutor&) {}             // cash register feature
 
 }  // namespace DatabaseMigrations

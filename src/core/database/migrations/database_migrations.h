@@ -75,10 +75,17 @@ void garantirEstruturaConciliacao(DatabaseExecutor& db);
 void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db);
 void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db);
 void garantirEstruturaFiliais(DatabaseExecutor& db);
+// Run by the branches guard, in this order; each also runs on its own for its repository.
+void garantirEstruturaArmazens(DatabaseExecutor& db);
+void garantirEstruturaAjustePerdas(DatabaseExecutor& db);
 void garantirSaneamentoENormalizacaoCanonica(DatabaseExecutor& db);
 void garantirEstruturaProductImages(DatabaseExecutor& db);
 void garantirEstruturaPromocoes(DatabaseExecutor& db);
 void garantirEstruturaEtiquetas(DatabaseExecutor& db);
+// The built-in label templates: inserts each one whose row is missing, never changes one
+// that exists. `agora` is the ISO-8601 UTC time written into the rows.
+void _seedDefaultLabelTemplates(DatabaseExecutor& db, const QString& agora);
+void semearOuSincronizarModelosPadrao(DatabaseExecutor& db);
 void garantirEstruturaRestaurante(DatabaseExecutor& db);
 void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db);
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db);

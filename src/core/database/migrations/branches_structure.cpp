@@ -1,0 +1,464 @@
+#include "core/database/migrations/database_migrations.h"
+
+#include <QDateTime>
+
+#include "core/database/migrations/schema_support.h"
+
+namespace DatabaseMigrations {
+
+namespace {
+
+// Branches, warehouses and adjustments stamp their rows with the local time, no zone.
+QString agoraLocal() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+void tryExecute(DatabaseExecutor& db, const QString& sql) {
+  try {
+    db.execute(sql);
+  } catch (const std::exception&) {
+  }
+}
+
+QVariant textOrNull(const DbRow& row, const char* column) {
+  const QVariant v = row.value(QLatin1String(column));
+  return v.isNull() ? QVariant() : QVariant(v.toString());
+}
+
+QString companyOf(const DbRow& row) {
+  const QVariant v = row.value(QStringLiteral("empresa_id"));
+  return v.isNull() ? QStringLiteral("empresa-principal") : v.toString();
+}
+
+struct PermissionSeed {
+  const char* code;
+  const char* modulo;
+  const char* nome;
+  const char* descricao;
+  int critical;
+  int ordem;
+};
+
+// Inserts each code when missing and grants it to the administrator role; a failure of
+// one code (no role yet, say) skips it.
+void seedGuardPermissions(DatabaseExecutor& db, std::initializer_list<PermissionSeed> seeds) {
+  for (const PermissionSeed& p : seeds) {
+    try {
+      db.insert(QStringLiteral("permissions"),
+                {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                 {QStringLiteral("code"), QString::fromUtf8(p.code)},
+                 {QStringLiteral("modulo"), QString::fromUtf8(p.modulo)},
+                 {QStringLiteral("nome"), QString::fromUtf8(p.nome)},
+                 {QStringLiteral("descricao"), QString::fromUtf8(p.descricao)},
+                 {QStringLiteral("is_critical"), p.critical},
+                 {QStringLiteral("ordem"), p.ordem}},
+                ConflictAlgorithm::Ignore);
+      db.insert(QStringLiteral("role_permissions"),
+                {{QStringLiteral("role_id"), QStringLiteral("role-admin")},
+                 {QStringLiteral("permission_code"), QString::fromUtf8(p.code)},
+                 {QStringLiteral("allowed"), 1}},
+                ConflictAlgorithm::Ignore);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void seedHeadOffice(DatabaseExecutor& db, const QString& agora) {
+  DbRow company;
+  try {
+    const DbRows rows = db.rawQuery(QStringLiteral("SELECT * FROM empresa LIMIT 1"));
+    if (!rows.isEmpty()) company = rows.first();
+  } catch (const std::exception&) {
+  }
+  const bool hasCompany = !company.isEmpty();
+  const QString empresaId = hasCompany && !company.value(QStringLiteral("id")).isNull()
+                                ? company.value(QStringLiteral("id")).toString()
+                                : QStringLiteral("empresa-principal");
+  const QVariant ie = textOrNull(company, "inscricao_estadual");
+  const bool fiscalAtivo = !ie.isNull() && !ie.toString().isEmpty();
+  const QVariant cidade = textOrNull(company, "cidade");
+  const QVariant uf = textOrNull(company, "uf");
+  QVariantMap row{{QStringLiteral("id"), QStringLiteral("filial-matriz")},
+                  {QStringLiteral("empresa_id"), empresaId},
+                  {QStringLiteral("nome"), QStringLiteral("Loja Principal")},
+                  {QStringLiteral("codigo"), QStringLiteral("01")},
+                  {QStringLiteral("is_matriz"), 1},
+                  {QStringLiteral("complemento"), QVariant()},
+                  {QStringLiteral("cidade"), cidade.isNull() ? QVariant(QStringLiteral("Belém")) : cidade},
+                  {QStringLiteral("uf"), uf.isNull() ? QVariant(QStringLiteral("PA")) : uf},
+                  {QStringLiteral("codigo_municipio_ibge"), QVariant()},
+                  {QStringLiteral("telefone"), QVariant()},
+                  {QStringLiteral("email"), QVariant()},
+                  {QStringLiteral("ativo"), 1},
+                  {QStringLiteral("configuracoes_json"),
+                   QStringLiteral(R"({"fiscal_ativo":%1,"terminal_configurado":true,"usuarios_vinculados":1})")
+                       .arg(fiscalAtivo ? QStringLiteral("true") : QStringLiteral("false"))},
+                  {QStringLiteral("criado_em"), agora},
+                  {QStringLiteral("atualizado_em"), agora}};
+  for (const char* col :
+       {"cnpj", "inscricao_estadual", "inscricao_municipal", "cep", "logradouro", "numero", "bairro"}) {
+    row.insert(QString::fromLatin1(col), textOrNull(company, col));
+  }
+  db.insert(QStringLiteral("filiais"), row, ConflictAlgorithm::Ignore);
+
+  try {
+    for (const DbRow& user : db.rawQuery(QStringLiteral("SELECT id FROM usuarios"))) {
+      db.insert(QStringLiteral("user_scopes"),
+                {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                 {QStringLiteral("user_id"), user.value(QStringLiteral("id")).toString()},
+                 {QStringLiteral("scope_type"), QStringLiteral("FILIAL")},
+                 {QStringLiteral("scope_value"), QStringLiteral("filial-matriz")},
+                 {QStringLiteral("permitido"), 1},
+                 {QStringLiteral("criado_em"), agora}},
+                ConflictAlgorithm::Ignore);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+void garantirEstruturaFiliais(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS filiais (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  nome TEXT NOT NULL,
+  codigo TEXT NOT NULL DEFAULT '01',
+  is_matriz INTEGER NOT NULL DEFAULT 0,
+  cnpj TEXT,
+  inscricao_estadual TEXT,
+  inscricao_municipal TEXT,
+  cep TEXT,
+  logradouro TEXT,
+  numero TEXT,
+  complemento TEXT,
+  bairro TEXT,
+  cidade TEXT,
+  uf TEXT,
+  codigo_municipio_ibge TEXT,
+  telefone TEXT,
+  email TEXT,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  configuracoes_json TEXT,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  deletado_em TEXT
+))"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_empresa ON filiais(empresa_id)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_ativo ON filiais(ativo)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_matriz ON filiais(is_matriz)"));
+
+  tryExecute(db, QStringLiteral("ALTER TABLE caixas ADD COLUMN filial_id TEXT;"));
+  tryExecute(db, QStringLiteral("ALTER TABLE vendas ADD COLUMN filial_id TEXT;"));
+
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS loja_computadores (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_id TEXT NOT NULL REFERENCES filiais(id) ON DELETE CASCADE,
+  nome TEXT NOT NULL,
+  descricao TEXT,
+  tipo TEXT NOT NULL DEFAULT 'PDV',
+  device_id TEXT,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  deletado_em TEXT
+))"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_filial ON loja_computadores(filial_id)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_ativo ON loja_computadores(ativo)"));
+
+  if (db.rawQuery(QStringLiteral("SELECT id FROM filiais LIMIT 1")).isEmpty()) seedHeadOffice(db, agoraLocal());
+
+  try {
+    const DbRows semTerminal =
+        db.rawQuery(QStringLiteral("SELECT f.id, f.empresa_id, f.nome FROM filiais f WHERE NOT EXISTS (SELECT 1 FROM "
+                                   "loja_computadores c WHERE c.filial_id = f.id)"));
+    for (const DbRow& filial : semTerminal) {
+      const QString agora = agoraLocal();
+      db.insert(QStringLiteral("loja_computadores"),
+                {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                 {QStringLiteral("empresa_id"), companyOf(filial)},
+                 {QStringLiteral("filial_id"), filial.value(QStringLiteral("id")).toString()},
+                 {QStringLiteral("nome"), QStringLiteral("Caixa 01")},
+                 {QStringLiteral("descricao"), QStringLiteral("Frente de caixa principal")},
+                 {QStringLiteral("tipo"), QStringLiteral("PDV")},
+                 {QStringLiteral("device_id"), QVariant()},
+                 {QStringLiteral("ativo"), 1},
+                 {QStringLiteral("criado_em"), agora},
+                 {QStringLiteral("atualizado_em"), agora}},
+                ConflictAlgorithm::Ignore);
+    }
+  } catch (const std::exception&) {
+  }
+
+  garantirEstruturaArmazens(db);
+}
+
+void garantirEstruturaArmazens(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazens (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_id TEXT NOT NULL REFERENCES filiais(id),
+  codigo TEXT NOT NULL,
+  nome TEXT NOT NULL,
+  tipo TEXT NOT NULL DEFAULT 'PRINCIPAL',
+  is_padrao INTEGER NOT NULL DEFAULT 0,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  descricao TEXT,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  deletado_em TEXT
+))"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_filial ON armazens(filial_id)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_ativo ON armazens(ativo)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_padrao ON armazens(is_padrao)"));
+
+  for (const char* stmt :
+       {"ALTER TABLE filiais ADD COLUMN default_warehouse_id TEXT;", "ALTER TABLE vendas ADD COLUMN armazem_id TEXT;",
+        "ALTER TABLE movimentacoes_estoque ADD COLUMN filial_id TEXT;",
+        "ALTER TABLE movimentacoes_estoque ADD COLUMN armazem_id TEXT;",
+        "ALTER TABLE movimentacoes_estoque ADD COLUMN origem_tipo TEXT;",
+        "ALTER TABLE movimentacoes_estoque ADD COLUMN origem_id TEXT;"}) {
+    tryExecute(db, QString::fromLatin1(stmt));
+  }
+
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazem_estoque_saldos (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_id TEXT NOT NULL,
+  armazem_id TEXT NOT NULL REFERENCES armazens(id),
+  produto_id TEXT NOT NULL REFERENCES produtos(id),
+  quantidade REAL NOT NULL DEFAULT 0.0,
+  atualizado_em TEXT NOT NULL,
+  UNIQUE(armazem_id, produto_id)
+))"));
+  db.execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_prod ON armazem_estoque_saldos(produto_id)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_arm ON armazem_estoque_saldos(armazem_id)"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS transferencias_armazem (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_origem_id TEXT NOT NULL,
+  armazem_origem_id TEXT NOT NULL,
+  filial_destino_id TEXT NOT NULL,
+  armazem_destino_id TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'CONCLUIDA',
+  observacao TEXT,
+  usuario_id TEXT,
+  criado_em TEXT NOT NULL,
+  concluido_em TEXT
+))"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS transferencia_armazem_itens (
+  id TEXT PRIMARY KEY,
+  transferencia_id TEXT NOT NULL REFERENCES transferencias_armazem(id) ON DELETE RESTRICT,
+  produto_id TEXT NOT NULL REFERENCES produtos(id),
+  quantidade REAL NOT NULL
+))"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_transf_itens_transf ON transferencia_armazem_itens(transferencia_id)"));
+
+  seedGuardPermissions(
+      db, {{"WAREHOUSE_VIEW", "ESTOQUE", "Visualizar Armazéns", "Consultar armazéns e depósitos da loja", 0, 56},
+           {"WAREHOUSE_CREATE", "ESTOQUE", "Cadastrar Armazém", "Criar novo armazém ou depósito", 0, 57},
+           {"WAREHOUSE_EDIT", "ESTOQUE", "Editar Armazém", "Alterar dados cadastrais de armazéns", 0, 58},
+           {"WAREHOUSE_DISABLE", "ESTOQUE", "Inativar Armazém", "Desativar armazém sem saldo ativo", 1, 59},
+           {"WAREHOUSE_SET_DEFAULT", "ESTOQUE", "Definir Armazém Padrão", "Alterar o armazém padrão da filial", 1, 60},
+           {"WAREHOUSE_TRANSFER", "ESTOQUE", "Transferir entre Armazéns", "Efetuar transferência física de produtos", 0,
+            61},
+           {"WAREHOUSE_STOCK_VIEW", "ESTOQUE", "Ver Estoque por Armazém", "Consultar divisão de saldo entre depósitos",
+            0, 62},
+           {"STOCK_WAREHOUSE_CHANGE", "ESTOQUE", "Alterar Armazém na Operação",
+            "Mudar armazém de destino em entradas/vendas", 1, 63}});
+
+  const QString agora = agoraLocal();
+  const DbRows filiais = db.rawQuery(QStringLiteral("SELECT * FROM filiais WHERE deletado_em IS NULL"));
+  for (const DbRow& filial : filiais) {
+    const QString filialId = filial.value(QStringLiteral("id")).toString();
+    const QString empresaId = companyOf(filial);
+    const DbRows armazens = db.rawQuery(
+        QStringLiteral("SELECT id, is_padrao FROM armazens WHERE filial_id = ? AND deletado_em IS NULL"), {filialId});
+    if (!armazens.isEmpty()) {
+      QString padrao;
+      for (const DbRow& a : armazens) {
+        if (a.value(QStringLiteral("is_padrao")).toLongLong() == 1) {
+          padrao = a.value(QStringLiteral("id")).toString();
+          break;
+        }
+      }
+      if (padrao.isEmpty()) {
+        padrao = armazens.first().value(QStringLiteral("id")).toString();
+        db.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 1 WHERE id = ?"), {padrao});
+      }
+      db.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ? AND "
+                                  "(default_warehouse_id IS NULL OR default_warehouse_id = '')"),
+                   {padrao, filialId});
+      continue;
+    }
+    const QString armazemId = QStringLiteral("armazem-principal-") + filialId;
+    db.insert(QStringLiteral("armazens"),
+              {{QStringLiteral("id"), armazemId},
+               {QStringLiteral("empresa_id"), empresaId},
+               {QStringLiteral("filial_id"), filialId},
+               {QStringLiteral("codigo"), QStringLiteral("ARM001")},
+               {QStringLiteral("nome"), QStringLiteral("Armazém Principal")},
+               {QStringLiteral("tipo"), QStringLiteral("PRINCIPAL")},
+               {QStringLiteral("is_padrao"), 1},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("descricao"), QStringLiteral("Armazém padrão criado automaticamente pelo sistema")},
+               {QStringLiteral("criado_em"), agora},
+               {QStringLiteral("atualizado_em"), agora}},
+              ConflictAlgorithm::Ignore);
+    db.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"), {armazemId, filialId});
+    try {
+      const DbRows produtos = db.rawQuery(QStringLiteral("SELECT id, estoque FROM produtos WHERE deletado_em IS NULL"));
+      for (const DbRow& p : produtos) {
+        const QString produtoId = p.value(QStringLiteral("id")).toString();
+        if (!db.rawQuery(QStringLiteral("SELECT id FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ? "
+                                        "LIMIT 1"),
+                         {armazemId, produtoId})
+                 .isEmpty()) {
+          continue;
+        }
+        const QVariant estoque = p.value(QStringLiteral("estoque"));
+        db.insert(QStringLiteral("armazem_estoque_saldos"),
+                  {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+                   {QStringLiteral("empresa_id"), empresaId},
+                   {QStringLiteral("filial_id"), filialId},
+                   {QStringLiteral("armazem_id"), armazemId},
+                   {QStringLiteral("produto_id"), produtoId},
+                   {QStringLiteral("quantidade"), estoque.isNull() ? 0.0 : estoque.toDouble()},
+                   {QStringLiteral("atualizado_em"), agora}},
+                  ConflictAlgorithm::Ignore);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+
+  garantirEstruturaAjustePerdas(db);
+}
+
+void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
+  const QString agora = agoraLocal();
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS motivos_ajuste_estoque (
+  id TEXT PRIMARY KEY,
+  codigo TEXT NOT NULL UNIQUE,
+  descricao TEXT NOT NULL,
+  tipo TEXT NOT NULL,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  exige_observacao INTEGER NOT NULL DEFAULT 0,
+  exige_aprovacao INTEGER NOT NULL DEFAULT 0,
+  exige_lote INTEGER NOT NULL DEFAULT 0,
+  fiscal_action TEXT NOT NULL DEFAULT 'NONE',
+  categoria_gerencial TEXT,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT
+))"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_motivos_ajuste_tipo ON motivos_ajuste_estoque(tipo)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_motivos_ajuste_ativo ON motivos_ajuste_estoque(ativo)"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ajustes_estoque (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_id TEXT NOT NULL REFERENCES filiais(id),
+  armazem_id TEXT NOT NULL REFERENCES armazens(id),
+  tipo TEXT NOT NULL,
+  motivo_id TEXT NOT NULL REFERENCES motivos_ajuste_estoque(id),
+  status TEXT NOT NULL DEFAULT 'DRAFT',
+  fiscal_status TEXT NOT NULL DEFAULT 'NONE',
+  requested_by TEXT NOT NULL,
+  approved_by TEXT,
+  confirmed_by TEXT,
+  reversed_by TEXT,
+  reversal_adjustment_id TEXT,
+  entrada_origem_id TEXT,
+  notes TEXT,
+  anexo_path TEXT,
+  valor_total_custo_centavos INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  confirmed_at TEXT,
+  reversed_at TEXT,
+  updated_at TEXT
+))"));
+  for (const char* idx : {"CREATE INDEX IF NOT EXISTS idx_ajustes_filial ON ajustes_estoque(filial_id)",
+                          "CREATE INDEX IF NOT EXISTS idx_ajustes_armazem ON ajustes_estoque(armazem_id)",
+                          "CREATE INDEX IF NOT EXISTS idx_ajustes_status ON ajustes_estoque(status)",
+                          "CREATE INDEX IF NOT EXISTS idx_ajustes_fiscal_status ON ajustes_estoque(fiscal_status)",
+                          "CREATE INDEX IF NOT EXISTS idx_ajustes_created_at ON ajustes_estoque(created_at)"}) {
+    db.execute(QString::fromLatin1(idx));
+  }
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ajuste_estoque_itens (
+  id TEXT PRIMARY KEY,
+  adjustment_id TEXT NOT NULL REFERENCES ajustes_estoque(id) ON DELETE RESTRICT,
+  product_id TEXT NOT NULL REFERENCES produtos(id),
+  lot_id TEXT,
+  quantidade REAL NOT NULL,
+  previous_balance REAL NOT NULL,
+  new_balance REAL NOT NULL,
+  unit_cost_centavos INTEGER NOT NULL DEFAULT 0,
+  total_cost_centavos INTEGER NOT NULL DEFAULT 0,
+  potential_sale_price_centavos INTEGER,
+  fiscal_status TEXT NOT NULL DEFAULT 'NONE'
+))"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuste_itens_adj ON ajuste_estoque_itens(adjustment_id)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuste_itens_prod ON ajuste_estoque_itens(product_id)"));
+
+  struct Reason {
+    const char* id;
+    const char* codigo;
+    const char* descricao;
+    const char* tipo;
+    int observacao, aprovacao, lote;
+    const char* fiscal;
+    const char* categoria;
+  };
+  static const Reason reasons[] = {
+      {"motivo-vencimento", "VENCIMENTO", "Produto Vencido", "VENCIMENTO", 0, 0, 1, "REVIEW_REQUIRED", "Vencimentos"},
+      {"motivo-avaria", "AVARIA", "Produto Avariado / Danificado", "AVARIA", 1, 0, 0, "REVIEW_REQUIRED", "Avarias"},
+      {"motivo-quebra", "QUEBRA", "Quebra Operacional", "QUEBRA", 0, 0, 0, "NONE", "Quebras"},
+      {"motivo-furto", "FURTO", "Furto / Extravio", "FURTO", 1, 1, 0, "REVIEW_REQUIRED", "Furtos e Extravios"},
+      {"motivo-consumo-interno", "CONSUMO_INTERNO", "Consumo Interno / Uso Operacional", "CONSUMO_INTERNO", 1, 0, 0,
+       "ACCOUNTING_ONLY", "Consumo Interno"},
+      {"motivo-diferenca-inventario", "DIFERENCA_INVENTARIO", "Diferença de Inventário", "DIFERENCA_INVENTARIO", 0, 1,
+       0, "REVIEW_REQUIRED", "Diferenças de Inventário"},
+      {"motivo-correcao-saldo", "CORRECAO_SALDO", "Correção de Saldo Físico", "CORRECAO_SALDO", 1, 0, 0, "NONE",
+       "Correção de Cadastro"},
+      {"motivo-perda-geral", "PERDA_GERAL", "Perda Operacional Geral", "PERDA", 1, 0, 0, "NONE", "Perdas Operacionais"},
+  };
+  for (const Reason& r : reasons) {
+    try {
+      db.insert(QStringLiteral("motivos_ajuste_estoque"),
+                {{QStringLiteral("id"), QString::fromUtf8(r.id)},
+                 {QStringLiteral("codigo"), QString::fromUtf8(r.codigo)},
+                 {QStringLiteral("descricao"), QString::fromUtf8(r.descricao)},
+                 {QStringLiteral("tipo"), QString::fromUtf8(r.tipo)},
+                 {QStringLiteral("ativo"), 1},
+                 {QStringLiteral("exige_observacao"), r.observacao},
+                 {QStringLiteral("exige_aprovacao"), r.aprovacao},
+                 {QStringLiteral("exige_lote"), r.lote},
+                 {QStringLiteral("fiscal_action"), QString::fromUtf8(r.fiscal)},
+                 {QStringLiteral("categoria_gerencial"), QString::fromUtf8(r.categoria)},
+                 {QStringLiteral("criado_em"), agora},
+                 {QStringLiteral("atualizado_em"), agora}},
+                ConflictAlgorithm::Ignore);
+    } catch (const std::exception&) {
+    }
+  }
+
+  seedGuardPermissions(
+      db,
+      {{"STOCK_ADJUSTMENT_VIEW", "ESTOQUE", "Visualizar Ajustes e Perdas", "Consultar histórico de perdas e ajustes", 0,
+        70},
+       {"STOCK_ADJUSTMENT_CREATE", "ESTOQUE", "Criar Ajuste de Estoque", "Registrar novo documento de ajuste", 0, 71},
+       {"STOCK_ADJUSTMENT_CONFIRM", "ESTOQUE", "Confirmar Ajuste de Estoque", "Efetivar ajuste no estoque físico", 1,
+        72},
+       {"STOCK_LOSS_CREATE", "ESTOQUE", "Registrar Perda de Estoque", "Registrar saída por perda/avaria/vencimento", 0,
+        73},
+       {"STOCK_LOSS_APPROVE", "ESTOQUE", "Aprovar Perda ou Ajuste", "Autorizar ajustes pendentes de aprovação", 1, 74},
+       {"STOCK_ADJUSTMENT_CANCEL", "ESTOQUE", "Cancelar Rascunho de Ajuste", "Cancelar ajuste ainda não confirmado", 0,
+        75},
+       {"STOCK_ADJUSTMENT_REVERSE", "ESTOQUE", "Reverter Ajuste Confirmado",
+        "Efetuar estorno seguro de ajuste confirmado", 1, 76},
+       {"STOCK_ADJUSTMENT_FISCAL_VIEW", "FISCAL", "Ver Ajustes Fiscais Pendentes",
+        "Consultar perdas que exigem ação fiscal", 0, 77},
+       {"STOCK_ADJUSTMENT_FISCAL_PROCESS", "FISCAL", "Processar Ajuste Fiscal",
+        "Processar ou dar baixa em tratamentos fiscais", 1, 78}});
+}
+
+}  // namespace DatabaseMigrations

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The built-in permission catalogue and default roles of the security structure.
+namespace SecurityCatalog {
+
+struct Permission {
+  const char* code;
+  const char* modulo;
+  const char* nome;
+  const char* descricao;
+  int critical;
+};
+
+// The 112 catalogue codes, in the order they are written.
+const std::vector<Permission>& permissions();
+// The display order of a catalogue row: its module's base plus its position in the module.
+int ordemOf(const char* modulo, int positionInModule);
+
+struct DefaultRole {
+  const char* id;
+  const char* nome;
+  const char* descricao;
+  const char* parametrosJson;
+  bool allPermissions;
+  QStringList codes;
+};
+
+const std::vector<DefaultRole>& defaultRoles();
+
+}  // namespace SecurityCatalog

@@ -1,0 +1,123 @@
+#include "core/database/migrations/database_migrations.h"
+
+#include <QSet>
+
+#include "core/database/migrations/guard_state.h"
+#include "core/database/migrations/schema_support.h"
+#include "services/sync/sync_entity_registry.h"
+
+namespace DatabaseMigrations {
+
+namespace {
+
+// Tables that get a sync identity when the registry does not know them.
+const QSet<QString>& fallbackTables() {
+  static const QSet<QString> s = {"produtos",
+                                  "categorias",
+                                  "produto_embalagens",
+                                  "produto_fornecedor",
+                                  "product_images",
+                                  "clientes",
+                                  "fornecedores",
+                                  "formas_pagamento",
+                                  "contas_pagar",
+                                  "contas_receber",
+                                  "livro_caixa",
+                                  "plano_contas",
+                                  "locais_conta",
+                                  "promocoes",
+                                  "promocao_itens",
+                                  "promocao_filiais",
+                                  "armazens",
+                                  "armazem_estoque_saldos",
+                                  "transferencias_armazem",
+                                  "transferencia_armazem_itens",
+                                  "ajustes_estoque",
+                                  "ajuste_estoque_itens",
+                                  "motivos_ajuste_estoque",
+                                  "servicos",
+                                  "ordens_servico",
+                                  "ordem_servico_itens",
+                                  "pedidos_compra",
+                                  "pedido_compra_itens",
+                                  "pedido_compra_recebimentos",
+                                  "pedido_compra_recebimento_itens",
+                                  "sugestao_compra",
+                                  "sugestao_compra_itens",
+                                  "restaurante_mesas",
+                                  "restaurante_ambientes",
+                                  "restaurante_comandas",
+                                  "restaurante_pedidos",
+                                  "restaurante_pedido_itens"};
+  return s;
+}
+
+bool synchronised(const QString& table) {
+  if (const auto def = SyncRegistry::instance().obter(table)) return def->sincroniza();
+  return fallbackTables().contains(table);
+}
+
+QString quoted(const QString& name) {
+  QString q = name;
+  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+}  // namespace
+
+void garantirIdentidadeGlobalSync(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_processed_events (
+  event_id TEXT PRIMARY KEY,
+  server_sequence INTEGER,
+  entity TEXT,
+  entity_id TEXT,
+  operation TEXT,
+  processed_at TEXT NOT NULL
+))"));
+  db.execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_proc_events_entity ON sync_processed_events(entity, entity_id)"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_inconsistencias (
+  id TEXT PRIMARY KEY,
+  entity TEXT NOT NULL,
+  entity_sync_id TEXT NOT NULL,
+  event_id TEXT,
+  operation TEXT NOT NULL,
+  tipo_inconsistencia TEXT NOT NULL,
+  detalhes TEXT,
+  resolvido INTEGER NOT NULL DEFAULT 0,
+  criado_em TEXT NOT NULL,
+  resolvido_em TEXT
+))"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_inconsistencias_entity ON sync_inconsistencias(entity, entity_sync_id)"));
+
+  const DbRows tables =
+      db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%';"));
+  for (const DbRow& row : tables) {
+    const QString table = row.value(QStringLiteral("name")).toString();
+    if (!synchronised(table)) continue;
+    try {
+      QSet<QString> cols;
+      for (const DbRow& c : db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(quoted(table)))) {
+        cols.insert(c.value(QStringLiteral("name")).toString().toLower());
+      }
+      if (!cols.contains(QStringLiteral("sync_id"))) {
+        db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN sync_id TEXT;").arg(quoted(table)));
+        const QString source = cols.contains(QStringLiteral("id"))       ? QStringLiteral("id")
+                               : cols.contains(QStringLiteral("codigo")) ? QStringLiteral("codigo")
+                                                                         : QString();
+        if (!source.isEmpty()) {
+          db.execute(QStringLiteral("UPDATE %1 SET sync_id = %2 WHERE sync_id IS NULL OR TRIM(sync_id) = '';")
+                         .arg(quoted(table), source));
+        }
+      }
+      db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(sync_id);")
+                     .arg(quoted(QStringLiteral("idx_") + table + QStringLiteral("_sync_id")), quoted(table)));
+    } catch (const std::exception& e) {
+      SchemaSupport::log(QStringLiteral("[Migration][garantirIdentidadeGlobalSync] Aviso ao processar tabela %1: %2")
+                             .arg(table, GuardState::describe(e)));
+    }
+  }
+}
+
+}  // namespace DatabaseMigrations

@@ -1,0 +1,73 @@
+#include "schema_fixture.h"
+
+namespace {
+
+using RestaurantStructureTest = SchemaTest;
+
+TEST_F(RestaurantStructureTest, FirstAreaAndTablesOnTheMap) {
+  auto db = openAsNewProcess();
+  db->execute(
+      QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) VALUES "
+                     "('p', '1', 'Prato', 'x', 'x')"));
+  for (const char* col : {"setor_producao", "tempo_preparo_minutos", "permite_complementos", "disponivel_cardapio"}) {
+    if (hasColumn(*db, QStringLiteral("produtos"), QString::fromLatin1(col))) {
+      db->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN %1").arg(QLatin1String(col)));
+    }
+  }
+  DatabaseMigrations::garantirEstruturaRestaurante(*db);
+  const auto area = db->rawQuery(QStringLiteral("SELECT * FROM restaurante_ambientes")).first();
+  EXPECT_EQ(area.value(QStringLiteral("id")).toString(), QStringLiteral("amb_salao_principal"));
+  EXPECT_EQ(area.value(QStringLiteral("nome")).toString(), QStringLiteral("Salão Principal"));
+  EXPECT_EQ(area.value(QStringLiteral("empresa_id")).toString(), QStringLiteral("empresa_padrao"));
+  const auto mesas = db->rawQuery(QStringLiteral("SELECT * FROM restaurante_mesas ORDER BY numero"));
+  ASSERT_EQ(mesas.size(), 8);
+  const double xs[] = {0, 140, 280, 420, 0, 140, 280, 420};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(mesas[i].value(QStringLiteral("id")).toString(), QStringLiteral("mesa_%1").arg(i + 1));
+    EXPECT_DOUBLE_EQ(mesas[i].value(QStringLiteral("pos_x")).toDouble(), xs[i]);
+    EXPECT_DOUBLE_EQ(mesas[i].value(QStringLiteral("pos_y")).toDouble(), i < 4 ? 0.0 : 140.0);
+    EXPECT_EQ(mesas[i].value(QStringLiteral("status")).toString(), QStringLiteral("LIVRE"));
+    EXPECT_EQ(mesas[i].value(QStringLiteral("capacidade")).toInt(), 4);
+  }
+  const auto p = db->rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = 'p'")).first();
+  EXPECT_EQ(p.value(QStringLiteral("setor_producao")).toString(), QStringLiteral("COZINHA"));
+  EXPECT_EQ(p.value(QStringLiteral("tempo_preparo_minutos")).toInt(), 15);
+  EXPECT_EQ(p.value(QStringLiteral("disponivel_cardapio")).toInt(), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE "
+                                      "'restaurante_%'")),
+            17);
+
+  // user data decides: no seed comes back into a table that has rows
+  db->execute(QStringLiteral("DELETE FROM restaurante_mesas WHERE numero > 1"));
+  db->execute(QStringLiteral("DELETE FROM restaurante_ambientes"));
+  DatabaseMigrations::garantirEstruturaRestaurante(*db);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_ambientes")), 1);
+  const QByteArray once = fingerprint(*db);
+  DatabaseMigrations::garantirEstruturaRestaurante(*db);
+  EXPECT_EQ(fingerprint(*db), once);
+}
+
+TEST_F(RestaurantStructureTest, GoodsReceiptColumnsAndDivergences) {
+  auto db = openAsNewProcess();
+  DatabaseMigrations::garantirEstruturaEntradaMercadorias(*db);
+  for (const char* col : {"quantidade_fisica", "custo_unitario_final_centavos", "pedido_compra_item_id"}) {
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("pre_entrada_itens"), QString::fromLatin1(col))) << col;
+  }
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("pre_entradas"), QStringLiteral("aprovado_em")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("contas_pagar"), QStringLiteral("juros_multa_centavos")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("compra_configuracoes"), QStringLiteral("bipar_multiplicador_habilitado")));
+  db->execute(
+      QStringLiteral("INSERT INTO pre_entradas (id, empresa_id, chave_nfe, numero_nfe, data_emissao, criado_em, "
+                     "atualizado_em) VALUES ('pe', 'e', 'k', '1', 'x', 'x', 'x')"));
+  db->execute(
+      QStringLiteral("INSERT INTO entrada_processo_divergencias (id, processo_id, tipo, criado_em) VALUES "
+                     "('d', 'pe', 'QTD', 'x')"));
+  db->execute(QStringLiteral("DELETE FROM pre_entradas WHERE id = 'pe'"));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM entrada_processo_divergencias")), 0);
+  const QByteArray once = fingerprint(*db);
+  DatabaseMigrations::garantirEstruturaEntradaMercadorias(*db);
+  EXPECT_EQ(fingerprint(*db), once);
+}
+
+}  // namespace

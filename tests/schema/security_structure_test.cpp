@@ -1,0 +1,119 @@
+#include "schema_fixture.h"
+
+namespace {
+
+using SecurityStructureTest = SchemaTest;
+
+QString roleField(DatabaseExecutor& db, const QString& id, const QString& column) {
+  const auto rows = db.rawQuery(QStringLiteral("SELECT %1 FROM roles WHERE id = ?").arg(column), {id});
+  return rows.isEmpty() ? QString() : rows.first().value(column).toString();
+}
+
+TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
+  auto db = openAsNewProcess();
+  DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
+
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 112);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 49);
+  const auto first = db->rawQuery(QStringLiteral("SELECT * FROM permissions ORDER BY rowid LIMIT 1")).first();
+  EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
+  EXPECT_EQ(first.value(QStringLiteral("ordem")).toInt(), 10);
+  // order: module base plus position
+  for (const auto& [code, ordem] : QList<QPair<QString, int>>{{"PDV_STOCK_VIEW", 38},
+                                                              {"SALE_VIEW", 20},
+                                                              {"ENTRY_RETURN", 44},
+                                                              {"AUDIT_VIEW", 140},
+                                                              {"REPORT_EXPORT", 126}}) {
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = ?"), {code}), ordem)
+        << code.toStdString();
+  }
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM roles")), 9);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 288);
+  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 112},
+                                                               {"role-supervisor", 77},
+                                                               {"role-operador-caixa", 33},
+                                                               {"role-financeiro", 13},
+                                                               {"role-fiscal", 13},
+                                                               {"role-compras", 12},
+                                                               {"role-estoque", 7},
+                                                               {"role-gerencia", 18},
+                                                               {"role-consulta", 3}}) {
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = ?"), {role}), grants)
+        << role.toStdString();
+  }
+  EXPECT_EQ(roleField(*db, QStringLiteral("role-admin"), QStringLiteral("parametros_json")),
+            QStringLiteral(R"({"max_discount_percent":100.0,"max_refund_cents":10000000})"));
+  EXPECT_EQ(roleField(*db, QStringLiteral("role-consulta"), QStringLiteral("parametros_json")), QStringLiteral("{}"));
+  EXPECT_EQ(
+      count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE permission_code = 'CASH_BALANCE_VIEW'")),
+      1);
+  // the seeded admin is linked; a link is never doubled
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles WHERE role_id = 'role-admin'")), 1);
+  DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 288);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 112);
+  expectHealthy(*db);
+}
+
+TEST_F(SecurityStructureTest, LaterRunsRestoreBuiltInRolesAndKeepUserChoices) {
+  auto db = openAsNewProcess();
+  DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
+  db->execute(
+      QStringLiteral("UPDATE roles SET nome = 'Chefe', parametros_json = '{}', ativo = 0 WHERE id = "
+                     "'role-supervisor'"));
+  db->execute(QStringLiteral("UPDATE permissions SET nome = 'Meu nome' WHERE code = 'PDV_VIEW'"));
+  db->execute(
+      QStringLiteral("UPDATE role_permissions SET allowed = 0 WHERE role_id = 'role-consulta' AND "
+                     "permission_code = 'SALE_VIEW'"));
+  db->execute(
+      QStringLiteral("DELETE FROM role_permissions WHERE role_id = 'role-estoque' AND permission_code = "
+                     "'STOCK_VIEW'"));
+  db->execute(QStringLiteral("DELETE FROM permissions WHERE code = 'FISCAL_CANCEL'"));
+  db->execute(
+      QStringLiteral("INSERT INTO permissions (id, code, modulo, nome) VALUES ('x1', 'NOVO_CODIGO', 'PDV', "
+                     "'Novo')"));
+  db->execute(QStringLiteral("INSERT INTO permissions (id, code, modulo, nome) VALUES ('x2', 'SALE_VIEW', 'PDV', 'x')")
+                  .replace(QStringLiteral("SALE_VIEW"), QStringLiteral("SALE_VIEW_OUTRO")));
+  db->execute(QStringLiteral("UPDATE usuarios SET is_admin = 0 WHERE login = 'admin'"));  // still linked by login
+  db->execute(QStringLiteral("UPDATE usuarios SET is_admin = 1 WHERE login = 'operador'"));
+
+  DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
+
+  EXPECT_EQ(roleField(*db, QStringLiteral("role-supervisor"), QStringLiteral("nome")), QStringLiteral("Supervisor"));
+  EXPECT_TRUE(roleField(*db, QStringLiteral("role-supervisor"), QStringLiteral("parametros_json"))
+                  .startsWith(QStringLiteral(R"({"max_discount_percent":15.0,)")));
+  EXPECT_EQ(roleField(*db, QStringLiteral("role-supervisor"), QStringLiteral("ativo")), QStringLiteral("0"));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE nome = 'Meu nome'")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT allowed FROM role_permissions WHERE role_id = 'role-consulta' AND "
+                                      "permission_code = 'SALE_VIEW'")),
+            0);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-estoque' AND "
+                                      "permission_code = 'STOCK_VIEW' AND allowed = 1")),
+            1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id = 'perm-FISCAL_CANCEL'")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE permission_code = 'NOVO_CODIGO'")),
+            1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE permission_code = 'NOVO_CODIGO' "
+                                      "AND role_id = 'role-admin'")),
+            1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles WHERE role_id = 'role-admin'")), 2);
+  // referenced roles and users cannot go
+  EXPECT_THROW(db->execute(QStringLiteral("DELETE FROM roles WHERE id = 'role-admin'")), DatabaseException);
+  EXPECT_THROW(db->execute(QStringLiteral("DELETE FROM usuarios WHERE login = 'admin'")), DatabaseException);
+  expectHealthy(*db);
+}
+
+TEST_F(SecurityStructureTest, ReconciliationColumnsOnWhatExists) {
+  auto db = openAsNewProcess();
+  ASSERT_FALSE(hasColumn(*db, QStringLiteral("livro_caixa"), QStringLiteral("conciliado")));  // a pass adds it later
+  db->execute(QStringLiteral("DROP TABLE contas_pagar"));
+  DatabaseMigrations::garantirEstruturaConciliacao(*db);
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("livro_caixa"), QStringLiteral("conciliado")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("contas_receber"), QStringLiteral("data_conciliacao")));
+  const QByteArray once = fingerprint(*db);
+  DatabaseMigrations::garantirEstruturaConciliacao(*db);
+  EXPECT_EQ(fingerprint(*db), once);
+}
+
+}  // namespace

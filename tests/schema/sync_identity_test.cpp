@@ -1,0 +1,105 @@
+#include "schema_fixture.h"
+#include "services/sync/sync_entity_registry.h"
+
+namespace {
+
+using SyncIdentityTest = SchemaTest;
+
+TEST_F(SyncIdentityTest, SynchronisedTablesGetAFilledIndexedSyncId) {
+  auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
+  db->execute(QStringLiteral("CREATE TABLE clientes (id TEXT PRIMARY KEY, nome TEXT)"));
+  db->execute(QStringLiteral("INSERT INTO clientes VALUES ('c1', 'A'), ('c2', 'B')"));
+  db->execute(QStringLiteral("CREATE TABLE ncm (codigo TEXT, descricao TEXT)"));  // received from the server
+  db->execute(QStringLiteral("INSERT INTO ncm VALUES ('0101', 'Cavalos')"));
+  db->execute(QStringLiteral("CREATE TABLE vale_pedagio (numero TEXT)"));
+  db->execute(QStringLiteral("INSERT INTO vale_pedagio VALUES ('1')"));
+  db->execute(QStringLiteral("CREATE TABLE label_templates (id TEXT)"));  // local only
+  db->execute(QStringLiteral("CREATE TABLE product_images (id TEXT)"));
+  db->execute(QStringLiteral("CREATE TABLE \"order\" (id TEXT)"));  // unknown, and a keyword
+  db->execute(QStringLiteral("CREATE TABLE produtos (id TEXT, sync_id TEXT)"));
+  db->execute(QStringLiteral("INSERT INTO produtos VALUES ('p1', 'server-1')"));
+
+  DatabaseMigrations::garantirIdentidadeGlobalSync(*db);
+
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM clientes WHERE sync_id = id")), 2);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM ncm WHERE sync_id = '0101'")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM vale_pedagio WHERE sync_id IS NULL")), 1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM produtos WHERE sync_id = 'server-1'")), 1);
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("product_images"), QStringLiteral("sync_id")));
+  EXPECT_FALSE(hasColumn(*db, QStringLiteral("label_templates"), QStringLiteral("sync_id")));
+  EXPECT_FALSE(hasColumn(*db, QStringLiteral("order"), QStringLiteral("sync_id")));
+  for (const char* idx : {"idx_clientes_sync_id", "idx_ncm_sync_id", "idx_vale_pedagio_sync_id", "idx_produtos_sync_id",
+                          "idx_product_images_sync_id"}) {
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                    {QString::fromLatin1(idx)}),
+              1)
+        << idx;
+  }
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_inconsistencias"), QStringLiteral("tipo_inconsistencia")));
+  const QByteArray once = fingerprint(*db);
+  DatabaseMigrations::garantirIdentidadeGlobalSync(*db);
+  EXPECT_EQ(fingerprint(*db), once);
+}
+
+TEST(SyncEntityRegistryTest, FindsEntitiesByAnyOfTheirNames) {
+  SyncRegistry& r = SyncRegistry::instance();
+  EXPECT_EQ(r.entidadesSincronizaveis().size(), 138);
+  struct Case {
+    const char* name;
+    const char* key;  // nullptr: nothing
+  };
+  for (const Case& c : {Case{"  PAYMENT_TRANSACTIONS ", "pagamento_transacoes"}, Case{"filiais", "filiais"},
+                        Case{"empresas", "empresa"}, Case{"tenants", "empresa"}, Case{"CUSTOMERS", "clientes"},
+                        Case{"roles", "perfis_usuario"}, Case{"label_templates", "etiqueta_modelos"},
+                        Case{"terminals", nullptr}, Case{"", nullptr}, Case{"nada_disso", nullptr}}) {
+    const auto def = r.obter(QString::fromLatin1(c.name));
+    if (!c.key) {
+      EXPECT_FALSE(def.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(def.has_value()) << c.name;
+    EXPECT_EQ(def->key, QString::fromLatin1(c.key)) << c.name;
+  }
+  int envio = 0, recebimento = 0, local = 0;
+  for (const auto& d : r.entidadesSincronizaveis()) {
+    envio += d.direction == SyncDirection::envio;
+    recebimento += d.direction == SyncDirection::recebimento;
+    local += d.direction == SyncDirection::somenteLocal;
+    EXPECT_EQ(d.conflictStrategy, SyncRegistry::strategyFor(d.direction));
+  }
+  EXPECT_EQ(envio, 19);
+  EXPECT_EQ(recebimento, 12);
+  EXPECT_EQ(local, 10);
+}
+
+TEST(SyncEntityRegistryTest, CountsLocalPendingAndServerRows) {
+  auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
+  db->execute(QStringLiteral("CREATE TABLE clientes (id TEXT)"));
+  db->execute(QStringLiteral("INSERT INTO clientes VALUES ('a'), ('b')"));
+  db->execute(QStringLiteral("CREATE TABLE payment_transactions (id TEXT)"));
+  db->execute(QStringLiteral("CREATE TABLE sync_outbox (entity TEXT, status TEXT)"));
+  db->execute(
+      QStringLiteral("INSERT INTO sync_outbox VALUES ('clientes', 'PENDING'), ('clientes', 'ERROR'), "
+                     "('clientes', 'SENDING'), ('clientes', 'SYNCED'), ('clientes', 'CONFLICT'), "
+                     "('payment_transactions', 'PENDING')"));
+  SyncRegistry& r = SyncRegistry::instance();
+  r.atualizarContagensLocais(*db);
+  EXPECT_EQ(r.obter(QStringLiteral("clientes"))->localCount, 2);
+  EXPECT_EQ(r.obter(QStringLiteral("clientes"))->pendingCount, 2);
+  EXPECT_EQ(r.obter(QStringLiteral("produtos"))->localCount, 0);
+  EXPECT_EQ(r.totalPendencias(), 3);  // the payment entity counted once
+
+  r.atualizarContagensServidor({{QStringLiteral("filiais"), QStringLiteral("12")},
+                                {QStringLiteral("clientes"), QStringLiteral("x")},
+                                {QStringLiteral("produtos"), 7}});
+  EXPECT_EQ(r.obter(QStringLiteral("empresa_fiscal_config"))->serverCount, 12);
+  EXPECT_EQ(r.obter(QStringLiteral("produtos"))->serverCount, 7);
+  EXPECT_EQ(r.obter(QStringLiteral("clientes"))->serverCount, 0);  // not a whole number: unchanged
+  r.atualizarContagensServidor({});
+  EXPECT_EQ(r.obter(QStringLiteral("clientes"))->serverCount, 2);  // zero takes the local count
+  EXPECT_EQ(r.obter(QStringLiteral("produtos"))->serverCount, 7);
+  r.atualizarContagensLocais(*SqliteDatabase::open(QStringLiteral(":memory:")));  // leave no counts behind
+  r.atualizarContagensServidor({});
+}
+
+}  // namespace
