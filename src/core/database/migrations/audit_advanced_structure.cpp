@@ -68,17 +68,8 @@ const Column kAtualizacaoConfigColumns[] = {
     {"atualizado_em", "TEXT"},
 };
 
-struct Permission {
-  const char* code;
-  const char* modulo;
-  const char* nome;
-  const char* descricao;
-  int critical;
-  int ordem;
-};
-
 // The codes the audit screen and its export check.
-const Permission kPermissions[] = {
+const SchemaSupport::PermissionSeed kPermissions[] = {
     {"AUDIT_VIEW", "ADMINISTRACAO", "Visualizar Registros de Auditoria",
      "Consultar logs de operações, alterações e eventos do sistema", 0, 90},
     {"AUDIT_TECHNICAL_VIEW", "ADMINISTRACAO", "Visualizar Detalhes Técnicos de Auditoria",
@@ -98,35 +89,8 @@ void addMissing(DatabaseExecutor& db, const QString& table, const Column (&colum
 }
 
 void garantirPermissoes(DatabaseExecutor& db) {
-  // The permission tables come with the security guard; until then there is nothing to
-  // grant, and a failed insert inside a transaction must not be attempted.
-  if (_getTableColumns(db, QStringLiteral("permissions")).isEmpty() ||
-      _getTableColumns(db, QStringLiteral("role_permissions")).isEmpty()) {
-    return;
-  }
-  int falhas = 0;
   QString ultimoErro;
-  for (const Permission& p : kPermissions) {
-    try {
-      db.insert(QStringLiteral("permissions"),
-                {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
-                 {QStringLiteral("code"), QString::fromLatin1(p.code)},
-                 {QStringLiteral("modulo"), QString::fromLatin1(p.modulo)},
-                 {QStringLiteral("nome"), QString::fromUtf8(p.nome)},
-                 {QStringLiteral("descricao"), QString::fromUtf8(p.descricao)},
-                 {QStringLiteral("is_critical"), p.critical},
-                 {QStringLiteral("ordem"), p.ordem}},
-                ConflictAlgorithm::Ignore);
-      db.insert(QStringLiteral("role_permissions"),
-                {{QStringLiteral("role_id"), QStringLiteral("role-admin")},
-                 {QStringLiteral("permission_code"), QString::fromLatin1(p.code)},
-                 {QStringLiteral("allowed"), 1}},
-                ConflictAlgorithm::Ignore);
-    } catch (const std::exception& e) {
-      ++falhas;
-      ultimoErro = QString::fromUtf8(e.what());
-    }
-  }
+  const int falhas = SchemaSupport::seedPermissions(db, kPermissions, &ultimoErro);
   if (falhas > 0) {
     SchemaSupport::log(
         QStringLiteral("[Migration] Permissões de auditoria não gravadas (%1): %2").arg(falhas).arg(ultimoErro));

@@ -164,16 +164,7 @@ void addAll(DatabaseExecutor& db, const Col* begin, const Col* end) {
   }
 }
 
-struct Permission {
-  const char* code;
-  const char* modulo;
-  const char* nome;
-  const char* descricao;
-  int critical;
-  int ordem;
-};
-
-const Permission kPermissions[] = {
+const SchemaSupport::PermissionSeed kPermissions[] = {
     {"AUDIT_VIEW", "ADMINISTRACAO", "Visualizar Registros de Auditoria",
      "Consultar logs de operações, alterações e eventos do sistema", 0, 90},
     {"AUDIT_TECHNICAL_VIEW", "ADMINISTRACAO", "Visualizar Detalhes Técnicos de Auditoria",
@@ -271,31 +262,8 @@ void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db) {
 
   addAll(db, std::begin(kLateColumns), std::end(kLateColumns));
 
-  // Inside a creation the permissions table does not exist yet; a failed insert would
-  // abort the surrounding transaction, so look first.
-  const bool hasPermissions = !_getTableColumns(db, QStringLiteral("permissions")).isEmpty() &&
-                              !_getTableColumns(db, QStringLiteral("role_permissions")).isEmpty();
-  if (!hasPermissions) return;
-  for (const Permission& p : kPermissions) {
-    try {
-      db.insert(QStringLiteral("permissions"),
-                {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
-                 {QStringLiteral("code"), QString::fromLatin1(p.code)},
-                 {QStringLiteral("modulo"), QString::fromLatin1(p.modulo)},
-                 {QStringLiteral("nome"), QString::fromUtf8(p.nome)},
-                 {QStringLiteral("descricao"), QString::fromUtf8(p.descricao)},
-                 {QStringLiteral("is_critical"), p.critical},
-                 {QStringLiteral("ordem"), p.ordem}},
-                ConflictAlgorithm::Ignore);
-      db.insert(QStringLiteral("role_permissions"),
-                {{QStringLiteral("role_id"), QStringLiteral("role-admin")},
-                 {QStringLiteral("permission_code"), QString::fromLatin1(p.code)},
-                 {QStringLiteral("allowed"), 1}},
-                ConflictAlgorithm::Ignore);
-    } catch (const std::exception&) {
-      // a code that cannot be written now is tried again on the next run
-    }
-  }
+  // inside a creation the permission tables are not there yet: nothing is granted then
+  SchemaSupport::seedPermissions(db, kPermissions);
 }
 
 }  // namespace DatabaseMigrations

@@ -28,37 +28,10 @@ QString companyOf(const DbRow& row) {
   return v.isNull() ? QStringLiteral("empresa-principal") : v.toString();
 }
 
-struct PermissionSeed {
-  const char* code;
-  const char* modulo;
-  const char* nome;
-  const char* descricao;
-  int critical;
-  int ordem;
-};
-
-// Inserts each code when missing and grants it to the administrator role; a failure of
-// one code (no role yet, say) skips it.
-void seedGuardPermissions(DatabaseExecutor& db, std::initializer_list<PermissionSeed> seeds) {
-  for (const PermissionSeed& p : seeds) {
-    try {
-      db.insert(QStringLiteral("permissions"),
-                {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
-                 {QStringLiteral("code"), QString::fromUtf8(p.code)},
-                 {QStringLiteral("modulo"), QString::fromUtf8(p.modulo)},
-                 {QStringLiteral("nome"), QString::fromUtf8(p.nome)},
-                 {QStringLiteral("descricao"), QString::fromUtf8(p.descricao)},
-                 {QStringLiteral("is_critical"), p.critical},
-                 {QStringLiteral("ordem"), p.ordem}},
-                ConflictAlgorithm::Ignore);
-      db.insert(QStringLiteral("role_permissions"),
-                {{QStringLiteral("role_id"), QStringLiteral("role-admin")},
-                 {QStringLiteral("permission_code"), QString::fromUtf8(p.code)},
-                 {QStringLiteral("allowed"), 1}},
-                ConflictAlgorithm::Ignore);
-    } catch (const std::exception&) {
-    }
-  }
+// Inserts each code when missing and grants it to the administrator role; a code that
+// cannot be written now is tried again at the next run.
+void seedGuardPermissions(DatabaseExecutor& db, std::initializer_list<SchemaSupport::PermissionSeed> seeds) {
+  SchemaSupport::seedPermissions(db, std::span<const SchemaSupport::PermissionSeed>(seeds.begin(), seeds.size()));
 }
 
 void seedHeadOffice(DatabaseExecutor& db, const QString& agora) {

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <span>
+
+class DatabaseExecutor;
+
 // Small helpers shared by the schema files; not part of the public interface.
 namespace SchemaSupport {
 
@@ -13,5 +17,22 @@ QString novoUuidV7();
 
 // One console line; the caller gives the bracketed tag as part of the text.
 void log(const QString& linha);
+
+// A permission code a structure guard adds to the catalogue.
+struct PermissionSeed {
+  const char* code;
+  const char* modulo;
+  const char* nome;
+  const char* descricao;
+  int critical;
+  int ordem;
+};
+
+// Inserts each code when missing and grants it to "role-admin", both insert-or-ignore.
+// Does nothing while the permission tables are not there (a creation in progress: a
+// failed insert would spoil its transaction). A code that cannot be written is skipped
+// and tried again at the next run; returns how many were skipped, the last error in
+// `ultimoErro`.
+int seedPermissions(DatabaseExecutor& db, std::span<const PermissionSeed> seeds, QString* ultimoErro = nullptr);
 
 }  // namespace SchemaSupport
