@@ -282,8 +282,3 @@ QString ConfiguracaoProvider::emailNomeExibicao() const {
 bool ConfiguracaoProvider::temSmtpConfigurado() const {
   return !emailSmtpHost().trimmed().isEmpty() && !emailSmtpUsuario().trimmed().isEmpty();
 }
-
-QColor ConfiguracaoProvider::corPrimaria() const {
-  const QColor c(text("cor_tema"));
-  return c.isValid() ? c : QColor::fromRgb(AppColors::kDefaultPrimary);
-}

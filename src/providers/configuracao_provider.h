@@ -5,13 +5,14 @@
 
 #include <memory>
 
+#include "core/constants/app_colors.h"
 #include "providers/app_state_holder.h"
 #include "providers/shell_holder_roles.h"
 #include "repositories/configuracao_repository.h"
 
 // The company-wide settings in memory, with typed getters and defaults. Getters read only
 // the in-memory map (and the current terminal for printing); loads and saves notify.
-class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes {
+class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes, public AparenciaConfigurada {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ConfiguracaoProvider)
 
@@ -97,9 +98,66 @@ class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes 
   QString emailCopiaOculta() const { return text("email_copia_oculta"); }
   bool temSmtpConfigurado() const;
 
-  // The primary colour pushed to the kit on every load: `cor_tema` when it reads as a
-  // colour, else #2563EB (the appearance settings refine this).
-  QColor corPrimaria() const;
+  // appearance (configuracao_provider_aparencia.cpp)
+  QString corTema() const { return text("cor_tema", QStringLiteral("Azul Clássico")); }
+  QString corPersonalizadaHex() const { return text("cor_personalizada_hex", QStringLiteral("#2563EB")); }
+  QString corSecundariaHex() const { return text("cor_secundaria_hex", QStringLiteral("#64748B")); }
+  QString corErroHex() const { return text("cor_erro_hex", QStringLiteral("#EF4444")); }
+  QString corCardHex() const { return text("cor_card_hex", QStringLiteral("#FFFFFF")); }
+  QString corFundoHex() const { return text("cor_fundo_hex", QStringLiteral("#F8FAFC")); }
+  QString corSucessoHex() const { return text("cor_sucesso_hex", QStringLiteral("#16A34A")); }
+  // The theme name's colour; pushed to the kit on every load and live change.
+  QColor corPrimaria() const override;
+  QColor corSecundaria() const override;
+  QColor corErro() const override;
+  QColor corCard() const override;
+  QColor corFundo() const override;
+  QColor corSucesso() const;
+  QColor corSucessoSuave() const;
+  bool usarCorPersonalizadaTotalVenda() const { return strict("usar_cor_personalizada_total_venda", false); }
+  QColor corTotalVenda() const;
+  QColor onTotalVendaColor() const;
+  AppPalette palette() const;
+  QColor onPrimaryColor() const;
+  QColor corPrimariaEscura() const;
+  QColor corFundoAtivo() const;
+  QColor corBordaAtiva() const;
+
+  QString fonteFamilia() const override { return text("fonte_familia", QStringLiteral("Segoe UI")); }
+  int tamanhoFontePx() const;
+  double fatorEscalaFonte() const override;
+  QString tamanhoFontePDV() const { return text("tamanho_fonte_pdv", QStringLiteral("Grande")); }
+  double escalaFontePDV() const;
+  QString pesoFontePDV() const { return text("peso_fonte_pdv", QStringLiteral("Negrito Extra")); }
+  int pesoFonteDestaque() const;
+  QString densidadeLayout() const { return text("densidade_layout", QStringLiteral("Normal")); }
+  QString estiloCampos() const { return text("estilo_campos", QStringLiteral("Padrão")); }
+  QString cantosArredondados() const { return text("cantos_arredondados", QStringLiteral("Médio")); }
+  int borderValue() const override;
+  bool exibirIconesComTexto() const { return strict("exibir_icones_botoes", true); }
+
+  // #RRGGBB or #AARRGGBB (any number of '#', trimmed); anything else gives the fallback.
+  static QColor parseHexColor(const QString& hex, const QColor& fallback = QColor(0x47, 0x6E, 0x57));
+  // The primary colour of a theme name (exact match), `personalizada` for the custom ones.
+  static QColor corDoTema(const QString& tema, const QColor& personalizada);
+
+  struct Aparencia {
+    QString cantosArredondados;
+    QString corPersonalizadaHex;
+    QString corTema;
+    QString densidadeLayout;
+    QString estiloCampos;
+    double tamanhoFontePx = 16;
+    bool exibirIconesComTexto = true;
+    QString fonteFamilia;
+  };
+  // In memory only (live preview); pushes the primary colour and notifies.
+  void atualizarAparenciaEmTempoReal(const QString& corPersonalizadaHex, const QString& corTema,
+                                     const QString& fonteFamilia, const QString& pesoFontePdv,
+                                     const QString& tamanhoFontePdv);
+  void aplicarAparenciaCompleta(const Aparencia& aparencia);
+  // Writes the eight choices to `configuracoes` in one salvarTodas.
+  void salvarAparenciaCompleta(const Aparencia& aparencia);
 
   static bool ehTenantOuInvalido(const QString& nome);
   static QString digitos(const QString& texto);
