@@ -155,6 +155,7 @@ QLabel#alertBadge[variant="warning"] { color: #D97706; background-color: #FEF3C7
 QLabel#alertTitle { color: #0F172A; font-size: 18px; font-weight: 800; }
 QLabel#alertMessage { color: #334155; font-size: 13.5px; font-weight: 500; background-color: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; padding: 16px; }
 )");
+  s += pagesSheet();
   s.replace(QStringLiteral("@PRIMARY@"), hex(p.primary));
   s.replace(QStringLiteral("@HOVER@"), hex(p.primaryHover));
   s.replace(QStringLiteral("@DARK@"), hex(p.primaryDark));

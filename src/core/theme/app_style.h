@@ -13,4 +13,7 @@ void apply();
 // The sheet for the current primary colour.
 QString styleSheet();
 
+// The part for cards, page headers and form pages (app_style_pages.cpp).
+QString pagesSheet();
+
 }  // namespace AppStyle

@@ -1,0 +1,340 @@
+#include "widgets/page/app_form_page.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/icons/material_icons.h"
+#include "core/navigation/app_screen_shortcuts.h"
+#include "widgets/button/app_button.h"
+#include "widgets/page/app_page.h"
+#include "widgets/page/app_page_header.h"
+#include "widgets/page/app_wrap_layout.h"
+
+std::optional<int> appFormWidthLimit(AppFormWidth width) {
+  if (width == AppFormWidth::compact) return 960;
+  return std::nullopt;
+}
+
+namespace {
+
+int boundedWidth(int w) { return w <= 0 || w >= QWIDGETSIZE_MAX / 2 ? 1200 : w; }
+
+// Centres `inner` in a full-width row, limited to `limit` when given.
+QWidget* centred(QWidget* inner, std::optional<int> limit, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  if (!limit) {
+    h->addWidget(inner, 1);
+    return row;
+  }
+  // the content grows up to the limit; what is left goes to both sides equally
+  inner->setMaximumWidth(*limit);
+  inner->setSizePolicy(QSizePolicy::Expanding, inner->sizePolicy().verticalPolicy());
+  h->addStretch(1);
+  h->addWidget(inner, 100000);
+  h->addStretch(1);
+  return row;
+}
+
+QWidget* footerBar(QWidget* inner, std::optional<int> limit, QWidget* parent) {
+  auto* bar = new QWidget(parent);
+  bar->setObjectName(QStringLiteral("formFooterBar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  auto* h = new QVBoxLayout(bar);
+  h->setContentsMargins(24, 14, 24, 14);
+  h->addWidget(centred(inner, limit, bar));
+  return bar;
+}
+
+QWidget* boxOf(AppWrapLayout*& wrap, QWidget* parent, bool right) {
+  auto* box = new QWidget(parent);
+  wrap = new AppWrapLayout(box, 12, 8);
+  wrap->setRightAligned(right);
+  QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  sp.setHeightForWidth(true);
+  box->setSizePolicy(sp);
+  return box;
+}
+
+}  // namespace
+
+// --- AppFormFooter ---------------------------------------------------------------------
+
+AppFormFooter::AppFormFooter(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+  setObjectName(QStringLiteral("appFormFooter"));
+  groups_ = new QWidget(this);
+  if (options_.maxWidth) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(footerBar(groups_, options_.maxWidth, this));
+  } else {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(groups_);
+  }
+
+  if (options_.onDelete) {
+    auto* del = AppButton::danger(options_.deleteLabel, options_.onDelete, groups_);
+    del->setObjectName(QStringLiteral("footerDelete"));
+    del->setIconName(QStringLiteral("delete_outline_rounded"));
+    left_.append(del);
+  }
+  if (!options_.hint.isEmpty()) {
+    auto* hint = new QWidget(groups_);
+    auto* h = new QHBoxLayout(hint);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* icon = new QLabel(MaterialIcons::glyph(QStringLiteral("info_outline_rounded")), hint);
+    icon->setObjectName(QStringLiteral("formHintIcon"));
+    icon->setFont(MaterialIcons::font(14));
+    h->addWidget(icon);
+    auto* text = new QLabel(options_.hint, hint);
+    text->setObjectName(QStringLiteral("formHint"));
+    h->addWidget(text);
+    left_.append(hint);
+  }
+  if (options_.extraAction) {
+    options_.extraAction->setParent(groups_);
+    left_.append(options_.extraAction);
+  }
+  if (options_.onCancel) {
+    auto* cancel = AppButton::secondary(options_.cancelLabel, options_.onCancel, groups_);
+    cancel->setObjectName(QStringLiteral("footerCancel"));
+    cancel->setShortcutLabel(QStringLiteral("ESC"));
+    right_.append(cancel);
+  }
+  if (options_.onSave) {
+    save_ = AppButton::primary(
+        options_.saveLabel, [this] { requestSave(); }, groups_);
+    save_->setObjectName(QStringLiteral("footerSave"));
+    save_->setIconName(options_.saveIcon);
+    save_->setShortcutLabel(QStringLiteral("Ctrl+S"));
+    save_->setLoading(options_.isSaving);
+    right_.append(save_);
+  }
+  for (QWidget* w : left_ + right_) {
+    if (auto* b = qobject_cast<AppButton*>(w)) b->setButtonSize(AppButtonSize::medium);
+  }
+
+  leftBox_ = boxOf(leftWrap_, groups_, false);
+  rightBox_ = boxOf(rightWrap_, groups_, true);
+  allBox_ = boxOf(allWrap_, groups_, false);
+  allWrap_->setSpacings(12, 10);
+  allWrap_->setSpread(true);
+  auto* stack = new QVBoxLayout(groups_);
+  stack->setContentsMargins(0, 0, 0, 0);
+  splitRow_ = new QHBoxLayout();
+  splitRow_->setSpacing(12);
+  splitRow_->addWidget(leftBox_, 0, Qt::AlignVCenter);
+  splitRow_->addStretch(1);
+  splitRow_->addWidget(rightBox_, 0, Qt::AlignVCenter);
+  stack->addLayout(splitRow_);
+  stack->addWidget(allBox_);
+  arrange(1200);
+}
+
+void AppFormFooter::arrange(int widthIn) {
+  const bool split = boundedWidth(widthIn) >= 620;
+  split_ = split;
+  if (splitState_ && *splitState_ == split) return;
+  splitState_ = split;
+  for (QWidget* w : left_ + right_) {
+    leftWrap_->removeWidget(w);
+    rightWrap_->removeWidget(w);
+    allWrap_->removeWidget(w);
+  }
+  if (split) {
+    for (QWidget* w : left_) {
+      w->setParent(leftBox_);
+      leftWrap_->addWidget(w);
+    }
+    for (QWidget* w : right_) {
+      w->setParent(rightBox_);
+      rightWrap_->addWidget(w);
+    }
+  } else {
+    for (QWidget* w : left_ + right_) {
+      w->setParent(allBox_);
+      allWrap_->addWidget(w);
+    }
+  }
+  for (QWidget* w : left_ + right_) w->show();
+  leftBox_->setVisible(split);
+  rightBox_->setVisible(split);
+  allBox_->setVisible(!split);
+}
+
+void AppFormFooter::resizeEvent(QResizeEvent* event) {
+  arrange(event->size().width());
+  QWidget::resizeEvent(event);
+}
+
+void AppFormFooter::setSaving(bool saving) {
+  options_.isSaving = saving;
+  if (save_) save_->setLoading(saving);
+}
+
+bool AppFormFooter::requestSave() {
+  if (options_.isSaving || !options_.onSave) return false;
+  return debouncer_.run(options_.onSave);
+}
+
+// --- AppFormSection --------------------------------------------------------------------
+
+AppFormSection::AppFormSection(const QString& title, QWidget* child, const QString& subtitle, bool boxed,
+                               QWidget* trailing, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("appFormSection"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setSpacing(0);
+  QWidget* frame = this;
+  QVBoxLayout* col = outer;
+  if (boxed) {
+    outer->setContentsMargins(0, 0, 0, 20);
+    auto* card = new QWidget(this);
+    card->setObjectName(QStringLiteral("formSectionCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    outer->addWidget(card);
+    col = new QVBoxLayout(card);
+    col->setContentsMargins(20, 20, 20, 20);
+    col->setSpacing(0);
+    frame = card;
+  } else {
+    outer->setContentsMargins(0, 0, 0, 24);
+  }
+  auto* caption = new QHBoxLayout();
+  caption->setSpacing(12);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* t = new QLabel(title.toUpper(), frame);
+  t->setObjectName(QStringLiteral("formSectionTitle"));
+  QFont f = t->font();
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+  t->setFont(f);
+  t->setMinimumHeight(t->fontMetrics().height());
+  texts->addWidget(t);
+  if (!subtitle.isEmpty()) {
+    auto* s = new QLabel(subtitle, frame);
+    s->setObjectName(QStringLiteral("formSectionSubtitle"));
+    s->setWordWrap(true);
+    texts->addWidget(s);
+  }
+  caption->addLayout(texts, 1);
+  if (trailing) {
+    trailing->setParent(frame);
+    caption->addWidget(trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  col->addLayout(caption);
+  col->addSpacing(12);
+  if (boxed) {
+    auto* line = new QWidget(frame);
+    line->setObjectName(QStringLiteral("formSectionLine"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setFixedHeight(1);
+    col->addWidget(line);
+    col->addSpacing(16);
+  }
+  if (child) {
+    child->setParent(frame);
+    col->addWidget(child);
+  }
+}
+
+QString AppFormSection::titleText() const {
+  auto* t = findChild<QLabel*>(QStringLiteral("formSectionTitle"));
+  return t ? t->text() : QString();
+}
+
+FieldLabel::FieldLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setObjectName(QStringLiteral("fieldLabel"));
+}
+
+// --- AppFormPage -----------------------------------------------------------------------
+
+AppFormPage::AppFormPage(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+  setObjectName(QStringLiteral("appPageBody"));
+  setAttribute(Qt::WA_StyledBackground);
+  limit_ = options_.width ? appFormWidthLimit(*options_.width) : options_.maxWidth;
+
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (options_.header) col->addWidget(options_.header);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("formScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scrolled = new QWidget(scroll);
+  scrolled->setObjectName(QStringLiteral("appPageBody"));
+  scrolled->setAttribute(Qt::WA_StyledBackground);
+  auto* inset = new QVBoxLayout(scrolled);
+  inset->setContentsMargins(24, 16, 24, 16);
+  if (options_.body) {
+    content_ = options_.body;
+  } else {
+    content_ = new QWidget(scrolled);
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    for (QWidget* c : options_.children) stack->addWidget(c, 0, Qt::AlignLeft | Qt::AlignTop);
+    for (QWidget* c : options_.children) stack->setAlignment(c, {});  // sections take the full width
+  }
+  inset->addWidget(centred(content_, limit_, scrolled));
+  inset->addStretch(1);
+  scroll->setWidget(scrolled);
+  col->addWidget(scroll, 1);
+  if (options_.footer) col->addWidget(footerBar(options_.footer, limit_, this));
+
+  shortcuts_ = new AppScreenShortcuts(this, {});
+}
+
+AppAction AppFormPage::saveAction() const {
+  if (options_.onSave) return options_.onSave;
+  if (auto* footer = qobject_cast<AppFormFooter*>(options_.footer); footer && footer->hasSave()) {
+    QPointer<AppFormFooter> f(footer);
+    return AppAction([f] {
+      if (f) f->requestSave();
+    });
+  }
+  return {};
+}
+
+AppAction AppFormPage::leaveAction() const {
+  if (options_.header && options_.header->options().onBack) return options_.header->options().onBack;
+  if (auto* footer = qobject_cast<AppFormFooter*>(options_.footer)) {
+    if (footer->hasCancel()) return footer->onCancel();
+    return {};
+  }
+  return appCloseScreenAction(const_cast<AppFormPage*>(this));
+}
+
+void AppFormPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  AppScreenShortcutActions a;
+  a.onSave = saveAction();
+  a.onBack = leaveAction();
+  shortcuts_->setActions(std::move(a));
+  if (focusedOnce_) return;
+  focusedOnce_ = true;
+  QPointer<AppFormPage> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->isVisible()) self->focusFirst();
+  });
+}
+
+void AppFormPage::focusFirst() {
+  // reading order over the header and the form: the first control that takes Tab focus
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}

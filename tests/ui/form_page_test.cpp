@@ -1,0 +1,227 @@
+// The form page: Ctrl+S through the guarded footer, Escape, widths and first focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/navigation/app_navigator.h"
+#include "widgets/button/app_button.h"
+#include "widgets/page/app_form_page.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+AppPageHeader* header(std::function<void()> onBack = {}) {
+  AppPageHeader::Options o;
+  o.title = QStringLiteral("Categoria");
+  o.subtitle = QStringLiteral("Cadastros > Categorias");
+  o.onBack = std::move(onBack);
+  return new AppPageHeader(o);
+}
+
+QWidget* section(QLineEdit** field = nullptr) {
+  auto* edit = new QLineEdit();
+  if (field) *field = edit;
+  return new AppFormSection(QStringLiteral("Dados principais"), edit);
+}
+
+}  // namespace
+
+TEST(FormPage, CtrlSSavesOncePerGuardAndNeverWhileSaving) {
+  int saves = 0;
+  AppFormFooter::Options f;
+  f.saveLabel = QStringLiteral("Salvar Alterações");
+  f.onSave = [&saves] { ++saves; };
+  f.onCancel = [] {};
+  auto* footer = new AppFormFooter(f);
+  AppFormPage::Options o;
+  o.header = header();
+  o.children = {section()};
+  o.footer = footer;
+  AppFormPage page(o);
+  page.resize(1000, 600);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QTest::qWait(20);
+
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(120);
+  }
+  EXPECT_EQ(saves, 1) << "three presses within 400 ms save once";
+  QTest::qWait(450);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 2);
+
+  QTest::qWait(450);
+  footer->setSaving(true);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 2) << "never while the screen saves";
+  EXPECT_TRUE(footer->saveButton()->isLoading());
+}
+
+TEST(FormPage, PageSaveRunsEvenWhileTheFooterSaves) {
+  int pageSaves = 0;
+  AppFormFooter::Options f;
+  f.saveLabel = QStringLiteral("Salvar");
+  f.onSave = [] {};
+  f.isSaving = true;
+  AppFormPage::Options o;
+  o.header = header();
+  o.children = {section()};
+  o.footer = new AppFormFooter(f);
+  o.onSave = [&pageSaves] { ++pageSaves; };
+  AppFormPage page(o);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QTest::keyClick(&page, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(pageSaves, 1);
+}
+
+TEST(FormPage, AsyncSaveRefusesPressesUntilItCompletes) {
+  AppAction::Done pending;
+  int started = 0;
+  AppFormFooter::Options f;
+  f.saveLabel = QStringLiteral("Salvar");
+  f.onSave = AppAction([&](AppAction::Done done) {
+    ++started;
+    pending = std::move(done);
+  });
+  AppFormFooter footer(f);
+  footer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&footer));
+  QTest::mouseClick(footer.saveButton(), Qt::LeftButton);
+  QTest::qWait(200);
+  QTest::mouseClick(footer.saveButton(), Qt::LeftButton);
+  EXPECT_EQ(started, 1) << "two clicks 200 ms apart start one save";
+  QTest::qWait(700);
+  QTest::mouseClick(footer.saveButton(), Qt::LeftButton);
+  EXPECT_EQ(started, 1) << "the save is still running";
+  pending();
+  QTest::qWait(600);
+  QTest::mouseClick(footer.saveButton(), Qt::LeftButton);
+  EXPECT_EQ(started, 2);
+}
+
+TEST(FormPage, EscapeLeavesByBackOrCancel) {
+  int back = 0;
+  int cancelled = 0;
+  {
+    AppFormFooter::Options f;
+    f.saveLabel = QStringLiteral("Salvar");
+    f.onCancel = [&cancelled] { ++cancelled; };
+    AppFormPage::Options o;
+    o.header = header([&back] { ++back; });
+    o.children = {section()};
+    o.footer = new AppFormFooter(f);
+    AppFormPage page(o);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_EQ(back, 1) << "the header's back comes first";
+    EXPECT_EQ(cancelled, 0);
+  }
+  QTest::qWait(300);
+  {
+    AppFormFooter::Options f;
+    f.saveLabel = QStringLiteral("Salvar");
+    f.onCancel = [&cancelled] { ++cancelled; };
+    AppFormPage::Options o;
+    o.header = header();
+    o.children = {section()};
+    o.footer = new AppFormFooter(f);
+    AppFormPage page(o);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+  }
+}
+
+TEST(FormPage, EscapeBindingWithoutBackOrCancel) {
+  QWidget window;
+  auto* nav = new AppNavigatorView(&window);
+  AppNavigator::install(nav);
+  nav->push(new QLabel(QStringLiteral("lista")));
+  window.resize(900, 600);
+  nav->resize(900, 600);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  AppFormFooter::Options f;
+  f.saveLabel = QStringLiteral("Salvar");
+  f.onSave = [] {};
+  AppFormPage::Options withFooter;
+  withFooter.header = header();
+  withFooter.children = {section()};
+  withFooter.footer = new AppFormFooter(f);
+  auto* formA = new AppFormPage(withFooter);
+  nav->push(formA, QStringLiteral("formA"));
+  QTest::qWait(20);
+  EXPECT_FALSE(formA->hasEscapeBinding()) << "a form footer without cancel: Escape not bound";
+  nav->pop();
+
+  AppFormPage::Options plainFooter;
+  plainFooter.header = header();
+  plainFooter.children = {section()};
+  plainFooter.footer = new QLabel(QStringLiteral("rodapé"));
+  auto* formB = new AppFormPage(plainFooter);
+  nav->push(formB, QStringLiteral("formB"));
+  QTest::qWait(20);
+  EXPECT_TRUE(formB->hasEscapeBinding());
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QTest::qWait(20);
+  EXPECT_EQ(nav->count(), 1) << "closed the screen";
+  AppNavigator::install(nullptr);
+}
+
+TEST(FormPage, WidthsFooterLayoutSectionsAndFirstFocus) {
+  AppFormPage::Options o;
+  o.header = header([] {});
+  o.children = {section()};
+  o.width = AppFormWidth::compact;
+  o.maxWidth = 600;
+  AppFormPage compact(o);
+  EXPECT_EQ(compact.contentWidthLimit(), 960);
+  for (AppFormWidth w : {AppFormWidth::standard, AppFormWidth::wide}) {
+    AppFormPage::Options u;
+    u.header = header();
+    u.children = {section()};
+    u.width = w;
+    u.maxWidth = 600;
+    EXPECT_FALSE(AppFormPage(u).contentWidthLimit().has_value());
+  }
+
+  AppFormFooter::Options f;
+  f.saveLabel = QStringLiteral("Salvar");
+  f.onSave = [] {};
+  f.onCancel = [] {};
+  f.onDelete = [] {};
+  AppFormFooter footer(f);
+  footer.show();
+  footer.resize(600, 120);
+  EXPECT_FALSE(footer.isSplit());
+  footer.resize(620, 120);
+  EXPECT_TRUE(footer.isSplit());
+
+  AppFormSection empty(QString(), new QLabel(QStringLiteral("x")));
+  EXPECT_NE(empty.findChild<QLabel*>(QStringLiteral("formSectionTitle")), nullptr);
+  EXPECT_NE(empty.findChild<QWidget*>(QStringLiteral("formSectionLine")), nullptr);
+  AppFormSection loose(QStringLiteral("Governança de origem"), new QLabel(QStringLiteral("x")), {}, false);
+  EXPECT_EQ(loose.titleText(), QStringLiteral("GOVERNANÇA DE ORIGEM"));
+  EXPECT_EQ(loose.findChild<QWidget*>(QStringLiteral("formSectionLine")), nullptr);
+
+  QLineEdit* field = nullptr;
+  AppFormPage::Options plain;
+  plain.header = header();  // no back: the keyboard button is the first control
+  plain.children = {section(&field)};
+  AppFormPage page(plain);
+  page.resize(900, 500);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QTest::qWait(30);
+  EXPECT_EQ(QApplication::focusWidget(), page.findChild<QWidget*>(QStringLiteral("headerKeyboard")))
+      << "the header's buttons come before the fields";
+}
