@@ -7,6 +7,7 @@
 #include "core/database/database_seeder.h"
 #include "core/database/migrations/initial_password.h"
 #include "schema_fixture.h"
+#include "services/auth/password_security_service.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(CreationTest, GeneratedInitialPasswordIsWrittenOnceForTheOwnerOnly) {
             QFileDevice::Permissions());
   const auto users = db->rawQuery(QStringLiteral("SELECT senha FROM usuarios"));
   for (const auto& u : users) {
-    EXPECT_EQ(u.value(QStringLiteral("senha")).toString(), DatabaseMigrations::hashSenhaInicial(senha));
+    EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword(senha, u.value(QStringLiteral("senha")).toString()));
     EXPECT_NE(u.value(QStringLiteral("senha")).toString(), senha);
   }
   // a second database in the same folder reuses the installation's password
@@ -136,8 +137,10 @@ TEST_F(CreationTest, InitialPasswordFromTheEnvironmentWritesNoFile) {
   };
   auto db = SqliteDatabase::open(path(), options);
   EXPECT_FALSE(QFileInfo::exists(InitialPassword::arquivoPara(path())));
-  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT senha FROM usuarios LIMIT 1")).first().value(QStringLiteral("senha")),
-            DatabaseMigrations::hashSenhaInicial(QStringLiteral("senha-da-instalacao")));
+  const QString stored =
+      db->rawQuery(QStringLiteral("SELECT senha FROM usuarios LIMIT 1")).first().value(QStringLiteral("senha")).toString();
+  EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
+  EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword(QStringLiteral("senha-da-instalacao"), stored));
 }
 
 TEST_F(CreationTest, FailureLateInCreationLeavesNothingAndNextOpenCreates) {

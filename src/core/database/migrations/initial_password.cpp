@@ -1,6 +1,5 @@
 #include "core/database/migrations/initial_password.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +8,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
 #include "services/app_storage_service.h"
+#include "services/auth/password_security_service.h"
 
 namespace InitialPassword {
 
@@ -65,10 +65,7 @@ QString obter(const QString& dbPath) {
 
 namespace DatabaseMigrations {
 
-// Hexadecimal SHA-256, the stored form the login accepts today; the users feature swaps
-// this one function for its Argon2id hash.
-QString hashSenhaInicial(const QString& senha) {
-  return QString::fromLatin1(QCryptographicHash::hash(senha.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
+// The installation's initial password is stored in the system's Argon2id form.
+QString hashSenhaInicial(const QString& senha) { return PasswordSecurityService::instance().hashPassword(senha); }
 
 }  // namespace DatabaseMigrations

@@ -1,0 +1,155 @@
+#include "providers/usuario_provider.h"
+
+#include <QPointer>
+
+#include "core/audit/audit_context.h"
+#include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
+#include "services/auth/password_security_service.h"
+#include "services/session/session_manager_service.h"
+
+UsuarioProvider::UsuarioProvider(std::shared_ptr<UsuarioRepository> repository, QObject* parent)
+    : AppStateHolder(parent), repository_(repository ? std::move(repository) : std::make_shared<UsuarioRepository>()) {}
+
+UsuarioProvider::~UsuarioProvider() = default;
+
+bool UsuarioProvider::podeAcessar(const QString& modulo) const {
+  return usuarioLogado_ && usuarioLogado_->temPermissaoModulo(modulo);
+}
+
+bool UsuarioProvider::podeAcao(const QString& acao) const {
+  return usuarioLogado_ && usuarioLogado_->temPermissaoAcao(acao);
+}
+
+bool UsuarioProvider::verificarOuAvisar(
+    const QString& acao, const QString& descricao,
+    const std::function<void(const QString& titulo, const QString& mensagem)>& avisar) const {
+  if (podeAcao(acao)) return true;
+  const QString nome = usuarioLogado_ ? usuarioLogado_->nome : QStringLiteral("Atual");
+  if (avisar) {
+    avisar(QStringLiteral("Acesso Não Permitido"),
+           QStringLiteral("O usuário \"") + nome + QStringLiteral("\" não possui permissão para ") + descricao +
+               QStringLiteral(".\nSolicite autorização a um Administrador ou Supervisor."));
+  }
+  return false;
+}
+
+void UsuarioProvider::carregarUsuarios(const QString& empresaId) {
+  carregando_ = true;
+  emit changed();
+  QString id = empresaId;
+  if (id.isEmpty()) id = empresaAtualId_;
+  if (id.isEmpty() && usuarioLogado_) id = usuarioLogado_->empresaId;
+  if (id.isEmpty()) id = UsuarioRepository::kEmpresaPadrao;
+  empresaAtualId_ = id;
+  try {
+    usuarios_ = repository_->getAll(id);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[UsuarioProvider] Falha ao carregar usuários: ") + QString::fromUtf8(e.what()));
+  }
+  carregando_ = false;
+  emit changed();
+}
+
+bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario) {
+  carregando_ = true;
+  emit changed();
+  try {
+    UsuarioModel u = usuario;
+    if (u.empresaId.isEmpty()) {
+      u.empresaId = (usuarioLogado_ && !usuarioLogado_->empresaId.isEmpty()) ? usuarioLogado_->empresaId
+                    : !empresaAtualId_.isEmpty()                             ? empresaAtualId_
+                                                                             : UsuarioRepository::kEmpresaPadrao;
+    }
+    if (repository_->getById(u.id))
+      repository_->update(u);
+    else
+      repository_->insert(u);
+    if (usuarioLogado_ && usuarioLogado_->id == u.id) {
+      if (auto fresco = repository_->getById(u.id)) usuarioLogado_ = fresco;
+    }
+    AutorizacaoService::instance().invalidateCache(u.id);
+    carregarUsuarios(empresaAtualId_);
+  } catch (...) {
+    carregando_ = false;
+    emit changed();
+    throw;
+  }
+  carregando_ = false;
+  emit changed();
+  return true;
+}
+
+void UsuarioProvider::tornarAtual(const UsuarioModel& usuario) {
+  usuarioLogado_ = usuario;
+  empresaAtualId_ = usuario.empresaId;
+  const QString filial = usuario.filialId();
+  AuditContext::setUsuario(usuario.empresaId.isEmpty() ? std::nullopt : std::optional<QString>(usuario.empresaId),
+                           filial.isEmpty() ? std::nullopt : std::optional<QString>(filial), usuario.id, usuario.nome);
+  AutorizacaoService::instance().invalidateCache(usuario.id);
+  try {
+    SessionManagerService::instance().iniciarSessao(usuario, filial);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[UsuarioProvider] Sessão de login não iniciada: ") + QString::fromUtf8(e.what()));
+  }
+  emit changed();
+}
+
+void UsuarioProvider::selecionarUsuarioDireto(const UsuarioModel& usuario) { tornarAtual(usuario); }
+
+void UsuarioProvider::trocarUsuarioLogado(const UsuarioModel& usuario, const QString& senha,
+                                          std::function<void(bool)> done) {
+  const QString armazenada = !usuario.passwordHash.isEmpty() ? usuario.passwordHash : usuario.senha;
+  QPointer<UsuarioProvider> self(this);
+  runInBackground<bool>(
+      this, [senha, armazenada] { return PasswordSecurityService::instance().verifyPassword(senha, armazenada); },
+      [self, usuario, done](bool ok, std::exception_ptr) {
+        if (!self) return;
+        if (ok) {
+          const QString empresa = usuario.empresaId.isEmpty() ? UsuarioRepository::kEmpresaPadrao : usuario.empresaId;
+          try {
+            ok = !SessionManagerService::instance().verificarBloqueioAcesso(empresa, usuario.filialId(), usuario.id);
+          } catch (...) {
+            ok = false;
+          }
+        }
+        if (ok)
+          self->tornarAtual(usuario);
+        else
+          emit self->changed();
+        if (done) done(ok);
+      });
+}
+
+void UsuarioProvider::logout() {
+  usuarioLogado_.reset();
+  empresaAtualId_.clear();
+  AuditContext::clear();
+  AutorizacaoService::instance().invalidateCache();
+  try {
+    SessionManagerService::instance().encerrarSessao();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[UsuarioProvider] Falha ao encerrar a sessão: ") + QString::fromUtf8(e.what()));
+  }
+  emit changed();
+}
+
+void UsuarioProvider::atualizarFotoPerfil(const QString& fotoPath) {
+  if (!usuarioLogado_) return;
+  repository_->updateFoto(usuarioLogado_->id, fotoPath);
+  usuarioLogado_ = fotoPath.isNull() ? usuarioLogado_->copyWith({.limparFoto = true})
+                                     : usuarioLogado_->copyWith({.fotoPath = fotoPath});
+  emit changed();
+}
+
+std::optional<UsuarioAtualResumo> UsuarioProvider::usuarioAtual() const {
+  if (!usuarioLogado_) return std::nullopt;
+  UsuarioAtualResumo r;
+  r.id = usuarioLogado_->id;
+  r.nome = usuarioLogado_->nome;
+  if (!usuarioLogado_->empresaId.isEmpty()) r.empresaId = usuarioLogado_->empresaId;
+  r.somentePdv = usuarioLogado_->somentePdv;
+  return r;
+}

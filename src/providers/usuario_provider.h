@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/usuario_model.h"
+#include "providers/app_state_holder.h"
+#include "providers/shell_holder_roles.h"
+
+class UsuarioRepository;
+
+// Who is logged in on this terminal, the users of the current company, and the user
+// changes that keep the audit context, the permission cache and the login session in step.
+class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(UsuarioProvider)
+
+ public:
+  explicit UsuarioProvider(std::shared_ptr<UsuarioRepository> repository = {}, QObject* parent = nullptr);
+  ~UsuarioProvider() override;
+
+  const std::optional<UsuarioModel>& usuarioLogado() const { return usuarioLogado_; }
+  const QList<UsuarioModel>& usuarios() const { return usuarios_; }
+  bool carregando() const { return carregando_; }
+
+  bool podeAcessar(const QString& modulo) const;
+  bool podeAcao(const QString& acao) const;
+  // On refusal calls `avisar` with the popup's title and text and returns false.
+  bool verificarOuAvisar(const QString& acao, const QString& descricao,
+                         const std::function<void(const QString& titulo, const QString& mensagem)>& avisar) const;
+
+  void carregarUsuarios(const QString& empresaId);
+  // Throws the repository's failure (duplicate login, last administrator...).
+  bool salvarUsuario(const UsuarioModel& usuario);
+  void selecionarUsuarioDireto(const UsuarioModel& usuario);
+  // The password is checked on a worker; `done` runs on this object's thread.
+  void trocarUsuarioLogado(const UsuarioModel& usuario, const QString& senha, std::function<void(bool)> done);
+  void atualizarFotoPerfil(const QString& fotoPath);
+
+  // SessaoDeUsuario
+  std::optional<UsuarioAtualResumo> usuarioAtual() const override;
+  void carregarUsuarios() override { carregarUsuarios(QString()); }
+  void logout() override;
+
+ private:
+  void tornarAtual(const UsuarioModel& usuario);
+
+  std::shared_ptr<UsuarioRepository> repository_;
+  QList<UsuarioModel> usuarios_;
+  std::optional<UsuarioModel> usuarioLogado_;
+  QString empresaAtualId_;
+  bool carregando_ = false;
+};

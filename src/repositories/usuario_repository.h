@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/usuario_model.h"
+
+class Database;
+class DatabaseExecutor;
+
+// `usuarios` and the user's relation tables. Every user returned is hydrated: profiles
+// with their codes, scopes, exceptions and effective permissions.
+class UsuarioRepository {
+ public:
+  static inline const QString kEmpresaPadrao = QStringLiteral("empresa-principal");
+
+  UsuarioRepository();  // the process-wide database
+  explicit UsuarioRepository(std::shared_ptr<Database> database);
+
+  QList<UsuarioModel> getAll(const QString& empresaId = {}) const;
+  std::optional<UsuarioModel> getById(const QString& id) const;
+  QList<UsuarioModel> getCandidatesByLogin(const QString& login) const;
+  std::optional<UsuarioModel> getByLogin(const QString& login) const;
+  std::optional<UsuarioModel> getByLoginNoContextoEmpresa(const QString& documento, const QString& empresaId,
+                                                          const QString& login, const QString& tenantId = {}) const;
+  int insert(const UsuarioModel& usuario);
+  int update(const UsuarioModel& usuario);
+  void updateFoto(const QString& id, const QString& fotoPath);
+  // Only the stored password columns (the upgrade of a weak form).
+  void updateSenha(const QString& id, const QString& passwordHash);
+
+ private:
+  std::shared_ptr<Database> db() const;
+  UsuarioModel hydrate(DatabaseExecutor& db, const QVariantMap& row) const;
+  void syncUserRelations(DatabaseExecutor& tx, const UsuarioModel& u) const;
+  void verificarUltimoAdministrador(DatabaseExecutor& db, const QString& userId, const QString& empresaId) const;
+  void verificarUnicidade(DatabaseExecutor& db, const UsuarioModel& u, bool update) const;
+
+  std::shared_ptr<Database> database_;
+};

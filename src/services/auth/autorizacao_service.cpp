@@ -1,0 +1,63 @@
+#include "services/auth/autorizacao_service.h"
+
+#include "models/usuario_model.h"
+#include "repositories/usuario_repository.h"
+
+AutorizacaoService& AutorizacaoService::instance() {
+  static AutorizacaoService service;
+  return service;
+}
+
+AutorizacaoService::AutorizacaoService() : repository_(std::make_unique<UsuarioRepository>()) {}
+AutorizacaoService::~AutorizacaoService() = default;
+
+void AutorizacaoService::setDatabase(std::shared_ptr<Database> database) {
+  std::lock_guard lock(mutex_);
+  repository_ =
+      database ? std::make_unique<UsuarioRepository>(std::move(database)) : std::make_unique<UsuarioRepository>();
+}
+
+void AutorizacaoService::invalidateCache(const QString& userId) {
+  std::lock_guard lock(mutex_);
+  if (userId.isEmpty())
+    cache_.clear();
+  else
+    cache_.remove(userId);
+}
+
+AuthorizationDecision AutorizacaoService::can(const std::optional<SecurityContext>&, const QString& code,
+                                              const UsuarioModel& u) const {
+  const QString efetivo = UsuarioModel::legacyAcaoToCode().value(code, code);
+  if (!u.ativo)
+    return AuthorizationDecision::deny(QStringLiteral("Sua conta de usuário está inativa. Contate o administrador."));
+  if (u.isBloqueado()) {
+    return AuthorizationDecision::deny(
+        QStringLiteral("Conta temporariamente bloqueada. Aguarde alguns minutos antes de tentar novamente."));
+  }
+  // scopes admit every request here; stores are restricted where they are chosen
+  for (const UsuarioPermissaoExcecaoModel& e : u.overrides) {
+    if (e.permissionCode != efetivo && e.permissionCode != code) continue;
+    if (e.effect == OverrideEffect::DENY) {
+      return AuthorizationDecision::deny(
+          QStringLiteral("Você possui uma restrição específica que impede executar esta ação (") +
+          (e.motivo.isEmpty() ? efetivo : e.motivo) + QStringLiteral(")."));
+    }
+    return AuthorizationDecision::allow();
+  }
+  if (u.isAdmin) return AuthorizationDecision::allow();
+
+  std::optional<PermissoesEfetivasModel> efetivas = u.effectivePermissions;
+  if (!efetivas) {
+    std::optional<UsuarioModel> relido;
+    {
+      std::lock_guard lock(mutex_);
+      relido = repository_->getById(u.id);
+    }
+    if (relido) efetivas = relido->effectivePermissions;
+  }
+  if (efetivas && (efetivas->can(efetivo) || efetivas->can(code)))
+    return AuthorizationDecision::allow(std::nullopt, efetivas->parameters);
+  if (u.acoesPermitidas.contains(efetivo) || u.acoesPermitidas.contains(code)) return AuthorizationDecision::allow();
+  return AuthorizationDecision::deny(QStringLiteral("Você não possui a permissão \"") + efetivo +
+                                     QStringLiteral("\" para realizar esta operação."));
+}

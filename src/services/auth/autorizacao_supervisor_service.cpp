@@ -1,0 +1,159 @@
+#include "services/auth/autorizacao_supervisor_service.h"
+
+#include "core/audit/audit_details.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "models/usuario_model.h"
+#include "repositories/audit_log_repository.h"
+#include "repositories/autorizacao_supervisor_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
+#include "services/auth/password_security_service.h"
+
+namespace {
+
+QString umaCasa(double v) { return QString::number(v, 'f', 1); }
+
+SupervisorAuthorizationResult recusa(const QString& m) { return {false, m, std::nullopt}; }
+
+void auditar(const QString& evento, const QString& texto, const UsuarioModel& solicitante,
+             const std::optional<AuditDetails>& detalhes = std::nullopt,
+             const std::optional<QString>& entidadeTipo = std::nullopt,
+             const std::optional<QString>& entidadeId = std::nullopt) {
+  AuditLogEventOptions o;
+  o.usuarioId = solicitante.id;
+  o.usuarioNome = solicitante.nome;
+  o.empresaId = solicitante.empresaId.isEmpty() ? std::nullopt : std::optional<QString>(solicitante.empresaId);
+  o.detalhes = detalhes;
+  o.entidadeTipo = entidadeTipo;
+  o.entidadeId = entidadeId;
+  AuditLogRepository().logEvent(evento, texto, o);
+}
+
+}  // namespace
+
+AutorizacaoSupervisorService& AutorizacaoSupervisorService::instance() {
+  static AutorizacaoSupervisorService service;
+  return service;
+}
+
+const QStringList& AutorizacaoSupervisorService::senhasMestras() {
+  static const QStringList lista{QStringLiteral("1234"), QStringLiteral("admin"), QStringLiteral("123456"),
+                                 QStringLiteral("senha123"), QStringLiteral("master")};
+  return lista;
+}
+
+SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedido& p,
+                                                                      const UsuarioModel& solicitante) const {
+  const auto& pss = PasswordSecurityService::instance();
+  const QString login = p.supervisorLogin.trimmed();
+  const bool loginAdmin = login.toLower() == QLatin1String("admin");
+
+  if (senhasMestras().contains(p.senha.trimmed().toLower()) && !loginAdmin) {
+    auditar(QStringLiteral("SUPERVISOR_AUTH_MASTER_PWD_BLOCKED"),
+            QStringLiteral("Tentativa de uso de senha mestra universal proibida"), solicitante,
+            AuditDetails{{QStringLiteral("solicitante"), solicitante.login},
+                         {QStringLiteral("permissao"), p.permissaoCodigo},
+                         {QStringLiteral("operacao"), p.operacao}});
+    return recusa(
+        QStringLiteral("Senhas mestras universais não são aceitas. Utilize as credenciais reais do Supervisor."));
+  }
+
+  UsuarioRepository repo;
+  std::optional<UsuarioModel> sup = repo.getByLogin(login);
+  if (!sup) {
+    auditar(QStringLiteral("SUPERVISOR_AUTH_FAILED_USER_NOT_FOUND"),
+            QStringLiteral("Supervisor não encontrado: ") + login, solicitante);
+    return recusa(QStringLiteral("Usuário supervisor não encontrado ou incorreto."));
+  }
+  if (!sup->effectivePermissions) {
+    if (auto relido = repo.getById(sup->id)) sup = relido;
+  }
+  if (!sup->ativo) return recusa(QStringLiteral("O usuário supervisor está inativo no sistema."));
+
+  const QString armazenada = !sup->passwordHash.isEmpty() ? sup->passwordHash : sup->senha;
+  const QString digitada = p.senha.trimmed();
+  const bool propria = pss.verifyPassword(digitada, armazenada);
+  bool aceita = propria;
+  if (!aceita && loginAdmin) {
+    const QString emergencia = ConfiguracaoRepository().get(QStringLiteral("senha_emergencia"));
+    aceita = !emergencia.trimmed().isEmpty() && pss.verifyPassword(digitada, emergencia);
+  }
+  if (!aceita) {
+    auditar(QStringLiteral("SUPERVISOR_AUTH_FAILED_WRONG_PASSWORD"),
+            QStringLiteral("Senha do supervisor incorreta para ") + login, solicitante);
+    return recusa(QStringLiteral("Senha do supervisor incorreta."));
+  }
+
+  if (propria && (pss.needsRehash(armazenada) || !sup->senha.isEmpty())) {
+    try {
+      repo.updateSenha(sup->id, pss.hashPassword(digitada));
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[SECURITY] Falha ao atualizar o hash da senha do supervisor: ") +
+                QString::fromUtf8(e.what()));
+    }
+  }
+
+  const AuthorizationDecision d = AutorizacaoService::instance().can(p.context, p.permissaoCodigo, *sup);
+  if (!d.allowed) {
+    return recusa(QStringLiteral("O usuário informado (") + sup->nome +
+                  QStringLiteral(") não possui a permissão necessária (") + p.permissaoCodigo + QStringLiteral(")."));
+  }
+
+  if (p.valorSolicitado && !p.parametroChave.isEmpty() && !sup->isAdmin) {
+    QVariantMap params = !d.parameters.isEmpty()
+                             ? d.parameters
+                             : (sup->effectivePermissions ? sup->effectivePermissions->parameters : QVariantMap());
+    if (!params.contains(p.parametroChave)) {
+      for (const CargoModel& r : sup->roles)
+        if (r.ativo && r.parametros.contains(p.parametroChave))
+          params.insert(p.parametroChave, r.parametros.value(p.parametroChave));
+    }
+    std::optional<double> limite;
+    if (params.contains(p.parametroChave)) {
+      limite = params.value(p.parametroChave).toDouble();
+    } else if (p.parametroChave == QLatin1String("max_sale_discount_percent") ||
+               p.parametroChave == QLatin1String("max_item_discount_percent")) {
+      limite = params.contains(QStringLiteral("max_discount_percent"))
+                   ? params.value(QStringLiteral("max_discount_percent")).toDouble()
+                   : 15.0;
+    } else if (p.parametroChave == QLatin1String("max_withdrawal_amount") ||
+               p.parametroChave == QLatin1String("max_supply_amount")) {
+      limite = 5000.0;
+    }
+    if (limite && *p.valorSolicitado - *limite > 0.001) {
+      auditar(QStringLiteral("SUPERVISOR_AUTH_INSUFFICIENT_LIMIT"),
+              QStringLiteral("Tentativa de autorização com limite do supervisor insuficiente"), solicitante,
+              AuditDetails{{QStringLiteral("supervisor"), sup->login},
+                           {QStringLiteral("parametro"), p.parametroChave},
+                           {QStringLiteral("valor_solicitado"), *p.valorSolicitado},
+                           {QStringLiteral("limite_supervisor"), *limite}});
+      return recusa(QStringLiteral("O limite do supervisor (") + umaCasa(*limite) +
+                    QStringLiteral("%) é insuficiente para autorizar o valor solicitado (") +
+                    umaCasa(*p.valorSolicitado) + QStringLiteral("%)."));
+    }
+  }
+
+  AutorizacaoSupervisorModel a;
+  a.id = UuidUtil::v7();
+  a.solicitanteId = solicitante.id;
+  a.solicitanteNome = solicitante.nome;
+  a.autorizadorId = sup->id;
+  a.autorizadorNome = sup->nome;
+  a.permissaoCodigo = p.permissaoCodigo;
+  a.operacao = p.operacao;
+  a.motivo = p.motivo.trimmed().isEmpty() ? QStringLiteral("Autorização concedida no balcão") : p.motivo.trimmed();
+  a.criadoEm = QDateTime::currentDateTimeUtc();
+  a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
+  AutorizacaoSupervisorRepository().insert(a);
+  auditar(QStringLiteral("SUPERVISOR_AUTHORIZATION"), a.motivo, solicitante,
+          AuditDetails{{QStringLiteral("autorizador_id"), a.autorizadorId},
+                       {QStringLiteral("autorizador_nome"), a.autorizadorNome},
+                       {QStringLiteral("permissao_codigo"), a.permissaoCodigo},
+                       {QStringLiteral("operacao"), a.operacao},
+                       {QStringLiteral("documento_id"), QVariant()},
+                       {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
+          QStringLiteral("AUTHORIZATION"), a.id);
+  return {true, QString(), a};
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "models/autorizacao_supervisor_model.h"
+#include "services/auth/authorization_decision.h"
+
+class UsuarioModel;
+
+struct SupervisorAuthorizationResult {
+  bool success = false;
+  QString message;  // null on success
+  std::optional<AutorizacaoSupervisorModel> autorizacao;
+};
+
+// A supervisor authorises, on the operator's terminal, what the operator may not do
+// alone. Blocking (the password derivation): call it from a worker.
+class AutorizacaoSupervisorService {
+ public:
+  static AutorizacaoSupervisorService& instance();
+
+  struct Pedido {
+    std::optional<SecurityContext> context;
+    QString motivo;  // null or blank: the default reason
+    QString operacao;
+    QString parametroChave;  // null: no limit key
+    QString permissaoCodigo;
+    QString supervisorLogin;
+    QString senha;
+    std::optional<double> valorSolicitado;
+  };
+  SupervisorAuthorizationResult autorizar(const Pedido& pedido, const UsuarioModel& solicitante) const;
+
+  // Short, common passwords people try as universal master passwords.
+  static const QStringList& senhasMestras();
+
+ private:
+  AutorizacaoSupervisorService() = default;
+};

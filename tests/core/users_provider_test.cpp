@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "auth_test_fixture.h"
+#include "providers/usuario_provider.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/password_security_service.h"
+#include "services/session/session_manager_service.h"
+
+TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
+  db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+  SessionManagerService::instance().setIntervalos(60000, 60000);
+  UsuarioProvider provider;
+  EXPECT_FALSE(provider.podeAcessar("pdv"));
+  QString aviso;
+  EXPECT_FALSE(provider.verificarOuAvisar("abrir_gaveta", "abrir a gaveta",
+                                          [&aviso](const QString&, const QString& m) { aviso = m; }));
+  EXPECT_TRUE(aviso.startsWith(QString::fromUtf8("O usuário \"Atual\" não possui permissão para abrir a gaveta.\n")));
+
+  UsuarioModel ana({}, "Ana", "ana", "", "Caixa", false);
+  ana.passwordHash = PasswordSecurityService::instance().hashPassword("segredo-ana");
+  ana.acoesPermitidas = {"abrir_gaveta"};
+  provider.salvarUsuario(ana);
+  ASSERT_EQ(provider.usuarios().size(), 1);
+  const UsuarioModel salvo = provider.usuarios().first();
+  EXPECT_THROW(provider.salvarUsuario(UsuarioModel({}, "Outra", "ANA", "", "Caixa", false)), AppException);
+  EXPECT_FALSE(provider.carregando());
+
+  std::optional<bool> r;
+  provider.trocarUsuarioLogado(salvo, "errada", [&r](bool ok) { r = ok; });
+  QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);
+  EXPECT_FALSE(*r);
+  EXPECT_FALSE(provider.usuarioLogado().has_value());
+  EXPECT_FALSE(SessionManagerService::instance().sessaoAtual().has_value());
+
+  r.reset();
+  provider.trocarUsuarioLogado(salvo, " segredo-ana ", [&r](bool ok) { r = ok; });
+  QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);
+  EXPECT_TRUE(*r);
+  ASSERT_TRUE(provider.usuarioLogado().has_value());
+  EXPECT_TRUE(provider.podeAcao("abrir_gaveta"));
+  EXPECT_EQ(AuditContext::current().usuarioId().value_or(""), salvo.id);
+  EXPECT_TRUE(SessionManagerService::instance().sessaoAtual().has_value());
+
+  // a block on the user refuses the switch like a wrong password
+  const QString agora = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+  db()->insert("access_blocks", {{"id", "b"},
+                                 {"empresa_id", "empresa-principal"},
+                                 {"usuario_id", salvo.id},
+                                 {"scope", "USER"},
+                                 {"reason", "x"},
+                                 {"starts_at", agora},
+                                 {"enabled", 1},
+                                 {"created_by", "ADMIN"},
+                                 {"created_at", agora},
+                                 {"updated_at", agora}});
+  r.reset();
+  provider.trocarUsuarioLogado(salvo, "segredo-ana", [&r](bool ok) { r = ok; });
+  QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);
+  EXPECT_FALSE(*r);
+  EXPECT_TRUE(provider.usuarioLogado().has_value());
+
+  provider.logout();
+  EXPECT_FALSE(provider.usuarioLogado().has_value());
+  EXPECT_FALSE(SessionManagerService::instance().sessaoAtual().has_value());
+  EXPECT_FALSE(AuditContext::current().usuarioId().has_value());
+}
