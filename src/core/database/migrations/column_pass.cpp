@@ -167,7 +167,6 @@ void garantirEstruturaCancelamento(DatabaseExecutor&) {}              // cancell
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor&) {}  // terminal settings
 void garantirEstruturaNotificacoes(DatabaseExecutor&) {}              // notifications
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor&) {}          // fees and surcharges
-void garantirEstruturaMonitorSessoes(DatabaseExecutor&) {}            // session monitor (users feature)
 void reconciliarTotaisCaixasAbertos(DatabaseExecutor&) {}             // cash register feature
 
 }  // namespace DatabaseMigrations
