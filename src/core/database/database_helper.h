@@ -3,6 +3,7 @@
 #include "core/database/interfaces/database_executor.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 #include <mutex>
@@ -42,6 +43,12 @@ class DatabaseHelper {
   // transaction at the current schema version, PRAGMAs, indexes, the column pass, then
   // the post-open guards and default data (their failures logged and ignored).
   static std::shared_ptr<SqliteDatabase> openLocal(const QString& path);
+
+  // Wipes the previous company's business data for a new company, in one transaction with
+  // foreign keys off: stores the given settings (values already in their stored form),
+  // updates the company row, makes sure an administrator exists, then reseeds the default
+  // rows. Throws when the wipe fails (nothing of it stays).
+  void limparDadosParaNovaEmpresa(const QVariantMap& configuracoes);
 
   // Tests point the helper at their own file.
   void setDatabaseFilePathForTests(const QString& path);

@@ -1,97 +1,691 @@
 #include "screens/login/login_screen.h"
 
-#include "core/utils/app_info.h"
+#include "core/audit/audit_context.h"
+#include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
-#include "screens/admin_shared_widgets/session_notices.h"
+#include "core/utils/mask_utils.h"
+#include "core/utils/run_in_background.h"
+#include "core/widgets/app_dialog.h"
+#include "providers/app_state_registry.h"
+#include "providers/configuracao_provider.h"
+#include "providers/usuario_provider.h"
+#include "screens/login/login_popup.h"
+#include "screens/login/login_side_panel.h"
+#include "screens/login/recuperar_senha_modal.h"
+#include "screens/main_layout/main_layout.h"
+#include "screens/sync/primeiro_acesso_sync_screen.h"
+#include "services/auth/central_server_json_client.h"
+#include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/empresa/empresa_configuracoes_hooks.h"
+#include "services/session/session_manager_service.h"
+#include "services/sync/sync_bootstrap_service.h"
+#include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
 
+#include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QHostInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
-LoginScreen::LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, QWidget* parent)
-    : QWidget(parent), modoPdvCaixa_(modoPdvCaixa), trocarEmpresa_(trocarEmpresa) {
-  setObjectName(QStringLiteral("LoginScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("QWidget#LoginScreen { background:#F8FAFC; }"));
+namespace {
 
-  auto* card = new QWidget(this);
-  card->setObjectName(QStringLiteral("loginCard"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setFixedWidth(420);
-  card->setStyleSheet(
-      QStringLiteral("QWidget#loginCard { background:#FFFFFF; border:1px solid #E2E8F0; border-radius:16px; }"));
-  auto* c = new QVBoxLayout(card);
-  c->setContentsMargins(32, 32, 32, 28);
-  c->setSpacing(14);
+QPointer<AppStateRegistry> g_registroPadrao;
 
-  auto* brand = new QHBoxLayout;
-  brand->setSpacing(12);
-  brand->addWidget(buildProductIcon(44, card));
-  auto* names = new QVBoxLayout;
-  names->setSpacing(0);
-  auto* product = new QLabel(AppInfo::productName(), card);
-  product->setObjectName(QStringLiteral("appProductName"));
-  product->setStyleSheet(QStringLiteral("font-size:22px; font-weight:bold; color:#0F172A;"));
-  auto* slogan = new QLabel(QStringLiteral("Gestão comercial e PDV"), card);
-  slogan->setStyleSheet(QStringLiteral("font-size:13px; color:#64748B;"));
-  names->addWidget(product);
-  names->addWidget(slogan);
-  brand->addLayout(names, 1);
-  c->addLayout(brand);
+const QStringList kEtapas{QStringLiteral("acesso"),     QStringLiteral("computador"),    QStringLiteral("produtos"),
+                          QStringLiteral("clientes"),   QStringLiteral("estoque"),       QStringLiteral("vendas"),
+                          QStringLiteral("financeiro"), QStringLiteral("configuracoes"), QStringLiteral("finalizando")};
 
-  if (modoPdvCaixa_) {
-    auto* badge = new QLabel(QStringLiteral("Modo Frente de Caixa (PDV)"), card);
-    badge->setObjectName(QStringLiteral("loginModoPdv"));
-    badge->setStyleSheet(QStringLiteral(
-        "background:#ECFDF5; color:#047857; border:1px solid #A7F3D0; border-radius:8px; padding:6px 10px; "
-        "font-weight:bold; font-size:12px;"));
-    c->addWidget(badge);
-  }
+QString digitos(const QString& t) { return PrimeiroAcessoService::digitos(t); }
 
-  const auto caption = [card](const QString& t) {
-    auto* l = new QLabel(t, card);
-    l->setStyleSheet(QStringLiteral("font-size:12px; font-weight:600; color:#64748B;"));
-    return l;
-  };
-  c->addSpacing(4);
-  c->addWidget(caption(QStringLiteral("Usuário")));
-  usuario_ = new QLineEdit(card);
-  usuario_->setObjectName(QStringLiteral("loginUsuario"));
-  usuario_->setPlaceholderText(QStringLiteral("Seu login"));
-  c->addWidget(usuario_);
-  c->addWidget(caption(QStringLiteral("Senha")));
-  senha_ = new QLineEdit(card);
-  senha_->setObjectName(QStringLiteral("loginSenha"));
-  senha_->setEchoMode(QLineEdit::Password);
-  senha_->setPlaceholderText(QStringLiteral("Sua senha"));
-  c->addWidget(senha_);
-  connect(usuario_, &QLineEdit::returnPressed, senha_, qOverload<>(&QWidget::setFocus));
-  connect(senha_, &QLineEdit::returnPressed, this, &LoginScreen::entrar);
-
-  aviso_ = new QLabel(card);
-  aviso_->setObjectName(QStringLiteral("loginAviso"));
-  aviso_->setWordWrap(true);
-  aviso_->setStyleSheet(QStringLiteral("color:#B45309; font-size:13px;"));
-  aviso_->hide();
-  c->addWidget(aviso_);
-
-  auto* entrarButton = AppButton::primary(
-      QStringLiteral("Entrar"), [this] { entrar(); }, card);
-  entrarButton->setObjectName(QStringLiteral("loginEntrar"));
-  entrarButton->setFullWidth(true);
-  c->addSpacing(6);
-  c->addWidget(entrarButton);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->addStretch();
-  outer->addWidget(card, 0, Qt::AlignHCenter);
-  outer->addStretch();
+QLabel* rotulo(const QString& texto, const QString& estilo, QWidget* parent) {
+  auto* l = new QLabel(texto, parent);
+  l->setWordWrap(true);
+  l->setStyleSheet(estilo);
+  return l;
 }
 
-void LoginScreen::entrar() {
-  Log::warn(QStringLiteral("[Login] Autenticação indisponível nesta versão."));
-  aviso_->setText(QStringLiteral("Login indisponível nesta versão: o cadastro de usuários ainda não foi instalado."));
-  aviso_->show();
+QLineEdit* campo(const QString& nome, const QString& hint, QWidget* parent, bool senha = false) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(nome);
+  e->setPlaceholderText(hint);
+  e->setMinimumHeight(42);
+  if (senha) e->setEchoMode(QLineEdit::Password);
+  e->setStyleSheet(
+      QStringLiteral("QLineEdit { background:white; border:1px solid #CBD5E1; border-radius:8px; "
+                     "padding:0 12px; font-size:14px; } QLineEdit:focus { border:2px solid #2563EB; }"));
+  return e;
+}
+
+QPushButton* link(const QString& nome, const QString& texto, QWidget* parent) {
+  auto* b = new QPushButton(texto, parent);
+  b->setObjectName(nome);
+  b->setFlat(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { border:none; color:#2563EB; font-size:13px; font-weight:600; "
+                     "background:transparent; padding:2px; } QPushButton:hover { color:#1D4ED8; }"));
+  return b;
+}
+
+QPushButton* cartao(const QString& nome, const QString& titulo, const QString& descricao, const QString& badge,
+                    const QString& corBadge, bool recomendado, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(nome);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(74);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { text-align:left; background:%1; border:1px solid %2; border-radius:12px; "
+                     "padding:0; } QPushButton:hover { background:#F1F5F9; }")
+          .arg(recomendado ? QStringLiteral("#EFF6FF") : QStringLiteral("white"),
+               recomendado ? QStringLiteral("#93C5FD") : QStringLiteral("#E2E8F0")));
+  auto* row = new QHBoxLayout(b);
+  row->setContentsMargins(16, 10, 14, 10);
+  auto* col = new QVBoxLayout;
+  col->setSpacing(3);
+  auto* tr = new QHBoxLayout;
+  auto* t = new QLabel(titulo, b);
+  t->setStyleSheet(QStringLiteral("font-weight:bold; font-size:14px; color:#0F172A; background:transparent;"));
+  t->setAttribute(Qt::WA_TransparentForMouseEvents);
+  tr->addWidget(t);
+  if (!badge.isEmpty()) {
+    auto* bd = new QLabel(badge, b);
+    bd->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bd->setStyleSheet(QStringLiteral("background:%1; color:white; border-radius:6px; padding:1px 6px; font-size:10px; "
+                                     "font-weight:bold;")
+                          .arg(corBadge));
+    tr->addWidget(bd);
+  }
+  tr->addStretch();
+  auto* d = new QLabel(descricao, b);
+  d->setWordWrap(true);
+  d->setAttribute(Qt::WA_TransparentForMouseEvents);
+  d->setStyleSheet(QStringLiteral("font-size:12px; color:#64748B; background:transparent;"));
+  col->addLayout(tr);
+  col->addWidget(d);
+  row->addLayout(col, 1);
+  auto* seta = new QLabel(recomendado ? QStringLiteral("→") : QStringLiteral("›"), b);
+  seta->setAttribute(Qt::WA_TransparentForMouseEvents);
+  seta->setStyleSheet(QStringLiteral("font-size:20px; color:%1; background:transparent;")
+                          .arg(recomendado ? QStringLiteral("#2563EB") : QStringLiteral("#94A3B8")));
+  row->addWidget(seta);
+  return b;
+}
+
+QWidget* caixaInfo(const QString& texto, const QString& fundo, const QString& cor, QWidget* parent) {
+  auto* l = rotulo(
+      texto,
+      QStringLiteral("background:%1; color:%2; border-radius:8px; padding:10px 12px; font-size:13px;").arg(fundo, cor),
+      parent);
+  return l;
+}
+
+QString hostName() {
+  const QString h = QHostInfo::localHostName();
+  return h.isEmpty() ? QStringLiteral("ESTE COMPUTADOR") : h;
+}
+
+}  // namespace
+
+void LoginScreen::definirRegistroPadrao(AppStateRegistry* registry) { g_registroPadrao = registry; }
+
+LoginScreen::LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, QWidget* parent)
+    : LoginScreen(modoPdvCaixa, trocarEmpresa, Dependencies{}, parent) {}
+
+LoginScreen::LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, Dependencies deps, QWidget* parent)
+    : QWidget(parent), modoPdvCaixa_(modoPdvCaixa), trocarEmpresa_(trocarEmpresa), deps_(std::move(deps)) {
+  setObjectName(QStringLiteral("LoginScreen"));
+  PrimeiroAcessoService::instalarTrocaDeEmpresa();
+  if (!deps_.registry) deps_.registry = g_registroPadrao.data();
+  cfg_ = deps_.configuracao;
+  if (!cfg_ && deps_.registry) cfg_ = deps_.registry->as<ConfiguracaoProvider>(HolderId::configuracao);
+  if (!cfg_) cfg_ = new ConfiguracaoProvider({}, this);
+  if (!deps_.servicoLogin) {
+    servicoProprio_ = std::make_unique<LoginFlowService>();
+    deps_.servicoLogin = servicoProprio_.get();
+  }
+  if (!deps_.verificarBloqueio) {
+    deps_.verificarBloqueio = [](const UsuarioModel& u) {
+      return SessionManagerService::instance().verificarBloqueioAcesso(
+          u.empresaId.isEmpty() ? QStringLiteral("empresa-principal") : u.empresaId, u.filialId(), u.id);
+    };
+  }
+  deps_.servicoLogin->setVerificarBloqueio(deps_.verificarBloqueio);
+  if (deps_.timeoutMs) deps_.servicoLogin->setTimeoutMs(*deps_.timeoutMs);
+  sync_ = deps_.sincronizacao ? deps_.sincronizacao : std::make_shared<SincronizacaoIndisponivel>();
+  if (!deps_.consultaPublica) {
+    QPointer<ConfiguracaoProvider> c(cfg_);
+    deps_.consultaPublica = [c](const QString& d) -> QVariantMap {
+      if (!c) throw std::runtime_error("configurações indisponíveis");
+      return c->consultarReceitaWS(d);
+    };
+  }
+  for (const QString& k : kEtapas) etapas_[k] = 0;
+  construir();
+  connect(&SystemUpdateService::instance(), &SystemUpdateService::changed, this, &LoginScreen::atualizarPainelLogin);
+}
+
+LoginScreen::~LoginScreen() = default;
+
+QString LoginScreen::baseUrl() const { return cfg_->obter(QString::fromLatin1(CentralServerJsonClient::kBaseUrlKey)); }
+
+bool LoginScreen::nomeTenant(const QString& nome) {
+  const QString n = nome.trimmed().toUpper();
+  return n.startsWith(QStringLiteral("TENANT-")) || n.startsWith(QStringLiteral("TENANT_"));
+}
+
+QString LoginScreen::formatarDocumentoCartao(const QString& cnpjCpf) {
+  if (cnpjCpf.trimmed().isEmpty() || nomeTenant(cnpjCpf)) return QStringLiteral("12.345.678/0001-90");
+  const QString d = digitos(cnpjCpf);
+  if (d.size() == 14)
+    return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
+  if (d.size() == 11) return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
+  return d.isEmpty() ? QStringLiteral("12.345.678/0001-90") : d;
+}
+
+QString LoginScreen::nomeEmpresaExibido() const {
+  for (const QString& n : {cfg_->obter(QStringLiteral("nome_fantasia")), cfg_->obter(QStringLiteral("razao_social")),
+                           cfg_->obter(QStringLiteral("nome_estabelecimento"))}) {
+    if (!n.trimmed().isEmpty() && !nomeTenant(n)) return n.trimmed();
+  }
+  return QStringLiteral("Empresa Exemplo Ltda");
+}
+
+QString LoginScreen::cnpjExibido() const { return formatarDocumentoCartao(cfg_->cnpjCpf()); }
+
+LoginFlowService::Contexto LoginScreen::contexto() const {
+  LoginFlowService::Contexto c;
+  c.temEmpresa = cfg_->temEmpresaConfigurada();
+  c.empresaTeste = cfg_->isEmpresaTeste();
+  c.cnpjDigitos = digitos(cfg_->cnpjCpf());
+  c.tenantId = cfg_->obter(QStringLiteral("saas_tenant_id"));
+  c.filialId = cfg_->obter(QStringLiteral("filial_id"));
+  c.senhaEmergencia = cfg_->obter(QStringLiteral("senha_emergencia"));
+  c.baseUrl = baseUrl();
+  return c;
+}
+
+// ---------------------------------------------------------------- layout
+
+void LoginScreen::construir() {
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("QWidget#LoginScreen { background:white; }"));
+  raiz_ = new QVBoxLayout(this);
+  raiz_->setContentsMargins(0, 0, 0, 0);
+  raiz_->setSpacing(0);
+
+  auto* topo = new QHBoxLayout;
+  topo->setContentsMargins(12, 8, 12, 0);
+  voltarAoLogin_ = link(QStringLiteral("loginVoltarAoLogin"), QStringLiteral("← Voltar ao Login"), this);
+  connect(voltarAoLogin_, &QPushButton::clicked, this, [this] { setViewMode(LoginViewMode::login); });
+  topo->addWidget(voltarAoLogin_);
+  topo->addStretch();
+  auto janela = [this, topo](const QString& nome, const QString& texto, const QString& tip, std::function<void()> f) {
+    auto* b = new QPushButton(texto, this);
+    b->setObjectName(nome);
+    b->setToolTip(tip);
+    b->setFixedSize(32, 28);
+    b->setFlat(true);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { border:none; color:#475569; font-size:15px; } "
+                       "QPushButton:hover { background:#F1F5F9; border-radius:6px; }"));
+    connect(b, &QPushButton::clicked, this, std::move(f));
+    topo->addWidget(b);
+  };
+  janela(QStringLiteral("loginTelaCheia"), QStringLiteral("⛶"), QStringLiteral("Tela Cheia (F11)"), [this] {
+    QWidget* w = window();
+    if (w->isFullScreen())
+      w->showMaximized();
+    else
+      w->showFullScreen();
+  });
+  janela(QStringLiteral("loginMinimizar"), QStringLiteral("—"), QStringLiteral("Minimizar"),
+         [this] { window()->showMinimized(); });
+  janela(QStringLiteral("loginFechar"), QStringLiteral("✕"), QStringLiteral("Fechar"), [this] {
+    if (window() != this) window()->close();
+  });
+  raiz_->addLayout(topo);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea { background:white; } QScrollArea > QWidget > QWidget { background:white; }"));
+  auto* fundo = new QWidget(scroll);
+  auto* centro = new QHBoxLayout(fundo);
+  centro->setContentsMargins(16, 8, 16, 16);
+  corpo_ = new QWidget(fundo);
+  corpo_->setMaximumWidth(1040);
+  split_ = new QBoxLayout(QBoxLayout::LeftToRight, corpo_);
+  split_->setSpacing(24);
+  painelLateral_ = new LoginSidePanel(corpo_);
+  divisor_ = new QFrame(corpo_);
+  divisor_->setStyleSheet(QStringLiteral("background:#E2E8F0;"));
+  views_ = new QStackedWidget(corpo_);
+  views_->addWidget(construirPainelLogin());
+  views_->addWidget(construirViewSemEmpresa());
+  views_->addWidget(construirViewWizard());
+  views_->addWidget(construirViewCadastrar());
+  views_->addWidget(construirViewTrocar());
+  views_->addWidget(construirViewVincular());
+  split_->addWidget(painelLateral_, 1);
+  split_->addWidget(divisor_);
+  split_->addWidget(views_, 1);
+  centro->addStretch();
+  centro->addWidget(corpo_, 100);
+  centro->addStretch();
+  scroll->setWidget(fundo);
+  raiz_->addWidget(scroll, 1);
+  atualizarLayout();
+  setViewMode(LoginViewMode::login);
+}
+
+void LoginScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  atualizarLayout();
+}
+
+void LoginScreen::atualizarLayout() {
+  if (!split_) return;
+  const bool lado = width() >= 940;
+  split_->setDirection(lado ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (lado) {
+    divisor_->setFixedWidth(1);
+    divisor_->setMinimumHeight(0);
+    divisor_->setMaximumHeight(QWIDGETSIZE_MAX);
+  } else {
+    divisor_->setFixedHeight(1);
+    divisor_->setMinimumWidth(0);
+    divisor_->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+}
+
+void LoginScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (iniciado_) return;
+  iniciado_ = true;
+  QTimer::singleShot(0, this, &LoginScreen::carregarDadosIniciais);
+}
+
+void LoginScreen::carregarDadosIniciais() {
+  cfg_->carregarConfiguracoes();
+  SystemUpdateService::instance().verificarAtualizacoes(true);
+  if (!cfg_->temEmpresaConfigurada())
+    setViewMode(LoginViewMode::semEmpresa);
+  else
+    setViewMode(trocarEmpresa_ ? LoginViewMode::trocarEmpresa : LoginViewMode::login);
+  if (viewMode_ == LoginViewMode::login) login_->setFocus();
+}
+
+void LoginScreen::setViewMode(LoginViewMode mode) {
+  viewMode_ = mode;
+  views_->setCurrentIndex(static_cast<int>(mode));
+  voltarAoLogin_->setVisible(mode != LoginViewMode::login && cfg_->temEmpresaConfigurada());
+  painelLateral_->setVisible(mode != LoginViewMode::cadastrarEmpresa);
+  divisor_->setVisible(mode != LoginViewMode::cadastrarEmpresa);
+  atualizarPainelLogin();
+  atualizarWizard();
+  if (mode == LoginViewMode::trocarEmpresa) {
+    const QString nome = !cfg_->nomeFantasia().trimmed().isEmpty()  ? cfg_->nomeFantasia()
+                         : !cfg_->razaoSocial().trimmed().isEmpty() ? cfg_->razaoSocial()
+                                                                    : QStringLiteral("Empresa não configurada");
+    trocarNome_->setText(nome);
+    trocarDoc_->setText(MaskUtils::formatarComRotulo(cfg_->cnpjCpf()));
+  }
+  if (mode == LoginViewMode::vincularTerminal) codigoEmpresa_->setFocus();
+}
+
+// ---------------------------------------------------------------- login panel
+
+QWidget* LoginScreen::construirPainelLogin() {
+  auto* p = new QWidget(this);
+  p->setObjectName(QStringLiteral("loginPainel"));
+  auto* c = new QVBoxLayout(p);
+  c->setContentsMargins(16, 16, 16, 16);
+  c->setSpacing(10);
+  c->addWidget(rotulo(QStringLiteral("ACESSO AO SISTEMA"),
+                      QStringLiteral("font-size:20px; font-weight:800; color:#0F172A; letter-spacing:1px;"), p));
+
+  auto* card = new QFrame(p);
+  card->setStyleSheet(
+      QStringLiteral("QFrame { background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px; }"
+                     " QLabel { border:none; background:transparent; }"));
+  auto* cr = new QHBoxLayout(card);
+  // no emoji: not every Windows font has them
+  auto* ic = new QLabel(QStringLiteral("▦"), card);
+  ic->setFixedSize(36, 36);
+  ic->setAlignment(Qt::AlignCenter);
+  ic->setStyleSheet(QStringLiteral("background:#DBEAFE; color:#1D4ED8; border-radius:8px; font-size:18px;"));
+  auto* cc = new QVBoxLayout;
+  empresaNome_ = rotulo({}, QStringLiteral("font-weight:bold; font-size:14px; color:#0F172A;"), card);
+  empresaNome_->setObjectName(QStringLiteral("loginEmpresaNome"));
+  empresaNome_->setWordWrap(false);
+  empresaCnpj_ = rotulo({}, QStringLiteral("font-size:12px; color:#64748B;"), card);
+  empresaCnpj_->setObjectName(QStringLiteral("loginEmpresaCnpj"));
+  cc->addWidget(empresaNome_);
+  cc->addWidget(empresaCnpj_);
+  cr->addWidget(ic);
+  cr->addLayout(cc, 1);
+  c->addWidget(card);
+
+  caixaPdv_ = new QFrame(p);
+  caixaPdv_->setObjectName(QStringLiteral("loginCaixaPdv"));
+  caixaPdv_->setStyleSheet(
+      QStringLiteral("QFrame#loginCaixaPdv { background:#ECFDF5; border:1px solid #A7F3D0; border-radius:10px; }"));
+  auto* pr = new QHBoxLayout(caixaPdv_);
+  auto* pt = new QVBoxLayout;
+  pt->addWidget(rotulo(QStringLiteral("Modo Frente de Caixa (PDV)"), QStringLiteral("font-weight:bold; color:#047857;"),
+                       caixaPdv_));
+  pt->addWidget(rotulo(QStringLiteral("Acesso direto e exclusivo ao caixa de vendas"),
+                       QStringLiteral("font-size:12px; color:#065F46;"), caixaPdv_));
+  pr->addLayout(pt, 1);
+  auto* modoGeral = link(QStringLiteral("loginModoGeral"), QStringLiteral("Modo Geral"), caixaPdv_);
+  connect(modoGeral, &QPushButton::clicked, this, [this] {
+    modoPdvCaixa_ = false;
+    atualizarPainelLogin();
+  });
+  pr->addWidget(modoGeral);
+  c->addWidget(caixaPdv_);
+
+  caixaDemo_ =
+      caixaInfo(QStringLiteral("<b>Ambiente de Demonstração Ativo</b><br>Acesso padrão: Usuário: <b>admin</b>"),
+                QStringLiteral("#FFFBEB"), QStringLiteral("#92400E"), p);
+  caixaDemo_->setObjectName(QStringLiteral("loginCaixaDemo"));
+  c->addWidget(caixaDemo_);
+
+  login_ = campo(QStringLiteral("loginUsuario"), QStringLiteral("Usuário"), p);
+  senha_ = campo(QStringLiteral("loginSenha"), QStringLiteral("Senha"), p, true);
+  auto* olho = new QPushButton(QStringLiteral("👁"), senha_);
+  olho->setObjectName(QStringLiteral("loginMostrarSenha"));
+  olho->setFlat(true);
+  olho->setCursor(Qt::PointingHandCursor);
+  olho->setStyleSheet(QStringLiteral("border:none; background:transparent;"));
+  auto* sl = new QHBoxLayout(senha_);
+  sl->setContentsMargins(0, 0, 8, 0);
+  sl->addStretch();
+  sl->addWidget(olho);
+  connect(olho, &QPushButton::clicked, this, [this] {
+    senha_->setEchoMode(senha_->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+  });
+  connect(login_, &QLineEdit::returnPressed, senha_, qOverload<>(&QWidget::setFocus));
+  connect(senha_, &QLineEdit::returnPressed, this, [this] { executarLogin(); });
+  c->addWidget(login_);
+  c->addWidget(senha_);
+
+  erro_ = rotulo({},
+                 QStringLiteral("background:#FEF2F2; color:#B91C1C; border:1px solid #FECACA; border-radius:8px; "
+                                "padding:8px 10px; font-size:13px;"),
+                 p);
+  erro_->setObjectName(QStringLiteral("loginErro"));
+  erro_->hide();
+  c->addWidget(erro_);
+
+  auto* linha = new QHBoxLayout;
+  lembrar_ = new QCheckBox(QStringLiteral("Lembrar meu login"), p);
+  lembrar_->setObjectName(QStringLiteral("loginLembrar"));
+  lembrar_->setChecked(true);
+  auto* esqueceu = link(QStringLiteral("loginEsqueceuSenha"), QStringLiteral("Esqueceu a senha?"), p);
+  connect(esqueceu, &QPushButton::clicked, this, [this] { mostrarAjudaSenha(login_->text().trimmed()); });
+  linha->addWidget(lembrar_);
+  linha->addStretch();
+  linha->addWidget(esqueceu);
+  c->addLayout(linha);
+
+  entrar_ = AppButton::primary(
+      QStringLiteral("Entrar no Sistema"), [this] { executarLogin(); }, p);
+  entrar_->setObjectName(QStringLiteral("loginEntrar"));
+  entrar_->setFullWidth(true);
+  entrar_->setMinimumHeight(50);
+  c->addWidget(entrar_);
+
+  entrarDiretoPdv_ = new QPushButton(QStringLiteral("Entrar Direto no Caixa (PDV)"), p);
+  entrarDiretoPdv_->setObjectName(QStringLiteral("loginEntrarDiretoPdv"));
+  entrarDiretoPdv_->setMinimumHeight(44);
+  entrarDiretoPdv_->setCursor(Qt::PointingHandCursor);
+  entrarDiretoPdv_->setStyleSheet(
+      QStringLiteral("QPushButton { background:white; color:#047857; border:1px solid #10B981; "
+                     "border-radius:8px; font-weight:bold; } QPushButton:hover { background:#ECFDF5; }"));
+  connect(entrarDiretoPdv_, &QPushButton::clicked, this, [this] {
+    modoPdvCaixa_ = true;
+    atualizarPainelLogin();
+    if (!login_->text().isEmpty() && !senha_->text().isEmpty())
+      executarLogin();
+    else
+      login_->setFocus();
+  });
+  c->addWidget(entrarDiretoPdv_);
+
+  c->addWidget(rotulo(QStringLiteral("──────────  ou  ──────────"),
+                      QStringLiteral("color:#94A3B8; qproperty-alignment:AlignCenter;"), p));
+  auto* cards = new QHBoxLayout;
+  auto* cad = cartao(QStringLiteral("loginCadastrarEmpresa"), QStringLiteral("Cadastrar empresa"),
+                     QStringLiteral("Configurar nova empresa no PC"), {}, {}, false, p);
+  connect(cad, &QPushButton::clicked, this, [this] { setViewMode(LoginViewMode::cadastrarEmpresa); });
+  auto* sinc = cartao(QStringLiteral("loginSincronizarDados"), QStringLiteral("Sincronizar dados"),
+                      QStringLiteral("Baixar dados ou vincular terminal"), {}, {}, false, p);
+  connect(sinc, &QPushButton::clicked, this, [this] {
+    setViewMode(cfg_->temEmpresaConfigurada() && !cfg_->isEmpresaTeste() ? LoginViewMode::trocarEmpresa
+                                                                         : LoginViewMode::semEmpresa);
+  });
+  cards->addWidget(cad);
+  cards->addWidget(sinc);
+  c->addLayout(cards);
+
+  auto* rodape = new QHBoxLayout;
+  auto* suporte = link(QStringLiteral("loginSuporte"), QStringLiteral("🎧 Falar com o suporte"), p);
+  connect(suporte, &QPushButton::clicked, this, &LoginScreen::abrirSuporte);
+  rodape->addStretch();
+  rodape->addWidget(suporte);
+  rodape->addWidget(rotulo(QStringLiteral("|"), QStringLiteral("color:#CBD5E1;"), p));
+  rodape->addWidget(
+      rotulo(QStringLiteral("Balcora v2.6.68 • Build 192"), QStringLiteral("color:#94A3B8; font-size:12px;"), p));
+  rodape->addStretch();
+  c->addLayout(rodape);
+  c->addStretch();
+  return p;
+}
+
+void LoginScreen::atualizarPainelLogin() {
+  if (!empresaNome_) return;
+  empresaNome_->setText(nomeEmpresaExibido());
+  empresaCnpj_->setText(QStringLiteral("CNPJ: ") + cnpjExibido());
+  caixaPdv_->setVisible(modoPdvCaixa_);
+  caixaDemo_->setVisible(cfg_->isEmpresaTeste());
+  entrarDiretoPdv_->setVisible(!modoPdvCaixa_);
+  if (!isLoading_)
+    entrar_->setLabel(modoPdvCaixa_ ? QStringLiteral("Entrar no Caixa (PDV)") : QStringLiteral("Entrar no Sistema"));
+}
+
+void LoginScreen::setErro(const QString& msg) {
+  errorMessage_ = msg;
+  erro_->setText(QStringLiteral("⚠  ") + msg);
+  erro_->setVisible(!msg.isEmpty());
+}
+
+void LoginScreen::setLoading(bool loading) {
+  isLoading_ = loading;
+  entrar_->setLoading(loading);
+  entrar_->setActionEnabled(!loading);
+}
+
+// ---------------------------------------------------------------- login
+
+void LoginScreen::executarLogin(bool trocaEmpresaAplicada) {
+  if (!cfg_->temEmpresaConfigurada()) {
+    setViewMode(LoginViewMode::semEmpresa);
+    return;
+  }
+  const QString login = login_->text().trimmed();
+  const QString senha = senha_->text().trimmed();
+  if (login.isEmpty()) {
+    setErro(QStringLiteral("Por favor, digite seu usuário."));
+    login_->setFocus();
+    return;
+  }
+  if (senha.isEmpty()) {
+    setErro(QStringLiteral("Por favor, digite sua senha."));
+    senha_->setFocus();
+    return;
+  }
+  if (isLoading_) return;
+  setLoading(true);
+  setErro({});
+  const LoginFlowService::Contexto ctx = contexto();
+  LoginFlowService* servico = deps_.servicoLogin;
+  runInBackground<LoginFlowService::Resultado>(
+      this,
+      [servico, login, senha, ctx, trocaEmpresaAplicada] {
+        return servico->executar(login, senha, ctx, trocaEmpresaAplicada);
+      },
+      [this](LoginFlowService::Resultado r, std::exception_ptr e) {
+        if (e) {
+          r.tipo = LoginFlowService::Tipo::erro;
+          r.mensagem = QStringLiteral("Erro ao realizar login: ") + describeException(e);
+        }
+        aposLogin(r);
+      });
+}
+
+void LoginScreen::aposLogin(const LoginFlowService::Resultado& r) {
+  using T = LoginFlowService::Tipo;
+  if (r.tipo == T::sucesso && r.usuario) {
+    concluirLogin(*r.usuario);
+    return;
+  }
+  setLoading(false);
+  if (r.tipo == T::semEmpresa) {
+    setViewMode(LoginViewMode::semEmpresa);
+    return;
+  }
+  if (r.tipo == T::confirmarTrocaEmpresa) {
+    QPointer<LoginScreen> self(this);
+    const QVariantMap nova = r.novaEmpresa;
+    AppConfirmDialog::show(
+        this, QStringLiteral("Trocar de empresa?"),
+        QStringLiteral("Este usuário pertence à empresa ") + r.nomeNovaEmpresa +
+            QStringLiteral(". Ao continuar, os dados locais da empresa atual serão removidos deste terminal e a nova "
+                           "empresa passará a ser utilizada. Esta ação não pode ser desfeita."),
+        QStringLiteral("Trocar empresa"),
+        [self, nova](bool ok) {
+          if (!self) return;
+          if (!ok) {
+            self->setErro(LoginFlowService::kMsgIncorretos);
+            return;
+          }
+          try {
+            self->cfg_->limparERedefinirParaNovaEmpresa(nova);
+            EmpresaConfiguracoesHooks::sincronizarDeConfiguracoes(nova);
+          } catch (const std::exception& ex) {
+            self->setErro(QStringLiteral("Erro ao realizar login: ") + QString::fromUtf8(ex.what()));
+            return;
+          }
+          self->executarLogin(true);
+        },
+        {}, true);
+    return;
+  }
+  setErro(r.mensagem);
+  if (r.focarLogin) login_->setFocus();
+  if (r.focarSenha) senha_->setFocus();
+}
+
+void LoginScreen::concluirLogin(const UsuarioModel& u) {
+  auto* usuarios = deps_.registry ? deps_.registry->as<UsuarioProvider>(HolderId::usuario) : nullptr;
+  if (deps_.selecionarUsuario) {
+    deps_.selecionarUsuario(u);
+  } else if (usuarios) {
+    usuarios->selecionarUsuarioDireto(u);  // audit context and the login session
+  } else {
+    AuditContext::setUsuario(u.empresaId.isEmpty() ? std::nullopt : std::optional<QString>(u.empresaId),
+                             u.filialId().isEmpty() ? std::nullopt : std::optional<QString>(u.filialId()), u.id,
+                             u.nome);
+  }
+  auto verificar = deps_.verificarNecessidadeBootstrap;
+  if (!verificar) {
+    verificar = [](QObject* ctx, std::function<void(bool)> done) {
+      SyncBootstrapService::instance().verificarNecessidadeBootstrap(ctx, std::move(done));
+    };
+  }
+  QPointer<LoginScreen> self(this);
+  verificar(this, [self, u](bool precisa) {
+    if (!self) return;
+    if (precisa) {
+      if (!u.podeSincronizarOuAdministrar()) {
+        self->setLoading(false);
+        self->setErro(QStringLiteral(
+            "A sincronização inicial deste terminal requer a autorização de um Administrador ou Gerente da empresa. "
+            "Por favor, solicite a um administrador para efetuar o primeiro acesso e sincronizar este terminal."));
+        LoginPopup::mostrar(
+            self, LoginPopup::Tipo::aviso, QStringLiteral("Permissão Administrativa Necessária"),
+            QStringLiteral("Este terminal ainda não possui a base de dados sincronizada.\n\n"
+                           "A primeira sincronização da empresa é uma operação restrita e deve ser "
+                           "realizada pelo Administrador ou Gerente responsável.\n\n"
+                           "Peça ao administrador da sua loja para entrar com as credenciais dele neste "
+                           "computador para concluir a preparação."));
+        return;
+      }
+      QWidget* proxima =
+          self->deps_.criarPrimeiroAcessoSync ? self->deps_.criarPrimeiroAcessoSync() : new PrimeiroAcessoSyncScreen();
+      if (auto* nav = AppNavigator::currentState())
+        nav->replaceTop(proxima, QStringLiteral("/primeiro-acesso"));
+      else
+        proxima->deleteLater();
+      return;
+    }
+    const bool pdv = LoginFlowService::decidirModoPdv(u, self->modoPdvCaixa_);
+    emit self->loginConcluido(pdv);
+    QWidget* proxima = nullptr;
+    if (self->deps_.criarTelaPrincipal) {
+      proxima = self->deps_.criarTelaPrincipal(pdv);
+    } else {
+      MainLayout::Dependencies md;
+      md.registry = self->deps_.registry;
+      proxima = new MainLayout(pdv, pdv, md);
+    }
+    if (!proxima) return;
+    if (auto* nav = AppNavigator::currentState())
+      nav->replaceTop(proxima, QStringLiteral("/main"));
+    else
+      proxima->deleteLater();
+  });
+}
+
+void LoginScreen::mostrarAjudaSenha(const QString& email) {
+  auto* modal = RecuperarSenhaModal::show(this, email, baseUrl());
+  if (modal && deps_.timeoutMs) modal->setTimeoutMs(*deps_.timeoutMs);
+}
+
+void LoginScreen::abrirSuporte() {
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(20, 0, 20, 12);
+  col->addWidget(rotulo(QStringLiteral("<b>Precisa de ajuda com o acesso ao PDV?</b>"), {}, content));
+  col->addWidget(rotulo(QStringLiteral("• WhatsApp Suporte: ") +
+                            cfg_->obter(QStringLiteral("suporte_telefone"), QStringLiteral("não informado")),
+                        {}, content));
+  col->addWidget(rotulo(
+      QStringLiteral("• Email: ") + cfg_->obter(QStringLiteral("suporte_email"), QStringLiteral("não informado")), {},
+      content));
+  col->addWidget(rotulo(QStringLiteral("• Horário de atendimento: Segunda a Sábado das 08h às 20h"), {}, content));
+  AppDialog::Options o;
+  AppDialog* dlg = nullptr;
+  auto* fechar = AppButton::primary(
+      QStringLiteral("FECHAR"), [&dlg] {}, content);
+  o.actions = {fechar};
+  dlg = new AppDialog(this, QStringLiteral("Central de Suporte"), content, o);
+  dlg->setObjectName(QStringLiteral("loginSuporteDialog"));
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<AppDialog> d(dlg);
+  fechar->setOnPressed([d] {
+    if (d) d->accept();
+  });
+  dlg->openOver();
 }

@@ -1,29 +1,197 @@
 #pragma once
 
+#include <QMap>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "services/auth/login_flow_service.h"
+#include "services/auth/primeiro_acesso_service.h"
+
+class AppStateRegistry;
+class ConfiguracaoProvider;
+class SincronizacaoPrimeiroAcesso;
+class QBoxLayout;
+class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class AppButton;
+class LoginSidePanel;
 
-// The entry screen in its least form: the card with the product, the user and password
-// fields and the till-mode badge. Signing in needs the users and login-sessions features,
-// so "Entrar" says that it is not available yet; the login feature replaces this screen.
+enum class LoginViewMode { login, semEmpresa, sincronizarWizard, cadastrarEmpresa, trocarEmpresa, vincularTerminal };
+
+// The first screen: login panel beside the product's side panel, and the first-access
+// views of a computer without a company (company look-up, administrator confirmation,
+// first synchronisation, terminal linking, company switch).
 class LoginScreen : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(LoginScreen)
 
  public:
+  struct Dependencies {
+    AppStateRegistry* registry = nullptr;          // none: the default registry, if one was set
+    ConfiguracaoProvider* configuracao = nullptr;  // none: the registry's (or an own one)
+    // Makes the user current (audit context, login session).
+    std::function<void(const UsuarioModel&)> selecionarUsuario;
+    LoginFlowService::VerificarBloqueio verificarBloqueio;
+    std::function<void(QObject*, std::function<void(bool)>)> verificarNecessidadeBootstrap;
+    // What replaces the login after a successful one; default: MainLayout.
+    std::function<QWidget*(bool pdv)> criarTelaPrincipal;
+    std::function<QWidget*()> criarPrimeiroAcessoSync;
+    std::shared_ptr<SincronizacaoPrimeiroAcesso> sincronizacao;
+    PrimeiroAcessoService::ConsultaPublica consultaPublica;
+    // Tests shorten the server limits and the checklist pauses.
+    std::optional<int> timeoutMs;
+    int pausaChecklistMs = 300;
+    int pausaFinalMs = 600;
+    LoginFlowService* servicoLogin = nullptr;  // tests adjust the lock
+  };
+
   LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, QWidget* parent = nullptr);
+  LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, Dependencies deps, QWidget* parent = nullptr);
+  ~LoginScreen() override;
+
+  // The application's holders, for logins opened without dependencies (logout...).
+  static void definirRegistroPadrao(AppStateRegistry* registry);
 
   bool modoPdvCaixa() const { return modoPdvCaixa_; }
   bool trocarEmpresa() const { return trocarEmpresa_; }
+  LoginViewMode viewMode() const { return viewMode_; }
+  void setViewMode(LoginViewMode mode);
+  int wizardStep() const { return wizardStep_; }
+  bool isLoading() const { return isLoading_; }
+  QString errorMessage() const { return errorMessage_; }
+  double progressoSincronizacao() const { return progresso_; }
+  QString erroVinculacao() const { return erroVinculacao_; }
+  // The company card's values.
+  QString nomeEmpresaExibido() const;
+  QString cnpjExibido() const;
+
+  static QString formatarDocumentoCartao(const QString& cnpjCpf);
+  static bool nomeTenant(const QString& nome);
+
+ signals:
+  void loginConcluido(bool pdv);
+  void sincronizacaoConcluida();
+  void vinculacaoConcluida();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  void entrar();
+  void construir();
+  QWidget* construirPainelLogin();
+  QWidget* construirViewSemEmpresa();
+  QWidget* construirViewWizard();
+  QWidget* construirViewVincular();
+  QWidget* construirViewTrocar();
+  QWidget* construirViewCadastrar();
+  void atualizarPainelLogin();
+  void atualizarWizard();
+  void atualizarLayout();
+
+  void carregarDadosIniciais();
+  void executarLogin(bool trocaEmpresaAplicada = false);
+  void aposLogin(const LoginFlowService::Resultado& r);
+  void concluirLogin(const UsuarioModel& u);
+  void setErro(const QString& msg);
+  void setLoading(bool loading);
+  void mostrarAjudaSenha(const QString& email);
+  void abrirSuporte();
+
+  void consultarCnpj();
+  void confirmarAdmin();
+  void iniciarSincronizacaoFinal();
+  void etapaChecklist(int indice);
+  void finalizarSincronizacao();
+  void falhaSincronizacao(const QString& erro);
+  void executarVinculacao();
+  void recarregarProviders();
+
+  LoginFlowService::Contexto contexto() const;
+  QString baseUrl() const;
+  int timeout(int padrao) const { return deps_.timeoutMs.value_or(padrao); }
+  ConfiguracaoProvider* cfg() const { return cfg_; }
 
   bool modoPdvCaixa_;
   bool trocarEmpresa_;
-  QLineEdit* usuario_ = nullptr;
+  Dependencies deps_;
+  ConfiguracaoProvider* cfg_ = nullptr;
+  std::unique_ptr<LoginFlowService> servicoProprio_;
+  std::shared_ptr<SincronizacaoPrimeiroAcesso> sync_;
+
+  LoginViewMode viewMode_ = LoginViewMode::login;
+  bool isLoading_ = false;
+  QString errorMessage_;
+  bool iniciado_ = false;
+
+  // wizard
+  int wizardStep_ = 1;
+  bool consultandoCnpj_ = false;
+  bool confirmandoAdmin_ = false;
+  bool sincronizando_ = false;
+  PrimeiroAcessoService::Empresa empresa_;
+  QString adminNomeConfirmado_;
+  double progresso_ = 0;
+  QMap<QString, int> etapas_;
+  PrimeiroAcessoService::Totais totais_;
+  bool totaisCarregados_ = false;
+
+  // linking
+  bool vinculando_ = false;
+  QString erroVinculacao_;
+
+  // widgets
+  QVBoxLayout* raiz_ = nullptr;
+  QWidget* corpo_ = nullptr;
+  QBoxLayout* split_ = nullptr;
+  LoginSidePanel* painelLateral_ = nullptr;
+  QFrame* divisor_ = nullptr;
+  QStackedWidget* views_ = nullptr;
+  QPushButton* voltarAoLogin_ = nullptr;
+
+  QLabel* empresaNome_ = nullptr;
+  QLabel* empresaCnpj_ = nullptr;
+  QWidget* caixaPdv_ = nullptr;
+  QWidget* caixaDemo_ = nullptr;
+  QLineEdit* login_ = nullptr;
   QLineEdit* senha_ = nullptr;
-  QLabel* aviso_ = nullptr;
+  QLabel* erro_ = nullptr;
+  QCheckBox* lembrar_ = nullptr;
+  AppButton* entrar_ = nullptr;
+  QPushButton* entrarDiretoPdv_ = nullptr;
+
+  QWidget* stepper_ = nullptr;
+  QList<QLabel*> circulos_;
+  QStackedWidget* passos_ = nullptr;
+  QLineEdit* cnpjConsulta_ = nullptr;
+  AppButton* consultar_ = nullptr;
+  QLabel* consultaErro_ = nullptr;
+  QLabel* empresaEncontrada_ = nullptr;
+  QLineEdit* adminLogin_ = nullptr;
+  QLineEdit* adminSenha_ = nullptr;
+  AppButton* confirmar_ = nullptr;
+  QLabel* resumo_ = nullptr;
+  QProgressBar* anel_ = nullptr;
+  QLabel* percentual_ = nullptr;
+  QMap<QString, QLabel*> linhasChecklist_;
+  QWidget* falhaBox_ = nullptr;
+  QLabel* falhaTexto_ = nullptr;
+
+  QLineEdit* codigoEmpresa_ = nullptr;
+  QLineEdit* codigoFilial_ = nullptr;
+  QLabel* vinculoErro_ = nullptr;
+  AppButton* vincular_ = nullptr;
+  QLabel* trocarNome_ = nullptr;
+  QLabel* trocarDoc_ = nullptr;
 };

@@ -45,6 +45,8 @@ void PDVApp::start() {
   navigator_ = new AppNavigatorView(window);
   window->setCentralWidget(navigator_);
   AppNavigator::install(navigator_);
+  // logins opened later (logout, operator switch) find the holders here
+  LoginScreen::definirRegistroPadrao(registry_);
   navigator_->push(new LoginScreen(options_.modoPdvCaixa, false), QStringLiteral("/login"));
 
   QPointer<PDVApp> self(this);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The login screen's message popups: a titled card with "OK" over the dimmed window
+// (warnings and errors stay until confirmed); success floats as a toast.
+namespace LoginPopup {
+
+enum class Tipo { aviso, erro, sucesso };
+
+void mostrar(QWidget* context, Tipo tipo, const QString& titulo, const QString& mensagem);
+
+}  // namespace LoginPopup

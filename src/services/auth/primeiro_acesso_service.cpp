@@ -1,0 +1,190 @@
+#include "services/auth/primeiro_acesso_service.h"
+
+#include "core/database/database_helper.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
+#include "services/auth/central_server_json_client.h"
+#include "services/auth/password_security_service.h"
+#include "services/empresa/empresa_configuracoes_hooks.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace {
+
+QString texto(const QVariantMap& m, const char* key) {
+  const QVariant v = m.value(QString::fromLatin1(key));
+  return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+const QString kPermissoesCompletas = QStringLiteral(
+    R"({"modulos":["pdv","dashboard","produtos","categorias","clientes","fornecedores","formas_pagamento","estoque","vendas","caixa","contas_pagar","contas_receber","plano_contas","locais_conta","livro_caixa","financeiro","relatorios","backup","configuracoes","usuarios"],"acoes":["ver","incluir","editar","excluir","desconto_pdv","cancelar_venda","abrir_fechar_caixa","sangria_suprimento","vender_fiado","abrir_gaveta"]})");
+
+}  // namespace
+
+PrimeiroAcessoService::PrimeiroAcessoService(QString baseUrl, ConsultaPublica consultaPublica)
+    : baseUrl_(CentralServerJsonClient::baseUrl(baseUrl)), consultaPublica_(std::move(consultaPublica)) {}
+
+QString PrimeiroAcessoService::digitos(const QString& t) {
+  QString out;
+  for (QChar c : t)
+    if (c.isDigit() && c.unicode() < 128) out.append(c);
+  return out;
+}
+
+bool PrimeiroAcessoService::documentoValido(const QString& d) { return d.size() == 14 || d.size() == 11; }
+
+PrimeiroAcessoService::Consulta PrimeiroAcessoService::consultarEmpresa(const QString& textoDigitado) const {
+  Consulta out;
+  const QString digitado = textoDigitado.trimmed();
+  const QString d = digitos(digitado);
+  CentralServerJsonClient::Opcoes op;
+  op.timeoutMs = timeoutConsultaMs_;
+  op.caFile = caFile_;
+  const auto r = CentralServerJsonClient::post(baseUrl_ + QStringLiteral("/api/company/lookup"),
+                                               {{QStringLiteral("cnpj"), d}}, op);
+  const QVariant empresa = r.corpo.value(QStringLiteral("empresa"));
+  if (r.sucesso() && empresa.typeId() == QMetaType::QVariantMap) {
+    const QVariantMap e = empresa.toMap();
+    out.encontrada = true;
+    out.empresa.documento = texto(e, "documento").isEmpty() ? digitado : texto(e, "documento");
+    out.empresa.razaoSocial =
+        texto(e, "razao_social").isEmpty() ? QStringLiteral("Empresa Registrada") : texto(e, "razao_social");
+    out.empresa.nomeFantasia =
+        texto(e, "nome_fantasia").isEmpty() ? out.empresa.razaoSocial : texto(e, "nome_fantasia");
+    out.empresa.situacao = texto(e, "situacao").isEmpty() ? QStringLiteral("Empresa ativa") : texto(e, "situacao");
+    return out;
+  }
+  if (!r.ok()) Log::warn(QStringLiteral("[SYNC_WIZARD] Consulta da empresa no servidor falhou: ") + r.erro);
+  // not on the server (or the server failed): the public registry
+  try {
+    if (!consultaPublica_) throw std::runtime_error("consulta pública indisponível");
+    const QVariantMap p = consultaPublica_(d);
+    out.encontrada = true;
+    out.empresa.documento = digitado;
+    out.empresa.razaoSocial =
+        texto(p, "razao_social").isEmpty() ? QStringLiteral("Empresa Registrada LTDA") : texto(p, "razao_social");
+    out.empresa.nomeFantasia =
+        texto(p, "nome_fantasia").isEmpty() ? out.empresa.razaoSocial : texto(p, "nome_fantasia");
+    out.empresa.inscricaoEstadual = texto(p, "inscricao_estadual");
+    return out;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[SYNC_WIZARD] Consulta pública do CNPJ falhou: ") + QString::fromUtf8(e.what()));
+  }
+  // nothing to show: no made-up company, the user retries
+  if (r.falha == CentralServerJsonClient::Falha::tempoEsgotado) {
+    out.erro = QStringLiteral("O servidor demorou para responder. Verifique sua conexão e tente novamente.");
+  } else if (!r.ok()) {
+    out.erro =
+        QStringLiteral("Não foi possível consultar a empresa no servidor. Verifique sua conexão e tente novamente.");
+  } else {
+    out.erro =
+        QStringLiteral("Empresa não encontrada no servidor para este CNPJ/CPF. Confira o documento e tente novamente.");
+  }
+  return out;
+}
+
+PrimeiroAcessoService::Confirmacao PrimeiroAcessoService::confirmarAdministrador(const QString& documento,
+                                                                                 const QString& login,
+                                                                                 const QString& senha) const {
+  Confirmacao out;
+  CentralServerJsonClient::Opcoes op;
+  op.timeoutMs = timeoutConfirmacaoMs_;
+  op.caFile = caFile_;
+  const auto r = CentralServerJsonClient::post(baseUrl_ + QStringLiteral("/api/company/auth-admin"),
+                                               {{QStringLiteral("cnpj"), digitos(documento)},
+                                                {QStringLiteral("usuario"), login.trimmed()},
+                                                {QStringLiteral("senha"), senha}},
+                                               op);
+  if (!r.ok()) {
+    out.falhaComunicacao = true;
+    out.mensagem = QStringLiteral("Falha ao autenticar administrador no servidor: ") + r.erro;
+    return out;
+  }
+  if (r.sucesso()) {
+    const QVariantMap u = r.corpo.value(QStringLiteral("usuario")).toMap();
+    out.confirmado = true;
+    out.nome = !texto(u, "name").isEmpty()    ? texto(u, "name")
+               : !texto(u, "login").isEmpty() ? texto(u, "login")
+                                              : login.trimmed();
+    return out;
+  }
+  out.mensagem =
+      r.mensagem().isEmpty() ? QStringLiteral("Usuário ou senha incorretos para esta empresa.") : r.mensagem();
+  return out;
+}
+
+void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitado, const QString& senhaDigitada,
+                                                     const QString& nome, const QString& tenantId) {
+  const QString login = loginDigitado.trimmed().toLower();
+  const QString senha = senhaDigitada.trimmed();
+  if (login.isEmpty()) return;
+  // no built-in administrator password: without the typed one nothing is written
+  if (senha.isEmpty()) throw std::runtime_error("senha do administrador não informada");
+  const QString hash = PasswordSecurityService::instance().hashPassword(senha);
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  auto db = DatabaseHelper::instance().database();
+  const DbRows rows =
+      db->rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"), {login});
+  if (!rows.isEmpty()) {
+    db->update(QStringLiteral("usuarios"),
+               {{QStringLiteral("empresa_id"), tenantId},
+                {QStringLiteral("senha"), QString()},
+                {QStringLiteral("password_hash"), hash},
+                {QStringLiteral("cargo"), QStringLiteral("Administrador")},
+                {QStringLiteral("ativo"), 1},
+                {QStringLiteral("is_admin"), 1},
+                {QStringLiteral("atualizado_em"), agora}},
+               QStringLiteral("id = ?"), {rows.first().value(QStringLiteral("id"))});
+    return;
+  }
+  db->insert(QStringLiteral("usuarios"),
+             {{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+              {QStringLiteral("empresa_id"), tenantId},
+              {QStringLiteral("nome"), nome.trimmed().isEmpty() ? QStringLiteral("Administrador") : nome},
+              {QStringLiteral("login"), login},
+              {QStringLiteral("senha"), QString()},
+              {QStringLiteral("password_hash"), hash},
+              {QStringLiteral("cargo"), QStringLiteral("Administrador")},
+              {QStringLiteral("ativo"), 1},
+              {QStringLiteral("is_admin"), 1},
+              {QStringLiteral("permissoes_json"), kPermissoesCompletas},
+              {QStringLiteral("version"), 1},
+              {QStringLiteral("criado_em"), agora}},
+             ConflictAlgorithm::Replace);
+}
+
+PrimeiroAcessoService::Totais PrimeiroAcessoService::contarRegistros() {
+  auto db = DatabaseHelper::instance().database();
+  auto total = [&db](const QString& sql) -> qint64 {
+    const DbRows rows = db->rawQuery(sql);
+    return rows.isEmpty() ? 0 : static_cast<qint64>(rows.first().value(QStringLiteral("total")).toDouble());
+  };
+  Totais t;
+  t.produtos = total(QStringLiteral("SELECT COUNT(*) AS total FROM produtos WHERE deletado_em IS NULL"));
+  t.clientes = total(QStringLiteral("SELECT COUNT(*) AS total FROM clientes WHERE deletado_em IS NULL"));
+  t.estoque =
+      total(QStringLiteral("SELECT COALESCE(SUM(estoque), 0) AS total FROM produtos WHERE deletado_em IS NULL"));
+  t.vendas = total(QStringLiteral("SELECT COUNT(*) AS total FROM vendas WHERE deletado_em IS NULL"));
+  return t;
+}
+
+QVariantMap PrimeiroAcessoService::configuracoesNovaEmpresa(const Empresa& e) {
+  const QString d = digitos(e.documento);
+  return {{QStringLiteral("nome_fantasia"), e.nomeFantasia},
+          {QStringLiteral("razao_social"), e.razaoSocial},
+          {QStringLiteral("nome_estabelecimento"), e.nomeFantasia},
+          {QStringLiteral("cnpj_cpf"), MaskUtils::formatarCpfCnpj(e.documento)},
+          {QStringLiteral("cnpj_empresa"), d},
+          {QStringLiteral("inscricao_estadual"), e.inscricaoEstadual},
+          {QStringLiteral("saas_tenant_id"), QStringLiteral("TENANT-") + d},
+          {QStringLiteral("uf"), QStringLiteral("SP")},
+          {QStringLiteral("codigo_uf_ibge"), QStringLiteral("35")},
+          {QStringLiteral("regime_tributario"), QStringLiteral("Simples Nacional")}};
+}
+
+void PrimeiroAcessoService::instalarTrocaDeEmpresa() {
+  EmpresaConfiguracoesHooks::setLimparDadosParaNovaEmpresa(
+      [](const QVariantMap& iniciais) { DatabaseHelper::instance().limparDadosParaNovaEmpresa(iniciais); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// The first access of a computer without a company: the company look-up and the
+// administrator's confirmation on the central server, the local administrator written
+// after the download, and the counts shown at the end. Blocking: call from a worker.
+class PrimeiroAcessoService {
+ public:
+  struct Empresa {
+    QString documento;  // as returned by the server, else the typed text
+    QString razaoSocial;
+    QString nomeFantasia;
+    QString inscricaoEstadual;
+    QString situacao = QStringLiteral("Empresa ativa");
+  };
+  struct Consulta {
+    bool encontrada = false;
+    QString erro;  // why nothing was found (shown; the wizard stays on its step)
+    Empresa empresa;
+  };
+  struct Confirmacao {
+    bool confirmado = false;
+    bool falhaComunicacao = false;  // "Erro de Autenticação" rather than "Acesso Negado"
+    QString nome;
+    QString mensagem;
+  };
+  struct Totais {
+    qint64 produtos = 0, clientes = 0, estoque = 0, vendas = 0;
+  };
+
+  // The public CNPJ registry look-up (key -> text, as ConfiguracaoProvider::consultarReceitaWS).
+  using ConsultaPublica = std::function<QVariantMap(const QString& digitos)>;
+
+  explicit PrimeiroAcessoService(QString baseUrl, ConsultaPublica consultaPublica = {});
+
+  static QString digitos(const QString& t);
+  // 11 or 14 digits
+  static bool documentoValido(const QString& digitos);
+
+  Consulta consultarEmpresa(const QString& textoDigitado) const;
+  Confirmacao confirmarAdministrador(const QString& documento, const QString& login, const QString& senha) const;
+
+  // The administrator as a local user of the tenant, with the password in the Argon2id
+  // form; an existing row with the same login (any case, blanks) is updated.
+  static void gravarAdministradorLocal(const QString& login, const QString& senha, const QString& nome,
+                                       const QString& tenantId);
+  static Totais contarRegistros();
+  // The ten settings of the new company.
+  static QVariantMap configuracoesNovaEmpresa(const Empresa& e);
+
+  // Installs the database wipe as the settings store's company-change step.
+  static void instalarTrocaDeEmpresa();
+
+  void setTimeoutsMs(int consultaMs, int confirmacaoMs) {
+    timeoutConsultaMs_ = consultaMs;
+    timeoutConfirmacaoMs_ = confirmacaoMs;
+  }
+  void setCaFile(const QString& path) { caFile_ = path; }
+
+ private:
+  QString baseUrl_;
+  ConsultaPublica consultaPublica_;
+  int timeoutConsultaMs_ = 12000;
+  int timeoutConfirmacaoMs_ = 15000;
+  QString caFile_;
+};

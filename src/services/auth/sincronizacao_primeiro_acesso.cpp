@@ -1,0 +1,22 @@
+#include "services/auth/sincronizacao_primeiro_acesso.h"
+
+#include "core/app_exception.h"
+#include "core/utils/log.h"
+
+void SincronizacaoIndisponivel::definirContextoEmpresa(const QString&) {
+  throw AppException(QStringLiteral("sincronização indisponível nesta versão"));
+}
+
+bool SincronizacaoIndisponivel::registrarTerminal(const QString&, const QString&, const QString&, const QString&,
+                                                  const QString&) {
+  Log::info(QStringLiteral("[SYNC_WIZARD] Registro do terminal indisponível nesta versão."));
+  return false;
+}
+
+void SincronizacaoIndisponivel::limparERessincronizarPorCnpj() {
+  throw AppException(QStringLiteral("A sincronização com o servidor ainda não está disponível nesta versão."));
+}
+
+bool SincronizacaoIndisponivel::vincularTerminal(const QString&, const QString&) {
+  throw AppException(QStringLiteral("vinculação de terminal indisponível nesta versão"));
+}

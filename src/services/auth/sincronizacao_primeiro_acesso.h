@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// What the first access needs of the synchronisation engine: stop its timers, point it at
+// the company, register this computer, download the company, and link a terminal by
+// codes. The wizard and the linking view receive it, so tests hand in their own.
+class SincronizacaoPrimeiroAcesso {
+ public:
+  virtual ~SincronizacaoPrimeiroAcesso() = default;
+
+  virtual void cancelarTimers() = 0;
+  virtual void definirContextoEmpresa(const QString& cnpjDigitos) = 0;
+  virtual QString deviceId() const = 0;
+  virtual QString storeId() const = 0;
+  virtual QString tenantId() const = 0;
+  virtual bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId,
+                                 const QString& tenantId, const QString& nomeFantasia) = 0;
+  // Throws when the download fails.
+  virtual void limparERessincronizarPorCnpj() = 0;
+  // True only when the server accepted the pairing and the terminal's data were stored.
+  virtual bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) = 0;
+};
+
+// Until the synchronisation engine lands: every operation that would reach the server
+// reports that it is unavailable.
+class SincronizacaoIndisponivel : public SincronizacaoPrimeiroAcesso {
+ public:
+  void cancelarTimers() override {}
+  void definirContextoEmpresa(const QString& cnpjDigitos) override;
+  QString deviceId() const override { return {}; }
+  QString storeId() const override { return {}; }
+  QString tenantId() const override { return {}; }
+  bool registrarTerminal(const QString&, const QString&, const QString&, const QString&, const QString&) override;
+  void limparERessincronizarPorCnpj() override;
+  bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) override;
+};

@@ -1,0 +1,467 @@
+// The login screen driven by keys and clicks on a real SQLite file, with the central
+// server's stand-in on 127.0.0.1 and a test double of the synchronisation engine.
+#include "screens/login/login_screen.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/navigation/app_navigator.h"
+#include "core/security/protecao_segredos.h"
+#include "doubles/central_server_login_routes.h"
+#include "providers/configuracao_provider.h"
+#include "screens/login/login_side_panel.h"
+#include "screens/login/recuperar_senha_modal.h"
+#include "services/auth/password_security_service.h"
+#include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "widgets/button/app_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+template <typename F>
+bool waitUntil(F cond, int ms = 8000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(15);
+  }
+  return true;
+}
+
+// Stands in for the synchronisation engine that has not landed: records the calls and
+// "downloads" by writing rows, or fails.
+class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
+ public:
+  void cancelarTimers() override { chamadas << "cancelarTimers"; }
+  void definirContextoEmpresa(const QString& d) override { chamadas << "contexto:" + d; }
+  QString deviceId() const override { return "dev-1"; }
+  QString storeId() const override { return "loja-1"; }
+  QString tenantId() const override { return "TENANT-12345678000190"; }
+  bool registrarTerminal(const QString&, const QString& nome, const QString&, const QString&, const QString&) override {
+    chamadas << "registrar:" + nome.left(14);
+    return true;
+  }
+  void limparERessincronizarPorCnpj() override {
+    chamadas << "download";
+    if (falhasRestantes > 0) {
+      --falhasRestantes;
+      throw std::runtime_error("conexão recusada");
+    }
+    auto db = DatabaseHelper::instance().database();
+    db->insert("produtos",
+               {{"id", "p1"},
+                {"codigo_interno", "1"},
+                {"descricao", "Café"},
+                {"estoque", 1},
+                {"atualizado_em", "2026-01-01T00:00:00Z"},
+                {"criado_em", "2026-01-01T00:00:00Z"}},
+               ConflictAlgorithm::Replace);
+  }
+  bool vincularTerminal(const QString& c, const QString& f) override {
+    chamadas << "vincular:" + c + "|" + f;
+    return c == "emp_bom";
+  }
+  QStringList chamadas;
+  int falhasRestantes = 0;
+};
+
+class LoginScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    ProtecaoSegredos::setPassphrase("frase-de-teste-desta-instalacao");
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    // every guard, also on a file created at the current version
+    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    servidor_.start();
+    cfg_ = new ConfiguracaoProvider({}, &window_);
+    cfg_->salvarConfiguracao("saas_api_url", servidor_.baseUrl());
+    sync_ = std::make_shared<SyncDeTeste>();
+    window_.setCentralWidget(nav_);
+    window_.resize(1200, 820);
+    AppNavigator::install(nav_);
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog*>(w)) w->close();
+    QTest::qWait(20);
+    servidor_.stop();
+    DatabaseHelper::instance().close();
+  }
+
+  void empresa() {
+    cfg_->salvarTodas({{"cnpj_cpf", "12.345.678/0001-90"},
+                       {"razao_social", "Loja Real Ltda"},
+                       {"nome_fantasia", "Loja Real"},
+                       {"saas_tenant_id", "TENANT-12345678000190"}});
+  }
+  void usuario(const QString& login, const QString& senha, const QString& cargo = "Gerente") {
+    db_->insert("usuarios",
+                {{"id", "u-" + login},
+                 {"empresa_id", "TENANT-12345678000190"},
+                 {"nome", login},
+                 {"login", login},
+                 {"senha", ""},
+                 {"password_hash", PasswordSecurityService::instance().hashPassword(senha)},
+                 {"cargo", cargo},
+                 {"ativo", 1},
+                 {"is_admin", 0},
+                 {"version", 1},
+                 {"permissoes_json", "{}"},
+                 {"criado_em", "2026-01-01T00:00:00Z"}},
+                ConflictAlgorithm::Replace);
+  }
+  LoginScreen* abrir(bool pdv = false, bool trocar = false) {
+    LoginScreen::Dependencies d;
+    d.configuracao = cfg_;
+    d.sincronizacao = sync_;
+    d.timeoutMs = 1500;
+    d.pausaChecklistMs = 5;
+    d.pausaFinalMs = 5;
+    d.consultaPublica = [](const QString&) -> QVariantMap { throw std::runtime_error("indisponível"); };
+    d.verificarNecessidadeBootstrap = [](QObject*, std::function<void(bool)> done) { done(false); };
+    d.criarTelaPrincipal = [this](bool pdv) {
+      telaPdv_ = pdv;
+      auto* l = new QLabel("principal");
+      l->setObjectName("telaPrincipal");
+      return l;
+    };
+    auto* s = new LoginScreen(pdv, trocar, d);
+    nav_->push(s);
+    window_.show();
+    QTest::qWait(30);
+    return s;
+  }
+  template <typename T = QWidget>
+  T* w(LoginScreen* s, const char* nome) {
+    return s->findChild<T*>(QString::fromLatin1(nome));
+  }
+  // the kit's buttons ignore a second press within their guard
+  void clicar(AppButton* b) {
+    QTest::qWait(AppButton::kGuardMs + 30);
+    b->click();
+  }
+  void digitar(QLineEdit* e, const QString& t) {
+    e->setFocus();
+    e->clear();
+    QTest::keyClicks(e, t);
+  }
+  QStringList eventos() {
+    QStringList out;
+    for (const auto& r : db_->rawQuery("SELECT evento FROM audit_logs ORDER BY rowid"))
+      out << r.value("evento").toString();
+    return out;
+  }
+  QString popup() {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->objectName() == "loginPopup" && t->isVisible())
+        return t->findChild<QLabel*>("loginPopupTitulo")->text() + "|" +
+               t->findChild<QLabel*>("loginPopupMensagem")->text();
+    return {};
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  CentralServerLoginRoutes servidor_;
+  QMainWindow window_;
+  AppNavigatorView* nav_ = new AppNavigatorView(&window_);
+  ConfiguracaoProvider* cfg_ = nullptr;
+  std::shared_ptr<SyncDeTeste> sync_;
+  std::optional<bool> telaPdv_;
+};
+
+}  // namespace
+
+TEST_F(LoginScreenTest, RightPasswordOpensTheMainLayoutInTheModeTheRoleCallsFor) {
+  empresa();
+  usuario("gerente", "senha1");
+  usuario("chefecaixa", "senha2", "Gerente de Caixa");
+  for (auto [login, senha, pdv] : {std::tuple{"gerente", "senha1", false}, std::tuple{"chefecaixa", "senha2", true}}) {
+    telaPdv_.reset();
+    auto* s = abrir();
+    ASSERT_EQ(s->viewMode(), LoginViewMode::login);
+    digitar(w<QLineEdit>(s, "loginUsuario"), QString::fromLatin1(login));
+    QTest::keyClick(w<QLineEdit>(s, "loginUsuario"), Qt::Key_Return);  // Enter moves to the password
+    EXPECT_TRUE(w<QLineEdit>(s, "loginSenha")->hasFocus());
+    QTest::keyClicks(w<QLineEdit>(s, "loginSenha"), QString::fromLatin1(senha));
+    QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return telaPdv_.has_value(); })) << login;
+    EXPECT_EQ(*telaPdv_, pdv) << login;
+    EXPECT_EQ(nav_->top()->objectName(), QStringLiteral("telaPrincipal"));
+    nav_->pushAndRemoveAll(new QLabel("vazio"));
+  }
+  EXPECT_EQ(eventos(), (QStringList{"USER_LOGIN", "USER_LOGIN"}));
+}
+
+TEST_F(LoginScreenTest, RefusalsShowTheirMessageUnderThePassword) {
+  empresa();
+  usuario("gerente", "senha1");
+  servidor_.script("/api/company/auth-admin", {401, R"({"sucesso":false})"});
+  auto* s = abrir();
+  auto* erro = w<QLabel>(s, "loginErro");
+  clicar(w<AppButton>(s, "loginEntrar"));
+  EXPECT_EQ(s->errorMessage(), QStringLiteral("Por favor, digite seu usuário."));
+  EXPECT_TRUE(w<QLineEdit>(s, "loginUsuario")->hasFocus());
+  digitar(w<QLineEdit>(s, "loginUsuario"), "gerente");
+  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  EXPECT_EQ(s->errorMessage(), QStringLiteral("Por favor, digite sua senha."));
+  digitar(w<QLineEdit>(s, "loginSenha"), "errada");
+  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  EXPECT_TRUE(s->errorMessage().isEmpty());  // cleared once the input checks pass
+  ASSERT_TRUE(waitUntil([&] { return !s->isLoading(); }));
+  EXPECT_EQ(s->errorMessage(), QStringLiteral("Usuário ou senha incorretos."));
+  EXPECT_TRUE(erro->isVisible());
+  EXPECT_TRUE(erro->text().contains("Usuário ou senha incorretos."));
+  EXPECT_EQ(eventos(), QStringList{"USER_LOGIN_FAILED"});
+  EXPECT_FALSE(telaPdv_.has_value());
+}
+
+TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
+  cfg_->salvarTodas(
+      {{"cnpj_cpf", "123.456.789-09"}, {"razao_social", "Maria da Silva"}, {"nome_fantasia", "TENANT-xyz"}});
+  auto* s = abrir(true);
+  EXPECT_EQ(w<QLabel>(s, "loginEmpresaNome")->text(), QStringLiteral("Maria da Silva"));
+  EXPECT_EQ(w<QLabel>(s, "loginEmpresaCnpj")->text(), QStringLiteral("CNPJ: 123.456.789-09"));
+  EXPECT_FALSE(w(s, "loginEntrarDiretoPdv")->isVisible());
+  EXPECT_TRUE(w(s, "loginCaixaPdv")->isVisible());
+  w<QPushButton>(s, "loginModoGeral")->click();
+  EXPECT_FALSE(s->modoPdvCaixa());
+  EXPECT_TRUE(w(s, "loginEntrarDiretoPdv")->isVisible());
+  digitar(w<QLineEdit>(s, "loginUsuario"), "alguem");
+  w<QPushButton>(s, "loginEntrarDiretoPdv")->click();
+  EXPECT_TRUE(s->modoPdvCaixa());
+  EXPECT_TRUE(w<QLineEdit>(s, "loginUsuario")->hasFocus());
+  EXPECT_FALSE(s->isLoading());
+  EXPECT_EQ(LoginScreen::formatarDocumentoCartao(""), QStringLiteral("12.345.678/0001-90"));
+  EXPECT_EQ(LoginScreen::formatarDocumentoCartao("12345678000190"), QStringLiteral("12.345.678/0001-90"));
+}
+
+TEST_F(LoginScreenTest, SplitLayoutStacksBelow940Pixels) {
+  empresa();
+  auto* s = abrir();
+  auto* painel = s->findChild<LoginSidePanel*>();
+  auto* view = w(s, "loginPainel");
+  for (auto [largura, lado] : {std::pair{939, false}, std::pair{940, true}}) {
+    s->resize(largura, 900);
+    QTest::qWait(30);
+    const QPoint p = painel->mapTo(s, QPoint(0, 0));
+    const QPoint v = view->mapTo(s, QPoint(0, 0));
+    EXPECT_EQ(v.x() > p.x() + painel->width() / 2, lado) << largura;
+  }
+}
+
+TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
+  servidor_.addEmpresa({"12345678000190", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
+  servidor_.addUsuario({"12345678000190", "u1", "chefe", "s3nha!", "Chefe da Loja", "", "Administrador", true});
+  sync_->falhasRestantes = 1;
+  auto* s = abrir();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
+  w<QPushButton>(s, "semEmpresaSincronizar")->click();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::sincronizarWizard);
+
+  digitar(w<QLineEdit>(s, "wizardCnpj"), "1234567800019");  // 13 digits
+  QTest::keyClick(w<QLineEdit>(s, "wizardCnpj"), Qt::Key_Return);
+  EXPECT_TRUE(popup().startsWith("CNPJ Inválido|"));
+  EXPECT_TRUE(servidor_.pedidos("/api/company/lookup").isEmpty());
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+
+  QTest::keyClicks(w<QLineEdit>(s, "wizardCnpj"), "0");
+  EXPECT_EQ(w<QLineEdit>(s, "wizardCnpj")->text(), QStringLiteral("12.345.678/0001-90"));
+  QTest::keyClick(w<QLineEdit>(s, "wizardCnpj"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return s->wizardStep() == 2; }));
+  EXPECT_TRUE(w<QLabel>(s, "wizardEmpresaEncontrada")->text().contains("Loja Real"));
+
+  digitar(w<QLineEdit>(s, "wizardAdminLogin"), "chefe");
+  digitar(w<QLineEdit>(s, "wizardAdminSenha"), "errada");
+  QTest::keyClick(w<QLineEdit>(s, "wizardAdminSenha"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !popup().isEmpty(); }));
+  EXPECT_EQ(popup(), QStringLiteral("Acesso Negado|Credenciais inválidas"));
+  EXPECT_EQ(s->wizardStep(), 2);
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+  digitar(w<QLineEdit>(s, "wizardAdminSenha"), "s3nha!");
+  QTest::keyClick(w<QLineEdit>(s, "wizardAdminSenha"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return s->wizardStep() == 3; }));
+  EXPECT_TRUE(w<QLabel>(s, "wizardResumo")->text().contains("Chefe da Loja"));
+
+  // the first download fails: the failure is shown with a retry, no success
+  clicar(w<AppButton>(s, "wizardConfirmarSincronizar"));
+  ASSERT_TRUE(waitUntil([&] { return w(s, "wizardFalha")->isVisible(); }));
+  EXPECT_EQ(s->wizardStep(), 4);
+  EXPECT_EQ(w<QLabel>(s, "wizardFalhaTexto")->text(),
+            QStringLiteral("Falha durante o download dos dados: conexão recusada"));
+  EXPECT_TRUE(db_->rawQuery("SELECT id FROM usuarios WHERE login = 'chefe'").isEmpty());
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+
+  QSignalSpy concluida(s, &LoginScreen::sincronizacaoConcluida);
+  clicar(w<AppButton>(s, "wizardTentarNovamente"));
+  ASSERT_TRUE(waitUntil([&] { return concluida.size() == 1; }));
+  EXPECT_EQ(s->viewMode(), LoginViewMode::login);
+  EXPECT_TRUE(w<QLabel>(s, "wizardEtapa_produtos")->text().contains("1 registro<"));
+  EXPECT_EQ(w<QLineEdit>(s, "loginUsuario")->text(), QStringLiteral("chefe"));
+  EXPECT_TRUE(sync_->chamadas.contains("contexto:12345678000190"));
+  EXPECT_EQ(cfg_->obter("saas_tenant_id"), QStringLiteral("TENANT-12345678000190"));
+  const DbRows admin = db_->rawQuery("SELECT * FROM usuarios WHERE login = 'chefe'");
+  ASSERT_EQ(admin.size(), 1);
+  EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword("s3nha!", admin[0].value("password_hash").toString()));
+
+  // and the administrator logs in with it
+  telaPdv_.reset();
+  digitar(w<QLineEdit>(s, "loginSenha"), "s3nha!");
+  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }));
+}
+
+TEST_F(LoginScreenTest, WizardLookupFailureStaysOnTheFirstStep) {
+  servidor_.script("/api/company/lookup", {500, "<html>erro</html>", "text/html"});
+  auto* s = abrir();
+  s->setViewMode(LoginViewMode::sincronizarWizard);
+  digitar(w<QLineEdit>(s, "wizardCnpj"), "12345678000190");
+  clicar(w<AppButton>(s, "wizardConsultar"));
+  ASSERT_TRUE(waitUntil([&] { return w(s, "wizardConsultaErro")->isVisible(); }));
+  EXPECT_EQ(s->wizardStep(), 1);
+  servidor_.clearScript("/api/company/lookup");
+  servidor_.addEmpresa({"12345678000190", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
+  clicar(w<AppButton>(s, "wizardConsultar"));
+  EXPECT_TRUE(waitUntil([&] { return s->wizardStep() == 2; }));
+}
+
+TEST_F(LoginScreenTest, TerminalLinkingByCodes) {
+  auto* s = abrir();
+  w<QPushButton>(s, "semEmpresaVincular")->click();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::vincularTerminal);
+  digitar(w<QLineEdit>(s, "vincularCodigoEmpresa"), "   ");
+  clicar(w<AppButton>(s, "vincularExecutar"));
+  EXPECT_EQ(s->erroVinculacao(), QStringLiteral("Informe o Código da Empresa."));
+  EXPECT_TRUE(sync_->chamadas.isEmpty());
+
+  digitar(w<QLineEdit>(s, "vincularCodigoEmpresa"), "emp_ruim");
+  clicar(w<AppButton>(s, "vincularExecutar"));
+  ASSERT_TRUE(waitUntil([&] { return !s->erroVinculacao().isEmpty(); }));
+  EXPECT_EQ(s->erroVinculacao(), QStringLiteral("Código de empresa inválido ou sem conexão com o servidor. Verifique o "
+                                                "código e tente novamente."));
+  EXPECT_EQ(w<QLineEdit>(s, "vincularCodigoEmpresa")->text(), QStringLiteral("emp_ruim"));
+
+  QSignalSpy ok(s, &LoginScreen::vinculacaoConcluida);
+  digitar(w<QLineEdit>(s, "vincularCodigoEmpresa"), " emp_bom ");
+  clicar(w<AppButton>(s, "vincularExecutar"));
+  ASSERT_TRUE(waitUntil([&] { return ok.size() == 1; }));
+  EXPECT_EQ(sync_->chamadas.last(), QStringLiteral("vincular:emp_bom|"));
+}
+
+TEST_F(LoginScreenTest, CompanySwitchViewShowsTheCurrentCompany) {
+  empresa();
+  auto* s = abrir(false, true);
+  ASSERT_EQ(s->viewMode(), LoginViewMode::trocarEmpresa);
+  EXPECT_EQ(w<QLabel>(s, "trocarEmpresaNome")->text(), QStringLiteral("Loja Real"));
+  clicar(w<AppButton>(s, "trocarConfirmar"));
+  EXPECT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
+}
+
+TEST_F(LoginScreenTest, RecoveryByCodeWithCountdownPasteAndReset) {
+  servidor_.addUsuario({"12345678000190", "u1", "maria", "velha1", "Maria", "maria@loja.com.br", "Gerente", false});
+  servidor_.setIntervaloReenvioSegundos(60);
+  empresa();
+  auto* s = abrir();
+  digitar(w<QLineEdit>(s, "loginUsuario"), "  maria@loja.com.br ");
+  w<QPushButton>(s, "loginEsqueceuSenha")->click();
+  RecuperarSenhaModal* m = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* r = qobject_cast<RecuperarSenhaModal*>(t)) m = r;
+    return m != nullptr;
+  }));
+  auto* email = m->findChild<QLineEdit*>("recuperarEmail");
+  EXPECT_EQ(email->text(), QStringLiteral("maria@loja.com.br"));
+  QTest::keyClick(email, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return m->etapa() == RecuperarSenhaModal::Etapa::codigo; }));
+  auto* reenviar = m->findChild<QPushButton*>("recuperarReenviar");
+  EXPECT_TRUE(reenviar->text().startsWith("Reenviar em "));
+  EXPECT_FALSE(reenviar->isEnabled());
+
+  // wrong code: message, step and field kept
+  auto* codigo = m->findChild<QLineEdit*>("recuperarCodigo");
+  QTest::keyClicks(codigo, "12345");
+  QTest::keyClick(codigo, Qt::Key_Return);
+  EXPECT_EQ(m->mensagem(), QStringLiteral("O código de verificação deve conter 6 dígitos numéricos."));
+  EXPECT_EQ(codigo->text(), QStringLiteral("12345"));
+
+  QApplication::clipboard()->setText("Seu código: " + servidor_.codigoEnviado("maria@loja.com.br") + " (10 min)");
+  m->findChild<QPushButton*>("recuperarColar")->click();
+  ASSERT_TRUE(waitUntil([&] { return m->etapa() == RecuperarSenhaModal::Etapa::novaSenha; }));
+
+  auto* nova = m->findChild<QLineEdit*>("recuperarNovaSenha");
+  auto* conf = m->findChild<QLineEdit*>("recuperarConfirmacao");
+  QTest::keyClicks(nova, "abcdef");
+  QTest::keyClicks(conf, "abcdef");
+  QTest::keyClick(conf, Qt::Key_Return);
+  EXPECT_EQ(m->mensagem(), QStringLiteral("A senha deve conter letras e números."));
+  nova->clear();
+  conf->clear();
+  QTest::keyClicks(nova, "nova12");
+  QTest::keyClicks(conf, "nova12");
+  QTest::keyClick(conf, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return m->etapa() == RecuperarSenhaModal::Etapa::sucesso; }));
+  EXPECT_EQ(servidor_.senhaAtual("maria"), QStringLiteral("nova12"));
+  QPointer<RecuperarSenhaModal> guard(m);
+  QTest::keyClick(m, Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
+}
+
+TEST_F(LoginScreenTest, RecoveryRateLimitAndMissingTokenKeepTheirSteps) {
+  servidor_.script("/auth/forgot-password", {429, R"({"seconds_remaining":2})"});
+  auto* m = RecuperarSenhaModal::show(&window_, "maria@loja.com.br", servidor_.baseUrl());
+  m->solicitarCodigo();
+  ASSERT_TRUE(waitUntil([&] { return !m->busy() && !m->mensagem().isEmpty(); }));
+  EXPECT_EQ(m->etapa(), RecuperarSenhaModal::Etapa::email);
+  EXPECT_EQ(m->mensagem(), QStringLiteral("Aguarde antes de solicitar novamente."));
+  EXPECT_EQ(m->segundosRestantes(), 2);
+  EXPECT_TRUE(waitUntil([&] { return m->segundosRestantes() == 0; }, 4000));
+  EXPECT_EQ(m->findChild<QPushButton*>("recuperarReenviar")->text(), QStringLiteral("Reenviar código"));
+
+  servidor_.script("/auth/forgot-password", {200, R"({"sucesso":true})"});
+  servidor_.script("/auth/verify-code", {200, R"({"sucesso":true,"reset_token":""})"});
+  m->solicitarCodigo();
+  ASSERT_TRUE(waitUntil([&] { return m->etapa() == RecuperarSenhaModal::Etapa::codigo; }));
+  m->findChild<QLineEdit*>("recuperarCodigo")->setText("123456");
+  m->verificarCodigo();
+  ASSERT_TRUE(waitUntil([&] { return m->etapa() == RecuperarSenhaModal::Etapa::novaSenha; }));
+  EXPECT_EQ(servidor_.pedidos("/auth/verify-code").last().body,
+            QByteArray(R"({"email":"maria@loja.com.br","code":"123456"})"));
+  m->findChild<QLineEdit*>("recuperarNovaSenha")->setText("abc123");
+  m->findChild<QLineEdit*>("recuperarConfirmacao")->setText("abc123");
+  m->salvarNovaSenha();
+  EXPECT_EQ(m->etapa(), RecuperarSenhaModal::Etapa::email);
+  EXPECT_EQ(m->mensagem(), QStringLiteral("Sessão de redefinição expirada. Inicie o processo novamente."));
+  EXPECT_TRUE(servidor_.pedidos("/auth/reset-password").isEmpty());
+  m->close();
+}
+
+TEST(LoginSidePanelTest, SelectingTheShownPhraseChangesNothing) {
+  LoginSidePanel p;
+  const QString antes = p.headlineText();
+  p.onSelectPhrase(0);
+  EXPECT_EQ(p.phraseIndex(), 0);
+  EXPECT_EQ(p.headlineText(), antes);
+  p.findChild<QPushButton*>("heroBar2")->click();
+  EXPECT_EQ(p.phraseIndex(), 2);
+  EXPECT_TRUE(p.headlineText().contains("finanças"));
+}
