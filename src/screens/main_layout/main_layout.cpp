@@ -6,6 +6,7 @@
 #include "core/utils/log.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
+#include "providers/app_state_holder.h"
 #include "providers/app_state_registry.h"
 #include "providers/shell_holder_roles.h"
 #include "repositories/fiscal_config_repository.h"
@@ -39,7 +40,11 @@ MainLayout::MainLayout(bool iniciarNoPdv, bool pdvExclusivo, QWidget* parent)
     : MainLayout(iniciarNoPdv, pdvExclusivo, Dependencies{}, parent) {}
 
 MainLayout::MainLayout(bool iniciarNoPdv, bool pdvExclusivo, Dependencies deps, QWidget* parent)
-    : QWidget(parent), iniciarNoPdv_(iniciarNoPdv), pdvExclusivo_(pdvExclusivo), deps_(std::move(deps)) {
+    : QWidget(parent),
+      iniciarNoPdv_(iniciarNoPdv),
+      pdvExclusivo_(pdvExclusivo),
+      deps_(std::move(deps)),
+      access_(deps_.registry) {
   setObjectName(QStringLiteral("MainLayout"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("QWidget#MainLayout { background:#F8FAFC; }"));
@@ -48,12 +53,7 @@ MainLayout::MainLayout(bool iniciarNoPdv, bool pdvExclusivo, Dependencies deps, 
       SyncBootstrapService::instance().verificarNecessidadeBootstrap(ctx, std::move(done));
     };
   }
-  auto* layout = new QVBoxLayout(this);
-  conteudo_ = new QLabel(this);
-  conteudo_->setObjectName(QStringLiteral("mainLayoutConteudo"));
-  conteudo_->setAlignment(Qt::AlignCenter);
-  conteudo_->setStyleSheet(QStringLiteral("font-size:18px; color:#64748B;"));
-  layout->addWidget(conteudo_);
+  construirFrame();
   reconstruir();
 }
 
@@ -67,15 +67,6 @@ QObject* MainLayout::holder(int id) {
   return deps_.registry ? deps_.registry->get(static_cast<HolderId>(id)) : nullptr;
 }
 
-void MainLayout::reconstruir() {
-  if (modoPdvAtivo_) {
-    conteudo_->setText(QStringLiteral("Frente de Caixa (PDV)"));
-  } else {
-    conteudo_->setText(AppInfo::productName() + QStringLiteral(" — Painel"));
-  }
-  update();
-}
-
 void MainLayout::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
@@ -85,6 +76,11 @@ void MainLayout::showEvent(QShowEvent* event) {
 
 void MainLayout::aoExibirPrimeiraVez() {
   connect(&SystemUpdateService::instance(), &SystemUpdateService::changed, this, &MainLayout::reconstruir);
+  // the frame follows the user, the settings, the stores, the cart, the cash and the bell
+  for (HolderId id : {HolderId::usuario, HolderId::configuracao, HolderId::filial, HolderId::pdv, HolderId::caixa,
+                      HolderId::notificacao})
+    if (auto* h = qobject_cast<AppStateHolder*>(holder(static_cast<int>(id))))
+      connect(h, &AppStateHolder::changed, this, &MainLayout::reconstruir);
   configurarCallbacksSessao();
   if (iniciarNoPdv_) modoPdvAtivo_ = true;
   itemSelecionado_ = QStringLiteral("dashboard");

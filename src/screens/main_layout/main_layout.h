@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -7,11 +8,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "screens/main_layout/module_access.h"
+
 #include <functional>
 #include <optional>
 
 class AppStateRegistry;
+class MainHeader;
+class MainSidebar;
 class QLabel;
+class QStackedLayout;
+class QStackedWidget;
 
 // The screen that follows a successful login and stays for the whole working session.
 // Here: its state, the start-up of a logged-in terminal and its answers to the remote
@@ -29,6 +36,8 @@ class MainLayout : public QWidget {
     std::function<void(QObject* context, std::function<void(bool)> done)> verificarNecessidadeBootstrap;
     // Countdown from a revocation notice to the forced logout.
     int logoutForcadoMs = 10000;
+    // Terminal whose id the header hands to the notifications; default: TerminalService.
+    std::function<std::optional<QString>()> terminalAtualId;
   };
 
   MainLayout(bool iniciarNoPdv, bool pdvExclusivo, Dependencies deps, QWidget* parent = nullptr);
@@ -44,6 +53,46 @@ class MainLayout : public QWidget {
   bool emiteNfse() const { return emiteNfse_; }
   bool avisoLogoutExibido() const { return avisoLogoutExibido_; }
   bool pdvExclusivo() const { return pdvExclusivo_; }
+  const QSet<QString>& gruposExpandidos() const { return gruposExpandidos_; }
+  const QSet<QString>& subItensExpandidos() const { return subItensExpandidos_; }
+  int contadorAberturas(const QString& id) const { return contadorAberturas_.value(id, 0); }
+  bool sidebarRecolhida() const { return sidebarRecolhida_; }
+  bool bannerAtualizacaoDispensado() const { return bannerAtualizacaoDispensado_; }
+  const ModuleAccess& access() const { return access_; }
+  AppStateRegistry* registry() const { return deps_.registry; }
+
+  // Navigation: by id or alias, with the permission check; never throws.
+  void navegarPara(const QString& id);
+  void voltarNavegacao();
+  // The screen of a canonical id (unknown ids: the dashboard's).
+  QWidget* buildScreenById(const QString& id);
+  // The live screen shown in the content area, and the one of an id (null when not alive).
+  QWidget* telaAtual() const;
+  QWidget* telaDe(const QString& id) const;
+
+  // Frame.
+  bool desktop() const;
+  bool drawerAberto() const;
+  void abrirDrawer();
+  void fecharDrawer();
+  void alternarGrupo(const QString& id);
+  void alternarSubItem(const QString& id);
+  void setSidebarRecolhida(bool recolhida);
+  void abrirModalBuscaRapida();
+  void mostrarTrocaUsuario();
+  void dispensarBannerAtualizacao();
+  QColor corPrimaria() const;
+  bool restauranteModo() const;
+  std::optional<QString> terminalAtualId() const;
+  // Notification context last handed to the notifications holder.
+  QString ultimoUsuarioNotificacoes;
+  QString ultimaEmpresaNotificacoes;
+
+  // The POS screen's exit action.
+  void tratarSaidaPdv();
+  // The user whose supervisor-approved exit from the POS-only mode still holds.
+  const QString& saidaPdvAutorizadaPara() const { return saidaPdvAutorizadaPara_; }
+
   // Where the terminal start-up stopped ("bootstrap", "concluida"...), for diagnostics.
   const QString& etapaInicializacao() const { return etapa_; }
 
@@ -53,6 +102,7 @@ class MainLayout : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void aoExibirPrimeiraVez();
@@ -67,6 +117,10 @@ class MainLayout : public QWidget {
   void exibirDialogoMensagemRecebida(const QString& mensagem, const QString& remetente);
   bool operacaoCritica();
   void reconstruir();
+  void sincronizarConteudo();
+  void sairDoPdv();
+  void construirFrame();
+  void mostrarExclusivoPdv();
   void concluir(const QString& etapa);
   QObject* holder(int id);
 
@@ -90,5 +144,26 @@ class MainLayout : public QWidget {
 
   bool shown_ = false;
   QString etapa_;
+  ModuleAccess access_;
+  QString saidaPdvAutorizadaPara_;
+  bool verificandoSomentePdv_ = false;
+  bool exclusivoAberto_ = false;
+  std::optional<bool> ultimoDesktop_;
+
+  QStackedLayout* modos_ = nullptr;
+  QWidget* frame_ = nullptr;
+  QWidget* pdvPage_ = nullptr;
   QLabel* conteudo_ = nullptr;
+  MainSidebar* sidebar_ = nullptr;
+  MainSidebar* sidebarDrawer_ = nullptr;
+  QWidget* drawer_ = nullptr;
+  QWidget* drawerScrim_ = nullptr;
+  MainHeader* header_ = nullptr;
+  QWidget* bannerInline_ = nullptr;
+  QLabel* bannerInlineTexto_ = nullptr;
+  QWidget* bannerFlutuante_ = nullptr;
+  QLabel* bannerFlutuanteTexto_ = nullptr;
+  QStackedWidget* content_ = nullptr;
+  QHash<QString, QPointer<QWidget>> telas_;
+  QHash<QString, int> identidades_;
 };

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What the frame of the main layout (sidebar, header, dialogs) reads from the app-wide
+// holders, beyond the start-up roles of shell_holder_roles.h. A holder implements the
+// roles that apply to it when its feature lands; until then the frame takes the safe
+// reading (nothing allowed, nothing counted).
+
+// One user as the frame and the supervisor / operator dialogs see it.
+struct UsuarioDoTerminal {
+  QString id;
+  QString nome;
+  QString login;
+  QString cargo;
+  QString fotoPath;
+  std::optional<QString> empresaId;
+  std::optional<QString> filialId;
+  bool ativo = true;
+  bool isAdmin = false;
+  bool somentePdv = false;
+  bool podeSincronizarOuAdministrar = false;
+};
+
+// The users holder (UsuarioProvider): the module check, the loaded users and the switch.
+class UsuariosDoTerminal {
+ public:
+  virtual ~UsuariosDoTerminal() = default;
+  virtual std::optional<UsuarioDoTerminal> usuarioLogado() const = 0;
+  // The module check of a permission resource for the logged-in user.
+  virtual bool podeAcessar(const QString& resource) const = 0;
+  virtual QList<UsuarioDoTerminal> usuariosCarregados() const = 0;
+  // Whether that user may perform an action code ("abrir_gaveta", "cancelar_venda"...).
+  virtual bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const = 0;
+  // The typed password against the user's stored password (hash or legacy value).
+  virtual bool senhaConfere(const QString& usuarioId, const QString& senha) const = 0;
+  // Makes that user the logged-in one with a new login session when the password matches.
+  virtual bool trocarUsuarioLogado(const QString& usuarioId, const QString& senha) = 0;
+};
+
+// The stores holder (FilialProvider), as the header's store switcher uses it.
+struct LojaDoUsuario {
+  QString id;
+  QString nome;
+  bool isMatriz = false;
+};
+struct TrocaLojaResultado {
+  bool sucesso = false;
+  QString motivo;
+};
+class LojasDisponiveis {
+ public:
+  virtual ~LojasDisponiveis() = default;
+  virtual QList<LojaDoUsuario> lojas() const = 0;
+  virtual std::optional<LojaDoUsuario> lojaAtual() const = 0;
+  virtual bool isMultiLoja() const = 0;
+  virtual void trocarLoja(const LojaDoUsuario& loja, bool caixaAberto, bool vendaEmAndamento,
+                          std::function<void(TrocaLojaResultado)> done) = 0;
+  virtual void limpar() = 0;
+};
+
+// The store-switch rule: the same store again succeeds, a store not loaded, a sale in
+// progress and an open cash session refuse, in that order. Nullopt: the switch may go on.
+std::optional<TrocaLojaResultado> regraTrocaLoja(const QList<LojaDoUsuario>& lojas,
+                                                 const std::optional<LojaDoUsuario>& atual, const QString& lojaId,
+                                                 bool caixaAberto, bool vendaEmAndamento);
+
+// The cash register holder (CaixaProvider).
+class EstadoDoCaixa {
+ public:
+  virtual ~EstadoDoCaixa() = default;
+  virtual bool isCaixaAberto() const = 0;
+};
+
+// The notifications holder (NotificacaoProvider).
+class ContadorDeNotificacoes {
+ public:
+  virtual ~ContadorDeNotificacoes() = default;
+  virtual int naoLidas() const = 0;
+  virtual void sincronizarContexto(const QString& empresaId, const std::optional<QString>& filialId,
+                                   const std::optional<QString>& terminalId, const QString& usuarioId) = 0;
+};

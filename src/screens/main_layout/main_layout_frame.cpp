@@ -1,0 +1,566 @@
+// The frame of the main layout: navigation between modules, the content stack, sidebar,
+// header and update offers, and the point-of-sale-only mode with its exclusive exit.
+#include "screens/main_layout/main_layout.h"
+
+#include "core/constants/app_colors.h"
+#include "core/icons/material_icons.h"
+#include "core/navigation/app_focus_trap.h"
+#include "core/navigation/app_navigator.h"
+#include "core/utils/log.h"
+#include "core/widgets/app_overlay_dialog.h"
+#include "providers/app_state_registry.h"
+#include "providers/configuracao_provider.h"
+#include "screens/admin_shared_widgets/blurred_popup.h"
+#include "screens/admin_shared_widgets/operator_switch_dialog.h"
+#include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
+#include "screens/login/login_screen.h"
+#include "screens/main_layout/main_header.h"
+#include "screens/main_layout/main_sidebar.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/module_search_modal.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
+#include "services/terminal/terminal_service.h"
+#include "services/update/system_update_service.h"
+#include "widgets/button/app_button.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The dimmed strip beside the open drawer; a click closes the drawer.
+class DrawerScrim : public QWidget {
+ public:
+  DrawerScrim(std::function<void()> onClick, QWidget* parent) : QWidget(parent), onClick_(std::move(onClick)) {
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.35);"));
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {
+    if (onClick_) onClick_();
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+QLabel* glyphLabel(const QString& name, int px, const QString& color, QWidget* parent) {
+  auto* l = new QLabel(MaterialIcons::glyph(name), parent);
+  l->setFont(MaterialIcons::font(px));
+  l->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(color));
+  return l;
+}
+
+bool resetaAoSairDoPdv(const QString& id) {
+  return id == QLatin1String("vendas_pdv") || id == QLatin1String("pdv") || id == QLatin1String("estoque_inventario") ||
+         id == QLatin1String("estoque_ajustes_perdas");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- navigation
+
+void MainLayout::navegarPara(const QString& id) {
+  try {
+    if (id == QLatin1String("pdv") || id == QLatin1String("vendas_pdv")) {
+      if (!access_.podeAcessar(QStringLiteral("pdv"))) {
+        showBlurredPopup(this, QStringLiteral("O usuário atual não possui permissão para acessar o PDV."),
+                         QStringLiteral("Acesso Restrito"), PopupType::warning);
+        return;
+      }
+      // entering the POS again ends a supervisor-approved exit
+      saidaPdvAutorizadaPara_.clear();
+      modoPdvAtivo_ = true;
+      reconstruir();
+      fecharDrawer();
+      return;
+    }
+    const QString alvo = ModuleRegistry::resolverItemId(id);
+    std::optional<NavMatch> match;
+    if (alvo != QLatin1String("notificacoes")) {
+      match = ModuleRegistry::find(alvo);
+      if (!match) return;
+      if (!access_.podeAcessar(match->resource())) {
+        showBlurredPopup(this,
+                         QStringLiteral("O usuário \"%1\" não possui permissão para acessar este recurso.")
+                             .arg(access_.nomeParaMensagem()),
+                         QStringLiteral("Acesso Restrito"), PopupType::warning);
+        return;
+      }
+    }
+    itemSelecionado_ = alvo;
+    if (match) {
+      gruposExpandidos_.insert(match->group->id);
+      if (match->parentItem)
+        subItensExpandidos_.insert(match->parentItem->id);
+      else if (match->entry && match->entry->hasChildren())
+        subItensExpandidos_.insert(match->entry->id);
+    }
+    if (!telasAbertas_.contains(alvo)) telasAbertas_.append(alvo);
+    contadorAberturas_[alvo] = contadorAberturas_.value(alvo, 0) + 1;
+    historicoNavegacao_.removeAll(alvo);
+    historicoNavegacao_.append(alvo);
+    reconstruir();
+    fecharDrawer();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[MainLayout] Navegação para \"%1\" falhou: %2").arg(id, QString::fromUtf8(e.what())));
+  } catch (...) {
+    Log::warn(QStringLiteral("[MainLayout] Navegação para \"%1\" falhou.").arg(id));
+  }
+}
+
+void MainLayout::voltarNavegacao() {
+  historicoNavegacao_.removeAll(itemSelecionado_);
+  const QString alvo = historicoNavegacao_.isEmpty() ? QStringLiteral("dashboard") : historicoNavegacao_.last();
+  navegarPara(alvo);
+}
+
+QWidget* MainLayout::buildScreenById(const QString& id) {
+  QPointer<MainLayout> self(this);
+  auto irParaPedidos = [self] {
+    if (self) self->navegarPara(QStringLiteral("compras_pedidos"));
+  };
+  // screens of their own that no registry entry carries
+  if (id == QLatin1String("notificacoes")) return new ModuloIndisponivelPage(QStringLiteral("Notificações"));
+  if (id == QLatin1String("sincronizacao")) return new ModuloIndisponivelPage(QStringLiteral("Sincronização"));
+  if (auto f = ModuleRegistry::factoryOf(id)) return f(nullptr, irParaPedidos);
+  return ModuleRegistry::factoryOf(QStringLiteral("dashboard"))(nullptr, irParaPedidos);
+}
+
+QWidget* MainLayout::telaAtual() const { return content_ ? content_->currentWidget() : nullptr; }
+
+QWidget* MainLayout::telaDe(const QString& id) const { return telas_.value(id).data(); }
+
+void MainLayout::sincronizarConteudo() {
+  for (const QString& id : telasAbertas_) {
+    const int identidade = contadorAberturas_.value(id, 0);
+    QPointer<QWidget> atual = telas_.value(id);
+    if (atual && identidades_.value(id, -1) == identidade) continue;
+    if (atual) {
+      content_->removeWidget(atual);
+      atual->deleteLater();
+    }
+    QWidget* tela = buildScreenById(id);
+    tela->setProperty("identidadeModulo", id + QLatin1Char('_') + QString::number(identidade));
+    content_->addWidget(tela);
+    telas_.insert(id, tela);
+    identidades_.insert(id, identidade);
+  }
+  if (telasAbertas_.isEmpty()) return;
+  const int pos = std::clamp(static_cast<int>(telasAbertas_.indexOf(itemSelecionado_)), 0,
+                             static_cast<int>(telasAbertas_.size()) - 1);
+  if (QWidget* w = telas_.value(telasAbertas_.at(pos))) content_->setCurrentWidget(w);
+}
+
+// ---------------------------------------------------------------- frame
+
+bool MainLayout::desktop() const {
+  const QWidget* w = window();
+  return (w ? w->width() : width()) > 1024;
+}
+
+QColor MainLayout::corPrimaria() const {
+  if (auto* cfg = deps_.registry ? deps_.registry->as<AparenciaConfigurada>(HolderId::configuracao) : nullptr) {
+    const QColor c = cfg->corPrimaria();
+    if (c.isValid()) return c;
+  }
+  return AppColors::primary();
+}
+
+bool MainLayout::restauranteModo() const {
+  auto* cfg =
+      deps_.registry ? qobject_cast<ConfiguracaoProvider*>(deps_.registry->get(HolderId::configuracao)) : nullptr;
+  return cfg && cfg->isRestauranteModo();
+}
+
+std::optional<QString> MainLayout::terminalAtualId() const {
+  if (deps_.terminalAtualId) return deps_.terminalAtualId();
+  if (const auto pc = TerminalService::instance().computadorAtual())
+    if (!pc->id.isEmpty()) return pc->id;
+  return std::nullopt;
+}
+
+void MainLayout::construirFrame() {
+  modos_ = new QStackedLayout(this);
+  modos_->setContentsMargins(0, 0, 0, 0);
+
+  frame_ = new QWidget(this);
+  frame_->setObjectName(QStringLiteral("mainLayoutFrame"));
+  auto* row = new QHBoxLayout(frame_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  sidebar_ = new MainSidebar(this, false, frame_);
+  row->addWidget(sidebar_);
+  auto* coluna = new QVBoxLayout;
+  coluna->setContentsMargins(0, 0, 0, 0);
+  coluna->setSpacing(0);
+  header_ = new MainHeader(this, frame_);
+  coluna->addWidget(header_);
+
+  bannerInline_ = new QFrame(frame_);
+  bannerInline_->setObjectName(QStringLiteral("bannerAtualizacaoInline"));
+  auto* bl = new QHBoxLayout(bannerInline_);
+  bl->setContentsMargins(14, 8, 8, 8);
+  bl->addWidget(glyphLabel(QStringLiteral("rocket_launch"), 20, corPrimaria().name(), bannerInline_));
+  bannerInlineTexto_ = new QLabel(bannerInline_);
+  bannerInlineTexto_->setStyleSheet(QStringLiteral("color:#0F172A; font-size:13px; background:transparent;"));
+  bl->addWidget(bannerInlineTexto_, 1);
+  QPointer<MainLayout> self(this);
+  auto* atualizar = AppButton::primary(QStringLiteral("Atualizar Agora"), [self] {
+    if (self) self->navegarPara(QStringLiteral("conf_atualizacoes"));
+  });
+  atualizar->setButtonSize(AppButtonSize::small);
+  bl->addWidget(atualizar);
+  auto* dispensar = new AppIconButton(
+      QStringLiteral("close"), QStringLiteral("Dispensar"),
+      [self] {
+        if (self) self->dispensarBannerAtualizacao();
+      },
+      AppButtonSize::small, AppButtonEmphasis::ghost, bannerInline_);
+  dispensar->setObjectName(QStringLiteral("bannerInlineDispensar"));
+  bl->addWidget(dispensar);
+  auto* bannerWrap = new QHBoxLayout;
+  bannerWrap->setContentsMargins(16, 8, 16, 0);
+  bannerWrap->addWidget(bannerInline_);
+  coluna->addLayout(bannerWrap);
+
+  content_ = new QStackedWidget(frame_);
+  content_->setObjectName(QStringLiteral("mainLayoutConteudoModulos"));
+  coluna->addWidget(content_, 1);
+  row->addLayout(coluna, 1);
+
+  bannerFlutuante_ = new QFrame(frame_);
+  bannerFlutuante_->setObjectName(QStringLiteral("bannerAtualizacaoFlutuante"));
+  bannerFlutuante_->setFixedWidth(320);
+  bannerFlutuante_->setStyleSheet(
+      QStringLiteral("QFrame#bannerAtualizacaoFlutuante { background:#FFFFFF; border:1px solid #E2E8F0; "
+                     "border-radius:14px; }"));
+  auto* fl = new QVBoxLayout(bannerFlutuante_);
+  fl->setContentsMargins(16, 12, 12, 14);
+  auto* ftop = new QHBoxLayout;
+  auto* ficon = glyphLabel(QStringLiteral("download"), 20, QStringLiteral("#FFFFFF"), bannerFlutuante_);
+  ficon->setFixedSize(36, 36);
+  ficon->setAlignment(Qt::AlignCenter);
+  ficon->setStyleSheet(ficon->styleSheet() +
+                       QStringLiteral("background:%1; border-radius:8px;").arg(corPrimaria().name()));
+  ftop->addWidget(ficon);
+  auto* ftextos = new QVBoxLayout;
+  auto* ftitulo = new QLabel(QStringLiteral("Nova versão disponível"), bannerFlutuante_);
+  ftitulo->setStyleSheet(QStringLiteral("font-weight:bold; color:#0F172A; background:transparent;"));
+  ftextos->addWidget(ftitulo);
+  bannerFlutuanteTexto_ = new QLabel(bannerFlutuante_);
+  bannerFlutuanteTexto_->setWordWrap(true);
+  bannerFlutuanteTexto_->setStyleSheet(QStringLiteral("color:#475569; font-size:12px; background:transparent;"));
+  ftextos->addWidget(bannerFlutuanteTexto_);
+  ftop->addLayout(ftextos, 1);
+  auto* fx = new AppIconButton(
+      QStringLiteral("close"), QStringLiteral("Fechar"),
+      [self] {
+        if (self) self->dispensarBannerAtualizacao();
+      },
+      AppButtonSize::small, AppButtonEmphasis::ghost, bannerFlutuante_);
+  fx->setObjectName(QStringLiteral("bannerFlutuanteFechar"));
+  ftop->addWidget(fx, 0, Qt::AlignTop);
+  fl->addLayout(ftop);
+  auto* fatualizar = AppButton::primary(QStringLiteral("Atualizar agora"), [self] {
+    if (!self) return;
+    self->dispensarBannerAtualizacao();
+    self->navegarPara(QStringLiteral("conf_atualizacoes"));
+  });
+  fatualizar->setObjectName(QStringLiteral("bannerFlutuanteAtualizar"));
+  fatualizar->setFullWidth(true);
+  fl->addWidget(fatualizar);
+
+  auto* ctrlK = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), frame_);
+  ctrlK->setContext(Qt::WidgetWithChildrenShortcut);
+  ctrlK->setAutoRepeat(true);
+  connect(ctrlK, &QShortcut::activated, this, &MainLayout::abrirModalBuscaRapida);
+  modos_->addWidget(frame_);
+
+  // the POS screen is a later feature: its page carries the exit that the screen will call
+  pdvPage_ = new QWidget(this);
+  pdvPage_->setObjectName(QStringLiteral("mainLayoutPdv"));
+  auto* pv = new QVBoxLayout(pdvPage_);
+  pv->addStretch();
+  conteudo_ = new QLabel(QStringLiteral("Frente de Caixa (PDV)"), pdvPage_);
+  conteudo_->setObjectName(QStringLiteral("mainLayoutConteudo"));
+  conteudo_->setAlignment(Qt::AlignCenter);
+  conteudo_->setStyleSheet(QStringLiteral("font-size:18px; color:#64748B;"));
+  pv->addWidget(conteudo_);
+  auto* sair = AppButton::secondary(QStringLiteral("Sair do PDV"), [self] {
+    if (self) self->tratarSaidaPdv();
+  });
+  sair->setObjectName(QStringLiteral("pdvSair"));
+  pv->addWidget(sair, 0, Qt::AlignHCenter);
+  pv->addStretch();
+  modos_->addWidget(pdvPage_);
+
+  drawerScrim_ = new DrawerScrim(
+      [self] {
+        if (self) self->fecharDrawer();
+      },
+      this);
+  drawerScrim_->hide();
+  drawer_ = new QFrame(this);
+  drawer_->setObjectName(QStringLiteral("mainLayoutDrawer"));
+  drawer_->setAttribute(Qt::WA_StyledBackground);
+  drawer_->setStyleSheet(QStringLiteral("QFrame#mainLayoutDrawer { background:#FFFFFF; }"));
+  auto* dl = new QVBoxLayout(drawer_);
+  dl->setContentsMargins(0, 0, 0, 0);
+  sidebarDrawer_ = new MainSidebar(this, true, drawer_);
+  dl->addWidget(sidebarDrawer_);
+  drawer_->hide();
+}
+
+void MainLayout::reconstruir() {
+  const auto u = access_.usuarioAtual();
+  // a supervisor-approved exit belongs to the user it was given to
+  if (!u || u->id != saidaPdvAutorizadaPara_) saidaPdvAutorizadaPara_.clear();
+  if (u && u->somentePdv && !modoPdvAtivo_ && saidaPdvAutorizadaPara_.isEmpty() && !verificandoSomentePdv_) {
+    verificandoSomentePdv_ = true;
+    QTimer::singleShot(0, this, [this] {
+      verificandoSomentePdv_ = false;
+      const auto atual = access_.usuarioAtual();
+      if (atual && atual->somentePdv && !modoPdvAtivo_ && saidaPdvAutorizadaPara_.isEmpty()) {
+        modoPdvAtivo_ = true;
+        reconstruir();
+      }
+    });
+  }
+
+  if (modoPdvAtivo_) {
+    // the frame's screens go; they are built afresh when the POS is left
+    for (auto it = telas_.begin(); it != telas_.end(); ++it) {
+      if (*it) {
+        content_->removeWidget(*it);
+        (*it)->deleteLater();
+      }
+    }
+    telas_.clear();
+    identidades_.clear();
+    fecharDrawer();
+    modos_->setCurrentWidget(pdvPage_);
+    return;
+  }
+  modos_->setCurrentWidget(frame_);
+  const bool desk = desktop();
+  ultimoDesktop_ = desk;
+  sidebar_->setVisible(desk);
+  if (desk) {
+    fecharDrawer();
+    sidebar_->rebuild();
+  } else {
+    sidebarDrawer_->rebuild();
+  }
+  header_->rebuild(desk);
+
+  auto& upd = SystemUpdateService::instance();
+  const bool condU =
+      upd.updateAvailable() && !bannerAtualizacaoDispensado_ && itemSelecionado_ != QLatin1String("conf_atualizacoes");
+  const QString versao = upd.versaoOferecida();
+  bannerInlineTexto_->setText(QStringLiteral("<b>Nova versão %1 disponível! </b>"
+                                             "Há novidades e melhorias prontas para atualizar agora.")
+                                  .arg(versao.toHtmlEscaped()));
+  bannerFlutuanteTexto_->setText(QStringLiteral("Balcora %1 já está disponível.").arg(versao));
+  bannerInline_->setStyleSheet(QStringLiteral("QFrame#bannerAtualizacaoInline { background:%1; border:1px solid "
+                                              "#BFDBFE; border-radius:10px; }")
+                                   .arg(AppColors::primaryLight().name()));
+  bannerInline_->setVisible(condU);
+  bannerFlutuante_->setVisible(condU);
+  if (condU) {
+    bannerFlutuante_->adjustSize();
+    bannerFlutuante_->move(frame_->width() - bannerFlutuante_->width() - 24,
+                           frame_->height() - bannerFlutuante_->height() - 24);
+    bannerFlutuante_->raise();
+  }
+  sincronizarConteudo();
+  update();
+}
+
+void MainLayout::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (drawerAberto()) {
+    drawer_->setGeometry(0, 0, 280, height());
+    drawerScrim_->setGeometry(rect());
+  }
+  if (modos_ && (!ultimoDesktop_ || *ultimoDesktop_ != desktop())) reconstruir();
+  if (bannerFlutuante_ && bannerFlutuante_->isVisible())
+    bannerFlutuante_->move(frame_->width() - bannerFlutuante_->width() - 24,
+                           frame_->height() - bannerFlutuante_->height() - 24);
+}
+
+bool MainLayout::drawerAberto() const { return drawer_ && drawer_->isVisible(); }
+
+void MainLayout::abrirDrawer() {
+  if (modoPdvAtivo_ || desktop()) return;
+  sidebarDrawer_->rebuild();
+  drawerScrim_->setGeometry(rect());
+  drawerScrim_->show();
+  drawerScrim_->raise();
+  drawer_->setGeometry(0, 0, 280, height());
+  drawer_->show();
+  drawer_->raise();
+}
+
+void MainLayout::fecharDrawer() {
+  if (drawer_) drawer_->hide();
+  if (drawerScrim_) drawerScrim_->hide();
+}
+
+void MainLayout::alternarGrupo(const QString& id) {
+  if (!gruposExpandidos_.remove(id)) gruposExpandidos_.insert(id);
+  reconstruir();
+}
+
+void MainLayout::alternarSubItem(const QString& id) {
+  if (!subItensExpandidos_.remove(id)) subItensExpandidos_.insert(id);
+  reconstruir();
+}
+
+void MainLayout::setSidebarRecolhida(bool recolhida) {
+  sidebarRecolhida_ = recolhida;
+  reconstruir();
+}
+
+void MainLayout::dispensarBannerAtualizacao() {
+  bannerAtualizacaoDispensado_ = true;
+  reconstruir();
+}
+
+void MainLayout::abrirModalBuscaRapida() {
+  if (modoPdvAtivo_) return;
+  QPointer<MainLayout> self(this);
+  ModuleSearchModal::open(this, [self](const QString& id) {
+    if (self) self->navegarPara(id);
+  });
+}
+
+void MainLayout::mostrarTrocaUsuario() { mostrarModalTrocarUsuario(this, access_); }
+
+// ---------------------------------------------------------------- point of sale
+
+void MainLayout::tratarSaidaPdv() {
+  const auto u = access_.usuarioAtual();
+  const bool travada = (u && u->somentePdv) || pdvExclusivo_ || (u && !u->podeSincronizarOuAdministrar);
+  if (!travada) {
+    sairDoPdv();
+    return;
+  }
+  mostrarExclusivoPdv();
+}
+
+void MainLayout::sairDoPdv() {
+  modoPdvAtivo_ = false;
+  if (resetaAoSairDoPdv(itemSelecionado_)) itemSelecionado_ = QStringLiteral("dashboard");
+  reconstruir();
+}
+
+void MainLayout::mostrarExclusivoPdv() {
+  if (exclusivoAberto_) return;
+  constexpr int kSair = 1;
+  constexpr int kPainel = 2;
+  auto* dialog = new AppOverlayDialog(this, 0.45, true);
+  dialog->setObjectName(QStringLiteral("FrenteCaixaExclusivoDialog"));
+  dialog->setCardMaxWidth(580);
+  QWidget* card = dialog->card();
+  card->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
+  auto* root = new QVBoxLayout(card);
+  root->setContentsMargins(24, 20, 24, 22);
+  root->setSpacing(14);
+  QPointer<AppOverlayDialog> d(dialog);
+
+  auto* header = new QHBoxLayout;
+  auto* icon = glyphLabel(QStringLiteral("point_of_sale"), 24, corPrimaria().name(), card);
+  icon->setFixedSize(44, 44);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setStyleSheet(icon->styleSheet() +
+                      QStringLiteral("background:%1; border-radius:10px;").arg(AppColors::primaryLight().name()));
+  header->addWidget(icon);
+  auto* textos = new QVBoxLayout;
+  auto* titulo = new QLabel(QStringLiteral("Frente de Caixa (PDV)"), card);
+  titulo->setStyleSheet(QStringLiteral("font-size:17px; font-weight:bold; color:#0F172A; background:transparent;"));
+  textos->addWidget(titulo);
+  auto* sub = new QLabel(QStringLiteral("Você está operando no modo Frente de Caixa exclusivo."), card);
+  sub->setStyleSheet(QStringLiteral("color:#64748B; font-size:13px; background:transparent;"));
+  textos->addWidget(sub);
+  header->addLayout(textos, 1);
+  auto* fechar = new AppIconButton(
+      QStringLiteral("close"), QStringLiteral("Fechar"),
+      [d] {
+        if (d) d->reject();
+      },
+      AppButtonSize::small, AppButtonEmphasis::ghost, card);
+  fechar->setObjectName(QStringLiteral("exclusivoFechar"));
+  header->addWidget(fechar, 0, Qt::AlignTop);
+  root->addLayout(header);
+  auto* linha = new QFrame(card);
+  linha->setFixedHeight(1);
+  linha->setStyleSheet(QStringLiteral("background:#E2E8F0;"));
+  root->addWidget(linha);
+  auto* selecione = new QLabel(QStringLiteral("Selecione uma das opções abaixo:"), card);
+  selecione->setStyleSheet(QStringLiteral("color:#334155; font-size:14px; background:transparent;"));
+  root->addWidget(selecione);
+  auto* botoes = new QHBoxLayout;
+  botoes->setSpacing(12);
+  auto* sair = AppButton::secondary(
+      QStringLiteral("Bloquear / Sair"),
+      [d] {
+        if (d) d->done(kSair);
+      },
+      card);
+  sair->setObjectName(QStringLiteral("exclusivoSair"));
+  sair->setShortcutLabel(QStringLiteral("ESC"));
+  sair->setForegroundColor(QColor(0xDC, 0x26, 0x26));
+  sair->setMinimumHeight(52);
+  auto* painel = AppButton::primary(
+      QStringLiteral("Acessar Painel Admin"),
+      [d] {
+        if (d) d->done(kPainel);
+      },
+      card);
+  painel->setObjectName(QStringLiteral("exclusivoPainel"));
+  painel->setShortcutLabel(QStringLiteral("ENTER"));
+  painel->setMinimumHeight(52);
+  botoes->addWidget(sair, 1);
+  botoes->addWidget(painel, 1);
+  root->addLayout(botoes);
+  new AppFocusTrap(dialog, AppAction([d] {
+                     if (d) d->done(kSair);
+                   }),
+                   AppAction([d] {
+                     if (d) d->done(kPainel);
+                   }));
+
+  exclusivoAberto_ = true;
+  QPointer<MainLayout> self(this);
+  connect(dialog, &QDialog::finished, this, [self](int code) {
+    if (!self) return;
+    self->exclusivoAberto_ = false;
+    if (code == kSair) {
+      if (auto* nav = AppNavigator::currentState(); nav && nav->indexOf(self) >= 0)
+        nav->replaceTop(new LoginScreen(true, false));
+      return;
+    }
+    if (code != kPainel) return;
+    const auto antes = self->access_.usuarioAtual();
+    solicitarAutorizacaoSuperior(
+        self, self->access_, QStringLiteral("Acesso ao Painel Administrativo / ERP por terminal de caixa"),
+        QStringLiteral("Acesso Administrativo"), std::nullopt, [self, antes](std::optional<UsuarioDoTerminal> sup) {
+          if (!self || !sup) return;
+          // a POS-only operator keeps the back office until the operator changes or the
+          // POS is entered again; the rights stay the operator's own
+          if (antes && antes->somentePdv) self->saidaPdvAutorizadaPara_ = antes->id;
+          self->sairDoPdv();
+        });
+  });
+  dialog->openOver();
+  card->setFocus();
+}

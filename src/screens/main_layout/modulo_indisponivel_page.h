@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// The page of a module whose screen is not part of this version yet. It names the module
+// and says so; it shows no data.
+class ModuloIndisponivelPage : public QWidget {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ModuloIndisponivelPage)
+
+ public:
+  explicit ModuloIndisponivelPage(const QString& titulo, QWidget* parent = nullptr);
+
+  const QString& titulo() const { return titulo_; }
+
+ private:
+  QString titulo_;
+};

@@ -1,0 +1,373 @@
+#include "screens/admin_shared_widgets/blurred_popup.h"
+#include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
+#include "screens/main_layout/main_header.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/module_search_modal.h"
+#include "shell2_fixture.h"
+#include "test_paths.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+QDialog* dlg(Shell2Fixture& f, const char* nome) { return qobject_cast<QDialog*>(f.dialogo(QLatin1String(nome))); }
+
+void tecla(QWidget* w, Qt::Key k) {
+  QTest::keyClick(w, k);
+  QTest::qWait(5);
+}
+
+QString erroDoCampo(QWidget* dialog, const char* nome) {
+  auto* campo = dialog->findChild<AppTextField*>(QLatin1String(nome));
+  if (!campo) return QStringLiteral("<sem campo>");
+  // the field shows its error in a label below the box
+  for (auto* l : campo->findChildren<QLabel*>())
+    if (l->isVisibleTo(campo) && l->text().startsWith(QStringLiteral("Inform"))) return l->text();
+  for (auto* l : campo->findChildren<QLabel*>())
+    if (l->isVisibleTo(campo) &&
+        (l->text() == QLatin1String("Usuário não encontrado") || l->text() == QLatin1String("Senha incorreta")))
+      return l->text();
+  return {};
+}
+
+}  // namespace
+
+TEST(Shell2Search, TrimmedCaseInsensitiveWithoutDuplicates) {
+  const auto destaques = ModuleSearchModal::filtrar(QString());
+  ASSERT_EQ(destaques.size(), 14);
+  EXPECT_EQ(destaques.first().id, QStringLiteral("dashboard"));
+
+  auto ids = [](const QList<ModuleSearchModal::Entrada>& l) {
+    QStringList out;
+    for (const auto& e : l) out << e.id;
+    return out;
+  };
+  EXPECT_EQ(ids(ModuleSearchModal::filtrar(QStringLiteral("  PRODUTOS  "))),
+            ids(ModuleSearchModal::filtrar(QStringLiteral("produtos"))));
+  const auto clientes = ModuleSearchModal::filtrar(QStringLiteral("clientes"));
+  EXPECT_EQ(ids(clientes).count(QStringLiteral("cad_clientes")), 1);
+  EXPECT_EQ(clientes.first().descricao, QStringLiteral("Cadastre e gerencie seus clientes"));
+  // the group path finds the items of "Vendas" (the sales history is listed as its
+  // featured entry, whose description carries no path)
+  const auto vendas = ids(ModuleSearchModal::filtrar(QStringLiteral("vendas >")));
+  for (const char* id : {"vendas_pdv", "vendas_suspensas", "vendas_devolucoes", "vendas_ordens_servico"})
+    EXPECT_TRUE(vendas.contains(QLatin1String(id))) << id;
+  // children carry the item in their path; accents are not folded
+  EXPECT_TRUE(ids(ModuleSearchModal::filtrar(QStringLiteral("entrada de mercadorias > div")))
+                  .contains(QStringLiteral("entrada_divergencias")));
+  EXPECT_TRUE(ModuleSearchModal::filtrar(QStringLiteral("promocoes")).isEmpty());
+}
+
+TEST(Shell2Search, CtrlKArrowsAndEnterOpenTheEntry) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  QTest::keyClick(f.layout, Qt::Key_K, Qt::ControlModifier);
+  QTest::qWait(20);
+  auto* modal = qobject_cast<ModuleSearchModal*>(f.dialogo(QStringLiteral("ModuleSearchModal")));
+  ASSERT_NE(modal, nullptr);
+  QLineEdit* input = modal->campo()->input();
+  QTest::keyClicks(input, QStringLiteral("  CAIXA "));
+  QTest::qWait(10);
+  ASSERT_GE(modal->lista().size(), 2);
+  EXPECT_EQ(modal->destacado(), 0);
+  tecla(input, Qt::Key_Up);
+  EXPECT_EQ(modal->destacado(), 0);  // clamped, no wrap
+  tecla(input, Qt::Key_Right);
+  EXPECT_EQ(modal->destacado(), 1);
+  const QString escolhido = modal->lista().at(1).id;
+  for (int i = 0; i < 60; ++i) QTest::keyClick(input, Qt::Key_Down);
+  EXPECT_EQ(modal->destacado(), modal->lista().size() - 1);
+  tecla(input, Qt::Key_Left);
+  const QString alvo = modal->lista().at(modal->destacado()).id;
+  tecla(input, Qt::Key_Return);
+  QTest::qWait(20);
+  EXPECT_EQ(f.dialogo(QStringLiteral("ModuleSearchModal")), nullptr);
+  EXPECT_EQ(f.layout->itemSelecionado(), ModuleRegistry::resolverItemId(alvo));
+  (void)escolhido;
+
+  // no match: arrows and Enter do nothing
+  f.layout->abrirModalBuscaRapida();
+  modal = qobject_cast<ModuleSearchModal*>(f.dialogo(QStringLiteral("ModuleSearchModal")));
+  ASSERT_NE(modal, nullptr);
+  QTest::keyClicks(modal->campo()->input(), QStringLiteral("zzzz"));
+  EXPECT_TRUE(modal->lista().isEmpty());
+  const QString antes = f.layout->itemSelecionado();
+  tecla(modal->campo()->input(), Qt::Key_Return);
+  EXPECT_EQ(f.layout->itemSelecionado(), antes);
+}
+
+TEST(Shell2Header, BadgeStoreSwitchRefusalsAndNotificationContext) {
+  EXPECT_EQ(MainHeader::badgeTexto(0), QString());
+  EXPECT_EQ(MainHeader::badgeTexto(99), QStringLiteral("99"));
+  EXPECT_EQ(MainHeader::badgeTexto(100), QStringLiteral("99+"));
+  EXPECT_EQ(MainHeader::bellTooltip(100), QStringLiteral("100 notificação(ões) não lida(s)"));
+
+  Shell2Fixture f;
+  f.notificacoes->n = 100;
+  f.lojas->todas = {{QStringLiteral("l1"), QStringLiteral("Matriz Centro"), true},
+                    {QStringLiteral("l2"), QStringLiteral("Filial Norte"), false}};
+  f.lojas->atual = f.lojas->todas.first();
+  emit f.notificacoes->changed();
+  QTest::qWait(20);
+  auto* badge = f.layout->findChild<QLabel*>(QStringLiteral("headerSinoBadge"));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->text(), QStringLiteral("99+"));
+  ASSERT_NE(f.layout->findChild<QToolButton*>(QStringLiteral("headerLoja")), nullptr);
+  // the same user and company on every build: handed over once
+  EXPECT_EQ(f.notificacoes->contextos.size(), 1);
+
+  auto* header = f.layout->findChild<MainHeader*>();
+  // the rule itself, in its order
+  const std::tuple<QString, bool, bool, bool, QString> casos[] = {
+      {QStringLiteral("l1"), true, true, true, QString()},  // the current store: success whatever holds
+      {QStringLiteral("l9"), false, false, false, QStringLiteral("Você não tem acesso a esta loja.")},
+      {QStringLiteral("l2"), true, true, false,
+       QStringLiteral("Finalize ou cancele a venda atual antes de trocar de loja.")},
+      {QStringLiteral("l2"), true, false, false,
+       QStringLiteral("Há um caixa aberto nesta loja. Feche o caixa antes de trocar de loja.")},
+  };
+  for (const auto& [id, caixa, venda, ok, motivo] : casos) {
+    const auto r = regraTrocaLoja(f.lojas->todas, f.lojas->atual, id, caixa, venda);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->sucesso, ok);
+    EXPECT_EQ(r->motivo, motivo);
+  }
+  EXPECT_FALSE(regraTrocaLoja(f.lojas->todas, f.lojas->atual, QStringLiteral("l2"), false, false).has_value());
+
+  // through the header: a cart with lines or an open cash session keep the store
+  f.carrinho->vazio = false;
+  header->trocarLoja(f.lojas->todas.at(1));
+  EXPECT_EQ(f.lojas->atual->id, QStringLiteral("l1"));
+  f.carrinho->vazio = true;
+  f.caixa->aberto = true;
+  header->trocarLoja(f.lojas->todas.at(1));
+  EXPECT_EQ(f.lojas->atual->id, QStringLiteral("l1"));
+  EXPECT_EQ(f.lojas->trocas, 0);
+  f.caixa->aberto = false;
+  header->trocarLoja(f.lojas->todas.at(1));
+  EXPECT_EQ(f.lojas->atual->id, QStringLiteral("l2"));
+}
+
+TEST(Shell2Frame, DrawerBelowTheWidthThresholdSidebarAbove) {
+  {
+    Shell2Fixture f(1024);
+    EXPECT_FALSE(f.layout->desktop());
+    EXPECT_NE(f.layout->findChild<QToolButton*>(QStringLiteral("headerMenu")), nullptr);
+    EXPECT_EQ(f.layout->findChild<QToolButton*>(QStringLiteral("headerEmpresa")), nullptr);
+    EXPECT_EQ(f.layout->findChild<QToolButton*>(QStringLiteral("headerBusca"))->width(), 110);
+    f.liberarTudo();
+    f.layout->abrirDrawer();
+    EXPECT_TRUE(f.layout->drawerAberto());
+    f.usuarios->permitidos.clear();
+    f.layout->navegarPara(QStringLiteral("fin_caixa"));  // refused: the drawer stays
+    EXPECT_TRUE(f.layout->drawerAberto());
+    f.liberarTudo();
+    f.layout->navegarPara(QStringLiteral("fin_caixa"));
+    EXPECT_FALSE(f.layout->drawerAberto());
+  }
+  Shell2Fixture f(1280);
+  EXPECT_TRUE(f.layout->desktop());
+  EXPECT_EQ(f.layout->findChild<QToolButton*>(QStringLiteral("headerMenu")), nullptr);
+  EXPECT_NE(f.layout->findChild<QToolButton*>(QStringLiteral("headerEmpresa")), nullptr);
+}
+
+TEST(Shell2Popup, TypesFormsAndClosingPaths) {
+  Shell2Fixture f;
+  // success without a question: a toast, true at once, onConfirm after the frame
+  std::optional<bool> r;
+  bool confirmou = false;
+  BlurredPopupOptions o;
+  o.onConfirm = [&] { confirmou = true; };
+  EXPECT_EQ(showBlurredPopup(f.layout, QStringLiteral("Salvo"), QStringLiteral("Ok"), PopupType::success, o,
+                             [&](std::optional<bool> v) { r = v; }),
+            nullptr);
+  EXPECT_EQ(r, std::optional<bool>(true));
+  EXPECT_FALSE(confirmou);
+  QTest::qWait(20);
+  EXPECT_TRUE(confirmou);
+
+  // a warning asks nothing but stays, with the longer confirm label; Esc answers false
+  r.reset();
+  auto* w = showBlurredPopup(f.layout, QStringLiteral("Atenção"), QStringLiteral("Aviso"), PopupType::warning, {},
+                             [&](std::optional<bool> v) { r = v; });
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->findChild<AppButton*>(QStringLiteral("popupConfirmar"))->label(), QStringLiteral("ENTENDI / FECHAR"));
+  QTest::qWait(50);
+  EXPECT_TRUE(w->isVisible());
+  QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+  QTest::qWait(10);
+  EXPECT_EQ(r, std::optional<bool>(false));
+}
+
+TEST(Shell2Popup, ProductNotFoundCountsDownAndClosesItself) {
+  Shell2Fixture f;
+  // the product-not-found popup counts 3s, 2s, 1s and closes itself with true
+  std::optional<bool> r;
+  auto* p =
+      showProdutoNaoEncontradoModal(f.layout, QStringLiteral("7891234567890"), QStringLiteral("Produto não encontrado"),
+                                    [&](std::optional<bool> v) { r = v; });
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(f.texto(p, "popupContagem"), QStringLiteral("3s"));
+  EXPECT_EQ(f.texto(p, "popupCodigo"), QStringLiteral("7891234567890"));
+  EXPECT_EQ(p->findChild<AppButton*>(QStringLiteral("popupConfirmar")), nullptr);
+  QPointer<QWidget> guard(p);
+  QTest::qWait(1150);
+  ASSERT_TRUE(guard);
+  EXPECT_EQ(f.texto(p, "popupContagem"), QStringLiteral("2s"));
+  ASSERT_TRUE(waitUntil([&] { return r.has_value(); }, 3000));
+  EXPECT_EQ(r, std::optional<bool>(true));
+}
+
+TEST(Shell2Popup, SummaryValueColour) {
+  EXPECT_EQ(corDoValor(QColor(0xDC, 0x26, 0x26)), QColor(0xDC, 0x26, 0x26));
+  for (const QColor& c : {QColor(0xF9, 0x73, 0x16), QColor::fromHslF(0, 0.8, 0.25), QColor::fromHslF(0, 0.8, 0.7)})
+    EXPECT_EQ(corDoValor(c), QColor(0x0F, 0x17, 0x2A));
+  EXPECT_EQ(corDoValor(std::nullopt, QColor(0x94, 0xA3, 0xB8)), QColor(0x94, 0xA3, 0xB8));
+}
+
+TEST(Shell2Supervisor, ValidationRules) {
+  Shell2Fixture f;
+  auto& lista = f.usuarios->lista;
+  lista.append(
+      usuarioShell2(QStringLiteral("u-ina"), QStringLiteral("Inativo Adm"), QStringLiteral("inativo"), true, false));
+  lista.append(usuarioShell2(QStringLiteral("u-sup"), QStringLiteral("Carla Dias"), QStringLiteral("carla")));
+  f.usuarios->senhas.insert(QStringLiteral("u-ina"), QStringLiteral("x"));
+  f.usuarios->senhas.insert(QStringLiteral("u-sup"), QStringLiteral("cx"));
+  f.usuarios->acoes.insert(QStringLiteral("u-sup|abrir_gaveta"));
+  const ModuleAccess& a = f.layout->access();
+  struct Caso {
+    const char* login;
+    const char* senha;
+    std::optional<QString> acao;
+    const char* aprovador;
+    const char* erro;
+  };
+  const Caso casos[] = {
+      {"", "", std::nullopt, "", "Digite o usuário ou login do supervisor."},
+      {"ana", "  ", std::nullopt, "", "Digite a senha do supervisor."},
+      {"  ANA ", " s3nha ", std::nullopt, "u-admin", ""},   // capitals, blanks, trimmed password
+      {"ana souza", "s3nha", std::nullopt, "u-admin", ""},  // the name instead of the login
+      {"ana", "errada", std::nullopt, "", "Supervisor ou senha incorretos."},
+      {"inativo", "x", std::nullopt, "", "Supervisor ou senha incorretos."},
+      {"ninguem", "x", std::nullopt, "", "Supervisor ou senha incorretos."},
+      {"carla", "cx", std::nullopt, "",
+       "O usuário \"Carla Dias\" não possui privilégios de supervisor para esta ação."},
+      {"carla", "cx", QStringLiteral("abrir_gaveta"), "u-sup", ""},
+  };
+  for (const Caso& c : casos) {
+    const auto r = validarSupervisor(a, QString::fromUtf8(c.login), QString::fromUtf8(c.senha), c.acao);
+    EXPECT_EQ(r.aprovador ? r.aprovador->id : QString(), QLatin1String(c.aprovador)) << c.login;
+    EXPECT_EQ(r.erro, QString::fromUtf8(c.erro)) << c.login;
+  }
+}
+
+TEST(Shell2OperatorSwitch, FieldErrorsWrongPasswordAndSuccess) {
+  Shell2Fixture f;
+  f.layout->mostrarTrocaUsuario();
+  QDialog* d = dlg(f, "TrocarUsuarioDialog");
+  ASSERT_NE(d, nullptr);
+  auto* confirmar = d->findChild<AppButton*>(QStringLiteral("trocaConfirmar"));
+  auto* login = d->findChild<AppTextField*>(QStringLiteral("trocaLogin"));
+  auto* senha = d->findChild<AppTextField*>(QStringLiteral("trocaSenha"));
+  confirmar->click();
+  QTest::qWait(600);  // the button's double-press guard
+  EXPECT_EQ(erroDoCampo(d, "trocaLogin"), QStringLiteral("Informe o usuário ou login"));
+  EXPECT_EQ(erroDoCampo(d, "trocaSenha"), QString());
+
+  login->setText(QStringLiteral(" BRUNO LIMA "));
+  senha->setText(QStringLiteral("999"));
+  confirmar->click();
+  QTest::qWait(600);
+  EXPECT_EQ(erroDoCampo(d, "trocaSenha"), QStringLiteral("Senha incorreta"));
+  EXPECT_EQ(f.usuarios->logado->id, QStringLiteral("u-admin"));
+
+  senha->setText(QStringLiteral(" 123 "));
+  confirmar->click();
+  QTest::qWait(30);
+  EXPECT_EQ(f.usuarios->logado->id, QStringLiteral("u-op"));
+  EXPECT_EQ(dlg(f, "TrocarUsuarioDialog"), nullptr);
+}
+
+TEST(Shell2PosOnly, RefusedEverythingButPosAndSalesAndTheExclusiveExit) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  auto op = usuarioShell2(QStringLiteral("u-caixa"), QStringLiteral("Caixa Um"), QStringLiteral("caixa1"));
+  op.somentePdv = true;
+  f.usuarios->lista.append(op);
+  f.usuarios->logado = op;
+  const ModuleAccess& a = f.layout->access();
+  EXPECT_TRUE(a.podeAcessar(QStringLiteral("pdv")));
+  EXPECT_TRUE(a.podeAcessar(QStringLiteral("vendas")));
+  for (const char* r : {"dashboard", "clientes", "caixa", "configuracoes"})
+    EXPECT_FALSE(a.podeAcessar(QLatin1String(r)));
+
+  // the frame goes to the POS after the frame in which it noticed the user
+  emit f.usuarios->changed();
+  ASSERT_TRUE(waitUntil([&] { return f.layout->modoPdvAtivo(); }));
+
+  // Escape in the exclusive modal: the login in POS mode
+  f.layout->tratarSaidaPdv();
+  QDialog* m = dlg(f, "FrenteCaixaExclusivoDialog");
+  ASSERT_NE(m, nullptr);
+  QTest::keyClick(m->focusWidget() ? m->focusWidget() : m, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen*>(f.nav->top()) != nullptr; }));
+  EXPECT_TRUE(qobject_cast<LoginScreen*>(f.nav->top())->modoPdvCaixa());
+}
+
+TEST(Shell2PosOnly, SupervisorApprovalHoldsUntilTheOperatorChangesOrReentersThePos) {
+  Shell2Fixture f(1280, true);
+  auto op = usuarioShell2(QStringLiteral("u-caixa"), QStringLiteral("Caixa Um"), QStringLiteral("caixa1"));
+  op.somentePdv = true;
+  f.usuarios->lista.append(op);
+  f.usuarios->logado = op;
+  emit f.usuarios->changed();
+  ASSERT_TRUE(waitUntil([&] { return f.layout->modoPdvAtivo(); }));
+
+  auto pedirPainel = [&](const QString& login, const QString& senha) {
+    f.layout->tratarSaidaPdv();
+    QDialog* m = dlg(f, "FrenteCaixaExclusivoDialog");
+    if (!m) return false;
+    QTest::keyClick(m->focusWidget() ? m->focusWidget() : m, Qt::Key_Return);
+    QTest::qWait(20);
+    QDialog* s = dlg(f, "SupervisorAutorizacaoDialog");
+    if (!s) return false;
+    s->findChild<AppTextField*>(QStringLiteral("supervisorLogin"))->setText(login);
+    s->findChild<AppTextField*>(QStringLiteral("supervisorSenha"))->setText(senha);
+    s->findChild<AppButton*>(QStringLiteral("supervisorAutorizar"))->click();
+    QTest::qWait(30);
+    return true;
+  };
+  // a refused authorisation keeps the POS, with the refusal in the dialog
+  ASSERT_TRUE(pedirPainel(QStringLiteral("ana"), QStringLiteral("nao")));
+  QDialog* s = dlg(f, "SupervisorAutorizacaoDialog");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(f.texto(s, "supervisorErro"), QStringLiteral("Supervisor ou senha incorretos."));
+  s->reject();
+  QTest::qWait(20);
+  EXPECT_TRUE(f.layout->modoPdvAtivo());
+
+  // approved: the back office stays for this operator, frame after frame
+  QTest::qWait(600);
+  ASSERT_TRUE(pedirPainel(QStringLiteral("ana"), QStringLiteral("s3nha")));
+  EXPECT_FALSE(f.layout->modoPdvAtivo());
+  emit f.usuarios->changed();
+  QTest::qWait(50);
+  EXPECT_FALSE(f.layout->modoPdvAtivo());
+  EXPECT_EQ(f.layout->saidaPdvAutorizadaPara(), QStringLiteral("u-caixa"));
+  // with the operator's own rights: still only POS and sales
+  f.layout->navegarPara(QStringLiteral("cad_clientes"));
+  EXPECT_NE(f.dialogo(QStringLiteral("BlurredPopup")), nullptr);
+
+  // back in the POS: the approval is spent
+  qobject_cast<QDialog*>(f.dialogo(QStringLiteral("BlurredPopup")))->reject();
+  f.layout->navegarPara(QStringLiteral("pdv"));
+  EXPECT_TRUE(f.layout->modoPdvAtivo());
+  EXPECT_TRUE(f.layout->saidaPdvAutorizadaPara().isEmpty());
+}

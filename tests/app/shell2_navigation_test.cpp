@@ -1,0 +1,250 @@
+#include "screens/main_layout/main_sidebar.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
+#include "shell2_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+
+QString popupTexto(Shell2Fixture& f) {
+  QWidget* p = f.dialogo(QStringLiteral("BlurredPopup"));
+  return p ? f.texto(p, "popupTitulo") + QStringLiteral(" | ") + f.texto(p, "popupMensagem") : QString();
+}
+
+void fecharPopups(Shell2Fixture& f) {
+  while (QWidget* p = f.dialogo(QStringLiteral("BlurredPopup"))) {
+    qobject_cast<QDialog*>(p)->reject();
+    QTest::qWait(5);
+  }
+}
+
+}  // namespace
+
+TEST(Shell2Registry, HoldsEveryModuleOnceInItsPlace) {
+  const auto& groups = ModuleRegistry::navGroups();
+  ASSERT_EQ(groups.size(), 16);
+  EXPECT_EQ(&groups, &ModuleRegistry::navGroups());
+  QSet<QString> ids;
+  int items = 0, children = 0;
+  const QRegularExpression forma(QStringLiteral("^[a-z0-9_]+$"));
+  for (const NavGroup& g : groups) {
+    ids.insert(g.id);
+    EXPECT_TRUE(forma.match(g.id).hasMatch()) << g.id.toStdString();
+    EXPECT_NE(g.hasSubItems(), static_cast<bool>(g.builder)) << g.id.toStdString();
+    for (const NavSubItem& it : g.subItems) {
+      ++items;
+      ids.insert(it.id);
+      EXPECT_TRUE(it.builder) << it.id.toStdString();
+      EXPECT_EQ(it.hasChildren(), it.id == QLatin1String("estoque_entrada_hub"));
+      for (const NavSubItem& ch : it.children) {
+        ++children;
+        ids.insert(ch.id);
+        EXPECT_FALSE(ch.hasChildren());
+      }
+    }
+  }
+  EXPECT_EQ(items, 86);
+  EXPECT_EQ(children, 7);
+  EXPECT_EQ(ids.size(), 109);
+  // a few rows by content
+  EXPECT_EQ(groups.at(10).id, QStringLiteral("financeiro"));
+  EXPECT_EQ(groups.at(10).resource, QStringLiteral("contas_pagar"));
+  EXPECT_EQ(ModuleRegistry::find(QStringLiteral("cad_transportadoras"))->resource(), QStringLiteral("fiscal"));
+  EXPECT_EQ(ModuleRegistry::find(QStringLiteral("conf_perfis"))->resource(), QStringLiteral("usuarios"));
+  EXPECT_EQ(ModuleRegistry::find(QStringLiteral("entrada_divergencias"))->parentItem->id,
+            QStringLiteral("estoque_entrada_hub"));
+  EXPECT_FALSE(ModuleRegistry::find(QStringLiteral("cadastros")));  // groups with items match by their items only
+}
+
+TEST(Shell2Registry, LaterScreensOpenTheSharedNotYetAvailablePage) {
+  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("fin_caixa"))(nullptr, {}));
+  auto* page = qobject_cast<ModuloIndisponivelPage*>(w.get());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->titulo(), QStringLiteral("Caixa"));
+}
+
+TEST(Shell2Navigation, AliasesResolveToTheirModules) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  const std::pair<const char*, const char*> casos[] = {
+      {"compras", "compras_sugestoes"},
+      {"relatorios", "rel_vendas"},
+      {"estoque", "estoque_posicao"},
+      {"vendas", "vendas_historico"},
+      {"transporte", "transporte_viagens"},
+      {"produtos", "prod_produtos"},
+      {"restaurante", "rest_atendimento"},
+      {"cad_produtos", "prod_produtos"},
+      {"tef", "conf_integracoes"},
+      // ids with no entry of their own, placed by us
+      {"conf_empresa", "conf_empresa_filiais"},
+      {"configuracoes", "conf_empresa_filiais"},
+      {"backup", "conf_banco_dados"},
+      {"perdas", "estoque_movimentacoes"},
+      {"admin_ajuda", "central_ajuda"},
+      {"fin_visao_geral", "fin_fluxo_caixa"},
+      {"rel_gerenciais", "rel_vendas"},
+      {"cad_usuarios", "conf_usuarios"},
+  };
+  for (const auto& [id, alvo] : casos) {
+    f.layout->navegarPara(QLatin1String(id));
+    EXPECT_EQ(f.layout->itemSelecionado(), QLatin1String(alvo)) << id;
+    auto* page = qobject_cast<ModuloIndisponivelPage*>(f.layout->telaAtual());
+    ASSERT_NE(page, nullptr) << id;
+    EXPECT_EQ(page->titulo(), ModuleRegistry::find(QLatin1String(alvo))->title());
+  }
+  EXPECT_TRUE(f.dialogo(QStringLiteral("BlurredPopup")) == nullptr);
+}
+
+TEST(Shell2Navigation, UnknownEmptyAndFolderIdsChangeNothing) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  f.layout->navegarPara(QStringLiteral("fin_caixa"));
+  const auto historico = f.layout->historicoNavegacao();
+  const auto telas = f.layout->telasAbertas();
+  const auto grupos = f.layout->gruposExpandidos();
+  for (const char* id : {"cadastros", "financeiro", "fiscal", "Dashboard", "", " fin_caixa", "conf_fiscal_x"}) {
+    f.layout->navegarPara(QLatin1String(id));
+    EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("fin_caixa")) << id;
+  }
+  EXPECT_EQ(f.layout->historicoNavegacao(), historico);
+  EXPECT_EQ(f.layout->telasAbertas(), telas);
+  EXPECT_EQ(f.layout->gruposExpandidos(), grupos);
+  EXPECT_EQ(f.layout->contadorAberturas(QStringLiteral("fin_caixa")), 1);
+  EXPECT_EQ(f.dialogo(QStringLiteral("BlurredPopup")), nullptr);
+}
+
+TEST(Shell2Navigation, RefusedModuleShowsAcessoRestritoWithTheUsersName) {
+  Shell2Fixture f;
+  f.usuarios->permitidos = {QStringLiteral("dashboard")};
+  f.layout->navegarPara(QStringLiteral("fin_caixa"));
+  EXPECT_EQ(
+      popupTexto(f),
+      QStringLiteral("Acesso Restrito | O usuário \"Ana Souza\" não possui permissão para acessar este recurso."));
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("dashboard"));
+  EXPECT_EQ(f.layout->telasAbertas(), QStringList{QStringLiteral("dashboard")});
+  fecharPopups(f);
+
+  // nobody logged in, or no name: "Atual"
+  f.usuarios->logado->nome.clear();
+  f.layout->navegarPara(QStringLiteral("cad_clientes"));
+  EXPECT_TRUE(popupTexto(f).contains(QStringLiteral("\"Atual\"")));
+  fecharPopups(f);
+  f.usuarios->logado.reset();
+  f.layout->navegarPara(QStringLiteral("dashboard"));
+  EXPECT_TRUE(popupTexto(f).contains(QStringLiteral("\"Atual\"")));
+  fecharPopups(f);
+
+  // the sidebar's own forms
+  EXPECT_EQ(MainSidebar::mensagemNegado(QStringLiteral("Ana"), QStringLiteral("Caixa"), false),
+            QStringLiteral("O usuário \"Ana\" não possui permissão para acessar o módulo \"Caixa\"."));
+  EXPECT_EQ(MainSidebar::mensagemNegado(QStringLiteral("Ana"), QStringLiteral("Divergências"), true),
+            QStringLiteral("O usuário \"Ana\" não possui permissão para acessar \"Divergências\"."));
+}
+
+TEST(Shell2Navigation, HistoryGoesBackInOrderRebuildingOnlyTheTarget) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  for (const char* id : {"fin_caixa", "fin_pagar", "cad_clientes"}) f.layout->navegarPara(QLatin1String(id));
+  EXPECT_EQ(f.layout->telasAbertas(), (QStringList{"dashboard", "fin_caixa", "fin_pagar", "cad_clientes"}));
+  EXPECT_EQ(f.layout->historicoNavegacao().mid(1), (QStringList{"fin_caixa", "fin_pagar", "cad_clientes"}));
+
+  // each screen carries a state of its own
+  for (const char* id : {"dashboard", "fin_caixa", "fin_pagar", "cad_clientes"})
+    f.layout->telaDe(QLatin1String(id))->setProperty("filtro", QLatin1String(id));
+  QPointer<QWidget> caixaAntes = f.layout->telaDe(QStringLiteral("fin_caixa"));
+  QPointer<QWidget> pagarAntes = f.layout->telaDe(QStringLiteral("fin_pagar"));
+
+  f.layout->voltarNavegacao();
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("fin_pagar"));
+  EXPECT_NE(f.layout->telaAtual(), pagarAntes.data());  // rebuilt
+  EXPECT_FALSE(f.layout->telaAtual()->property("filtro").isValid());
+  EXPECT_EQ(f.layout->telaDe(QStringLiteral("fin_caixa")), caixaAntes.data());  // kept with its state
+  EXPECT_EQ(f.layout->telaDe(QStringLiteral("cad_clientes"))->property("filtro").toString(),
+            QStringLiteral("cad_clientes"));
+  EXPECT_EQ(f.layout->telaAtual()->property("identidadeModulo").toString(), QStringLiteral("fin_pagar_2"));
+
+  f.layout->voltarNavegacao();
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("fin_caixa"));
+  f.layout->voltarNavegacao();
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("dashboard"));
+  f.layout->voltarNavegacao();  // only the current one left: the dashboard again
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("dashboard"));
+}
+
+TEST(Shell2Navigation, SameModuleTwiceRebuildsItWithoutTouchingHistory) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  f.layout->navegarPara(QStringLiteral("cad_clientes"));
+  QPointer<QWidget> primeira = f.layout->telaAtual();
+  const auto historico = f.layout->historicoNavegacao();
+  f.layout->navegarPara(QStringLiteral("clientes"));
+  EXPECT_EQ(f.layout->historicoNavegacao(), historico);
+  EXPECT_EQ(f.layout->contadorAberturas(QStringLiteral("cad_clientes")), 2);
+  EXPECT_NE(f.layout->telaAtual(), primeira.data());
+}
+
+TEST(Shell2Navigation, GoodsReceiptHubOpensItsFirstChildAndItsFolders) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  f.layout->navegarPara(QStringLiteral("estoque_entrada_hub"));
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("entrada_painel"));
+  EXPECT_TRUE(f.layout->gruposExpandidos().contains(QStringLiteral("estoque")));
+  EXPECT_TRUE(f.layout->subItensExpandidos().contains(QStringLiteral("estoque_entrada_hub")));
+
+  // notifications need no right and open no folder
+  f.usuarios->permitidos.clear();
+  const auto grupos = f.layout->gruposExpandidos();
+  f.layout->navegarPara(QStringLiteral("notificacao"));
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("notificacoes"));
+  EXPECT_EQ(f.layout->gruposExpandidos(), grupos);
+}
+
+TEST(Shell2Navigation, PointOfSaleNeedsItsRightAndKeepsTheModules) {
+  Shell2Fixture f;
+  f.usuarios->permitidos = {QStringLiteral("dashboard")};
+  f.layout->navegarPara(QStringLiteral("vendas_pdv"));
+  EXPECT_EQ(popupTexto(f),
+            QStringLiteral("Acesso Restrito | O usuário atual não possui permissão para acessar o PDV."));
+  EXPECT_FALSE(f.layout->modoPdvAtivo());
+  fecharPopups(f);
+
+  f.liberarTudo();
+  f.layout->navegarPara(QStringLiteral("cad_clientes"));
+  const auto historico = f.layout->historicoNavegacao();
+  f.layout->navegarPara(QStringLiteral("pdv"));
+  EXPECT_TRUE(f.layout->modoPdvAtivo());
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("cad_clientes"));
+  EXPECT_EQ(f.layout->historicoNavegacao(), historico);
+  // an administrator on a normal terminal leaves at once, back on the module
+  f.layout->tratarSaidaPdv();
+  EXPECT_FALSE(f.layout->modoPdvAtivo());
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("cad_clientes"));
+  ASSERT_NE(f.layout->telaAtual(), nullptr);
+
+  // from the inventory the exit lands on the dashboard
+  f.layout->navegarPara(QStringLiteral("inventario"));
+  f.layout->navegarPara(QStringLiteral("pdv"));
+  f.layout->tratarSaidaPdv();
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("dashboard"));
+}
+
+TEST(Shell2Navigation, NoTextCrashesNavigation) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  auto* rng = QRandomGenerator::global();
+  const QString alfabeto = QStringLiteral("abcdefghijklmnopqrstuvwxyz_0123456789 ÇçÃ\"'%;\\/\n\t");
+  for (int i = 0; i < 300; ++i) {
+    QString id;
+    const int n = static_cast<int>(rng->bounded(0, 30));
+    for (int k = 0; k < n; ++k) id += alfabeto.at(static_cast<int>(rng->bounded(0, static_cast<int>(alfabeto.size()))));
+    f.layout->navegarPara(id);
+    f.layout->access().podeAcessar(id);
+  }
+  f.layout->navegarPara(QString(5000, QLatin1Char('x')));
+  SUCCEED();
+}
