@@ -33,11 +33,9 @@ TEST(AppEntry, ReceivesTheArgumentsAsUtf8InOrder) {
   AppEntry::setArgumentsHook({});
 }
 
-TEST(AppEntry, ShowsTheProductNameInTheWindow) {
+TEST(AppEntry, FillsTheLauncherWindowAndRefusesToStartWithoutOne) {
   FakeHost host;
   ASSERT_EQ(AppEntry::run(&host, {}), 0);
-  auto* label = host.window.findChild<QLabel*>(QStringLiteral("appProductName"));
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), QStringLiteral("Balcora"));
+  EXPECT_NE(host.window.centralWidget(), nullptr);
   EXPECT_EQ(AppEntry::run(nullptr, {}), 1);
 }

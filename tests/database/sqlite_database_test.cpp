@@ -263,3 +263,29 @@ TEST(SqliteOpen, LaterOpensOfAnUpToDateFileAreQuiet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SqliteOpen, ANewInstallationHasTheGuardsStructureFromItsFirstSession) {
+  QTemporaryDir dir;
+  auto& helper = DatabaseHelper::instance();
+  helper.setDatabaseFilePathForTests(dir.filePath(QStringLiteral("novo.db")));
+  auto db = helper.database();
+  auto columns = [&](const QString& table) {
+    QStringList names;
+    for (const DbRow& r : db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+      names << r.value(QStringLiteral("name")).toString();
+    return names;
+  };
+  EXPECT_TRUE(columns(QStringLiteral("usuarios")).contains(QStringLiteral("password_hash")));
+  EXPECT_TRUE(columns(QStringLiteral("usuarios")).contains(QStringLiteral("bloqueado_ate")));
+  EXPECT_TRUE(columns(QStringLiteral("produtos")).contains(QStringLiteral("codigo_balanca")));
+  EXPECT_FALSE(columns(QStringLiteral("access_blocks")).isEmpty());
+  EXPECT_GT(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin'"))
+                .value_or(0),
+            0);
+  helper.close();
+  helper.setDatabaseFilePathForTests({});
+}
+
+}  // namespace

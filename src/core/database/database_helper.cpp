@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -92,7 +93,17 @@ std::shared_ptr<Database> DatabaseHelper::database() {
               QStringLiteral("). Ativando fallback seguro para SQLite local."));
     }
   }
-  local_ = openLocal(getDatabaseFilePath());
+  const QString path = getDatabaseFilePath();
+  const bool novo = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
+  local_ = openLocal(path);
+  if (novo) {
+    // A new file gets the base tables only; the structure guards (security, branches,
+    // labels...) live in the column pass, which would otherwise wait for the next start:
+    // the first session of a new installation could not even log in.
+    runLogged(QStringLiteral("ensureColumnsExist"), [&] { DatabaseMigrations::ensureColumnsExist(*local_, true); });
+    runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),
+              [&] { DatabaseSeeder::garantirDadosPadroesObrigatorios(*local_); });
+  }
   database_ = local_;
   return database_;
 }
