@@ -221,7 +221,9 @@ void MainHeader::rebuild(bool desktop) {
   busca->setFixedHeight(36);
   busca->setFixedWidth(!desktop ? 110 : (estreito ? 120 : (compacto ? 150 : 200)));
   const bool tecla = desktop && !estreito;
-  busca->setText(QStringLiteral("Buscar no módulo...") + (tecla ? QStringLiteral("   Ctrl K") : QString()));
+  const QString dica = QStringLiteral("Buscar no módulo...");
+  busca->setText(tecla ? dica + QStringLiteral("   Ctrl K") : elide(busca, dica, busca->width() - 22));
+  busca->setToolTip(dica);
   busca->setProperty("comTecla", tecla);
   busca->setStyleSheet(
       QStringLiteral("QToolButton { color:#64748B; background:#F8FAFC; border:1px solid #E2E8F0; "

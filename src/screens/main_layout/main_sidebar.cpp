@@ -57,6 +57,9 @@ QLabel* icone(const QString& glyph, int px, const QString& color, QWidget* paren
 
 QLabel* texto(const QString& t, const QString& color, int px, bool bold, QWidget* parent) {
   auto* l = new QLabel(t, parent);
+  // long titles give way to the column's width instead of widening the list
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  l->setMinimumWidth(1);
   l->setStyleSheet(QStringLiteral("color:%1; font-size:%2px; %3 background:transparent;")
                        .arg(color)
                        .arg(px)
@@ -153,6 +156,7 @@ void MainSidebar::rebuild() {
         pix.isNull() ? texto(AppInfo::productName(), QStringLiteral("#0F172A"), 20, true, brand_) : new QLabel(brand_);
     if (!pix.isNull()) l->setPixmap(pix.scaledToHeight(32, Qt::SmoothTransformation));
     l->setObjectName(QStringLiteral("sidebarMarca"));
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     bl->addWidget(l);
     bl->addStretch();
     if (!inDrawer_) {
@@ -355,7 +359,9 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
     rl->setContentsMargins(10, 8, 8, 8);
     rl->setSpacing(10);
     rl->addWidget(icone(g.icon, 20, corrente ? pn : QString::fromLatin1(kCinza), row));
-    rl->addWidget(texto(g.title, corrente ? pn : QString::fromLatin1(kCinza), 14, corrente, row));
+    auto* titulo = texto(g.title, corrente ? pn : QString::fromLatin1(kCinza), 14, corrente, row);
+    titulo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    rl->addWidget(titulo);
     if (!grupoAcessivel) {
       auto* lock = icone(QStringLiteral("lock"), 14, QStringLiteral("#94A3B8"), row);
       lock->setObjectName(QStringLiteral("navCadeado"));
