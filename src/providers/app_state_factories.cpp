@@ -2,12 +2,18 @@
 // line here; every other entry stays empty, so the shell reads it as absent.
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
+#include "providers/usuario_provider.h"
 #include "services/update/system_update_service.h"
 
 std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPadrao() {
   std::array<Factory, kHolderCount> f{};
   f[static_cast<int>(HolderId::configuracao)] = [](QObject* parent) -> QObject* {
     return new ConfiguracaoProvider({}, parent);
+  };
+  f[static_cast<int>(HolderId::usuario)] = [](QObject* parent) -> QObject* {
+    auto* p = new UsuarioProvider({}, parent);
+    p->carregarUsuarios();
+    return p;
   };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };

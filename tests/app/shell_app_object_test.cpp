@@ -68,7 +68,7 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   // only the update service is offered today; it is the process-wide instance, not owned
   EXPECT_EQ(registry.get(HolderId::systemUpdate), &SystemUpdateService::instance());
   EXPECT_EQ(SystemUpdateService::instance().parent(), nullptr);
-  EXPECT_EQ(registry.get(HolderId::usuario), nullptr);
+  EXPECT_NE(registry.get(HolderId::usuario), nullptr);  // the users feature has landed
   EXPECT_EQ(registry.get(HolderId::pdv), nullptr);
 }
 

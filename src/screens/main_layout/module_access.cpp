@@ -2,6 +2,14 @@
 
 #include "providers/app_state_registry.h"
 #include "providers/shell_holder_roles.h"
+#include "providers/usuario_provider.h"
+
+namespace {
+// The users holder of the users feature answers the module check itself.
+UsuarioProvider* usuarioProvider(AppStateRegistry* registry) {
+  return registry ? registry->as<UsuarioProvider>(HolderId::usuario) : nullptr;
+}
+}  // namespace
 
 UsuariosDoTerminal* ModuleAccess::usuarios_() const {
   return registry_ ? registry_->as<UsuariosDoTerminal>(HolderId::usuario) : nullptr;
@@ -33,7 +41,16 @@ bool ModuleAccess::podeAcessar(const QString& resource) const {
   if (!u) return false;
   if (u->somentePdv) return resource == QLatin1String("pdv") || resource == QLatin1String("vendas");
   auto* holder = usuarios_();
-  if (!holder) return false;  // no check available: refuse rather than guess
+  if (!holder) {
+    if (auto* p = usuarioProvider(registry_)) {
+      try {
+        return p->podeAcessar(resource);
+      } catch (...) {
+        return false;
+      }
+    }
+    return false;  // no check available: refuse rather than guess
+  }
   try {
     return holder->podeAcessar(resource);
   } catch (...) {
@@ -59,7 +76,15 @@ QList<UsuarioDoTerminal> ModuleAccess::usuarios() const {
 
 bool ModuleAccess::temPermissaoAcao(const QString& usuarioId, const QString& acao) const {
   auto* u = usuarios_();
-  return u && u->temPermissaoAcao(usuarioId, acao);
+  if (!u) {
+    if (auto* p = usuarioProvider(registry_)) {
+      for (const UsuarioModel& m : p->usuarios()) {
+        if (m.id == usuarioId) return m.temPermissaoAcao(acao);
+      }
+    }
+    return false;
+  }
+  return u->temPermissaoAcao(usuarioId, acao);
 }
 
 bool ModuleAccess::senhaConfere(const QString& usuarioId, const QString& senha) const {
