@@ -1,3 +1,4 @@
+#include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/database_migrations.h"
 
 #include <QDir>
@@ -198,31 +199,11 @@ void garantirEstruturaProductImages(DatabaseExecutor& db) {
         QStringLiteral("[Migration] Aviso ao inicializar AppStorageService: %1").arg(GuardState::describe(e)));
   }
 
-  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS product_images (
-  id TEXT PRIMARY KEY,
-  uuid TEXT NOT NULL UNIQUE,
-  product_id TEXT NOT NULL REFERENCES produtos(id) ON DELETE CASCADE,
-  file_name TEXT NOT NULL,
-  relative_path TEXT NOT NULL,
-  thumb_relative_path TEXT,
-  remote_key TEXT,
-  mime_type TEXT NOT NULL DEFAULT 'image/jpeg',
-  file_size INTEGER NOT NULL DEFAULT 0,
-  width INTEGER,
-  height INTEGER,
-  hash_sha256 TEXT NOT NULL DEFAULT '',
-  version INTEGER NOT NULL DEFAULT 1,
-  is_primary INTEGER NOT NULL DEFAULT 1,
-  sync_status TEXT NOT NULL DEFAULT 'LOCAL_ONLY',
-  last_synced_at TEXT,
-  criado_em TEXT NOT NULL,
-  criado_por TEXT,
-  atualizado_em TEXT NOT NULL,
-  atualizado_por TEXT,
-  deletado_em TEXT,
-  deletado_por TEXT,
-  delete_reason TEXT
-))"));
+  // the same statement a new file is created with
+  QString create = BaseSchemaDdl::find(QStringLiteral("product_images"))->create;
+  create.replace(QStringLiteral("CREATE TABLE product_images"),
+                 QStringLiteral("CREATE TABLE IF NOT EXISTS product_images"));
+  db.execute(create);
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_images_prod ON product_images(product_id)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_images_uuid ON product_images(uuid)"));
   db.execute(QStringLiteral(
