@@ -123,6 +123,77 @@ void UsuarioProvider::trocarUsuarioLogado(const UsuarioModel& usuario, const QSt
       });
 }
 
+UsuarioDoTerminal UsuarioProvider::paraTerminal(const UsuarioModel& m) {
+  UsuarioDoTerminal u;
+  u.id = m.id;
+  u.nome = m.nome;
+  u.login = m.login;
+  u.cargo = m.cargoOuPapel();
+  u.fotoPath = m.fotoPath;
+  if (!m.empresaId.isEmpty()) u.empresaId = m.empresaId;
+  if (const QString f = m.filialId(); !f.isEmpty()) u.filialId = f;
+  u.ativo = m.ativo;
+  u.isAdmin = m.isAdmin;
+  u.somentePdv = m.somentePdv;
+  u.podeSincronizarOuAdministrar = m.podeSincronizarOuAdministrar();
+  return u;
+}
+
+std::optional<UsuarioDoTerminal> UsuarioProvider::usuarioDoTerminal() const {
+  if (!usuarioLogado_) return std::nullopt;
+  return paraTerminal(*usuarioLogado_);
+}
+
+QList<UsuarioDoTerminal> UsuarioProvider::usuariosCarregados() const {
+  QList<UsuarioDoTerminal> r;
+  r.reserve(usuarios_.size());
+  for (const UsuarioModel& m : usuarios_) r.append(paraTerminal(m));
+  return r;
+}
+
+namespace {
+const UsuarioModel* acharUsuario(const QList<UsuarioModel>& lista, const std::optional<UsuarioModel>& logado,
+                                 const QString& id) {
+  for (const UsuarioModel& m : lista)
+    if (m.id == id) return &m;
+  if (logado && logado->id == id) return &*logado;
+  return nullptr;
+}
+}  // namespace
+
+bool UsuarioProvider::temPermissaoAcao(const QString& usuarioId, const QString& acao) const {
+  const UsuarioModel* m = acharUsuario(usuarios_, usuarioLogado_, usuarioId);
+  return m && m->temPermissaoAcao(acao);
+}
+
+void UsuarioProvider::conferirSenha(const QString& usuarioId, const QString& senha,
+                                    std::function<void(bool)> done) const {
+  const UsuarioModel* m = acharUsuario(usuarios_, usuarioLogado_, usuarioId);
+  if (!m) {
+    if (done) done(false);
+    return;
+  }
+  const QString armazenada = !m->passwordHash.isEmpty() ? m->passwordHash : m->senha;
+  QPointer<const UsuarioProvider> self(this);
+  runInBackground<bool>(
+      const_cast<UsuarioProvider*>(this),
+      [senha, armazenada] { return PasswordSecurityService::instance().verifyPassword(senha, armazenada); },
+      [self, done](bool ok, std::exception_ptr erro) {
+        if (!self || !done) return;
+        done(ok && !erro);
+      });
+}
+
+void UsuarioProvider::trocarParaUsuario(const QString& usuarioId, const QString& senha,
+                                        std::function<void(bool)> done) {
+  const UsuarioModel* m = acharUsuario(usuarios_, usuarioLogado_, usuarioId);
+  if (!m) {
+    if (done) done(false);
+    return;
+  }
+  trocarUsuarioLogado(*m, senha, std::move(done));
+}
+
 void UsuarioProvider::logout() {
   usuarioLogado_.reset();
   empresaAtualId_.clear();

@@ -9,13 +9,14 @@
 
 #include "models/usuario_model.h"
 #include "providers/app_state_holder.h"
+#include "providers/main_layout_holder_roles.h"
 #include "providers/shell_holder_roles.h"
 
 class UsuarioRepository;
 
 // Who is logged in on this terminal, the users of the current company, and the user
 // changes that keep the audit context, the permission cache and the login session in step.
-class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario {
+class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public UsuariosDoTerminal {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(UsuarioProvider)
 
@@ -27,7 +28,7 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario {
   const QList<UsuarioModel>& usuarios() const { return usuarios_; }
   bool carregando() const { return carregando_; }
 
-  bool podeAcessar(const QString& modulo) const;
+  bool podeAcessar(const QString& modulo) const override;
   bool podeAcao(const QString& acao) const;
   // On refusal calls `avisar` with the popup's title and text and returns false.
   bool verificarOuAvisar(const QString& acao, const QString& descricao,
@@ -40,6 +41,14 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario {
   // The password is checked on a worker; `done` runs on this object's thread.
   void trocarUsuarioLogado(const UsuarioModel& usuario, const QString& senha, std::function<void(bool)> done);
   void atualizarFotoPerfil(const QString& fotoPath);
+
+  // UsuariosDoTerminal: what the main layout's frame and its dialogs read.
+  std::optional<UsuarioDoTerminal> usuarioDoTerminal() const override;
+  QList<UsuarioDoTerminal> usuariosCarregados() const override;
+  bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const override;
+  void conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const override;
+  void trocarParaUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) override;
+  static UsuarioDoTerminal paraTerminal(const UsuarioModel& usuario);
 
   // SessaoDeUsuario
   std::optional<UsuarioAtualResumo> usuarioAtual() const override;

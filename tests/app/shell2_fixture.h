@@ -29,20 +29,22 @@ class UsuariosShell2 : public AppStateHolder, public SessaoDeUsuario, public Usu
     logado.reset();
     ++logouts;
   }
-  std::optional<UsuarioDoTerminal> usuarioLogado() const override { return logado; }
+  std::optional<UsuarioDoTerminal> usuarioDoTerminal() const override { return logado; }
   bool podeAcessar(const QString& resource) const override { return permitidos.contains(resource); }
   QList<UsuarioDoTerminal> usuariosCarregados() const override { return lista; }
   bool temPermissaoAcao(const QString& id, const QString& acao) const override {
     return acoes.contains(id + QLatin1Char('|') + acao);
   }
-  bool senhaConfere(const QString& id, const QString& senha) const override { return senhas.value(id) == senha; }
-  bool trocarUsuarioLogado(const QString& id, const QString& senha) override {
+  void conferirSenha(const QString& id, const QString& senha, std::function<void(bool)> done) const override {
+    done(senhas.value(id) == senha);
+  }
+  void trocarParaUsuario(const QString& id, const QString& senha, std::function<void(bool)> done) override {
     ++trocas;
-    if (!senhaConfere(id, senha)) return false;
+    if (senhas.value(id) != senha) return done(false);
     for (const auto& u : lista)
       if (u.id == id) logado = u;
     emit changed();
-    return true;
+    done(true);
   }
 
   std::optional<UsuarioDoTerminal> logado;

@@ -3,6 +3,7 @@
 #include "screens/main_layout/main_header.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
 #include "shell2_fixture.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 
 namespace {
@@ -262,7 +264,14 @@ TEST(Shell2Supervisor, ValidationRules) {
       {"carla", "cx", QStringLiteral("abrir_gaveta"), "u-sup", ""},
   };
   for (const Caso& c : casos) {
-    const auto r = validarSupervisor(a, QString::fromUtf8(c.login), QString::fromUtf8(c.senha), c.acao);
+    ValidacaoSupervisor r;
+    bool respondeu = false;
+    validarSupervisor(a, QString::fromUtf8(c.login), QString::fromUtf8(c.senha), c.acao,
+                      [&](const ValidacaoSupervisor& v) {
+                        r = v;
+                        respondeu = true;
+                      });
+    ASSERT_TRUE(respondeu) << c.login;
     EXPECT_EQ(r.aprovador ? r.aprovador->id : QString(), QLatin1String(c.aprovador)) << c.login;
     EXPECT_EQ(r.erro, QString::fromUtf8(c.erro)) << c.login;
   }
@@ -370,4 +379,26 @@ TEST(Shell2PosOnly, SupervisorApprovalHoldsUntilTheOperatorChangesOrReentersTheP
   f.layout->navegarPara(QStringLiteral("pdv"));
   EXPECT_TRUE(f.layout->modoPdvAtivo());
   EXPECT_TRUE(f.layout->saidaPdvAutorizadaPara().isEmpty());
+}
+
+TEST(Shell2Header, MeuPerfilOpensAPageOverTheLayoutAndEscapeReturns) {
+  Shell2Fixture f;
+  auto* chip = f.layout->findChild<QToolButton*>(QStringLiteral("headerUsuario"));
+  ASSERT_NE(chip, nullptr);
+  ASSERT_NE(chip->menu(), nullptr);
+  QAction* perfil = nullptr;
+  for (QAction* a : chip->menu()->actions())
+    if (a->text() == QStringLiteral("Meu Perfil")) perfil = a;
+  ASSERT_NE(perfil, nullptr);
+  EXPECT_EQ(perfil->data().toString(), QStringLiteral("perfil"));
+  perfil->trigger();
+  QTest::qWait(20);
+  auto* pagina = qobject_cast<ModuloIndisponivelPage*>(f.nav->top());
+  ASSERT_NE(pagina, nullptr);  // a page of its own, not a module of the content area
+  EXPECT_EQ(pagina->titulo(), QStringLiteral("Meu Perfil"));
+  const QString antes = f.layout->itemSelecionado();
+  QTest::keyClick(pagina, Qt::Key_Escape);
+  QTest::qWait(20);
+  EXPECT_EQ(f.nav->top(), f.layout.data());
+  EXPECT_EQ(f.layout->itemSelecionado(), antes);
 }

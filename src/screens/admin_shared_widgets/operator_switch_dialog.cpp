@@ -54,18 +54,20 @@ AppOverlayDialog* mostrarModalTrocarUsuario(QWidget* context, ModuleAccess acces
       return;
     }
     st->trocando = true;
-    const bool ok = access.trocarUsuario(achado->id, senha);
-    st->trocando = false;
-    if (ok && st->dialog) {
-      const QString nome = achado->nome;
-      st->dialog->accept();
-      showBlurredPopup(
-          ctx ? ctx.data() : nullptr,
-          QStringLiteral("Sessão iniciada como \"%1\". As permissões de acesso foram atualizadas.").arg(nome),
-          QStringLiteral("Operador Alterado"), PopupType::success);
-      return;
-    }
-    st->senha->setErrorText(QStringLiteral("Senha incorreta"));
+    const QString nome = achado->nome;
+    access.trocarUsuario(achado->id, senha, [st, ctx, nome](bool ok) {
+      st->trocando = false;
+      if (!st->dialog) return;  // closed while the password was being checked
+      if (ok) {
+        st->dialog->accept();
+        showBlurredPopup(
+            ctx ? ctx.data() : nullptr,
+            QStringLiteral("Sessão iniciada como \"%1\". As permissões de acesso foram atualizadas.").arg(nome),
+            QStringLiteral("Operador Alterado"), PopupType::success);
+        return;
+      }
+      st->senha->setErrorText(QStringLiteral("Senha incorreta"));
+    });
   };
 
   auto* content = new QWidget;

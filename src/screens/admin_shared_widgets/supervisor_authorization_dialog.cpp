@@ -21,27 +21,30 @@ bool confere(const UsuarioDoTerminal& u, const QString& login) {
 
 }  // namespace
 
-ValidacaoSupervisor validarSupervisor(const ModuleAccess& access, const QString& loginDigitado,
-                                      const QString& senhaDigitada, const std::optional<QString>& acaoNecessaria) {
+void validarSupervisor(const ModuleAccess& access, const QString& loginDigitado, const QString& senhaDigitada,
+                       const std::optional<QString>& acaoNecessaria, std::function<void(ValidacaoSupervisor)> done) {
   const QString login = loginDigitado.trimmed();
   const QString senha = senhaDigitada.trimmed();
-  if (login.isEmpty()) return {std::nullopt, QStringLiteral("Digite o usuário ou login do supervisor.")};
-  if (senha.isEmpty()) return {std::nullopt, QStringLiteral("Digite a senha do supervisor.")};
+  if (login.isEmpty()) return done({std::nullopt, QStringLiteral("Digite o usuário ou login do supervisor.")});
+  if (senha.isEmpty()) return done({std::nullopt, QStringLiteral("Digite a senha do supervisor.")});
   const QList<UsuarioDoTerminal> todos = access.usuarios();
   for (const UsuarioDoTerminal& u : todos) {
     if (!u.ativo) continue;
     const bool elegivel = u.isAdmin || (acaoNecessaria && access.temPermissaoAcao(u.id, *acaoNecessaria));
     if (!elegivel || !confere(u, login)) continue;
-    if (access.senhaConfere(u.id, senha)) return {u, {}};
-    return {std::nullopt, QStringLiteral("Supervisor ou senha incorretos.")};
+    access.conferirSenha(u.id, senha, [u, done](bool ok) {
+      if (ok) return done({u, {}});
+      done({std::nullopt, QStringLiteral("Supervisor ou senha incorretos.")});
+    });
+    return;
   }
   for (const UsuarioDoTerminal& u : todos) {
     if (!confere(u, login)) continue;
     if (u.isAdmin) break;
-    return {std::nullopt,
-            QStringLiteral("O usuário \"%1\" não possui privilégios de supervisor para esta ação.").arg(u.nome)};
+    return done({std::nullopt,
+                 QStringLiteral("O usuário \"%1\" não possui privilégios de supervisor para esta ação.").arg(u.nome)});
   }
-  return {std::nullopt, QStringLiteral("Supervisor ou senha incorretos.")};
+  done({std::nullopt, QStringLiteral("Supervisor ou senha incorretos.")});
 }
 
 AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess access, const QString& acao,
@@ -78,15 +81,17 @@ AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess ac
   auto validar = [st, access, acaoNecessaria] {
     if (st->validando) return;
     st->validando = true;
-    const auto r = validarSupervisor(access, st->login->text(), st->senha->text(), acaoNecessaria);
-    st->validando = false;
-    if (r.aprovador) {
-      st->aprovado = r.aprovador;
-      if (st->dialog) st->dialog->accept();
-      return;
-    }
-    st->erro->setText(r.erro);
-    st->erroBox->show();
+    validarSupervisor(access, st->login->text(), st->senha->text(), acaoNecessaria, [st](const ValidacaoSupervisor& r) {
+      st->validando = false;
+      if (!st->dialog) return;  // closed while the password was being checked
+      if (r.aprovador) {
+        st->aprovado = r.aprovador;
+        st->dialog->accept();
+        return;
+      }
+      st->erro->setText(r.erro);
+      st->erroBox->show();
+    });
   };
 
   AppTextField::Options lo;

@@ -16,9 +16,10 @@ struct ValidacaoSupervisor {
 };
 
 // The check behind "Autorizar": an active administrator, or an active user allowed the
-// action, whose login or name matches and whose password matches.
-ValidacaoSupervisor validarSupervisor(const ModuleAccess& access, const QString& login, const QString& senha,
-                                      const std::optional<QString>& acaoNecessaria);
+// action, whose login or name matches and whose password matches. The password check
+// answers later, so the result comes through `done`.
+void validarSupervisor(const ModuleAccess& access, const QString& login, const QString& senha,
+                       const std::optional<QString>& acaoNecessaria, std::function<void(ValidacaoSupervisor)> done);
 
 // Lets a supervisor approve an action on the spot. `done` gets the approving user, or
 // nothing when the dialog was cancelled or closed. Changes nothing itself.

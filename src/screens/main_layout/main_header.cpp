@@ -13,6 +13,7 @@
 #include "providers/shell_holder_roles.h"
 #include "screens/login/login_screen.h"
 #include "screens/main_layout/main_layout.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
 #include "services/session/session_manager_service.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
@@ -349,7 +350,14 @@ void MainHeader::rebuild(bool desktop) {
     connect(a, &QAction::triggered, this, [f] { f(); });
   };
   auto perfil = [] {
-    // the profile page belongs to the users feature; nothing to push yet
+    // the own-profile page comes with the users feature; until then the shared page says so
+    auto* nav = AppNavigator::currentState();
+    if (!nav) return;
+    QPointer<AppNavigatorView> navp(nav);
+    auto* pagina = new ModuloIndisponivelPage(QStringLiteral("Meu Perfil"), nullptr, [navp] {
+      if (navp) navp->pop();
+    });
+    nav->push(pagina, QStringLiteral("MeuPerfilScreen"));
   };
   connect(cardAction, &QAction::triggered, this, perfil);
   add(QStringLiteral("Meu Perfil"), QStringLiteral("perfil"), perfil);

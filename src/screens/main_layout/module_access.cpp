@@ -2,21 +2,13 @@
 
 #include "providers/app_state_registry.h"
 #include "providers/shell_holder_roles.h"
-#include "providers/usuario_provider.h"
-
-namespace {
-// The users holder of the users feature answers the module check itself.
-UsuarioProvider* usuarioProvider(AppStateRegistry* registry) {
-  return registry ? registry->as<UsuarioProvider>(HolderId::usuario) : nullptr;
-}
-}  // namespace
 
 UsuariosDoTerminal* ModuleAccess::usuarios_() const {
   return registry_ ? registry_->as<UsuariosDoTerminal>(HolderId::usuario) : nullptr;
 }
 
 std::optional<UsuarioDoTerminal> ModuleAccess::usuarioAtual() const {
-  if (auto* u = usuarios_()) return u->usuarioLogado();
+  if (auto* u = usuarios_()) return u->usuarioDoTerminal();
   // a holder with only the session role: what it tells, no more
   if (auto* s = registry_ ? registry_->as<SessaoDeUsuario>(HolderId::usuario) : nullptr) {
     if (const auto r = s->usuarioAtual()) {
@@ -41,16 +33,7 @@ bool ModuleAccess::podeAcessar(const QString& resource) const {
   if (!u) return false;
   if (u->somentePdv) return resource == QLatin1String("pdv") || resource == QLatin1String("vendas");
   auto* holder = usuarios_();
-  if (!holder) {
-    if (auto* p = usuarioProvider(registry_)) {
-      try {
-        return p->podeAcessar(resource);
-      } catch (...) {
-        return false;
-      }
-    }
-    return false;  // no check available: refuse rather than guess
-  }
+  if (!holder) return false;  // no check available: refuse rather than guess
   try {
     return holder->podeAcessar(resource);
   } catch (...) {
@@ -76,33 +59,23 @@ QList<UsuarioDoTerminal> ModuleAccess::usuarios() const {
 
 bool ModuleAccess::temPermissaoAcao(const QString& usuarioId, const QString& acao) const {
   auto* u = usuarios_();
-  if (!u) {
-    if (auto* p = usuarioProvider(registry_)) {
-      for (const UsuarioModel& m : p->usuarios()) {
-        if (m.id == usuarioId) return m.temPermissaoAcao(acao);
-      }
-    }
-    return false;
-  }
-  return u->temPermissaoAcao(usuarioId, acao);
-}
-
-bool ModuleAccess::senhaConfere(const QString& usuarioId, const QString& senha) const {
-  auto* u = usuarios_();
   try {
-    return u && u->senhaConfere(usuarioId, senha);
+    return u && u->temPermissaoAcao(usuarioId, acao);
   } catch (...) {
     return false;
   }
 }
 
-bool ModuleAccess::trocarUsuario(const QString& usuarioId, const QString& senha) const {
+void ModuleAccess::conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const {
   auto* u = usuarios_();
-  try {
-    return u && u->trocarUsuarioLogado(usuarioId, senha);
-  } catch (...) {
-    return false;
-  }
+  if (!u) return done(false);
+  u->conferirSenha(usuarioId, senha, std::move(done));
+}
+
+void ModuleAccess::trocarUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const {
+  auto* u = usuarios_();
+  if (!u) return done(false);
+  u->trocarParaUsuario(usuarioId, senha, std::move(done));
 }
 
 void ModuleAccess::logout() const {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class AppStateRegistry;
@@ -28,8 +29,9 @@ class ModuleAccess {
 
   QList<UsuarioDoTerminal> usuarios() const;
   bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const;
-  bool senhaConfere(const QString& usuarioId, const QString& senha) const;
-  bool trocarUsuario(const QString& usuarioId, const QString& senha) const;
+  // Both answer later through `done` (never with a holder missing: then false at once).
+  void conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const;
+  void trocarUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const;
   void logout() const;
 
  private:
