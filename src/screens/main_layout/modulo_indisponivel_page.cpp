@@ -2,10 +2,13 @@
 
 #include "core/icons/material_icons.h"
 
+#include "widgets/button/app_button.h"
+
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
-ModuloIndisponivelPage::ModuloIndisponivelPage(const QString& titulo, QWidget* parent)
+ModuloIndisponivelPage::ModuloIndisponivelPage(const QString& titulo, QWidget* parent, std::function<void()> onBack)
     : QWidget(parent), titulo_(titulo) {
   setObjectName(QStringLiteral("ModuloIndisponivelPage"));
   auto* root = new QVBoxLayout(this);
@@ -31,5 +34,16 @@ ModuloIndisponivelPage::ModuloIndisponivelPage(const QString& titulo, QWidget* p
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("color:#64748B; font-size:14px; background:transparent;"));
   root->addWidget(text);
+  if (onBack) {
+    setAutoFillBackground(true);
+    auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), onBack);
+    voltar->setIconName(QStringLiteral("arrow_back"));
+    voltar->setObjectName(QStringLiteral("moduloIndisponivelVoltar"));
+    root->addSpacing(12);
+    root->addWidget(voltar, 0, Qt::AlignHCenter);
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);  // only while this page is the one shown
+    connect(esc, &QShortcut::activated, this, [onBack] { onBack(); });
+  }
   root->addStretch(2);
 }
