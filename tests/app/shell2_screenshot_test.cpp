@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMenu>
 #include <QPixmap>
+#include <QToolButton>
 
 // Grabs the frame at both widths into the build folder, for looking at by eye.
 TEST(Shell2Screenshot, FrameAt1280AndDrawerAt1024) {
@@ -24,4 +26,12 @@ TEST(Shell2Screenshot, FrameAt1280AndDrawerAt1024) {
     EXPECT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath(nome)));
   }
+  // the own-profile entry, until its page comes with the users feature
+  Shell2Fixture f;
+  auto* chip = f.layout->findChild<QToolButton*>(QStringLiteral("headerUsuario"));
+  ASSERT_TRUE(chip && chip->menu());
+  for (QAction* a : chip->menu()->actions())
+    if (a->text() == QStringLiteral("Meu Perfil")) a->trigger();
+  QTest::qWait(100);
+  EXPECT_TRUE(f.window.grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("shell2_meu_perfil.png")));
 }
