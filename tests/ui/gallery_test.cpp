@@ -10,9 +10,11 @@
 
 #include "core/icons/material_icons.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/app_dialog.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
 
 TEST(Gallery, RendersTheControls) {
@@ -93,10 +95,28 @@ TEST(Gallery, RendersTheControls) {
       QStringLiteral("Inativa / Oculta")));
   grid->addLayout(choices, 4, 1);
 
-  page.resize(900, 480);
+  AppTextArea::Options notes;
+  notes.label = QStringLiteral("Observações ao Fornecedor");
+  notes.hint = QStringLiteral("Ex: Contatar antes, descarregar portão 2, horário 8h-16h...");
+  auto* notesArea = new AppTextArea(notes);
+  grid->addWidget(notesArea, 5, 0, Qt::AlignTop);
+  auto* confirms = new QVBoxLayout();
+  confirms->setSpacing(8);
+  confirms->addWidget(new AppLoadingButton(QStringLiteral("CONFIRMAR SUPRIMENTO"), QStringLiteral("add_rounded"),
+                                           QColor(0x16, 0xA3, 0x4A), [] {}));
+  confirms->addWidget(new AppLoadingButton(QStringLiteral("CONFIRMAR SANGRIA"), QStringLiteral("remove_rounded"),
+                                           QColor(0xDC, 0x26, 0x26), nullptr));
+  auto* busy = new AppLoadingButton(QStringLiteral("ENCERRAR DIA"), QStringLiteral("check_rounded"),
+                                    QColor(0x16, 0xA3, 0x4A), [] {});
+  busy->setLoading(true);
+  confirms->addWidget(busy);
+  grid->addLayout(confirms, 5, 1);
+
+  page.resize(900, 660);
   page.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-  QTest::qWait(50);
+  notesArea->setFocus(Qt::TabFocusReason);  // shows the focus border and glow
+  QTest::qWait(250);
   const QImage image = page.grab().toImage();
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.pixelColor(4, 4), QColor(0xF8, 0xFA, 0xFC)) << "the page background comes from the sheet";

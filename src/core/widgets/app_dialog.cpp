@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
 #include "core/utils/log.h"
+#include "core/widgets/app_spinner.h"
 
 namespace {
 
@@ -334,12 +336,60 @@ ConfirmDeleteDialog* ConfirmDeleteDialog::open(QWidget* context, const QString& 
 
 AppLoadingButton::AppLoadingButton(const QString& label, const QString& icon, const QColor& color,
                                    std::function<void()> onPressed, QWidget* parent)
-    : AppButton(label, std::move(onPressed), parent) {
+    : AppButton(label, std::move(onPressed), parent), color_(color) {
   setObjectName(QStringLiteral("appLoadingButton"));
+  // the button paints its own panel; the sheets below give the caption its colours, and
+  // a label's own sheet wins over what the button's sheet says about labels
+  if (auto* text = findChild<QLabel*>(QStringLiteral("appButtonText"))) {
+    text->setStyleSheet(
+        QStringLiteral("QLabel { color: #0F172A; background: transparent; font-size: 13.5px; "
+                       "font-weight: 700; } QLabel[active=\"false\"] { color: #94A3B8; }"));
+  }
+  if (auto* glyph = findChild<QLabel*>(QStringLiteral("appButtonIcon"))) {
+    glyph->setStyleSheet(
+        QStringLiteral("QLabel { color: #0F172A; background: transparent; } "
+                       "QLabel[active=\"false\"] { color: #94A3B8; }"));
+  }
+  if (auto* spinner = findChild<AppSpinner*>(QStringLiteral("appButtonSpinner"))) spinner->setStrokeWidth(2.2);
   setIconName(icon);
-  setButtonSize(AppButtonSize::large);
+  setButtonSize(AppButtonSize::medium);
   setFullWidth(true);
-  setBackgroundColor(color);
-  setForegroundColor(QColor::fromRgb(AppColors::kText));
-  setFixedHeight(46);
+  setForegroundColor(QColor::fromRgb(AppColors::kText));  // the spinner's colour
+  keepHeight();
+}
+
+QColor AppLoadingButton::panelColor() const { return isActive() ? color_ : QColor::fromRgb(AppColors::kSurfaceLight); }
+
+QSize AppLoadingButton::sizeHint() const { return {AppButton::sizeHint().width(), kHeight}; }
+
+QSize AppLoadingButton::minimumSizeHint() const { return sizeHint(); }
+
+void AppLoadingButton::keepHeight() {
+  if (minimumHeight() != kHeight || maximumHeight() != kHeight) setFixedHeight(kHeight);
+}
+
+bool AppLoadingButton::event(QEvent* event) {
+  // the base sets its size's height on every change of state; this button is 46 high
+  switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::EnabledChange:
+    case QEvent::StyleChange:
+    case QEvent::Polish:
+      keepHeight();
+      break;
+    default:
+      break;
+  }
+  return AppButton::event(event);
+}
+
+void AppLoadingButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool focused = hasFocus() && isActive();
+  const qreal pen = focused ? 2.0 : 1.0;
+  const QRectF r = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+  p.setPen(QPen(focused ? AppColors::primary() : QColor::fromRgb(AppColors::kBorder), pen));
+  p.setBrush(panelColor());
+  p.drawRoundedRect(r, 10, 10);
 }

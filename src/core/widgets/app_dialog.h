@@ -85,12 +85,29 @@ class ConfirmDeleteDialog : public AppOverlayDialog {
 };
 
 // The confirm button of the cash-register dialogs: shows a spinner and refuses clicks
-// while the caller's action runs (the caller sets and clears the loading flag).
+// while the caller's action runs (the caller sets and clears the loading flag). Active it
+// is filled with `color`; inactive (loading or without an action) it turns light grey.
 class AppLoadingButton : public AppButton {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(AppLoadingButton)
 
  public:
+  static constexpr int kHeight = 46;
+
   AppLoadingButton(const QString& label, const QString& icon, const QColor& color, std::function<void()> onPressed,
                    QWidget* parent = nullptr);
+
+  // The fill drawn now: `color` while active, #F8FAFC while inactive.
+  QColor panelColor() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void keepHeight();
+  QColor color_;
 };

@@ -16,6 +16,7 @@
 #include "core/utils/app_field_glossary.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
+#include "widgets/form/app_field_box.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
     col->addLayout(caption);
   }
 
-  box_ = new QFrame(this);
-  box_->setObjectName(QStringLiteral("fieldBox"));
+  box_ = new AppFieldBox(0.15, this);
   box_->setMinimumHeight(42);
   boxRow_ = new QHBoxLayout(box_);
   boxRow_->setContentsMargins(0, 0, 0, 0);
@@ -196,11 +196,7 @@ void AppTextField::applyFormatters(const QString& newText) {
 
 void AppTextField::refreshBox() {
   const bool hasError = !options_.errorText.isEmpty();
-  box_->setProperty("error", hasError);
-  box_->setProperty("focused", input_->hasFocus());
-  box_->setProperty("hovered", hovered_ && options_.enabled);
-  box_->setProperty("disabled", !options_.enabled);
-  repolish(box_);
+  box_->setState({input_->hasFocus(), hovered_, options_.enabled, hasError});
   input_->setProperty("disabled", !options_.enabled);
   repolish(input_);
   if (hasError) {

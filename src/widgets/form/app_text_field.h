@@ -11,7 +11,7 @@
 
 class QLabel;
 class QLineEdit;
-class QFrame;
+class AppFieldBox;
 class QHBoxLayout;
 
 // The base text-entry control: caption row (caption, red "*", glossary help icon), the
@@ -76,7 +76,7 @@ class AppTextField : public QWidget {
 
   Options options_;
   QLineEdit* input_ = nullptr;
-  QFrame* box_ = nullptr;
+  AppFieldBox* box_ = nullptr;
   QHBoxLayout* boxRow_ = nullptr;
   QLabel* message_ = nullptr;
   QLabel* messageIcon_ = nullptr;
