@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "widgets/detail/app_state_panels.h"
+#include "core/widgets/app_loading_indicator.h"
 #include "widgets/list/app_data_table.h"
 
 namespace {
@@ -64,8 +64,8 @@ struct Fixture {
 TEST(AppDataTable, EmptyAndLoadingStatesLetKeysThrough) {
   Fixture f(0);
   f.table->setLoading(true);
-  auto* loading = f.table->findChild<AppLoadingState*>();
-  auto* empty = f.table->findChild<AppEmptyState*>();
+  auto* loading = f.table->findChild<AppLoadingIndicator*>();
+  auto* empty = f.table->findChild<EmptyState*>();
   ASSERT_TRUE(loading && empty);
   EXPECT_TRUE(loading->isVisible());
   f.table->setLoading(false);

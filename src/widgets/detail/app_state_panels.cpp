@@ -37,49 +37,34 @@ QVBoxLayout* centredColumn(QWidget* w) {
 
 }  // namespace
 
-AppEmptyState::AppEmptyState(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+namespace {
+
+EmptyState::Options emptyOptions(AppEmptyState::Options o) {
+  return {std::move(o.icon), std::move(o.title), std::move(o.message), std::move(o.actionLabel), std::move(o.onAction)};
+}
+
+}  // namespace
+
+AppEmptyState::AppEmptyState(Options options, QWidget* parent)
+    : EmptyState(emptyOptions(std::move(options)),
+                 Look{.disc = 56,
+                      .glyph = 28,
+                      .padding = 32,
+                      .titlePx = 15,
+                      .titleWeight = 700,
+                      .subtitleGap = 6,
+                      .subtitlePx = 13,
+                      .subtitleMaxWidth = 380,
+                      .buttonIcon = QStringLiteral("add_rounded"),
+                      .iconName = "emptyIcon",
+                      .titleName = "emptyTitle",
+                      .subtitleName = "emptyMessage"},
+                 parent) {
   setObjectName(QStringLiteral("appEmptyState"));
-  auto* col = centredColumn(this);
-  icon_ = circleIcon(options_.icon, QStringLiteral("#F1F5F9"), QStringLiteral("#94A3B8"), this);
-  col->addWidget(icon_, 0, Qt::AlignHCenter);
-  col->addSpacing(16);
-  title_ = centredText(QStringLiteral("color:#0F172A; font-size:15px; font-weight:700;"), this);
-  title_->setObjectName(QStringLiteral("emptyTitle"));
-  col->addWidget(title_);
-  message_ = centredText(QStringLiteral("color:#64748B; font-size:13px; margin-top:6px;"), this);
-  message_->setObjectName(QStringLiteral("emptyMessage"));
-  message_->setMaximumWidth(380);
-  col->addWidget(message_, 0, Qt::AlignHCenter);
-  button_ = AppButton::primary(QString(), {}, this);
-  button_->setIconName(QStringLiteral("add_rounded"));
-  col->addSpacing(20);
-  col->addWidget(button_, 0, Qt::AlignHCenter);
-  col->addStretch(1);
+  // the detail side swaps texts and actions in place, so both parts exist from the start
+  subtitleLabel();
+  button();
   refresh();
-}
-
-void AppEmptyState::setTexts(const QString& icon, const QString& title, const QString& message) {
-  options_.icon = icon;
-  options_.title = title;
-  options_.message = message;
-  refresh();
-}
-
-void AppEmptyState::setAction(const QString& label, std::function<void()> onAction) {
-  options_.actionLabel = label;
-  options_.onAction = std::move(onAction);
-  refresh();
-}
-
-void AppEmptyState::refresh() {
-  icon_->setText(MaterialIcons::glyph(options_.icon));
-  title_->setText(options_.title);
-  message_->setText(options_.message);
-  message_->setVisible(!options_.message.isEmpty());
-  const bool hasAction = !options_.actionLabel.isEmpty() && options_.onAction;
-  button_->setLabel(options_.actionLabel);
-  button_->setOnPressed(options_.onAction);
-  button_->setVisible(hasAction);
 }
 
 AppErrorState::AppErrorState(const QString& title, const QString& message, std::function<void()> onRetry,
@@ -112,19 +97,15 @@ void AppErrorState::setMessage(const QString& message) {
   message_->setVisible(!message.isEmpty());
 }
 
-AppLoadingState::AppLoadingState(const QString& message, QWidget* parent, int spinnerSize) : QWidget(parent) {
+AppLoadingState::AppLoadingState(const QString& message, QWidget* parent, int spinnerSize)
+    : AppLoadingIndicator(message,
+                          Look{.size = spinnerSize,
+                               .stroke = 3,
+                               .color = std::nullopt,
+                               .padding = 32,
+                               .gap = 16,
+                               .fontPx = 14,
+                               .fontWeight = 500},
+                          parent) {
   setObjectName(QStringLiteral("appLoadingState"));
-  auto* col = centredColumn(this);
-  spinner_ = new AppSpinner(spinnerSize, this);
-  spinner_->setStrokeWidth(3);
-  spinner_->setColor(AppColors::primary());
-  col->addWidget(spinner_, 0, Qt::AlignHCenter);
-  col->addSpacing(16);
-  message_ = centredText(QStringLiteral("color:#64748B; font-size:14px; font-weight:500;"), this);
-  message_->setObjectName(QStringLiteral("loadingMessage"));
-  col->addWidget(message_);
-  col->addStretch(1);
-  setMessage(message);
 }
-
-void AppLoadingState::setMessage(const QString& message) { message_->setText(message); }

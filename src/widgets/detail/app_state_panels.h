@@ -4,13 +4,14 @@
 
 #include <functional>
 
+#include "core/widgets/app_loading_indicator.h"
+
 class QLabel;
 class AppButton;
-class AppSpinner;
 
-// Nothing selected (or nothing to show): icon in a grey circle, title, message and an
-// optional primary button (shown only with both a label and an action).
-class AppEmptyState : public QWidget {
+// Nothing selected (or nothing to show): the list kit's EmptyState with the detail side's
+// smaller circle (56), a message up to 380 wide, and an "add" icon on the button.
+class AppEmptyState : public EmptyState {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(AppEmptyState)
 
@@ -24,17 +25,7 @@ class AppEmptyState : public QWidget {
   };
   explicit AppEmptyState(Options options, QWidget* parent = nullptr);
 
-  void setTexts(const QString& icon, const QString& title, const QString& message);
-  void setAction(const QString& label, std::function<void()> onAction);
-  AppButton* actionButton() const { return button_; }
-
- private:
-  void refresh();
-  Options options_;
-  QLabel* icon_;
-  QLabel* title_;
-  QLabel* message_;
-  AppButton* button_;
+  AppButton* actionButton() { return button(); }
 };
 
 // Loading failed: red error icon, title, the error text and "Tentar novamente".
@@ -56,16 +47,12 @@ class AppErrorState : public QWidget {
   AppButton* retry_;
 };
 
-// Data being loaded: a spinner and a message.
-class AppLoadingState : public QWidget {
+// Data being loaded: the list kit's AppLoadingIndicator in the theme's colour, 32 across
+// with a stroke of 3, and a larger message.
+class AppLoadingState : public AppLoadingIndicator {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(AppLoadingState)
 
  public:
   explicit AppLoadingState(const QString& message, QWidget* parent = nullptr, int spinnerSize = 32);
-  void setMessage(const QString& message);
-
- private:
-  QLabel* message_;
-  AppSpinner* spinner_;
 };

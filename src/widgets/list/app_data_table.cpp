@@ -23,9 +23,9 @@
 #include "core/navigation/app_list_keyboard_navigator.h"
 #include "core/navigation/app_list_page_scope.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_spinner.h"
 #include "core/widgets/app_toast.h"
-#include "widgets/detail/app_state_panels.h"
 
 namespace {
 
@@ -265,11 +265,11 @@ AppDataTable::AppDataTable(Options options, QWidget* parent)
   listColumn->addWidget(footer_);
   stack_->addWidget(listPage);
 
-  loadingState_ = new AppLoadingState(QStringLiteral("Carregando dados..."), stack_, 28);
+  loadingState_ = new AppLoadingIndicator(QStringLiteral("Carregando dados..."), 28, stack_);
   stack_->addWidget(loadingState_);
-  emptyState_ = new AppEmptyState({options_.emptyIcon, options_.emptyTitle, options_.emptySubtitle,
-                                   options_.emptyActionLabel, options_.onEmptyAction},
-                                  stack_);
+  emptyState_ = new EmptyState({options_.emptyIcon, options_.emptyTitle, options_.emptySubtitle,
+                                options_.emptyActionLabel, options_.onEmptyAction},
+                               stack_);
   stack_->addWidget(emptyState_);
 
   navigator_ = new AppListKeyboardNavigator(view_, {[this] { return static_cast<int>(model_->items().size()); },

@@ -16,8 +16,8 @@ class QStackedWidget;
 class QLabel;
 class QPropertyAnimation;
 class AppSpinner;
-class AppEmptyState;
-class AppLoadingState;
+class EmptyState;
+class AppLoadingIndicator;
 class AppListKeyboardNavigator;
 class AppListPageScope;
 
@@ -150,8 +150,8 @@ class AppDataTable : public QFrame {
   AppDataTableModel* model_;
   QTableView* view_;
   QStackedWidget* stack_;
-  AppLoadingState* loadingState_;
-  AppEmptyState* emptyState_;
+  AppLoadingIndicator* loadingState_;
+  EmptyState* emptyState_;
   QWidget* footer_;
   AppSpinner* footerSpinner_;
   QLabel* footerText_;
