@@ -1,6 +1,7 @@
 // The list page: search field and table tied together, and the page's function keys.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_page_header.h"
 
 namespace {
 
@@ -42,11 +44,14 @@ struct Page {
     b.onSearchChanged = [this](const QString& t) { searches.append(t); };
     b.onClearFilters = [this] { ++clears; };
     bar = new ListActionBar(b, &window);
+    AppPageHeader::Options h;
+    h.title = QStringLiteral("Clientes");
+    h.onNew = [this] { ++news; };
+    h.onBack = [this] { ++backs; };
     AppListPage::Options p;
+    p.header = new AppPageHeader(h);
     p.actionBar = bar;
     p.body = table;
-    p.headerActions.onNew = [this] { ++news; };
-    p.headerActions.onBack = [this] { ++backs; };
     if (withRefresh) p.onRefresh = [this] { ++refreshes; };
     page = new AppListPage(p, &window);
     (new QVBoxLayout(&window))->addWidget(page);
@@ -127,4 +132,55 @@ TEST(ListActionBar, LineRulesByWidth) {
   EXPECT_FALSE(ListActionBar::singleLine(719, 1));
   EXPECT_FALSE(ListActionBar::singleLine(800, 3));
   EXPECT_TRUE(ListActionBar::singleLine(920, 5));
+}
+
+namespace {
+
+// Counts the keys that reach it, to see which ones the page left alone.
+class KeySink : public QWidget {
+ public:
+  QList<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() != Qt::Key_Control) keys.append(e->key());
+  }
+};
+
+}  // namespace
+
+TEST(AppListPage, HeaderActionsAreThePageKeys) {
+  QWidget window;
+  QStringList ran;
+  AppPageHeader::Options h;
+  h.title = QStringLiteral("Produtos");
+  h.onPrint = [&] { ran << "print"; };
+  h.onHelp = [&] { ran << "header help"; };
+  h.onImport = [&] { ran << "header import"; };
+  // no onExport, no onNew, no onBack: those keys stay with the focused control
+  AppListPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.onImport = [&] { ran << "page import"; };
+  auto* sink = new KeySink;
+  sink->setFocusPolicy(Qt::StrongFocus);
+  p.body = sink;
+  auto* page = new AppListPage(p, &window);
+  (new QVBoxLayout(&window))->addWidget(page);
+  window.resize(900, 500);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  sink->setFocus();
+
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  } presses[] = {{Qt::Key_P, Qt::ControlModifier}, {Qt::Key_F9, Qt::NoModifier}, {Qt::Key_I, Qt::ControlModifier},
+                 {Qt::Key_E, Qt::ControlModifier}, {Qt::Key_F2, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier}};
+  for (const auto& press : presses) {
+    QTest::keyClick(sink, press.key, press.mods);
+    QTest::qWait(300);  // past the shortcut debounce
+  }
+  EXPECT_EQ(ran, QStringList({"print", "header help", "page import"})) << "the page's own import wins";
+  EXPECT_EQ(sink->keys, QList<int>({Qt::Key_E, Qt::Key_F2, Qt::Key_Escape}));
 }

@@ -8,7 +8,20 @@
 #include "core/navigation/app_screen_shortcuts.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
+#include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_flow_layout.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+// An absent header action leaves its key unbound, free for the focused control.
+AppAction headerAction(const AppPageHeader* header, std::function<void()> AppPageHeader::Options::*action) {
+  if (!header) return {};
+  const std::function<void()>& fn = header->options().*action;
+  return fn ? AppAction(fn) : AppAction();
+}
+
+}  // namespace
 
 AppListPage::AppListPage(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), scope_(new AppListPageScope(this)) {
@@ -36,7 +49,8 @@ AppListPage::AppListPage(Options options, QWidget* parent)
     if (!scope || !scope->searchFocus()) return;
     if (!scope->searchFocus()->hasFocus()) scope->searchFocus()->setFocus(Qt::ShortcutFocusReason);
   });
-  keys.onNew = options_.headerActions.onNew;
+  const AppPageHeader* header = options_.header;
+  keys.onNew = headerAction(header, &AppPageHeader::Options::onNew);
   // the table registers these when it is built; before that the keys do nothing
   keys.onEdit = AppAction([scope] {
     if (scope && scope->coordinator().editCurrentRow) scope->coordinator().editCurrentRow();
@@ -45,11 +59,11 @@ AppListPage::AppListPage(Options options, QWidget* parent)
   keys.onRefresh = options_.onRefresh ? options_.onRefresh : AppAction([scope] {
     if (scope && scope->coordinator().loadMore) scope->coordinator().loadMore();
   });
-  keys.onHelp = options_.onHelp ? options_.onHelp : options_.headerActions.onHelp;
-  keys.onPrint = options_.headerActions.onPrint;
-  keys.onExport = options_.headerActions.onExport;
-  keys.onImport = options_.onImport ? options_.onImport : options_.headerActions.onImport;
-  keys.onBack = options_.headerActions.onBack;
+  keys.onHelp = options_.onHelp ? options_.onHelp : headerAction(header, &AppPageHeader::Options::onHelp);
+  keys.onPrint = headerAction(header, &AppPageHeader::Options::onPrint);
+  keys.onExport = headerAction(header, &AppPageHeader::Options::onExport);
+  keys.onImport = options_.onImport ? options_.onImport : headerAction(header, &AppPageHeader::Options::onImport);
+  keys.onBack = headerAction(header, &AppPageHeader::Options::onBack);
   shortcuts_ = new AppScreenShortcuts(this, std::move(keys));
 }
 
@@ -109,13 +123,20 @@ void ListActionBar::relayout(int width) {
     search_->setMinimumWidth(220);
     actions_->setMaximumWidth(std::max(200, width - 260));
     actions_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    offerFiltersWidth(std::max(200, width - 260));
   } else {
     box_->setDirection(QBoxLayout::TopToBottom);
     box_->setSpacing(8);
     search_->setMinimumWidth(0);
     actions_->setMaximumWidth(QWIDGETSIZE_MAX);
     actions_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    offerFiltersWidth(width);
   }
+}
+
+void ListActionBar::offerFiltersWidth(int width) {
+  // the filter row sits among the wrapped actions, which hand it only its own width
+  if (auto* row = qobject_cast<AppFilterRow*>(options_.filters)) row->setOfferedWidth(width);
 }
 
 void ListActionBar::resizeEvent(QResizeEvent* event) {
@@ -126,5 +147,8 @@ void ListActionBar::resizeEvent(QResizeEvent* event) {
     relayout(w);
   } else if (singleLine(w, actionCount_)) {
     actions_->setMaximumWidth(std::max(200, w - 260));
+    offerFiltersWidth(std::max(200, w - 260));
+  } else {
+    offerFiltersWidth(w);
   }
 }

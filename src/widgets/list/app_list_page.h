@@ -10,18 +10,9 @@
 class QBoxLayout;
 class AppFlowLayout;
 class AppListPageScope;
+class AppPageHeader;
 class AppScreenShortcuts;
 class AppSearchField;
-
-// The page actions a list page binds to keys (those of its page header).
-struct AppListPageHeaderActions {
-  AppAction onNew;     // F2
-  AppAction onHelp;    // F9
-  AppAction onPrint;   // Ctrl+P
-  AppAction onExport;  // Ctrl+E
-  AppAction onImport;  // Ctrl+I
-  AppAction onBack;    // Escape
-};
 
 // The scaffold of every listing screen: header, summary, action bar and the table below,
 // with the screen's keys and the shared scope that ties search field and table together.
@@ -31,8 +22,9 @@ class AppListPage : public QWidget {
 
  public:
   struct Options {
-    QWidget* header = nullptr;
-    AppListPageHeaderActions headerActions;
+    // Its new (F2), help (F9), print (Ctrl+P), export (Ctrl+E), import (Ctrl+I) and
+    // back (Escape) actions are the page's keys.
+    AppPageHeader* header = nullptr;
     QWidget* summary = nullptr;
     QWidget* actionBar = nullptr;
     QWidget* body = nullptr;
@@ -78,6 +70,7 @@ class ListActionBar : public QWidget {
 
  private:
   void relayout(int width);
+  void offerFiltersWidth(int width);
   Options options_;
   AppSearchField* search_;
   QWidget* actions_;
