@@ -1,7 +1,6 @@
 #include "core/security/protecao_segredos.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <QHash>
 #include <QMutex>
@@ -9,6 +8,7 @@
 #include <QSettings>
 
 #include "core/app_exception.h"
+#include "core/security/aes_gcm.h"
 
 namespace ProtecaoSegredos {
 namespace {
@@ -16,8 +16,6 @@ namespace {
 const QString kPrefix = QStringLiteral("enc:v1:");
 const char* const kPrefKey = "seguranca/frase_protecao";
 constexpr int kSalt = 16;
-constexpr int kNonce = 12;
-constexpr int kTag = 16;
 constexpr int kIterations = 120000;
 
 QMutex g_mutex;
@@ -25,10 +23,8 @@ QString g_passphrase;
 QHash<QByteArray, QByteArray> g_keys;  // salt -> key, for the current passphrase
 
 QByteArray randomBytes(int n) {
-  QByteArray out(n, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), n) != 1) {
-    throw AppException(QStringLiteral("Falha ao gerar dados aleatórios para proteger o segredo."));
-  }
+  QByteArray out = AesGcm::randomBytes(n);
+  if (out.isEmpty()) throw AppException(QStringLiteral("Falha ao gerar dados aleatórios para proteger o segredo."));
   return out;
 }
 
@@ -63,10 +59,6 @@ QByteArray keyFor(const QByteArray& salt) {
   return key;
 }
 
-struct CtxDeleter {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-
 }  // namespace
 
 QString passphrase() {
@@ -87,65 +79,25 @@ bool isEncrypted(const QString& stored) { return stored.startsWith(kPrefix); }
 
 QString encrypt(const QString& plain, const QByteArray& context) {
   const QByteArray salt = randomBytes(kSalt);
-  const QByteArray nonce = randomBytes(kNonce);
-  const QByteArray key = keyFor(salt);
-  const QByteArray data = plain.toUtf8();
-  std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
-  QByteArray out(data.size() + 16, '\0');
-  QByteArray tag(kTag, '\0');
-  int len = 0;
-  int total = 0;
-  const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-  const auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
-  bool ok =
-      ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k, n) == 1 &&
-      EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(context.constData()),
-                        static_cast<int>(context.size())) == 1 &&
-      EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                        reinterpret_cast<const unsigned char*>(data.constData()), static_cast<int>(data.size())) == 1;
-  total = len;
-  ok = ok && EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + total, &len) == 1;
-  total += len;
-  ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTag, tag.data()) == 1;
-  if (!ok) throw AppException(QStringLiteral("Falha ao proteger o segredo."));
-  out.truncate(total);
-  return kPrefix + QString::fromLatin1((salt + nonce + out + tag).toBase64());
+  const QByteArray sealed = AesGcm::seal(keyFor(salt), plain.toUtf8(), context);
+  if (sealed.isEmpty()) throw AppException(QStringLiteral("Falha ao proteger o segredo."));
+  return kPrefix + QString::fromLatin1((salt + sealed).toBase64());
 }
 
 std::optional<QString> decrypt(const QString& stored, const QByteArray& context) {
   if (!isEncrypted(stored)) return std::nullopt;
   const QByteArray blob = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());
-  if (blob.size() < kSalt + kNonce + kTag) return std::nullopt;
+  if (blob.size() < kSalt + AesGcm::kNonceBytes + AesGcm::kTagBytes) return std::nullopt;
   const QByteArray salt = blob.left(kSalt);
-  const QByteArray nonce = blob.mid(kSalt, kNonce);
-  const QByteArray tag = blob.right(kTag);
-  const QByteArray data = blob.mid(kSalt + kNonce, blob.size() - kSalt - kNonce - kTag);
   QByteArray key;
   try {
     key = keyFor(salt);
   } catch (const AppException&) {
     return std::nullopt;
   }
-  std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
-  QByteArray out(data.size() + 16, '\0');
-  int len = 0;
-  int total = 0;
-  QByteArray tagCopy = tag;
-  bool ok =
-      ctx &&
-      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                         reinterpret_cast<const unsigned char*>(nonce.constData())) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(context.constData()),
-                        static_cast<int>(context.size())) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                        reinterpret_cast<const unsigned char*>(data.constData()), static_cast<int>(data.size())) == 1;
-  total = len;
-  ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tagCopy.data()) == 1;
-  ok = ok && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + total, &len) == 1;
-  if (!ok) return std::nullopt;
-  total += len;
-  out.truncate(total);
-  return QString::fromUtf8(out);
+  const auto plain = AesGcm::open(key, blob.mid(kSalt), context);
+  if (!plain) return std::nullopt;
+  return QString::fromUtf8(*plain);
 }
 
 }  // namespace ProtecaoSegredos
