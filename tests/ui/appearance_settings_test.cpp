@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/app_theme.h"
 #include "providers/configuracao_provider.h"
 #include "repositories/configuracao_repository.h"
 
@@ -196,4 +198,45 @@ TEST_F(Appearance, AppliedLiveCancelledBySavedValuesAndSaved) {
   EXPECT_EQ(stored(QStringLiteral("cor_personalizada_hex")), QStringLiteral("#7C3AED"))
       << "a blank code is not written";
   qApp->setStyleSheet(QString());
+}
+
+TEST(AppearanceTextScale, TheKitSheetFollowsTheBaseFontSize) {
+  const std::tuple<const char*, double, const char*> casos[] = {
+      {"QLabel { font-size: 12px; }", 1.0, "QLabel { font-size: 12px; }"},  // untouched at 1
+      {"QLabel { font-size: 12px; }", 1.25, "QLabel { font-size: 15px; }"},
+      {"a { font-size:13.5px; } b { font-size: 11px; padding: 4px; }", 1.5,
+       "a { font-size: 20px; } b { font-size: 17px; padding: 4px; }"},      // only font sizes
+      {"QLabel { font-size: 12px; }", 3.0, "QLabel { font-size: 18px; }"},  // clamped to 1.5
+      {"QLabel { font-size: 16px; }", 0.1, "QLabel { font-size: 12px; }"},  // clamped to 0.75
+  };
+  for (const auto& [in, f, out] : casos)
+    EXPECT_EQ(AppStyle::scaleFontSizes(QString::fromUtf8(in), f), QString::fromUtf8(out)) << in << " x" << f;
+
+  // through the theme: a caption of the kit grows with the base size and comes back
+  const QFont fonte = QApplication::font();
+  const QPalette paleta = QApplication::palette();
+  const QString folha = qApp->styleSheet();
+  QLabel caption(QStringLiteral("Descrição"));
+  caption.setObjectName(QStringLiteral("fieldCaption"));
+  const AppThemeData t =
+      AppTheme::createTheme(QColor(0x25, 0x63, 0xEB), QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC), Qt::white,
+                            QColor(0xEF, 0x44, 0x44), QStringLiteral("Segoe UI"), 8);
+  AppTheme::apply(t, 20.0 / 16.0);
+  caption.ensurePolished();
+  EXPECT_EQ(caption.font().pixelSize(), 15);
+  // a later change of the primary colour keeps the scale
+  AppColors::updatePrimaryColor(QColor(0x16, 0xA3, 0x4A));
+  caption.setStyleSheet(QString());  // re-polish under the new application sheet
+  caption.ensurePolished();
+  EXPECT_EQ(caption.font().pixelSize(), 15);
+  AppTheme::apply(t, 1.0);
+  caption.setStyleSheet(QString());
+  caption.ensurePolished();
+  EXPECT_EQ(caption.font().pixelSize(), 12);
+  AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary));
+  // leave the application as the other tests expect it
+  AppStyle::setThemeSheet(QString());
+  QApplication::setFont(fonte);
+  QApplication::setPalette(paleta);
+  qApp->setStyleSheet(folha);
 }

@@ -1,6 +1,9 @@
 #include "core/theme/app_style.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
@@ -16,6 +19,10 @@ QString rgba(QColor c, double a) {
 }
 
 bool g_connected = false;
+double g_textScale = 1.0;
+QString g_themeSheet;
+
+QString currentSheet() { return scaleFontSizes(styleSheet() + g_themeSheet, g_textScale); }
 
 }  // namespace
 
@@ -176,14 +183,37 @@ QLabel#alertMessage { color: #334155; font-size: 13.5px; font-weight: 500; backg
   return s;
 }
 
+QString scaleFontSizes(const QString& sheet, double factor) {
+  factor = std::clamp(factor, 0.75, 1.5);
+  if (qFuzzyCompare(factor, 1.0)) return sheet;
+  static const QRegularExpression re(QStringLiteral("font-size:\\s*([0-9]+(?:\\.[0-9]+)?)px"));
+  QString out;
+  out.reserve(sheet.size());
+  qsizetype last = 0;
+  for (auto it = re.globalMatch(sheet); it.hasNext();) {
+    const auto m = it.next();
+    out += QStringView(sheet).mid(last, m.capturedStart() - last);
+    const int px = std::max(1, qRound(m.captured(1).toDouble() * factor));
+    out += QStringLiteral("font-size: %1px").arg(px);
+    last = m.capturedEnd();
+  }
+  out += QStringView(sheet).mid(last);
+  return out;
+}
+
+void setTextScale(double factor) { g_textScale = std::clamp(factor, 0.75, 1.5); }
+
+void setThemeSheet(const QString& sheet) { g_themeSheet = sheet; }
+
 void apply() {
   if (!qApp) return;
   MaterialIcons::ensureLoaded();
-  qApp->setStyleSheet(styleSheet());
+  qApp->setStyleSheet(currentSheet());
   if (!g_connected) {
     g_connected = true;
+    // the theme's part and the text scale stay when only the primary colour changes
     QObject::connect(AppColors::notifier(), &AppColors::primaryChanged, qApp,
-                     [] { qApp->setStyleSheet(styleSheet()); });
+                     [] { qApp->setStyleSheet(currentSheet()); });
   }
 }
 

@@ -13,6 +13,14 @@ void apply();
 // The sheet for the current primary colour.
 QString styleSheet();
 
+// Every "font-size: Npx" of `sheet` multiplied by `factor` (0.75..1.5), rounded to whole
+// pixels; the sheet as it is at 1.
+QString scaleFontSizes(const QString& sheet, double factor);
+
+// The appearance's text scale and the theme's own sheet, kept for every later apply.
+void setTextScale(double factor);
+void setThemeSheet(const QString& sheet);
+
 // The part for cards, page headers and form pages (app_style_pages.cpp).
 QString pagesSheet();
 

@@ -105,8 +105,10 @@ void apply(const AppThemeData& theme, double textScale) {
   f.setPixelSize(qRound(kBaseFontPx * std::clamp(textScale, 0.75, 1.5)));
   QApplication::setPalette(theme.palette);
   QApplication::setFont(f);
+  // the kit's sheet sizes its texts in pixels, so the scale has to reach it too
+  AppStyle::setTextScale(textScale);
+  AppStyle::setThemeSheet(theme.styleSheet);
   AppStyle::apply();
-  qApp->setStyleSheet(AppStyle::styleSheet() + theme.styleSheet);
 }
 
 AppInputDecoration inputDecoration() { return {}; }
