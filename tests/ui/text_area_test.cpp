@@ -1,12 +1,14 @@
 // The notes box: new lines on Enter, Tab onward, read-only, height between min and max lines.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/widgets/app_theme.h"
 #include "widgets/form/app_field_box.h"
 #include "widgets/form/app_text_area.h"
 
@@ -32,7 +34,7 @@ struct Host {
     window.show();
   }
   QPlainTextEdit* input() const { return area->input(); }
-  int lineHeight() const { return QFontMetrics(input()->font()).lineSpacing(); }
+  double lineHeight() const { return area->lineHeight(); }
 };
 
 AppTextArea::Options notes(int minLines = 2, int maxLines = 3) {
@@ -43,6 +45,30 @@ AppTextArea::Options notes(int minLines = 2, int maxLines = 3) {
   o.maxLines = maxLines;
   return o;
 }
+
+// The theme as the program applies it at start (application font, palette and sheet),
+// taken back off when the test ends.
+class AppliedTheme {
+ public:
+  AppliedTheme() : font_(QApplication::font()), palette_(QApplication::palette()), sheet_(qApp->styleSheet()) {
+    AppTheme::apply(AppTheme::createTheme(QColor(0x25, 0x63, 0xEB), QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC),
+                                          Qt::white, QColor(0xEF, 0x44, 0x44), QStringLiteral("Segoe UI"), 8),
+                    1.0);
+  }
+  ~AppliedTheme() {
+    qApp->setStyleSheet(sheet_);
+    QApplication::setPalette(palette_);
+    QApplication::setFont(font_);
+  }
+  Q_DISABLE_COPY_MOVE(AppliedTheme)
+
+ private:
+  QFont font_;
+  QPalette palette_;
+  QString sheet_;
+};
+
+void expectHeightGrowsFromMinToMaxLinesThenScrolls();
 
 }  // namespace
 
@@ -91,7 +117,16 @@ TEST(AppTextArea, ReadOnlyRefusesTypingButTakesFocus) {
   EXPECT_EQ(box->property("disabled").toBool(), true);
 }
 
-TEST(AppTextArea, HeightGrowsFromMinToMaxLinesThenScrolls) {
+TEST(AppTextArea, HeightGrowsFromMinToMaxLinesThenScrolls) { expectHeightGrowsFromMinToMaxLinesThenScrolls(); }
+
+TEST(AppTextArea, HeightGrowsFromMinToMaxLinesThenScrollsUnderTheAppliedTheme) {
+  AppliedTheme theme;
+  expectHeightGrowsFromMinToMaxLinesThenScrolls();
+}
+
+namespace {
+
+void expectHeightGrowsFromMinToMaxLinesThenScrolls() {
   Host h(notes(2, 4));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
   h.input()->setFocus();
@@ -117,7 +152,9 @@ TEST(AppTextArea, HeightGrowsFromMinToMaxLinesThenScrolls) {
     EXPECT_EQ(h.area->visibleLines(), s.lines) << s.typed;
     // each line beyond the minimum adds one line's height
     EXPECT_NEAR(h.input()->height(), emptyHeight + (s.lines - 2) * h.lineHeight(), 1) << s.typed;
-    if (s.lines < 4) EXPECT_EQ(h.input()->verticalScrollBar()->maximum(), 0) << s.typed;
+    if (s.lines < 4) {
+      EXPECT_EQ(h.input()->verticalScrollBar()->maximum(), 0) << s.typed;
+    }
   }
   EXPECT_GT(h.input()->verticalScrollBar()->maximum(), 0) << "six lines scroll in a four-line box";
 
@@ -125,10 +162,43 @@ TEST(AppTextArea, HeightGrowsFromMinToMaxLinesThenScrolls) {
   h.area->setText(QString(400, QLatin1Char('x')).replace(QStringLiteral("xxxxx"), QStringLiteral("xxxx ")));
   QCoreApplication::processEvents();
   EXPECT_EQ(h.area->visibleLines(), 4);
+  EXPECT_NEAR(h.input()->height(), emptyHeight + 2 * h.lineHeight(), 1) << "four of the wrapped lines";
+  EXPECT_GT(h.input()->verticalScrollBar()->maximum(), 0);
   h.area->setText(QString());
   QCoreApplication::processEvents();
   EXPECT_EQ(h.area->visibleLines(), 2);
   EXPECT_EQ(h.input()->height(), emptyHeight);
   EXPECT_EQ(h.input()->verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(h.changes.last(), QStringLiteral("a\nb\nc\nd\ne\nf")) << "setText is not an edit";
+}
+
+}  // namespace
+
+TEST(AppTextArea, AShownBoxFitsItsLinesAgainWhenTheFontChanges) {
+  AppTextArea::Options o = notes(2, 4);
+  o.initialValue = QStringLiteral("Portao 2\nHorario 8h-16h\nContatar antes");
+  Host h(std::move(o));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
+  QCoreApplication::processEvents();
+  const double before = h.lineHeight();
+  // a family of another line height; the size stays the editor's own
+  QString family;
+  for (const char* f : {"DejaVu Serif", "Nimbus Roman", "Droid Sans Fallback", "Nimbus Mono PS", "DejaVu Sans"}) {
+    QFont probe(QString::fromLatin1(f));
+    probe.setPixelSize(h.input()->font().pixelSize());
+    if (QFontInfo(probe).family() == QString::fromLatin1(f) &&
+        QFontMetrics(probe).height() != QFontMetrics(h.input()->font()).height()) {
+      family = QString::fromLatin1(f);
+      break;
+    }
+  }
+  if (family.isEmpty()) GTEST_SKIP() << "no installed family of another line height";
+  h.input()->setFont(QFont(family));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(h.input()->font().family(), family);
+  ASSERT_NE(h.lineHeight(), before);
+  EXPECT_EQ(h.area->visibleLines(), 3);
+  const double margin = h.input()->document()->documentMargin();
+  EXPECT_NEAR(h.input()->height(), 3 * h.lineHeight() + 2 * margin + 1, 1) << family.toStdString();
+  EXPECT_EQ(h.input()->verticalScrollBar()->maximum(), 0) << family.toStdString();
 }

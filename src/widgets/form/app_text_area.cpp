@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,12 +22,13 @@
 namespace {
 
 // The entry of the one-line field is styled by the application sheet by its name; the
-// notes editor is another class, so it carries the same text look itself.
+// notes editor is another class, so it carries the same text look itself, and undoes the
+// padding the theme gives plain editors: the box around it pads the text.
 QString editorSheet() {
   QColor selection = AppColors::primary();
   selection.setAlphaF(0.25f);
   return QStringLiteral(
-             "QPlainTextEdit { background: transparent; border: none; color: #0F172A; font-size: 13.5px; "
+             "QPlainTextEdit { background: transparent; border: none; padding: 0px; color: #0F172A; font-size: 13.5px; "
              "font-weight: 500; selection-background-color: %1; }"
              "QPlainTextEdit:disabled { color: #94A3B8; font-weight: 400; }")
       .arg(selection.name(QColor::HexArgb));
@@ -100,6 +103,20 @@ void AppTextArea::setFieldEnabled(bool enabled) {
 
 void AppTextArea::refreshBox() { box_->setState({input_->hasFocus(), hovered_, options_.enabled, false}); }
 
+double AppTextArea::lineHeight() const {
+  // an empty layout in the editor's font gives the line box the editor lays out
+  QTextLayout probe(QString(), input_->document()->defaultFont());
+  QTextOption option;
+  option.setUseDesignMetrics(input_->document()->useDesignMetrics());
+  probe.setTextOption(option);
+  probe.beginLayout();
+  QTextLine line = probe.createLine();
+  line.setLeadingIncluded(true);
+  line.setLineWidth(1000);
+  probe.endLayout();
+  return line.height();
+}
+
 int AppTextArea::contentLines() const {
   auto* layout = qobject_cast<QPlainTextDocumentLayout*>(input_->document()->documentLayout());
   int lines = 0;
@@ -113,18 +130,53 @@ int AppTextArea::contentLines() const {
 
 void AppTextArea::fitHeight() {
   input_->ensurePolished();
+  QTextDocument* doc = input_->document();
+  auto* layout = qobject_cast<QPlainTextDocumentLayout*>(doc->documentLayout());
   const int lines = std::clamp(contentLines(), options_.minLines, options_.maxLines);
-  if (lines == visibleLines_) return;
   visibleLines_ = lines;
-  // the height of a laid-out line (leading included), as the editor stacks them
-  double lineHeight = QFontMetricsF(input_->font()).lineSpacing();
-  const QTextBlock first = input_->document()->firstBlock();
-  if (first.layout() && first.layout()->lineCount() > 0) lineHeight = first.layout()->lineAt(0).height();
-  const double margin = input_->document()->documentMargin();
+
+  // The height of the first `lines` laid-out lines, measured as the editor stacks its
+  // blocks, so the box shows exactly those without a scroll bar.
+  const double margin = doc->documentMargin();
+  double textHeight = 0;
+  int counted = 0;
+  for (QTextBlock block = doc->begin(); block.isValid() && counted < lines; block = block.next()) {
+    const QTextLayout* tl = block.layout();
+    const int blockLines = tl ? tl->lineCount() : 0;
+    if (blockLines == 0) continue;
+    if (counted + blockLines <= lines) {
+      double blockHeight = layout ? layout->blockBoundingRect(block).height() : tl->boundingRect().height();
+      if (layout && !block.next().isValid()) blockHeight -= margin;  // the last block carries the bottom margin
+      textHeight += blockHeight;
+      counted += blockLines;
+    } else {
+      const QTextLine last = tl->lineAt(lines - counted - 1);
+      textHeight += last.y() + last.height();
+      counted = lines;
+    }
+  }
+  // lines the text does not fill yet (below minLines) take an empty line's height
+  textHeight += (lines - counted) * lineHeight();
+
+  // The editor offers to scroll once the text runs past its viewport less the margin
+  // and one pixel; the text itself carries a margin at the top and at the bottom.
   const QMargins frame = input_->contentsMargins();
-  // the editor keeps one pixel below the margin before it offers to scroll
-  const int h = static_cast<int>(std::ceil(lines * lineHeight + 2 * margin)) + 1 + frame.top() + frame.bottom();
-  input_->setFixedHeight(h);
+  const int h = static_cast<int>(std::ceil(textHeight + 2 * margin)) + 1 + frame.top() + frame.bottom();
+  if (input_->minimumHeight() != h || input_->maximumHeight() != h) input_->setFixedHeight(h);
+}
+
+void AppTextArea::scheduleFit() {
+  // the editor hears the change after this filter: its document still has the old font
+  // or width, so fit once it has laid the text out again
+  if (fitPending_) return;
+  fitPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        fitPending_ = false;
+        fitHeight();
+      },
+      Qt::QueuedConnection);
 }
 
 bool AppTextArea::eventFilter(QObject* watched, QEvent* event) {
@@ -139,15 +191,14 @@ bool AppTextArea::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::StyleChange:
       case QEvent::FontChange:
-        visibleLines_ = 0;  // the line height may have changed
-        fitHeight();
+        scheduleFit();  // the line height may have changed
         break;
       default:
         break;
     }
   } else if (watched == input_->viewport()) {
     // a new width re-wraps the text
-    if (event->type() == QEvent::Resize) fitHeight();
+    if (event->type() == QEvent::Resize) scheduleFit();
   } else if (watched == box_) {
     if (event->type() == QEvent::Enter && options_.enabled && !hovered_) {
       hovered_ = true;

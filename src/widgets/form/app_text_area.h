@@ -37,6 +37,8 @@ class AppTextArea : public QWidget {
   void setFieldEnabled(bool enabled);
   // Lines of text the box shows now, between minLines and maxLines.
   int visibleLines() const { return visibleLines_; }
+  // Height of one line of text as the editor stacks them (leading included).
+  double lineHeight() const;
 
  signals:
   void edited(const QString& text);
@@ -48,6 +50,8 @@ class AppTextArea : public QWidget {
  private:
   void refreshBox();
   void fitHeight();
+  // Fits again once the editor has caught up with a new font, style or width.
+  void scheduleFit();
   int contentLines() const;
 
   Options options_;
@@ -57,4 +61,5 @@ class AppTextArea : public QWidget {
   bool autofocusDone_ = false;
   bool settingText_ = false;
   int visibleLines_ = 0;
+  bool fitPending_ = false;
 };
