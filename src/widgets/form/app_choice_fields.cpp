@@ -11,6 +11,20 @@
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/app_field_glossary.h"
 
+#include <QComboBox>
+
+QLabel* addDropdownArrow(QComboBox* combo, const QString& objectName, int size) {
+  auto* row = new QHBoxLayout(combo);
+  row->setContentsMargins(0, 0, 10, 0);
+  row->addStretch(1);
+  auto* arrow = new QLabel(MaterialIcons::glyph(QStringLiteral("keyboard_arrow_down_rounded")), combo);
+  arrow->setObjectName(objectName);
+  arrow->setFont(MaterialIcons::font(size));
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(arrow);
+  return arrow;
+}
+
 namespace {
 
 bool isToggleKey(const QKeyEvent* e) {
@@ -61,14 +75,7 @@ AppDropdown::AppDropdown(Options options, QWidget* parent)
   combo_->setMinimumHeight(42);
   combo_->setCursor(Qt::PointingHandCursor);
   col->addWidget(combo_);
-  auto* arrowRow = new QHBoxLayout(combo_);
-  arrowRow->setContentsMargins(0, 0, 10, 0);
-  arrowRow->addStretch(1);
-  auto* arrow = new QLabel(MaterialIcons::glyph(QStringLiteral("keyboard_arrow_down_rounded")), combo_);
-  arrow->setObjectName(QStringLiteral("dropdownArrow"));
-  arrow->setFont(MaterialIcons::font(20));
-  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-  arrowRow->addWidget(arrow);
+  addDropdownArrow(combo_, QStringLiteral("dropdownArrow"), 20);
   connect(combo_, &QComboBox::activated, this, [this](int index) {
     if (index < 0 || index >= options_.items.size()) return;
     const QVariant chosen = options_.items[index].value;

@@ -6,7 +6,11 @@
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
+
+// The rounded down arrow drawn at the right edge of a drop-down box; clicks go through it.
+QLabel* addDropdownArrow(QComboBox* combo, const QString& objectName, int size);
 
 struct AppDropdownItem {
   QVariant value;  // invalid: stands for no choice

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "core/icons/material_icons.h"
+#include "widgets/form/app_choice_fields.h"
 
 // ---------------------------------------------------------------------------------------
 // Drop-downs
@@ -55,15 +56,8 @@ AppFilterDropdown::AppFilterDropdown(Options options, Look look, QWidget* parent
   combo_->setPalette(pal);
   box->addWidget(combo_);
 
-  auto* arrowRow = new QHBoxLayout(combo_);
-  arrowRow->setContentsMargins(0, 0, 10, 0);
-  arrowRow->addStretch(1);
-  auto* arrow = new QLabel(MaterialIcons::glyph(QStringLiteral("keyboard_arrow_down_rounded")), combo_);
-  arrow->setObjectName(QStringLiteral("filterArrow"));
-  arrow->setFont(MaterialIcons::font(18));
-  arrow->setStyleSheet(QStringLiteral("color:#64748B; background:transparent; border:none;"));
-  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-  arrowRow->addWidget(arrow);
+  addDropdownArrow(combo_, QStringLiteral("filterArrow"), 18)
+      ->setStyleSheet(QStringLiteral("color:#64748B; background:transparent; border:none;"));
 
   connect(combo_, &QComboBox::activated, this, &AppFilterDropdown::choose);
   rebuild();
