@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 #include "core/widgets/app_theme.h"
 #include "providers/configuracao_provider.h"
 #include "repositories/configuracao_repository.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
 
 namespace {
 
@@ -235,6 +238,35 @@ TEST(AppearanceTextScale, TheKitSheetFollowsTheBaseFontSize) {
   EXPECT_EQ(caption.font().pixelSize(), 12);
   AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary));
   // leave the application as the other tests expect it
+  AppStyle::setThemeSheet(QString());
+  QApplication::setFont(fonte);
+  QApplication::setPalette(paleta);
+  qApp->setStyleSheet(folha);
+}
+
+TEST(AppearanceTextScale, KitInputsKeepTheirSizeUnderTheAppliedTheme) {
+  // the theme pads every plain line edit; the kit's inputs sit inside boxes of their own
+  const QFont fonte = QApplication::font();
+  const QPalette paleta = QApplication::palette();
+  const QString folha = qApp->styleSheet();
+  AppStyle::apply();
+  AppTextField campo(AppTextField::Options{});
+  AppSearchField busca(AppSearchField::Options{});
+  campo.ensurePolished();
+  busca.ensurePolished();
+  const int hCampo = campo.input()->sizeHint().height();
+  const int hBusca = busca.input()->sizeHint().height();
+
+  AppTheme::apply(AppTheme::createTheme(QColor(0x25, 0x63, 0xEB), QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC),
+                                        Qt::white, QColor(0xEF, 0x44, 0x44), QStringLiteral("Segoe UI"), 8),
+                  1.0);
+  AppTextField campo2(AppTextField::Options{});
+  AppSearchField busca2(AppSearchField::Options{});
+  campo2.ensurePolished();
+  busca2.ensurePolished();
+  EXPECT_LE(campo2.input()->sizeHint().height(), hCampo + 2);
+  EXPECT_LE(busca2.input()->sizeHint().height(), hBusca + 2);
+
   AppStyle::setThemeSheet(QString());
   QApplication::setFont(fonte);
   QApplication::setPalette(paleta);

@@ -87,7 +87,7 @@ QFrame#fieldBox[hovered="true"] { border-color: #CBD5E1; }
 QFrame#fieldBox[focused="true"] { border: 2px solid @PRIMARY@; }
 QFrame#fieldBox[error="true"] { border: 2px solid #EF4444; }
 QFrame#fieldBox[disabled="true"] { background-color: #F1F5F9; }
-QLineEdit#fieldInput, QLineEdit#searchInput { background: transparent; border: none; color: #0F172A; font-size: 13.5px; font-weight: 500; selection-background-color: @PRIMARY25@; }
+QLineEdit#fieldInput, QLineEdit#searchInput { background: transparent; border: none; padding: 0px; color: #0F172A; font-size: 13.5px; font-weight: 500; selection-background-color: @PRIMARY25@; }
 QLineEdit#fieldInput:disabled { color: #94A3B8; font-weight: 400; }
 QLabel#fieldPrefixCell { background-color: #F8FAFC; color: #475569; font-weight: 700; border-right: 1px solid #E2E8F0; border-top-left-radius: 9px; border-bottom-left-radius: 9px; padding: 0 10px; }
 QLabel#fieldSuffixCell { background-color: #F8FAFC; color: #475569; font-weight: 700; font-size: 11px; border-left: 1px solid #E2E8F0; border-top-right-radius: 9px; border-bottom-right-radius: 9px; padding: 0 10px; }

@@ -124,7 +124,7 @@ void CustomDateField::refresh() {
   const bool invalid = hasInvalidText();
   setStyleSheet(QStringLiteral("QFrame#customDateField { background:#FFFFFF; border:1px solid %1; border-radius:10px; }"
                                "QLineEdit#dateInput { color:#0F172A; font-size:13px; font-weight:600; "
-                               "background:transparent; }"
+                               "background:transparent; border:none; padding:0px; }"
                                "QToolButton { border:none; background:transparent; }"
                                "QToolButton#dateLeadingIcon, QToolButton#dateCalendar { color:%2; }"
                                "QToolButton#dateClear { color:#94A3B8; }")

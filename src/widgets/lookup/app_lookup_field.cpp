@@ -339,7 +339,8 @@ AppLookupModal::AppLookupModal(QWidget* context, const QString& title, const QSt
   search_->setObjectName(QStringLiteral("lookupSearch"));
   search_->setFrame(false);
   search_->setPlaceholderText(searchHint);
-  search_->setStyleSheet(QStringLiteral("QLineEdit { background:transparent; font-size:14px; color:#0F172A; }"));
+  search_->setStyleSheet(
+      QStringLiteral("QLineEdit { background:transparent; border:none; padding:0px; font-size:14px; color:#0F172A; }"));
   searchRow->addWidget(search_, 1);
   searchClear_ = new QToolButton(searchBox);
   searchClear_->setText(MaterialIcons::glyph(QStringLiteral("close_rounded")));

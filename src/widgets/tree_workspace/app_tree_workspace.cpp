@@ -351,7 +351,8 @@ AppFilterBar::AppFilterBar(Options options, QWidget* parent) : QWidget(parent), 
   input_ = new QLineEdit(search_);
   input_->setFrame(false);
   input_->setPlaceholderText(options_.hintText);
-  input_->setStyleSheet(QStringLiteral("QLineEdit { font-size:13px; background:transparent; border:none; }"));
+  input_->setStyleSheet(
+      QStringLiteral("QLineEdit { font-size:13px; background:transparent; border:none; padding:0px; }"));
   srow->addWidget(input_, 1);
   clear_ = new QToolButton(search_);
   clear_->setText(MaterialIcons::glyph(QStringLiteral("close_rounded")));
