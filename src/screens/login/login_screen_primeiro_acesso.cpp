@@ -18,6 +18,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHostInfo>
+#include <QLayout>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -68,9 +71,28 @@ QPushButton* botaoTexto(const QString& nome, const QString& t, QWidget* p) {
   return b;
 }
 
+// A clickable card whose height follows its wrapped description; a plain QPushButton
+// keeps its own size hint and clips the text on narrow columns.
+class OpcaoCard : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+  int heightForWidth(int w) const override {
+    return layout() ? std::max(minimumHeight(), layout()->totalHeightForWidth(w)) : QPushButton::heightForWidth(w);
+  }
+  QSize sizeHint() const override {
+    return layout() ? layout()->totalSizeHint().expandedTo(minimumSize()) : QPushButton::sizeHint();
+  }
+};
+
 QPushButton* opcao(const QString& nome, const QString& titulo, const QString& descricao, const QString& badge,
                    const QString& corBadge, bool recomendado, QWidget* p) {
-  auto* b = new QPushButton(p);
+  auto* b = new OpcaoCard(p);
+  {
+    QSizePolicy sp = b->sizePolicy();
+    sp.setHeightForWidth(true);
+    b->setSizePolicy(sp);
+  }
   b->setObjectName(nome);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(78);
@@ -91,11 +113,13 @@ QPushButton* opcao(const QString& nome, const QString& titulo, const QString& de
     const QString cor = !corBadge.isEmpty() ? corBadge
                         : recomendado       ? QStringLiteral("#2563EB")
                                             : QStringLiteral("#0EA5E9");
-    tr->addWidget(txt(texto,
-                      QStringLiteral("background:%1; color:white; border-radius:6px; padding:1px 6px; font-size:10px; "
-                                     "font-weight:bold;")
-                          .arg(cor),
-                      b));
+    auto* selo = txt(texto,
+                     QStringLiteral("background:%1; color:white; border-radius:6px; padding:1px 6px; font-size:10px; "
+                                    "font-weight:bold;")
+                         .arg(cor),
+                     b);
+    selo->setWordWrap(false);  // a badge stays on one line
+    tr->addWidget(selo);
   }
   tr->addStretch();
   col->addLayout(tr);
@@ -128,12 +152,13 @@ QWidget* LoginScreen::construirViewSemEmpresa() {
   auto* c = new QVBoxLayout(p);
   c->setContentsMargins(16, 16, 16, 16);
   c->setSpacing(10);
-  c->addWidget(
+  auto* seloTerminal =
       txt(QStringLiteral("●  TERMINAL DESVINCULADO • ") + host().toUpper(),
           QStringLiteral("background:#FFFBEB; color:#92400E; border-radius:12px; padding:4px 10px; font-size:11px; "
                          "font-weight:bold;"),
-          p),
-      0, Qt::AlignLeft);
+          p);
+  seloTerminal->setWordWrap(false);
+  c->addWidget(seloTerminal, 0, Qt::AlignLeft);
   c->addWidget(txt(QStringLiteral("Configuração Inicial do Terminal"),
                    QStringLiteral("font-size:22px; font-weight:800; color:#0F172A;"), p));
   c->addWidget(txt(QStringLiteral("Nenhuma empresa ativa neste computador. Selecione uma opção para iniciar:"),
