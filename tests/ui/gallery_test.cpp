@@ -121,6 +121,8 @@ TEST(Gallery, RendersTheControls) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.pixelColor(4, 4), QColor(0xF8, 0xFA, 0xFC)) << "the page background comes from the sheet";
   const QString out = qEnvironmentVariable("BALCORA_GALLERY_PNG");
-  if (!out.isEmpty()) EXPECT_TRUE(image.save(out));
+  if (!out.isEmpty()) {
+    EXPECT_TRUE(image.save(out));
+  }
   qApp->setStyleSheet(QString());
 }
