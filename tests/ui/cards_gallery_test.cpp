@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "applied_theme.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_loading_indicator.h"
@@ -51,7 +52,7 @@ QWidget* field(const QString& caption, const QString& value) {
 }  // namespace
 
 TEST(Gallery, CardsAndSmallWidgets) {
-  AppStyle::apply();
+  const AppliedTheme theme;  // as the running program shows them
   QWidget page;
   page.setObjectName(QStringLiteral("appPageBody"));
   page.setAttribute(Qt::WA_StyledBackground);
@@ -105,11 +106,10 @@ TEST(Gallery, CardsAndSmallWidgets) {
   const QImage image = render(page, {900, 560});
   ASSERT_FALSE(image.isNull());
   keep(image, "-cards");
-  qApp->setStyleSheet(QString());
 }
 
 TEST(Gallery, PageAndFormPage) {
-  AppStyle::apply();
+  const AppliedTheme theme;  // as the running program shows them
   auto noop = [] {};
   AppPageHeader::Options h;
   h.title = QStringLiteral("Contas a Receber");
@@ -158,5 +158,4 @@ TEST(Gallery, PageAndFormPage) {
   const QImage formImage = render(form, {1100, 560});
   ASSERT_FALSE(formImage.isNull());
   keep(formImage, "-form");
-  qApp->setStyleSheet(QString());
 }

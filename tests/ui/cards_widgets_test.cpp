@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -257,4 +258,24 @@ TEST(Cards, EmptyStateButtonNeedsLabelAndAction) {
   EXPECT_EQ(runs, 1);
   EXPECT_NE(withAction.findChild<QLabel*>(QStringLiteral("emptyStateSubtitle")), nullptr);
   EXPECT_EQ(noAction.findChild<QLabel*>(QStringLiteral("emptyStateSubtitle")), nullptr);
+}
+
+TEST(Cards, EmptyStateGivesItsWrappedSubtitleTheHeightItNeeds) {
+  for (const int largura : {260, 420, 900}) {
+    QWidget host;
+    auto* col = new QVBoxLayout(&host);
+    EmptyState::Options o;
+    o.icon = QStringLiteral("inventory_2");
+    o.title = QStringLiteral("Nenhum produto encontrado");
+    o.subtitle = QStringLiteral("Cadastre o primeiro produto para começar a vender no balcão ainda hoje.");
+    o.actionLabel = QStringLiteral("Novo Produto");
+    o.onAction = [] {};
+    col->addWidget(new EmptyState(o));
+    host.resize(largura, 420);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto* sub = host.findChild<QLabel*>(QStringLiteral("emptyStateSubtitle"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_GE(sub->height(), sub->heightForWidth(sub->width())) << largura;  // no line cut off
+  }
 }

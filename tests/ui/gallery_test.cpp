@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "applied_theme.h"
 #include "core/icons/material_icons.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/app_dialog.h"
@@ -18,7 +19,7 @@
 #include "widgets/form/app_text_field.h"
 
 TEST(Gallery, RendersTheControls) {
-  AppStyle::apply();
+  const AppliedTheme theme;  // as the running program shows them
   QWidget page;
   page.setObjectName(QStringLiteral("gallery"));
   page.setStyleSheet(QStringLiteral("QWidget#gallery { background: #F8FAFC; }"));
@@ -124,5 +125,4 @@ TEST(Gallery, RendersTheControls) {
   if (!out.isEmpty()) {
     EXPECT_TRUE(image.save(out));
   }
-  qApp->setStyleSheet(QString());
 }

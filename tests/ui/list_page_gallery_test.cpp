@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "applied_theme.h"
 #include "core/theme/app_style.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
@@ -14,7 +15,7 @@
 #include "widgets/page/app_page_header.h"
 
 TEST(Gallery, ListPageWithFilters) {
-  AppStyle::apply();
+  const AppliedTheme theme;  // as the running program shows them
   auto noop = [] {};
   AppPageHeader::Options h;
   h.title = QStringLiteral("Produtos");
@@ -96,5 +97,4 @@ TEST(Gallery, ListPageWithFilters) {
   }
   const int hold = qEnvironmentVariableIntValue("BALCORA_GALLERY_HOLD_MS");
   if (hold > 0) QTest::qWait(hold);
-  qApp->setStyleSheet(QString());
 }

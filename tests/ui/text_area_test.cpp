@@ -1,6 +1,8 @@
 // The notes box: new lines on Enter, Tab onward, read-only, height between min and max lines.
 #include <gtest/gtest.h>
 
+#include "applied_theme.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,25 +50,6 @@ AppTextArea::Options notes(int minLines = 2, int maxLines = 3) {
 
 // The theme as the program applies it at start (application font, palette and sheet),
 // taken back off when the test ends.
-class AppliedTheme {
- public:
-  AppliedTheme() : font_(QApplication::font()), palette_(QApplication::palette()), sheet_(qApp->styleSheet()) {
-    AppTheme::apply(AppTheme::createTheme(QColor(0x25, 0x63, 0xEB), QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC),
-                                          Qt::white, QColor(0xEF, 0x44, 0x44), QStringLiteral("Segoe UI"), 8),
-                    1.0);
-  }
-  ~AppliedTheme() {
-    qApp->setStyleSheet(sheet_);
-    QApplication::setPalette(palette_);
-    QApplication::setFont(font_);
-  }
-  Q_DISABLE_COPY_MOVE(AppliedTheme)
-
- private:
-  QFont font_;
-  QPalette palette_;
-  QString sheet_;
-};
 
 void expectHeightGrowsFromMinToMaxLinesThenScrolls();
 

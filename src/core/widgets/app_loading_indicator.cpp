@@ -1,5 +1,6 @@
 #include "core/widgets/app_loading_indicator.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -79,7 +80,14 @@ QLabel* EmptyState::subtitleLabel() {
     subtitle_->setWordWrap(true);
     subtitle_->setStyleSheet(QStringLiteral("color:#64748B; font-size:%1px;").arg(look_.subtitlePx));
     if (look_.subtitleMaxWidth > 0) subtitle_->setMaximumWidth(look_.subtitleMaxWidth);
-    subtitleSlot_->addWidget(subtitle_, 0, Qt::AlignHCenter);
+    // centred by stretches, not by an alignment flag: an aligned item gets its width hint,
+    // and the wrapped lines then need more height than the layout gives them
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(subtitle_, 100);
+    row->addStretch(1);
+    subtitleSlot_->addLayout(row);
   }
   return subtitle_;
 }
