@@ -13,6 +13,7 @@
 #include "core/widgets/app_theme.h"
 #include "widgets/form/app_field_box.h"
 #include "widgets/form/app_text_area.h"
+#include "widgets/form/app_text_field.h"
 
 namespace {
 
@@ -184,4 +185,25 @@ TEST(AppTextArea, AShownBoxFitsItsLinesAgainWhenTheFontChanges) {
   const double margin = h.input()->document()->documentMargin();
   EXPECT_NEAR(h.input()->height(), 3 * h.lineHeight() + 2 * margin + 1, 1) << family.toStdString();
   EXPECT_EQ(h.input()->verticalScrollBar()->maximum(), 0) << family.toStdString();
+}
+
+TEST(AppFieldBox, FollowsThePointerOnlyWhileEnabled) {
+  AppTextField::Options o;
+  o.label = QStringLiteral("Descrição");
+  AppTextField campo(o);
+  AppTextArea area(notes());
+  for (QWidget* w : {static_cast<QWidget*>(&campo), static_cast<QWidget*>(&area)}) {
+    auto* box = w->findChild<AppFieldBox*>();
+    ASSERT_NE(box, nullptr);
+    QEnterEvent entra(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(box, &entra);
+    EXPECT_TRUE(box->property("hovered").toBool());
+    QEvent sai(QEvent::Leave);
+    QApplication::sendEvent(box, &sai);
+    EXPECT_FALSE(box->property("hovered").toBool());
+    QApplication::sendEvent(box, &entra);
+    if (auto* c = qobject_cast<AppTextField*>(w)) c->setFieldEnabled(false);
+    if (auto* a = qobject_cast<AppTextArea*>(w)) a->setFieldEnabled(false);
+    EXPECT_FALSE(box->property("hovered").toBool());  // a disabled box shows no hover
+  }
 }

@@ -21,10 +21,11 @@ void AppFieldBox::setState(const State& state) {
   const bool glowBefore = stateSet_ && state_.focused && state_.enabled;
   const bool glowNow = state.focused && state.enabled;
   state_ = state;
+  state_.hovered = pointerInside_ && state.enabled;
   stateSet_ = true;
   setProperty("error", state.error);
   setProperty("focused", state.focused);
-  setProperty("hovered", state.hovered && state.enabled);
+  setProperty("hovered", state_.hovered);
   setProperty("disabled", !state.enabled);
   style()->unpolish(this);
   style()->polish(this);
@@ -34,6 +35,18 @@ void AppFieldBox::setState(const State& state) {
   fade_->setStartValue(strength_);
   fade_->setEndValue(glowNow ? 1.0 : 0.0);
   fade_->start();
+}
+
+void AppFieldBox::enterEvent(QEnterEvent* event) {
+  QFrame::enterEvent(event);
+  pointerInside_ = true;
+  if (stateSet_) setState(state_);
+}
+
+void AppFieldBox::leaveEvent(QEvent* event) {
+  QFrame::leaveEvent(event);
+  pointerInside_ = false;
+  if (stateSet_) setState(state_);
 }
 
 double AppFieldBox::shadowOpacity() const { return strength_ * focusOpacity_; }

@@ -20,7 +20,7 @@ class AppFieldBox : public QFrame {
 
   struct State {
     bool focused = false;
-    bool hovered = false;
+    bool hovered = false;  // the box follows the pointer itself; the given value is ignored
     bool enabled = true;
     bool error = false;
   };
@@ -30,9 +30,14 @@ class AppFieldBox : public QFrame {
   // Opacity of the glow as drawn now (0 when unfocused and the fade has ended).
   double shadowOpacity() const;
 
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
  private:
   void setShadowStrength(double strength);
 
+  bool pointerInside_ = false;
   double focusOpacity_;
   State state_;
   bool stateSet_ = false;

@@ -73,7 +73,6 @@ AppTextArea::AppTextArea(Options options, QWidget* parent) : QWidget(parent), op
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   input_->installEventFilter(this);
   input_->viewport()->installEventFilter(this);
-  box_->installEventFilter(this);
   connect(input_, &QPlainTextEdit::textChanged, this, [this] {
     fitHeight();
     if (settingText_) return;
@@ -97,11 +96,10 @@ void AppTextArea::setText(const QString& text) {
 void AppTextArea::setFieldEnabled(bool enabled) {
   options_.enabled = enabled;
   input_->setEnabled(enabled);
-  if (!enabled) hovered_ = false;
   refreshBox();
 }
 
-void AppTextArea::refreshBox() { box_->setState({input_->hasFocus(), hovered_, options_.enabled, false}); }
+void AppTextArea::refreshBox() { box_->setState({input_->hasFocus(), false, options_.enabled, false}); }
 
 double AppTextArea::lineHeight() const {
   // an empty layout in the editor's font gives the line box the editor lays out
@@ -199,14 +197,6 @@ bool AppTextArea::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == input_->viewport()) {
     // a new width re-wraps the text
     if (event->type() == QEvent::Resize) scheduleFit();
-  } else if (watched == box_) {
-    if (event->type() == QEvent::Enter && options_.enabled && !hovered_) {
-      hovered_ = true;
-      refreshBox();
-    } else if (event->type() == QEvent::Leave && hovered_) {
-      hovered_ = false;
-      refreshBox();
-    }
   }
   return QWidget::eventFilter(watched, event);
 }

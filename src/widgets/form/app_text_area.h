@@ -57,7 +57,6 @@ class AppTextArea : public QWidget {
   Options options_;
   AppFieldBox* box_ = nullptr;
   QPlainTextEdit* input_ = nullptr;
-  bool hovered_ = false;
   bool autofocusDone_ = false;
   bool settingText_ = false;
   int visibleLines_ = 0;

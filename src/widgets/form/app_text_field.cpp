@@ -134,7 +134,6 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   setFocusProxy(input_);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   input_->installEventFilter(this);
-  box_->installEventFilter(this);
   lastText_ = input_->text();
   connect(input_, &QLineEdit::textEdited, this, &AppTextField::applyFormatters);
   connect(input_, &QLineEdit::cursorPositionChanged, this, [this](int, int now) { lastCursor_ = now; });
@@ -164,7 +163,6 @@ void AppTextField::setNote(const QString& note) {
 void AppTextField::setFieldEnabled(bool enabled) {
   options_.enabled = enabled;
   input_->setEnabled(enabled);
-  if (!enabled) hovered_ = false;
   refreshBox();
 }
 
@@ -196,7 +194,7 @@ void AppTextField::applyFormatters(const QString& newText) {
 
 void AppTextField::refreshBox() {
   const bool hasError = !options_.errorText.isEmpty();
-  box_->setState({input_->hasFocus(), hovered_, options_.enabled, hasError});
+  box_->setState({input_->hasFocus(), false, options_.enabled, hasError});
   input_->setProperty("disabled", !options_.enabled);
   repolish(input_);
   if (hasError) {
@@ -237,14 +235,6 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
       }
       default:
         break;
-    }
-  } else if (watched == box_) {
-    if (event->type() == QEvent::Enter && options_.enabled && !hovered_) {
-      hovered_ = true;
-      refreshBox();
-    } else if (event->type() == QEvent::Leave && hovered_) {
-      hovered_ = false;
-      refreshBox();
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -83,7 +83,6 @@ class AppTextField : public QWidget {
   QWidget* messageRow_ = nullptr;
   QString lastText_;
   int lastCursor_ = 0;
-  bool hovered_ = false;
   bool autofocusDone_ = false;
 };
 
