@@ -136,7 +136,7 @@ FilterDropdown::FilterDropdown(Options options, QWidget* parent)
 class AppFilterRowLayout : public QLayout {
  public:
   struct Entry {
-    AppFilterRowItem spec;
+    AppFilterRowItem cell;
     QLayoutItem* item;
   };
 
@@ -148,15 +148,15 @@ class AppFilterRowLayout : public QLayout {
   }
   Q_DISABLE_COPY_MOVE(AppFilterRowLayout)
 
-  void add(const AppFilterRowItem& spec) {
+  void add(const AppFilterRowItem& cell) {
     QLayoutItem* item = nullptr;
-    if (spec.fit == AppFilterRowItem::Fit::spacer || !spec.widget) {
-      item = new QSpacerItem(spec.spacerWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (cell.fit == AppFilterRowItem::Fit::spacer || !cell.widget) {
+      item = new QSpacerItem(cell.spacerWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     } else {
-      addChildWidget(spec.widget);
-      item = new QWidgetItem(spec.widget);
+      addChildWidget(cell.widget);
+      item = new QWidgetItem(cell.widget);
     }
-    entries_.append({spec, item});
+    entries_.append({cell, item});
     invalidate();
   }
 
@@ -196,7 +196,7 @@ class AppFilterRowLayout : public QLayout {
   bool wrappedAt(int available) const { return available < row_->breakpoint(); }
 
  private:
-  static bool isSpacer(const Entry& e) { return e.spec.fit == AppFilterRowItem::Fit::spacer || !e.item->widget(); }
+  static bool isSpacer(const Entry& e) { return e.cell.fit == AppFilterRowItem::Fit::spacer || !e.item->widget(); }
   static bool shown(const Entry& e) { return !e.item->widget() || !e.item->widget()->isHidden(); }
 
   QSize naturalSize() const {
@@ -204,7 +204,7 @@ class AppFilterRowLayout : public QLayout {
     int h = 0;
     for (const Entry& e : entries_) {
       if (!shown(e)) continue;
-      const QSize hint = isSpacer(e) ? QSize(e.spec.spacerWidth, 0) : e.item->sizeHint();
+      const QSize hint = isSpacer(e) ? QSize(e.cell.spacerWidth, 0) : e.item->sizeHint();
       w += hint.width();
       h = std::max(h, hint.height());
     }
@@ -223,14 +223,14 @@ class AppFilterRowLayout : public QLayout {
     for (const Entry& e : entries_) {
       if (!shown(e)) continue;
       if (isSpacer(e)) {
-        fixed += e.spec.spacerWidth;
+        fixed += e.cell.spacerWidth;
         continue;
       }
       height = std::max(height, e.item->sizeHint().height());
-      if (e.spec.fit == AppFilterRowItem::Fit::natural) {
+      if (e.cell.fit == AppFilterRowItem::Fit::natural) {
         fixed += e.item->sizeHint().width();
       } else {
-        flexTotal += std::max(1, e.spec.flex);
+        flexTotal += std::max(1, e.cell.flex);
       }
     }
     if (!apply) return height;
@@ -240,14 +240,14 @@ class AppFilterRowLayout : public QLayout {
     for (const Entry& e : entries_) {
       if (!shown(e)) continue;
       if (isSpacer(e)) {
-        x += e.spec.spacerWidth;
+        x += e.cell.spacerWidth;
         continue;
       }
       const QSize hint = e.item->sizeHint();
       int w = hint.width();
-      const int share = flexTotal > 0 ? free * std::max(1, e.spec.flex) / flexTotal : 0;
-      if (e.spec.fit == AppFilterRowItem::Fit::fill) w = share;
-      if (e.spec.fit == AppFilterRowItem::Fit::loose) w = std::min(hint.width(), share);
+      const int share = flexTotal > 0 ? free * std::max(1, e.cell.flex) / flexTotal : 0;
+      if (e.cell.fit == AppFilterRowItem::Fit::fill) w = share;
+      if (e.cell.fit == AppFilterRowItem::Fit::loose) w = std::min(hint.width(), share);
       int y = rect.y() + (rowHeight - hint.height()) / 2;
       if (cross_ & Qt::AlignTop) y = rect.y();
       if (cross_ & Qt::AlignBottom) y = rect.y() + rowHeight - hint.height();
@@ -272,7 +272,7 @@ class AppFilterRowLayout : public QLayout {
       if (!shown(e) || isSpacer(e)) continue;  // fixed gaps make no sense across lines
       const QSize hint = e.item->sizeHint();
       int w = std::min(hint.width(), width);
-      if (e.spec.fit == AppFilterRowItem::Fit::fill) w = width;
+      if (e.cell.fit == AppFilterRowItem::Fit::fill) w = width;
       if (!lines.last().isEmpty() && lineWidth + gap + w > width) {
         lines.append(QList<Placed>());
         lineWidth = 0;
