@@ -174,13 +174,12 @@ void UsuarioProvider::conferirSenha(const QString& usuarioId, const QString& sen
     return;
   }
   const QString armazenada = !m->passwordHash.isEmpty() ? m->passwordHash : m->senha;
-  QPointer<const UsuarioProvider> self(this);
+  // the watcher lives under this holder, so nothing is delivered once it is gone
   runInBackground<bool>(
       const_cast<UsuarioProvider*>(this),
       [senha, armazenada] { return PasswordSecurityService::instance().verifyPassword(senha, armazenada); },
-      [self, done](bool ok, std::exception_ptr erro) {
-        if (!self || !done) return;
-        done(ok && !erro);
+      [done](bool ok, std::exception_ptr erro) {
+        if (done) done(ok && !erro);
       });
 }
 

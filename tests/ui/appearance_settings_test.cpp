@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "applied_theme.h"
 #include "core/constants/app_colors.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
@@ -216,39 +217,27 @@ TEST(AppearanceTextScale, TheKitSheetFollowsTheBaseFontSize) {
     EXPECT_EQ(AppStyle::scaleFontSizes(QString::fromUtf8(in), f), QString::fromUtf8(out)) << in << " x" << f;
 
   // through the theme: a caption of the kit grows with the base size and comes back
-  const QFont fonte = QApplication::font();
-  const QPalette paleta = QApplication::palette();
-  const QString folha = qApp->styleSheet();
   QLabel caption(QStringLiteral("Descrição"));
   caption.setObjectName(QStringLiteral("fieldCaption"));
-  const AppThemeData t =
-      AppTheme::createTheme(QColor(0x25, 0x63, 0xEB), QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC), Qt::white,
-                            QColor(0xEF, 0x44, 0x44), QStringLiteral("Segoe UI"), 8);
-  AppTheme::apply(t, 20.0 / 16.0);
-  caption.ensurePolished();
-  EXPECT_EQ(caption.font().pixelSize(), 15);
-  // a later change of the primary colour keeps the scale
-  AppColors::updatePrimaryColor(QColor(0x16, 0xA3, 0x4A));
-  caption.setStyleSheet(QString());  // re-polish under the new application sheet
-  caption.ensurePolished();
-  EXPECT_EQ(caption.font().pixelSize(), 15);
-  AppTheme::apply(t, 1.0);
+  {
+    const AppliedTheme maior(20.0 / 16.0);
+    caption.ensurePolished();
+    EXPECT_EQ(caption.font().pixelSize(), 15);
+    // a later change of the primary colour keeps the scale
+    AppColors::updatePrimaryColor(QColor(0x16, 0xA3, 0x4A));
+    caption.setStyleSheet(QString());  // re-polish under the new application sheet
+    caption.ensurePolished();
+    EXPECT_EQ(caption.font().pixelSize(), 15);
+    AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary));
+  }
+  const AppliedTheme normal(1.0);
   caption.setStyleSheet(QString());
   caption.ensurePolished();
   EXPECT_EQ(caption.font().pixelSize(), 12);
-  AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary));
-  // leave the application as the other tests expect it
-  AppStyle::setThemeSheet(QString());
-  QApplication::setFont(fonte);
-  QApplication::setPalette(paleta);
-  qApp->setStyleSheet(folha);
 }
 
 TEST(AppearanceTextScale, KitInputsKeepTheirSizeUnderTheAppliedTheme) {
   // the theme pads every plain line edit; the kit's inputs sit inside boxes of their own
-  const QFont fonte = QApplication::font();
-  const QPalette paleta = QApplication::palette();
-  const QString folha = qApp->styleSheet();
   AppStyle::apply();
   AppTextField campo(AppTextField::Options{});
   AppSearchField busca(AppSearchField::Options{});
@@ -257,18 +246,11 @@ TEST(AppearanceTextScale, KitInputsKeepTheirSizeUnderTheAppliedTheme) {
   const int hCampo = campo.input()->sizeHint().height();
   const int hBusca = busca.input()->sizeHint().height();
 
-  AppTheme::apply(AppTheme::createTheme(QColor(0x25, 0x63, 0xEB), QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC),
-                                        Qt::white, QColor(0xEF, 0x44, 0x44), QStringLiteral("Segoe UI"), 8),
-                  1.0);
+  const AppliedTheme theme;
   AppTextField campo2(AppTextField::Options{});
   AppSearchField busca2(AppSearchField::Options{});
   campo2.ensurePolished();
   busca2.ensurePolished();
   EXPECT_LE(campo2.input()->sizeHint().height(), hCampo + 2);
   EXPECT_LE(busca2.input()->sizeHint().height(), hBusca + 2);
-
-  AppStyle::setThemeSheet(QString());
-  QApplication::setFont(fonte);
-  QApplication::setPalette(paleta);
-  qApp->setStyleSheet(folha);
 }

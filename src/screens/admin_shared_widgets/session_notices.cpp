@@ -50,6 +50,17 @@ void styleCard(QWidget* card) {
   card->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
 }
 
+// Escape answers no, Enter yes; the focus stays inside the notice.
+void trapFocus(AppOverlayDialog* dialog) {
+  QPointer<AppOverlayDialog> d(dialog);
+  new AppFocusTrap(dialog, AppAction([d] {
+                     if (d) d->done(kFalse);
+                   }),
+                   AppAction([d] {
+                     if (d) d->done(kTrue);
+                   }));
+}
+
 std::optional<bool> decode(int code) {
   if (code == kTrue) return true;
   if (code == kFalse) return false;
@@ -137,12 +148,7 @@ AppOverlayDialog* showSessaoDesconectadaModal(QWidget* context, const QString& m
   footer->addWidget(ok);
   root->addLayout(footer);
 
-  new AppFocusTrap(dialog, AppAction([d] {
-                     if (d) d->done(kFalse);
-                   }),
-                   AppAction([d] {
-                     if (d) d->done(kTrue);
-                   }));
+  trapFocus(dialog);
 
   QObject::connect(dialog, &QDialog::finished, dialog,
                    [action = std::move(action), onResult = std::move(onResult)](int code) {
@@ -231,12 +237,7 @@ AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, c
   footer->addWidget(ok);
   root->addLayout(footer);
 
-  new AppFocusTrap(dialog, AppAction([d] {
-                     if (d) d->done(kFalse);
-                   }),
-                   AppAction([d] {
-                     if (d) d->done(kTrue);
-                   }));
+  trapFocus(dialog);
 
   QObject::connect(dialog, &QDialog::finished, dialog,
                    [onConfirm = std::move(onConfirm), onResult = std::move(onResult)](int code) {
