@@ -1,7 +1,7 @@
 // Time of one Argon2id hash and one verification with the stored parameters.
 #include <benchmark/benchmark.h>
 
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 
 static void BM_HashPassword(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PasswordSecurityService::instance().hashPassword("senha-de-teste"));

@@ -7,7 +7,7 @@
 #include "core/utils/run_in_background.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 #include "services/session/session_manager_service.h"
 
 UsuarioProvider::UsuarioProvider(std::shared_ptr<UsuarioRepository> repository, QObject* parent)

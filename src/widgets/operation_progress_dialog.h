@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/widgets/app_overlay_dialog.h"
-#include "services/fiscal/fiscal_resolved_message.h"
+#include "core/operation/fiscal_resolved_message.h"
 
 class OperationProgressController;
 class QVariantAnimation;

@@ -12,7 +12,7 @@
 #include "providers/usuario_provider.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/module_access.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 #include "services/session/session_manager_service.h"
 
 // The frame's dialogs against the real users holder on a real database file: stored

@@ -7,7 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
-#include "repositories/audit_log_repository.h"
+#include "core/audit/audit_log_repository.h"
 
 #include <QTemporaryDir>
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 #include "support/test_env.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/autorizacao_supervisor_service.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 #include "services/auth/pdv_autorizacao_service.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/security/protecao_segredos.h"
 #include "doubles/central_server_login_routes.h"
 #include "repositories/configuracao_repository.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "doubles/central_server_login_routes.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 
 #include <gtest/gtest.h>
 

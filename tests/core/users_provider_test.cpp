@@ -5,7 +5,7 @@
 #include "auth_test_fixture.h"
 #include "providers/usuario_provider.h"
 #include "repositories/usuario_repository.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 #include "services/session/session_manager_service.h"
 
 TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {

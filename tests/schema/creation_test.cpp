@@ -7,7 +7,7 @@
 #include "core/database/database_seeder.h"
 #include "core/database/migrations/initial_password.h"
 #include "schema_fixture.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QImage>
 
 #include "schema_fixture.h"
-#include "services/app_storage_service.h"
+#include "core/storage/app_storage_service.h"
 
 namespace {
 

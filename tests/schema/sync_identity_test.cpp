@@ -1,5 +1,5 @@
 #include "schema_fixture.h"
-#include "services/sync/sync_entity_registry.h"
+#include "core/database/sync_entity_registry.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toggle_card.h"
 #include "core/widgets/product_image_widget.h"
-#include "services/app_storage_service.h"
-#include "services/sync/produto_midia_downloader.h"
+#include "core/storage/app_storage_service.h"
+#include "core/storage/produto_midia_downloader.h"
 #include "widgets/button/app_button.h"
 
 namespace {

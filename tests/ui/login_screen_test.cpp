@@ -10,7 +10,7 @@
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "widgets/button/app_button.h"
 

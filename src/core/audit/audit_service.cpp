@@ -5,7 +5,7 @@
 #include "core/audit/audit_sanitizer.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
-#include "repositories/audit_log_repository.h"
+#include "core/audit/audit_log_repository.h"
 
 #include <QDateTime>
 #include <QStringList>

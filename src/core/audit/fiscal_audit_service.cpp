@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/utils/log.h"
-#include "repositories/fiscal_audit_repository.h"
+#include "core/audit/fiscal_audit_repository.h"
 
 #include <QDateTime>
 

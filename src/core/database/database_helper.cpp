@@ -4,7 +4,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/server_database_opener.h"
 #include "core/database/sqlite/sqlite_database.h"
-#include "services/app_storage_service.h"
+#include "core/storage/app_storage_service.h"
 
 #include <QDateTime>
 #include <QDir>

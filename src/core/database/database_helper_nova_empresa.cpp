@@ -5,7 +5,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 
 #include <QDateTime>
 

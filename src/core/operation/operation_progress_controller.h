@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "services/fiscal/fiscal_resolved_message.h"
+#include "core/operation/fiscal_resolved_message.h"
 
 enum class OperationStepStatus { pending, running, success, error };
 

@@ -1,6 +1,6 @@
 #include "core/widgets/app_toast.h"
 
-#include "services/app_storage_service.h"
+#include "core/storage/app_storage_service.h"
 
 #include <QDateTime>
 #include <QDir>

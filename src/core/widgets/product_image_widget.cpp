@@ -16,8 +16,8 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "platform/http_fetch.h"
-#include "services/app_storage_service.h"
-#include "services/sync/produto_midia_downloader.h"
+#include "core/storage/app_storage_service.h"
+#include "core/storage/produto_midia_downloader.h"
 
 ProductImageWidget::ProductImageWidget(Options options, AppStorageService* storage, ProdutoMidiaDownloader* downloader,
                                        QWidget* parent)

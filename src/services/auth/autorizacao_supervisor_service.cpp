@@ -4,12 +4,12 @@
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/usuario_model.h"
-#include "repositories/audit_log_repository.h"
+#include "core/audit/audit_log_repository.h"
 #include "repositories/autorizacao_supervisor_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "core/database/database_helper.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
-#include "repositories/audit_log_repository.h"
+#include "core/audit/audit_log_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/central_server_json_client.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

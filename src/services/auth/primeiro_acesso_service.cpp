@@ -5,7 +5,7 @@
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "services/auth/central_server_json_client.h"
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 
 #include <QDateTime>

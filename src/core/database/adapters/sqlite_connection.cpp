@@ -1,6 +1,6 @@
 #include "core/database/adapters/sqlite_connection.h"
 
-#include "services/app_storage_service.h"
+#include "core/storage/app_storage_service.h"
 
 #include <sqlite3.h>
 

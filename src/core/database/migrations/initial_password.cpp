@@ -7,8 +7,8 @@
 
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
-#include "services/app_storage_service.h"
-#include "services/auth/password_security_service.h"
+#include "core/storage/app_storage_service.h"
+#include "core/security/password_security_service.h"
 
 namespace InitialPassword {
 

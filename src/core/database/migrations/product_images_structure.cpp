@@ -8,8 +8,8 @@
 
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
-#include "services/app_storage_service.h"
-#include "services/images/image_storage_service.h"
+#include "core/storage/app_storage_service.h"
+#include "core/storage/image_storage_service.h"
 
 namespace DatabaseMigrations {
 

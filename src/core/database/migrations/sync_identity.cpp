@@ -4,7 +4,7 @@
 
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
-#include "services/sync/sync_entity_registry.h"
+#include "core/database/sync_entity_registry.h"
 
 namespace DatabaseMigrations {
 

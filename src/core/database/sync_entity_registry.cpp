@@ -1,4 +1,4 @@
-#include "services/sync/sync_entity_registry.h"
+#include "core/database/sync_entity_registry.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "services/auth/password_security_service.h"
+#include "core/security/password_security_service.h"
 
 #include <argon2.h>
 #include <openssl/rand.h>

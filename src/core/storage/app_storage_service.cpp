@@ -1,4 +1,4 @@
-#include "services/app_storage_service.h"
+#include "core/storage/app_storage_service.h"
 
 #include "core/app_exception.h"
 

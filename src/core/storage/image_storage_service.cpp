@@ -1,4 +1,4 @@
-#include "services/images/image_storage_service.h"
+#include "core/storage/image_storage_service.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -14,7 +14,7 @@
 #include "core/app_exception.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
-#include "services/app_storage_service.h"
+#include "core/storage/app_storage_service.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "services/sync/produto_midia_downloader.h"
+#include "core/storage/produto_midia_downloader.h"
 
 #include "core/utils/log.h"
 

@@ -1,4 +1,4 @@
-#include "repositories/audit_log_repository.h"
+#include "core/audit/audit_log_repository.h"
 
 #include "core/audit/audit_log_model.h"
 #include "core/database/database_helper.h"

@@ -1,4 +1,4 @@
-#include "repositories/fiscal_audit_repository.h"
+#include "core/audit/fiscal_audit_repository.h"
 
 #include "core/database/database_helper.h"
 
