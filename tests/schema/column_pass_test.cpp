@@ -241,4 +241,64 @@ TEST_F(ColumnPassTest, AuditGuardAppendsItsColumnsToAnOlderAuditTable) {
   EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("produtos")).size(), 5);
 }
 
+// A first start stopped after the marker columns exist but before the last guards ran:
+// nothing recorded the revision, so the next open runs the whole pass.
+TEST_F(ColumnPassTest, PassStoppedAfterTheMarkersCompletesAtTheNextOpen) {
+  openAsNewProcess()->close();  // the creation
+  struct Stop : std::runtime_error {
+    Stop() : std::runtime_error("parada") {}
+  };
+  DatabaseMigrations::setColumnPassStepHook([](const QString& subject) {
+    if (subject == QLatin1String("estrutura de entrada de mercadorias")) throw Stop();
+  });
+  {
+    auto raw = SqliteDatabase::open(path());
+    DatabaseMigrations::resetColumnsEnsuredCache();
+    EXPECT_THROW(DatabaseMigrations::ensureColumnsExist(*raw), Stop);
+    DatabaseMigrations::setColumnPassStepHook({});
+    // the markers the quick check looks at are all there; the goods-receipt tables are not
+    DatabaseMigrations::addColumnIfNotExists(*raw, QStringLiteral("produtos"), QStringLiteral("codigo_balanca"),
+                                             QStringLiteral("TEXT"));
+    EXPECT_TRUE(hasColumn(*raw, QStringLiteral("venda_itens"), QStringLiteral("promocao_nome")));
+    EXPECT_TRUE(hasColumn(*raw, QStringLiteral("produtos"), QStringLiteral("sync_id")));
+    EXPECT_FALSE(hasTable(*raw, QStringLiteral("pre_entradas")));
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*raw), 0);
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasTable(*db, QStringLiteral("pre_entradas")));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+// What a guard gains reaches a file made before the change: the file's recorded revision
+// is older, so the quick check does not end the pass early.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsWhatAGuardGained) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  auto dropTableAndSetRevision = [&](int revision) {
+    auto raw = SqliteDatabase::open(path());
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*raw), DatabaseMigrations::kStructureRevision);
+    raw->execute(QStringLiteral("DROP TABLE restaurante_comandas"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"), {revision});
+    raw->close();
+  };
+  dropTableAndSetRevision(DatabaseMigrations::kStructureRevision);
+  {
+    auto db = openAsNewProcess();  // same revision: the quick check ends the pass
+    EXPECT_FALSE(hasTable(*db, QStringLiteral("restaurante_comandas")));
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasTable(*db, QStringLiteral("restaurante_comandas")));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace

@@ -68,6 +68,10 @@ class SchemaTest : public ::testing::Test {
     return hash.result();
   }
 
+  static bool hasTable(DatabaseExecutor& db, const QString& table) {
+    return !DatabaseMigrations::_getTableColumns(db, table).isEmpty();
+  }
+
   static bool hasColumn(DatabaseExecutor& db, const QString& table, const QString& column) {
     return DatabaseMigrations::_getTableColumns(db, table).contains(column);
   }

@@ -1,5 +1,7 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include <QDateTime>
+
 #include <functional>
 
 #include "core/database/migrations/base_schema_ddl.h"
@@ -54,16 +56,38 @@ void quickRepairs(DatabaseExecutor& db) {
   }
 }
 
+std::function<void(const QString&)>& stepHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
+// Whether every step of the running pass succeeded; the revision is recorded only then.
+thread_local bool passClean = true;
+
 void step(const QString& subject, const std::function<void()>& guard) {
+  if (stepHook()) stepHook()(subject);
   try {
     guard();
   } catch (const std::exception& e) {
+    passClean = false;
     SchemaSupport::log(QStringLiteral("[Migration] Erro ao garantir %1: %2").arg(subject, GuardState::describe(e)));
   }
 }
 
 void guardedStructure(const QString& subject, const std::function<void()>& guard) {
   step(QStringLiteral("estrutura de ") + subject, guard);
+}
+
+const QString kRevisionTable = QStringLiteral("_estrutura_revisao");
+
+void recordRevision(DatabaseExecutor& db) {
+  db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS _estrutura_revisao (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                            "revisao INTEGER NOT NULL, concluido_em TEXT NOT NULL);"));
+  // a newer program's revision stays: its pass already covers ours
+  db.execute(QStringLiteral("INSERT INTO _estrutura_revisao (id, revisao, concluido_em) VALUES (1, ?, ?) "
+                            "ON CONFLICT(id) DO UPDATE SET revisao = MAX(revisao, excluded.revisao), "
+                            "concluido_em = excluded.concluido_em;"),
+             {kStructureRevision, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
 }
 
 // The seventeen oldest tables, once created with integer ids.
@@ -86,6 +110,7 @@ const char* const kTextIdTables[] = {"caixas",
                                      "venda_pagamentos"};
 
 void fullPass(Database& db) {
+  passClean = true;
   step(QStringLiteral("identidade global de sync"), [&] { garantirIdentidadeGlobalSync(db); });
   guardedStructure(QStringLiteral("fiscal"), [&] { garantirEstruturaFiscal(db); });
   guardedStructure(QStringLiteral("catálogos"), [&] { garantirEstruturaCatalogos(db); });
@@ -129,11 +154,33 @@ void fullPass(Database& db) {
     _criarTabelasFiscais(db);
     garantirIdentidadeGlobalSync(db);
   } catch (const std::exception& e) {
+    passClean = false;
     SchemaSupport::log(QStringLiteral("Aviso ao validar colunas do SQLite: %1").arg(GuardState::describe(e)));
+  }
+  if (stepHook()) stepHook()(QStringLiteral("revisão da estrutura"));
+  if (!passClean) {
+    SchemaSupport::log(QStringLiteral("[Migration] Estrutura incompleta: a revisão %1 será tentada de novo na "
+                                      "próxima abertura")
+                           .arg(kStructureRevision));
+    return;
+  }
+  try {
+    recordRevision(db);
+  } catch (const std::exception& e) {
+    SchemaSupport::log(
+        QStringLiteral("[Migration] Aviso ao registrar a revisão da estrutura: %1").arg(GuardState::describe(e)));
   }
 }
 
 }  // namespace
+
+int recordedStructureRevision(DatabaseExecutor& db) {
+  if (_getTableColumns(db, kRevisionTable).isEmpty()) return 0;
+  return static_cast<int>(
+      db.firstIntValue(QStringLiteral("SELECT revisao FROM _estrutura_revisao WHERE id = 1;")).value_or(0));
+}
+
+void setColumnPassStepHook(std::function<void(const QString& subject)> hook) { stepHook() = std::move(hook); }
 
 void onUpgrade(DatabaseExecutor& /*db*/, int /*oldVersion*/, int /*newVersion*/) { GuardState::requestForcedPass(); }
 
@@ -150,7 +197,7 @@ void ensureColumnsExist(Database& db, bool force) {
   if (!force) {
     try {
       quickRepairs(db);
-      if (markersPresent(db)) {
+      if (markersPresent(db) && recordedStructureRevision(db) >= kStructureRevision) {
         GuardState::markEnsured(path);
         return;
       }

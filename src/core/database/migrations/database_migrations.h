@@ -4,13 +4,30 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "core/database/interfaces/database_executor.h"
 
 // Creation and idempotent upgrade of the local database's structure.
 namespace DatabaseMigrations {
 
-// The schema version a new local file is created at.
+// The schema version a new local file is created at. Stored files and peers rely on it:
+// structure added later does not raise it, it raises kStructureRevision below.
 inline constexpr int kSchemaVersion = 4;
+
+// The structure revision the column pass brings a file to. Every change to a guard (a new
+// table, column or index) raises it by one, so that files made before the change get it at
+// their next open. The full pass records it as its last step, only when every guard ran
+// without error; the quick check ends early only when the marker columns exist and the
+// recorded revision is at least this one.
+inline constexpr int kStructureRevision = 1;
+
+// The revision recorded in the file; 0 when none was ever recorded.
+int recordedStructureRevision(DatabaseExecutor& db);
+
+// Called before each step of the full pass with the step's subject; an exception thrown by
+// it ends the pass there, as if the process had stopped (tests only).
+void setColumnPassStepHook(std::function<void(const QString& subject)> hook);
 
 // Creates every base table and first row of a new local file; runs inside the open's
 // exclusive transaction, so a failure leaves nothing behind. `dbPath` (the path the
@@ -23,8 +40,9 @@ void onCreate(DatabaseExecutor& db, int version, const QString& dbPath = {});
 // the forced column pass, which the open runs right after (outside the transaction).
 void onUpgrade(DatabaseExecutor& db, int oldVersion, int newVersion);
 
-// The column pass: runs the structure guards when a marker column is missing (or when
-// forced), at most once per file and process.
+// The column pass: runs the structure guards when a marker column is missing, when the
+// file's recorded structure revision is older than kStructureRevision (or when forced), at
+// most once per file and process.
 void ensureColumnsExist(Database& db, bool force = false);
 
 // Forgets which files the column pass already handled (on close).
@@ -38,6 +56,10 @@ void garantirEstruturaMonitorSessoes(DatabaseExecutor& db);
 void reconciliarTotaisCaixasAbertos(DatabaseExecutor& db);
 
 // --- guard conventions ---
+// A guard only adds: tables, columns and indexes it finds missing, never dropping or
+// rewriting what a file holds. Whoever changes a guard raises kStructureRevision in the same
+// change; that is the only way new structure reaches files made before it (the schema
+// version stays 4).
 
 // Column names of a table in lower case; empty when the table is missing or the read fails.
 QSet<QString> _getTableColumns(DatabaseExecutor& db, const QString& table);
