@@ -81,13 +81,16 @@ void guardedStructure(const QString& subject, const std::function<void()>& guard
 const QString kRevisionTable = QStringLiteral("_estrutura_revisao");
 
 void recordRevision(DatabaseExecutor& db) {
-  db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS _estrutura_revisao (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                            "revisao INTEGER NOT NULL, concluido_em TEXT NOT NULL);"));
-  // a newer program's revision stays: its pass already covers ours
-  db.execute(QStringLiteral("INSERT INTO _estrutura_revisao (id, revisao, concluido_em) VALUES (1, ?, ?) "
-                            "ON CONFLICT(id) DO UPDATE SET revisao = MAX(revisao, excluded.revisao), "
-                            "concluido_em = excluded.concluido_em;"),
-             {kStructureRevision, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
+  db.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS _estrutura_revisao (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                     "revisao INTEGER NOT NULL, concluido_em TEXT NOT NULL);"));
+  // only a higher revision is written: a newer program's stays (its pass covers ours), and a
+  // pass that found everything in place writes nothing
+  db.execute(
+      QStringLiteral("INSERT INTO _estrutura_revisao (id, revisao, concluido_em) VALUES (1, ?, ?) "
+                     "ON CONFLICT(id) DO UPDATE SET revisao = excluded.revisao, "
+                     "concluido_em = excluded.concluido_em WHERE excluded.revisao > _estrutura_revisao.revisao;"),
+      {kStructureRevision, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
 }
 
 // The seventeen oldest tables, once created with integer ids.
