@@ -1,5 +1,6 @@
 #include "core/widgets/app_overlay_dialog.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -42,7 +43,11 @@ void AppOverlayDialog::place() {
   const int w = std::min(maxWidth_, std::max(100, width() - 2 * margin));
   card_->setFixedWidth(w);
   card_->adjustSize();
-  const int h = std::min(card_->sizeHint().height(), std::max(80, height() - 2 * margin));
+  // wrapped text needs its height at this width; the plain size hint guesses another width
+  const QLayout* layout = card_->layout();
+  const int natural =
+      layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(w) : card_->sizeHint().height();
+  const int h = std::min(natural, std::max(80, height() - 2 * margin));
   card_->resize(w, h);
   card_->move((width() - w) / 2, std::max(margin, (height() - h) / 2));
 }

@@ -1,7 +1,11 @@
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_focus_trap.h"
+#include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
+#include "providers/usuario_provider.h"
+#include "services/auth/autorizacao_supervisor_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -13,6 +17,33 @@
 #include <QVBoxLayout>
 
 namespace {
+
+struct CaixaDeErro {
+  QFrame* box;
+  QLabel* texto;
+};
+
+// The red box with an icon that both supervisor dialogs show under their fields; hidden
+// until a message is set.
+CaixaDeErro caixaDeErro(QWidget* parent, const QString& nomeBox, const QString& nomeTexto) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(nomeBox);
+  box->setStyleSheet(
+      QStringLiteral("QFrame#%1 { background:#FEF2F2; border:1px solid #FECACA; border-radius:10px; }").arg(nomeBox));
+  auto* el = new QHBoxLayout(box);
+  auto* icone = new QLabel(MaterialIcons::glyph(QStringLiteral("error_outline")), box);
+  icone->setFont(MaterialIcons::font(18));
+  icone->setStyleSheet(QStringLiteral("color:#DC2626; background:transparent;"));
+  el->addWidget(icone, 0, Qt::AlignTop);
+  auto* texto = new QLabel(box);
+  texto->setObjectName(nomeTexto);
+  texto->setWordWrap(true);
+  texto->setTextFormat(Qt::PlainText);
+  texto->setStyleSheet(QStringLiteral("color:#B91C1C; font-size:13px; background:transparent;"));
+  el->addWidget(texto, 1);
+  box->hide();
+  return {box, texto};
+}
 
 bool confere(const UsuarioDoTerminal& u, const QString& login) {
   const QString alvo = login.toLower();
@@ -117,21 +148,9 @@ AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess ac
   QObject::connect(st->login->input(), &QLineEdit::returnPressed, st->senha->input(),
                    [st] { st->senha->input()->setFocus(); });
 
-  st->erroBox = new QFrame(content);
-  st->erroBox->setObjectName(QStringLiteral("supervisorErroBox"));
-  st->erroBox->setStyleSheet(
-      QStringLiteral("QFrame#supervisorErroBox { background:#FEF2F2; border:1px solid #FECACA; border-radius:10px; }"));
-  auto* el = new QHBoxLayout(st->erroBox);
-  auto* eicon = new QLabel(MaterialIcons::glyph(QStringLiteral("error_outline")), st->erroBox);
-  eicon->setFont(MaterialIcons::font(18));
-  eicon->setStyleSheet(QStringLiteral("color:#DC2626; background:transparent;"));
-  el->addWidget(eicon);
-  st->erro = new QLabel(st->erroBox);
-  st->erro->setObjectName(QStringLiteral("supervisorErro"));
-  st->erro->setWordWrap(true);
-  st->erro->setStyleSheet(QStringLiteral("color:#B91C1C; font-size:13px; background:transparent;"));
-  el->addWidget(st->erro, 1);
-  st->erroBox->hide();
+  const CaixaDeErro caixa = caixaDeErro(content, QStringLiteral("supervisorErroBox"), QStringLiteral("supervisorErro"));
+  st->erroBox = caixa.box;
+  st->erro = caixa.texto;
   col->addWidget(st->erroBox);
 
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [st] {
@@ -162,4 +181,223 @@ AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess ac
   dialog->openOver();
   st->login->input()->setFocus();
   return dialog;
+}
+
+// ---- SupervisorAuthDialog
+
+namespace {
+
+QLabel* linhaResumo(const QString& chave, const QString& valor, const QString& nome, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(nome);
+  l->setTextFormat(Qt::RichText);
+  l->setWordWrap(true);
+  l->setText(QStringLiteral("<span style=\"color:#64748B;\">%1</span><b style=\"color:#0F172A;\">%2</b>")
+                 .arg(chave.toHtmlEscaped(), valor.toHtmlEscaped()));
+  l->setStyleSheet(QStringLiteral("font-size:13px; background:transparent;"));
+  return l;
+}
+
+}  // namespace
+
+SupervisorAuthDialog* SupervisorAuthDialog::prompt(QWidget* context, UsuarioProvider* usuarios, const QString& titulo,
+                                                   const QString& permissaoCodigo, const Opcoes& opcoes,
+                                                   Resultado done) {
+  auto* dialog = new SupervisorAuthDialog(context, usuarios, titulo, permissaoCodigo, opcoes);
+  connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int codigo) {
+    if (!done) return;
+    done(codigo == QDialog::Accepted ? dialog->autorizacao_ : std::nullopt);
+  });
+  dialog->openOver();
+  dialog->login_->input()->setFocus();
+  return dialog;
+}
+
+SupervisorAuthDialog::SupervisorAuthDialog(QWidget* context, UsuarioProvider* usuarios, const QString& titulo,
+                                           const QString& permissaoCodigo, const Opcoes& opcoes)
+    : AppOverlayDialog(context, 0.5, false),
+      usuarios_(usuarios),
+      titulo_(titulo),
+      permissaoCodigo_(permissaoCodigo),
+      opcoes_(opcoes) {
+  setObjectName(QStringLiteral("SupervisorAuthDialog"));
+  setCardMaxWidth(460);
+  auto* col = new QVBoxLayout(card());
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(montarCabecalho());
+  auto* linha = new QFrame(card());
+  linha->setObjectName(QStringLiteral("divider"));
+  linha->setFixedHeight(1);
+  col->addWidget(linha);
+
+  auto* corpo = new QWidget(card());
+  auto* bl = new QVBoxLayout(corpo);
+  bl->setContentsMargins(20, 18, 20, 20);
+  bl->setSpacing(14);
+  bl->addWidget(montarResumo());
+
+  const CaixaDeErro caixa = caixaDeErro(corpo, QStringLiteral("supAuthErroBox"), QStringLiteral("supAuthErro"));
+  erroBox_ = caixa.box;
+  erroTexto_ = caixa.texto;
+  bl->addWidget(erroBox_);
+
+  AppTextField::Options lo;
+  lo.label = QStringLiteral("Login do Supervisor");
+  lo.hint = QStringLiteral("ex: supervisor");
+  lo.isRequired = true;
+  lo.prefixIcon = QStringLiteral("person");
+  lo.autofocus = true;
+  lo.onChanged = [this](const QString&) { login_->setErrorText({}); };
+  login_ = new AppTextField(lo, corpo);
+  login_->setObjectName(QStringLiteral("supAuthLogin"));
+  bl->addWidget(login_);
+
+  AppTextField::Options so;
+  so.label = QStringLiteral("Senha ou PIN do Supervisor");
+  so.hint = QStringLiteral("••••••••");
+  so.isRequired = true;
+  so.obscure = true;
+  so.onChanged = [this](const QString&) { senha_->setErrorText({}); };
+  so.onSubmitted = [this](const QString&) { autorizar(); };
+  senha_ = new AppPasswordField(so, corpo);
+  senha_->setObjectName(QStringLiteral("supAuthSenha"));
+  bl->addWidget(senha_);
+
+  AppTextField::Options mo;
+  mo.label = QStringLiteral("Motivo da Liberação (Opcional)");
+  mo.hint = QStringLiteral("ex: Liberação solicitada pelo cliente");
+  mo.onSubmitted = [this](const QString&) { autorizar(); };
+  motivo_ = new AppTextField(mo, corpo);
+  motivo_->setObjectName(QStringLiteral("supAuthMotivo"));
+  bl->addWidget(motivo_);
+  col->addWidget(corpo, 1);
+
+  auto* linhaAcoes = new QFrame(card());
+  linhaAcoes->setObjectName(QStringLiteral("dividerFaint"));
+  linhaAcoes->setFixedHeight(1);
+  col->addWidget(linhaAcoes);
+  auto* acoes = new QWidget(card());
+  auto* al = new QHBoxLayout(acoes);
+  al->setContentsMargins(20, 12, 20, 14);
+  al->setSpacing(8);
+  al->addStretch(1);
+  cancelar_ = AppButton::secondary(
+      QStringLiteral("Cancelar"), [this] { reject(); }, acoes);
+  cancelar_->setObjectName(QStringLiteral("supAuthCancelar"));
+  al->addWidget(cancelar_);
+  autorizar_ = AppButton::primary(
+      QStringLiteral("Autorizar Ação"), [this] { autorizar(); }, acoes);
+  autorizar_->setIconName(QStringLiteral("verified_user"));
+  autorizar_->setLoadingLabel(QStringLiteral("Validando..."));
+  autorizar_->setObjectName(QStringLiteral("supAuthAutorizar"));
+  al->addWidget(autorizar_);
+  col->addWidget(acoes);
+
+  // Escape is the close button; Enter stays with the focused field or button
+  new AppFocusTrap(this, [this] { reject(); });
+}
+
+QWidget* SupervisorAuthDialog::montarCabecalho() {
+  auto* header = new QWidget(card());
+  auto* hl = new QHBoxLayout(header);
+  hl->setContentsMargins(20, 16, 12, 14);
+  hl->setSpacing(12);
+  auto* escudo = new QLabel(MaterialIcons::glyph(QStringLiteral("shield")), header);
+  escudo->setObjectName(QStringLiteral("supAuthEscudo"));
+  escudo->setFont(MaterialIcons::font(22));
+  escudo->setFixedSize(40, 40);
+  escudo->setAlignment(Qt::AlignCenter);
+  escudo->setStyleSheet(QStringLiteral("background:#FEF3C7; color:#B45309; border-radius:10px;"));
+  hl->addWidget(escudo, 0, Qt::AlignTop);
+  auto* titulos = new QVBoxLayout();
+  titulos->setSpacing(2);
+  auto* t = new QLabel(QStringLiteral("Autorização de Supervisor"), header);
+  t->setObjectName(QStringLiteral("dialogTitle"));
+  t->setWordWrap(true);
+  titulos->addWidget(t);
+  auto* s = new QLabel(QStringLiteral("Ação crítica requer liberação por credencial real"), header);
+  s->setObjectName(QStringLiteral("dialogSubtitle"));
+  s->setWordWrap(true);
+  titulos->addWidget(s);
+  hl->addLayout(titulos, 1);
+  auto* fechar = new AppIconButton(
+      QStringLiteral("close_rounded"), QStringLiteral("Fechar"), [this] { reject(); }, AppButtonSize::small,
+      AppButtonEmphasis::ghost, header);
+  fechar->setObjectName(QStringLiteral("supAuthFechar"));
+  hl->addWidget(fechar, 0, Qt::AlignTop);
+  return header;
+}
+
+QWidget* SupervisorAuthDialog::montarResumo() {
+  auto* box = new QFrame(card());
+  box->setObjectName(QStringLiteral("supAuthResumo"));
+  box->setStyleSheet(
+      QStringLiteral("QFrame#supAuthResumo { background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px; }"));
+  auto* l = new QVBoxLayout(box);
+  l->setContentsMargins(14, 12, 14, 12);
+  l->setSpacing(6);
+  l->addWidget(linhaResumo(QStringLiteral("Operação: "), titulo_, QStringLiteral("supAuthOperacao"), box));
+  if (!opcoes_.targetDescription.isEmpty())
+    l->addWidget(linhaResumo(QStringLiteral("Alvo: "), opcoes_.targetDescription, QStringLiteral("supAuthAlvo"), box));
+  l->addWidget(
+      linhaResumo(QStringLiteral("Permissão Exigida: "), permissaoCodigo_, QStringLiteral("supAuthPermissao"), box));
+  return box;
+}
+
+void SupervisorAuthDialog::setErro(const QString& erro) {
+  erro_ = erro;
+  erroTexto_->setText(erro);
+  erroBox_->setVisible(!erro.isEmpty());
+}
+
+void SupervisorAuthDialog::setValidando(bool validando) {
+  validando_ = validando;
+  autorizar_->setLoading(validando);
+  cancelar_->setActionEnabled(!validando);
+}
+
+void SupervisorAuthDialog::autorizar() {
+  if (validando_) return;
+  // a field of blanks counts as empty
+  const QString login = login_->text().trimmed();
+  const QString senha = senha_->text().trimmed();
+  login_->setErrorText(login.isEmpty() ? QStringLiteral("Informe o login do supervisor") : QString());
+  senha_->setErrorText(senha.isEmpty() ? QStringLiteral("Informe a senha") : QString());
+  if (login.isEmpty() || senha.isEmpty()) return;
+
+  if (!usuarios_ || !usuarios_->usuarioLogado()) {
+    setErro(QStringLiteral("Nenhum usuário logado na sessão atual."));
+    return;
+  }
+  const UsuarioModel solicitante = *usuarios_->usuarioLogado();
+  AutorizacaoSupervisorService::Pedido pedido;
+  pedido.context = SecurityContext{};
+  const QString motivo = motivo_->text().trimmed();
+  if (!motivo.isEmpty()) pedido.motivo = motivo;
+  pedido.operacao = titulo_;
+  pedido.parametroChave = opcoes_.parametroChave;
+  pedido.permissaoCodigo = permissaoCodigo_;
+  pedido.supervisorLogin = login;
+  pedido.senha = senha;
+  pedido.valorSolicitado = opcoes_.valorSolicitado;
+
+  setErro({});
+  setValidando(true);
+  // the password derivation is slow: off the UI thread; nothing arrives once the dialog is gone
+  runInBackground<SupervisorAuthorizationResult>(
+      this, [pedido, solicitante] { return AutorizacaoSupervisorService::instance().autorizar(pedido, solicitante); },
+      [this](SupervisorAuthorizationResult r, std::exception_ptr falha) {
+        setValidando(false);
+        if (falha) {
+          setErro(QStringLiteral("Erro ao processar autorização: ") + describeException(falha));
+          return;
+        }
+        if (r.success && r.autorizacao) {
+          autorizacao_ = r.autorizacao;
+          accept();
+          return;
+        }
+        setErro(r.message.isEmpty() ? QStringLiteral("Credenciais inválidas ou supervisor sem permissão.") : r.message);
+      });
 }
