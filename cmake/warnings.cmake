@@ -3,6 +3,10 @@ function(balcora_warnings target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # designated initialisers leave the other fields at their defaults on purpose
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # a unity batch includes the sources, so GCC takes their anonymous-namespace types for a header's
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   elseif(MSVC)
     target_compile_options(${target} PRIVATE /W4 /utf-8)
   endif()

@@ -8,9 +8,11 @@
 
 namespace {
 
-QVariant dataOuNulo(const QDateTime& t) { return t.isValid() ? QVariant(DateFormatter::toIsoString(t)) : QVariant(); }
+QVariant dataCargoOuNulo(const QDateTime& t) {
+  return t.isValid() ? QVariant(DateFormatter::toIsoString(t)) : QVariant();
+}
 
-QDateTime lerData(const QVariant& v) { return DateFormatter::parseIsoStringOrNull(v.toString()); }
+QDateTime lerDataCargo(const QVariant& v) { return DateFormatter::parseIsoStringOrNull(v.toString()); }
 
 bool umOuAusente(const QVariantMap& row, const QString& key, bool absent) {
   if (!row.contains(key) || row.value(key).isNull()) return absent;
@@ -45,10 +47,10 @@ CargoModel CargoModel::fromMap(const QVariantMap& row, const QSet<QString>& code
   c.parametros = parseObjetoJson(row.value(QStringLiteral("parametros_json")));
   c.permissionCodes = codes;
   c.usuariosCount = userCount.value_or(row.value(QStringLiteral("usuarios_count")).toInt());
-  c.criadoEm = lerData(row.value(QStringLiteral("criado_em")));
+  c.criadoEm = lerDataCargo(row.value(QStringLiteral("criado_em")));
   if (!c.criadoEm.isValid()) c.criadoEm = QDateTime::currentDateTime();
-  c.atualizadoEm = lerData(row.value(QStringLiteral("atualizado_em")));
-  c.deletadoEm = lerData(row.value(QStringLiteral("deletado_em")));
+  c.atualizadoEm = lerDataCargo(row.value(QStringLiteral("atualizado_em")));
+  c.deletadoEm = lerDataCargo(row.value(QStringLiteral("deletado_em")));
   return c;
 }
 
@@ -62,8 +64,8 @@ QVariantMap CargoModel::toMap() const {
       {QStringLiteral("parametros_json"),
        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(parametros)).toJson(QJsonDocument::Compact))},
       {QStringLiteral("criado_em"), DateFormatter::toIsoString(criadoEm)},
-      {QStringLiteral("atualizado_em"), dataOuNulo(atualizadoEm)},
-      {QStringLiteral("deletado_em"), dataOuNulo(deletadoEm)},
+      {QStringLiteral("atualizado_em"), dataCargoOuNulo(atualizadoEm)},
+      {QStringLiteral("deletado_em"), dataCargoOuNulo(deletadoEm)},
   };
 }
 

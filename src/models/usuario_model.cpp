@@ -25,13 +25,13 @@ bool igualUm(const QVariantMap& m, const QString& k, bool absent) {
   return ok && n == 1;
 }
 
-QVariant primeiro(const QVariantMap& m, const QString& a, const QString& b = {}) {
+QVariant primeiroValor(const QVariantMap& m, const QString& a, const QString& b = {}) {
   if (m.contains(a)) return m.value(a);
   if (!b.isEmpty() && m.contains(b)) return m.value(b);
   return {};
 }
 
-QString textoOuNulo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString textoUsuarioOuNulo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 bool roleGerencia(const CargoModel& r) {
   const QString n = r.nome.toUpper();
@@ -112,7 +112,7 @@ UsuarioModel UsuarioModel::fromMap(const QVariantMap& row, const QList<CargoMode
   UsuarioModel u;
   u.id = row.value(QStringLiteral("id")).toString();
   if (u.id.isEmpty()) u.id = UuidUtil::v7();
-  u.empresaId = textoOuNulo(primeiro(row, QStringLiteral("empresa_id"), QStringLiteral("tenant_id")));
+  u.empresaId = textoUsuarioOuNulo(primeiroValor(row, QStringLiteral("empresa_id"), QStringLiteral("tenant_id")));
   if (u.empresaId.isEmpty()) {
     u.empresaId = QString();
     for (const UserScopeModel& s : scopes) {
@@ -122,15 +122,15 @@ UsuarioModel UsuarioModel::fromMap(const QVariantMap& row, const QList<CargoMode
       }
     }
   }
-  u.nome = primeiro(row, QStringLiteral("nome"), QStringLiteral("name")).toString();
+  u.nome = primeiroValor(row, QStringLiteral("nome"), QStringLiteral("name")).toString();
   u.login = row.value(QStringLiteral("login")).toString();
-  u.senha = primeiro(row, QStringLiteral("senha"), QStringLiteral("password_hash")).toString();
+  u.senha = primeiroValor(row, QStringLiteral("senha"), QStringLiteral("password_hash")).toString();
   const QString email = row.value(QStringLiteral("email")).toString().trimmed().toLower();
   u.email = email.isEmpty() ? QString() : email;
-  u.telefone = textoOuNulo(row.value(QStringLiteral("telefone")));
-  u.passwordHash = textoOuNulo(row.value(QStringLiteral("password_hash")));
-  u.fotoPath = textoOuNulo(primeiro(row, QStringLiteral("foto_path"), QStringLiteral("photo_path")));
-  const QVariant cargo = primeiro(row, QStringLiteral("cargo"), QStringLiteral("role"));
+  u.telefone = textoUsuarioOuNulo(row.value(QStringLiteral("telefone")));
+  u.passwordHash = textoUsuarioOuNulo(row.value(QStringLiteral("password_hash")));
+  u.fotoPath = textoUsuarioOuNulo(primeiroValor(row, QStringLiteral("foto_path"), QStringLiteral("photo_path")));
+  const QVariant cargo = primeiroValor(row, QStringLiteral("cargo"), QStringLiteral("role"));
   u.cargo = cargo.isNull() ? QStringLiteral("Operador") : cargo.toString();
   u.ativo =
       igualUm(row, row.contains(QStringLiteral("ativo")) ? QStringLiteral("ativo") : QStringLiteral("active"), true);
@@ -149,11 +149,11 @@ UsuarioModel UsuarioModel::fromMap(const QVariantMap& row, const QList<CargoMode
   }
 
   u.version = row.value(QStringLiteral("version")).isNull() ? 1 : row.value(QStringLiteral("version")).toInt();
-  u.criadoEm = lerData(primeiro(row, QStringLiteral("criado_em"), QStringLiteral("created_at")));
+  u.criadoEm = lerData(primeiroValor(row, QStringLiteral("criado_em"), QStringLiteral("created_at")));
   if (!u.criadoEm.isValid()) u.criadoEm = QDateTime::currentDateTime();
-  u.atualizadoEm = lerData(primeiro(row, QStringLiteral("atualizado_em"), QStringLiteral("updated_at")));
-  u.deletadoEm = lerData(primeiro(row, QStringLiteral("deletado_em"), QStringLiteral("deleted_at")));
-  u.deletadoPor = textoOuNulo(row.value(QStringLiteral("deletado_por")));
+  u.atualizadoEm = lerData(primeiroValor(row, QStringLiteral("atualizado_em"), QStringLiteral("updated_at")));
+  u.deletadoEm = lerData(primeiroValor(row, QStringLiteral("deletado_em"), QStringLiteral("deleted_at")));
+  u.deletadoPor = textoUsuarioOuNulo(row.value(QStringLiteral("deletado_por")));
   u.ultimoAcesso = lerData(row.value(QStringLiteral("ultimo_acesso")));
   u.tentativasLoginFalhas = row.value(QStringLiteral("tentativas_login_falhas")).toInt();
   u.bloqueadoAte = lerData(row.value(QStringLiteral("bloqueado_ate")));

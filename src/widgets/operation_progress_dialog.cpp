@@ -19,7 +19,7 @@
 
 namespace {
 
-QLabel* text(const QString& t, int px, bool bold, const QString& color, QWidget* parent, bool wrap = true) {
+QLabel* progressText(const QString& t, int px, bool bold, const QString& color, QWidget* parent, bool wrap = true) {
   auto* l = new QLabel(t, parent);
   l->setWordWrap(wrap);
   l->setStyleSheet(QStringLiteral("color:%1; font-size:%2px; %3 background:transparent;")
@@ -29,7 +29,7 @@ QLabel* text(const QString& t, int px, bool bold, const QString& color, QWidget*
   return l;
 }
 
-QLabel* glyph(const QString& name, int px, const QString& color, QWidget* parent) {
+QLabel* progressGlyph(const QString& name, int px, const QString& color, QWidget* parent) {
   auto* l = new QLabel(MaterialIcons::glyph(name), parent);
   l->setFont(MaterialIcons::font(px));
   l->setAlignment(Qt::AlignCenter);
@@ -39,7 +39,7 @@ QLabel* glyph(const QString& name, int px, const QString& color, QWidget* parent
 
 // at most two lines, the rest cut with an ellipsis
 QLabel* twoLines(const QString& t, int px, bool bold, const QString& color, int width, QWidget* parent) {
-  auto* l = text(t, px, bold, color, parent);
+  auto* l = progressText(t, px, bold, color, parent);
   l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   l->setFixedWidth(width);
   QFont f = l->font();
@@ -147,8 +147,8 @@ QWidget* OperationProgressDialog::buildProgress() {
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(28, 24, 28, 24);
   v->setSpacing(6);
-  v->addWidget(text(c.title(), 18, true, QStringLiteral("#0F172A"), w));
-  v->addWidget(text(c.subtitle(), 13, false, QStringLiteral("#64748B"), w));
+  v->addWidget(progressText(c.title(), 18, true, QStringLiteral("#0F172A"), w));
+  v->addWidget(progressText(c.subtitle(), 13, false, QStringLiteral("#64748B"), w));
   v->addSpacing(18);
 
   auto* stepper = new QHBoxLayout;
@@ -171,11 +171,11 @@ QWidget* OperationProgressDialog::buildProgress() {
         circle->setStyleSheet(circleStyle(QStringLiteral("#166534"), QStringLiteral("#FFFFFF")));
         break;
       case OperationStepStatus::success:
-        circle = glyph(QStringLiteral("check"), 16, QStringLiteral("#FFFFFF"), w);
+        circle = progressGlyph(QStringLiteral("check"), 16, QStringLiteral("#FFFFFF"), w);
         circle->setStyleSheet(circleStyle(QStringLiteral("#16A34A"), QStringLiteral("#FFFFFF")));
         break;
       case OperationStepStatus::error:
-        circle = glyph(QStringLiteral("close"), 16, QStringLiteral("#FFFFFF"), w);
+        circle = progressGlyph(QStringLiteral("close"), 16, QStringLiteral("#FFFFFF"), w);
         circle->setStyleSheet(circleStyle(QStringLiteral("#DC2626"), QStringLiteral("#FFFFFF")));
         break;
     }
@@ -222,12 +222,13 @@ QWidget* OperationProgressDialog::buildProgress() {
   h->addWidget(spinner, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  auto* detail = text(c.currentDetail().isEmpty() ? QStringLiteral("Processando operação...") : c.currentDetail(), 14,
-                      true, QStringLiteral("#14532D"), box);
+  auto* detail =
+      progressText(c.currentDetail().isEmpty() ? QStringLiteral("Processando operação...") : c.currentDetail(), 14,
+                   true, QStringLiteral("#14532D"), box);
   detail->setObjectName(QStringLiteral("operationCurrentDetail"));
   texts->addWidget(detail);
-  texts->addWidget(text(QStringLiteral("Este processo pode levar alguns segundos. Não feche o sistema."), 12, false,
-                        QStringLiteral("#166534"), box));
+  texts->addWidget(progressText(QStringLiteral("Este processo pode levar alguns segundos. Não feche o sistema."), 12,
+                                false, QStringLiteral("#166534"), box));
   h->addLayout(texts, 1);
   v->addWidget(box);
   return w;
@@ -241,7 +242,7 @@ QWidget* OperationProgressDialog::buildSuccess() {
   v->setContentsMargins(28, 20, 20, 24);
   v->setSpacing(10);
   auto* top = new QHBoxLayout;
-  auto* badge = glyph(QStringLiteral("check_circle"), 34, QStringLiteral("#16A34A"), w);
+  auto* badge = progressGlyph(QStringLiteral("check_circle"), 34, QStringLiteral("#16A34A"), w);
   badge->setFixedSize(56, 56);
   badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background:#DCFCE7; border-radius:28px;"));
   top->addWidget(badge);
@@ -256,14 +257,14 @@ QWidget* OperationProgressDialog::buildSuccess() {
   close->setObjectName(QStringLiteral("operationClose"));
   top->addWidget(close, 0, Qt::AlignTop);
   v->addLayout(top);
-  auto* title = text(c.resultTitle().isEmpty() ? QStringLiteral("Operação Autorizada") : c.resultTitle(), 20, true,
-                     QStringLiteral("#0F172A"), w);
+  auto* title = progressText(c.resultTitle().isEmpty() ? QStringLiteral("Operação Autorizada") : c.resultTitle(), 20,
+                             true, QStringLiteral("#0F172A"), w);
   title->setObjectName(QStringLiteral("operationResultTitle"));
   v->addWidget(title);
-  auto* message =
-      text(c.resultMessage().isEmpty() ? QStringLiteral("O documento fiscal foi transmitido e homologado com sucesso.")
-                                       : c.resultMessage(),
-           14, false, QStringLiteral("#334155"), w);
+  auto* message = progressText(c.resultMessage().isEmpty()
+                                   ? QStringLiteral("O documento fiscal foi transmitido e homologado com sucesso.")
+                                   : c.resultMessage(),
+                               14, false, QStringLiteral("#334155"), w);
   message->setObjectName(QStringLiteral("operationResultMessage"));
   v->addWidget(message);
   if (!c.protocol().isEmpty()) {
@@ -305,17 +306,17 @@ QWidget* OperationProgressDialog::buildRejection() {
 
   auto* header = new QHBoxLayout;
   header->setSpacing(14);
-  auto* badge = glyph(QStringLiteral("error"), 28, QStringLiteral("#DC2626"), w);
+  auto* badge = progressGlyph(QStringLiteral("error"), 28, QStringLiteral("#DC2626"), w);
   badge->setFixedSize(48, 48);
   badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background:#FEE2E2; border-radius:24px;"));
   header->addWidget(badge, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  auto* title = text(m.title, 18, true, QStringLiteral("#0F172A"), w);
+  auto* title = progressText(m.title, 18, true, QStringLiteral("#0F172A"), w);
   title->setObjectName(QStringLiteral("operationRejectionTitle"));
   texts->addWidget(title);
-  texts->addWidget(text(m.explanation, 14, false, QStringLiteral("#334155"), w));
-  if (!m.consequence.isEmpty()) texts->addWidget(text(m.consequence, 13, false, QStringLiteral("#64748B"), w));
+  texts->addWidget(progressText(m.explanation, 14, false, QStringLiteral("#334155"), w));
+  if (!m.consequence.isEmpty()) texts->addWidget(progressText(m.consequence, 13, false, QStringLiteral("#64748B"), w));
   header->addLayout(texts, 1);
   auto* close = new AppIconButton(
       QStringLiteral("close"), QStringLiteral("Fechar"),
@@ -336,8 +337,8 @@ QWidget* OperationProgressDialog::buildRejection() {
   auto* nv = new QVBoxLayout(next);
   nv->setContentsMargins(16, 12, 16, 14);
   nv->setSpacing(4);
-  nv->addWidget(text(m.nextStepsHeading, 14, true, QStringLiteral("#0F172A"), next));
-  nv->addWidget(text(m.nextSteps, 13, false, QStringLiteral("#334155"), next));
+  nv->addWidget(progressText(m.nextStepsHeading, 14, true, QStringLiteral("#0F172A"), next));
+  nv->addWidget(progressText(m.nextSteps, 13, false, QStringLiteral("#334155"), next));
   v->addWidget(next);
 
   auto* details = new QFrame(w);
@@ -352,10 +353,11 @@ QWidget* OperationProgressDialog::buildRejection() {
   toggle->setCursor(Qt::PointingHandCursor);
   auto* toggleRow = new QHBoxLayout(toggle);
   toggleRow->setContentsMargins(4, 0, 4, 0);
-  toggleRow->addWidget(text(QStringLiteral("Ver detalhes da SEFAZ"), 13, true, QStringLiteral("#334155"), toggle));
+  toggleRow->addWidget(
+      progressText(QStringLiteral("Ver detalhes da SEFAZ"), 13, true, QStringLiteral("#334155"), toggle));
   toggleRow->addStretch();
-  auto* arrow = glyph(detailsOpen_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20,
-                      QStringLiteral("#64748B"), toggle);
+  auto* arrow = progressGlyph(detailsOpen_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20,
+                              QStringLiteral("#64748B"), toggle);
   toggleRow->addWidget(arrow);
   toggle->setText(QString());
   toggle->setMinimumHeight(34);
@@ -372,9 +374,9 @@ QWidget* OperationProgressDialog::buildRejection() {
     grid->setVerticalSpacing(6);
     int r = 0;
     for (const auto& [label, value] : m.technicalDetails) {
-      auto* l = text(label, 12, true, QStringLiteral("#64748B"), details);
+      auto* l = progressText(label, 12, true, QStringLiteral("#64748B"), details);
       l->setFixedWidth(140);
-      auto* val = text(value, 12, false, QStringLiteral("#0F172A"), details);
+      auto* val = progressText(value, 12, false, QStringLiteral("#0F172A"), details);
       val->setTextInteractionFlags(Qt::TextSelectableByMouse);
       grid->addWidget(l, r, 0, Qt::AlignTop);
       grid->addWidget(val, r, 1);

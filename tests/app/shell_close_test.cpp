@@ -6,8 +6,8 @@
 
 namespace {
 
-struct Fixture {
-  explicit Fixture(bool installerStarts) {
+struct CloseFixture {
+  explicit CloseFixture(bool installerStarts) {
     window.create(QStringLiteral("t"), QPoint(0, 0), QSize(1100, 760));
     registerHostPlugins(window);
     PDVApp::Options o;
@@ -28,7 +28,7 @@ struct Fixture {
 }  // namespace
 
 TEST(ShellClose, WithoutAReadyUpdateTheWindowClosesOnceWithInterceptionOff) {
-  Fixture f(false);
+  CloseFixture f(false);
   f.window.close();
   f.window.close();                   // a second request while the first is being answered
   EXPECT_TRUE(f.window.isVisible());  // intercepted: the answer comes later
@@ -38,7 +38,7 @@ TEST(ShellClose, WithoutAReadyUpdateTheWindowClosesOnceWithInterceptionOff) {
 }
 
 TEST(ShellClose, WithAReadyUpdateTheWindowHidesAndTheInstallerRunsOnce) {
-  Fixture f(true);
+  CloseFixture f(true);
   f.window.close();
   f.window.close();
   ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));

@@ -42,8 +42,8 @@ class UsuariosDeTeste : public AppStateHolder, public SessaoDeUsuario {
   int logouts = 0;
 };
 
-struct Fixture {
-  Fixture() {
+struct RevocationFixture {
+  RevocationFixture() {
     std::array<AppStateRegistry::Factory, kHolderCount> f{};
     f[static_cast<int>(HolderId::pdv)] = [this](QObject* p) -> QObject* {
       carrinho = new CarrinhoDeTeste;
@@ -71,7 +71,7 @@ struct Fixture {
     nav->replaceTop(layout);
     window.show();
   }
-  ~Fixture() {
+  ~RevocationFixture() {
     for (QWidget* w : AppNavigator::observer().openDialogs()) w->close();
     QTest::qWait(20);
   }
@@ -98,7 +98,7 @@ struct Fixture {
 }  // namespace
 
 TEST(ShellRevocation, OneNoticeHoldsTheSaleAndLogsOutAfterTheDelay) {
-  Fixture f;
+  RevocationFixture f;
   ASSERT_TRUE(waitUntil([&] { return f.layout->etapaInicializacao() == QLatin1String("concluida"); }));
   auto& s = SessionManagerService::instance();
   ASSERT_TRUE(s.onSolicitacaoLogout);
@@ -131,7 +131,7 @@ TEST(ShellRevocation, OneNoticeHoldsTheSaleAndLogsOutAfterTheDelay) {
 
 TEST(ShellRevocation, ConfirmingOrEscapingEndsTheSessionOnce) {
   for (const bool useEscape : {false, true}) {
-    Fixture f;
+    RevocationFixture f;
     f.carrinho->vazio = true;
     QTest::qWait(20);
     SessionManagerService::instance().onSolicitacaoLogout(QStringLiteral("   "), true);
@@ -154,7 +154,7 @@ TEST(ShellRevocation, ConfirmingOrEscapingEndsTheSessionOnce) {
 }
 
 TEST(ShellRevocation, ALogoutRequestOnlyInforms) {
-  Fixture f;
+  RevocationFixture f;
   QTest::qWait(20);
   SessionManagerService::instance().onSolicitacaoLogout({}, false);
   ASSERT_EQ(f.notices().size(), 1);
@@ -170,13 +170,13 @@ TEST(ShellRevocation, ALogoutRequestOnlyInforms) {
 }
 
 TEST(ShellRevocation, ANeverSynchronisedStoreGoesToTheFirstAccessScreen) {
-  Fixture f;
+  RevocationFixture f;
   f.precisaBootstrap = true;
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<PrimeiroAcessoSyncScreen*>(f.nav->top()) != nullptr; }));
 }
 
 TEST(ShellRevocation, AMessageShowsItsTextAndSender) {
-  Fixture f;
+  RevocationFixture f;
   QTest::qWait(20);
   SessionManagerService::instance().onMensagemRecebida(QStringLiteral("Fechar o caixa às 18h"),
                                                        QStringLiteral("Gerente"));

@@ -16,7 +16,7 @@ namespace {
 
 PasswordSecurityService& pss() { return PasswordSecurityService::instance(); }
 
-QString sha256Hex(const QString& s) {
+QString sha256HexPassword(const QString& s) {
   return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
@@ -95,9 +95,9 @@ TEST(AuthPassword, VerifyAcceptsEveryStoredFormAndRefusesEmpties) {
       {"argon2id", "1234", argon, true},
       {"argon2id wrong", "4321", argon, false},
       {"argon2id other stated params", "1234", otherParams, true},
-      {"sha256 lower", "1234", sha256Hex("1234"), true},
-      {"sha256 upper", "1234", sha256Hex("1234").toUpper(), true},
-      {"sha256 wrong", "12345", sha256Hex("1234"), false},
+      {"sha256 lower", "1234", sha256HexPassword("1234"), true},
+      {"sha256 upper", "1234", sha256HexPassword("1234").toUpper(), true},
+      {"sha256 wrong", "12345", sha256HexPassword("1234"), false},
       {"plain", "abc", "abc", true},
       {"plain with blanks", " abc ", "abc ", true},
       {"plain wrong", "abd", "abc", false},
@@ -113,7 +113,7 @@ TEST(AuthPassword, VerifyAcceptsEveryStoredFormAndRefusesEmpties) {
 }
 
 TEST(AuthPassword, NeedsRehashOnlyForWeakOrStaleForms) {
-  EXPECT_TRUE(pss().needsRehash(sha256Hex("x")));
+  EXPECT_TRUE(pss().needsRehash(sha256HexPassword("x")));
   EXPECT_TRUE(pss().needsRehash(QStringLiteral("plain")));
   EXPECT_TRUE(pss().needsRehash(QString()));
   QString stale = pss().hashPassword(QStringLiteral("x"));

@@ -6,8 +6,8 @@ namespace {
 
 using PromotionsStructureTest = SchemaTest;
 
-void addProduct(DatabaseExecutor& db, const QString& id, const QVariant& preco, const QVariant& inicio,
-                const QVariant& fim, const QVariant& deletado = {}) {
+void addPromotionProduct(DatabaseExecutor& db, const QString& id, const QVariant& preco, const QVariant& inicio,
+                         const QVariant& fim, const QVariant& deletado = {}) {
   db.execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, preco_promocional_centavos, "
                             "promocao_inicio, promocao_fim, deletado_em, criado_em, atualizado_em) VALUES (?, ?, ?, ?, "
                             "?, ?, ?, 'x', 'x')"),
@@ -16,12 +16,12 @@ void addProduct(DatabaseExecutor& db, const QString& id, const QVariant& preco, 
 
 TEST_F(PromotionsStructureTest, OldPromotionalPricesMoveOnceIntoPromotions) {
   auto db = openAsNewProcess();
-  addProduct(*db, QStringLiteral("a"), 1990, QVariant(), QVariant());
-  addProduct(*db, QStringLiteral("b"), 0, QVariant(), QVariant());
-  addProduct(*db, QStringLiteral("c"), QVariant(), QVariant(), QVariant());
-  addProduct(*db, QStringLiteral("d"), 500, QVariant(), QVariant(), QStringLiteral("2024-01-01"));
-  addProduct(*db, QStringLiteral("e"), 250, QStringLiteral("2024-01-01T00:00:00Z"),
-             QStringLiteral("2024-02-01T00:00:00Z"));
+  addPromotionProduct(*db, QStringLiteral("a"), 1990, QVariant(), QVariant());
+  addPromotionProduct(*db, QStringLiteral("b"), 0, QVariant(), QVariant());
+  addPromotionProduct(*db, QStringLiteral("c"), QVariant(), QVariant(), QVariant());
+  addPromotionProduct(*db, QStringLiteral("d"), 500, QVariant(), QVariant(), QStringLiteral("2024-01-01"));
+  addPromotionProduct(*db, QStringLiteral("e"), 250, QStringLiteral("2024-01-01T00:00:00Z"),
+                      QStringLiteral("2024-02-01T00:00:00Z"));
   const QDateTime before = QDateTime::currentDateTimeUtc();
   DatabaseMigrations::garantirEstruturaPromocoes(*db);
 
@@ -43,7 +43,7 @@ TEST_F(PromotionsStructureTest, OldPromotionalPricesMoveOnceIntoPromotions) {
   EXPECT_TRUE(hasColumn(*db, QStringLiteral("venda_itens"), QStringLiteral("promocao_nome")));
 
   const QByteArray once = fingerprint(*db);
-  addProduct(*db, QStringLiteral("f"), 100, QVariant(), QVariant());  // promotions exist now: no more moves
+  addPromotionProduct(*db, QStringLiteral("f"), 100, QVariant(), QVariant());  // promotions exist now: no more moves
   DatabaseMigrations::garantirEstruturaPromocoes(*db);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM promocoes")), 2);
   db->execute(QStringLiteral("DELETE FROM produtos WHERE id = 'f'"));

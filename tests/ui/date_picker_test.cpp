@@ -15,9 +15,9 @@
 
 namespace {
 
-struct Host {
+struct DatePickerHost {
   QWidget window;
-  Host() {
+  DatePickerHost() {
     window.resize(900, 640);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -30,7 +30,7 @@ struct Opened {
   std::optional<QDateTime> result;
 };
 
-void open(Host& h, Opened& o, const QDateTime& initial) {
+void open(DatePickerHost& h, Opened& o, const QDateTime& initial) {
   o.dialog = showCustomDatePicker(&h.window, initial, [&o](std::optional<QDateTime> r) {
     o.finished = true;
     o.result = r;
@@ -69,7 +69,7 @@ TEST(CustomDatePicker, MonthGridAlwaysSixWeeksFromSunday) {
 }
 
 TEST(CustomDatePicker, ClickedDayComesBackAtLocalMidnight) {
-  Host h;
+  DatePickerHost h;
   Opened o;
   open(h, o, QDateTime(QDate(2025, 4, 17), QTime(15, 42, 10)));
   EXPECT_EQ(o.dialog->titleText(), QStringLiteral("Abril 2025"));
@@ -86,7 +86,7 @@ TEST(CustomDatePicker, ClickedDayComesBackAtLocalMidnight) {
 }
 
 TEST(CustomDatePicker, ConfirmWithoutClickKeepsInitialAndOtherExitsGiveNothing) {
-  Host h;
+  DatePickerHost h;
   const QDateTime initial(QDate(2025, 1, 20), QTime(9, 30));
   Opened a;
   open(h, a, initial);
@@ -115,7 +115,7 @@ TEST(CustomDatePicker, ConfirmWithoutClickKeepsInitialAndOtherExitsGiveNothing) 
 }
 
 TEST(CustomDatePicker, MonthAndYearChooser) {
-  Host h;
+  DatePickerHost h;
   Opened o;
   open(h, o, QDateTime(QDate(2045, 11, 5), QTime(0, 0)));
   const QList<int> years = o.dialog->anosOferecidos();
@@ -147,7 +147,7 @@ TEST(CustomDatePicker, MonthAndYearChooser) {
 }
 
 TEST(CustomDateField, TypedDigitsAreMaskedAndOnlyRealDatesReported) {
-  Host h;
+  DatePickerHost h;
   QList<std::optional<QDateTime>> reports;
   auto* field = new CustomDateField(
       std::nullopt, [&](std::optional<QDateTime> d) { reports.append(d); }, QStringLiteral("Venc. inicial"), &h.window);
@@ -186,7 +186,7 @@ TEST(CustomDateField, TypedDigitsAreMaskedAndOnlyRealDatesReported) {
 }
 
 TEST(CustomDateField, PickerResultFillsTheBoxAndCancelChangesNothing) {
-  Host h;
+  DatePickerHost h;
   QList<std::optional<QDateTime>> reports;
   auto* field = new CustomDateField(
       QDateTime(QDate(2025, 5, 10), QTime(0, 0)), [&](std::optional<QDateTime> d) { reports.append(d); },

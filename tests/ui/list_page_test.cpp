@@ -16,7 +16,7 @@
 
 namespace {
 
-QList<QVariantMap> rows(int n) {
+QList<QVariantMap> listRows(int n) {
   QList<QVariantMap> out;
   for (int i = 0; i < n; ++i) out.append({{QStringLiteral("nome"), QStringLiteral("Cliente %1").arg(i)}});
   return out;
@@ -38,7 +38,7 @@ struct Page {
     o.onLoadMore = [this] { ++loadMores; };
     o.onRowTap = [this](int i) { opened.append(i); };
     table = new AppDataTable(o, &window);
-    table->setItems(rows(15));
+    table->setItems(listRows(15));
     ListActionBar::Options b;
     b.searchHint = QStringLiteral("F1 - Buscar cliente por nome, CPF, CNPJ ou telefone...");
     b.onSearchChanged = [this](const QString& t) { searches.append(t); };

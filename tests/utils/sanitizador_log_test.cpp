@@ -16,7 +16,7 @@
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString lit(const char* text) { return QString::fromUtf8(text); }
 
 // Sends one of the process's standard streams to a file for the life of the object.
 class CaptureStream {
@@ -97,13 +97,13 @@ TEST(SanitizadorLogTest, MasksSecretsAddressesAndCpf) {
       {"versão 2.6.68", "versão 2.6.68"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SanitizadorLog::limpar(s(c.in)), s(c.out)) << c.in;
+    EXPECT_EQ(SanitizadorLog::limpar(lit(c.in)), lit(c.out)) << c.in;
   }
 }
 
 TEST(SanitizadorLogTest, EmptyTextComesBackEmpty) {
   EXPECT_EQ(SanitizadorLog::limpar(QString()), QString());
-  EXPECT_EQ(SanitizadorLog::limpar(s("")), s(""));
+  EXPECT_EQ(SanitizadorLog::limpar(lit("")), lit(""));
 }
 
 TEST(SanitizadorLogTest, SafeFromSeveralThreads) {
@@ -112,7 +112,8 @@ TEST(SanitizadorLogTest, SafeFromSeveralThreads) {
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([&wrong] {
       for (int i = 0; i < 300; ++i) {
-        if (SanitizadorLog::limpar(s("x https://h:1/p senha=1 10.0.0.1")) != s("x servidor/p senha=*** ***")) ++wrong;
+        if (SanitizadorLog::limpar(lit("x https://h:1/p senha=1 10.0.0.1")) != lit("x servidor/p senha=*** ***"))
+          ++wrong;
       }
     });
   }
@@ -122,22 +123,22 @@ TEST(SanitizadorLogTest, SafeFromSeveralThreads) {
 
 TEST(AppLoggerTest, PrintsOneLinePerCallWithTheLevel) {
   CaptureStream err(stderr);
-  AppLogger::error(s("falhou senha=1"));
-  AppLogger::warn(s("duas\nlinhas"));
-  EXPECT_EQ(err.text(), s("[ERROR] falhou senha=1\n[WARN] duas linhas\n"));
+  AppLogger::error(lit("falhou senha=1"));
+  AppLogger::warn(lit("duas\nlinhas"));
+  EXPECT_EQ(err.text(), lit("[ERROR] falhou senha=1\n[WARN] duas linhas\n"));
 
   CaptureStream out(stdout);
-  AppLogger::info(s("ok"));
-  EXPECT_EQ(out.text(), s("[INFO] ok\n"));
+  AppLogger::info(lit("ok"));
+  EXPECT_EQ(out.text(), lit("[INFO] ok\n"));
 }
 
 TEST(LogTest, MasksBeforePrinting) {
   CaptureStream err(stderr);
-  Log::warn(s("[SYNC] falha em https://central:9000/api token=abc"));
-  Log::error(s("[PDV] cliente 529.982.247-25\r\nfim"));
-  EXPECT_EQ(err.text(), s("[SYNC] falha em servidor/api token=***\n[PDV] cliente ***.***.***-** fim\n"));
+  Log::warn(lit("[SYNC] falha em https://central:9000/api token=abc"));
+  Log::error(lit("[PDV] cliente 529.982.247-25\r\nfim"));
+  EXPECT_EQ(err.text(), lit("[SYNC] falha em servidor/api token=***\n[PDV] cliente ***.***.***-** fim\n"));
 
   CaptureStream out(stdout);
-  Log::info(s("[SYNC] 10.0.0.1:5432 pronto"));
-  EXPECT_EQ(out.text(), s("[SYNC] *** pronto\n"));
+  Log::info(lit("[SYNC] 10.0.0.1:5432 pronto"));
+  EXPECT_EQ(out.text(), lit("[SYNC] *** pronto\n"));
 }

@@ -2,10 +2,10 @@
 
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_log_model.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/audit/audit_sanitizer.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
-#include "core/audit/audit_log_repository.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -14,11 +14,11 @@
 
 namespace {
 
-void warnLost(const QString& error) {
+void warnAuditLost(const QString& error) {
   Log::warn(QStringLiteral("[AuditService] Erro ao gravar auditoria (não-bloqueante): ") + error);
 }
 
-QString describe(const std::exception& e) {
+QString describeAuditError(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
   return QString::fromUtf8(e.what());
 }
@@ -86,9 +86,9 @@ void AuditService::recordEvent(AuditAction action, const QString& entidadeTipo, 
       o.executor->insert(QStringLiteral("audit_logs"), row);
     }
   } catch (const std::exception& e) {
-    warnLost(describe(e));
+    warnAuditLost(describeAuditError(e));
   } catch (...) {
-    warnLost(QStringLiteral("erro desconhecido"));
+    warnAuditLost(QStringLiteral("erro desconhecido"));
   }
 }
 

@@ -5,13 +5,13 @@
 
 namespace {
 
-std::optional<QString> optText(const QVariantMap& row, const char* key) {
+std::optional<QString> optFiscalText(const QVariantMap& row, const char* key) {
   const QVariant v = row.value(QString::fromLatin1(key));
   if (!v.isValid() || v.isNull()) return std::nullopt;
   return v.toString();
 }
 
-QVariant optVariant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+QVariant optFiscalVariant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 
 }  // namespace
 
@@ -28,17 +28,17 @@ QString AuditoriaFiscalModel::formatarCriadoEm(const QDateTime& moment) {
 
 AuditoriaFiscalModel AuditoriaFiscalModel::fromMap(const QVariantMap& row) {
   AuditoriaFiscalModel m;
-  m.id = optText(row, "id").value_or(QString());
-  m.empresaId = optText(row, "empresa_id").value_or(QString());
-  m.usuarioId = optText(row, "usuario_id");
-  m.usuarioNome = optText(row, "usuario_nome").value_or(QStringLiteral("Sistema"));
-  m.categoria = optText(row, "categoria").value_or(QStringLiteral("GERAL"));
-  m.operacao = optText(row, "operacao").value_or(QStringLiteral("OPERACAO"));
-  m.entidadeTipo = optText(row, "entidade_tipo");
-  m.entidadeId = optText(row, "entidade_id");
-  m.resultado = optText(row, "resultado").value_or(QStringLiteral("SUCESSO"));
-  m.detalhes = optText(row, "detalhes");
-  m.criadoEm = DateFormatter::parseIsoStringOrNull(optText(row, "criado_em").value_or(QString()));
+  m.id = optFiscalText(row, "id").value_or(QString());
+  m.empresaId = optFiscalText(row, "empresa_id").value_or(QString());
+  m.usuarioId = optFiscalText(row, "usuario_id");
+  m.usuarioNome = optFiscalText(row, "usuario_nome").value_or(QStringLiteral("Sistema"));
+  m.categoria = optFiscalText(row, "categoria").value_or(QStringLiteral("GERAL"));
+  m.operacao = optFiscalText(row, "operacao").value_or(QStringLiteral("OPERACAO"));
+  m.entidadeTipo = optFiscalText(row, "entidade_tipo");
+  m.entidadeId = optFiscalText(row, "entidade_id");
+  m.resultado = optFiscalText(row, "resultado").value_or(QStringLiteral("SUCESSO"));
+  m.detalhes = optFiscalText(row, "detalhes");
+  m.criadoEm = DateFormatter::parseIsoStringOrNull(optFiscalText(row, "criado_em").value_or(QString()));
   return m.withDefaults();
 }
 
@@ -47,14 +47,14 @@ QVariantMap AuditoriaFiscalModel::toMap() const {
   return {
       {QStringLiteral("id"), m.id},
       {QStringLiteral("empresa_id"), m.empresaId},
-      {QStringLiteral("usuario_id"), optVariant(m.usuarioId)},
+      {QStringLiteral("usuario_id"), optFiscalVariant(m.usuarioId)},
       {QStringLiteral("usuario_nome"), m.usuarioNome},
       {QStringLiteral("categoria"), m.categoria},
       {QStringLiteral("operacao"), m.operacao},
-      {QStringLiteral("entidade_tipo"), optVariant(m.entidadeTipo)},
-      {QStringLiteral("entidade_id"), optVariant(m.entidadeId)},
+      {QStringLiteral("entidade_tipo"), optFiscalVariant(m.entidadeTipo)},
+      {QStringLiteral("entidade_id"), optFiscalVariant(m.entidadeId)},
       {QStringLiteral("resultado"), m.resultado},
-      {QStringLiteral("detalhes"), optVariant(m.detalhes)},
+      {QStringLiteral("detalhes"), optFiscalVariant(m.detalhes)},
       {QStringLiteral("criado_em"), formatarCriadoEm(m.criadoEm)},
   };
 }

@@ -2,14 +2,14 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
-#include "core/utils/log.h"
 #include "core/audit/fiscal_audit_repository.h"
+#include "core/utils/log.h"
 
 #include <QDateTime>
 
 namespace {
 
-void warnLost(const QString& error) {
+void warnFiscalAuditLost(const QString& error) {
   Log::warn(QStringLiteral("[FiscalAuditService] Erro ao registrar auditoria fiscal (não-bloqueante): ") + error);
 }
 
@@ -46,12 +46,12 @@ void FiscalAuditService::registrar(const QString& categoria, const QString& deta
     repository_->registrar(m.withDefaults());
   } catch (const std::exception& e) {
     if (const auto* app = dynamic_cast<const AppException*>(&e)) {
-      warnLost(app->mensagem());
+      warnFiscalAuditLost(app->mensagem());
     } else {
-      warnLost(QString::fromUtf8(e.what()));
+      warnFiscalAuditLost(QString::fromUtf8(e.what()));
     }
   } catch (...) {
-    warnLost(QStringLiteral("erro desconhecido"));
+    warnFiscalAuditLost(QStringLiteral("erro desconhecido"));
   }
 }
 

@@ -10,13 +10,14 @@ namespace DatabaseSeeder {
 
 namespace {
 
-QString errorText(const std::exception& e) {
+QString seederErrorText(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
   return QString::fromUtf8(e.what());
 }
 
 void warn(const char* group, const std::exception& e) {
-  SchemaSupport::log(QStringLiteral("[DatabaseSeeder] Aviso ao %1: %2").arg(QString::fromUtf8(group), errorText(e)));
+  SchemaSupport::log(
+      QStringLiteral("[DatabaseSeeder] Aviso ao %1: %2").arg(QString::fromUtf8(group), seederErrorText(e)));
 }
 
 qint64 count(DatabaseExecutor& db, const QString& sql) {

@@ -11,7 +11,7 @@
 namespace AppStyle {
 namespace {
 
-QString hex(const QColor& c) { return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb); }
+QString styleHex(const QColor& c) { return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb); }
 
 QString rgba(QColor c, double a) {
   c.setAlphaF(static_cast<float>(a));
@@ -163,13 +163,13 @@ QLabel#alertTitle { color: #0F172A; font-size: 18px; font-weight: 800; }
 QLabel#alertMessage { color: #334155; font-size: 13.5px; font-weight: 500; background-color: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; padding: 16px; }
 )");
   s += pagesSheet();
-  s.replace(QStringLiteral("@PRIMARY@"), hex(p.primary));
-  s.replace(QStringLiteral("@HOVER@"), hex(p.primaryHover));
-  s.replace(QStringLiteral("@DARK@"), hex(p.primaryDark));
-  s.replace(QStringLiteral("@LIGHT@"), hex(p.primaryLight));
-  s.replace(QStringLiteral("@SUBTLE@"), hex(p.primarySubtle));
-  s.replace(QStringLiteral("@BORDER@"), hex(p.primaryBorder));
-  s.replace(QStringLiteral("@ONPRIMARY@"), hex(p.onPrimary));
+  s.replace(QStringLiteral("@PRIMARY@"), styleHex(p.primary));
+  s.replace(QStringLiteral("@HOVER@"), styleHex(p.primaryHover));
+  s.replace(QStringLiteral("@DARK@"), styleHex(p.primaryDark));
+  s.replace(QStringLiteral("@LIGHT@"), styleHex(p.primaryLight));
+  s.replace(QStringLiteral("@SUBTLE@"), styleHex(p.primarySubtle));
+  s.replace(QStringLiteral("@BORDER@"), styleHex(p.primaryBorder));
+  s.replace(QStringLiteral("@ONPRIMARY@"), styleHex(p.onPrimary));
   s.replace(QStringLiteral("@ONPRIMARY70@"), rgba(p.onPrimary, 0.7));
   s.replace(QStringLiteral("@PRIMARY45@"), rgba(p.primary, 0.45));
   s.replace(QStringLiteral("@PRIMARY92@"), rgba(p.primary, 0.92));

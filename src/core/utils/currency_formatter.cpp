@@ -8,7 +8,7 @@
 
 namespace {
 
-QString groupThousands(const QString& digits) {
+QString groupCurrencyThousands(const QString& digits) {
   QString out;
   out.reserve(digits.size() + digits.size() / 3);
   const int n = static_cast<int>(digits.size());
@@ -44,7 +44,7 @@ std::optional<qint64> exactCentavos(const QString& text) {
 QString CurrencyFormatter::formatCentavos(qint64 centavos, bool includeSymbol) {
   const bool negative = centavos < 0;
   const quint64 abs = negative ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
-  const QString reais = groupThousands(QString::number(abs / 100));
+  const QString reais = groupCurrencyThousands(QString::number(abs / 100));
   const QString cents = QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
   const QString number = reais + QLatin1Char(',') + cents;
   const QString symbol = includeSymbol ? QStringLiteral("R$ ") : QStringLiteral(" ");

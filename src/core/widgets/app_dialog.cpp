@@ -16,7 +16,7 @@
 
 namespace {
 
-QFrame* divider(QWidget* parent, const char* name) {
+QFrame* dialogDivider(QWidget* parent, const char* name) {
   auto* line = new QFrame(parent);
   line->setObjectName(QString::fromLatin1(name));
   line->setFixedHeight(1);
@@ -83,7 +83,7 @@ AppDialog::AppDialog(QWidget* context, const QString& title, QWidget* content, O
     hl->addWidget(close, 0, Qt::AlignTop);
   }
   col->addWidget(header);
-  col->addWidget(divider(card(), "divider"));
+  col->addWidget(dialogDivider(card(), "divider"));
 
   auto* body = new QWidget(card());
   auto* bl = new QVBoxLayout(body);
@@ -92,7 +92,7 @@ AppDialog::AppDialog(QWidget* context, const QString& title, QWidget* content, O
   col->addWidget(body, 1);
 
   if (!options.actions.isEmpty()) {
-    col->addWidget(divider(card(), "dividerFaint"));
+    col->addWidget(dialogDivider(card(), "dividerFaint"));
     col->addWidget(actionBar(card(), options.actions, 8));
   }
   new AppFocusTrap(
@@ -142,7 +142,7 @@ AppConfirmDialog::AppConfirmDialog(QWidget* context, const QString& title, const
                     AppButtonSize::small, AppButtonEmphasis::ghost, header),
                 0, Qt::AlignTop);
   col->addWidget(header);
-  col->addWidget(divider(card(), "divider"));
+  col->addWidget(dialogDivider(card(), "divider"));
 
   const QString variantName = variant == AppDialogVariant::danger    ? QStringLiteral("danger")
                               : variant == AppDialogVariant::warning ? QStringLiteral("warning")
@@ -172,7 +172,7 @@ AppConfirmDialog::AppConfirmDialog(QWidget* context, const QString& title, const
   }
   bl->addLayout(texts, 1);
   col->addWidget(body);
-  col->addWidget(divider(card(), "dividerFaint"));
+  col->addWidget(dialogDivider(card(), "dividerFaint"));
   col->addWidget(actionBar(card(), actions, 10));
   new AppFocusTrap(this);  // Escape closes without a result; Enter stays with the focused button
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString hex(const QColor& c) {
+QString themeHex(const QColor& c) {
   if (c.alpha() == 255) return c.name(QColor::HexRgb);
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
@@ -51,12 +51,12 @@ QTableView { color: #0F172A; font-size: 13px; gridline-color: #E2E8F0; selection
   selection-color: #0F172A; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { color: #E2E8F0; }
 )");
-  s.replace(QStringLiteral("@CARD@"), hex(t.card));
+  s.replace(QStringLiteral("@CARD@"), themeHex(t.card));
   s.replace(QStringLiteral("@R@"), QString::number(t.radius));
   s.replace(QStringLiteral("@BR@"), QString::number(t.buttonRadius()));
-  s.replace(QStringLiteral("@P@"), hex(p.primary));
-  s.replace(QStringLiteral("@SEL@"), hex(p.primary22));
-  s.replace(QStringLiteral("@ERR@"), hex(t.error));
+  s.replace(QStringLiteral("@P@"), themeHex(p.primary));
+  s.replace(QStringLiteral("@SEL@"), themeHex(p.primary22));
+  s.replace(QStringLiteral("@ERR@"), themeHex(t.error));
   return s;
 }
 

@@ -14,12 +14,12 @@ namespace {
 
 constexpr int kGlow = 4;  // room around the track for its glow
 
-QColor withAlpha(QColor c, double a) {
+QColor toggleWithAlpha(QColor c, double a) {
   c.setAlphaF(static_cast<float>(a));
   return c;
 }
 
-QColor mix(const QColor& a, const QColor& b, double t) {
+QColor mixToggle(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
                           static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
                           static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
@@ -57,7 +57,7 @@ class ToggleIconDisc : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor primary = AppColors::primary();
     p.setPen(Qt::NoPen);
-    p.setBrush(on_ ? withAlpha(primary, 0.12) : QColor::fromRgb(AppColors::kSurface));
+    p.setBrush(on_ ? toggleWithAlpha(primary, 0.12) : QColor::fromRgb(AppColors::kSurface));
     p.drawEllipse(QRectF(0, 0, 44, 44));
     p.setFont(MaterialIcons::font(23));
     p.setPen(on_ ? primary : QColor::fromRgb(AppColors::kTextFaint));
@@ -108,12 +108,12 @@ void ModernSwitchPill::paintEvent(QPaintEvent*) {
   if (t > 0) {  // glow of the active colour at 30 %
     for (int i = 3; i >= 1; --i) {
       p.setPen(Qt::NoPen);
-      p.setBrush(withAlpha(activeColor_, 0.3 * t / 3));
+      p.setBrush(toggleWithAlpha(activeColor_, 0.3 * t / 3));
       p.drawRoundedRect(track.adjusted(-i, -i + 1, i, i + 1), 20 + i, 20 + i);
     }
   }
   p.setPen(Qt::NoPen);
-  p.setBrush(mix(QColor::fromRgb(AppColors::kBorder), activeColor_, t));
+  p.setBrush(mixToggle(QColor::fromRgb(AppColors::kBorder), activeColor_, t));
   p.drawRoundedRect(track, 20, 20);
   const double x = track.left() + 3 + t * (52 - 6 - 22);
   p.setBrush(QColor(0, 0, 0, 25));
@@ -207,14 +207,14 @@ void AppToggleCard::paintEvent(QPaintEvent*) {
   const QRectF card = QRectF(rect()).adjusted(2, 1, -2, -4);
   const QColor primary = AppColors::primary();
   // shadow 3 px down: primary at 6 % when on, black at 2 % when off
-  const QColor shadow = mix(QColor(0, 0, 0, 5), withAlpha(primary, 0.06), t);
+  const QColor shadow = mixToggle(QColor(0, 0, 0, 5), toggleWithAlpha(primary, 0.06), t);
   for (int i = 3; i >= 1; --i) {
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(shadow, shadow.alphaF() / 3));
+    p.setBrush(toggleWithAlpha(shadow, shadow.alphaF() / 3));
     p.drawRoundedRect(card.translated(0, 3).adjusted(-i, -i, i, i), 16 + i, 16 + i);
   }
   const double bw = 1.0 + 0.4 * t;
-  p.setPen(QPen(mix(QColor::fromRgb(AppColors::kBorder), withAlpha(primary, 0.45), t), bw));
+  p.setPen(QPen(mixToggle(QColor::fromRgb(AppColors::kBorder), toggleWithAlpha(primary, 0.45), t), bw));
   p.setBrush(Qt::white);
   p.drawRoundedRect(card.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), 16, 16);
 }

@@ -6,11 +6,11 @@
 #include "models/session/session_time.h"
 
 namespace {
-QString t(const QVariantMap& m, const char* k, const QString& def = QStringLiteral("")) {
+QString textoComando(const QVariantMap& m, const char* k, const QString& def = QStringLiteral("")) {
   const QVariant v = m.value(QString::fromLatin1(k));
   return v.isNull() ? def : SessionTime::text(v);
 }
-QVariant nulo(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
+QVariant nuloComando(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
 }  // namespace
 
 QVariantMap SessionCommandModel::parsePayload(const QVariant& v) {
@@ -25,18 +25,18 @@ QVariantMap SessionCommandModel::parsePayload(const QVariant& v) {
 
 SessionCommandModel SessionCommandModel::fromMap(const QVariantMap& m) {
   SessionCommandModel c;
-  c.id = t(m, "id");
-  c.empresaId = t(m, "empresa_id");
-  c.targetSessionId = t(m, "target_session_id", QString());
-  c.targetTerminalId = t(m, "target_terminal_id", QString());
-  c.targetUserId = t(m, "target_user_id", QString());
-  c.commandType = t(m, "command_type", QStringLiteral("MESSAGE"));
+  c.id = textoComando(m, "id");
+  c.empresaId = textoComando(m, "empresa_id");
+  c.targetSessionId = textoComando(m, "target_session_id", QString());
+  c.targetTerminalId = textoComando(m, "target_terminal_id", QString());
+  c.targetUserId = textoComando(m, "target_user_id", QString());
+  c.commandType = textoComando(m, "command_type", QStringLiteral("MESSAGE"));
   c.payload = parsePayload(m.value(QStringLiteral("payload")));
-  c.issuedBy = t(m, "issued_by", QStringLiteral("ADMIN"));
+  c.issuedBy = textoComando(m, "issued_by", QStringLiteral("ADMIN"));
   c.issuedAt = SessionTime::parse(m.value(QStringLiteral("issued_at")));
   if (!c.issuedAt.isValid()) c.issuedAt = QDateTime::currentDateTime();
   c.expiresAt = SessionTime::parse(m.value(QStringLiteral("expires_at")));
-  c.status = t(m, "status", QStringLiteral("PENDING"));
+  c.status = textoComando(m, "status", QStringLiteral("PENDING"));
   c.acknowledgedAt = SessionTime::parse(m.value(QStringLiteral("acknowledged_at")));
   c.executedAt = SessionTime::parse(m.value(QStringLiteral("executed_at")));
   return c;
@@ -45,9 +45,9 @@ SessionCommandModel SessionCommandModel::fromMap(const QVariantMap& m) {
 QVariantMap SessionCommandModel::toMap() const {
   return {{QStringLiteral("id"), id},
           {QStringLiteral("empresa_id"), empresaId},
-          {QStringLiteral("target_session_id"), nulo(targetSessionId)},
-          {QStringLiteral("target_terminal_id"), nulo(targetTerminalId)},
-          {QStringLiteral("target_user_id"), nulo(targetUserId)},
+          {QStringLiteral("target_session_id"), nuloComando(targetSessionId)},
+          {QStringLiteral("target_terminal_id"), nuloComando(targetTerminalId)},
+          {QStringLiteral("target_user_id"), nuloComando(targetUserId)},
           {QStringLiteral("command_type"), commandType},
           {QStringLiteral("payload"),
            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact))},

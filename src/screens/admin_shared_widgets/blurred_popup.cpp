@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kTrue = 1;
-constexpr int kFalse = 2;
+constexpr int kPopupTrue = 1;
+constexpr int kPopupFalse = 2;
 
 struct TypeLook {
   QString icon;
@@ -69,7 +69,7 @@ class TopBar : public QWidget {
   double fraction_ = 1.0;
 };
 
-QLabel* label(const QString& t, const QString& style, QWidget* parent) {
+QLabel* popupLabel(const QString& t, const QString& style, QWidget* parent) {
   auto* l = new QLabel(t, parent);
   l->setWordWrap(true);
   l->setStyleSheet(style + QStringLiteral(" background:transparent;"));
@@ -134,13 +134,13 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
   topRow->addStretch();
   QLabel* contagem = nullptr;
   if (mostraContagem && temDuracao) {
-    contagem = label(QString(), QStringLiteral("color:#64748B; font-size:12px; font-weight:bold;"), card);
+    contagem = popupLabel(QString(), QStringLiteral("color:#64748B; font-size:12px; font-weight:bold;"), card);
     contagem->setObjectName(QStringLiteral("popupContagem"));
     topRow->addWidget(contagem);
   }
   if (mostraFechar) {
     auto* x = new AppIconButton(
-        QStringLiteral("close"), QStringLiteral("Fechar"), [fechar] { fechar(kFalse); }, AppButtonSize::small,
+        QStringLiteral("close"), QStringLiteral("Fechar"), [fechar] { fechar(kPopupFalse); }, AppButtonSize::small,
         AppButtonEmphasis::ghost, card);
     x->setObjectName(QStringLiteral("popupFechar"));
     topRow->addWidget(x);
@@ -154,11 +154,11 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
   icon->setStyleSheet(QStringLiteral("color:%1; background:%2; border-radius:32px;")
                           .arg(look.color.name(), look.soft.name(QColor::HexArgb)));
   body->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* tituloLabel = label(title, QStringLiteral("color:#0F172A; font-size:19px; font-weight:bold;"), card);
+  auto* tituloLabel = popupLabel(title, QStringLiteral("color:#0F172A; font-size:19px; font-weight:bold;"), card);
   tituloLabel->setObjectName(QStringLiteral("popupTitulo"));
   tituloLabel->setAlignment(Qt::AlignCenter);
   body->addWidget(tituloLabel);
-  auto* msg = label(message, QStringLiteral("color:#334155; font-size:14px;"), card);
+  auto* msg = popupLabel(message, QStringLiteral("color:#334155; font-size:14px;"), card);
   msg->setObjectName(QStringLiteral("popupMensagem"));
   msg->setAlignment(Qt::AlignCenter);
   auto* scroll = new QScrollArea(card);
@@ -181,8 +181,9 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
     glyph->setStyleSheet(QStringLiteral("color:#475569; background:transparent;"));
     bl->addWidget(glyph);
     auto* col = new QVBoxLayout;
-    col->addWidget(label(QStringLiteral("Código informado:"), QStringLiteral("color:#64748B; font-size:12px;"), box));
-    auto* code = label(*o.barcode, QStringLiteral("color:#0F172A; font-size:22px; font-weight:bold;"), box);
+    col->addWidget(
+        popupLabel(QStringLiteral("Código informado:"), QStringLiteral("color:#64748B; font-size:12px;"), box));
+    auto* code = popupLabel(*o.barcode, QStringLiteral("color:#0F172A; font-size:22px; font-weight:bold;"), box);
     code->setObjectName(QStringLiteral("popupCodigo"));
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(code);
@@ -197,22 +198,22 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
     row->setSpacing(10);
     if (o.cancelText) {
       cancelar = AppButton::secondary(
-          *o.cancelText, [fechar] { fechar(kFalse); }, card);
+          *o.cancelText, [fechar] { fechar(kPopupFalse); }, card);
       cancelar->setObjectName(QStringLiteral("popupCancelar"));
       cancelar->setShortcutLabel(QStringLiteral("ESC"));
       row->addWidget(cancelar, 1);
     }
     confirmar = type == PopupType::error ? AppButton::danger(
-                                               confirmLabel, [fechar] { fechar(kTrue); }, card)
+                                               confirmLabel, [fechar] { fechar(kPopupTrue); }, card)
                                          : AppButton::primary(
-                                               confirmLabel, [fechar] { fechar(kTrue); }, card);
+                                               confirmLabel, [fechar] { fechar(kPopupTrue); }, card);
     confirmar->setObjectName(QStringLiteral("popupConfirmar"));
     confirmar->setShortcutLabel(QStringLiteral("ENTER"));
     row->addWidget(confirmar, 1);
     body->addLayout(row);
   }
 
-  new AppFocusTrap(dialog, AppAction([fechar] { fechar(kFalse); }), AppAction([fechar] { fechar(kTrue); }));
+  new AppFocusTrap(dialog, AppAction([fechar] { fechar(kPopupFalse); }), AppAction([fechar] { fechar(kPopupTrue); }));
 
   QTimer* timer = nullptr;
   if (temDuracao) {
@@ -235,7 +236,7 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
       if (*restante < 2) {
         *restante = 0;
         timer->stop();
-        fechar(kTrue);
+        fechar(kPopupTrue);
         return;
       }
       --*restante;
@@ -248,8 +249,8 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
                    [timer, onConfirm = o.onConfirm, onResult = std::move(onResult)](int code) {
                      if (timer) timer->stop();
                      std::optional<bool> r;
-                     if (code == kTrue) r = true;
-                     if (code == kFalse) r = false;
+                     if (code == kPopupTrue) r = true;
+                     if (code == kPopupFalse) r = false;
                      if (r == std::optional<bool>(true) && onConfirm) onConfirm();
                      if (onResult) onResult(r);
                    });

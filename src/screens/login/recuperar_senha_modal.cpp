@@ -19,14 +19,14 @@ namespace {
 
 const QString kExemplo = QStringLiteral("nome@empresa.com.br");
 
-QLabel* texto(const QString& t, const QString& estilo, QWidget* p) {
+QLabel* textoRecuperacao(const QString& t, const QString& estilo, QWidget* p) {
   auto* l = new QLabel(t, p);
   l->setWordWrap(true);
   l->setStyleSheet(estilo);
   return l;
 }
 
-QLineEdit* entrada(const QString& nome, const QString& hint, QWidget* p) {
+QLineEdit* entradaRecuperacao(const QString& nome, const QString& hint, QWidget* p) {
   auto* e = new QLineEdit(p);
   e->setObjectName(nome);
   e->setPlaceholderText(hint);
@@ -37,7 +37,7 @@ QLineEdit* entrada(const QString& nome, const QString& hint, QWidget* p) {
   return e;
 }
 
-QPushButton* link(const QString& nome, const QString& t, QWidget* p) {
+QPushButton* linkRecuperacao(const QString& nome, const QString& t, QWidget* p) {
   auto* b = new QPushButton(t, p);
   b->setObjectName(nome);
   b->setFlat(true);
@@ -84,14 +84,14 @@ RecuperarSenhaModal::RecuperarSenhaModal(QWidget* context, const QString& emailI
   col->setContentsMargins(24, 20, 24, 20);
   col->setSpacing(12);
   auto* topo = new QHBoxLayout;
-  titulo_ = texto({}, QStringLiteral("font-size:18px; font-weight:800; color:#0F172A;"), card());
+  titulo_ = textoRecuperacao({}, QStringLiteral("font-size:18px; font-weight:800; color:#0F172A;"), card());
   titulo_->setObjectName(QStringLiteral("recuperarTitulo"));
-  fechar_ = link(QStringLiteral("recuperarFechar"), QStringLiteral("✕"), card());
+  fechar_ = linkRecuperacao(QStringLiteral("recuperarFechar"), QStringLiteral("✕"), card());
   connect(fechar_, &QPushButton::clicked, this, &QDialog::reject);
   topo->addWidget(titulo_, 1);
   topo->addWidget(fechar_);
   col->addLayout(topo);
-  erro_ = texto(
+  erro_ = textoRecuperacao(
       {},
       QStringLiteral("background:#FEF2F2; color:#B91C1C; border:1px solid #FECACA; border-radius:8px; padding:8px;"),
       card());
@@ -105,11 +105,11 @@ RecuperarSenhaModal::RecuperarSenhaModal(QWidget* context, const QString& emailI
   auto* e = new QWidget(etapas_);
   auto* ce = new QVBoxLayout(e);
   ce->setContentsMargins(0, 0, 0, 0);
-  ce->addWidget(texto(
+  ce->addWidget(textoRecuperacao(
       QStringLiteral("Informe o e-mail cadastrado na sua conta para receber um código de verificação de 6 dígitos."),
       QStringLiteral("color:#475569;"), e));
-  ce->addWidget(texto(QStringLiteral("E-mail cadastrado"), QStringLiteral("font-weight:600;"), e));
-  email_ = entrada(QStringLiteral("recuperarEmail"), kExemplo, e);
+  ce->addWidget(textoRecuperacao(QStringLiteral("E-mail cadastrado"), QStringLiteral("font-weight:600;"), e));
+  email_ = entradaRecuperacao(QStringLiteral("recuperarEmail"), kExemplo, e);
   connect(email_, &QLineEdit::returnPressed, this, &RecuperarSenhaModal::solicitarCodigo);
   ce->addWidget(email_);
   enviar_ = AppButton::primary(
@@ -117,7 +117,7 @@ RecuperarSenhaModal::RecuperarSenhaModal(QWidget* context, const QString& emailI
   enviar_->setObjectName(QStringLiteral("recuperarEnviar"));
   enviar_->setFullWidth(true);
   ce->addWidget(enviar_);
-  auto* voltar = link(QStringLiteral("recuperarVoltarLogin"), QStringLiteral("Voltar ao login"), e);
+  auto* voltar = linkRecuperacao(QStringLiteral("recuperarVoltarLogin"), QStringLiteral("Voltar ao login"), e);
   connect(voltar, &QPushButton::clicked, this, &QDialog::reject);
   ce->addWidget(voltar, 0, Qt::AlignHCenter);
   etapas_->addWidget(e);
@@ -126,16 +126,16 @@ RecuperarSenhaModal::RecuperarSenhaModal(QWidget* context, const QString& emailI
   auto* c = new QWidget(etapas_);
   auto* cc = new QVBoxLayout(c);
   cc->setContentsMargins(0, 0, 0, 0);
-  textoCodigo_ = texto({}, QStringLiteral("color:#475569;"), c);
+  textoCodigo_ = textoRecuperacao({}, QStringLiteral("color:#475569;"), c);
   textoCodigo_->setObjectName(QStringLiteral("recuperarTextoCodigo"));
   cc->addWidget(textoCodigo_);
   auto* lr = new QHBoxLayout;
-  lr->addWidget(texto(QStringLiteral("Código de verificação"), QStringLiteral("font-weight:600;"), c), 1);
-  auto* colar = link(QStringLiteral("recuperarColar"), QStringLiteral("📋 Colar código"), c);
+  lr->addWidget(textoRecuperacao(QStringLiteral("Código de verificação"), QStringLiteral("font-weight:600;"), c), 1);
+  auto* colar = linkRecuperacao(QStringLiteral("recuperarColar"), QStringLiteral("📋 Colar código"), c);
   connect(colar, &QPushButton::clicked, this, &RecuperarSenhaModal::colarCodigo);
   lr->addWidget(colar);
   cc->addLayout(lr);
-  codigo_ = entrada(QStringLiteral("recuperarCodigo"), QStringLiteral("000000"), c);
+  codigo_ = entradaRecuperacao(QStringLiteral("recuperarCodigo"), QStringLiteral("000000"), c);
   codigo_->setMaxLength(6);
   codigo_->setAlignment(Qt::AlignCenter);
   codigo_->setStyleSheet(codigo_->styleSheet() + QStringLiteral(" QLineEdit { font-size:24px; letter-spacing:8px; }"));
@@ -147,13 +147,13 @@ RecuperarSenhaModal::RecuperarSenhaModal(QWidget* context, const QString& emailI
   verificar_->setFullWidth(true);
   cc->addWidget(verificar_);
   auto* ult = new QHBoxLayout;
-  auto* alterar = link(QStringLiteral("recuperarAlterarEmail"), QStringLiteral("Alterar e-mail"), c);
+  auto* alterar = linkRecuperacao(QStringLiteral("recuperarAlterarEmail"), QStringLiteral("Alterar e-mail"), c);
   connect(alterar, &QPushButton::clicked, this, [this] {
     irPara(Etapa::email);
     setMensagem({});
     email_->setFocus();
   });
-  reenviar_ = link(QStringLiteral("recuperarReenviar"), QStringLiteral("Reenviar código"), c);
+  reenviar_ = linkRecuperacao(QStringLiteral("recuperarReenviar"), QStringLiteral("Reenviar código"), c);
   connect(reenviar_, &QPushButton::clicked, this, &RecuperarSenhaModal::solicitarCodigo);
   ult->addWidget(alterar);
   ult->addStretch();
@@ -165,17 +165,17 @@ RecuperarSenhaModal::RecuperarSenhaModal(QWidget* context, const QString& emailI
   auto* n = new QWidget(etapas_);
   auto* cn = new QVBoxLayout(n);
   cn->setContentsMargins(0, 0, 0, 0);
-  cn->addWidget(
-      texto(QStringLiteral(
-                "Crie uma nova senha de acesso. A senha deve ter no mínimo 6 caracteres e conter letras e números."),
-            QStringLiteral("color:#475569;"), n));
-  cn->addWidget(texto(QStringLiteral("Nova senha"), QStringLiteral("font-weight:600;"), n));
-  nova_ = entrada(QStringLiteral("recuperarNovaSenha"), QStringLiteral("Mínimo de 6 caracteres"), n);
+  cn->addWidget(textoRecuperacao(
+      QStringLiteral(
+          "Crie uma nova senha de acesso. A senha deve ter no mínimo 6 caracteres e conter letras e números."),
+      QStringLiteral("color:#475569;"), n));
+  cn->addWidget(textoRecuperacao(QStringLiteral("Nova senha"), QStringLiteral("font-weight:600;"), n));
+  nova_ = entradaRecuperacao(QStringLiteral("recuperarNovaSenha"), QStringLiteral("Mínimo de 6 caracteres"), n);
   nova_->setEchoMode(QLineEdit::Password);
   olho(nova_, QStringLiteral("recuperarOlhoNova"));
   cn->addWidget(nova_);
-  cn->addWidget(texto(QStringLiteral("Confirmar nova senha"), QStringLiteral("font-weight:600;"), n));
-  confirmacao_ = entrada(QStringLiteral("recuperarConfirmacao"), QStringLiteral("Repita a nova senha"), n);
+  cn->addWidget(textoRecuperacao(QStringLiteral("Confirmar nova senha"), QStringLiteral("font-weight:600;"), n));
+  confirmacao_ = entradaRecuperacao(QStringLiteral("recuperarConfirmacao"), QStringLiteral("Repita a nova senha"), n);
   confirmacao_->setEchoMode(QLineEdit::Password);
   olho(confirmacao_, QStringLiteral("recuperarOlhoConfirmacao"));
   connect(nova_, &QLineEdit::returnPressed, confirmacao_, qOverload<>(&QWidget::setFocus));
@@ -192,14 +192,15 @@ RecuperarSenhaModal::RecuperarSenhaModal(QWidget* context, const QString& emailI
   auto* s = new QWidget(etapas_);
   auto* cs = new QVBoxLayout(s);
   cs->setContentsMargins(0, 0, 0, 0);
-  cs->addWidget(
-      texto(QStringLiteral("✔"), QStringLiteral("font-size:40px; color:#16A34A; qproperty-alignment:AlignCenter;"), s));
-  cs->addWidget(texto(QStringLiteral("Senha alterada com sucesso!"),
-                      QStringLiteral("font-size:16px; font-weight:bold; qproperty-alignment:AlignCenter;"), s));
-  cs->addWidget(
-      texto(QStringLiteral("Sua credencial de acesso foi atualizada. Por segurança, suas sessões foram desconectadas. "
-                           "Faça login com sua nova senha."),
-            QStringLiteral("color:#475569; qproperty-alignment:AlignCenter;"), s));
+  cs->addWidget(textoRecuperacao(QStringLiteral("✔"),
+                                 QStringLiteral("font-size:40px; color:#16A34A; qproperty-alignment:AlignCenter;"), s));
+  cs->addWidget(textoRecuperacao(QStringLiteral("Senha alterada com sucesso!"),
+                                 QStringLiteral("font-size:16px; font-weight:bold; qproperty-alignment:AlignCenter;"),
+                                 s));
+  cs->addWidget(textoRecuperacao(
+      QStringLiteral("Sua credencial de acesso foi atualizada. Por segurança, suas sessões foram desconectadas. "
+                     "Faça login com sua nova senha."),
+      QStringLiteral("color:#475569; qproperty-alignment:AlignCenter;"), s));
   auto* ok = AppButton::primary(
       QStringLiteral("Voltar ao login"), [this] { accept(); }, s);
   ok->setObjectName(QStringLiteral("recuperarConcluir"));

@@ -1,26 +1,26 @@
 #include "services/auth/autorizacao_supervisor_service.h"
 
 #include "core/audit/audit_details.h"
+#include "core/audit/audit_log_repository.h"
+#include "core/security/password_security_service.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/usuario_model.h"
-#include "core/audit/audit_log_repository.h"
 #include "repositories/autorizacao_supervisor_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
-#include "core/security/password_security_service.h"
 
 namespace {
 
-QString umaCasa(double v) { return QString::number(v, 'f', 1); }
+QString umaCasaDecimal(double v) { return QString::number(v, 'f', 1); }
 
 SupervisorAuthorizationResult recusa(const QString& m) { return {false, m, std::nullopt}; }
 
-void auditar(const QString& evento, const QString& texto, const UsuarioModel& solicitante,
-             const std::optional<AuditDetails>& detalhes = std::nullopt,
-             const std::optional<QString>& entidadeTipo = std::nullopt,
-             const std::optional<QString>& entidadeId = std::nullopt) {
+void auditarAutorizacao(const QString& evento, const QString& texto, const UsuarioModel& solicitante,
+                        const std::optional<AuditDetails>& detalhes = std::nullopt,
+                        const std::optional<QString>& entidadeTipo = std::nullopt,
+                        const std::optional<QString>& entidadeId = std::nullopt) {
   AuditLogEventOptions o;
   o.usuarioId = solicitante.id;
   o.usuarioNome = solicitante.nome;
@@ -51,11 +51,11 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
   const bool loginAdmin = login.toLower() == QLatin1String("admin");
 
   if (senhasMestras().contains(p.senha.trimmed().toLower()) && !loginAdmin) {
-    auditar(QStringLiteral("SUPERVISOR_AUTH_MASTER_PWD_BLOCKED"),
-            QStringLiteral("Tentativa de uso de senha mestra universal proibida"), solicitante,
-            AuditDetails{{QStringLiteral("solicitante"), solicitante.login},
-                         {QStringLiteral("permissao"), p.permissaoCodigo},
-                         {QStringLiteral("operacao"), p.operacao}});
+    auditarAutorizacao(QStringLiteral("SUPERVISOR_AUTH_MASTER_PWD_BLOCKED"),
+                       QStringLiteral("Tentativa de uso de senha mestra universal proibida"), solicitante,
+                       AuditDetails{{QStringLiteral("solicitante"), solicitante.login},
+                                    {QStringLiteral("permissao"), p.permissaoCodigo},
+                                    {QStringLiteral("operacao"), p.operacao}});
     return recusa(
         QStringLiteral("Senhas mestras universais não são aceitas. Utilize as credenciais reais do Supervisor."));
   }
@@ -63,8 +63,8 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
   UsuarioRepository repo;
   std::optional<UsuarioModel> sup = repo.getByLogin(login);
   if (!sup) {
-    auditar(QStringLiteral("SUPERVISOR_AUTH_FAILED_USER_NOT_FOUND"),
-            QStringLiteral("Supervisor não encontrado: ") + login, solicitante);
+    auditarAutorizacao(QStringLiteral("SUPERVISOR_AUTH_FAILED_USER_NOT_FOUND"),
+                       QStringLiteral("Supervisor não encontrado: ") + login, solicitante);
     return recusa(QStringLiteral("Usuário supervisor não encontrado ou incorreto."));
   }
   if (!sup->effectivePermissions) {
@@ -81,8 +81,8 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
     aceita = !emergencia.trimmed().isEmpty() && pss.verifyPassword(digitada, emergencia);
   }
   if (!aceita) {
-    auditar(QStringLiteral("SUPERVISOR_AUTH_FAILED_WRONG_PASSWORD"),
-            QStringLiteral("Senha do supervisor incorreta para ") + login, solicitante);
+    auditarAutorizacao(QStringLiteral("SUPERVISOR_AUTH_FAILED_WRONG_PASSWORD"),
+                       QStringLiteral("Senha do supervisor incorreta para ") + login, solicitante);
     return recusa(QStringLiteral("Senha do supervisor incorreta."));
   }
 
@@ -123,15 +123,15 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
       limite = 5000.0;
     }
     if (limite && *p.valorSolicitado - *limite > 0.001) {
-      auditar(QStringLiteral("SUPERVISOR_AUTH_INSUFFICIENT_LIMIT"),
-              QStringLiteral("Tentativa de autorização com limite do supervisor insuficiente"), solicitante,
-              AuditDetails{{QStringLiteral("supervisor"), sup->login},
-                           {QStringLiteral("parametro"), p.parametroChave},
-                           {QStringLiteral("valor_solicitado"), *p.valorSolicitado},
-                           {QStringLiteral("limite_supervisor"), *limite}});
-      return recusa(QStringLiteral("O limite do supervisor (") + umaCasa(*limite) +
+      auditarAutorizacao(QStringLiteral("SUPERVISOR_AUTH_INSUFFICIENT_LIMIT"),
+                         QStringLiteral("Tentativa de autorização com limite do supervisor insuficiente"), solicitante,
+                         AuditDetails{{QStringLiteral("supervisor"), sup->login},
+                                      {QStringLiteral("parametro"), p.parametroChave},
+                                      {QStringLiteral("valor_solicitado"), *p.valorSolicitado},
+                                      {QStringLiteral("limite_supervisor"), *limite}});
+      return recusa(QStringLiteral("O limite do supervisor (") + umaCasaDecimal(*limite) +
                     QStringLiteral("%) é insuficiente para autorizar o valor solicitado (") +
-                    umaCasa(*p.valorSolicitado) + QStringLiteral("%)."));
+                    umaCasaDecimal(*p.valorSolicitado) + QStringLiteral("%)."));
     }
   }
 
@@ -147,13 +147,13 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
   a.criadoEm = QDateTime::currentDateTimeUtc();
   a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
   AutorizacaoSupervisorRepository().insert(a);
-  auditar(QStringLiteral("SUPERVISOR_AUTHORIZATION"), a.motivo, solicitante,
-          AuditDetails{{QStringLiteral("autorizador_id"), a.autorizadorId},
-                       {QStringLiteral("autorizador_nome"), a.autorizadorNome},
-                       {QStringLiteral("permissao_codigo"), a.permissaoCodigo},
-                       {QStringLiteral("operacao"), a.operacao},
-                       {QStringLiteral("documento_id"), QVariant()},
-                       {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
-          QStringLiteral("AUTHORIZATION"), a.id);
+  auditarAutorizacao(QStringLiteral("SUPERVISOR_AUTHORIZATION"), a.motivo, solicitante,
+                     AuditDetails{{QStringLiteral("autorizador_id"), a.autorizadorId},
+                                  {QStringLiteral("autorizador_nome"), a.autorizadorNome},
+                                  {QStringLiteral("permissao_codigo"), a.permissaoCodigo},
+                                  {QStringLiteral("operacao"), a.operacao},
+                                  {QStringLiteral("documento_id"), QVariant()},
+                                  {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
+                     QStringLiteral("AUTHORIZATION"), a.id);
   return {true, QString(), a};
 }

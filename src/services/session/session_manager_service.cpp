@@ -22,8 +22,8 @@ namespace {
 const QString kEmpresaPadrao = QStringLiteral("empresa-principal");
 const QString kTerminalLocal = QStringLiteral("TERMINAL-LOCAL");
 
-QString agora() { return SessionTime::toText(QDateTime::currentDateTime()); }
-QVariant nulo(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
+QString agoraSessao() { return SessionTime::toText(QDateTime::currentDateTime()); }
+QVariant nuloSessao(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
 QString json(const QVariantMap& m) {
   return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact));
 }
@@ -167,7 +167,7 @@ void SessionManagerService::registrarAtividade(const QString& acao, const QStrin
                {{QStringLiteral("id"), id},
                 {QStringLiteral("session_id"), s.id},
                 {QStringLiteral("empresa_id"), s.empresaId},
-                {QStringLiteral("filial_id"), nulo(s.filialId)},
+                {QStringLiteral("filial_id"), nuloSessao(s.filialId)},
                 {QStringLiteral("usuario_id"), s.usuarioId},
                 {QStringLiteral("terminal_id"), s.terminalId},
                 {QStringLiteral("terminal_nome"), s.terminalNome},
@@ -183,7 +183,7 @@ void SessionManagerService::registrarAtividade(const QString& acao, const QStrin
                 {QStringLiteral("current_module"), QStringLiteral("Sistema")},
                 {QStringLiteral("current_routine"), QStringLiteral("Autenticação")},
                 {QStringLiteral("current_action"), acao},
-                {QStringLiteral("updated_at"), agora()}},
+                {QStringLiteral("updated_at"), agoraSessao()}},
                QStringLiteral("id = ?"), {s.id});
   s.lastActivityAt = now;
   s.currentModule = QStringLiteral("Sistema");
@@ -193,7 +193,7 @@ void SessionManagerService::registrarAtividade(const QString& acao, const QStrin
   postarSemEsperar(QStringLiteral("/sessions/activity"),
                    {{QStringLiteral("sessionId"), s.id},
                     {QStringLiteral("empresaId"), s.empresaId},
-                    {QStringLiteral("filialId"), nulo(s.filialId)},
+                    {QStringLiteral("filialId"), nuloSessao(s.filialId)},
                     {QStringLiteral("usuarioId"), s.usuarioId},
                     {QStringLiteral("terminalId"), s.terminalId},
                     {QStringLiteral("terminalNome"), s.terminalNome},
@@ -211,9 +211,9 @@ void SessionManagerService::executarHeartbeat() {
   const bool off = offline();
   try {
     db()->update(QStringLiteral("auth_sessions"),
-                 {{QStringLiteral("last_heartbeat_at"), agora()},
+                 {{QStringLiteral("last_heartbeat_at"), agoraSessao()},
                   {QStringLiteral("connection_type"), off ? QStringLiteral("OFFLINE") : QStringLiteral("ONLINE")},
-                  {QStringLiteral("updated_at"), agora()}},
+                  {QStringLiteral("updated_at"), agoraSessao()}},
                  QStringLiteral("id = ?"), {sessaoAtual_->id});
   } catch (...) {
     return;  // the next tick tries again
@@ -224,14 +224,14 @@ void SessionManagerService::executarHeartbeat() {
   const AuthSessionModel& s = *sessaoAtual_;
   const QVariantMap body{{QStringLiteral("sessionId"), s.id},
                          {QStringLiteral("empresaId"), s.empresaId},
-                         {QStringLiteral("filialId"), nulo(s.filialId)},
+                         {QStringLiteral("filialId"), nuloSessao(s.filialId)},
                          {QStringLiteral("usuarioId"), s.usuarioId},
                          {QStringLiteral("usuarioLogin"), s.usuarioLogin},
                          {QStringLiteral("usuarioNome"), s.usuarioNome},
                          {QStringLiteral("usuarioCargo"), s.usuarioCargo},
                          {QStringLiteral("terminalId"), s.terminalId},
                          {QStringLiteral("terminalNome"), s.terminalNome},
-                         {QStringLiteral("terminalDescricao"), nulo(s.terminalDescricao)},
+                         {QStringLiteral("terminalDescricao"), nuloSessao(s.terminalDescricao)},
                          {QStringLiteral("appVersion"), s.appVersion},
                          {QStringLiteral("osInfo"), s.osInfo},
                          {QStringLiteral("connectionType"), QStringLiteral("ONLINE")},
@@ -381,7 +381,7 @@ void SessionManagerService::atualizarStatusComando(const QString& id, const QStr
                                                    const QVariantMap& result) {
   db()->update(QStringLiteral("session_commands"),
                {{QStringLiteral("status"), status},
-                {QStringLiteral("executed_at"), agora()},
+                {QStringLiteral("executed_at"), agoraSessao()},
                 {QStringLiteral("result"), json(result)}},
                QStringLiteral("id = ?"), {id});
   postarSemEsperar(QStringLiteral("/sessions/command/") + id + QStringLiteral("/ack"),
@@ -393,9 +393,9 @@ void SessionManagerService::tratarSessaoRevogada(const QString& motivo) {
   try {
     db()->update(QStringLiteral("auth_sessions"),
                  {{QStringLiteral("status"), QStringLiteral("REVOKED")},
-                  {QStringLiteral("revoked_at"), agora()},
+                  {QStringLiteral("revoked_at"), agoraSessao()},
                   {QStringLiteral("revoke_reason"), motivo},
-                  {QStringLiteral("updated_at"), agora()}},
+                  {QStringLiteral("updated_at"), agoraSessao()}},
                  QStringLiteral("id = ?"), {sessaoAtual_->id});
   } catch (...) {
   }
@@ -417,8 +417,8 @@ void SessionManagerService::encerrarSessao(const QString& motivo) {
   if (!sessaoAtual_) return;
   db()->update(QStringLiteral("auth_sessions"),
                {{QStringLiteral("status"), QStringLiteral("ENDED")},
-                {QStringLiteral("ended_at"), agora()},
-                {QStringLiteral("updated_at"), agora()}},
+                {QStringLiteral("ended_at"), agoraSessao()},
+                {QStringLiteral("updated_at"), agoraSessao()}},
                QStringLiteral("id = ?"), {sessaoAtual_->id});
   registrarAtividade(QStringLiteral("Logout realizado"), motivo);
   sessaoAtual_.reset();

@@ -20,13 +20,13 @@
 
 namespace {
 
-void repolish(QWidget* w) {
+void repolishField(QWidget* w) {
   w->style()->unpolish(w);
   w->style()->polish(w);
   w->update();
 }
 
-QLabel* glyphLabel(const QString& name, int size, const char* objectName, QWidget* parent) {
+QLabel* fieldGlyphLabel(const QString& name, int size, const char* objectName, QWidget* parent) {
   auto* l = new QLabel(MaterialIcons::glyph(name), parent);
   l->setObjectName(QString::fromLatin1(objectName));
   l->setFont(MaterialIcons::font(size));
@@ -62,7 +62,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
     }
     const QString help = options_.tooltip.isEmpty() ? AppFieldGlossary::getHintFor(options_.label) : options_.tooltip;
     if (!help.isEmpty()) {
-      auto* icon = glyphLabel(QStringLiteral("help_outline_rounded"), 14, "fieldHelp", this);
+      auto* icon = fieldGlyphLabel(QStringLiteral("help_outline_rounded"), 14, "fieldHelp", this);
       icon->setToolTip(help);
       icon->setCursor(Qt::WhatsThisCursor);
       caption->addSpacing(2);
@@ -82,7 +82,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   }
   boxRow_->addSpacing(14);
   if (!options_.prefixIcon.isEmpty()) {
-    boxRow_->addWidget(glyphLabel(options_.prefixIcon, 18, "fieldAffixIcon", box_));
+    boxRow_->addWidget(fieldGlyphLabel(options_.prefixIcon, 18, "fieldAffixIcon", box_));
     boxRow_->addSpacing(8);
   } else if (!options_.prefixText.isEmpty()) {
     auto* t = new QLabel(options_.prefixText, box_);
@@ -102,7 +102,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   boxRow_->addWidget(input_, 1);
   if (!options_.suffixIcon.isEmpty()) {
     boxRow_->addSpacing(8);
-    boxRow_->addWidget(glyphLabel(options_.suffixIcon, 18, "fieldAffixIcon", box_));
+    boxRow_->addWidget(fieldGlyphLabel(options_.suffixIcon, 18, "fieldAffixIcon", box_));
   } else if (!options_.suffixText.isEmpty()) {
     auto* t = new QLabel(options_.suffixText, box_);
     t->setObjectName(QStringLiteral("fieldSuffixText"));
@@ -111,7 +111,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   }
   boxRow_->addSpacing(14);
   if (!options_.suffixLabelIcon.isEmpty()) {
-    auto* c = glyphLabel(options_.suffixLabelIcon, 18, "fieldSuffixCell", box_);
+    auto* c = fieldGlyphLabel(options_.suffixLabelIcon, 18, "fieldSuffixCell", box_);
     c->setMinimumWidth(40);
     boxRow_->addWidget(c);
   } else if (!options_.suffixLabel.isEmpty()) {
@@ -123,7 +123,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   auto* mr = new QHBoxLayout(messageRow_);
   mr->setContentsMargins(2, 0, 0, 0);
   mr->setSpacing(4);
-  messageIcon_ = glyphLabel(QStringLiteral("error_outline_rounded"), 14, "fieldErrorIcon", messageRow_);
+  messageIcon_ = fieldGlyphLabel(QStringLiteral("error_outline_rounded"), 14, "fieldErrorIcon", messageRow_);
   message_ = new QLabel(messageRow_);
   message_->setObjectName(QStringLiteral("fieldMessage"));
   message_->setWordWrap(true);
@@ -196,7 +196,7 @@ void AppTextField::refreshBox() {
   const bool hasError = !options_.errorText.isEmpty();
   box_->setState({input_->hasFocus(), false, options_.enabled, hasError});
   input_->setProperty("disabled", !options_.enabled);
-  repolish(input_);
+  repolishField(input_);
   if (hasError) {
     message_->setText(options_.errorText);
     message_->setProperty("error", true);
@@ -208,7 +208,7 @@ void AppTextField::refreshBox() {
     messageIcon_->setVisible(false);
     messageRow_->setVisible(!options_.note.isEmpty());
   }
-  repolish(message_);
+  repolishField(message_);
 }
 
 bool AppTextField::eventFilter(QObject* watched, QEvent* event) {

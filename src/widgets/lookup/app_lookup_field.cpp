@@ -27,13 +27,13 @@
 
 namespace {
 
-QLabel* label(const QString& text, const QString& css, QWidget* parent) {
+QLabel* lookupLabel(const QString& text, const QString& css, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setStyleSheet(css);
   return l;
 }
 
-QLabel* glyph(const QString& name, int size, const QString& color, QWidget* parent) {
+QLabel* lookupGlyph(const QString& name, int size, const QString& color, QWidget* parent) {
   auto* l = new QLabel(MaterialIcons::glyph(name), parent);
   l->setFont(MaterialIcons::font(size));
   l->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(color));
@@ -46,11 +46,11 @@ QWidget* keyCap(const QString& key, const QString& caption, QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   row->addWidget(
-      label(key,
-            QStringLiteral("font-family:monospace; font-size:11px; font-weight:700; color:#1E293B; "
-                           "background:#FFFFFF; border:1px solid #CBD5E1; border-radius:6px; padding:2px 6px;"),
-            w));
-  row->addWidget(label(caption, QStringLiteral("color:#64748B; font-size:12px;"), w));
+      lookupLabel(key,
+                  QStringLiteral("font-family:monospace; font-size:11px; font-weight:700; color:#1E293B; "
+                                 "background:#FFFFFF; border:1px solid #CBD5E1; border-radius:6px; padding:2px 6px;"),
+                  w));
+  row->addWidget(lookupLabel(caption, QStringLiteral("color:#64748B; font-size:12px;"), w));
   return w;
 }
 
@@ -66,7 +66,7 @@ AppLookupField::AppLookupField(Options options, QWidget* parent) : QWidget(paren
   if (!options_.label.isEmpty()) {
     QString caption = options_.label.toHtmlEscaped();
     if (options_.isRequired) caption += QStringLiteral("<span style='color:#DC2626'> *</span>");
-    auto* cap = label(caption, QStringLiteral("color:#334155; font-size:12.5px; font-weight:600;"), this);
+    auto* cap = lookupLabel(caption, QStringLiteral("color:#334155; font-size:12.5px; font-weight:600;"), this);
     cap->setTextFormat(Qt::RichText);
     col->addWidget(cap);
   }
@@ -97,7 +97,7 @@ AppLookupField::AppLookupField(Options options, QWidget* parent) : QWidget(paren
       QStringLiteral("QToolButton { color:#64748B; background:#F1F5F9; border:none; "
                      "border-radius:11px; } QToolButton:hover { background:#E2E8F0; }"));
   row->addWidget(clear_);
-  row->addWidget(glyph(QStringLiteral("search_rounded"), 20, QStringLiteral("#94A3B8"), box_));
+  row->addWidget(lookupGlyph(QStringLiteral("search_rounded"), 20, QStringLiteral("#94A3B8"), box_));
   col->addWidget(box_);
   connect(clear_, &QToolButton::clicked, this, [this] {
     if (options_.onChanged) options_.onChanged(std::nullopt);
@@ -303,7 +303,7 @@ AppLookupModal::AppLookupModal(QWidget* context, const QString& title, const QSt
   auto* header = new QHBoxLayout;
   header->setContentsMargins(24, 20, 16, 16);
   header->setSpacing(12);
-  auto* icon = glyph(QStringLiteral("menu_book_rounded"), 20, primary, c);
+  auto* icon = lookupGlyph(QStringLiteral("menu_book_rounded"), 20, primary, c);
   icon->setFixedSize(40, 40);
   icon->setAlignment(Qt::AlignCenter);
   icon->setStyleSheet(
@@ -311,8 +311,8 @@ AppLookupModal::AppLookupModal(QWidget* context, const QString& title, const QSt
   header->addWidget(icon);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(label(title, QStringLiteral("color:#0F172A; font-size:16px; font-weight:800;"), c));
-  titles->addWidget(label(helpLineFor(title), QStringLiteral("color:#64748B; font-size:12px;"), c));
+  titles->addWidget(lookupLabel(title, QStringLiteral("color:#0F172A; font-size:16px; font-weight:800;"), c));
+  titles->addWidget(lookupLabel(helpLineFor(title), QStringLiteral("color:#64748B; font-size:12px;"), c));
   header->addLayout(titles, 1);
   auto* close = new QToolButton(c);
   close->setObjectName(QStringLiteral("lookupClose"));
@@ -334,7 +334,7 @@ AppLookupModal::AppLookupModal(QWidget* context, const QString& title, const QSt
   auto* searchRow = new QHBoxLayout(searchBox);
   searchRow->setContentsMargins(12, 0, 8, 0);
   searchRow->setSpacing(8);
-  searchRow->addWidget(glyph(QStringLiteral("search_rounded"), 20, QStringLiteral("#94A3B8"), searchBox));
+  searchRow->addWidget(lookupGlyph(QStringLiteral("search_rounded"), 20, QStringLiteral("#94A3B8"), searchBox));
   search_ = new QLineEdit(searchBox);
   search_->setObjectName(QStringLiteral("lookupSearch"));
   search_->setFrame(false);
@@ -369,12 +369,12 @@ AppLookupModal::AppLookupModal(QWidget* context, const QString& title, const QSt
   headingRow->setSpacing(16);
   const QString headCss =
       QStringLiteral("color:#64748B; font-size:11px; font-weight:700; background:transparent; border:none;");
-  auto* codeHead = label(codeHeadingFor(title), headCss, heading);
+  auto* codeHead = lookupLabel(codeHeadingFor(title), headCss, heading);
   codeHead->setObjectName(QStringLiteral("lookupCodeHeading"));
   codeHead->setFixedWidth(112);
   codeHead->setAlignment(Qt::AlignCenter);
   headingRow->addWidget(codeHead);
-  headingRow->addWidget(label(QStringLiteral("DESCRIÇÃO"), headCss, heading), 1);
+  headingRow->addWidget(lookupLabel(QStringLiteral("DESCRIÇÃO"), headCss, heading), 1);
   col->addWidget(heading);
 
   auto* stack = new QStackedWidget(c);
@@ -416,7 +416,7 @@ AppLookupModal::AppLookupModal(QWidget* context, const QString& title, const QSt
   auto* footerRow = new QHBoxLayout(footer);
   footerRow->setContentsMargins(24, 12, 24, 12);
   footerRow->setSpacing(16);
-  count_ = label(QString(), QStringLiteral("color:#64748B; font-size:12px; font-weight:600;"), footer);
+  count_ = lookupLabel(QString(), QStringLiteral("color:#64748B; font-size:12px; font-weight:600;"), footer);
   count_->setObjectName(QStringLiteral("lookupCount"));
   footerRow->addWidget(count_);
   footerRow->addStretch(1);

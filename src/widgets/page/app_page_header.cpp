@@ -17,7 +17,7 @@
 namespace {
 
 // Widths above this count as unbounded.
-int boundedWidth(int w) { return w <= 0 || w >= QWIDGETSIZE_MAX / 2 ? 1200 : w; }
+int boundedHeaderWidth(int w) { return w <= 0 || w >= QWIDGETSIZE_MAX / 2 ? 1200 : w; }
 
 QLabel* label(const QString& text, const char* name, QWidget* parent, double letterSpacing = 0) {
   auto* l = new QLabel(text, parent);
@@ -252,7 +252,7 @@ void AppPageHeader::resizeEvent(QResizeEvent* event) {
 }
 
 void AppPageHeader::relayout(int widthIn) {
-  const int w = boundedWidth(widthIn);
+  const int w = boundedHeaderWidth(widthIn);
   const bool compact = w < 1100 && counted_ >= 4;
   if (compact != compact_ || standard_.isEmpty()) {
     compact_ = compact;
@@ -284,7 +284,7 @@ void AppPageHeader::relayout(int widthIn) {
 // --- SummaryHeader ---------------------------------------------------------------------
 
 int SummaryHeader::columnsFor(int width, int count) {
-  const int w = boundedWidth(width);
+  const int w = boundedHeaderWidth(width);
   if (count < 2 || w >= count * 150) return 0;
   if (w < 420) return 1;
   if (w < 720) return 2;
@@ -397,7 +397,7 @@ AdminTopBar::AdminTopBar(const QString& title, const QString& subtitle, const QS
 }
 
 void AdminTopBar::resizeEvent(QResizeEvent* event) {
-  singleLine_ = boundedWidth(event->size().width()) >= 640;
+  singleLine_ = boundedHeaderWidth(event->size().width()) >= 640;
   main_->setDirection(singleLine_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   main_->setSpacing(singleLine_ ? 12 : 10);
   QWidget::resizeEvent(event);

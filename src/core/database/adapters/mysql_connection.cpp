@@ -12,7 +12,7 @@ namespace {
 constexpr int kMaxCachedStatements = 128;
 constexpr unsigned int kBinaryCharset = 63;
 
-QVariant decode(const MYSQL_FIELD& f, const char* data, unsigned long len) {
+QVariant decodeMysql(const MYSQL_FIELD& f, const char* data, unsigned long len) {
   switch (f.type) {
     case MYSQL_TYPE_TINY:
     case MYSQL_TYPE_SHORT:
@@ -122,7 +122,7 @@ DatabaseConnection::Result MySqlConnection::runText(const QByteArray& sql, Kind 
       unsigned long* lens = mysql_fetch_lengths(res);
       DbRow out;
       for (unsigned int c = 0; c < cols; ++c) {
-        out.insert(QString::fromUtf8(fields[c].name), row[c] ? decode(fields[c], row[c], lens[c]) : QVariant());
+        out.insert(QString::fromUtf8(fields[c].name), row[c] ? decodeMysql(fields[c], row[c], lens[c]) : QVariant());
       }
       r.rows << out;
     }
@@ -251,9 +251,9 @@ DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, c
           one.buffer = big.data();
           one.buffer_length = lens[c];
           mysql_stmt_fetch_column(st, &one, c, 0);
-          row.insert(names.at(c), decode(fields[c], big.constData(), lens[c]));
+          row.insert(names.at(c), decodeMysql(fields[c], big.constData(), lens[c]));
         } else {
-          row.insert(names.at(c), decode(fields[c], data[c].constData(), lens[c]));
+          row.insert(names.at(c), decodeMysql(fields[c], data[c].constData(), lens[c]));
         }
       }
       r.rows << row;

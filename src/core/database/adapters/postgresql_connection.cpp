@@ -40,7 +40,7 @@ QVariant decode(const PGresult* res, int row, int col) {
   }
 }
 
-QString errorText(const PGresult* res, pg_conn* conn) {
+QString pgErrorText(const PGresult* res, pg_conn* conn) {
   const char* m = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
   return QString::fromUtf8(m && *m ? m : PQerrorMessage(conn)).trimmed();
 }
@@ -131,7 +131,7 @@ DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, con
   }
   const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
-    const QString msg = errorText(res, conn_);
+    const QString msg = pgErrorText(res, conn_);
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const QString code = QString::fromLatin1(state ? state : "");
     if (res) PQclear(res);

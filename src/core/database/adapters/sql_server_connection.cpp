@@ -38,7 +38,7 @@ void initLibrary() {
   throw DatabaseException(msg);
 }
 
-QVariant decode(DBPROCESS* p, int col) {
+QVariant decodeTds(DBPROCESS* p, int col) {
   BYTE* data = dbdata(p, col);
   const DBINT len = dbdatlen(p, col);
   if (!data && len == 0) return QVariant();
@@ -214,7 +214,7 @@ DatabaseConnection::Result SqlServerConnection::runEngine(const QString& sql, co
     for (int c = 1; c <= cols; ++c) names << QString::fromUtf8(dbcolname(proc_, c));
     while (dbnextrow(proc_) != NO_MORE_ROWS) {
       DbRow row;
-      for (int c = 1; c <= cols; ++c) row.insert(names.at(c - 1), decode(proc_, c));
+      for (int c = 1; c <= cols; ++c) row.insert(names.at(c - 1), decodeTds(proc_, c));
       r.rows << row;
     }
     if (dbcount(proc_) >= 0) r.affected += dbcount(proc_);

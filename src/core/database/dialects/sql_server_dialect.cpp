@@ -65,7 +65,7 @@ QString ignoreDuplicate(const QString& insert) {
          QStringLiteral("; END TRY BEGIN CATCH IF ERROR_NUMBER() NOT IN (2601, 2627) THROW; END CATCH");
 }
 
-QString translateInsert(const QString& s) {
+QString translateInsertTds(const QString& s) {
   auto st = SqlText::parseInsert(s);
   if (!st) return s;
   static const QRegularExpression head(QStringLiteral(R"(^(\s*)INSERT\s+OR\s+(\w+)\s+INTO\b)"),
@@ -153,7 +153,7 @@ QString SqlServerDialect::translateSql(const QString& sql) const {
             .arg(sqlTextLiteral(name), m.captured(1).toUpper(), name) +
         s.mid(m.capturedEnd());
   }
-  s = translateInsert(s);
+  s = translateInsertTds(s);
   s = replaceInCode(s, QStringLiteral(R"(\bIFNULL\s*\()"), QStringLiteral("ISNULL("));
   s = rewriteStrftime(
       s,

@@ -6,13 +6,13 @@ namespace DatabaseMigrations {
 
 namespace {
 
-struct Col {
+struct ReceiptCol {
   const char* table;
   const char* column;
   const char* definition;
 };
 
-const Col kEnsuredColumns[] = {
+const ReceiptCol kEnsuredColumns[] = {
     {"pre_entradas", "data_previsao_chegada", "TEXT"},
     {"pre_entradas", "data_chegada", "TEXT"},
     {"pre_entradas", "volumes_recebidos", "INTEGER NOT NULL DEFAULT 0"},
@@ -64,7 +64,7 @@ const Col kEnsuredColumns[] = {
     {"contas_pagar", "deletado_por", "TEXT"},
 };
 
-const Col kSettingsColumns[] = {
+const ReceiptCol kSettingsColumns[] = {
     {"compra_configuracoes", "comparar_pedido_compra", "INTEGER NOT NULL DEFAULT 1"},
     {"compra_configuracoes", "modo_conferencia_padrao", "TEXT NOT NULL DEFAULT 'ASSISTIDA'"},
     {"compra_configuracoes", "tolerancia_preco_divergencia_pct", "REAL NOT NULL DEFAULT 0.0"},
@@ -73,7 +73,7 @@ const Col kSettingsColumns[] = {
     {"compra_configuracoes", "bipar_multiplicador_habilitado", "INTEGER NOT NULL DEFAULT 1"},
 };
 
-void ensure(DatabaseExecutor& db, const Col& c) {
+void ensure(DatabaseExecutor& db, const ReceiptCol& c) {
   addColumnIfNotExists(db, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
                        QString::fromLatin1(c.definition));
 }
@@ -165,7 +165,7 @@ void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db) {
   status_item TEXT NOT NULL DEFAULT 'OK',
   atualizado_em TEXT NOT NULL
 ))"));
-  for (const Col& c : kEnsuredColumns) ensure(db, c);
+  for (const ReceiptCol& c : kEnsuredColumns) ensure(db, c);
 
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS entrada_processo_divergencias (
   id TEXT PRIMARY KEY,
@@ -184,7 +184,7 @@ void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db) {
   db.execute(
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ent_div_proc ON entrada_processo_divergencias(processo_id)"));
 
-  for (const Col& c : kSettingsColumns) ensure(db, c);
+  for (const ReceiptCol& c : kSettingsColumns) ensure(db, c);
   SchemaSupport::log(QStringLiteral("[Migration] Módulo Entrada de Mercadorias (5 Etapas) garantido com sucesso."));
 }
 

@@ -1067,7 +1067,7 @@ void insertTemplateWithElements(DatabaseExecutor& db, const BuiltIn& t, const QS
   }
 }
 
-void tryExecute(DatabaseExecutor& db, const QString& sql) {
+void tryExecuteLabels(DatabaseExecutor& db, const QString& sql) {
   try {
     db.execute(sql);
   } catch (const std::exception&) {
@@ -1149,7 +1149,7 @@ void garantirEstruturaEtiquetas(DatabaseExecutor& db) {
         "page_margin_left_mm REAL NOT NULL DEFAULT 0.0", "page_margin_right_mm REAL NOT NULL DEFAULT 0.0",
         "cut_mode TEXT NOT NULL DEFAULT 'NONE'", "feed_mode TEXT NOT NULL DEFAULT 'GAP_LABEL'",
         "gap_mm REAL NOT NULL DEFAULT 3.0"}) {
-    tryExecute(db, QStringLiteral("ALTER TABLE label_templates ADD COLUMN %1;").arg(QLatin1String(column)));
+    tryExecuteLabels(db, QStringLiteral("ALTER TABLE label_templates ADD COLUMN %1;").arg(QLatin1String(column)));
   }
 
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS label_template_elements (
@@ -1294,7 +1294,7 @@ void garantirEstruturaEtiquetas(DatabaseExecutor& db) {
               {{"source_type", "TEXT NOT NULL DEFAULT 'MANUAL'"}, {"source_filters_json", "TEXT"}});
   columnBlock(db, QStringLiteral("label_print_jobs"),
               {{"batch_id", "TEXT"}, {"copies_per_label", "INTEGER NOT NULL DEFAULT 1"}});
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_label_jobs_batch ON label_print_jobs(batch_id)"));
+  tryExecuteLabels(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_label_jobs_batch ON label_print_jobs(batch_id)"));
   columnBlock(db, QStringLiteral("label_print_job_items"),
               {{"batch_item_id", "TEXT"}, {"status", "TEXT NOT NULL DEFAULT 'SENT'"}});
 

@@ -9,7 +9,7 @@ namespace DatabaseMigrations {
 
 namespace {
 
-void tryExecute(DatabaseExecutor& db, const QString& sql) {
+void tryExecuteSecurity(DatabaseExecutor& db, const QString& sql) {
   try {
     db.execute(sql);
   } catch (const std::exception&) {
@@ -89,7 +89,7 @@ void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db) {
   for (const char* column :
        {"email TEXT", "telefone TEXT", "password_hash TEXT", "ultimo_acesso TEXT",
         "tentativas_login_falhas INTEGER NOT NULL DEFAULT 0", "bloqueado_ate TEXT", "foto_path TEXT"}) {
-    tryExecute(db, QStringLiteral("ALTER TABLE usuarios ADD COLUMN %1;").arg(QLatin1String(column)));
+    tryExecuteSecurity(db, QStringLiteral("ALTER TABLE usuarios ADD COLUMN %1;").arg(QLatin1String(column)));
   }
 
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS roles (

@@ -6,7 +6,7 @@ namespace DatabaseMigrations {
 
 namespace {
 
-void tryExecute(DatabaseExecutor& db, const QString& sql) {
+void tryExecuteUniqueness(DatabaseExecutor& db, const QString& sql) {
   try {
     db.execute(sql);
   } catch (const std::exception&) {
@@ -118,8 +118,8 @@ void rebuildSafely(DatabaseExecutor& db) {
   try {
     database->transaction([](DatabaseTransaction& tx) { rebuild(tx); });
   } catch (...) {
-    tryExecute(*database, QStringLiteral("PRAGMA legacy_alter_table = OFF;"));
-    tryExecute(*database, QStringLiteral("PRAGMA foreign_keys = ON;"));
+    tryExecuteUniqueness(*database, QStringLiteral("PRAGMA legacy_alter_table = OFF;"));
+    tryExecuteUniqueness(*database, QStringLiteral("PRAGMA foreign_keys = ON;"));
     throw;
   }
   database->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
@@ -128,9 +128,9 @@ void rebuildSafely(DatabaseExecutor& db) {
 }  // namespace
 
 void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db) {
-  tryExecute(db, QStringLiteral("ALTER TABLE usuarios ADD COLUMN empresa_id TEXT;"));
-  tryExecute(db, QStringLiteral("ALTER TABLE usuarios ADD COLUMN email TEXT;"));
-  tryExecute(
+  tryExecuteUniqueness(db, QStringLiteral("ALTER TABLE usuarios ADD COLUMN empresa_id TEXT;"));
+  tryExecuteUniqueness(db, QStringLiteral("ALTER TABLE usuarios ADD COLUMN email TEXT;"));
+  tryExecuteUniqueness(
       db,
       QStringLiteral(
           "UPDATE usuarios SET empresa_id = 'empresa-principal' WHERE empresa_id IS NULL OR TRIM(empresa_id) = '';"));

@@ -11,7 +11,7 @@ QString describeForPath(const DatabaseConfiguration& c) {
   if (c.type == DatabaseType::sqlite) return c.database;
   return QStringLiteral("%1://%2@%3").arg(DatabaseTypes::code(c.type), c.username, c.describe());
 }
-QString errorOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString managerErrorOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 }  // namespace
 
 DatabaseManager& DatabaseManager::instance() {
@@ -41,7 +41,7 @@ void DatabaseManager::initialize(std::optional<DatabaseConfiguration> configurat
     DatabaseSeeder::garantirDadosPadroesObrigatorios(*proxy_);
   } catch (const std::exception& e) {
     databaseLog(QStringLiteral("[DatabaseManager] Aviso ao garantir dados padrões na abertura do adaptador: ") +
-                errorOf(e));
+                managerErrorOf(e));
   }
 }
 
@@ -67,7 +67,7 @@ void DatabaseManager::switchDatabase(const DatabaseConfiguration& c, bool runMig
       try {
         adapter_->close();
       } catch (const std::exception& e) {
-        databaseLog(QStringLiteral("[DatabaseManager] Aviso ao fechar adaptador anterior: ") + errorOf(e));
+        databaseLog(QStringLiteral("[DatabaseManager] Aviso ao fechar adaptador anterior: ") + managerErrorOf(e));
       }
     }
     activate(std::move(adapter));
@@ -75,14 +75,15 @@ void DatabaseManager::switchDatabase(const DatabaseConfiguration& c, bool runMig
       try {
         DatabaseSeeder::garantirDadosPadroesObrigatorios(*proxy_);
       } catch (const std::exception& e) {
-        databaseLog(QStringLiteral("[DatabaseManager] Aviso ao garantir dados padrões pós-migração: ") + errorOf(e));
+        databaseLog(QStringLiteral("[DatabaseManager] Aviso ao garantir dados padrões pós-migração: ") +
+                    managerErrorOf(e));
       }
     }
     DatabaseConfigurationStore::save(c);
     emit configurationChanged(c);
     databaseLog(QStringLiteral("[DatabaseManager] Banco alterado com sucesso para ") + name);
   } catch (const std::exception& e) {
-    databaseLog(QStringLiteral("[DatabaseManager] Falha ao alternar para %1: %2").arg(name, errorOf(e)));
+    databaseLog(QStringLiteral("[DatabaseManager] Falha ao alternar para %1: %2").arg(name, managerErrorOf(e)));
     if (!adapter_ || !adapter_->isConnected()) {
       try {
         openWithoutMigrations(previous.value_or(DatabaseConfiguration::defaultSqlite()));

@@ -8,7 +8,7 @@
 
 namespace {
 constexpr int kKeyLen = AesGcm::kKeyBytes;
-const QString kPrefix = QStringLiteral("v1:");
+const QString kSealedPrefix = QStringLiteral("v1:");
 }  // namespace
 
 SecretBox::SecretBox(QString keyFilePath) : keyFilePath_(std::move(keyFilePath)) {}
@@ -37,13 +37,13 @@ QString SecretBox::seal(const QString& plain) const {
   if (plain.isEmpty()) return {};
   const QByteArray sealed = AesGcm::seal(key(true), plain.toUtf8());
   if (sealed.isEmpty()) return {};
-  return kPrefix + QString::fromLatin1(sealed.toBase64());
+  return kSealedPrefix + QString::fromLatin1(sealed.toBase64());
 }
 
 std::optional<QString> SecretBox::open(const QString& sealed) const {
   if (sealed.isEmpty()) return QString();
-  if (!sealed.startsWith(kPrefix)) return std::nullopt;
-  const auto plain = AesGcm::open(key(false), QByteArray::fromBase64(sealed.mid(kPrefix.size()).toLatin1()));
+  if (!sealed.startsWith(kSealedPrefix)) return std::nullopt;
+  const auto plain = AesGcm::open(key(false), QByteArray::fromBase64(sealed.mid(kSealedPrefix.size()).toLatin1()));
   if (!plain) return std::nullopt;
   return QString::fromUtf8(*plain);
 }
