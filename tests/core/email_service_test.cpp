@@ -114,12 +114,14 @@ TEST_F(EmailServiceTest, FailuresAreNeverSuccess) {
 
 TEST_F(EmailServiceTest, SilentServerTimesOut) {
   SmtpTestServer server({.silent = true});
+  EmailService::instance().setTempoLimiteMs(1500);
   QElapsedTimer t;
   t.start();
   const auto r = EmailService::instance().enviarDocumento({}, QStringLiteral("x"), configPara(server, false),
                                                           QStringLiteral("a@b.c"), QStringLiteral("y"));
+  EmailService::instance().setTempoLimiteMs(0);
   EXPECT_EQ(r.situacao, ResultadoEnvioEmail::Situacao::Falhou);
-  EXPECT_LT(t.elapsed(), 20000);
+  EXPECT_LT(t.elapsed(), 10000);
 }
 
 TEST_F(EmailServiceTest, WithoutSmtpNothingIsSentAndTheFileIsShown) {

@@ -59,7 +59,7 @@ EmailService& EmailService::instance() {
   return service;
 }
 
-EmailService::EmailService() {
+EmailService::EmailService() : tempoLimiteMs_(kTimeoutMs) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   revelar_ = [](const QString& path) {
 #ifdef Q_OS_WIN
@@ -72,6 +72,8 @@ EmailService::EmailService() {
 }
 
 void EmailService::setCaBundleFile(const QString& path) { caBundle_ = path; }
+void EmailService::setTempoLimiteMs(long ms) { tempoLimiteMs_ = ms > 0 ? ms : kTimeoutMs; }
+
 void EmailService::setRevelarArquivo(std::function<void(const QString&)> revelar) { revelar_ = std::move(revelar); }
 
 ResultadoEnvioEmail EmailService::enviarDocumento(const QString& arquivo, const QString& assunto,
@@ -141,7 +143,7 @@ ResultadoEnvioEmail EmailService::enviar(const Pedido& p) {
 
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erro);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, tempoLimiteMs_);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());

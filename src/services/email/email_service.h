@@ -65,9 +65,12 @@ class EmailService {
   void setCaBundleFile(const QString& path);
   // Shows a file in the platform's file manager (the fallback without SMTP).
   void setRevelarArquivo(std::function<void(const QString&)> revelar);
+  // How long one send may take (15 s); a test of a silent server need not wait that long.
+  void setTempoLimiteMs(long ms);
 
  private:
   EmailService();
   QString caBundle_;
   std::function<void(const QString&)> revelar_;
+  long tempoLimiteMs_;
 };
