@@ -84,9 +84,9 @@ TEST_P(EngineSuite, OutboxMergesPendingEditsButNeverAppendOnlyOnesOrRowsAlreadyF
   // the merge looks only at the exact stored name and at PENDING events
   f.enqueue(f.evento("Clientes", "c1", {{"nome", "Outro nome"}}));
   EXPECT_EQ(f.rows("entity_id = 'c1'").size(), 2);
-  db->rawUpdate(QStringLiteral("UPDATE %1 SET status = 'ERROR' WHERE entity = 'clientes'").arg(f.outbox_));
+  db->rawUpdate(QStringLiteral("UPDATE %1 SET status = 'ERROR' WHERE entity_id = 'c1'").arg(f.outbox_));
   f.enqueue(f.evento("clientes", "c1", {{"nome", "Depois do erro"}}));
-  EXPECT_EQ(f.rows("entity = 'clientes'").size(), 2);
+  EXPECT_EQ(f.rows("entity_id = 'c1'").size(), 3);
 }
 
 TEST_P(EngineSuite, OutboxEnqueueRollsBackWithTheWriterAndRefusesWhatCannotBeQueued) {

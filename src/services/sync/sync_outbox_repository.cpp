@@ -155,15 +155,24 @@ void SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const Sync
   const QString json = encodePayload(e.payload);
   const QString now = agora();
   if (!isAppendOnly(e.entity)) {
-    const DbRows waiting = tx.rawQuery(
-        QStringLiteral("SELECT id FROM %1 WHERE entity = ? AND entity_id = ? AND status = 'PENDING' LIMIT 1")
+    // compared again here: a case-insensitive collation (MariaDB) would match other spellings
+    const DbRows candidates = tx.rawQuery(
+        QStringLiteral("SELECT id, entity, entity_id FROM %1 WHERE entity = ? AND entity_id = ? AND status = 'PENDING'")
             .arg(t_.outbox),
         {e.entity, e.entityId});
-    if (!waiting.isEmpty()) {
+    QVariant waitingId;
+    for (const DbRow& c : candidates) {
+      if (c.value(QStringLiteral("entity")).toString() == e.entity &&
+          c.value(QStringLiteral("entity_id")).toString() == e.entityId) {
+        waitingId = c.value(QStringLiteral("id"));
+        break;
+      }
+    }
+    if (waitingId.isValid()) {
       tx.rawUpdate(QStringLiteral("UPDATE %1 SET operation = ?, base_version = ?, payload = ?, created_at = ?, "
                                   "updated_at = ?, next_attempt_at = NULL WHERE id = ?")
                        .arg(t_.outbox),
-                   {e.operation, e.baseVersion, json, now, now, waiting.first().value(QStringLiteral("id"))});
+                   {e.operation, e.baseVersion, json, now, now, waitingId});
       return;
     }
   }
