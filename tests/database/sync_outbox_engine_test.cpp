@@ -190,6 +190,25 @@ TEST_P(EngineSuite, OutboxTenthFailureMovesTheEventToTheDeadLetters) {
   EXPECT_EQ(f.rows().first().value("attempts").toInt(), 1);
 }
 
+// A queue from before the retry time gets its column at the first fetch and is read whole.
+TEST_P(EngineSuite, OutboxFetchAddsAMissingRetryColumn) {
+  OUTBOX_FIXTURE();
+  const QString t = table("outbox");
+  db->execute(QStringLiteral("DROP TABLE ") + t);
+  db->execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
+                             "operation TEXT NOT NULL, payload TEXT NOT NULL, status TEXT NOT NULL, "
+                             "created_at TEXT NOT NULL)")
+                  .arg(t));
+  db->execute(
+      QStringLiteral("INSERT INTO %1 VALUES ('e1', 'clientes', 'c1', 'UPDATE', '{}', 'ERROR', '2026-01-01')").arg(t));
+  const DbRows batch = f.repo.fetchPendingBatch(*db);
+  ASSERT_EQ(batch.size(), 1);
+  EXPECT_EQ(batch[0].value("id").toString(), "e1");
+  EXPECT_EQ(f.repo.fetchPendingBatch(*db).size(), 1);  // now through the time condition
+  EXPECT_TRUE(
+      db->rawQuery(QStringLiteral("SELECT next_attempt_at FROM %1").arg(t)).first().contains("next_attempt_at"));
+}
+
 // On a server every terminal reads the same settings table: an id found there is another
 // terminal's, so this machine makes its own and leaves the shared keys alone.
 TEST_P(EngineSuite, DeviceIdOfAServerDatabaseStaysOnThisMachine) {
