@@ -3,10 +3,17 @@
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
 
 std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPadrao() {
   std::array<Factory, kHolderCount> f{};
+  // the process-wide sync engine, started once when first offered
+  f[static_cast<int>(HolderId::syncService)] = [](QObject*) -> QObject* {
+    auto& sync = SyncService::instance();
+    sync.inicializar();
+    return &sync;
+  };
   f[static_cast<int>(HolderId::configuracao)] = [](QObject* parent) -> QObject* {
     return new ConfiguracaoProvider({}, parent);
   };

@@ -6,6 +6,7 @@
 #include "providers/app_state_registry.h"
 #include "providers/shell_holder_roles.h"
 #include "screens/shell/pdv_app.h"
+#include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,12 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   int seguidores = 0;
   for (int i = 0; i < kHolderCount; ++i) seguidores += AppStateRegistry::segueLoja(static_cast<HolderId>(i));
   EXPECT_EQ(seguidores, 7);
-  // only the update service is offered today; it is the process-wide instance, not owned
+  // the update and sync services are the process-wide instances, not owned
   EXPECT_EQ(registry.get(HolderId::systemUpdate), &SystemUpdateService::instance());
   EXPECT_EQ(SystemUpdateService::instance().parent(), nullptr);
+  EXPECT_EQ(registry.get(HolderId::syncService), &SyncService::instance());
+  EXPECT_EQ(SyncService::instance().parent(), nullptr);
+  EXPECT_NE(registry.as<SincronizacaoCompleta>(HolderId::syncService), nullptr);
   EXPECT_NE(registry.get(HolderId::usuario), nullptr);  // the users feature has landed
   EXPECT_EQ(registry.get(HolderId::pdv), nullptr);
 }

@@ -2,10 +2,10 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/central_server_login_routes.h"
 #include "repositories/configuracao_repository.h"
-#include "core/security/password_security_service.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +142,27 @@ TEST_F(LoginFirstAccessTest, WipeForNewCompanyKeepsNothingOfTheOldOneAndSeedsAga
                               {"payload", "{}"},
                               {"created_at", "2026-01-01T00:00:00Z"}});
   const QString token = ConfiguracaoRepository::toStored("saas_api_token", "tok-secreto");
+  // a change never sent stops the wipe unless its loss was accepted; nothing is half-done
+  try {
+    DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"cnpj_cpf", "12.345.678/0001-90"}});
+    ADD_FAILURE() << "a limpeza descartou uma alteração não enviada";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains("1 alteração")) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox"), 1);
+  EXPECT_FALSE(db_->rawQuery("SELECT id FROM clientes WHERE id = 'c-velho'").isEmpty());
+  db_->insert("sync_dead_letter", {{"id", "d1"},
+                                   {"event_id", "d1"},
+                                   {"entity", "clientes"},
+                                   {"entity_id", "c-velho"},
+                                   {"operation", "UPDATE"},
+                                   {"payload", "{}"},
+                                   {"attempts", 10},
+                                   {"failed_at", "2026-01-01T00:00:00Z"},
+                                   {"error_reason", "HTTP 500"}});
   DatabaseHelper::instance().limparDadosParaNovaEmpresa(
-      {{"cnpj_cpf", "12.345.678/0001-90"}, {"razao_social", "Nova Ltda"}, {"saas_api_token", token}});
+      {{"cnpj_cpf", "12.345.678/0001-90"}, {"razao_social", "Nova Ltda"}, {"saas_api_token", token}}, true);
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_dead_letter"), 0);
   EXPECT_TRUE(db_->rawQuery("SELECT id FROM clientes WHERE id = 'c-velho'").isEmpty());
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox"), 0);
   // the default customer comes back with the reseed

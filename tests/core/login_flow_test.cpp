@@ -2,8 +2,8 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
-#include "doubles/central_server_login_routes.h"
 #include "core/security/password_security_service.h"
+#include "doubles/central_server_login_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +244,20 @@ TEST_F(LoginFlowTest, AnotherCompanysAnswerAsksFirstAndIsRefusedWhileChangesWait
   r = servico_.executar("maria", "outra1", ctx_);
   EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado);
   EXPECT_TRUE(r.mensagem.contains("ainda não enviadas"));
+
+  // acknowledged rows do not hold the switch; a dead letter does (the push would send it again)
+  db_->rawUpdate("UPDATE sync_outbox SET status = 'SYNCED'");
+  EXPECT_EQ(servico_.executar("maria", "outra1", ctx_).tipo, LoginFlowService::Tipo::confirmarTrocaEmpresa);
+  db_->insert("sync_dead_letter", {{"id", "o2"},
+                                   {"event_id", "o2"},
+                                   {"entity", "clientes"},
+                                   {"entity_id", "c1"},
+                                   {"operation", "UPDATE"},
+                                   {"payload", "{}"},
+                                   {"attempts", 10},
+                                   {"failed_at", "2026-01-01T00:00:00Z"},
+                                   {"error_reason", "HTTP 500"}});
+  EXPECT_EQ(servico_.executar("maria", "outra1", ctx_).tipo, LoginFlowService::Tipo::recusado);
 }
 
 TEST_F(LoginFlowTest, ModeDecisionFollowsTheUserAndTheTillFlag) {

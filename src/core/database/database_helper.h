@@ -47,8 +47,9 @@ class DatabaseHelper {
   // Wipes the previous company's business data for a new company, in one transaction with
   // foreign keys off: stores the given settings (values already in their stored form),
   // updates the company row, makes sure an administrator exists, then reseeds the default
-  // rows. Throws when the wipe fails (nothing of it stays).
-  void limparDadosParaNovaEmpresa(const QVariantMap& configuracoes);
+  // rows. Throws when the wipe fails (nothing of it stays), and, unless
+  // `descartarNaoEnviados`, when local changes were never acknowledged by the server.
+  void limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados = false);
 
   // Tests point the helper at their own file.
   void setDatabaseFilePathForTests(const QString& path);

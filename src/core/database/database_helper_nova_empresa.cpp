@@ -1,6 +1,7 @@
 #include "core/database/database_helper.h"
 
 #include "core/database/database_seeder.h"
+#include "core/database/sync_pendencias.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -53,9 +54,20 @@ const char* const kTabelasNegocio[] = {
 const QString kPermissoesAdmin = QStringLiteral(
     R"({"modulos":["pdv","dashboard","produtos","categorias","clientes","fornecedores","formas_pagamento","estoque","vendas","caixa","contas_pagar","contas_receber","plano_contas","locais_conta","livro_caixa","financeiro","relatorios","backup","configuracoes","usuarios"],"acoes":["ver","incluir","editar","excluir","desconto_pdv","cancelar_venda","abrir_fechar_caixa","sangria_suprimento","vender_fiado","abrir_gaveta"]})");
 
+// Changes the server never acknowledged (the outbox and its dead letters) are dropped only
+// with the caller's permission.
+void descartarNaoEnviadas(DatabaseTransaction& tx, bool permitido) {
+  const qint64 naoEnviadas = SyncPendencias::contarNaoEnviadas(tx);
+  if (naoEnviadas > 0 && !permitido) throw AppException(SyncPendencias::mensagemTrocaRecusada(naoEnviadas));
+  try {
+    tx.nested([](DatabaseTransaction& n) { n.remove(QStringLiteral("sync_dead_letter")); });
+  } catch (const DatabaseException&) {
+  }
+}
+
 }  // namespace
 
-void DatabaseHelper::limparDadosParaNovaEmpresa(const QVariantMap& configuracoes) {
+void DatabaseHelper::limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados) {
   auto db = database();
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   // the hash is made before the transaction: the derivation is slow and holds no lock
@@ -64,6 +76,7 @@ void DatabaseHelper::limparDadosParaNovaEmpresa(const QVariantMap& configuracoes
   db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
   try {
     db->transaction([&](DatabaseTransaction& tx) {
+      descartarNaoEnviadas(tx, descartarNaoEnviados);
       for (const char* tabela : kTabelasNegocio) {
         // a table this file does not have is simply skipped
         try {

@@ -160,7 +160,7 @@ LoginScreen::LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, Dependencies dep
   }
   deps_.servicoLogin->setVerificarBloqueio(deps_.verificarBloqueio);
   if (deps_.timeoutMs) deps_.servicoLogin->setTimeoutMs(*deps_.timeoutMs);
-  sync_ = deps_.sincronizacao ? deps_.sincronizacao : std::make_shared<SincronizacaoIndisponivel>();
+  sync_ = deps_.sincronizacao ? deps_.sincronizacao : std::make_shared<SincronizacaoPeloSyncService>();
   if (!deps_.consultaPublica) {
     QPointer<ConfiguracaoProvider> c(cfg_);
     deps_.consultaPublica = [c](const QString& d) -> QVariantMap {

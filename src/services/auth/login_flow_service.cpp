@@ -1,6 +1,7 @@
 #include "services/auth/login_flow_service.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/sync_pendencias.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/audit/audit_log_repository.h"
@@ -237,10 +238,7 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
           if (outraEmpresa && !trocaEmpresaAplicada) {
             // another company's user: never wipe local data without asking, and never
             // while changes wait to be sent
-            const DbRows pend = banco()->rawQuery(
-                QStringLiteral("SELECT COUNT(*) AS total FROM sync_outbox WHERE synced_at IS NULL AND "
-                               "UPPER(COALESCE(status, '')) NOT IN ('SYNCED', 'DONE', 'COMPLETED')"));
-            const int pendentes = pend.isEmpty() ? 0 : pend.first().value(QStringLiteral("total")).toInt();
+            const qint64 pendentes = SyncPendencias::contarNaoEnviadas(*banco());  // dead letters included
             if (pendentes > 0) {
               res.mensagem = QStringLiteral(
                   "Este usuário pertence a outra empresa no servidor e há alterações deste terminal ainda não "

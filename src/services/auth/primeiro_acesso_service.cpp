@@ -1,12 +1,14 @@
 #include "services/auth/primeiro_acesso_service.h"
 
 #include "core/database/database_helper.h"
+#include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
+#include "repositories/configuracao_repository.h"
 #include "services/auth/central_server_json_client.h"
-#include "core/security/password_security_service.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
+#include "services/sync_service/sync_service.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -185,6 +187,17 @@ QVariantMap PrimeiroAcessoService::configuracoesNovaEmpresa(const Empresa& e) {
 }
 
 void PrimeiroAcessoService::instalarTrocaDeEmpresa() {
-  EmpresaConfiguracoesHooks::setLimparDadosParaNovaEmpresa(
-      [](const QVariantMap& iniciais) { DatabaseHelper::instance().limparDadosParaNovaEmpresa(iniciais); });
+  EmpresaConfiguracoesHooks::setLimparDadosParaNovaEmpresa([](const QVariantMap& iniciais) {
+    // changes made before any real company (or in the demonstration one) belong to nobody
+    const bool provisorio =
+        SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(ConfiguracaoRepository().getAll()));
+    DatabaseHelper::instance().limparDadosParaNovaEmpresa(iniciais, provisorio);
+    // what is queued from now on carries the new company
+    try {
+      SyncService::instance().carregarContextoLocal();
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[SYNC_WIZARD] Aviso ao recarregar o contexto da sincronização: ") +
+                QString::fromUtf8(e.what()));
+    }
+  });
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/utils/log.h"
+#include "services/sync_service/sync_service.h"
 
 void SincronizacaoIndisponivel::definirContextoEmpresa(const QString&) {
   throw AppException(QStringLiteral("sincronização indisponível nesta versão"));
@@ -20,3 +21,13 @@ void SincronizacaoIndisponivel::limparERessincronizarPorCnpj() {
 bool SincronizacaoIndisponivel::vincularTerminal(const QString&, const QString&) {
   throw AppException(QStringLiteral("vinculação de terminal indisponível nesta versão"));
 }
+
+void SincronizacaoPeloSyncService::cancelarTimers() { SyncService::instance().cancelarTimers(); }
+
+void SincronizacaoPeloSyncService::definirContextoEmpresa(const QString& cnpjDigitos) {
+  SyncService::instance().definirContextoEmpresa(cnpjDigitos);
+}
+
+QString SincronizacaoPeloSyncService::deviceId() const { return SyncService::instance().deviceId(); }
+QString SincronizacaoPeloSyncService::storeId() const { return SyncService::instance().storeId(); }
+QString SincronizacaoPeloSyncService::tenantId() const { return SyncService::instance().tenantId(); }

@@ -35,3 +35,16 @@ class SincronizacaoIndisponivel : public SincronizacaoPrimeiroAcesso {
   void limparERessincronizarPorCnpj() override;
   bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) override;
 };
+
+// The first access over the synchronisation engine (SyncService): its timers, the company
+// context and this terminal's ids. Registration, download and pairing stay unavailable
+// until the engine has them.
+class SincronizacaoPeloSyncService : public SincronizacaoIndisponivel {
+ public:
+  void cancelarTimers() override;
+  // Throws when the switch would drop changes not yet sent (see SyncService).
+  void definirContextoEmpresa(const QString& cnpjDigitos) override;
+  QString deviceId() const override;
+  QString storeId() const override;
+  QString tenantId() const override;
+};

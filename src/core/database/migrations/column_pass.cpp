@@ -115,6 +115,7 @@ const char* const kTextIdTables[] = {"caixas",
 void fullPass(Database& db) {
   passClean = true;
   step(QStringLiteral("identidade global de sync"), [&] { garantirIdentidadeGlobalSync(db); });
+  guardedStructure(QStringLiteral("fila de sincronização"), [&] { garantirEstruturaFilaSync(db); });
   guardedStructure(QStringLiteral("fiscal"), [&] { garantirEstruturaFiscal(db); });
   guardedStructure(QStringLiteral("catálogos"), [&] { garantirEstruturaCatalogos(db); });
   guardedStructure(QStringLiteral("pagamentos integrados"), [&] { garantirEstruturaPagamentosIntegrados(db); });

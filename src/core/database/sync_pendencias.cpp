@@ -1,0 +1,38 @@
+#include "core/database/sync_pendencias.h"
+
+#include "core/database/interfaces/database_executor.h"
+
+namespace SyncPendencias {
+
+namespace {
+// Looked up first: on a server engine a failed statement would end the caller's transaction.
+bool hasTable(DatabaseExecutor& db, const QString& table) {
+  return db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = ?"), {table})
+             .value_or(0) > 0;
+}
+}  // namespace
+
+qint64 contarNaoEnviadas(DatabaseExecutor& db) {
+  qint64 total = 0;
+  if (hasTable(db, QStringLiteral("sync_outbox"))) {
+    total += db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE "
+                                             "UPPER(COALESCE(status, '')) NOT IN ('SYNCED', 'DONE', 'COMPLETED')"))
+                 .value_or(0);
+  }
+  if (hasTable(db, QStringLiteral("sync_dead_letter"))) {
+    total += db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_dead_letter")).value_or(0);
+  }
+  return total;
+}
+
+QString mensagemTrocaRecusada(qint64 quantidade) {
+  const QString qtd = quantidade == 1
+                          ? QStringLiteral("1 alteração deste terminal ainda não foi enviada")
+                          : QStringLiteral("%1 alterações deste terminal ainda não foram enviadas").arg(quantidade);
+  return QStringLiteral("Troca de empresa bloqueada: ") + qtd +
+         QStringLiteral(
+             " ao servidor central. Sincronize antes de trocar de empresa, ou confirme o descarte "
+             "dessas alterações.");
+}
+
+}  // namespace SyncPendencias

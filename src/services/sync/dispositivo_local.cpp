@@ -1,0 +1,65 @@
+#include "services/sync/dispositivo_local.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <mutex>
+#include <optional>
+
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/configuracao_repository.h"
+
+namespace DispositivoLocal {
+
+namespace {
+const QString kSaasDeviceId = QStringLiteral("saas_device_id");
+const QString kLocalDeviceId = QStringLiteral("local_terminal_device_id");
+std::mutex g_mutex;  // two first reads on one machine make one id
+}  // namespace
+
+bool ehUuid(const QString& id) {
+  static const QRegularExpression re(
+      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+  return re.match(id).hasMatch();
+}
+
+bool bancoLocal(const Database& db) { return dynamic_cast<const SqliteDatabase*>(&db) != nullptr; }
+
+QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& configsLidas) {
+  std::lock_guard lock(g_mutex);
+  const bool local = bancoLocal(*db);
+  ConfiguracaoRepository repo(db);
+  std::optional<QVariantMap> cfg;
+  if (!configsLidas.isEmpty()) cfg = configsLidas;
+  auto configs = [&]() -> const QVariantMap& {
+    if (!cfg) cfg = repo.getAll();
+    return *cfg;
+  };
+
+  QSettings prefs;
+  QString id = prefs.value(kChavePreferencia).toString().trimmed();
+  if (!ehUuid(id)) {
+    id.clear();
+    if (local) {
+      const QString stored = configs().value(kSaasDeviceId).toString().trimmed();
+      if (ehUuid(stored)) id = stored;
+    }
+    if (id.isEmpty()) {
+      id = UuidUtil::v4();
+      Log::info(QStringLiteral("[SYNC] [CONTEXTO] Novo identificador de dispositivo gerado para este computador."));
+    }
+    prefs.setValue(kChavePreferencia, id.toLower());
+    prefs.sync();
+  }
+  id = id.toLower();
+  // an upper-case copy of the same id stays as it is
+  if (local && configs().value(kSaasDeviceId).toString().trimmed().toLower() != id) {
+    repo.set(kSaasDeviceId, id);
+    repo.set(kLocalDeviceId, id);
+  }
+  return id;
+}
+
+}  // namespace DispositivoLocal

@@ -1,0 +1,272 @@
+#include "services/sync/sync_outbox_repository.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUuid>
+
+#include <cmath>
+
+#include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "services/sync/sync_circuit_breaker.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void recusarCampo(const QString& campo) {
+  throw AppException(QStringLiteral("Não foi possível registrar a alteração para sincronização: o campo \"") + campo +
+                     QStringLiteral("\" tem um valor que não pode ser enviado ao servidor."));
+}
+
+std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+Json toJson(const QVariant& v, const QString& campo) {
+  if (!v.isValid()) return nullptr;
+  switch (v.typeId()) {
+    case QMetaType::Nullptr:
+      return nullptr;
+    case QMetaType::Bool:
+      return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+      return static_cast<std::int64_t>(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+      return static_cast<std::uint64_t>(v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = v.toDouble();
+      if (!std::isfinite(d)) recusarCampo(campo);
+      return d;
+    }
+    case QMetaType::QString:
+      return utf8(v.toString());
+    case QMetaType::QChar:
+      return utf8(QString(v.toChar()));
+    case QMetaType::QByteArray: {
+      // text read from a blob column travels as text; other bytes have no JSON form
+      const QByteArray bytes = v.toByteArray();
+      QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString text = decoder(bytes);
+      if (decoder.hasError()) recusarCampo(campo);
+      return utf8(text);
+    }
+    case QMetaType::QDateTime:
+      return utf8(DateFormatter::toIsoString(v.toDateTime()));
+    case QMetaType::QDate:
+      return utf8(v.toDate().toString(Qt::ISODate));
+    case QMetaType::QUuid:
+      return utf8(v.toUuid().toString(QUuid::WithoutBraces));
+    case QMetaType::QStringList: {
+      Json out = Json::array();
+      for (const QString& s : v.toStringList()) out.push_back(utf8(s));
+      return out;
+    }
+    case QMetaType::QVariantList: {
+      Json out = Json::array();
+      for (const QVariant& item : v.toList()) out.push_back(toJson(item, campo));
+      return out;
+    }
+    case QMetaType::QVariantMap: {
+      Json out = Json::object();
+      const QVariantMap m = v.toMap();
+      for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+        out[utf8(it.key())] = toJson(it.value(), campo + QLatin1Char('.') + it.key());
+      return out;
+    }
+    case QMetaType::QVariantHash: {
+      const QVariantHash h = v.toHash();
+      QVariantMap m;
+      for (auto it = h.constBegin(); it != h.constEnd(); ++it) m.insert(it.key(), it.value());
+      return toJson(m, campo);
+    }
+    default:
+      recusarCampo(campo);
+  }
+}
+
+}  // namespace
+
+SyncOutboxRepository& SyncOutboxRepository::instance() {
+  static SyncOutboxRepository repo(Clock::system());
+  return repo;
+}
+
+SyncOutboxRepository::SyncOutboxRepository(const Clock& clock) : SyncOutboxRepository(clock, Tabelas{}) {}
+
+SyncOutboxRepository::SyncOutboxRepository(const Clock& clock, Tabelas tabelas)
+    : clock_(clock), t_(std::move(tabelas)) {}
+
+QString SyncOutboxRepository::agora() const { return DateFormatter::toIsoString(clock_.now()); }
+
+bool SyncOutboxRepository::isAppendOnly(const QString& entity) {
+  static const QSet<QString> kAppendOnly = {QStringLiteral("movimentacoes_estoque"),
+                                            QStringLiteral("stock_movement"),
+                                            QStringLiteral("vendas"),
+                                            QStringLiteral("sale"),
+                                            QStringLiteral("venda_itens"),
+                                            QStringLiteral("sale_item"),
+                                            QStringLiteral("venda_pagamentos"),
+                                            QStringLiteral("sale_payment"),
+                                            QStringLiteral("movimentacoes_caixa"),
+                                            QStringLiteral("cash_movement"),
+                                            QStringLiteral("fiscal_documento"),
+                                            QStringLiteral("fiscal_document"),
+                                            QStringLiteral("cancelamento_venda"),
+                                            QStringLiteral("sale_cancellation")};
+  return kAppendOnly.contains(entity.trimmed().toLower());
+}
+
+QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
+  Json root = Json::object();
+  for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
+    root[utf8(it.key())] = toJson(it.value(), it.key());
+  try {
+    return QString::fromStdString(root.dump());
+  } catch (const Json::exception&) {
+    throw AppException(
+        QStringLiteral("Não foi possível registrar a alteração para sincronização: os dados têm texto inválido."));
+  }
+}
+
+void SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& e) {
+  if (e.entity.trimmed().isEmpty() || e.entityId.trimmed().isEmpty()) {
+    throw AppException(QStringLiteral(
+        "Não foi possível registrar a alteração para sincronização: a tabela e o identificador do registro são "
+        "obrigatórios."));
+  }
+  if (e.operation.trimmed().isEmpty()) {
+    throw AppException(
+        QStringLiteral("Não foi possível registrar a alteração para sincronização: a operação é obrigatória."));
+  }
+  const QString json = encodePayload(e.payload);
+  const QString now = agora();
+  if (!isAppendOnly(e.entity)) {
+    // compared again here: a case-insensitive collation (MariaDB) would match other spellings
+    const DbRows candidates = tx.rawQuery(
+        QStringLiteral("SELECT id, entity, entity_id FROM %1 WHERE entity = ? AND entity_id = ? AND status = 'PENDING'")
+            .arg(t_.outbox),
+        {e.entity, e.entityId});
+    QVariant waitingId;
+    for (const DbRow& c : candidates) {
+      if (c.value(QStringLiteral("entity")).toString() == e.entity &&
+          c.value(QStringLiteral("entity_id")).toString() == e.entityId) {
+        waitingId = c.value(QStringLiteral("id"));
+        break;
+      }
+    }
+    if (waitingId.isValid()) {
+      tx.rawUpdate(QStringLiteral("UPDATE %1 SET operation = ?, base_version = ?, payload = ?, created_at = ?, "
+                                  "updated_at = ?, next_attempt_at = NULL WHERE id = ?")
+                       .arg(t_.outbox),
+                   {e.operation, e.baseVersion, json, now, now, waitingId});
+      return;
+    }
+  }
+  tx.insert(t_.outbox,
+            {{QStringLiteral("id"), UuidUtil::v4()},
+             {QStringLiteral("tenant_id"), e.tenantId},
+             {QStringLiteral("store_id"), e.storeId},
+             {QStringLiteral("device_id"), e.deviceId},
+             {QStringLiteral("entity"), e.entity},
+             {QStringLiteral("entity_id"), e.entityId},
+             {QStringLiteral("operation"), e.operation},
+             {QStringLiteral("base_version"), e.baseVersion},
+             {QStringLiteral("payload"), json},
+             {QStringLiteral("status"), QStringLiteral("PENDING")},
+             {QStringLiteral("attempts"), 0},
+             {QStringLiteral("created_at"), now},
+             {QStringLiteral("updated_at"), now},
+             {QStringLiteral("next_attempt_at"), QVariant()}},
+            ConflictAlgorithm::Replace);
+}
+
+DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db) {
+  const QString base =
+      QStringLiteral("SELECT * FROM %1 WHERE status IN ('PENDING', 'ERROR', 'SENDING')").arg(t_.outbox);
+  const QString tail = QStringLiteral(" ORDER BY created_at ASC LIMIT %1").arg(kBatchSize);
+  try {
+    return db.rawQuery(base + QStringLiteral(" AND (next_attempt_at IS NULL OR next_attempt_at <= ?)") + tail,
+                       {agora()});
+  } catch (const AppException& e) {
+    if (!e.mensagem().toLower().contains(QStringLiteral("next_attempt_at"))) throw;
+  }
+  // a file from before the retry time
+  try {
+    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN next_attempt_at TEXT").arg(t_.outbox));
+  } catch (const std::exception&) {
+    try {
+      db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS next_attempt_at VARCHAR(64)").arg(t_.outbox));
+    } catch (const std::exception&) {
+    }
+  }
+  return db.rawQuery(base + tail);
+}
+
+void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& ids) {
+  if (ids.isEmpty()) return;
+  QStringList marks;
+  QVariantList args;
+  for (const QString& id : ids) {
+    marks << QStringLiteral("?");
+    args << id;
+  }
+  db.rawUpdate(
+      QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE id IN (%2)").arg(t_.outbox, marks.join(QLatin1Char(','))),
+      args);
+}
+
+void SyncOutboxRepository::markAcknowledged(DatabaseExecutor& db, const QString& id) {
+  db.rawUpdate(
+      QStringLiteral("UPDATE %1 SET status = 'SYNCED', synced_at = ?, last_error = NULL WHERE id = ?").arg(t_.outbox),
+      {agora(), id});
+}
+
+void SyncOutboxRepository::markFailure(DatabaseExecutor& db, const QString& id, const QString& error) {
+  const DbRows rows = db.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(t_.outbox), {id});
+  if (rows.isEmpty()) return;
+  const DbRow& row = rows.first();
+  const int attempts = row.value(QStringLiteral("attempts")).toInt() + 1;  // NULL reads as 0
+  const QDateTime now = clock_.now();
+  if (attempts < kMaxAttempts) {
+    const int delay = SyncCircuitBreaker::computeBackoffWithJitter(attempts);
+    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'ERROR', attempts = ?, last_error = ?, next_attempt_at = ? "
+                                "WHERE id = ?")
+                     .arg(t_.outbox),
+                 {attempts, error, DateFormatter::toIsoString(now.addSecs(delay)), id});
+    return;
+  }
+  Log::warn(QStringLiteral("[DEAD_LETTER] Evento ") + id + QStringLiteral(" excedeu ") + QString::number(attempts) +
+            QStringLiteral(" tentativas. Isolando na Dead Letter Queue."));
+  auto mover = [&](DatabaseExecutor& x) {
+    x.insert(t_.deadLetter, {{QStringLiteral("id"), id},
+                             {QStringLiteral("event_id"), id},
+                             {QStringLiteral("entity"), row.value(QStringLiteral("entity"))},
+                             {QStringLiteral("entity_id"), row.value(QStringLiteral("entity_id"))},
+                             {QStringLiteral("operation"), row.value(QStringLiteral("operation"))},
+                             {QStringLiteral("payload"), row.value(QStringLiteral("payload"))},
+                             {QStringLiteral("attempts"), attempts},
+                             {QStringLiteral("failed_at"), DateFormatter::toIsoString(now)},
+                             {QStringLiteral("error_reason"), error}});
+    x.remove(t_.outbox, QStringLiteral("id = ?"), {id});
+  };
+  // the letter and the removal commit together, so an event is never in both places or neither
+  if (auto* database = dynamic_cast<Database*>(&db)) {
+    database->transaction([&](DatabaseTransaction& tx) { mover(tx); });
+  } else {
+    mover(db);
+  }
+}

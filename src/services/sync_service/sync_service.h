@@ -1,0 +1,207 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "core/database/sync_entity_registry.h"
+#include "providers/app_state_holder.h"
+#include "providers/shell_holder_roles.h"
+
+class Database;
+class DatabaseExecutor;
+class QTimer;
+
+enum class SyncStatusState { idle, syncing, upToDate, offline, error };
+
+// One typed entry of the sync log, also kept in `sync_audit_log`.
+struct SyncLogItem {
+  QString id;
+  QDateTime dataHora;  // local time
+  QString tipo;        // INFO, SUCESSO or ERRO
+  QString descricao;
+  QString detalhes;
+  std::optional<QString> modulo;
+  std::optional<QString> direcao;
+
+  QVariantMap toMap() const;
+  static SyncLogItem fromMap(const QVariantMap& map);
+};
+
+// Whether a company switch may drop local changes the server has not acknowledged.
+enum class DescarteNaoEnviados {
+  recusar,   // the switch fails, naming how many there are
+  permitir,  // the user confirmed that they are lost
+};
+
+// The synchronisation engine's state: status, counters, the tenant context read from the
+// settings, the log, the request headers, and the outbox entry point every repository
+// uses. One process-wide instance; its own thread is the UI thread, but the outbox and the
+// context may be used from workers (fields are guarded, notifications are posted).
+class SyncService : public AppStateHolder, public SincronizacaoCompleta {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SyncService)
+
+ public:
+  static constexpr int kMaxLinhasLog = 300;
+  static constexpr int kMaxItensLog = 250;
+  static constexpr int kDebounceMs = 500;
+
+  static SyncService& instance();
+  // Tests make their own over their database.
+  explicit SyncService(std::shared_ptr<Database> database, QObject* parent = nullptr);
+  ~SyncService() override;
+
+  // --- state ---
+  SyncStatusState status() const;
+  int pendentes() const;
+  int conflitos() const;
+  int falhas() const;
+  qint64 ultimoCursor() const;
+  int latenciaMs() const;
+  int etapaAtual() const;
+  int totalEnviados() const;
+  int totalRecebidos() const;
+  qint64 bytesEnviados() const;
+  qint64 bytesRecebidos() const;
+  int duracaoUltimoCiclo() const;
+  QHash<QString, qint64> contagemLocal() const;
+  QHash<QString, qint64> contagemServidor() const;
+  std::optional<QDateTime> ultimaSincronizacao() const;
+  bool sincronizando() const;
+  int falhasConsecutivas() const;
+  QString bytesEnviadosFormatado() const { return formatarBytes(bytesEnviados()); }
+  QString bytesRecebidosFormatado() const { return formatarBytes(bytesRecebidos()); }
+
+  // --- tenant context ---
+  QString tenantId() const;
+  QString storeId() const;
+  QString deviceId() const;
+  QString terminalToken() const;
+  QString empresaToken() const;
+  QString filialToken() const;
+  QString nomeEmpresa() const;
+  QString nomeFilial() const;
+  std::optional<QString> tokenLegado() const;
+  bool isTenantConfigurado() const;
+  // The central server's base address (the settings store's; empty when not set).
+  QString urlServidor() const;
+
+  // Starts the engine once: loads the context (after the call returns), then what follows it.
+  void inicializar();
+  // Reads the tenant context from the settings; the settings read failing is thrown.
+  void carregarContextoLocal();
+  // Switches to the company of `documento`. On a tenant change, unsent local changes
+  // (outbox rows not SYNCED and dead letters) make it throw AppException naming their
+  // count, unless `descarte` permits dropping them or the previous tenant is provisional
+  // (see tenantProvisorio); then the outbox, the dead letters and the pull cursor are reset.
+  void definirContextoEmpresa(const QString& documento, DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar);
+
+  static bool tenantIdEhMarcadorLocal(const QString& id);
+  static QString formatarTenantId(const QString& documento);
+  // A tenant whose local changes belong to no real company: empty, a placeholder, the
+  // "tenant-" id of a terminal without a company, or the demonstration company (zeros).
+  static bool tenantProvisorio(const QString& id);
+  // The tenant the settings name (their `saas_tenant_id`, else their CNPJ); empty when
+  // they name none.
+  static QString tenantDasConfiguracoes(const QVariantMap& configs);
+
+  // Headers of every request to the central server, in order.
+  QList<std::pair<QString, QString>> buildHeaders() const;
+
+  // --- log ---
+  // One line: masked, stamped, kept in memory (at most 300) and printed with "[SYNC] ".
+  void log(const QString& texto);
+  // A typed entry, kept in memory (at most 250, newest first) and in `sync_audit_log`.
+  void registrarLog(const QString& tipo, const QString& descricao, const QString& detalhes);
+  void carregarLogsPersistidos();
+  void limparLogs();
+  QStringList logs() const;
+  QList<SyncLogItem> itensLog() const;
+  QList<SyncEntityDefinition> entidades() const;
+  static QString formatarBytes(qint64 bytes);
+
+  // --- outbox ---
+  // Queues a change of `entity` through the caller's transaction (or database): the row is
+  // normalised for the server and written as a PENDING entry; a failure throws, so the
+  // caller's change rolls back with it. Then the pending count is refreshed and a
+  // synchronisation is asked for.
+  void adicionarOutbox(DatabaseExecutor& tx, const QString& entity, const QString& entityId, const QString& operation,
+                       const QVariantMap& row, int baseVersion = 1);
+  // A soft deletion: the deletion marks, then `extras` (which win over them).
+  void adicionarExclusaoOutbox(DatabaseExecutor& tx, int versaoAtual, const QString& entity, const QString& entityId,
+                               const QVariantMap& extras = {});
+  // Asks for a synchronisation after 500 ms without further calls.
+  void notificarAlteracaoLocal();
+  // The row as the central server expects it; the input is not changed. Throws
+  // AppException when a stock-adjustment balance is not a number.
+  static QVariantMap normalizarPayloadParaEnvio(const QString& table, const QVariantMap& row);
+  static QString gerarUuidV4();
+
+  // --- counters ---
+  // PENDING and ERROR entries, CONFLICT entries and the pull cursor; failures are ignored.
+  void atualizarContadorPendentes();
+  void carregarContagens();
+
+  // --- cycle ---
+  void sincronizarCompleto() override;
+  void cancelarTimers();
+  void dispose();
+
+ signals:
+  // Emitted when the 500 ms of quiet after local changes have passed.
+  void sincronizacaoSolicitada();
+
+ private:
+  std::shared_ptr<Database> database() const;
+  void notificar();
+  void setStatus(SyncStatusState s);
+  void appendLinha(const QString& linha);
+  qint64 lerUltimoCursor();
+  void depoisDoContexto();
+
+  std::function<std::shared_ptr<Database>()> databaseFn_;
+  mutable std::mutex mutex_;
+
+  SyncStatusState status_ = SyncStatusState::idle;
+  int pendentes_ = 0;
+  int conflitos_ = 0;
+  int falhas_ = 0;
+  qint64 ultimoCursor_ = 0;
+  int latenciaMs_ = 0;
+  int etapaAtual_ = 0;
+  int totalEnviados_ = 0;
+  int totalRecebidos_ = 0;
+  qint64 bytesEnviados_ = 0;
+  qint64 bytesRecebidos_ = 0;
+  int duracaoUltimoCiclo_ = 0;
+  QHash<QString, qint64> contagemLocal_;
+  QHash<QString, qint64> contagemServidor_;
+  QString terminalToken_;
+  QString empresaToken_;
+  QString filialToken_;
+  QString nomeEmpresa_;
+  QString nomeFilial_ = QStringLiteral("Matriz");
+  QString tenantId_;
+  QString storeId_ = QStringLiteral("STORE-001");
+  QString deviceId_ = QStringLiteral("DEVICE-001");
+  std::optional<QString> tokenLegado_;
+  std::optional<QDateTime> ultimaSincronizacao_;
+  bool sincronizando_ = false;
+  int falhasConsecutivas_ = 0;
+  QStringList linhasLog_;
+  QList<SyncLogItem> itensLog_;
+  bool inicializado_ = false;
+
+  QTimer* debounceTimer_ = nullptr;
+  QTimer* timerAdaptativo_ = nullptr;
+};

@@ -1,0 +1,432 @@
+#include "services/sync_service/sync_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/security/protecao_segredos.h"
+#include "repositories/configuracao_repository.h"
+#include "services/sync/dispositivo_local.h"
+
+namespace {
+
+const QString kUuidA = QStringLiteral("0b4f8c2e-1d2a-4c3b-9e8f-7a6b5c4d3e2f");
+
+class SyncServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    ProtecaoSegredos::setPassphrase("frase-de-teste-desta-instalacao");
+    DatabaseMigrations::resetColumnsEnsuredCache();
+    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
+    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    cfg_ = std::make_unique<ConfiguracaoRepository>(db_);
+    for (const char* k : {"saas_tenant_id", "cnpj_cpf", "saas_device_id", "local_terminal_device_id", "saas_store_id"})
+      db_->remove("configuracoes", "chave = ?", {QString::fromLatin1(k)});
+  }
+  void TearDown() override {
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    db_->close();
+    DatabaseMigrations::resetColumnsEnsuredCache();
+  }
+
+  std::unique_ptr<SyncService> carregado() {
+    auto s = std::make_unique<SyncService>(db_);
+    s->carregarContextoLocal();
+    return s;
+  }
+  QString setting(const char* k) { return cfg_->get(QString::fromLatin1(k)); }
+  bool hasSetting(const char* k) {
+    return db_->firstIntValue("SELECT COUNT(*) FROM configuracoes WHERE chave = ?", {QString::fromLatin1(k)}) > 0;
+  }
+  void pendente(const QString& id, const QString& status = QStringLiteral("PENDING")) {
+    db_->insert("sync_outbox", {{"id", id},
+                                {"tenant_id", "TENANT-12345678000190"},
+                                {"entity", "clientes"},
+                                {"entity_id", id},
+                                {"operation", "UPDATE"},
+                                {"payload", "{}"},
+                                {"status", status},
+                                {"created_at", "2026-01-01T00:00:00.000Z"}});
+  }
+  qint64 linhas(const char* table) {
+    return db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).value_or(-1);
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<SqliteDatabase> db_;
+  std::unique_ptr<ConfiguracaoRepository> cfg_;
+};
+
+// ---- context ------------------------------------------------------------------------
+
+TEST_F(SyncServiceTest, TenantComesFromTheSettingsThenTheCnpjThenTheDevice) {
+  struct Caso {
+    const char* salvo;  // nullptr: key absent
+    const char* cnpj;
+    const char* esperado;  // "*" : "tenant-" + this machine's device id
+    const char* gravadoDepois;
+  } casos[] = {
+      {"tenant-padrao", "12.345.678/0001-90", "TENANT-12345678000190", "TENANT-12345678000190"},
+      {"TENANT-99", "12.345.678/0001-90", "TENANT-99", "TENANT-99"},
+      {" Empresa-Principal ", "", "*", " Empresa-Principal "},
+      {nullptr, "", "*", nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.salvo ? c.salvo : "(ausente)");
+    db_->remove("configuracoes", "chave = 'saas_tenant_id'");
+    if (c.salvo) cfg_->set("saas_tenant_id", c.salvo);
+    cfg_->set("cnpj_cpf", c.cnpj);
+    auto s = carregado();
+    const QString esperado = QString::fromLatin1(c.esperado) == "*" ? "tenant-" + s->deviceId() : c.esperado;
+    EXPECT_EQ(s->tenantId(), esperado);
+    EXPECT_EQ(hasSetting("saas_tenant_id"), c.gravadoDepois != nullptr);
+    if (c.gravadoDepois) {
+      EXPECT_EQ(setting("saas_tenant_id"), QString::fromLatin1(c.gravadoDepois));
+    }
+    const bool logouMarcador = s->logs().join('\n').contains("[CONTEXTO] saas_tenant_id \"tenant-padrao\"");
+    EXPECT_EQ(logouMarcador, QString::fromLatin1(c.salvo ? c.salvo : "") == "tenant-padrao");
+  }
+}
+
+// A new installation makes its device id before anything else, names its provisional tenant
+// after it, and the next start comes back to the same tenant.
+TEST_F(SyncServiceTest, DeviceIdIsMadeFirstAndAProvisionalTenantComesBack) {
+  auto s = carregado();
+  const QString device = s->deviceId();
+  EXPECT_TRUE(DispositivoLocal::ehUuid(device));
+  EXPECT_EQ(device, device.toLower());
+  EXPECT_EQ(s->tenantId(), "tenant-" + device);
+  EXPECT_EQ(setting("saas_device_id"), device);
+  EXPECT_EQ(setting("local_terminal_device_id"), device);
+  EXPECT_EQ(QSettings().value(DispositivoLocal::kChavePreferencia).toString(), device);
+  auto depois = carregado();
+  EXPECT_EQ(depois->deviceId(), device);
+  EXPECT_EQ(depois->tenantId(), s->tenantId());
+}
+
+TEST_F(SyncServiceTest, DeviceIdBelongsToThisMachine) {
+  // an installation from before keeps the id the server knows, in lower case, text untouched
+  cfg_->set("saas_device_id", kUuidA.toUpper());
+  auto s = carregado();
+  EXPECT_EQ(s->deviceId(), kUuidA);
+  EXPECT_EQ(setting("saas_device_id"), kUuidA.toUpper());
+  EXPECT_EQ(QSettings().value(DispositivoLocal::kChavePreferencia).toString(), kUuidA);
+
+  // the machine's own id wins over what the file says, and the file follows it
+  cfg_->set("saas_device_id", "DEVICE-001");
+  s = carregado();
+  EXPECT_EQ(s->deviceId(), kUuidA);
+  EXPECT_EQ(setting("saas_device_id"), kUuidA);
+  EXPECT_EQ(setting("local_terminal_device_id"), kUuidA);
+
+  // a stored id that is not a UUID is replaced on a machine without one
+  QSettings().remove(DispositivoLocal::kChavePreferencia);
+  cfg_->set("saas_device_id", "DEVICE-001");
+  s = carregado();
+  EXPECT_NE(s->deviceId(), kUuidA);
+  EXPECT_TRUE(DispositivoLocal::ehUuid(s->deviceId()));
+  EXPECT_EQ(setting("saas_device_id"), s->deviceId());
+}
+
+TEST_F(SyncServiceTest, RequestHeadersCarryTheClearTokenThatNoLogLineShows) {
+  cfg_->set("saas_terminal_token", "tok-terminal-secreto");
+  cfg_->set("saas_token", "tok-legado-secreto");
+  cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  cfg_->set("saas_store_id", "LOJA-2");
+  const QString bruto = db_->rawQuery("SELECT valor FROM configuracoes WHERE chave = 'saas_terminal_token'")
+                            .first()
+                            .value("valor")
+                            .toString();
+  ASSERT_FALSE(bruto.contains("tok-terminal-secreto"));  // kept encrypted at rest
+
+  auto s = carregado();
+  s->definirContextoEmpresa("12.345.678/0001-90");
+  s->registrarLog("INFO", "Autenticação", "Bearer tok-terminal-secreto");
+  const auto h = s->buildHeaders();
+  QStringList nomes;
+  for (const auto& [k, v] : h) nomes << k;
+  EXPECT_EQ(nomes, QStringList({"Content-Type", "X-Device-ID", "X-Device-Name", "X-Platform", "X-App-Version",
+                                "Authorization", "X-Tenant-ID", "X-Store-ID"}));
+  EXPECT_EQ(h[5].second, "Bearer tok-terminal-secreto");
+  EXPECT_EQ(h[2].second, "PDV-" + s->deviceId());
+  EXPECT_EQ(h[6].second, "TENANT-12345678000190");
+  EXPECT_EQ(h[7].second, "LOJA-2");
+  for (const QString& linha : s->logs()) EXPECT_FALSE(linha.contains("tok-")) << linha.toStdString();
+  for (const SyncLogItem& i : s->itensLog()) EXPECT_FALSE(i.detalhes.contains("tok-")) << i.detalhes.toStdString();
+
+  // the older token only when the terminal has none; neither: no header at all
+  db_->remove("configuracoes", "chave = 'saas_terminal_token'");
+  s = carregado();
+  EXPECT_EQ(s->buildHeaders()[5],
+            std::make_pair(QStringLiteral("Authorization"), QStringLiteral("Bearer tok-legado-secreto")));
+  db_->remove("configuracoes", "chave = 'saas_token'");
+  s = carregado();
+  for (const auto& [k, v] : s->buildHeaders()) EXPECT_NE(k, "Authorization");
+}
+
+// ---- company switch -------------------------------------------------------------------
+
+TEST_F(SyncServiceTest, TenantChangeNeverDropsUnsentChangesWithoutPermission) {
+  cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  cfg_->set("last_server_cursor", "812");
+  auto s = carregado();
+  pendente("p1");
+  pendente("p2");
+  pendente("s1", "SYNCED");
+
+  try {
+    s->definirContextoEmpresa("99.888.777/0001-66");
+    ADD_FAILURE() << "troca aceita com alterações pendentes";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains("2 alterações")) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(linhas("sync_outbox"), 3);
+  EXPECT_EQ(s->tenantId(), "TENANT-12345678000190");
+  EXPECT_EQ(setting("last_server_cursor"), "812");
+
+  // the same company keeps its queue
+  s->definirContextoEmpresa("12345678000190");
+  EXPECT_EQ(linhas("sync_outbox"), 3);
+  EXPECT_EQ(setting("last_server_cursor"), "812");
+  EXPECT_EQ(setting("saas_tenant_id"), "TENANT-12345678000190");
+
+  // a dead letter alone still holds the switch
+  db_->rawUpdate("UPDATE sync_outbox SET status = 'SYNCED'");
+  db_->insert("sync_dead_letter", {{"id", "d1"},
+                                   {"event_id", "d1"},
+                                   {"entity", "clientes"},
+                                   {"entity_id", "c1"},
+                                   {"operation", "UPDATE"},
+                                   {"payload", "{}"},
+                                   {"attempts", 10},
+                                   {"failed_at", "2026-01-01T00:00:00Z"},
+                                   {"error_reason", "HTTP 500"}});
+  EXPECT_THROW(s->definirContextoEmpresa("99.888.777/0001-66"), AppException);
+
+  s->definirContextoEmpresa("99.888.777/0001-66", DescarteNaoEnviados::permitir);
+  EXPECT_EQ(s->tenantId(), "TENANT-99888777000166");
+  EXPECT_EQ(linhas("sync_outbox"), 0);
+  EXPECT_EQ(linhas("sync_dead_letter"), 0);
+  EXPECT_EQ(setting("last_server_cursor"), "0");
+  EXPECT_EQ(setting("saas_tenant_id"), "TENANT-99888777000166");
+  EXPECT_EQ(setting("saas_device_id"), s->deviceId());
+}
+
+TEST_F(SyncServiceTest, AcknowledgedRowsOrAProvisionalTenantLetTheSwitchClearTheQueue) {
+  struct Caso {
+    const char* cnpj;
+    const char* status;
+  } casos[] = {{"12.345.678/0001-90", "SYNCED"},  // only acknowledged rows
+               {"", "PENDING"},                   // the "tenant-" id of a terminal without company
+               {"00.000.000/0000-00", "ERROR"}};  // the demonstration company
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.cnpj);
+    cfg_->set("cnpj_cpf", c.cnpj);
+    cfg_->set("last_server_cursor", "55");
+    auto s = carregado();
+    pendente("x1", c.status);
+    s->definirContextoEmpresa("99888777000166");
+    EXPECT_EQ(linhas("sync_outbox"), 0);
+    EXPECT_EQ(setting("last_server_cursor"), "0");
+    // a blank document changes nothing
+    pendente("x2");
+    s->definirContextoEmpresa("   ");
+    EXPECT_EQ(s->tenantId(), "TENANT-99888777000166");
+    EXPECT_EQ(linhas("sync_outbox"), 1);
+    db_->remove("sync_outbox");
+    db_->remove("configuracoes", "chave = 'saas_tenant_id'");
+  }
+}
+
+// ---- outbox -------------------------------------------------------------------------
+
+TEST_F(SyncServiceTest, OutboxEntriesRideTheWritersTransaction) {
+  cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  auto s = carregado();
+  EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
+    s->adicionarOutbox(tx, "clientes", "c1", "INSERT", {{"nome", "Ana"}});
+    throw AppException("falha depois da fila");
+  }),
+               AppException);
+  EXPECT_EQ(linhas("sync_outbox"), 0);
+
+  db_->transaction([&](DatabaseTransaction& tx) {
+    s->adicionarOutbox(tx, "clientes", "c1", "INSERT", {{"nome", "Ana"}});
+  });
+  db_->transaction([&](DatabaseTransaction& tx) {
+    s->adicionarOutbox(tx, "clientes", "c1", "UPDATE", {{"nome", "Ana Maria"}, {"criado_em", "2026-01-02T10:00:00Z"}},
+                       3);
+  });
+  for (int i = 0; i < 2; ++i) {
+    db_->transaction([&](DatabaseTransaction& tx) {
+      s->adicionarOutbox(tx, "vendas", "v1", "INSERT", {{"numero", i}});
+    });
+  }
+  const DbRows rows = db_->rawQuery("SELECT * FROM sync_outbox WHERE entity = 'clientes'");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(rows[0].value("base_version").toInt(), 3);
+  EXPECT_EQ(rows[0].value("tenant_id").toString(), "TENANT-12345678000190");
+  EXPECT_EQ(rows[0].value("device_id").toString(), s->deviceId());
+  // stored normalised: the server's names beside the local ones
+  EXPECT_EQ(rows[0].value("payload").toString(),
+            R"({"created_at":"2026-01-02T10:00:00Z","criado_em":"2026-01-02T10:00:00Z","name":"Ana Maria",)"
+            R"("nome":"Ana Maria","updated_at":"2026-01-02T10:00:00Z"})");
+  EXPECT_EQ(linhas("sync_outbox"), 3);
+
+  // the counter follows once the writer's work is done
+  EXPECT_EQ(s->pendentes(), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(s->pendentes(), 3, 2000);
+
+  // a payload that cannot be encoded fails the writer's transaction
+  EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
+    tx.insert("clientes", {{"id", "c9"}, {"nome", "Zé"}, {"criado_em", "2026-01-01T00:00:00Z"}});
+    s->adicionarOutbox(tx, "clientes", "c9", "INSERT", {{"limite", qQNaN()}});
+  }),
+               AppException);
+  EXPECT_TRUE(db_->rawQuery("SELECT id FROM clientes WHERE id = 'c9'").isEmpty());
+}
+
+TEST_F(SyncServiceTest, DeletionEntryCarriesItsMarksAndTheCallersExtras) {
+  auto s = carregado();
+  db_->transaction([&](DatabaseTransaction& tx) {
+    s->adicionarExclusaoOutbox(tx, 4, "produtos", "p1", {{"ativo", 1}, {"deletado_por", "u1"}});
+  });
+  const DbRow row = db_->rawQuery("SELECT * FROM sync_outbox").first();
+  EXPECT_EQ(row.value("operation").toString(), "DELETE");
+  EXPECT_EQ(row.value("base_version").toInt(), 4);
+  const QString p = row.value("payload").toString();
+  for (const char* part : {R"("ativo":0)", R"("active":0)", R"("deletado_por":"u1")", R"("sync_id":"p1")"})
+    EXPECT_TRUE(p.contains(QString::fromLatin1(part))) << p.toStdString();
+}
+
+TEST_F(SyncServiceTest, ABurstOfChangesAsksForOneSynchronisation) {
+  auto s = carregado();
+  QSignalSpy spy(s.get(), &SyncService::sincronizacaoSolicitada);
+  for (int i = 0; i < 10; ++i) {
+    s->notificarAlteracaoLocal();
+    QTest::qWait(30);
+  }
+  EXPECT_EQ(spy.count(), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
+  QTest::qWait(700);
+  EXPECT_EQ(spy.count(), 1);
+}
+
+// ---- normalisation --------------------------------------------------------------------
+
+TEST(SyncPayloadNormalisation, AddsTheServersKeysWithoutRemovingAny) {
+  const QString agoraPrefix = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd");
+  auto n = [](const char* t, const QVariantMap& m) { return SyncService::normalizarPayloadParaEnvio(t, m); };
+
+  QVariantMap r = n("clientes", {{"nome", "Ana"}});
+  EXPECT_EQ(r.value("name").toString(), "Ana");
+  r = n("clientes", {{"nome", "Ana"}, {"name", "Outra"}});
+  EXPECT_EQ(r.value("name").toString(), "Outra");
+  EXPECT_EQ(r.value("nome").toString(), "Ana");
+
+  r = n("clientes", {{"criado_em", "null"}});
+  EXPECT_TRUE(r.value("created_at").toString().startsWith(agoraPrefix));
+  EXPECT_EQ(r.value("updated_at"), r.value("created_at"));
+  r = n("clientes", {{"criado_em", "2025-05-01T08:00:00Z"}});
+  EXPECT_EQ(r.value("updated_at").toString(), "2025-05-01T08:00:00Z");
+
+  r = n("clientes", {{"deletado_em", "2025-05-02T08:00:00Z"}, {"ativo", 1}});
+  EXPECT_EQ(r.value("deleted_at").toString(), "2025-05-02T08:00:00Z");
+  EXPECT_EQ(r.value("ativo").toInt(), 0);
+  EXPECT_EQ(r.value("active").toInt(), 0);
+
+  EXPECT_EQ(n("pre_entradas", {{"chave_acesso", " "}, {"id", "pe-1"}}).value("chave_acesso").toString(), "pe-1");
+  EXPECT_EQ(n("pre_entrada", {{"chave_acesso", ""}}).value("chave_acesso").toString(), "CHAVE-PENDENTE");
+  EXPECT_EQ(n("notas", {{"chave_nfe", "3525"}, {"chave_acesso", ""}}).value("chave_acesso").toString(), "3525");
+
+  r = n("ajuste_estoque_itens", {{"estoque_apurado", 7}, {"estoque_anterior", 10}, {"product_id", "p1"}});
+  EXPECT_DOUBLE_EQ(r.value("diferenca").toDouble(), -3.0);
+  EXPECT_EQ(r.value("custo_unitario_centavos").toInt(), 0);
+  EXPECT_EQ(r.value("total_divergencia_centavos").toInt(), 0);
+  EXPECT_EQ(r.value("produto_id").toString(), "p1");
+  EXPECT_THROW(n("ajuste_estoque_itens", {{"estoque_apurado", "sete"}}), AppException);
+
+  r = n("plano_contas", {{"codigo", "1.01"}});
+  EXPECT_EQ(r.value("name").toString(), "1.01");
+  EXPECT_EQ(r.value("nome").toString(), "1.01");
+  EXPECT_EQ(n("account_locations", {}).value("name").toString(), "Local de Conta");
+
+  r = n("sale_cancellation_steps", {{"type", " "}, {"sale_cancellation_id", "sc1"}, {"payload_json", "{}"}});
+  EXPECT_EQ(r.value("step_name").toString(), "PASSO_CANCELAMENTO");
+  EXPECT_EQ(r.value("cancellation_id").toString(), "sc1");
+  EXPECT_EQ(r.value("details").toString(), "{}");
+  EXPECT_TRUE(r.value("executed_at").toString().startsWith(agoraPrefix));
+
+  r = n("pre_entrada_itens", {{"produto_id", "p9"}});
+  EXPECT_EQ(r.value("descricao_produto_fornecedor").toString(), "Produto NF-e");
+  EXPECT_EQ(r.value("produto_local_id").toString(), "p9");
+  EXPECT_DOUBLE_EQ(r.value("quantidade_estoque_convertida").toDouble(), 1.0);
+  EXPECT_DOUBLE_EQ(n("devolucao_itens", {{"quantidade_devolver", 2.5}}).value("quantidade").toDouble(), 2.5);
+  r = n("cashier_payment_preferences", {{"tipo_forma", "PIX"}});
+  EXPECT_EQ(r.value("cashier_id").toString(), "CAIXA_PADRAO");
+  EXPECT_EQ(r.value("preferred_payment_method").toString(), "PIX");
+  // table names are compared exactly
+  EXPECT_FALSE(n("Plano_Contas", {}).contains("name"));
+}
+
+// ---- small rules and the log -----------------------------------------------------------
+
+TEST(SyncServiceRules, TenantIdsAndByteSizes) {
+  EXPECT_EQ(SyncService::formatarTenantId("12.345.678/0001-90"), "TENANT-12345678000190");
+  EXPECT_EQ(SyncService::formatarTenantId("Loja Centro"), "TENANT-LOJA_CENTRO");
+  EXPECT_EQ(SyncService::formatarTenantId("Loja 1/2"), "TENANT-LOJA_1_2");
+  EXPECT_EQ(SyncService::formatarTenantId("  "), "");
+  for (const char* id : {" Empresa-Principal ", "TENANT-DEFAULT-001", "tenant-padrao", "empresa_principal"})
+    EXPECT_TRUE(SyncService::tenantIdEhMarcadorLocal(id)) << id;
+  EXPECT_FALSE(SyncService::tenantIdEhMarcadorLocal("TENANT-12345678000190"));
+  for (const char* id : {"", "tenant-0b4f8c2e", "TENANT-00000000000000", "empresa-principal"})
+    EXPECT_TRUE(SyncService::tenantProvisorio(id)) << id;
+  for (const char* id : {"TENANT-12345678000190", "TENANT-LOJA_CENTRO", "emp-outra"})
+    EXPECT_FALSE(SyncService::tenantProvisorio(id)) << id;
+
+  const std::pair<qint64, const char*> bytes[] = {
+      {-5, "0 KB"}, {0, "0 KB"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}};
+  for (const auto& [b, texto] : bytes) EXPECT_EQ(SyncService::formatarBytes(b), texto) << b;
+}
+
+TEST_F(SyncServiceTest, LogKeepsItsLimitsAndTheTypedEntriesSurviveARestart) {
+  auto s = carregado();
+  s->limparLogs();
+  for (int i = 1; i <= 301; ++i) s->log(QStringLiteral("linha %1").arg(i));
+  EXPECT_EQ(s->logs().size(), 300);
+  EXPECT_TRUE(s->logs().first().endsWith("linha 2"));
+
+  for (int i = 1; i <= 251; ++i) s->registrarLog("INFO", QStringLiteral("evento %1").arg(i), "detalhe");
+  EXPECT_EQ(s->itensLog().size(), 250);
+  EXPECT_EQ(s->itensLog().first().descricao, "evento 251");
+  EXPECT_EQ(s->itensLog().last().descricao, "evento 2");
+  EXPECT_EQ(s->itensLog().first().modulo, std::optional<QString>("SISTEMA"));
+  EXPECT_EQ(linhas("sync_audit_log"), 251);
+
+  auto outro = std::make_unique<SyncService>(db_);
+  outro->carregarLogsPersistidos();
+  ASSERT_EQ(outro->itensLog().size(), 150);
+  EXPECT_EQ(outro->itensLog().first().tipo, "INFO");
+  outro->limparLogs();
+  EXPECT_EQ(linhas("sync_audit_log"), 0);
+  EXPECT_TRUE(outro->logs().isEmpty());
+
+  const SyncLogItem lido = SyncLogItem::fromMap({{"id", "x"}, {"data_hora", "não é data"}});
+  EXPECT_EQ(lido.tipo, "INFO");
+  EXPECT_TRUE(lido.dataHora.isValid());
+  EXPECT_FALSE(lido.modulo.has_value());
+}
+
+}  // namespace

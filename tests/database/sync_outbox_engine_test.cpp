@@ -1,0 +1,248 @@
+// The outbox queue on every engine: each test works on outbox and dead-letter tables of its own.
+#include "engine_suite.h"
+
+#include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
+#include "services/sync/dispositivo_local.h"
+#include "services/sync/sync_outbox_repository.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class OutboxFixture {
+ public:
+  OutboxFixture(Database& db, QStringList& created, const QString& outbox, const QString& dead)
+      : db_(db), repo(clock, {outbox, dead}), outbox_(outbox) {
+    for (const QString& t : {outbox, dead}) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+    db.execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, tenant_id TEXT, store_id TEXT, device_id TEXT, "
+                              "entity TEXT NOT NULL, entity_id TEXT NOT NULL, operation TEXT NOT NULL, "
+                              "base_version INTEGER NOT NULL DEFAULT 1, payload TEXT NOT NULL, "
+                              "status TEXT NOT NULL DEFAULT 'PENDING', attempts INTEGER DEFAULT 0, "
+                              "created_at TEXT NOT NULL, updated_at TEXT, next_attempt_at TEXT, synced_at TEXT, "
+                              "last_error TEXT)")
+                   .arg(outbox));
+    db.execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, event_id TEXT NOT NULL, entity TEXT NOT NULL, "
+                              "entity_id TEXT NOT NULL, operation TEXT NOT NULL, payload TEXT NOT NULL, "
+                              "attempts INTEGER NOT NULL, failed_at TEXT NOT NULL, error_reason TEXT NOT NULL)")
+                   .arg(dead));
+    created << outbox << dead;
+  }
+
+  SyncOutboxEvento evento(const QString& entity, const QString& id, const QVariantMap& payload,
+                          const QString& op = QStringLiteral("UPDATE")) const {
+    SyncOutboxEvento e;
+    e.tenantId = QStringLiteral("TENANT-12345678000190");
+    e.storeId = QStringLiteral("STORE-001");
+    e.deviceId = QStringLiteral("0b4f8c2e-1d2a-4c3b-9e8f-7a6b5c4d3e2f");
+    e.entity = entity;
+    e.entityId = id;
+    e.operation = op;
+    e.payload = payload;
+    return e;
+  }
+  void enqueue(const SyncOutboxEvento& e) {
+    db_.transaction([&](DatabaseTransaction& tx) { repo.enqueueInTransaction(tx, e); });
+  }
+  DbRows rows(const QString& where = QStringLiteral("1 = 1")) {
+    return db_.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY created_at, entity_id").arg(outbox_, where));
+  }
+  QString now() const { return DateFormatter::toIsoString(clock.now()); }
+
+  Database& db_;
+  ManualClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC)};
+  SyncOutboxRepository repo;
+  QString outbox_;
+};
+
+#define OUTBOX_FIXTURE() OutboxFixture f(*db, created, table("outbox"), table("dead"))
+
+TEST_P(EngineSuite, OutboxMergesPendingEditsButNeverAppendOnlyOnesOrRowsAlreadyFailing) {
+  OUTBOX_FIXTURE();
+  f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana"}}, "INSERT"));
+  f.clock.advanceSecs(5);
+  f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana Maria"}}));
+  DbRows r = f.rows();
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(r[0].value("payload").toString(), R"({"nome":"Ana Maria"})");
+  EXPECT_EQ(r[0].value("created_at").toString(), f.now());  // moved to the back of the queue
+  EXPECT_EQ(r[0].value("status").toString(), "PENDING");
+  EXPECT_EQ(r[0].value("tenant_id").toString(), "TENANT-12345678000190");
+
+  // append-only, whatever the case or blanks of the name: every change is its own event
+  for (const char* entity : {"vendas", "Vendas", "vendas ", "venda_itens"}) {
+    f.enqueue(f.evento(QString::fromLatin1(entity), "v1", {{"total_centavos", 100}}));
+    f.enqueue(f.evento(QString::fromLatin1(entity), "v1", {{"total_centavos", 200}}));
+  }
+  EXPECT_EQ(f.rows("entity_id = 'v1'").size(), 8);
+
+  // the merge looks only at the exact stored name and at PENDING events
+  f.enqueue(f.evento("Clientes", "c1", {{"nome", "Outro nome"}}));
+  EXPECT_EQ(f.rows("entity_id = 'c1'").size(), 2);
+  db->rawUpdate(QStringLiteral("UPDATE %1 SET status = 'ERROR' WHERE entity_id = 'c1'").arg(f.outbox_));
+  f.enqueue(f.evento("clientes", "c1", {{"nome", "Depois do erro"}}));
+  EXPECT_EQ(f.rows("entity_id = 'c1'").size(), 3);
+}
+
+TEST_P(EngineSuite, OutboxEnqueueRollsBackWithTheWriterAndRefusesWhatCannotBeQueued) {
+  OUTBOX_FIXTURE();
+  EXPECT_THROW(db->transaction([&](DatabaseTransaction& tx) {
+    f.repo.enqueueInTransaction(tx, f.evento("clientes", "c1", {{"nome", "Ana"}}));
+    throw AppException("falha do repositório");
+  }),
+               AppException);
+  EXPECT_TRUE(f.rows().isEmpty());
+
+  const QVariantMap comNan{{"nome", "Ana"}, {"saldo", std::numeric_limits<double>::quiet_NaN()}};
+  const QVariantMap comBytes{{"foto", QByteArray("\xff\xfe\x00", 3)}};
+  const SyncOutboxEvento recusados[] = {f.evento("", "c1", {}), f.evento("  ", "c1", {}), f.evento("clientes", "", {}),
+                                        f.evento("clientes", "c2", comNan), f.evento("clientes", "c3", comBytes)};
+  for (const SyncOutboxEvento& e : recusados) {
+    try {
+      f.enqueue(e);
+      ADD_FAILURE() << "aceito: " << e.entity.toStdString() << "/" << e.entityId.toStdString();
+    } catch (const AppException& ex) {
+      EXPECT_TRUE(ex.mensagem().contains("sincronização")) << ex.mensagem().toStdString();
+    }
+  }
+  EXPECT_TRUE(f.rows().isEmpty());
+  // an entity the registry does not know is queued as given
+  f.enqueue(f.evento("tabela_desconhecida", "x1", {{"a", 1}, {"b", QVariant()}, {"c", true}}));
+  ASSERT_EQ(f.rows().size(), 1);
+  EXPECT_EQ(f.rows()[0].value("payload").toString(), R"({"a":1,"b":null,"c":true})");
+}
+
+TEST_P(EngineSuite, OutboxDueBatchIsTheHundredOldestAndSkipsRetriesNotYetDue) {
+  OUTBOX_FIXTURE();
+  db->transaction([&](DatabaseTransaction& tx) {
+    for (int i = 0; i < 150; ++i) {
+      f.repo.enqueueInTransaction(tx, f.evento("vendas", QStringLiteral("v%1").arg(i, 3, 10, QLatin1Char('0')), {}));
+      f.clock.advanceMs(10);
+    }
+  });
+  DbRows batch = f.repo.fetchPendingBatch(*db);
+  ASSERT_EQ(batch.size(), 100);
+  EXPECT_EQ(batch.first().value("entity_id").toString(), "v000");
+  EXPECT_EQ(batch.last().value("entity_id").toString(), "v099");
+
+  f.repo.markSending(*db, {});  // nothing to do
+  const QString v000 = batch[0].value("id").toString();
+  const QString v001 = batch[1].value("id").toString();
+  const QString v002 = batch[2].value("id").toString();
+  f.repo.markSending(*db, {v000, v001, v002});
+  EXPECT_EQ(f.rows("status = 'SENDING'").size(), 3);
+  f.repo.markAcknowledged(*db, v000);
+  f.repo.markFailure(*db, v001, "HTTP 503");
+  f.repo.markAcknowledged(*db, QStringLiteral("nao-existe"));
+  f.repo.markFailure(*db, QStringLiteral("nao-existe"), "x");
+
+  batch = f.repo.fetchPendingBatch(*db);
+  QStringList ids;
+  for (const DbRow& r : batch) ids << r.value("id").toString();
+  EXPECT_FALSE(ids.contains(v000));  // acknowledged
+  EXPECT_FALSE(ids.contains(v001));  // waiting for its retry time
+  EXPECT_TRUE(ids.contains(v002));   // interrupted while sending: offered again
+  const DbRow acked = f.rows(QStringLiteral("id = '%1'").arg(v000)).first();
+  EXPECT_EQ(acked.value("status").toString(), "SYNCED");
+  EXPECT_EQ(acked.value("synced_at").toString(), f.now());
+
+  f.clock.advanceSecs(7);  // past any first back-off (5 to 6 s)
+  ids.clear();
+  for (const DbRow& r : f.repo.fetchPendingBatch(*db)) ids << r.value("id").toString();
+  EXPECT_TRUE(ids.contains(v001));
+}
+
+TEST_P(EngineSuite, OutboxTenthFailureMovesTheEventToTheDeadLetters) {
+  OUTBOX_FIXTURE();
+  f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana"}}));
+  const QString id = f.rows().first().value("id").toString();
+  for (int attempt = 1; attempt <= 9; ++attempt) {
+    f.repo.markFailure(*db, id, QStringLiteral("falha %1").arg(attempt));
+    const DbRow r = f.rows().first();
+    EXPECT_EQ(r.value("attempts").toInt(), attempt);
+    EXPECT_EQ(r.value("status").toString(), "ERROR");
+    const qint64 wait = f.clock.now().secsTo(DateFormatter::parseIsoString(r.value("next_attempt_at").toString()));
+    EXPECT_GE(wait, 5) << attempt;
+    EXPECT_LE(wait, 144) << attempt;
+  }
+  EXPECT_GE(f.clock.now().secsTo(DateFormatter::parseIsoString(f.rows().first().value("next_attempt_at").toString())),
+            96);
+  f.repo.markFailure(*db, id, QStringLiteral("HTTP 500"));
+  EXPECT_TRUE(f.rows().isEmpty());
+  const DbRows dead = db->rawQuery(QStringLiteral("SELECT * FROM ") + table("dead"));
+  ASSERT_EQ(dead.size(), 1);
+  EXPECT_EQ(dead[0].value("id").toString(), id);
+  EXPECT_EQ(dead[0].value("event_id").toString(), id);
+  EXPECT_EQ(dead[0].value("entity").toString(), "clientes");
+  EXPECT_EQ(dead[0].value("payload").toString(), R"({"nome":"Ana"})");
+  EXPECT_EQ(dead[0].value("attempts").toInt(), 10);
+  EXPECT_EQ(dead[0].value("error_reason").toString(), "HTTP 500");
+
+  // an event with no attempt count (older files allowed it) fails for the first time
+  f.enqueue(f.evento("clientes", "c2", {}));
+  db->rawUpdate(QStringLiteral("UPDATE %1 SET attempts = NULL").arg(f.outbox_));
+  f.repo.markFailure(*db, f.rows().first().value("id").toString(), "x");
+  EXPECT_EQ(f.rows().first().value("attempts").toInt(), 1);
+}
+
+// A queue from before the retry time gets its column at the first fetch and is read whole.
+TEST_P(EngineSuite, OutboxFetchAddsAMissingRetryColumn) {
+  OUTBOX_FIXTURE();
+  const QString t = table("outbox");
+  db->execute(QStringLiteral("DROP TABLE ") + t);
+  db->execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
+                             "operation TEXT NOT NULL, payload TEXT NOT NULL, status TEXT NOT NULL, "
+                             "created_at TEXT NOT NULL)")
+                  .arg(t));
+  db->execute(
+      QStringLiteral("INSERT INTO %1 VALUES ('e1', 'clientes', 'c1', 'UPDATE', '{}', 'ERROR', '2026-01-01')").arg(t));
+  const DbRows batch = f.repo.fetchPendingBatch(*db);
+  ASSERT_EQ(batch.size(), 1);
+  EXPECT_EQ(batch[0].value("id").toString(), "e1");
+  EXPECT_EQ(f.repo.fetchPendingBatch(*db).size(), 1);  // now through the time condition
+  EXPECT_TRUE(
+      db->rawQuery(QStringLiteral("SELECT next_attempt_at FROM %1").arg(t)).first().contains("next_attempt_at"));
+}
+
+// On a server every terminal reads the same settings table: an id found there is another
+// terminal's, so this machine makes its own and leaves the shared keys alone.
+TEST_P(EngineSuite, DeviceIdOfAServerDatabaseStaysOnThisMachine) {
+  QTemporaryDir prefs;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, prefs.path());
+  QSettings().remove(DispositivoLocal::kChavePreferencia);
+  if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = "
+                                       "'configuracoes'"))
+          .value_or(0) == 0) {
+    db->execute(QStringLiteral("CREATE TABLE configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL)"));
+    created << QStringLiteral("configuracoes");
+  }
+  const QString outro = QStringLiteral("0b4f8c2e-1d2a-4c3b-9e8f-7a6b5c4d3e2f");
+  db->insert(QStringLiteral("configuracoes"), {{"chave", "saas_device_id"}, {"valor", outro}},
+             ConflictAlgorithm::Replace);
+
+  const QString id = DispositivoLocal::obterOuCriar(db);
+  EXPECT_TRUE(DispositivoLocal::ehUuid(id));
+  EXPECT_EQ(DispositivoLocal::obterOuCriar(db), id);
+  const bool local = GetParam().name == "sqlite";
+  EXPECT_EQ(DispositivoLocal::bancoLocal(*db), local);
+  if (local) {
+    EXPECT_EQ(id, outro);  // the file is this machine's own: its id is kept
+  } else {
+    EXPECT_NE(id, outro);
+    EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = 'saas_device_id'"))
+                  .first()
+                  .value("valor")
+                  .toString(),
+              outro);
+    EXPECT_TRUE(db->rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = 'local_terminal_device_id'"))
+                    .isEmpty());
+  }
+  QSettings().remove(DispositivoLocal::kChavePreferencia);
+}
+
+}  // namespace
