@@ -16,7 +16,7 @@ namespace DispositivoLocal {
 namespace {
 const QString kSaasDeviceId = QStringLiteral("saas_device_id");
 const QString kLocalDeviceId = QStringLiteral("local_terminal_device_id");
-std::mutex g_mutex;  // two first reads on one machine make one id
+std::mutex g_dispositivoMutex;  // two first reads on one machine make one id
 }  // namespace
 
 bool ehUuid(const QString& id) {
@@ -28,7 +28,7 @@ bool ehUuid(const QString& id) {
 bool bancoLocal(const Database& db) { return dynamic_cast<const SqliteDatabase*>(&db) != nullptr; }
 
 QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& configsLidas) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_dispositivoMutex);
   const bool local = bancoLocal(*db);
   ConfiguracaoRepository repo(db);
   std::optional<QVariantMap> cfg;

@@ -25,7 +25,7 @@ using Json = nlohmann::ordered_json;
                      QStringLiteral("\" tem um valor que não pode ser enviado ao servidor."));
 }
 
-std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+std::string utf8Std(const QString& s) { return s.toUtf8().toStdString(); }
 
 Json toJson(const QVariant& v, const QString& campo) {
   if (!v.isValid()) return nullptr;
@@ -53,26 +53,26 @@ Json toJson(const QVariant& v, const QString& campo) {
       return d;
     }
     case QMetaType::QString:
-      return utf8(v.toString());
+      return utf8Std(v.toString());
     case QMetaType::QChar:
-      return utf8(QString(v.toChar()));
+      return utf8Std(QString(v.toChar()));
     case QMetaType::QByteArray: {
       // text read from a blob column travels as text; other bytes have no JSON form
       const QByteArray bytes = v.toByteArray();
       QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
       const QString text = decoder(bytes);
       if (decoder.hasError()) recusarCampo(campo);
-      return utf8(text);
+      return utf8Std(text);
     }
     case QMetaType::QDateTime:
-      return utf8(DateFormatter::toIsoString(v.toDateTime()));
+      return utf8Std(DateFormatter::toIsoString(v.toDateTime()));
     case QMetaType::QDate:
-      return utf8(v.toDate().toString(Qt::ISODate));
+      return utf8Std(v.toDate().toString(Qt::ISODate));
     case QMetaType::QUuid:
-      return utf8(v.toUuid().toString(QUuid::WithoutBraces));
+      return utf8Std(v.toUuid().toString(QUuid::WithoutBraces));
     case QMetaType::QStringList: {
       Json out = Json::array();
-      for (const QString& s : v.toStringList()) out.push_back(utf8(s));
+      for (const QString& s : v.toStringList()) out.push_back(utf8Std(s));
       return out;
     }
     case QMetaType::QVariantList: {
@@ -84,7 +84,7 @@ Json toJson(const QVariant& v, const QString& campo) {
       Json out = Json::object();
       const QVariantMap m = v.toMap();
       for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-        out[utf8(it.key())] = toJson(it.value(), campo + QLatin1Char('.') + it.key());
+        out[utf8Std(it.key())] = toJson(it.value(), campo + QLatin1Char('.') + it.key());
       return out;
     }
     case QMetaType::QVariantHash: {
@@ -133,7 +133,7 @@ bool SyncOutboxRepository::isAppendOnly(const QString& entity) {
 QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
   Json root = Json::object();
   for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
-    root[utf8(it.key())] = toJson(it.value(), it.key());
+    root[utf8Std(it.key())] = toJson(it.value(), it.key());
   try {
     return QString::fromStdString(root.dump());
   } catch (const Json::exception&) {
