@@ -3,11 +3,12 @@
 #include <QPointer>
 
 #include "core/audit/audit_context.h"
+#include "core/security/password_security_service.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
-#include "core/security/password_security_service.h"
+#include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
 
 UsuarioProvider::UsuarioProvider(std::shared_ptr<UsuarioRepository> repository, QObject* parent)
@@ -42,7 +43,7 @@ void UsuarioProvider::carregarUsuarios(const QString& empresaId) {
   QString id = empresaId;
   if (id.isEmpty()) id = empresaAtualId_;
   if (id.isEmpty() && usuarioLogado_) id = usuarioLogado_->empresaId;
-  if (id.isEmpty()) id = UsuarioRepository::kEmpresaPadrao;
+  if (id.isEmpty()) id = EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao);
   empresaAtualId_ = id;
   try {
     usuarios_ = repository_->getAll(id);
@@ -61,7 +62,7 @@ bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario) {
     if (u.empresaId.isEmpty()) {
       u.empresaId = (usuarioLogado_ && !usuarioLogado_->empresaId.isEmpty()) ? usuarioLogado_->empresaId
                     : !empresaAtualId_.isEmpty()                             ? empresaAtualId_
-                                                                             : UsuarioRepository::kEmpresaPadrao;
+                                                 : EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao);
     }
     if (repository_->getById(u.id))
       repository_->update(u);

@@ -99,7 +99,9 @@ std::optional<UsuarioModel> UsuarioRepository::getByLogin(const QString& login) 
 std::optional<UsuarioModel> UsuarioRepository::getByLoginNoContextoEmpresa(const QString& documento,
                                                                            const QString& empresaId,
                                                                            const QString& login,
-                                                                           const QString& tenantId) const {
+                                                                           const QString& tenantId,
+                                                                           bool* deOutraEmpresa) const {
+  if (deOutraEmpresa) *deOutraEmpresa = false;
   auto d = db();
   const QString l = login.trimmed().toLower();
   QStringList ids;
@@ -130,17 +132,12 @@ std::optional<UsuarioModel> UsuarioRepository::getByLoginNoContextoEmpresa(const
   const DbRows any = d->rawQuery(
       QStringLiteral("SELECT * FROM usuarios WHERE deletado_em IS NULL AND LOWER(TRIM(login)) = ? LIMIT 1"), {l});
   if (any.isEmpty()) return std::nullopt;
-  UsuarioModel u = hydrate(*d, any.first());
-  try {
-    QVariantMap mudanca{{QStringLiteral("empresa_id"), empresaId}};
-    if (u.isAdmin) mudanca.insert(QStringLiteral("ativo"), 1);
-    d->update(QStringLiteral("usuarios"), mudanca, QStringLiteral("id = ?"), {u.id});
-  } catch (...) {
-    // the user still logs in; the move is tried again next time
-  }
-  u.empresaId = empresaId;
-  if (u.isAdmin) u.ativo = true;
-  return u;
+  if (deOutraEmpresa) *deOutraEmpresa = true;
+  return hydrate(*d, any.first());
+}
+
+void UsuarioRepository::moverParaEmpresa(DatabaseExecutor& db, const QString& id, const QString& empresaId) {
+  db.update(QStringLiteral("usuarios"), {{QStringLiteral("empresa_id"), empresaId}}, QStringLiteral("id = ?"), {id});
 }
 
 void UsuarioRepository::verificarUnicidade(DatabaseExecutor& d, const UsuarioModel& u, bool update) const {

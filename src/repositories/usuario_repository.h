@@ -24,8 +24,14 @@ class UsuarioRepository {
   std::optional<UsuarioModel> getById(const QString& id) const;
   QList<UsuarioModel> getCandidatesByLogin(const QString& login) const;
   std::optional<UsuarioModel> getByLogin(const QString& login) const;
+  // Only reads. A login found outside the accepted companies comes back as stored (its own
+  // company, its own active flag) with `deOutraEmpresa` set; the login moves it once the
+  // password has been accepted (moverParaEmpresa).
   std::optional<UsuarioModel> getByLoginNoContextoEmpresa(const QString& documento, const QString& empresaId,
-                                                          const QString& login, const QString& tenantId = {}) const;
+                                                          const QString& login, const QString& tenantId = {},
+                                                          bool* deOutraEmpresa = nullptr) const;
+  // The user's row into company `empresaId` (nothing else changes).
+  static void moverParaEmpresa(DatabaseExecutor& db, const QString& id, const QString& empresaId);
   int insert(const UsuarioModel& usuario);
   int update(const UsuarioModel& usuario);
   void updateFoto(const QString& id, const QString& fotoPath);

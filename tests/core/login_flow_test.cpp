@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 QString sha256Hex(const QString& s) {
@@ -107,8 +111,10 @@ TEST_F(LoginFlowTest, RightPasswordLogsInAuditsAndKeepsOrUpgradesToArgon2id) {
 
 TEST_F(LoginFlowTest, WrongPasswordAndUnknownUserAreRefusedWithTheSameMessage) {
   usuario("maria", sha256Hex("certa1"));
+  const QVariantMap antes = linha("u-maria");
   servidor_.script("/api/company/auth-admin", {401, R"({"sucesso":false,"message":"não"})"});
-  for (const char* login : {"maria", "ninguem"}) {
+  // people type passwords into the login field: the unknown login here is one
+  for (const char* login : {"maria", "Segredo#2024"}) {
     const auto r = servico_.executar(login, "errada", ctx_);
     EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado);
     EXPECT_EQ(r.mensagem, QStringLiteral("Usuário ou senha incorretos."));
@@ -116,10 +122,15 @@ TEST_F(LoginFlowTest, WrongPasswordAndUnknownUserAreRefusedWithTheSameMessage) {
   EXPECT_EQ(eventos(), (QStringList{"USER_LOGIN_FAILED", "USER_LOGIN_FAILED"}));
   const DbRows motivos = db_->rawQuery("SELECT motivo FROM audit_logs ORDER BY rowid");
   EXPECT_EQ(motivos[0].value("motivo").toString(), QStringLiteral("Senha incorreta digitada"));
-  EXPECT_EQ(motivos[1].value("motivo").toString(), QStringLiteral("Usuário inexistente nesta empresa: ninguem"));
-  // the hash of the refused user is untouched and the failure counted
-  EXPECT_EQ(linha("u-maria").value("password_hash").toString(), sha256Hex("certa1"));
-  EXPECT_EQ(linha("u-maria").value("tentativas_login_falhas").toInt(), 1);
+  const QString semTexto = motivos[1].value("motivo").toString();
+  EXPECT_TRUE(semTexto.startsWith(QStringLiteral("Usuário inexistente nesta empresa"))) << semTexto.toStdString();
+  EXPECT_TRUE(semTexto.contains(sha256Hex("segredo#2024").left(12))) << semTexto.toStdString();
+  for (const auto& r : db_->rawQuery("SELECT * FROM audit_logs"))
+    for (const QVariant& v : r) EXPECT_FALSE(v.toString().contains("Segredo#2024", Qt::CaseInsensitive));
+  for (const auto& r : db_->rawQuery("SELECT chave FROM login_tentativas"))
+    EXPECT_FALSE(r.value("chave").toString().contains("segredo", Qt::CaseInsensitive));
+  // the refused user's row stays exactly as it was
+  EXPECT_EQ(linha("u-maria"), antes);
 }
 
 TEST_F(LoginFlowTest, RepeatedFailuresLockTheLoginEmergencyPasswordIncludedUntilTheLockEnds) {
@@ -128,33 +139,164 @@ TEST_F(LoginFlowTest, RepeatedFailuresLockTheLoginEmergencyPasswordIncludedUntil
   ctx_.senhaEmergencia = pss.hashPassword("emergencia9");
   ctx_.baseUrl.clear();  // no server: only local checks
   servico_.setLimiteTentativas(3);
-  servico_.setBloqueioSegundos(2);
+  servico_.setBloqueioSegundos(600);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(servico_.executar("admin", "errada", ctx_).tipo, LoginFlowService::Tipo::recusado);
   for (const char* senha : {"certa1", "emergencia9"}) {
     const auto r = servico_.executar("admin", senha, ctx_);
     EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado) << senha;
-    EXPECT_TRUE(r.mensagem.startsWith("Muitas tentativas de login sem sucesso.")) << r.mensagem.toStdString();
+    EXPECT_EQ(r.mensagem, QString::fromUtf8("Muitas tentativas de login sem sucesso. Tente novamente em 10 minutos."));
   }
   // the administrator's lock-out column stays for the permission check alone
   EXPECT_TRUE(linha("u-admin").value("bloqueado_ate").isNull());
-  QThread::msleep(2100);
+  // the lock runs out
+  db_->execute("UPDATE login_tentativas SET bloqueado_ate = '2020-01-01T00:00:00.000Z'");
   EXPECT_EQ(servico_.executar("admin", "emergencia9", ctx_).tipo, LoginFlowService::Tipo::sucesso);
   // emergency password: the user's own value untouched; the count cleared
   EXPECT_EQ(linha("u-admin").value("password_hash").toString(), sha256Hex("certa1"));
   EXPECT_EQ(linha("u-admin").value("tentativas_login_falhas").toInt(), 0);
 }
 
-TEST_F(LoginFlowTest, InactiveUsersAreRefusedAdministratorsIncluded) {
-  usuario("op", sha256Hex("senha1"), {{"ativo", 0}});
-  usuario("chefe", sha256Hex("senha1"), {{"ativo", 0}, {"is_admin", 1}, {"cargo", "Administradora"}});
-  for (const char* login : {"op", "chefe"}) {
-    const auto r = servico_.executar(login, "senha1", ctx_);
-    EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado) << login;
-    EXPECT_EQ(r.mensagem, QStringLiteral("Este usuário está inativo no sistema."));
-    EXPECT_EQ(linha(QStringLiteral("u-") + login).value("ativo").toInt(), 0) << login;
+TEST_F(LoginFlowTest, InactiveUsersAreRefusedAdministratorsIncludedAndTheirRowsStayAsTheyWere) {
+  ctx_.baseUrl.clear();
+  usuario("op", sha256Hex("senha1"), {{"ativo", 0}, {"atualizado_em", "2026-02-01T10:00:00.000Z"}});
+  usuario("chefe", sha256Hex("senha1"),
+          {{"ativo", 0}, {"is_admin", 1}, {"cargo", "Administradora"}, {"atualizado_em", "2026-02-01T10:00:00.000Z"}});
+  // an inactive administrator of another company: neither moved nor reactivated
+  usuario("viajante", PasswordSecurityService::instance().hashPassword("senha1"),
+          {{"ativo", 0}, {"is_admin", 1}, {"empresa_id", "emp-velha"}, {"atualizado_em", "2026-02-01T10:00:00.000Z"}});
+  for (const char* login : {"op", "chefe", "viajante"}) {
+    const QVariantMap antes = linha(QStringLiteral("u-") + login);
+    for (const char* senha : {"errada", "senha1"}) {
+      const auto r = servico_.executar(login, senha, ctx_);
+      EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado) << login;
+      EXPECT_EQ(r.mensagem,
+                QString::fromUtf8(std::string_view(senha) == "senha1" ? "Este usuário está inativo no sistema."
+                                                                      : "Usuário ou senha incorretos."))
+          << login;
+      EXPECT_EQ(linha(QStringLiteral("u-") + login), antes) << login << " " << senha;
+    }
   }
-  EXPECT_EQ(eventos(), (QStringList{"USER_LOGIN_BLOCKED_INACTIVE", "USER_LOGIN_BLOCKED_INACTIVE"}));
+  EXPECT_EQ(eventos().count("USER_LOGIN_BLOCKED_INACTIVE"), 3);
+  EXPECT_FALSE(eventos().contains("USER_LOGIN"));
+}
+
+TEST_F(LoginFlowTest, UserOfAnotherCompanyMovesOnlyOnceThePasswordIsAccepted) {
+  ctx_.baseUrl.clear();
+  usuario("viajante", sha256Hex("certa1"), {{"empresa_id", "emp-velha"}});
+  const QVariantMap antes = linha("u-viajante");
+  // a seeded user of the installation, under the default company
+  const DbRows seeded = db_->rawQuery("SELECT * FROM usuarios WHERE login = 'operador'");
+  ASSERT_EQ(seeded.size(), 1);
+
+  for (const char* login : {"viajante", "operador"})
+    EXPECT_EQ(servico_.executar(login, "errada", ctx_).mensagem, LoginFlowService::kMsgIncorretos) << login;
+  EXPECT_EQ(linha("u-viajante"), antes);
+  EXPECT_EQ(db_->rawQuery("SELECT * FROM usuarios WHERE login = 'operador'"), seeded);
+
+  const auto r = servico_.executar("viajante", "certa1", ctx_);
+  ASSERT_EQ(r.tipo, LoginFlowService::Tipo::sucesso) << r.mensagem.toStdString();
+  const QString empresa = LoginFlowService::empresaIdDoContexto(ctx_);
+  EXPECT_EQ(r.usuario->empresaId, empresa);
+  const QVariantMap depois = linha("u-viajante");
+  EXPECT_EQ(depois.value("empresa_id").toString(), empresa);
+  EXPECT_TRUE(depois.value("password_hash").toString().startsWith("$argon2id$"));
+  EXPECT_EQ(depois.value("ativo").toInt(), 1);
+}
+
+TEST_F(LoginFlowTest, BadInputIsRefusedWithTheLoginTextsAndWritesNoUser) {
+  usuario("maria", sha256Hex("certa1"));
+  const DbRows usuarios = db_->rawQuery("SELECT * FROM usuarios ORDER BY id");
+  const QString mega(1 << 20, QLatin1Char('a'));
+  const QString incorretos = LoginFlowService::kMsgIncorretos;
+  struct Caso {
+    const char* nome;
+    QString login, senha, mensagem;
+    bool nadaGravado;  // refused before anything is written, the audit included
+  } casos[] = {
+      {"login de 1 MB", mega, "certa1", incorretos, true},
+      {"senha de 257", "maria", QString(257, QLatin1Char('x')), incorretos, true},
+      {"login de 257 espaços", QString(257, QLatin1Char(' ')) + "maria", "certa1", incorretos, true},
+      {"sql", "maria' OR '1'='1' --", "x' OR '1'='1", incorretos, false},
+      {"sql no login", "'; DROP TABLE usuarios; --", "certa1", incorretos, false},
+      {"utf-8 inválido", QString::fromUtf8("\xff\xfe ma\xc3ria\xed\xa0\x80"), "certa1", incorretos, false},
+      {"surrogate solto", QString(QChar(0xD800)) + "maria", "certa1", incorretos, false},
+      {"senha vazia", "maria", "   ", QStringLiteral("Por favor, digite sua senha."), true},
+  };
+  for (const Caso& c : casos) {
+    const qint64 auditoria = db_->firstIntValue("SELECT COUNT(*) FROM audit_logs").value_or(-1);
+    const auto r = servico_.executar(c.login, c.senha, ctx_);
+    EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado) << c.nome;
+    EXPECT_EQ(r.mensagem, c.mensagem) << c.nome;
+    EXPECT_EQ(db_->rawQuery("SELECT * FROM usuarios ORDER BY id"), usuarios) << c.nome;
+    if (c.nadaGravado) {
+      EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM audit_logs").value_or(-1), auditoria) << c.nome;
+    }
+  }
+  // the over-long ones never reached the attempt count nor the server
+  EXPECT_EQ(servidor_.pedidos().size(), 4);
+  for (const auto& r : db_->rawQuery("SELECT chave FROM login_tentativas"))
+    EXPECT_LT(r.value("chave").toString().size(), 100);
+}
+
+TEST_F(LoginFlowTest, ParallelWrongAttemptsOnOneLoginCheckThePasswordAtMostTheLimit) {
+  usuario("maria", PasswordSecurityService::instance().hashPassword("certa1"));
+  ctx_.baseUrl.clear();
+  constexpr int kTentativas = 40;
+  std::vector<std::thread> threads;
+  std::atomic_int recusadas{0};
+  for (int i = 0; i < kTentativas; ++i) {
+    threads.emplace_back([&] {
+      if (servico_.executar("maria", "errada", ctx_).tipo == LoginFlowService::Tipo::recusado) ++recusadas;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(recusadas.load(), kTentativas);
+  // each password check that fails leaves one USER_LOGIN_FAILED; the others were turned
+  // away by the count before any check
+  const QStringList ev = eventos();
+  EXPECT_LE(ev.count("USER_LOGIN_FAILED"), 5);
+  EXPECT_GE(ev.count("USER_LOGIN_FAILED"), 1);
+  EXPECT_EQ(ev.count("USER_LOGIN_FAILED") + ev.count("USER_LOGIN_BLOCKED_ATTEMPTS"), kTentativas);
+  // the lock holds for the right password too
+  EXPECT_TRUE(servico_.executar("maria", "certa1", ctx_).mensagem.startsWith("Muitas tentativas"));
+}
+
+TEST_F(LoginFlowTest, UnknownLoginIsCheckedAgainstADummyHash) {
+  ctx_.baseUrl.clear();
+  // an Argon2id derivation of these parameters cannot take less; a look-up alone takes ~1 ms
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(servico_.executar("ninguem-aqui", "qualquer", ctx_).mensagem, LoginFlowService::kMsgIncorretos);
+  EXPECT_GE(t.elapsed(), 30);
+}
+
+TEST_F(LoginFlowTest, DatabaseFailureIsShownInPortugueseAndTheRawTextOnlyLogged) {
+  usuario("maria", sha256Hex("certa1"));
+  ASSERT_EQ(servico_.executar("maria", "certa1", ctx_).tipo, LoginFlowService::Tipo::sucesso);
+  db_->execute("PRAGMA query_only = 1");
+  const auto r = servico_.executar("maria", "certa1", ctx_);
+  db_->execute("PRAGMA query_only = 0");
+  EXPECT_EQ(r.tipo, LoginFlowService::Tipo::erro);
+  EXPECT_EQ(r.mensagem, QString::fromUtf8("Erro ao realizar login: o banco de dados não permite gravação (arquivo "
+                                          "somente leitura ou sem permissão)."));
+
+  struct Caso {
+    QString codigo;
+    const char* comeco;
+  } casos[] = {{"SQLITE_5", "o banco de dados está em uso"},
+               {"SQLITE_26", "o arquivo do banco de dados está danificado"},
+               {"SQLITE_13", "não há espaço livre"},
+               {"08006", "não foi possível comunicar com o servidor"},
+               {"25006", "o banco de dados não permite gravação"},
+               {"XYZ", "falha no banco de dados"}};
+  for (const Caso& c : casos) {
+    const QString m = LoginFlowService::mensagemDeErro(
+        DatabaseException("attempt to write a readonly database (SQL: INSERT INTO x)", c.codigo));
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Erro ao realizar login: ") + QString::fromUtf8(c.comeco)))
+        << m.toStdString();
+    EXPECT_FALSE(m.contains("SQL")) << m.toStdString();
+  }
 }
 
 TEST_F(LoginFlowTest, AccessBlockAndStoreScopeRefuseTheRightPassword) {
@@ -201,7 +343,7 @@ TEST_F(LoginFlowTest, ServerDownSlowOrGarbledGivesTheSameMessageWithinTheLimit) 
   struct Caso {
     const char* nome;
     CentralServerLoginRoutes::Resposta resposta;
-  } casos[] = {{"lento", {200, R"({"sucesso":true,"usuario":{}})", "application/json", 1500}},
+  } casos[] = {{"lento", {200, R"({"sucesso":true,"usuario":{}})", "application/json", 5000}},
                {"nao-json", {200, "<html>erro</html>", "text/html", 0}},
                {"sem-usuario", {200, R"({"sucesso":true})", "application/json", 0}}};
   servico_.setTimeoutMs(400);
@@ -211,7 +353,8 @@ TEST_F(LoginFlowTest, ServerDownSlowOrGarbledGivesTheSameMessageWithinTheLimit) 
     t.start();
     const auto r = servico_.executar("maria", "errada", ctx_);
     EXPECT_EQ(r.mensagem, QStringLiteral("Usuário ou senha incorretos.")) << c.nome;
-    EXPECT_LT(t.elapsed(), 1400) << c.nome;
+    // the limit plus one password derivation, far below the slow server's answer
+    EXPECT_LT(t.elapsed(), 3000) << c.nome;
   }
   servidor_.stop();
   const auto r = servico_.executar("maria", "errada", ctx_);

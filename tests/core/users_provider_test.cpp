@@ -3,9 +3,10 @@
 #include <QTest>
 
 #include "auth_test_fixture.h"
+#include "core/security/password_security_service.h"
 #include "providers/usuario_provider.h"
 #include "repositories/usuario_repository.h"
-#include "core/security/password_security_service.h"
+#include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
 
 TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
@@ -65,4 +66,30 @@ TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
   EXPECT_FALSE(provider.usuarioLogado().has_value());
   EXPECT_FALSE(SessionManagerService::instance().sessaoAtual().has_value());
   EXPECT_FALSE(AuditContext::current().usuarioId().has_value());
+}
+
+TEST_F(AuthDbTest, ProviderTakesTheMainCompanyBeforeThePlaceholder) {
+  db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+  struct Caso {
+    std::optional<QString> principal;
+    const char* esperada;
+  } casos[] = {{std::nullopt, "empresa-principal"}, {QStringLiteral("emp-matriz"), "emp-matriz"}};
+  int n = 0;
+  for (const Caso& c : casos) {
+    if (c.principal) {
+      EmpresaPrincipal::setLeitor([p = *c.principal] { return std::optional<QString>(p); });
+    } else {
+      EmpresaPrincipal::setLeitor({});
+    }
+    UsuarioProvider provider;
+    const QString login = QStringLiteral("novo%1").arg(++n);
+    provider.salvarUsuario(UsuarioModel({}, "Novo", login, "", "Caixa", false));
+    EXPECT_EQ(UsuarioRepository().getByLogin(login)->empresaId, c.esperada);
+
+    UsuarioProvider outro;
+    outro.carregarUsuarios();
+    ASSERT_EQ(outro.usuarios().size(), 1) << c.esperada;
+    EXPECT_EQ(outro.usuarios().first().login, login);
+  }
+  EmpresaPrincipal::setLeitor({});
 }

@@ -88,12 +88,8 @@ TEST_F(UsersRepositoryTest, LoginAndEmailAreUniquePerCompany) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE deletado_em IS NULL"), 1);
 
-  // another company may use the same login, where the schema keeps logins per company
-  try {
-    repo.insert(novo("joao", "emp-2"));
-  } catch (const DatabaseException&) {
-    GTEST_SKIP() << "a tabela usuarios ainda tem login único no arquivo todo";
-  }
+  // another company may use the same login
+  EXPECT_NO_THROW(repo.insert(novo("joao", "emp-2")));
   EXPECT_EQ(repo.getCandidatesByLogin("joao").size(), 2);
 }
 
@@ -126,7 +122,9 @@ TEST_F(UsersRepositoryTest, LastActiveAdministratorCannotBeDeactivated) {
 }
 
 TEST_F(UsersRepositoryTest, StoreOfAnotherCompanyIsRefusedAndNothingIsWritten) {
-  db()->insert("filiais", {{"id", "f-outra"}, {"empresa_id", "emp-2"}, {"nome", "Outra"}, {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  db()->insert(
+      "filiais",
+      {{"id", "f-outra"}, {"empresa_id", "emp-2"}, {"nome", "Outra"}, {"criado_em", "2024-01-01T00:00:00.000Z"}});
   UsuarioRepository repo;
   UsuarioModel u = novo("ana", "emp-1");
   UserScopeModel s;
@@ -137,18 +135,32 @@ TEST_F(UsersRepositoryTest, StoreOfAnotherCompanyIsRefusedAndNothingIsWritten) {
   EXPECT_FALSE(repo.getByLogin("ana").has_value());
 }
 
-TEST_F(UsersRepositoryTest, LoginFoundInAnotherCompanyMovesIntoTheCurrentOne) {
+TEST_F(UsersRepositoryTest, LoginLookUpOnlyReadsAndTellsAUserOfAnotherCompany) {
   UsuarioRepository repo;
   UsuarioModel u = novo("viajante", "emp-velha", true);
-  u.ativo = true;
   repo.insert(u);
   db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {u.id});
-  const auto achado = repo.getByLoginNoContextoEmpresa("12.345.678/0001-90", "emp-nova", " Viajante ");
+  const auto antes = db()->rawQuery("SELECT * FROM usuarios WHERE id = ?", {u.id});
+
+  bool deOutra = false;
+  const auto achado = repo.getByLoginNoContextoEmpresa("12.345.678/0001-90", "emp-nova", " Viajante ", {}, &deOutra);
   ASSERT_TRUE(achado.has_value());
-  EXPECT_EQ(achado->empresaId, "emp-nova");
-  EXPECT_TRUE(achado->ativo);
+  EXPECT_TRUE(deOutra);
+  // returned as stored: its own company, still inactive; the row untouched
+  EXPECT_EQ(achado->empresaId, "emp-velha");
+  EXPECT_FALSE(achado->ativo);
+  EXPECT_EQ(db()->rawQuery("SELECT * FROM usuarios WHERE id = ?", {u.id}), antes);
+
+  // found through the tenant id: in the context
+  EXPECT_TRUE(repo.getByLoginNoContextoEmpresa("", "emp-nova", "viajante", "emp-velha", &deOutra).has_value());
+  EXPECT_FALSE(deOutra);
+  EXPECT_FALSE(repo.getByLoginNoContextoEmpresa("", "emp-nova", "ninguem", {}, &deOutra).has_value());
+  EXPECT_FALSE(deOutra);
+
+  // the move itself, which the login runs once the password is accepted
+  UsuarioRepository::moverParaEmpresa(*db(), u.id, "emp-nova");
   EXPECT_EQ(repo.getById(u.id)->empresaId, "emp-nova");
-  EXPECT_FALSE(repo.getByLoginNoContextoEmpresa("", "emp-nova", "ninguem").has_value());
+  EXPECT_FALSE(repo.getById(u.id)->ativo);
 }
 
 TEST_F(UsersRepositoryTest, ProfilesSaveDuplicateAndCount) {

@@ -1,13 +1,15 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
 #include "core/data/localidades_embutidas.h"
 #include "core/database/database_seeder.h"
 #include "core/database/migrations/initial_password.h"
-#include "schema_fixture.h"
 #include "core/security/password_security_service.h"
+#include "schema_fixture.h"
 
 namespace {
 
@@ -103,44 +105,101 @@ TEST_F(CreationTest, NewFileHasBaseTablesAndFirstRows) {
   expectHealthy(*db);
 }
 
-TEST_F(CreationTest, GeneratedInitialPasswordIsWrittenOnceForTheOwnerOnly) {
-  qunsetenv(InitialPassword::kEnvVar);
+namespace {
+
+std::shared_ptr<SqliteDatabase> createNamed(const QString& path) {
   SqliteOpenOptions options;
   options.version = DatabaseMigrations::kSchemaVersion;
-  options.onCreate = [this](DatabaseTransaction& tx, int version) {
-    DatabaseMigrations::onCreate(tx, version, path());
-  };
-  auto db = SqliteDatabase::open(path(), options);
-  const QString file = InitialPassword::arquivoPara(path());
+  options.onCreate = [path](DatabaseTransaction& tx, int version) { DatabaseMigrations::onCreate(tx, version, path); };
+  return SqliteDatabase::open(path, options);
+}
+
+QString storedOf(DatabaseExecutor& db, const char* login) {
+  return db.rawQuery(QStringLiteral("SELECT senha FROM usuarios WHERE login = ?"), {QString::fromLatin1(login)})
+      .first()
+      .value(QStringLiteral("senha"))
+      .toString();
+}
+
+QString saltOf(const QString& stored) { return stored.split(QLatin1Char('$')).value(4); }
+
+QMap<QString, QString> linesOf(const QString& file) {
   QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QString senha = QString::fromUtf8(f.readAll()).trimmed();
-  EXPECT_GE(senha.size(), 12);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QMap<QString, QString> out;
+  for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const auto parts = line.split(QLatin1Char(':'));
+    if (parts.size() == 2) out.insert(parts[0].trimmed(), parts[1].trimmed());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(CreationTest, GeneratedInitialPasswordsAreOnePerUserWrittenOnceForTheOwnerOnly) {
+  qunsetenv(InitialPassword::kEnvVar);
+  auto db = createNamed(path());
+  const QString file = InitialPassword::arquivoPara(path());
+  const auto lines = linesOf(file);
+  const QString admin = lines.value(QStringLiteral("admin"));
+  const QString operador = lines.value(QStringLiteral("operador"));
+  EXPECT_GE(admin.size(), 12);
+  EXPECT_GE(operador.size(), 12);
+  EXPECT_NE(admin, operador);
   EXPECT_EQ(QFileInfo(file).permissions() &
                 (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
             QFileDevice::Permissions());
-  const auto users = db->rawQuery(QStringLiteral("SELECT senha FROM usuarios"));
-  for (const auto& u : users) {
-    EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword(senha, u.value(QStringLiteral("senha")).toString()));
-    EXPECT_NE(u.value(QStringLiteral("senha")).toString(), senha);
-  }
-  // a second database in the same folder reuses the installation's password
-  EXPECT_EQ(InitialPassword::obter(path()), senha);
+
+  // each user verifies with its own password alone and carries its own salt
+  auto& pss = PasswordSecurityService::instance();
+  const QString hashAdmin = storedOf(*db, "admin");
+  const QString hashOperador = storedOf(*db, "operador");
+  EXPECT_TRUE(pss.verifyPassword(admin, hashAdmin));
+  EXPECT_TRUE(pss.verifyPassword(operador, hashOperador));
+  EXPECT_FALSE(pss.verifyPassword(operador, hashAdmin));
+  EXPECT_FALSE(pss.verifyPassword(admin, hashOperador));
+  EXPECT_NE(saltOf(hashAdmin), saltOf(hashOperador));
+  EXPECT_FALSE(saltOf(hashAdmin).isEmpty());
+
+  // a second database in the same folder reuses the installation's passwords
+  const auto again = InitialPassword::obterSenhas(path());
+  EXPECT_EQ(again.admin, admin);
+  EXPECT_EQ(again.operador, operador);
+  EXPECT_EQ(linesOf(file), lines);
 }
 
-TEST_F(CreationTest, InitialPasswordFromTheEnvironmentWritesNoFile) {
+TEST_F(CreationTest, InitialPasswordFromTheEnvironmentIsTheAdministratorsOnly) {
   qputenv(InitialPassword::kEnvVar, "senha-da-instalacao");
-  SqliteOpenOptions options;
-  options.version = DatabaseMigrations::kSchemaVersion;
-  options.onCreate = [this](DatabaseTransaction& tx, int version) {
-    DatabaseMigrations::onCreate(tx, version, path());
-  };
-  auto db = SqliteDatabase::open(path(), options);
-  EXPECT_FALSE(QFileInfo::exists(InitialPassword::arquivoPara(path())));
-  const QString stored =
-      db->rawQuery(QStringLiteral("SELECT senha FROM usuarios LIMIT 1")).first().value(QStringLiteral("senha")).toString();
-  EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
-  EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword(QStringLiteral("senha-da-instalacao"), stored));
+  auto db = createNamed(path());
+  const QString file = InitialPassword::arquivoPara(path());
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString content = QString::fromUtf8(f.readAll());
+  EXPECT_FALSE(content.contains(QStringLiteral("senha-da-instalacao")));
+  const QString operador = linesOf(file).value(QStringLiteral("operador"));
+  EXPECT_FALSE(linesOf(file).contains(QStringLiteral("admin")));
+
+  auto& pss = PasswordSecurityService::instance();
+  EXPECT_TRUE(storedOf(*db, "admin").startsWith(QStringLiteral("$argon2id$")));
+  EXPECT_TRUE(pss.verifyPassword(QStringLiteral("senha-da-instalacao"), storedOf(*db, "admin")));
+  EXPECT_FALSE(pss.verifyPassword(QStringLiteral("senha-da-instalacao"), storedOf(*db, "operador")));
+  EXPECT_TRUE(pss.verifyPassword(operador, storedOf(*db, "operador")));
+}
+
+TEST_F(CreationTest, AnOlderPasswordFileKeepsTheAdministratorsAndGainsTheOperatorsLine) {
+  qunsetenv(InitialPassword::kEnvVar);
+  const QString file = InitialPassword::arquivoPara(path());
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("senhaAntiga123\n");
+  }
+  const auto senhas = InitialPassword::obterSenhas(path());
+  EXPECT_EQ(senhas.admin, QStringLiteral("senhaAntiga123"));
+  EXPECT_GE(senhas.operador.size(), 12);
+  EXPECT_EQ(InitialPassword::obter(path()), QStringLiteral("senhaAntiga123"));
+  EXPECT_EQ(InitialPassword::obterSenhas(path()).operador, senhas.operador);
 }
 
 TEST_F(CreationTest, FailureLateInCreationLeavesNothingAndNextOpenCreates) {

@@ -17,6 +17,7 @@
 #include "services/auth/central_server_json_client.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
+#include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
 #include "services/sync/sync_bootstrap_service.h"
 #include "services/update/system_update_service.h"
@@ -207,6 +208,7 @@ LoginFlowService::Contexto LoginScreen::contexto() const {
   c.empresaTeste = cfg_->isEmpresaTeste();
   c.cnpjDigitos = digitos(cfg_->cnpjCpf());
   c.tenantId = cfg_->obter(QStringLiteral("saas_tenant_id"));
+  c.empresaPrincipalId = EmpresaPrincipal::id().value_or(QString());
   c.filialId = cfg_->obter(QStringLiteral("filial_id"));
   c.senhaEmergencia = cfg_->obter(QStringLiteral("senha_emergencia"));
   c.baseUrl = baseUrl();
@@ -548,7 +550,13 @@ void LoginScreen::executarLogin(bool trocaEmpresaAplicada) {
       [this](LoginFlowService::Resultado r, std::exception_ptr e) {
         if (e) {
           r.tipo = LoginFlowService::Tipo::erro;
-          r.mensagem = QStringLiteral("Erro ao realizar login: ") + describeException(e);
+          try {
+            std::rethrow_exception(e);
+          } catch (const std::exception& ex) {
+            r.mensagem = LoginFlowService::mensagemDeErro(ex);
+          } catch (...) {
+            r.mensagem = LoginFlowService::mensagemDeErro(std::runtime_error("falha desconhecida"));
+          }
         }
         aposLogin(r);
       });
@@ -584,7 +592,7 @@ void LoginScreen::aposLogin(const LoginFlowService::Resultado& r) {
             self->cfg_->limparERedefinirParaNovaEmpresa(nova);
             EmpresaConfiguracoesHooks::sincronizarDeConfiguracoes(nova);
           } catch (const std::exception& ex) {
-            self->setErro(QStringLiteral("Erro ao realizar login: ") + QString::fromUtf8(ex.what()));
+            self->setErro(LoginFlowService::mensagemDeErro(ex));
             return;
           }
           self->executarLogin(true);

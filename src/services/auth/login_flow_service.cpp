@@ -1,17 +1,20 @@
 #include "services/auth/login_flow_service.h"
 
+#include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
 #include "core/database/sync_pendencias.h"
+#include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
-#include "core/audit/audit_log_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/central_server_json_client.h"
-#include "core/security/password_security_service.h"
+#include "services/auth/login_tentativas.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,12 +54,38 @@ void auditar(const QString& evento, const QString& textoEvento, const QString& e
 
 std::shared_ptr<Database> banco() { return DatabaseHelper::instance().database(); }
 
-void garantirTabelaTentativas(Database& db) {
-  // the login's own lock; usuarios.bloqueado_ate is the administrator's lock-out, which
-  // the permission check applies to running sessions too
-  db.execute(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS login_tentativas (chave TEXT PRIMARY KEY, falhas INTEGER NOT NULL DEFAULT 0, "
-      "bloqueado_ate TEXT, atualizado_em TEXT)"));
+// Checked when no stored value can be: an unknown login costs what a known one does, so
+// the time of the answer does not tell which logins exist. Its password was thrown away.
+const QString kHashFicticio = QStringLiteral(
+    "$argon2id$v=19$m=65536,t=2,p=1$ZjQ2MjE2Yzc4NmFiZTk0Nw==$RlQYgXhdzgNRaH10L6EYaBLfxnyai1xz4LfYAcUPKy4=");
+
+// The cause of a failure in words a store clerk can act on.
+QString causaDaFalha(const std::exception& e) {
+  const auto* banco = dynamic_cast<const DatabaseException*>(&e);
+  if (!banco) {
+    // the program's own failures already speak Portuguese
+    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+    return QStringLiteral("falha inesperada. Os detalhes foram registrados no log de erros.");
+  }
+  const QString codigo = banco->codigo();
+  int sqlite = -1;
+  if (codigo.startsWith(QLatin1String("SQLITE_"))) sqlite = codigo.mid(7).toInt() & 0xff;
+  const int mysql = codigo.toInt();
+  if (sqlite == 8 || sqlite == 3 || codigo == QLatin1String("25006") || codigo == QLatin1String("42501") ||
+      mysql == 1290 || mysql == 1142 || mysql == 1044 || mysql == 1045)
+    return QStringLiteral("o banco de dados não permite gravação (arquivo somente leitura ou sem permissão).");
+  if (sqlite == 5 || sqlite == 6 || codigo == QLatin1String("55P03") || codigo == QLatin1String("40P01") ||
+      mysql == 1205 || mysql == 1213)
+    return QStringLiteral("o banco de dados está em uso por outro programa. Tente novamente em instantes.");
+  if (sqlite == 11 || sqlite == 26 || codigo == QLatin1String("XX001") || codigo == QLatin1String("XX002"))
+    return QStringLiteral("o arquivo do banco de dados está danificado.");
+  if (sqlite == 13 || codigo == QLatin1String("53100") || mysql == 1114 || mysql == 1021)
+    return QStringLiteral("não há espaço livre em disco para gravar no banco de dados.");
+  if (sqlite == 10 || sqlite == 14) return QStringLiteral("falha de leitura ou gravação do banco de dados no disco.");
+  if (codigo.startsWith(QLatin1String("08")) || codigo == QLatin1String("57P01") || mysql == 2002 || mysql == 2003 ||
+      mysql == 2006 || mysql == 2013)
+    return QStringLiteral("não foi possível comunicar com o servidor do banco de dados.");
+  return QStringLiteral("falha no banco de dados. Os detalhes foram registrados no log de erros.");
 }
 
 const QString kPermissoesCompletas = QStringLiteral(
@@ -86,65 +115,9 @@ bool LoginFlowService::decidirModoPdv(const UsuarioModel& u, bool modoPdvCaixa) 
   return cargo.contains(QStringLiteral("operador")) || cargo.contains(QStringLiteral("caixa"));
 }
 
-std::optional<QString> LoginFlowService::bloqueioAtivo(const QString& chave) const {
-  auto db = banco();
-  garantirTabelaTentativas(*db);
-  const DbRows rows =
-      db->rawQuery(QStringLiteral("SELECT bloqueado_ate FROM login_tentativas WHERE chave = ?"), {chave});
-  if (rows.isEmpty()) return std::nullopt;
-  const QDateTime ate =
-      QDateTime::fromString(rows.first().value(QStringLiteral("bloqueado_ate")).toString(), Qt::ISODate);
-  const qint64 resta = ate.isValid() ? QDateTime::currentDateTimeUtc().secsTo(ate) : 0;
-  if (resta <= 0) return std::nullopt;
-  const qint64 minutos = (resta + 59) / 60;
-  return QStringLiteral("Muitas tentativas de login sem sucesso. Tente novamente em %1 %2.")
-      .arg(minutos)
-      .arg(minutos == 1 ? QStringLiteral("minuto") : QStringLiteral("minutos"));
-}
-
-void LoginFlowService::registrarFalha(const QString& chave, const std::optional<UsuarioModel>& u) const {
-  try {
-    auto db = banco();
-    garantirTabelaTentativas(*db);
-    db->transaction([&](DatabaseTransaction& tx) {
-      const DbRows rows =
-          tx.rawQuery(QStringLiteral("SELECT falhas, bloqueado_ate FROM login_tentativas WHERE chave = ?"), {chave});
-      int falhas = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("falhas")).toInt();
-      // a lock that ran out starts a fresh count
-      const QString ateTexto =
-          rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("bloqueado_ate")).toString();
-      if (!ateTexto.isEmpty()) falhas = 0;
-      ++falhas;
-      const QDateTime agora = QDateTime::currentDateTimeUtc();
-      QVariant ate;
-      if (falhas >= limiteTentativas_) ate = DateFormatter::toIsoString(agora.addSecs(bloqueioSegundos_));
-      tx.insert(QStringLiteral("login_tentativas"),
-                {{QStringLiteral("chave"), chave},
-                 {QStringLiteral("falhas"), ate.isValid() ? 0 : falhas},
-                 {QStringLiteral("bloqueado_ate"), ate},
-                 {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(agora)}},
-                ConflictAlgorithm::Replace);
-      if (u)
-        tx.rawUpdate(QStringLiteral("UPDATE usuarios SET tentativas_login_falhas = ? WHERE id = ?"),
-                     {ate.isValid() ? limiteTentativas_ : falhas, u->id});
-      if (ate.isValid())
-        Log::warn(QStringLiteral("[SECURITY] Login bloqueado temporariamente após tentativas sem sucesso."));
-    });
-  } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[SECURITY] Aviso ao contar tentativa de login: ") + QString::fromUtf8(e.what()));
-  }
-}
-
-void LoginFlowService::limparFalhas(const QString& chave, const UsuarioModel& u) const {
-  try {
-    auto db = banco();
-    db->rawUpdate(QStringLiteral("DELETE FROM login_tentativas WHERE chave = ?"), {chave});
-    db->rawUpdate(QStringLiteral("UPDATE usuarios SET tentativas_login_falhas = 0 WHERE id = ? AND "
-                                 "COALESCE(tentativas_login_falhas, 0) <> 0"),
-                  {u.id});
-  } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[SECURITY] Aviso ao zerar tentativas de login: ") + QString::fromUtf8(e.what()));
-  }
+QString LoginFlowService::mensagemDeErro(const std::exception& e) {
+  Log::error(QStringLiteral("[LOGIN] Falha ao realizar login: ") + QString::fromUtf8(e.what()));
+  return QStringLiteral("Erro ao realizar login: ") + causaDaFalha(e);
 }
 
 std::optional<LoginFlowService::Online> LoginFlowService::autenticarOnline(const QString& login, const QString& senha,
@@ -180,6 +153,10 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
     res.tipo = Tipo::semEmpresa;
     return res;
   }
+  if (loginDigitado.size() > kTamanhoMaximo || senhaDigitada.size() > kTamanhoMaximo) {
+    res.mensagem = kMsgIncorretos;
+    return res;
+  }
   const QString login = loginDigitado.trimmed();
   const QString senha = senhaDigitada.trimmed();
   if (login.isEmpty()) {
@@ -195,41 +172,46 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
 
   try {
     const QString empresaId = empresaIdDoContexto(ctx);
-    const QString chaveTentativas = empresaId + QLatin1Char('|') + login.toLower();
-    if (auto msg = bloqueioAtivo(chaveTentativas)) {
+    UsuarioRepository repo(banco());
+    // the look-up only reads: nothing of a user changes before its password is accepted
+    bool deOutraEmpresa = false;
+    std::optional<UsuarioModel> usuario =
+        repo.getByLoginNoContextoEmpresa(ctx.cnpjDigitos, empresaId, login, ctx.tenantId, &deOutraEmpresa);
+    if (!usuario && ctx.empresaTeste) usuario = repo.getByLogin(login);
+    // what the audit may name: a stored login, never the typed text of an unknown one
+    const QString hashDigitado = LoginTentativas::hashCurto(login);
+    const QString loginAuditado =
+        usuario ? usuario->login : QStringLiteral("(hash do login digitado: %1)").arg(hashDigitado);
+
+    // the attempt takes its place in the count before the slow check
+    const LoginTentativas tentativas(banco(), limiteTentativas_, bloqueioSegundos_);
+    const QString chaveTentativas = LoginTentativas::chave(empresaId, login);
+    if (!tentativas.reservar(chaveTentativas)) {
       auditar(QStringLiteral("USER_LOGIN_BLOCKED_ATTEMPTS"),
-              QStringLiteral("Login bloqueado por excesso de tentativas: ") + login, empresaId);
-      res.mensagem = *msg;
+              QStringLiteral("Login bloqueado por excesso de tentativas: ") + loginAuditado, empresaId, usuario);
+      res.mensagem =
+          LoginTentativas::mensagemBloqueio(std::max<qint64>(1, tentativas.segundosDeBloqueio(chaveTentativas)));
       return res;
     }
 
-    UsuarioRepository repo(banco());
-    std::optional<UsuarioModel> usuario =
-        repo.getByLoginNoContextoEmpresa(ctx.cnpjDigitos, empresaId, login, ctx.tenantId);
-    if (!usuario && ctx.empresaTeste) usuario = repo.getByLogin(login);
-
     auto& pss = PasswordSecurityService::instance();
     bool aceita = false;
+    bool pelaEmergencia = false;
+    bool peloServidor = false;  // the server's answer already stored a fresh hash
+    QString armazenada;
     if (usuario) {
-      const QString armazenada = usuario->passwordHash.isEmpty() ? usuario->senha : usuario->passwordHash;
+      armazenada = usuario->passwordHash.isEmpty() ? usuario->senha : usuario->passwordHash;
       const bool emergenciaVale =
           !ctx.senhaEmergencia.trimmed().isEmpty() && (ctx.empresaTeste || ehAdministrador(*usuario));
       if (emergenciaVale && pss.verifyPassword(senha, ctx.senhaEmergencia)) {
-        aceita = true;  // the user's own stored value stays as it is
-      } else if (!armazenada.trimmed().isEmpty() && pss.verifyPassword(senha, armazenada)) {
-        aceita = true;
-        // upgrade weak forms (and legacy plain columns) to the Argon2id form
-        if (pss.needsRehash(armazenada) || !usuario->senha.isEmpty() || usuario->passwordHash.isEmpty()) {
-          try {
-            repo.updateSenha(usuario->id, pss.hashPassword(senha));
-            Log::info(QStringLiteral("[SECURITY] Credencial do usuário ") + usuario->login +
-                      QStringLiteral(" atualizada para Argon2id."));
-          } catch (const std::exception& e) {
-            Log::warn(QStringLiteral("[SECURITY] Aviso ao atualizar hash: ") + QString::fromUtf8(e.what()));
-          }
-        }
+        aceita = pelaEmergencia = true;  // the user's own stored value stays as it is
+      } else if (!armazenada.trimmed().isEmpty()) {
+        aceita = pss.verifyPassword(senha, armazenada);
       }
     }
+    // without an Argon2id value to check, the dummy one costs the same time
+    if (!aceita && !armazenada.trimmed().startsWith(QLatin1String("$argon2id$")))
+      pss.verifyPassword(senha, kHashFicticio);
 
     if ((!usuario || !aceita) && !ctx.empresaTeste) {
       try {
@@ -281,7 +263,6 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
                         {QStringLiteral("password_hash"), hash},
                         {QStringLiteral("email"), email.isEmpty() ? QVariant() : QVariant(email)},
                         {QStringLiteral("cargo"), role},
-                        {QStringLiteral("ativo"), 1},
                         {QStringLiteral("is_admin"), isAdmin ? 1 : 0},
                         {QStringLiteral("atualizado_em"), agora}},
                        QStringLiteral("id = ?"), {existentes.first().value(QStringLiteral("id"))});
@@ -304,8 +285,9 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
                         {QStringLiteral("permissoes_json"), kPermissoesCompletas}},
                        ConflictAlgorithm::Replace);
           }
-          usuario = repo.getByLoginNoContextoEmpresa(online->cnpjServidor, online->empresaId, login, online->empresaId);
-          aceita = usuario.has_value();
+          usuario = repo.getByLoginNoContextoEmpresa(online->cnpjServidor, online->empresaId, login, online->empresaId,
+                                                     &deOutraEmpresa);
+          aceita = peloServidor = usuario.has_value();
         }
       } catch (const std::exception& e) {
         Log::warn(QStringLiteral("[LOGIN] Falha no fallback de autenticação online: ") + QString::fromUtf8(e.what()));
@@ -315,23 +297,24 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
     if (!usuario || !aceita) {
       auditar(QStringLiteral("USER_LOGIN_FAILED"),
               usuario ? QStringLiteral("Senha incorreta digitada")
-                      : QStringLiteral("Usuário inexistente nesta empresa: ") + login,
+                      : QStringLiteral("Usuário inexistente nesta empresa ") + loginAuditado,
               empresaId, usuario);
-      registrarFalha(chaveTentativas, usuario);
-      if (auto msg = bloqueioAtivo(chaveTentativas)) {
-        res.mensagem = *msg;
-      } else {
-        res.mensagem = kMsgIncorretos;
-      }
+      const qint64 resta = tentativas.segundosDeBloqueio(chaveTentativas);
+      res.mensagem = resta > 0 ? LoginTentativas::mensagemBloqueio(resta) : kMsgIncorretos;
       return res;
     }
-    limparFalhas(chaveTentativas, *usuario);
+    try {
+      tentativas.liberar(chaveTentativas);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[SECURITY] Aviso ao zerar tentativas de login: ") + QString::fromUtf8(e.what()));
+    }
 
-    const QString empresaUsuario = usuario->empresaId.isEmpty() ? empresaId : usuario->empresaId;
+    // a user still in another company answers for that company until the login succeeds
+    const QString empresaUsuario = (usuario->empresaId.isEmpty() || deOutraEmpresa) ? empresaId : usuario->empresaId;
     if (!usuario->ativo) {
       // administrators included: an inactive account stays closed until someone reactivates it
       auditar(QStringLiteral("USER_LOGIN_BLOCKED_INACTIVE"), QStringLiteral("Tentativa de login de usuário inativo"),
-              empresaUsuario, usuario);
+              usuario->empresaId.isEmpty() ? empresaId : usuario->empresaId, usuario);
       res.mensagem = QStringLiteral("Este usuário está inativo no sistema.");
       return res;
     }
@@ -349,13 +332,45 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
         return res;
       }
     }
+
+    // Accepted: what the login writes on the user's row happens here, together: the move
+    // into this company and the upgrade of a weak stored form to Argon2id.
+    const bool mover = deOutraEmpresa && usuario->empresaId != empresaId;
+    QString novoHash;
+    if (!pelaEmergencia && !peloServidor && !armazenada.isEmpty() &&
+        (pss.needsRehash(armazenada) || !usuario->senha.isEmpty() || usuario->passwordHash.isEmpty())) {
+      try {
+        novoHash = pss.hashPassword(senha);
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[SECURITY] Aviso ao atualizar hash: ") + QString::fromUtf8(e.what()));
+      }
+    }
+    if (mover || !novoHash.isEmpty()) {
+      try {
+        banco()->transaction([&](DatabaseTransaction& tx) {
+          if (mover) UsuarioRepository::moverParaEmpresa(tx, usuario->id, empresaId);
+          if (!novoHash.isEmpty()) {
+            tx.update(QStringLiteral("usuarios"),
+                      {{QStringLiteral("password_hash"), novoHash}, {QStringLiteral("senha"), QString()}},
+                      QStringLiteral("id = ?"), {usuario->id});
+          }
+        });
+        if (!novoHash.isEmpty())
+          Log::info(QStringLiteral("[SECURITY] Credencial do usuário ") + usuario->login +
+                    QStringLiteral(" atualizada para Argon2id."));
+      } catch (const std::exception& e) {
+        // the user still logs in; the move and the upgrade are tried again next time
+        Log::warn(QStringLiteral("[LOGIN] Aviso ao registrar o login do usuário: ") + QString::fromUtf8(e.what()));
+      }
+    }
+    if (mover) usuario->empresaId = empresaId;
     auditar(QStringLiteral("USER_LOGIN"), QStringLiteral("Login efetuado com sucesso"), empresaUsuario, usuario);
     res.tipo = Tipo::sucesso;
     res.usuario = usuario;
     return res;
   } catch (const std::exception& e) {
     res.tipo = Tipo::erro;
-    res.mensagem = QStringLiteral("Erro ao realizar login: ") + QString::fromUtf8(e.what());
+    res.mensagem = mensagemDeErro(e);
     return res;
   }
 }

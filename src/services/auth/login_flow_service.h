@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -68,13 +69,16 @@ class LoginFlowService {
   static bool decidirModoPdv(const UsuarioModel& u, bool modoPdvCaixa);
 
   static inline const QString kMsgIncorretos = QStringLiteral("Usuário ou senha incorretos.");
+  // Longer logins and passwords are no one's: refused before anything is read or written.
+  static constexpr int kTamanhoMaximo = 256;
+
+  // "Erro ao realizar login: " and the cause in Portuguese; the failure's own text goes
+  // to the error log only.
+  static QString mensagemDeErro(const std::exception& e);
 
  private:
   struct Online;
   std::optional<Online> autenticarOnline(const QString& login, const QString& senha, const Contexto& ctx) const;
-  std::optional<QString> bloqueioAtivo(const QString& chave) const;
-  void registrarFalha(const QString& chave, const std::optional<UsuarioModel>& u) const;
-  void limparFalhas(const QString& chave, const UsuarioModel& u) const;
 
   VerificarBloqueio verificarBloqueio_;
   int timeoutMs_ = 10000;

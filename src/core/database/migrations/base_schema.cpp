@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <future>
+
 #include "core/data/localidades_embutidas.h"
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/guard_state.h"
@@ -104,7 +106,11 @@ void seedPaymentMethods(DatabaseExecutor& db, const QString& agora) {
 }
 
 void seedUsers(DatabaseExecutor& db, const QString& agora, const QString& dbPath) {
-  const QString senha = hashSenhaInicial(InitialPassword::obter(dbPath));
+  // each user its own password and salt; the two derivations run side by side
+  const InitialPassword::Senhas senhas = InitialPassword::obterSenhas(dbPath);
+  auto hashOperador = std::async(std::launch::async, [&senhas] { return hashSenhaInicial(senhas.operador); });
+  const QString hashAdmin = hashSenhaInicial(senhas.admin);
+  const QString hashOp = hashOperador.get();
   const QString adminPerms = permissoesJson(
       {QStringLiteral("pdv"),
        QStringLiteral("dashboard"),
@@ -133,7 +139,7 @@ void seedUsers(DatabaseExecutor& db, const QString& agora, const QString& dbPath
       permissoesJson({QStringLiteral("pdv"), QStringLiteral("vendas"), QStringLiteral("caixa")},
                      {QStringLiteral("ver"), QStringLiteral("incluir"), QStringLiteral("desconto_pdv"),
                       QStringLiteral("abrir_fechar_caixa"), QStringLiteral("abrir_gaveta")});
-  auto user = [&](const QString& nome, const QString& login, int isAdmin, const QString& perms) {
+  auto user = [&](const QString& nome, const QString& login, int isAdmin, const QString& perms, const QString& senha) {
     db.insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
                                            {QStringLiteral("nome"), nome},
                                            {QStringLiteral("login"), login},
@@ -145,8 +151,8 @@ void seedUsers(DatabaseExecutor& db, const QString& agora, const QString& dbPath
                                            {QStringLiteral("version"), 1},
                                            {QStringLiteral("criado_em"), agora}});
   };
-  user(QStringLiteral("Administrador"), QStringLiteral("admin"), 1, adminPerms);
-  user(QStringLiteral("Operador de Caixa"), QStringLiteral("operador"), 0, operadorPerms);
+  user(QStringLiteral("Administrador"), QStringLiteral("admin"), 1, adminPerms, hashAdmin);
+  user(QStringLiteral("Operador de Caixa"), QStringLiteral("operador"), 0, operadorPerms, hashOp);
 }
 
 void seedStates(DatabaseExecutor& db) {

@@ -7,8 +7,8 @@
 
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
-#include "core/storage/app_storage_service.h"
 #include "core/security/password_security_service.h"
+#include "core/storage/app_storage_service.h"
 
 namespace InitialPassword {
 
@@ -33,32 +33,72 @@ QString arquivoPara(const QString& dbPath) {
   return QFileInfo(dbPath).absoluteDir().filePath(QStringLiteral("config/senha_inicial.txt"));
 }
 
-QString obter(const QString& dbPath) {
+namespace {
+
+const QString kRotuloAdmin = QStringLiteral("admin:");
+const QString kRotuloOperador = QStringLiteral("operador:");
+
+}  // namespace
+
+Senhas obterSenhas(const QString& dbPath) {
+  Senhas s;
   const QString doAmbiente = qEnvironmentVariable(kEnvVar);
-  if (!doAmbiente.isEmpty()) return doAmbiente;
-
   const QString arquivo = arquivoPara(dbPath);
-  if (arquivo.isEmpty()) return gerar();
+  if (arquivo.isEmpty()) return {doAmbiente.isEmpty() ? gerar() : doAmbiente, gerar()};
 
+  QStringList linhas;
   QFile existente(arquivo);
   if (existente.open(QIODevice::ReadOnly)) {
-    const QString lida = QString::fromUtf8(existente.readAll()).trimmed();
-    if (!lida.isEmpty()) return lida;
+    linhas = QString::fromUtf8(existente.readAll()).split(u'\n');
+    existente.close();
+  }
+  bool primeira = true;
+  for (const QString& bruta : linhas) {
+    const QString linha = bruta.trimmed();
+    if (linha.isEmpty()) continue;
+    if (linha.startsWith(kRotuloAdmin)) {
+      s.admin = linha.mid(kRotuloAdmin.size()).trimmed();
+    } else if (linha.startsWith(kRotuloOperador)) {
+      s.operador = linha.mid(kRotuloOperador.size()).trimmed();
+    } else if (primeira) {
+      s.admin = linha;  // an older file: the administrator's password alone
+    }
+    primeira = false;
   }
 
-  const QString senha = gerar();
+  // what is missing is made now and written beside what is there; the variable's
+  // password never goes to the file
+  QStringList novas;
+  if (doAmbiente.isEmpty() && s.admin.isEmpty()) {
+    s.admin = gerar();
+    novas << kRotuloAdmin + u' ' + s.admin;
+  }
+  if (s.operador.isEmpty()) {
+    s.operador = gerar();
+    novas << kRotuloOperador + u' ' + s.operador;
+  }
+  if (!doAmbiente.isEmpty()) s.admin = doAmbiente;
+  if (novas.isEmpty()) return s;
+
   QDir().mkpath(QFileInfo(arquivo).absolutePath());
   QFile out(arquivo);
-  // created empty and restricted before the secret is written
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+  // opened and restricted before the secret is written
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Append) ||
       !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     throw AppException(QStringLiteral("Não foi possível gravar a senha inicial em %1").arg(arquivo));
   }
-  out.write(senha.toUtf8());
+  if (out.size() > 0 && !linhas.isEmpty() && !linhas.last().isEmpty()) out.write("\n");
+  out.write(novas.join(u'\n').toUtf8());
   out.write("\n");
   out.close();
   SchemaSupport::log(QStringLiteral("[DatabaseMigrations] Senha inicial dos usuários gravada em: %1").arg(arquivo));
-  return senha;
+  return s;
+}
+
+QString obter(const QString& dbPath) {
+  const QString doAmbiente = qEnvironmentVariable(kEnvVar);
+  if (!doAmbiente.isEmpty()) return doAmbiente;
+  return obterSenhas(dbPath).admin;
 }
 
 }  // namespace InitialPassword
