@@ -15,12 +15,12 @@
 
 namespace {
 
-QString texto(const QVariantMap& m, const char* key) {
+QString textoDoMapa(const QVariantMap& m, const char* key) {
   const QVariant v = m.value(QString::fromLatin1(key));
   return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
-const QString kPermissoesCompletas = QStringLiteral(
+const QString kPermissoesAdministrador = QStringLiteral(
     R"({"modulos":["pdv","dashboard","produtos","categorias","clientes","fornecedores","formas_pagamento","estoque","vendas","caixa","contas_pagar","contas_receber","plano_contas","locais_conta","livro_caixa","financeiro","relatorios","backup","configuracoes","usuarios"],"acoes":["ver","incluir","editar","excluir","desconto_pdv","cancelar_venda","abrir_fechar_caixa","sangria_suprimento","vender_fiado","abrir_gaveta"]})");
 
 }  // namespace
@@ -50,12 +50,13 @@ PrimeiroAcessoService::Consulta PrimeiroAcessoService::consultarEmpresa(const QS
   if (r.sucesso() && empresa.typeId() == QMetaType::QVariantMap) {
     const QVariantMap e = empresa.toMap();
     out.encontrada = true;
-    out.empresa.documento = texto(e, "documento").isEmpty() ? digitado : texto(e, "documento");
-    out.empresa.razaoSocial =
-        texto(e, "razao_social").isEmpty() ? QStringLiteral("Empresa Registrada") : texto(e, "razao_social");
+    out.empresa.documento = textoDoMapa(e, "documento").isEmpty() ? digitado : textoDoMapa(e, "documento");
+    out.empresa.razaoSocial = textoDoMapa(e, "razao_social").isEmpty() ? QStringLiteral("Empresa Registrada")
+                                                                       : textoDoMapa(e, "razao_social");
     out.empresa.nomeFantasia =
-        texto(e, "nome_fantasia").isEmpty() ? out.empresa.razaoSocial : texto(e, "nome_fantasia");
-    out.empresa.situacao = texto(e, "situacao").isEmpty() ? QStringLiteral("Empresa ativa") : texto(e, "situacao");
+        textoDoMapa(e, "nome_fantasia").isEmpty() ? out.empresa.razaoSocial : textoDoMapa(e, "nome_fantasia");
+    out.empresa.situacao =
+        textoDoMapa(e, "situacao").isEmpty() ? QStringLiteral("Empresa ativa") : textoDoMapa(e, "situacao");
     return out;
   }
   if (!r.ok()) Log::warn(QStringLiteral("[SYNC_WIZARD] Consulta da empresa no servidor falhou: ") + r.erro);
@@ -65,11 +66,11 @@ PrimeiroAcessoService::Consulta PrimeiroAcessoService::consultarEmpresa(const QS
     const QVariantMap p = consultaPublica_(d);
     out.encontrada = true;
     out.empresa.documento = digitado;
-    out.empresa.razaoSocial =
-        texto(p, "razao_social").isEmpty() ? QStringLiteral("Empresa Registrada LTDA") : texto(p, "razao_social");
+    out.empresa.razaoSocial = textoDoMapa(p, "razao_social").isEmpty() ? QStringLiteral("Empresa Registrada LTDA")
+                                                                       : textoDoMapa(p, "razao_social");
     out.empresa.nomeFantasia =
-        texto(p, "nome_fantasia").isEmpty() ? out.empresa.razaoSocial : texto(p, "nome_fantasia");
-    out.empresa.inscricaoEstadual = texto(p, "inscricao_estadual");
+        textoDoMapa(p, "nome_fantasia").isEmpty() ? out.empresa.razaoSocial : textoDoMapa(p, "nome_fantasia");
+    out.empresa.inscricaoEstadual = textoDoMapa(p, "inscricao_estadual");
     return out;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[SYNC_WIZARD] Consulta pública do CNPJ falhou: ") + QString::fromUtf8(e.what()));
@@ -107,9 +108,9 @@ PrimeiroAcessoService::Confirmacao PrimeiroAcessoService::confirmarAdministrador
   if (r.sucesso()) {
     const QVariantMap u = r.corpo.value(QStringLiteral("usuario")).toMap();
     out.confirmado = true;
-    out.nome = !texto(u, "name").isEmpty()    ? texto(u, "name")
-               : !texto(u, "login").isEmpty() ? texto(u, "login")
-                                              : login.trimmed();
+    out.nome = !textoDoMapa(u, "name").isEmpty()    ? textoDoMapa(u, "name")
+               : !textoDoMapa(u, "login").isEmpty() ? textoDoMapa(u, "login")
+                                                    : login.trimmed();
     return out;
   }
   out.mensagem =
@@ -151,7 +152,7 @@ void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitad
               {QStringLiteral("cargo"), QStringLiteral("Administrador")},
               {QStringLiteral("ativo"), 1},
               {QStringLiteral("is_admin"), 1},
-              {QStringLiteral("permissoes_json"), kPermissoesCompletas},
+              {QStringLiteral("permissoes_json"), kPermissoesAdministrador},
               {QStringLiteral("version"), 1},
               {QStringLiteral("criado_em"), agora}},
              ConflictAlgorithm::Replace);

@@ -7,20 +7,20 @@
 
 namespace EmpresaPrincipal {
 namespace {
-std::mutex g_mutex;
+std::mutex g_empresaPrincipalMutex;
 LeitorFn g_leitor;
 std::atomic_bool g_avisado{false};
 }  // namespace
 
 void setLeitor(LeitorFn fn) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_empresaPrincipalMutex);
   g_leitor = std::move(fn);
 }
 
 std::optional<QString> id() {
   LeitorFn leitor;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_empresaPrincipalMutex);
     leitor = g_leitor;
   }
   if (!leitor) {
