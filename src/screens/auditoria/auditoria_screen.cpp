@@ -25,12 +25,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -531,8 +533,13 @@ QWidget* AuditoriaScreen::construirBarraFiltros() {
         self->definirPeriodo(self->dataInicio_.date(), v->date());
       },
       QStringLiteral("Fim"));
-  campoInicio_->setFixedWidth(150);
-  campoFim_->setFixedWidth(150);
+  for (CustomDateField* campo : {campoInicio_, campoFim_}) {
+    campo->setFixedWidth(216);
+    campo->input()->setMinimumWidth(96);
+    // the whole date in view, not its tail
+    campo->input()->setStyleSheet(QStringLiteral("QLineEdit { padding:0px; background:transparent; border:none; }"));
+    campo->input()->setCursorPosition(0);
+  }
   ph->addWidget(campoInicio_);
   ph->addWidget(rotulo(QStringLiteral("→"), QStringLiteral("color:#64748B; font-size:14px;")));
   ph->addWidget(campoFim_);
@@ -544,7 +551,7 @@ QWidget* AuditoriaScreen::construirBarraFiltros() {
                                      },
                                      hint});
     d->setObjectName(QStringLiteral("auditoriaFiltro_") + qual);
-    d->setMinimumWidth(150);
+    d->setMinimumWidth(140);
     dropdowns_.append(d);
     return d;
   };
@@ -565,7 +572,7 @@ QWidget* AuditoriaScreen::construirBarraFiltros() {
   };
   busca_ = new AppSearchField(so);
   busca_->setObjectName(QStringLiteral("auditoriaBusca"));
-  busca_->setFixedWidth(200);
+  busca_->setFixedWidth(190);
   if (!textoBusca_.isEmpty()) busca_->setText(textoBusca_);
 
   auto* limpar = AppButton::secondary(QStringLiteral("Limpar"), [self] {
@@ -577,7 +584,7 @@ QWidget* AuditoriaScreen::construirBarraFiltros() {
 
   auto* row = new AppFilterRow({periodo, AppFilterRowItem::fill(modulos), AppFilterRowItem::fill(usuarios),
                                 AppFilterRowItem::fill(eventos), AppFilterRowItem::fill(situacoes), busca_, limpar},
-                               1180);
+                               1300);
   box->addWidget(row);
   return bar;
 }
@@ -606,14 +613,14 @@ QWidget* AuditoriaScreen::construirCorpo() {
   auto linha = [](const QString& key) { return [key](const QVariantMap& row) { return row.value(key).toString(); }; };
   AppDataTable::Options t;
   t.columns = {
-      AppDataColumn{QStringLiteral("Data e Hora"), 1, 140.0, Qt::AlignLeft, {}, {}, linha(QStringLiteral("data"))},
+      AppDataColumn{QStringLiteral("Data e Hora"), 1, 168.0, Qt::AlignLeft, {}, {}, linha(QStringLiteral("data"))},
       AppDataColumn{QStringLiteral("Usuário"), 2, {}, Qt::AlignLeft, {}, {}, linha(QStringLiteral("usuario"))},
-      AppDataColumn{QStringLiteral("Módulo"), 1, 110.0, Qt::AlignLeft, {}, {}, linha(QStringLiteral("modulo"))},
+      AppDataColumn{QStringLiteral("Módulo"), 1, 104.0, Qt::AlignLeft, {}, {}, linha(QStringLiteral("modulo"))},
       AppDataColumn{QStringLiteral("Evento"), 2, {}, Qt::AlignLeft, {}, {}, linha(QStringLiteral("evento"))},
       AppDataColumn{QStringLiteral("Descrição"), 3, {}, Qt::AlignLeft, {}, {}, linha(QStringLiteral("descricao"))},
       AppDataColumn{QStringLiteral("Detalhes"), 3, {}, Qt::AlignLeft, {}, {}, linha(QStringLiteral("detalhes"))},
-      AppDataColumn{QStringLiteral("Terminal"), 1, 110.0, Qt::AlignLeft, {}, {}, linha(QStringLiteral("terminal"))},
-      AppDataColumn{QStringLiteral("IP"), 1, 110.0, Qt::AlignLeft, {}, {}, linha(QStringLiteral("ip"))},
+      AppDataColumn{QStringLiteral("Terminal"), 1, 92.0, Qt::AlignLeft, {}, {}, linha(QStringLiteral("terminal"))},
+      AppDataColumn{QStringLiteral("IP"), 1, 114.0, Qt::AlignLeft, {}, {}, linha(QStringLiteral("ip"))},
   };
   t.emptyIcon = QStringLiteral("history");
   t.emptyTitle = QStringLiteral("Nenhum registro de auditoria encontrado");
@@ -728,8 +735,11 @@ QWidget* AuditoriaScreen::construirBarraInferior() {
 // --- refreshing -----------------------------------------------------------------------
 
 void AuditoriaScreen::atualizarFiltrosVisiveis() {
-  if (campoInicio_) campoInicio_->setValue(dataInicio_);
-  if (campoFim_) campoFim_->setValue(dataFim_);
+  for (CustomDateField* campo : {campoInicio_, campoFim_}) {
+    if (!campo) continue;
+    campo->setValue(campo == campoInicio_ ? dataInicio_ : dataFim_);
+    campo->input()->setCursorPosition(0);
+  }
   const QList<std::pair<const QString*, const QStringList*>> fontes = {{&filtroModulo_, &modulos_},
                                                                        {&filtroUsuario_, &usuariosLista_},
                                                                        {&filtroEvento_, &eventos_},
