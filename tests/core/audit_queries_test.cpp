@@ -50,7 +50,7 @@ class AuditQueriesTest : public ::testing::Test {
   AuditLogRepository repo_;
 };
 
-struct Spec {
+struct Linha {
   QString id, empresa, modulo, evento, situacao, usuarioId, usuarioNome, descricao;
   QDateTime quando;
 };
@@ -61,9 +61,9 @@ TEST_F(AuditQueriesTest, SixHundredRowsPageAndCountAlikeUnderEveryFilter) {
   const QDateTime base(QDate(2026, 3, 1), QTime(12, 0));
   const QStringList modulos = {"PDV", "Caixa", "Estoque", "Fiscal"};
   const QStringList situacoes = {"REGULAR", "Cancelado", "Divergente"};
-  QList<Spec> specs;
+  QList<Linha> linhas;
   for (int i = 0; i < 600; ++i) {
-    Spec s;
+    Linha s;
     s.id = QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0'));
     // rows without a company belong to everyone; "emp-b" rows to the other company only
     s.empresa = i % 10 == 0 ? QString() : (i % 7 == 0 ? QStringLiteral("emp-b") : QStringLiteral("emp-a"));
@@ -75,7 +75,7 @@ TEST_F(AuditQueriesTest, SixHundredRowsPageAndCountAlikeUnderEveryFilter) {
     s.descricao = i % 11 == 0 ? QStringLiteral("Venda 42,30 estornada") : QStringLiteral("Rotina");
     // every tenth row shares its moment with the row before: paging must not repeat or skip them
     s.quando = base.addSecs(-3600LL * (i / 2) - (i % 10 == 9 ? 0 : (i % 2)));
-    specs.append(s);
+    linhas.append(s);
     AuditLogFields f;
     f.id = s.id;
     f.evento = s.evento;
@@ -92,13 +92,13 @@ TEST_F(AuditQueriesTest, SixHundredRowsPageAndCountAlikeUnderEveryFilter) {
   struct Case {
     const char* name;
     AuditLogFiltro filtro;
-    std::function<bool(const Spec&)> matches;
+    std::function<bool(const Linha&)> matches;
   };
-  auto daEmpresaA = [](const Spec& s) { return s.empresa != QLatin1String("emp-b"); };
+  auto daEmpresaA = [](const Linha& s) { return s.empresa != QLatin1String("emp-b"); };
   const QDateTime de = base.addDays(-5);
   const QDateTime ate = base.addDays(-2);
   QList<Case> cases;
-  cases.append({"nothing filtered", {}, [](const Spec&) { return true; }});
+  cases.append({"nothing filtered", {}, [](const Linha&) { return true; }});
   {
     AuditLogFiltro f;
     f.empresaId = "emp-a";
@@ -111,18 +111,18 @@ TEST_F(AuditQueriesTest, SixHundredRowsPageAndCountAlikeUnderEveryFilter) {
     f.modulo = "Caixa";
     f.situacao = "Cancelado";
     cases.append({"module and situation", f,
-                  [&](const Spec& s) { return daEmpresaA(s) && s.modulo == "Caixa" && s.situacao == "Cancelado"; }});
+                  [&](const Linha& s) { return daEmpresaA(s) && s.modulo == "Caixa" && s.situacao == "Cancelado"; }});
   }
   {
     AuditLogFiltro f;
     f.empresaId = "emp-a";
     f.usuario = "Maria";  // the users' list offers names
-    cases.append({"user by name", f, [&](const Spec& s) { return daEmpresaA(s) && s.usuarioNome == "Maria"; }});
+    cases.append({"user by name", f, [&](const Linha& s) { return daEmpresaA(s) && s.usuarioNome == "Maria"; }});
   }
   {
     AuditLogFiltro f;
     f.usuario = "u3";
-    cases.append({"user by id", f, [](const Spec& s) { return s.usuarioId == "u3"; }});
+    cases.append({"user by id", f, [](const Linha& s) { return s.usuarioId == "u3"; }});
   }
   {
     AuditLogFiltro f;
@@ -130,33 +130,33 @@ TEST_F(AuditQueriesTest, SixHundredRowsPageAndCountAlikeUnderEveryFilter) {
     f.evento = "Cancelamento de venda";
     f.dataInicio = de;
     f.dataFim = ate;
-    cases.append({"event within a period (both ends inclusive)", f, [&](const Spec& s) {
+    cases.append({"event within a period (both ends inclusive)", f, [&](const Linha& s) {
                     return daEmpresaA(s) && s.evento == "Cancelamento de venda" && s.quando >= de && s.quando <= ate;
                   }});
   }
   {
     AuditLogFiltro f;
     f.termoBusca = "  42_30 ";  // trimmed; "_" stands for any one character
-    cases.append({"search", f, [](const Spec& s) { return s.descricao.contains("42,30"); }});
+    cases.append({"search", f, [](const Linha& s) { return s.descricao.contains("42,30"); }});
   }
   {
     AuditLogFiltro f;
     f.termoBusca = "   ";
-    cases.append({"blank search is no search", f, [](const Spec&) { return true; }});
+    cases.append({"blank search is no search", f, [](const Linha&) { return true; }});
   }
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int expected = 0;
-    for (const Spec& s : specs) expected += c.matches(s) ? 1 : 0;
+    for (const Linha& s : linhas) expected += c.matches(s) ? 1 : 0;
     ASSERT_GT(expected, 0);
     EXPECT_EQ(repo_.countFiltered(c.filtro), expected);
     const QList<AuditLogModel> rows = allPages(c.filtro);
     EXPECT_EQ(rows.size(), expected);
     for (int i = 1; i < rows.size(); ++i) EXPECT_GE(rows.at(i - 1).criadoEm(), rows.at(i).criadoEm()) << i;
     for (const AuditLogModel& r : rows) {
-      const auto it = std::find_if(specs.begin(), specs.end(), [&](const Spec& s) { return s.id == r.id(); });
-      ASSERT_NE(it, specs.end());
+      const auto it = std::find_if(linhas.begin(), linhas.end(), [&](const Linha& s) { return s.id == r.id(); });
+      ASSERT_NE(it, linhas.end());
       EXPECT_TRUE(c.matches(*it)) << r.id().toStdString();
     }
   }

@@ -149,7 +149,7 @@ class PaginadorPdf {
   void novaPagina(bool quebra) {
     if (quebra) writer_.newPage();
     double y = 0;
-    // line 1: title on the left, issue time on the right
+    // line 1: title on the left, time of emission on the right
     QFont t = fonte(14, true);
     p_.setFont(t);
     p_.setPen(QColor(0x0F, 0x17, 0x2A));
