@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -281,6 +282,20 @@ TEST_F(AuditoriaScreenTest, ExportNeedsTheRightAndWritesTheFileWithTheScreensFil
                                 "usuario_id = 'u-1'")
                 .value_or(-1),
             1);
+
+  // the header's "Imprimir" makes the report with the logged-in user as requester
+  avisos.clear();
+  auto* imprimir = s.findChild<QWidget*>(QStringLiteral("headerPrint"));
+  ASSERT_NE(imprimir, nullptr);
+  QTest::mouseClick(imprimir, Qt::LeftButton);
+  ASSERT_TRUE(avisos.wait(15000));
+  const QString pdf = avisos.first().at(0).toString();
+  ASSERT_TRUE(pdf.startsWith(QStringLiteral("PDF gerado com sucesso em: "))) << pdf.toStdString();
+  QProcess texto;
+  texto.start(QStringLiteral("pdftotext"), {pdf.mid(QStringLiteral("PDF gerado com sucesso em: ").size()), "-"});
+  ASSERT_TRUE(texto.waitForFinished(30000));
+  EXPECT_TRUE(QString::fromUtf8(texto.readAllStandardOutput())
+                  .contains(QStringLiteral("Solicitante: Gerente Geral | Total de Registros: %1").arg(daEmpresa + 1)));
 }
 
 TEST(AuditoriaModulo, EveryIdOfTheModuleOpensTheAuditScreen) {
