@@ -2,7 +2,10 @@
 
 #include "core/audit/audit_details.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,8 +22,21 @@ struct AuditLogEventOptions {
   std::optional<QString> usuarioNome;
 };
 
-// Direct writer of table audit_logs over the process-wide database. Its writes never
-// throw: a failure is logged once and the caller goes on.
+// What a page of the audit trail is filtered by. An empty text or "TODOS" in the four
+// choice filters means no filter; rows without a company pass every company filter.
+struct AuditLogFiltro {
+  QString empresaId;  // empty: every company
+  std::optional<QDateTime> dataInicio;
+  std::optional<QDateTime> dataFim;  // both bounds inclusive
+  QString modulo;
+  QString evento;
+  QString situacao;
+  QString usuario;                    // matched against the user id and the user name
+  std::optional<QString> termoBusca;  // trimmed; blank means none
+};
+
+// Table audit_logs over the process-wide database. Its writes never throw: a failure is
+// logged once and the caller goes on. Its reads pass database errors to the caller.
 class AuditLogRepository {
  public:
   explicit AuditLogRepository(DatabaseHelper& helper);
@@ -32,6 +48,25 @@ class AuditLogRepository {
   // consulted), written with insert.
   void logEvent(const QString& evento, const QString& texto, const AuditLogEventOptions& options = {});
 
+  // One page, newest first.
+  QList<AuditLogModel> getAll(int limite, const AuditLogFiltro& filtro = {}, int offset = 0);
+  int countFiltered(const AuditLogFiltro& filtro);
+
+  // The distinct non-empty values of one column for the company (rows without a company
+  // included), ascending.
+  QStringList obterModulosDisponiveis(const QString& empresaId);
+  QStringList obterEventosDisponiveis(const QString& empresaId);
+  QStringList obterSituacoesDisponiveis(const QString& empresaId);
+  QStringList obterUsuariosDisponiveis(const QString& empresaId);
+
+  // Sample rows of the last four days for a company that has no audit row of its own.
+  // Only the demonstration company may ask for them (see ehDocumentoDemonstracao); their
+  // ids carry the company, so seeding another company never takes them over.
+  void popularDadosDemonstracaoSeVazio(const QString& empresaId);
+  // The all-zero document that marks the demonstration company.
+  static bool ehDocumentoDemonstracao(const QString& cnpjCpf);
+
  private:
+  QStringList distintos(const char* coluna, const QString& empresaId);
   DatabaseHelper& helper_;
 };

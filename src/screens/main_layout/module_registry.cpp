@@ -1,5 +1,6 @@
 #include "screens/main_layout/module_registry.h"
 
+#include "screens/auditoria/auditoria_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 
 #include <QHash>
@@ -159,9 +160,15 @@ QList<NavGroup> build() {
 
   // the PDV entry never shows its screen: navigation opens the point of sale instead
   for (NavGroup& grp : g)
-    for (NavSubItem& it : grp.subItems)
+    for (NavSubItem& it : grp.subItems) {
       if (it.id == QLatin1String("vendas_pdv"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* { return new QWidget(context); };
+      // holders and the back action come from the main layout it is shown in
+      if (it.id == QLatin1String("conf_auditoria"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new AuditoriaScreen({}, context);
+        };
+    }
   return g;
 }
 
