@@ -60,7 +60,7 @@ QString textoDe(const QVariant& v) {
   return v.toString();
 }
 
-QLabel* rotulo(const QString& text, const QString& css, QWidget* parent = nullptr) {
+QLabel* rotuloAuditoria(const QString& text, const QString& css, QWidget* parent = nullptr) {
   auto* l = new QLabel(text, parent);
   l->setStyleSheet(QStringLiteral("background:transparent; ") + css);
   return l;
@@ -83,17 +83,17 @@ QWidget* chaveValor(const QString& label, const QString& value, int labelWidth =
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 3, 0, 3);
   h->setSpacing(8);
-  auto* l = rotulo(label, QStringLiteral("color:#64748B; font-size:12px;"));
+  auto* l = rotuloAuditoria(label, QStringLiteral("color:#64748B; font-size:12px;"));
   l->setFixedWidth(labelWidth);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   h->addWidget(l);
   if (ponto) {
-    auto* dot = rotulo(QString(), QStringLiteral("background:%1; border-radius:4px;").arg(ponto->name()));
+    auto* dot = rotuloAuditoria(QString(), QStringLiteral("background:%1; border-radius:4px;").arg(ponto->name()));
     dot->setFixedSize(8, 8);
     h->addWidget(dot, 0, Qt::AlignVCenter);
   }
-  auto* v = rotulo(value, QStringLiteral("color:#0F172A; font-size:12px; font-weight:600;"));
+  auto* v = rotuloAuditoria(value, QStringLiteral("color:#0F172A; font-size:12px; font-weight:600;"));
   v->setWordWrap(true);
   v->setTextInteractionFlags(Qt::TextSelectableByMouse);
   h->addWidget(v, 1);
@@ -112,7 +112,7 @@ QString mostrarValor(const QString& atual, const QStringList& valores) {
 }
 
 QLabel* titulo(const QString& text) {
-  return rotulo(text, QStringLiteral("color:#0F172A; font-size:13px; font-weight:700; padding-top:4px;"));
+  return rotuloAuditoria(text, QStringLiteral("color:#0F172A; font-size:13px; font-weight:700; padding-top:4px;"));
 }
 
 }  // namespace
@@ -541,7 +541,7 @@ QWidget* AuditoriaScreen::construirBarraFiltros() {
     campo->input()->setCursorPosition(0);
   }
   ph->addWidget(campoInicio_);
-  ph->addWidget(rotulo(QStringLiteral("→"), QStringLiteral("color:#64748B; font-size:14px;")));
+  ph->addWidget(rotuloAuditoria(QStringLiteral("→"), QStringLiteral("color:#64748B; font-size:14px;")));
   ph->addWidget(campoFim_);
 
   auto dropdown = [&](const QString& qual, const QString& atual, const QStringList& valores, const QString& hint) {
@@ -645,11 +645,12 @@ QWidget* AuditoriaScreen::construirCorpo() {
   auto* statusRow = new QWidget;
   auto* sh = new QHBoxLayout(statusRow);
   sh->setContentsMargins(4, 0, 4, 0);
-  status_ = rotulo(QString(), QStringLiteral("color:#475569; font-size:12px;"));
+  status_ = rotuloAuditoria(QString(), QStringLiteral("color:#475569; font-size:12px;"));
   status_->setObjectName(QStringLiteral("auditoriaStatus"));
   sh->addWidget(status_);
   sh->addStretch(1);
-  sh->addWidget(rotulo(QStringLiteral("Rolagem contínua ativa"), QStringLiteral("color:#94A3B8; font-size:12px;")));
+  sh->addWidget(
+      rotuloAuditoria(QStringLiteral("Rolagem contínua ativa"), QStringLiteral("color:#94A3B8; font-size:12px;")));
   lv->addWidget(statusRow);
   h->addWidget(left, 7);
 
@@ -690,10 +691,10 @@ QWidget* AuditoriaScreen::construirBarraInferior() {
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(4, 0, 0, 0);
   h->setSpacing(10);
-  auto* info = rotulo(MaterialIcons::glyph(QStringLiteral("info_outline")), QStringLiteral("color:#64748B;"));
+  auto* info = rotuloAuditoria(MaterialIcons::glyph(QStringLiteral("info_outline")), QStringLiteral("color:#64748B;"));
   info->setFont(MaterialIcons::font(18));
   h->addWidget(info);
-  auto* nota = rotulo(
+  auto* nota = rotuloAuditoria(
       QStringLiteral("Os registros são mantidos conforme o período de retenção definido na configuração da empresa."),
       QStringLiteral("color:#64748B; font-size:12px;"));
   nota->setWordWrap(true);
@@ -812,8 +813,8 @@ void AuditoriaScreen::atualizarPainel() {
     delete item;
   }
   if (!selecionado_) {
-    auto* vazio = rotulo(QStringLiteral("Selecione um registro na lista para visualizar todos os detalhes."),
-                         QStringLiteral("color:#64748B; font-size:13px;"));
+    auto* vazio = rotuloAuditoria(QStringLiteral("Selecione um registro na lista para visualizar todos os detalhes."),
+                                  QStringLiteral("color:#64748B; font-size:13px;"));
     vazio->setObjectName(QStringLiteral("auditoriaSemSelecao"));
     vazio->setWordWrap(true);
     vazio->setAlignment(Qt::AlignCenter);
@@ -827,8 +828,8 @@ void AuditoriaScreen::atualizarPainel() {
   auto* top = new QWidget;
   auto* th = new QHBoxLayout(top);
   th->setContentsMargins(0, 0, 0, 0);
-  th->addWidget(rotulo(QStringLiteral("Detalhes da Auditoria"),
-                       QStringLiteral("color:#64748B; font-size:12px; font-weight:700;")));
+  th->addWidget(rotuloAuditoria(QStringLiteral("Detalhes da Auditoria"),
+                                QStringLiteral("color:#64748B; font-size:12px; font-weight:700;")));
   th->addStretch(1);
   auto* fechar = new QToolButton;
   fechar->setObjectName(QStringLiteral("auditoriaFecharDetalhes"));
@@ -843,11 +844,11 @@ void AuditoriaScreen::atualizarPainel() {
   th->addWidget(fechar);
   layout->addWidget(top);
 
-  auto* evento = rotulo(r.evento(), QStringLiteral("color:#0F172A; font-size:17px; font-weight:700;"));
+  auto* evento = rotuloAuditoria(r.evento(), QStringLiteral("color:#0F172A; font-size:17px; font-weight:700;"));
   evento->setWordWrap(true);
   layout->addWidget(evento);
   auto* descricao =
-      rotulo(r.descricao().value_or(QStringLiteral("-")), QStringLiteral("color:#475569; font-size:12px;"));
+      rotuloAuditoria(r.descricao().value_or(QStringLiteral("-")), QStringLiteral("color:#475569; font-size:12px;"));
   descricao->setWordWrap(true);
   layout->addWidget(descricao);
 
@@ -941,8 +942,8 @@ void AuditoriaScreen::atualizarPainel() {
       const AuditDetails diff = AuditService::computeDiff(antes.value_or(AuditDetails()).toVariantMap(),
                                                           depois.value_or(AuditDetails()).toVariantMap());
       if (diff.isEmpty()) {
-        auto* nada = rotulo(QStringLiteral("Nenhuma alteração de campo detectada."),
-                            QStringLiteral("color:#64748B; font-size:12px;"));
+        auto* nada = rotuloAuditoria(QStringLiteral("Nenhuma alteração de campo detectada."),
+                                     QStringLiteral("color:#64748B; font-size:12px;"));
         nada->setObjectName(QStringLiteral("auditoriaSemAlteracao"));
         v->addWidget(nada);
       } else {
@@ -958,16 +959,17 @@ void AuditoriaScreen::atualizarPainel() {
         int linhaDiff = 0;
         for (const auto& [key, value] : diff.entries()) {
           const AuditDetails par = AuditDetails::fromVariant(value);
-          auto* k = rotulo(rotuloChave(key), QStringLiteral("color:#0F172A; font-size:12px; font-weight:700;"));
-          auto* de = rotulo(textoDe(par.value(QStringLiteral("de"))),
-                            QStringLiteral("color:#DC2626; font-size:12px; text-decoration:line-through;"));
-          auto* para = rotulo(textoDe(par.value(QStringLiteral("para"))),
-                              QStringLiteral("color:#16A34A; font-size:12px; font-weight:700;"));
+          auto* k =
+              rotuloAuditoria(rotuloChave(key), QStringLiteral("color:#0F172A; font-size:12px; font-weight:700;"));
+          auto* de = rotuloAuditoria(textoDe(par.value(QStringLiteral("de"))),
+                                     QStringLiteral("color:#DC2626; font-size:12px; text-decoration:line-through;"));
+          auto* para = rotuloAuditoria(textoDe(par.value(QStringLiteral("para"))),
+                                       QStringLiteral("color:#16A34A; font-size:12px; font-weight:700;"));
           de->setWordWrap(true);
           para->setWordWrap(true);
           g->addWidget(k, linhaDiff, 0);
           g->addWidget(de, linhaDiff, 1);
-          g->addWidget(rotulo(QStringLiteral("→"), QStringLiteral("color:#94A3B8;")), linhaDiff, 2);
+          g->addWidget(rotuloAuditoria(QStringLiteral("→"), QStringLiteral("color:#94A3B8;")), linhaDiff, 2);
           g->addWidget(para, linhaDiff, 3);
           ++linhaDiff;
         }
