@@ -1,12 +1,13 @@
 #include "services/auth/login_flow_service.h"
 
-#include "core/database/database_helper.h"
-#include "core/utils/date_formatter.h"
-#include "core/utils/log.h"
 #include "core/audit/audit_log_repository.h"
+#include "core/database/database_helper.h"
+#include "core/security/password_security_service.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/log.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/central_server_json_client.h"
-#include "core/security/password_security_service.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -16,7 +17,7 @@ namespace {
 
 const QString kPadrao = QStringLiteral("empresa-principal");
 
-QString digitos(QString t) { return t.remove(QRegularExpression(QStringLiteral("\\D"))); }
+QString digitos(const QString& t) { return DocumentNormalizer::normalizeCpfCnpj(t); }
 
 QString texto(const QVariantMap& m, const char* key) {
   const QVariant v = m.value(QString::fromLatin1(key));
