@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/constants/app_colors.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "services/dfe/dfe_manifesto_restart.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
@@ -43,13 +44,7 @@ bool ConfiguracaoProvider::ehTenantOuInvalido(const QString& nome) {
   return upper.startsWith(QStringLiteral("TENANT-")) || upper.startsWith(QStringLiteral("TENANT_"));
 }
 
-QString ConfiguracaoProvider::digitos(const QString& texto) {
-  QString out;
-  for (const QChar c : texto) {
-    if (c.isDigit()) out += c;
-  }
-  return out;
-}
+QString ConfiguracaoProvider::digitos(const QString& texto) { return DocumentNormalizer::normalizeCpfCnpj(texto); }
 
 void ConfiguracaoProvider::carregarConfiguracoes() {
   try {

@@ -160,6 +160,7 @@ class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes,
   void salvarAparenciaCompleta(const Aparencia& aparencia);
 
   static bool ehTenantOuInvalido(const QString& nome);
+  // The document in canonical form (a CNPJ keeps its letters), as every comparison uses.
   static QString digitos(const QString& texto);
 
  private:

@@ -9,6 +9,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/utils/document_normalizer.h"
 #include "repositories/cargo_repository.h"
 
 namespace {
@@ -110,9 +111,7 @@ std::optional<UsuarioModel> UsuarioRepository::getByLoginNoContextoEmpresa(const
   };
   add(empresaId.trimmed());
   if (!tenantId.trimmed().isEmpty()) add(tenantId.trimmed());
-  QString digitos = documento;
-  digitos.remove(QRegularExpression(QStringLiteral("\\D")));
-  add(digitos);
+  add(DocumentNormalizer::normalizeCpfCnpj(documento));
 
   if (!ids.isEmpty()) {
     QStringList marks;

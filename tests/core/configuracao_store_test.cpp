@@ -126,6 +126,25 @@ TEST_F(ConfigStore, StoredRealCnpjCannotBeReplaced) {
   EXPECT_EQ(repo_->get(QStringLiteral("cnpj_cpf")), QStringLiteral("45997418000153"));
 }
 
+// A CNPJ with letters is compared with its letters: another company that shares its
+// digits does not replace it, the same CNPJ typed in lower case does.
+TEST_F(ConfigStore, StoredCnpjWithLettersIsComparedWithItsLetters) {
+  repo_->set(QStringLiteral("cnpj_cpf"), QStringLiteral("12.ABC.345/01DE-35"));
+  repo_->set(QStringLiteral("razao_social"), QStringLiteral("Letras Ltda"));
+  auto p = loaded();
+  EXPECT_TRUE(p->temEmpresaConfigurada());
+  EXPECT_FALSE(p->isEmpresaTeste());
+
+  p->salvarConfiguracao(QStringLiteral("cnpj_cpf"), QStringLiteral("12.ABN.345/01DE-35"));
+  EXPECT_EQ(repo_->get(QStringLiteral("cnpj_cpf")), QStringLiteral("12.ABC.345/01DE-35"));
+  p->salvarTodas({{QStringLiteral("cnpj_cpf"), QStringLiteral("12ABN34501DE35")}});
+  EXPECT_EQ(repo_->get(QStringLiteral("cnpj_cpf")), QStringLiteral("12.ABC.345/01DE-35"));
+
+  p->salvarConfiguracao(QStringLiteral("cnpj_cpf"), QStringLiteral("12abc34501de35"));
+  EXPECT_EQ(repo_->get(QStringLiteral("cnpj_cpf")), QStringLiteral("12abc34501de35")) << "same company";
+  EXPECT_EQ(ConfiguracaoProvider::digitos(p->cnpjCpf()), QStringLiteral("12ABC34501DE35"));
+}
+
 TEST_F(ConfigStore, DfeKeysRestartTheBackgroundService) {
   int restarts = 0;
   DfeManifestoRestart::setHandler([&] { ++restarts; });

@@ -32,7 +32,8 @@ std::string s(const QString& t) { return t.toStdString(); }
 QString q(const Json& j, const char* key) {
   return j.contains(key) && j[key].is_string() ? QString::fromStdString(j[key].get<std::string>()) : QString();
 }
-QString digitos(QString t) { return t.remove(QRegularExpression(QStringLiteral("\\D"))); }
+// the server's canonical document: a CNPJ keeps its letters, upper-case
+QString digitos(QString t) { return t.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]"))).toUpper(); }
 void json(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_content(body.dump(), "application/json; charset=utf-8");

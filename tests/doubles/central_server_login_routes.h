@@ -21,7 +21,7 @@ class Server;
 class CentralServerLoginRoutes {
  public:
   struct Empresa {
-    QString documento;  // digits
+    QString documento;  // canonical (a CNPJ keeps its letters)
     QString id;
     QString razaoSocial;
     QString nomeFantasia;
@@ -29,7 +29,7 @@ class CentralServerLoginRoutes {
     QString apiToken;
   };
   struct Usuario {
-    QString cnpj;  // digits of the company
+    QString cnpj;  // the company's document, canonical
     QString id;
     QString login;
     QString senha;

@@ -1,5 +1,7 @@
 #include "legacy_fixture.h"
 
+#include "core/utils/document_normalizer.h"
+
 namespace {
 
 using SanitationTest = LegacySchemaTest;
@@ -95,6 +97,49 @@ TEST_F(SanitationTest, StopsAtTheFirstFailureAndKeepsWhatItWrote) {
   DatabaseMigrations::garantirSaneamentoENormalizacaoCanonica(*db);  // never throws
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM clientes WHERE cpf_cnpj = '11122233344'")), 1);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM usuarios WHERE senha = 'claro'")), 2);
+}
+
+// A CNPJ may hold letters in its first twelve places: the old rows keep them, upper-case,
+// and are found by the canonical form of the document however it is typed.
+TEST_F(SanitationTest, CnpjLettersAreKeptAndFoundInAnyCase) {
+  auto db = openAsNewProcess();
+  const QString row = QStringLiteral(
+      "INSERT INTO clientes (id, nome, cpf_cnpj, criado_em, atualizado_em) VALUES (?, 'C', ?, 'x', 'x')");
+  db->execute(row, {QStringLiteral("letras"), QStringLiteral("12.ABC.345/01DE-35")});
+  db->execute(row, {QStringLiteral("misturado"), QStringLiteral("468x4671Q5243578")});  // no CNPJ: kept as typed
+  db->execute(row, {QStringLiteral("numerico"), QStringLiteral("11.222.333/0001-81")});
+  db->execute(
+      QStringLiteral("INSERT INTO fornecedores (id, razao_social, cnpj_cpf, criado_em, atualizado_em) VALUES "
+                     "('forn', 'F', '12.abc.345/01de-35', 'x', 'x')"));
+  // two companies whose CNPJs differ only in letters: the same digits, two documents (the
+  // column is unique, so cutting both to their digits would also stop the pass)
+  const QString company = QStringLiteral(
+      "INSERT INTO empresa (id, cnpj, razao_social, criado_em, atualizado_em) VALUES (?, ?, 'E', 'x', 'x')");
+  db->execute(company, {QStringLiteral("emp-abc"), QStringLiteral("12.ABC.345/01DE-35")});
+  db->execute(company, {QStringLiteral("emp-abn"), QStringLiteral("12.ABN.345/01DE-35")});
+
+  DatabaseMigrations::garantirSaneamentoENormalizacaoCanonica(*db);
+  auto value = [&db](const char* sql, const char* id) {
+    return db->rawQuery(QString::fromLatin1(sql), {QString::fromLatin1(id)}).first().first().toString();
+  };
+  EXPECT_EQ(value("SELECT cpf_cnpj FROM clientes WHERE id = ?", "letras"), QStringLiteral("12ABC34501DE35"));
+  EXPECT_EQ(value("SELECT cpf_cnpj FROM clientes WHERE id = ?", "misturado"), QStringLiteral("468x4671Q5243578"));
+  EXPECT_EQ(value("SELECT cpf_cnpj FROM clientes WHERE id = ?", "numerico"), QStringLiteral("11222333000181"));
+  EXPECT_EQ(value("SELECT cnpj_cpf FROM fornecedores WHERE id = ?", "forn"), QStringLiteral("12ABC34501DE35"));
+  EXPECT_EQ(value("SELECT cnpj FROM empresa WHERE id = ?", "emp-abc"), QStringLiteral("12ABC34501DE35"));
+  EXPECT_EQ(value("SELECT cnpj FROM empresa WHERE id = ?", "emp-abn"), QStringLiteral("12ABN34501DE35"));
+
+  const QByteArray once = fingerprint(*db);
+  DatabaseMigrations::garantirSaneamentoENormalizacaoCanonica(*db);
+  EXPECT_EQ(fingerprint(*db), once) << "a second run changes nothing";
+
+  const QString typed = QStringLiteral("12abc34501de35");
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM clientes WHERE cpf_cnpj = ? AND id = 'letras'"),
+                  {DocumentNormalizer::normalizeCpfCnpj(typed)}),
+            1);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM empresa WHERE cnpj = ? AND id = 'emp-abc'"),
+                  {DocumentNormalizer::normalizeCnpj(typed)}),
+            1);
 }
 
 }  // namespace

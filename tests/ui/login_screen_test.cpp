@@ -5,12 +5,12 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/navigation/app_navigator.h"
+#include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/central_server_login_routes.h"
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
-#include "core/security/password_security_service.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "widgets/button/app_button.h"
 
@@ -464,4 +464,21 @@ TEST(LoginSidePanelTest, SelectingTheShownPhraseChangesNothing) {
   p.findChild<QPushButton*>("heroBar2")->click();
   EXPECT_EQ(p.phraseIndex(), 2);
   EXPECT_TRUE(p.headlineText().contains("finanças"));
+}
+
+TEST_F(LoginScreenTest, WizardTakesACnpjWithLettersAsTyped) {
+  servidor_.addEmpresa({"12ABC34501DE35", "emp-abc", "Letras Ltda", "Letras", "ATIVA", ""});
+  auto* s = abrir();
+  s->setViewMode(LoginViewMode::sincronizarWizard);
+  auto* campo = w<QLineEdit>(s, "wizardCnpj");
+  digitar(campo, "12abc34501de3");
+  EXPECT_EQ(campo->text(), QStringLiteral("12ABC34501DE3"));
+  QTest::keyClicks(campo, "5");
+  EXPECT_EQ(campo->text(), QStringLiteral("12.ABC.345/01DE-35"));
+  if (const QString dir = qEnvironmentVariable("BALCORA_SCREENSHOT_DIR"); !dir.isEmpty())
+    s->grab().save(dir + "/wizard_cnpj_letras.png");
+  QTest::keyClick(campo, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return s->wizardStep() == 2; }));
+  EXPECT_TRUE(w<QLabel>(s, "wizardEmpresaEncontrada")->text().contains("Letras"));
+  EXPECT_TRUE(servidor_.pedidos("/api/company/lookup").first().body.contains(R"("cnpj":"12ABC34501DE35")"));
 }

@@ -145,3 +145,51 @@ TEST_F(DateFormatterTest, ParseFormattedDateIsStrict) {
     EXPECT_FALSE(DateFormatter::parseFormattedDate(QString::fromLatin1(text)).isValid()) << text;
   }
 }
+
+// On its former daylight-saving start days Brazil moved the clocks from 00:00 straight to
+// 01:00, so those days have no local midnight. A date alone is the day's first instant.
+TEST_F(DateFormatterTest, DaysWithoutLocalMidnightReadAsThemselves) {
+  const QTimeZone zone(QByteArrayLiteral("America/Sao_Paulo"));
+  ASSERT_TRUE(zone.isValid());
+  struct Day {
+    QDate date;
+    qint64 firstInstantMs;
+  };
+  QList<Day> days;
+  for (const QTimeZone::OffsetData& t : zone.transitions(utc(1900, 1, 1), utc(2040, 1, 1))) {
+    const int before = zone.offsetFromUtc(t.atUtc.addSecs(-1));
+    if (t.daylightTimeOffset <= 0 || t.offsetFromUtc <= before) continue;  // daylight-saving starts only
+    const QDateTime wallBeforeJump = t.atUtc.toUTC().addSecs(before);
+    if (wallBeforeJump.time() == QTime(0, 0)) days.append({wallBeforeJump.date(), t.atUtc.toMSecsSinceEpoch()});
+  }
+  ASSERT_GE(days.size(), 40) << "the time-zone data lists Brazil's daylight-saving start days";
+
+  for (const Day& d : days) {
+    const QString typed = d.date.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString iso = d.date.toString(QStringLiteral("yyyy-MM-dd"));
+    SCOPED_TRACE(iso.toStdString());
+
+    const QDateTime fromTyped = DateFormatter::parseFormattedDate(typed);
+    ASSERT_TRUE(fromTyped.isValid());
+    EXPECT_EQ(fromTyped.toMSecsSinceEpoch(), d.firstInstantMs);
+    EXPECT_EQ(DateFormatter::formatDate(fromTyped), typed);
+    EXPECT_EQ(DateFormatter::formatarParaIsoData(fromTyped), iso);
+
+    QDateTime fromIso;
+    ASSERT_NO_THROW(fromIso = DateFormatter::parseIsoString(iso));
+    EXPECT_EQ(fromIso, fromTyped);
+    EXPECT_EQ(DateFormatter::parseIsoStringOrNull(iso), fromTyped);
+
+    const QString stored = DateFormatter::toIsoString(fromTyped);
+    EXPECT_EQ(DateFormatter::formatDate(DateFormatter::parseIsoString(stored)), typed);
+    EXPECT_EQ(DateFormatter::formatarIsoDataParaBr(stored), typed);
+  }
+
+  // a time the clocks skipped is the same time on the clock before the jump
+  const QDateTime skipped = DateFormatter::parseIsoString(QStringLiteral("2009-10-18T00:30"));
+  ASSERT_TRUE(skipped.isValid());
+  EXPECT_EQ(DateFormatter::formatDateTime(skipped), QStringLiteral("18/10/2009 01:30"));
+  // ordinary days keep their midnight
+  EXPECT_EQ(DateFormatter::parseFormattedDate(QStringLiteral("17/10/2009")), local(2009, 10, 17));
+  EXPECT_EQ(DateFormatter::parseIsoString(QStringLiteral("2009-10-19")), local(2009, 10, 19));
+}

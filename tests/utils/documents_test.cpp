@@ -29,7 +29,8 @@ TEST(DocumentValidationTest, Cpf) {
       {"", false},
       {"abc", false},
       {"39053344705", true},
-      {"cpf 390.533.447-05", true},
+      {"cpf 390.533.447-05", false},  // a letter is refused, not skipped
+      {"390.533.447-O5", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskUtils::validarCPF(s(c.text)), c.valid) << c.text;
 }
@@ -44,7 +45,7 @@ TEST(DocumentValidationTest, Cnpj) {
       {"11.222.333/0001-82", false}, {"11.222.333/0001-71", false},
       {"11111111111111", false},     {"1122233300018", false},
       {"112223330001810", false},    {"", false},
-      {"45.723.174/0001-10", true},  {"AB.222.333/0001-81", false},  // letters are ignored, leaving 12 digits
+      {"45.723.174/0001-10", true},  {"AB.222.333/0001-81", false},  // letters count: the check digits no longer fit
   };
   for (const Case& c : cases) EXPECT_EQ(MaskUtils::validarCNPJ(s(c.text)), c.valid) << c.text;
 }

@@ -56,7 +56,7 @@ TEST(CpfCnpjInputFormatterTest, GrowsFromCpfToCnpjAndBack) {
   const TextEditValue twelve = f.formatEditUpdate(full, val("11.222.333/0001-8"));
   EXPECT_EQ(twelve, val("11.222.333/0001-8"));
   EXPECT_EQ(backspaceAtEnd(f, backspaceAtEnd(f, twelve)), val("112.223.330-00"));
-  EXPECT_EQ(f.formatEditUpdate(val(""), val("a1b2")), val("12"));
+  EXPECT_EQ(f.formatEditUpdate(val(""), val("1#2 ")), val("12"));
 }
 
 TEST(CepAndPhoneInputFormatterTest, MaskAndStopAtTheLimit) {

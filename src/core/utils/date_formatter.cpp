@@ -15,6 +15,7 @@ namespace {
 struct IsoParts {
   QDate date;
   QTime time;
+  bool hasTime = false;
   bool hasZone = false;
   int offsetSeconds = 0;  // east of UTC
 };
@@ -34,6 +35,7 @@ std::optional<IsoParts> parseParts(const QString& raw) {
 
   int h = 0, mi = 0, s = 0, ms = 0;
   if (m.hasCaptured(4)) {
+    p.hasTime = true;
     h = m.captured(4).toInt();
     mi = m.captured(5).toInt();
     if (m.hasCaptured(6)) s = m.captured(6).toInt();
@@ -54,8 +56,23 @@ std::optional<IsoParts> parseParts(const QString& raw) {
   return p;
 }
 
+// A local wall-clock time that the clocks skipped (Brazil moved them forward at local
+// midnight on its former daylight-saving start days) is read as the same time on the
+// clock of the day before, which lands just after the jump: 00:30 on such a day is 01:30.
+QDateTime localTime(const QDate& date, const QTime& time) {
+  const QDateTime local(date, time, Qt::LocalTime);
+  if (local.isValid()) return local;
+  const QDateTime asUtc(date, time, Qt::UTC);
+  const int offsetBefore = asUtc.addDays(-1).toLocalTime().offsetFromUtc();
+  return asUtc.addSecs(-offsetBefore).toLocalTime();
+}
+
+// A date alone is its first instant: local midnight, or the first instant after the jump
+// where midnight did not exist.
+QDateTime startOfLocalDay(const QDate& date) { return date.startOfDay(Qt::LocalTime); }
+
 QDateTime toLocal(const IsoParts& p) {
-  if (!p.hasZone) return QDateTime(p.date, p.time, Qt::LocalTime);
+  if (!p.hasZone) return p.hasTime ? localTime(p.date, p.time) : startOfLocalDay(p.date);
   return QDateTime(p.date, p.time, Qt::UTC).addSecs(-p.offsetSeconds).toLocalTime();
 }
 
@@ -118,5 +135,5 @@ QDateTime DateFormatter::parseFormattedDate(const QString& text) {
   if (!m.hasMatch()) return QDateTime();
   const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
   if (!d.isValid()) return QDateTime();
-  return QDateTime(d, QTime(0, 0), Qt::LocalTime);
+  return startOfLocalDay(d);
 }

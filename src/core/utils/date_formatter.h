@@ -24,7 +24,9 @@ class DateFormatter {
 
   // Accepts "yyyy-MM-dd", optionally followed by "T" or a blank and "HH:mm", "HH:mm:ss"
   // or "HH:mm:ss.fff..." and then optionally "Z" or "+hh:mm"/"-hh:mm". Text with a zone
-  // is that instant; text without one is read as local time. The result is local time.
+  // is that instant; text without one is read as local time (a date alone as the day's
+  // first instant, which is not midnight where the clocks jumped forward at midnight; a
+  // time the clocks skipped as the same time before the jump). The result is local time.
   // Impossible dates (2024-02-30) are rejected, not rolled over.
   // Throws DateFormatException (an AppException) for anything else.
   static QDateTime parseIsoString(const QString& text);
@@ -42,7 +44,8 @@ class DateFormatter {
   // UTC date); the text unchanged when it does not parse.
   static QString formatarIsoDataParaBr(const QString& isoText);
 
-  // "dd/MM/yyyy" -> local midnight of that day; invalid QDateTime for blank text, text
+  // "dd/MM/yyyy" -> the first instant of that local day (midnight, or just after the
+  // jump where midnight did not exist); invalid QDateTime for blank text, text
   // off the pattern, trailing characters, or a day the month does not have.
   static QDateTime parseFormattedDate(const QString& text);
 };

@@ -15,9 +15,18 @@ QString maskCnpj(const QString& d) {
          d.mid(8, 4) + QLatin1Char('-') + d.mid(12, 2);
 }
 
+// A CNPJ with letters is masked only when it is valid; text without letters keeps the
+// digit rules.
+bool letteredCnpj(const QString& value, QString* chars) {
+  *chars = DocumentNormalizer::documentCharacters(value);
+  return *chars != DocumentNormalizer::normalizeDigits(value);
+}
+
 }  // namespace
 
 QString DocumentFormatter::formatCpfCnpj(const QString& value) {
+  QString chars;
+  if (letteredCnpj(value, &chars)) return DocumentNormalizer::isCanonicalCnpj(chars) ? maskCnpj(chars) : orEmpty(value);
   const QString digits = DocumentNormalizer::normalizeDigits(value);
   if (digits.size() == 11) return maskCpf(digits);
   if (digits.size() == 14) return maskCnpj(digits);
@@ -30,6 +39,8 @@ QString DocumentFormatter::formatCpf(const QString& value) {
 }
 
 QString DocumentFormatter::formatCnpj(const QString& value) {
+  QString chars;
+  if (letteredCnpj(value, &chars)) return DocumentNormalizer::isCanonicalCnpj(chars) ? maskCnpj(chars) : orEmpty(value);
   const QString digits = DocumentNormalizer::normalizeDigits(value).left(14);
   return digits.size() == 14 ? maskCnpj(digits) : orEmpty(value);
 }

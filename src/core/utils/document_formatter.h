@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Shows stored document digits with their usual masks. Text that does not have the
-// right number of digits comes back unchanged (null gives an empty text).
+// Shows stored documents with their usual masks; a CNPJ's first 12 characters may be
+// letters ("12.ABC.345/01DE-35"). Text that is not a document of the right length comes
+// back unchanged (null gives an empty text); a CNPJ with letters is masked only when valid.
 class DocumentFormatter {
  public:
   // 11 digits as a CPF, 14 as a CNPJ.

@@ -65,9 +65,16 @@ InputFormatter::~InputFormatter() = default;
 
 TextEditValue CpfCnpjInputFormatter::formatEditUpdate(const TextEditValue& oldValue,
                                                       const TextEditValue& newValue) const {
-  const QString d = DocumentNormalizer::normalizeDigits(newValue.text);
+  const QString d = DocumentNormalizer::documentCharacters(newValue.text);
   if (d.size() > 14) return oldValue;
-  if (d.size() <= 11) return atEnd(applyMarks(d, {{3, "."}, {6, "."}, {9, "-"}}));
+  bool letters = false;
+  for (int i = 0; i < d.size(); ++i) {
+    if (isDigit(d.at(i))) continue;
+    if (i >= 12) return oldValue;  // the check digits are digits
+    letters = true;
+  }
+  // a CPF has no letters, so a letter already makes it a CNPJ
+  if (d.size() <= 11 && !letters) return atEnd(applyMarks(d, {{3, "."}, {6, "."}, {9, "-"}}));
   return atEnd(applyMarks(d, {{2, "."}, {5, "."}, {8, "/"}, {12, "-"}}));
 }
 

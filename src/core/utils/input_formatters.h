@@ -19,7 +19,8 @@ class InputFormatter {
   virtual TextEditValue formatEditUpdate(const TextEditValue& oldValue, const TextEditValue& newValue) const = 0;
 };
 
-// Up to 11 digits as a CPF, 12-14 as a CNPJ, masked as they grow.
+// Up to 11 digits as a CPF, 12-14 characters as a CNPJ, masked as they grow. Letters
+// (upper-cased) are accepted in the CNPJ's first 12 places and always mean a CNPJ.
 class CpfCnpjInputFormatter final : public InputFormatter {
  public:
   TextEditValue formatEditUpdate(const TextEditValue& oldValue, const TextEditValue& newValue) const override;

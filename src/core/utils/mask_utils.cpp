@@ -42,16 +42,26 @@ QString MaskUtils::formatarCpfCnpj(const QString& value) { return DocumentFormat
 
 QString MaskUtils::formatarComRotulo(const QString& value) {
   const QString digits = DocumentNormalizer::normalizeDigits(value);
-  if (digits.size() == 11) return QStringLiteral("CPF: ") + DocumentFormatter::formatCpf(digits);
-  if (digits.size() == 14) return QStringLiteral("CNPJ: ") + DocumentFormatter::formatCnpj(digits);
+  const QString chars = DocumentNormalizer::documentCharacters(value);
+  if (chars != digits) {
+    // letters: a CNPJ when valid, otherwise shown as given (never as the digits alone)
+    if (DocumentNormalizer::isCanonicalCnpj(chars))
+      return QStringLiteral("CNPJ: ") + DocumentFormatter::formatCnpj(chars);
+  } else {
+    if (digits.size() == 11) return QStringLiteral("CPF: ") + DocumentFormatter::formatCpf(digits);
+    if (digits.size() == 14) return QStringLiteral("CNPJ: ") + DocumentFormatter::formatCnpj(digits);
+  }
   if (!digits.isEmpty()) return QStringLiteral("Doc: ") + value;
   return QStringLiteral("Não configurado");
 }
 
 QString MaskUtils::rotuloDocumento(const QString& value) {
-  const auto n = DocumentNormalizer::normalizeDigits(value).size();
-  if (n == 11) return QStringLiteral("CPF");
-  if (n == 14) return QStringLiteral("CNPJ");
+  const QString digits = DocumentNormalizer::normalizeDigits(value);
+  const QString chars = DocumentNormalizer::documentCharacters(value);
+  if (chars != digits)
+    return DocumentNormalizer::isCanonicalCnpj(chars) ? QStringLiteral("CNPJ") : QStringLiteral("CPF/CNPJ");
+  if (digits.size() == 11) return QStringLiteral("CPF");
+  if (digits.size() == 14) return QStringLiteral("CNPJ");
   return QStringLiteral("CPF/CNPJ");
 }
 
@@ -127,6 +137,10 @@ double MaskUtils::parseBrDouble(const QString& text, double fallback) {
 double MaskUtils::parseQuantidade(const QString& text) { return parseBrDouble(text, 0.0); }
 
 bool MaskUtils::validarCPF(const QString& value) {
+  // a CPF has no letters: one typed by mistake makes the text invalid, it is not skipped
+  for (const QChar c : value) {
+    if (c.isLetter()) return false;
+  }
   const QString d = DocumentNormalizer::normalizeDigits(value);
   if (d.size() != 11 || allSameDigit(d)) return false;
   static const int w1[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
@@ -135,9 +149,20 @@ bool MaskUtils::validarCPF(const QString& value) {
 }
 
 bool MaskUtils::validarCNPJ(const QString& value) {
-  const QString d = DocumentNormalizer::normalizeDigits(value);
-  if (d.size() != 14 || allSameDigit(d)) return false;
-  static const int w1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-  static const int w2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-  return checkDigit(d, w1, 12) == d.at(12).unicode() - '0' && checkDigit(d, w2, 13) == d.at(13).unicode() - '0';
+  // The bare 14 characters or the mask "SS.SSS.SSS/SSSS-NN" (each mark optional, only in
+  // its place); letters in either case; anything else is refused.
+  QString chars;
+  int markedAt = -1;
+  for (const QChar c : value.trimmed()) {
+    const char16_t u = c.unicode();
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) {
+      chars += c.toUpper();
+      continue;
+    }
+    const auto n = chars.size();
+    const char16_t expected = n == 2 || n == 5 ? u'.' : n == 8 ? u'/' : n == 12 ? u'-' : 0;
+    if (expected == 0 || u != expected || markedAt == n) return false;
+    markedAt = static_cast<int>(n);
+  }
+  return DocumentNormalizer::isCanonicalCnpj(chars);
 }

@@ -8,10 +8,10 @@
 class MaskUtils {
  public:
   static QString formatarCpfCnpj(const QString& value);
-  // "CPF: 000.000.000-00", "CNPJ: 00.000.000/0000-00", "Doc: <as given>", or
+  // "CPF: 000.000.000-00", "CNPJ: SS.SSS.SSS/SSSS-NN", "Doc: <as given>", or
   // "Não configurado" when the text has no digit.
   static QString formatarComRotulo(const QString& value);
-  // "CPF", "CNPJ" or "CPF/CNPJ" by the number of digits.
+  // "CPF" (11 digits), "CNPJ" (14 digits, or a valid CNPJ with letters) or "CPF/CNPJ".
   static QString rotuloDocumento(const QString& value);
   // "(00) 00000-0000" for 11 digits, "(00) 0000-0000" for 10.
   static QString formatarTelefone(const QString& value);
@@ -30,7 +30,9 @@ class MaskUtils {
   static double parseBrDouble(const QString& text, double fallback = 0.0);
   static double parseQuantidade(const QString& text);
 
-  // Modulo-11 check digits over the digits of the text; one repeated digit is invalid.
+  // Modulo-11 check digits; one repeated digit is invalid. A CPF is read from the digits
+  // of the text and refused when it holds a letter. A CNPJ is 12 characters of 0-9A-Z
+  // (either case) and 2 check digits, bare or with the mask's marks in their places.
   static bool validarCPF(const QString& value);
   static bool validarCNPJ(const QString& value);
 };

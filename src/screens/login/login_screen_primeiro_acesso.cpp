@@ -1,6 +1,7 @@
 // The first-access views of the login screen: no company, the synchronisation wizard,
 // terminal linking, company switch and the sign-up placeholder.
 #include "core/navigation/app_navigator.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
@@ -415,7 +416,8 @@ QWidget* LoginScreen::construirViewWizard() {
       txt(QStringLiteral("Informe o CNPJ da empresa"), QStringLiteral("font-weight:600; font-size:14px;"), s1));
   cnpjConsulta_ = entrada(QStringLiteral("wizardCnpj"), QStringLiteral("00.000.000/0000-00"), s1);
   connect(cnpjConsulta_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    const QString d = digitos(t).left(14);
+    // a CNPJ may hold letters (upper-cased as typed); the mask goes on once it is complete
+    const QString d = DocumentNormalizer::documentCharacters(t).left(14);
     const QString f = d.size() == 11 || d.size() == 14 ? MaskUtils::formatarCpfCnpj(d) : d;
     if (f != t) cnpjConsulta_->setText(f);
   });

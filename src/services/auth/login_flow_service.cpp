@@ -5,6 +5,7 @@
 #include "core/database/sync_pendencias.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/central_server_json_client.h"
@@ -20,7 +21,7 @@ namespace {
 
 const QString kPadrao = QStringLiteral("empresa-principal");
 
-QString digitos(QString t) { return t.remove(QRegularExpression(QStringLiteral("\\D"))); }
+QString digitos(const QString& t) { return DocumentNormalizer::normalizeCpfCnpj(t); }
 
 QString texto(const QVariantMap& m, const char* key) {
   const QVariant v = m.value(QString::fromLatin1(key));

@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "repositories/configuracao_repository.h"
@@ -28,14 +29,12 @@ const QString kPermissoesAdministrador = QStringLiteral(
 PrimeiroAcessoService::PrimeiroAcessoService(QString baseUrl, ConsultaPublica consultaPublica)
     : baseUrl_(CentralServerJsonClient::baseUrl(baseUrl)), consultaPublica_(std::move(consultaPublica)) {}
 
-QString PrimeiroAcessoService::digitos(const QString& t) {
-  QString out;
-  for (QChar c : t)
-    if (c.isDigit() && c.unicode() < 128) out.append(c);
-  return out;
-}
+QString PrimeiroAcessoService::digitos(const QString& t) { return DocumentNormalizer::normalizeCpfCnpj(t); }
 
-bool PrimeiroAcessoService::documentoValido(const QString& d) { return d.size() == 14 || d.size() == 11; }
+bool PrimeiroAcessoService::documentoValido(const QString& d) {
+  if (d.size() == 11) return d == DocumentNormalizer::normalizeDigits(d);
+  return DocumentNormalizer::hasCnpjLength(d);
+}
 
 PrimeiroAcessoService::Consulta PrimeiroAcessoService::consultarEmpresa(const QString& textoDigitado) const {
   Consulta out;

@@ -37,8 +37,9 @@ class PrimeiroAcessoService {
 
   explicit PrimeiroAcessoService(QString baseUrl, ConsultaPublica consultaPublica = {});
 
+  // The document in canonical form: a CPF's digits, a CNPJ's 14 characters.
   static QString digitos(const QString& t);
-  // 11 or 14 digits
+  // 11 digits, 14 digits, or a valid CNPJ with letters
   static bool documentoValido(const QString& digitos);
 
   Consulta consultarEmpresa(const QString& textoDigitado) const;

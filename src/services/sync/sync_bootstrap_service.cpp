@@ -1,6 +1,7 @@
 #include "services/sync/sync_bootstrap_service.h"
 
 #include "core/database/database_helper.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 
@@ -33,8 +34,7 @@ bool SyncBootstrapService::verificarNecessidadeBootstrap(const std::shared_ptr<D
 
     if (cfg.value(QStringLiteral("initial_sync_completed")) == QLatin1String("1")) return false;
 
-    QString digits = cfg.value(QStringLiteral("cnpj_cpf"));
-    digits.remove(QRegularExpression(QStringLiteral("\\D")));
+    const QString digits = DocumentNormalizer::normalizeCpfCnpj(cfg.value(QStringLiteral("cnpj_cpf")));
     if (!digits.isEmpty() && digits.count(QLatin1Char('0')) == digits.size()) return false;
 
     if (tenant.trimmed().isEmpty() || tenant == kTenantPlaceholder) return false;

@@ -361,7 +361,7 @@ void CustomDatePickerDialog::toggleYearPicker() {
 }
 
 void CustomDatePickerDialog::selecionarDia(const QDate& day) {
-  selected_ = QDateTime(day, QTime(0, 0), Qt::LocalTime);
+  selected_ = day.startOfDay(Qt::LocalTime);  // midnight did not exist on some days
   if (day.month() != displayed_.month() || day.year() != displayed_.year()) displayed_ = firstOfMonth(day);
   refresh();
 }
