@@ -385,6 +385,7 @@ TEST(SyncPayloadNormalisation, AddsTheServersKeysWithoutRemovingAny) {
 
 TEST(SyncServiceRules, TenantIdsAndByteSizes) {
   EXPECT_EQ(SyncService::formatarTenantId("12.345.678/0001-90"), "TENANT-12345678000190");
+  EXPECT_EQ(SyncService::formatarTenantId("12.abc.345/01de-35"), "TENANT-12ABC34501DE35");  // letters kept
   EXPECT_EQ(SyncService::formatarTenantId("Loja Centro"), "TENANT-LOJA_CENTRO");
   EXPECT_EQ(SyncService::formatarTenantId("Loja 1/2"), "TENANT-LOJA_1_2");
   EXPECT_EQ(SyncService::formatarTenantId("  "), "");

@@ -1,5 +1,7 @@
 #include "core/utils/currency_formatter.h"
 
+#include "core/utils/text_helpers.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -7,17 +9,6 @@
 #include <optional>
 
 namespace {
-
-QString groupCurrencyThousands(const QString& digits) {
-  QString out;
-  out.reserve(digits.size() + digits.size() / 3);
-  const int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char('.');
-    out += digits.at(i);
-  }
-  return out;
-}
 
 // Exact decimal reading of "[sign]digits[.digits]" to centavos, rounding the third
 // decimal half away from zero; empty when the text has another form or overflows.
@@ -44,7 +35,7 @@ std::optional<qint64> exactCentavos(const QString& text) {
 QString CurrencyFormatter::formatCentavos(qint64 centavos, bool includeSymbol) {
   const bool negative = centavos < 0;
   const quint64 abs = negative ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
-  const QString reais = groupCurrencyThousands(QString::number(abs / 100));
+  const QString reais = TextHelpers::groupThousands(QString::number(abs / 100));
   const QString cents = QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
   const QString number = reais + QLatin1Char(',') + cents;
   const QString symbol = includeSymbol ? QStringLiteral("R$ ") : QStringLiteral(" ");

@@ -1,10 +1,9 @@
 #include "core/utils/document_formatter.h"
 
 #include "core/utils/document_normalizer.h"
+#include "core/utils/text_helpers.h"
 
 namespace {
-
-QString orEmpty(const QString& value) { return value.isNull() ? QString(QLatin1String("")) : value; }
 
 QString maskCpf(const QString& d) {
   return d.mid(0, 3) + QLatin1Char('.') + d.mid(3, 3) + QLatin1Char('.') + d.mid(6, 3) + QLatin1Char('-') + d.mid(9, 2);
@@ -26,21 +25,23 @@ bool letteredCnpj(const QString& value, QString* chars) {
 
 QString DocumentFormatter::formatCpfCnpj(const QString& value) {
   QString chars;
-  if (letteredCnpj(value, &chars)) return DocumentNormalizer::isCanonicalCnpj(chars) ? maskCnpj(chars) : orEmpty(value);
+  if (letteredCnpj(value, &chars))
+    return DocumentNormalizer::isCanonicalCnpj(chars) ? maskCnpj(chars) : TextHelpers::orEmpty(value);
   const QString digits = DocumentNormalizer::normalizeDigits(value);
   if (digits.size() == 11) return maskCpf(digits);
   if (digits.size() == 14) return maskCnpj(digits);
-  return orEmpty(value);
+  return TextHelpers::orEmpty(value);
 }
 
 QString DocumentFormatter::formatCpf(const QString& value) {
   const QString digits = DocumentNormalizer::normalizeDigits(value).left(11);
-  return digits.size() == 11 ? maskCpf(digits) : orEmpty(value);
+  return digits.size() == 11 ? maskCpf(digits) : TextHelpers::orEmpty(value);
 }
 
 QString DocumentFormatter::formatCnpj(const QString& value) {
   QString chars;
-  if (letteredCnpj(value, &chars)) return DocumentNormalizer::isCanonicalCnpj(chars) ? maskCnpj(chars) : orEmpty(value);
+  if (letteredCnpj(value, &chars))
+    return DocumentNormalizer::isCanonicalCnpj(chars) ? maskCnpj(chars) : TextHelpers::orEmpty(value);
   const QString digits = DocumentNormalizer::normalizeDigits(value).left(14);
-  return digits.size() == 14 ? maskCnpj(digits) : orEmpty(value);
+  return digits.size() == 14 ? maskCnpj(digits) : TextHelpers::orEmpty(value);
 }

@@ -1,5 +1,7 @@
 #include "core/utils/document_normalizer.h"
 
+#include "core/utils/text_helpers.h"
+
 namespace {
 
 bool isAsciiDigit(char16_t u) { return u >= '0' && u <= '9'; }
@@ -11,8 +13,6 @@ bool hasLetter(const QString& value) {
   }
   return false;
 }
-
-QString orEmpty(const QString& value) { return value.isNull() ? QString(QLatin1String("")) : value; }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ QString DocumentNormalizer::normalizeCpf(const QString& value) { return normaliz
 QString DocumentNormalizer::normalizeCnpj(const QString& value) {
   if (!hasLetter(value)) return normalizeDigits(value).left(14);
   const QString chars = documentCharacters(value);
-  return isCanonicalCnpj(chars) ? chars : orEmpty(value);
+  return isCanonicalCnpj(chars) ? chars : TextHelpers::orEmpty(value);
 }
 
 QString DocumentNormalizer::normalizeCep(const QString& value) { return normalizeDigits(value).left(8); }

@@ -2,6 +2,7 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/text_helpers.h"
 
 #include <vector>
 
@@ -25,16 +26,6 @@ QString applyMarks(const QString& digits, const std::vector<Mark>& marks) {
     for (const Mark& m : marks) {
       if (m.beforeDigit == i) out += QLatin1String(m.text);
     }
-    out += digits.at(i);
-  }
-  return out;
-}
-
-QString groupThousands(const QString& digits) {
-  QString out;
-  const int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char('.');
     out += digits.at(i);
   }
   return out;
@@ -101,7 +92,7 @@ TextEditValue CurrencyInputFormatter::formatEditUpdate(const TextEditValue&, con
 TextEditValue IntegerInputFormatter::formatEditUpdate(const TextEditValue&, const TextEditValue& newValue) const {
   const QString d = DocumentNormalizer::normalizeDigits(newValue.text).left(10);
   if (d.isEmpty()) return {QString(QLatin1String("")), 0};
-  const QString shown = groupThousands(d);
+  const QString shown = TextHelpers::groupThousands(d);
   return {shown, afterNthDigit(shown, digitsBefore(newValue.text, clampCursor(newValue)))};
 }
 
@@ -154,7 +145,7 @@ TextEditValue QuantityInputFormatter::formatEditUpdate(const TextEditValue& oldV
   intDigits.truncate(9);
   decDigits.truncate(casasDecimais_);
 
-  QString shown = groupThousands(intDigits);
+  QString shown = TextHelpers::groupThousands(intDigits);
   if (keepSeparator) shown += QLatin1Char(',') + decDigits;
 
   // Cursor: after as many shown digits as were typed before it, on the same side of

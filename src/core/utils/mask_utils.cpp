@@ -2,6 +2,7 @@
 
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/text_helpers.h"
 
 #include <QRegularExpression>
 
@@ -9,18 +10,6 @@
 #include <cmath>
 
 namespace {
-
-QString orEmpty(const QString& value) { return value.isNull() ? QString(QLatin1String("")) : value; }
-
-QString groupThousands(const QString& digits) {
-  QString out;
-  const int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char('.');
-    out += digits.at(i);
-  }
-  return out;
-}
 
 bool allSameDigit(const QString& digits) {
   for (const QChar c : digits) {
@@ -69,13 +58,13 @@ QString MaskUtils::formatarTelefone(const QString& value) {
   const QString d = DocumentNormalizer::normalizeDigits(value);
   if (d.size() == 11) return QStringLiteral("(%1) %2-%3").arg(d.mid(0, 2), d.mid(2, 5), d.mid(7, 4));
   if (d.size() == 10) return QStringLiteral("(%1) %2-%3").arg(d.mid(0, 2), d.mid(2, 4), d.mid(6, 4));
-  return orEmpty(value);
+  return TextHelpers::orEmpty(value);
 }
 
 QString MaskUtils::formatarCep(const QString& value) {
   const QString d = DocumentNormalizer::normalizeDigits(value);
   if (d.size() == 8) return d.left(5) + QLatin1Char('-') + d.mid(5);
-  return orEmpty(value);
+  return TextHelpers::orEmpty(value);
 }
 
 QString MaskUtils::formatarQuantidade(double valor, int casasDecimais, bool removerZerosFinais) {
@@ -88,7 +77,7 @@ QString MaskUtils::formatarQuantidade(double valor, int casasDecimais, bool remo
   if (removerZerosFinais) {
     while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
   }
-  QString out = groupThousands(intPart);
+  QString out = TextHelpers::groupThousands(intPart);
   if (!decimals.isEmpty()) out += QLatin1Char(',') + decimals;
   // a value that rounds to zero is shown without a sign
   const bool nonZero =
@@ -100,7 +89,7 @@ QString MaskUtils::formatarQuantidade(double valor, int casasDecimais, bool remo
 QString MaskUtils::formatarInteiro(qint64 valor) {
   const bool negative = valor < 0;
   const quint64 abs = negative ? 0 - static_cast<quint64>(valor) : static_cast<quint64>(valor);
-  const QString out = groupThousands(QString::number(abs));
+  const QString out = TextHelpers::groupThousands(QString::number(abs));
   return negative ? QLatin1Char('-') + out : out;
 }
 

@@ -11,6 +11,7 @@
 #include "core/database/sync_pendencias.h"
 #include "core/utils/app_info.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/sanitizador_log.h"
 #include "core/utils/uuid_util.h"
@@ -30,11 +31,13 @@ QHash<QString, qint64> categoriasZeradas() {
   return out;
 }
 
-QString digitos(const QString& s) {
-  QString out;
-  for (const QChar c : s)
-    if (c.isDigit() && c.unicode() < 128) out += c;
-  return out;
+// The document in its canonical form (a CNPJ may carry letters); empty when what is left is not
+// made of digits and capitals only.
+QString documentoCanonico(const QString& s) {
+  const QString d = DocumentNormalizer::normalizeCpfCnpj(s);
+  for (const QChar c : d)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))) return {};
+  return d;
 }
 
 QString horaLocal() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
@@ -262,7 +265,7 @@ bool SyncService::tenantIdEhMarcadorLocal(const QString& id) {
 QString SyncService::formatarTenantId(const QString& documento) {
   const QString t = documento.trimmed();
   if (t.isEmpty()) return {};
-  const QString d = digitos(t);
+  const QString d = documentoCanonico(t);
   if (d.size() >= 8) return QStringLiteral("TENANT-") + d;
   QString limpo;
   for (const QChar c : t) {
@@ -286,7 +289,7 @@ bool SyncService::tenantProvisorio(const QString& id) {
 QString SyncService::tenantDasConfiguracoes(const QVariantMap& configs) {
   const QString salvo = configs.value(QStringLiteral("saas_tenant_id")).toString().trimmed();
   if (!salvo.isEmpty() && !tenantIdEhMarcadorLocal(salvo)) return salvo;
-  const QString d = digitos(configs.value(QStringLiteral("cnpj_cpf")).toString());
+  const QString d = documentoCanonico(configs.value(QStringLiteral("cnpj_cpf")).toString());
   return d.isEmpty() ? QString() : formatarTenantId(d);
 }
 
