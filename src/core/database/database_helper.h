@@ -45,9 +45,10 @@ class DatabaseHelper {
   static std::shared_ptr<SqliteDatabase> openLocal(const QString& path);
 
   // Wipes the previous company's business data for a new company, in one transaction with
-  // foreign keys off: stores the given settings (values already in their stored form),
-  // updates the company row, makes sure an administrator exists, then reseeds the default
-  // rows. Throws when the wipe fails (nothing of it stays).
+  // foreign keys off (NovaEmpresaLimpeza::limpar, over the tables of CompanyTables): stores
+  // the given settings (values already in their stored form), updates the company row, makes
+  // sure an administrator exists, then brings back the default rows (structure guards on
+  // the local file, then the seeder). Throws when the wipe fails (nothing of it stays).
   void limparDadosParaNovaEmpresa(const QVariantMap& configuracoes);
 
   // Tests point the helper at their own file.

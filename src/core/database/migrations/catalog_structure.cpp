@@ -4,10 +4,22 @@
 #include <QSet>
 
 #include "core/data/localidades_embutidas.h"
+#include "core/database/company_tables.h"
 
 namespace DatabaseMigrations {
 
 namespace {
+
+const CompanyTables::Registro kTabelasCompartilhadasCatalogos{CompanyTables::Papel::compartilhada,
+                                                              {{"estados", 1},
+                                                               {"municipios", 1},
+                                                               {"regimes_tributarios", 1},
+                                                               {"tributacao_icms", 1},
+                                                               {"tributacao_pis_cofins", 1},
+                                                               {"origens_mercadoria", 1},
+                                                               {"unidades_medida", 1},
+                                                               {"meios_pagamento_sefaz", 1},
+                                                               {"catalogos_metadados", 1}}};
 
 const char* const kCatalogTables[] = {
     R"(CREATE TABLE IF NOT EXISTS estados (
