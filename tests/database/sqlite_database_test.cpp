@@ -1,12 +1,12 @@
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
-#include "core/database/sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +18,9 @@ class SqliteDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    db = SqliteDatabase::open(dir.filePath(QStringLiteral("t.db")),
-                              {.onConfigure = [](SqliteDatabase& d) { d.execute(QStringLiteral("PRAGMA foreign_keys = ON")); }});
+    db = SqliteDatabase::open(dir.filePath(QStringLiteral("t.db")), {.onConfigure = [](SqliteDatabase& d) {
+                                d.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+                              }});
     db->execute(QStringLiteral(
         "CREATE TABLE itens (id TEXT PRIMARY KEY, codigo TEXT UNIQUE, nome TEXT NOT NULL, preco_centavos INTEGER, "
         "peso REAL, ativo INTEGER, foto BLOB);"
@@ -53,7 +54,8 @@ TEST_F(SqliteDatabaseTest, ValuesRoundTripWithNormalisedTypes) {
   EXPECT_FALSE(r.value(QStringLiteral("codigo")).isValid());
 
   const QDateTime when(QDate(2024, 5, 1), QTime(10, 45, 12, 345), QTimeZone(-3 * 3600));
-  db->update(QStringLiteral("itens"), {{QStringLiteral("codigo"), when}}, QStringLiteral("id = ?"), {QStringLiteral("1")});
+  db->update(QStringLiteral("itens"), {{QStringLiteral("codigo"), when}}, QStringLiteral("id = ?"),
+             {QStringLiteral("1")});
   EXPECT_EQ(db->query(QStringLiteral("itens")).first().value(QStringLiteral("codigo")).toString(),
             QStringLiteral("2024-05-01T13:45:12.345Z"));
 }
@@ -80,7 +82,8 @@ TEST_F(SqliteDatabaseTest, ConflictRules) {
   EXPECT_EQ(db->query(t).first().value(QStringLiteral("id")).toString(), QStringLiteral("b"));
 
   // upsert changes the row in place, so what references it survives
-  db->insert(QStringLiteral("filhos"), {{QStringLiteral("id"), QStringLiteral("f1")}, {QStringLiteral("item_id"), QStringLiteral("b")}});
+  db->insert(QStringLiteral("filhos"),
+             {{QStringLiteral("id"), QStringLiteral("f1")}, {QStringLiteral("item_id"), QStringLiteral("b")}});
   db->insert(t, item("b", "C1", "Arroz integral"), ConflictAlgorithm::Upsert);
   EXPECT_EQ(count(QStringLiteral("filhos")), 1);
   EXPECT_EQ(db->query(t).first().value(QStringLiteral("nome")).toString(), QStringLiteral("Arroz integral"));
@@ -94,13 +97,14 @@ TEST_F(SqliteDatabaseTest, QueryOptionsAndIdentifiers) {
                                          {QStringLiteral("nome"), QStringLiteral("p%1").arg(i)},
                                          {QStringLiteral("preco_centavos"), i * 100}});
   }
-  const DbRows page = db->query(QStringLiteral("itens"), {.columns = {QStringLiteral("i.id"), QStringLiteral("i.preco_centavos AS preco")},
-                                                          .where = QStringLiteral("i.preco_centavos >= ?"),
-                                                          .whereArgs = {300},
-                                                          .orderBy = QStringLiteral("i.preco_centavos DESC"),
-                                                          .limit = 2,
-                                                          .offset = 1,
-                                                          .alias = QStringLiteral("i")});
+  const DbRows page = db->query(QStringLiteral("itens"),
+                                {.columns = {QStringLiteral("i.id"), QStringLiteral("i.preco_centavos AS preco")},
+                                 .where = QStringLiteral("i.preco_centavos >= ?"),
+                                 .whereArgs = {300},
+                                 .orderBy = QStringLiteral("i.preco_centavos DESC"),
+                                 .limit = 2,
+                                 .offset = 1,
+                                 .alias = QStringLiteral("i")});
   ASSERT_EQ(page.size(), 2);
   EXPECT_EQ(page[0].value(QStringLiteral("preco")).toLongLong(), 800);
   EXPECT_EQ(page[1].value(QStringLiteral("id")).toString(), QStringLiteral("7"));
@@ -110,6 +114,59 @@ TEST_F(SqliteDatabaseTest, QueryOptionsAndIdentifiers) {
   EXPECT_EQ(count(QStringLiteral("itens")), 10);
   EXPECT_EQ(db->remove(QStringLiteral("itens"), QStringLiteral("preco_centavos < ?"), {500}), 5);
   EXPECT_FALSE(db->firstIntValue(QStringLiteral("SELECT preco_centavos FROM itens WHERE id = 'x'")).has_value());
+}
+
+// Only names, aggregate calls of names, aliases and ASC/DESC reach the SQL through
+// query(); anything else fails as an invalid name before the engine sees it.
+TEST_F(SqliteDatabaseTest, QuerySplicesOnlyNamesIntoColumnsGroupAndOrder) {
+  db->execute(QStringLiteral("CREATE TABLE usuarios (login TEXT, password_hash TEXT)"));
+  db->execute(QStringLiteral("INSERT INTO usuarios VALUES ('admin', 'segredo')"));
+  db->insert(QStringLiteral("itens"), {{"id", "1"}, {"nome", "a"}, {"preco_centavos", 10}});
+  db->insert(QStringLiteral("itens"), {{"id", "2"}, {"nome", "a"}, {"preco_centavos", 30}});
+  struct Caso {
+    QueryOptions options;
+    bool aceito;
+  };
+  const QList<Caso> casos = {
+      {{.columns = {"*"}}, true},
+      {{.columns = {"i.*", "i.nome AS rotulo", "preco_centavos as preco"}, .alias = "i"}, true},
+      {{.columns = {"nome", "COUNT(*) AS qtd", "SUM(i.preco_centavos) AS total", "count(DISTINCT id)"},
+        .groupBy = "i.nome",
+        .orderBy = "COUNT(*) DESC, i.nome ASC",
+        .alias = "i"},
+       true},
+      {{.columns = {"id, nome"}, .orderBy = "preco_centavos desc, id"}, true},
+      {{.columns = {"login, password_hash FROM usuarios --"}}, false},
+      {{.columns = {"(SELECT password_hash FROM usuarios) AS h"}}, false},
+      {{.columns = {"nome AS x FROM usuarios"}}, false},
+      {{.columns = {"COUNT(1 + 1)"}}, false},
+      {{.columns = {"nome", "id; DROP TABLE itens"}}, false},
+      {{.groupBy = "nome UNION SELECT login FROM usuarios"}, false},
+      {{.groupBy = "nome, (SELECT 1)"}, false},
+      {{.orderBy = "CASE WHEN (SELECT password_hash FROM usuarios) > 'm' THEN id END"}, false},
+      {{.orderBy = "nome DESC; DELETE FROM itens"}, false},
+      {{.orderBy = "nome -- comentário"}, false},
+  };
+  for (const Caso& c : casos) {
+    const std::string texto = (c.options.columns.join(QStringLiteral(" | ")) + QStringLiteral(" / ") +
+                               c.options.groupBy + QStringLiteral(" / ") + c.options.orderBy)
+                                  .toStdString();
+    if (c.aceito) {
+      EXPECT_NO_THROW(db->query(QStringLiteral("itens"), c.options)) << texto;
+      continue;
+    }
+    try {
+      db->query(QStringLiteral("itens"), c.options);
+      ADD_FAILURE() << "aceito: " << texto;
+    } catch (const DatabaseException& e) {
+      EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Nome de tabela ou coluna inválido"))) << texto;
+    }
+  }
+  EXPECT_EQ(count(QStringLiteral("itens")), 2);
+  const DbRows grupos =
+      db->query(QStringLiteral("itens"), {.columns = {"nome", "SUM(preco_centavos) AS total"}, .groupBy = "nome"});
+  ASSERT_EQ(grupos.size(), 1);
+  EXPECT_EQ(grupos.first().value(QStringLiteral("total")).toLongLong(), 40);
 }
 
 TEST_F(SqliteDatabaseTest, TransactionsCommitRollBackAndNest) {
@@ -144,14 +201,17 @@ TEST_F(SqliteDatabaseTest, TransactionsCommitRollBackAndNest) {
 
 TEST_F(SqliteDatabaseTest, BatchIsAllOrNothing) {
   auto b = db->batch();
-  b->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
-  b->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("dup")}});
+  b->insert(QStringLiteral("itens"),
+            {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
+  b->insert(QStringLiteral("itens"),
+            {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("dup")}});
   EXPECT_THROW(b->commit(true), DatabaseException);
   EXPECT_EQ(count(QStringLiteral("itens")), 0);
 
   auto ok = db->batch();
   for (int i = 0; i < 3; ++i)
-    ok->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QString::number(i)}, {QStringLiteral("nome"), QStringLiteral("x")}});
+    ok->insert(QStringLiteral("itens"),
+               {{QStringLiteral("id"), QString::number(i)}, {QStringLiteral("nome"), QStringLiteral("x")}});
   ok->rawUpdate(QStringLiteral("UPDATE itens SET nome = ? WHERE id = ?"), {QStringLiteral("y"), QStringLiteral("1")});
   const QVariantList results = ok->commit();
   EXPECT_EQ(results.size(), 4);
@@ -164,7 +224,8 @@ TEST_F(SqliteDatabaseTest, OtherThreadsNeverWriteIntoAnOpenTransaction) {
   std::thread owner([&] {
     try {
       db->transaction([&](DatabaseTransaction& tx) {
-        tx.insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("tx")}, {QStringLiteral("nome"), QStringLiteral("tx")}});
+        tx.insert(QStringLiteral("itens"),
+                  {{QStringLiteral("id"), QStringLiteral("tx")}, {QStringLiteral("nome"), QStringLiteral("tx")}});
         inside = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         throw std::runtime_error("desfaz");

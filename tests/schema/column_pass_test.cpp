@@ -20,7 +20,7 @@ TEST_F(ColumnPassTest, CreatingProcessSkipsSecondRunsThirdWritesNothing) {
                                                              {"estados", "ativo"}}) {
       EXPECT_TRUE(hasColumn(*db, t, c)) << t.toStdString() << "." << c.toStdString();
     }
-    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM municipios")), 686);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM municipios")), 5570);
     EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM regimes_tributarios")), 3);
     expectHealthy(*db);
     db->close();
@@ -208,16 +208,12 @@ TEST_F(ColumnPassTest, GuardsAreIdempotent) {
   DatabaseMigrations::resetColumnsEnsuredCache();
   DatabaseMigrations::garantirEstruturaFiscal(*db);
   const DbRows stamps = db->rawQuery(QStringLiteral("SELECT id, atualizado_em FROM roles"));
-  const QVariant revisaoConcluida =
-      db->rawQuery(QStringLiteral("SELECT concluido_em FROM _estrutura_revisao")).first().value("concluido_em");
   DatabaseMigrations::ensureColumnsExist(*db, true);
-  // the built-in roles are rewritten at every run, by design: only their stamp may move;
-  // so does the time the pass completed
+  // the built-in roles are rewritten at every run, by design: only their stamp may move
   for (const DbRow& r : stamps) {
     db->execute(QStringLiteral("UPDATE roles SET atualizado_em = ? WHERE id = ?"),
                 {r.value(QStringLiteral("atualizado_em")), r.value(QStringLiteral("id"))});
   }
-  db->execute(QStringLiteral("UPDATE _estrutura_revisao SET concluido_em = ?"), {revisaoConcluida});
   EXPECT_EQ(fingerprint(*db), before);
 }
 

@@ -53,7 +53,8 @@ class LegacySchemaTest : public SchemaTest {
     return stored == QString::fromLatin1(QCryptographicHash::hash(clear.toUtf8(), QCryptographicHash::Sha256).toHex());
   }
 
-  // Every table's rows and the schema, hashed; the default roles' refresh stamp is left out.
+  // Every table's rows and the schema, hashed; the default roles' refresh stamp and the time the
+  // column pass last completed are left out.
   static QByteArray fingerprintButRoleStamps(DatabaseExecutor& db) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const QString& table : tableNames(db)) {
@@ -61,6 +62,7 @@ class LegacySchemaTest : public SchemaTest {
       for (const auto& row : db.rawQuery(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table))) {
         for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
           if (table == QLatin1String("roles") && it.key() == QLatin1String("atualizado_em")) continue;
+          if (table == QLatin1String("_estrutura_revisao") && it.key() == QLatin1String("concluido_em")) continue;
           hash.addData(it.key().toUtf8());
           hash.addData(it.value().isNull() ? QByteArray("<null>") : it.value().toString().toUtf8());
         }

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 
+#include "core/data/municipios_ibge_dados.h"
+
 namespace LocalidadesEmbutidas {
 namespace {
 
 // One line per unit: sigla;nome;código IBGE;região;municípios separados por "|".
-constexpr const char* kDados = R"LOC(AC;Acre;12;Norte;Rio Branco|Cruzeiro do Sul|Sena Madureira|Tarauacá|Feijó|Brasiléia|Senador Guiomard|Plácido de Castro|Xapuri|Mâncio Lima
+constexpr const char* kDados =
+    R"LOC(AC;Acre;12;Norte;Rio Branco|Cruzeiro do Sul|Sena Madureira|Tarauacá|Feijó|Brasiléia|Senador Guiomard|Plácido de Castro|Xapuri|Mâncio Lima
 AL;Alagoas;27;Nordeste;Maceió|Arapiraca|Rio Largo|Palmeira dos Índios|União dos Palmares|Penedo|São Miguel dos Campos|Campo Alegre|Coruripe|Delmiro Gouveia|Marechal Deodoro
 AP;Amapá;16;Norte;Macapá|Santana|Laranjal do Jari|Oiapoque|Porto Grande|Mazagão|Tartarugalzinho|Pedra Branca do Amapari|Vitória do Jari
 AM;Amazonas;13;Norte;Manaus|Parintins|Itacoatiara|Manacapuru|Coari|Tabatinga|Maués|Tefé|Manicoré|Humaitá|Iranduba|São Gabriel da Cachoeira
@@ -58,6 +61,37 @@ const Registro& registro() {
   return r;
 }
 
+struct RegistroIbge {
+  QList<Municipio> municipios;
+  QHash<QString, QString> codigoPorUfENome;  // "SP|são paulo" -> "3550308"
+};
+
+QString chaveUfNome(const QString& sigla, const QString& nome) {
+  return sigla.trimmed().toUpper() + QLatin1Char('|') + nome.trimmed().toLower();
+}
+
+const RegistroIbge& registroIbge() {
+  static const RegistroIbge r = [] {
+    QHash<int, QString> siglaPorCodigo;
+    for (const Estado& e : registro().estados) siglaPorCodigo.insert(e.codigoIbge, e.sigla);
+    RegistroIbge out;
+    out.municipios.reserve(5570);
+    for (const char* texto : Dados::municipiosIbge()) {
+      const QString linha = QString::fromUtf8(texto);
+      const qsizetype sep = linha.indexOf(QLatin1Char(';'));
+      const QString codigoUf = linha.left(sep);
+      const QString sigla = siglaPorCodigo.value(codigoUf.toInt());
+      for (const QString& item : linha.mid(sep + 1).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        Municipio m{sigla, codigoUf + item.left(5), item.mid(5)};
+        out.codigoPorUfENome.insert(chaveUfNome(m.estadoSigla, m.nome), m.codigoIbge);
+        out.municipios.append(std::move(m));
+      }
+    }
+    return out;
+  }();
+  return r;
+}
+
 }  // namespace
 
 const QList<Estado>& estados() { return registro().estados; }
@@ -83,6 +117,30 @@ QList<Cidade> todasAsCidadesOrdenadas() {
     return QString::compare(a.nome, b.nome, Qt::CaseSensitive) < 0;
   });
   return out;
+}
+
+const QList<Municipio>& municipiosIbge() { return registroIbge().municipios; }
+
+QString codigoIbgeDoMunicipio(const QString& sigla, const QString& nome) {
+  return registroIbge().codigoPorUfENome.value(chaveUfNome(sigla, nome));
+}
+
+QString codigoIbgeDaCidade(const QString& sigla, const QString& nome) {
+  const QString codigo = codigoIbgeDoMunicipio(sigla, nome);
+  if (!codigo.isEmpty()) return codigo;
+  const QString uf = sigla.trimmed().toUpper();
+  // the Federal District is one municipality; its regions are not municipalities
+  if (uf == QLatin1String("DF") && cidadesDoEstado(uf).contains(nome.trimmed())) return QStringLiteral("5300108");
+  // names the register spells otherwise
+  static const QHash<QString, QString> grafias = {
+      {QStringLiteral("MG|são joão del-rei"), QStringLiteral("São João del Rei")},
+      {QStringLiteral("PA|santa izabel do pará"), QStringLiteral("Santa Isabel do Pará")},
+      {QStringLiteral("RN|assú"), QStringLiteral("Açu")},
+      {QStringLiteral("RS|santana do livramento"), QStringLiteral("Sant'Ana do Livramento")},
+      {QStringLiteral("SP|mogi mirim"), QStringLiteral("Moji Mirim")},
+  };
+  const auto it = grafias.constFind(chaveUfNome(uf, nome));
+  return it == grafias.constEnd() ? QString() : codigoIbgeDoMunicipio(uf, *it);
 }
 
 }  // namespace LocalidadesEmbutidas

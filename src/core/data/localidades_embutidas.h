@@ -5,7 +5,8 @@
 
 // The built-in register of the 27 federative units and their main municipalities: the
 // one copy of this data in the program, read by the schema seeding and the localities
-// look-ups alike.
+// look-ups alike. Beside it, the full IBGE register of municipalities with their codes,
+// which fills the official `municipios` table.
 namespace LocalidadesEmbutidas {
 
 struct Estado {
@@ -17,6 +18,12 @@ struct Estado {
 
 struct Cidade {
   QString estadoSigla;
+  QString nome;
+};
+
+struct Municipio {
+  QString estadoSigla;
+  QString codigoIbge;  // seven digits: the unit's two, then five
   QString nome;
 };
 
@@ -32,5 +39,17 @@ QList<Cidade> todasAsCidades();
 // Every municipality sorted by name, code unit by code unit (no locale collation); equal
 // names keep their register order.
 QList<Cidade> todasAsCidadesOrdenadas();
+
+// The 5,570 municipalities of the IBGE register, units by code, each unit's by code.
+const QList<Municipio>& municipiosIbge();
+
+// The IBGE code of a municipality of the register by unit abbreviation and name (letter
+// case and surrounding blanks ignored); empty when the register has no such municipality.
+QString codigoIbgeDoMunicipio(const QString& sigla, const QString& nome);
+
+// The IBGE code for a municipality of the short list above: the register's, also where the
+// register spells the name otherwise; a region of the Federal District gets Brasília's.
+// Empty for a name neither list knows.
+QString codigoIbgeDaCidade(const QString& sigla, const QString& nome);
 
 }  // namespace LocalidadesEmbutidas

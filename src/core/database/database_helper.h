@@ -45,10 +45,11 @@ class DatabaseHelper {
   static std::shared_ptr<SqliteDatabase> openLocal(const QString& path);
 
   // Wipes the previous company's business data for a new company, in one transaction with
-  // foreign keys off: stores the given settings (values already in their stored form),
-  // updates the company row, makes sure an administrator exists, then reseeds the default
-  // rows. Throws when the wipe fails (nothing of it stays), and, unless
-  // `descartarNaoEnviados`, when local changes were never acknowledged by the server.
+  // foreign keys off (NovaEmpresaLimpeza::limpar, over the tables of CompanyTables): stores
+  // the given settings (values already in their stored form), updates the company row, makes
+  // sure an administrator exists, then brings back the default rows (structure guards on
+  // the local file, then the seeder). Throws when the wipe fails (nothing of it stays), and,
+  // unless `descartarNaoEnviados`, when local changes were never acknowledged by the server.
   void limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados = false);
 
   // Tests point the helper at their own file.

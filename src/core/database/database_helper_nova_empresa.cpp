@@ -1,132 +1,153 @@
 #include "core/database/database_helper.h"
 
+#include <QDateTime>
+#include <QSet>
+
+#include "core/database/company_tables.h"
 #include "core/database/database_seeder.h"
-#include "core/database/sync_pendencias.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/initial_password.h"
+#include "core/database/nova_empresa_limpeza.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_pendencias.h"
+#include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
-#include "core/security/password_security_service.h"
-
-#include <QDateTime>
 
 namespace {
-
-// Everything that belongs to a company; settings and the fixed catalogues stay.
-const char* const kTabelasNegocio[] = {
-    "venda_itens",
-    "venda_pagamentos",
-    "vendas",
-    "caixa_movimentacoes",
-    "caixas",
-    "estoque_movimentacoes",
-    "produto_fornecedor",
-    "produtos",
-    "categorias",
-    "clientes",
-    "fornecedores",
-    "contas_pagar",
-    "contas_receber",
-    "livro_caixa",
-    "plano_contas",
-    "locais_conta",
-    "formas_pagamento",
-    "notas_fiscais",
-    "nfe_itens",
-    "pedidos_compra",
-    "pedido_compra_itens",
-    "user_roles",
-    "user_scopes",
-    "user_permission_overrides",
-    "supervisor_authorizations",
-    "usuarios",
-    "auth_sessions",
-    "session_activity",
-    "session_commands",
-    "access_blocks",
-    "sync_outbox",
-    "sync_inbox",
-    "sync_conflicts",
-    "lojas",
-    "loja_computadores",
-};
 
 const QString kPermissoesAdmin = QStringLiteral(
     R"({"modulos":["pdv","dashboard","produtos","categorias","clientes","fornecedores","formas_pagamento","estoque","vendas","caixa","contas_pagar","contas_receber","plano_contas","locais_conta","livro_caixa","financeiro","relatorios","backup","configuracoes","usuarios"],"acoes":["ver","incluir","editar","excluir","desconto_pdv","cancelar_venda","abrir_fechar_caixa","sangria_suprimento","vender_fiado","abrir_gaveta"]})");
 
-// Changes the server never acknowledged (the outbox and its dead letters) are dropped only
-// with the caller's permission.
-void descartarNaoEnviadas(DatabaseTransaction& tx, bool permitido) {
-  const qint64 naoEnviadas = SyncPendencias::contarNaoEnviadas(tx);
-  if (naoEnviadas > 0 && !permitido) throw AppException(SyncPendencias::mensagemTrocaRecusada(naoEnviadas));
+QString textoDoErro(const std::exception& e) {
+  const auto* app = dynamic_cast<const AppException*>(&e);
+  return app ? app->mensagem() : QString::fromUtf8(e.what());
+}
+
+// The tables the database has, read before the transaction: on PostgreSQL a failed
+// statement leaves the whole transaction unusable, so no error may stand for "missing".
+QSet<QString> tabelasExistentes(Database& db) {
+  const auto* servidor = dynamic_cast<ServerDatabaseProxy*>(&db);
+  const QString sql = servidor ? servidor->connection().dialect().getListTablesQuery()
+                               : DatabaseDialect::forType(DatabaseType::sqlite).getListTablesQuery();
+  QSet<QString> out;
+  for (const DbRow& row : db.rawQuery(sql)) out.insert(row.value(QStringLiteral("name")).toString().toLower());
+  return out;
+}
+
+// Runs one step of the wipe; a failure leaves the engine's text in the log and reaches the
+// caller in Portuguese, naming what could not be done.
+template <typename F>
+void etapa(const QString& oQue, F&& trabalho) {
   try {
-    tx.nested([](DatabaseTransaction& n) { n.remove(QStringLiteral("sync_dead_letter")); });
-  } catch (const DatabaseException&) {
+    trabalho();
+  } catch (const std::exception& e) {
+    Log::error(
+        QStringLiteral("[DatabaseHelper] Falha ao limpar dados para nova empresa (%1): %2").arg(oQue, textoDoErro(e)));
+    throw AppException(
+        QStringLiteral("Não foi possível limpar os dados da empresa anterior (%1). Nenhum dado foi apagado.")
+            .arg(oQue));
   }
 }
 
 }  // namespace
 
-void DatabaseHelper::limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados) {
-  auto db = database();
-  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-  // the hash is made before the transaction: the derivation is slow and holds no lock
-  const QString senhaAdmin = PasswordSecurityService::instance().hashPassword(InitialPassword::obter(db->path()));
+namespace NovaEmpresaLimpeza {
 
-  db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+void limpar(Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash, bool descartarNaoEnviados) {
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  QStringList tabelas;
+  bool temEmpresa = false;
+  bool temUsuarios = false;
+  etapa(QStringLiteral("leitura das tabelas"), [&] {
+    const QSet<QString> existentes = tabelasExistentes(db);
+    for (const QString& tabela : CompanyTables::tabelasDaEmpresa()) {
+      if (existentes.contains(tabela.toLower())) tabelas.append(tabela);
+    }
+    temEmpresa = existentes.contains(QStringLiteral("empresa"));
+    temUsuarios = tabelas.contains(QStringLiteral("usuarios"));
+  });
+
+  // only SQLite knows this PRAGMA, and only outside a transaction; the servers ignore it
+  db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
   try {
-    db->transaction([&](DatabaseTransaction& tx) {
-      descartarNaoEnviadas(tx, descartarNaoEnviados);
-      for (const char* tabela : kTabelasNegocio) {
-        // a table this file does not have is simply skipped
-        try {
-          tx.nested([&](DatabaseTransaction& n) { n.remove(QString::fromLatin1(tabela)); });
-        } catch (const DatabaseException&) {
-        }
+    db.transaction([&](DatabaseTransaction& tx) {
+      // changes the server never acknowledged (outbox and dead letters) go only with the
+      // caller's permission; counted inside the wipe's own transaction
+      const qint64 naoEnviadas = SyncPendencias::contarNaoEnviadas(tx);
+      if (naoEnviadas > 0 && !descartarNaoEnviados)
+        throw AppException(SyncPendencias::mensagemTrocaRecusada(naoEnviadas));
+      for (const QString& tabela : tabelas) {
+        etapa(QStringLiteral("tabela %1").arg(tabela), [&] { tx.remove(tabela); });
       }
       QVariantMap valores = configuracoes;
       valores.insert(QStringLiteral("last_server_cursor"), QStringLiteral("0"));
-      for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) {
-        tx.insert(QStringLiteral("configuracoes"),
-                  {{QStringLiteral("chave"), it.key()}, {QStringLiteral("valor"), it.value().toString()}},
-                  ConflictAlgorithm::Replace);
-      }
-      QVariantMap empresa;
-      for (const char* k : {"cnpj", "razao_social", "nome_fantasia"}) {
-        const QString origem =
-            QString::fromLatin1(k) == QLatin1String("cnpj") ? QStringLiteral("cnpj_cpf") : QString::fromLatin1(k);
-        if (valores.contains(origem)) empresa.insert(QString::fromLatin1(k), valores.value(origem).toString());
-      }
-      if (!empresa.isEmpty()) {
-        try {
-          tx.nested([&](DatabaseTransaction& n) { n.update(QStringLiteral("empresa"), empresa); });
-        } catch (const DatabaseException&) {
+      etapa(QStringLiteral("configurações"), [&] {
+        for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) {
+          tx.insert(QStringLiteral("configuracoes"),
+                    {{QStringLiteral("chave"), it.key()}, {QStringLiteral("valor"), it.value().toString()}},
+                    ConflictAlgorithm::Replace);
         }
+      });
+      QVariantMap empresa;
+      const QList<QPair<QString, QString>> campos = {
+          {QStringLiteral("cnpj"), QStringLiteral("cnpj_cpf")},
+          {QStringLiteral("razao_social"), QStringLiteral("razao_social")},
+          {QStringLiteral("nome_fantasia"), QStringLiteral("nome_fantasia")}};
+      for (const auto& [coluna, chave] : campos) {
+        if (!valores.contains(chave)) continue;
+        const QString valor = valores.value(chave).toString();
+        empresa.insert(coluna, coluna == QLatin1String("cnpj") ? DocumentNormalizer::normalizeCpfCnpj(valor) : valor);
       }
-      const auto usuarios = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios"));
-      if (usuarios.value_or(0) == 0) {
+      if (temEmpresa && !empresa.isEmpty()) {
+        etapa(QStringLiteral("empresa"), [&] { tx.update(QStringLiteral("empresa"), empresa); });
+      }
+      if (!temUsuarios) return;
+      etapa(QStringLiteral("administrador"), [&] {
+        if (tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios")).value_or(0) > 0) return;
         tx.insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), UuidUtil::v7()},
                                                {QStringLiteral("nome"), QStringLiteral("Administrador")},
                                                {QStringLiteral("login"), QStringLiteral("admin")},
                                                {QStringLiteral("senha"), QString()},
-                                               {QStringLiteral("password_hash"), senhaAdmin},
+                                               {QStringLiteral("password_hash"), senhaAdminHash},
                                                {QStringLiteral("cargo"), QStringLiteral("Administrador")},
                                                {QStringLiteral("is_admin"), 1},
                                                {QStringLiteral("ativo"), 1},
                                                {QStringLiteral("permissoes_json"), kPermissoesAdmin},
                                                {QStringLiteral("version"), 1},
                                                {QStringLiteral("criado_em"), agora}});
-      }
+      });
     });
   } catch (...) {
-    db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     throw;
   }
-  db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+  db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+}  // namespace NovaEmpresaLimpeza
+
+void DatabaseHelper::limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados) {
+  auto db = database();
+  // the hash is made before the transaction: the derivation is slow and holds no lock
+  const QString senhaAdmin = PasswordSecurityService::instance().hashPassword(InitialPassword::obter(db->path()));
+  NovaEmpresaLimpeza::limpar(*db, configuracoes, senhaAdmin, descartarNaoEnviados);
+
+  // the rows the structure guards own (main store and its terminal, warehouse, catch-all
+  // supplier, scopes...) come back for the new company
+  if (auto* local = dynamic_cast<SqliteDatabase*>(db.get())) {
+    try {
+      DatabaseMigrations::ensureColumnsExist(*local, true);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[DatabaseHelper] Erro ao recriar dados da estrutura pós-limpeza: ") + textoDoErro(e));
+    }
+  }
   try {
     DatabaseSeeder::garantirDadosPadroesObrigatorios(*db);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[DatabaseHelper] Erro ao garantir dados padrões pós-limpeza: ") +
-              QString::fromUtf8(e.what()));
+    Log::warn(QStringLiteral("[DatabaseHelper] Erro ao garantir dados padrões pós-limpeza: ") + textoDoErro(e));
   }
 }

@@ -20,6 +20,7 @@ bool reiniciar() {
     g_handler();
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[DFE-BG-SYNC] Falha ao reiniciar: ") + QString::fromUtf8(e.what()));
+    return false;
   }
   return true;
 }

@@ -7,7 +7,8 @@
 namespace DfeManifestoRestart {
 
 void setHandler(std::function<void()> handler);
-// Runs the handler without letting its failure reach the caller; false when none ran.
+// Runs the handler without letting its failure reach the caller; true only when it ran
+// to the end (false when none is installed or it failed).
 bool reiniciar();
 
 }  // namespace DfeManifestoRestart

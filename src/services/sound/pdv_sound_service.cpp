@@ -1,5 +1,7 @@
 #include "services/sound/pdv_sound_service.h"
 
+#include <mutex>
+
 #include "core/utils/log.h"
 
 PdvSoundService& PdvSoundService::instance() {
@@ -11,4 +13,9 @@ void PdvSoundService::inicializar(std::function<void(const QString&)>) {
   Log::info(QStringLiteral("[PdvSoundService] Sons do PDV indisponíveis nesta versão."));
 }
 
-void PdvSoundService::tocarEvento(const QString&) {}
+void PdvSoundService::tocarEvento(const QString&) {
+  // called at every scanned item: said once, not per sound
+  static std::once_flag avisado;
+  std::call_once(avisado,
+                 [] { Log::info(QStringLiteral("[PdvSoundService] Sons do PDV indisponíveis nesta versão.")); });
+}

@@ -1,5 +1,6 @@
 #include "core/database/interfaces/database_executor.h"
 
+#include <QRegularExpression>
 
 namespace {
 
@@ -21,6 +22,68 @@ const QString& checkedIdentifier(const QString& name) {
   return name;
 }
 
+// The parts of query() spliced into SQL besides the where clause: a list of plain,
+// qualified or starred names, aggregate calls of them, "AS" aliases and ASC/DESC; anything
+// else (a subquery, a CASE, a comment, a second statement) fails as an invalid name.
+// Callers that need an expression use rawQuery with bound values.
+enum class Clause { Columns, GroupBy, OrderBy };
+
+const QRegularExpression& clauseItemRe(Clause clause) {
+  struct Patterns {
+    QRegularExpression columns, groupBy, orderBy;
+  };
+  static const Patterns patterns = [] {
+    const QString name = QStringLiteral("[A-Za-z_][A-Za-z0-9_]*");
+    const QString qualified = name + QStringLiteral("(?:\\.") + name + QStringLiteral(")?");
+    // COUNT(*), SUM(v.total), COUNT(DISTINCT cliente_id)
+    const QString aggregate = QStringLiteral("(?:COUNT|SUM|MIN|MAX|AVG|TOTAL)\\s*\\(\\s*(?:DISTINCT\\s+)?(?:") +
+                              qualified + QStringLiteral("|\\*)\\s*\\)");
+    const auto anchored = [](const QString& p) {
+      return QRegularExpression(QRegularExpression::anchoredPattern(p), QRegularExpression::CaseInsensitiveOption);
+    };
+    return Patterns{
+        anchored(QStringLiteral("(?:\\*|") + name + QStringLiteral("\\.\\*|") + qualified + QLatin1Char('|') +
+                 aggregate + QStringLiteral(")(?:\\s+AS\\s+") + name + QStringLiteral(")?")),
+        anchored(qualified),
+        anchored(QStringLiteral("(?:") + qualified + QLatin1Char('|') + aggregate +
+                 QStringLiteral(")(?:\\s+(?:ASC|DESC))?"))};
+  }();
+  switch (clause) {
+    case Clause::Columns:
+      return patterns.columns;
+    case Clause::GroupBy:
+      return patterns.groupBy;
+    default:
+      return patterns.orderBy;
+  }
+}
+
+// Each comma-separated item of `text` (commas inside parentheses belong to their item).
+QString checkedClause(const QString& text, Clause clause) {
+  const QRegularExpression& re = clauseItemRe(clause);
+  int depth = 0;
+  qsizetype start = 0;
+  auto checkItem = [&](qsizetype end) {
+    const QString item = text.mid(start, end - start).trimmed();
+    if (!re.match(item).hasMatch()) {
+      throw DatabaseException(QStringLiteral("Nome de tabela ou coluna inválido: %1").arg(text));
+    }
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('(')) {
+      ++depth;
+    } else if (c == QLatin1Char(')')) {
+      --depth;
+    } else if (c == QLatin1Char(',') && depth == 0) {
+      checkItem(i);
+      start = i + 1;
+    }
+  }
+  checkItem(text.size());
+  return text;
+}
+
 QString conflictPrefix(ConflictAlgorithm c) {
   switch (c) {
     case ConflictAlgorithm::Replace:
@@ -36,13 +99,14 @@ QString conflictPrefix(ConflictAlgorithm c) {
 
 DbRows DatabaseExecutor::query(const QString& table, const QueryOptions& o) {
   QString sql = o.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
-  sql += o.columns.isEmpty() ? QStringLiteral("*") : o.columns.join(QStringLiteral(", "));
+  sql +=
+      o.columns.isEmpty() ? QStringLiteral("*") : checkedClause(o.columns.join(QStringLiteral(", ")), Clause::Columns);
   sql += QStringLiteral(" FROM ") + checkedIdentifier(table);
   if (!o.alias.isEmpty()) sql += QLatin1Char(' ') + checkedIdentifier(o.alias);
   if (!o.where.isEmpty()) sql += QStringLiteral(" WHERE ") + o.where;
-  if (!o.groupBy.isEmpty()) sql += QStringLiteral(" GROUP BY ") + o.groupBy;
+  if (!o.groupBy.isEmpty()) sql += QStringLiteral(" GROUP BY ") + checkedClause(o.groupBy, Clause::GroupBy);
   if (!o.having.isEmpty()) sql += QStringLiteral(" HAVING ") + o.having;
-  if (!o.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + o.orderBy;
+  if (!o.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + checkedClause(o.orderBy, Clause::OrderBy);
   if (o.limit) sql += QStringLiteral(" LIMIT %1").arg(*o.limit);
   if (o.offset) {
     if (!o.limit) sql += QStringLiteral(" LIMIT -1");
@@ -100,8 +164,8 @@ int DatabaseExecutor::update(const QString& table, const QVariantMap& values, co
     sets << checkedIdentifier(it.key()) + QStringLiteral(" = ?");
     args << it.value();
   }
-  QString sql = QStringLiteral("UPDATE ") + checkedIdentifier(table) + QStringLiteral(" SET ") +
-                sets.join(QStringLiteral(", "));
+  QString sql =
+      QStringLiteral("UPDATE ") + checkedIdentifier(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
   args += whereArgs;
   return rawUpdate(sql, args);

@@ -1,9 +1,14 @@
 #include "core/database/migrations/database_migrations.h"
+
+#include "core/database/company_tables.h"
 #include "core/database/migrations/schema_support.h"
 
 namespace DatabaseMigrations {
 
 namespace {
+
+const CompanyTables::Registro kTabelasCompartilhadasSistema{
+    CompanyTables::Papel::compartilhada, {{"sistema_atualizacao_config", 1}, {"sistema_versoes_historico", 2}}};
 
 struct Column {
   const char* name;

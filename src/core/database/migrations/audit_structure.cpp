@@ -1,9 +1,14 @@
 #include "core/database/migrations/database_migrations.h"
+
+#include "core/database/company_tables.h"
 #include "core/database/migrations/schema_support.h"
 
 namespace DatabaseMigrations {
 
 namespace {
+
+const CompanyTables::Registro kTabelasDaEmpresaCaixa{CompanyTables::Papel::daEmpresa,
+                                                     {{"caixa_turnos", 5}, {"caixa_autorizacoes_extensao", 6}}};
 
 struct Col {
   const char* table;

@@ -1,7 +1,15 @@
 #include "core/database/migrations/base_schema_ddl.h"
 
+#include "core/database/company_tables.h"
+
 namespace BaseSchemaDdl {
 namespace {
+
+// the outbox and the sync cursor belong to the company whose rows they carry
+const CompanyTables::Registro kTabelasDaEmpresaBase{CompanyTables::Papel::daEmpresa,
+                                                    {{"sync_outbox", 8}, {"sync_state", 1}}};
+const CompanyTables::Registro kTabelasCompartilhadasBase{CompanyTables::Papel::compartilhada,
+                                                         {{"estados", 1}, {"cidades", 1}}};
 
 QList<Table> build() {
   QList<Table> t;

@@ -2,11 +2,14 @@
 
 #include <QDateTime>
 
+#include "core/database/company_tables.h"
 #include "core/database/migrations/schema_support.h"
 
 namespace DatabaseMigrations {
 
 namespace {
+
+const CompanyTables::Registro kTabelasDaEmpresaFiliais{CompanyTables::Papel::daEmpresa, {{"loja_computadores", 2}}};
 
 // Branches, warehouses and adjustments stamp their rows with the local time, no zone.
 QString agoraLocal() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }

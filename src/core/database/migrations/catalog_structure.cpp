@@ -1,10 +1,25 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include <QHash>
+#include <QSet>
+
 #include "core/data/localidades_embutidas.h"
+#include "core/database/company_tables.h"
 
 namespace DatabaseMigrations {
 
 namespace {
+
+const CompanyTables::Registro kTabelasCompartilhadasCatalogos{CompanyTables::Papel::compartilhada,
+                                                              {{"estados", 1},
+                                                               {"municipios", 1},
+                                                               {"regimes_tributarios", 1},
+                                                               {"tributacao_icms", 1},
+                                                               {"tributacao_pis_cofins", 1},
+                                                               {"origens_mercadoria", 1},
+                                                               {"unidades_medida", 1},
+                                                               {"meios_pagamento_sefaz", 1},
+                                                               {"catalogos_metadados", 1}}};
 
 const char* const kCatalogTables[] = {
     R"(CREATE TABLE IF NOT EXISTS estados (
@@ -108,25 +123,93 @@ const char* const kCatalogTables[] = {
 ))",
 };
 
-// The municipalities table: each built-in municipality under its state's row, with a
-// code made of the state's IBGE code and its position in the state's list.
-void preencherMunicipios(DatabaseExecutor& db) {
-  if (db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM municipios")).value_or(0) > 0) return;
+// Files filled before the IBGE register was built in hold, for each municipality of the
+// short list, a code made of its unit's code and its position in that list. Such a row gets
+// the register's code (and spelling) in place, keeping its id; a row whose municipality
+// already holds its real code elsewhere (the Federal District's regions, all of them
+// Brasília) leaves the table, where a reference to it reads as an unknown municipality.
+// Rows with any other code are never touched.
+void corrigirCodigosInventados(DatabaseExecutor& db) {
+  QHash<QString, int> codigoUf;
+  for (const LocalidadesEmbutidas::Estado& e : LocalidadesEmbutidas::estados()) codigoUf.insert(e.sigla, e.codigoIbge);
+  struct Linha {
+    qint64 id;
+    QString codigoReal;
+  };
+  QList<Linha> inventadas;
+  QSet<qint64> idsInventados;
+  // a made-up code always has "000" after the unit's two digits
+  const DbRows rows = db.rawQuery(QStringLiteral(
+      "SELECT m.id, m.codigo_ibge, m.nome, e.sigla FROM municipios m JOIN estados e ON e.id = m.estado_id "
+      "WHERE m.codigo_ibge LIKE '__000%' ORDER BY m.id"));
+  for (const DbRow& row : rows) {
+    const QString sigla = row.value(QStringLiteral("sigla")).toString();
+    const QString nome = row.value(QStringLiteral("nome")).toString();
+    const qsizetype pos = LocalidadesEmbutidas::cidadesDoEstado(sigla).indexOf(nome);
+    if (pos < 0 || !codigoUf.contains(sigla)) continue;
+    const QString inventado = QStringLiteral("%1%2").arg(codigoUf.value(sigla)).arg(pos + 1, 5, 10, QLatin1Char('0'));
+    if (row.value(QStringLiteral("codigo_ibge")).toString() != inventado) continue;
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    inventadas.append({id, LocalidadesEmbutidas::codigoIbgeDaCidade(sigla, nome)});
+    idsInventados.insert(id);
+  }
+  if (inventadas.isEmpty()) return;
+
+  QHash<QString, QString> nomeReal;
+  for (const LocalidadesEmbutidas::Municipio& m : LocalidadesEmbutidas::municipiosIbge()) {
+    nomeReal.insert(m.codigoIbge, m.nome);
+  }
+  QSet<QString> ocupados;  // real codes some row holds after the repair
+  for (const Linha& l : inventadas) {
+    if (l.codigoReal.isEmpty() || ocupados.contains(l.codigoReal)) continue;
+    const auto dono =
+        db.firstIntValue(QStringLiteral("SELECT id FROM municipios WHERE codigo_ibge = ? LIMIT 1"), {l.codigoReal});
+    if (dono && !idsInventados.contains(*dono)) ocupados.insert(l.codigoReal);
+  }
   auto batch = db.batch();
-  for (const LocalidadesEmbutidas::Estado& e : LocalidadesEmbutidas::estados()) {
-    const auto estadoId = db.firstIntValue(QStringLiteral("SELECT id FROM estados WHERE sigla = ? LIMIT 1"), {e.sigla});
-    if (!estadoId) continue;
-    const QList<QString>& nomes = LocalidadesEmbutidas::cidadesDoEstado(e.sigla);
-    for (int i = 0; i < nomes.size(); ++i) {
-      batch->insert(QStringLiteral("municipios"),
-                    {{QStringLiteral("estado_id"), *estadoId},
-                     {QStringLiteral("codigo_ibge"),
-                      QStringLiteral("%1%2").arg(e.codigoIbge).arg(i + 1, 5, 10, QLatin1Char('0'))},
-                     {QStringLiteral("nome"), nomes.at(i)},
-                     {QStringLiteral("nome_normalizado"), nomes.at(i).trimmed().toLower()},
-                     {QStringLiteral("ativo"), 1}},
-                    ConflictAlgorithm::Ignore);
+  // first out of the way: a made-up code may be another municipality's real one
+  for (const Linha& l : inventadas) {
+    batch->rawUpdate(QStringLiteral("UPDATE municipios SET codigo_ibge = ? WHERE id = ?"),
+                     {QStringLiteral("#%1").arg(l.id), l.id});
+  }
+  for (const Linha& l : inventadas) {
+    if (l.codigoReal.isEmpty() || ocupados.contains(l.codigoReal)) {
+      batch->remove(QStringLiteral("municipios"), QStringLiteral("id = ?"), {l.id});
+      continue;
     }
+    ocupados.insert(l.codigoReal);
+    const QString nome = nomeReal.value(l.codigoReal);
+    batch->rawUpdate(
+        QStringLiteral("UPDATE municipios SET codigo_ibge = ?, nome = ?, nome_normalizado = ? WHERE id = ?"),
+        {l.codigoReal, nome, nome.trimmed().toLower(), l.id});
+  }
+  batch->commit(true);
+}
+
+// The official municipalities table: the IBGE register, each municipality under its unit's
+// row. Runs in full only while municipalities are missing; INSERT-or-skip on the code keeps
+// every row that is there.
+void preencherMunicipios(DatabaseExecutor& db) {
+  const QList<LocalidadesEmbutidas::Municipio>& registro = LocalidadesEmbutidas::municipiosIbge();
+  if (db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM municipios")).value_or(0) > 0) {
+    corrigirCodigosInventados(db);
+    if (db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM municipios")).value_or(0) >= registro.size()) return;
+  }
+  QHash<QString, qint64> estadoId;
+  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT id, sigla FROM estados"))) {
+    estadoId.insert(row.value(QStringLiteral("sigla")).toString(), row.value(QStringLiteral("id")).toLongLong());
+  }
+  auto batch = db.batch();
+  for (const LocalidadesEmbutidas::Municipio& m : registro) {
+    const auto it = estadoId.constFind(m.estadoSigla);
+    if (it == estadoId.constEnd()) continue;
+    batch->insert(QStringLiteral("municipios"),
+                  {{QStringLiteral("estado_id"), *it},
+                   {QStringLiteral("codigo_ibge"), m.codigoIbge},
+                   {QStringLiteral("nome"), m.nome},
+                   {QStringLiteral("nome_normalizado"), m.nome.trimmed().toLower()},
+                   {QStringLiteral("ativo"), 1}},
+                  ConflictAlgorithm::Ignore);
   }
   batch->commit(true);
 }

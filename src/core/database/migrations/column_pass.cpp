@@ -3,7 +3,9 @@
 #include <QDateTime>
 
 #include <functional>
+#include <mutex>
 
+#include "core/database/company_tables.h"
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
@@ -11,6 +13,9 @@
 namespace DatabaseMigrations {
 
 namespace {
+
+const CompanyTables::Registro kTabelasCompartilhadasEstrutura{CompanyTables::Papel::compartilhada,
+                                                              {{"_estrutura_revisao", 1}}};
 
 QSet<QString> storedColumns(DatabaseExecutor& db, const QString& table) {
   QSet<QString> out;
@@ -213,11 +218,35 @@ void ensureColumnsExist(Database& db, bool force) {
   GuardState::markEnsured(path);
 }
 
+namespace {
+// Said once per process: the column pass runs these at every open.
+void indisponivel(std::once_flag& avisado, const QString& estrutura) {
+  std::call_once(avisado, [&] {
+    SchemaSupport::log(QStringLiteral("[Migration] Estrutura de %1 indisponível nesta versão.").arg(estrutura));
+  });
+}
+}  // namespace
+
 // Structures that arrive with their own features; each fills its entry point.
-void garantirEstruturaCancelamento(DatabaseExecutor&) {}              // cancellations and returns
-void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor&) {}  // terminal settings
-void garantirEstruturaNotificacoes(DatabaseExecutor&) {}              // notifications
-void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor&) {}          // fees and surcharges
-void reconciliarTotaisCaixasAbertos(DatabaseExecutor&) {}             // cash register feature
+void garantirEstruturaCancelamento(DatabaseExecutor&) {
+  static std::once_flag avisado;
+  indisponivel(avisado, QStringLiteral("cancelamentos e devoluções"));
+}
+void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor&) {
+  static std::once_flag avisado;
+  indisponivel(avisado, QStringLiteral("terminais e controle fiscal"));
+}
+void garantirEstruturaNotificacoes(DatabaseExecutor&) {
+  static std::once_flag avisado;
+  indisponivel(avisado, QStringLiteral("notificações"));
+}
+void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor&) {
+  static std::once_flag avisado;
+  indisponivel(avisado, QStringLiteral("taxas e acréscimos"));
+}
+void reconciliarTotaisCaixasAbertos(DatabaseExecutor&) {
+  static std::once_flag avisado;
+  indisponivel(avisado, QStringLiteral("conciliação dos totais de caixas abertos"));
+}
 
 }  // namespace DatabaseMigrations

@@ -59,7 +59,9 @@ void reconciliarTotaisCaixasAbertos(DatabaseExecutor& db);
 // A guard only adds: tables, columns and indexes it finds missing, never dropping or
 // rewriting what a file holds. Whoever changes a guard raises kStructureRevision in the same
 // change; that is the only way new structure reaches files made before it (the schema
-// version stays 4).
+// version stays 4). A new table that is not a synchronised entity's is registered beside
+// its guard as one company's rows or as shared (core/database/company_tables.h), so the
+// wipe for a new company knows whether to empty it.
 
 // Column names of a table in lower case; empty when the table is missing or the read fails.
 QSet<QString> _getTableColumns(DatabaseExecutor& db, const QString& table);

@@ -1,7 +1,20 @@
 // Tables of the login sessions, their activities, remote commands and access blocks.
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/company_tables.h"
+
 namespace DatabaseMigrations {
+
+namespace {
+
+const CompanyTables::Registro kTabelasDaEmpresaSessoes{
+    CompanyTables::Papel::daEmpresa,
+    {{"auth_sessions", 3}, {"session_activity", 4}, {"session_commands", 4}, {"access_blocks", 3}}};
+// the sessions' audit trail outlives them, as the other audit trails do
+const CompanyTables::Registro kTabelasCompartilhadasSessoes{CompanyTables::Papel::compartilhada,
+                                                            {{"session_audit", 10}}};
+
+}  // namespace
 
 void garantirEstruturaMonitorSessoes(DatabaseExecutor& db) {
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS auth_sessions (

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "core/database/company_tables.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
 #include "core/database/sync_entity_registry.h"
@@ -9,6 +10,9 @@
 namespace DatabaseMigrations {
 
 namespace {
+
+const CompanyTables::Registro kTabelasDaEmpresaSync{CompanyTables::Papel::daEmpresa,
+                                                    {{"sync_processed_events", 8}, {"sync_inconsistencias", 8}}};
 
 // Tables that get a sync identity when the registry does not know them.
 const QSet<QString>& fallbackTables() {

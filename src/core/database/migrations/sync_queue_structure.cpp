@@ -1,5 +1,14 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/company_tables.h"
+
+namespace {
+// the dead letters are the previous company's unsent changes; the sync log is kept like the other logs
+const CompanyTables::Registro kTabelasDaEmpresaFilaSync{CompanyTables::Papel::daEmpresa, {{"sync_dead_letter", 9}}};
+const CompanyTables::Registro kTabelasCompartilhadasFilaSync{CompanyTables::Papel::compartilhada,
+                                                             {{"sync_audit_log", 1}}};
+}  // namespace
+
 namespace DatabaseMigrations {
 
 // The dead letters of the outbox and the persisted sync log; the outbox itself is a base table.

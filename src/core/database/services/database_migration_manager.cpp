@@ -1,6 +1,12 @@
 #include "core/database/services/database_migration_manager.h"
 
+#include "core/database/company_tables.h"
 #include "core/database/services/database_log.h"
+
+namespace {
+const CompanyTables::Registro kTabelasCompartilhadasMigracoes{CompanyTables::Papel::compartilhada,
+                                                              {{"_schema_migrations", 1}}};
+}  // namespace
 
 DatabaseMigrationManager& DatabaseMigrationManager::instance() {
   static DatabaseMigrationManager m;
