@@ -10,14 +10,14 @@
 
 namespace {
 
-const QString kCnpj = QStringLiteral("12ABC34501DE35");
+const QString kCnpjComLetras = QStringLiteral("12ABC34501DE35");
 
 class CompanyDocumentLookupTest : public AuthDbTest {
  protected:
   void SetUp() override {
     AuthDbTest::SetUp();
     servidor_.start();
-    servidor_.addEmpresa({kCnpj, "emp-abc", "Letras Ltda", "Letras", "ATIVA", "tok"});
+    servidor_.addEmpresa({kCnpjComLetras, "emp-abc", "Letras Ltda", "Letras", "ATIVA", "tok"});
     // same digits, other letters: another company
     servidor_.addEmpresa({"12ABN34501DE35", "emp-abn", "Outra Ltda", "Outra", "ATIVA", "tok2"});
   }
@@ -34,12 +34,12 @@ class CompanyDocumentLookupTest : public AuthDbTest {
 TEST_F(CompanyDocumentLookupTest, UserOfTheCompanyIsFoundByTheCnpjInAnyCase) {
   UsuarioRepository repo;
   UsuarioModel u({}, "Caixa", "caixa", "", "Operador", false);
-  u.empresaId = kCnpj;
+  u.empresaId = kCnpjComLetras;
   repo.insert(u);
   const auto achado = repo.getByLoginNoContextoEmpresa("12.abc.345/01de-35", "emp-nova", "caixa");
   ASSERT_TRUE(achado.has_value());
-  EXPECT_EQ(achado->empresaId, kCnpj);
-  EXPECT_EQ(repo.getById(u.id)->empresaId, kCnpj) << "the user stays in its company";
+  EXPECT_EQ(achado->empresaId, kCnpjComLetras);
+  EXPECT_EQ(repo.getById(u.id)->empresaId, kCnpjComLetras) << "the user stays in its company";
 }
 
 TEST_F(CompanyDocumentLookupTest, LoginWithTheServerKeepsTheLettersEndToEnd) {
@@ -50,8 +50,8 @@ TEST_F(CompanyDocumentLookupTest, LoginWithTheServerKeepsTheLettersEndToEnd) {
   ctx.cnpjDigitos = PrimeiroAcessoService::digitos(QStringLiteral("12.abc.345/01de-35"));  // as the settings hold it
   ctx.tenantId = QStringLiteral("emp-abc");
   ctx.baseUrl = servidor_.baseUrl();
-  ASSERT_EQ(ctx.cnpjDigitos, kCnpj);
-  servidor_.addUsuario({kCnpj, "u-maria", "maria", "nova22", "Maria", "", "Gerente", false});
+  ASSERT_EQ(ctx.cnpjDigitos, kCnpjComLetras);
+  servidor_.addUsuario({kCnpjComLetras, "u-maria", "maria", "nova22", "Maria", "", "Gerente", false});
 
   const auto r = servico.executar("maria", "nova22", ctx);
   // the server's document is the terminal's company: no company change is asked for
@@ -75,6 +75,6 @@ TEST_F(CompanyDocumentLookupTest, FirstAccessLooksUpAndStoresTheCanonicalCnpj) {
 
   const QVariantMap cfg = PrimeiroAcessoService::configuracoesNovaEmpresa(consulta.empresa);
   EXPECT_EQ(cfg.value("cnpj_cpf").toString(), QStringLiteral("12.ABC.345/01DE-35"));
-  EXPECT_EQ(cfg.value("cnpj_empresa").toString(), kCnpj);
-  EXPECT_EQ(cfg.value("saas_tenant_id").toString(), QStringLiteral("TENANT-") + kCnpj);
+  EXPECT_EQ(cfg.value("cnpj_empresa").toString(), kCnpjComLetras);
+  EXPECT_EQ(cfg.value("saas_tenant_id").toString(), QStringLiteral("TENANT-") + kCnpjComLetras);
 }

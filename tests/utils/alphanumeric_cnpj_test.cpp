@@ -13,7 +13,7 @@
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString u8s(const char* text) { return QString::fromUtf8(text); }
 
 // Written from the published rule with the weight tables spelled out, apart from the
 // code under test.
@@ -67,31 +67,31 @@ TEST(AlphanumericCnpjTest, ValidationCanonicalFormAndMask) {
       {"12.ABC.345/01DE-35-", false, "12ABC34501DE35", "12.ABC.345/01DE-35"},
   };
   for (const Case& c : cases) {
-    const QString text = s(c.text);
+    const QString text = u8s(c.text);
     EXPECT_EQ(MaskUtils::validarCNPJ(text), c.valid) << c.text;
-    EXPECT_EQ(DocumentNormalizer::normalizeCpfCnpj(text), s(c.canonical)) << c.text;
-    EXPECT_EQ(DocumentFormatter::formatCpfCnpj(text), s(c.shown)) << c.text;
+    EXPECT_EQ(DocumentNormalizer::normalizeCpfCnpj(text), u8s(c.canonical)) << c.text;
+    EXPECT_EQ(DocumentFormatter::formatCpfCnpj(text), u8s(c.shown)) << c.text;
   }
 }
 
 TEST(AlphanumericCnpjTest, CompanyColumnLabelsAndCpf) {
   // the company column keeps the first 14 digits of numeric text, and letters only as a CNPJ
-  EXPECT_EQ(DocumentNormalizer::normalizeCnpj(s("12.abc.345/01de-35")), s("12ABC34501DE35"));
-  EXPECT_EQ(DocumentNormalizer::normalizeCnpj(s("11.222.333/0001-81-77")), s("11222333000181"));
-  EXPECT_EQ(DocumentNormalizer::normalizeCnpj(s("CNPJ 11.222.333/0001-81")), s("CNPJ 11.222.333/0001-81"));
-  EXPECT_EQ(DocumentNormalizer::normalizeCnpj(QString()), s(""));
-  EXPECT_EQ(DocumentFormatter::formatCnpj(s("12abc34501de35")), s("12.ABC.345/01DE-35"));
-  EXPECT_EQ(DocumentFormatter::formatCnpj(s("12ABC34501DE36")), s("12ABC34501DE36"));
-  EXPECT_EQ(MaskUtils::formatarCpfCnpj(s("12ABC34501DE35")), s("12.ABC.345/01DE-35"));
+  EXPECT_EQ(DocumentNormalizer::normalizeCnpj(u8s("12.abc.345/01de-35")), u8s("12ABC34501DE35"));
+  EXPECT_EQ(DocumentNormalizer::normalizeCnpj(u8s("11.222.333/0001-81-77")), u8s("11222333000181"));
+  EXPECT_EQ(DocumentNormalizer::normalizeCnpj(u8s("CNPJ 11.222.333/0001-81")), u8s("CNPJ 11.222.333/0001-81"));
+  EXPECT_EQ(DocumentNormalizer::normalizeCnpj(QString()), u8s(""));
+  EXPECT_EQ(DocumentFormatter::formatCnpj(u8s("12abc34501de35")), u8s("12.ABC.345/01DE-35"));
+  EXPECT_EQ(DocumentFormatter::formatCnpj(u8s("12ABC34501DE36")), u8s("12ABC34501DE36"));
+  EXPECT_EQ(MaskUtils::formatarCpfCnpj(u8s("12ABC34501DE35")), u8s("12.ABC.345/01DE-35"));
 
-  EXPECT_EQ(MaskUtils::formatarComRotulo(s("12ABC34501DE35")), s("CNPJ: 12.ABC.345/01DE-35"));
-  EXPECT_EQ(MaskUtils::formatarComRotulo(s("468x4671Q5243578")), s("Doc: 468x4671Q5243578"));
-  EXPECT_EQ(MaskUtils::formatarComRotulo(s("cpf 390.533.447-05")), s("Doc: cpf 390.533.447-05"));
-  EXPECT_EQ(MaskUtils::rotuloDocumento(s("12.ABC.345/01DE-35")), s("CNPJ"));
-  EXPECT_EQ(MaskUtils::rotuloDocumento(s("12ABC34501DE36")), s("CPF/CNPJ"));
+  EXPECT_EQ(MaskUtils::formatarComRotulo(u8s("12ABC34501DE35")), u8s("CNPJ: 12.ABC.345/01DE-35"));
+  EXPECT_EQ(MaskUtils::formatarComRotulo(u8s("468x4671Q5243578")), u8s("Doc: 468x4671Q5243578"));
+  EXPECT_EQ(MaskUtils::formatarComRotulo(u8s("cpf 390.533.447-05")), u8s("Doc: cpf 390.533.447-05"));
+  EXPECT_EQ(MaskUtils::rotuloDocumento(u8s("12.ABC.345/01DE-35")), u8s("CNPJ"));
+  EXPECT_EQ(MaskUtils::rotuloDocumento(u8s("12ABC34501DE36")), u8s("CPF/CNPJ"));
 
-  EXPECT_TRUE(MaskUtils::validarCPF(s("529.982.247-25")));
-  EXPECT_FALSE(MaskUtils::validarCPF(s("529.982.247-25a")));
+  EXPECT_TRUE(MaskUtils::validarCPF(u8s("529.982.247-25")));
+  EXPECT_FALSE(MaskUtils::validarCPF(u8s("529.982.247-25a")));
 }
 
 TEST(AlphanumericCnpjTest, CheckDigitsAgreeWithTheReferenceOnRandomBases) {
@@ -115,15 +115,15 @@ TEST(AlphanumericCnpjTest, CheckDigitsAgreeWithTheReferenceOnRandomBases) {
     wrong[13] = QChar(u'0' + (dv.at(1).unicode() - u'0' + 1 + digit(rng) % 9) % 10);
     EXPECT_FALSE(MaskUtils::validarCNPJ(wrong)) << wrong.toStdString();
   }
-  EXPECT_EQ(DocumentNormalizer::cnpjCheckDigits(s("12abc34501de")), s("")) << "the base is read in canonical form";
-  EXPECT_EQ(DocumentNormalizer::cnpjCheckDigits(s("12ABC34501D")), s(""));
+  EXPECT_EQ(DocumentNormalizer::cnpjCheckDigits(u8s("12abc34501de")), u8s("")) << "the base is read in canonical form";
+  EXPECT_EQ(DocumentNormalizer::cnpjCheckDigits(u8s("12ABC34501D")), u8s(""));
 }
 
 TEST(AlphanumericCnpjTest, InputFieldTakesLettersInTheFirstTwelvePlaces) {
   CpfCnpjInputFormatter f;
   TextEditValue current;
   QStringList shown;
-  for (const QChar k : s("12abc34501de35")) {
+  for (const QChar k : u8s("12abc34501de35")) {
     const QString typed = current.text + k;
     current = f.formatEditUpdate(current, {typed, static_cast<int>(typed.size())});
     shown << current.text;
@@ -134,12 +134,12 @@ TEST(AlphanumericCnpjTest, InputFieldTakesLettersInTheFirstTwelvePlaces) {
   EXPECT_EQ(current.cursor, current.text.size());
 
   // a letter where a check digit goes changes nothing; nor does a 15th character
-  const TextEditValue thirteen{s("12.ABC.345/01DE-3"), 17};
-  EXPECT_EQ(f.formatEditUpdate(thirteen, {s("12.ABC.345/01DE-3X"), 18}), thirteen);
+  const TextEditValue thirteen{u8s("12.ABC.345/01DE-3"), 17};
+  EXPECT_EQ(f.formatEditUpdate(thirteen, {u8s("12.ABC.345/01DE-3X"), 18}), thirteen);
   EXPECT_EQ(f.formatEditUpdate(current, {current.text + QLatin1Char('1'), 19}), current);
   // pasted with marks and in lower case
-  EXPECT_EQ(f.formatEditUpdate({}, {s("12.abc.345/01de-35"), 18}).text, s("12.ABC.345/01DE-35"));
+  EXPECT_EQ(f.formatEditUpdate({}, {u8s("12.abc.345/01de-35"), 18}).text, u8s("12.ABC.345/01DE-35"));
   // digits alone still tell a CPF from a CNPJ by their number
-  EXPECT_EQ(f.formatEditUpdate({}, {s("52998224725"), 11}).text, s("529.982.247-25"));
-  EXPECT_EQ(f.formatEditUpdate({}, {s("112223330001"), 12}).text, s("11.222.333/0001"));
+  EXPECT_EQ(f.formatEditUpdate({}, {u8s("52998224725"), 11}).text, u8s("529.982.247-25"));
+  EXPECT_EQ(f.formatEditUpdate({}, {u8s("112223330001"), 12}).text, u8s("11.222.333/0001"));
 }

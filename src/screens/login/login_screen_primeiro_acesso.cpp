@@ -134,7 +134,7 @@ QPushButton* opcao(const QString& nome, const QString& titulo, const QString& de
   return b;
 }
 
-QString digitos(const QString& t) { return PrimeiroAcessoService::digitos(t); }
+QString documentoDigitado(const QString& t) { return PrimeiroAcessoService::digitos(t); }
 
 QString host() {
   const QString h = QHostInfo::localHostName();
@@ -659,7 +659,7 @@ void LoginScreen::atualizarWizard() {
 void LoginScreen::consultarCnpj() {
   if (consultandoCnpj_) return;
   const QString digitado = cnpjConsulta_->text().trimmed();
-  const QString d = digitos(digitado);
+  const QString d = documentoDigitado(digitado);
   consultaErro_->hide();
   if (!PrimeiroAcessoService::documentoValido(d)) {
     LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, QStringLiteral("CNPJ Inválido"),
@@ -742,7 +742,7 @@ void LoginScreen::iniciarSincronizacaoFinal() {
   etapas_[QStringLiteral("computador")] = 1;
   atualizarWizard();
 
-  const QString d = digitos(empresa_.documento);
+  const QString d = documentoDigitado(empresa_.documento);
   const QString tenant = QStringLiteral("TENANT-") + d;
   const QVariantMap configs = PrimeiroAcessoService::configuracoesNovaEmpresa(empresa_);
   try {

@@ -169,7 +169,7 @@ void addAll(DatabaseExecutor& db, const Col* begin, const Col* end) {
   }
 }
 
-const SchemaSupport::PermissionSeed kPermissions[] = {
+const SchemaSupport::PermissionSeed kPermissoesCaixaEAuditoria[] = {
     {"AUDIT_VIEW", "ADMINISTRACAO", "Visualizar Registros de Auditoria",
      "Consultar logs de operações, alterações e eventos do sistema", 0, 90},
     {"AUDIT_TECHNICAL_VIEW", "ADMINISTRACAO", "Visualizar Detalhes Técnicos de Auditoria",
@@ -268,7 +268,7 @@ void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db) {
   addAll(db, std::begin(kLateColumns), std::end(kLateColumns));
 
   // inside a creation the permission tables are not there yet: nothing is granted then
-  SchemaSupport::seedPermissions(db, kPermissions);
+  SchemaSupport::seedPermissions(db, kPermissoesCaixaEAuditoria);
 }
 
 }  // namespace DatabaseMigrations
