@@ -26,7 +26,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,11 +126,6 @@ QWidget* caixaInfo(const QString& texto, const QString& fundo, const QString& co
       QStringLiteral("background:%1; color:%2; border-radius:8px; padding:10px 12px; font-size:13px;").arg(fundo, cor),
       parent);
   return l;
-}
-
-QString hostName() {
-  const QString h = QHostInfo::localHostName();
-  return h.isEmpty() ? QStringLiteral("ESTE COMPUTADOR") : h;
 }
 
 }  // namespace
