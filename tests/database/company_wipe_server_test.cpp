@@ -99,7 +99,7 @@ TEST_F(CompanyWipeServerTest, OneTransactionThatAFailureRollsBackWhole) {
   EXPECT_EQ(valor("SELECT password_hash FROM usuarios"), QStringLiteral("$argon2id$hash"));
   EXPECT_EQ(valor("SELECT valor FROM configuracoes WHERE chave = 'razao_social'"), QStringLiteral("Nova Ltda"));
   EXPECT_EQ(valor("SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'"), QStringLiteral("0"));
-  EXPECT_EQ(valor("SELECT cnpj FROM empresa"), QStringLiteral("11.222.333/0001-81"));
+  EXPECT_EQ(valor("SELECT cnpj FROM empresa"), QStringLiteral("11222333000181"));  // stored canonical
   EXPECT_EQ(count("estados"), 1);
 }
 

@@ -60,10 +60,11 @@ namespace NovaEmpresaLimpeza {
 void limpar(Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash, bool descartarNaoEnviados) {
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   QStringList tabelas;
+  QSet<QString> existentes;
   bool temEmpresa = false;
   bool temUsuarios = false;
   etapa(QStringLiteral("leitura das tabelas"), [&] {
-    const QSet<QString> existentes = tabelasExistentes(db);
+    existentes = tabelasExistentes(db);
     for (const QString& tabela : CompanyTables::tabelasDaEmpresa()) {
       if (existentes.contains(tabela.toLower())) tabelas.append(tabela);
     }
@@ -77,7 +78,7 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
     db.transaction([&](DatabaseTransaction& tx) {
       // changes the server never acknowledged (outbox and dead letters) go only with the
       // caller's permission; counted inside the wipe's own transaction
-      const qint64 naoEnviadas = SyncPendencias::contarNaoEnviadas(tx);
+      const qint64 naoEnviadas = SyncPendencias::contarNaoEnviadas(tx, existentes);
       if (naoEnviadas > 0 && !descartarNaoEnviados)
         throw AppException(SyncPendencias::mensagemTrocaRecusada(naoEnviadas));
       for (const QString& tabela : tabelas) {

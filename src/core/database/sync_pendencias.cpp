@@ -13,13 +13,21 @@ bool hasTable(DatabaseExecutor& db, const QString& table) {
 }  // namespace
 
 qint64 contarNaoEnviadas(DatabaseExecutor& db) {
+  QSet<QString> existentes;
+  for (const char* t : {"sync_outbox", "sync_dead_letter"}) {
+    if (hasTable(db, QString::fromLatin1(t))) existentes.insert(QString::fromLatin1(t));
+  }
+  return contarNaoEnviadas(db, existentes);
+}
+
+qint64 contarNaoEnviadas(DatabaseExecutor& db, const QSet<QString>& tabelasExistentes) {
   qint64 total = 0;
-  if (hasTable(db, QStringLiteral("sync_outbox"))) {
+  if (tabelasExistentes.contains(QStringLiteral("sync_outbox"))) {
     total += db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE "
                                              "UPPER(COALESCE(status, '')) NOT IN ('SYNCED', 'DONE', 'COMPLETED')"))
                  .value_or(0);
   }
-  if (hasTable(db, QStringLiteral("sync_dead_letter"))) {
+  if (tabelasExistentes.contains(QStringLiteral("sync_dead_letter"))) {
     total += db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_dead_letter")).value_or(0);
   }
   return total;

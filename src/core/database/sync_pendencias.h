@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 class DatabaseExecutor;
@@ -11,6 +12,9 @@ namespace SyncPendencias {
 
 // Outbox rows not yet SYNCED plus dead letters; a table the database lacks counts 0.
 qint64 contarNaoEnviadas(DatabaseExecutor& db);
+// The same, for callers that already know which tables exist (names in lower case): inside a
+// server transaction, where a failed look-up would end the transaction.
+qint64 contarNaoEnviadas(DatabaseExecutor& db, const QSet<QString>& tabelasExistentes);
 
 // The refusal shown when a switch would drop `quantidade` unsent changes.
 QString mensagemTrocaRecusada(qint64 quantidade);
