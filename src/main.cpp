@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/startup/startup_switches.h"
+#include "core/storage/owner_only.h"
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
 #include "platform/host_bridge.h"
@@ -18,6 +19,8 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QTimer>
+
+#include <optional>
 
 namespace AppEntry {
 namespace {
@@ -110,10 +113,18 @@ int run(HostBridge* host, const QStringList& arguments) {
   SystemUpdateService::instance().inicializar();
   FiscalTabelasUpdateService::instance().inicializar();
 
+  // the per-machine store holds the protection passphrase: earlier versions left it open
+  OwnerOnly::restrictMachineStore();
+
+  std::optional<LocalDatabaseUnavailable> bancoIndisponivel;
   try {
     DatabaseHelper::instance().database();
+  } catch (const LocalDatabaseUnavailable& e) {
+    // a blocking screen instead of the login: no company set-up on top of unreachable data
+    Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + e.logText());
+    bancoIndisponivel = e;
   } catch (const std::exception& e) {
-    // the login still shows; screens report the database themselves
+    // a server engine reports itself in its screens
     Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
   }
 
@@ -137,6 +148,7 @@ int run(HostBridge* host, const QStringList& arguments) {
 
   PDVApp::Options options;
   options.modoPdvCaixa = switches.modoPdvCaixa;
+  options.bancoIndisponivel = std::move(bancoIndisponivel);
   auto* app = new PDVApp(host, std::move(options));
   app->start();
   return 0;

@@ -5,6 +5,7 @@
 #include "main.h"
 #include "screens/installer/balcora_installer_app.h"
 #include "screens/login/login_screen.h"
+#include "screens/shell/banco_indisponivel_screen.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(ShellStartup, InstallerWinsAndShowsOnlyTheInstaller) {
   EXPECT_LT(w.window.minimumWidth(), 1024);  // no minimum of the application window
 }
 
-TEST(ShellStartup, AnUnopenableDatabaseStillShowsTheLoginAndReportsOnTheConsole) {
+TEST(ShellStartup, AnUnopenableDatabaseShowsTheBlockingScreenInsteadOfTheLogin) {
   QTemporaryDir dir;
   auto& helper = DatabaseHelper::instance();
   helper.close();
@@ -117,9 +118,13 @@ TEST(ShellStartup, AnUnopenableDatabaseStillShowsTheLoginAndReportsOnTheConsole)
   testing::internal::CaptureStderr();
   const int code = AppEntry::run(&w.window, {});
   const std::string err = testing::internal::GetCapturedStderr();
+  auto* nav = qobject_cast<AppNavigatorView*>(w.window.centralWidget());
+  auto* screen = nav ? qobject_cast<BancoIndisponivelScreen*>(nav->top()) : nullptr;
   helper.close();
   helper.setDatabaseFilePathForTests(g_env->path());
   ASSERT_EQ(code, 0);
   EXPECT_NE(err.find("[main] Erro ao inicializar banco local na partida: "), std::string::npos) << err;
-  EXPECT_NE(w.login(), nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->falha().problem(), LocalDatabaseProblem::damaged);
+  EXPECT_EQ(w.login(), nullptr);
 }

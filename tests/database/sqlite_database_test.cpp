@@ -1,12 +1,15 @@
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
-#include "core/database/sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QTimeZone>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +21,9 @@ class SqliteDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    db = SqliteDatabase::open(dir.filePath(QStringLiteral("t.db")),
-                              {.onConfigure = [](SqliteDatabase& d) { d.execute(QStringLiteral("PRAGMA foreign_keys = ON")); }});
+    db = SqliteDatabase::open(dir.filePath(QStringLiteral("t.db")), {.onConfigure = [](SqliteDatabase& d) {
+                                d.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+                              }});
     db->execute(QStringLiteral(
         "CREATE TABLE itens (id TEXT PRIMARY KEY, codigo TEXT UNIQUE, nome TEXT NOT NULL, preco_centavos INTEGER, "
         "peso REAL, ativo INTEGER, foto BLOB);"
@@ -53,7 +57,8 @@ TEST_F(SqliteDatabaseTest, ValuesRoundTripWithNormalisedTypes) {
   EXPECT_FALSE(r.value(QStringLiteral("codigo")).isValid());
 
   const QDateTime when(QDate(2024, 5, 1), QTime(10, 45, 12, 345), QTimeZone(-3 * 3600));
-  db->update(QStringLiteral("itens"), {{QStringLiteral("codigo"), when}}, QStringLiteral("id = ?"), {QStringLiteral("1")});
+  db->update(QStringLiteral("itens"), {{QStringLiteral("codigo"), when}}, QStringLiteral("id = ?"),
+             {QStringLiteral("1")});
   EXPECT_EQ(db->query(QStringLiteral("itens")).first().value(QStringLiteral("codigo")).toString(),
             QStringLiteral("2024-05-01T13:45:12.345Z"));
 }
@@ -80,7 +85,8 @@ TEST_F(SqliteDatabaseTest, ConflictRules) {
   EXPECT_EQ(db->query(t).first().value(QStringLiteral("id")).toString(), QStringLiteral("b"));
 
   // upsert changes the row in place, so what references it survives
-  db->insert(QStringLiteral("filhos"), {{QStringLiteral("id"), QStringLiteral("f1")}, {QStringLiteral("item_id"), QStringLiteral("b")}});
+  db->insert(QStringLiteral("filhos"),
+             {{QStringLiteral("id"), QStringLiteral("f1")}, {QStringLiteral("item_id"), QStringLiteral("b")}});
   db->insert(t, item("b", "C1", "Arroz integral"), ConflictAlgorithm::Upsert);
   EXPECT_EQ(count(QStringLiteral("filhos")), 1);
   EXPECT_EQ(db->query(t).first().value(QStringLiteral("nome")).toString(), QStringLiteral("Arroz integral"));
@@ -94,13 +100,14 @@ TEST_F(SqliteDatabaseTest, QueryOptionsAndIdentifiers) {
                                          {QStringLiteral("nome"), QStringLiteral("p%1").arg(i)},
                                          {QStringLiteral("preco_centavos"), i * 100}});
   }
-  const DbRows page = db->query(QStringLiteral("itens"), {.columns = {QStringLiteral("i.id"), QStringLiteral("i.preco_centavos AS preco")},
-                                                          .where = QStringLiteral("i.preco_centavos >= ?"),
-                                                          .whereArgs = {300},
-                                                          .orderBy = QStringLiteral("i.preco_centavos DESC"),
-                                                          .limit = 2,
-                                                          .offset = 1,
-                                                          .alias = QStringLiteral("i")});
+  const DbRows page = db->query(QStringLiteral("itens"),
+                                {.columns = {QStringLiteral("i.id"), QStringLiteral("i.preco_centavos AS preco")},
+                                 .where = QStringLiteral("i.preco_centavos >= ?"),
+                                 .whereArgs = {300},
+                                 .orderBy = QStringLiteral("i.preco_centavos DESC"),
+                                 .limit = 2,
+                                 .offset = 1,
+                                 .alias = QStringLiteral("i")});
   ASSERT_EQ(page.size(), 2);
   EXPECT_EQ(page[0].value(QStringLiteral("preco")).toLongLong(), 800);
   EXPECT_EQ(page[1].value(QStringLiteral("id")).toString(), QStringLiteral("7"));
@@ -144,14 +151,17 @@ TEST_F(SqliteDatabaseTest, TransactionsCommitRollBackAndNest) {
 
 TEST_F(SqliteDatabaseTest, BatchIsAllOrNothing) {
   auto b = db->batch();
-  b->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
-  b->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("dup")}});
+  b->insert(QStringLiteral("itens"),
+            {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
+  b->insert(QStringLiteral("itens"),
+            {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("dup")}});
   EXPECT_THROW(b->commit(true), DatabaseException);
   EXPECT_EQ(count(QStringLiteral("itens")), 0);
 
   auto ok = db->batch();
   for (int i = 0; i < 3; ++i)
-    ok->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QString::number(i)}, {QStringLiteral("nome"), QStringLiteral("x")}});
+    ok->insert(QStringLiteral("itens"),
+               {{QStringLiteral("id"), QString::number(i)}, {QStringLiteral("nome"), QStringLiteral("x")}});
   ok->rawUpdate(QStringLiteral("UPDATE itens SET nome = ? WHERE id = ?"), {QStringLiteral("y"), QStringLiteral("1")});
   const QVariantList results = ok->commit();
   EXPECT_EQ(results.size(), 4);
@@ -164,7 +174,8 @@ TEST_F(SqliteDatabaseTest, OtherThreadsNeverWriteIntoAnOpenTransaction) {
   std::thread owner([&] {
     try {
       db->transaction([&](DatabaseTransaction& tx) {
-        tx.insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("tx")}, {QStringLiteral("nome"), QStringLiteral("tx")}});
+        tx.insert(QStringLiteral("itens"),
+                  {{QStringLiteral("id"), QStringLiteral("tx")}, {QStringLiteral("nome"), QStringLiteral("tx")}});
         inside = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         throw std::runtime_error("desfaz");
@@ -284,6 +295,45 @@ TEST(SqliteOpen, ANewInstallationHasTheGuardsStructureFromItsFirstSession) {
   EXPECT_GT(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin'"))
                 .value_or(0),
             0);
+  helper.close();
+  helper.setDatabaseFilePathForTests({});
+}
+
+}  // namespace
+
+namespace {
+
+// A first start killed in the middle of the creation leaves pages on disk and a journal.
+// The open rolls them back, so the file is new: it gets the whole first start, not the
+// treatment of an older file.
+TEST(SqliteOpen, AFirstStartKilledDuringTheCreationIsTakenAsNew) {
+  QTemporaryDir dir;
+  const QString live = dir.filePath(QStringLiteral("vivo.db"));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("interrompido")));
+  const QString killed = dir.filePath(QStringLiteral("interrompido/pdv.db"));
+  {
+    auto writer = SqliteDatabase::open(live);
+    writer->execute(QStringLiteral("PRAGMA cache_size = 10"));  // pages reach the file before the commit
+    writer->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    writer->execute(QStringLiteral("CREATE TABLE produtos (id TEXT PRIMARY KEY, foto BLOB)"));
+    for (int i = 0; i < 200; ++i) {
+      writer->execute(QStringLiteral("INSERT INTO produtos VALUES (?, randomblob(2000))"), {QString::number(i)});
+    }
+    // the process stops here: its file and journal are what the next start finds
+    ASSERT_TRUE(QFile::copy(live, killed));
+    ASSERT_TRUE(QFile::copy(live + QStringLiteral("-journal"), killed + QStringLiteral("-journal")));
+    writer->execute(QStringLiteral("ROLLBACK"));
+  }
+  ASSERT_GT(QFileInfo(killed).size(), 0);
+
+  auto& helper = DatabaseHelper::instance();
+  helper.setDatabaseFilePathForTests(killed);
+  auto db = helper.database();
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("produtos")).contains("codigo_balanca"));
+  EXPECT_GT(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios")).value_or(0), 0);
+  // a new file has nothing to keep: no copy was taken
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("interrompido/backups"))));
   helper.close();
   helper.setDatabaseFilePathForTests({});
 }

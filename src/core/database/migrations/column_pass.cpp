@@ -81,12 +81,14 @@ void guardedStructure(const QString& subject, const std::function<void()>& guard
 const QString kRevisionTable = QStringLiteral("_estrutura_revisao");
 
 void recordRevision(DatabaseExecutor& db) {
-  db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS _estrutura_revisao (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                            "revisao INTEGER NOT NULL, concluido_em TEXT NOT NULL);"));
-  // a newer program's revision stays: its pass already covers ours
+  db.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS _estrutura_revisao (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                     "revisao INTEGER NOT NULL, concluido_em TEXT NOT NULL);"));
+  // a newer program's revision stays (its pass already covers ours), and a pass that finds
+  // the revision already recorded writes nothing
   db.execute(QStringLiteral("INSERT INTO _estrutura_revisao (id, revisao, concluido_em) VALUES (1, ?, ?) "
-                            "ON CONFLICT(id) DO UPDATE SET revisao = MAX(revisao, excluded.revisao), "
-                            "concluido_em = excluded.concluido_em;"),
+                            "ON CONFLICT(id) DO UPDATE SET revisao = excluded.revisao, "
+                            "concluido_em = excluded.concluido_em WHERE excluded.revisao > revisao;"),
              {kStructureRevision, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
 }
 
@@ -178,6 +180,30 @@ int recordedStructureRevision(DatabaseExecutor& db) {
   if (_getTableColumns(db, kRevisionTable).isEmpty()) return 0;
   return static_cast<int>(
       db.firstIntValue(QStringLiteral("SELECT revisao FROM _estrutura_revisao WHERE id = 1;")).value_or(0));
+}
+
+bool structureIsCurrent(DatabaseExecutor& db) {
+  return markersPresent(db) && recordedStructureRevision(db) >= kStructureRevision;
+}
+
+bool hasOwnBaseTables(DatabaseExecutor& db) {
+  // tables every version of the local file had, with the columns that tie them together
+  static const QList<QPair<const char*, QStringList>> kKeys = {
+      {"configuracoes", {QStringLiteral("chave"), QStringLiteral("valor")}},
+      {"usuarios", {QStringLiteral("id"), QStringLiteral("login")}},
+      {"produtos", {QStringLiteral("id"), QStringLiteral("codigo_interno"), QStringLiteral("descricao")}},
+      {"caixas", {QStringLiteral("id")}},
+      {"formas_pagamento", {QStringLiteral("id")}},
+      {"vendas", {QStringLiteral("id")}},
+      {"venda_itens", {QStringLiteral("id"), QStringLiteral("venda_id"), QStringLiteral("produto_id")}},
+  };
+  for (const auto& [table, keys] : kKeys) {
+    const QSet<QString> columns = _getTableColumns(db, QString::fromLatin1(table));
+    for (const QString& key : keys) {
+      if (!columns.contains(key)) return false;
+    }
+  }
+  return true;
 }
 
 void setColumnPassStepHook(std::function<void(const QString& subject)> hook) { stepHook() = std::move(hook); }
