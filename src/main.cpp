@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/startup/startup_switches.h"
+#include "core/storage/app_storage_service.h"
 #include "core/storage/owner_only.h"
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
@@ -113,8 +114,14 @@ int run(HostBridge* host, const QStringList& arguments) {
   SystemUpdateService::instance().inicializar();
   FiscalTabelasUpdateService::instance().inicializar();
 
-  // the per-machine store holds the protection passphrase: earlier versions left it open
+  // the per-machine store holds the protection passphrase, the data folders everything
+  // else: earlier versions left them open to every account (also with a server engine)
   OwnerOnly::restrictMachineStore();
+  try {
+    AppStorageService::instance().getBaseDirPath();
+  } catch (const std::exception& e) {
+    Log::error(QStringLiteral("[main] Pasta de dados indisponível: ") + describe(e));
+  }
 
   std::optional<LocalDatabaseUnavailable> bancoIndisponivel;
   try {

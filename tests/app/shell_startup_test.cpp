@@ -34,6 +34,10 @@ ShellDatabaseEnvironment* g_env =
 
 struct Window {
   Window() {
+    // tests of other files point the helper at folders of their own, gone by now
+    if (DatabaseHelper::instance().getDatabaseFilePath() != g_env->path()) {
+      DatabaseHelper::instance().setDatabaseFilePathForTests(g_env->path());
+    }
     window.create(QStringLiteral("Balcora - teste"), QPoint(10, 10), QSize(1280, 720));
     registerHostPlugins(window);
   }
@@ -109,12 +113,12 @@ TEST(ShellStartup, InstallerWinsAndShowsOnlyTheInstaller) {
 
 TEST(ShellStartup, AnUnopenableDatabaseShowsTheBlockingScreenInsteadOfTheLogin) {
   QTemporaryDir dir;
+  Window w;
   auto& helper = DatabaseHelper::instance();
   helper.close();
   // a folder where the file should be cannot be opened as a database
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("pdv.db")));
   helper.setDatabaseFilePathForTests(dir.filePath(QStringLiteral("pdv.db")));
-  Window w;
   testing::internal::CaptureStderr();
   const int code = AppEntry::run(&w.window, {});
   const std::string err = testing::internal::GetCapturedStderr();

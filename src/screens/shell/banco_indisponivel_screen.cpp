@@ -23,10 +23,12 @@ QLabel* texto(const QString& css, QWidget* parent, bool selecionavel = false) {
   return label;
 }
 
-QLabel* rotulo(const QString& text, QWidget* parent) {
-  auto* label = texto(QStringLiteral("color:#64748B; font-size:12px; font-weight:600; margin-top:14px;"), parent);
+// A field's name, with the gap above it.
+void rotulo(QVBoxLayout* col, const QString& text, QWidget* parent) {
+  col->addSpacing(12);
+  auto* label = texto(QStringLiteral("color:#64748B; font-size:12px; font-weight:600;"), parent);
   label->setText(text);
-  return label;
+  col->addWidget(label);
 }
 
 }  // namespace
@@ -109,35 +111,36 @@ BancoIndisponivelScreen::BancoIndisponivelScreen(const LocalDatabaseUnavailable&
   icone->setFixedSize(48, 48);
   icone->setAlignment(Qt::AlignCenter);
   icone->setStyleSheet(QStringLiteral("background:#FEF2F2; color:#DC2626; border-radius:24px;"));
-  topo->addWidget(icone, 0, Qt::AlignTop);
+  topo->addWidget(icone, 0, Qt::AlignVCenter);
   auto* cabecalho = new QVBoxLayout;
   cabecalho->setSpacing(2);
   titulo_ = texto(QStringLiteral("color:#0F172A; font-size:18px; font-weight:700;"), card);
   titulo_->setObjectName(QStringLiteral("bancoIndisponivelTitulo"));
   cabecalho->addWidget(titulo_);
+  topo->addLayout(cabecalho, 1);
+  col->addLayout(topo);
+  col->addSpacing(8);
   auto* subtitulo = texto(QStringLiteral("color:#475569; font-size:13px;"), card);
   subtitulo->setText(
       QStringLiteral("O sistema não pode iniciar com este banco de dados. Nenhuma alteração foi feita "
                      "no arquivo."));
-  cabecalho->addWidget(subtitulo);
-  topo->addLayout(cabecalho, 1);
-  col->addLayout(topo);
+  col->addWidget(subtitulo);
 
-  col->addWidget(rotulo(QStringLiteral("Arquivo"), card));
+  rotulo(col, QStringLiteral("Arquivo"), card);
   arquivo_ = texto(QStringLiteral("color:#0F172A; font-size:13px; font-family:monospace;"), card, true);
   arquivo_->setObjectName(QStringLiteral("bancoIndisponivelArquivo"));
   col->addWidget(arquivo_);
-  col->addWidget(rotulo(QStringLiteral("Motivo"), card));
+  rotulo(col, QStringLiteral("Motivo"), card);
   motivo_ = texto(QStringLiteral("color:#B91C1C; font-size:13px; font-weight:600;"), card, true);
   motivo_->setObjectName(QStringLiteral("bancoIndisponivelMotivo"));
   col->addWidget(motivo_);
-  col->addWidget(rotulo(QStringLiteral("O que fazer"), card));
+  rotulo(col, QStringLiteral("O que fazer"), card);
   orientacao_ = texto(QStringLiteral("color:#334155; font-size:13px;"), card);
   orientacao_->setObjectName(QStringLiteral("bancoIndisponivelOrientacao"));
   col->addWidget(orientacao_);
 
   pastaBackups_ = AppStorageService::backupsDirFor(QFileInfo(falha_.path()).absolutePath());
-  col->addWidget(rotulo(QStringLiteral("Pasta de backups"), card));
+  rotulo(col, QStringLiteral("Pasta de backups"), card);
   auto* linhaBackups = new QHBoxLayout;
   backups_ = texto(QStringLiteral("color:#0F172A; font-size:13px; font-family:monospace;"), card, true);
   backups_->setObjectName(QStringLiteral("bancoIndisponivelBackups"));
@@ -150,7 +153,8 @@ BancoIndisponivelScreen::BancoIndisponivelScreen(const LocalDatabaseUnavailable&
   linhaBackups->addWidget(abrirBackups_, 0, Qt::AlignVCenter);
   col->addLayout(linhaBackups);
 
-  situacao_ = texto(QStringLiteral("color:#475569; font-size:12px; margin-top:12px;"), card);
+  col->addSpacing(12);
+  situacao_ = texto(QStringLiteral("color:#475569; font-size:12px;"), card);
   situacao_->setObjectName(QStringLiteral("bancoIndisponivelSituacao"));
   col->addWidget(situacao_);
 
