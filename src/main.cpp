@@ -3,6 +3,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/startup/startup_switches.h"
+#include "core/storage/app_storage_service.h"
+#include "core/storage/owner_only.h"
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
 #include "platform/host_bridge.h"
@@ -18,6 +20,8 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QTimer>
+
+#include <optional>
 
 namespace AppEntry {
 namespace {
@@ -110,10 +114,24 @@ int run(HostBridge* host, const QStringList& arguments) {
   SystemUpdateService::instance().inicializar();
   FiscalTabelasUpdateService::instance().inicializar();
 
+  // the per-machine store holds the protection passphrase, the data folders everything
+  // else: earlier versions left them open to every account (also with a server engine)
+  OwnerOnly::restrictMachineStore();
+  try {
+    AppStorageService::instance().getBaseDirPath();
+  } catch (const std::exception& e) {
+    Log::error(QStringLiteral("[main] Pasta de dados indisponível: ") + describe(e));
+  }
+
+  std::optional<LocalDatabaseUnavailable> bancoIndisponivel;
   try {
     DatabaseHelper::instance().database();
+  } catch (const LocalDatabaseUnavailable& e) {
+    // a blocking screen instead of the login: no company set-up on top of unreachable data
+    Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + e.logText());
+    bancoIndisponivel = e;
   } catch (const std::exception& e) {
-    // the login still shows; screens report the database themselves
+    // a server engine reports itself in its screens
     Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
   }
 
@@ -137,6 +155,7 @@ int run(HostBridge* host, const QStringList& arguments) {
 
   PDVApp::Options options;
   options.modoPdvCaixa = switches.modoPdvCaixa;
+  options.bancoIndisponivel = std::move(bancoIndisponivel);
   auto* app = new PDVApp(host, std::move(options));
   app->start();
   return 0;

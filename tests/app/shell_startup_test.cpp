@@ -5,6 +5,7 @@
 #include "main.h"
 #include "screens/installer/balcora_installer_app.h"
 #include "screens/login/login_screen.h"
+#include "screens/shell/banco_indisponivel_screen.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,10 @@ ShellDatabaseEnvironment* g_env =
 
 struct Window {
   Window() {
+    // tests of other files point the helper at folders of their own, gone by now
+    if (DatabaseHelper::instance().getDatabaseFilePath() != g_env->path()) {
+      DatabaseHelper::instance().setDatabaseFilePathForTests(g_env->path());
+    }
     window.create(QStringLiteral("Balcora - teste"), QPoint(10, 10), QSize(1280, 720));
     registerHostPlugins(window);
   }
@@ -106,20 +111,24 @@ TEST(ShellStartup, InstallerWinsAndShowsOnlyTheInstaller) {
   EXPECT_LT(w.window.minimumWidth(), 1024);  // no minimum of the application window
 }
 
-TEST(ShellStartup, AnUnopenableDatabaseStillShowsTheLoginAndReportsOnTheConsole) {
+TEST(ShellStartup, AnUnopenableDatabaseShowsTheBlockingScreenInsteadOfTheLogin) {
   QTemporaryDir dir;
+  Window w;
   auto& helper = DatabaseHelper::instance();
   helper.close();
   // a folder where the file should be cannot be opened as a database
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("pdv.db")));
   helper.setDatabaseFilePathForTests(dir.filePath(QStringLiteral("pdv.db")));
-  Window w;
   testing::internal::CaptureStderr();
   const int code = AppEntry::run(&w.window, {});
   const std::string err = testing::internal::GetCapturedStderr();
+  auto* nav = qobject_cast<AppNavigatorView*>(w.window.centralWidget());
+  auto* screen = nav ? qobject_cast<BancoIndisponivelScreen*>(nav->top()) : nullptr;
   helper.close();
   helper.setDatabaseFilePathForTests(g_env->path());
   ASSERT_EQ(code, 0);
   EXPECT_NE(err.find("[main] Erro ao inicializar banco local na partida: "), std::string::npos) << err;
-  EXPECT_NE(w.login(), nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->falha().problem(), LocalDatabaseProblem::damaged);
+  EXPECT_EQ(w.login(), nullptr);
 }

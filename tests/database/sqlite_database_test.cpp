@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -345,6 +348,45 @@ TEST(SqliteOpen, ANewInstallationHasTheGuardsStructureFromItsFirstSession) {
   EXPECT_GT(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin'"))
                 .value_or(0),
             0);
+  helper.close();
+  helper.setDatabaseFilePathForTests({});
+}
+
+}  // namespace
+
+namespace {
+
+// A first start killed in the middle of the creation leaves pages on disk and a journal.
+// The open rolls them back, so the file is new: it gets the whole first start, not the
+// treatment of an older file.
+TEST(SqliteOpen, AFirstStartKilledDuringTheCreationIsTakenAsNew) {
+  QTemporaryDir dir;
+  const QString live = dir.filePath(QStringLiteral("vivo.db"));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("interrompido")));
+  const QString killed = dir.filePath(QStringLiteral("interrompido/pdv.db"));
+  {
+    auto writer = SqliteDatabase::open(live);
+    writer->execute(QStringLiteral("PRAGMA cache_size = 10"));  // pages reach the file before the commit
+    writer->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    writer->execute(QStringLiteral("CREATE TABLE produtos (id TEXT PRIMARY KEY, foto BLOB)"));
+    for (int i = 0; i < 200; ++i) {
+      writer->execute(QStringLiteral("INSERT INTO produtos VALUES (?, randomblob(2000))"), {QString::number(i)});
+    }
+    // the process stops here: its file and journal are what the next start finds
+    ASSERT_TRUE(QFile::copy(live, killed));
+    ASSERT_TRUE(QFile::copy(live + QStringLiteral("-journal"), killed + QStringLiteral("-journal")));
+    writer->execute(QStringLiteral("ROLLBACK"));
+  }
+  ASSERT_GT(QFileInfo(killed).size(), 0);
+
+  auto& helper = DatabaseHelper::instance();
+  helper.setDatabaseFilePathForTests(killed);
+  auto db = helper.database();
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("produtos")).contains("codigo_balanca"));
+  EXPECT_GT(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios")).value_or(0), 0);
+  // a new file has nothing to keep: no copy was taken
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("interrompido/backups"))));
   helper.close();
   helper.setDatabaseFilePathForTests({});
 }

@@ -84,11 +84,14 @@ TEST_F(ColumnPassTest, UpgradeForcesTheFullPass) {
   EXPECT_TRUE(hasColumn(*db, QStringLiteral("clientes"), QStringLiteral("indicador_ie")));
 }
 
-// Tables of an old layout: integer ids and references, a column the current form lacks.
+// Tables of an old layout in a file of ours: integer ids and references, a column the
+// current form lacks.
 TEST_F(ColumnPassTest, OldLayoutIsRebuiltWithTextIds) {
+  openAsNewProcess()->close();
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral(
+        "DROP TABLE venda_itens; DROP TABLE produtos; DROP TABLE categorias;"
         "CREATE TABLE categorias (id INTEGER PRIMARY KEY AUTOINCREMENT, nome TEXT NOT NULL, icone TEXT NOT NULL "
         "DEFAULT "
         "'category', cor_hex TEXT NOT NULL DEFAULT '#16A34A', ativo INTEGER NOT NULL DEFAULT 1, version INTEGER NOT "
@@ -105,8 +108,7 @@ TEST_F(ColumnPassTest, OldLayoutIsRebuiltWithTextIds) {
         "INSERT INTO categorias (nome, criado_em, atualizado_em, cor_antiga) VALUES ('Velha', 'x', 'x', 'azul');"
         "INSERT INTO produtos (codigo_interno, descricao, categoria_id, preco_venda_centavos, criado_em, "
         "atualizado_em) "
-        "VALUES ('A1', 'Arroz', 1, 1299, 'x', 'x');"
-        "PRAGMA user_version = 4;"));
+        "VALUES ('A1', 'Arroz', 1, 1299, 'x', 'x');"));
     raw->close();
   }
   auto db = openAsNewProcess();
@@ -126,7 +128,9 @@ TEST_F(ColumnPassTest, OldLayoutIsRebuiltWithTextIds) {
   EXPECT_EQ(produto.value(QStringLiteral("id")).toString(), QStringLiteral("1"));
   EXPECT_EQ(produto.value(QStringLiteral("categoria_id")).toString(), QStringLiteral("1"));
   EXPECT_EQ(produto.value(QStringLiteral("preco_venda_centavos")).toLongLong(), 1299);
-  EXPECT_FALSE(hasColumn(*db, QStringLiteral("categorias"), QStringLiteral("cor_antiga")));
+  // a column the current form lacks stays, with its value
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT cor_antiga FROM categorias")).first().first().toString(),
+            QStringLiteral("azul"));
   EXPECT_TRUE(hasColumn(*db, QStringLiteral("venda_itens"), QStringLiteral("preco_base_centavos")));
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_temp_mig'")), 0);
   EXPECT_EQ(count(*db, QStringLiteral("PRAGMA foreign_keys")), 1);

@@ -1,10 +1,12 @@
 #include "core/database/database_helper.h"
 
 #include "core/database/database_seeder.h"
+#include "core/database/local_database_check.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/server_database_opener.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/storage/app_storage_service.h"
+#include "core/storage/owner_only.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,10 +32,12 @@ void runLogged(const QString& what, const std::function<void()>& step) {
 void ensurePerformanceIndexes(SqliteDatabase& db) {
   const QList<QStringList> groups = {
       {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_caixa_status ON vendas (caixa_id, status)"),
-       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_status_caixa_data ON vendas (status, caixa_id, data_hora)"),
+       QStringLiteral(
+           "CREATE INDEX IF NOT EXISTS idx_vendas_status_caixa_data ON vendas (status, caixa_id, data_hora)"),
        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_itens_venda_id ON venda_itens (venda_id)")},
       {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_entity_id ON sync_outbox (entity, entity_id)")},
-      {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_produtos_busca_rapida ON produtos (ativo, deletado_em, descricao)")},
+      {QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_produtos_busca_rapida ON produtos (ativo, deletado_em, descricao)")},
   };
   for (const QStringList& group : groups) {
     try {
@@ -51,22 +55,74 @@ DatabaseHelper& DatabaseHelper::instance() {
   return helper;
 }
 
-std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path) {
+namespace {
+
+QString timestamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")); }
+
+// The copy taken before an existing file's structure changes; no copy, no change.
+void backupBeforeStructureChange(SqliteDatabase& db) {
+  const QString path = db.path();
+  const QString folder = AppStorageService::backupsDirFor(QFileInfo(path).absolutePath());
+  const QString dest = QDir(folder).filePath(QStringLiteral("pdv_%1_antes_atualizacao.db").arg(timestamp()));
+  try {
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+      throw DatabaseException(QStringLiteral("não foi possível criar a pasta %1").arg(folder));
+    }
+    OwnerOnly::restrictFolder(folder);
+    db.backupTo(dest);
+    OwnerOnly::restrictFile(dest);
+  } catch (const std::exception& e) {
+    throw LocalDatabaseUnavailable(
+        LocalDatabaseProblem::backupFailed, path,
+        QStringLiteral("Não foi possível fazer a cópia de segurança antes de atualizar a estrutura do banco. Nada "
+                       "foi alterado."),
+        errorOf(e));
+  }
+  logLine(QStringLiteral("[DatabaseHelper] Cópia de segurança antes da atualização da estrutura: ") + dest);
+}
+
+}  // namespace
+
+std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, bool* created) {
+  if (created) *created = false;
+  LocalDatabaseCheck::beforeOpen(path);
+  bool madeNow = false;
   SqliteOpenOptions options;
   options.version = DatabaseMigrations::kSchemaVersion;
+  options.onInspect = [](SqliteDatabase& db) {
+    const bool isNew = LocalDatabaseCheck::inspectOpened(db, DatabaseMigrations::kSchemaVersion);
+    // accepted: ours from here on, and only the owner's (companions made later inherit the mode)
+    OwnerOnly::restrictDatabaseFiles(db.path());
+    if (!isNew &&
+        (db.schemaVersion() < DatabaseMigrations::kSchemaVersion || !DatabaseMigrations::structureIsCurrent(db))) {
+      backupBeforeStructureChange(db);
+    }
+  };
   options.onConfigure = [](SqliteDatabase& db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON;")); };
-  options.onCreate = [path](DatabaseTransaction& tx, int version) { DatabaseMigrations::onCreate(tx, version, path); };
+  options.onCreate = [path, &madeNow](DatabaseTransaction& tx, int version) {
+    DatabaseMigrations::onCreate(tx, version, path);
+    madeNow = true;
+  };
   options.onUpgrade = [](DatabaseTransaction& tx, int from, int to) { DatabaseMigrations::onUpgrade(tx, from, to); };
   options.onOpen = [](SqliteDatabase& db) {
-    for (const char* pragma : {"PRAGMA journal_mode = WAL;", "PRAGMA synchronous = NORMAL;",
-                               "PRAGMA cache_size = -64000;", "PRAGMA temp_store = MEMORY;",
-                               "PRAGMA mmap_size = 268435456;"}) {
+    for (const char* pragma :
+         {"PRAGMA journal_mode = WAL;", "PRAGMA synchronous = NORMAL;", "PRAGMA cache_size = -64000;",
+          "PRAGMA temp_store = MEMORY;", "PRAGMA mmap_size = 268435456;"}) {
       runLogged(QString::fromLatin1(pragma), [&] { db.rawQuery(QString::fromLatin1(pragma)); });
     }
+    OwnerOnly::restrictDatabaseFiles(db.path());
     ensurePerformanceIndexes(db);
     DatabaseMigrations::ensureColumnsExist(db);
   };
-  auto db = SqliteDatabase::open(path, options);
+  std::shared_ptr<SqliteDatabase> db;
+  try {
+    db = SqliteDatabase::open(path, options);
+  } catch (const LocalDatabaseUnavailable&) {
+    throw;
+  } catch (const DatabaseException& e) {
+    throw LocalDatabaseCheck::classify(path, e);
+  }
+  if (created) *created = madeNow;
   runLogged(QStringLiteral("garantirEstruturaFiscal"), [&] { DatabaseMigrations::garantirEstruturaFiscal(*db); });
   // the column pass skips a file this process has just created; the audit writer needs its full table
   runLogged(QStringLiteral("garantirEstruturaAuditoriaAvancada"),
@@ -93,10 +149,28 @@ std::shared_ptr<Database> DatabaseHelper::database() {
               QStringLiteral("). Ativando fallback seguro para SQLite local."));
     }
   }
-  const QString path = getDatabaseFilePath();
-  const bool novo = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
-  local_ = openLocal(path);
-  if (novo) {
+  // a refused file stays refused until someone asks again (the blocking screen's retry):
+  // every caller in between gets the same answer at once, without touching the file
+  if (openFailure_) throw *openFailure_;
+  QString path;
+  try {
+    path = getDatabaseFilePath();
+  } catch (const std::exception& e) {
+    openFailure_.emplace(LocalDatabaseProblem::noPermission, AppStorageService::instance().currentBaseDir(),
+                         QStringLiteral("Nenhuma pasta de dados pôde ser criada ou gravada."), errorOf(e));
+    throw *openFailure_;
+  }
+  bool created = false;
+  try {
+    local_ = openLocal(path, &created);
+  } catch (const LocalDatabaseUnavailable& e) {
+    openFailure_ = e;
+    logLine(QStringLiteral("[DatabaseHelper] Banco local recusado: ") + e.logText());
+    throw;
+  }
+  // "new" is decided by the open itself, after it rolled back what an interrupted first
+  // start left: such a file has bytes on disk and still gets the whole first start
+  if (created) {
     // A new file gets the base tables only; the structure guards (security, branches,
     // labels...) live in the column pass, which would otherwise wait for the next start:
     // the first session of a new installation could not even log in.
@@ -106,6 +180,17 @@ std::shared_ptr<Database> DatabaseHelper::database() {
   }
   database_ = local_;
   return database_;
+}
+
+std::optional<LocalDatabaseUnavailable> DatabaseHelper::openFailure() {
+  std::lock_guard lock(mutex_);
+  return openFailure_;
+}
+
+std::shared_ptr<Database> DatabaseHelper::retryOpen() {
+  std::lock_guard lock(mutex_);
+  openFailure_.reset();
+  return database();
 }
 
 void DatabaseHelper::close() {
@@ -131,10 +216,11 @@ QString DatabaseHelper::backupLocalDatabase(const QString& destinationPath) {
   }
   QString dest = destinationPath;
   if (dest.isEmpty()) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
-    dest = QDir(AppStorageService::instance().getBackupsDirPath()).filePath(QStringLiteral("pdv_%1.db").arg(stamp));
+    dest =
+        QDir(AppStorageService::instance().getBackupsDirPath()).filePath(QStringLiteral("pdv_%1.db").arg(timestamp()));
   }
   local_->backupTo(dest);
+  OwnerOnly::restrictFile(dest);
   return dest;
 }
 
@@ -149,5 +235,6 @@ void DatabaseHelper::setDatabaseFilePathForTests(const QString& path) {
   close();
   std::lock_guard lock(mutex_);
   database_.reset();
+  openFailure_.reset();
   pathOverride_ = path;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/local_database_check.h"
 
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class SqliteDatabase;
 
@@ -18,8 +20,14 @@ class DatabaseHelper {
 
   // The active database object, opened on first use. On a configured server engine it is
   // the server's database object, or the local file when the server cannot be reached.
-  // Throws DatabaseException when the local file cannot be opened.
+  // Throws LocalDatabaseUnavailable when the local file cannot be used; that answer is
+  // kept (the file is not touched again) until retryOpen.
   std::shared_ptr<Database> database();
+
+  // Why the local file was refused, while it stays refused.
+  std::optional<LocalDatabaseUnavailable> openFailure();
+  // Forgets the refusal and opens again.
+  std::shared_ptr<Database> retryOpen();
 
   template <typename F>
   auto transaction(F&& work) {
@@ -39,10 +47,13 @@ class DatabaseHelper {
   // The schema version of the local file, or -1 when the local database is not in use.
   int localSchemaVersion();
 
-  // Opens a local file with the full open sequence: creation in one exclusive
-  // transaction at the current schema version, PRAGMAs, indexes, the column pass, then
-  // the post-open guards and default data (their failures logged and ignored).
-  static std::shared_ptr<SqliteDatabase> openLocal(const QString& path);
+  // Opens a local file with the full open sequence: the checks that refuse a damaged,
+  // locked, unwritable, foreign or newer file before anything is written (throwing
+  // LocalDatabaseUnavailable), a backup before an existing file's structure changes,
+  // creation in one exclusive transaction at the current schema version, PRAGMAs, indexes,
+  // the column pass, then the post-open guards and default data (their failures logged and
+  // ignored). `created` tells whether this open made the schema of a new file.
+  static std::shared_ptr<SqliteDatabase> openLocal(const QString& path, bool* created = nullptr);
 
   // Wipes the previous company's business data for a new company, in one transaction with
   // foreign keys off (NovaEmpresaLimpeza::limpar, over the tables of CompanyTables): stores
@@ -62,4 +73,5 @@ class DatabaseHelper {
   std::shared_ptr<Database> database_;
   std::shared_ptr<SqliteDatabase> local_;
   QString pathOverride_;
+  std::optional<LocalDatabaseUnavailable> openFailure_;
 };

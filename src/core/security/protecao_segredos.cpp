@@ -9,6 +9,7 @@
 
 #include "core/app_exception.h"
 #include "core/security/aes_gcm.h"
+#include "core/storage/owner_only.h"
 
 namespace ProtecaoSegredos {
 namespace {
@@ -37,6 +38,7 @@ QString passphraseLocked() {
         QString::fromLatin1(randomBytes(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     prefs.setValue(QString::fromLatin1(kPrefKey), value);
     prefs.sync();
+    OwnerOnly::restrictFile(prefs.fileName());
   }
   g_passphrase = value;
   return value;
@@ -71,6 +73,7 @@ void setPassphrase(const QString& value) {
   QSettings prefs;
   prefs.setValue(QString::fromLatin1(kPrefKey), value);
   prefs.sync();
+  OwnerOnly::restrictFile(prefs.fileName());
   g_passphrase = value;
   g_keys.clear();
 }

@@ -1,6 +1,7 @@
 #include "core/storage/app_storage_service.h"
 
 #include "core/app_exception.h"
+#include "core/storage/owner_only.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,6 +24,12 @@ QString join(const QString& a, const QString& b) {
 void makeDir(const QString& path) {
   if (QFileInfo(path).isDir()) return;
   if (!QDir().mkpath(path)) throw AppException(QStringLiteral("não foi possível criar a pasta %1").arg(path));
+}
+
+// The folders that hold data, settings, logs and backups: the owner's only.
+void makeOwnerOnlyDir(const QString& path) {
+  makeDir(path);
+  OwnerOnly::restrictFolder(path);
 }
 
 // Writes and removes a small file: a folder we cannot write is no data folder.
@@ -79,37 +86,78 @@ AppStorageService::AppStorageService(Locations locations) : loc_(std::move(locat
 
 QString AppStorageService::getBaseDirPath() {
   std::lock_guard lock(mutex_);  // one resolution; later callers wait for it
-  if (!baseDirPath_) baseDirPath_ = resolveBaseDir();
+  if (!baseDirPath_) {
+    const QString dir = resolveBaseDir();
+    // existing folders of earlier versions were left open to every account
+    OwnerOnly::restrictFolder(dir);
+    const QString root = appRootFor(dir);
+    for (const char* sub : {"config", "logs", "backups"}) OwnerOnly::restrictFolder(join(root, QLatin1String(sub)));
+    baseDirPath_ = dir;
+  }
   return *baseDirPath_;
+}
+
+QString AppStorageService::appRootFor(const QString& dataDir) {
+  const QFileInfo info(dataDir);
+  if (info.fileName().toLower() == QLatin1String("data")) return QDir::cleanPath(info.absolutePath());
+  return QDir::cleanPath(dataDir);
+}
+
+QString AppStorageService::backupsDirFor(const QString& dataDir) {
+  return join(appRootFor(dataDir), QStringLiteral("backups"));
+}
+
+QStringList AppStorageService::fallbackCandidates() const {
+  QStringList out;
+  if (!loc_.currentDir.isEmpty()) {
+    out << join(loc_.currentDir, QStringLiteral("dados")) << join(loc_.currentDir, QStringLiteral("data"));
+  }
+  if (!loc_.appSupportDir.isEmpty()) out << join(loc_.appSupportDir, QStringLiteral("data"));
+  if (!loc_.documentsDir.isEmpty()) {
+    out << join(join(loc_.documentsDir, QStringLiteral("Balcora")), QStringLiteral("data"));
+  }
+  return out;
 }
 
 QString AppStorageService::resolveBaseDir() {
   if (loc_.testRun) {
     const QString dir = join(loc_.tempDir, QStringLiteral("Balcora_Test_Data"));
-    makeDir(dir);
+    makeOwnerOnlyDir(dir);
     return dir;
   }
   const QString central = loc_.centralDataDir;
+  // Where the data already is, the program stays, writable or not: the open of the
+  // database reports a folder it cannot write instead of starting afresh elsewhere.
+  if (fileExists(join(central, databaseFileName()))) return central;
+  bool centralWritable = false;
   try {
-    makeDir(central);
+    makeOwnerOnlyDir(central);
     probeWritable(central);
+    centralWritable = true;
     const QString db = join(central, databaseFileName());
-    if (!fileExists(db)) {
-      const QString old = join(join(loc_.appSupportDir, QStringLiteral("data")), databaseFileName());
-      if (!loc_.appSupportDir.isEmpty() && fileExists(old) && QFile::copy(old, db)) {
-        logLine(QStringLiteral("[AppStorageService] Banco migrado de ") + old + QStringLiteral(" para ") + db);
-      }
+    const QString old = join(join(loc_.appSupportDir, QStringLiteral("data")), databaseFileName());
+    if (!loc_.appSupportDir.isEmpty() && fileExists(old) && QFile::copy(old, db)) {
+      logLine(QStringLiteral("[AppStorageService] Banco migrado de ") + old + QStringLiteral(" para ") + db);
+      return central;
     }
-    return central;
   } catch (const std::exception& e) {
     logLine(QStringLiteral("[AppStorageService] ") + central + QStringLiteral(" não gravável (") +
             QString::fromUtf8(e.what()) + QStringLiteral(")."));
   }
+  for (const QString& candidate : fallbackCandidates()) {
+    if (fileExists(join(candidate, databaseFileName()))) {
+      logLine(QStringLiteral("[AppStorageService] Usando os dados existentes em ") + candidate);
+      return candidate;
+    }
+  }
+  if (centralWritable) return central;
+
+  // no data anywhere yet: the first folder that can be written
   if (!loc_.currentDir.isEmpty()) {
     try {
       const QString dados = join(loc_.currentDir, QStringLiteral("dados"));
       const QString candidate = QFileInfo(dados).isDir() ? dados : join(loc_.currentDir, QStringLiteral("data"));
-      makeDir(candidate);
+      makeOwnerOnlyDir(candidate);
       probeWritable(candidate);
       return candidate;
     } catch (const std::exception& e) {
@@ -120,36 +168,36 @@ QString AppStorageService::resolveBaseDir() {
   try {
     if (loc_.appSupportDir.isEmpty()) throw AppException(QStringLiteral("pasta de suporte indisponível"));
     const QString dir = join(loc_.appSupportDir, QStringLiteral("data"));
-    makeDir(dir);
+    makeOwnerOnlyDir(dir);
     return dir;
   } catch (const std::exception&) {
   }
   const QString docs = join(join(loc_.documentsDir, QStringLiteral("Balcora")), QStringLiteral("data"));
-  makeDir(docs);  // the last candidate: its failure reaches the caller
+  makeOwnerOnlyDir(docs);  // the last candidate: its failure reaches the caller
   return docs;
 }
 
-QString AppStorageService::getAppRootDirPath() {
-  const QString d = getBaseDirPath();
-  const QFileInfo info(d);
-  if (info.fileName().toLower() == QLatin1String("data")) return QDir::cleanPath(info.absolutePath());
-  return d;
-}
+QString AppStorageService::getAppRootDirPath() { return appRootFor(getBaseDirPath()); }
 
 void AppStorageService::initialize() {
   const QString d = getBaseDirPath();
   const QString a = getAppRootDirPath();
   for (const QString& p :
        {join(d, QStringLiteral("images")), getProductsImagesDirPath(d), getCompanyImagesDirPath(d),
-        getAdsImagesDirPath(d), getCustomersImagesDirPath(d), getSuppliersImagesDirPath(d),
-        getAttachmentsDirPath(d), getTempImagesDirPath(d), join(a, QStringLiteral("config")),
-        join(a, QStringLiteral("logs")), join(a, QStringLiteral("backups")), join(a, QStringLiteral("cache"))}) {
+        getAdsImagesDirPath(d), getCustomersImagesDirPath(d), getSuppliersImagesDirPath(d), getAttachmentsDirPath(d),
+        getTempImagesDirPath(d), join(a, QStringLiteral("config")), join(a, QStringLiteral("logs")),
+        join(a, QStringLiteral("backups")), join(a, QStringLiteral("cache"))}) {
     makeDir(p);
   }
+  for (const char* sub : {"config", "logs", "backups"}) OwnerOnly::restrictFolder(join(a, QLatin1String(sub)));
 }
 
-QString AppStorageService::getProductsImagesDirPath(const QString& b) { return join(b, QStringLiteral("images/products")); }
-QString AppStorageService::getCompanyImagesDirPath(const QString& b) { return join(b, QStringLiteral("images/company")); }
+QString AppStorageService::getProductsImagesDirPath(const QString& b) {
+  return join(b, QStringLiteral("images/products"));
+}
+QString AppStorageService::getCompanyImagesDirPath(const QString& b) {
+  return join(b, QStringLiteral("images/company"));
+}
 QString AppStorageService::getAdsImagesDirPath(const QString& b) { return join(b, QStringLiteral("images/ads")); }
 QString AppStorageService::getCustomersImagesDirPath(const QString& b) {
   return join(b, QStringLiteral("images/customers"));
@@ -164,7 +212,11 @@ QString AppStorageService::getTempImagesDirPath(const QString& b) { return join(
 
 QString AppStorageService::appSubFolder(const QString& name) {
   const QString p = join(getAppRootDirPath(), name);
-  makeDir(p);
+  if (name == QLatin1String("cache")) {
+    makeDir(p);
+  } else {
+    makeOwnerOnlyDir(p);
+  }
   return p;
 }
 QString AppStorageService::getConfigDirPath() { return appSubFolder(QStringLiteral("config")); }

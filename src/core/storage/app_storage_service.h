@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 #include <optional>
@@ -14,12 +15,12 @@ class AppStorageService {
   // The candidate folders, in the order they are tried. The process-wide instance uses
   // the platform's; tests build their own.
   struct Locations {
-    QString centralDataDir;   // the machine's fixed data folder
-    QString currentDir;       // the process's current directory
-    QString appSupportDir;    // the per-application support folder of the platform
-    QString documentsDir;     // the user's documents folder
-    QString tempDir;          // the system's temporary folder
-    bool testRun = false;     // a test run keeps its data in tempDir/Balcora_Test_Data
+    QString centralDataDir;  // the machine's fixed data folder
+    QString currentDir;      // the process's current directory
+    QString appSupportDir;   // the per-application support folder of the platform
+    QString documentsDir;    // the user's documents folder
+    QString tempDir;         // the system's temporary folder
+    bool testRun = false;    // a test run keeps its data in tempDir/Balcora_Test_Data
   };
 
   static AppStorageService& instance();
@@ -28,7 +29,9 @@ class AppStorageService {
   explicit AppStorageService(Locations locations);
   Q_DISABLE_COPY_MOVE(AppStorageService)
 
-  // The data folder, resolved once. Throws AppException when no candidate can be used.
+  // The data folder, resolved once. A folder that already holds pdv.db is kept even when
+  // it cannot be written (the database open reports it); the fallback folders are only for
+  // a machine without data. Throws AppException when no candidate can be used.
   QString getBaseDirPath();
   // The parent of the data folder when that is named "data", else the data folder itself.
   QString getAppRootDirPath();
@@ -58,9 +61,13 @@ class AppStorageService {
   QString resolvePathSync(const QString& reference, bool preferThumbnail = false);
 
   static QString databaseFileName() { return QStringLiteral("pdv.db"); }
+  // The application folder and the backups folder that belong to a data folder.
+  static QString appRootFor(const QString& dataDir);
+  static QString backupsDirFor(const QString& dataDir);
 
  private:
   QString resolveBaseDir();
+  QStringList fallbackCandidates() const;
   QString appSubFolder(const QString& name);
 
   Locations loc_;

@@ -1,6 +1,7 @@
 #include "screens/shell/pdv_app.h"
 
 #include "core/constants/app_colors.h"
+#include "core/database/database_helper.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_theme.h"
@@ -8,6 +9,7 @@
 #include "providers/app_state_holder.h"
 #include "providers/shell_holder_roles.h"
 #include "screens/login/login_screen.h"
+#include "screens/shell/banco_indisponivel_screen.h"
 #include "services/update/system_update_service.h"
 
 #include <QMainWindow>
@@ -22,6 +24,20 @@ PDVApp::PDVApp(HostBridge* host, Options options)
   if (!options_.instalarAoFechar) {
     options_.instalarAoFechar = [](std::function<void(bool)> done) {
       SystemUpdateService::instance().instalarAoFechar(std::move(done));
+    };
+  }
+  if (!options_.reabrirBanco) {
+    options_.reabrirBanco = []() -> std::optional<LocalDatabaseUnavailable> {
+      try {
+        DatabaseHelper::instance().retryOpen();
+        return std::nullopt;
+      } catch (const LocalDatabaseUnavailable& e) {
+        return e;
+      } catch (const std::exception& e) {
+        return LocalDatabaseUnavailable(LocalDatabaseProblem::other, DatabaseHelper::instance().getDatabaseFilePath(),
+                                        QStringLiteral("Não foi possível abrir o banco de dados."),
+                                        QString::fromUtf8(e.what()));
+      }
     };
   }
   registry_ = options_.fabricas ? new AppStateRegistry(*options_.fabricas, this) : new AppStateRegistry(this);
@@ -47,13 +63,42 @@ void PDVApp::start() {
   AppNavigator::install(navigator_);
   // logins opened later (logout, operator switch) find the holders here
   LoginScreen::definirRegistroPadrao(registry_);
-  navigator_->push(new LoginScreen(options_.modoPdvCaixa, false), QStringLiteral("/login"));
+  if (options_.bancoIndisponivel) {
+    QPointer<PDVApp> self(this);
+    BancoIndisponivelScreen::Options bloqueio;
+    bloqueio.tentarNovamente = [self]() -> std::optional<LocalDatabaseUnavailable> {
+      if (!self) return std::nullopt;
+      return self->options_.reabrirBanco();
+    };
+    bloqueio.aoAbrir = [self] {
+      if (!self) return;
+      self->options_.bancoIndisponivel.reset();
+      self->mostrarLogin();
+    };
+    bloqueio.sair = [self] {
+      if (self) self->onWindowClose();
+    };
+    navigator_->push(new BancoIndisponivelScreen(*options_.bancoIndisponivel, std::move(bloqueio)),
+                     QStringLiteral("/banco-indisponivel"));
+  } else {
+    mostrarLogin();
+  }
 
   QPointer<PDVApp> self(this);
   host_->setCloseHandler([self] {
     if (self) self->onWindowClose();
     return false;  // the answer comes later; the window stays until then
   });
+}
+
+void PDVApp::mostrarLogin() {
+  if (!navigator_) return;
+  auto* login = new LoginScreen(options_.modoPdvCaixa, false);
+  if (navigator_->top()) {
+    navigator_->replaceTop(login, QStringLiteral("/login"));
+  } else {
+    navigator_->push(login, QStringLiteral("/login"));
+  }
 }
 
 void PDVApp::aplicarTema() {

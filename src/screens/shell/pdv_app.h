@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/database/local_database_check.h"
 #include "providers/app_state_registry.h"
 
 class HostBridge;
@@ -25,6 +26,11 @@ class PDVApp : public QObject {
     std::function<void(std::function<void(bool)>)> instalarAoFechar;
     // Holder factories; default: those of every landed feature.
     std::optional<std::array<AppStateRegistry::Factory, kHolderCount>> fabricas;
+    // The local database was refused at start-up: the blocking screen comes instead of the
+    // login, until a new attempt opens it.
+    std::optional<LocalDatabaseUnavailable> bancoIndisponivel;
+    // The new attempt; default: DatabaseHelper::retryOpen. Answers the refusal, or none.
+    std::function<std::optional<LocalDatabaseUnavailable>()> reabrirBanco;
   };
 
   // Lives as long as the main window (its parent).
@@ -43,6 +49,7 @@ class PDVApp : public QObject {
 
  private:
   void aplicarTema();
+  void mostrarLogin();
 
   HostBridge* host_;
   Options options_;

@@ -189,6 +189,30 @@ int recordedStructureRevision(DatabaseExecutor& db) {
       db.firstIntValue(QStringLiteral("SELECT revisao FROM _estrutura_revisao WHERE id = 1;")).value_or(0));
 }
 
+bool structureIsCurrent(DatabaseExecutor& db) {
+  return markersPresent(db) && recordedStructureRevision(db) >= kStructureRevision;
+}
+
+bool hasOwnBaseTables(DatabaseExecutor& db) {
+  // tables every version of the local file had, with the columns that tie them together
+  static const QList<QPair<const char*, QStringList>> kKeys = {
+      {"configuracoes", {QStringLiteral("chave"), QStringLiteral("valor")}},
+      {"usuarios", {QStringLiteral("id"), QStringLiteral("login")}},
+      {"produtos", {QStringLiteral("id"), QStringLiteral("codigo_interno"), QStringLiteral("descricao")}},
+      {"caixas", {QStringLiteral("id")}},
+      {"formas_pagamento", {QStringLiteral("id")}},
+      {"vendas", {QStringLiteral("id")}},
+      {"venda_itens", {QStringLiteral("id"), QStringLiteral("venda_id"), QStringLiteral("produto_id")}},
+  };
+  for (const auto& [table, keys] : kKeys) {
+    const QSet<QString> columns = _getTableColumns(db, QString::fromLatin1(table));
+    for (const QString& key : keys) {
+      if (!columns.contains(key)) return false;
+    }
+  }
+  return true;
+}
+
 void setColumnPassStepHook(std::function<void(const QString& subject)> hook) { stepHook() = std::move(hook); }
 
 void onUpgrade(DatabaseExecutor& /*db*/, int /*oldVersion*/, int /*newVersion*/) { GuardState::requestForcedPass(); }

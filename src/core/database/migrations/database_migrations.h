@@ -25,6 +25,14 @@ inline constexpr int kStructureRevision = 3;
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
 
+// The quick check of the column pass, read only: the marker columns exist and the
+// recorded revision is current. When false, the next open changes the file's structure.
+bool structureIsCurrent(DatabaseExecutor& db);
+
+// Whether an existing file is one of ours: the base tables with their key columns. Read
+// only; the open refuses a file without them before changing anything.
+bool hasOwnBaseTables(DatabaseExecutor& db);
+
 // Called before each step of the full pass with the step's subject; an exception thrown by
 // it ends the pass there, as if the process had stopped (tests only).
 void setColumnPassStepHook(std::function<void(const QString& subject)> hook);
@@ -72,8 +80,9 @@ void addColumnIfNotExists(DatabaseExecutor& db, const QString& table, const QStr
 void addColIfMissing(DatabaseExecutor& db, const QString& table, const QString& column, const QString& definition);
 
 // Rebuilds a table whose id column is an integer as a table with a text id, keeping the
-// rows. The rebuild runs in one transaction with foreign-key enforcement off around it.
-// Never throws; a failure is logged and leaves the old table untouched.
+// rows and every column of the old table, known to the current form or not, with its values. The rebuild runs in one
+// transaction with foreign-key enforcement off around it. Never throws; a failure is logged and leaves the old table
+// untouched.
 void ensureTableHasTextId(Database& db, const QSet<QString>& existingTables, const QString& table,
                           const QString& createStatement, const QStringList& columns,
                           const QStringList& indexStatements);

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 namespace DatabaseMigrations {
 
@@ -26,16 +27,27 @@ QString errorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
+struct OldColumn {
+  QString name;
+  QString type;
+};
+
 // The id column's declared type of a table, upper-cased; empty when it has none.
-QString idColumnType(Database& db, const QString& table, QStringList* storedNames) {
+QString idColumnType(Database& db, const QString& table, QList<OldColumn>* columns) {
   QString type;
   const DbRows rows = db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(table));
   for (const DbRow& row : rows) {
     const QString name = row.value(QStringLiteral("name")).toString();
-    if (storedNames) storedNames->append(name);
+    if (columns) columns->append({name, row.value(QStringLiteral("type")).toString()});
     if (name == QLatin1String("id")) type = row.value(QStringLiteral("type")).toString().toUpper();
   }
   return type;
+}
+
+QString quoted(const QString& identifier) {
+  QString inner = identifier;
+  inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 }  // namespace
@@ -135,8 +147,8 @@ void ensureTableHasTextId(Database& db, const QSet<QString>& existingTables, con
   if (!existingTables.contains(table)) return;
   bool fkOff = false;
   try {
-    QStringList oldNames;
-    const QString type = idColumnType(db, table, &oldNames);
+    QList<OldColumn> oldColumns;
+    const QString type = idColumnType(db, table, &oldColumns);
     if (!type.contains(QLatin1String("INT"))) return;
     SchemaSupport::log(QStringLiteral("[MIGRATION] Tabela %1 possui id %2. Migrando para id TEXT...").arg(table, type));
 
@@ -144,13 +156,26 @@ void ensureTableHasTextId(Database& db, const QSet<QString>& existingTables, con
         QStringLiteral("id"),         QStringLiteral("caixa_id"),           QStringLiteral("dia_operacional_id"),
         QStringLiteral("usuario_id"), QStringLiteral("forma_pagamento_id"), QStringLiteral("venda_id"),
         QStringLiteral("produto_id")};
+    QSet<QString> current;
+    for (const QString& c : columns) current.insert(c.toLower());
     const QString temp = table + QStringLiteral("_temp_mig");
     QStringList names;
     QStringList exprs;
-    for (const QString& name : oldNames) {
-      if (!columns.contains(name)) continue;
-      names.append(name);
-      exprs.append(castColumns.contains(name) ? QStringLiteral("CAST(%1 AS TEXT) AS %1").arg(name) : name);
+    // a column the current form does not know stays, with its declared type and its values:
+    // it may be another program's or a newer version's, and only its owner may drop it
+    QStringList extraColumns;
+    for (const OldColumn& old : oldColumns) {
+      const QString& name = old.name;
+      if (!current.contains(name.toLower())) {
+        // the declared type is repeated only when it is a plain type name ("VARCHAR(20)");
+        // without it the column still keeps every value as stored
+        static const QRegularExpression plainType(QStringLiteral("^[A-Za-z_][A-Za-z0-9_ ]*(\\([0-9 ,+-]*\\))?$"));
+        const bool keepType = !old.type.isEmpty() && plainType.match(old.type).hasMatch();
+        extraColumns.append(quoted(name) + (keepType ? QLatin1Char(' ') + old.type : QString()));
+      }
+      names.append(quoted(name));
+      exprs.append(castColumns.contains(name.toLower()) ? QStringLiteral("CAST(%1 AS TEXT) AS %1").arg(quoted(name))
+                                                        : quoted(name));
     }
     QString create = createStatement;
     create.replace(QStringLiteral("CREATE TABLE ") + table, QStringLiteral("CREATE TABLE ") + temp);
@@ -162,6 +187,9 @@ void ensureTableHasTextId(Database& db, const QSet<QString>& existingTables, con
     db.transaction([&](DatabaseTransaction& tx) {
       tx.execute(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(temp));
       tx.execute(create);
+      for (const QString& extra : extraColumns) {
+        tx.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;").arg(temp, extra));
+      }
       if (!names.isEmpty()) {
         tx.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4;")
                        .arg(temp, names.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), table));

@@ -89,8 +89,8 @@ QVariant columnValue(sqlite3_stmt* st, int i) {
     case SQLITE_FLOAT:
       return QVariant(sqlite3_column_double(st, i));
     case SQLITE_TEXT:
-      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                        sqlite3_column_bytes(st, i)));
+      return QVariant(
+          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
     case SQLITE_BLOB: {
       const void* p = sqlite3_column_blob(st, i);
       return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
@@ -121,8 +121,8 @@ class SqliteDatabase::Impl {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &st, &tail);
+    const int rc =
+        sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
     if (rc != SQLITE_OK) fail(db_, rc, sql);
     if (!st) throw DatabaseException(QStringLiteral("Comando SQL vazio."));
     order_.emplace_front(sql, st);
@@ -186,13 +186,16 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, const 
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const QString msg = errorText(handle, rc);
+    const int ext = handle ? sqlite3_extended_errcode(handle) : rc;
     sqlite3_close_v2(handle);
-    throw DatabaseException(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, msg));
+    throw DatabaseException(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, msg),
+                            QStringLiteral("SQLITE_%1").arg(ext));
   }
   sqlite3_extended_result_codes(handle, 1);
-  sqlite3_busy_timeout(handle, 5000);
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
   std::shared_ptr<SqliteDatabase> db(new SqliteDatabase(handle, path));
 
+  if (options.onInspect) options.onInspect(*db);
   if (options.onConfigure) options.onConfigure(*db);
   if (options.version > 0) {
     const int current = db->schemaVersion();
@@ -346,13 +349,28 @@ int SqliteDatabase::schemaVersion() {
   return static_cast<int>(firstIntValue(QStringLiteral("PRAGMA user_version")).value_or(0));
 }
 
+void SqliteDatabase::setBusyTimeout(int milliseconds) {
+  std::lock_guard lock(mutex_);
+  if (db_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
+bool SqliteDatabase::isReadOnly() const {
+  std::lock_guard lock(mutex_);
+  return db_ && sqlite3_db_readonly(db_, "main") == 1;
+}
+
+void SqliteDatabase::setCheckpointOnClose(bool enabled) {
+  std::lock_guard lock(mutex_);
+  if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, enabled ? 0 : 1, nullptr);
+}
+
 void SqliteDatabase::backupTo(const QString& destinationPath) {
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   QFile::remove(destinationPath);
   sqlite3* dest = nullptr;
-  int rc = sqlite3_open_v2(destinationPath.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(destinationPath.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     const QString msg = errorText(dest, rc);
     sqlite3_close_v2(dest);

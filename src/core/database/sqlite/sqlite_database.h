@@ -11,7 +11,10 @@ class SqliteDatabase;
 
 // What happens while a file is opened, in this order.
 struct SqliteOpenOptions {
-  // Runs first, before the version check (e.g. "PRAGMA foreign_keys = ON").
+  // Runs right after the file is opened, before anything may write to it; throwing here
+  // refuses the file (the connection is closed, nothing written).
+  std::function<void(SqliteDatabase&)> onInspect;
+  // Runs next, before the version check (e.g. "PRAGMA foreign_keys = ON").
   std::function<void(SqliteDatabase&)> onConfigure;
   // Target schema version; 0 leaves user_version alone.
   int version = 0;
@@ -23,7 +26,6 @@ struct SqliteOpenOptions {
   std::function<void(SqliteDatabase&)> onOpen;
 };
 
-
 // The database object over one SQLite file (or ":memory:").
 // One connection per object, shared by every thread: each call takes the connection's
 // lock, and a transaction keeps it for the whole callback, so statements of other
@@ -32,6 +34,8 @@ class SqliteDatabase : public Database {
  public:
   using OpenOptions = SqliteOpenOptions;
 
+  // How long a statement waits for another connection's lock, unless changed.
+  static constexpr int kBusyTimeoutMs = 5000;
 
   // Opens (creating the file when missing) and runs the open callbacks. Throws
   // DatabaseException with SQLite's message; on failure nothing stays open.
@@ -56,6 +60,13 @@ class SqliteDatabase : public Database {
 
   // PRAGMA user_version.
   int schemaVersion();
+
+  // How long a statement waits for another connection's lock before SQLITE_BUSY.
+  void setBusyTimeout(int milliseconds);
+  // Whether the engine could only open the file for reading (the system refused writing).
+  bool isReadOnly() const;
+  // Off: closing the last connection of a WAL file leaves the file as it is (no checkpoint).
+  void setCheckpointOnClose(bool enabled);
 
   // Copies the whole database into a new file through SQLite's online backup, while
   // the database stays in use. Throws on failure; a partial file is removed.
