@@ -14,7 +14,7 @@
 
 namespace {
 
-void logLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); }
+void storageLogLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); }
 
 QString join(const QString& a, const QString& b) {
   if (QDir::isAbsolutePath(b)) return QDir::cleanPath(b);
@@ -137,16 +137,16 @@ QString AppStorageService::resolveBaseDir() {
     const QString db = join(central, databaseFileName());
     const QString old = join(join(loc_.appSupportDir, QStringLiteral("data")), databaseFileName());
     if (!loc_.appSupportDir.isEmpty() && fileExists(old) && QFile::copy(old, db)) {
-      logLine(QStringLiteral("[AppStorageService] Banco migrado de ") + old + QStringLiteral(" para ") + db);
+      storageLogLine(QStringLiteral("[AppStorageService] Banco migrado de ") + old + QStringLiteral(" para ") + db);
       return central;
     }
   } catch (const std::exception& e) {
-    logLine(QStringLiteral("[AppStorageService] ") + central + QStringLiteral(" não gravável (") +
-            QString::fromUtf8(e.what()) + QStringLiteral(")."));
+    storageLogLine(QStringLiteral("[AppStorageService] ") + central + QStringLiteral(" não gravável (") +
+                   QString::fromUtf8(e.what()) + QStringLiteral(")."));
   }
   for (const QString& candidate : fallbackCandidates()) {
     if (fileExists(join(candidate, databaseFileName()))) {
-      logLine(QStringLiteral("[AppStorageService] Usando os dados existentes em ") + candidate);
+      storageLogLine(QStringLiteral("[AppStorageService] Usando os dados existentes em ") + candidate);
       return candidate;
     }
   }
@@ -161,8 +161,8 @@ QString AppStorageService::resolveBaseDir() {
       probeWritable(candidate);
       return candidate;
     } catch (const std::exception& e) {
-      logLine(QStringLiteral("[AppStorageService] Pasta do aplicativo não é gravável (") + QString::fromUtf8(e.what()) +
-              QStringLiteral("). Usando pasta de dados do sistema operacional."));
+      storageLogLine(QStringLiteral("[AppStorageService] Pasta do aplicativo não é gravável (") +
+                     QString::fromUtf8(e.what()) + QStringLiteral("). Usando pasta de dados do sistema operacional."));
     }
   }
   try {

@@ -15,7 +15,7 @@
 
 namespace {
 
-QLabel* texto(const QString& css, QWidget* parent, bool selecionavel = false) {
+QLabel* textoBloqueio(const QString& css, QWidget* parent, bool selecionavel = false) {
   auto* label = new QLabel(parent);
   label->setWordWrap(true);
   label->setStyleSheet(css);
@@ -24,9 +24,9 @@ QLabel* texto(const QString& css, QWidget* parent, bool selecionavel = false) {
 }
 
 // A field's name, with the gap above it.
-void rotulo(QVBoxLayout* col, const QString& text, QWidget* parent) {
+void rotuloBloqueio(QVBoxLayout* col, const QString& text, QWidget* parent) {
   col->addSpacing(12);
-  auto* label = texto(QStringLiteral("color:#64748B; font-size:12px; font-weight:600;"), parent);
+  auto* label = textoBloqueio(QStringLiteral("color:#64748B; font-size:12px; font-weight:600;"), parent);
   label->setText(text);
   col->addWidget(label);
 }
@@ -114,35 +114,35 @@ BancoIndisponivelScreen::BancoIndisponivelScreen(const LocalDatabaseUnavailable&
   topo->addWidget(icone, 0, Qt::AlignVCenter);
   auto* cabecalho = new QVBoxLayout;
   cabecalho->setSpacing(2);
-  titulo_ = texto(QStringLiteral("color:#0F172A; font-size:18px; font-weight:700;"), card);
+  titulo_ = textoBloqueio(QStringLiteral("color:#0F172A; font-size:18px; font-weight:700;"), card);
   titulo_->setObjectName(QStringLiteral("bancoIndisponivelTitulo"));
   cabecalho->addWidget(titulo_);
   topo->addLayout(cabecalho, 1);
   col->addLayout(topo);
   col->addSpacing(8);
-  auto* subtitulo = texto(QStringLiteral("color:#475569; font-size:13px;"), card);
+  auto* subtitulo = textoBloqueio(QStringLiteral("color:#475569; font-size:13px;"), card);
   subtitulo->setText(
       QStringLiteral("O sistema não pode iniciar com este banco de dados. Nenhuma alteração foi feita "
                      "no arquivo."));
   col->addWidget(subtitulo);
 
-  rotulo(col, QStringLiteral("Arquivo"), card);
-  arquivo_ = texto(QStringLiteral("color:#0F172A; font-size:13px; font-family:monospace;"), card, true);
+  rotuloBloqueio(col, QStringLiteral("Arquivo"), card);
+  arquivo_ = textoBloqueio(QStringLiteral("color:#0F172A; font-size:13px; font-family:monospace;"), card, true);
   arquivo_->setObjectName(QStringLiteral("bancoIndisponivelArquivo"));
   col->addWidget(arquivo_);
-  rotulo(col, QStringLiteral("Motivo"), card);
-  motivo_ = texto(QStringLiteral("color:#B91C1C; font-size:13px; font-weight:600;"), card, true);
+  rotuloBloqueio(col, QStringLiteral("Motivo"), card);
+  motivo_ = textoBloqueio(QStringLiteral("color:#B91C1C; font-size:13px; font-weight:600;"), card, true);
   motivo_->setObjectName(QStringLiteral("bancoIndisponivelMotivo"));
   col->addWidget(motivo_);
-  rotulo(col, QStringLiteral("O que fazer"), card);
-  orientacao_ = texto(QStringLiteral("color:#334155; font-size:13px;"), card);
+  rotuloBloqueio(col, QStringLiteral("O que fazer"), card);
+  orientacao_ = textoBloqueio(QStringLiteral("color:#334155; font-size:13px;"), card);
   orientacao_->setObjectName(QStringLiteral("bancoIndisponivelOrientacao"));
   col->addWidget(orientacao_);
 
   pastaBackups_ = AppStorageService::backupsDirFor(QFileInfo(falha_.path()).absolutePath());
-  rotulo(col, QStringLiteral("Pasta de backups"), card);
+  rotuloBloqueio(col, QStringLiteral("Pasta de backups"), card);
   auto* linhaBackups = new QHBoxLayout;
-  backups_ = texto(QStringLiteral("color:#0F172A; font-size:13px; font-family:monospace;"), card, true);
+  backups_ = textoBloqueio(QStringLiteral("color:#0F172A; font-size:13px; font-family:monospace;"), card, true);
   backups_->setObjectName(QStringLiteral("bancoIndisponivelBackups"));
   backups_->setText(pastaBackups_);
   linhaBackups->addWidget(backups_, 1);
@@ -154,7 +154,7 @@ BancoIndisponivelScreen::BancoIndisponivelScreen(const LocalDatabaseUnavailable&
   col->addLayout(linhaBackups);
 
   col->addSpacing(12);
-  situacao_ = texto(QStringLiteral("color:#475569; font-size:12px;"), card);
+  situacao_ = textoBloqueio(QStringLiteral("color:#475569; font-size:12px;"), card);
   situacao_->setObjectName(QStringLiteral("bancoIndisponivelSituacao"));
   col->addWidget(situacao_);
 

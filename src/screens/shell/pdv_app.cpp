@@ -16,7 +16,7 @@
 #include <QTimer>
 
 namespace {
-const QString kWm = QString::fromLatin1(HostChannels::kWindowManager);
+const QString kWindowManagerChannel = QString::fromLatin1(HostChannels::kWindowManager);
 }
 
 PDVApp::PDVApp(HostBridge* host, Options options)
@@ -122,11 +122,12 @@ void PDVApp::onWindowClose() {
     QTimer::singleShot(0, self, [self, instalando] {
       if (!self || !self->host_) return;
       if (instalando) {
-        self->host_->invoke(kWm, QStringLiteral("hide"), {});
+        self->host_->invoke(kWindowManagerChannel, QStringLiteral("hide"), {});
         return;  // the installer takes over; the process stays
       }
-      self->host_->invoke(kWm, QStringLiteral("setPreventClose"), {{QStringLiteral("prevent"), false}});
-      self->host_->invoke(kWm, QStringLiteral("close"), {});
+      self->host_->invoke(kWindowManagerChannel, QStringLiteral("setPreventClose"),
+                          {{QStringLiteral("prevent"), false}});
+      self->host_->invoke(kWindowManagerChannel, QStringLiteral("close"), {});
     });
   };
   try {

@@ -61,7 +61,7 @@ bool synchronised(const QString& table) {
   return fallbackTables().contains(table);
 }
 
-QString quoted(const QString& name) {
+QString quotedSyncName(const QString& name) {
   QString q = name;
   q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
   return QLatin1Char('"') + q + QLatin1Char('"');
@@ -102,21 +102,22 @@ void garantirIdentidadeGlobalSync(DatabaseExecutor& db) {
     if (!synchronised(table)) continue;
     try {
       QSet<QString> cols;
-      for (const DbRow& c : db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(quoted(table)))) {
+      for (const DbRow& c : db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(quotedSyncName(table)))) {
         cols.insert(c.value(QStringLiteral("name")).toString().toLower());
       }
       if (!cols.contains(QStringLiteral("sync_id"))) {
-        db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN sync_id TEXT;").arg(quoted(table)));
+        db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN sync_id TEXT;").arg(quotedSyncName(table)));
         const QString source = cols.contains(QStringLiteral("id"))       ? QStringLiteral("id")
                                : cols.contains(QStringLiteral("codigo")) ? QStringLiteral("codigo")
                                                                          : QString();
         if (!source.isEmpty()) {
           db.execute(QStringLiteral("UPDATE %1 SET sync_id = %2 WHERE sync_id IS NULL OR TRIM(sync_id) = '';")
-                         .arg(quoted(table), source));
+                         .arg(quotedSyncName(table), source));
         }
       }
-      db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(sync_id);")
-                     .arg(quoted(QStringLiteral("idx_") + table + QStringLiteral("_sync_id")), quoted(table)));
+      db.execute(
+          QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(sync_id);")
+              .arg(quotedSyncName(QStringLiteral("idx_") + table + QStringLiteral("_sync_id")), quotedSyncName(table)));
     } catch (const std::exception& e) {
       SchemaSupport::log(QStringLiteral("[Migration][garantirIdentidadeGlobalSync] Aviso ao processar tabela %1: %2")
                              .arg(table, GuardState::describe(e)));

@@ -14,14 +14,14 @@ namespace {
 
 constexpr int kStatementCacheSize = 128;
 
-QString errorText(sqlite3* db, int rc) {
+QString sqliteErrorText(sqlite3* db, int rc) {
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
 }
 
 [[noreturn]] void fail(sqlite3* db, int rc, const QString& sql = {}) {
   const int ext = db ? sqlite3_extended_errcode(db) : rc;
-  QString message = errorText(db, rc);
+  QString message = sqliteErrorText(db, rc);
   if (!sql.isEmpty()) message += QStringLiteral(" (SQL: %1)").arg(sql.left(300));
   throw DatabaseException(message, QStringLiteral("SQLITE_%1").arg(ext));
 }
@@ -185,7 +185,7 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, const 
   const int rc = sqlite3_open_v2(p.constData(), &handle,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    const QString msg = errorText(handle, rc);
+    const QString msg = sqliteErrorText(handle, rc);
     const int ext = handle ? sqlite3_extended_errcode(handle) : rc;
     sqlite3_close_v2(handle);
     throw DatabaseException(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, msg),
@@ -372,20 +372,20 @@ void SqliteDatabase::backupTo(const QString& destinationPath) {
   int rc =
       sqlite3_open_v2(destinationPath.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
-    const QString msg = errorText(dest, rc);
+    const QString msg = sqliteErrorText(dest, rc);
     sqlite3_close_v2(dest);
     throw DatabaseException(QStringLiteral("Não foi possível criar o backup em %1: %2").arg(destinationPath, msg));
   }
   sqlite3_backup* backup = sqlite3_backup_init(dest, "main", db_, "main");
   if (!backup) {
-    const QString msg = errorText(dest, SQLITE_ERROR);
+    const QString msg = sqliteErrorText(dest, SQLITE_ERROR);
     sqlite3_close_v2(dest);
     QFile::remove(destinationPath);
     throw DatabaseException(QStringLiteral("Falha ao iniciar o backup: %1").arg(msg));
   }
   rc = sqlite3_backup_step(backup, -1);
   sqlite3_backup_finish(backup);
-  const QString msg = errorText(dest, rc);
+  const QString msg = sqliteErrorText(dest, rc);
   sqlite3_close_v2(dest);
   if (rc != SQLITE_DONE) {
     QFile::remove(destinationPath);
