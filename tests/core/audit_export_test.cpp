@@ -2,6 +2,8 @@
 // it, the row limits told to the user, and the export's own audit row.
 #include <gtest/gtest.h>
 
+#include "audit_db_fixture.h"
+
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_export.h"
@@ -19,20 +21,8 @@
 
 namespace {
 
-class AuditExportTest : public ::testing::Test {
+class AuditExportTest : public AuditDbFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
-  }
-  void TearDown() override {
-    DatabaseHelper::instance().close();
-    AuditContext::clear();
-  }
-
-  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
-
   void rows(int n, const QDateTime& newest, const QString& empresa = QStringLiteral("emp-a")) {
     for (int i = 0; i < n; ++i) {
       AuditLogFields f;

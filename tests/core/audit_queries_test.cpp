@@ -2,6 +2,8 @@
 // the sample rows of the demonstration company.
 #include <gtest/gtest.h>
 
+#include "audit_db_fixture.h"
+
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_log_model.h"
 #include "core/audit/audit_log_repository.h"
@@ -14,20 +16,8 @@
 
 namespace {
 
-class AuditQueriesTest : public ::testing::Test {
+class AuditQueriesTest : public AuditDbFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
-  }
-  void TearDown() override {
-    DatabaseHelper::instance().close();
-    AuditContext::clear();
-  }
-
-  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
-
   void write(AuditLogFields f) { repo_.insert(AuditLogModel(std::move(f))); }
 
   // Every page of 50 until a short one, checking that no row comes twice.

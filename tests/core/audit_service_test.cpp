@@ -1,33 +1,23 @@
 #include <gtest/gtest.h>
 
+#include "audit_db_fixture.h"
+
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_log_model.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/audit/audit_service.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
-#include "core/audit/audit_log_repository.h"
 
 #include <QTemporaryDir>
 
 namespace {
 
 // A brand-new local database file per test, opened through the helper as the app does.
-class AuditDatabaseTest : public ::testing::Test {
+class AuditDatabaseTest : public AuditDbFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
-  }
-  void TearDown() override {
-    DatabaseHelper::instance().close();
-    AuditContext::clear();
-  }
-
-  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
-
   DbRows auditRows() { return db()->rawQuery("SELECT * FROM audit_logs ORDER BY criado_em, id"); }
 
   qint64 count(const QString& table) {
@@ -35,8 +25,6 @@ class AuditDatabaseTest : public ::testing::Test {
   }
 
   void createBusinessTable() { db()->execute("CREATE TABLE IF NOT EXISTS negocio (id TEXT PRIMARY KEY, nome TEXT)"); }
-
-  QTemporaryDir dir_;
 };
 
 }  // namespace
