@@ -1,0 +1,290 @@
+#include <QString>
+
+#include "audit_db_fixture.h"
+#include "core/audit/operation_policy_violation.h"
+#include "core/utils/currency_formatter.h"
+#include "services/policy/operation_dependency_service.h"
+#include "services/policy/operation_policy_service.h"
+
+namespace {
+
+const QString kPolicyNow = QStringLiteral("2026-03-02T10:00:00");
+
+UsuarioModel policyAdmin() {
+  return UsuarioModel(QStringLiteral("u-admin"), QStringLiteral("Admin"), QStringLiteral("admin"), QString(),
+                      QStringLiteral("Gerente"), true);
+}
+
+QString policyMoney(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
+
+class OperationPolicyTest : public AuditDbFixture {
+ protected:
+  void SetUp() override {
+    AuditDbFixture::SetUp();
+    db()->execute(QStringLiteral("INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-1', 'Ana', ?)"),
+                  {kPolicyNow});
+  }
+
+  void sale(const QString& id, const QString& status = QStringLiteral("FINALIZADA"), const QString& caixa = {}) {
+    db()->execute(
+        QStringLiteral("INSERT INTO vendas (id, caixa_id, cliente_id, numero_venda, data_hora, "
+                       "subtotal_centavos, total_centavos, status) VALUES (?, ?, 'cli-1', ?, ?, 1000, 1000, ?)"),
+        {id, caixa.isEmpty() ? QVariant() : QVariant(caixa), id, kPolicyNow, status});
+  }
+  void cash(const QString& id, const QString& status) {
+    db()->execute(QStringLiteral("INSERT INTO caixas (id, numero_sessao, data_abertura, status) VALUES (?, '7', ?, ?)"),
+                  {id, kPolicyNow, status});
+  }
+  void receivable(const QString& id, const QString& saleId, const QString& descricao, qint64 total, qint64 received,
+                  const QString& status = QStringLiteral("PENDENTE")) {
+    db()->execute(QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, venda_id, valor_centavos, "
+                                 "valor_recebido_centavos, data_emissao, data_vencimento, status, criado_em) "
+                                 "VALUES (?, ?, 'cli-1', ?, ?, ?, ?, ?, ?, ?)"),
+                  {id, descricao, saleId.isEmpty() ? QVariant() : QVariant(saleId), total, received, kPolicyNow,
+                   kPolicyNow, status, kPolicyNow});
+  }
+  void bookEntry(const QString& id, const QString& titleId, qint64 amount) {
+    db()->execute(
+        QStringLiteral("INSERT INTO livro_caixa (id, data_movimento, tipo, descricao, valor_centavos, origem, "
+                       "origem_id, forma_pagamento_nome, criado_em) VALUES (?, '2026-03-05', 'ENTRADA', "
+                       "'Recebimento', ?, 'CONTA_RECEBER', ?, 'PIX', ?)"),
+        {id, amount, titleId, kPolicyNow});
+  }
+
+  OperationPolicyDecision evaluateSale(const QString& id) {
+    return OperationPolicyService::instance().evaluate(id, EntityType::SALE, OriginContext::SALE_DETAILS,
+                                                       policyAdmin());
+  }
+};
+
+// A settled title blocks with its own reason first, then the reason of each settlement.
+TEST_F(OperationPolicyTest, SaleWithSettledReceivableIsRefusedWithItsReasonsInOrder) {
+  sale(QStringLiteral("v1"));
+  receivable(QStringLiteral("cr-open"), QStringLiteral("v1"), QStringLiteral("Parcela 2/2"), 500, 0);
+  receivable(QStringLiteral("cr-paid"), QStringLiteral("v1"), QStringLiteral("Parcela 1/2"), 500, 300);
+  bookEntry(QStringLiteral("lc-1"), QStringLiteral("cr-paid"), 300);
+
+  const auto graph = OperationDependencyService::instance().analyzeDependencies(QStringLiteral("v1"), EntityType::SALE);
+  ASSERT_EQ(graph.nodes().size(), 2);
+  EXPECT_EQ(graph.nodes()[0].impact(), DependencyImpact::REVERSIBLE);
+  const auto& paid = graph.nodes()[1];
+  EXPECT_EQ(paid.title(), QStringLiteral("Parcela 1/2 — Recebido / Liquidado"));
+  ASSERT_EQ(paid.children().size(), 1);
+  EXPECT_EQ(paid.children()[0].type(), DependencyType::FINANCIAL_SETTLEMENT);
+
+  const QString titleReason = QStringLiteral(
+                                  "A venda gerou contas a receber que já foram liquidadas ou baixadas "
+                                  "parcialmente (%1 pagos). É obrigatório reverter o recebimento antes de "
+                                  "cancelar a venda originária.")
+                                  .arg(policyMoney(300));
+  const QString entryReason = QStringLiteral(
+                                  "O título Parcela 1/2 possui baixa financeira efetivada de %1. Reverter a "
+                                  "baixa financeira antes de cancelar a venda.")
+                                  .arg(policyMoney(300));
+  EXPECT_EQ(graph.blockingReasons(), (QStringList{titleReason, entryReason}));
+
+  const auto d = evaluateSale(QStringLiteral("v1"));
+  EXPECT_FALSE(d.canCancel);
+  EXPECT_EQ(d.reason, titleReason + QStringLiteral("; ") + entryReason);
+  EXPECT_EQ(d.allowedActions, QList<EntityOperationAction>{EntityOperationAction::VIEW_ORIGIN});
+  EXPECT_EQ(d.recommendedAction, EntityOperationAction::VIEW_ORIGIN);
+  EXPECT_EQ(d.message, QStringLiteral("Cancelamento direto não permitido:\n• ") + titleReason + QStringLiteral("\n• ") +
+                           entryReason);
+  ASSERT_EQ(d.dependencies.size(), 2);
+  EXPECT_EQ(d.dependencies[0], QStringLiteral("Parcela 2/2 — Em Aberto: Valor em aberto: %1. Será cancelado "
+                                              "automaticamente junto à venda.")
+                                   .arg(policyMoney(500)));
+}
+
+// What may still be cancelled: open titles, a closed cash session, an already cancelled sale, a
+// wrong screen and a user without the permission.
+TEST_F(OperationPolicyTest, SaleDecisionsTable) {
+  cash(QStringLiteral("cx-f"), QStringLiteral("FECHADO"));
+  sale(QStringLiteral("v-open"));
+  receivable(QStringLiteral("cr-a"), QStringLiteral("v-open"), QStringLiteral("Parcela 1/2"), 500, 0);
+  receivable(QStringLiteral("cr-b"), QStringLiteral("v-open"), QStringLiteral("Parcela 2/2"), 500, 0);
+  sale(QStringLiteral("v-closed"), QStringLiteral("FINALIZADA"), QStringLiteral("cx-f"));
+  sale(QStringLiteral("v-cancel"), QStringLiteral("CANCELAMENTO_PENDENTE"));
+  // A title received in full with nothing in the cash book still blocks.
+  sale(QStringLiteral("v-recebido"));
+  receivable(QStringLiteral("cr-r"), QStringLiteral("v-recebido"), QStringLiteral("Boleto"), 800, 0,
+             QStringLiteral("RECEBIDO"));
+
+  {
+    const auto g =
+        OperationDependencyService::instance().analyzeDependencies(QStringLiteral("v-open"), EntityType::SALE);
+    EXPECT_FALSE(g.hasBlocking());
+    EXPECT_EQ(g.nodes().size(), 2);
+    EXPECT_EQ(g.recommendedAction(), EntityOperationAction::REVERSE);
+    EXPECT_EQ(g.summaryMessage(),
+              QStringLiteral("Cancelamento requer reversão prévia das liquidações/baixas dependentes."));
+    const auto d = evaluateSale(QStringLiteral("v-open"));
+    EXPECT_TRUE(d.canCancel);
+    EXPECT_FALSE(d.reason.has_value());
+    EXPECT_EQ(d.originLabel, QStringLiteral("Venda #v-open"));
+    EXPECT_EQ(d.allowedActions, QList<EntityOperationAction>{EntityOperationAction::CANCEL});
+    EXPECT_EQ(d.message, QStringLiteral("Venda elegível para o fluxo seguro do orquestrador de cancelamento."));
+  }
+  {
+    const auto g =
+        OperationDependencyService::instance().analyzeDependencies(QStringLiteral("v-closed"), EntityType::SALE);
+    ASSERT_EQ(g.nodes().size(), 1);
+    EXPECT_EQ(g.nodes()[0].type(), DependencyType::CASH_DRAWER_STATUS);
+    EXPECT_EQ(g.nodes()[0].title(), QStringLiteral("Caixa Sessão 7 Fechado"));
+    EXPECT_TRUE(evaluateSale(QStringLiteral("v-closed")).canCancel);
+  }
+
+  struct Case {
+    const char* name;
+    QString id;
+    OriginContext context;
+    std::optional<UsuarioModel> user;
+    QString reason;
+    std::optional<QString> permission;
+  };
+  const Case refused[] = {
+      {"cancelada", QStringLiteral("v-cancel"), OriginContext::SALE_DETAILS, policyAdmin(),
+       QStringLiteral("Venda já cancelada"), std::nullopt},
+      {"outra tela", QStringLiteral("v-open"), OriginContext::CUSTOMER_DETAILS, std::nullopt,
+       QStringLiteral("Ação permitida apenas nos detalhes da venda"), std::nullopt},
+      {"sem usuário", QStringLiteral("v-open"), OriginContext::SALE_DETAILS, std::nullopt,
+       QStringLiteral("Permissão insuficiente"), QStringLiteral("SALE_CANCEL")},
+      {"recebido sem baixa", QStringLiteral("v-recebido"), OriginContext::SALE_DETAILS, policyAdmin(),
+       QStringLiteral("A venda gerou contas a receber que já foram liquidadas ou baixadas parcialmente (%1 pagos). É "
+                      "obrigatório reverter o recebimento antes de cancelar a venda originária.")
+           .arg(policyMoney(0)),
+       std::nullopt},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const auto d = OperationPolicyService::instance().evaluate(c.id, EntityType::SALE, c.context, c.user);
+    EXPECT_FALSE(d.canCancel || d.canDelete || d.canReverse || d.canInactivate);
+    EXPECT_EQ(d.reason, c.reason);
+    EXPECT_EQ(d.requiredPermission, c.permission);
+  }
+  EXPECT_EQ(evaluateSale(QStringLiteral("v-cancel")).message, QStringLiteral("Esta venda está cancelada."));
+}
+
+TEST_F(OperationPolicyTest, CustomerWithSalesIsOfferedInactivationInsteadOfDeletion) {
+  db()->execute(QStringLiteral("INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-free', 'Bia', ?)"),
+                {kPolicyNow});
+  sale(QStringLiteral("v1"));
+  sale(QStringLiteral("v2"));
+
+  const auto d = OperationPolicyService::instance().evaluate(QStringLiteral("cli-1"), EntityType::CUSTOMER,
+                                                             OriginContext::CUSTOMER_DETAILS);
+  EXPECT_FALSE(d.canDelete);
+  EXPECT_TRUE(d.canInactivate);
+  EXPECT_EQ(d.reason, QStringLiteral("Cliente possui movimentações históricas"));
+  EXPECT_EQ(d.dependencies, QStringList{QStringLiteral("2 venda(s) registrada(s)")});
+  EXPECT_EQ(d.allowedActions, QList<EntityOperationAction>{EntityOperationAction::INACTIVATE});
+  EXPECT_EQ(d.message, QStringLiteral("Este cliente possui histórico de compras ou financeiro ativo e não pode ser "
+                                      "excluído permanentemente. Utilize a opção \"Inativar\"."));
+
+  const auto free = OperationPolicyService::instance().evaluate(QStringLiteral("cli-free"), EntityType::CUSTOMER,
+                                                                OriginContext::CUSTOMER_DETAILS);
+  EXPECT_TRUE(free.canDelete);
+  EXPECT_TRUE(free.canInactivate);
+  EXPECT_EQ(free.allowedActions,
+            (QList<EntityOperationAction>{EntityOperationAction::DELETE, EntityOperationAction::INACTIVATE}));
+  EXPECT_EQ(free.message, QStringLiteral("Cliente sem histórico elegível para exclusão."));
+}
+
+TEST_F(OperationPolicyTest, ProductListsSoldItemsBeforeStockMovements) {
+  db()->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
+                               "VALUES ('p1', '1', 'Café', ?, ?)"),
+                {kPolicyNow, kPolicyNow});
+  sale(QStringLiteral("v1"));
+  db()->execute(
+      QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
+                     "quantidade, preco_unitario_centavos, total_centavos) "
+                     "VALUES ('vi1', 'v1', 'p1', '1', 'Café', 1, 100, 100)"));
+  for (const char* id : {"m1", "m2", "m3"})
+    db()->execute(
+        QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, motivo, data_hora) "
+                       "VALUES (?, 'p1', 'ENTRADA', 1, 'x', ?)"),
+        {QString::fromLatin1(id), kPolicyNow});
+  const auto d = OperationPolicyService::instance().evaluate(QStringLiteral("p1"), EntityType::PRODUCT,
+                                                             OriginContext::PRODUCT_DETAILS);
+  EXPECT_FALSE(d.canDelete);
+  EXPECT_EQ(d.dependencies,
+            (QStringList{QStringLiteral("1 item(ns) vendido(s)"), QStringLiteral("3 movimentação(ões) de estoque")}));
+}
+
+// A read that fails refuses, whatever the rule would have decided on the rows it could read;
+// a table that does not exist yet is found beforehand and holds nothing that could block.
+TEST_F(OperationPolicyTest, FailedReadRefusesAndAMissingTableCountsAsEmpty) {
+  sale(QStringLiteral("v1"));
+  receivable(QStringLiteral("cr-1"), QStringLiteral("v1"), QStringLiteral("Parcela"), 500, 0);
+  // payment_transactions and fiscal_documento do not exist in this file: nothing there blocks.
+  EXPECT_TRUE(evaluateSale(QStringLiteral("v1")).canCancel);
+
+  // contas_receber loses the column the customer rule and the sale graph read.
+  db()->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  db()->execute(QStringLiteral("ALTER TABLE contas_receber RENAME TO contas_receber_antiga"));
+  db()->execute(
+      QStringLiteral("CREATE TABLE contas_receber (id TEXT PRIMARY KEY, descricao TEXT, venda_id TEXT, "
+                     "valor_centavos INTEGER, status TEXT)"));
+
+  const auto customer = OperationPolicyService::instance().evaluate(QStringLiteral("cli-1"), EntityType::CUSTOMER,
+                                                                    OriginContext::CUSTOMER_DETAILS);
+  EXPECT_FALSE(customer.canDelete || customer.canInactivate || customer.canCancel || customer.canReverse);
+  EXPECT_EQ(customer.reason, QStringLiteral("Não foi possível verificar os registros dependentes"));
+  EXPECT_TRUE(customer.message.startsWith(QStringLiteral("Não foi possível verificar o histórico do cliente.")))
+      << customer.message.toStdString();
+
+  const auto saleDecision = evaluateSale(QStringLiteral("v1"));
+  EXPECT_FALSE(saleDecision.canCancel);
+  EXPECT_TRUE(
+      saleDecision.message.startsWith(QStringLiteral("Não foi possível verificar as contas a receber da venda.")));
+  try {
+    OperationDependencyService::instance().analyzeDependencies(QStringLiteral("v1"), EntityType::SALE);
+    ADD_FAILURE() << "a failed read must refuse";
+  } catch (const OperationPolicyViolationException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("recusada")));
+  }
+
+  // Without the table at all, only the sales count, and no error is needed to learn it.
+  db()->execute(QStringLiteral("DROP TABLE contas_receber"));
+  const auto withSales = OperationPolicyService::instance().evaluate(QStringLiteral("cli-1"), EntityType::CUSTOMER,
+                                                                     OriginContext::CUSTOMER_DETAILS);
+  EXPECT_FALSE(withSales.canDelete);
+  EXPECT_TRUE(withSales.canInactivate);
+  EXPECT_EQ(withSales.dependencies, QStringList{QStringLiteral("1 venda(s) registrada(s)")});
+}
+
+// With no cash book to read, a settled title still blocks instead of dropping out of the graph.
+TEST_F(OperationPolicyTest, SettledTitleBlocksWhenTheCashBookDoesNotExist) {
+  sale(QStringLiteral("v1"));
+  receivable(QStringLiteral("cr-1"), QStringLiteral("v1"), QStringLiteral("Parcela"), 500, 500);
+  db()->execute(QStringLiteral("DROP TABLE livro_caixa"));
+  const auto g = OperationDependencyService::instance().analyzeDependencies(QStringLiteral("v1"), EntityType::SALE);
+  ASSERT_EQ(g.nodes().size(), 1);
+  EXPECT_TRUE(g.hasBlocking());
+  EXPECT_TRUE(g.nodes()[0].children().isEmpty());
+  EXPECT_FALSE(evaluateSale(QStringLiteral("v1")).canCancel);
+}
+
+TEST_F(OperationPolicyTest, ReceivableOfASaleIsHandledOnlyFromTheSale) {
+  sale(QStringLiteral("v1"));
+  receivable(QStringLiteral("cr-1"), QStringLiteral("v1"), QStringLiteral("Parcela"), 500, 0,
+             QStringLiteral("RECEBIDO"));
+  const auto fromSale = OperationPolicyService::instance().evaluate(QStringLiteral("cr-1"), EntityType::RECEIVABLE,
+                                                                    OriginContext::SALE_DETAILS);
+  EXPECT_TRUE(fromSale.canCancel && fromSale.canReverse);
+  const auto elsewhere = OperationPolicyService::instance().evaluate(QStringLiteral("cr-1"), EntityType::RECEIVABLE,
+                                                                     OriginContext::CUSTOMER_DETAILS, policyAdmin());
+  EXPECT_FALSE(elsewhere.canCancel || elsewhere.canDelete);
+  EXPECT_EQ(elsewhere.reason, QStringLiteral("Documento originado pela Venda #v1"));
+  EXPECT_EQ(elsewhere.allowedActions, QList<EntityOperationAction>{EntityOperationAction::VIEW_ORIGIN});
+
+  const auto other = OperationPolicyService::instance().evaluate(QStringLiteral("x"), EntityType::FISCAL_DOCUMENT,
+                                                                 OriginContext::SALE_DETAILS, policyAdmin());
+  EXPECT_EQ(other.reason, QStringLiteral("Operação protegida pela governança central"));
+  EXPECT_TRUE(OperationDependencyService::instance()
+                  .analyzeDependencies(QStringLiteral("cli-1"), EntityType::CUSTOMER)
+                  .nodes()
+                  .isEmpty());
+}
+
+}  // namespace
