@@ -405,4 +405,69 @@ TEST_F(OperationPolicyTest, StockAndCashMovementDecisions) {
             QStringLiteral("Caixa ()"));
 }
 
+// Outside parties (the tax authority, the card provider) must act, but that does not block.
+TEST_F(OperationPolicyTest, ExternalActionsAreListedWithoutBlocking) {
+  db()->execute(
+      QStringLiteral("CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
+                     "provider TEXT, amount_cents INTEGER)"));
+  db()->execute(
+      QStringLiteral("CREATE TABLE fiscal_documento (id TEXT PRIMARY KEY, venda_id TEXT, modelo INTEGER, "
+                     "status_fiscal TEXT, numero TEXT)"));
+  sale(QStringLiteral("v1"));
+  db()->execute(
+      QStringLiteral("INSERT INTO payment_transactions VALUES ('pt1', 'v1', NULL, 'STONE', 1000), "
+                     "('pt2', 'v1', 'DECLINED', 'STONE', 1000)"));
+  db()->execute(
+      QStringLiteral("INSERT INTO fiscal_documento VALUES ('fd1', 'v1', 65, 'autorizada', '42'), "
+                     "('fd2', 'v1', 55, 'REJEITADA', '43')"));
+  const auto g = OperationDependencyService::instance().analyzeDependencies(QStringLiteral("v1"), EntityType::SALE);
+  ASSERT_EQ(g.nodes().size(), 2);
+  EXPECT_EQ(g.nodes()[0].title(), QStringLiteral("Pagamento STONE: ") + policyMoney(1000));
+  EXPECT_EQ(g.nodes()[0].requiredAction(), EntityOperationAction::REFUND);
+  EXPECT_EQ(g.nodes()[1].title(), QStringLiteral("NFC-e #42 Autorizada"));
+  EXPECT_FALSE(g.hasBlocking());
+  EXPECT_EQ(g.recommendedAction(), EntityOperationAction::CANCEL);
+  EXPECT_TRUE(evaluateSale(QStringLiteral("v1")).canCancel);
+}
+
+// A title on its own: reconciled beats settled, and a reconciled title with nothing received
+// shows its total.
+TEST_F(OperationPolicyTest, TitleGraphsTable) {
+  receivable(QStringLiteral("cr-conc"), {}, QStringLiteral("A"), 700, 0, QStringLiteral("CONCILIADA"));
+  receivable(QStringLiteral("cr-rec"), {}, QStringLiteral("B"), 700, 200);
+  receivable(QStringLiteral("cr-open"), {}, QStringLiteral("C"), 700, 0);
+  db()->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, valor_centavos, valor_pago_centavos, "
+                               "data_emissao, data_vencimento, status, criado_em) VALUES "
+                               "('cp-pago', 'D', 900, 0, ?, ?, 'PAGO', ?)"),
+                {kPolicyNow, kPolicyNow, kPolicyNow});
+  struct Case {
+    const char* id;
+    EntityType type;
+    std::optional<DependencyType> node;
+    QString description;
+  };
+  const Case cases[] = {
+      {"cr-conc", EntityType::RECEIVABLE, DependencyType::BANK_RECONCILIATION,
+       QStringLiteral("Recebimento conciliado bancariamente: %1.").arg(policyMoney(700))},
+      {"cr-rec", EntityType::RECEIVABLE, DependencyType::FINANCIAL_SETTLEMENT,
+       QStringLiteral("Recebido: %1 de %2.").arg(policyMoney(200), policyMoney(700))},
+      {"cr-open", EntityType::RECEIVABLE, std::nullopt, {}},
+      {"cr-missing", EntityType::RECEIVABLE, std::nullopt, {}},
+      {"cp-pago", EntityType::PAYABLE, DependencyType::FINANCIAL_SETTLEMENT,
+       QStringLiteral("Pago: %1 de %2.").arg(policyMoney(0), policyMoney(900))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id));
+    const auto g = OperationDependencyService::instance().analyzeDependencies(QString::fromLatin1(c.id), c.type);
+    if (!c.node) {
+      EXPECT_TRUE(g.nodes().isEmpty());
+      continue;
+    }
+    ASSERT_EQ(g.nodes().size(), 1);
+    EXPECT_EQ(g.nodes()[0].type(), *c.node);
+    EXPECT_EQ(g.nodes()[0].description(), c.description);
+    EXPECT_TRUE(g.hasBlocking());
+  }
+}
+
 }  // namespace
