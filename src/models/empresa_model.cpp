@@ -3,6 +3,7 @@
 #include "core/data/localidades_embutidas.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
+#include "models/filial_model.h"
 
 namespace {
 
@@ -143,4 +144,24 @@ QString EmpresaModel::nomeExibicao() const {
 bool EmpresaModel::isSimplesNacional() const {
   if (crt == QStringLiteral("1") || crt == QStringLiteral("2")) return true;
   return regimeTributario.toLower().contains(QStringLiteral("simples"));
+}
+
+EmpresaModel EmpresaModel::adaptarParaFilial(const FilialModel& f) const {
+  EmpresaModel e = *this;
+  auto preenchido = [](const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); };
+  const QString ufLoja = f.uf.value_or(QString()).trimmed().toUpper();
+  if (!ufLoja.isEmpty()) e.uf = ufLoja;
+  if (const QString codigo = codigoUfIbgeDe(e.uf); !codigo.isEmpty()) e.codigoUfIbge = codigo;
+  const QString docLoja = DocumentNormalizer::normalizeCpfCnpj(f.cnpj.value_or(QString()));
+  if (!DocumentNormalizer::normalizeDigits(docLoja).isEmpty()) e.cnpj = docLoja;
+  if (preenchido(f.inscricaoEstadual)) e.inscricaoEstadual = f.inscricaoEstadual->trimmed();
+  if (preenchido(f.cidade)) e.cidade = f.cidade->trimmed();
+  if (preenchido(f.codigoMunicipioIbge)) e.codigoMunicipioIbge = f.codigoMunicipioIbge->trimmed();
+  if (!f.nome.trimmed().isEmpty()) e.nomeFantasia = f.nome;
+  for (auto [destino, origem] : {std::pair{&e.inscricaoMunicipal, &f.inscricaoMunicipal}, std::pair{&e.cep, &f.cep},
+                                 std::pair{&e.logradouro, &f.logradouro}, std::pair{&e.numero, &f.numero},
+                                 std::pair{&e.complemento, &f.complemento}, std::pair{&e.bairro, &f.bairro},
+                                 std::pair{&e.telefone, &f.telefone}, std::pair{&e.email, &f.email}})
+    if (preenchido(*origem)) *destino = *origem;
+  return e;
 }

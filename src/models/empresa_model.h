@@ -6,6 +6,8 @@
 
 #include <optional>
 
+struct FilialModel;
+
 // The company that owns the database: the issuer of fiscal documents and the tenant of the
 // synchronisation. A plain value: a change is a modified copy.
 struct EmpresaModel {
@@ -44,6 +46,10 @@ struct EmpresaModel {
                             const QString& regimeTributario = QStringLiteral("Simples Nacional"));
   static EmpresaModel fromMap(const QVariantMap& row);
   QVariantMap toMap() const;
+
+  // The company as issuer for one of its stores: the store's own document, registrations
+  // and address replace the company's, field by field.
+  EmpresaModel adaptarParaFilial(const FilialModel& filial) const;
 
   QString cnpjFormatado() const;
   QString nomeExibicao() const;

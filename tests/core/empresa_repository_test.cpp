@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
+#include "models/filial_model.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 
@@ -246,6 +247,33 @@ TEST(EmpresaModelTest, DerivationsAndMask) {
   e.crt = QStringLiteral("3");
   e.regimeTributario = QStringLiteral("Simples Nacional");
   EXPECT_TRUE(e.isSimplesNacional());
+}
+
+TEST(EmpresaModelTest, StoreAsIssuerDecidesEachFieldByItself) {
+  auto e = EmpresaModel::criar(QStringLiteral("e1"), QStringLiteral("11222333000181"), QStringLiteral("Matriz Ltda"),
+                               QStringLiteral("PA"), QStringLiteral("15"));
+  e.logradouro = QStringLiteral("Rua da Matriz");
+  e.numero = QStringLiteral("1");
+  e.inscricaoEstadual = QStringLiteral("IE-MATRIZ");
+  FilialModel f;
+  f.nome = QStringLiteral("Loja Centro");
+  f.uf = QStringLiteral("  sp ");
+  f.cnpj = QString();
+  f.logradouro = QStringLiteral("   ");
+  f.numero = QStringLiteral("99");
+  f.inscricaoEstadual = QStringLiteral(" 123 ");
+  const auto a = e.adaptarParaFilial(f);
+  EXPECT_EQ(a.uf, QStringLiteral("SP"));
+  EXPECT_EQ(a.codigoUfIbge, QStringLiteral("35"));
+  EXPECT_EQ(a.cnpj, QStringLiteral("11222333000181"));
+  EXPECT_EQ(a.logradouro.value_or(QString()), QStringLiteral("Rua da Matriz"));
+  EXPECT_EQ(a.numero.value_or(QString()), QStringLiteral("99"));
+  EXPECT_EQ(a.inscricaoEstadual.value_or(QString()), QStringLiteral("123"));
+  EXPECT_EQ(a.nomeFantasia.value_or(QString()), QStringLiteral("Loja Centro"));
+  EXPECT_EQ(a.razaoSocial, QStringLiteral("Matriz Ltda"));
+  f.cnpj = QStringLiteral("45.723.174/0001-10");
+  EXPECT_EQ(e.adaptarParaFilial(f).cnpj, QStringLiteral("45723174000110"));
+  EXPECT_EQ(e.uf, QStringLiteral("PA"));  // the company itself is unchanged
 }
 
 }  // namespace
