@@ -2,6 +2,7 @@
 // line here; every other entry stays empty, so the shell reads it as absent.
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
+#include "providers/filial_provider.h"
 #include "providers/usuario_provider.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
@@ -20,6 +21,17 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   f[static_cast<int>(HolderId::usuario)] = [](QObject* parent) -> QObject* {
     auto* p = new UsuarioProvider({}, parent);
     p->carregarUsuarios();
+    return p;
+  };
+  // the stores of every company at first; the main layout reloads them for the user after login
+  f[static_cast<int>(HolderId::filial)] = [](QObject* parent) -> QObject* {
+    auto* registry = qobject_cast<AppStateRegistry*>(parent);
+    auto usuarioAtual = [registry]() -> std::optional<UsuarioModel> {
+      auto* usuarios = registry ? registry->as<UsuarioProvider>(HolderId::usuario) : nullptr;
+      return usuarios ? usuarios->usuarioLogado() : std::nullopt;
+    };
+    auto* p = new FilialProvider(FilialRepository(), usuarioAtual, parent);
+    p->carregar();
     return p;
   };
   // the process-wide update service is offered, never created or owned here

@@ -306,3 +306,25 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsWhatAGuardGained) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheCompanyFiscalSettingsTable) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();  // the revision is recorded by the second open
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE empresa_fiscal_config"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasTable(*db, QStringLiteral("empresa_fiscal_config")));
+  EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("empresa_fiscal_config"))
+                  .contains(QStringLiteral("perfil_ibscbs_padrao_servico_id")));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+}  // namespace

@@ -139,6 +139,7 @@ LoginScreen::LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, Dependencies dep
     : QWidget(parent), modoPdvCaixa_(modoPdvCaixa), trocarEmpresa_(trocarEmpresa), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("LoginScreen"));
   PrimeiroAcessoService::instalarTrocaDeEmpresa();
+  EmpresaPrincipal::instalarSincronizacao();
   if (!deps_.registry) deps_.registry = g_registroPadrao.data();
   cfg_ = deps_.configuracao;
   if (!cfg_ && deps_.registry) cfg_ = deps_.registry->as<ConfiguracaoProvider>(HolderId::configuracao);

@@ -11,14 +11,14 @@ LimparFn g_limpar;
 
 void setSincronizarDeConfiguracoes(SincronizarFn fn) { g_sincronizar = std::move(fn); }
 
-bool sincronizarDeConfiguracoes(const QVariantMap& configs) {
+bool sincronizarDeConfiguracoes(const QVariantMap& configs, DatabaseExecutor* executor) {
   if (!g_sincronizar) {
     Log::warn(
         QStringLiteral("[EMPRESA] Atualização da empresa a partir das configurações ainda não disponível; "
                        "nada foi alterado."));
     return false;
   }
-  g_sincronizar(configs);
+  g_sincronizar(configs, executor);
   return true;
 }
 

@@ -5,16 +5,19 @@
 
 #include <functional>
 
+class DatabaseExecutor;
+
 // Company-side operations the settings store calls. The company feature installs the real
 // handlers; until it does, each call does nothing, logs, and reports that it was not done
 // (never a pretended success).
 namespace EmpresaConfiguracoesHooks {
 
-// Copies names, document, registrations, address and tax regime into the company row.
-using SincronizarFn = std::function<void(const QVariantMap& configs)>;
+// Copies names, document, registrations, address and tax regime into the company row, on
+// the given executor (an open transaction) or, without one, on the process-wide database.
+using SincronizarFn = std::function<void(const QVariantMap& configs, DatabaseExecutor* executor)>;
 void setSincronizarDeConfiguracoes(SincronizarFn fn);
 // False when no handler is installed (nothing was done).
-bool sincronizarDeConfiguracoes(const QVariantMap& configs);
+bool sincronizarDeConfiguracoes(const QVariantMap& configs, DatabaseExecutor* executor = nullptr);
 
 // Wipes the previous company's local data and stores the new company's initial settings.
 using LimparFn = std::function<void(const QVariantMap& iniciais)>;

@@ -1,15 +1,15 @@
 #include "services/empresa/empresa_principal.h"
 
 #include "core/utils/log.h"
+#include "repositories/empresa_repository.h"
+#include "services/empresa/empresa_configuracoes_hooks.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace EmpresaPrincipal {
 namespace {
 std::mutex g_empresaPrincipalMutex;
 LeitorFn g_leitor;
-std::atomic_bool g_avisado{false};
 }  // namespace
 
 void setLeitor(LeitorFn fn) {
@@ -23,19 +23,25 @@ std::optional<QString> id() {
     std::lock_guard lock(g_empresaPrincipalMutex);
     leitor = g_leitor;
   }
-  if (!leitor) {
-    if (!g_avisado.exchange(true))
-      Log::info(QStringLiteral("[EMPRESA] Leitura da empresa principal indisponível nesta versão."));
-    return std::nullopt;
-  }
   try {
-    auto v = leitor();
+    std::optional<QString> v;
+    if (leitor) {
+      v = leitor();
+    } else if (auto empresa = EmpresaRepository().getEmpresaPrincipal()) {
+      v = empresa->id;
+    }
     if (v && v->trimmed().isEmpty()) return std::nullopt;
     return v;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[EMPRESA] Falha ao ler a empresa principal: ") + QString::fromUtf8(e.what()));
     return std::nullopt;
   }
+}
+
+void instalarSincronizacao() {
+  EmpresaConfiguracoesHooks::setSincronizarDeConfiguracoes([](const QVariantMap& configs, DatabaseExecutor* executor) {
+    EmpresaRepository().sincronizarDeConfiguracoes(configs, executor);
+  });
 }
 
 }  // namespace EmpresaPrincipal

@@ -5,13 +5,16 @@
 #include <functional>
 #include <optional>
 
-// The id of the main company row. The company feature installs the reader; until it
-// does, there is no main company (logged once) and callers take their own fallback.
+// The id of the main company row, read through the company repository (which builds the
+// row from the settings when it is missing). A reader may be installed in its place.
 namespace EmpresaPrincipal {
 
 using LeitorFn = std::function<std::optional<QString>()>;
 void setLeitor(LeitorFn fn);
-// None without a reader, without a main company, or when the reader fails.
+// None without a main company or when the read fails (logged).
 std::optional<QString> id();
+
+// Installs the company rebuild as the settings store's hook. Safe to call more than once.
+void instalarSincronizacao();
 
 }  // namespace EmpresaPrincipal

@@ -60,6 +60,70 @@ void criarEmpresa(DatabaseExecutor& db) {
   addColumnIfNotExists(db, QStringLiteral("empresa"), QStringLiteral("crt"), QStringLiteral("TEXT"));
 }
 
+// One row of fiscal settings per company (the synchronisation registry lists it as a company table).
+void criarEmpresaFiscalConfig(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS empresa_fiscal_config (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  ambiente TEXT NOT NULL DEFAULT 'HOMOLOGACAO',
+  uf_empresa TEXT DEFAULT 'SP',
+  codigo_uf_ibge TEXT DEFAULT '35',
+  distribuicao_dfe_ativa INTEGER NOT NULL DEFAULT 1,
+  manifesto_habilitado INTEGER NOT NULL DEFAULT 1,
+  permite_ciencia INTEGER NOT NULL DEFAULT 1,
+  permite_confirmacao INTEGER NOT NULL DEFAULT 1,
+  permite_desconhecimento INTEGER NOT NULL DEFAULT 1,
+  permite_nao_realizada INTEGER NOT NULL DEFAULT 1,
+  status_integracao TEXT NOT NULL DEFAULT 'NAO_CONFIGURADA',
+  tipo_certificado TEXT DEFAULT 'A1',
+  emitir_nfe INTEGER NOT NULL DEFAULT 1,
+  emitir_nfce INTEGER NOT NULL DEFAULT 1,
+  emite_cte INTEGER NOT NULL DEFAULT 1,
+  emite_nfse INTEGER NOT NULL DEFAULT 1,
+  serie_dps TEXT DEFAULT '1',
+  proximo_numero_dps INTEGER NOT NULL DEFAULT 1,
+  nfse_provedor TEXT DEFAULT 'PADRAO_NACIONAL',
+  regime_especial_tributacao_nfse INTEGER NOT NULL DEFAULT 0,
+  incentivo_fiscal_nfse INTEGER NOT NULL DEFAULT 1,
+  enviar_automatico INTEGER NOT NULL DEFAULT 1,
+  imprimir_danfe INTEGER NOT NULL DEFAULT 1,
+  enviar_email_xml INTEGER NOT NULL DEFAULT 0,
+  timeout_conexao INTEGER NOT NULL DEFAULT 30,
+  timeout_resposta INTEGER NOT NULL DEFAULT 60,
+  tentativas_falha INTEGER NOT NULL DEFAULT 3,
+  serie_nfe TEXT DEFAULT '1',
+  serie_nfce TEXT DEFAULT '1',
+  csc_nfce TEXT,
+  csc_id_token TEXT,
+  versao_qrcode_nfce TEXT DEFAULT '2.00',
+  natureza_operacao_padrao_nfe_id TEXT,
+  natureza_operacao_padrao_nfe TEXT DEFAULT 'VENDA DE MERCADORIA',
+  natureza_operacao_padrao_nfce_id TEXT,
+  finalidade_padrao_nfe TEXT DEFAULT '1',
+  indicador_presenca_padrao_nfe TEXT DEFAULT '1',
+  impressora_danfe_nfe TEXT,
+  impressora_danfe_nfce TEXT,
+  layout_danfe_nfce TEXT DEFAULT 'PADRAO_80MM',
+  modo_operacao_nfe TEXT DEFAULT 'NORMAL',
+  modo_operacao_nfce TEXT DEFAULT 'NORMAL',
+  usar_contingencia_nfce INTEGER NOT NULL DEFAULT 1,
+  acionar_contingencia_sem_internet INTEGER NOT NULL DEFAULT 1,
+  acionar_contingencia_sefaz_indisponivel INTEGER NOT NULL DEFAULT 1,
+  enviar_pendencias_automaticamente INTEGER NOT NULL DEFAULT 1,
+  reenviar_ao_reconectar INTEGER NOT NULL DEFAULT 1,
+  intervalo_retentativa_segundos INTEGER NOT NULL DEFAULT 60,
+  limite_tentativas INTEGER NOT NULL DEFAULT 5,
+  imprimir_contingencia INTEGER NOT NULL DEFAULT 1,
+  informacoes_complementares TEXT,
+  mensagem_promocional TEXT,
+  perfil_ibscbs_padrao_produto_id TEXT,
+  perfil_ibscbs_padrao_servico_id TEXT,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT NOT NULL,
+  UNIQUE (empresa_id)
+))"));
+}
+
 }  // namespace
 
 namespace GuardState {
@@ -96,6 +160,7 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
     if (memo().keys.contains(key)) return;
   }
   criarEmpresa(db);
+  criarEmpresaFiscalConfig(db);
   _criarTabelasFiscais(db);
   if (database) {
     QMutexLocker lock(&memo().mutex);

@@ -1,0 +1,126 @@
+#include "repositories/filial_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/utils/uuid_util.h"
+
+namespace {
+
+QList<FilialModel> lerFiliais(DatabaseExecutor& db, const QString& sql, const QVariantList& args) {
+  QList<FilialModel> out;
+  for (const DbRow& r : db.rawQuery(sql, args)) out.append(FilialModel::fromMap(r));
+  return out;
+}
+
+}  // namespace
+
+FilialRepository::FilialRepository() = default;
+FilialRepository::FilialRepository(std::shared_ptr<Database> database) : database_(std::move(database)) {}
+
+std::shared_ptr<Database> FilialRepository::db() const {
+  auto d = database_ ? database_ : DatabaseHelper::instance().database();
+  DatabaseMigrations::garantirEstruturaFiliais(*d);
+  DatabaseMigrations::garantirEstruturaTerminaisEControleFiscal(*d);
+  return d;
+}
+
+QList<FilialModel> FilialRepository::listarAtivas(const QString& empresaId) const {
+  const bool porEmpresa = !empresaId.isEmpty();
+  return lerFiliais(*db(),
+                    QStringLiteral("SELECT * FROM filiais WHERE ativo = 1 AND deletado_em IS NULL%1 "
+                                   "ORDER BY is_matriz DESC, nome ASC")
+                        .arg(porEmpresa ? QStringLiteral(" AND empresa_id = ?") : QString()),
+                    porEmpresa ? QVariantList{empresaId} : QVariantList{});
+}
+
+QList<FilialModel> FilialRepository::listarTodas(const QString& empresaId) const {
+  const bool porEmpresa = !empresaId.isEmpty();
+  return lerFiliais(*db(),
+                    QStringLiteral("SELECT * FROM filiais WHERE deletado_em IS NULL%1 "
+                                   "ORDER BY is_matriz DESC, ativo DESC, nome ASC")
+                        .arg(porEmpresa ? QStringLiteral(" AND empresa_id = ?") : QString()),
+                    porEmpresa ? QVariantList{empresaId} : QVariantList{});
+}
+
+std::optional<FilialModel> FilialRepository::getById(const QString& id) const {
+  const auto l =
+      lerFiliais(*db(), QStringLiteral("SELECT * FROM filiais WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
+  return l.isEmpty() ? std::nullopt : std::optional<FilialModel>(l.first());
+}
+
+std::optional<FilialModel> FilialRepository::getMatriz(const QString& empresaId) const {
+  auto d = db();
+  const bool porEmpresa = !empresaId.isEmpty();
+  const QString filtro = porEmpresa ? QStringLiteral(" AND empresa_id = ?") : QString();
+  const QVariantList args = porEmpresa ? QVariantList{empresaId} : QVariantList{};
+  auto l = lerFiliais(
+      *d, QStringLiteral("SELECT * FROM filiais WHERE is_matriz = 1 AND deletado_em IS NULL%1 LIMIT 1").arg(filtro),
+      args);
+  // the oldest store stands in, but never one of another company
+  if (l.isEmpty())
+    l = lerFiliais(
+        *d,
+        QStringLiteral("SELECT * FROM filiais WHERE deletado_em IS NULL%1 ORDER BY criado_em ASC LIMIT 1").arg(filtro),
+        args);
+  return l.isEmpty() ? std::nullopt : std::optional<FilialModel>(l.first());
+}
+
+void FilialRepository::insert(const FilialModel& filial) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(QStringLiteral("filiais"), filial.toMap(), ConflictAlgorithm::Replace);
+    const QString agora = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QString armazemId = QStringLiteral("armazem-principal-") + filial.id;
+    tx.insert(QStringLiteral("armazens"),
+              {{QStringLiteral("id"), armazemId},
+               {QStringLiteral("empresa_id"), filial.empresaId},
+               {QStringLiteral("filial_id"), filial.id},
+               {QStringLiteral("codigo"), QStringLiteral("ARM001")},
+               {QStringLiteral("nome"), QStringLiteral("Armazém Principal")},
+               {QStringLiteral("tipo"), QStringLiteral("PRINCIPAL")},
+               {QStringLiteral("is_padrao"), 1},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("descricao"), QStringLiteral("Armazém principal criado automaticamente com a loja")},
+               {QStringLiteral("criado_em"), agora},
+               {QStringLiteral("atualizado_em"), agora}},
+              ConflictAlgorithm::Ignore);
+    tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"), {armazemId, filial.id});
+    const bool temComputador =
+        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM loja_computadores WHERE filial_id = ?"), {filial.id})
+            .value_or(0) > 0;
+    if (!temComputador)
+      tx.insert(QStringLiteral("loja_computadores"),
+                {{QStringLiteral("id"), UuidUtil::v7()},
+                 {QStringLiteral("empresa_id"), filial.empresaId},
+                 {QStringLiteral("filial_id"), filial.id},
+                 {QStringLiteral("nome"), QStringLiteral("Caixa 01")},
+                 {QStringLiteral("descricao"), QStringLiteral("Frente de caixa principal")},
+                 {QStringLiteral("tipo"), QStringLiteral("PDV")},
+                 {QStringLiteral("device_id"), QVariant()},
+                 {QStringLiteral("ativo"), 1},
+                 {QStringLiteral("criado_em"), agora},
+                 {QStringLiteral("atualizado_em"), agora}},
+                ConflictAlgorithm::Ignore);
+  });
+}
+
+int FilialRepository::update(const FilialModel& filial) const {
+  FilialModel copia = filial;
+  copia.atualizadoEm = QDateTime::currentDateTime();
+  return db()->update(QStringLiteral("filiais"), copia.toMap(), QStringLiteral("id = ?"), {filial.id});
+}
+
+int FilialRepository::contarArmazens(const QString& filialId) const {
+  return static_cast<int>(
+      db()->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM armazens WHERE filial_id = ? AND ativo = 1 AND "
+                                         "deletado_em IS NULL"),
+                          {filialId})
+          .value_or(0));
+}
+
+int FilialRepository::contarComputadores(const QString& filialId) const {
+  return static_cast<int>(
+      db()->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM loja_computadores WHERE filial_id = ? AND "
+                                         "ativo = 1 AND deletado_em IS NULL"),
+                          {filialId})
+          .value_or(0));
+}

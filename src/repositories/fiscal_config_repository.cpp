@@ -1,0 +1,64 @@
+#include "repositories/fiscal_config_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/utils/log.h"
+#include "repositories/empresa_repository.h"
+
+FiscalConfigRepository::FiscalConfigRepository() = default;
+FiscalConfigRepository::FiscalConfigRepository(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+FiscalConfigRepository::FiscalConfigRepository(DatabaseExecutor& executor) : executor_(&executor) {}
+
+DatabaseExecutor& FiscalConfigRepository::exec() const {
+  DatabaseExecutor* e = executor_;
+  if (!e) e = db_ ? db_.get() : DatabaseHelper::instance().database().get();
+  DatabaseMigrations::garantirEstruturaFiscal(*e);
+  return *e;
+}
+
+std::optional<EmpresaFiscalConfigModel> FiscalConfigRepository::getPorEmpresaId(const QString& empresaId) const {
+  const DbRows rows =
+      exec().rawQuery(QStringLiteral("SELECT * FROM empresa_fiscal_config WHERE empresa_id = ? LIMIT 1"), {empresaId});
+  if (rows.isEmpty()) return std::nullopt;
+  return EmpresaFiscalConfigModel::fromMap(rows.first());
+}
+
+EmpresaFiscalConfigModel FiscalConfigRepository::obterOuCriarPadrao(const QString& empresaId) const {
+  if (auto atual = getPorEmpresaId(empresaId)) return *atual;
+  const DbRows rows = exec().rawQuery(QStringLiteral("SELECT uf FROM empresa WHERE id = ? LIMIT 1"), {empresaId});
+  QString uf = QStringLiteral("SP");
+  if (!rows.isEmpty() && !rows.first().value(QStringLiteral("uf")).isNull())
+    uf = rows.first().value(QStringLiteral("uf")).toString().toUpper();
+  const auto config = EmpresaFiscalConfigModel::padrao(empresaId, uf);
+  salvar(config);
+  return config;
+}
+
+void FiscalConfigRepository::salvar(const EmpresaFiscalConfigModel& config) const {
+  DatabaseExecutor& db = exec();
+  const QVariantMap row = config.toMap();
+  if (db.update(QStringLiteral("empresa_fiscal_config"), row, QStringLiteral("empresa_id = ?"), {config.empresaId}) ==
+      0)
+    db.insert(QStringLiteral("empresa_fiscal_config"), row);
+}
+
+std::optional<bool> FiscalConfigRepository::flagDaEmpresaAtual(const QString& coluna) const {
+  try {
+    DatabaseExecutor& db = exec();
+    const auto empresa = db_ || !executor_ ? EmpresaRepository(db_).getEmpresaPrincipal()
+                                           : EmpresaRepository::getEmpresaPrincipal(*executor_);
+    if (!empresa) return std::nullopt;
+    const DbRows rows = db.rawQuery(
+        QStringLiteral("SELECT %1 FROM empresa_fiscal_config WHERE empresa_id = ? LIMIT 1").arg(coluna), {empresa->id});
+    if (rows.isEmpty()) return false;
+    return rows.first().value(coluna).toLongLong() == 1;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[FISCAL] Falha ao ler a configuração fiscal da empresa: ") + QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+}
+
+std::optional<bool> FiscalConfigRepository::emiteNfse() const {
+  return flagDaEmpresaAtual(QStringLiteral("emite_nfse"));
+}
+std::optional<bool> FiscalConfigRepository::emiteCte() const { return flagDaEmpresaAtual(QStringLiteral("emite_cte")); }

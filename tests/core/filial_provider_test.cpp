@@ -1,0 +1,122 @@
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "core/database/database_helper.h"
+#include "core/utils/uuid_util.h"
+#include "providers/filial_provider.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Three stores of one company (head office "a-matriz") and one of another company.
+class FilialProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    empresa_ = QStringLiteral("emp-") + UuidUtil::v4();
+    FilialRepository repo(DatabaseHelper::instance().database());
+    for (const auto& [id, empresa, matriz] :
+         {std::tuple{"a-matriz", empresa_, true}, std::tuple{"b-centro", empresa_, false},
+          std::tuple{"c-bairro", empresa_, false}, std::tuple{"x-outra", QStringLiteral("emp-outra"), false}}) {
+      FilialModel f;
+      f.id = QString::fromLatin1(id);
+      f.empresaId = empresa;
+      f.nome = f.id;
+      f.isMatriz = matriz;
+      repo.insert(f);
+    }
+  }
+  void TearDown() override {
+    QSettings().remove(QStringLiteral("loja_ativa_") + empresa_);
+    DatabaseHelper::instance().close();
+  }
+
+  static UsuarioModel usuario(std::initializer_list<std::tuple<ScopeType, const char*, bool>> scopes) {
+    UsuarioModel u(QStringLiteral("u1"), QStringLiteral("Ana"), QStringLiteral("ana"), {}, QStringLiteral("Caixa"),
+                   false);
+    for (const auto& [tipo, valor, permitido] : scopes) {
+      UserScopeModel s;
+      s.scopeType = tipo;
+      s.scopeValue = QString::fromLatin1(valor);
+      s.permitido = permitido;
+      u.scopes << s;
+    }
+    return u;
+  }
+
+  static QStringList ids(const FilialProvider& p) {
+    QStringList out;
+    for (const auto& l : p.lojas()) out << l.id;
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  QString empresa_;
+};
+
+TEST_F(FilialProviderTest, ScopesLimitTheStoreList) {
+  UsuarioModel admin = usuario({});
+  admin.isAdmin = true;
+  struct Caso {
+    const char* nome;
+    UsuarioModel usuario;
+    QStringList esperadas;
+  } casos[] = {
+      {"admin", admin, {"a-matriz", "b-centro", "c-bairro"}},
+      {"ALL", usuario({{ScopeType::ALL, "*", true}}), {"a-matriz", "b-centro", "c-bairro"}},
+      {"stores",
+       usuario({{ScopeType::FILIAL, "c-bairro", true}, {ScopeType::FILIAL, "b-centro", false}}),
+       {"c-bairro"}},
+      {"unknown store", usuario({{ScopeType::FILIAL, "x-outra", true}}), {}},
+      {"no store scope", usuario({{ScopeType::EMPRESA, "e", true}}), {"a-matriz"}},
+  };
+  for (const Caso& c : casos) {
+    FilialProvider p(FilialRepository(DatabaseHelper::instance().database()));
+    p.carregar(empresa_, std::nullopt, c.usuario);
+    EXPECT_EQ(ids(p), c.esperadas) << c.nome;
+    EXPECT_EQ(p.filialAtualId().has_value(), !c.esperadas.isEmpty()) << c.nome;
+  }
+}
+
+TEST_F(FilialProviderTest, SwitchRulesAndTheRememberedStoreSurvivesARestart) {
+  {
+    FilialProvider p(FilialRepository(DatabaseHelper::instance().database()));
+    p.carregar(empresa_, QStringLiteral("b-centro"));
+    EXPECT_EQ(p.filialAtualId(), QStringLiteral("b-centro"));  // the terminal's store
+    EXPECT_TRUE(p.isMultiLoja());
+
+    struct Caso {
+      const char* loja;
+      bool caixa, venda, sucesso;
+      const char* motivo;
+    } casos[] = {
+        {"b-centro", true, true, true, ""},
+        {"x-outra", false, false, false, "Você não tem acesso a esta loja."},
+        {"c-bairro", true, true, false, "Finalize ou cancele a venda atual antes de trocar de loja."},
+        {"c-bairro", true, false, false, "Há um caixa aberto nesta loja. Feche o caixa antes de trocar de loja."},
+    };
+    for (const Caso& c : casos) {
+      const auto r = p.trocar(QString::fromLatin1(c.loja), c.caixa, c.venda);
+      EXPECT_EQ(r.sucesso, c.sucesso) << c.loja;
+      EXPECT_EQ(r.motivo, QString::fromUtf8(c.motivo)) << c.loja;
+      EXPECT_EQ(p.filialAtualId(), QStringLiteral("b-centro"));
+    }
+    QSignalSpy avisos(&p, &AppStateHolder::changed);
+    EXPECT_TRUE(p.trocar(QStringLiteral("c-bairro"), false, false).sucesso);
+    EXPECT_EQ(avisos.count(), 1);
+  }
+  FilialProvider depois(FilialRepository(DatabaseHelper::instance().database()));
+  depois.carregar(empresa_, QStringLiteral("b-centro"));
+  EXPECT_EQ(depois.filialAtualId(), QStringLiteral("c-bairro"));
+
+  // a remembered store the user may no longer use gives way to the terminal's store
+  depois.limpar();
+  EXPECT_FALSE(depois.isMultiLoja());
+  depois.carregar(empresa_, QStringLiteral("a-matriz"), usuario({{ScopeType::FILIAL, "a-matriz", true}}));
+  EXPECT_EQ(depois.filialAtualId(), QStringLiteral("a-matriz"));
+}
+
+}  // namespace
