@@ -31,7 +31,7 @@ QString limpoConfig(const QVariantMap& configs, const char* chave) {
 
 // The company document in canonical form: an 11-digit CPF stays a CPF; a CNPJ whose
 // leading zeros were lost is padded back to 14.
-QString documentoCanonico(const QVariant& valor) {
+QString documentoDaEmpresa(const QVariant& valor) {
   QString doc = DocumentNormalizer::normalizeCpfCnpj(valor.toString());
   const bool soDigitos = DocumentNormalizer::normalizeDigits(doc) == doc;
   if (soDigitos && doc.size() > 11 && doc.size() < 14) doc = doc.rightJustified(14, QLatin1Char('0'));
@@ -39,7 +39,7 @@ QString documentoCanonico(const QVariant& valor) {
 }
 
 std::optional<QString> opcionalConfig(const QVariantMap& configs, const char* chave, bool soDigitos = false,
-                                bool aparar = false) {
+                                      bool aparar = false) {
   const QVariant v = configs.value(QString::fromLatin1(chave));
   if (!v.isValid() || v.isNull()) return std::nullopt;
   QString t = v.toString();
@@ -72,13 +72,14 @@ struct Localizacao {
 
 // State, municipality and regime rows. A table that is not there leaves its id unknown;
 // it is checked before the read so that no failed statement spoils an open transaction.
-Localizacao localizarEmpresa(DatabaseExecutor& db, const QString& uf, const QString& codigoMunicipio, const QString& cidade,
-                      const QString& regime) {
+Localizacao localizarEmpresa(DatabaseExecutor& db, const QString& uf, const QString& codigoMunicipio,
+                             const QString& cidade, const QString& regime) {
   Localizacao l;
   if (temColunasEmpresa(db, QStringLiteral("estados"), {"id", "sigla"}))
     if (auto id = db.firstIntValue(QStringLiteral("SELECT id FROM estados WHERE sigla = ? LIMIT 1"), {uf}))
       l.estadoId = id;
-  const bool temMunicipios = temColunasEmpresa(db, QStringLiteral("municipios"), {"id", "estado_id", "nome", "codigo_ibge"});
+  const bool temMunicipios =
+      temColunasEmpresa(db, QStringLiteral("municipios"), {"id", "estado_id", "nome", "codigo_ibge"});
   if (temMunicipios && !codigoMunicipio.isEmpty())
     if (auto id = db.firstIntValue(QStringLiteral("SELECT id FROM municipios WHERE codigo_ibge = ? LIMIT 1"),
                                    {codigoMunicipio}))
@@ -116,12 +117,12 @@ Localizacao localizarEmpresa(DatabaseExecutor& db, const QString& uf, const QStr
 void cancelarRascunhosDeOutroPrestador(DatabaseExecutor& db, const QString& anterior, const QString& novo) {
   if (anterior.isEmpty() || novo.isEmpty() || anterior == novo) return;
   if (!temColunasEmpresa(db, QStringLiteral("nfse_dps"),
-                  {"id", "status", "deletado_em", "motivo_cancelamento", "atualizado_em", "prestador_cnpj_cpf"}))
+                         {"id", "status", "deletado_em", "motivo_cancelamento", "atualizado_em", "prestador_cnpj_cpf"}))
     return;
   const QString agora = EmpresaModel::textoDataHora(QDateTime::currentDateTime());
   for (const DbRow& r : db.rawQuery(QStringLiteral(
            "SELECT id, prestador_cnpj_cpf FROM nfse_dps WHERE status = 'RASCUNHO' AND deletado_em IS NULL"))) {
-    if (documentoCanonico(r.value(QStringLiteral("prestador_cnpj_cpf"))) == novo) continue;
+    if (documentoDaEmpresa(r.value(QStringLiteral("prestador_cnpj_cpf"))) == novo) continue;
     db.rawUpdate(QStringLiteral("UPDATE nfse_dps SET status = 'CANCELADO', deletado_em = ?, atualizado_em = ?, "
                                 "motivo_cancelamento = ? WHERE id = ?"),
                  {agora, agora, QStringLiteral("Prestador divergente de nova empresa"), r.value(QStringLiteral("id"))});
@@ -136,8 +137,10 @@ void copiarParaMatriz(DatabaseExecutor& db, const EmpresaModel& e, const QVarian
   if (rows.isEmpty()) return;
   const QString nomeAtual = rows.first().value(QStringLiteral("nome")).toString();
   QVariantMap v{{QStringLiteral("cnpj"), e.cnpj},
-                {QStringLiteral("inscricao_estadual"), ouNuloRepoEmpresa(opcionalConfig(configs, "inscricao_estadual", false, true))},
-                {QStringLiteral("inscricao_municipal"), ouNuloRepoEmpresa(opcionalConfig(configs, "inscricao_municipal", false, true))},
+                {QStringLiteral("inscricao_estadual"),
+                 ouNuloRepoEmpresa(opcionalConfig(configs, "inscricao_estadual", false, true))},
+                {QStringLiteral("inscricao_municipal"),
+                 ouNuloRepoEmpresa(opcionalConfig(configs, "inscricao_municipal", false, true))},
                 {QStringLiteral("cep"), ouNuloRepoEmpresa(opcionalConfig(configs, "cep", true))},
                 {QStringLiteral("telefone"), ouNuloRepoEmpresa(opcionalConfig(configs, "telefone", true))},
                 {QStringLiteral("logradouro"), ouNuloRepoEmpresa(e.logradouro)},
@@ -157,10 +160,11 @@ void copiarParaMatriz(DatabaseExecutor& db, const EmpresaModel& e, const QVarian
   db.update(QStringLiteral("filiais"), v, QStringLiteral("id = ?"), {rows.first().value(QStringLiteral("id"))});
 }
 
-EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVariantMap>& dadas, bool mudancaConfirmavel) {
+EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVariantMap>& dadas,
+                                bool mudancaConfirmavel) {
   garantirTabelaEmpresa(db);
   const QVariantMap configs = dadas ? *dadas : lerConfiguracoesEmpresa(db);
-  const QString docConfig = documentoCanonico(configs.value(QStringLiteral("cnpj_cpf")));
+  const QString docConfig = documentoDaEmpresa(configs.value(QStringLiteral("cnpj_cpf")));
 
   QString razao = limpoConfig(configs, "razao_social");
   if (razao.isEmpty()) razao = limpoConfig(configs, "nome_estabelecimento");
@@ -188,7 +192,7 @@ EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVaria
   QString codigoUf = EmpresaModel::codigoUfIbgeDe(uf);
   if (codigoUf.isEmpty()) codigoUf = QStringLiteral("15");
 
-  const QString docAnterior = documentoCanonico(doExistente("cnpj"));
+  const QString docAnterior = documentoDaEmpresa(doExistente("cnpj"));
   const QString documento = !docConfig.isEmpty() ? docConfig : docAnterior;
   if (razao.isEmpty())
     razao = existente && !doExistente("razao_social").isNull() ? doExistente("razao_social").toString()
@@ -253,7 +257,7 @@ EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVaria
 std::optional<EmpresaModel> principalEmpresa(DatabaseExecutor& db) {
   garantirTabelaEmpresa(db);
   const QVariantMap configs = lerConfiguracoesEmpresa(db);
-  const QString doc = documentoCanonico(configs.value(QStringLiteral("cnpj_cpf")));
+  const QString doc = documentoDaEmpresa(configs.value(QStringLiteral("cnpj_cpf")));
   if (!doc.isEmpty()) {
     const DbRows rows = db.rawQuery(QStringLiteral("SELECT * FROM empresa WHERE cnpj = ? LIMIT 1"), {doc});
     if (!rows.isEmpty()) {
@@ -298,7 +302,9 @@ QString EmpresaRepository::nomeComparavel(const QString& nome) {
 }
 
 std::optional<EmpresaModel> EmpresaRepository::getEmpresaPrincipal() const { return principalEmpresa(*db()); }
-std::optional<EmpresaModel> EmpresaRepository::getEmpresaPrincipal(DatabaseExecutor& db) { return principalEmpresa(db); }
+std::optional<EmpresaModel> EmpresaRepository::getEmpresaPrincipal(DatabaseExecutor& db) {
+  return principalEmpresa(db);
+}
 
 EmpresaModel EmpresaRepository::sincronizarDeConfiguracoes(const std::optional<QVariantMap>& configs,
                                                            DatabaseExecutor* executor) const {
@@ -312,11 +318,11 @@ void EmpresaRepository::salvar(const EmpresaModel& empresa) const {
   EmpresaModel e = empresa;
   const DbRows existentes = d.rawQuery(QStringLiteral("SELECT cnpj FROM empresa ORDER BY criado_em LIMIT 1"));
   if (!existentes.isEmpty()) {
-    const QString guardado = documentoCanonico(existentes.first().value(QStringLiteral("cnpj")));
-    if (!guardado.isEmpty() && guardado != documentoCanonico(e.cnpj)) e.cnpj = guardado;
+    const QString guardado = documentoDaEmpresa(existentes.first().value(QStringLiteral("cnpj")));
+    if (!guardado.isEmpty() && guardado != documentoDaEmpresa(e.cnpj)) e.cnpj = guardado;
   }
   if (d.update(QStringLiteral("empresa"), e.toMap(), QStringLiteral("id = ?"), {e.id}) > 0) return;
-  const QString doc = documentoCanonico(e.cnpj);
+  const QString doc = documentoDaEmpresa(e.cnpj);
   if (!doc.isEmpty()) {
     const DbRows rows = d.rawQuery(QStringLiteral("SELECT id FROM empresa WHERE cnpj = ? LIMIT 1"), {doc});
     if (!rows.isEmpty()) {
