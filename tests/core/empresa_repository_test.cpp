@@ -65,8 +65,8 @@ TEST_F(EmpresaRepositoryTest, EmptyDatabaseBuildsTheDefaultCompanyAndAReadCancel
   EXPECT_EQ(statusRascunho(1), QStringLiteral("RASCUNHO"));
 
   const DbRows matriz = db()->rawQuery(QStringLiteral("SELECT nome FROM filiais WHERE is_matriz = 1"));
-  if (!matriz.isEmpty())
-    EXPECT_EQ(matriz.first().value(QStringLiteral("nome")).toString(), QStringLiteral("Minha Empresa"));
+  ASSERT_EQ(matriz.size(), 1);
+  EXPECT_EQ(matriz.first().value(QStringLiteral("nome")).toString(), QStringLiteral("Minha Empresa"));
 }
 
 TEST_F(EmpresaRepositoryTest, CpfCompanyKeepsItsElevenDigitsAndIsFoundWithoutARebuild) {
