@@ -26,7 +26,7 @@ bool allZeros(const QString& digits) {
   return true;
 }
 
-QString errorText(const std::exception& e) {
+QString configErrorText(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
   return QString::fromUtf8(e.what());
 }
@@ -61,7 +61,7 @@ void ConfiguracaoProvider::carregarConfiguracoes() {
       }
     }
   } catch (const std::exception& e) {
-    Log::error(QStringLiteral("Erro ao carregar configurações: ") + errorText(e));
+    Log::error(QStringLiteral("Erro ao carregar configurações: ") + configErrorText(e));
   }
   AppColors::updatePrimaryColor(corPrimaria());
   emit changed();
@@ -112,7 +112,7 @@ void ConfiguracaoProvider::salvarTodas(const QVariantMap& valores) {
   try {
     EmpresaConfiguracoesHooks::sincronizarDeConfiguracoes(map_);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("Aviso ao sincronizar empresa com tabela empresa: ") + errorText(e));
+    Log::warn(QStringLiteral("Aviso ao sincronizar empresa com tabela empresa: ") + configErrorText(e));
   }
   emit changed();
 }
