@@ -4,18 +4,10 @@
 
 namespace SyncPendencias {
 
-namespace {
-// Looked up first: on a server engine a failed statement would end the caller's transaction.
-bool hasTable(DatabaseExecutor& db, const QString& table) {
-  return db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = ?"), {table})
-             .value_or(0) > 0;
-}
-}  // namespace
-
 qint64 contarNaoEnviadas(DatabaseExecutor& db) {
   QSet<QString> existentes;
   for (const char* t : {"sync_outbox", "sync_dead_letter"}) {
-    if (hasTable(db, QString::fromLatin1(t))) existentes.insert(QString::fromLatin1(t));
+    if (db.hasTable(QString::fromLatin1(t))) existentes.insert(QString::fromLatin1(t));
   }
   return contarNaoEnviadas(db, existentes);
 }

@@ -17,9 +17,7 @@ void refuse(const QString& consoleText, const QString& what, const QString& erro
 
 bool tableExists(DatabaseExecutor& db, const QString& table, const QString& consoleText, const QString& what) {
   try {
-    return db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                            {table})
-               .value_or(0) > 0;
+    return db.hasTable(table);
   } catch (const std::exception& e) {
     refuse(consoleText, what, QString::fromUtf8(e.what()));
   }

@@ -47,11 +47,6 @@ QString erroDe(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-bool temTabela(DatabaseExecutor& db, const QString& table) {
-  return db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = ?"), {table})
-             .value_or(0) > 0;
-}
-
 }  // namespace
 
 // ---- SyncLogItem ------------------------------------------------------------------
@@ -389,7 +384,7 @@ void SyncService::definirContextoEmpresa(const QString& documento, DescarteNaoEn
       try {
         tx.nested([&](DatabaseTransaction& n) {
           n.remove(QStringLiteral("sync_outbox"));
-          if (temTabela(n, QStringLiteral("sync_dead_letter"))) n.remove(QStringLiteral("sync_dead_letter"));
+          if (n.hasTable(QStringLiteral("sync_dead_letter"))) n.remove(QStringLiteral("sync_dead_letter"));
         });
         if (descartadas > 0) {
           linhas << QStringLiteral("[TENANT] %1 alteração(ões) não enviada(s) de \"%2\" descartada(s).")

@@ -179,6 +179,11 @@ int DatabaseExecutor::remove(const QString& table, const QString& where, const Q
 
 std::unique_ptr<DatabaseBatch> DatabaseExecutor::batch() { return std::make_unique<DatabaseBatch>(*this); }
 
+bool DatabaseExecutor::hasTable(const QString& table) {
+  return firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+             .value_or(0) > 0;
+}
+
 std::optional<qint64> DatabaseExecutor::firstIntValue(const QString& sql, const QVariantList& args) {
   const DbRows rows = rawQuery(sql, args);
   if (rows.isEmpty() || rows.first().isEmpty()) return std::nullopt;

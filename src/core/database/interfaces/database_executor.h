@@ -78,6 +78,10 @@ class DatabaseExecutor {
 
   // The first column of the first row as an integer, or nullopt when there is no row or it is NULL.
   std::optional<qint64> firstIntValue(const QString& sql, const QVariantList& args = {});
+
+  // Whether a table of that name exists, read from the catalogue (`sqlite_master`, a view on the
+  // server engines) so that asking never fails a statement inside a server transaction.
+  bool hasTable(const QString& table);
 };
 
 // Statements collected and run in order by commit(), all in one transaction of the
