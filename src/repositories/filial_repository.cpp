@@ -67,7 +67,8 @@ std::optional<FilialModel> FilialRepository::getMatriz(const QString& empresaId)
 
 void FilialRepository::insert(const FilialModel& filial) const {
   db()->transaction([&](DatabaseTransaction& tx) {
-    tx.insert(QStringLiteral("filiais"), filial.toMap(), ConflictAlgorithm::Replace);
+    // in place: a replace would delete the row its warehouses and computers point at
+    tx.insert(QStringLiteral("filiais"), filial.toMap(), ConflictAlgorithm::Upsert);
     const QString agora = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     const QString armazemId = QStringLiteral("armazem-principal-") + filial.id;
     tx.insert(QStringLiteral("armazens"),

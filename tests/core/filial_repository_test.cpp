@@ -47,11 +47,20 @@ TEST_F(FilialRepositoryTest, NewStoreGetsItsWarehouseAndFirstComputer) {
                 .toString(),
             QStringLiteral("armazem-principal-f2"));
 
-  // inserting it again keeps one warehouse and one computer
+  // inserting it again keeps the warehouse and the very computer row (a replace would cascade)
+  const QString computador = db()->rawQuery(QStringLiteral("SELECT id FROM loja_computadores WHERE filial_id = 'f2'"))
+                                 .first()
+                                 .value(QStringLiteral("id"))
+                                 .toString();
   repo.insert(
       loja(QStringLiteral("f2"), QStringLiteral("empresa-principal"), false, QStringLiteral("2025-01-01T10:00:00")));
   EXPECT_EQ(repo.contarArmazens(QStringLiteral("f2")), 1);
   EXPECT_EQ(repo.contarComputadores(QStringLiteral("f2")), 1);
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM loja_computadores WHERE filial_id = 'f2'"))
+                .first()
+                .value(QStringLiteral("id"))
+                .toString(),
+            computador);
 }
 
 TEST_F(FilialRepositoryTest, HeadOfficeIsNeverAnotherCompanysStore) {

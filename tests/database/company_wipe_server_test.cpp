@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/app_exception.h"
-#include "core/database/adapters/postgresql_connection.h"
 #include "core/database/nova_empresa_limpeza.h"
-#include "core/database/proxy/server_database_proxy.h"
+#include "server_test_database.h"
 #include "support/test_env.h"
 
 namespace {
@@ -14,18 +13,8 @@ class CompanyWipeServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
-    const auto env = [](const char* k) { return TestEnv::env((std::string("BALCORA_TEST_PG_") + k).c_str()); };
-    auto conn = std::make_shared<PostgreSQLConnection>();
-    DatabaseConfiguration c;
-    c.type = conn->type();
-    c.host = env("HOST");
-    c.port = env("PORT").toInt();
-    c.username = env("USER");
-    c.password = env("PASSWORD");
-    c.database = env("DB");
-    conn->open(c);
-    db = std::make_shared<ServerDatabaseProxy>(conn, c.describe());
-    dropAll();
+    banco = std::make_unique<ServerTestDatabase>(DatabaseType::postgresql);
+    db = banco->open();
     for (const char* sql :
          {"CREATE TABLE usuarios (id TEXT PRIMARY KEY, nome TEXT NOT NULL, login TEXT NOT NULL, senha TEXT, "
           "password_hash TEXT, cargo TEXT, is_admin INTEGER, ativo INTEGER, permissoes_json TEXT, version INTEGER, "
@@ -50,15 +39,8 @@ class CompanyWipeServerTest : public ::testing::Test {
     db->execute(QStringLiteral("INSERT INTO estados (id, sigla) VALUES (35, 'SP')"));
   }
   void TearDown() override {
-    if (!db) return;
-    dropAll();
-    db->close();
-  }
-  void dropAll() {
-    for (const char* t :
-         {"audit_logs", "venda_itens", "vendas", "produtos", "usuarios", "configuracoes", "empresa", "estados"}) {
-      db->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(t)));
-    }
+    if (db) db->close();
+    banco.reset();
   }
   qint64 count(const char* table) {
     return db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).value_or(-1);
@@ -68,6 +50,7 @@ class CompanyWipeServerTest : public ::testing::Test {
     return rows.isEmpty() ? QString() : rows.first().first().toString();
   }
 
+  std::unique_ptr<ServerTestDatabase> banco;
   std::shared_ptr<Database> db;
 };
 

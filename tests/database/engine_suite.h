@@ -33,6 +33,9 @@ class EngineSuite : public ::testing::TestWithParam<EngineCase> {
   // Creates the tables most tests use: itens (text key, unique pair empresa_id+loja_id,
   // NOT NULL nome) and filhos (referencing itens, deleted in cascade).
   void createItemTables();
+  // Another database object on the same database (another terminal). On a server every
+  // test has a database of its own, created by the factory and dropped at TearDown.
+  std::shared_ptr<Database> anotherConnection() const;
 
   std::shared_ptr<Database> db;
   QStringList created;

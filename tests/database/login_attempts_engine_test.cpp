@@ -2,7 +2,6 @@
 // database standing in for several terminals.
 #include "engine_suite.h"
 
-#include "core/database/sqlite/sqlite_database.h"
 #include "services/auth/login_tentativas.h"
 
 #include <QUuid>
@@ -16,10 +15,7 @@ TEST_P(EngineSuite, LoginAttemptPlacesAreTakenAtomicallyAcrossTerminals) {
   constexpr int kTerminais = 4;
   constexpr int kPorTerminal = 10;
   std::vector<std::shared_ptr<Database>> terminais{db};
-  for (int i = 1; i < kTerminais; ++i)
-    terminais.push_back(GetParam().name == "sqlite" ? std::shared_ptr<Database>(SqliteDatabase::open(db->path()))
-                                                    : GetParam().factory());
-  // a key of this run alone: tests of other processes share the table on a server
+  for (int i = 1; i < kTerminais; ++i) terminais.push_back(anotherConnection());
   const QString chave = LoginTentativas::chave(QUuid::createUuid().toString(QUuid::WithoutBraces), "maria");
 
   std::atomic_int reservadas{0};

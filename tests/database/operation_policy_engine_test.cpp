@@ -14,7 +14,7 @@ OperationPolicyDecision policyTerminal(DatabaseExecutor& ex) {
 }  // namespace
 
 TEST_P(EngineSuite, PolicyChecksMissingTablesBeforehandAndRefusesAFailedRead) {
-  // Fixed names: the policy reads the application's tables. No other test of this area uses them.
+  // The application's own table names: every test has a database of its own on the server.
   for (const char* t : {"payment_transactions", "venda_pagamentos"})
     db->execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
 

@@ -1,12 +1,17 @@
 #include "engine_suite.h"
 
-#include "core/database/adapters/mysql_connection.h"
-#include "core/database/adapters/postgresql_connection.h"
-#include "core/database/proxy/server_database_proxy.h"
-#include "core/database/services/database_migration_manager.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "server_test_database.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
+
+namespace {
+
+// The server database of the running test, dropped when it ends.
+std::unique_ptr<ServerTestDatabase> bancoDoTeste;
+
+}  // namespace
 
 void EngineSuite::SetUp() {
   const std::string& env = GetParam().requiredEnv;
@@ -25,6 +30,12 @@ void EngineSuite::TearDown() {
     }
   }
   db->close();
+  bancoDoTeste.reset();
+}
+
+std::shared_ptr<Database> EngineSuite::anotherConnection() const {
+  if (bancoDoTeste) return bancoDoTeste->open();
+  return std::shared_ptr<Database>(SqliteDatabase::open(db->path()));
 }
 
 QString EngineSuite::table(const char* base) const {
@@ -275,34 +286,17 @@ TEST_P(EngineSuite, ValuesRoundTripTheSameOnEveryEngine) {
 
 namespace {
 
-template <typename Connection>
-std::function<std::shared_ptr<Database>()> serverFactory(const char* prefix) {
-  return [prefix] {
-    const auto env = [prefix](const char* k) { return TestEnv::env((std::string(prefix) + k).c_str()); };
-    DatabaseConfiguration c;
-    auto conn = std::make_shared<Connection>();
-    c.type = conn->type();
-    c.host = env("HOST");
-    c.port = env("PORT").toInt();
-    c.username = env("USER");
-    c.password = env("PASSWORD");
-    c.database = env("DB");
-    conn->open(c);
-    // tests of other processes may create the control table at the same moment
-    try {
-      DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
-    } catch (const DatabaseException&) {
-      DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
-    }
-    return std::make_shared<ServerDatabaseProxy>(conn, c.describe());
+std::function<std::shared_ptr<Database>()> serverFactory(DatabaseType type) {
+  return [type] {
+    bancoDoTeste = std::make_unique<ServerTestDatabase>(type);
+    return bancoDoTeste->open();
   };
 }
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Servers, EngineSuite,
-                         ::testing::Values(EngineCase{"postgresql", "BALCORA_TEST_PG_HOST",
-                                                      serverFactory<PostgreSQLConnection>("BALCORA_TEST_PG_")},
-                                           EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST",
-                                                      serverFactory<MySqlConnection>("BALCORA_TEST_MYSQL_")}),
-                         EngineCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Servers, EngineSuite,
+    ::testing::Values(EngineCase{"postgresql", "BALCORA_TEST_PG_HOST", serverFactory(DatabaseType::postgresql)},
+                      EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST", serverFactory(DatabaseType::mysql)}),
+    EngineCaseName());
