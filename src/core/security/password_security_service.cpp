@@ -54,10 +54,12 @@ QString PasswordSecurityService::hashPassword(const QString& password) const {
   return prefixo() + QString::fromLatin1(salt.toBase64(kB64)) + u'$' + QString::fromLatin1(hash.toBase64(kB64));
 }
 
+QString PasswordSecurityService::senhaInutilizavel() { return QStringLiteral("$inutilizavel$"); }
+
 bool PasswordSecurityService::verifyPassword(const QString& typed, const QString& stored) const {
   const QString senha = typed.trimmed();
   const QString valor = stored.trimmed();
-  if (senha.isEmpty() || valor.isEmpty()) return false;
+  if (senha.isEmpty() || valor.isEmpty() || valor == senhaInutilizavel()) return false;
 
   if (valor.startsWith(QLatin1String("$argon2id$"))) {
     const QStringList partes = valor.split(u'$');

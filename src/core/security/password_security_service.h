@@ -22,6 +22,9 @@ class PasswordSecurityService {
 
   // Throws AppException when the random source or the derivation fails.
   QString hashPassword(const QString& password) const;
+  // A stored value that no typed password matches: the account cannot log in until an
+  // administrator sets a password (users copied without any password).
+  static QString senhaInutilizavel();
   // Never throws: malformed values give false.
   bool verifyPassword(const QString& typed, const QString& stored) const;
   // True for the weak forms (hex, plain, empty) and for Argon2id values written with
