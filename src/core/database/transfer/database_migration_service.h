@@ -1,12 +1,33 @@
 #pragma once
 
+#include "core/database/models/database_configuration.h"
 #include "core/database/models/database_type.h"
 
+#include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+
+class DatabaseConnection;
+
+// One event of a copy.
+struct MigrationProgress {
+  double progress = 0;
+  QString message;
+  bool isCompleted = false;      // only on the final event of a finished copy
+  std::optional<QString> error;  // only on the final event of a failed copy (equal to message)
+};
+
+struct MigrationAuditReport {
+  bool passed = true;
+  std::optional<QString> failureMessage;
+  // tables the target holds fewer rows of than the source, with the shortfall
+  QMap<QString, qint64> faltantes;
+};
 
 // Copies every table of one database into another (the migration wizard's copy). Each row
 // is first made acceptable to the target table: its columns only, the required columns of
@@ -14,6 +35,26 @@
 class DatabaseMigrationService {
  public:
   static DatabaseMigrationService& instance();
+
+  // Receives every event; returning false cancels the copy at that point (rows already
+  // written stay in the target, the closing step runs).
+  using ProgressSink = std::function<bool(const MigrationProgress&)>;
+
+  // The whole copy from source to target, blocking: run it off the UI thread. Failures end
+  // in a final event with `error`, never in an exception.
+  void migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target, const ProgressSink& sink);
+  // Compares row counts (and reports four money/stock sums) and writes the report to the log.
+  MigrationAuditReport verifyMigration(DatabaseConnection& source, const QStringList& tables,
+                                       DatabaseConnection& target);
+
+  static QString logsDirectory();
+  static QString latestLogPath();
+  // Tests write their logs elsewhere; empty goes back to the program's logs folder.
+  static void setLogsDirectory(const QString& dir);
+
+  // The tables copied first, parents before children.
+  static const QStringList& tablePriority();
+  static QStringList discoverTables(DatabaseConnection& connection);
 
   // One source row made ready for the target table. Reads and writes no database; throws
   // AppException when a value that must be a number is not one (the row then fails).
@@ -26,8 +67,14 @@ class DatabaseMigrationService {
  private:
   DatabaseMigrationService() = default;
   void tornarLoginUnico(QVariantMap& row, const QVariantMap& sourceRow, DatabaseType targetType);
+  struct Copia;
+  void copiarTabela(Copia& c, const QString& tabela, qint64 total);
+  void log(const QString& linha);
 
   QSet<QString> companyScopedLogins_;
   QSet<QString> globalLogins_;
   std::optional<QString> sourceCompanyId_;
+  QString sessionLogFile_;
+  // rows the target refused in this copy, per table
+  QMap<QString, qint64> rejeitados_;
 };

@@ -1,0 +1,171 @@
+// The copy between engines, SQLite to SQLite here; the server engines join in the engine
+// suite's servers below.
+#include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/database/transfer/database_migration_service.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QVariantMap comDatas(QVariantMap m) {
+  m.insert(QStringLiteral("criado_em"), QStringLiteral("2026-01-01T10:00:00"));
+  m.insert(QStringLiteral("atualizado_em"), QStringLiteral("2026-01-01T10:00:00"));
+  return m;
+}
+
+class DataTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    DatabaseMigrationService::setLogsDirectory(dir.filePath("logs"));
+    origem = dir.filePath("origem.db");
+    DatabaseHelper::instance().setDatabaseFilePathForTests(origem);
+    auto db = DatabaseHelper::instance().database();
+    for (int i = 1; i <= 7; ++i)
+      db->insert(QStringLiteral("produtos"), comDatas({
+                                                 {"id", QStringLiteral("p%1").arg(i)},
+                                                 {"codigo_interno", QStringLiteral("%1").arg(i)},
+                                                 {"descricao", QStringLiteral("Produto %1").arg(i)},
+                                                 {"preco_venda_centavos", i * 100},
+                                                 {"estoque", i * 1.5},
+                                             }));
+    db->insert(QStringLiteral("clientes"), comDatas({{"id", "c1"}, {"nome", "Ana"}, {"cpf_cnpj", "12345678909"}}));
+    DatabaseHelper::instance().close();
+  }
+  void TearDown() override { DatabaseMigrationService::setLogsDirectory({}); }
+
+  static DatabaseConfiguration sqlite(const QString& path) {
+    DatabaseConfiguration c = DatabaseConfiguration::defaultSqlite();
+    c.database = path;
+    return c;
+  }
+
+  std::vector<MigrationProgress> copiar(const DatabaseConfiguration& destino,
+                                        const std::function<bool(const MigrationProgress&)>& parar = {}) {
+    std::vector<MigrationProgress> eventos;
+    DatabaseMigrationService::instance().migrateData(sqlite(origem), destino, [&](const MigrationProgress& p) {
+      eventos.push_back(p);
+      return !parar || !parar(p);
+    });
+    return eventos;
+  }
+
+  // rows of a table in id order, as text, hashed
+  static QByteArray hashTabela(Database& db, const QString& tabela, const QStringList& colunas) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QueryOptions o;
+    o.columns = colunas;
+    o.orderBy = QStringLiteral("id ASC");
+    for (const DbRow& r : db.query(tabela, o))
+      for (const QString& c : colunas) h.addData((r.value(c).toString() + u'|').toUtf8());
+    return h.result().toHex();
+  }
+
+  QString log() const {
+    QFile f(DatabaseMigrationService::latestLogPath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  QTemporaryDir dir;
+  QString origem;
+};
+
+TEST_F(DataTransferTest, SqliteCopyHoldsEveryRowAndTheLogTellsIt) {
+  const QString alvo = dir.filePath("destino.db");
+  const auto eventos = copiar(sqlite(alvo));
+  ASSERT_FALSE(eventos.empty());
+  EXPECT_TRUE(eventos.back().isCompleted) << eventos.back().message.toStdString();
+  EXPECT_EQ(eventos.back().progress, 1.0);
+  for (const auto& e : eventos) EXPECT_TRUE(e.progress >= 0.0 && e.progress <= 1.0);
+
+  auto a = SqliteDatabase::open(origem);
+  auto b = SqliteDatabase::open(alvo);
+  const QStringList cols{"id", "codigo_interno", "descricao", "preco_venda_centavos", "estoque"};
+  EXPECT_EQ(hashTabela(*a, "produtos", cols), hashTabela(*b, "produtos", cols));
+  EXPECT_EQ(hashTabela(*a, "clientes", {"id", "nome", "cpf_cnpj"}),
+            hashTabela(*b, "clientes", {"id", "nome", "cpf_cnpj"}));
+
+  const QString texto = log();
+  for (const char* esperado :
+       {"INICIANDO MIGRAÇÃO DE BANCO DE DADOS", "[TABELA INICIADA] produtos: 7 registros a transferir.",
+        "[TABELA CONCLUÍDA] produtos: total de 7 registros processados",
+        "RELATÓRIO DE CONFERÊNCIA CRUZADA E AUDITORIA (Origem vs Destino):",
+        "Tabela produtos: Origem = 7 | Destino = 7 [OK]", "Estoque: Origem 42.0 | Destino 42.0",
+        "[SUCESSO] Migração concluída com 100% de integridade confirmada.", "[FINALIZAÇÃO] Conexões fechadas."})
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado;
+}
+
+TEST_F(DataTransferTest, RejectedRowsAreCountedAndNamedNotHiddenUnderASuccess) {
+  // tables the target already has with a stricter check: one row of each is refused
+  {
+    auto a = SqliteDatabase::open(origem);
+    a->execute(QStringLiteral("CREATE TABLE anotacoes (id TEXT PRIMARY KEY, texto TEXT, senha_portal TEXT)"));
+    for (const char* id : {"n1", "n2", "n3"})
+      a->insert(
+          QStringLiteral("anotacoes"),
+          {{"id", id}, {"texto", QString::fromLatin1(id) == "n2" ? "ruim" : "ok"}, {"senha_portal", "segredo123"}});
+  }
+  struct Caso {
+    const char* ddl;
+    bool concluida;
+    const char* mensagem;
+  } casos[] = {
+      // a secondary table short by one: the copy ends, and says what was left behind
+      {"CREATE TABLE anotacoes (id TEXT PRIMARY KEY, texto TEXT CHECK (texto <> 'ruim'), senha_portal TEXT)", true,
+       "Migração concluída com pendências. Registros não copiados: anotacoes (1 não copiado(s))"},
+      // a key table short by one: the copy fails
+      {"CREATE TABLE clientes (id TEXT PRIMARY KEY, nome TEXT NOT NULL CHECK (nome <> 'Ana'), cpf_cnpj TEXT, "
+       "criado_em TEXT, atualizado_em TEXT)",
+       false,
+       "Falha na migração dos dados: Conferência de migração reprovada: Inconsistência de registros detectada! As "
+       "seguintes tabelas não foram copiadas integralmente: clientes (origem: 2, destino: 1)"},
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    const QString alvo = dir.filePath(QStringLiteral("destino%1.db").arg(++n));
+    SqliteDatabase::open(alvo)->execute(QString::fromLatin1(c.ddl));
+    const auto eventos = copiar(sqlite(alvo));
+    ASSERT_FALSE(eventos.empty());
+    EXPECT_EQ(eventos.back().isCompleted, c.concluida);
+    EXPECT_TRUE(eventos.back().message.startsWith(QString::fromUtf8(c.mensagem)))
+        << eventos.back().message.toStdString();
+    EXPECT_EQ(eventos.back().error.has_value(), !c.concluida);
+    const QString texto = log();
+    EXPECT_TRUE(texto.contains(QStringLiteral("rejeitado pelo destino")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("segredo123")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("100% de integridade")));
+  }
+  EXPECT_TRUE(log().contains(QStringLiteral("[ERRO REGISTRO clientes] Registro id=c1 rejeitado pelo destino")));
+}
+
+TEST_F(DataTransferTest, CancellingStopsAtTheNextEventAndStillCloses) {
+  const QString alvo = dir.filePath("destino.db");
+  const auto eventos = copiar(sqlite(alvo), [](const MigrationProgress& p) {
+    return p.message.startsWith(QStringLiteral("Migrando produtos"));
+  });
+  ASSERT_FALSE(eventos.empty());
+  EXPECT_FALSE(eventos.back().isCompleted);
+  EXPECT_FALSE(eventos.back().error.has_value());
+  EXPECT_TRUE(log().contains(QStringLiteral("[FINALIZAÇÃO] Conexões fechadas.")));
+  auto b = SqliteDatabase::open(alvo);
+  EXPECT_FALSE(b->hasTable(QStringLiteral("vendas")));  // nothing after the cancelled table
+}
+
+TEST_F(DataTransferTest, AnUnreachableServerGivesTheConnectionMessage) {
+  DatabaseConfiguration alvo = DatabaseConfiguration::defaultFor(DatabaseType::postgresql);
+  alvo.host = QStringLiteral("127.0.0.1");
+  alvo.port = 1;
+  const auto eventos = copiar(alvo);
+  ASSERT_FALSE(eventos.empty());
+  ASSERT_TRUE(eventos.back().error.has_value());
+  EXPECT_EQ(*eventos.back().error,
+            QStringLiteral("Não foi possível conectar ao servidor PostgreSQL em 127.0.0.1:1. O servidor de banco de "
+                           "dados não está em execução ou não foi instalado neste computador."));
+}
+
+}  // namespace
