@@ -202,6 +202,15 @@ void DatabaseHelper::close() {
   DatabaseMigrations::resetColumnsEnsuredCache();
 }
 
+void DatabaseHelper::reopenAfterSwitch() {
+  std::lock_guard lock(mutex_);
+  if (local_) local_->close();
+  local_.reset();
+  database_.reset();
+  openFailure_.reset();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
 QString DatabaseHelper::getDatabaseFilePath() {
   std::lock_guard lock(mutex_);
   if (!pathOverride_.isEmpty()) return pathOverride_;

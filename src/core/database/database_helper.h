@@ -36,6 +36,8 @@ class DatabaseHelper {
 
   // Closes the local database when one is open and forgets it.
   void close();
+  // After the active engine changed: the next database() opens the saved configuration.
+  void reopenAfterSwitch();
 
   // The local database file: pdv.db in the data folder.
   QString getDatabaseFilePath();

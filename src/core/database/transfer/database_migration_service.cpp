@@ -274,7 +274,9 @@ QString integridade(DatabaseType t, bool suspender) {
   return suspender ? QStringLiteral("PRAGMA foreign_keys = OFF;") : QStringLiteral("PRAGMA foreign_keys = ON;");
 }
 
-QString mensagemDeFalha(const QString& e, const DatabaseConfiguration& alvo) {
+}  // namespace
+
+QString DatabaseMigrationService::mensagemDeFalha(const QString& e, const DatabaseConfiguration& alvo) {
   const QString motor = DatabaseTypes::displayName(alvo.type);
   if (alvo.type != DatabaseType::sqlite &&
       (e.contains(QLatin1String("password authentication failed")) ||
@@ -298,8 +300,6 @@ QString mensagemDeFalha(const QString& e, const DatabaseConfiguration& alvo) {
     return QStringLiteral("Inconsistência de integridade relacional entre registros legados.");
   return QStringLiteral("Falha na migração dos dados: ") + e;
 }
-
-}  // namespace
 
 struct DatabaseMigrationService::Copia {
   std::unique_ptr<DatabaseAdapter> origem;

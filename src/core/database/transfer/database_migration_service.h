@@ -47,6 +47,9 @@ class DatabaseMigrationService {
   MigrationAuditReport verifyMigration(DatabaseConnection& source, const QStringList& tables,
                                        DatabaseConnection& target);
 
+  // The user's message for a failure to reach or use the target database.
+  static QString mensagemDeFalha(const QString& erro, const DatabaseConfiguration& alvo);
+
   static QString logsDirectory();
   static QString latestLogPath();
   // Tests write their logs elsewhere; empty goes back to the program's logs folder.

@@ -1,0 +1,212 @@
+#include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
+
+#include "core/database/adapters/database_adapter.h"
+#include "core/database/database_helper.h"
+#include "core/database/services/database_environment_service.h"
+#include "core/database/services/database_manager.h"
+#include "core/utils/run_in_background.h"
+#include "widgets/button/app_button.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* kVermelho = "#DC2626";
+const char* kVerde = "#16A34A";
+
+// The target as the wizard copies to it: a server's blanks filled, its credentials tried.
+DatabaseConfiguration resolverDestino(const DatabaseConfiguration& d) {
+  if (d.type == DatabaseType::sqlite) return d;
+  DatabaseConfiguration base = DatabaseConfiguration::defaultFor(d.type);
+  DatabaseConfiguration r = DatabaseEnvironmentService::resolveAutoConfiguration(
+      d.type, d.host.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : d.host,
+      d.password.isEmpty() ? base.password : d.password, d.port < 1 ? DatabaseTypes::defaultPort(d.type) : d.port,
+      d.username.trimmed().isEmpty() ? base.username : d.username);
+  if (!d.database.trimmed().isEmpty()) r.database = d.database.trimmed();
+  return r;
+}
+
+}  // namespace
+
+MigracaoBancoDialog::MigracaoBancoDialog(const DatabaseConfiguration& origem, const DatabaseConfiguration& destino,
+                                         QWidget* parent)
+    : QDialog(parent), origem_(origem), destino_(destino) {
+  setWindowTitle(QStringLiteral("Migração de dados"));
+  setMinimumWidth(560);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(24, 24, 24, 24);
+  col->setSpacing(12);
+  auto* titulo = new QLabel(QStringLiteral("Migrar dados para %1").arg(DatabaseTypes::displayName(destino.type)), this);
+  titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+  col->addWidget(titulo);
+  auto* explicacao = new QLabel(
+      QStringLiteral("Todos os registros do banco em uso (%1) serão copiados para %2. O banco em uso não é alterado; "
+                     "depois da conferência você pode ativar o banco de destino.")
+          .arg(origem.describe(), destino.describe()),
+      this);
+  explicacao->setWordWrap(true);
+  col->addWidget(explicacao);
+  barra_ = new QProgressBar(this);
+  barra_->setRange(0, 1000);
+  barra_->setValue(0);
+  barra_->setTextVisible(false);
+  col->addWidget(barra_);
+  mensagem_ = new QLabel(QStringLiteral("Pronto para iniciar."), this);
+  mensagem_->setWordWrap(true);
+  mensagem_->setObjectName(QStringLiteral("mensagemMigracao"));
+  col->addWidget(mensagem_);
+  logInfo_ = new QLabel(this);
+  logInfo_->setWordWrap(true);
+  logInfo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  logInfo_->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 12px;"));
+  col->addWidget(logInfo_);
+
+  auto* linhaLog = new QHBoxLayout;
+  linhaLog->addWidget(AppButton::secondary(QStringLiteral("Abrir Log"), [] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(DatabaseMigrationService::latestLogPath()));
+  }));
+  linhaLog->addWidget(AppButton::secondary(QStringLiteral("Pasta de Logs"), [] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(DatabaseMigrationService::logsDirectory()));
+  }));
+  verErro_ = AppButton::danger(QStringLiteral("Ver Log de Erro"), [] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(DatabaseMigrationService::latestLogPath()));
+  });
+  verErro_->hide();
+  linhaLog->addWidget(verErro_);
+  linhaLog->addStretch();
+  col->addLayout(linhaLog);
+
+  auto* acoes = new QHBoxLayout;
+  acoes->addStretch();
+  acoes->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [this] { reject(); }));
+  ativar_ = AppButton::primary(QStringLiteral("Ativar banco migrado"), [this] { ativar(); });
+  ativar_->hide();
+  acoes->addWidget(ativar_);
+  iniciar_ = AppButton::primary(QStringLiteral("Iniciar migração"), [this] { iniciar(); });
+  acoes->addWidget(iniciar_);
+  col->addLayout(acoes);
+}
+
+MigracaoBancoDialog::~MigracaoBancoDialog() { cancelada_->store(true); }
+
+void MigracaoBancoDialog::reject() {
+  // the copy stops at its next event; what it wrote stays in the target
+  if (executando_) cancelada_->store(true);
+  QDialog::reject();
+}
+
+void MigracaoBancoDialog::mostrar(const MigrationProgress& p) {
+  ultimo_ = p;
+  barra_->setValue(static_cast<int>(p.progress * 1000));
+  mensagem_->setText(p.message);
+  mensagem_->setStyleSheet(p.error ? QStringLiteral("color: %1; font-weight: 600;").arg(QLatin1String(kVermelho))
+                           : p.isCompleted ? QStringLiteral("color: %1; font-weight: 600;").arg(QLatin1String(kVerde))
+                                           : QString());
+  logInfo_->setText(QStringLiteral("Log gravado em: ") + DatabaseMigrationService::latestLogPath());
+  verErro_->setVisible(p.error.has_value());
+}
+
+void MigracaoBancoDialog::iniciar() {
+  if (executando_) return;
+  executando_ = true;
+  concluida_ = false;
+  cancelada_->store(false);
+  iniciar_->setEnabled(false);
+  ativar_->hide();
+  MigrationProgress inicio;
+  inicio.progress = 0.02;
+  inicio.message = QStringLiteral("Configurando automaticamente o banco de destino...");
+  mostrar(inicio);
+
+  QPointer<MigracaoBancoDialog> self(this);
+  const DatabaseConfiguration origem = origem_;
+  const DatabaseConfiguration destino = destino_;
+  auto cancelada = cancelada_;
+  runInBackground<std::pair<DatabaseConfiguration, MigrationProgress>>(
+      this,
+      [origem, destino, cancelada, self]() {
+        const DatabaseConfiguration alvo = resolverDestino(destino);
+        // a destination that cannot be opened is refused before anything is copied
+        try {
+          auto adapter = DatabaseManager::createAdapterForType(alvo.type);
+          adapter->open(alvo);
+          adapter->close();
+        } catch (const std::exception& e) {
+          MigrationProgress falha;
+          falha.message = DatabaseMigrationService::mensagemDeFalha(QString::fromUtf8(e.what()), alvo);
+          falha.error = falha.message;
+          return std::make_pair(alvo, falha);
+        }
+        MigrationProgress ultimo;
+        DatabaseMigrationService::instance().migrateData(origem, alvo, [&](const MigrationProgress& p) {
+          ultimo = p;
+          QMetaObject::invokeMethod(
+              qApp,
+              [self, p] {
+                if (self) self->mostrar(p);
+              },
+              Qt::QueuedConnection);
+          return !cancelada->load();
+        });
+        return std::make_pair(alvo, ultimo);
+      },
+      [self](std::pair<DatabaseConfiguration, MigrationProgress> r, std::exception_ptr erro) {
+        if (!self) return;
+        self->executando_ = false;
+        self->iniciar_->setEnabled(true);
+        self->destino_ = r.first;
+        MigrationProgress fim = r.second;
+        if (erro) {
+          fim = {};
+          fim.message = QStringLiteral("Falha na migração dos dados: ") + describeException(erro);
+          fim.error = fim.message;
+        }
+        self->mostrar(fim);
+        self->concluida_ = fim.isCompleted;
+        self->ativar_->setVisible(fim.isCompleted);
+        emit self->terminou(fim.isCompleted);
+      });
+}
+
+void MigracaoBancoDialog::ativar() {
+  if (!concluida_ || executando_) return;
+  executando_ = true;
+  ativar_->setEnabled(false);
+  QPointer<MigracaoBancoDialog> self(this);
+  const DatabaseConfiguration destino = destino_;
+  runInBackground<bool>(
+      this,
+      [destino]() {
+        // the copy already holds the schema: no migrations on activation
+        DatabaseManager::instance().switchDatabase(destino, false);
+        DatabaseHelper::instance().reopenAfterSwitch();
+        return true;
+      },
+      [self, destino](bool, std::exception_ptr erro) {
+        if (!self) return;
+        self->executando_ = false;
+        self->ativar_->setEnabled(true);
+        MigrationProgress p = self->ultimo_;
+        if (erro) {
+          p.message = DatabaseMigrationService::mensagemDeFalha(describeException(erro), destino);
+          p.error = p.message;
+          p.isCompleted = false;
+          self->mostrar(p);
+          return;
+        }
+        p.message = QStringLiteral(
+                        "Banco de dados ativado: %1 (%2). Reinicie o programa para que todas as telas "
+                        "usem o novo banco.")
+                        .arg(DatabaseTypes::displayName(destino.type), destino.describe());
+        self->mostrar(p);
+        self->ativar_->hide();
+        emit self->ativada();
+      });
+}
