@@ -1,4 +1,5 @@
 // The database settings screen and its migration wizard, driven as a user would.
+#include "applied_theme.h"
 #include "core/database/database_helper.h"
 #include "core/database/services/database_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -80,6 +81,7 @@ TEST_F(ConfiguracaoBancoDadosTest, ConnectionTestSaysWhatWentWrongInTheUsersWord
 }
 
 TEST_F(ConfiguracaoBancoDadosTest, WizardCopiesWithProgressAndClosingCancels) {
+  AppliedTheme tema;
   ConfiguracaoBancoDadosScreen tela;
   tela.resize(1100, 820);
   tela.show();

@@ -127,6 +127,7 @@ ConfiguracaoBancoDadosScreen::ConfiguracaoBancoDadosScreen(std::function<void()>
   grade->addWidget(senha_, 4, 0);
 
   auto* botoes = new QHBoxLayout;
+  botoes->setSpacing(8);
   const auto botao = [&](AppButton* b) {
     botoes_ << b;
     botoes->addWidget(b);
