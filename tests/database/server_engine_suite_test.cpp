@@ -300,3 +300,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EngineCase{"postgresql", "BALCORA_TEST_PG_HOST", serverFactory(DatabaseType::postgresql)},
                       EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST", serverFactory(DatabaseType::mysql)}),
     EngineCaseName());
+
+TEST_P(EngineSuite, BackslashesInLiteralsAndDefaultsAreKeptAsInSqlite) {
+  const QString t = table("caminhos");
+  db->execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, pasta TEXT DEFAULT 'C:\\PAYGO\\REQ')").arg(t));
+  created << t;
+  db->execute(QStringLiteral("INSERT INTO %1 (id) VALUES ('a')").arg(t));
+  db->execute(QStringLiteral("INSERT INTO %1 (id, pasta) VALUES ('b', 'D:\\dados\\')").arg(t));
+  QueryOptions o;
+  o.orderBy = QStringLiteral("id ASC");
+  const DbRows rows = db->query(t, o);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows.at(0).value(QStringLiteral("pasta")).toString(), QStringLiteral("C:\\PAYGO\\REQ"));
+  EXPECT_EQ(rows.at(1).value(QStringLiteral("pasta")).toString(), QStringLiteral("D:\\dados\\"));
+}

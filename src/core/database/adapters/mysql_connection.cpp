@@ -77,8 +77,10 @@ void MySqlConnection::open(const DatabaseConfiguration& c) {
     throw DatabaseException(msg, QString::number(code));
   }
   conn_ = conn;
-  // Double-quoted names and || concatenation as in SQLite; UTC as SQLite's clock.
-  for (const char* s : {"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',ANSI_QUOTES,PIPES_AS_CONCAT')",
+  // Double-quoted names, || concatenation and backslashes taken literally as in SQLite;
+  // UTC as SQLite's clock.
+  for (const char* s : {"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',ANSI_QUOTES,PIPES_AS_CONCAT,"
+                        "NO_BACKSLASH_ESCAPES')",
                         "SET time_zone = '+00:00'"}) {
     if (mysql_query(conn_, s) != 0) fail(mysql_error(conn_), mysql_errno(conn_));
   }
