@@ -10,7 +10,7 @@ bool vazioOuNulo(const QVariantMap& map, const char* col) {
   return it == map.constEnd() || it->isNull() || !it->isValid();
 }
 
-std::optional<QString> texto(const QVariantMap& map, const char* col) {
+std::optional<QString> textoComputador(const QVariantMap& map, const char* col) {
   if (vazioOuNulo(map, col)) return std::nullopt;
   return map.value(QLatin1String(col)).toString();
 }
@@ -47,9 +47,9 @@ std::optional<QDateTime> dataHora(const QVariantMap& map, const char* col) {
   return d;
 }
 
-QVariant nulo(const std::optional<QString>& s) { return s ? QVariant(*s) : QVariant(); }
-QVariant iso(const QDateTime& d) { return d.toString(Qt::ISODateWithMs); }
-QVariant iso(const std::optional<QDateTime>& d) { return d ? iso(*d) : QVariant(); }
+QVariant nuloComputador(const std::optional<QString>& s) { return s ? QVariant(*s) : QVariant(); }
+QVariant isoComputador(const QDateTime& d) { return d.toString(Qt::ISODateWithMs); }
+QVariant isoComputador(const std::optional<QDateTime>& d) { return d ? isoComputador(*d) : QVariant(); }
 
 }  // namespace
 
@@ -64,70 +64,70 @@ QString ComputadorModel::agoraLocal() { return QDateTime::currentDateTime().toSt
 
 ComputadorModel ComputadorModel::fromMap(const QVariantMap& map) {
   ComputadorModel m;
-  m.id = texto(map, "id").value_or(QString());
-  m.empresaId = texto(map, "empresa_id").value_or(QString());
-  m.filialId = texto(map, "filial_id").value_or(QString());
-  m.nome = texto(map, "nome").value_or(QStringLiteral("Computador"));
-  m.descricao = texto(map, "descricao");
-  m.tipo = texto(map, "tipo").value_or(QStringLiteral("PDV"));
-  m.deviceId = texto(map, "device_id");
+  m.id = textoComputador(map, "id").value_or(QString());
+  m.empresaId = textoComputador(map, "empresa_id").value_or(QString());
+  m.filialId = textoComputador(map, "filial_id").value_or(QString());
+  m.nome = textoComputador(map, "nome").value_or(QStringLiteral("Computador"));
+  m.descricao = textoComputador(map, "descricao");
+  m.tipo = textoComputador(map, "tipo").value_or(QStringLiteral("PDV"));
+  m.deviceId = textoComputador(map, "device_id");
   m.ativo = verdadeiro(map, "ativo", false);
-  m.impressoraComprovante = texto(map, "impressora_comprovante");
-  m.tamanhoPapel = texto(map, "tamanho_papel").value_or(QStringLiteral("80mm (Bobina Padrão)"));
+  m.impressoraComprovante = textoComputador(map, "impressora_comprovante");
+  m.tamanhoPapel = textoComputador(map, "tamanho_papel").value_or(QStringLiteral("80mm (Bobina Padrão)"));
   m.imprimirAutomatico = verdadeiro(map, "imprimir_automatico", true);
   m.cortarPapel = verdadeiro(map, "cortar_papel", true);
   m.viasImpressao = inteiro(map, "vias_impressao", 1);
   m.avancoPapel = inteiro(map, "avanco_papel", 3);
-  m.impressoraA4 = texto(map, "impressora_a4");
-  m.impressoraEtiquetas = texto(map, "impressora_etiquetas");
-  m.pagamentoIntegracaoId = texto(map, "pagamento_integracao_id");
-  m.tefIntegracaoId = texto(map, "tef_integracao_id");
-  m.tefPontoCaptura = texto(map, "tef_ponto_captura").value_or(QStringLiteral("0001"));
-  m.tefCaminhoRequisicao = texto(map, "tef_caminho_requisicao").value_or(QStringLiteral("C:\\PAYGO\\REQ"));
-  m.tefCaminhoResposta = texto(map, "tef_caminho_resposta").value_or(QStringLiteral("C:\\PAYGO\\RESP"));
-  m.tefProvedor = texto(map, "tef_provedor");
-  m.tefTerminalId = texto(map, "tef_terminal_id");
-  m.gavetaPorta = texto(map, "gaveta_porta");
+  m.impressoraA4 = textoComputador(map, "impressora_a4");
+  m.impressoraEtiquetas = textoComputador(map, "impressora_etiquetas");
+  m.pagamentoIntegracaoId = textoComputador(map, "pagamento_integracao_id");
+  m.tefIntegracaoId = textoComputador(map, "tef_integracao_id");
+  m.tefPontoCaptura = textoComputador(map, "tef_ponto_captura").value_or(QStringLiteral("0001"));
+  m.tefCaminhoRequisicao = textoComputador(map, "tef_caminho_requisicao").value_or(QStringLiteral("C:\\PAYGO\\REQ"));
+  m.tefCaminhoResposta = textoComputador(map, "tef_caminho_resposta").value_or(QStringLiteral("C:\\PAYGO\\RESP"));
+  m.tefProvedor = textoComputador(map, "tef_provedor");
+  m.tefTerminalId = textoComputador(map, "tef_terminal_id");
+  m.gavetaPorta = textoComputador(map, "gaveta_porta");
   m.balancaHabilitada = verdadeiro(map, "balanca_habilitada", false);
-  m.balancaPorta = texto(map, "balanca_porta");
-  m.balancaFabricanteId = texto(map, "balanca_fabricante_id");
-  m.balancaModeloId = texto(map, "balanca_modelo_id");
-  m.balancaPerfilId = texto(map, "balanca_perfil_id");
+  m.balancaPorta = textoComputador(map, "balanca_porta");
+  m.balancaFabricanteId = textoComputador(map, "balanca_fabricante_id");
+  m.balancaModeloId = textoComputador(map, "balanca_modelo_id");
+  m.balancaPerfilId = textoComputador(map, "balanca_perfil_id");
   m.balancaBaudRate = inteiro(map, "balanca_baud_rate", 9600);
-  m.balancaModelo = texto(map, "balanca_modelo");
-  m.balancaTipoConexao = texto(map, "balanca_tipo_conexao").value_or(QStringLiteral("SERIAL_COM"));
+  m.balancaModelo = textoComputador(map, "balanca_modelo");
+  m.balancaTipoConexao = textoComputador(map, "balanca_tipo_conexao").value_or(QStringLiteral("SERIAL_COM"));
   m.balancaDataBits = inteiro(map, "balanca_data_bits", 8);
-  m.balancaParidade = texto(map, "balanca_paridade").value_or(QStringLiteral("NONE"));
+  m.balancaParidade = textoComputador(map, "balanca_paridade").value_or(QStringLiteral("NONE"));
   m.balancaStopBits = inteiro(map, "balanca_stop_bits", 1);
-  m.balancaProtocolo = texto(map, "balanca_protocolo").value_or(QStringLiteral("TOLEDO_PRT1"));
+  m.balancaProtocolo = textoComputador(map, "balanca_protocolo").value_or(QStringLiteral("TOLEDO_PRT1"));
   m.balancaTimeoutMs = inteiro(map, "balanca_timeout_ms", 1500);
   m.leitorHabilitado = verdadeiro(map, "leitor_habilitado", true);
-  m.serieNfce = texto(map, "serie_nfce");
-  m.serieNfe = texto(map, "serie_nfe");
+  m.serieNfce = textoComputador(map, "serie_nfce");
+  m.serieNfe = textoComputador(map, "serie_nfe");
   m.emitirNfce = verdadeiro(map, "emitir_nfce", true);
   m.emitirNfe = verdadeiro(map, "emitir_nfe", false);
-  m.pastaBackup = texto(map, "pasta_backup");
-  m.origemCertificado = texto(map, "origem_certificado").value_or(QStringLiteral("EMPRESA"));
-  m.certificadoLocalTipo = texto(map, "certificado_local_tipo");
-  m.certificadoLocalCaminho = texto(map, "certificado_local_caminho");
-  m.certificadoLocalSenha = texto(map, "certificado_local_senha");
-  m.certificadoLocalNonce = texto(map, "certificado_local_nonce");
-  m.certificadoLocalTitular = texto(map, "certificado_local_titular");
-  m.certificadoLocalCnpj = texto(map, "certificado_local_cnpj");
+  m.pastaBackup = textoComputador(map, "pasta_backup");
+  m.origemCertificado = textoComputador(map, "origem_certificado").value_or(QStringLiteral("EMPRESA"));
+  m.certificadoLocalTipo = textoComputador(map, "certificado_local_tipo");
+  m.certificadoLocalCaminho = textoComputador(map, "certificado_local_caminho");
+  m.certificadoLocalSenha = textoComputador(map, "certificado_local_senha");
+  m.certificadoLocalNonce = textoComputador(map, "certificado_local_nonce");
+  m.certificadoLocalTitular = textoComputador(map, "certificado_local_titular");
+  m.certificadoLocalCnpj = textoComputador(map, "certificado_local_cnpj");
   m.certificadoLocalValidade = dataHora(map, "certificado_local_validade");
-  m.sistemaOperacional = texto(map, "sistema_operacional");
-  m.versaoApp = texto(map, "versao_app");
-  m.ipLocal = texto(map, "ip_local");
-  m.hostname = texto(map, "hostname");
+  m.sistemaOperacional = textoComputador(map, "sistema_operacional");
+  m.versaoApp = textoComputador(map, "versao_app");
+  m.ipLocal = textoComputador(map, "ip_local");
+  m.hostname = textoComputador(map, "hostname");
   m.ultimaComunicacao = dataHora(map, "ultima_comunicacao");
-  m.syncStatus = texto(map, "sync_status").value_or(QStringLiteral("SINCRONIZADO"));
+  m.syncStatus = textoComputador(map, "sync_status").value_or(QStringLiteral("SINCRONIZADO"));
   m.criadoEm = dataHora(map, "criado_em").value_or(QDateTime::currentDateTime());
   m.atualizadoEm = dataHora(map, "atualizado_em");
   m.deletadoEm = dataHora(map, "deletado_em");
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
 
   // the drawer: an older row only knows whether to open it
-  if (const auto tipoGaveta = texto(map, "gaveta_tipo_acionamento")) {
+  if (const auto tipoGaveta = textoComputador(map, "gaveta_tipo_acionamento")) {
     m.gavetaTipoAcionamento = *tipoGaveta;
   } else {
     const QVariant abrir = map.value(QStringLiteral("abrir_gaveta"));
@@ -142,8 +142,8 @@ ComputadorModel ComputadorModel::fromMap(const QVariantMap& map) {
   }
 
   // the card machine lives in two columns that mirror each other
-  const auto maquininha = texto(map, "maquininha_id");
-  const auto equipamento = texto(map, "tef_equipamento");
+  const auto maquininha = textoComputador(map, "maquininha_id");
+  const auto equipamento = textoComputador(map, "tef_equipamento");
   m.maquininhaId = maquininha ? maquininha : equipamento;
   m.tefEquipamento = equipamento ? equipamento : maquininha;
   return m;
@@ -155,37 +155,37 @@ QVariantMap ComputadorModel::toMap() const {
   m.insert(QStringLiteral("empresa_id"), empresaId);
   m.insert(QStringLiteral("filial_id"), filialId);
   m.insert(QStringLiteral("nome"), nome);
-  m.insert(QStringLiteral("descricao"), nulo(descricao));
+  m.insert(QStringLiteral("descricao"), nuloComputador(descricao));
   m.insert(QStringLiteral("tipo"), tipo);
-  m.insert(QStringLiteral("device_id"), nulo(deviceId));
+  m.insert(QStringLiteral("device_id"), nuloComputador(deviceId));
   m.insert(QStringLiteral("ativo"), ativo ? 1 : 0);
-  m.insert(QStringLiteral("impressora_comprovante"), nulo(impressoraComprovante));
+  m.insert(QStringLiteral("impressora_comprovante"), nuloComputador(impressoraComprovante));
   m.insert(QStringLiteral("tamanho_papel"), tamanhoPapel);
   m.insert(QStringLiteral("imprimir_automatico"), imprimirAutomatico ? 1 : 0);
   m.insert(QStringLiteral("cortar_papel"), cortarPapel ? 1 : 0);
   m.insert(QStringLiteral("vias_impressao"), viasImpressao);
   m.insert(QStringLiteral("avanco_papel"), avancoPapel);
-  m.insert(QStringLiteral("impressora_a4"), nulo(impressoraA4));
-  m.insert(QStringLiteral("impressora_etiquetas"), nulo(impressoraEtiquetas));
-  m.insert(QStringLiteral("pagamento_integracao_id"), nulo(pagamentoIntegracaoId));
-  m.insert(QStringLiteral("maquininha_id"), nulo(maquininhaId));
-  m.insert(QStringLiteral("tef_integracao_id"), nulo(tefIntegracaoId));
+  m.insert(QStringLiteral("impressora_a4"), nuloComputador(impressoraA4));
+  m.insert(QStringLiteral("impressora_etiquetas"), nuloComputador(impressoraEtiquetas));
+  m.insert(QStringLiteral("pagamento_integracao_id"), nuloComputador(pagamentoIntegracaoId));
+  m.insert(QStringLiteral("maquininha_id"), nuloComputador(maquininhaId));
+  m.insert(QStringLiteral("tef_integracao_id"), nuloComputador(tefIntegracaoId));
   m.insert(QStringLiteral("tef_ponto_captura"), tefPontoCaptura);
   m.insert(QStringLiteral("tef_caminho_requisicao"), tefCaminhoRequisicao);
   m.insert(QStringLiteral("tef_caminho_resposta"), tefCaminhoResposta);
-  m.insert(QStringLiteral("tef_provedor"), nulo(tefProvedor));
-  m.insert(QStringLiteral("tef_terminal_id"), nulo(tefTerminalId));
-  m.insert(QStringLiteral("tef_equipamento"), nulo(tefEquipamento ? tefEquipamento : maquininhaId));
+  m.insert(QStringLiteral("tef_provedor"), nuloComputador(tefProvedor));
+  m.insert(QStringLiteral("tef_terminal_id"), nuloComputador(tefTerminalId));
+  m.insert(QStringLiteral("tef_equipamento"), nuloComputador(tefEquipamento ? tefEquipamento : maquininhaId));
   m.insert(QStringLiteral("gaveta_tipo_acionamento"), gavetaTipoAcionamento);
   m.insert(QStringLiteral("abrir_gaveta"), abrirGaveta && gavetaTipoAcionamento != QLatin1String("NENHUMA") ? 1 : 0);
-  m.insert(QStringLiteral("gaveta_porta"), nulo(gavetaPorta));
+  m.insert(QStringLiteral("gaveta_porta"), nuloComputador(gavetaPorta));
   m.insert(QStringLiteral("balanca_habilitada"), balancaHabilitada ? 1 : 0);
-  m.insert(QStringLiteral("balanca_porta"), nulo(balancaPorta));
-  m.insert(QStringLiteral("balanca_fabricante_id"), nulo(balancaFabricanteId));
-  m.insert(QStringLiteral("balanca_modelo_id"), nulo(balancaModeloId));
-  m.insert(QStringLiteral("balanca_perfil_id"), nulo(balancaPerfilId));
+  m.insert(QStringLiteral("balanca_porta"), nuloComputador(balancaPorta));
+  m.insert(QStringLiteral("balanca_fabricante_id"), nuloComputador(balancaFabricanteId));
+  m.insert(QStringLiteral("balanca_modelo_id"), nuloComputador(balancaModeloId));
+  m.insert(QStringLiteral("balanca_perfil_id"), nuloComputador(balancaPerfilId));
   m.insert(QStringLiteral("balanca_baud_rate"), balancaBaudRate);
-  m.insert(QStringLiteral("balanca_modelo"), nulo(balancaModelo));
+  m.insert(QStringLiteral("balanca_modelo"), nuloComputador(balancaModelo));
   m.insert(QStringLiteral("balanca_tipo_conexao"), balancaTipoConexao);
   m.insert(QStringLiteral("balanca_data_bits"), balancaDataBits);
   m.insert(QStringLiteral("balanca_paridade"), balancaParidade);
@@ -193,28 +193,28 @@ QVariantMap ComputadorModel::toMap() const {
   m.insert(QStringLiteral("balanca_protocolo"), balancaProtocolo);
   m.insert(QStringLiteral("balanca_timeout_ms"), balancaTimeoutMs);
   m.insert(QStringLiteral("leitor_habilitado"), leitorHabilitado ? 1 : 0);
-  m.insert(QStringLiteral("serie_nfce"), nulo(serieNfce));
-  m.insert(QStringLiteral("serie_nfe"), nulo(serieNfe));
+  m.insert(QStringLiteral("serie_nfce"), nuloComputador(serieNfce));
+  m.insert(QStringLiteral("serie_nfe"), nuloComputador(serieNfe));
   m.insert(QStringLiteral("emitir_nfce"), emitirNfce ? 1 : 0);
   m.insert(QStringLiteral("emitir_nfe"), emitirNfe ? 1 : 0);
-  m.insert(QStringLiteral("pasta_backup"), nulo(pastaBackup));
+  m.insert(QStringLiteral("pasta_backup"), nuloComputador(pastaBackup));
   m.insert(QStringLiteral("origem_certificado"), origemCertificado);
-  m.insert(QStringLiteral("certificado_local_tipo"), nulo(certificadoLocalTipo));
-  m.insert(QStringLiteral("certificado_local_caminho"), nulo(certificadoLocalCaminho));
-  m.insert(QStringLiteral("certificado_local_senha"), nulo(certificadoLocalSenha));
-  m.insert(QStringLiteral("certificado_local_nonce"), nulo(certificadoLocalNonce));
-  m.insert(QStringLiteral("certificado_local_titular"), nulo(certificadoLocalTitular));
-  m.insert(QStringLiteral("certificado_local_cnpj"), nulo(certificadoLocalCnpj));
-  m.insert(QStringLiteral("certificado_local_validade"), iso(certificadoLocalValidade));
-  m.insert(QStringLiteral("sistema_operacional"), nulo(sistemaOperacional));
-  m.insert(QStringLiteral("versao_app"), nulo(versaoApp));
-  m.insert(QStringLiteral("ip_local"), nulo(ipLocal));
-  m.insert(QStringLiteral("hostname"), nulo(hostname));
-  m.insert(QStringLiteral("ultima_comunicacao"), iso(ultimaComunicacao));
+  m.insert(QStringLiteral("certificado_local_tipo"), nuloComputador(certificadoLocalTipo));
+  m.insert(QStringLiteral("certificado_local_caminho"), nuloComputador(certificadoLocalCaminho));
+  m.insert(QStringLiteral("certificado_local_senha"), nuloComputador(certificadoLocalSenha));
+  m.insert(QStringLiteral("certificado_local_nonce"), nuloComputador(certificadoLocalNonce));
+  m.insert(QStringLiteral("certificado_local_titular"), nuloComputador(certificadoLocalTitular));
+  m.insert(QStringLiteral("certificado_local_cnpj"), nuloComputador(certificadoLocalCnpj));
+  m.insert(QStringLiteral("certificado_local_validade"), isoComputador(certificadoLocalValidade));
+  m.insert(QStringLiteral("sistema_operacional"), nuloComputador(sistemaOperacional));
+  m.insert(QStringLiteral("versao_app"), nuloComputador(versaoApp));
+  m.insert(QStringLiteral("ip_local"), nuloComputador(ipLocal));
+  m.insert(QStringLiteral("hostname"), nuloComputador(hostname));
+  m.insert(QStringLiteral("ultima_comunicacao"), isoComputador(ultimaComunicacao));
   m.insert(QStringLiteral("sync_status"), syncStatus);
-  m.insert(QStringLiteral("criado_em"), iso(criadoEm));
-  m.insert(QStringLiteral("atualizado_em"), iso(atualizadoEm));
-  m.insert(QStringLiteral("deletado_em"), iso(deletadoEm));
+  m.insert(QStringLiteral("criado_em"), isoComputador(criadoEm));
+  m.insert(QStringLiteral("atualizado_em"), isoComputador(atualizadoEm));
+  m.insert(QStringLiteral("deletado_em"), isoComputador(deletadoEm));
   return m;
 }
 

@@ -36,10 +36,7 @@ QVariant isoImagem(const std::optional<QDateTime>& d) {
 }  // namespace
 
 ProdutoImagemModel::ProdutoImagemModel()
-    : id(UuidUtil::v7()),
-      uuid(UuidUtil::v7()),
-      criadoEm(QDateTime::currentDateTimeUtc()),
-      atualizadoEm(criadoEm) {}
+    : id(UuidUtil::v7()), uuid(UuidUtil::v7()), criadoEm(QDateTime::currentDateTimeUtc()), atualizadoEm(criadoEm) {}
 
 ProdutoImagemModel ProdutoImagemModel::fromMap(const QVariantMap& m) {
   ProdutoImagemModel r;
@@ -57,9 +54,9 @@ ProdutoImagemModel ProdutoImagemModel::fromMap(const QVariantMap& m) {
   r.hashSha256 = textoImagem(m, "hash_sha256").value_or(QString());
   r.version = inteiroImagem(m, "version").value_or(1);
   const QVariant primary = m.value(QStringLiteral("is_primary"));
-  r.isPrimary = primary.typeId() == QMetaType::Bool ? primary.toBool()
-                                                     : (!primary.isNull() && primary.typeId() != QMetaType::QString &&
-                                                        primary.toLongLong() == 1);
+  r.isPrimary = primary.typeId() == QMetaType::Bool
+                    ? primary.toBool()
+                    : (!primary.isNull() && primary.typeId() != QMetaType::QString && primary.toLongLong() == 1);
   r.syncStatus = textoImagem(m, "sync_status").value_or(QStringLiteral("LOCAL_ONLY"));
   r.lastSyncedAt = dataImagem(m, "last_synced_at");
   if (const auto d = dataImagem(m, "criado_em")) r.criadoEm = *d;

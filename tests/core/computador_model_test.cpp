@@ -1,13 +1,11 @@
-#include "core/app_exception.h"
 #include "models/computador_model.h"
+#include "core/app_exception.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QVariantMap base() {
-  return {{"id", "c1"}, {"empresa_id", "e1"}, {"filial_id", "f1"}, {"nome", "Caixa 01"}};
-}
+QVariantMap base() { return {{"id", "c1"}, {"empresa_id", "e1"}, {"filial_id", "f1"}, {"nome", "Caixa 01"}}; }
 
 QVariantMap com(QVariantMap m, const QVariantMap& extra) {
   for (auto it = extra.begin(); it != extra.end(); ++it) m.insert(it.key(), it.value());
@@ -25,7 +23,7 @@ TEST(ComputadorModelTest, RowDefaultsDifferFromTheConstructorsWhereTheyShould) {
   EXPECT_EQ(lido.balancaBaudRate, 9600);
   EXPECT_EQ(lido.tefCaminhoRequisicao, QStringLiteral("C:\\PAYGO\\REQ"));
   EXPECT_EQ(ComputadorModel::fromMap({}).nome, QStringLiteral("Computador"));
-  EXPECT_FALSE(ComputadorModel::fromMap({}).id.isEmpty());  // a new id
+  EXPECT_FALSE(ComputadorModel::fromMap({}).id.isEmpty());                          // a new id
   EXPECT_EQ(ComputadorModel::fromMap(com(base(), {{"ativo", "1"}})).ativo, false);  // text is not the integer
   EXPECT_EQ(ComputadorModel::fromMap(com(base(), {{"ativo", true}})).ativo, true);
   EXPECT_EQ(ComputadorModel::fromMap(com(base(), {{"vias_impressao", 2.9}})).viasImpressao, 2);

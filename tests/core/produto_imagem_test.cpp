@@ -51,7 +51,11 @@ QImage quadrante(int w, int h) {
 
 // Puts an EXIF block saying "turn 90 degrees clockwise to show" right after the start marker.
 QByteArray comOrientacao6(const QByteArray& jpegBytes) {
-  QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+  QByteArray tiff = QByteArray::fromHex(
+      "4d4d002a00000008"
+      "0001"
+      "011200030000000100060000"
+      "00000000");
   QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
   QByteArray seg = QByteArray::fromHex("ffe1");
   const int len = payload.size() + 2;
@@ -172,8 +176,9 @@ class ImagemRepositorioTest : public ::testing::Test {
     DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
     db_ = DatabaseHelper::instance().database();
     sync_ = std::make_unique<SyncService>(db_);
-    db_->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
-                                "VALUES ('p1', '1', 'Arroz', 'x', 'x')"));
+    db_->execute(
+        QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
+                       "VALUES ('p1', '1', 'Arroz', 'x', 'x')"));
   }
   void TearDown() override {
     sync_.reset();
@@ -182,7 +187,7 @@ class ImagemRepositorioTest : public ::testing::Test {
 
   ProdutoImagemRepository repo(bool outboxFalha = false) {
     return ProdutoImagemRepository(db_, [this, outboxFalha](DatabaseExecutor& tx, const QString& e, const QString& id,
-                                                           const QString& op, const QVariantMap& row, int v) {
+                                                            const QString& op, const QVariantMap& row, int v) {
       if (outboxFalha) throw AppException(QStringLiteral("fila indisponível"));
       sync_->adicionarOutbox(tx, e, id, op, row, v);
     });
@@ -198,9 +203,9 @@ class ImagemRepositorioTest : public ::testing::Test {
     return m;
   }
   qint64 outbox(const QString& op) {
-    return db_->firstIntValue(
-                  QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'product_images' AND operation = ?"),
-                  {op})
+    return db_
+        ->firstIntValue(
+            QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'product_images' AND operation = ?"), {op})
         .value_or(-1);
   }
 
@@ -249,8 +254,8 @@ TEST_F(ImagemRepositorioTest, SoftDeleteMarksEveryImageAndQueuesADeleteEach) {
 }
 
 TEST_F(ImagemRepositorioTest, RecordReadsOnlyItsColumns) {
-  const auto m = ProdutoImagemModel::fromMap({{"id", "i1"}, {"product_id", "p1"}, {"is_primary", "1"},
-                                              {"criado_em", "não é data"}, {"width", 640}});
+  const auto m = ProdutoImagemModel::fromMap(
+      {{"id", "i1"}, {"product_id", "p1"}, {"is_primary", "1"}, {"criado_em", "não é data"}, {"width", 640}});
   EXPECT_EQ(m.id, QStringLiteral("i1"));
   EXPECT_EQ(m.mimeType, QStringLiteral("image/webp"));
   EXPECT_FALSE(m.isPrimary);  // only the integer 1 or true

@@ -1,6 +1,6 @@
 #include <QElapsedTimer>
-#include <QUrl>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "core/database/database_helper.h"
 #include "doubles/public_lookup_server.h"
@@ -28,7 +28,9 @@ QByteArray blocoDdg(const QString& titulo, const QString& destino, const QString
       .toUtf8();
 }
 
-QByteArray pagina(const QByteArray& blocos) { return "<html><body><div class=\"serp\">" + blocos + "</div></body></html>"; }
+QByteArray pagina(const QByteArray& blocos) {
+  return "<html><body><div class=\"serp\">" + blocos + "</div></body></html>";
+}
 
 RespostaPublica comoJson(const QByteArray& body) {
   RespostaPublica r;
@@ -98,15 +100,14 @@ TEST_F(ConsultaPublicaTest, CodesOfTheWrongLengthSendNoRequest) {
 }
 
 TEST_F(ConsultaPublicaTest, WebTitleGivesTheProductAndTheImageSearchItsPhoto) {
-  server_.script(QStringLiteral("GET"), QStringLiteral("/html/"),
-                 html(pagina(blocoDdg(QStringLiteral("7891000100103"), QStringLiteral("https://loja.example/x"), {}) +
-                             blocoDdg(QStringLiteral("Detergente Líquido Ypê Neutro 500ml - Covabra"),
-                                      QStringLiteral("https://www.covabra.example/detergente"),
-                                      QStringLiteral("Compre já")))));
-  const QByteArray bing =
-      "<div><a class=\"iusc\" style=\"\" m=\"{&quot;murl&quot;:&quot;" + img("det.jpg").toUtf8() +
-      "&quot;,&quot;turl&quot;:&quot;" + img("det-t.jpg").toUtf8() +
-      "&quot;,&quot;t1&quot;:&quot;Detergente%20Yp%C3%AA&quot;}\" href=\"#\">x</a></div>";
+  server_.script(
+      QStringLiteral("GET"), QStringLiteral("/html/"),
+      html(pagina(blocoDdg(QStringLiteral("7891000100103"), QStringLiteral("https://loja.example/x"), {}) +
+                  blocoDdg(QStringLiteral("Detergente Líquido Ypê Neutro 500ml - Covabra"),
+                           QStringLiteral("https://www.covabra.example/detergente"), QStringLiteral("Compre já")))));
+  const QByteArray bing = "<div><a class=\"iusc\" style=\"\" m=\"{&quot;murl&quot;:&quot;" + img("det.jpg").toUtf8() +
+                          "&quot;,&quot;turl&quot;:&quot;" + img("det-t.jpg").toUtf8() +
+                          "&quot;,&quot;t1&quot;:&quot;Detergente%20Yp%C3%AA&quot;}\" href=\"#\">x</a></div>";
   server_.script(QStringLiteral("GET"), QStringLiteral("/images/search"), html(bing));
 
   const auto r = lookup().consultarCodigoBarras(QStringLiteral("7891000100103"));
@@ -150,9 +151,9 @@ TEST_F(ConsultaPublicaTest, CatalogueLinkWinsAndOpenFoodFactsLendsItsPhoto) {
 
 TEST_F(ConsultaPublicaTest, EmptyPageBringsTheFormPostAndOtherSourcesFollow) {
   server_.script(QStringLiteral("GET"), QStringLiteral("/html/"), html({}));
-  server_.script(QStringLiteral("POST"), QStringLiteral("/html/"),
-                 html(pagina(blocoDdg(QStringLiteral("Buy 7891000100103 on Mercado"), QStringLiteral("https://a.b/c"),
-                                      {}))));
+  server_.script(
+      QStringLiteral("POST"), QStringLiteral("/html/"),
+      html(pagina(blocoDdg(QStringLiteral("Buy 7891000100103 on Mercado"), QStringLiteral("https://a.b/c"), {}))));
   const QByteArray yahoo =
       "<ol><li><div class=\"dd algo algo-sr Sr\"><div class=\"compTitle\"><h3 class=\"title\"><a "
       "href=\"https://cosmos.bluesoft.com.br/produtos/7891000100103\">Sabonete</a></h3></div>"
@@ -256,9 +257,10 @@ TEST_F(ConsultaPublicaTest, ImageSearchPageOneAsksEverySourceInOrderWithoutRepea
                  comoJson("{\"products\":[{\"image_url\":\"" + img("a.jpg").toUtf8() +
                           "\"},{\"product_name_pt\":\"Arroz B\",\"image_small_url\":\"" + img("b.jpg").toUtf8() +
                           "\"},{\"product_name\":\"sem foto\"}]}"));
-  const QByteArray bing = "<a class=\"iusc\" m=\"{&quot;t1&quot;:&quot;sem endereço&quot;}\" x=\"\">"
-                          "<a class=\"iusc\" m=\"{&quot;murl&quot;:&quot;" +
-                          img("c.jpg?w=1&amp;h=2").toUtf8() + "&quot;,&quot;t1&quot;:&quot;100%ZZ&quot;}\" x=\"\">";
+  const QByteArray bing =
+      "<a class=\"iusc\" m=\"{&quot;t1&quot;:&quot;sem endereço&quot;}\" x=\"\">"
+      "<a class=\"iusc\" m=\"{&quot;murl&quot;:&quot;" +
+      img("c.jpg?w=1&amp;h=2").toUtf8() + "&quot;,&quot;t1&quot;:&quot;100%ZZ&quot;}\" x=\"\">";
   server_.script(QStringLiteral("GET"), QStringLiteral("/images/search"), html(bing));
   server_.script(
       QStringLiteral("GET"), QStringLiteral("/w/api.php"),
@@ -287,7 +289,8 @@ TEST_F(ConsultaPublicaTest, ImageSearchPageOneAsksEverySourceInOrderWithoutRepea
   server_.limparPedidos();
   imagens().buscarImagens(QStringLiteral("arroz tipo 1"));
   EXPECT_EQ(server_.pedidos().first().path, QStringLiteral("/cgi/search.pl"));
-  EXPECT_TRUE(server_.pedidos(QStringLiteral("/images/search")).first().target.contains(QStringLiteral("q=arroz%20tipo%201")));
+  EXPECT_TRUE(
+      server_.pedidos(QStringLiteral("/images/search")).first().target.contains(QStringLiteral("q=arroz%20tipo%201")));
 }
 
 TEST_F(ConsultaPublicaTest, LaterPagesAskOnlyTheImageSearchFurtherOn) {

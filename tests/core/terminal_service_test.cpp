@@ -8,7 +8,8 @@
 
 namespace {
 
-const QRegularExpression kUuidV7(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression kUuidV7(
+    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 TEST_F(TerminalTest, DeviceIdIsMadeOnceKeptPerMachineAndReadBackAtTheNextStart) {
   QSettings().remove(DispositivoLocal::kChavePreferencia);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/widgets/app_toast.h"
 #include "repositories/filial_repository.h"
 #include "screens/empresa/dialogs/adicionar_computador_dialog.h"
 #include "test_paths.h"
@@ -29,14 +32,16 @@ class AdicionarComputadorDialogTest : public ::testing::Test {
   }
   void TearDown() override { DatabaseHelper::instance().close(); }
 
-  AdicionarComputadorDialog* abrir() {
+  AdicionarComputadorDialog* abrir(std::shared_ptr<Database> database = nullptr) {
     resposta_.reset();
     respondeu_ = false;
-    return AdicionarComputadorDialog::show(&host_, QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
-                                           QStringLiteral("Loja Principal"), [this](std::optional<bool> r) {
-                                             respondeu_ = true;
-                                             resposta_ = r;
-                                           });
+    return AdicionarComputadorDialog::show(
+        &host_, QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), QStringLiteral("Loja Principal"),
+        [this](std::optional<bool> r) {
+          respondeu_ = true;
+          resposta_ = r;
+        },
+        std::move(database));
   }
   static AppTextField* campo(QWidget* d, const char* nome) { return d->findChild<AppTextField*>(nome); }
   static AppButton* botao(QWidget* d, const char* nome) { return d->findChild<AppButton*>(nome); }
@@ -108,6 +113,23 @@ TEST_F(AdicionarComputadorDialogTest, BlankNameIsRefusedAndBlankDescriptionIsSto
   EXPECT_FALSE(n[0].descricao);
   EXPECT_EQ(n[0].tipo, QStringLiteral("RETAGUARDA"));
   EXPECT_TRUE(n[0].emitirNfce);  // whatever the type
+}
+
+TEST_F(AdicionarComputadorDialogTest, FailedSaveKeepsTheDialogAndWhatWasTyped) {
+  auto fechado = DatabaseHelper::openLocal(dir_.filePath(QStringLiteral("fechado.db")));
+  fechado->close();
+  QPointer<AdicionarComputadorDialog> d = abrir(fechado);
+  campo(d, "computadorNome")->setText(QStringLiteral("Balcão 01"));
+  salvar(d);
+  EXPECT_TRUE(botao(d, "computadorSalvar")->isLoading());
+  QTRY_VERIFY_WITH_TIMEOUT(AppToast::isAlertOpen(), 10000);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(respondeu_);
+  EXPECT_FALSE(botao(d, "computadorSalvar")->isLoading());
+  EXPECT_EQ(campo(d, "computadorNome")->text(), QStringLiteral("Balcão 01"));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != &host_ && w != d) w->close();  // the alert
 }
 
 TEST_F(AdicionarComputadorDialogTest, CancelAnswersFalseAndWritesNothing) {

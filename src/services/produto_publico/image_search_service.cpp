@@ -35,20 +35,22 @@ HttpFetch::Result pedirImagem(const QString& url, int timeoutMs, qint64 limite,
 QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
 
 // A string member, empty when missing or null; another type is a failure of the source.
-QString texto(const OJson& o, const char* chave) {
+QString textoJson(const OJson& o, const char* chave) {
   const auto it = o.find(chave);
   if (it == o.end() || it->is_null()) return {};
   if (!it->is_string()) throw std::runtime_error(std::string("campo não textual: ") + chave);
   return QString::fromStdString(it->get<std::string>());
 }
 
-QString primeiro(std::initializer_list<QString> valores) {
+QString primeiroNaoVazio(std::initializer_list<QString> valores) {
   for (const QString& v : valores)
     if (!v.isEmpty()) return v;
   return {};
 }
 
-OJson lerJson(const QByteArray& body) { return OJson::parse(body.constData(), body.constData() + body.size(), nullptr, false); }
+OJson lerJson(const QByteArray& body) {
+  return OJson::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+}
 
 class Lista {
  public:
@@ -63,11 +65,11 @@ class Lista {
 
 ImageSearchResult deProduto(const OJson& p, const QString& titulo) {
   ImageSearchResult r;
-  const QString front = texto(p, "image_front_url");
-  const QString img = texto(p, "image_url");
-  const QString small = texto(p, "image_small_url");
-  r.url = primeiro({front, img, small});
-  const QString thumb = primeiro({small, front, img});
+  const QString front = textoJson(p, "image_front_url");
+  const QString img = textoJson(p, "image_url");
+  const QString small = textoJson(p, "image_small_url");
+  r.url = primeiroNaoVazio({front, img, small});
+  const QString thumb = primeiroNaoVazio({small, front, img});
   if (!thumb.isEmpty()) r.thumbnailUrl = thumb;
   r.title = titulo;
   return r;
@@ -117,7 +119,7 @@ QList<ImageSearchResult> ImageSearchService::buscarImagensPaginada(const QString
           const OJson j = lerJson(r.body);
           if (j.is_object() && j.contains("product") && j["product"].is_object()) {
             const OJson& p = j["product"];
-            lista.adicionar(deProduto(p, primeiro({texto(p, "product_name"), t})));
+            lista.adicionar(deProduto(p, primeiroNaoVazio({textoJson(p, "product_name"), t})));
           }
         }
       } catch (const std::exception&) {
@@ -132,7 +134,8 @@ QList<ImageSearchResult> ImageSearchService::buscarImagensPaginada(const QString
         if (j.is_object() && j.contains("products") && j["products"].is_array()) {
           for (const OJson& p : j["products"]) {
             if (!p.is_object()) continue;
-            lista.adicionar(deProduto(p, primeiro({texto(p, "product_name"), texto(p, "product_name_pt"), t})));
+            lista.adicionar(
+                deProduto(p, primeiroNaoVazio({textoJson(p, "product_name"), textoJson(p, "product_name_pt"), t})));
           }
         }
       }
@@ -141,11 +144,11 @@ QList<ImageSearchResult> ImageSearchService::buscarImagensPaginada(const QString
   }
 
   try {
-    const QString url = e_.bing + QStringLiteral("/images/search?q=") + enc(t) +
-                        QStringLiteral("&form=HDRSC2&first=") + QString::number((pagina - 1) * 30 + 1);
-    const auto r = pedirImagem(url, 6000, kLimitePagina,
-                               {{"User-Agent", kUserAgentImagem},
-                                {"Accept-Language", "pt-BR,pt;q=0.9,en-US;q=0.8,en;q=0.7"}});
+    const QString url = e_.bing + QStringLiteral("/images/search?q=") + enc(t) + QStringLiteral("&form=HDRSC2&first=") +
+                        QString::number((pagina - 1) * 30 + 1);
+    const auto r =
+        pedirImagem(url, 6000, kLimitePagina,
+                    {{"User-Agent", kUserAgentImagem}, {"Accept-Language", "pt-BR,pt;q=0.9,en-US;q=0.8,en;q=0.7"}});
     if (r.status == 200) {
       const QString body = QString::fromUtf8(r.body);
       auto amp = [](QString s) { return s.replace(QStringLiteral("&amp;"), QStringLiteral("&")); };
@@ -198,8 +201,7 @@ QList<ImageSearchResult> ImageSearchService::buscarImagensPaginada(const QString
   if (pagina == 1 && lista.itens.size() < 15) {
     try {
       const QString url = e_.wikimedia + QStringLiteral("/w/api.php?action=query&generator=search&gsrsearch=") +
-                          enc(t) +
-                          QStringLiteral("&gsrnamespace=6&prop=imageinfo&iiprop=url&format=json");
+                          enc(t) + QStringLiteral("&gsrnamespace=6&prop=imageinfo&iiprop=url&format=json");
       const auto r = pedirImagem(url, 4000, kLimitePagina);
       if (r.status == 200) {
         const OJson j = lerJson(r.body);
@@ -210,7 +212,7 @@ QList<ImageSearchResult> ImageSearchService::buscarImagensPaginada(const QString
             if (!pag.is_object() || !pag.contains("imageinfo") || !pag["imageinfo"].is_array() ||
                 pag["imageinfo"].empty() || !pag["imageinfo"][0].is_object())
               continue;
-            const QString u = texto(pag["imageinfo"][0], "url");
+            const QString u = textoJson(pag["imageinfo"][0], "url");
             const QString lower = u.toLower();
             if (u.isEmpty() || !(lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")) ||
                                  lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".webp"))))
@@ -218,7 +220,7 @@ QList<ImageSearchResult> ImageSearchService::buscarImagensPaginada(const QString
             ImageSearchResult res;
             res.url = u;
             res.thumbnailUrl = u;
-            res.title = primeiro({texto(pag, "title"), t}).remove(QStringLiteral("File:"));
+            res.title = primeiroNaoVazio({textoJson(pag, "title"), t}).remove(QStringLiteral("File:"));
             lista.adicionar(res);
           }
         }

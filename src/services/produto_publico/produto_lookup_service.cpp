@@ -138,8 +138,8 @@ std::optional<ProdutoPublicInfo> ProdutoLookupService::consultarDuckDuckGo(const
   const QString body = QString::fromUtf8(r.body);
 
   static const RE bloco(QStringLiteral("<div class=\"result results_links[^\"]*\"[^>]*>(.*?)</div>\\s*</div>"), kDot);
-  static const RE titulo(
-      QStringLiteral("<h2 class=\"result__title\">\\s*<a[^>]+class=\"result__a\"[^>]*>(.*?)</a>"), kDot);
+  static const RE titulo(QStringLiteral("<h2 class=\"result__title\">\\s*<a[^>]+class=\"result__a\"[^>]*>(.*?)</a>"),
+                         kDot);
   static const RE link(QStringLiteral("<a[^>]+class=\"result__a\"[^>]+href=\"([^\"]+)\""), kDot);
   static const RE snippet(QStringLiteral("<a class=\"result__snippet\"[^>]*>(.*?)</a>"), kDot);
   static const RE uddg(QStringLiteral("uddg=([^&]+)"));
@@ -255,8 +255,8 @@ std::optional<ProdutoPublicInfo> ProdutoLookupService::consultarYahoo(const QStr
 }
 
 std::optional<ProdutoPublicInfo> ProdutoLookupService::consultarOpenFoodFacts(const QString& digitos) const {
-  const auto r = pedirPagina(e_.openFoodFacts + QStringLiteral("/api/v2/product/") + digitos + QStringLiteral(".json"),
-                             4000);
+  const auto r =
+      pedirPagina(e_.openFoodFacts + QStringLiteral("/api/v2/product/") + digitos + QStringLiteral(".json"), 4000);
   if (r.status != 200) return std::nullopt;
   const auto j = nlohmann::ordered_json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
   if (!j.is_object() || !j.contains("status") || !j["status"].is_number() || j["status"].get<double>() != 1 ||
@@ -312,17 +312,16 @@ QString ProdutoLookupService::formatarTextoDescricao(const QString& texto) {
   static const RE encontre(QStringLiteral("^Encontre informações sobre o produto\\s+"), kCi);
   static const RE espacos(QStringLiteral("\\s+"));
   static const RE numeroUnidade(QStringLiteral("^\\d+[a-zA-Z]+$"));
-  static const QStringList minusculas = {QStringLiteral("de"),  QStringLiteral("do"),  QStringLiteral("da"),
-                                         QStringLiteral("dos"), QStringLiteral("das"), QStringLiteral("em"),
-                                         QStringLiteral("no"),  QStringLiteral("na"),  QStringLiteral("nos"),
-                                         QStringLiteral("nas"), QStringLiteral("com"), QStringLiteral("sem"),
-                                         QStringLiteral("e"),   QStringLiteral("a"),   QStringLiteral("o"),
-                                         QStringLiteral("ao"),  QStringLiteral("aos")};
-  static const QStringList siglas = {QStringLiteral("ltda"), QStringLiteral("sa"),   QStringLiteral("me"),
-                                     QStringLiteral("epp"),  QStringLiteral("mei"),  QStringLiteral("ncm"),
-                                     QStringLiteral("cnpj"), QStringLiteral("cpf"),  QStringLiteral("ml"),
-                                     QStringLiteral("kg"),   QStringLiteral("gr"),   QStringLiteral("mg"),
-                                     QStringLiteral("cm"),   QStringLiteral("mm"),   QStringLiteral("un"),
+  static const QStringList minusculas = {
+      QStringLiteral("de"),  QStringLiteral("do"),  QStringLiteral("da"), QStringLiteral("dos"), QStringLiteral("das"),
+      QStringLiteral("em"),  QStringLiteral("no"),  QStringLiteral("na"), QStringLiteral("nos"), QStringLiteral("nas"),
+      QStringLiteral("com"), QStringLiteral("sem"), QStringLiteral("e"),  QStringLiteral("a"),   QStringLiteral("o"),
+      QStringLiteral("ao"),  QStringLiteral("aos")};
+  static const QStringList siglas = {QStringLiteral("ltda"), QStringLiteral("sa"),  QStringLiteral("me"),
+                                     QStringLiteral("epp"),  QStringLiteral("mei"), QStringLiteral("ncm"),
+                                     QStringLiteral("cnpj"), QStringLiteral("cpf"), QStringLiteral("ml"),
+                                     QStringLiteral("kg"),   QStringLiteral("gr"),  QStringLiteral("mg"),
+                                     QStringLiteral("cm"),   QStringLiteral("mm"),  QStringLiteral("un"),
                                      QStringLiteral("cx"),   QStringLiteral("fd")};
   QString t = texto;
   t.remove(info);
@@ -343,12 +342,11 @@ QString ProdutoLookupService::formatarTextoDescricao(const QString& texto) {
 
 QString ProdutoLookupService::decodeHtmlEntities(const QString& texto) {
   static const std::pair<const char*, const char*> kEntidades[] = {
-      {"&Eacute;", "É"}, {"&eacute;", "é"}, {"&Aacute;", "Á"}, {"&aacute;", "á"}, {"&Iacute;", "Í"},
-      {"&iacute;", "í"}, {"&Oacute;", "Ó"}, {"&oacute;", "ó"}, {"&Uacute;", "Ú"}, {"&uacute;", "ú"},
-      {"&Atilde;", "Ã"}, {"&atilde;", "ã"}, {"&Otilde;", "Õ"}, {"&otilde;", "õ"}, {"&Ccedil;", "Ç"},
-      {"&ccedil;", "ç"}, {"&Acirc;", "Â"},  {"&acirc;", "â"},  {"&Ecirc;", "Ê"},  {"&ecirc;", "ê"},
-      {"&Ocirc;", "Ô"},  {"&ocirc;", "ô"},  {"&quot;", "\""},  {"&#x27;", "'"},   {"&amp;", "&"},
-      {"&nbsp;", " "}};
+      {"&Eacute;", "É"}, {"&eacute;", "é"}, {"&Aacute;", "Á"}, {"&aacute;", "á"}, {"&Iacute;", "Í"}, {"&iacute;", "í"},
+      {"&Oacute;", "Ó"}, {"&oacute;", "ó"}, {"&Uacute;", "Ú"}, {"&uacute;", "ú"}, {"&Atilde;", "Ã"}, {"&atilde;", "ã"},
+      {"&Otilde;", "Õ"}, {"&otilde;", "õ"}, {"&Ccedil;", "Ç"}, {"&ccedil;", "ç"}, {"&Acirc;", "Â"},  {"&acirc;", "â"},
+      {"&Ecirc;", "Ê"},  {"&ecirc;", "ê"},  {"&Ocirc;", "Ô"},  {"&ocirc;", "ô"},  {"&quot;", "\""},  {"&#x27;", "'"},
+      {"&amp;", "&"},    {"&nbsp;", " "}};
   QString t = texto;
   for (const auto& [de, para] : kEntidades) t.replace(QString::fromUtf8(de), QString::fromUtf8(para));
   return t;
@@ -376,17 +374,16 @@ QString ProdutoLookupService::deduzirUnidade(const QString& texto) {
 
 std::optional<QString> ProdutoLookupService::deduzirMarca(const QString& texto) {
   static const char* const kMarcas[] = {
-      "Bom Ar",     "Coca-Cola",   "Coca Cola",    "Nestlé",     "Nestle",       "Ypê",        "Ype",
-      "Omo",        "Colgate",     "Bauducco",     "Ambev",      "Sadia",        "Perdigão",   "Perdigao",
-      "Danone",     "Rexona",      "Nivea",        "Dove",       "P&G",          "Unilever",   "Reckitt",
-      "Sanol",      "Veja",        "Comfort",      "Downy",      "Minuano",      "Tixan",      "Brilhante",
-      "Scotch-Brite", "Tramontina", "Votorantim",  "Suvinil",    "Coral",        "Tigre",      "Pirelli",
-      "Gillette",   "Oral-B",      "Seara",        "Friboi",     "Qualy",        "Elegê",      "Elege",
-      "Piracanjuba", "Itambé",     "Itambe",       "Quaker",     "Knorr",        "Hellmann's", "Hellmanns",
-      "Heinz",      "Liza",        "Soya",         "Camil",      "Tio João",     "Tio Joao",   "Dona Benta",
-      "Vigor",      "Doriana",     "Melitta",      "Pilão",      "Pilao",        "3 Corações", "3 Coracoes",
-      "Santa Clara", "Qualitá",    "Qualita",      "Taeq",       "Glade",        "Air Wick",   "Pinho Sol",
-      "Vanish",     "Cif",         "Ajax",         "Sapólio",    "Sapolio"};
+      "Bom Ar",    "Coca-Cola", "Coca Cola",   "Nestlé",    "Nestle",       "Ypê",        "Ype",        "Omo",
+      "Colgate",   "Bauducco",  "Ambev",       "Sadia",     "Perdigão",     "Perdigao",   "Danone",     "Rexona",
+      "Nivea",     "Dove",      "P&G",         "Unilever",  "Reckitt",      "Sanol",      "Veja",       "Comfort",
+      "Downy",     "Minuano",   "Tixan",       "Brilhante", "Scotch-Brite", "Tramontina", "Votorantim", "Suvinil",
+      "Coral",     "Tigre",     "Pirelli",     "Gillette",  "Oral-B",       "Seara",      "Friboi",     "Qualy",
+      "Elegê",     "Elege",     "Piracanjuba", "Itambé",    "Itambe",       "Quaker",     "Knorr",      "Hellmann's",
+      "Hellmanns", "Heinz",     "Liza",        "Soya",      "Camil",        "Tio João",   "Tio Joao",   "Dona Benta",
+      "Vigor",     "Doriana",   "Melitta",     "Pilão",     "Pilao",        "3 Corações", "3 Coracoes", "Santa Clara",
+      "Qualitá",   "Qualita",   "Taeq",        "Glade",     "Air Wick",     "Pinho Sol",  "Vanish",     "Cif",
+      "Ajax",      "Sapólio",   "Sapolio"};
   const QString t = texto.toLower();
   for (const char* m : kMarcas) {
     const QString marca = QString::fromUtf8(m);
@@ -402,28 +399,69 @@ QString ProdutoLookupService::deduzirCategoria(const QString& texto, const QStri
     const char* chave;
     const char* categoria;
   };
-  static const Palavra kPalavras[] = {
-      {"café", "Alimentos"},         {"cafe", "Alimentos"},          {"arroz", "Alimentos"},
-      {"feijão", "Alimentos"},       {"feijao", "Alimentos"},        {"açúcar", "Alimentos"},
-      {"acucar", "Alimentos"},       {"óleo", "Alimentos"},          {"oleo", "Alimentos"},
-      {"farinha", "Alimentos"},      {"macarrão", "Alimentos"},      {"macarrao", "Alimentos"},
-      {"molho", "Alimentos"},        {"biscoito", "Alimentos"},      {"chocolate", "Alimentos"},
-      {"alimento", "Alimentos"},     {"refrigerante", "Bebidas"},    {"suco", "Bebidas"},
-      {"cerveja", "Bebidas"},        {"água sanitária", "Limpeza"},  {"água", "Bebidas"},
-      {"agua", "Bebidas"},           {"vinho", "Bebidas"},           {"bebida", "Bebidas"},
-      {"energético", "Bebidas"},     {"energetico", "Bebidas"},      {"detergente", "Limpeza"},
-      {"sabão", "Limpeza"},          {"sabao", "Limpeza"},           {"amaciante", "Limpeza"},
-      {"desinfetante", "Limpeza"},   {"limpeza", "Limpeza"},         {"esponja", "Limpeza"},
-      {"neutralizador", "Limpeza"},  {"odorizador", "Limpeza"},      {"aromatizador", "Limpeza"},
-      {"bom ar", "Limpeza"},         {"glade", "Limpeza"},           {"air wick", "Limpeza"},
-      {"inseticida", "Limpeza"},     {"lustra móveis", "Limpeza"},   {"alvejante", "Limpeza"},
-      {"multiuso", "Limpeza"},       {"sabonete", "Higiene"},        {"shampoo", "Higiene"},
-      {"condicionador", "Higiene"},  {"pasta de dente", "Higiene"},  {"creme dental", "Higiene"},
-      {"desodorante", "Higiene"},    {"higiene", "Higiene"},         {"papel higiênico", "Higiene"},
-      {"queijo", "Frios"},           {"presunto", "Frios"},          {"manteiga", "Frios"},
-      {"margarina", "Frios"},        {"iogurte", "Frios"},           {"leite", "Frios"},
-      {"frios", "Frios"},            {"pão", "Padaria"},             {"pao", "Padaria"},
-      {"bolo", "Padaria"},           {"torrada", "Padaria"},         {"padaria", "Padaria"}};
+  static const Palavra kPalavras[] = {{"café", "Alimentos"},
+                                      {"cafe", "Alimentos"},
+                                      {"arroz", "Alimentos"},
+                                      {"feijão", "Alimentos"},
+                                      {"feijao", "Alimentos"},
+                                      {"açúcar", "Alimentos"},
+                                      {"acucar", "Alimentos"},
+                                      {"óleo", "Alimentos"},
+                                      {"oleo", "Alimentos"},
+                                      {"farinha", "Alimentos"},
+                                      {"macarrão", "Alimentos"},
+                                      {"macarrao", "Alimentos"},
+                                      {"molho", "Alimentos"},
+                                      {"biscoito", "Alimentos"},
+                                      {"chocolate", "Alimentos"},
+                                      {"alimento", "Alimentos"},
+                                      {"refrigerante", "Bebidas"},
+                                      {"suco", "Bebidas"},
+                                      {"cerveja", "Bebidas"},
+                                      {"água sanitária", "Limpeza"},
+                                      {"água", "Bebidas"},
+                                      {"agua", "Bebidas"},
+                                      {"vinho", "Bebidas"},
+                                      {"bebida", "Bebidas"},
+                                      {"energético", "Bebidas"},
+                                      {"energetico", "Bebidas"},
+                                      {"detergente", "Limpeza"},
+                                      {"sabão", "Limpeza"},
+                                      {"sabao", "Limpeza"},
+                                      {"amaciante", "Limpeza"},
+                                      {"desinfetante", "Limpeza"},
+                                      {"limpeza", "Limpeza"},
+                                      {"esponja", "Limpeza"},
+                                      {"neutralizador", "Limpeza"},
+                                      {"odorizador", "Limpeza"},
+                                      {"aromatizador", "Limpeza"},
+                                      {"bom ar", "Limpeza"},
+                                      {"glade", "Limpeza"},
+                                      {"air wick", "Limpeza"},
+                                      {"inseticida", "Limpeza"},
+                                      {"lustra móveis", "Limpeza"},
+                                      {"alvejante", "Limpeza"},
+                                      {"multiuso", "Limpeza"},
+                                      {"sabonete", "Higiene"},
+                                      {"shampoo", "Higiene"},
+                                      {"condicionador", "Higiene"},
+                                      {"pasta de dente", "Higiene"},
+                                      {"creme dental", "Higiene"},
+                                      {"desodorante", "Higiene"},
+                                      {"higiene", "Higiene"},
+                                      {"papel higiênico", "Higiene"},
+                                      {"queijo", "Frios"},
+                                      {"presunto", "Frios"},
+                                      {"manteiga", "Frios"},
+                                      {"margarina", "Frios"},
+                                      {"iogurte", "Frios"},
+                                      {"leite", "Frios"},
+                                      {"frios", "Frios"},
+                                      {"pão", "Padaria"},
+                                      {"pao", "Padaria"},
+                                      {"bolo", "Padaria"},
+                                      {"torrada", "Padaria"},
+                                      {"padaria", "Padaria"}};
   const QString t = (texto + QLatin1Char(' ') + extra).toLower();
   for (const Palavra& p : kPalavras)
     if (t.contains(QString::fromUtf8(p.chave))) return QString::fromUtf8(p.categoria);

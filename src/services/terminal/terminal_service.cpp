@@ -164,7 +164,8 @@ void TerminalService::identificar(const QString& empresaId) {
     }
     emit changed();
   } catch (const std::exception& e) {
-    Log::error(QStringLiteral("[TerminalService] Erro ao inicializar terminal local: %1").arg(QString::fromUtf8(e.what())));
+    Log::error(
+        QStringLiteral("[TerminalService] Erro ao inicializar terminal local: %1").arg(QString::fromUtf8(e.what())));
   }
 }
 
@@ -177,7 +178,8 @@ void TerminalService::atualizarTelemetriaLocal(const QString& host) {
                              AppVersion::version(), ComputadorLocal::enderecoIpLocal(), host);
     definirAtual(repo.obterComputadorPorId(c->id));
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[TerminalService] Falha ao coletar telemetria local: %1").arg(QString::fromUtf8(e.what())));
+    Log::warn(
+        QStringLiteral("[TerminalService] Falha ao coletar telemetria local: %1").arg(QString::fromUtf8(e.what())));
   }
 }
 
@@ -255,8 +257,8 @@ void TerminalService::sincronizarTerminaisRemotos() {
       const std::optional<QString> versao = naoVazio(textoDe(r, "app_version"));
 
       if (achado) {
-        repo.atualizarTelemetria(achado->id, plataforma, ativo ? QStringLiteral("SINCRONIZADO") : QStringLiteral("OFFLINE"),
-                                 versao);
+        repo.atualizarTelemetria(achado->id, plataforma,
+                                 ativo ? QStringLiteral("SINCRONIZADO") : QStringLiteral("OFFLINE"), versao);
         continue;
       }
       ComputadorModel novo(empresa, filial, nome);
