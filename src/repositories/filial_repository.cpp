@@ -12,6 +12,16 @@ QList<FilialModel> lerFiliais(DatabaseExecutor& db, const QString& sql, const QV
   return out;
 }
 
+QList<ComputadorModel> lerComputadores(DatabaseExecutor& db, const QString& sql, const QVariantList& args) {
+  QList<ComputadorModel> out;
+  for (const DbRow& r : db.rawQuery(sql, args)) out.append(ComputadorModel::fromMap(r));
+  return out;
+}
+
+std::optional<ComputadorModel> primeiroComputador(const QList<ComputadorModel>& l) {
+  return l.isEmpty() ? std::nullopt : std::optional<ComputadorModel>(l.first());
+}
+
 }  // namespace
 
 FilialRepository::FilialRepository() = default;
@@ -124,4 +134,68 @@ int FilialRepository::contarComputadores(const QString& filialId) const {
                                          "ativo = 1 AND deletado_em IS NULL"),
                           {filialId})
           .value_or(0));
+}
+
+void FilialRepository::adicionarComputador(const ComputadorModel& computador) const {
+  db()->insert(QStringLiteral("loja_computadores"), computador.toMap(), ConflictAlgorithm::Replace);
+}
+
+int FilialRepository::atualizarComputador(const ComputadorModel& computador) const {
+  const ComputadorModel atual = computador.copyWith({});
+  return db()->update(QStringLiteral("loja_computadores"), atual.toMap(), QStringLiteral("id = ?"), {atual.id});
+}
+
+int FilialRepository::atualizarTelemetria(const QString& id, const std::optional<QString>& sistemaOperacional,
+                                          const QString& syncStatus, const std::optional<QString>& versaoApp,
+                                          const std::optional<QString>& ipLocal,
+                                          const std::optional<QString>& hostname) const {
+  const QString agora = ComputadorModel::agoraLocal();
+  QVariantMap valores{{QStringLiteral("ultima_comunicacao"), agora},
+                      {QStringLiteral("atualizado_em"), agora},
+                      {QStringLiteral("sync_status"), syncStatus}};
+  if (sistemaOperacional) valores.insert(QStringLiteral("sistema_operacional"), *sistemaOperacional);
+  if (versaoApp) valores.insert(QStringLiteral("versao_app"), *versaoApp);
+  if (ipLocal) valores.insert(QStringLiteral("ip_local"), *ipLocal);
+  if (hostname) valores.insert(QStringLiteral("hostname"), *hostname);
+  return db()->update(QStringLiteral("loja_computadores"), valores, QStringLiteral("id = ?"), {id});
+}
+
+bool FilialRepository::reivindicarComputadorLivre(const ComputadorModel& computador) const {
+  const ComputadorModel atual = computador.copyWith({});
+  return db()->update(QStringLiteral("loja_computadores"), atual.toMap(),
+                      QStringLiteral("id = ? AND (device_id IS NULL OR device_id = '' OR device_id = "
+                                     "'DEVICE-DEFAULT-001') AND (hostname IS NULL OR hostname = '')"),
+                      {atual.id}) > 0;
+}
+
+int FilialRepository::inativarComputador(const QString& id) const {
+  const QString agora = ComputadorModel::agoraLocal();
+  return db()->rawUpdate(
+      QStringLiteral("UPDATE loja_computadores SET ativo = 0, deletado_em = ?, atualizado_em = ? WHERE id = ?"),
+      {agora, agora, id});
+}
+
+QList<ComputadorModel> FilialRepository::listarComputadores(const QString& filialId, bool somenteAtivos) const {
+  return lerComputadores(*db(),
+                         QStringLiteral("SELECT * FROM loja_computadores WHERE filial_id = ? AND deletado_em IS NULL%1 "
+                                        "ORDER BY nome ASC")
+                             .arg(somenteAtivos ? QStringLiteral(" AND ativo = 1") : QString()),
+                         {filialId});
+}
+
+QList<ComputadorModel> FilialRepository::listarTodosComputadores() const {
+  return lerComputadores(
+      *db(), QStringLiteral("SELECT * FROM loja_computadores WHERE deletado_em IS NULL ORDER BY ativo DESC, nome ASC"),
+      {});
+}
+
+std::optional<ComputadorModel> FilialRepository::obterComputadorPorDeviceId(const QString& deviceId) const {
+  return primeiroComputador(lerComputadores(
+      *db(), QStringLiteral("SELECT * FROM loja_computadores WHERE device_id = ? AND deletado_em IS NULL LIMIT 1"),
+      {deviceId}));
+}
+
+std::optional<ComputadorModel> FilialRepository::obterComputadorPorId(const QString& id) const {
+  return primeiroComputador(lerComputadores(
+      *db(), QStringLiteral("SELECT * FROM loja_computadores WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id}));
 }

@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 
+#include "models/computador_model.h"
 #include "models/filial_model.h"
 
 class Database;
 class DatabaseExecutor;
 
-// The stores (`filiais`) and their default warehouse and first computer.
+// The stores (`filiais`), their default warehouse and their computers (`loja_computadores`).
+// Computer rows are written without outbox or audit rows.
 class FilialRepository {
  public:
   FilialRepository();  // the process-wide database
@@ -28,6 +30,28 @@ class FilialRepository {
   int update(const FilialModel& filial) const;
   int contarArmazens(const QString& filialId) const;
   int contarComputadores(const QString& filialId) const;
+
+  // --- computers ---
+  // Insert or replace of the whole row.
+  void adicionarComputador(const ComputadorModel& computador) const;
+  // Stamps `atualizadoEm` with the current local time and writes the whole row by id.
+  int atualizarComputador(const ComputadorModel& computador) const;
+  // Sets the last communication and change times to now, the sync status always, and
+  // each other value only when given.
+  int atualizarTelemetria(const QString& id, const std::optional<QString>& sistemaOperacional,
+                          const QString& syncStatus, const std::optional<QString>& versaoApp,
+                          const std::optional<QString>& ipLocal = std::nullopt,
+                          const std::optional<QString>& hostname = std::nullopt) const;
+  // Writes the row only while no installation has claimed it (no device, no host name);
+  // false when another computer got there first.
+  bool reivindicarComputadorLivre(const ComputadorModel& computador) const;
+  int inativarComputador(const QString& id) const;
+  // Not deleted, by name; only active ones unless told otherwise.
+  QList<ComputadorModel> listarComputadores(const QString& filialId, bool somenteAtivos = true) const;
+  // Every row not deleted: active first, then by name.
+  QList<ComputadorModel> listarTodosComputadores() const;
+  std::optional<ComputadorModel> obterComputadorPorDeviceId(const QString& deviceId) const;
+  std::optional<ComputadorModel> obterComputadorPorId(const QString& id) const;
 
  private:
   std::shared_ptr<Database> db() const;

@@ -328,3 +328,37 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheCompanyFiscalSettingsTabl
 }
 
 }  // namespace
+
+namespace {
+
+// A file made before the terminal columns: the table has only its first columns.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheTerminalColumns) {
+  openAsNewProcess()->close();
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::garantirEstruturaFiliais(*db);
+    DatabaseMigrations::garantirEstruturaTerminaisEControleFiscal(*db);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const char* col : {"hostname", "sync_status", "balanca_baud_rate", "emitir_nfce", "tef_caminho_requisicao"})
+      raw->execute(QStringLiteral("ALTER TABLE loja_computadores DROP COLUMN %1").arg(QLatin1String(col)));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* col : {"hostname", "sync_status", "balanca_baud_rate", "emitir_nfce", "tef_caminho_requisicao"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("loja_computadores"), QString::fromLatin1(col))) << col;
+  // rows that were there get the column defaults
+  const DbRow caixa = db->rawQuery(QStringLiteral("SELECT * FROM loja_computadores LIMIT 1")).value(0);
+  EXPECT_EQ(caixa.value(QStringLiteral("sync_status")).toString(), QStringLiteral("SINCRONIZADO"));
+  EXPECT_EQ(caixa.value(QStringLiteral("balanca_baud_rate")).toInt(), 9600);
+  EXPECT_EQ(caixa.value(QStringLiteral("emitir_nfce")).toInt(), 1);
+  EXPECT_EQ(caixa.value(QStringLiteral("tef_caminho_requisicao")).toString(), QStringLiteral("C:\\PAYGO\\REQ"));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+}  // namespace

@@ -12,9 +12,9 @@
 #include <QSaveFile>
 
 #include "core/app_exception.h"
+#include "core/storage/app_storage_service.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
-#include "core/storage/app_storage_service.h"
 
 namespace {
 
@@ -124,7 +124,12 @@ ImageStorageResult ImageStorageService::processAndStageTemp(const QByteArray& by
   r.tempPath = QDir(dir).filePath(r.tempId + r.extension);
   r.thumbTempPath = QDir(dir).filePath(thumbName(r.tempId, r.extension));
   writeFile(r.tempPath, mainBytes);
-  writeFile(r.thumbTempPath, thumbBytes);
+  try {
+    writeFile(r.thumbTempPath, thumbBytes);
+  } catch (...) {
+    QFile::remove(r.tempPath);  // no half-staged pair
+    throw;
+  }
   r.width = main.width();
   r.height = main.height();
   r.fileSize = mainBytes.size();

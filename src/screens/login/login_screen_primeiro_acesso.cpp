@@ -5,6 +5,7 @@
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
+#include "platform/computador_local.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/shell_holder_roles.h"
@@ -18,7 +19,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHostInfo>
 #include <QLayout>
 
 #include <QLabel>
@@ -137,7 +137,7 @@ QPushButton* opcao(const QString& nome, const QString& titulo, const QString& de
 QString documentoDigitado(const QString& t) { return PrimeiroAcessoService::digitos(t); }
 
 QString host() {
-  const QString h = QHostInfo::localHostName();
+  const QString h = ComputadorLocal::nomeHost();
   return h.isEmpty() ? QStringLiteral("este computador") : h;
 }
 

@@ -3,7 +3,6 @@
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSysInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/app_exception.h"
@@ -14,6 +13,7 @@
 #include "models/session/session_command_model.h"
 #include "models/session/session_time.h"
 #include "models/usuario_model.h"
+#include "platform/computador_local.h"
 #include "services/session/central_server_client.h"
 #include "services/terminal/terminal_service.h"
 
@@ -123,10 +123,10 @@ AuthSessionModel SessionManagerService::iniciarSessao(const UsuarioModel& u, con
   s.usuarioNome = u.nome;
   s.usuarioCargo = u.cargo.isEmpty() ? QStringLiteral("Operador") : u.cargo;
   s.terminalId = terminalId();
-  s.terminalNome = QSysInfo::machineHostName();
+  s.terminalNome = ComputadorLocal::nomeHost();
   s.terminalDescricao = QStringLiteral("Frente de Caixa");
   s.appVersion = AppVersion::version();
-  s.osInfo = QStringLiteral("Windows ") + QSysInfo::productVersion();
+  s.osInfo = ComputadorLocal::sistemaOperacional();
   s.connectionType = offline() ? QStringLiteral("OFFLINE") : QStringLiteral("ONLINE");
   db()->insert(QStringLiteral("auth_sessions"), s.toMap(), ConflictAlgorithm::Replace);
 

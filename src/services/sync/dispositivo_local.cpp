@@ -27,7 +27,7 @@ bool ehUuid(const QString& id) {
 
 bool bancoLocal(const Database& db) { return dynamic_cast<const SqliteDatabase*>(&db) != nullptr; }
 
-QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& configsLidas) {
+QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& configsLidas, NovoId novo) {
   std::lock_guard lock(g_dispositivoMutex);
   const bool local = bancoLocal(*db);
   ConfiguracaoRepository repo(db);
@@ -47,7 +47,7 @@ QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& con
       if (ehUuid(stored)) id = stored;
     }
     if (id.isEmpty()) {
-      id = UuidUtil::v4();
+      id = novo == NovoId::v7 ? UuidUtil::v7() : UuidUtil::v4();
       Log::info(QStringLiteral("[SYNC] [CONTEXTO] Novo identificador de dispositivo gerado para este computador."));
     }
     prefs.setValue(kChavePreferencia, id.toLower());

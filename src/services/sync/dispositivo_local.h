@@ -25,6 +25,9 @@ bool bancoLocal(const Database& db);
 // gets a new random one; the preference is then written. On the local file the two
 // settings keys are rewritten when `configs` (the settings read beforehand, or empty to
 // read them here) holds another id.
-QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& configs = {});
+// `novo` is the kind of id a machine without one gets: the synchronisation makes a random
+// one, the terminal identity a time-ordered one.
+enum class NovoId { v4, v7 };
+QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& configs = {}, NovoId novo = NovoId::v4);
 
 }  // namespace DispositivoLocal

@@ -490,6 +490,11 @@ void SyncService::sincronizarCompleto() {
   log(QStringLiteral("[SYNC] Sincronização com o servidor central indisponível nesta versão."));
 }
 
+QList<QVariantMap> SyncService::obterTerminaisSaaS() {
+  log(QStringLiteral("[SYNC] Lista de terminais do servidor central indisponível nesta versão."));
+  return {};
+}
+
 void SyncService::carregarContagens() {
   Log::info(QStringLiteral("[SYNC] Contagens de sincronização indisponíveis nesta versão."));
 }

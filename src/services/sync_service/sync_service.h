@@ -152,6 +152,12 @@ class SyncService : public AppStateHolder, public SincronizacaoCompleta {
   void atualizarContadorPendentes();
   void carregarContagens();
 
+  // --- central server ---
+  // The company's terminals as the central server lists them (keys "device_id", "id",
+  // "nome", "name", "status", "last_seen_at", "platform", "app_version"); empty when the
+  // server cannot be asked. Never throws.
+  QList<QVariantMap> obterTerminaisSaaS();
+
   // --- cycle ---
   void sincronizarCompleto() override;
   void cancelarTimers();

@@ -256,10 +256,6 @@ void garantirEstruturaCancelamento(DatabaseExecutor&) {
   static std::once_flag avisado;
   indisponivel(avisado, QStringLiteral("cancelamentos e devoluções"));
 }
-void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor&) {
-  static std::once_flag avisado;
-  indisponivel(avisado, QStringLiteral("terminais e controle fiscal"));
-}
 void garantirEstruturaNotificacoes(DatabaseExecutor&) {
   static std::once_flag avisado;
   indisponivel(avisado, QStringLiteral("notificações"));
