@@ -274,7 +274,7 @@ constexpr RegraColuna kRegras[] = {
      "s:empresa-principal"},
 };
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool semValor(const QVariant& v) { return !v.isValid() || v.isNull(); }
 bool branco(const QVariant& v) { return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty(); }
 
 // A value that must be a number; text that is not one fails the row.
@@ -315,7 +315,7 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
     const bool tambemBranco = fontes.startsWith(u'~');
     if (tambemBranco) fontes.remove(0, 1);
     const QVariant atual = row.value(coluna);
-    if (!sempre && !nulo(atual) && !(tambemBranco && branco(atual))) continue;
+    if (!sempre && !semValor(atual) && !(tambemBranco && branco(atual))) continue;
 
     QVariant valor;
     for (QString fonte : fontes.split(u'|')) {
@@ -334,7 +334,7 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
       } else {
         v = sourceRow.value(fonte);
       }
-      if (nulo(v)) continue;
+      if (semValor(v)) continue;
       if (modo == QLatin1String("txt:")) {
         v = v.toString();
       } else if (modo == QLatin1String("digits:")) {
@@ -344,15 +344,15 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
       } else if (modo == QLatin1String("lower:")) {
         v = v.toString().toLower().trimmed();
       }
-      if (nulo(v) || ((sempre || tambemBranco) && branco(v))) continue;
+      if (semValor(v) || ((sempre || tambemBranco) && branco(v))) continue;
       valor = v;
       break;
     }
 
     const QString padrao = QString::fromUtf8(r.padrao);
     if (padrao.startsWith(QLatin1String("d:"))) {
-      valor = nulo(valor) ? QVariant(padrao.mid(2).toDouble()) : comoDecimal(valor, table, coluna);
-    } else if (nulo(valor)) {
+      valor = semValor(valor) ? QVariant(padrao.mid(2).toDouble()) : comoDecimal(valor, table, coluna);
+    } else if (semValor(valor)) {
       if (padrao.startsWith(QLatin1String("i:"))) {
         valor = padrao.mid(2).toLongLong();
       } else if (padrao.startsWith(QLatin1String("s:"))) {
@@ -369,7 +369,7 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
         valor = row.value(QStringLiteral("aberto")).toInt() == 1 ? QStringLiteral("ABERTO") : QStringLiteral("FECHADO");
       }
     }
-    if (!nulo(valor)) row.insert(coluna, valor);
+    if (!semValor(valor)) row.insert(coluna, valor);
   }
   if (table == QLatin1String("usuarios")) tornarLoginUnico(row, sourceRow, targetType);
 
@@ -381,22 +381,22 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
   // 5. a missing id
   if (row.contains(QStringLiteral("id"))) {
     const QVariant id = row.value(QStringLiteral("id"));
-    if (nulo(id) || id.toString().isEmpty()) {
+    if (semValor(id) || id.toString().isEmpty()) {
       const QVariant origem = sourceRow.value(QStringLiteral("id"));
       // an empty source id is no id either
-      row.insert(QStringLiteral("id"), nulo(origem) || origem.toString().isEmpty() ? QVariant(UuidUtil::v7()) : origem);
+      row.insert(QStringLiteral("id"), semValor(origem) || origem.toString().isEmpty() ? QVariant(UuidUtil::v7()) : origem);
     }
   }
 
   // 6. the common bookkeeping columns
   const auto vazio = [&](const char* c) {
     const QVariant v = row.value(QString::fromLatin1(c));
-    return nulo(v) || v.toString().trimmed().isEmpty();
+    return semValor(v) || v.toString().trimmed().isEmpty();
   };
   const auto padraoComum = [&](const char* c, const QVariant& valor, bool seBranco) {
     const QString nome = QString::fromLatin1(c);
     if (!targetColumns.contains(nome)) return;
-    if (seBranco ? vazio(c) : nulo(row.value(nome))) row.insert(nome, valor);
+    if (seBranco ? vazio(c) : semValor(row.value(nome))) row.insert(nome, valor);
   };
   padraoComum("criado_em", agora, true);
   padraoComum("atualizado_em", vazio("criado_em") ? QVariant(agora) : row.value(QStringLiteral("criado_em")), true);
@@ -408,7 +408,7 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
   padraoComum("caixa_id", QStringLiteral("CAIXA_PADRAO"), true);
   padraoComum("usuario_id", QStringLiteral("1"), true);
   const QVariant nome = row.value(QStringLiteral("nome"));
-  padraoComum("nome_normalizado", nulo(nome) ? QString() : nome.toString().toLower().trimmed(), true);
+  padraoComum("nome_normalizado", semValor(nome) ? QString() : nome.toString().toLower().trimmed(), true);
 
   // 7. what the target lacks, and 8. the engine's values
   QVariantMap final;
@@ -436,14 +436,14 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
 void DatabaseMigrationService::tornarLoginUnico(QVariantMap& row, const QVariantMap& sourceRow,
                                                 DatabaseType targetType) {
   QVariant base = sourceRow.value(QStringLiteral("login"));
-  if (nulo(base)) base = row.value(QStringLiteral("login"));
-  if (nulo(base)) base = sourceRow.value(QStringLiteral("nome"));
-  QString login = nulo(base) ? QStringLiteral("operador") : base.toString().trimmed();
+  if (semValor(base)) base = row.value(QStringLiteral("login"));
+  if (semValor(base)) base = sourceRow.value(QStringLiteral("nome"));
+  QString login = semValor(base) ? QStringLiteral("operador") : base.toString().trimmed();
   if (login.isEmpty()) login = QStringLiteral("operador");
   row.insert(QStringLiteral("login"), login);
 
   const QVariant empresa = row.value(QStringLiteral("empresa_id"));
-  const QString c = nulo(empresa) ? QStringLiteral("empresa-principal") : empresa.toString();
+  const QString c = semValor(empresa) ? QStringLiteral("empresa-principal") : empresa.toString();
   const bool tomado = targetType == DatabaseType::sqlite ? globalLogins_.contains(login.toLower())
                                                          : companyScopedLogins_.contains(c + u'_' + login.toLower());
   if (!tomado) {
