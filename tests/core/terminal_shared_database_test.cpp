@@ -1,6 +1,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/adapters/sqlite_connection.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"

@@ -1,6 +1,7 @@
 #include "screens/empresa/dialogs/adicionar_computador_dialog.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
