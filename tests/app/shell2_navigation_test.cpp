@@ -93,9 +93,10 @@ TEST(Shell2Navigation, AliasesResolveToTheirModules) {
   for (const auto& [id, alvo] : casos) {
     f.layout->navegarPara(QLatin1String(id));
     EXPECT_EQ(f.layout->itemSelecionado(), QLatin1String(alvo)) << id;
-    auto* page = qobject_cast<ModuloIndisponivelPage*>(f.layout->telaAtual());
-    ASSERT_NE(page, nullptr) << id;
-    EXPECT_EQ(page->titulo(), ModuleRegistry::find(QLatin1String(alvo))->title());
+    ASSERT_NE(f.layout->telaAtual(), nullptr) << id;
+    // modules whose screens landed show them; the others the page that names them
+    if (auto* page = qobject_cast<ModuloIndisponivelPage*>(f.layout->telaAtual()))
+      EXPECT_EQ(page->titulo(), ModuleRegistry::find(QLatin1String(alvo))->title()) << id;
   }
   EXPECT_TRUE(f.dialogo(QStringLiteral("BlurredPopup")) == nullptr);
 }

@@ -3,6 +3,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
+#include "server_test_database.h"
+#include "support/test_env.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -166,6 +168,44 @@ TEST_F(DataTransferTest, AnUnreachableServerGivesTheConnectionMessage) {
   EXPECT_EQ(*eventos.back().error,
             QStringLiteral("Não foi possível conectar ao servidor PostgreSQL em 127.0.0.1:1. O servidor de banco de "
                            "dados não está em execução ou não foi instalado neste computador."));
+}
+
+}  // namespace
+
+namespace {
+
+// Out to PostgreSQL, across to MariaDB and back into a new local file: every row arrives.
+TEST_F(DataTransferTest, RoundTripThroughTheServerEnginesKeepsEveryRow) {
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_MYSQL_HOST");
+  ServerTestDatabase pg(DatabaseType::postgresql);
+  ServerTestDatabase maria(DatabaseType::mysql);
+  const QString volta = dir.filePath("volta.db");
+  const std::pair<DatabaseConfiguration, DatabaseConfiguration> passos[] = {
+      {sqlite(origem), pg.configuration()},
+      {pg.configuration(), maria.configuration()},
+      {maria.configuration(), sqlite(volta)},
+  };
+  for (const auto& [de, para] : passos) {
+    std::vector<MigrationProgress> eventos;
+    DatabaseMigrationService::instance().migrateData(de, para, [&](const MigrationProgress& p) {
+      eventos.push_back(p);
+      return true;
+    });
+    ASSERT_FALSE(eventos.empty());
+    ASSERT_TRUE(eventos.back().isCompleted) << de.describe().toStdString() << " -> " << para.describe().toStdString()
+                                            << ": " << eventos.back().message.toStdString();
+  }
+  auto a = SqliteDatabase::open(origem);
+  auto b = SqliteDatabase::open(volta);
+  const QStringList produtos{"id", "codigo_interno", "descricao", "preco_venda_centavos", "estoque"};
+  EXPECT_EQ(hashTabela(*a, "produtos", produtos), hashTabela(*b, "produtos", produtos));
+  EXPECT_EQ(hashTabela(*a, "clientes", {"id", "nome", "cpf_cnpj"}),
+            hashTabela(*b, "clientes", {"id", "nome", "cpf_cnpj"}));
+  for (const char* t : {"produtos", "clientes", "usuarios", "formas_pagamento", "categorias"})
+    EXPECT_EQ(a->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))),
+              b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))))
+        << t;
 }
 
 }  // namespace
