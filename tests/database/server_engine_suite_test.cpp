@@ -4,6 +4,7 @@
 #include "core/database/adapters/postgresql_connection.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/database_migration_manager.h"
+#include "scratch_databases.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -275,24 +276,19 @@ TEST_P(EngineSuite, ValuesRoundTripTheSameOnEveryEngine) {
 
 namespace {
 
-template <typename Connection>
-std::function<std::shared_ptr<Database>()> serverFactory(const char* prefix) {
-  return [prefix] {
-    const auto env = [prefix](const char* k) { return TestEnv::env((std::string(prefix) + k).c_str()); };
-    DatabaseConfiguration c;
-    auto conn = std::make_shared<Connection>();
-    c.type = conn->type();
-    c.host = env("HOST");
-    c.port = env("PORT").toInt();
-    c.username = env("USER");
-    c.password = env("PASSWORD");
-    c.database = env("DB");
-    conn->open(c);
-    // tests of other processes may create the control table at the same moment
-    try {
-      DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
-    } catch (const DatabaseException&) {
-      DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
+std::function<std::shared_ptr<Database>()> serverFactory(DatabaseType type) {
+  return [type] {
+    const bool migrated = ScratchDatabases::migratedMode();
+    const DatabaseConfiguration c = migrated ? ScratchDatabases::migrated(type) : ScratchDatabases::shared(type);
+    auto conn = ScratchDatabases::connect(c);
+    if (!migrated) {
+      // the catalogue view only: the schema of the shared database is the tests' own.
+      // Tests of other processes may create the control table at the same moment.
+      try {
+        DatabaseMigrationManager::instance().ensureMigrationTable(*conn, conn->dialect());
+      } catch (const DatabaseException&) {
+        DatabaseMigrationManager::instance().ensureMigrationTable(*conn, conn->dialect());
+      }
     }
     return std::make_shared<ServerDatabaseProxy>(conn, c.describe());
   };
@@ -300,9 +296,8 @@ std::function<std::shared_ptr<Database>()> serverFactory(const char* prefix) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Servers, EngineSuite,
-                         ::testing::Values(EngineCase{"postgresql", "BALCORA_TEST_PG_HOST",
-                                                      serverFactory<PostgreSQLConnection>("BALCORA_TEST_PG_")},
-                                           EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST",
-                                                      serverFactory<MySqlConnection>("BALCORA_TEST_MYSQL_")}),
-                         EngineCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Servers, EngineSuite,
+    ::testing::Values(EngineCase{"postgresql", "BALCORA_TEST_PG_HOST", serverFactory(DatabaseType::postgresql)},
+                      EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST", serverFactory(DatabaseType::mysql)}),
+    EngineCaseName());
