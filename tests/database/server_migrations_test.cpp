@@ -135,8 +135,9 @@ namespace {
 // went away or refused the right to change its schema would.
 class FailingSqlite : public SqliteConnection {
  public:
-  QString failFrom;  // the first statement (start of its text) that fails
-  QString code;      // the engine code of the failure
+  QString failFrom;    // the first statement (start of its text) that fails
+  int passBefore = 0;  // matching statements that still run before the failure
+  QString code;        // the engine code of the failure
   bool dropsConnection = false;
   bool failing = false;
 
@@ -144,7 +145,7 @@ class FailingSqlite : public SqliteConnection {
 
  protected:
   Result runEngine(const QString& sql, const QVariantList& args, Kind kind) override {
-    if (!failFrom.isEmpty() && sql.startsWith(failFrom)) failing = true;
+    if (!failFrom.isEmpty() && sql.startsWith(failFrom) && passBefore-- <= 0) failing = true;
     if (failing) throw DatabaseException(QStringLiteral("falha simulada"), code);
     return SqliteConnection::runEngine(sql, args, kind);
   }
@@ -189,18 +190,24 @@ TEST_F(SqliteMigrationsTest, EveryVersionRecordedWithItsChecksumAndNothingTwice)
   EXPECT_EQ(second.warnings, 0);
 }
 
-TEST_F(SqliteMigrationsTest, ALostConnectionOrARefusalEndsTheRunAndTheVersionRunsAgainNextTime) {
+TEST_F(SqliteMigrationsTest, ALostConnectionARefusalOrAFailedRecordEndsTheRunAndTheVersionRunsAgainNextTime) {
   struct Case {
     const char* name;
+    const char* from;
+    int passBefore;
     const char* code;
     bool drops;
   };
-  // a connection that is gone; a read-only file (SQLITE_READONLY, extended)
-  for (const Case& k : {Case{"perdida", "1", true}, Case{"somente_leitura", "1032", false}}) {
+  const char* v7 = "CREATE TABLE IF NOT EXISTS configuracoes ";  // the first statement of version 7
+  const char* record = "INSERT OR REPLACE INTO _schema_migrations";
+  // a connection that is gone; a read-only file (SQLITE_READONLY, extended); the 7th record refused
+  for (const Case& k : {Case{"perdida", v7, 0, "1", true}, Case{"somente_leitura", v7, 0, "1032", false},
+                        Case{"registro", record, 6, "19", false}}) {
     SCOPED_TRACE(k.name);
     QFile::remove(dir.filePath("alvo.db"));
     auto c = open<FailingSqlite>();
-    c->failFrom = "CREATE TABLE IF NOT EXISTS configuracoes ";  // the first statement of version 7
+    c->failFrom = QString::fromLatin1(k.from);
+    c->passBefore = k.passBefore;
     c->code = QString::fromLatin1(k.code);
     c->dropsConnection = k.drops;
     EXPECT_THROW(Mgr::instance().migrateAll(*c, c->dialect()), DatabaseException);
@@ -333,6 +340,7 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
     }
   }
   EXPECT_EQ(list.size(), expected);
+  RecordProperty("statements", static_cast<int>(list.size()));
   EXPECT_TRUE(list[0].startsWith(
       "CREATE TABLE IF NOT EXISTS categorias (id TEXT PRIMARY KEY, sync_id TEXT, nome TEXT NOT NULL,"))
       << list[0].toStdString();
