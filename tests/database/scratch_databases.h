@@ -7,6 +7,7 @@
 #include "core/database/adapters/database_connection.h"
 
 #include <memory>
+#include <ostream>
 
 namespace ScratchDatabases {
 
@@ -28,3 +29,6 @@ bool migratedMode();
 DatabaseConfiguration migrated(DatabaseType type);
 
 }  // namespace ScratchDatabases
+
+// Names an engine in test output.
+inline void PrintTo(DatabaseType type, std::ostream* os) { *os << DatabaseTypes::code(type).toStdString(); }

@@ -161,6 +161,7 @@ class SqliteMigrationsTest : public ::testing::Test {
     cfg.type = kLite;
     cfg.database = dir.filePath("alvo.db");
     c->open(cfg);
+    c->execute("PRAGMA synchronous = OFF");  // hundreds of single statements: no disk flush each
     return c;
   }
   QTemporaryDir dir;
@@ -297,9 +298,10 @@ TEST_P(ServerMigrationsTest, AnEmptyDatabaseGetsEveryVersionOnceAndASecondRunOnl
   c->close();
 }
 
-TEST_P(ServerMigrationsTest, AnUnreadableControlTableReappliesEverythingWithoutHarm) {
-  if (GetParam() != kPg) GTEST_SKIP() << "unguarded forms of MariaDB warn on a repeat by design";
-  auto c = freshConnection("mig_releitura");
+// MariaDB's unguarded forms warn on such a repeat by design; PostgreSQL's change nothing
+TEST(ServerMigrationsPostgres, AnUnreadableControlTableReappliesEverythingWithoutHarm) {
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+  auto c = ScratchDatabases::connect(ScratchDatabases::fresh(kPg, "mig_releitura"));
   Mgr::instance().migrateAll(*c, c->dialect());
   c->execute("INSERT INTO caixas (id, aberto, saldo_inicial_centavos) VALUES ('cx1', 1, 500)");
   c->execute("DELETE FROM _schema_migrations");
