@@ -9,6 +9,7 @@
 #include "scratch_databases.h"
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -368,4 +369,36 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
   EXPECT_EQ(PostgresFullSchemaSync::tabelas().size(), 182);
   EXPECT_EQ(colunas, 3132);
   c->close();
+}
+
+TEST(ServerMigrationsPostgres, ARefusedPermissionEndsTheRunAndTheVersionRunsAgainOnceGranted) {
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+  const DatabaseConfiguration admin = ScratchDatabases::fresh(kPg, "mig_permissao");
+  const QString role = QStringLiteral("balcora_migrador_%1").arg(QCoreApplication::applicationPid());
+  auto owner = ScratchDatabases::connect(admin);
+  owner->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+  owner->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'senha-do-migrador'").arg(role));
+  owner->execute(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role));
+  // a table of another owner that version 15 extends
+  owner->execute("CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT)");
+  owner->execute(QStringLiteral("GRANT SELECT ON formas_pagamento TO %1").arg(role));
+
+  DatabaseConfiguration asRole = admin;
+  asRole.username = role;
+  asRole.password = QStringLiteral("senha-do-migrador");
+  auto c = ScratchDatabases::connect(asRole);
+  EXPECT_THROW(Mgr::instance().migrateAll(*c, c->dialect()), DatabaseException);
+  EXPECT_EQ(recorded(*c).keys().last(), 14);
+
+  owner->execute(QStringLiteral("ALTER TABLE formas_pagamento OWNER TO %1").arg(role));
+  const auto next = Mgr::instance().migrateAll(*c, c->dialect());
+  EXPECT_EQ(next.applied.first(), 15);
+  EXPECT_EQ(recorded(*c).size(), 24);
+  c->close();
+  owner->execute(QStringLiteral("DROP OWNED BY %1").arg(role));
+  owner->close();
+  auto shared = ScratchDatabases::connect(ScratchDatabases::shared(kPg));
+  shared->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.database));
+  shared->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+  shared->close();
 }
