@@ -7,6 +7,7 @@
 #include "core/database/services/database_configuration_store.h"
 #include "core/database/services/database_environment_service.h"
 #include "core/database/services/database_manager.h"
+#include "scratch_databases.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -172,4 +173,28 @@ TEST_F(ServerConfiguration, AutoConfigurationFindsACandidatePasswordAndSwitchesT
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"),
                               {QStringLiteral("_schema_migrations")}),
             1);
+}
+
+TEST_F(ServerConfiguration, AColdStartMigratesAndSeedsTheServerOnce) {
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+  DatabaseConfigurationStore::save(ScratchDatabases::fresh(DatabaseType::postgresql, "abertura"));
+  const auto runs = [](const std::string& out) {
+    int n = 0;
+    for (size_t at = out.find("Iniciando verifica"); at != std::string::npos;
+         at = out.find("Iniciando verifica", at + 1))
+      ++n;
+    return n;
+  };
+  ::testing::internal::CaptureStdout();
+  auto db = ServerDatabaseOpener::openActive();
+  const std::string cold = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(runs(cold), 1) << cold.substr(0, 2000);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM _schema_migrations")), 24);
+  EXPECT_GT(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM formas_pagamento")).value_or(0), 0);
+
+  // a manager already connected (a switch without migrations) gets one run from the opener
+  ::testing::internal::CaptureStdout();
+  db = ServerDatabaseOpener::openActive();
+  EXPECT_EQ(runs(::testing::internal::GetCapturedStdout()), 1);
+  DatabaseManager::instance().close();
 }

@@ -1,6 +1,8 @@
 #include "engine_suite.h"
 
+#include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "scratch_databases.h"
 #include "server_test_database.h"
 #include "support/test_env.h"
 
@@ -288,6 +290,13 @@ namespace {
 
 std::function<std::shared_ptr<Database>()> serverFactory(DatabaseType type) {
   return [type] {
+    if (ScratchDatabases::migratedMode()) {
+      // one database of this process that the program's migrations built first
+      const DatabaseConfiguration c = ScratchDatabases::migrated(type);
+      return std::shared_ptr<Database>(
+          std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe()));
+    }
+    // an empty database of this test alone: its schema is the test's own
     bancoDoTeste = std::make_unique<ServerTestDatabase>(type);
     return bancoDoTeste->open();
   };

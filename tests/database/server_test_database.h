@@ -19,7 +19,8 @@ class ServerTestDatabase {
   ServerTestDatabase& operator=(const ServerTestDatabase&) = delete;
 
   const DatabaseConfiguration& configuration() const { return config_; }
-  // A database object on it, with the control table and the sqlite_master view in place.
+  // A database object on it, with the control table and the sqlite_master view in place and
+  // nothing else: the program's migrations are not run.
   std::shared_ptr<Database> open() const;
 
   static const char* envPrefix(DatabaseType type);

@@ -23,14 +23,18 @@ std::shared_ptr<Database> openActive() {
     throw DatabaseException(QStringLiteral("Nenhum banco em servidor configurado."));
   }
   auto& manager = DatabaseManager::instance();
+  // initialize() migrates and seeds what it opens; a manager that was already connected
+  // (opened without migrations by a switch) gets them here, once
+  const bool opened = !manager.isConnected();
   try {
-    if (!manager.isConnected()) manager.initialize(configuration);
+    if (opened) manager.initialize(configuration);
   } catch (const DatabaseException&) {
     throw;
   } catch (const std::exception& e) {
     throw DatabaseException(QString::fromUtf8(e.what()));
   }
   auto proxy = manager.database();
+  if (opened) return proxy;
   try {
     DatabaseMigrationManager::instance().migrateAll(*manager.connection(), manager.dialect());
   } catch (const std::exception& e) {

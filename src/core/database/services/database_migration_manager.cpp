@@ -2,10 +2,56 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/services/database_log.h"
+#include "core/database/services/postgres_full_schema_sync.h"
+#include "core/database/services/schema_parity_sync.h"
+#include "core/database/services/server_migration_script.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
 
 namespace {
 const CompanyTables::Registro kTabelasCompartilhadasMigracoes{CompanyTables::Papel::compartilhada,
                                                               {{"_schema_migrations", 1}}};
+
+const QString kFullSchemaDescription23 =
+    QStringLiteral("Paridade integral de todas as 187 tabelas e colunas no PostgreSQL");
+const QString kFullSchemaDescription24 = QStringLiteral(
+    "Reaplica paridade PostgreSQL com DEFAULTs corrigidos (setor_producao, tipo_pesagem, tipo_integracao, cut_mode, "
+    "feed_mode)");
+
+// A statement failure after which going on would record a version that did not run: the
+// connection is gone, or the server refused the user the right to change its schema.
+bool endsTheRun(DatabaseConnection& connection, const DatabaseException& e) {
+  if (!connection.isConnected()) return true;
+  const QString code = e.codigo();
+  switch (connection.type()) {
+    case DatabaseType::postgresql:
+      // connection exceptions, server shutting down, insufficient privilege, invalid login
+      return code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")) ||
+             code == QLatin1String("42501") || code.startsWith(QLatin1String("28"));
+    case DatabaseType::mysql: {
+      static const QSet<QString> codes = {
+          QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),  // gone away, lost
+          QStringLiteral("1044"), QStringLiteral("1045"), QStringLiteral("1142"),
+          QStringLiteral("1143"), QStringLiteral("1227"), QStringLiteral("1370")};  // access denied
+      return codes.contains(code);
+    }
+    case DatabaseType::sqlite: {
+      QString digits = code;
+      digits.remove(QStringLiteral("SQLITE_"));
+      bool ok = false;
+      const int primary = digits.toInt(&ok) & 0xff;
+      // SQLITE_PERM, SQLITE_READONLY, SQLITE_AUTH
+      return ok && (primary == 3 || primary == 8 || primary == 23);
+    }
+    case DatabaseType::sqlServer: {
+      const QString m = e.mensagem().toLower();
+      return m.contains(QLatin1String("permission")) && m.contains(QLatin1String("denied"));
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 DatabaseMigrationManager& DatabaseMigrationManager::instance() {
@@ -91,11 +137,104 @@ QSet<int> DatabaseMigrationManager::appliedVersions(DatabaseConnection& connecti
   return versions;
 }
 
-void DatabaseMigrationManager::migrateAll(DatabaseConnection& connection, const DatabaseDialect& dialect) {
-  databaseLog(QStringLiteral("[DatabaseMigrationManager] Iniciando verificação e migração de esquema..."));
+QList<DatabaseMigrationManager::Migration> DatabaseMigrationManager::allMigrations() {
+  QList<Migration> out;
+  for (const ServerMigrationScript::Migration& m : ServerMigrationScript::migrations())
+    out.append({m.version, m.description});
+  out.append({23, kFullSchemaDescription23});
+  out.append({24, kFullSchemaDescription24});
+  return out;
+}
+
+QStringList DatabaseMigrationManager::statementsFor(int version, DatabaseType type) {
+  if (version == 23 || version == 24) {
+    return type == DatabaseType::postgresql ? PostgresFullSchemaSync::buildStatements() : QStringList();
+  }
+  return ServerMigrationScript::statementsFor(version, type);
+}
+
+namespace {
+QString digestOf(const QStringList& statements) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(statements.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+}  // namespace
+
+QString DatabaseMigrationManager::checksumOf(int version, DatabaseType type) {
+  return digestOf(statementsFor(version, type));
+}
+
+void DatabaseMigrationManager::recordMigration(DatabaseConnection& connection, DatabaseType type, const Migration& m,
+                                               const QString& checksum) {
+  const QString appliedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  // descriptions longer than the servers' 255-character column (versions 15 and 18) would
+  // make the record fail in strict mode and the version run again forever
+  const QString description =
+      type == DatabaseType::mysql || type == DatabaseType::sqlServer ? m.description.left(255) : m.description;
+  switch (type) {
+    case DatabaseType::sqlite:
+      connection.rawInsert(
+          QStringLiteral("INSERT OR REPLACE INTO _schema_migrations (version, description, applied_at, checksum) "
+                         "VALUES (?, ?, ?, ?)"),
+          {m.version, m.description, appliedAt, checksum});
+      return;
+    case DatabaseType::postgresql:
+      connection.execute(
+          QStringLiteral("INSERT INTO _schema_migrations (version, description, applied_at, checksum) VALUES (?, ?, ?, "
+                         "?) ON CONFLICT (version) DO NOTHING"),
+          {m.version, m.description, appliedAt, checksum});
+      return;
+    case DatabaseType::mysql:
+      connection.execute(
+          QStringLiteral("INSERT INTO _schema_migrations (version, description, applied_at, checksum) VALUES (?, ?, ?, "
+                         "?) ON DUPLICATE KEY UPDATE applied_at = ?"),
+          {m.version, description, appliedAt, checksum, appliedAt});
+      return;
+    case DatabaseType::sqlServer:
+      connection.execute(
+          QStringLiteral("IF NOT EXISTS (SELECT 1 FROM _schema_migrations WHERE version = ?) INSERT INTO "
+                         "_schema_migrations (version, description, applied_at, checksum) VALUES (?, ?, ?, ?)"),
+          {m.version, m.version, description, appliedAt, checksum});
+      return;
+  }
+}
+
+DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(DatabaseConnection& connection,
+                                                                          const DatabaseDialect& dialect) {
+  RunSummary summary;
+  const QString tag = QStringLiteral("[DatabaseMigrationManager] ");
+  databaseLog(tag + QStringLiteral("Iniciando verificação e migração de esquema..."));
   ensureMigrationTable(connection, dialect);
-  // The numbered migrations are applied here, each recorded in _schema_migrations, once
-  // their builders exist; nothing is applied yet.
-  appliedVersions(connection);
-  databaseLog(QStringLiteral("[DatabaseMigrationManager] Esquema validado e atualizado."));
+  const DatabaseType type = dialect.type();
+  const QSet<int> applied = appliedVersions(connection);
+  for (const Migration& m : allMigrations()) {
+    if (applied.contains(m.version)) continue;
+    databaseLog(tag + QStringLiteral("Aplicando migração v%1: %2").arg(m.version).arg(m.description));
+    try {
+      const QStringList statements = statementsFor(m.version, type);
+      for (const QString& sql : statements) {
+        try {
+          connection.execute(sql);
+        } catch (const DatabaseException& e) {
+          if (endsTheRun(connection, e)) throw;
+          ++summary.warnings;
+          databaseLog(tag + QStringLiteral("Aviso na instrução (%1): %2")
+                                .arg(DatabaseTypes::code(type), QString::fromUtf8(e.what())));
+        }
+      }
+      recordMigration(connection, type, m, digestOf(statements));
+    } catch (const std::exception& e) {
+      databaseLog(tag + QStringLiteral("ERRO na migração v%1: %2").arg(m.version).arg(QString::fromUtf8(e.what())));
+      throw;
+    }
+    summary.applied.append(m.version);
+    databaseLog(tag + QStringLiteral("Migração v%1 concluída.").arg(m.version));
+  }
+  try {
+    summary.parityRan = SchemaParitySync::sincronizar(connection, dialect).has_value();
+  } catch (const std::exception& e) {
+    databaseLog(tag + QStringLiteral("Aviso na paridade de esquema: ") + QString::fromUtf8(e.what()));
+  }
+  databaseLog(tag + QStringLiteral("Esquema validado e atualizado."));
+  return summary;
 }

@@ -1,0 +1,459 @@
+#include "core/database/services/schema_parity_sync.h"
+
+#include "core/database/company_tables.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/services/database_log.h"
+#include "core/database/sqlite/sqlite_database.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+const CompanyTables::Registro kTabelasCompartilhadasParidade{CompanyTables::Papel::compartilhada,
+                                                             {{"_schema_paridade", 1}}};
+
+const QString kTabelaControle = QStringLiteral("_schema_paridade");
+
+QJsonArray paridadeArray(const QStringList& list) { return QJsonArray::fromStringList(list); }
+
+// A catalogue row's value under its lower-case key, else its upper-case one.
+QVariant campoCatalogo(const DbRow& row, const QString& key) {
+  if (row.contains(key)) return row.value(key);
+  return row.value(key.toUpper());
+}
+
+QString textoDe(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+
+bool ehSqlite(const DatabaseDialect& d) { return d.type() == DatabaseType::sqlite; }
+bool ehMysql(const DatabaseDialect& d) { return d.type() == DatabaseType::mysql; }
+bool ehSqlServer(const DatabaseDialect& d) { return d.type() == DatabaseType::sqlServer; }
+
+QString erroParidade(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+struct ColunasServidor {
+  QList<ColunaEsquema> ordem;
+  QHash<QString, int> porNome;  // lower-case name -> index in ordem
+};
+
+QSet<QString> chavesPrimarias(DatabaseConnection& conn, const DatabaseDialect& d, const QString& tabela) {
+  // the table name is bound: names come from the local schema, but never as SQL text
+  QString esquema;
+  if (d.type() == DatabaseType::postgresql) esquema = QStringLiteral("tc.table_schema = 'public' AND ");
+  if (ehMysql(d)) esquema = QStringLiteral("tc.table_schema = DATABASE() AND ");
+  const QString sql = QStringLiteral(
+                          "SELECT kcu.column_name AS name FROM information_schema.table_constraints tc "
+                          "JOIN information_schema.key_column_usage kcu ON tc.constraint_name = kcu.constraint_name "
+                          "AND tc.table_name = kcu.table_name AND tc.table_schema = kcu.table_schema WHERE ") +
+                      esquema + QStringLiteral("tc.table_name = ? AND tc.constraint_type = 'PRIMARY KEY'");
+  QSet<QString> out;
+  try {
+    for (const DbRow& row : conn.rawQuery(sql, {tabela}))
+      out.insert(textoDe(campoCatalogo(row, QStringLiteral("name"))).toLower());
+  } catch (const std::exception&) {
+    return {};
+  }
+  return out;
+}
+
+ColunasServidor colunasExternas(DatabaseConnection& conn, const DatabaseDialect& d, const QString& tabela) {
+  const QSet<QString> pks = chavesPrimarias(conn, d, tabela);
+  const DialectQuery q = d.getTableInfoQuery(tabela);
+  ColunasServidor out;
+  for (const DbRow& row : conn.rawQuery(q.sql, q.args)) {
+    ColunaEsquema c;
+    c.nome = textoDe(campoCatalogo(row, QStringLiteral("name")));
+    c.tipo = textoDe(campoCatalogo(row, QStringLiteral("type")));
+    const QVariant nn = campoCatalogo(row, QStringLiteral("notnull"));
+    c.notNull = nn.toString() == QLatin1String("1") || nn.toString().toLower() == QLatin1String("true");
+    const QVariant dflt = campoCatalogo(row, QStringLiteral("dflt_value"));
+    if (dflt.isValid() && !dflt.isNull()) c.padrao = dflt.toString();
+    c.pk = pks.contains(c.nome.toLower());
+    out.porNome.insert(c.nome.toLower(), static_cast<int>(out.ordem.size()));
+    out.ordem.append(c);
+  }
+  return out;
+}
+
+QString tipoColuna(const DatabaseDialect& d, const ColunaEsquema& c, bool chave = false) {
+  const QString tipo = c.tipo.trimmed().isEmpty() ? QStringLiteral("TEXT") : c.tipo;
+  if (chave && SchemaParitySync::familiaReferencia(c.tipo) == QLatin1String("texto")) {
+    if (ehMysql(d)) return QStringLiteral("VARCHAR(191)");
+    if (ehSqlServer(d)) return QStringLiteral("NVARCHAR(191)");
+  }
+  return d.mapDataType(tipo);
+}
+
+QString tipoExternoOuMapeado(const DatabaseDialect& d, const QString& tipo) {
+  const QString t = tipo.trimmed().toLower();
+  static const QStringList exatos = {QStringLiteral("bigint"),   QStringLiteral("int"),      QStringLiteral("integer"),
+                                     QStringLiteral("smallint"), QStringLiteral("tinyint"),  QStringLiteral("double"),
+                                     QStringLiteral("float"),    QStringLiteral("bit"),      QStringLiteral("date"),
+                                     QStringLiteral("datetime"), QStringLiteral("datetime2")};
+  static const QStringList textos = {
+      QStringLiteral("varchar"), QStringLiteral("nvarchar"), QStringLiteral("char"),      QStringLiteral("nchar"),
+      QStringLiteral("text"),    QStringLiteral("longtext"), QStringLiteral("mediumtext")};
+  if (exatos.contains(t)) return t.toUpper();
+  if (textos.contains(t)) return ehMysql(d) ? QStringLiteral("LONGTEXT") : QStringLiteral("NVARCHAR(MAX)");
+  return d.mapDataType(tipo);
+}
+
+QString sqlAdicionarColuna(const DatabaseDialect& d, const QString& tabela, const ColunaEsquema& c) {
+  const QString t = d.quoteIdentifier(tabela);
+  const QString col = d.quoteIdentifier(c.nome);
+  QString sql = ehSqlServer(d) ? QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(t, col, tipoColuna(d, c))
+                               : QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t, col, tipoColuna(d, c));
+  const auto padrao = SchemaParitySync::padraoPortavel(c.padrao);
+  if (padrao && !(ehMysql(d) && SchemaParitySync::familiaReferencia(c.tipo) == QLatin1String("texto")))
+    sql += QStringLiteral(" DEFAULT ") + *padrao;
+  return sql;
+}
+
+QString sqlAlterarTipo(const DatabaseDialect& d, const QString& tabela, const QString& coluna, const QString& alvo,
+                       bool converterNumero) {
+  const QString t = d.quoteIdentifier(tabela);
+  const QString col = d.quoteIdentifier(coluna);
+  if (ehMysql(d)) return QStringLiteral("ALTER TABLE %1 MODIFY COLUMN %2 %3 NULL").arg(t, col, alvo);
+  if (ehSqlServer(d)) return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3 NULL").arg(t, col, alvo);
+  if (converterNumero) {
+    return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING NULLIF(TRIM(REPLACE(%2, ',', '.')), '')::%3")
+        .arg(t, col, alvo);
+  }
+  return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::text").arg(t, col, alvo);
+}
+
+QString sqlRemoverNotNull(const DatabaseDialect& d, const QString& tabela, const ColunaEsquema& c) {
+  const QString t = d.quoteIdentifier(tabela);
+  const QString col = d.quoteIdentifier(c.nome);
+  if (ehMysql(d))
+    return QStringLiteral("ALTER TABLE %1 MODIFY COLUMN %2 %3 NULL").arg(t, col, tipoExternoOuMapeado(d, c.tipo));
+  if (ehSqlServer(d))
+    return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3 NULL").arg(t, col, tipoExternoOuMapeado(d, c.tipo));
+  return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP NOT NULL").arg(t, col);
+}
+
+QString sqlDefinirPadrao(const DatabaseDialect& d, const QString& tabela, const QString& coluna,
+                         const QString& padrao) {
+  const QString t = d.quoteIdentifier(tabela);
+  const QString col = d.quoteIdentifier(coluna);
+  if (ehSqlServer(d)) return QStringLiteral("ALTER TABLE %1 ADD DEFAULT %2 FOR %3").arg(t, padrao, col);
+  return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3").arg(t, col, padrao);
+}
+
+void executar(DatabaseConnection& conn, const QString& sql, RelatorioParidade& rel, const std::function<void()>& ok) {
+  try {
+    conn.execute(sql);
+  } catch (const std::exception& e) {
+    const QString texto = sql.size() > 160 ? sql.left(160) + QStringLiteral("…") : sql;
+    rel.pendencias << texto + QStringLiteral(" -> ") + erroParidade(e);
+    return;
+  }
+  ok();
+}
+
+qint64 contarNaoNumericos(DatabaseConnection& conn, const DatabaseDialect& d, const QString& tabela,
+                          const QString& coluna, const QString& padrao) {
+  const QString col = d.quoteIdentifier(coluna);
+  const QString sql =
+      QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2 IS NOT NULL AND TRIM(%2) <> '' AND %2 %3 ?")
+          .arg(d.quoteIdentifier(tabela), col, ehMysql(d) ? QStringLiteral("NOT REGEXP") : QStringLiteral("!~"));
+  const DbRows rows = conn.rawQuery(sql, {padrao});
+  if (rows.isEmpty()) return 1;
+  bool ok = false;
+  const qint64 n = textoDe(campoCatalogo(rows.first(), QStringLiteral("n"))).toLongLong(&ok);
+  return ok ? n : 1;
+}
+
+void alinharTipo(DatabaseConnection& conn, const DatabaseDialect& d, const QString& tabela, const ColunaEsquema& r,
+                 const ColunaEsquema& s, RelatorioParidade& rel) {
+  const QString fr = SchemaParitySync::familiaReferencia(r.tipo);
+  const QString fs = SchemaParitySync::familiaExterna(s.tipo);
+  if (fr == fs) return;
+  if (fr == QLatin1String("inteiro") && (fs == QLatin1String("real") || fs == QLatin1String("booleano"))) return;
+  if (fr == QLatin1String("texto") && fs == QLatin1String("data")) return;
+  const QString nome = tabela + QLatin1Char('.') + r.nome;
+  if (r.pk || s.pk) {
+    rel.pendencias << nome + QStringLiteral(": tipo ") + s.tipo + QStringLiteral(" (chave primária, não alterada)");
+    return;
+  }
+  const QString alvo = d.mapDataType(r.tipo.trimmed().isEmpty() ? QStringLiteral("TEXT") : r.tipo);
+  const QString ajuste = nome + QStringLiteral(": ") + s.tipo + QStringLiteral(" -> ") + alvo;
+  if (fr == QLatin1String("texto")) {
+    executar(conn, sqlAlterarTipo(d, tabela, s.nome, alvo, false), rel, [&] { rel.tiposAjustados << ajuste; });
+    return;
+  }
+  if ((fr == QLatin1String("inteiro") || fr == QLatin1String("real")) && fs == QLatin1String("texto")) {
+    if (ehSqlServer(d)) {
+      rel.pendencias << nome + QStringLiteral(": ") + s.tipo + QStringLiteral(" deveria ser numérico");
+      return;
+    }
+    const QString padrao = fr == QLatin1String("inteiro") ? QStringLiteral(R"(^\s*-?[0-9]+\s*$)")
+                                                          : QStringLiteral(R"(^\s*-?[0-9]+([.,][0-9]+)?\s*$)");
+    const qint64 ruins = contarNaoNumericos(conn, d, tabela, s.nome, padrao);
+    if (ruins < 1) {
+      executar(conn, sqlAlterarTipo(d, tabela, s.nome, alvo, true), rel, [&] { rel.tiposAjustados << ajuste; });
+    } else {
+      rel.pendencias << nome + QStringLiteral(": %1 valores não numéricos impedem converter ").arg(ruins) + s.tipo;
+    }
+    return;
+  }
+  rel.pendencias << nome + QStringLiteral(": ") + s.tipo + QStringLiteral(" no banco, ") + r.tipo +
+                        QStringLiteral(" no app");
+}
+
+void garantirTabelaControle(DatabaseConnection& conn, const DatabaseDialect& d) {
+  for (const DbRow& row : conn.rawQuery(d.getListTablesQuery())) {
+    if (textoDe(campoCatalogo(row, QStringLiteral("name"))) == kTabelaControle) return;
+  }
+  const QString texto = d.mapDataType(QStringLiteral("TEXT"));
+  const QString versao = ehMysql(d) ? QStringLiteral("VARCHAR(64)") : texto;
+  conn.execute(QStringLiteral("CREATE TABLE %1 (%2 %3 NOT NULL, %4 %3, %5 %6)")
+                   .arg(d.quoteIdentifier(kTabelaControle), d.quoteIdentifier(QStringLiteral("versao_app")), versao,
+                        d.quoteIdentifier(QStringLiteral("aplicado_em")),
+                        d.quoteIdentifier(QStringLiteral("relatorio")), texto));
+}
+
+bool jaAplicado(DatabaseConnection& conn) {
+  const DbRows rows = conn.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM _schema_paridade WHERE versao_app = ?"),
+                                    {SchemaParitySync::versaoPrograma()});
+  if (rows.isEmpty()) return false;
+  bool ok = false;
+  const qint64 n = textoDe(campoCatalogo(rows.first(), QStringLiteral("n"))).toLongLong(&ok);
+  return ok && n > 0;
+}
+
+EsquemaReferencia lerReferencia() {
+  SqliteOpenOptions options;
+  options.onConfigure = [](SqliteDatabase& db) { db.execute(QStringLiteral("PRAGMA foreign_keys = OFF;")); };
+  const auto db = SqliteDatabase::open(QStringLiteral(":memory:"), options);
+  EsquemaReferencia out;
+  try {
+    SchemaParitySync::aplicarMigracoesCompletas(*db, DatabaseMigrations::kSchemaVersion);
+    static const QSet<QString> internas = {QStringLiteral("sqlite_sequence"), QStringLiteral("sqlite_stat1"),
+                                           QStringLiteral("android_metadata")};
+    for (const DbRow& row :
+         db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+                                     "ORDER BY name"))) {
+      const QString tabela = row.value(QStringLiteral("name")).toString();
+      if (internas.contains(tabela)) continue;
+      QList<ColunaEsquema> colunas;
+      for (const DbRow& info : db->rawQuery(QStringLiteral("PRAGMA table_info(\"%1\")").arg(tabela))) {
+        ColunaEsquema c;
+        c.nome = info.value(QStringLiteral("name")).toString();
+        const QVariant tipo = info.value(QStringLiteral("type"));
+        c.tipo = tipo.isValid() && !tipo.isNull() ? tipo.toString() : QStringLiteral("TEXT");
+        c.notNull = info.value(QStringLiteral("notnull")).toInt() == 1;
+        const QVariant dflt = info.value(QStringLiteral("dflt_value"));
+        if (dflt.isValid() && !dflt.isNull()) c.padrao = dflt.toString();
+        c.pk = info.value(QStringLiteral("pk")).toInt() > 0;
+        colunas.append(c);
+      }
+      out.append({tabela, colunas});
+    }
+  } catch (...) {
+    db->close();
+    throw;
+  }
+  db->close();
+  return out;
+}
+
+}  // namespace
+
+QJsonObject ColunaEsquema::toJson() const {
+  QJsonObject o;
+  o.insert(QStringLiteral("nome"), nome);
+  o.insert(QStringLiteral("tipo"), tipo);
+  o.insert(QStringLiteral("notnull"), notNull);
+  o.insert(QStringLiteral("default"), padrao ? QJsonValue(*padrao) : QJsonValue());
+  o.insert(QStringLiteral("pk"), pk);
+  return o;
+}
+
+QJsonObject RelatorioParidade::toJson() const {
+  QJsonObject o;
+  o.insert(QStringLiteral("tabelas_criadas"), paridadeArray(tabelasCriadas));
+  o.insert(QStringLiteral("colunas_adicionadas"), paridadeArray(colunasAdicionadas));
+  o.insert(QStringLiteral("not_null_removidos"), paridadeArray(notNullRemovidos));
+  o.insert(QStringLiteral("defaults_adicionados"), paridadeArray(defaultsAdicionados));
+  o.insert(QStringLiteral("tipos_ajustados"), paridadeArray(tiposAjustados));
+  o.insert(QStringLiteral("pendencias"), paridadeArray(pendencias));
+  return o;
+}
+
+QString RelatorioParidade::toString() const {
+  return QStringLiteral("tabelas=%1 colunas=%2 notNull=%3 defaults=%4 tipos=%5 pendencias=%6")
+      .arg(tabelasCriadas.size())
+      .arg(colunasAdicionadas.size())
+      .arg(notNullRemovidos.size())
+      .arg(defaultsAdicionados.size())
+      .arg(tiposAjustados.size())
+      .arg(pendencias.size());
+}
+
+QString SchemaParitySync::versaoPrograma() { return QStringLiteral("2.6.68+192"); }
+
+std::optional<QString> SchemaParitySync::padraoPortavel(const std::optional<QString>& padrao) {
+  if (!padrao) return std::nullopt;
+  const QString p = padrao->trimmed();
+  if (p.isEmpty() || p.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return std::nullopt;
+  static const QRegularExpression numero(QStringLiteral(R"(^-?\d+(\.\d+)?$)"));
+  static const QRegularExpression texto(QStringLiteral(R"(^'([^']|'')*'$)"));
+  static const QRegularExpression entreParenteses(QStringLiteral(R"(^\((-?\d+(\.\d+)?)\)$)"));
+  if (numero.match(p).hasMatch() || texto.match(p).hasMatch()) return p;
+  if (const auto m = entreParenteses.match(p); m.hasMatch()) return m.captured(1);
+  return std::nullopt;
+}
+
+QString SchemaParitySync::familiaReferencia(const QString& tipo) {
+  const QString t = tipo.toUpper();
+  if (t.contains(QLatin1String("INT")) || t.contains(QLatin1String("BOOL"))) return QStringLiteral("inteiro");
+  for (const char* r : {"REAL", "FLOA", "DOUB", "NUM", "DEC"}) {
+    if (t.contains(QLatin1String(r))) return QStringLiteral("real");
+  }
+  if (t.contains(QLatin1String("BLOB"))) return QStringLiteral("binario");
+  return QStringLiteral("texto");
+}
+
+QString SchemaParitySync::familiaExterna(const QString& tipo) {
+  const QString t = tipo.toLower();
+  if (t.contains(QLatin1String("bool")) || t == QLatin1String("bit")) return QStringLiteral("booleano");
+  if (t.contains(QLatin1String("int"))) return QStringLiteral("inteiro");
+  for (const char* r : {"double", "float", "real", "numeric", "decimal"}) {
+    if (t.contains(QLatin1String(r))) return QStringLiteral("real");
+  }
+  for (const char* b : {"bytea", "blob", "binary"}) {
+    if (t.contains(QLatin1String(b))) return QStringLiteral("binario");
+  }
+  if (t.contains(QLatin1String("timestamp")) || t == QLatin1String("date") || t == QLatin1String("datetime") ||
+      t == QLatin1String("datetime2") || t == QLatin1String("time"))
+    return QStringLiteral("data");
+  return QStringLiteral("texto");
+}
+
+QString SchemaParitySync::sqlCriarTabela(const DatabaseDialect& d, const QString& tabela,
+                                         const QList<ColunaEsquema>& colunas) {
+  QStringList chaves;
+  for (const ColunaEsquema& c : colunas) {
+    if (c.pk) chaves << c.nome;
+  }
+  const bool chaveInteiraUnica = chaves.size() == 1 && std::any_of(colunas.cbegin(), colunas.cend(), [](const auto& c) {
+                                   return c.pk && familiaReferencia(c.tipo) == QLatin1String("inteiro");
+                                 });
+  QStringList elementos;
+  for (const ColunaEsquema& c : colunas) {
+    const QString nome = d.quoteIdentifier(c.nome);
+    if (c.pk && chaveInteiraUnica) {
+      elementos << nome + (ehMysql(d)       ? QStringLiteral(" BIGINT AUTO_INCREMENT PRIMARY KEY")
+                           : ehSqlServer(d) ? QStringLiteral(" BIGINT IDENTITY(1,1) PRIMARY KEY")
+                                            : QStringLiteral(" BIGSERIAL PRIMARY KEY"));
+      continue;
+    }
+    QString e = nome + QLatin1Char(' ') + tipoColuna(d, c, c.pk);
+    const auto padrao = padraoPortavel(c.padrao);
+    if (padrao && !(ehMysql(d) && familiaReferencia(c.tipo) == QLatin1String("texto")))
+      e += QStringLiteral(" DEFAULT ") + *padrao;
+    if (c.pk || (c.notNull && padrao)) e += QStringLiteral(" NOT NULL");
+    elementos << e;
+  }
+  if (!chaves.isEmpty() && !chaveInteiraUnica) {
+    QStringList quoted;
+    for (const QString& k : chaves) quoted << d.quoteIdentifier(k);
+    elementos << QStringLiteral("PRIMARY KEY (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
+  }
+  return QStringLiteral("CREATE TABLE ") + d.quoteIdentifier(tabela) + QStringLiteral(" (\n  ") +
+         elementos.join(QStringLiteral(",\n  ")) + QStringLiteral("\n)");
+}
+
+void SchemaParitySync::aplicarMigracoesCompletas(Database& db, int version) {
+  db.transaction(
+      [&](DatabaseTransaction& tx) { DatabaseMigrations::onCreate(tx, version, QStringLiteral(":memory:")); });
+  const auto passo = [](const char* chave, const std::function<void()>& etapa) {
+    try {
+      etapa();
+    } catch (const std::exception& e) {
+      databaseLog(
+          QStringLiteral("[SchemaParity] Aviso na etapa %1: %2").arg(QString::fromLatin1(chave), erroParidade(e)));
+    }
+  };
+  // the column pass runs every structure guard in its order, those that later features add included
+  passo("colunas", [&] { DatabaseMigrations::ensureColumnsExist(db, true); });
+  // and these run after every open of a local file
+  passo("fiscal", [&] { DatabaseMigrations::garantirEstruturaFiscal(db); });
+  passo("auditoriaAvancada", [&] { DatabaseMigrations::garantirEstruturaAuditoriaAvancada(db); });
+  passo("monitorSessoes", [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(db); });
+}
+
+const EsquemaReferencia& SchemaParitySync::esquemaReferencia() {
+  // the local schema is fixed for a build: one replay per process is enough
+  static const EsquemaReferencia referencia = lerReferencia();
+  return referencia;
+}
+
+RelatorioParidade SchemaParitySync::alinhar(DatabaseConnection& conn, const DatabaseDialect& d,
+                                            const EsquemaReferencia& referencia) {
+  RelatorioParidade rel;
+  QSet<QString> existentes;
+  for (const DbRow& row : conn.rawQuery(d.getListTablesQuery())) {
+    for (const char* k : {"name", "NAME", "table_name", "TABLE_NAME"}) {
+      const QVariant v = row.value(QString::fromLatin1(k));
+      if (v.isValid() && !v.isNull()) {
+        existentes.insert(v.toString());
+        break;
+      }
+    }
+  }
+  for (const auto& [tabela, colunas] : referencia) {
+    if (!existentes.contains(tabela)) {
+      executar(conn, sqlCriarTabela(d, tabela, colunas), rel, [&, t = tabela] { rel.tabelasCriadas << t; });
+      continue;
+    }
+    const ColunasServidor servidor = colunasExternas(conn, d, tabela);
+    QSet<QString> nomesReferencia;
+    for (const ColunaEsquema& r : colunas) {
+      nomesReferencia.insert(r.nome.toLower());
+      const auto it = servidor.porNome.constFind(r.nome.toLower());
+      if (it == servidor.porNome.cend()) {
+        executar(conn, sqlAdicionarColuna(d, tabela, r), rel,
+                 [&, t = tabela] { rel.colunasAdicionadas << t + QLatin1Char('.') + r.nome; });
+        continue;
+      }
+      // statements name the server's column as it is spelt there: a quoted name is exact on PostgreSQL
+      const ColunaEsquema s = servidor.ordem.at(*it);
+      alinharTipo(conn, d, tabela, r, s, rel);
+      // a key column of the server keeps its NOT NULL as well: no engine lets it go
+      if (!s.notNull || s.padrao || r.pk || s.pk) continue;
+      const QString nome = tabela + QLatin1Char('.') + r.nome;
+      if (!r.notNull) {
+        ColunaEsquema doServidor = r;
+        doServidor.nome = s.nome;
+        executar(conn, sqlRemoverNotNull(d, tabela, doServidor), rel, [&] { rel.notNullRemovidos << nome; });
+      } else if (const auto padrao = padraoPortavel(r.padrao)) {
+        executar(conn, sqlDefinirPadrao(d, tabela, s.nome, *padrao), rel, [&] { rel.defaultsAdicionados << nome; });
+      }
+    }
+    for (const ColunaEsquema& s : servidor.ordem) {
+      if (nomesReferencia.contains(s.nome.toLower()) || !s.notNull || s.padrao || s.pk) continue;
+      const QString nome = tabela + QLatin1Char('.') + s.nome;
+      executar(conn, sqlRemoverNotNull(d, tabela, s), rel, [&] { rel.notNullRemovidos << nome; });
+    }
+  }
+  return rel;
+}
+
+std::optional<RelatorioParidade> SchemaParitySync::sincronizar(DatabaseConnection& conn, const DatabaseDialect& d) {
+  if (ehSqlite(d)) return std::nullopt;
+  garantirTabelaControle(conn, d);
+  if (jaAplicado(conn)) return std::nullopt;
+  const RelatorioParidade rel = alinhar(conn, d, esquemaReferencia());
+  conn.execute(QStringLiteral("INSERT INTO _schema_paridade (versao_app, aplicado_em, relatorio) VALUES (?, ?, ?)"),
+               {versaoPrograma(), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+                QString::fromUtf8(QJsonDocument(rel.toJson()).toJson(QJsonDocument::Compact))});
+  databaseLog(QStringLiteral("[SchemaParity] ") + DatabaseTypes::code(d.type()) + QStringLiteral(": ") +
+              rel.toString());
+  return rel;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/database/adapters/database_connection.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+#include <optional>
+
+// One column of a schema snapshot.
+struct ColunaEsquema {
+  QString nome;
+  QString tipo;
+  bool notNull = false;
+  std::optional<QString> padrao;
+  bool pk = false;
+
+  QJsonObject toJson() const;
+};
+
+// What one run of the parity pass did, declined or failed to do.
+struct RelatorioParidade {
+  QStringList tabelasCriadas;
+  QStringList colunasAdicionadas;
+  QStringList notNullRemovidos;
+  QStringList defaultsAdicionados;
+  QStringList tiposAjustados;
+  QStringList pendencias;
+
+  QJsonObject toJson() const;
+  // "tabelas=1 colunas=2 notNull=0 defaults=0 tipos=1 pendencias=3"
+  QString toString() const;
+};
+
+// Tables in SQLite's name order, each with its columns in their order.
+using EsquemaReferencia = QList<QPair<QString, QList<ColunaEsquema>>>;
+
+// Makes a server schema at least as wide as the local schema replayed in memory, once per
+// program version and server database; the report of each run is kept in _schema_paridade.
+// Never drops a table or a column and never touches server tables the local schema lacks.
+class SchemaParitySync {
+ public:
+  // The program version a run is recorded under; another one runs the pass again.
+  static QString versaoPrograma();
+
+  // Nothing on SQLite or when this program version already ran on the server.
+  static std::optional<RelatorioParidade> sincronizar(DatabaseConnection& connection, const DatabaseDialect& dialect);
+
+  // The local schema as a new file gets it: creation, the column pass with every guard and
+  // the guards that run after each open, replayed once per process on an in-memory database.
+  static const EsquemaReferencia& esquemaReferencia();
+  // The replay onto an open SQLite database; a failing guard is logged and skipped.
+  static void aplicarMigracoesCompletas(Database& db, int version);
+
+  static RelatorioParidade alinhar(DatabaseConnection& connection, const DatabaseDialect& dialect,
+                                   const EsquemaReferencia& referencia);
+
+  // A default carried to a server: a number, a quoted text or a number in parentheses.
+  static std::optional<QString> padraoPortavel(const std::optional<QString>& padrao);
+  // "inteiro", "real", "binario" or "texto".
+  static QString familiaReferencia(const QString& tipo);
+  // "booleano", "inteiro", "real", "binario", "data" or "texto".
+  static QString familiaExterna(const QString& tipo);
+  static QString sqlCriarTabela(const DatabaseDialect& dialect, const QString& tabela,
+                                const QList<ColunaEsquema>& colunas);
+};
