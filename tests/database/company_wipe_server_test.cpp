@@ -6,6 +6,8 @@
 #include "core/database/proxy/server_database_proxy.h"
 #include "support/test_env.h"
 
+#include "app_tables_lock.h"
+
 namespace {
 
 // The company wipe on PostgreSQL, where a failed statement spoils the transaction and
@@ -14,6 +16,7 @@ class CompanyWipeServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+    lock_ = travarTabelasDaAplicacao("postgresql");
     const auto env = [](const char* k) { return TestEnv::env((std::string("BALCORA_TEST_PG_") + k).c_str()); };
     auto conn = std::make_shared<PostgreSQLConnection>();
     DatabaseConfiguration c;
@@ -68,6 +71,7 @@ class CompanyWipeServerTest : public ::testing::Test {
     return rows.isEmpty() ? QString() : rows.first().first().toString();
   }
 
+  std::unique_ptr<QLockFile> lock_;
   std::shared_ptr<Database> db;
 };
 

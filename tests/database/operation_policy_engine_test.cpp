@@ -2,6 +2,8 @@
 // yet is learnt from the catalogue, so the transaction stays usable; a read that fails refuses.
 #include "engine_suite.h"
 
+#include "app_tables_lock.h"
+
 #include "services/policy/operation_policy_service.h"
 
 namespace {
@@ -14,7 +16,8 @@ OperationPolicyDecision policyTerminal(DatabaseExecutor& ex) {
 }  // namespace
 
 TEST_P(EngineSuite, PolicyChecksMissingTablesBeforehandAndRefusesAFailedRead) {
-  // Fixed names: the policy reads the application's tables. No other test of this area uses them.
+  // Fixed names: the policy reads the application's tables.
+  const auto lock = travarTabelasDaAplicacao(GetParam().name);
   for (const char* t : {"payment_transactions", "venda_pagamentos"})
     db->execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
 
