@@ -4,6 +4,7 @@
 
 #include "core/database/migrations/database_migrations.h"
 #include "providers/caixa_provider.h"
+#include "repositories/turno_caixa_repository.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -160,4 +161,26 @@ TEST_F(CaixaProviderTest, OpeningTheDatabaseRecomputesTheOpenSessionsOnly) {
   };
   EXPECT_EQ(esperado(aberto), 1250);
   EXPECT_EQ(esperado(fechado), 1);  // a closed session keeps what its closing stored
+}
+
+TEST_F(CaixaProviderTest, ShiftsListedByStartThenNameWithoutTheDeletedOnes) {
+  auto d = db();
+  const auto turno = [&](const char* id, const char* nome, const char* inicio, int ativo, const QVariant& deletado) {
+    d->insert("caixa_turnos", {{"id", id},
+                               {"nome", nome},
+                               {"horario_inicio", inicio},
+                               {"horario_fim", "23:00"},
+                               {"dias_semana", "[1,2]"},
+                               {"ativo", ativo},
+                               {"criado_em", "2026-01-01T00:00:00.000Z"},
+                               {"deletado_em", deletado}});
+  };
+  EXPECT_TRUE(TurnoCaixaRepository(d).getAll().isEmpty());
+  turno("t1", "Tarde", "13:00", 1, {});
+  turno("t2", "Manhã B", "07:00", 0, {});
+  turno("t3", "Manhã A", "07:00", 1, {});
+  turno("t4", "Noite", "19:00", 1, "2026-02-01T00:00:00.000Z");
+  QStringList nomes;
+  for (const auto& t : TurnoCaixaRepository(d).getAll()) nomes << t.nome;
+  EXPECT_EQ(nomes, (QStringList{"Manhã A", "Manhã B", "Tarde"}));
 }

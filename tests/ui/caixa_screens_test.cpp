@@ -45,8 +45,8 @@ class CaixaTelasTest : public ::testing::Test {
                                    {"icone", "pix"},
                                    {"cor_hex", "#0EA5E9"},
                                    {"criado_em", "2026-01-01T00:00:00.000Z"}});
-    caixa_ = std::make_unique<CaixaProvider>(d, [](DatabaseExecutor&, const QString&, const QString&, const QString&,
-                                                   const QVariantMap&) {});
+    caixa_ = std::make_unique<CaixaProvider>(
+        d, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
     ImpressaoService::instance().limparPedidos();
     host_.resize(1280, 860);
     host_.show();
@@ -177,7 +177,8 @@ TEST_F(CaixaTelasTest, ClosingShowsAndPrintsTheStoredFiguresNotTheOnesSeenAtOpen
   EXPECT_EQ(pedidos[0].operador.value_or(""), "Maria");
   const QString tela = textosVisiveis();
   EXPECT_TRUE(tela.contains(QStringLiteral("Valor Esperado: R$ 125,00"))) << tela.toStdString();
-  EXPECT_TRUE(tela.contains(QStringLiteral("Diferença: -R$ 25,00")) || tela.contains(QStringLiteral("Diferença: R$ -25,00")))
+  EXPECT_TRUE(tela.contains(QStringLiteral("Diferença: -R$ 25,00")) ||
+              tela.contains(QStringLiteral("Diferença: R$ -25,00")))
       << tela.toStdString();
 }
 
@@ -229,8 +230,8 @@ TEST_F(CaixaTelasTest, BlindCountHidesTheExpectedCashUntilTheClosing) {
 
 TEST_F(CaixaTelasTest, SupplyAndWithdrawalDialogsCheckAmountAndReasonBeforeRecording) {
   ASSERT_TRUE(caixa_->abrirCaixa(1000, std::nullopt, QStringLiteral("u1")));
-  auto* s = new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::suprimento,
-                                        contexto());
+  auto* s =
+      new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::suprimento, contexto());
   s->openOver();
   EXPECT_EQ(s->saldoTexto(), QStringLiteral("R$ 10,00"));
   s->somarRapido(5000);
@@ -256,8 +257,8 @@ TEST_F(CaixaTelasTest, SupplyAndWithdrawalDialogsCheckAmountAndReasonBeforeRecor
 
   // a withdrawal larger than the drawer is recorded; Esc while saving still records it
   sons_.clear();
-  auto* w = new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::sangria,
-                                        contexto());
+  auto* w =
+      new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::sangria, contexto());
   w->openOver();
   w->campoValor()->setCentavos(99900);
   w->escolherMotivo(QStringLiteral("Cofre"));
@@ -278,12 +279,9 @@ TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
     t.quantidadeVendas = 1;
     return t;
   };
-  const auto g = PdvResumoCaixaDialog::agruparFormas({forma("Crédito Pix", "CREDITO", 100),
-                                                      forma("Vale Refeição", "OUTRO", 200),
-                                                      forma("Ticket", "REFEICAO", 300),
-                                                      forma("Crediário", "FIADO", 400),
-                                                      forma("Boleto", "BOLETO", 500),
-                                                      forma("Espécie", "DINHEIRO", 600)});
+  const auto g = PdvResumoCaixaDialog::agruparFormas(
+      {forma("Crédito Pix", "CREDITO", 100), forma("Vale Refeição", "OUTRO", 200), forma("Ticket", "REFEICAO", 300),
+       forma("Crediário", "FIADO", 400), forma("Boleto", "BOLETO", 500), forma("Espécie", "DINHEIRO", 600)});
   ASSERT_EQ(g.size(), 7);
   const qint64 esperado[] = {100, 0, 600, 0, 500, 400, 500};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(g[i].total, esperado[i]) << g[i].rotulo.toStdString();
@@ -362,9 +360,9 @@ TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
     const char* titulo;
     const char* valor;
   };
-  for (const Caso& c : {Caso{esperado, "Caixa Correto (Sem Diferença)", "R$ 0,00"},
-                        Caso{esperado - 1, "Falta de Caixa (-):", "R$ 0,01"},
-                        Caso{esperado + 1, "Sobra de Caixa (+):", "R$ 0,01"}}) {
+  for (const Caso& c :
+       {Caso{esperado, "Caixa Correto (Sem Diferença)", "R$ 0,00"},
+        Caso{esperado - 1, "Falta de Caixa (-):", "R$ 0,01"}, Caso{esperado + 1, "Sobra de Caixa (+):", "R$ 0,01"}}) {
     f->valor->setCentavos(c.contado);
     EXPECT_EQ(f->difTitulo->text(), QString::fromUtf8(c.titulo)) << c.contado;
     EXPECT_EQ(f->difValor->text(), QString::fromUtf8(c.valor)) << c.contado;
@@ -372,7 +370,8 @@ TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
   f->valor->setCentavos(15000);
   f->nota->setText(QStringLiteral("Conferido"));
   QTest::qWait(50);
-  EXPECT_TRUE(tela.grab().save(QDir(pastaImagens()).filePath("caixa_tela_conferencia.png")));
+  EXPECT_TRUE(tela.grab().save(QDir(pastaImagens()).filePath("caixa_tela.png")));
+  EXPECT_TRUE(f->grab().save(QDir(pastaImagens()).filePath("caixa_tela_conferencia.png")));
   f->done(QDialog::Rejected);
   QTest::qWait(20);
   EXPECT_TRUE(caixa_->isEmConferencia());
@@ -381,7 +380,8 @@ TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
   // the day cannot close while the session is in conference
   tela.abrirModalEncerrarDiaOperacional();
   QTest::qWait(20);
-  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Feche a sessão de caixa antes de encerrar o Dia Operacional.")));
+  EXPECT_TRUE(
+      textosVisiveis().contains(QStringLiteral("Feche a sessão de caixa antes de encerrar o Dia Operacional.")));
 
   tela.abrirModalFechamento();
   tela.dialogoAtual()->valor->setCentavos(15000);
@@ -436,17 +436,13 @@ TEST_F(CaixaTelasTest, CashPeriodFilterKeepsTheHistoryOrder) {
     const char* valor;
     const char* esperado;
   };
-  for (const Caso& c : {Caso{&FiltroPeriodosCaixa::status, "Fechado", "c"},
-                        Caso{&FiltroPeriodosCaixa::status, "Em conferência", "b"},
-                        Caso{&FiltroPeriodosCaixa::tipoPeriodo, "Turno", "b"},
-                        Caso{&FiltroPeriodosCaixa::tipoPeriodo, "Padrão", "ace"},
-                        Caso{&FiltroPeriodosCaixa::terminal, "02", ""},
-                        Caso{&FiltroPeriodosCaixa::terminal, "01", "abce"},
-                        Caso{&FiltroPeriodosCaixa::operador, "Maria", "abce"},
-                        Caso{&FiltroPeriodosCaixa::turno, "Manhã", "b"},
-                        Caso{&FiltroPeriodosCaixa::busca, "sessao-c", "c"},
-                        Caso{&FiltroPeriodosCaixa::busca, "maria", "abce"},
-                        Caso{&FiltroPeriodosCaixa::busca, "u1", ""}}) {
+  for (const Caso& c :
+       {Caso{&FiltroPeriodosCaixa::status, "Fechado", "c"}, Caso{&FiltroPeriodosCaixa::status, "Em conferência", "b"},
+        Caso{&FiltroPeriodosCaixa::tipoPeriodo, "Turno", "b"}, Caso{&FiltroPeriodosCaixa::tipoPeriodo, "Padrão", "ace"},
+        Caso{&FiltroPeriodosCaixa::terminal, "02", ""}, Caso{&FiltroPeriodosCaixa::terminal, "01", "abce"},
+        Caso{&FiltroPeriodosCaixa::operador, "Maria", "abce"}, Caso{&FiltroPeriodosCaixa::turno, "Manhã", "b"},
+        Caso{&FiltroPeriodosCaixa::busca, "sessao-c", "c"}, Caso{&FiltroPeriodosCaixa::busca, "maria", "abce"},
+        Caso{&FiltroPeriodosCaixa::busca, "u1", ""}}) {
     FiltroPeriodosCaixa g = f;
     g.*c.campo = QString::fromUtf8(c.valor);
     EXPECT_EQ(ids(g), c.esperado) << c.valor;

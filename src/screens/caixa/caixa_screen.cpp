@@ -11,6 +11,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/list/app_flow_layout.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -248,8 +249,11 @@ void CaixaScreen::montarCabecalho() {
   h->addWidget(selo(QStringLiteral("point_of_sale"), AppColors::primary(), 44));
   auto* t = new QVBoxLayout;
   t->addWidget(texto(QStringLiteral("Caixa"), 22, true));
-  t->addWidget(texto(QStringLiteral("Acompanhe o período de caixa, movimentações e histórico."), 13, false, kCinza));
-  h->addLayout(t, 1);
+  t->addWidget(texto(QStringLiteral("Acompanhe o período de caixa, movimentações e histórico."), 13, false, kCxCinza));
+  auto* titulo = new QWidget;
+  titulo->setMinimumWidth(220);
+  titulo->setLayout(t);
+  h->addWidget(titulo, 1);
   const auto& c = deps_.caixa ? deps_.caixa->caixaAtual() : std::optional<CaixaModel>();
   const bool sessaoAtiva = c && (c->isAberto() || c->isEmConferencia());
   const auto& dia = deps_.caixa ? deps_.caixa->diaOperacionalAtual() : std::optional<DiaOperacionalModel>();
@@ -257,7 +261,7 @@ void CaixaScreen::montarCabecalho() {
 
   auto* sangria = AppButton::danger(QStringLiteral("Sangria"), [this] { abrirModalSangria(); });
   sangria->setEmphasis(AppButtonEmphasis::standard);
-  sangria->setForegroundColor(kVermelho);
+  sangria->setForegroundColor(kCxVermelho);
   sangria->setIconName(QStringLiteral("remove_circle_outline"));
   sangria->setShortcutLabel(QStringLiteral("F6"));
   auto* suprimento = AppButton::secondary(QStringLiteral("Suprimento"), [this] { abrirModalSuprimento(); });
@@ -281,7 +285,13 @@ void CaixaScreen::montarCabecalho() {
                                    });
   botaoCaixa_->setIconName(sessaoAtiva ? QStringLiteral("lock") : QStringLiteral("lock_open"));
   botaoCaixa_->setShortcutLabel(QStringLiteral("F9"));
-  for (auto* b : {sangria, suprimento, botaoDia_, botaoCaixa_}) h->addWidget(b);
+  auto* grupo = new QWidget;
+  auto* fluxo = new AppFlowLayout(grupo, 10, Qt::AlignRight);
+  for (auto* b : {sangria, suprimento, botaoDia_, botaoCaixa_}) fluxo->addWidget(b);
+  QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  sp.setHeightForWidth(true);
+  grupo->setSizePolicy(sp);
+  h->addWidget(grupo, 1);
   pagina_->insertWidget(0, cabecalho_);
 }
 
@@ -314,10 +324,10 @@ void CaixaScreen::montarIndicadores() {
     }
     auto* cel = new QVBoxLayout;
     cel->setContentsMargins(12, 0, 12, 0);
-    cel->addWidget(texto(itens[i].rotulo, 12, true, kCinza));
+    cel->addWidget(texto(itens[i].rotulo, 12, true, kCxCinza));
     const QString valor = CurrencyFormatter::formatCentavos(itens[i].valor);
-    cel->addWidget(texto(valor, 20, true, i == itens.size() - 1 ? kVerde : kTexto));
-    cel->addWidget(texto(itens[i].legenda, 11, false, kCinza));
+    cel->addWidget(texto(valor, 20, true, i == itens.size() - 1 ? kCxVerde : kCxTexto));
+    cel->addWidget(texto(itens[i].legenda, 11, false, kCxCinza));
     h->addLayout(cel, 1);
     rotulosIndicadores_ << itens[i].rotulo;
     valoresIndicadores_ << valor;
@@ -330,7 +340,7 @@ void CaixaScreen::montarFiltros() {
   auto* v = new QVBoxLayout(filtros_);
   v->setContentsMargins(16, 12, 16, 14);
   auto* topo = new QHBoxLayout;
-  topo->addWidget(icone(QStringLiteral("filter_list"), 18, kCinza));
+  topo->addWidget(icone(QStringLiteral("filter_list"), 18, kCxCinza));
   topo->addWidget(texto(QStringLiteral("Filtros"), 14, true));
   topo->addStretch();
   auto* limpar = new QPushButton(QStringLiteral("Limpar filtros"));
@@ -344,16 +354,16 @@ void CaixaScreen::montarFiltros() {
   topo->addWidget(limpar);
   v->addLayout(topo);
 
-  auto* linha = new QHBoxLayout;
-  linha->setSpacing(12);
+  auto* filtrosLinha = new QWidget;
+  auto* linha = new AppFlowLayout(filtrosLinha, 12);
   const auto caixaFiltro = [&](const QString& rotulo, QWidget* controle, int largura) {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(4);
-    if (!rotulo.isEmpty()) l->addWidget(texto(rotulo, 11, true, kCinza));
+    if (!rotulo.isEmpty()) l->addWidget(texto(rotulo, 11, true, kCxCinza));
     controle->setFixedWidth(largura);
-    controle->setFixedHeight(34);
+    controle->setFixedHeight(36);
     l->addWidget(controle);
     linha->addWidget(w);
   };
@@ -417,8 +427,7 @@ void CaixaScreen::montarFiltros() {
     montarTabela();
   });
   caixaFiltro(QString(), busca_, 280);
-  linha->addStretch();
-  v->addLayout(linha);
+  v->addWidget(filtrosLinha);
   pagina_->insertWidget(1, filtros_);
 }
 
@@ -438,7 +447,7 @@ void CaixaScreen::montarTabela() {
   v->setContentsMargins(16, 14, 16, 14);
   v->setSpacing(0);
   v->addWidget(texto(QStringLiteral("Períodos de Caixa"), 15, true));
-  v->addWidget(texto(QStringLiteral("Últimos períodos abertos nesta empresa."), 12, false, kCinza));
+  v->addWidget(texto(QStringLiteral("Últimos períodos abertos nesta empresa."), 12, false, kCxCinza));
   v->addSpacing(10);
   const QList<int> pesos{3, 2, 3, 2, 3, 3, 3, 2, 3, 3};
   const QStringList titulos{QStringLiteral("Período"),    QStringLiteral("Tipo"),     QStringLiteral("Turno"),
@@ -450,11 +459,11 @@ void CaixaScreen::montarTabela() {
   auto* hh = new QHBoxLayout(hdr);
   hh->setContentsMargins(8, 8, 8, 8);
   for (int i = 0; i < titulos.size(); ++i) {
-    auto* l = texto(titulos[i], 11, true, kCinza);
+    auto* l = texto(titulos[i], 11, true, kCxCinza);
     if (i >= 8) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hh->addWidget(l, pesos[i]);
   }
-  auto* ha = texto(QStringLiteral("Ações"), 11, true, kCinza);
+  auto* ha = texto(QStringLiteral("Ações"), 11, true, kCxCinza);
   ha->setAlignment(Qt::AlignCenter);
   ha->setFixedWidth(90);
   hh->addWidget(ha);
@@ -465,9 +474,9 @@ void CaixaScreen::montarTabela() {
   if (lista.isEmpty()) {
     auto* vazio = new QVBoxLayout;
     vazio->setContentsMargins(0, 24, 0, 24);
-    vazio->addWidget(icone(QStringLiteral("inbox"), 36, kCinza), 0, Qt::AlignHCenter);
+    vazio->addWidget(icone(QStringLiteral("inbox"), 36, kCxCinza), 0, Qt::AlignHCenter);
     vazio->addWidget(
-        texto(QStringLiteral("Nenhum período de caixa encontrado com os filtros atuais."), 13, false, kCinza), 0,
+        texto(QStringLiteral("Nenhum período de caixa encontrado com os filtros atuais."), 13, false, kCxCinza), 0,
         Qt::AlignHCenter);
     v->addLayout(vazio);
   }
@@ -488,7 +497,7 @@ void CaixaScreen::montarTabela() {
     const bool turno = FiltroPeriodosCaixa::ehTurno(c);
     auto* tipo = new QHBoxLayout;
     tipo->addWidget(turno ? chip(QStringLiteral("Turno"), QColor(0x25, 0x63, 0xEB))
-                          : chip(QStringLiteral("Padrão"), kCinza));
+                          : chip(QStringLiteral("Padrão"), kCxCinza));
     tipo->addStretch();
     h->addLayout(tipo, 2);
     if (turno) {
@@ -498,10 +507,10 @@ void CaixaScreen::montarTabela() {
                               ? c.inicioPrevisto.toString(QStringLiteral("HH:mm")) + QStringLiteral(" - ") +
                                     c.fimPrevisto.toString(QStringLiteral("HH:mm"))
                               : QStringLiteral("07:00 - 11:00"),
-                          11, false, kCinza));
+                          11, false, kCxCinza));
       h->addLayout(tv, 3);
     } else {
-      h->addWidget(texto(QStringLiteral("—"), 13, false, kCinza), 3);
+      h->addWidget(texto(QStringLiteral("—"), 13, false, kCxCinza), 3);
     }
     h->addWidget(texto(QStringLiteral("01"), 13), 2);
     const QString uid = c.usuarioId.value_or(QString());
@@ -511,9 +520,9 @@ void CaixaScreen::montarTabela() {
                                             : texto(QStringLiteral("—"), 12, false, QColor(0x94, 0xA3, 0xB8)),
                  3);
     auto* st = new QHBoxLayout;
-    st->addWidget(c.isAberto()          ? chip(QStringLiteral("Aberto"), kVerde)
-                  : c.isEmConferencia() ? chip(QStringLiteral("Conferência"), kAmbar)
-                                        : chip(QStringLiteral("Fechado"), kCinza));
+    st->addWidget(c.isAberto()          ? chip(QStringLiteral("Aberto"), kCxVerde)
+                  : c.isEmConferencia() ? chip(QStringLiteral("Conferência"), kCxAmbar)
+                                        : chip(QStringLiteral("Fechado"), kCxCinza));
     st->addStretch();
     h->addLayout(st, 2);
     auto* tot = texto(CurrencyFormatter::formatCentavos(c.totalVendasCentavos), 13, true);
@@ -521,13 +530,14 @@ void CaixaScreen::montarTabela() {
     h->addWidget(tot, 3);
     QLabel* dif = nullptr;
     if (!c.diferencaCentavos) {
-      dif = texto(QStringLiteral("—"), 13, false, kCinza);
+      dif = texto(QStringLiteral("—"), 13, false, kCxCinza);
     } else if (*c.diferencaCentavos == 0) {
-      dif = texto(CurrencyFormatter::formatCentavos(0), 13, true, kCinza);
+      dif = texto(CurrencyFormatter::formatCentavos(0), 13, true, kCxCinza);
     } else if (*c.diferencaCentavos > 0) {
-      dif = texto(QStringLiteral("+ ") + CurrencyFormatter::formatCentavos(*c.diferencaCentavos), 13, true, kVerde);
+      dif = texto(QStringLiteral("+ ") + CurrencyFormatter::formatCentavos(*c.diferencaCentavos), 13, true, kCxVerde);
     } else {
-      dif = texto(QStringLiteral("- ") + CurrencyFormatter::formatCentavos(-*c.diferencaCentavos), 13, true, kVermelho);
+      dif =
+          texto(QStringLiteral("- ") + CurrencyFormatter::formatCentavos(-*c.diferencaCentavos), 13, true, kCxVermelho);
     }
     dif->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(dif, 3);
@@ -602,7 +612,7 @@ AppTextField* campoTexto(const QString& rotulo, const QString& dica, bool obriga
 }  // namespace
 
 void CaixaScreen::abrirModalAbertura() {
-  auto* d = novoDialogo({QStringLiteral("Abertura de Caixa"), QStringLiteral("point_of_sale"), kVerde,
+  auto* d = novoDialogo({QStringLiteral("Abertura de Caixa"), QStringLiteral("point_of_sale"), kCxVerde,
                          QStringLiteral("Abrir Caixa"), QStringLiteral("lock_open")});
   d->valor = campoMoeda(QStringLiteral("Fundo de Troco Inicial (R$)"), QStringLiteral("100,00"));
   d->nota =
@@ -628,8 +638,8 @@ void CaixaScreen::abrirModalAbertura() {
 }
 
 void CaixaScreen::abrirModalSuprimento() {
-  auto* d = novoDialogo({QStringLiteral("Realizar Suprimento (Adicionar)"), QStringLiteral("arrow_circle_down"), kVerde,
-                         QStringLiteral("Confirmar Suprimento"), QStringLiteral("arrow_downward")});
+  auto* d = novoDialogo({QStringLiteral("Realizar Suprimento (Adicionar)"), QStringLiteral("arrow_circle_down"),
+                         kCxVerde, QStringLiteral("Confirmar Suprimento"), QStringLiteral("arrow_downward")});
   d->valor = campoMoeda(QStringLiteral("Valor a Adicionar (R$)"), QString());
   d->nota = campoTexto(QStringLiteral("Motivo do Adicional"), QStringLiteral("Ex: Troco adicional, reforço..."), true);
   d->conteudo()->addWidget(d->valor);
@@ -649,7 +659,7 @@ void CaixaScreen::abrirModalSuprimento() {
 }
 
 void CaixaScreen::abrirModalSangria() {
-  auto* d = novoDialogo({QStringLiteral("Realizar Sangria (Retirada)"), QStringLiteral("arrow_circle_up"), kVermelho,
+  auto* d = novoDialogo({QStringLiteral("Realizar Sangria (Retirada)"), QStringLiteral("arrow_circle_up"), kCxVermelho,
                          QStringLiteral("Confirmar Sangria"), QStringLiteral("arrow_upward")});
   d->valor = campoMoeda(QStringLiteral("Valor a Retirar (R$)"), QString());
   d->nota =
@@ -678,7 +688,7 @@ void CaixaScreen::abrirModalFechamento() {
       if (h) h->iniciarConferencia();
     });
   }
-  auto* d = novoDialogo({QStringLiteral("Conferência e Fechamento de Caixa"), QStringLiteral("lock"), kLaranja,
+  auto* d = novoDialogo({QStringLiteral("Conferência e Fechamento de Caixa"), QStringLiteral("lock"), kCxLaranja,
                          QStringLiteral("Confirmar Fechamento"), QStringLiteral("lock"), 520});
   auto* c = d->conteudo();
   c->addWidget(linhaValor(QStringLiteral("Fundo Inicial de Troco:"),
@@ -686,18 +696,18 @@ void CaixaScreen::abrirModalFechamento() {
   c->addWidget(
       linhaValor(QStringLiteral("Suprimentos (+):"), CurrencyFormatter::formatCentavos(caixa.suprimentosCentavos)));
   c->addWidget(linhaValor(QStringLiteral("Sangrias (-):"), CurrencyFormatter::formatCentavos(caixa.sangriasCentavos)));
-  c->addWidget(texto(QStringLiteral("VENDAS POR FORMA DE PAGAMENTO"), 11, true, kCinza));
+  c->addWidget(texto(QStringLiteral("VENDAS POR FORMA DE PAGAMENTO"), 11, true, kCxCinza));
   auto* formas = caixaBorda(QStringLiteral("#FFFFFF"));
   auto* fv = new QVBoxLayout(formas);
   c->addWidget(formas);
   auto* esperadoBox = caixaBorda(QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"));
   auto* eh = new QHBoxLayout(esperadoBox);
   auto* ev = new QVBoxLayout;
-  ev->addWidget(texto(QStringLiteral("DINHEIRO ESPERADO (GAVETA)"), 12, true, kVerde));
+  ev->addWidget(texto(QStringLiteral("DINHEIRO ESPERADO (GAVETA)"), 12, true, kCxVerde));
   ev->addWidget(
-      texto(QStringLiteral("Fundo + Vendas Dinheiro + Suprimentos - Sangrias - Devoluções"), 10, false, kCinza));
+      texto(QStringLiteral("Fundo + Vendas Dinheiro + Suprimentos - Sangrias - Devoluções"), 10, false, kCxCinza));
   eh->addLayout(ev, 1);
-  auto* esperadoValor = texto(QString(), 18, true, kVerde);
+  auto* esperadoValor = texto(QString(), 18, true, kCxVerde);
   eh->addWidget(esperadoValor);
   c->addWidget(esperadoBox);
   d->valor = campoMoeda(QStringLiteral("Valor Contado na Gaveta (R$)"), QString());
@@ -721,7 +731,7 @@ void CaixaScreen::abrirModalFechamento() {
       delete it;
     }
     if (h->totaisPorForma().isEmpty())
-      fv->addWidget(texto(QStringLiteral("Nenhuma venda registrada nesta sessão."), 12, false, kCinza));
+      fv->addWidget(texto(QStringLiteral("Nenhuma venda registrada nesta sessão."), 12, false, kCxCinza));
     for (const auto& t : h->totaisPorForma()) {
       auto* linha = new QWidget(formas);
       auto* lh = new QHBoxLayout(linha);
@@ -739,11 +749,11 @@ void CaixaScreen::abrirModalFechamento() {
     if (dif == 0) {
       d->difTitulo->setText(QStringLiteral("Caixa Correto (Sem Diferença)"));
       fundo = QStringLiteral("#F0FDF4");
-      cor = kVerde;
+      cor = kCxVerde;
     } else if (dif < 0) {
       d->difTitulo->setText(QStringLiteral("Falta de Caixa (-):"));
       fundo = QStringLiteral("#FEF2F2");
-      cor = kVermelho;
+      cor = kCxVermelho;
     } else {
       d->difTitulo->setText(QStringLiteral("Sobra de Caixa (+):"));
     }
@@ -778,7 +788,7 @@ void CaixaScreen::abrirModalNovoDiaOperacional() {
                          QStringLiteral("Abrir Dia"), QStringLiteral("check")});
   auto* expl = texto(QStringLiteral("O Dia Operacional define a jornada comercial à qual todas as sessões e vendas "
                                     "pertencerão."),
-                     12, false, kCinza);
+                     12, false, kCxCinza);
   expl->setWordWrap(true);
   d->conteudo()->addWidget(expl);
   AppTextField::Options o;
@@ -818,7 +828,7 @@ void CaixaScreen::abrirModalEncerrarDiaOperacional() {
     return;
   }
   const DiaOperacionalModel dia = *deps_.caixa->diaOperacionalAtual();
-  auto* d = novoDialogo({QStringLiteral("Encerrar Dia Operacional"), QStringLiteral("event_busy"), kVermelho,
+  auto* d = novoDialogo({QStringLiteral("Encerrar Dia Operacional"), QStringLiteral("event_busy"), kCxVermelho,
                          QStringLiteral("Encerrar Dia"), QStringLiteral("lock")});
   auto* pergunta = texto(QStringLiteral("Deseja encerrar o Dia Operacional ") +
                              DateFormatter::formatarIsoDataParaBr(dia.dataOperacional) + QStringLiteral("?"),
@@ -828,7 +838,7 @@ void CaixaScreen::abrirModalEncerrarDiaOperacional() {
   auto* aviso =
       texto(QStringLiteral("Todas as sessões de caixa deste dia já estão fechadas. Nenhuma nova venda poderá ser "
                            "lançada neste dia comercial após o encerramento."),
-            12, false, kCinza);
+            12, false, kCxCinza);
   aviso->setWordWrap(true);
   d->conteudo()->addWidget(aviso);
   d->nota = campoTexto(QStringLiteral("Observação de Encerramento (Opcional)"),
@@ -863,9 +873,10 @@ void CaixaScreen::abrirDetalhesCaixa(const CaixaModel& c) {
       texto(QStringLiteral("Detalhes da Sessão ") +
                 (c.numeroSessao && !c.numeroSessao->isEmpty() ? *c.numeroSessao : QStringLiteral("#") + c.id.left(8)),
             16, true));
-  tt->addWidget(texto(QStringLiteral("Aberto em ") + DateFormatter::formatDateTime(c.dataAbertura), 12, false, kCinza));
+  tt->addWidget(
+      texto(QStringLiteral("Aberto em ") + DateFormatter::formatDateTime(c.dataAbertura), 12, false, kCxCinza));
   cab->addLayout(tt, 1);
-  cab->addWidget(chip(c.status.toUpper(), c.isAberto() ? kVerde : kCinza), 0, Qt::AlignTop);
+  cab->addWidget(chip(c.status.toUpper(), c.isAberto() ? kCxVerde : kCxCinza), 0, Qt::AlignTop);
   v->addLayout(cab);
   auto* area = new QScrollArea;
   area->setWidgetResizable(true);
@@ -889,7 +900,7 @@ void CaixaScreen::abrirDetalhesCaixa(const CaixaModel& c) {
   }
   cv->addWidget(divisor());
   if (!c.totaisPorForma.isEmpty()) {
-    cv->addWidget(texto(QStringLiteral("TOTAIS POR FORMA DE PAGAMENTO"), 11, true, kCinza));
+    cv->addWidget(texto(QStringLiteral("TOTAIS POR FORMA DE PAGAMENTO"), 11, true, kCxCinza));
     auto* box = caixaBorda();
     auto* bv = new QVBoxLayout(box);
     for (const auto& t : c.totaisPorForma) {
@@ -902,7 +913,7 @@ void CaixaScreen::abrirDetalhesCaixa(const CaixaModel& c) {
     cv->addWidget(box);
   }
   if (c.observacao && !c.observacao->isEmpty()) {
-    cv->addWidget(texto(QStringLiteral("OBSERVAÇÕES"), 11, true, kCinza));
+    cv->addWidget(texto(QStringLiteral("OBSERVAÇÕES"), 11, true, kCxCinza));
     auto* obs = texto(*c.observacao, 12);
     obs->setWordWrap(true);
     cv->addWidget(obs);

@@ -12,15 +12,15 @@
 
 namespace CaixaUi {
 
-inline const QColor kVerde(0x16, 0xA3, 0x4A);
-inline const QColor kVermelho(0xDC, 0x26, 0x26);
-inline const QColor kLaranja(0xEA, 0x58, 0x0C);
-inline const QColor kAmbar(0xD9, 0x77, 0x06);
-inline const QColor kCinza(0x64, 0x74, 0x8B);
-inline const QColor kTexto(0x0F, 0x17, 0x2A);
-inline const QColor kBorda(0xE2, 0xE8, 0xF0);
+inline const QColor kCxVerde(0x16, 0xA3, 0x4A);
+inline const QColor kCxVermelho(0xDC, 0x26, 0x26);
+inline const QColor kCxLaranja(0xEA, 0x58, 0x0C);
+inline const QColor kCxAmbar(0xD9, 0x77, 0x06);
+inline const QColor kCxCinza(0x64, 0x74, 0x8B);
+inline const QColor kCxTexto(0x0F, 0x17, 0x2A);
+inline const QColor kCxBorda(0xE2, 0xE8, 0xF0);
 
-inline QLabel* texto(const QString& t, int px = 13, bool negrito = false, const QColor& cor = kTexto,
+inline QLabel* texto(const QString& t, int px = 13, bool negrito = false, const QColor& cor = kCxTexto,
                      QWidget* parent = nullptr) {
   auto* l = new QLabel(t, parent);
   l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3background:transparent;")
@@ -74,11 +74,11 @@ inline QFrame* divisor(QWidget* parent = nullptr) {
 
 // label on the left, value on the right
 inline QWidget* linhaValor(const QString& rotulo, const QString& valor, bool negrito = false,
-                           const QColor& corValor = kTexto, QWidget* parent = nullptr) {
+                           const QColor& corValor = kCxTexto, QWidget* parent = nullptr) {
   auto* w = new QWidget(parent);
   auto* h = new QHBoxLayout(w);
   h->setContentsMargins(0, 2, 0, 2);
-  h->addWidget(texto(rotulo, negrito ? 14 : 13, negrito, negrito ? kTexto : kCinza));
+  h->addWidget(texto(rotulo, negrito ? 14 : 13, negrito, negrito ? kCxTexto : kCxCinza));
   h->addStretch();
   auto* v = texto(valor, negrito ? 15 : 13, true, corValor);
   v->setObjectName(QStringLiteral("valor"));

@@ -99,7 +99,7 @@ class PdvFechamentoCaixaDialog : public AppOverlayDialog {
   // Label of a denomination: "R$ 200" for a note, "R$ 0.50" for a coin.
   static QString rotuloDenominacao(int i);
 
- protected:
+  // Esc: ignored while the closing runs, so the count stays.
   void reject() override;
 
  private:

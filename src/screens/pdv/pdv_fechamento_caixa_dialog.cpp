@@ -99,11 +99,11 @@ PdvFechamentoCaixaDialog::PdvFechamentoCaixaDialog(QWidget* context, CaixaModel 
   v->setSpacing(10);
 
   auto* cab = new QHBoxLayout;
-  cab->addWidget(selo(QStringLiteral("lock"), kVermelho));
+  cab->addWidget(selo(QStringLiteral("lock"), kCxVermelho));
   auto* tt = new QVBoxLayout;
   tt->addWidget(texto(QStringLiteral("Fechamento de Caixa & Conferência (F10)"), 18, true));
   tt->addWidget(texto(QStringLiteral("Confira as cédulas, moedas e o resumo financeiro para encerrar o turno"), 12,
-                      false, kCinza));
+                      false, kCxCinza));
   cab->addLayout(tt, 1);
   auto* fechar = new QToolButton;
   fechar->setText(MaterialIcons::glyph(QStringLiteral("close")));
@@ -119,7 +119,7 @@ PdvFechamentoCaixaDialog::PdvFechamentoCaixaDialog(QWidget* context, CaixaModel 
       QStringLiteral("QTabWidget::pane{border:1px solid #E2E8F0;border-radius:8px;top:-1px;}"
                      "QTabBar::tab{padding:8px 16px;font-weight:600;color:#64748B;}"
                      "QTabBar::tab:selected{color:#0F172A;border-bottom:2px solid #2563EB;}"));
-  abas_->addTab(construirContagem(), QStringLiteral("Conferência de Cédulas & Moedas"));
+  abas_->addTab(construirContagem(), QStringLiteral("Conferência de Cédulas && Moedas"));
   abas_->addTab(construirResumo(), QStringLiteral("Resumo Geral de Pagamentos"));
   v->addWidget(abas_, 1);
 
@@ -128,7 +128,7 @@ PdvFechamentoCaixaDialog::PdvFechamentoCaixaDialog(QWidget* context, CaixaModel 
   const auto quadro = [&](const QString& titulo, QLabel*& valor, QLabel** tituloOut, QWidget** boxOut) {
     auto* f = caixaBorda(QStringLiteral("#F8FAFC"));
     auto* fv = new QVBoxLayout(f);
-    auto* t = texto(titulo, 12, true, kCinza);
+    auto* t = texto(titulo, 12, true, kCxCinza);
     fv->addWidget(t);
     valor = texto(QString(), 20, true);
     fv->addWidget(valor);
@@ -160,7 +160,7 @@ QWidget* PdvFechamentoCaixaDialog::construirContagem() {
     const bool notas = coluna == 0;
     auto* col = new QVBoxLayout;
     auto* topo = new QHBoxLayout;
-    topo->addWidget(texto(notas ? QStringLiteral("CÉDULAS / NOTAS") : QStringLiteral("MOEDAS"), 13, true, kCinza));
+    topo->addWidget(texto(notas ? QStringLiteral("CÉDULAS / NOTAS") : QStringLiteral("MOEDAS"), 13, true, kCxCinza));
     topo->addStretch();
     if (notas) {
       auto* b = AppButton::secondary(QStringLiteral("Preencher Esperado"), [this] { preencherComValorEsperado(); });
@@ -202,7 +202,7 @@ QWidget* PdvFechamentoCaixaDialog::construirContagem() {
       connect(mais, &QPushButton::clicked, this, [this, i] { aumentar(i); });
       linha->addWidget(mais);
       linha->addStretch();
-      auto* sub = texto(CurrencyFormatter::formatCentavos(0), 13, true, kCinza);
+      auto* sub = texto(CurrencyFormatter::formatCentavos(0), 13, true, kCxCinza);
       sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       sub->setMinimumWidth(90);
       subtotais_[static_cast<std::size_t>(i)] = sub;
@@ -230,7 +230,7 @@ QWidget* PdvFechamentoCaixaDialog::construirResumo() {
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(16, 12, 16, 12);
   const auto linha = [&](const QString& icone, const QColor& cor, const QString& rotulo, qint64 valor,
-                         const QColor& corValor = kTexto, bool negrito = false) {
+                         const QColor& corValor = kCxTexto, bool negrito = false) {
     auto* h = new QHBoxLayout;
     h->addWidget(icone.isEmpty() ? new QLabel : CaixaUi::icone(icone, 20, cor));
     h->addWidget(texto(rotulo, negrito ? 16 : 13, negrito));
@@ -238,16 +238,16 @@ QWidget* PdvFechamentoCaixaDialog::construirResumo() {
     h->addWidget(texto(CurrencyFormatter::formatCentavos(valor), negrito ? 18 : 13, true, corValor));
     v->addLayout(h);
   };
-  linha(QStringLiteral("savings"), kCinza, QStringLiteral("Fundo Inicial de Abertura"), caixa_.valorAberturaCentavos);
+  linha(QStringLiteral("savings"), kCxCinza, QStringLiteral("Fundo Inicial de Abertura"), caixa_.valorAberturaCentavos);
   for (const auto& t : caixa_.totaisPorForma)
     linha(t.iconName(), t.color(), QStringLiteral("%1 (%2x)").arg(t.nome).arg(t.quantidadeVendas), t.totalCentavos);
-  linha(QStringLiteral("add_circle"), kVerde, QStringLiteral("Suprimentos / Reforços (+)"), caixa_.suprimentosCentavos,
-        kVerde);
-  linha(QStringLiteral("remove_circle"), kVermelho, QStringLiteral("Sangrias / Retiradas (-)"), caixa_.sangriasCentavos,
-        kVermelho);
+  linha(QStringLiteral("add_circle"), kCxVerde, QStringLiteral("Suprimentos / Reforços (+)"),
+        caixa_.suprimentosCentavos, kCxVerde);
+  linha(QStringLiteral("remove_circle"), kCxVermelho, QStringLiteral("Sangrias / Retiradas (-)"),
+        caixa_.sangriasCentavos, kCxVermelho);
   v->addWidget(divisor());
-  linha(QStringLiteral("point_of_sale"), kTexto, QStringLiteral("TOTAL GERAL DE VENDAS"), caixa_.totalVendasCentavos,
-        kTexto, true);
+  linha(QStringLiteral("point_of_sale"), kCxTexto, QStringLiteral("TOTAL GERAL DE VENDAS"), caixa_.totalVendasCentavos,
+        kCxTexto, true);
   v->addStretch();
   area->setWidget(w);
   return area;
@@ -310,23 +310,23 @@ void PdvFechamentoCaixaDialog::redesenhar() {
   preencher_->setVisible(!cega);
   esperado_->setText(cega ? QStringLiteral("*** (Oculto)") : CurrencyFormatter::formatCentavos(esperadoCentavos()));
   esperado_->setStyleSheet(
-      QStringLiteral("font-size:20px;font-weight:700;color:%1;").arg(cega ? kCinza.name() : kTexto.name()));
+      QStringLiteral("font-size:20px;font-weight:700;color:%1;").arg(cega ? kCxCinza.name() : kCxTexto.name()));
   conferido_->setText(CurrencyFormatter::formatCentavos(contadoCentavos()));
-  conferido_->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:%1;").arg(kVerde.name()));
+  conferido_->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:%1;").arg(kCxVerde.name()));
   const qint64 dif = diferencaCentavos();
   QString fundo = QStringLiteral("#F8FAFC"), borda = QStringLiteral("#E2E8F0");
-  QColor cor = kCinza;
+  QColor cor = kCxCinza;
   if (cega) {
     difTitulo_->setText(QStringLiteral("Conferência Cega:"));
     difValor_->setText(QStringLiteral("Calculado ao fechar"));
   } else if (dif == 0) {
     difTitulo_->setText(QStringLiteral("Caixa Exato (0,00):"));
     difValor_->setText(CurrencyFormatter::formatCentavos(0));
-    cor = kVerde;
+    cor = kCxVerde;
   } else if (dif < 0) {
     difTitulo_->setText(QStringLiteral("Falta no Caixa (-):"));
     difValor_->setText(CurrencyFormatter::formatCentavos(-dif));
-    cor = kVermelho;
+    cor = kCxVermelho;
     fundo = QStringLiteral("#FEF2F2");
     borda = QStringLiteral("#FECACA");
   } else {
@@ -359,7 +359,7 @@ void PdvFechamentoCaixaDialog::confirmar() {
   const QPointer<QWidget> contexto = contexto_;
   QTimer::singleShot(0, [self, caixa, ctx, contexto, lido, movs, contado] {
     const bool ok = caixa && caixa->fecharCaixa(contado);
-    if (!self) {
+    if (!self || !self->isVisible()) {
       // the dialog is gone: only the sound of what actually happened
       ctx.som(ok ? QStringLiteral("caixa_fechado") : QStringLiteral("caixa_erro_operacao"));
       return;

@@ -49,14 +49,14 @@ PdvMovimentoCaixaDialog::PdvMovimentoCaixaDialog(QWidget* context, CaixaModel ca
   v->setSpacing(12);
 
   auto* cab = new QHBoxLayout;
-  if (!sup) cab->addWidget(selo(QStringLiteral("arrow_upward"), kVermelho));
+  if (!sup) cab->addWidget(selo(QStringLiteral("arrow_upward"), kCxVermelho));
   auto* titulos = new QVBoxLayout;
   titulos->addWidget(
       texto(sup ? QStringLiteral("Suprimento de Caixa (F9)") : QStringLiteral("Realizar Sangria (F8)"), 18, true));
   auto* sub = texto(sup ? QStringLiteral("Registre a entrada de dinheiro na gaveta para início do caixa ou reforço "
                                          "de troco.")
                         : QStringLiteral("Registre a retirada de dinheiro do caixa durante o expediente."),
-                    12, false, kCinza);
+                    12, false, kCxCinza);
   sub->setWordWrap(true);
   titulos->addWidget(sub);
   cab->addLayout(titulos, 1);
@@ -79,7 +79,7 @@ PdvMovimentoCaixaDialog::PdvMovimentoCaixaDialog(QWidget* context, CaixaModel ca
                        : QStringLiteral("É a retirada de dinheiro do caixa para uso da empresa, como depósito "
                                         "bancário, pagamento de despesas, troco, entre outros. O valor será "
                                         "registrado no movimento de caixa."),
-                   12, false, kCinza);
+                   12, false, kCxCinza);
   et->setWordWrap(true);
   ev->addWidget(et);
   v->addWidget(expl);
@@ -92,9 +92,9 @@ PdvMovimentoCaixaDialog::PdvMovimentoCaixaDialog(QWidget* context, CaixaModel ca
             13, true));
   sv->addWidget(texto(sup ? QStringLiteral("Valor disponível no caixa antes do suprimento.")
                           : QStringLiteral("Valor disponível no caixa."),
-                      11, false, kCinza));
+                      11, false, kCxCinza));
   sh->addLayout(sv, 1);
-  saldo_ = texto(QString(), 18, true, sup ? kVerde : kTexto);
+  saldo_ = texto(QString(), 18, true, sup ? kCxVerde : kCxTexto);
   sh->addWidget(saldo_);
   v->addWidget(saldoBox);
 
@@ -150,7 +150,7 @@ PdvMovimentoCaixaDialog::PdvMovimentoCaixaDialog(QWidget* context, CaixaModel ca
   if (sup) {
     auto* nota = texto(QStringLiteral("O valor será somado ao saldo em dinheiro da gaveta e registrado no movimento "
                                       "de caixa."),
-                       12, false, kVerde);
+                       12, false, kCxVerde);
     nota->setWordWrap(true);
     v->addWidget(nota);
   }
@@ -219,7 +219,8 @@ void PdvMovimentoCaixaDialog::confirmar() {
   QTimer::singleShot(0, [self, caixa, ctx, contexto, valor, motivo, sup] {
     const bool ok = caixa && (sup ? caixa->realizarSuprimento(valor, motivo, ctx.usuarioId)
                                   : caixa->realizarSangria(valor, motivo, ctx.usuarioId));
-    if (!self) return;
+    // closed meanwhile: the holder has recorded it, nothing more to tell
+    if (!self || !self->isVisible()) return;
     self->salvando_ = false;
     self->confirmar_->setLoading(false);
     if (!ok) {

@@ -111,9 +111,9 @@ void PdvResumoCaixaDialog::redesenhar() {
   if (!atual) {
     card()->setMinimumSize(0, 0);
     setCardMaxWidth(420);
-    v->addWidget(icone(QStringLiteral("lock"), 40, kVermelho), 0, Qt::AlignHCenter);
+    v->addWidget(icone(QStringLiteral("lock"), 40, kCxVermelho), 0, Qt::AlignHCenter);
     v->addWidget(texto(QStringLiteral("Caixa Fechado"), 18, true), 0, Qt::AlignHCenter);
-    auto* m = texto(QStringLiteral("Não há nenhum caixa aberto no momento para exibir o resumo."), 13, false, kCinza);
+    auto* m = texto(QStringLiteral("Não há nenhum caixa aberto no momento para exibir o resumo."), 13, false, kCxCinza);
     m->setWordWrap(true);
     m->setAlignment(Qt::AlignCenter);
     v->addWidget(m);
@@ -132,12 +132,12 @@ void PdvResumoCaixaDialog::redesenhar() {
   cab->addWidget(selo(QStringLiteral("calculate"), QColor(0x25, 0x63, 0xEB)));
   auto* tt = new QVBoxLayout;
   tt->addWidget(texto(QStringLiteral("Resumo do Caixa"), 18, true));
-  tt->addWidget(texto(QStringLiteral("Acompanhe o movimento do caixa neste turno."), 12, false, kCinza));
+  tt->addWidget(texto(QStringLiteral("Acompanhe o movimento do caixa neste turno."), 12, false, kCxCinza));
   cab->addLayout(tt, 1);
   auto* dir = new QVBoxLayout;
   auto* topo = new QHBoxLayout;
   topo->addStretch();
-  topo->addWidget(chip(QStringLiteral("CAIXA ABERTO"), kVerde));
+  topo->addWidget(chip(QStringLiteral("CAIXA ABERTO"), kCxVerde));
   auto* fechar = new QToolButton;
   fechar->setText(MaterialIcons::glyph(QStringLiteral("close")));
   fechar->setFont(MaterialIcons::font(20));
@@ -148,7 +148,7 @@ void PdvResumoCaixaDialog::redesenhar() {
   dir->addLayout(topo);
   dir->addWidget(texto(QStringLiteral("Aberto em: ") + DateFormatter::formatDateTime(c.dataAbertura) +
                            QStringLiteral("  •  Operador: ") + op,
-                       12, false, kCinza),
+                       12, false, kCxCinza),
                  0, Qt::AlignRight);
   cab->addLayout(dir);
   v->addLayout(cab);
@@ -167,9 +167,9 @@ void PdvResumoCaixaDialog::redesenhar() {
   for (int i = 0; i < 4; ++i) {
     auto* f = caixaBorda(QStringLiteral("#F8FAFC"));
     auto* fv = new QVBoxLayout(f);
-    fv->addWidget(texto(titulos[i], 12, true, kCinza));
-    fv->addWidget(texto(cartoes_[static_cast<std::size_t>(i)], 20, true, i == 3 ? kVermelho : kTexto));
-    fv->addWidget(texto(legendas[i], 11, false, kCinza));
+    fv->addWidget(texto(titulos[i], 12, true, kCxCinza));
+    fv->addWidget(texto(cartoes_[static_cast<std::size_t>(i)], 20, true, i == 3 ? kCxVermelho : kCxTexto));
+    fv->addWidget(texto(legendas[i], 11, false, kCxCinza));
     cards->addWidget(f, 1);
   }
   v->addLayout(cards);
@@ -181,16 +181,18 @@ void PdvResumoCaixaDialog::redesenhar() {
     auto* fv = new QVBoxLayout(f);
     fv->addWidget(texto(QStringLiteral("Vendas por Forma de Pagamento"), 14, true));
     auto* hdr = new QHBoxLayout;
-    hdr->addWidget(texto(QStringLiteral("Forma de Pagamento"), 11, true, kCinza), 3);
-    hdr->addWidget(texto(QStringLiteral("Quantidade"), 11, true, kCinza), 1);
-    auto* hv = texto(QStringLiteral("Valor"), 11, true, kCinza);
+    hdr->addWidget(texto(QStringLiteral("Forma de Pagamento"), 11, true, kCxCinza), 3);
+    hdr->addWidget(texto(QStringLiteral("Quantidade"), 11, true, kCxCinza), 1);
+    auto* hv = texto(QStringLiteral("Valor"), 11, true, kCxCinza);
     hv->setAlignment(Qt::AlignRight);
     hdr->addWidget(hv, 1);
     fv->addLayout(hdr);
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
     auto* lista = new QWidget;
+    lista->setStyleSheet(QStringLiteral("background:white;"));
     auto* lv = new QVBoxLayout(lista);
     lv->setContentsMargins(0, 0, 0, 0);
     int qtd = 0;
@@ -240,12 +242,14 @@ void PdvResumoCaixaDialog::redesenhar() {
     fv->addLayout(hdrT);
     auto* hdr = new QHBoxLayout;
     for (const auto& [t, s] : {std::pair{"Data e Hora", 2}, {"Tipo", 3}, {"Valor", 2}, {"Operador", 2}})
-      hdr->addWidget(texto(QString::fromUtf8(t), 11, true, kCinza), s);
+      hdr->addWidget(texto(QString::fromUtf8(t), 11, true, kCxCinza), s);
     fv->addLayout(hdr);
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
     auto* lista = new QWidget;
+    lista->setStyleSheet(QStringLiteral("background:white;"));
     auto* lv = new QVBoxLayout(lista);
     lv->setContentsMargins(0, 0, 0, 0);
     const QList<MovimentacaoCaixaModel> movs = ctx_.caixa->movimentacoes();
@@ -254,13 +258,13 @@ void PdvResumoCaixaDialog::redesenhar() {
       h->addWidget(texto(DateFormatter::formatDateTime(m.dataHora), 12), 2);
       auto* tipo = new QHBoxLayout;
       tipo->addWidget(icone(m.saida ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), 16,
-                            m.saida ? kVermelho : kVerde));
+                            m.saida ? kCxVermelho : kCxVerde));
       tipo->addWidget(texto(m.descricao, 12), 1);
       h->addLayout(tipo, 3);
       h->addWidget(texto((m.saida ? QStringLiteral("- ") : QString()) + CurrencyFormatter::formatCentavos(m.valor), 12,
-                         true, m.saida ? kVermelho : kTexto),
+                         true, m.saida ? kCxVermelho : kCxTexto),
                    2);
-      h->addWidget(texto(m.operador, 12, false, kCinza), 2);
+      h->addWidget(texto(m.operador, 12, false, kCxCinza), 2);
       lv->addLayout(h);
     }
     lv->addStretch();
@@ -270,7 +274,7 @@ void PdvResumoCaixaDialog::redesenhar() {
     auto* rod = new QHBoxLayout;
     rod->addWidget(texto(QStringLiteral("Total de Saídas"), 12, true));
     rod->addStretch();
-    rod->addWidget(texto(CurrencyFormatter::formatCentavos(c.sangriasCentavos), 13, true, kVermelho));
+    rod->addWidget(texto(CurrencyFormatter::formatCentavos(c.sangriasCentavos), 13, true, kCxVermelho));
     fv->addLayout(rod);
     paineis->addWidget(f, 1);
   }
@@ -283,7 +287,7 @@ void PdvResumoCaixaDialog::redesenhar() {
                                   "fundo de abertura, as vendas e os suprimentos. O Total de Saídas inclui as sangrias "
                                   "e retiradas de dinheiro. O Saldo em Gaveta mostra o valor em dinheiro disponível no "
                                   "caixa neste momento."),
-                   11, false, kCinza);
+                   11, false, kCxCinza);
   nt->setWordWrap(true);
   nv->addWidget(nt);
   v->addWidget(nota);
