@@ -10,7 +10,9 @@
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/main_layout/main_layout.h"
 #include "widgets/button/app_button.h"
+#include "widgets/date/custom_date_picker_dialog.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_flow_layout.h"
 
 #include <QComboBox>
@@ -253,7 +255,7 @@ void CaixaScreen::montarCabecalho() {
   auto* titulo = new QWidget;
   titulo->setMinimumWidth(220);
   titulo->setLayout(t);
-  h->addWidget(titulo, 1);
+  h->addWidget(titulo);
   const auto& c = deps_.caixa ? deps_.caixa->caixaAtual() : std::optional<CaixaModel>();
   const bool sessaoAtiva = c && (c->isAberto() || c->isEmConferencia());
   const auto& dia = deps_.caixa ? deps_.caixa->diaOperacionalAtual() : std::optional<DiaOperacionalModel>();
@@ -262,10 +264,10 @@ void CaixaScreen::montarCabecalho() {
   auto* sangria = AppButton::danger(QStringLiteral("Sangria"), [this] { abrirModalSangria(); });
   sangria->setEmphasis(AppButtonEmphasis::standard);
   sangria->setForegroundColor(kCxVermelho);
-  sangria->setIconName(QStringLiteral("remove_circle_outline"));
+  sangria->setIconName(QStringLiteral("remove_circle"));
   sangria->setShortcutLabel(QStringLiteral("F6"));
   auto* suprimento = AppButton::secondary(QStringLiteral("Suprimento"), [this] { abrirModalSuprimento(); });
-  suprimento->setIconName(QStringLiteral("add_circle_outline"));
+  suprimento->setIconName(QStringLiteral("add_circle"));
   suprimento->setShortcutLabel(QStringLiteral("F7"));
   botaoDia_ =
       AppButton::secondary(diaAberto ? QStringLiteral("Encerrar Dia") : QStringLiteral("Abrir Dia"), [this, diaAberto] {
@@ -363,7 +365,7 @@ void CaixaScreen::montarFiltros() {
     l->setSpacing(4);
     if (!rotulo.isEmpty()) l->addWidget(texto(rotulo, 11, true, kCxCinza));
     controle->setFixedWidth(largura);
-    controle->setFixedHeight(36);
+    controle->setFixedHeight(40);
     l->addWidget(controle);
     linha->addWidget(w);
   };
@@ -372,6 +374,7 @@ void CaixaScreen::montarFiltros() {
   periodo->setStyleSheet(
       QStringLiteral("QPushButton{border:1px solid #CBD5E1;border-radius:8px;background:white;"
                      "text-align:left;padding-left:8px;color:#0F172A;}"));
+  connect(periodo, &QPushButton::clicked, this, [this] { selecionarPeriodo(); });
   caixaFiltro(QStringLiteral("Período"), periodo, 200);
 
   QStringList operadores{QStringLiteral("Todos")};
@@ -384,17 +387,16 @@ void CaixaScreen::montarFiltros() {
 
   const auto combo = [&](const QString& rotulo, const QStringList& opcoes, QString FiltroPeriodosCaixa::*campo,
                          int largura) {
-    auto* c = new QComboBox;
-    c->addItems(opcoes);
-    const int i = opcoes.indexOf(filtro_.*campo);
-    c->setCurrentIndex(i < 0 ? 0 : i);
-    c->setStyleSheet(
-        QStringLiteral("QComboBox{border:1px solid #CBD5E1;border-radius:8px;background:white;"
-                       "padding-left:8px;color:#0F172A;}"));
-    connect(c, &QComboBox::activated, this, [this, c, campo](int) {
-      filtro_.*campo = c->currentText();
+    AppFilterDropdown::Options o;
+    for (const QString& op : opcoes) o.items << AppFilterEntry{op, op};
+    // a choice no longer offered shows as the first option
+    o.value = opcoes.contains(filtro_.*campo) ? filtro_.*campo : opcoes.first();
+    o.onChanged = [this, campo](const QVariant& v) {
+      filtro_.*campo = v.toString();
       QTimer::singleShot(0, this, [this] { redesenhar(); });
-    });
+    };
+    auto* c = new AppFilterDropdown(o);
+    c->setObjectName(QStringLiteral("filtro") + rotulo);
     caixaFiltro(rotulo, c, largura);
   };
   combo(QStringLiteral("Empresa"), {QStringLiteral("Todas"), QStringLiteral("Matriz"), QStringLiteral("Filial 01")},
@@ -429,6 +431,29 @@ void CaixaScreen::montarFiltros() {
   caixaFiltro(QString(), busca_, 280);
   v->addWidget(filtrosLinha);
   pagina_->insertWidget(1, filtros_);
+}
+
+void CaixaScreen::selecionarPeriodo() {
+  // start, then end; a cancelled picker leaves the period as it was
+  const QDateTime primeiro(QDate(2020, 1, 1), QTime(0, 0));
+  const QDateTime ultimo(QDate(2035, 1, 1), QTime(0, 0));
+  auto* inicio = new CustomDatePickerDialog(this, filtro_.inicio, primeiro, ultimo);
+  QPointer<CaixaScreen> self(this);
+  connect(inicio, &CustomDatePickerDialog::dateChosen, this, [self, ultimo](const QDateTime& de) {
+    if (!self) return;
+    auto* fim = new CustomDatePickerDialog(self, std::max(self->filtro_.fim, de), de, ultimo);
+    QObject::connect(fim, &CustomDatePickerDialog::dateChosen, self, [self, de](const QDateTime& ate) {
+      if (!self) return;
+      FiltroPeriodosCaixa f = self->filtro_;
+      f.inicio = de;
+      f.fim = ate;
+      QTimer::singleShot(0, self, [self, f] {
+        if (self) self->aplicarFiltro(f);
+      });
+    });
+    fim->openOver();
+  });
+  inicio->openOver();
 }
 
 void CaixaScreen::aplicarFiltro(const FiltroPeriodosCaixa& filtro) {
@@ -560,6 +585,7 @@ void CaixaScreen::montarTabela() {
         ->setData(QStringLiteral("detalhes"));
     mais->setMenu(menu);
     mais->setPopupMode(QToolButton::InstantPopup);
+    mais->setStyleSheet(QStringLiteral("QToolButton{border:none;}QToolButton::menu-indicator{image:none;width:0px;}"));
     ah->addWidget(ver);
     ah->addWidget(mais);
     h->addWidget(acoes);

@@ -118,6 +118,8 @@ class CaixaScreen : public QWidget {
   CaixaAcaoDialog* dialogoAtual() const { return dialogo_; }
   FiltroPeriodosCaixa& filtro() { return filtro_; }
   void aplicarFiltro(const FiltroPeriodosCaixa& filtro);
+  // The date pickers for the period's start and end.
+  void selecionarPeriodo();
   QList<CaixaModel> periodosListados() const;
   const QList<TurnoCaixaModel>& turnos() const { return turnos_; }
   QString rotuloBotaoDia() const;
