@@ -72,6 +72,7 @@ QPushButton* botaoContagem(const QString& icone, const QString& dica) {
   b->setFont(MaterialIcons::font(16));
   b->setFixedSize(28, 28);
   b->setToolTip(dica);
+  b->setAutoDefault(false);  // Enter never changes a count
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(
       QStringLiteral("QPushButton{border:1px solid #CBD5E1;border-radius:14px;background:white;"
