@@ -267,7 +267,7 @@ void CaixaScreen::montarCabecalho() {
   sangria->setIconName(QStringLiteral("remove_circle"));
   sangria->setShortcutLabel(QStringLiteral("F6"));
   auto* suprimento = AppButton::secondary(QStringLiteral("Suprimento"), [this] { abrirModalSuprimento(); });
-  suprimento->setIconName(QStringLiteral("add_circle"));
+  suprimento->setIconName(QStringLiteral("payments"));
   suprimento->setShortcutLabel(QStringLiteral("F7"));
   botaoDia_ =
       AppButton::secondary(diaAberto ? QStringLiteral("Encerrar Dia") : QStringLiteral("Abrir Dia"), [this, diaAberto] {
@@ -420,8 +420,13 @@ void CaixaScreen::montarFiltros() {
   auto* f1 = new QLabel(QStringLiteral("F1"));
   f1->setStyleSheet(
       QStringLiteral("color:#64748B;background:#F1F5F9;border-radius:4px;padding:1px 5px;font-size:10px;"));
-  auto* acao = busca_->addAction(QIcon(), QLineEdit::TrailingPosition);
-  Q_UNUSED(acao);
+  auto* dentro = new QHBoxLayout(busca_);
+  dentro->setContentsMargins(8, 0, 8, 0);
+  auto* lupa = icone(QStringLiteral("search"), 18, kCxCinza);
+  dentro->addWidget(lupa);
+  dentro->addStretch();
+  dentro->addWidget(f1);
+  busca_->setTextMargins(22, 0, 26, 0);
   connect(busca_, &QLineEdit::textEdited, this, [this](const QString& t) {
     filtro_.busca = t;
     // the table alone is rebuilt so the field keeps its focus
