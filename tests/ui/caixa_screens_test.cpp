@@ -315,6 +315,12 @@ TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
   EXPECT_FALSE(ImpressaoService::instance().pedidosRegistrados()[0].operador);
   QTest::qWait(50);
   EXPECT_TRUE(r->grab().save(QDir(pastaImagens()).filePath("caixa_resumo_pdv.png")));
+
+  // it follows the holder: a session closed meanwhile turns it into the closed panel
+  ASSERT_TRUE(caixa_->fecharCaixa(40000));
+  QTest::qWait(30);
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Não há nenhum caixa aberto no momento para exibir o resumo.")));
+  EXPECT_TRUE(r->textoCartao(0).isEmpty());
 }
 
 TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {

@@ -242,8 +242,8 @@ QWidget* PdvFechamentoCaixaDialog::construirResumo() {
   linha(QStringLiteral("savings"), kCxCinza, QStringLiteral("Fundo Inicial de Abertura"), caixa_.valorAberturaCentavos);
   for (const auto& t : caixa_.totaisPorForma)
     linha(t.iconName(), t.color(), QStringLiteral("%1 (%2x)").arg(t.nome).arg(t.quantidadeVendas), t.totalCentavos);
-  linha(QStringLiteral("add"), kCxVerde, QStringLiteral("Suprimentos / Reforços (+)"),
-        caixa_.suprimentosCentavos, kCxVerde);
+  linha(QStringLiteral("add"), kCxVerde, QStringLiteral("Suprimentos / Reforços (+)"), caixa_.suprimentosCentavos,
+        kCxVerde);
   linha(QStringLiteral("remove_circle"), kCxVermelho, QStringLiteral("Sangrias / Retiradas (-)"),
         caixa_.sangriasCentavos, kCxVermelho);
   v->addWidget(divisor());

@@ -101,7 +101,11 @@ void PdvResumoCaixaDialog::imprimirResumo() {
 
 void PdvResumoCaixaDialog::redesenhar() {
   using namespace CaixaUi;
-  if (conteudo_) conteudo_->deleteLater();
+  if (conteudo_) {
+    corpo_->removeWidget(conteudo_);
+    conteudo_->hide();
+    conteudo_->deleteLater();
+  }
   conteudo_ = new QWidget(card());
   corpo_->addWidget(conteudo_);
   auto* v = new QVBoxLayout(conteudo_);
