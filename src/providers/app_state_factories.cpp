@@ -1,6 +1,7 @@
 // The factories of the app-wide holders whose features have landed. A feature adds its
 // line here; every other entry stays empty, so the shell reads it as absent.
 #include "providers/app_state_registry.h"
+#include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
 #include "providers/usuario_provider.h"
@@ -34,6 +35,7 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     p->carregar();
     return p;
   };
+  f[static_cast<int>(HolderId::caixa)] = [](QObject* parent) -> QObject* { return new CaixaProvider({}, {}, parent); };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };
   return f;

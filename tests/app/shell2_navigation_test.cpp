@@ -61,10 +61,10 @@ TEST(Shell2Registry, HoldsEveryModuleOnceInItsPlace) {
 }
 
 TEST(Shell2Registry, LaterScreensOpenTheSharedNotYetAvailablePage) {
-  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("fin_caixa"))(nullptr, {}));
+  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("fin_pagar"))(nullptr, {}));
   auto* page = qobject_cast<ModuloIndisponivelPage*>(w.get());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->titulo(), QStringLiteral("Caixa"));
+  EXPECT_EQ(page->titulo(), QStringLiteral("Contas a pagar"));
 }
 
 TEST(Shell2Navigation, AliasesResolveToTheirModules) {

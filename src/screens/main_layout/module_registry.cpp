@@ -1,6 +1,7 @@
 #include "screens/main_layout/module_registry.h"
 
 #include "screens/auditoria/auditoria_screen.h"
+#include "screens/caixa/caixa_screen.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 
@@ -168,6 +169,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_banco_dados"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new ConfiguracaoBancoDadosScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_caixa"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new CaixaScreen({}, context);
         };
       if (it.id == QLatin1String("conf_auditoria"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

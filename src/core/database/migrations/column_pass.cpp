@@ -264,9 +264,5 @@ void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor&) {
   static std::once_flag avisado;
   indisponivel(avisado, QStringLiteral("taxas e acréscimos"));
 }
-void reconciliarTotaisCaixasAbertos(DatabaseExecutor&) {
-  static std::once_flag avisado;
-  indisponivel(avisado, QStringLiteral("conciliação dos totais de caixas abertos"));
-}
 
 }  // namespace DatabaseMigrations

@@ -1,0 +1,198 @@
+#include "providers/caixa_provider.h"
+
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "services/sync_service/outbox_writer.h"
+
+#include <QMetaObject>
+
+namespace {
+QString semPrefixoExcecao(QString texto) { return texto.remove(QStringLiteral("Exception: ")); }
+}  // namespace
+
+CaixaProvider::CaixaProvider(std::shared_ptr<Database> database, OutboxWriter outbox, QObject* parent)
+    : AppStateHolder(parent), repo_(std::move(database), outbox ? std::move(outbox) : outboxDoSyncService()) {}
+
+CaixaProvider::~CaixaProvider() = default;
+
+void CaixaProvider::iniciar() {
+  erro_.reset();
+  emit changed();
+}
+
+bool CaixaProvider::falhar(const QString& mensagem) {
+  erro_ = mensagem;
+  emit changed();
+  return false;
+}
+
+void CaixaProvider::atualizarFilial(const std::optional<QString>& filialId) {
+  if (filialId == filialId_) return;
+  filialId_ = filialId;
+  QMetaObject::invokeMethod(
+      this, [this] { carregarCaixaAberto(); }, Qt::QueuedConnection);
+}
+
+void CaixaProvider::carregarCaixaAberto() {
+  iniciar();
+  try {
+    diaOperacionalAtual_ = repo_.dias().getDiaOperacionalAberto();
+    caixaAtual_ = repo_.getCaixaAberto(filialId_);
+    if (!caixaAtual_) {
+      movimentacoes_.clear();
+      totaisPorForma_.clear();
+      dinheiroEsperadoCentavos_ = 0;
+    } else {
+      if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
+        diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
+      repo_.recalcularTotaisCaixa(caixaAtual_->id);
+      caixaAtual_ = repo_.getCaixaAberto(filialId_);
+      if (caixaAtual_) {
+        movimentacoes_ = repo_.getMovimentacoes(caixaAtual_->id);
+        totaisPorForma_ = repo_.getTotaisPorFormaPagamento(caixaAtual_->id);
+        dinheiroEsperadoCentavos_ = repo_.calcularDinheiroEsperado(caixaAtual_->id);
+      }
+    }
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao carregar caixa: ") + QString::fromUtf8(e.what());
+  }
+  emit changed();
+}
+
+bool CaixaProvider::abrirCaixa(qint64 valorAberturaCentavos, const std::optional<QString>& observacao,
+                               const std::optional<QString>& usuarioId) {
+  iniciar();
+  try {
+    const std::optional<QString> diaId =
+        diaOperacionalAtual_ ? std::optional<QString>(diaOperacionalAtual_->id) : std::nullopt;
+    caixaAtual_ = repo_.abrirCaixa(valorAberturaCentavos, diaId, filialId_, observacao, usuarioId);
+    movimentacoes_.clear();
+    totaisPorForma_.clear();
+    dinheiroEsperadoCentavos_ = valorAberturaCentavos;
+    if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
+      diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
+    carregarHistoricoCaixas();
+  } catch (const std::exception& e) {
+    return falhar(semPrefixoExcecao(QString::fromUtf8(e.what())));
+  }
+  emit changed();
+  return true;
+}
+
+void CaixaProvider::carregarHistoricoCaixas() {
+  try {
+    historicoCaixas_ = repo_.getHistoricoCaixas();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Erro ao carregar histórico de caixas: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  emit changed();
+}
+
+void CaixaProvider::carregarHistoricoDias() {
+  try {
+    historicoDias_ = repo_.dias().getHistoricoDias();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Erro ao carregar histórico de dias operacionais: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  emit changed();
+}
+
+bool CaixaProvider::iniciarConferencia() {
+  if (!caixaAtual_) return false;
+  iniciar();
+  try {
+    repo_.iniciarConferencia(caixaAtual_->id);
+    carregarCaixaAberto();
+  } catch (const std::exception& e) {
+    return falhar(QStringLiteral("Erro ao iniciar conferência: ") + QString::fromUtf8(e.what()));
+  }
+  emit changed();
+  return true;
+}
+
+bool CaixaProvider::fecharCaixa(qint64 contadoCentavos, const std::optional<QString>& observacao) {
+  if (!caixaAtual_) return false;
+  iniciar();
+  try {
+    // the expected cash is the one recomputed inside the closing transaction
+    ultimoFechamento_ = repo_.fecharCaixa(caixaAtual_->id, contadoCentavos, observacao);
+    caixaAtual_.reset();
+    movimentacoes_.clear();
+    totaisPorForma_.clear();
+    dinheiroEsperadoCentavos_ = 0;
+    carregarHistoricoCaixas();
+    carregarHistoricoDias();
+  } catch (const std::exception& e) {
+    return falhar(QStringLiteral("Erro ao fechar caixa: ") + QString::fromUtf8(e.what()));
+  }
+  emit changed();
+  return true;
+}
+
+bool CaixaProvider::abrirDiaOperacional(const QString& data, const QString& observacao,
+                                        const std::optional<QString>& usuarioId) {
+  iniciar();
+  try {
+    diaOperacionalAtual_ = repo_.dias().abrirNovoDiaOperacional(data, observacao, usuarioId);
+    carregarHistoricoDias();
+  } catch (const std::exception& e) {
+    return falhar(semPrefixoExcecao(QString::fromUtf8(e.what())));
+  }
+  emit changed();
+  return true;
+}
+
+bool CaixaProvider::encerrarDiaOperacional(const QString& observacao, const std::optional<QString>& usuarioId) {
+  if (!diaOperacionalAtual_) return false;
+  iniciar();
+  try {
+    repo_.dias().encerrarDiaOperacional(diaOperacionalAtual_->id, observacao, usuarioId);
+    diaOperacionalAtual_.reset();
+    carregarHistoricoDias();
+  } catch (const std::exception& e) {
+    return falhar(semPrefixoExcecao(QString::fromUtf8(e.what())));
+  }
+  emit changed();
+  return true;
+}
+
+bool CaixaProvider::movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const QString& motivo,
+                               const std::optional<QString>& usuarioId) {
+  if (!caixaAtual_) return false;
+  const bool suprimento = tipo == TipoMovimentacaoCaixa::SUPRIMENTO;
+  iniciar();
+  try {
+    MovimentacaoCaixaModel m;
+    m.id = UuidUtil::v7();
+    m.caixaId = caixaAtual_->id;
+    m.diaOperacionalId = caixaAtual_->diaOperacionalId;
+    m.tipo = tipo;
+    m.valorCentavos = valor;
+    m.usuarioId = usuarioId;
+    const QString texto = motivo.trimmed();
+    m.descricao = !texto.isEmpty() ? texto
+                  : suprimento     ? QStringLiteral("Suprimento de caixa")
+                                   : QStringLiteral("Sangria de caixa");
+    m.motivo = m.descricao;
+    repo_.addMovimentacao(m);
+    carregarCaixaAberto();
+  } catch (const std::exception& e) {
+    return falhar(
+        (suprimento ? QStringLiteral("Erro ao realizar suprimento: ") : QStringLiteral("Erro ao realizar sangria: ")) +
+        QString::fromUtf8(e.what()));
+  }
+  emit changed();
+  return true;
+}
+
+bool CaixaProvider::realizarSuprimento(qint64 valorCentavos, const QString& motivo,
+                                       const std::optional<QString>& usuarioId) {
+  return movimentar(TipoMovimentacaoCaixa::SUPRIMENTO, valorCentavos, motivo, usuarioId);
+}
+
+bool CaixaProvider::realizarSangria(qint64 valorCentavos, const QString& motivo,
+                                    const std::optional<QString>& usuarioId) {
+  return movimentar(TipoMovimentacaoCaixa::SANGRIA, valorCentavos, motivo, usuarioId);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/caixa_model.h"
+#include "models/dia_operacional_model.h"
+#include "models/movimentacao_caixa_model.h"
+#include "providers/app_state_holder.h"
+#include "providers/main_layout_holder_roles.h"
+#include "providers/shell_holder_roles.h"
+#include "repositories/caixa_repository.h"
+
+class Database;
+
+// The cash register of the current store: its open session with movements, per-method
+// totals and expected cash, the operational day and the histories. The only way screens
+// change cash data; operations answer true or false and never throw to a screen.
+class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public CarregaCaixaAberto, public SeguidorDeLoja {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CaixaProvider)
+
+ public:
+  // database: none for the process-wide one; outbox: none for the sync service's.
+  explicit CaixaProvider(std::shared_ptr<Database> database = {}, OutboxWriter outbox = {}, QObject* parent = nullptr);
+  ~CaixaProvider() override;
+
+  const std::optional<CaixaModel>& caixaAtual() const { return caixaAtual_; }
+  const std::optional<DiaOperacionalModel>& diaOperacionalAtual() const { return diaOperacionalAtual_; }
+  const QList<MovimentacaoCaixaModel>& movimentacoes() const { return movimentacoes_; }
+  const QList<TotalFormaPagamentoModel>& totaisPorForma() const { return totaisPorForma_; }
+  qint64 dinheiroEsperadoCentavos() const { return dinheiroEsperadoCentavos_; }
+  const QList<CaixaModel>& historicoCaixas() const { return historicoCaixas_; }
+  const QList<DiaOperacionalModel>& historicoDias() const { return historicoDias_; }
+  const std::optional<QString>& erro() const { return erro_; }
+  const std::optional<QString>& filialId() const { return filialId_; }
+  // What the last successful closing stored (expected recomputed inside its transaction).
+  const std::optional<FechamentoCaixaResultado>& ultimoFechamento() const { return ultimoFechamento_; }
+
+  bool isCaixaAberto() const override { return caixaAtual_ && caixaAtual_->isAberto(); }
+  bool isEmConferencia() const { return caixaAtual_ && caixaAtual_->isEmConferencia(); }
+
+  void atualizarFilial(const std::optional<QString>& filialId) override;
+  void carregarCaixaAberto() override;
+  bool abrirCaixa(qint64 valorAberturaCentavos, const std::optional<QString>& observacao,
+                  const std::optional<QString>& usuarioId);
+  void carregarHistoricoCaixas();
+  void carregarHistoricoDias();
+  bool iniciarConferencia();
+  bool fecharCaixa(qint64 contadoCentavos, const std::optional<QString>& observacao = std::nullopt);
+  bool abrirDiaOperacional(const QString& data, const QString& observacao, const std::optional<QString>& usuarioId);
+  bool encerrarDiaOperacional(const QString& observacao, const std::optional<QString>& usuarioId);
+  bool realizarSuprimento(qint64 valorCentavos, const QString& motivo, const std::optional<QString>& usuarioId);
+  bool realizarSangria(qint64 valorCentavos, const QString& motivo, const std::optional<QString>& usuarioId);
+
+  const CaixaRepository& repository() const { return repo_; }
+
+ private:
+  void iniciar();
+  bool falhar(const QString& mensagem);
+  bool movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const QString& motivo,
+                  const std::optional<QString>& usuarioId);
+
+  CaixaRepository repo_;
+  std::optional<CaixaModel> caixaAtual_;
+  std::optional<DiaOperacionalModel> diaOperacionalAtual_;
+  QList<MovimentacaoCaixaModel> movimentacoes_;
+  QList<TotalFormaPagamentoModel> totaisPorForma_;
+  qint64 dinheiroEsperadoCentavos_ = 0;
+  QList<CaixaModel> historicoCaixas_;
+  QList<DiaOperacionalModel> historicoDias_;
+  std::optional<QString> erro_;
+  std::optional<QString> filialId_;
+  std::optional<FechamentoCaixaResultado> ultimoFechamento_;
+};

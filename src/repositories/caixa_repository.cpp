@@ -1,0 +1,216 @@
+#include "repositories/caixa_repository.h"
+
+#include "core/audit/audit_service.h"
+#include "core/database/caixa_somas.h"
+#include "core/database/database_helper.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/uuid_util.h"
+
+namespace {
+
+const QString kCaixas = QStringLiteral("caixas");
+
+qint64 primeiraSoma(const DbRows& r) {
+  if (r.isEmpty()) return 0;
+  return inteiroLeniente(r.first().value(QStringLiteral("total"))).value_or(0);
+}
+
+std::optional<QString> filialAparada(const std::optional<QString>& f) {
+  if (!f || f->trimmed().isEmpty()) return std::nullopt;
+  return f->trimmed();
+}
+
+}  // namespace
+
+CaixaRepository::CaixaRepository(std::shared_ptr<Database> database, OutboxWriter outbox)
+    : database_(database), outbox_(outbox), dias_(std::move(database), std::move(outbox)) {}
+
+std::shared_ptr<Database> CaixaRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::optional<QString>& diaOperacionalId,
+                                       const std::optional<QString>& filialId, const std::optional<QString>& observacao,
+                                       const std::optional<QString>& usuarioId) const {
+  if (valorAberturaCentavos < 0)
+    throw AppException(QStringLiteral("O valor de abertura de troco não pode ser negativo."));
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    if (auto aberto = getCaixaAberto(filialId, &tx))
+      throw AppException(QStringLiteral("Já existe uma sessão de caixa aberta no sistema (#") + aberto->rotulo() +
+                         QStringLiteral(")."));
+    QString diaId = diaOperacionalId.value_or(QString());
+    if (diaId.isEmpty()) diaId = dias_.obterOuAbrirDiaOperacional(&tx, usuarioId).id;
+    const DbRows contagem = tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM caixas"));
+    const qint64 n = primeiraSoma(contagem) + 1;
+
+    CaixaModel c;
+    c.id = UuidUtil::v7();
+    c.dataAbertura = QDateTime::currentDateTime();
+    c.diaOperacionalId = diaId;
+    c.filialId = filialAparada(filialId);
+    c.numeroSessao = QStringLiteral("SESSAO-") + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+    c.observacao = observacao;
+    c.status = CaixaModel::kAberto;
+    c.usuarioId = usuarioId;
+    c.valorAberturaCentavos = valorAberturaCentavos;
+    c.valorEsperadoCentavos = valorAberturaCentavos;
+    const QVariantMap row = c.toMap();
+    tx.insert(kCaixas, row);
+    outbox_(tx, kCaixas, c.id, QStringLiteral("INSERT"), row);
+    return c;
+  });
+}
+
+std::optional<CaixaModel> CaixaRepository::getCaixaAberto(const std::optional<QString>& filialId,
+                                                          DatabaseExecutor* txn) const {
+  auto keep = txn ? nullptr : db();
+  DatabaseExecutor& ex = txn ? *txn : *keep;
+  const auto filial = filialAparada(filialId);
+  const DbRows r = ex.rawQuery(QStringLiteral("SELECT * FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA')%1 "
+                                              "ORDER BY data_abertura DESC LIMIT 1")
+                                   .arg(filial ? QStringLiteral(" AND filial_id = ?") : QString()),
+                               filial ? QVariantList{*filial} : QVariantList{});
+  if (r.isEmpty()) return std::nullopt;
+  const QString id = r.first().value(QStringLiteral("id")).toString();
+  return CaixaModel::fromMap(r.first(), getTotaisPorFormaPagamento(id, &ex));
+}
+
+QList<TotalFormaPagamentoModel> CaixaRepository::getTotaisPorFormaPagamento(const QString& caixaId,
+                                                                            DatabaseExecutor* txn) const {
+  auto keep = txn ? nullptr : db();
+  DatabaseExecutor& ex = txn ? *txn : *keep;
+  const QString id = QStringLiteral("COALESCE(fp.id, vp.forma_pagamento_id, 'OUTRO')");
+  const QString nome = QStringLiteral("COALESCE(fp.nome, vp.forma_pagamento_nome, 'Outro')");
+  const QString tipo = QStringLiteral("COALESCE(fp.tipo, 'OUTRO')");
+  const QString icone = QStringLiteral("COALESCE(fp.icone, 'payments')");
+  const QString cor = QStringLiteral("COALESCE(fp.cor_hex, '#16A34A')");
+  const QString sql =
+      QStringLiteral(
+          "SELECT %1 AS forma_pagamento_id, %2 AS forma_pagamento_nome, %3 AS forma_pagamento_tipo, "
+          "%4 AS forma_pagamento_icone, %5 AS forma_pagamento_cor_hex, SUM(vp.valor_centavos) AS total_centavos, "
+          "COUNT(DISTINCT v.id) AS quantidade_vendas FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id "
+          "LEFT JOIN formas_pagamento fp ON %6 WHERE v.caixa_id = ? AND v.status = 'FINALIZADA' "
+          "GROUP BY %1, %2, %3, %4, %5 ORDER BY total_centavos DESC")
+          .arg(id, nome, tipo, icone, cor, CaixaSomas::condicaoFormaDoPagamento());
+  QList<TotalFormaPagamentoModel> out;
+  for (const DbRow& r : ex.rawQuery(sql, {caixaId})) out << TotalFormaPagamentoModel::fromMap(r);
+  return out;
+}
+
+qint64 CaixaRepository::calcularDinheiroEsperado(const QString& caixaId, DatabaseExecutor* txn) const {
+  auto keep = txn ? nullptr : db();
+  return CaixaSomas::dinheiroEsperado(txn ? *txn : *keep, caixaId);
+}
+
+void CaixaRepository::recalcularTotaisCaixa(const QString& caixaId, DatabaseExecutor* txn) const {
+  auto keep = txn ? nullptr : db();
+  DatabaseExecutor& ex = txn ? *txn : *keep;
+  const qint64 esperado = CaixaSomas::dinheiroEsperado(ex, caixaId);
+  const qint64 dinheiro = CaixaSomas::vendasEmDinheiro(ex, caixaId);
+  const qint64 devolucoes = CaixaSomas::devolucoes(ex, caixaId);
+  ex.rawUpdate(QStringLiteral("UPDATE caixas SET total_dinheiro_centavos = ?, devolucoes_centavos = ?, "
+                              "valor_esperado_centavos = ? WHERE id = ?"),
+               {dinheiro, devolucoes, esperado, caixaId});
+}
+
+QList<MovimentacaoCaixaModel> CaixaRepository::getMovimentacoes(const QString& caixaId) const {
+  QList<MovimentacaoCaixaModel> out;
+  for (const DbRow& r : db()->rawQuery(
+           QStringLiteral("SELECT * FROM movimentacoes_caixa WHERE caixa_id = ? ORDER BY data_hora DESC"), {caixaId}))
+    out << MovimentacaoCaixaModel::fromMap(r);
+  return out;
+}
+
+QString CaixaRepository::addMovimentacao(const MovimentacaoCaixaModel& mov) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const QVariantMap row = mov.toMap();
+    tx.insert(QStringLiteral("movimentacoes_caixa"), row);
+    QString contador;
+    switch (mov.tipo) {
+      case TipoMovimentacaoCaixa::SANGRIA:
+        contador = QStringLiteral("sangrias_centavos");
+        break;
+      case TipoMovimentacaoCaixa::SUPRIMENTO:
+        contador = QStringLiteral("suprimentos_centavos");
+        break;
+      case TipoMovimentacaoCaixa::DEVOLUCAO:
+      case TipoMovimentacaoCaixa::ESTORNO:
+        contador = QStringLiteral("devolucoes_centavos");
+        break;
+      case TipoMovimentacaoCaixa::AJUSTE:
+        break;
+    }
+    if (!contador.isEmpty())
+      tx.rawUpdate(QStringLiteral("UPDATE caixas SET %1 = COALESCE(%1, 0) + ? WHERE id = ?").arg(contador),
+                   {mov.valorCentavos, mov.caixaId});
+    tx.rawUpdate(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = ? WHERE id = ?"),
+                 {CaixaSomas::dinheiroEsperado(tx, mov.caixaId), mov.caixaId});
+    outbox_(tx, QStringLiteral("movimentacoes_caixa"), mov.id, QStringLiteral("INSERT"), row);
+    return mov.id;
+  });
+}
+
+void CaixaRepository::iniciarConferencia(const QString& caixaId) const {
+  db()->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'EM_CONFERENCIA' WHERE id = ? AND status = 'ABERTO'"),
+                  {caixaId});
+}
+
+FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qint64 contadoCentavos,
+                                                      const std::optional<QString>& observacao) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    FechamentoCaixaResultado res;
+    res.caixaId = caixaId;
+    res.dataFechamento = QDateTime::currentDateTime();
+    recalcularTotaisCaixa(caixaId, &tx);
+    res.esperadoCentavos = CaixaSomas::dinheiroEsperado(tx, caixaId);
+    res.contadoCentavos = contadoCentavos;
+    res.diferencaCentavos = contadoCentavos - res.esperadoCentavos;
+
+    QVariantMap valores{{QStringLiteral("id"), caixaId},
+                        {QStringLiteral("data_fechamento"), DateFormatter::toIsoString(res.dataFechamento)},
+                        {QStringLiteral("valor_esperado_centavos"), res.esperadoCentavos},
+                        {QStringLiteral("valor_fechamento_informado_centavos"), contadoCentavos},
+                        {QStringLiteral("diferenca_centavos"), res.diferencaCentavos},
+                        {QStringLiteral("status"), CaixaModel::kFechado}};
+    if (observacao) valores.insert(QStringLiteral("observacao"), observacao->trimmed());
+    // a session closed meanwhile is not closed twice, and the caller hears of it
+    if (tx.update(kCaixas, valores, QStringLiteral("id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA')"), {caixaId}) ==
+        0)
+      throw AppException(QStringLiteral("A sessão de caixa não está aberta."));
+    outbox_(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), valores);
+
+    if (res.diferencaCentavos != 0) {
+      try {
+        const DbRows r =
+            tx.rawQuery(QStringLiteral("SELECT usuario_id, numero_sessao FROM caixas WHERE id = ?"), {caixaId});
+        const QVariant usuario = r.isEmpty() ? QVariant() : r.first().value(QStringLiteral("usuario_id"));
+        const QVariant numero = r.isEmpty() ? QVariant() : r.first().value(QStringLiteral("numero_sessao"));
+        DivergenciaCaixaEvento ev;
+        ev.caixaId = caixaId;
+        ev.diferencaCentavos = res.diferencaCentavos;
+        ev.executor = &tx;
+        ev.motivo = observacao ? *observacao : QStringLiteral("Divergência apurada no fechamento de caixa");
+        ev.operador = usuario.isNull() || !usuario.isValid() ? QStringLiteral("Operador") : usuario.toString();
+        ev.usuarioNome = ev.operador;
+        ev.caixaLabel = numero.isNull() || !numero.isValid() ? QStringLiteral("Caixa 01") : numero.toString();
+        ev.valorContadoCentavos = contadoCentavos;
+        ev.valorEsperadoCentavos = res.esperadoCentavos;
+        AuditService::instance().logDivergenciaCaixa(ev);
+      } catch (const std::exception&) {
+        // the audit never undoes a closing
+      }
+    }
+    return res;
+  });
+}
+
+QList<CaixaModel> CaixaRepository::getHistoricoCaixas(int limit) const {
+  auto d = db();
+  QList<CaixaModel> out;
+  for (const DbRow& r :
+       d->rawQuery(QStringLiteral("SELECT * FROM caixas ORDER BY data_abertura DESC LIMIT ?"), {limit})) {
+    const QString id = r.value(QStringLiteral("id")).toString();
+    out << CaixaModel::fromMap(r, getTotaisPorFormaPagamento(id, d.get()));
+  }
+  return out;
+}

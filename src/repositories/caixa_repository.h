@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/caixa_model.h"
+#include "models/movimentacao_caixa_model.h"
+#include "repositories/dia_operacional_repository.h"
+#include "repositories/outbox_writer.h"
+
+class Database;
+class DatabaseExecutor;
+
+// What a closing stored: the expected cash recomputed inside the closing transaction,
+// the counted cash and their difference.
+struct FechamentoCaixaResultado {
+  QString caixaId;
+  qint64 esperadoCentavos = 0;
+  qint64 contadoCentavos = 0;
+  qint64 diferencaCentavos = 0;
+  QDateTime dataFechamento;
+};
+
+// Cash sessions (`caixas`) and their movements (`movimentacoes_caixa`). Wherever `txn` is
+// given every statement runs on it, so a sale's recompute commits with the sale.
+class CaixaRepository {
+ public:
+  // database: none for the process-wide one.
+  CaixaRepository(std::shared_ptr<Database> database, OutboxWriter outbox);
+
+  CaixaModel abrirCaixa(qint64 valorAberturaCentavos, const std::optional<QString>& diaOperacionalId,
+                        const std::optional<QString>& filialId, const std::optional<QString>& observacao,
+                        const std::optional<QString>& usuarioId) const;
+  std::optional<CaixaModel> getCaixaAberto(const std::optional<QString>& filialId = std::nullopt,
+                                           DatabaseExecutor* txn = nullptr) const;
+  QList<TotalFormaPagamentoModel> getTotaisPorFormaPagamento(const QString& caixaId,
+                                                             DatabaseExecutor* txn = nullptr) const;
+  qint64 calcularDinheiroEsperado(const QString& caixaId, DatabaseExecutor* txn = nullptr) const;
+  void recalcularTotaisCaixa(const QString& caixaId, DatabaseExecutor* txn = nullptr) const;
+  QList<MovimentacaoCaixaModel> getMovimentacoes(const QString& caixaId) const;
+  QString addMovimentacao(const MovimentacaoCaixaModel& mov) const;
+  void iniciarConferencia(const QString& caixaId) const;
+  // Stores the expected cash recomputed inside this transaction, never a value worked out
+  // before it: a sale committed meanwhile counts. Throws when the session is not open.
+  FechamentoCaixaResultado fecharCaixa(const QString& caixaId, qint64 contadoCentavos,
+                                       const std::optional<QString>& observacao) const;
+  QList<CaixaModel> getHistoricoCaixas(int limit = 50) const;
+
+  const DiaOperacionalRepository& dias() const { return dias_; }
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+  OutboxWriter outbox_;
+  DiaOperacionalRepository dias_;
+};

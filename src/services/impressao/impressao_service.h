@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+#include "models/caixa_model.h"
+#include "models/movimentacao_caixa_model.h"
+
+// One request to print or export a cash session.
+struct PedidoImpressaoCaixa {
+  enum class Tipo { fechamentoCaixa, resumoCaixa };
+  Tipo tipo = Tipo::fechamentoCaixa;
+  CaixaModel caixa;  // the figures to print, as stored
+  QList<MovimentacaoCaixaModel> movimentacoes;
+  std::optional<QString> operador;
+  QString impressora;  // empty: chosen in the print dialog
+  bool cortarPapel = true;
+};
+
+// Printing of cash receipts. Least form: the receipt texts and the printer bytes come with
+// the printing feature; until then nothing is printed, each request is logged as
+// unavailable and kept so that callers can be checked.
+class ImpressaoService {
+ public:
+  static ImpressaoService& instance();
+
+  // The closing receipt on the receipt printer, not awaited.
+  void imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido);
+  // The print and export dialog of a session's summary.
+  void abrirParaCaixa(const PedidoImpressaoCaixa& pedido);
+
+  QList<PedidoImpressaoCaixa> pedidosRegistrados() const;
+  void limparPedidos();
+
+ private:
+  ImpressaoService() = default;
+  void registrar(const PedidoImpressaoCaixa& pedido, const char* oQue);
+  mutable std::mutex mutex_;
+  QList<PedidoImpressaoCaixa> pedidos_;
+};

@@ -1,0 +1,317 @@
+// The cash register's repository on every engine: the tables are made here with the
+// columns the repository uses (the server schema is not this module's).
+#include "engine_suite.h"
+
+#include "app_tables_lock.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/caixa_repository.h"
+#include "services/sync/sync_outbox_repository.h"
+
+namespace {
+
+const char* const kCaixaTabelas[] = {
+    "CREATE TABLE dias_operacionais (id TEXT PRIMARY KEY, data_operacional TEXT NOT NULL, status TEXT NOT NULL, "
+    "aberto_em TEXT NOT NULL, aberto_por TEXT, encerrado_em TEXT, encerrado_por TEXT, observacao TEXT, "
+    "version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, atualizado_em TEXT)",
+    "CREATE TABLE caixas (id TEXT PRIMARY KEY, dia_operacional_id TEXT, filial_id TEXT, usuario_id TEXT, "
+    "numero_sessao TEXT, data_abertura TEXT NOT NULL, data_fechamento TEXT, valor_abertura_centavos INTEGER NOT NULL "
+    "DEFAULT 0, total_dinheiro_centavos INTEGER NOT NULL DEFAULT 0, sangrias_centavos INTEGER NOT NULL DEFAULT 0, "
+    "suprimentos_centavos INTEGER NOT NULL DEFAULT 0, devolucoes_centavos INTEGER NOT NULL DEFAULT 0, "
+    "valor_esperado_centavos INTEGER, valor_fechamento_informado_centavos INTEGER, diferenca_centavos INTEGER, "
+    "status TEXT NOT NULL, observacao TEXT, version INTEGER NOT NULL DEFAULT 1, turno_id TEXT, turno_nome TEXT, "
+    "tipo_periodo TEXT, inicio_previsto TEXT, fim_previsto TEXT, regra_fechamento TEXT, horario_estendido INTEGER, "
+    "extensao_autorizada INTEGER, extensao_autorizador_id TEXT, extensao_autorizador_nome TEXT, extensao_motivo TEXT, "
+    "extensao_minutos INTEGER, novo_fim_previsto TEXT)",
+    "CREATE TABLE movimentacoes_caixa (id TEXT PRIMARY KEY, caixa_id TEXT NOT NULL, dia_operacional_id TEXT, "
+    "usuario_id TEXT, tipo TEXT NOT NULL, valor_centavos INTEGER NOT NULL, descricao TEXT NOT NULL, motivo TEXT, "
+    "referencia_tipo TEXT, referencia_id TEXT, status TEXT NOT NULL DEFAULT 'ATIVA', data_hora TEXT NOT NULL, "
+    "version INTEGER NOT NULL DEFAULT 1)",
+    "CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT NOT NULL, tipo TEXT NOT NULL, icone TEXT NOT NULL, "
+    "cor_hex TEXT NOT NULL)",
+    "CREATE TABLE vendas (id TEXT PRIMARY KEY, caixa_id TEXT, status TEXT NOT NULL)",
+    "CREATE TABLE venda_pagamentos (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL, forma_pagamento_id TEXT, "
+    "forma_pagamento_nome TEXT NOT NULL, valor_centavos INTEGER NOT NULL)",
+};
+const char* const kCaixaNomes[] = {"venda_pagamentos",    "vendas", "formas_pagamento",
+                                   "movimentacoes_caixa", "caixas", "dias_operacionais"};
+
+// The cash tables, an outbox of this test's own and the repository over both.
+class CaixaBanco {
+ public:
+  CaixaBanco(Database& db, QStringList& created, const QString& outbox, const QString& dead, const std::string& engine)
+      : lock_(travarTabelasDaAplicacao(engine)), db_(db), fila(Clock::system(), {outbox, dead}), outbox_(outbox) {
+    for (const char* t : kCaixaNomes) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
+    for (const QString& t : {outbox, dead}) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+    for (const char* sql : kCaixaTabelas) db.execute(QString::fromLatin1(sql));
+    db.execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, tenant_id TEXT, store_id TEXT, device_id TEXT, "
+                              "entity TEXT NOT NULL, entity_id TEXT NOT NULL, operation TEXT NOT NULL, "
+                              "base_version INTEGER NOT NULL DEFAULT 1, payload TEXT NOT NULL, "
+                              "status TEXT NOT NULL DEFAULT 'PENDING', attempts INTEGER DEFAULT 0, "
+                              "created_at TEXT NOT NULL, updated_at TEXT, next_attempt_at TEXT, synced_at TEXT, "
+                              "last_error TEXT)")
+                   .arg(outbox));
+    db.execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, event_id TEXT NOT NULL, entity TEXT NOT NULL, "
+                              "entity_id TEXT NOT NULL, operation TEXT NOT NULL, payload TEXT NOT NULL, "
+                              "attempts INTEGER NOT NULL, failed_at TEXT NOT NULL, error_reason TEXT NOT NULL)")
+                   .arg(dead));
+    created << outbox << dead;
+    for (const char* t : kCaixaNomes) created.prepend(QString::fromLatin1(t));
+  }
+
+  OutboxWriter escritor() {
+    return [this](DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& op,
+                  const QVariantMap& row) {
+      if (falharEm == tabela) throw AppException(QStringLiteral("falha forçada"));
+      ++chamadas;
+      SyncOutboxEvento e;
+      e.entity = tabela;
+      e.entityId = id;
+      e.operation = op;
+      e.payload = row;
+      fila.enqueueInTransaction(tx, e);
+    };
+  }
+  CaixaRepository repo() { return CaixaRepository(dbPtr, escritor()); }
+
+  QStringList filaDe(const QString& entity) {
+    QStringList ops;
+    for (const DbRow& r : db_.rawQuery(
+             QStringLiteral("SELECT operation FROM %1 WHERE entity = ? ORDER BY created_at").arg(outbox_), {entity}))
+      ops << r.value("operation").toString();
+    return ops;
+  }
+  qint64 contar(const char* tabela) {
+    return db_.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(tabela))).value_or(-1);
+  }
+  void venda(const QString& id, const QString& caixaId, const QString& status,
+             std::initializer_list<std::tuple<QVariant, QString, qint64>> pagamentos) {
+    db_.insert("vendas", {{"id", id}, {"caixa_id", caixaId}, {"status", status}});
+    int n = 0;
+    for (const auto& [forma, nome, valor] : pagamentos)
+      db_.insert("venda_pagamentos", {{"id", QStringLiteral("%1-p%2").arg(id).arg(++n)},
+                                      {"venda_id", id},
+                                      {"forma_pagamento_id", forma},
+                                      {"forma_pagamento_nome", nome},
+                                      {"valor_centavos", valor}});
+  }
+  MovimentacaoCaixaModel mov(const QString& caixaId, TipoMovimentacaoCaixa tipo, qint64 valor,
+                             const QString& status = QStringLiteral("ATIVA")) {
+    MovimentacaoCaixaModel m;
+    m.id = UuidUtil::v7();
+    m.caixaId = caixaId;
+    m.tipo = tipo;
+    m.valorCentavos = valor;
+    m.descricao = QStringLiteral("teste");
+    m.status = status;
+    return m;
+  }
+
+  std::unique_ptr<QLockFile> lock_;
+  Database& db_;
+  std::shared_ptr<Database> dbPtr;
+  SyncOutboxRepository fila;
+  QString outbox_;
+  QString falharEm;
+  int chamadas = 0;
+};
+
+}  // namespace
+
+#define CAIXA_BANCO()                                                          \
+  CaixaBanco b(*db, created, table("outbox"), table("dead"), GetParam().name); \
+  b.dbPtr = db
+
+TEST_P(EngineSuite, CaixaOpeningTakesOrOpensTheDayInOneTransaction) {
+  CAIXA_BANCO();
+  CaixaRepository repo = b.repo();
+
+  EXPECT_THROW(
+      {
+        try {
+          repo.abrirCaixa(-1, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u1"));
+        } catch (const AppException& e) {
+          EXPECT_EQ(e.mensagem(), QStringLiteral("O valor de abertura de troco não pode ser negativo."));
+          throw;
+        }
+      },
+      AppException);
+  EXPECT_EQ(b.chamadas, 0);
+
+  // a failure after the day was opened leaves neither the day nor the session nor their queue rows
+  b.falharEm = QStringLiteral("caixas");
+  EXPECT_THROW(repo.abrirCaixa(10000, std::nullopt, QStringLiteral("f1"), std::nullopt, QStringLiteral("u1")),
+               AppException);
+  EXPECT_EQ(b.contar("dias_operacionais"), 0);
+  EXPECT_EQ(b.contar("caixas"), 0);
+  EXPECT_TRUE(b.filaDe("dias_operacionais").isEmpty());
+
+  b.falharEm.clear();
+  const CaixaModel c =
+      repo.abrirCaixa(0, std::nullopt, QStringLiteral(" f1 "), QStringLiteral("Manhã"), QStringLiteral("u1"));
+  EXPECT_EQ(c.numeroSessao.value_or(""), "SESSAO-0001");
+  EXPECT_EQ(c.filialId.value_or(""), "f1");
+  EXPECT_EQ(c.saldoEsperadoCentavos(), 0);
+  const auto dia = repo.dias().getDiaOperacionalAberto();
+  ASSERT_TRUE(dia);
+  EXPECT_EQ(c.diaOperacionalId.value_or(""), dia->id);
+  EXPECT_EQ(dia->abertoPor.value_or(""), "u1");
+  EXPECT_TRUE(DiaOperacionalRepository::dataOperacionalValida(dia->dataOperacional));
+  EXPECT_EQ(b.filaDe("dias_operacionais"), QStringList{"INSERT"});
+  EXPECT_EQ(b.filaDe("caixas"), QStringList{"INSERT"});
+
+  // in conference it still holds the store; another store joins the same day with the next number
+  repo.iniciarConferencia(c.id);
+  try {
+    repo.abrirCaixa(100, std::nullopt, QStringLiteral("f1"), std::nullopt, QStringLiteral("u2"));
+    ADD_FAILURE() << "second session of the store opened";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("Já existe uma sessão de caixa aberta no sistema (#SESSAO-0001)."));
+  }
+  const CaixaModel outra = repo.abrirCaixa(100, std::nullopt, QStringLiteral("f2"), std::nullopt, QStringLiteral("u2"));
+  EXPECT_EQ(outra.numeroSessao.value_or(""), "SESSAO-0002");
+  EXPECT_EQ(outra.diaOperacionalId, c.diaOperacionalId);
+  EXPECT_EQ(b.contar("dias_operacionais"), 1);
+  // without a store, any open session of any store refuses
+  EXPECT_THROW(repo.abrirCaixa(100, std::nullopt, std::nullopt, std::nullopt, std::nullopt), AppException);
+}
+
+TEST_P(EngineSuite, CaixaExpectedCashIsTheSameThroughEveryComputation) {
+  CAIXA_BANCO();
+  CaixaRepository repo = b.repo();
+  db->insert(
+      "formas_pagamento",
+      {{"id", "fp-din"}, {"nome", "Dinheiro"}, {"tipo", "DINHEIRO"}, {"icone", "payments"}, {"cor_hex", "#16A34A"}});
+  db->insert(
+      "formas_pagamento",
+      {{"id", "fp-pix"}, {"nome", "Dinheiro via Pix"}, {"tipo", "PIX"}, {"icone", "pix"}, {"cor_hex", "#0EA5E9"}});
+  const CaixaModel c = repo.abrirCaixa(10000, std::nullopt, QStringLiteral("f1"), std::nullopt, QStringLiteral("u1"));
+
+  b.venda("v1", c.id, "FINALIZADA", {{"fp-din", "Dinheiro", 5000}, {"fp-pix", "Dinheiro via Pix", 700}});
+  b.venda("v2", c.id, "FINALIZADA", {{QVariant(), "dinheiro em espécie", 300}});  // method gone: the name decides
+  b.venda("v3", c.id, "CANCELADA", {{"fp-din", "Dinheiro", 9999}});
+  b.venda("v4", QStringLiteral("outro-caixa"), "FINALIZADA", {{"fp-din", "Dinheiro", 4444}});
+  repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SUPRIMENTO, 2000));
+  repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SANGRIA, 3000));
+  repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::DEVOLUCAO, 1000));
+  repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::AJUSTE, 999));
+  repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SANGRIA, 777, QStringLiteral("CANCELADA")));
+
+  // float 10000 + cash 5300 + supply 2000 - withdrawal 3000 - refund 1000
+  const qint64 esperado = 13300;
+  EXPECT_EQ(repo.calcularDinheiroEsperado(c.id), esperado);
+  EXPECT_EQ(repo.calcularDinheiroEsperado(QStringLiteral("nao-existe")), 0);
+  repo.recalcularTotaisCaixa(c.id);
+  auto aberto = repo.getCaixaAberto(QStringLiteral("f1"));
+  ASSERT_TRUE(aberto);
+  EXPECT_EQ(aberto->saldoEsperadoCentavos(), esperado);
+  EXPECT_EQ(aberto->suprimentosCentavos, 2000);
+  EXPECT_EQ(aberto->sangriasCentavos, 3000 + 777);  // the counter adds what was recorded
+  EXPECT_EQ(aberto->devolucoesCentavos, 1000);
+  EXPECT_EQ(aberto->totalVendasCentavos, 6000);
+  EXPECT_EQ(b.filaDe("movimentacoes_caixa").size(), 5);
+  EXPECT_EQ(repo.getMovimentacoes(c.id).size(), 5);
+
+  const auto totais = repo.getTotaisPorFormaPagamento(c.id);
+  ASSERT_EQ(totais.size(), 3);
+  EXPECT_EQ(totais[0].nome, "Dinheiro");
+  EXPECT_EQ(totais[0].totalCentavos, 5000);
+  EXPECT_EQ(totais[0].quantidadeVendas, 1);
+  EXPECT_EQ(totais[1].tipo, "PIX");
+  EXPECT_EQ(totais[2].nome, "dinheiro em espécie");
+  EXPECT_EQ(totais[2].tipo, "OUTRO");
+
+  // the recompute at every open of the database follows the same rule
+  db->execute(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = 1, total_dinheiro_centavos = 1"));
+  DatabaseMigrations::reconciliarTotaisCaixasAbertos(*db);
+  const DbRows r = db->rawQuery(QStringLiteral("SELECT valor_esperado_centavos, total_dinheiro_centavos, "
+                                               "devolucoes_centavos FROM caixas WHERE id = ?"),
+                                {c.id});
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0].value("valor_esperado_centavos").toLongLong(), esperado);
+  EXPECT_EQ(r[0].value("total_dinheiro_centavos").toLongLong(), 5300);
+  EXPECT_EQ(r[0].value("devolucoes_centavos").toLongLong(), 1000);
+}
+
+TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransaction) {
+  CAIXA_BANCO();
+  CaixaRepository repo = b.repo();
+  db->insert(
+      "formas_pagamento",
+      {{"id", "fp-din"}, {"nome", "Dinheiro"}, {"tipo", "DINHEIRO"}, {"icone", "payments"}, {"cor_hex", "#16A34A"}});
+  const CaixaModel c =
+      repo.abrirCaixa(10000, std::nullopt, QStringLiteral("f1"), QStringLiteral("Abertura"), QStringLiteral("u1"));
+  const qint64 vistoAntes = repo.calcularDinheiroEsperado(c.id);
+  b.venda("v1", c.id, "FINALIZADA", {{"fp-din", "Dinheiro", 2500}});  // a sale while the count was made
+
+  const FechamentoCaixaResultado f = repo.fecharCaixa(c.id, 12000, std::nullopt);
+  EXPECT_EQ(vistoAntes, 10000);
+  EXPECT_EQ(f.esperadoCentavos, 12500);
+  EXPECT_EQ(f.diferencaCentavos, -500);
+  const DbRows r = db->rawQuery(QStringLiteral("SELECT * FROM caixas WHERE id = ?"), {c.id});
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0].value("status").toString(), "FECHADO");
+  EXPECT_EQ(r[0].value("valor_esperado_centavos").toLongLong(), 12500);
+  EXPECT_EQ(r[0].value("valor_fechamento_informado_centavos").toLongLong(), 12000);
+  EXPECT_EQ(r[0].value("diferenca_centavos").toLongLong(), -500);
+  EXPECT_EQ(r[0].value("observacao").toString(), "Abertura");  // no note keeps the opening note
+  EXPECT_FALSE(r[0].value("data_fechamento").isNull());
+  EXPECT_EQ(b.filaDe("caixas"), QStringList{"UPDATE"});  // merged with the pending INSERT of the same row
+
+  // a closed session is not closed again, and the caller hears of it
+  EXPECT_THROW(repo.fecharCaixa(c.id, 1, QStringLiteral("x")), AppException);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT diferenca_centavos FROM caixas WHERE id = ?"), {c.id})[0]
+                .value("diferenca_centavos")
+                .toLongLong(),
+            -500);
+
+  // a blank note is stored empty
+  const CaixaModel d = repo.abrirCaixa(500, std::nullopt, QStringLiteral("f1"), QStringLiteral("Tarde"), std::nullopt);
+  const FechamentoCaixaResultado exato = repo.fecharCaixa(d.id, 500, QStringLiteral("  "));
+  EXPECT_EQ(exato.diferencaCentavos, 0);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT observacao FROM caixas WHERE id = ?"), {d.id})[0]
+                .value("observacao")
+                .toString(),
+            "");
+  const auto hist = repo.getHistoricoCaixas();
+  ASSERT_EQ(hist.size(), 2);
+  EXPECT_EQ(hist[0].id, d.id);
+  EXPECT_EQ(hist[1].totalVendasCentavos, 2500);
+}
+
+TEST_P(EngineSuite, CaixaOperationalDayRequiresADateAndClosedSessions) {
+  CAIXA_BANCO();
+  CaixaRepository repo = b.repo();
+  const DiaOperacionalRepository& dias = repo.dias();
+  for (const char* ruim : {"27/08/2026", "2026-02-30", "2026-8-27", "amanhã", ""}) {
+    EXPECT_THROW(dias.abrirNovoDiaOperacional(QString::fromUtf8(ruim), {}, QStringLiteral("u1")), AppException) << ruim;
+  }
+  EXPECT_EQ(b.contar("dias_operacionais"), 0);
+
+  const DiaOperacionalModel dia =
+      dias.abrirNovoDiaOperacional(QStringLiteral(" 2026-08-27 "), QStringLiteral(" Segunda "), QStringLiteral("u1"));
+  EXPECT_EQ(dia.dataOperacional, "2026-08-27");
+  EXPECT_EQ(dia.observacao.value_or(""), "Segunda");
+  try {
+    dias.abrirNovoDiaOperacional(QStringLiteral("2026-08-28"), {}, QStringLiteral("u1"));
+    ADD_FAILURE() << "second open day";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(),
+              QStringLiteral("Já existe um Dia Operacional aberto (2026-08-27). Encerre-o antes de abrir um novo."));
+  }
+
+  const CaixaModel c = repo.abrirCaixa(100, dia.id, QStringLiteral("f1"), std::nullopt, QStringLiteral("u1"));
+  repo.iniciarConferencia(c.id);
+  EXPECT_THROW(dias.encerrarDiaOperacional(dia.id, {}, QStringLiteral("u1")), AppException);
+  repo.fecharCaixa(c.id, 100, std::nullopt);
+  dias.encerrarDiaOperacional(dia.id, QString(), QStringLiteral("u9"));
+  const auto lido = dias.getById(dia.id);
+  ASSERT_TRUE(lido);
+  EXPECT_EQ(lido->status, "ENCERRADO");
+  EXPECT_EQ(lido->encerradoPor.value_or(""), "u9");
+  EXPECT_EQ(lido->observacao.value_or("x"), "");
+  EXPECT_FALSE(dias.getDiaOperacionalAberto());
+  EXPECT_EQ(b.filaDe("dias_operacionais"), QStringList{"UPDATE"});  // the pending INSERT took the change
+  EXPECT_EQ(dias.getHistoricoDias().size(), 1);
+}

@@ -1,0 +1,456 @@
+// The cash screen and the counter's cash dialogs over a real local file, driven as the
+// operator drives them; the screenshots are written beside the test binaries.
+#include "applied_theme.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
+#include "providers/caixa_provider.h"
+#include "providers/configuracao_provider.h"
+#include "providers/usuario_provider.h"
+#include "screens/caixa/caixa_screen.h"
+#include "screens/pdv/pdv_caixa_dialogs.h"
+#include "services/impressao/impressao_service.h"
+#include "test_paths.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class CaixaTelasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    auto d = db();
+    d->insert("formas_pagamento", {{"id", "fp-ui-din"},
+                                   {"nome", "Dinheiro"},
+                                   {"tipo", "DINHEIRO"},
+                                   {"icone", "payments"},
+                                   {"cor_hex", "#16A34A"},
+                                   {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    d->insert("formas_pagamento", {{"id", "fp-ui-pix"},
+                                   {"nome", "Pix"},
+                                   {"tipo", "PIX"},
+                                   {"icone", "pix"},
+                                   {"cor_hex", "#0EA5E9"},
+                                   {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    caixa_ = std::make_unique<CaixaProvider>(
+        d, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
+    ImpressaoService::instance().limparPedidos();
+    host_.resize(1280, 860);
+    host_.show();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    caixa_.reset();
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+
+  void venda(const QString& id, const QString& forma, qint64 valor) {
+    auto d = db();
+    d->insert("vendas", {{"id", id},
+                         {"caixa_id", caixa_->caixaAtual()->id},
+                         {"numero_venda", id},
+                         {"data_hora", "2026-01-01T10:00:00.000Z"},
+                         {"subtotal_centavos", valor},
+                         {"total_centavos", valor},
+                         {"status", "FINALIZADA"}});
+    d->insert("venda_pagamentos", {{"id", id + "-p"},
+                                   {"venda_id", id},
+                                   {"forma_pagamento_id", forma},
+                                   {"forma_pagamento_nome", forma},
+                                   {"valor_centavos", valor},
+                                   {"valor_recebido_centavos", valor},
+                                   {"data_hora", "2026-01-01T10:00:00.000Z"}});
+  }
+
+  PdvCaixaContexto contexto() {
+    PdvCaixaContexto c;
+    c.caixa = caixa_.get();
+    c.usuarioId = QStringLiteral("u1");
+    c.usuarioNome = QStringLiteral("Maria");
+    c.tocarSom = [this](const QString& e) { sons_ << e; };
+    return c;
+  }
+
+  // Every label text of the open windows: the popups and toasts included.
+  static QString textosVisiveis() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible())
+        for (QLabel* l : w->findChildren<QLabel*>()) out << l->text();
+    return out.join(QLatin1Char('\n'));
+  }
+
+  static QString pastaImagens() { return QDir(QStringLiteral(BALCORA_BINARY_DIR)).absolutePath(); }
+
+  QTemporaryDir dir_;
+  AppliedTheme theme_;
+  QWidget host_;
+  std::unique_ptr<CaixaProvider> caixa_;
+  QStringList sons_;
+};
+
+}  // namespace
+
+TEST_F(CaixaTelasTest, PreencherEsperadoCountsNotesAndCoinsDownToFiveCentavos) {
+  struct Caso {
+    qint64 esperado;
+    std::array<int, 12> contagens;
+    const char* titulo;
+    const char* diferenca;
+  };
+  const Caso casos[] = {
+      {38875, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}, "Caixa Exato (0,00):", "R$ 0,00"},
+      {1003, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, "Falta no Caixa (-):", "R$ 0,03"},
+      {-500, {}, "Sobra no Caixa (+):", "R$ 5,00"},
+  };
+  for (const Caso& c : casos) {
+    CaixaModel sessao;
+    sessao.status = CaixaModel::kAberto;
+    sessao.valorEsperadoCentavos = c.esperado;
+    auto* d = new PdvFechamentoCaixaDialog(&host_, sessao, contexto());
+    d->preencherComValorEsperado();
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(d->contagem(i), c.contagens[static_cast<std::size_t>(i)]) << c.esperado;
+    EXPECT_EQ(d->tituloDiferenca(), QString::fromUtf8(c.titulo));
+    EXPECT_EQ(d->valorDiferenca(), QString::fromUtf8(c.diferenca));
+    d->zerarContagem();
+    EXPECT_EQ(d->contadoCentavos(), 0);
+    EXPECT_FALSE(d->botaoDiminuir(0)->isEnabled());
+    d->aumentar(11);
+    EXPECT_TRUE(d->botaoDiminuir(11)->isEnabled());
+    EXPECT_EQ(d->contadoCentavos(), 5);
+    d->deleteLater();
+  }
+  EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(0), "R$ 200");
+  EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(8), "R$ 0.50");
+  EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(11), "R$ 0.05");
+}
+
+TEST_F(CaixaTelasTest, ClosingShowsAndPrintsTheStoredFiguresNotTheOnesSeenAtOpening) {
+  ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
+  venda(QStringLiteral("v1"), QStringLiteral("fp-ui-pix"), 4000);
+  caixa_->carregarCaixaAberto();
+  auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
+  d->openOver();
+  d->preencherComValorEsperado();
+  EXPECT_EQ(d->contadoCentavos(), 10000);
+  QTest::qWait(50);
+  const QString pasta = pastaImagens();
+  EXPECT_TRUE(d->grab().save(QDir(pasta).filePath("caixa_fechamento_pdv.png")));
+
+  venda(QStringLiteral("v2"), QStringLiteral("fp-ui-din"), 2500);  // sold at another counter meanwhile
+  QPointer<PdvFechamentoCaixaDialog> vivo(d);
+  d->confirmar();
+  EXPECT_TRUE(d->processando());
+  d->reject();  // Esc while closing keeps the dialog and its count
+  EXPECT_TRUE(vivo);
+  QTest::qWait(50);
+  EXPECT_FALSE(vivo);
+  EXPECT_EQ(sons_, QStringList{"caixa_fechado"});
+  ASSERT_TRUE(caixa_->ultimoFechamento());
+  EXPECT_EQ(caixa_->ultimoFechamento()->esperadoCentavos, 12500);
+
+  const auto pedidos = ImpressaoService::instance().pedidosRegistrados();
+  ASSERT_EQ(pedidos.size(), 1);
+  EXPECT_EQ(pedidos[0].tipo, PedidoImpressaoCaixa::Tipo::fechamentoCaixa);
+  EXPECT_TRUE(pedidos[0].caixa.isFechado());
+  EXPECT_EQ(pedidos[0].caixa.saldoEsperadoCentavos(), 12500);
+  EXPECT_EQ(pedidos[0].caixa.diferencaCentavos.value_or(0), -2500);
+  EXPECT_EQ(pedidos[0].caixa.valorFechamentoInformadoCentavos.value_or(0), 10000);
+  EXPECT_EQ(pedidos[0].operador.value_or(""), "Maria");
+  const QString tela = textosVisiveis();
+  EXPECT_TRUE(tela.contains(QStringLiteral("Valor Esperado: R$ 125,00"))) << tela.toStdString();
+  EXPECT_TRUE(tela.contains(QStringLiteral("Diferença: -R$ 25,00")) ||
+              tela.contains(QStringLiteral("Diferença: R$ -25,00")))
+      << tela.toStdString();
+}
+
+TEST_F(CaixaTelasTest, AClosingThatEndsAfterItsDialogClosedPlaysTheSoundOfItsResult) {
+  ASSERT_TRUE(caixa_->abrirCaixa(5000, std::nullopt, QStringLiteral("u1")));
+  auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
+  d->openOver();
+  d->confirmar();
+  d->done(QDialog::Rejected);  // the close icon
+  QTest::qWait(50);
+  EXPECT_EQ(sons_, QStringList{"caixa_fechado"});
+  EXPECT_FALSE(caixa_->caixaAtual());
+  EXPECT_TRUE(ImpressaoService::instance().pedidosRegistrados().isEmpty());
+
+  // a session gone meanwhile: the error sound, and the dialog stays to try again
+  sons_.clear();
+  ASSERT_TRUE(caixa_->abrirCaixa(5000, std::nullopt, QStringLiteral("u1")));
+  const CaixaModel visto = *caixa_->caixaAtual();
+  auto* e = new PdvFechamentoCaixaDialog(&host_, visto, contexto());
+  e->openOver();
+  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {visto.id});
+  QPointer<PdvFechamentoCaixaDialog> vivo(e);
+  e->confirmar();
+  QTest::qWait(50);
+  ASSERT_TRUE(vivo);
+  EXPECT_FALSE(e->processando());
+  EXPECT_EQ(sons_, QStringList{"caixa_erro_operacao"});
+}
+
+TEST_F(CaixaTelasTest, BlindCountHidesTheExpectedCashUntilTheClosing) {
+  auto config = std::make_unique<ConfiguracaoProvider>();
+  config->carregarConfiguracoes();
+  config->salvarConfiguracao(QStringLiteral("pdv_exigir_conferencia_cega"), QStringLiteral("true"));
+  config->salvarConfiguracao(QStringLiteral("pdv_imprimir_resumo_fechamento"), QStringLiteral("false"));
+  ASSERT_TRUE(caixa_->abrirCaixa(3000, std::nullopt, QStringLiteral("u1")));
+  PdvCaixaContexto ctx = contexto();
+  ctx.configuracoes = config.get();
+  auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), ctx);
+  d->openOver();
+  EXPECT_EQ(d->textoEsperado(), QStringLiteral("*** (Oculto)"));
+  EXPECT_EQ(d->tituloDiferenca(), QStringLiteral("Conferência Cega:"));
+  EXPECT_EQ(d->valorDiferenca(), QStringLiteral("Calculado ao fechar"));
+  EXPECT_FALSE(d->botaoPreencher()->isVisible());
+  d->confirmar();
+  QTest::qWait(50);
+  EXPECT_TRUE(ImpressaoService::instance().pedidosRegistrados().isEmpty());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Valor Esperado: R$ 30,00")));
+}
+
+TEST_F(CaixaTelasTest, SupplyAndWithdrawalDialogsCheckAmountAndReasonBeforeRecording) {
+  ASSERT_TRUE(caixa_->abrirCaixa(1000, std::nullopt, QStringLiteral("u1")));
+  auto* s =
+      new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::suprimento, contexto());
+  s->openOver();
+  EXPECT_EQ(s->saldoTexto(), QStringLiteral("R$ 10,00"));
+  s->somarRapido(5000);
+  s->somarRapido(5000);
+  s->somarRapido(1000);
+  EXPECT_EQ(s->campoValor()->text(), QStringLiteral("110,00"));
+  s->limparValor();
+  EXPECT_EQ(s->campoValor()->text(), QStringLiteral("0,00"));
+  s->confirmar();  // zero
+  s->somarRapido(2000);
+  s->campoMotivo()->setText(QStringLiteral("   "));
+  s->confirmar();  // blank reason
+  QTest::qWait(30);
+  EXPECT_TRUE(caixa_->movimentacoes().isEmpty());
+  EXPECT_TRUE(sons_.isEmpty());
+  s->escolherMotivo(PdvMovimentoCaixaDialog::motivosSugeridos(PdvMovimentoCaixaDialog::Tipo::suprimento).first());
+  QTest::keyClick(s->campoMotivo()->input(), Qt::Key_Return);
+  QTest::qWait(50);
+  ASSERT_EQ(caixa_->movimentacoes().size(), 1);
+  EXPECT_EQ(caixa_->movimentacoes()[0].descricao, QStringLiteral("Fundo de troco inicial"));
+  EXPECT_EQ(caixa_->movimentacoes()[0].valorCentavos, 2000);
+  EXPECT_EQ(sons_, QStringList{"caixa_suprimento"});
+
+  // a withdrawal larger than the drawer is recorded; Esc while saving still records it
+  sons_.clear();
+  auto* w =
+      new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::sangria, contexto());
+  w->openOver();
+  w->campoValor()->setCentavos(99900);
+  w->escolherMotivo(QStringLiteral("Cofre"));
+  w->confirmar();
+  w->done(QDialog::Rejected);
+  QTest::qWait(50);
+  EXPECT_EQ(caixa_->movimentacoes().size(), 2);
+  EXPECT_EQ(caixa_->caixaAtual()->sangriasCentavos, 99900);
+  EXPECT_TRUE(sons_.isEmpty());
+}
+
+TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
+  const auto forma = [](const char* nome, const char* tipo, qint64 total) {
+    TotalFormaPagamentoModel t;
+    t.nome = QString::fromUtf8(nome);
+    t.tipo = QString::fromUtf8(tipo);
+    t.totalCentavos = total;
+    t.quantidadeVendas = 1;
+    return t;
+  };
+  const auto g = PdvResumoCaixaDialog::agruparFormas(
+      {forma("Crédito Pix", "CREDITO", 100), forma("Vale Refeição", "OUTRO", 200), forma("Ticket", "REFEICAO", 300),
+       forma("Crediário", "FIADO", 400), forma("Boleto", "BOLETO", 500), forma("Espécie", "DINHEIRO", 600)});
+  ASSERT_EQ(g.size(), 7);
+  const qint64 esperado[] = {100, 0, 600, 0, 500, 400, 500};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(g[i].total, esperado[i]) << g[i].rotulo.toStdString();
+  EXPECT_EQ(g[4].quantidade, 2);
+
+  CaixaModel c;
+  c.valorAberturaCentavos = 10000;
+  c.dataAbertura = QDateTime::currentDateTime().addSecs(-3600);
+  MovimentacaoCaixaModel dev;
+  dev.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
+  dev.descricao = QStringLiteral("   ");
+  dev.valorCentavos = 300;
+  const auto linhas = PdvResumoCaixaDialog::linhasMovimento(c, {dev}, QStringLiteral("Administrador"));
+  ASSERT_EQ(linhas.size(), 2);
+  EXPECT_EQ(linhas[0].descricao, QStringLiteral("Movimentação"));
+  EXPECT_FALSE(linhas[0].saida);
+  EXPECT_EQ(linhas[1].descricao, QStringLiteral("Fundo de abertura"));
+
+  // no user: "Administrador" shown, no operator passed to the print
+  ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, std::nullopt));
+  venda(QStringLiteral("v1"), QStringLiteral("fp-ui-din"), 25000);
+  ASSERT_TRUE(caixa_->realizarSuprimento(5000, QStringLiteral("Troco"), std::nullopt));
+  PdvCaixaContexto ctx = contexto();
+  ctx.usuarioNome.reset();
+  auto* r = new PdvResumoCaixaDialog(&host_, ctx, {});
+  r->openOver();
+  EXPECT_EQ(r->operador(), QStringLiteral("Administrador"));
+  EXPECT_EQ(r->textoCartao(2), QStringLiteral("R$ 400,00"));
+  r->imprimirResumo();
+  ASSERT_EQ(ImpressaoService::instance().pedidosRegistrados().size(), 1);
+  EXPECT_FALSE(ImpressaoService::instance().pedidosRegistrados()[0].operador);
+  QTest::qWait(50);
+  EXPECT_TRUE(r->grab().save(QDir(pastaImagens()).filePath("caixa_resumo_pdv.png")));
+
+  // it follows the holder: a session closed meanwhile turns it into the closed panel
+  ASSERT_TRUE(caixa_->fecharCaixa(40000));
+  QTest::qWait(30);
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Não há nenhum caixa aberto no momento para exibir o resumo.")));
+  EXPECT_TRUE(r->textoCartao(0).isEmpty());
+}
+
+TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
+  CaixaScreen tela({caixa_.get(), nullptr, db(), {}}, &host_);
+  tela.resize(1280, 860);
+  tela.show();
+  tela.carregarDados();
+  EXPECT_EQ(tela.rotuloBotaoCaixa(), QStringLiteral("Abrir Caixa"));
+  EXPECT_FALSE(tela.rotulosIndicadores().contains(QStringLiteral("Devoluções")));
+  for (const QString& v : tela.valoresIndicadores()) EXPECT_EQ(v, QStringLiteral("R$ 0,00"));
+
+  tela.abrirModalAbertura();
+  ASSERT_TRUE(tela.dialogoAtual());
+  EXPECT_EQ(tela.dialogoAtual()->valor->text(), QStringLiteral("100,00"));
+  tela.dialogoAtual()->confirmar();
+  QTest::qWait(20);
+  ASSERT_TRUE(caixa_->caixaAtual());
+  EXPECT_EQ(caixa_->caixaAtual()->valorAberturaCentavos, 10000);
+  EXPECT_EQ(tela.rotuloBotaoCaixa(), QStringLiteral("Fechar Caixa"));
+  EXPECT_EQ(tela.rotuloBotaoDia(), QStringLiteral("Encerrar Dia"));
+
+  // zero supply does nothing; an empty reason takes the default text
+  tela.abrirModalSuprimento();
+  tela.dialogoAtual()->confirmar();
+  EXPECT_TRUE(caixa_->movimentacoes().isEmpty());
+  tela.dialogoAtual()->valor->setCentavos(2500);
+  tela.dialogoAtual()->confirmar();
+  QTest::qWait(20);
+  ASSERT_EQ(caixa_->movimentacoes().size(), 1);
+  EXPECT_EQ(caixa_->movimentacoes()[0].descricao, QStringLiteral("Suprimento de caixa"));
+  venda(QStringLiteral("v1"), QStringLiteral("fp-ui-din"), 4200);
+  caixa_->carregarCaixaAberto();
+
+  // the conference starts with the closing dialog and stays when it is cancelled
+  tela.abrirModalFechamento();
+  QTest::qWait(20);
+  EXPECT_TRUE(caixa_->isEmConferencia());
+  CaixaAcaoDialog* f = tela.dialogoAtual();
+  const qint64 esperado = caixa_->dinheiroEsperadoCentavos();
+  EXPECT_EQ(esperado, 16700);
+  struct Caso {
+    qint64 contado;
+    const char* titulo;
+    const char* valor;
+  };
+  for (const Caso& c :
+       {Caso{esperado, "Caixa Correto (Sem Diferença)", "R$ 0,00"},
+        Caso{esperado - 1, "Falta de Caixa (-):", "R$ 0,01"}, Caso{esperado + 1, "Sobra de Caixa (+):", "R$ 0,01"}}) {
+    f->valor->setCentavos(c.contado);
+    EXPECT_EQ(f->difTitulo->text(), QString::fromUtf8(c.titulo)) << c.contado;
+    EXPECT_EQ(f->difValor->text(), QString::fromUtf8(c.valor)) << c.contado;
+  }
+  f->valor->setCentavos(15000);
+  f->nota->setText(QStringLiteral("Conferido"));
+  QTest::qWait(50);
+  EXPECT_TRUE(tela.grab().save(QDir(pastaImagens()).filePath("caixa_tela.png")));
+  EXPECT_TRUE(f->grab().save(QDir(pastaImagens()).filePath("caixa_tela_conferencia.png")));
+  f->done(QDialog::Rejected);
+  QTest::qWait(20);
+  EXPECT_TRUE(caixa_->isEmConferencia());
+  EXPECT_EQ(tela.rotuloBotaoCaixa(), QStringLiteral("Fechar Caixa"));
+
+  // the day cannot close while the session is in conference
+  tela.abrirModalEncerrarDiaOperacional();
+  QTest::qWait(20);
+  EXPECT_TRUE(
+      textosVisiveis().contains(QStringLiteral("Feche a sessão de caixa antes de encerrar o Dia Operacional.")));
+
+  tela.abrirModalFechamento();
+  tela.dialogoAtual()->valor->setCentavos(15000);
+  tela.dialogoAtual()->confirmar();
+  QTest::qWait(20);
+  EXPECT_FALSE(caixa_->caixaAtual());
+  ASSERT_FALSE(caixa_->historicoCaixas().isEmpty());
+  EXPECT_EQ(caixa_->historicoCaixas()[0].diferencaCentavos.value_or(0), -1700);
+  EXPECT_EQ(tela.periodosListados().size(), 1);
+
+  tela.abrirModalEncerrarDiaOperacional();
+  ASSERT_TRUE(tela.dialogoAtual());
+  tela.dialogoAtual()->confirmar();
+  QTest::qWait(20);
+  EXPECT_FALSE(caixa_->diaOperacionalAtual());
+  EXPECT_EQ(tela.rotuloBotaoDia(), QStringLiteral("Abrir Dia"));
+
+  // a typed date that is not a date is refused with the holder's text
+  tela.abrirModalNovoDiaOperacional();
+  tela.dialogoAtual()->data->setText(QStringLiteral("27/08/2026"));
+  tela.dialogoAtual()->confirmar();
+  QTest::qWait(20);
+  EXPECT_FALSE(caixa_->diaOperacionalAtual());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Data comercial inválida")));
+}
+
+TEST_F(CaixaTelasTest, CashPeriodFilterKeepsTheHistoryOrder) {
+  const QDateTime agora(QDate(2026, 6, 30), QTime(12, 0));
+  const auto sessao = [&](const char* id, qint64 diasAtras, const QString& status, bool turno = false) {
+    CaixaModel c;
+    c.id = QString::fromLatin1(id);
+    c.numeroSessao = QStringLiteral("SESSAO-%1").arg(QString::fromLatin1(id).toUpper());
+    c.dataAbertura = agora.addSecs(-diasAtras * 86400);
+    c.status = status;
+    c.usuarioId = QStringLiteral("u1");
+    if (turno) c.turnoNome = QStringLiteral("Manhã");
+    return c;
+  };
+  QList<CaixaModel> h{sessao("a", 1, CaixaModel::kAberto), sessao("b", 2, CaixaModel::kEmConferencia, true),
+                      sessao("c", 29, CaixaModel::kFechado), sessao("d", 31, CaixaModel::kFechado),
+                      sessao("e", 3, QStringLiteral("OUTRO"))};
+  const QMap<QString, QString> nomes{{QStringLiteral("u1"), QStringLiteral("Maria")}};
+  const auto ids = [&](const FiltroPeriodosCaixa& f) {
+    QString s;
+    for (const auto& c : f.aplicar(h, nomes)) s += c.id;
+    return s;
+  };
+  FiltroPeriodosCaixa f = FiltroPeriodosCaixa::inicial(agora);
+  EXPECT_EQ(ids(f), "abce");
+  struct Caso {
+    QString FiltroPeriodosCaixa::*campo;
+    const char* valor;
+    const char* esperado;
+  };
+  for (const Caso& c :
+       {Caso{&FiltroPeriodosCaixa::status, "Fechado", "c"}, Caso{&FiltroPeriodosCaixa::status, "Em conferência", "b"},
+        Caso{&FiltroPeriodosCaixa::tipoPeriodo, "Turno", "b"}, Caso{&FiltroPeriodosCaixa::tipoPeriodo, "Padrão", "ace"},
+        Caso{&FiltroPeriodosCaixa::terminal, "02", ""}, Caso{&FiltroPeriodosCaixa::terminal, "01", "abce"},
+        Caso{&FiltroPeriodosCaixa::operador, "Maria", "abce"}, Caso{&FiltroPeriodosCaixa::turno, "Manhã", "b"},
+        Caso{&FiltroPeriodosCaixa::busca, "sessao-c", "c"}, Caso{&FiltroPeriodosCaixa::busca, "maria", "abce"},
+        Caso{&FiltroPeriodosCaixa::busca, "u1", ""}}) {
+    FiltroPeriodosCaixa g = f;
+    g.*c.campo = QString::fromUtf8(c.valor);
+    EXPECT_EQ(ids(g), c.esperado) << c.valor;
+  }
+}
