@@ -18,7 +18,7 @@ const QString kEmpresaPadraoTerminal = QStringLiteral("empresa-principal");
 // the head office the schema seeds
 const QString kFilialPadraoTerminal = QStringLiteral("filial-matriz");
 
-QString textoDoMapa(const QVariantMap& m, const char* chave) {
+QString textoDaLinhaServidor(const QVariantMap& m, const char* chave) {
   const QVariant v = m.value(QLatin1String(chave));
   return v.isNull() ? QString() : v.toString().trimmed();
 }
@@ -225,8 +225,8 @@ void TerminalService::sincronizarTerminaisRemotos() {
     const QString meu = deviceId().value_or(QString());
 
     for (const QVariantMap& r : remotos) {
-      QString chave = textoDoMapa(r, "device_id");
-      if (chave.isEmpty()) chave = textoDoMapa(r, "id");
+      QString chave = textoDaLinhaServidor(r, "device_id");
+      if (chave.isEmpty()) chave = textoDaLinhaServidor(r, "id");
       if (chave.isEmpty() || ehPlaceholderServidor(chave) || chave.compare(meu, Qt::CaseInsensitive) == 0) continue;
 
       // the exact device first; a host name only when it is the whole key
@@ -247,14 +247,14 @@ void TerminalService::sincronizarTerminaisRemotos() {
         }
       }
 
-      QString nome = textoDoMapa(r, "nome");
-      if (nome.isEmpty()) nome = textoDoMapa(r, "name");
+      QString nome = textoDaLinhaServidor(r, "nome");
+      if (nome.isEmpty()) nome = textoDaLinhaServidor(r, "name");
       if (nome.isEmpty()) nome = QStringLiteral("Caixa Remoto");
-      const QString status = r.contains(QStringLiteral("status")) ? textoDoMapa(r, "status") : QStringLiteral("ACTIVE");
+      const QString status = r.contains(QStringLiteral("status")) ? textoDaLinhaServidor(r, "status") : QStringLiteral("ACTIVE");
       const bool ativo = status.toUpper() == QLatin1String("ACTIVE");
       // unknown values stay empty rather than guessed
-      const std::optional<QString> plataforma = naoVazio(textoDoMapa(r, "platform"));
-      const std::optional<QString> versao = naoVazio(textoDoMapa(r, "app_version"));
+      const std::optional<QString> plataforma = naoVazio(textoDaLinhaServidor(r, "platform"));
+      const std::optional<QString> versao = naoVazio(textoDaLinhaServidor(r, "app_version"));
 
       if (achado) {
         repo.atualizarTelemetria(achado->id, plataforma,
@@ -271,7 +271,7 @@ void TerminalService::sincronizarTerminaisRemotos() {
       novo.ativo = ativo;
       novo.syncStatus = QStringLiteral("SINCRONIZADO");
       if (r.contains(QStringLiteral("last_seen_at"))) {
-        const QDateTime visto = QDateTime::fromString(textoDoMapa(r, "last_seen_at"), Qt::ISODateWithMs);
+        const QDateTime visto = QDateTime::fromString(textoDaLinhaServidor(r, "last_seen_at"), Qt::ISODateWithMs);
         if (visto.isValid()) novo.ultimaComunicacao = visto;
       } else {
         novo.ultimaComunicacao = QDateTime::currentDateTime();
