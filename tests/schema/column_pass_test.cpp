@@ -43,6 +43,7 @@ TEST_F(ColumnPassTest, RunsOncePerFileAndProcessUntilClose) {
   openAsNewProcess()->close();
   auto drop = [&] {
     auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_produtos_codigo_balanca"));  // an index holds the column
     raw->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN codigo_balanca"));
     raw->close();
   };
@@ -323,6 +324,32 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheCompanyFiscalSettingsTabl
   EXPECT_TRUE(hasTable(*db, QStringLiteral("empresa_fiscal_config")));
   EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("empresa_fiscal_config"))
                   .contains(QStringLiteral("perfil_ibscbs_padrao_servico_id")));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The supplier column of products and the scale-code index reach a file made before them.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheProductSupplierColumn) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_produtos_codigo_balanca"));
+    raw->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN fornecedor_id"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(
+      DatabaseMigrations::_getTableColumns(*db, QStringLiteral("produtos")).contains(QStringLiteral("fornecedor_id")));
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                             "'idx_produtos_codigo_balanca'")),
+            1);
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }
