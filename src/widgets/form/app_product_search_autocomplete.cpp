@@ -193,7 +193,17 @@ void AppProductSearchAutocomplete::mostrar(const QList<ProdutoModel>& produtos) 
     item->setSizeHint(QSize(0, 56));
     lista_->setItemWidget(item, w);
   }
-  lista_->setCurrentRow(0);
+  // a scanned code is often followed by Enter before the user reads the list: its exact
+  // product starts highlighted, not merely the first by description
+  int destaque = 0;
+  const QString digitado = box_->text().trimmed();
+  for (int i = 0; i < produtos.size(); ++i) {
+    if ((produtos[i].codigoBarras && *produtos[i].codigoBarras == digitado) || produtos[i].codigoInterno == digitado) {
+      destaque = i;
+      break;
+    }
+  }
+  lista_->setCurrentRow(destaque);
   posicionarLista();
   overlay_->show();
   overlay_->raise();
