@@ -239,6 +239,7 @@ QWidget* AppProductSearchAutocomplete::linha(const ProdutoModel& p) {
   if (p.codigoBarras && !p.codigoBarras->isEmpty()) codigos += QStringLiteral(" • ") + *p.codigoBarras;
   codigos += QStringLiteral(" • UN: ") + p.unidade + QStringLiteral(" • ");
   auto* segunda = new QHBoxLayout;
+  segunda->setSpacing(0);
   auto* cods = new QLabel(codigos, w);
   cods->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(cor(AppColors::kTextSecondary)));
   auto* estoque = new QLabel(QStringLiteral("Estoque: ") + textoEstoque(p.estoque, p.unidade), w);
