@@ -31,7 +31,12 @@ QString codigoBarras(int i) { return QStringLiteral("789%1").arg(i, 10, 10, QLat
 struct Catalogo {
   Catalogo() {
     DatabaseMigrations::resetColumnsEnsuredCache();
-    db = DatabaseHelper::openLocal(dir.filePath(QStringLiteral("bench.db")));
+    const QString arquivo = dir.filePath(QStringLiteral("bench.db"));
+    // a file made in this process gets its added columns from a forced pass; the reopen
+    // then builds the indexes that stand on them
+    DatabaseHelper::openLocal(arquivo);
+    DatabaseMigrations::ensureColumnsExist(*DatabaseHelper::openLocal(arquivo), true);
+    db = DatabaseHelper::openLocal(arquivo);
     static const char* const nomes[] = {"Arroz",    "Feijão",   "Café",       "Açúcar",       "Leite",
                                         "Biscoito", "Sabão",    "Detergente", "Refrigerante", "Cerveja",
                                         "Macarrão", "Óleo",     "Farinha",    "Molho",        "Suco",
@@ -122,6 +127,32 @@ void BM_LookUpByBarcodeRawSqlite(benchmark::State& state) {
   sqlite3_finalize(st);
 }
 BENCHMARK(BM_LookUpByBarcodeRawSqlite)->Unit(benchmark::kMicrosecond);
+
+// Where the look-up's time goes: the row through the database object, then the record.
+void BM_LookUpRowThroughDatabaseObject(benchmark::State& state) {
+  auto& c = catalogo();
+  int i = 0;
+  for (auto _ : state) {
+    auto r = c.db->rawQuery(
+        QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND ativo = 1 LIMIT 1"),
+        {codigoBarras((i++ * 7919) % kProdutos)});
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_LookUpRowThroughDatabaseObject)->Unit(benchmark::kMicrosecond);
+
+void BM_LookUpRowAndRecord(benchmark::State& state) {
+  auto& c = catalogo();
+  int i = 0;
+  for (auto _ : state) {
+    auto r = c.db->rawQuery(
+        QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND ativo = 1 LIMIT 1"),
+        {codigoBarras((i++ * 7919) % kProdutos)});
+    auto p = ProdutoModel::fromMap(r.first());
+    benchmark::DoNotOptimize(p);
+  }
+}
+BENCHMARK(BM_LookUpRowAndRecord)->Unit(benchmark::kMicrosecond);
 
 const char* const kTermos[] = {"arroz tio", "cafe", "refri 350", "sabao vale", "chocolate sol 120"};
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QTimeZone>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -17,11 +19,19 @@ namespace LeituraLinha {
 
 inline bool presente(const QVariant& v) { return v.isValid() && !v.isNull(); }
 
+// The key as text, made once per literal: every scan at the counter reads ~60 columns.
+inline const QString& chave(const char* literal) {
+  thread_local QHash<const char*, QString> feitas;
+  auto it = feitas.constFind(literal);
+  if (it == feitas.constEnd()) it = feitas.insert(literal, QString::fromLatin1(literal));
+  return *it;
+}
+
 // The column key, else the server key when the column is absent or null.
 inline QVariant valor(const QVariantMap& row, const char* coluna, const char* chaveServidor = nullptr) {
-  const QVariant v = row.value(QString::fromLatin1(coluna));
+  const QVariant v = row.value(chave(coluna));
   if (presente(v) || !chaveServidor) return v;
-  return row.value(QString::fromLatin1(chaveServidor));
+  return row.value(chave(chaveServidor));
 }
 
 inline std::optional<QString> texto(const QVariant& v) {
@@ -81,8 +91,30 @@ inline bool booleano(const QVariant& v, bool padrao) {
   return ehNumero(v) && v.toDouble() == 1.0;
 }
 
+// The stored form "yyyy-MM-ddTHH:mm:ss.zzzZ" read straight, kept in UTC (the same instant
+// as the local time the general parser gives, without a time-zone look-up per column).
+inline std::optional<QDateTime> dataHoraUtcArmazenada(const QString& t) {
+  if (t.size() != 24 || t[4] != u'-' || t[7] != u'-' || t[10] != u'T' || t[13] != u':' || t[16] != u':' ||
+      t[19] != u'.' || t[23] != u'Z')
+    return std::nullopt;
+  auto num = [&](int de, int n) {
+    int v = 0;
+    for (int i = de; i < de + n; ++i) {
+      const char16_t c = t[i].unicode();
+      if (c < u'0' || c > u'9') return -1;
+      v = v * 10 + (c - u'0');
+    }
+    return v;
+  };
+  const QDate d(num(0, 4), num(5, 2), num(8, 2));
+  const int h = num(11, 2), mi = num(14, 2), se = num(17, 2), ms = num(20, 3);
+  if (!d.isValid() || h < 0 || mi < 0 || se < 0 || ms < 0 || !QTime::isValid(h, mi, se, ms)) return std::nullopt;
+  return QDateTime(d, QTime(h, mi, se, ms), Qt::UTC);
+}
+
 inline std::optional<QDateTime> dataHora(const QVariant& v, const char* coluna, const char* registro) {
   if (!presente(v)) return std::nullopt;
+  if (auto rapido = dataHoraUtcArmazenada(v.toString())) return rapido;
   try {
     return DateFormatter::parseIsoString(v.toString());
   } catch (const std::exception&) {

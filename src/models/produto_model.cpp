@@ -25,7 +25,7 @@ ProdutoModel::ProdutoModel(const QString& codigoInterno_, const QString& descric
       descricao(descricao_),
       precoCustoCentavos(precoCustoCentavos_),
       precoVendaCentavos(precoVendaCentavos_),
-      criadoEm(QDateTime::currentDateTime()),
+      criadoEm(QDateTime::currentDateTimeUtc()),
       atualizadoEm(criadoEm) {}
 
 ProdutoModel ProdutoModel::fromMap(const QVariantMap& row, const QList<ProdutoEmbalagemModel>& embalagens_) {
@@ -105,9 +105,9 @@ ProdutoModel ProdutoModel::fromMap(const QVariantMap& row, const QList<ProdutoEm
   p.perfilIbscbsId = texto(valor(row, "perfil_ibscbs_id"));
   p.usarRegraEspecifica = booleano(valor(row, "usar_regra_especifica"), false);
   p.version = static_cast<int>(inteiro(valor(row, "version"), "version", reg).value_or(1));
-  const QDateTime agora = QDateTime::currentDateTime();
-  p.criadoEm = dataHora(valor(row, "criado_em", "created_at"), "criado_em", reg).value_or(agora);
-  p.atualizadoEm = dataHora(valor(row, "atualizado_em", "updated_at"), "atualizado_em", reg).value_or(agora);
+  // the constructor's "now" stays when a row has no times
+  if (auto c = dataHora(valor(row, "criado_em", "created_at"), "criado_em", reg)) p.criadoEm = *c;
+  if (auto a = dataHora(valor(row, "atualizado_em", "updated_at"), "atualizado_em", reg)) p.atualizadoEm = *a;
   p.deletadoEm = dataHora(valor(row, "deletado_em", "deleted_at"), "deletado_em", reg);
   p.deletadoPor = texto(valor(row, "deletado_por"));
   p.categoriaNome = texto(valor(row, "categoria_nome"));

@@ -270,9 +270,11 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
                                                       .arg(QString::fromLatin1(coluna)),
                                  {c});
     if (!r.isEmpty()) {
-      const QString id = r.first().value(QStringLiteral("id")).toString();
-      return ProdutoBuscaResultado{ProdutoModel::fromMap(r.first(), ProdutoEmbalagemRepository::getByProdutoId(*d, id)),
-                                   std::nullopt};
+      // only a product with a packaging grid keeps current packagings (a save without the
+      // grid retires them), so the others skip that query
+      ProdutoModel p = ProdutoModel::fromMap(r.first());
+      if (p.temGrade) p.embalagens = ProdutoEmbalagemRepository::getByProdutoId(*d, p.id);
+      return ProdutoBuscaResultado{std::move(p), std::nullopt};
     }
   }
   const auto emb = ProdutoEmbalagemRepository::getByCodigoBarras(*d, c);
