@@ -266,7 +266,7 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   // scale code; each step is one indexed look-up
   for (const char* coluna : {"codigo_barras", "codigo_interno", "codigo_balanca"}) {
     const DbRows r = d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.%1 = ? AND p.deletado_em IS NULL AND "
-                                                                 "p.ativo = 1 ORDER BY p.id LIMIT 1")
+                                                                 "p.ativo = 1 LIMIT 1")
                                                       .arg(QString::fromLatin1(coluna)),
                                  {c});
     if (!r.isEmpty()) {
