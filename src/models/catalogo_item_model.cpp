@@ -1,5 +1,8 @@
 #include "models/catalogo_item_model.h"
 
+#include "core/app_exception.h"
+#include "models/leitura_linha.h"
+
 QString CatalogoItemModel::labelExibicao() const {
   if (codigo.isEmpty()) return descricao;
   return codigo + QStringLiteral(" — ") + descricao;
@@ -7,7 +10,10 @@ QString CatalogoItemModel::labelExibicao() const {
 
 CatalogoItemModel CatalogoItemModel::fromMap(const QVariantMap& row) {
   CatalogoItemModel m;
-  m.id = row.value(QStringLiteral("id")).toInt();
+  // a row without a numeric id cannot be told apart from another: the read fails
+  const auto id = LeituraLinha::inteiro(row.value(QStringLiteral("id")), "id", "item de catálogo");
+  if (!id) throw AppException(QStringLiteral("Item de catálogo sem id."));
+  m.id = static_cast<int>(*id);
   m.codigo = row.value(QStringLiteral("codigo")).toString().trimmed();
   m.descricao = row.value(QStringLiteral("descricao")).toString().trimmed();
   const QVariant detalhe = row.value(QStringLiteral("detalhe"));

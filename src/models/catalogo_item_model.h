@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <QVariantMap>
 
@@ -21,3 +22,5 @@ struct CatalogoItemModel {
 
   bool operator==(const CatalogoItemModel& other) const { return id == other.id; }
 };
+
+inline size_t qHash(const CatalogoItemModel& item, size_t seed = 0) { return ::qHash(item.id, seed); }

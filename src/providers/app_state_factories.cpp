@@ -2,9 +2,12 @@
 // line here; every other entry stays empty, so the shell reads it as absent.
 #include "providers/app_state_registry.h"
 #include "providers/caixa_provider.h"
+#include "providers/categoria_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
+#include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
 
@@ -36,6 +39,15 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     return p;
   };
   f[static_cast<int>(HolderId::caixa)] = [](QObject* parent) -> QObject* { return new CaixaProvider({}, {}, parent); };
+  // products follow the current store; a save asks the sync engine for a full cycle
+  f[static_cast<int>(HolderId::produto)] = [](QObject* parent) -> QObject* {
+    return new ProdutoProvider(
+        std::make_shared<ProdutoRepository>(SyncOutboxPort::padrao()),
+        [] { SyncService::instance().sincronizarCompleto(); }, parent);
+  };
+  f[static_cast<int>(HolderId::categoria)] = [](QObject* parent) -> QObject* {
+    return new CategoriaProvider(std::make_shared<CategoriaRepository>(SyncOutboxPort::padrao()), parent);
+  };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };
   return f;

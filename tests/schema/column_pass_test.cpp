@@ -43,6 +43,7 @@ TEST_F(ColumnPassTest, RunsOncePerFileAndProcessUntilClose) {
   openAsNewProcess()->close();
   auto drop = [&] {
     auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_produtos_codigo_balanca"));  // an index holds the column
     raw->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN codigo_balanca"));
     raw->close();
   };
@@ -357,6 +358,28 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheTerminalColumns) {
   EXPECT_EQ(caixa.value(QStringLiteral("balanca_baud_rate")).toInt(), 9600);
   EXPECT_EQ(caixa.value(QStringLiteral("emitir_nfce")).toInt(), 1);
   EXPECT_EQ(caixa.value(QStringLiteral("tef_caminho_requisicao")).toString(), QStringLiteral("C:\\PAYGO\\REQ"));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+// The supplier column of products and the scale-code index reach a file made before them.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheProductSupplierColumn) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_produtos_codigo_balanca"));
+    raw->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN fornecedor_id"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(
+      DatabaseMigrations::_getTableColumns(*db, QStringLiteral("produtos")).contains(QStringLiteral("fornecedor_id")));
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                             "'idx_produtos_codigo_balanca'")),
+            1);
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }

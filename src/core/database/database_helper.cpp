@@ -38,6 +38,7 @@ void ensurePerformanceIndexes(SqliteDatabase& db) {
       {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_entity_id ON sync_outbox (entity, entity_id)")},
       {QStringLiteral(
           "CREATE INDEX IF NOT EXISTS idx_produtos_busca_rapida ON produtos (ativo, deletado_em, descricao)")},
+
   };
   for (const QStringList& group : groups) {
     try {
@@ -113,6 +114,10 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
     OwnerOnly::restrictDatabaseFiles(db.path());
     ensurePerformanceIndexes(db);
     DatabaseMigrations::ensureColumnsExist(db);
+    // on a column the pass adds: every scan at the counter may end on the scale code
+    runLogged(QStringLiteral("índice do código de balança"), [&] {
+      db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_produtos_codigo_balanca ON produtos (codigo_balanca)"));
+    });
   };
   std::shared_ptr<SqliteDatabase> db;
   try {

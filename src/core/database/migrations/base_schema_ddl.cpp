@@ -589,6 +589,7 @@ const QList<AddedColumn>& addedColumns() {
       {"produtos", "disponivel_cardapio", "INTEGER NOT NULL DEFAULT 1"},
       {"produtos", "codigo_balanca", "TEXT"},
       {"produtos", "tipo_pesagem", "TEXT NOT NULL DEFAULT 'NORMAL'"},
+      {"produtos", "fornecedor_id", "TEXT"},
       {"produto_embalagens", "deletado_em", "TEXT"},
       {"formas_pagamento", "codigo_fiscal_sefaz", "TEXT NOT NULL DEFAULT '99'"},
       {"formas_pagamento", "meio_pagamento_sefaz_id", "INTEGER"},

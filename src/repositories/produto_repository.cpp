@@ -1,0 +1,424 @@
+#include "repositories/produto_repository.h"
+
+#include "core/app_exception.h"
+#include "core/audit/audit_service.h"
+#include "core/audit/auditable_repository_helper.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "models/leitura_linha.h"
+#include "repositories/historico_preco_repository.h"
+#include "repositories/outbox_port.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kSelectProduto = QStringLiteral(
+    "SELECT p.*, c.nome AS categoria_nome, f.razao_social AS fornecedor_nome FROM produtos p "
+    "LEFT JOIN categorias c ON p.categoria_id = c.id LEFT JOIN fornecedores f ON p.fornecedor_id = f.id ");
+const QString kEntidadeAudit = QStringLiteral("produto");
+const QString kTabelaProdutos = QStringLiteral("produtos");
+
+QString aspasProduto(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+int versaoDe(const QVariantMap& row) {
+  const QVariant v = row.value(QStringLiteral("version"));
+  if (!LeituraLinha::ehNumero(v)) return 1;
+  const double d = v.toDouble();
+  return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<int>(d) : 1;
+}
+
+std::optional<DbRow> linhaAtual(DatabaseExecutor& db, const QString& id) {
+  const DbRows r = db.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {id});
+  if (r.isEmpty()) return std::nullopt;
+  return r.first();
+}
+
+void filtrosListagem(const std::optional<QString>& categoriaId, const std::optional<QString>& query, QString& sql,
+                     QVariantList& args) {
+  if (categoriaId) {
+    sql += QStringLiteral(" AND p.categoria_id = ?");
+    args << *categoriaId;
+  }
+  if (query && !query->trimmed().isEmpty()) {
+    const QString like = QLatin1Char('%') + ProdutoRepository::escaparLike(query->trimmed()) + QLatin1Char('%');
+    const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
+    sql +=
+        QStringLiteral(" AND (p.descricao LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR p.codigo_interno LIKE ?%1)").arg(esc);
+    args << like << like << like;
+  }
+}
+
+// Duplicate codes among products not soft-deleted; `id` excludes the product itself.
+void verificarDuplicados(DatabaseExecutor& db, const ProdutoModel& p, const std::optional<QString>& id) {
+  const bool edicao = id.has_value();
+  const QString outro = edicao ? QStringLiteral(" AND id != ?") : QString();
+  auto existe = [&](const QString& coluna, const QString& valor) {
+    QVariantList args{valor};
+    if (edicao) args << *id;
+    return !db.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE %1 = ?%2 AND deletado_em IS NULL LIMIT 1")
+                            .arg(coluna, outro),
+                        args)
+                .isEmpty();
+  };
+  auto recusar = [&](const QString& nome, const QString& codigo) {
+    const QString tag = edicao ? QStringLiteral("update") : QStringLiteral("insert");
+    Log::warn(QStringLiteral("[ProdutoRepository.%1] Erro: %2 %3 %4.")
+                  .arg(tag, nome, aspasProduto(codigo),
+                       edicao ? QStringLiteral("em uso por outro produto") : QStringLiteral("duplicado")));
+    throw AppException(
+        QStringLiteral("%1 %2 %3")
+            .arg(nome, aspasProduto(codigo),
+                 edicao ? QStringLiteral("já está em uso por outro produto.") : QStringLiteral("já está cadastrado.")));
+  };
+  if (p.codigoBarras && !p.codigoBarras->isEmpty() && existe(QStringLiteral("codigo_barras"), *p.codigoBarras))
+    recusar(QStringLiteral("Código de barras"), *p.codigoBarras);
+  if (existe(QStringLiteral("codigo_interno"), p.codigoInterno))
+    recusar(QStringLiteral("Código interno"), p.codigoInterno);
+  if (p.codigoBalanca && !p.codigoBalanca->trimmed().isEmpty() &&
+      existe(QStringLiteral("codigo_balanca"), p.codigoBalanca->trimmed()))
+    recusar(QStringLiteral("Código de balança"), *p.codigoBalanca);
+}
+
+// A category or supplier id naming no row is stored as none.
+void sanitizarChaves(DatabaseExecutor& db, QVariantMap& row) {
+  struct Chave {
+    const char* coluna;
+    const char* tabela;
+    const char* nome;
+  };
+  for (const Chave& c :
+       {Chave{"categoria_id", "categorias", "Categoria"}, Chave{"fornecedor_id", "fornecedores", "Fornecedor"}}) {
+    const QString coluna = QString::fromLatin1(c.coluna);
+    const QVariant v = row.value(coluna);
+    if (!LeituraLinha::presente(v)) continue;
+    const QString valor = v.toString();
+    if (valor.trimmed().isEmpty()) {
+      row.insert(coluna, QVariant());
+      continue;
+    }
+    const bool existe =
+        !db.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(QString::fromLatin1(c.tabela)),
+                     {valor.trimmed()})
+             .isEmpty();
+    if (!existe) {
+      Log::warn(QStringLiteral("[ProdutoRepository] AVISO: %1 ID %2 não existe no banco. Anulando para preservar "
+                               "integridade referencial.")
+                    .arg(QString::fromLatin1(c.nome), aspasProduto(valor)));
+      row.insert(coluna, QVariant());
+    }
+  }
+}
+
+// The row as the central server gets it: the sync ids of its category and supplier.
+QVariantMap payloadComSyncIds(DatabaseExecutor& db, const QVariantMap& row, const ProdutoModel& p) {
+  QVariantMap payload = row;
+  auto syncDe = [&](const std::optional<QString>& id, const char* tabela, const char* chave) {
+    if (!id || id->isEmpty()) return;
+    const DbRows r = db.rawQuery(
+        QStringLiteral("SELECT sync_id FROM %1 WHERE id = ? LIMIT 1").arg(QString::fromLatin1(tabela)), {*id});
+    if (!r.isEmpty() && LeituraLinha::presente(r.first().value(QStringLiteral("sync_id"))))
+      payload.insert(QString::fromLatin1(chave), r.first().value(QStringLiteral("sync_id")));
+  };
+  syncDe(p.categoriaId, "categorias", "categoria_sync_id");
+  syncDe(p.fornecedorId, "fornecedores", "fornecedor_sync_id");
+  payload.insert(QStringLiteral("sync_id"), p.syncId.isEmpty() ? p.id : p.syncId);
+  return payload;
+}
+
+// The store's default warehouse gets the opening balance; a failure is only a warning and
+// never spoils the caller's transaction (checked beforehand, written in a savepoint).
+void inicializarSaldoArmazemFilial(DatabaseTransaction& tx, const QString& filialId, const QString& produtoId,
+                                   double quantidade) {
+  try {
+    if (!tx.hasTable(QStringLiteral("armazens")) || !tx.hasTable(QStringLiteral("armazem_estoque_saldos"))) {
+      Log::warn(
+          QStringLiteral("[ProdutoRepository] Aviso ao inicializar saldo no armazém: tabelas de estoque "
+                         "ausentes."));
+      return;
+    }
+    QString padraoDaLoja;
+    if (tx.hasTable(QStringLiteral("filiais"))) {
+      const DbRows f =
+          tx.rawQuery(QStringLiteral("SELECT default_warehouse_id FROM filiais WHERE id = ? LIMIT 1"), {filialId});
+      if (!f.isEmpty()) padraoDaLoja = f.first().value(QStringLiteral("default_warehouse_id")).toString();
+    }
+    DbRows a = tx.rawQuery(QStringLiteral("SELECT id, empresa_id FROM armazens WHERE id = ? AND filial_id = ? AND "
+                                          "ativo = 1 AND deletado_em IS NULL LIMIT 1"),
+                           {padraoDaLoja, filialId});
+    if (a.isEmpty())
+      a = tx.rawQuery(QStringLiteral("SELECT id, empresa_id FROM armazens WHERE filial_id = ? AND ativo = 1 AND "
+                                     "deletado_em IS NULL ORDER BY is_padrao DESC, id ASC LIMIT 1"),
+                      {filialId});
+    if (a.isEmpty()) return;
+    const QString empresa = a.first().value(QStringLiteral("empresa_id")).toString();
+    tx.nested([&](DatabaseTransaction& inner) {
+      inner.insert(QStringLiteral("armazem_estoque_saldos"),
+                   {{QStringLiteral("id"), UuidUtil::v7()},
+                    {QStringLiteral("empresa_id"), empresa.isEmpty() ? QStringLiteral("empresa-principal") : empresa},
+                    {QStringLiteral("filial_id"), filialId},
+                    {QStringLiteral("armazem_id"), a.first().value(QStringLiteral("id"))},
+                    {QStringLiteral("produto_id"), produtoId},
+                    {QStringLiteral("quantidade"), quantidade},
+                    {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}},
+                   ConflictAlgorithm::Ignore);
+    });
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[ProdutoRepository] Aviso ao inicializar saldo no armazém: ") +
+              QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
+ProdutoRepository::ProdutoRepository(OutboxPort& outbox) : outbox_(outbox) {}
+ProdutoRepository::ProdutoRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(database), outbox_(outbox), embalagens_(database) {}
+
+std::shared_ptr<Database> ProdutoRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QString ProdutoRepository::escaparLike(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('!');
+    out += c;
+  }
+  return out;
+}
+
+QList<ProdutoModel> ProdutoRepository::getAll(const ProdutoListagem& filtro) const {
+  auto d = db();
+  QVariantList args;
+  const bool comLoja = filtro.filialId && !filtro.filialId->trimmed().isEmpty();
+  QString sql = QStringLiteral("SELECT p.*, ");
+  if (comLoja) {
+    // under its own name: the row reader puts it in place of the product's stock
+    sql += QStringLiteral(
+        "COALESCE((SELECT SUM(s.quantidade) FROM armazem_estoque_saldos s WHERE s.produto_id = p.id AND "
+        "s.filial_id = ?), 0.0) AS estoque_da_loja, ");
+    args << filtro.filialId->trimmed();
+  }
+  sql += QStringLiteral(
+      "c.nome AS categoria_nome, f.razao_social AS fornecedor_nome FROM produtos p LEFT JOIN categorias c ON "
+      "p.categoria_id = c.id LEFT JOIN fornecedores f ON p.fornecedor_id = f.id WHERE p.deletado_em IS NULL");
+  if (filtro.onlyActive) sql += QStringLiteral(" AND p.ativo = 1");
+  filtrosListagem(filtro.categoriaId, filtro.query, sql, args);
+  sql += QStringLiteral(" ORDER BY p.descricao ASC, p.id ASC");
+  if (filtro.limit) {
+    sql += QStringLiteral(" LIMIT ?");
+    args << std::max(0, *filtro.limit);
+    if (filtro.offset) {
+      sql += QStringLiteral(" OFFSET ?");
+      args << std::max(0, *filtro.offset);
+    }
+  }
+  const DbRows rows = d->rawQuery(sql, args);
+  QStringList comGrade;
+  QList<ProdutoModel> out;
+  out.reserve(rows.size());
+  for (DbRow r : rows) {
+    if (comLoja) r.insert(QStringLiteral("estoque"), r.value(QStringLiteral("estoque_da_loja")));
+    out.append(ProdutoModel::fromMap(r));
+    if (out.last().temGrade) comGrade << out.last().id;
+  }
+  // one query for every grid product of the page
+  if (!comGrade.isEmpty()) {
+    const auto grupos = ProdutoEmbalagemRepository::getByProdutoIds(*d, comGrade);
+    for (ProdutoModel& p : out)
+      if (p.temGrade) p.embalagens = grupos.value(p.id);
+  }
+  Log::info(QStringLiteral("[ProdutoRepository.getAll] Retornou %1 produtos (limit=%2, offset=%3).")
+                .arg(out.size())
+                .arg(filtro.limit ? QString::number(*filtro.limit) : QStringLiteral("null"),
+                     filtro.offset ? QString::number(*filtro.offset) : QStringLiteral("null")));
+  return out;
+}
+
+int ProdutoRepository::countTotal(const std::optional<QString>& categoriaId,
+                                  const std::optional<QString>& query) const {
+  QString sql = QStringLiteral("SELECT COUNT(*) AS total FROM produtos p WHERE p.deletado_em IS NULL");
+  QVariantList args;
+  filtrosListagem(categoriaId, query, sql, args);
+  const int total = static_cast<int>(db()->firstIntValue(sql, args).value_or(0));
+  Log::info(QStringLiteral("[ProdutoRepository.countTotal] total=%1").arg(total));
+  return total;
+}
+
+std::optional<ProdutoModel> ProdutoRepository::getById(const QString& id) const {
+  auto d = db();
+  const DbRows r =
+      d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL LIMIT 1"), {id});
+  if (r.isEmpty()) return std::nullopt;
+  return ProdutoModel::fromMap(r.first(), ProdutoEmbalagemRepository::getByProdutoId(*d, id));
+}
+
+std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbalagem(const QString& codigo) const {
+  auto d = db();
+  const QString c = codigo.trimmed();
+  if (c.isEmpty()) return std::nullopt;
+  // fixed precedence: a barcode outranks another product's internal code, which outranks a
+  // scale code; each step is one indexed look-up
+  for (const char* coluna : {"codigo_barras", "codigo_interno", "codigo_balanca"}) {
+    const DbRows r = d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.%1 = ? AND p.deletado_em IS NULL AND "
+                                                                 "p.ativo = 1 LIMIT 1")
+                                                      .arg(QString::fromLatin1(coluna)),
+                                 {c});
+    if (!r.isEmpty()) {
+      // only a product with a packaging grid keeps current packagings (a save without the
+      // grid retires them), so the others skip that query
+      ProdutoModel p = ProdutoModel::fromMap(r.first());
+      if (p.temGrade) p.embalagens = ProdutoEmbalagemRepository::getByProdutoId(*d, p.id);
+      return ProdutoBuscaResultado{std::move(p), std::nullopt};
+    }
+  }
+  const auto emb = ProdutoEmbalagemRepository::getByCodigoBarras(*d, c);
+  if (!emb) return std::nullopt;
+  const DbRows r =
+      d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND p.ativo = 1 LIMIT 1"),
+                  {emb->produtoId});
+  if (r.isEmpty()) return std::nullopt;
+  return ProdutoBuscaResultado{
+      ProdutoModel::fromMap(r.first(), ProdutoEmbalagemRepository::getByProdutoId(*d, emb->produtoId)), emb};
+}
+
+std::optional<ProdutoModel> ProdutoRepository::getByCodigo(const QString& codigo) const {
+  auto r = buscarPorCodigoComEmbalagem(codigo);
+  if (!r) return std::nullopt;
+  return r->produto;
+}
+
+QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel& produto,
+                                     const std::optional<QString>& filialId) const {
+  Log::info(QStringLiteral("[ProdutoRepository.insert] Iniciando insert do produto id=%1, codInterno=%2, desc=%3")
+                .arg(produto.id, produto.codigoInterno, aspasProduto(produto.descricao)));
+  verificarDuplicados(tx, produto, std::nullopt);
+  QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(produto.toMap());
+  sanitizarChaves(tx, row);
+  tx.insert(kTabelaProdutos, row);
+  AuditService::instance().logCreate(row, produto.id, kEntidadeAudit, &tx);
+  if (produto.temGrade && !produto.embalagens.isEmpty())
+    ProdutoEmbalagemRepository::salvarEmbalagens(tx, produto.id, produto.embalagens);
+  ProdutoModel comChaves = produto;
+  comChaves.categoriaId = LeituraLinha::texto(row.value(QStringLiteral("categoria_id")));
+  comChaves.fornecedorId = LeituraLinha::texto(row.value(QStringLiteral("fornecedor_id")));
+  const QVariantMap payload = payloadComSyncIds(tx, row, comChaves);
+  outbox_.adicionarOutbox(tx, kTabelaProdutos, payload.value(QStringLiteral("sync_id")).toString(),
+                          QStringLiteral("INSERT"), payload, 1);
+  if (filialId && !filialId->trimmed().isEmpty())
+    inicializarSaldoArmazemFilial(tx, filialId->trimmed(), produto.id, produto.estoque);
+  Log::info(QStringLiteral("[ProdutoRepository.insert] Sucesso ao inserir produto id=%1!").arg(produto.id));
+  return produto.id;
+}
+
+QString ProdutoRepository::insert(const ProdutoModel& produto, const std::optional<QString>& filialId) const {
+  return db()->transaction([&](DatabaseTransaction& tx) { return inserirNa(tx, produto, filialId); });
+}
+
+int ProdutoRepository::update(const ProdutoModel& produto) const {
+  return db()->transaction([&](DatabaseTransaction& tx) -> int {
+    Log::info(QStringLiteral("[ProdutoRepository.update] Iniciando update do produto id=%1, codInterno=%2, desc=%3")
+                  .arg(produto.id, produto.codigoInterno, aspasProduto(produto.descricao)));
+    verificarDuplicados(tx, produto, produto.id);
+    const auto anterior = linhaAtual(tx, produto.id);
+    QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(
+        produto.copyWith(QDateTime::currentDateTimeUtc()).toMap(), produto.version);
+    sanitizarChaves(tx, row);
+    const int n = tx.update(kTabelaProdutos, row, QStringLiteral("id = ?"), {produto.id});
+    if (n == 0) {
+      Log::warn(
+          QStringLiteral("[ProdutoRepository.update] AVISO: Produto não encontrado para atualizar. "
+                         "Realizando fallback para insert..."));
+      inserirNa(tx, produto, std::nullopt);
+      return 1;
+    }
+    if (anterior) {
+      AuditService::instance().logUpdate(row, *anterior, produto.id, kEntidadeAudit, &tx, versaoDe(row));
+      HistoricoPrecoRepository::registrarSePrecoMudou(tx, row, *anterior, produto.id);
+    }
+    if (produto.temGrade)
+      ProdutoEmbalagemRepository::salvarEmbalagens(tx, produto.id, produto.embalagens);
+    else
+      ProdutoEmbalagemRepository::deleteByProdutoId(tx, produto.id);
+    ProdutoModel comChaves = produto;
+    comChaves.categoriaId = LeituraLinha::texto(row.value(QStringLiteral("categoria_id")));
+    comChaves.fornecedorId = LeituraLinha::texto(row.value(QStringLiteral("fornecedor_id")));
+    const QVariantMap payload = payloadComSyncIds(tx, row, comChaves);
+    outbox_.adicionarOutbox(tx, kTabelaProdutos, payload.value(QStringLiteral("sync_id")).toString(),
+                            QStringLiteral("UPDATE"), payload, produto.version);
+    Log::info(QStringLiteral("[ProdutoRepository.update] db.update retornou %1 linha(s) afetada(s) para id=%2.")
+                  .arg(n)
+                  .arg(produto.id));
+    return n;
+  });
+}
+
+int ProdutoRepository::softDelete(const QString& id, const QString& usuario) const {
+  static const QString kMotivo = QStringLiteral("Inativação de cadastro de produto");
+  return db()->transaction([&](DatabaseTransaction& tx) -> int {
+    const auto anterior = linhaAtual(tx, id);
+    const int versao = anterior ? versaoDe(*anterior) : 1;
+    QVariantMap valores = AuditableRepositoryHelper::buildSoftDeleteMap(kMotivo, versao);
+    if (!usuario.trimmed().isEmpty()) valores.insert(QStringLiteral("deletado_por"), usuario.trimmed());
+    const int n = tx.update(kTabelaProdutos, valores, QStringLiteral("id = ?"), {id});
+    AuditService::instance().logSoftDelete(anterior.value_or(QVariantMap()), id, kEntidadeAudit, &tx, kMotivo);
+    QString syncId = anterior ? anterior->value(QStringLiteral("sync_id")).toString() : QString();
+    if (syncId.isEmpty()) syncId = id;
+    QVariantMap extras = valores;
+    extras.insert(QStringLiteral("id"), id);
+    extras.insert(QStringLiteral("sync_id"), syncId);
+    outbox_.adicionarExclusaoOutbox(tx, versao, kTabelaProdutos, syncId, extras);
+    return n;
+  });
+}
+
+int ProdutoRepository::toggleAtivo(const QString& id) const {
+  return db()->transaction([&](DatabaseTransaction& tx) -> int {
+    const DbRows r =
+        tx.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
+    if (r.isEmpty()) return 0;
+    const DbRow anterior = r.first();
+    if (LeituraLinha::booleano(anterior.value(QStringLiteral("ativo")), true) == false) return 0;  // already inactive
+    const int versao = versaoDe(anterior);
+    const QVariantMap valores = AuditableRepositoryHelper::applyAuditOnUpdate({{QStringLiteral("ativo"), 0}}, versao);
+    const int n = tx.update(kTabelaProdutos, valores, QStringLiteral("id = ? AND deletado_em IS NULL"), {id});
+    QVariantMap novo = anterior;
+    for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) novo.insert(it.key(), it.value());
+    AuditService::instance().logUpdate(novo, anterior, id, kEntidadeAudit, &tx, versao + 1);
+    // other terminals must stop selling it: the whole row goes out as an update
+    const ProdutoModel p = ProdutoModel::fromMap(novo);
+    const QVariantMap payload = payloadComSyncIds(tx, novo, p);
+    outbox_.adicionarOutbox(tx, kTabelaProdutos, payload.value(QStringLiteral("sync_id")).toString(),
+                            QStringLiteral("UPDATE"), payload, versao);
+    return n;
+  });
+}
+
+bool ProdutoRepository::exists(const QString& id) const {
+  if (id.trimmed().isEmpty()) return false;
+  return !db()->rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {id.trimmed()}).isEmpty();
+}
+
+QString ProdutoRepository::obterProximoCodigoInterno() const {
+  auto d = db();
+  // read and compared here, not by an engine-specific pattern, so every engine agrees
+  auto maior = [&](const QString& sql) {
+    qint64 m = 0;
+    for (const DbRow& r : d->rawQuery(sql)) {
+      const QVariant v = r.value(QStringLiteral("codigo_interno"));
+      if (!LeituraLinha::presente(v)) continue;
+      bool ok = false;
+      const qint64 n = v.toString().trimmed().toLongLong(&ok);
+      if (ok && n > m) m = n;
+    }
+    return m;
+  };
+  qint64 m = maior(QStringLiteral("SELECT codigo_interno FROM produtos WHERE deletado_em IS NULL"));
+  if (m == 0) m = maior(QStringLiteral("SELECT codigo_interno FROM produtos WHERE deletado_em IS NOT NULL"));
+  return QString::number(m + 1);
+}

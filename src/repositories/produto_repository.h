@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/produto_model.h"
+#include "repositories/produto_embalagem_repository.h"
+
+class Database;
+class DatabaseExecutor;
+class DatabaseTransaction;
+class OutboxPort;
+
+// The answer of a look-up by code: the product, and the packaging whose barcode matched.
+struct ProdutoBuscaResultado {
+  ProdutoModel produto;
+  std::optional<ProdutoEmbalagemModel> embalagem;
+};
+
+struct ProdutoListagem {
+  std::optional<QString> query;        // description, barcode or internal code containing it
+  std::optional<QString> categoriaId;  // given (even empty): only that category
+  bool onlyActive = false;
+  std::optional<QString> filialId;  // that store's warehouse balance replaces `estoque`
+  std::optional<int> limit;
+  std::optional<int> offset;  // ignored without a limit
+};
+
+// Persistence of products. Every write runs in one transaction with its audit row, price
+// history, packagings, outbox row and opening balance.
+class ProdutoRepository {
+ public:
+  explicit ProdutoRepository(OutboxPort& outbox);  // the process-wide database
+  ProdutoRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
+
+  QList<ProdutoModel> getAll(const ProdutoListagem& filtro = {}) const;
+  int countTotal(const std::optional<QString>& categoriaId = std::nullopt,
+                 const std::optional<QString>& query = std::nullopt) const;
+  std::optional<ProdutoModel> getById(const QString& id) const;
+  // Active products only. A code names a barcode first, then an internal code, then a scale
+  // code; then a packaging barcode.
+  std::optional<ProdutoBuscaResultado> buscarPorCodigoComEmbalagem(const QString& codigo) const;
+  std::optional<ProdutoModel> getByCodigo(const QString& codigo) const;
+
+  // Returns the product id. Throws AppException with the duplicate message.
+  QString insert(const ProdutoModel& produto, const std::optional<QString>& filialId = std::nullopt) const;
+  // Rows changed; a product whose row is gone is inserted again (1).
+  int update(const ProdutoModel& produto) const;
+  int softDelete(const QString& id, const QString& usuario) const;
+  // Inactivates a product, with its version, audit event and outbox row.
+  int toggleAtivo(const QString& id) const;
+  bool exists(const QString& id) const;
+  QString obterProximoCodigoInterno() const;
+
+  const ProdutoEmbalagemRepository& embalagens() const { return embalagens_; }
+
+  // `text` with the LIKE wildcards of the listing escape character made literal.
+  static QString escaparLike(const QString& text);
+  static constexpr const char* kLikeEscape = " ESCAPE '!'";
+
+ private:
+  std::shared_ptr<Database> db() const;
+  QString inserirNa(DatabaseTransaction& tx, const ProdutoModel& produto, const std::optional<QString>& filialId) const;
+
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+  ProdutoEmbalagemRepository embalagens_;
+};

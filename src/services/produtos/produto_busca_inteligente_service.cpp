@@ -1,0 +1,235 @@
+#include "services/produtos/produto_busca_inteligente_service.h"
+
+#include <QMap>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/log.h"
+#include "repositories/produto_embalagem_repository.h"
+#include "repositories/produto_repository.h"
+
+namespace {
+
+const QString kSelectBusca = QStringLiteral(
+    "SELECT p.*, c.nome AS categoria_nome, f.razao_social AS fornecedor_nome FROM produtos p "
+    "LEFT JOIN categorias c ON p.categoria_id = c.id LEFT JOIN fornecedores f ON p.fornecedor_id = f.id WHERE ");
+
+std::optional<double> numeroDaEntrada(const QString& texto) {
+  QString t = texto;
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !(v > 0)) return std::nullopt;
+  return v;
+}
+
+void logBusca(const QString& etapa, const std::exception& e) {
+  Log::warn(QStringLiteral("[ProdutoBuscaInteligente] %1: %2").arg(etapa, QString::fromUtf8(e.what())));
+}
+
+}  // namespace
+
+QString MultiplicadorParseResult::toString() const {
+  return QStringLiteral(
+             "MultiplicadorParseResult(multiplicador: %1, termo: \"%2\", temMultiplicador: %3, "
+             "apenasMultiplicador: %4)")
+      .arg(multiplicador ? QString::number(*multiplicador) : QStringLiteral("null"), termo,
+           temMultiplicador ? QStringLiteral("true") : QStringLiteral("false"),
+           apenasMultiplicador ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+ProdutoBuscaInteligenteService& ProdutoBuscaInteligenteService::instance() {
+  static ProdutoBuscaInteligenteService service;
+  return service;
+}
+
+MultiplicadorParseResult ProdutoBuscaInteligenteService::parseEntrada(const QString& entrada) {
+  static const QRegularExpression soMultiplicador(
+      QStringLiteral(R"(^(?:(\d+(?:[.,]\d+)?)\s*[\*xX]+|[\*xX]+\s*(\d+(?:[.,]\d+)?))$)"));
+  static const QRegularExpression comTermo(QStringLiteral(R"(^(\d+(?:[.,]\d+)?)\s*[*xX]\s*(.+)$)"));
+  MultiplicadorParseResult r;
+  const QString t = entrada.trimmed();
+  if (t.isEmpty()) return r;
+  if (const auto m = soMultiplicador.match(t); m.hasMatch()) {
+    const QString num = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    if (const auto v = numeroDaEntrada(num)) {
+      r.multiplicador = v;
+      r.temMultiplicador = true;
+      r.apenasMultiplicador = true;
+      return r;
+    }
+  }
+  if (const auto m = comTermo.match(t); m.hasMatch()) {
+    if (const auto v = numeroDaEntrada(m.captured(1))) {
+      r.multiplicador = v;
+      r.termo = m.captured(2).trimmed();
+      r.temMultiplicador = true;
+      return r;
+    }
+  }
+  r.termo = t;
+  return r;
+}
+
+QString ProdutoBuscaInteligenteService::normalizarTexto(const QString& texto) {
+  if (texto.isEmpty()) return texto;
+  QString s = texto.toLower().trimmed();
+  static const struct {
+    const char16_t* de;
+    QChar para;
+  } trocas[] = {{u"áàãâä", QLatin1Char('a')}, {u"éèêë", QLatin1Char('e')}, {u"íìîï", QLatin1Char('i')},
+                {u"óòõôö", QLatin1Char('o')}, {u"úùûü", QLatin1Char('u')}, {u"ç", QLatin1Char('c')}};
+  for (QChar& c : s) {
+    for (const auto& t : trocas) {
+      if (QStringView(t.de).contains(c)) {
+        c = t.para;
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+bool ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(const ProdutoModel& produto) {
+  if (produto.tipoPesagem == QLatin1String("PESAR_NO_PDV") || produto.tipoPesagem == QLatin1String("ETIQUETA_BALANCA"))
+    return true;
+  static const QStringList fracionaveis = {
+      QStringLiteral("KG"), QStringLiteral("G"),  QStringLiteral("L"),  QStringLiteral("ML"),  QStringLiteral("M"),
+      QStringLiteral("M2"), QStringLiteral("M3"), QStringLiteral("CM"), QStringLiteral("TON"), QStringLiteral("MT")};
+  return fracionaveis.contains(produto.unidade.trimmed().toUpper());
+}
+
+int ProdutoBuscaInteligenteService::calcularPontuacao(const std::optional<ProdutoEmbalagemModel>& embalagem,
+                                                      const QStringList& palavras, const ProdutoModel& produto,
+                                                      const QString& q, const QString& r) {
+  const QString b = produto.codigoBarras.value_or(QString()).trimmed();
+  const QString i = produto.codigoInterno.trimmed();
+  const QString s = produto.codigoBalanca.value_or(QString()).trimmed();
+  const QString d = normalizarTexto(produto.descricao);
+  const QString e = embalagem ? embalagem->codigoBarras : QString();
+  if (b == r || i == r || s == r || (!e.isEmpty() && e == r)) return 10000;
+  if (d == q) return 8500;
+  if (d.startsWith(q)) return 7000;
+  if (!i.isEmpty() && i.startsWith(r)) return 6000;
+  if (!b.isEmpty() && b.startsWith(r)) return 6000;
+  if (d.contains(q)) return 5000;
+  if (palavras.isEmpty()) return 0;
+  const bool todasEmD = std::all_of(palavras.begin(), palavras.end(), [&](const QString& w) { return d.contains(w); });
+  if (todasEmD) return d.startsWith(palavras.first()) ? 4500 : 4000;
+  const QString c = normalizarTexto(produto.descricao + QLatin1Char(' ') + i + QLatin1Char(' ') + b + QLatin1Char(' ') +
+                                    produto.categoriaNome.value_or(QString()));
+  if (std::all_of(palavras.begin(), palavras.end(), [&](const QString& w) { return c.contains(w); })) return 3000;
+  const auto k = std::count_if(palavras.begin(), palavras.end(), [&](const QString& w) { return d.contains(w); });
+  if (k > 0) return 1000 + 200 * static_cast<int>(k);
+  return 0;
+}
+
+QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor& db, int maxHits,
+                                                               const QString& entrada) const {
+  const QString r = entrada.trimmed();
+  if (r.isEmpty() || maxHits <= 0) return {};
+  const QString q = normalizarTexto(r);
+  const QStringList palavras = q.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  if (palavras.isEmpty()) return {};
+
+  QStringList ordem;
+  QHash<QString, DbRow> candidatos;
+  auto acolher = [&](const DbRows& rows) {
+    for (const DbRow& row : rows) {
+      const QString id = row.value(QStringLiteral("id")).toString();
+      if (candidatos.contains(id)) continue;
+      candidatos.insert(id, row);
+      ordem << id;
+    }
+  };
+  const QString ativos = QStringLiteral("p.deletado_em IS NULL AND p.ativo = 1");
+
+  try {
+    acolher(db.rawQuery(kSelectBusca + ativos +
+                            QStringLiteral(" AND (p.codigo_barras = ? OR p.codigo_interno = ? OR "
+                                           "p.codigo_balanca = ?) LIMIT 5"),
+                        {r, r, r}));
+  } catch (const std::exception& e) {
+    logBusca(QStringLiteral("Erro busca exata"), e);
+  }
+
+  QHash<QString, ProdutoEmbalagemModel> embalagemDe;
+  try {
+    for (const DbRow& row : db.rawQuery(
+             QStringLiteral("SELECT pe.* FROM produto_embalagens pe WHERE pe.codigo_barras = ? LIMIT 3"), {r})) {
+      const ProdutoEmbalagemModel emb = ProdutoEmbalagemModel::fromMap(row);
+      embalagemDe.insert(emb.produtoId, emb);
+      if (!candidatos.contains(emb.produtoId))
+        acolher(db.rawQuery(kSelectBusca + QStringLiteral("p.id = ? AND ") + ativos + QStringLiteral(" LIMIT 1"),
+                            {emb.produtoId}));
+    }
+  } catch (const std::exception& e) {
+    logBusca(QStringLiteral("Erro busca embalagens"), e);
+  }
+
+  try {
+    static const QString vogais = QStringLiteral("aeiouáàãâäéèêëíìîïóòõôöúùûüç");
+    const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
+    QString where = ativos;
+    QVariantList args;
+    for (const QString& w : palavras) {
+      // what the user typed is literal; only the vowel wildcards built here match any letter
+      const QString literal = ProdutoRepository::escaparLike(w);
+      const QString p = QLatin1Char('%') + literal + QLatin1Char('%');
+      QString v = p;
+      for (QChar& c : v)
+        if (vogais.contains(c)) c = QLatin1Char('_');
+      if (p == v) {
+        where += QStringLiteral(
+                     " AND (p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
+                     "p.codigo_balanca LIKE ?%1 OR c.nome LIKE ?%1)")
+                     .arg(esc);
+        args << p << p << p << p << p;
+      } else {
+        where += QStringLiteral(
+                     " AND (p.descricao LIKE ?%1 OR p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR "
+                     "p.codigo_barras LIKE ?%1 OR p.codigo_balanca LIKE ?%1 OR c.nome LIKE ?%1)")
+                     .arg(esc);
+        args << p << v << p << p << p << p;
+      }
+    }
+    args << maxHits * 2;
+    acolher(db.rawQuery(kSelectBusca + where + QStringLiteral(" LIMIT ?"), args));
+  } catch (const std::exception& e) {
+    logBusca(QStringLiteral("Erro busca textual multi-palavras"), e);
+  }
+
+  QStringList comGrade;
+  for (const QString& id : ordem) {
+    const QVariant g = candidatos.value(id).value(QStringLiteral("tem_grade"));
+    if (g.isValid() && !g.isNull() && g.toLongLong() == 1) comGrade << id;
+  }
+  QHash<QString, QList<ProdutoEmbalagemModel>> grades;
+  try {
+    grades = ProdutoEmbalagemRepository::getByProdutoIds(db, comGrade);
+  } catch (const std::exception& e) {
+    logBusca(QStringLiteral("Erro ao carregar lote de embalagens"), e);
+  }
+
+  QList<ProdutoBuscaItem> hits;
+  for (const QString& id : ordem) {
+    ProdutoModel produto;
+    try {
+      produto = ProdutoModel::fromMap(candidatos.value(id), grades.value(id));
+    } catch (const std::exception& e) {
+      logBusca(QStringLiteral("Produto ignorado"), e);
+      continue;
+    }
+    const auto emb = embalagemDe.contains(id) ? std::optional(embalagemDe.value(id)) : std::nullopt;
+    const int pontos = calcularPontuacao(emb, palavras, produto, q, r);
+    if (pontos > 0) hits.append(ProdutoBuscaItem{produto, emb, pontos});
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const ProdutoBuscaItem& a, const ProdutoBuscaItem& b) {
+    if (a.pontuacao != b.pontuacao) return a.pontuacao > b.pontuacao;
+    return QString::compare(a.produto.descricao, b.produto.descricao, Qt::CaseSensitive) < 0;
+  });
+  if (hits.size() > maxHits) hits.resize(maxHits);
+  return hits;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "models/produto_model.h"
+
+class DatabaseExecutor;
+
+// What the operator typed: an optional quantity ("3x", "2,5*") and the term to find.
+struct MultiplicadorParseResult {
+  std::optional<double> multiplicador;
+  QString termo;
+  bool temMultiplicador = false;
+  bool apenasMultiplicador = false;
+  QString toString() const;
+};
+
+struct ProdutoBuscaItem {
+  ProdutoModel produto;
+  std::optional<ProdutoEmbalagemModel> embalagem;  // the packaging whose barcode is the whole entry
+  int pontuacao = 0;
+};
+
+// The counter's product finder: exact codes and packaging barcodes first, then
+// descriptions without regard to accents, case or word order.
+class ProdutoBuscaInteligenteService {
+ public:
+  static ProdutoBuscaInteligenteService& instance();
+
+  static MultiplicadorParseResult parseEntrada(const QString& entrada);
+  // Best first, at most `maxHits`; database errors end only their own step.
+  QList<ProdutoBuscaItem> buscar(DatabaseExecutor& db, int maxHits, const QString& entrada) const;
+  static bool permiteQuantidadeFracionada(const ProdutoModel& produto);
+  static QString normalizarTexto(const QString& texto);
+  static int calcularPontuacao(const std::optional<ProdutoEmbalagemModel>& embalagem, const QStringList& palavras,
+                               const ProdutoModel& produto, const QString& entradaNormalizada,
+                               const QString& entradaOriginal);
+
+ private:
+  ProdutoBuscaInteligenteService() = default;
+};

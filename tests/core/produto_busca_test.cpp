@@ -1,0 +1,91 @@
+#include "services/produtos/produto_busca_inteligente_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "repositories/produto_repository.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+TEST(ProdutoBuscaEntradaTest, MultipliersAndTerms) {
+  struct Caso {
+    const char* entrada;
+    std::optional<double> multiplicador;
+    const char* termo;
+    bool apenas;
+  };
+  const Caso casos[] = {
+      {"3x", 3, "", true},
+      {"3*", 3, "", true},
+      {"*3", 3, "", true},
+      {"x3", 3, "", true},
+      {"3 **", 3, "", true},
+      {"2,5x", 2.5, "", true},
+      {"3x coca", 3, "coca", false},
+      {"3 * coca", 3, "coca", false},
+      {"3X coca", 3, "coca", false},
+      {"3xcoca", 3, "coca", false},
+      {"10x10", 10, "10", false},
+      {"1.5*arroz", 1.5, "arroz", false},
+      {"1,5*arroz", 1.5, "arroz", false},
+      {"0x", std::nullopt, "0x", false},  // zero is no multiplier
+      {"0*arroz", std::nullopt, "0*arroz", false},
+      {"2,5", std::nullopt, "2,5", false},
+      {"xbox", std::nullopt, "xbox", false},
+      {" 7891234567890 ", std::nullopt, "7891234567890", false},
+      {"   ", std::nullopt, "", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    const auto r = ProdutoBuscaInteligenteService::parseEntrada(QString::fromUtf8(c.entrada));
+    EXPECT_EQ(r.multiplicador, c.multiplicador);
+    EXPECT_EQ(r.temMultiplicador, c.multiplicador.has_value());
+    EXPECT_EQ(r.apenasMultiplicador, c.apenas);
+    EXPECT_EQ(r.termo, QString::fromUtf8(c.termo));
+  }
+  EXPECT_EQ(ProdutoBuscaInteligenteService::parseEntrada("3x coca").toString(),
+            "MultiplicadorParseResult(multiplicador: 3, termo: \"coca\", temMultiplicador: true, "
+            "apenasMultiplicador: false)");
+}
+
+TEST(ProdutoBuscaEntradaTest, NormalisationAndFractions) {
+  EXPECT_EQ(ProdutoBuscaInteligenteService::normalizarTexto("  Pão de AÇÚCAR Über 10% "), "pao de acucar uber 10%");
+  ProdutoModel p("1", "Queijo", 1, 2);
+  p.unidade = " kg ";
+  EXPECT_TRUE(ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(p));
+  p.unidade = "UN";
+  EXPECT_FALSE(ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(p));
+  p.tipoPesagem = "PESAR_NO_PDV";
+  EXPECT_TRUE(ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(p));
+}
+
+TEST(ProdutoBuscaEntradaTest, AnUnreadablePackagingTableLeavesTheOtherHits) {
+  QTemporaryDir dir;
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  auto db = DatabaseHelper::openLocal(dir.filePath("pdv.db"));
+  DatabaseMigrations::ensureColumnsExist(*db, true);
+  SyncService sync(db);
+  SyncOutboxPort port(sync);
+  ProdutoRepository repo(db, port);
+  ProdutoModel p("77", "Cerveja lata", 100, 400);
+  p.temGrade = true;
+  p.embalagens = {ProdutoEmbalagemModel("17890000000077", "Caixa c/ 12", p.id, "CX", 12)};
+  repo.insert(p);
+  EXPECT_TRUE(ProdutoBuscaInteligenteService::instance().buscar(*db, 25, "").isEmpty());
+  db->execute("DROP TABLE produto_embalagens");
+  const auto hits = ProdutoBuscaInteligenteService::instance().buscar(*db, 25, "cerveja");
+  ASSERT_EQ(hits.size(), 1);
+  EXPECT_EQ(hits[0].pontuacao, 7000);
+  EXPECT_TRUE(hits[0].produto.embalagens.isEmpty());
+  EXPECT_EQ(ProdutoBuscaInteligenteService::instance().buscar(*db, 25, "77")[0].pontuacao, 10000);
+  db->close();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
+}  // namespace

@@ -1,0 +1,479 @@
+// The product catalogue on every engine: each test gets a database of its own (a file, or a
+// fresh database on the server) holding the tables the catalogue writes.
+#include "engine_suite.h"
+
+#include "core/database/adapters/mysql_connection.h"
+#include "core/database/adapters/postgresql_connection.h"
+#include "core/database/migrations/base_schema_ddl.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/database_migration_manager.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "repositories/categoria_repository.h"
+#include "repositories/outbox_port.h"
+#include "repositories/produto_repository.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/sync_service/sync_service.h"
+#include "support/test_env.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+const char* const kTabelasExtras[] = {
+    R"(CREATE TABLE audit_logs (id TEXT PRIMARY KEY, evento TEXT NOT NULL, acao TEXT NOT NULL DEFAULT 'UPDATE',
+  source TEXT NOT NULL DEFAULT 'USER', operation_id TEXT, usuario_id TEXT, usuario_nome TEXT, empresa_id TEXT,
+  filial_id TEXT, terminal_id TEXT, entidade_tipo TEXT, entidade_id TEXT, detalhes_json TEXT, before_json TEXT,
+  after_json TEXT, motivo TEXT, versao INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, usuario_perfil TEXT,
+  autorizador_id TEXT, autorizador_nome TEXT, autorizador_perfil TEXT, descricao TEXT, ip_origem TEXT, modulo TEXT,
+  origem TEXT, situacao TEXT, sync_status TEXT))",
+    "CREATE TABLE filiais (id TEXT PRIMARY KEY, nome TEXT NOT NULL, default_warehouse_id TEXT)",
+    R"(CREATE TABLE armazens (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, filial_id TEXT NOT NULL,
+  is_padrao INTEGER NOT NULL DEFAULT 0, ativo INTEGER NOT NULL DEFAULT 1, deletado_em TEXT))",
+    R"(CREATE TABLE armazem_estoque_saldos (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, filial_id TEXT NOT NULL,
+  armazem_id TEXT NOT NULL, produto_id TEXT NOT NULL, quantidade REAL NOT NULL DEFAULT 0.0,
+  atualizado_em TEXT NOT NULL, UNIQUE(armazem_id, produto_id)))",
+    R"(CREATE TABLE product_price_history (id TEXT PRIMARY KEY, uuid TEXT NOT NULL UNIQUE, company_id TEXT,
+  branch_id TEXT, product_id TEXT NOT NULL, price_type TEXT NOT NULL DEFAULT 'SALE_PRICE',
+  old_price_cents INTEGER NOT NULL DEFAULT 0, new_price_cents INTEGER NOT NULL DEFAULT 0,
+  change_amount_cents INTEGER NOT NULL DEFAULT 0, change_percent REAL NOT NULL DEFAULT 0.0, effective_at TEXT NOT NULL,
+  source_type TEXT NOT NULL DEFAULT 'PRODUCT_EDIT', source_id TEXT, changed_at TEXT NOT NULL,
+  changed_by_user_id TEXT, changed_by_user_name TEXT, terminal_id TEXT, created_at TEXT NOT NULL))",
+    R"(CREATE TABLE price_change_label_status (id TEXT PRIMARY KEY, uuid TEXT NOT NULL UNIQUE,
+  price_history_id TEXT NOT NULL, product_id TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'PENDING', batch_id TEXT,
+  batch_item_id TEXT, job_id TEXT, printed_at TEXT, ignored_at TEXT, ignored_by_user_id TEXT, ignored_reason TEXT,
+  created_at TEXT NOT NULL, updated_at TEXT NOT NULL))",
+};
+
+void criarTabelasDoCatalogo(Database& db) {
+  for (const char* nome : {"categorias", "fornecedores", "produtos", "produto_embalagens", "sync_outbox"})
+    db.execute(BaseSchemaDdl::currentCreate(*BaseSchemaDdl::find(QString::fromLatin1(nome))));
+  for (const char* sql : kTabelasExtras) db.execute(QString::fromUtf8(sql));
+}
+
+QString nomeDoBanco() {
+  QString t = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
+  t.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+  return QStringLiteral("ts_cat_") + t.left(50);
+}
+
+template <typename Connection>
+std::shared_ptr<Database> abrirServidor(const char* prefixo, const QString& banco) {
+  const auto env = [prefixo](const char* k) { return TestEnv::env((std::string(prefixo) + k).c_str()); };
+  DatabaseConfiguration c;
+  auto conn = std::make_shared<Connection>();
+  c.type = conn->type();
+  c.host = env("HOST");
+  c.port = env("PORT").toInt();
+  c.username = env("USER");
+  c.password = env("PASSWORD");
+  c.database = banco.isEmpty() ? env("DB") : banco;
+  conn->open(c);
+  if (!banco.isEmpty()) DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
+  return std::make_shared<ServerDatabaseProxy>(conn, c.describe());
+}
+
+// A throw-away database per test on the server, so tests of other processes never meet.
+template <typename Connection>
+std::function<std::shared_ptr<Database>()> servidor(const char* prefixo) {
+  return [prefixo] {
+    const QString banco = nomeDoBanco();
+    auto admin = abrirServidor<Connection>(prefixo, {});
+    admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + banco);
+    admin->execute(QStringLiteral("CREATE DATABASE ") + banco);
+    admin->close();
+    return abrirServidor<Connection>(prefixo, banco);
+  };
+}
+
+std::shared_ptr<Database> sqliteProprio() {
+  static QTemporaryDir dir;
+  return SqliteDatabase::open(dir.filePath(nomeDoBanco() + QStringLiteral(".db")));
+}
+
+// Stands in for an outbox that refuses: the failure comes after the product row is written.
+class OutboxQueFalha : public OutboxPort {
+ public:
+  void adicionarOutbox(DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&,
+                       int) override {
+    throw AppException(QStringLiteral("fila indisponível"));
+  }
+  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {
+    throw AppException(QStringLiteral("fila indisponível"));
+  }
+};
+
+class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
+ protected:
+  void SetUp() override {
+    const std::string& env = GetParam().requiredEnv;
+    if (!env.empty()) BALCORA_REQUIRE_SERVER(env.c_str());
+    db = GetParam().factory();
+    ASSERT_TRUE(db);
+    criarTabelasDoCatalogo(*db);
+    sync = std::make_unique<SyncService>(db);
+    port = std::make_unique<SyncOutboxPort>(*sync);
+    repo = std::make_unique<ProdutoRepository>(db, *port);
+  }
+  void TearDown() override {
+    if (!db) return;
+    db->close();
+    if (!GetParam().requiredEnv.empty()) {
+      const bool pg = GetParam().name == "postgresql";
+      auto admin = pg ? abrirServidor<PostgreSQLConnection>("BALCORA_TEST_PG_", {})
+                      : abrirServidor<MySqlConnection>("BALCORA_TEST_MYSQL_", {});
+      admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + nomeDoBanco());
+      admin->close();
+    }
+  }
+
+  ProdutoModel produto(const QString& codigo, const QString& descricao, qint64 preco = 1000) {
+    return ProdutoModel(codigo, descricao, 500, preco);
+  }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) { return db->firstIntValue(sql, args).value_or(-1); }
+  void loja() {
+    db->insert("filiais", {{"id", "loja-1"}, {"nome", "Centro"}, {"default_warehouse_id", "arm-padrao"}});
+    // the other warehouse comes first by id: only the store's default may get the balance
+    db->insert("armazens", {{"id", "arm-aaa"}, {"empresa_id", "emp-1"}, {"filial_id", "loja-1"}, {"is_padrao", 0}});
+    db->insert("armazens", {{"id", "arm-padrao"}, {"empresa_id", "emp-1"}, {"filial_id", "loja-1"}, {"is_padrao", 1}});
+  }
+
+  std::shared_ptr<Database> db;
+  std::unique_ptr<SyncService> sync;
+  std::unique_ptr<SyncOutboxPort> port;
+  std::unique_ptr<ProdutoRepository> repo;
+};
+
+TEST_P(CatalogoEngineTest, InsertWithAStoreWritesTheProductItsAuditOutboxAndOpeningBalanceTogether) {
+  loja();
+  db->insert("categorias", {{"id", "cat-1"},
+                            {"sync_id", "cat-sync-1"},
+                            {"nome", "Bebidas"},
+                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  ProdutoModel p = produto("100", "Refrigerante 2L");
+  p.estoque = 12;
+  p.categoriaId = "cat-1";
+  p.syncId = "sync-ref";
+  repo->insert(p, QStringLiteral(" loja-1 "));
+
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE id = ?", {p.id}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'CADASTRO_PRODUTO'", {p.id}), 1);
+  const DbRows out = db->rawQuery("SELECT * FROM sync_outbox");
+  ASSERT_EQ(out.size(), 1);
+  EXPECT_EQ(out[0].value("entity").toString(), "produtos");
+  EXPECT_EQ(out[0].value("entity_id").toString(), "sync-ref");
+  EXPECT_EQ(out[0].value("operation").toString(), "INSERT");
+  EXPECT_TRUE(out[0].value("payload").toString().contains("cat-sync-1"));
+  const DbRows saldo = db->rawQuery("SELECT * FROM armazem_estoque_saldos WHERE produto_id = ?", {p.id});
+  ASSERT_EQ(saldo.size(), 1);
+  EXPECT_EQ(saldo[0].value("armazem_id").toString(), "arm-padrao");
+  EXPECT_EQ(saldo[0].value("empresa_id").toString(), "emp-1");
+  EXPECT_DOUBLE_EQ(saldo[0].value("quantidade").toDouble(), 12.0);
+
+  // a failure after the product row leaves nothing of it behind
+  OutboxQueFalha falha;
+  ProdutoRepository quebrado(db, falha);
+  const ProdutoModel q = produto("101", "Suco 1L");
+  EXPECT_THROW(quebrado.insert(q, QStringLiteral("loja-1")), AppException);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE id = ?", {q.id}), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?", {q.id}), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM armazem_estoque_saldos WHERE produto_id = ?", {q.id}), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), 1);
+
+  // a store without warehouses only logs; the product stands
+  const ProdutoModel r = produto("102", "Água");
+  repo->insert(r, QStringLiteral("loja-sem-armazem"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE id = ?", {r.id}), 1);
+}
+
+TEST_P(CatalogoEngineTest, DuplicateCodesAreRefusedWithTheirExactMessages) {
+  ProdutoModel a = produto("10", "Arroz");
+  a.codigoBarras = "7891000100103";
+  a.codigoBalanca = "00456";
+  repo->insert(a);
+  ProdutoModel b = produto("11", "Feijão");
+  repo->insert(b);
+
+  struct Caso {
+    std::function<void(ProdutoModel&)> muda;
+    bool edicao;
+    QString mensagem;
+  };
+  const Caso casos[] = {
+      {[](ProdutoModel& p) { p.codigoBarras = "7891000100103"; }, false,
+       "Código de barras \"7891000100103\" já está cadastrado."},
+      {[](ProdutoModel& p) { p.codigoInterno = "10"; }, false, "Código interno \"10\" já está cadastrado."},
+      {[](ProdutoModel& p) { p.codigoBalanca = " 00456 "; }, false,
+       "Código de balança \" 00456 \" já está cadastrado."},
+      {[](ProdutoModel& p) { p.codigoBarras = "7891000100103"; }, true,
+       "Código de barras \"7891000100103\" já está em uso por outro produto."},
+      {[](ProdutoModel& p) { p.codigoInterno = "10"; }, true,
+       "Código interno \"10\" já está em uso por outro produto."},
+      {[](ProdutoModel& p) { p.codigoBalanca = "00456"; }, true,
+       "Código de balança \"00456\" já está em uso por outro produto."},
+  };
+  for (const Caso& c : casos) {
+    ProdutoModel p = c.edicao ? b : produto("99", "Novo");
+    c.muda(p);
+    try {
+      c.edicao ? repo->update(p) : (repo->insert(p), 0);
+      ADD_FAILURE() << "aceito: " << c.mensagem.toStdString();
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), c.mensagem);
+    }
+  }
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos"), 2);
+
+  // a soft-deleted product frees its code; an inactive one does not
+  repo->softDelete(a.id, "Ana");
+  EXPECT_NO_THROW(repo->insert(produto("10", "Arroz novo")));
+  repo->toggleAtivo(b.id);
+  EXPECT_THROW(repo->insert(produto("11", "Outro")), AppException);
+}
+
+TEST_P(CatalogoEngineTest, PriceUpdateLeavesHistoryPendingLabelAndAnUpdateBasedOnTheOldVersion) {
+  ProdutoModel p = produto("20", "Café Torrado", 1000);
+  p.categoriaId = "categoria-que-nao-existe";
+  repo->insert(p);
+  EXPECT_TRUE(db->rawQuery("SELECT categoria_id FROM produtos WHERE id = ?", {p.id})[0].value("categoria_id").isNull());
+
+  p.categoriaId.reset();
+  p.descricao = "Café Torrado 500g";
+  repo->update(p);  // no price change: no history
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM product_price_history"), 0);
+
+  ProdutoModel atual = *repo->getById(p.id);
+  EXPECT_EQ(atual.version, 2);
+  atual.precoVendaCentavos = 1250;
+  repo->update(atual);
+  const DbRows h = db->rawQuery("SELECT * FROM product_price_history");
+  ASSERT_EQ(h.size(), 1);
+  EXPECT_EQ(h[0].value("old_price_cents").toLongLong(), 1000);
+  EXPECT_EQ(h[0].value("new_price_cents").toLongLong(), 1250);
+  EXPECT_EQ(h[0].value("change_amount_cents").toLongLong(), 250);
+  EXPECT_DOUBLE_EQ(h[0].value("change_percent").toDouble(), 25.0);
+  const DbRows l = db->rawQuery("SELECT * FROM price_change_label_status");
+  ASSERT_EQ(l.size(), 1);
+  EXPECT_EQ(l[0].value("status").toString(), "PENDING");
+  EXPECT_EQ(l[0].value("price_history_id").toString(), h[0].value("id").toString());
+  const DbRows out = db->rawQuery("SELECT * FROM sync_outbox WHERE entity_id = ?", {p.syncId});
+  ASSERT_EQ(out.size(), 1);  // pending rows of one product merge
+  EXPECT_EQ(out[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(out[0].value("base_version").toLongLong(), 2);
+  EXPECT_EQ(repo->getById(p.id)->version, 3);
+
+  // a row that went away is inserted again
+  db->execute("DELETE FROM produtos WHERE id = ?", {p.id});
+  EXPECT_EQ(repo->update(atual), 1);
+  EXPECT_TRUE(repo->exists(p.id));
+}
+
+TEST_P(CatalogoEngineTest, CodeLookUpHasAFixedPrecedenceAndFindsPackagings) {
+  ProdutoModel porEscala = produto("30", "Queijo");
+  porEscala.codigoBalanca = "789";
+  ProdutoModel porInterno = produto("789", "Presunto");
+  ProdutoModel porBarras = produto("31", "Mortadela");
+  porBarras.codigoBarras = "789";
+  for (const auto& p : {porEscala, porInterno, porBarras}) repo->insert(p);
+
+  EXPECT_EQ(repo->getByCodigo(" 789 ")->id, porBarras.id);
+  repo->toggleAtivo(porBarras.id);
+  EXPECT_EQ(repo->getByCodigo("789")->id, porInterno.id);
+  repo->toggleAtivo(porInterno.id);
+  EXPECT_EQ(repo->getByCodigo("789")->id, porEscala.id);
+
+  ProdutoModel grade = produto("40", "Cerveja lata");
+  grade.temGrade = true;
+  grade.embalagens = {ProdutoEmbalagemModel("17890000000012", "Caixa c/ 12", grade.id, "CX", 12),
+                      ProdutoEmbalagemModel("17890000000006", "Pack c/ 6", grade.id, "PK", 6)};
+  repo->insert(grade);
+  const auto achado = repo->buscarPorCodigoComEmbalagem("17890000000012");
+  ASSERT_TRUE(achado && achado->embalagem);
+  EXPECT_EQ(achado->produto.id, grade.id);
+  EXPECT_EQ(achado->embalagem->descricaoEmbalagem, "Caixa c/ 12");
+  ASSERT_EQ(achado->produto.embalagens.size(), 2);
+  EXPECT_EQ(achado->produto.embalagens[0].fatorConversao, 6);
+
+  // saving with one packaging retires the other; without a grid all go
+  grade.embalagens.removeLast();
+  repo->update(grade);
+  EXPECT_EQ(repo->getById(grade.id)->embalagens.size(), 1);
+  EXPECT_FALSE(repo->buscarPorCodigoComEmbalagem("17890000000006"));
+  grade.version = repo->getById(grade.id)->version;
+  repo->toggleAtivo(grade.id);
+  EXPECT_FALSE(repo->buscarPorCodigoComEmbalagem("17890000000012"));
+}
+
+TEST_P(CatalogoEngineTest, InactivationRaisesTheVersionWithAuditAndOutboxAndTheNextCodeIgnoresText) {
+  for (const char* c : {"7", "0012", "ABC", " 15 "}) repo->insert(produto(QString::fromLatin1(c), "Item"));
+  EXPECT_EQ(repo->obterProximoCodigoInterno(), "16");
+
+  const ProdutoModel p = produto("200", "Detergente");
+  repo->insert(p);
+  db->execute("DELETE FROM sync_outbox");
+  EXPECT_EQ(repo->toggleAtivo(p.id), 1);
+  const DbRow linha = db->rawQuery("SELECT ativo, version FROM produtos WHERE id = ?", {p.id})[0];
+  EXPECT_EQ(linha.value("ativo").toLongLong(), 0);
+  EXPECT_EQ(linha.value("version").toLongLong(), 2);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'ALTERACAO_PRODUTO'", {p.id}),
+            1);
+  const DbRows out = db->rawQuery("SELECT * FROM sync_outbox");
+  ASSERT_EQ(out.size(), 1);
+  EXPECT_EQ(out[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(out[0].value("base_version").toLongLong(), 1);
+  EXPECT_EQ(repo->toggleAtivo(p.id), 0);  // already inactive: nothing changes
+  EXPECT_EQ(repo->getById(p.id)->version, 2);
+
+  // only text codes are live; a deleted numeric code still counts
+  for (const auto& r : repo->getAll()) repo->softDelete(r.id, {});
+  repo->insert(produto("XYZ", "Texto"));
+  EXPECT_EQ(repo->obterProximoCodigoInterno(), "201");
+}
+
+TEST_P(CatalogoEngineTest, ListingPagesCountsAndTakesWildcardsLiterally) {
+  loja();
+  for (int i = 0; i < 12; ++i)
+    repo->insert(produto(QString::number(500 + i), QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'))));
+  ProdutoModel pct = produto("600", "Desconto 50% off");
+  repo->insert(pct);
+  repo->insert(produto("601", "Desconto 500 gramas"));
+  ProdutoModel sub = produto("602", "Peça A_B");
+  repo->insert(sub);
+  repo->insert(produto("603", "Peça AXB"));
+  db->insert("armazem_estoque_saldos", {{"id", "s1"},
+                                        {"empresa_id", "e"},
+                                        {"filial_id", "loja-1"},
+                                        {"armazem_id", "arm-aaa"},
+                                        {"produto_id", pct.id},
+                                        {"quantidade", 3.0},
+                                        {"atualizado_em", "2026-01-01T00:00:00Z"}});
+  db->insert("armazem_estoque_saldos", {{"id", "s2"},
+                                        {"empresa_id", "e"},
+                                        {"filial_id", "loja-1"},
+                                        {"armazem_id", "arm-padrao"},
+                                        {"produto_id", pct.id},
+                                        {"quantidade", 4.5},
+                                        {"atualizado_em", "2026-01-01T00:00:00Z"}});
+
+  ProdutoListagem pagina;
+  pagina.query = QStringLiteral("item");
+  pagina.limit = 5;
+  pagina.offset = 10;
+  const auto fim = repo->getAll(pagina);
+  ASSERT_EQ(fim.size(), 2);
+  EXPECT_EQ(fim[0].descricao, "Item 10");
+  EXPECT_EQ(repo->countTotal(std::nullopt, QStringLiteral(" item ")), 12);
+
+  ProdutoListagem porcento;
+  porcento.query = QStringLiteral("50%");
+  porcento.filialId = QStringLiteral("loja-1");
+  const auto achados = repo->getAll(porcento);
+  ASSERT_EQ(achados.size(), 1);
+  EXPECT_EQ(achados[0].id, pct.id);
+  EXPECT_DOUBLE_EQ(achados[0].estoque, 7.5);
+  ProdutoListagem sublinhado;
+  sublinhado.query = QStringLiteral("a_b");
+  ASSERT_EQ(repo->getAll(sublinhado).size(), 1);
+  EXPECT_EQ(repo->countTotal(std::nullopt, QStringLiteral("a_b")), 1);
+
+  const auto busca = ProdutoBuscaInteligenteService::instance().buscar(*db, 10, QStringLiteral("50%"));
+  ASSERT_EQ(busca.size(), 1);
+  EXPECT_EQ(busca[0].produto.id, pct.id);
+}
+
+TEST_P(CatalogoEngineTest, SmartSearchScoresAlikeOnEveryEngine) {
+  db->insert("categorias", {{"id", "beb"},
+                            {"nome", "Bebidas"},
+                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  auto novo = [&](const char* codigo, const char* descricao, std::function<void(ProdutoModel&)> ajuste = {}) {
+    ProdutoModel p = produto(QString::fromLatin1(codigo), QString::fromUtf8(descricao));
+    if (ajuste) ajuste(p);
+    repo->insert(p);
+    return p;
+  };
+  novo("1", "Café Torrado");
+  novo("2", "Arroz Tipo 1 5kg");
+  novo("3", "Tio Arroz 5kg");
+  novo("4", "Coca-Cola 2L", [](ProdutoModel& p) { p.categoriaId = "beb"; });
+  novo("5", "Bala de Goma", [](ProdutoModel& p) { p.codigoBalanca = "00456"; });
+  novo("6", "Sabão em pó", [](ProdutoModel& p) { p.codigoBarras = "7891234567890"; });
+  // two live products on one barcode can only come from outside (import, another terminal)
+  const ProdutoModel coco = novo("7", "Sabão de coco");
+  db->execute("UPDATE produtos SET codigo_barras = '7891234567890' WHERE id = ?", {coco.id});
+  const ProdutoModel grade = novo("8", "Cerveja lata", [](ProdutoModel& p) {
+    p.temGrade = true;
+    p.embalagens = {ProdutoEmbalagemModel("17891112223334", "Caixa c/ 12", p.id, "CX", 12)};
+  });
+  novo("9", "Queijo", [](ProdutoModel& p) { p.ativo = false; });
+
+  auto& busca = ProdutoBuscaInteligenteService::instance();
+  struct Caso {
+    const char* entrada;
+    const char* primeiro;
+    int pontos;
+    int total;
+  };
+  const Caso casos[] = {
+      {"cafe", "Café Torrado", 7000, 1},
+      {"CAFÉ torrado", "Café Torrado", 8500, 1},
+      {"arroz 5kg", "Tio Arroz 5kg", 5000, 2},  // it contains the whole entry
+      {"5kg arroz", "Arroz Tipo 1 5kg", 4000, 2},
+      {"coca bebidas", "Coca-Cola 2L", 3000, 1},
+      {"bala 0045", "Bala de Goma", 1200, 1},
+      {"bolo", nullptr, 0, 0},    // reaches Bala through the vowels, scores nothing
+      {"queijo", nullptr, 0, 0},  // inactive
+      {"7891234567890", "Sabão de coco", 10000, 2},
+      {"17891112223334", "Cerveja lata", 10000, 1},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    const auto hits = busca.buscar(*db, 15, QString::fromUtf8(c.entrada));
+    ASSERT_EQ(hits.size(), c.total);
+    if (!c.primeiro) continue;
+    EXPECT_EQ(hits[0].produto.descricao, QString::fromUtf8(c.primeiro));
+    EXPECT_EQ(hits[0].pontuacao, c.pontos);
+  }
+  const auto arroz = busca.buscar(*db, 15, "arroz 5kg");
+  EXPECT_EQ(arroz[1].produto.descricao, "Arroz Tipo 1 5kg");
+  EXPECT_EQ(arroz[1].pontuacao, 4500);
+  const auto pack = busca.buscar(*db, 15, "17891112223334");
+  ASSERT_TRUE(pack[0].embalagem);
+  EXPECT_EQ(pack[0].embalagem->descricaoEmbalagem, "Caixa c/ 12");
+  EXPECT_EQ(pack[0].produto.id, grade.id);
+  EXPECT_EQ(pack[0].produto.embalagens.size(), 1);
+  EXPECT_EQ(busca.buscar(*db, 1, "sab").size(), 1);
+}
+
+TEST_P(CatalogoEngineTest, CategoriesKeepVersionsAuditAndOutbox) {
+  CategoriaRepository cats(db, *port);
+  CategoriaModel c("Limpeza", "cleaning", "#0000FF");
+  c.version = 3;
+  cats.insert(c);
+  cats.update(c);
+  EXPECT_EQ(db->rawQuery("SELECT version FROM categorias WHERE id = ?", {c.id})[0].value("version").toLongLong(), 4);
+  const DbRows out = db->rawQuery("SELECT * FROM sync_outbox WHERE entity = 'categorias'");
+  ASSERT_EQ(out.size(), 1);
+  EXPECT_EQ(out[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(out[0].value("base_version").toLongLong(), 3);
+
+  cats.softDelete(c.id);
+  EXPECT_TRUE(cats.getAll().isEmpty());
+  const DbRow linha = db->rawQuery("SELECT * FROM categorias WHERE id = ?", {c.id})[0];
+  EXPECT_EQ(linha.value("deletado_por").toString(), "Operador");
+  EXPECT_EQ(linha.value("ativo").toLongLong(), 0);
+  EXPECT_EQ(cats.softDelete("nao-existe"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = 'nao-existe' AND operation = 'DELETE'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, CatalogoEngineTest,
+                         ::testing::Values(EngineCase{"sqlite", "", sqliteProprio},
+                                           EngineCase{"postgresql", "BALCORA_TEST_PG_HOST",
+                                                      servidor<PostgreSQLConnection>("BALCORA_TEST_PG_")},
+                                           EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST",
+                                                      servidor<MySqlConnection>("BALCORA_TEST_MYSQL_")}),
+                         EngineCaseName());
+
+}  // namespace
