@@ -10,6 +10,6 @@ inline void saveScreenshot(QWidget* widget, const QString& name) {
   const QString dir = qEnvironmentVariable("BALCORA_SCREENSHOTS_DIR");
   if (dir.isEmpty()) return;
   QDir().mkpath(dir);
-  QCoreApplication::processEvents();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

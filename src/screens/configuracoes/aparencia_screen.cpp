@@ -29,6 +29,7 @@
 #include "providers/app_state_registry.h"
 #include "screens/main_layout/main_layout.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -639,7 +640,16 @@ QWidget* AparenciaScreen::cartaoFontes() {
   buscaEdit_->setObjectName(QStringLiteral("buscaFonte"));
   buscaEdit_->setPlaceholderText(QStringLiteral("Buscar fonte pelo nome..."));
   buscaEdit_->setClearButtonEnabled(true);
-  buscaEdit_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  {
+    QPixmap lupa(18, 18);
+    lupa.fill(Qt::transparent);
+    QPainter p(&lupa);
+    p.setFont(MaterialIcons::font(18));
+    p.setPen(QColor(0x94, 0xA3, 0xB8));
+    p.drawText(lupa.rect(), Qt::AlignCenter, MaterialIcons::glyph(QStringLiteral("search")));
+    p.end();
+    buscaEdit_->addAction(QIcon(lupa), QLineEdit::LeadingPosition);
+  }
   buscaEdit_->setMinimumHeight(36);
   buscaEdit_->setStyleSheet(
       QStringLiteral("QLineEdit{border:1px solid #E2E8F0;border-radius:8px;padding:0 10px;background:white;}"));
@@ -767,6 +777,12 @@ QWidget* AparenciaScreen::cartaoOpcoes() {
     linha->addWidget(rotuloAparencia(texto, 13, QFont::Medium, kTexto), 1);
     auto* c = new QComboBox;
     c->setObjectName(QString::fromLatin1(nome));
+    c->setStyleSheet(QStringLiteral(
+        "QComboBox{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;padding:2px 30px 2px 12px;"
+        "color:#0F172A;min-height:34px;}QComboBox:hover{border-color:#CBD5E1;}"
+        "QComboBox::drop-down{border:none;width:28px;}QComboBox::down-arrow{image:none;width:0px;height:0px;}"
+        "QComboBox QAbstractItemView{background:#FFFFFF;border:1px solid #E2E8F0;outline:none;}"));
+    addDropdownArrow(c, QStringLiteral("setaCombo"), 18);
     c->addItems(opcoes);
     c->setMinimumWidth(150);
     connect(c, &QComboBox::activated, this, [this, c, campo](int i) {

@@ -102,7 +102,10 @@ PdvAvisosSonorosScreen::PdvAvisosSonorosScreen(PdvSoundService* servico, std::fu
   barra->setStyleSheet(QStringLiteral("#avisosBarra{background:white;border-bottom:1px solid #E2E8F0;}"));
   auto* bh = new QHBoxLayout(barra);
   bh->setContentsMargins(24, 12, 24, 12);
-  bh->addWidget(textoAviso(QStringLiteral("Configurações — Avisos Sonoros do PDV"), 18, QFont::Bold, kEscuro), 1);
+  auto* tituloBarra = textoAviso(QStringLiteral("Configurações — Avisos Sonoros do PDV"), 18, QFont::Bold, kEscuro);
+  tituloBarra->setWordWrap(true);
+  tituloBarra->setMinimumWidth(120);
+  bh->addWidget(tituloBarra, 1);
   auto* restaurar = AppButton::ghost(QStringLiteral("restore"), QStringLiteral("Restaurar Padrões"),
                                      [this] { confirmarRestaurarPadroes(); });
   restaurar->setObjectName(QStringLiteral("restaurarPadroes"));
@@ -157,7 +160,10 @@ void PdvAvisosSonorosScreen::agendarReconstrucao() {
 
 void PdvAvisosSonorosScreen::reconstruir() {
   while (QLayoutItem* item = corpoLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from view now, freed once the current event is done
+      w->deleteLater();
+    }
     delete item;
   }
   corpoLayout_->addWidget(cartaoCabecalho());
@@ -174,25 +180,33 @@ QWidget* PdvAvisosSonorosScreen::cartaoCabecalho() {
   auto* textos = new QVBoxLayout;
   textos->setSpacing(2);
   textos->addWidget(textoAviso(QStringLiteral("Avisos Sonoros do PDV"), 17, QFont::Bold, kEscuro));
-  textos->addWidget(
+  auto* subtitulo =
       textoAviso(QStringLiteral("Configure os sons que o sistema irá reproduzir em diferentes situações do PDV."), 12,
-                 QFont::Normal, kSecundario));
+                 QFont::Normal, kSecundario);
+  subtitulo->setWordWrap(true);
+  textos->addWidget(subtitulo);
   topo->addLayout(textos, 1);
+  // narrow: the buttons and the switch go to lines of their own
+  auto* botoes = largo_ ? topo : new QHBoxLayout;
   const QColor primaria = AppColors::primary();
   auto* testar = new AppButton(QStringLiteral("Testar Bip"), [this] { testarBip(); });
   testar->setObjectName(QStringLiteral("testarBip"));
   testar->setIconName(QStringLiteral("play_arrow"));
   testar->setBackgroundColor(AppColors::primaryLight());
   testar->setForegroundColor(primaria);
-  topo->addWidget(testar);
+  botoes->addWidget(testar);
   auto* demo = new AppButton(reproduzindoTodos_ ? QStringLiteral("Parar Teste") : QStringLiteral("Reproduzir todos"),
                              [this] { reproduzirTodosEmSequencia(); });
   demo->setObjectName(QStringLiteral("reproduzirTodos"));
   demo->setIconName(reproduzindoTodos_ ? QStringLiteral("stop") : QStringLiteral("playlist_play"));
   demo->setBackgroundColor(reproduzindoTodos_ ? QColor(0xFE, 0xF2, 0xF2) : QColor(0xF8, 0xFA, 0xFC));
   demo->setForegroundColor(reproduzindoTodos_ ? QColor(0xDC, 0x26, 0x26) : primaria);
-  topo->addWidget(demo);
+  botoes->addWidget(demo);
   v->addLayout(topo);
+  if (!largo_) {
+    botoes->addStretch();
+    v->addLayout(botoes);
+  }
 
   auto* linha = new QHBoxLayout;
   linha->setSpacing(12);
@@ -209,10 +223,15 @@ QWidget* PdvAvisosSonorosScreen::cartaoCabecalho() {
   connect(slider, &QSlider::valueChanged, this, [this](int v) { alterarVolumeGlobal(v / 100.0, false); });
   connect(slider, &QSlider::sliderReleased, this,
           [this, slider] { alterarVolumeGlobal(slider->value() / 100.0, true); });
-  auto* sep = new QFrame;
-  sep->setFrameShape(QFrame::VLine);
-  sep->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
-  linha->addWidget(sep);
+  if (largo_) {
+    auto* sep = new QFrame;
+    sep->setFrameShape(QFrame::VLine);
+    sep->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
+    linha->addWidget(sep);
+  } else {
+    v->addLayout(linha);
+    linha = new QHBoxLayout;
+  }
   const bool ativos = servico_->sonsAtivos();
   auto* estado = textoAviso(ativos ? QStringLiteral("Todos Ativos") : QStringLiteral("Todos Mudos"), 13,
                             QFont::DemiBold, ativos ? QColor(0x16, 0xA3, 0x4A) : kCinzaAviso);
@@ -246,7 +265,9 @@ QWidget* PdvAvisosSonorosScreen::cartaoCategoria(PdvSoundCategory categoria) {
   auto* textos = new QVBoxLayout;
   textos->setSpacing(2);
   textos->addWidget(textoAviso(QString::fromUtf8(cat->titulo), 15, QFont::Bold, kEscuro));
-  textos->addWidget(textoAviso(QString::fromUtf8(cat->descricao), 12, QFont::Normal, kSecundario));
+  auto* descricaoCategoria = textoAviso(QString::fromUtf8(cat->descricao), 12, QFont::Normal, kSecundario);
+  descricaoCategoria->setWordWrap(true);
+  textos->addWidget(descricaoCategoria);
   topo->addLayout(textos, 1);
   v->addLayout(topo);
   v->addSpacing(10);
@@ -288,6 +309,12 @@ QWidget* PdvAvisosSonorosScreen::linhaEvento(const PdvSoundEventConfig& e) {
 
   auto* combo = new QComboBox;
   combo->setObjectName(QStringLiteral("som_") + id);
+  combo->setStyleSheet(QStringLiteral(
+      "QComboBox{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;padding:2px 30px 2px 12px;"
+      "color:#0F172A;min-height:34px;}QComboBox:hover{border-color:#CBD5E1;}"
+      "QComboBox::drop-down{border:none;width:28px;}QComboBox::down-arrow{image:none;width:0px;height:0px;}"
+      "QComboBox QAbstractItemView{background:#FFFFFF;border:1px solid #E2E8F0;outline:none;}"));
+  addDropdownArrow(combo, QStringLiteral("setaCombo"), 18);
   auto* modelo = new QStandardItemModel(combo);
   const QString mostrado = somMostrado(e);
   int atual = 0;

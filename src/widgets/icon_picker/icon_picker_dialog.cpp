@@ -272,7 +272,10 @@ void IconPickerDialog::redesenhar() {
   ah->addStretch();
 
   while (QLayoutItem* it = conteudo_->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     if (it->layout()) delete it->layout();
     delete it;
   }
