@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "applied_theme.h"
 #include "core/constants/app_colors.h"
@@ -17,6 +19,7 @@
 #include "providers/configuracao_provider.h"
 #include "repositories/configuracao_repository.h"
 #include "screens/configuracoes/aparencia_screen.h"
+#include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
 #include "widgets/button/app_button.h"
 
@@ -220,4 +223,41 @@ TEST_F(Aparencia, FontCatalogueFiltersFavouritesAndKeys) {
   // an empty stored list brings the defaults back
   AparenciaScreen outra(p.get(), [] {});
   EXPECT_EQ(outra.favoritas(), FontCatalog::favoritasPadrao());
+}
+
+TEST(AparenciaModulo, TheSettingsEntryOpensTheScreen) {
+  AppliedTheme theme;
+  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("conf_aparencia"))(nullptr, {}));
+  EXPECT_NE(qobject_cast<AparenciaScreen*>(w.get()), nullptr);
+}
+
+TEST_F(Aparencia, CustomColourDialog) {
+  auto p = provider({{QStringLiteral("cor_tema"), QStringLiteral("Personalizada")},
+                     {QStringLiteral("cor_personalizada_hex"), QStringLiteral("#10B981")}});
+  AparenciaScreen s(p.get(), [] {});
+  s.show();
+  struct Caso {
+    const char* digitado;
+    QRgb esperado;
+  };
+  const Caso casos[] = {{"ab12cd", 0xFFAB12CD}, {"ab12", 0xFF2563EB}};
+  for (const Caso& c : casos) {
+    QTimer::singleShot(0, [&c] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      auto* edit = d->findChild<QLineEdit*>(QStringLiteral("hexEdit"));
+      EXPECT_EQ(edit->text(), QStringLiteral("10B981")) << "starts with the current code";
+      edit->setText(QString::fromLatin1(c.digitado));
+      QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("confirmarCor")), Qt::LeftButton);
+    });
+    s.tocarCorPersonalizada();
+    EXPECT_EQ(s.corAtual().rgba(), c.esperado) << c.digitado;
+    s.aplicarCorPersonalizada(QStringLiteral("#10B981"));
+  }
+  // cancelling changes nothing
+  QTimer::singleShot(0, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+  s.tocarCorPersonalizada();
+  EXPECT_EQ(s.trabalho().corPersonalizadaHex, QStringLiteral("#10B981"));
 }
