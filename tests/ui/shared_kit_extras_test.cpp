@@ -13,6 +13,7 @@
 
 #include "applied_theme.h"
 #include "core/icons/app_brand_catalog.h"
+#include "screenshot.h"
 #include "widgets/brand/brand_logo.h"
 #include "widgets/form/app_document_field.h"
 #include "widgets/form/app_text_field.h"
@@ -112,6 +113,8 @@ TEST(IconPicker, SelectsFavouritesAndConfirms) {
   QSettings().clear();
 
   IconPickerDialog d(QStringLiteral("egg_alt"));
+  d.show();
+  saveScreenshot(&d, QStringLiteral("icon_picker"));
   EXPECT_EQ(d.itemAtual().id, QStringLiteral("local_drink")) << "an unknown key starts on the default entry";
   EXPECT_EQ(d.legenda(), QStringLiteral("Ícones populares"));
   d.definirCategoria(QStringLiteral("Casa"));

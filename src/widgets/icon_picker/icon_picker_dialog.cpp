@@ -139,7 +139,7 @@ IconPickerDialog::IconPickerDialog(const QString& initialIconId, QWidget* parent
   redesenhar();
 }
 
-std::optional<AppIconItem> IconPickerDialog::show(QWidget* context, const QString& initialIconId) {
+std::optional<AppIconItem> IconPickerDialog::escolher(QWidget* context, const QString& initialIconId) {
   IconPickerDialog d(initialIconId, context);
   d.exec();
   return d.resultado();
@@ -285,11 +285,25 @@ void IconPickerDialog::redesenhar() {
     auto* chl = new QHBoxLayout(chips);
     chl->setContentsMargins(0, 0, 0, 0);
     for (const auto& [nome, glifo] : AppIconCatalog::chips()) {
-      Q_UNUSED(glifo);
-      auto* b = new QPushButton(nome);
+      auto* b = new QPushButton;
       b->setObjectName(QStringLiteral("chip_") + nome);
       b->setFixedSize(72, 64);
       const bool sel = nome == categoria_;
+      auto* bl = new QVBoxLayout(b);
+      bl->setContentsMargins(2, 8, 2, 6);
+      bl->setSpacing(2);
+      auto* g = new QLabel(MaterialIcons::glyph(glifo));
+      g->setFont(MaterialIcons::font(22));
+      g->setAlignment(Qt::AlignCenter);
+      g->setStyleSheet(
+          QStringLiteral("color:%1;background:transparent;border:none;").arg(sel ? kAzul : QStringLiteral("#475569")));
+      auto* rotuloChip =
+          rotuloPicker(nome, 10, sel ? QFont::Bold : QFont::Normal, sel ? kAzul : QStringLiteral("#334155"));
+      rotuloChip->setAlignment(Qt::AlignCenter);
+      for (QLabel* l : {g, rotuloChip}) {
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        bl->addWidget(l);
+      }
       b->setStyleSheet(
           QStringLiteral("QPushButton{border:%1 solid %2;background:%3;border-radius:10px;font-size:10px;}")
               .arg(sel ? QStringLiteral("1.5px") : QStringLiteral("1px"), sel ? kAzul : QStringLiteral("#E2E8F0"),

@@ -23,7 +23,7 @@ class IconPickerDialog : public QDialog {
   IconPickerDialog(const QString& initialIconId, QWidget* parent = nullptr);
 
   // Modal; the confirmed entry, or none when closed without confirming.
-  static std::optional<AppIconItem> show(QWidget* context, const QString& initialIconId);
+  static std::optional<AppIconItem> escolher(QWidget* context, const QString& initialIconId);
 
   // The entry the footer shows and "Confirmar ícone" confirms.
   AppIconItem itemAtual() const;
