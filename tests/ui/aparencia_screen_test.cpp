@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -125,7 +126,7 @@ TEST_F(Aparencia, LivePreviewCancelAndSave) {
   QTest::keyClicks(edit, QStringLiteral("30"));
   EXPECT_DOUBLE_EQ(s.trabalho().tamanhoFontePx, 13.5) << "outside 12..24 is ignored";
   s.atualizarTamanhoFonte(12);
-  QTest::mouseClick(s.findChild<AppButton*>(QStringLiteral("fonteMenos")), Qt::LeftButton);
+  QTest::mouseClick(s.findChild<QPushButton*>(QStringLiteral("fonteMenos")), Qt::LeftButton);
   EXPECT_DOUBLE_EQ(s.trabalho().tamanhoFontePx, 12);
   s.atualizarTamanhoFonte(13.5);
 

@@ -718,16 +718,23 @@ QWidget* AparenciaScreen::cartaoTamanho() {
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   auto* linha = new QHBoxLayout;
-  auto* menos = AppButton::secondary(QString(), [this] {
-    if (trabalho_.tamanhoFontePx > 12) atualizarTamanhoFonte(trabalho_.tamanhoFontePx - 1);
-  });
-  menos->setIconName(QStringLiteral("remove"));
-  menos->setObjectName(QStringLiteral("fonteMenos"));
-  auto* mais = AppButton::secondary(QString(), [this] {
-    if (trabalho_.tamanhoFontePx < 24) atualizarTamanhoFonte(trabalho_.tamanhoFontePx + 1);
-  });
-  mais->setIconName(QStringLiteral("add"));
-  mais->setObjectName(QStringLiteral("fonteMais"));
+  auto botaoPasso = [this](const QString& glifo, const char* nome, int passo) {
+    auto* b = new QPushButton(MaterialIcons::glyph(glifo));
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setFont(MaterialIcons::font(20));
+    b->setFixedSize(40, 40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:white;border:1px solid #E2E8F0;border-radius:10px;"
+                       "color:#334155;}QPushButton:hover{background:#F1F5F9;}"));
+    connect(b, &QPushButton::clicked, this, [this, passo] {
+      const double atual = trabalho_.tamanhoFontePx;
+      if (passo < 0 ? atual > 12 : atual < 24) atualizarTamanhoFonte(atual + passo);  // clamped there
+    });
+    return b;
+  };
+  auto* menos = botaoPasso(QStringLiteral("remove"), "fonteMenos", -1);
+  auto* mais = botaoPasso(QStringLiteral("add"), "fonteMais", 1);
   tamanhoSlider_ = new QSlider(Qt::Horizontal);
   tamanhoSlider_->setObjectName(QStringLiteral("tamanhoSlider"));
   tamanhoSlider_->setRange(12, 24);
