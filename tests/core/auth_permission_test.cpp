@@ -3,12 +3,12 @@
 #include <QCryptographicHash>
 
 #include "auth_test_fixture.h"
+#include "core/security/password_security_service.h"
 #include "models/usuario_model.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/autorizacao_supervisor_service.h"
-#include "core/security/password_security_service.h"
 #include "services/auth/pdv_autorizacao_service.h"
 
 namespace {
