@@ -27,8 +27,8 @@ std::optional<int> inteiroImagem(const QVariantMap& m, const char* col) {
   return ok ? std::optional<int>(static_cast<int>(d)) : std::nullopt;
 }
 
-QVariant textoOpcional(const std::optional<QString>& s) { return s ? QVariant(*s) : QVariant(); }
-QVariant textoOpcional(const std::optional<int>& n) { return n ? QVariant(*n) : QVariant(); }
+QVariant valorOpcionalDaImagem(const std::optional<QString>& s) { return s ? QVariant(*s) : QVariant(); }
+QVariant valorOpcionalDaImagem(const std::optional<int>& n) { return n ? QVariant(*n) : QVariant(); }
 QVariant isoImagem(const std::optional<QDateTime>& d) {
   return d ? QVariant(d->toString(Qt::ISODateWithMs)) : QVariant();
 }
@@ -75,22 +75,22 @@ QVariantMap ProdutoImagemModel::toMap() const {
           {QStringLiteral("product_id"), productId},
           {QStringLiteral("file_name"), fileName},
           {QStringLiteral("relative_path"), relativePath},
-          {QStringLiteral("thumb_relative_path"), textoOpcional(thumbRelativePath)},
-          {QStringLiteral("remote_key"), textoOpcional(remoteKey)},
+          {QStringLiteral("thumb_relative_path"), valorOpcionalDaImagem(thumbRelativePath)},
+          {QStringLiteral("remote_key"), valorOpcionalDaImagem(remoteKey)},
           {QStringLiteral("mime_type"), mimeType},
           {QStringLiteral("file_size"), fileSize},
-          {QStringLiteral("width"), textoOpcional(width)},
-          {QStringLiteral("height"), textoOpcional(height)},
+          {QStringLiteral("width"), valorOpcionalDaImagem(width)},
+          {QStringLiteral("height"), valorOpcionalDaImagem(height)},
           {QStringLiteral("hash_sha256"), hashSha256},
           {QStringLiteral("version"), version},
           {QStringLiteral("is_primary"), isPrimary ? 1 : 0},
           {QStringLiteral("sync_status"), syncStatus},
           {QStringLiteral("last_synced_at"), isoImagem(lastSyncedAt)},
           {QStringLiteral("criado_em"), criadoEm.toString(Qt::ISODateWithMs)},
-          {QStringLiteral("criado_por"), textoOpcional(criadoPor)},
+          {QStringLiteral("criado_por"), valorOpcionalDaImagem(criadoPor)},
           {QStringLiteral("atualizado_em"), atualizadoEm.toString(Qt::ISODateWithMs)},
-          {QStringLiteral("atualizado_por"), textoOpcional(atualizadoPor)},
+          {QStringLiteral("atualizado_por"), valorOpcionalDaImagem(atualizadoPor)},
           {QStringLiteral("deletado_em"), isoImagem(deletadoEm)},
-          {QStringLiteral("deletado_por"), textoOpcional(deletadoPor)},
-          {QStringLiteral("delete_reason"), textoOpcional(deleteReason)}};
+          {QStringLiteral("deletado_por"), valorOpcionalDaImagem(deletadoPor)},
+          {QStringLiteral("delete_reason"), valorOpcionalDaImagem(deleteReason)}};
 }
