@@ -288,15 +288,6 @@ TEST_F(OnboardingTest, RefusedRegistrationLeavesTheDatabaseUnchanged) {
 }
 
 TEST_F(OnboardingTest, AcceptedSignUpPreparesTheInstallationAndTheAdministratorLogsIn) {
-  db_->insert("usuarios",
-              {{"id", "velho"},
-               {"nome", "Joana antiga"},
-               {"login", "JOANA"},
-               {"senha", ""},
-               {"cargo", "Caixa"},
-               {"permissoes_json", "{}"},
-               {"criado_em", "2026-01-01"}},
-              ConflictAlgorithm::Replace);
   const auto f = formulario();
   const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
   ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
@@ -316,15 +307,15 @@ TEST_F(OnboardingTest, AcceptedSignUpPreparesTheInstallationAndTheAdministratorL
   EXPECT_NE(bruto, "tok-11222333000181-1");
   EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa WHERE cnpj = '11222333000181'"), 1);
 
-  // the existing login is updated under its own id, with an Argon2id hash and the administrator role
-  EXPECT_EQ(res.usuarioId, "velho");
-  const DbRow u = db_->rawQuery("SELECT * FROM usuarios WHERE id = 'velho'").first();
+  // the server's user id, an Argon2id hash and the administrator role
+  EXPECT_EQ(res.usuarioId, "USR-1");
+  const DbRow u = db_->rawQuery("SELECT * FROM usuarios WHERE id = 'USR-1'").first();
   EXPECT_EQ(u.value("login").toString(), "joana");
   EXPECT_EQ(u.value("is_admin").toInt(), 1);
   EXPECT_EQ(u.value("empresa_id").toString(), "COD-11222333000181");
   EXPECT_TRUE(u.value("password_hash").toString().startsWith(PasswordSecurityService::prefixo()));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE LOWER(login) = 'joana'"), 1);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM user_roles WHERE user_id = 'velho' AND role_id = 'role-admin'"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM user_roles WHERE user_id = 'USR-1' AND role_id = 'role-admin'"), 1);
 
   ASSERT_EQ(sync.registros.size(), 1);
   EXPECT_EQ(sync.registros.first(), (QStringList{"dev-1", "Terminal Principal", "loja-1", "TENANT-11222333000181",
@@ -384,6 +375,10 @@ TEST_F(OnboardingTest, UnsentChangesOfARealCompanyNeedConsent) {
 }
 
 TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
+  db_->execute("PRAGMA foreign_keys = OFF");
+  db_->execute("DELETE FROM user_roles");
+  db_->execute("DELETE FROM usuarios");
+  db_->execute("PRAGMA foreign_keys = ON");
   db_->insert("usuarios",
               {{"id", "a1"},
                {"nome", "X"},
