@@ -456,6 +456,9 @@ TEST_F(OnboardingTest, DemonstrationRefusesADatabaseWithARealCompany) {
       {"empresa",
        "INSERT OR REPLACE INTO empresa (id, cnpj, razao_social, criado_em, atualizado_em) "
        "VALUES ('e1', '11222333000181', 'Real', 'x', 'x')"},
+      {"venda",
+       "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status) "
+       "VALUES ('v1', '1', '2026-01-01', 100, 100, 'FINALIZADA')"},
   };
   for (const Caso& c : casos) {
     db_->execute(c.sql);
@@ -469,5 +472,6 @@ TEST_F(OnboardingTest, DemonstrationRefusesADatabaseWithARealCompany) {
     EXPECT_EQ(impressao(), antes) << c.nome;
     db_->execute("DELETE FROM configuracoes WHERE chave = 'cnpj_cpf'");
     db_->execute("DELETE FROM empresa");
+    db_->execute("DELETE FROM vendas");
   }
 }
