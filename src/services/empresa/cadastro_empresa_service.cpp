@@ -181,7 +181,13 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
               QString::fromUtf8(e.what()));
   }
 
-  sync.definirContextoEmpresa(digitos);
+  // the installation is already committed for the new company: a context failure is only logged
+  try {
+    sync.definirContextoEmpresa(digitos);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[CADASTRO_EMPRESA] Aviso ao definir o contexto da sincronização: ") +
+              QString::fromUtf8(e.what()));
+  }
   out.tenantId = sync.tenantId();
   try {
     out.terminalRegistrado = sync.registrarTerminal(sync.deviceId(), QStringLiteral("Terminal Principal"),
