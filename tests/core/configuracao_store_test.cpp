@@ -216,6 +216,5 @@ TEST_F(ConfigStore, UnfinishedNeighboursReportRatherThanPretend) {
   } catch (const AppException& e) {
     EXPECT_EQ(e.mensagem(), QStringLiteral("CNPJ inválido. Informe os 14 dígitos numéricos."));
   }
-  EXPECT_THROW(p->consultarReceitaWS(QStringLiteral("45.997.418/0001-53")), AppException);
   EXPECT_THROW(p->limparERedefinirParaNovaEmpresa({}), AppException);
 }

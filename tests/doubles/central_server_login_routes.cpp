@@ -124,6 +124,36 @@ void CentralServerLoginRoutes::mount(httplib::Server& server) {
                 json(res, 401, {{"sucesso", false}, {"message", "Credenciais inválidas"}});
               }));
 
+  // sign-up: a new document gets its company (code, id, token) and administrator; a
+  // document already registered is refused with 409
+  server.Post("/api/company/register", rota("/api/company/register", [d](const Json& b, httplib::Response& res) {
+                const QString doc = digitos(q(b, "documento"));
+                std::lock_guard lock(d->mutex);
+                for (const Empresa& e : d->empresas) {
+                  if (e.documento == doc) {
+                    json(res, 409, {{"message", "Já existe uma empresa cadastrada com este documento."}});
+                    return;
+                  }
+                }
+                const int n = ++d->contador;
+                Empresa e{doc,
+                          QStringLiteral("EMP-%1").arg(n),
+                          q(b, "razao_social"),
+                          q(b, "nome_fantasia"),
+                          QStringLiteral("ATIVA"),
+                          QStringLiteral("tok-%1-%2").arg(doc).arg(n)};
+                d->empresas.append(e);
+                d->usuarios.append({doc, QStringLiteral("USR-%1").arg(n), q(b, "login"), q(b, "senha"),
+                                    q(b, "nome_responsavel"), q(b, "email")});
+                json(
+                    res, 201,
+                    {{"message", "Empresa cadastrada com sucesso!"},
+                     {"empresa",
+                      {{"id", s(e.id)}, {"codigo", s(QStringLiteral("COD-") + doc)}, {"empresa_token", s(e.apiToken)}}},
+                     {"usuario", {{"id", s(QStringLiteral("USR-%1").arg(n))}}},
+                     {"email_status", "sent"}});
+              }));
+
   server.Post("/auth/forgot-password", rota("/auth/forgot-password", [d](const Json& b, httplib::Response& res) {
                 const QString email = q(b, "email").trimmed().toLower();
                 std::lock_guard lock(d->mutex);

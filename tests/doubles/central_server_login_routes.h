@@ -15,7 +15,8 @@ class Server;
 
 // The central server's company, administrator and password-recovery endpoints, on
 // 127.0.0.1, in their wire format: POST /api/company/lookup, /api/company/auth-admin,
-// /auth/forgot-password, /auth/verify-code and /auth/reset-password. Tests register
+// /api/company/register, /auth/forgot-password, /auth/verify-code and
+// /auth/reset-password. Tests register
 // companies and users, and may script an answer (status, raw body, delay) per path to
 // get slow, non-JSON or rate-limited replies.
 class CentralServerLoginRoutes {

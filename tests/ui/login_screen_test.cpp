@@ -482,3 +482,71 @@ TEST_F(LoginScreenTest, WizardTakesACnpjWithLettersAsTyped) {
   EXPECT_TRUE(w<QLabel>(s, "wizardEmpresaEncontrada")->text().contains("Letras"));
   EXPECT_TRUE(servidor_.pedidos("/api/company/lookup").first().body.contains(R"("cnpj":"12ABC34501DE35")"));
 }
+
+TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {
+  auto* s = abrir();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
+  w<QPushButton>(s, "semEmpresaDemo")->click();
+  ASSERT_TRUE(waitUntil([&] { return s->viewMode() == LoginViewMode::login; }, 20000));
+  EXPECT_EQ(w<QLineEdit>(s, "loginUsuario")->text(), QStringLiteral("admin"));
+  EXPECT_EQ(w<QLineEdit>(s, "loginSenha")->text(), QStringLiteral("618"));
+  EXPECT_TRUE(cfg_->isEmpresaTeste());
+  EXPECT_EQ(s->nomeEmpresaExibido(), QStringLiteral("Balcora Demonstração"));
+  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }, 15000));
+}
+
+TEST_F(LoginScreenTest, SignUpRefusedByTheServerChangesNothingThenAcceptedLogsIn) {
+  auto* s = abrir();
+  w<QPushButton>(s, "semEmpresaCadastrar")->click();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::cadastrarEmpresa);
+  auto campo = [&](const char* nome) { return w<QLineEdit>(s, nome); };
+  digitar(campo("cadastroCnpj"), "11222333000181");
+  EXPECT_EQ(campo("cadastroCnpj")->text(), QStringLiteral("11.222.333/0001-81"));
+  campo("cadastroRazao")->setText("Mercadinho Bom Preço Ltda");
+  campo("cadastroAdminNome")->setText("Joana Souza");
+  campo("cadastroAdminEmail")->setText("Joana@Loja.com");
+  campo("cadastroLogin")->setText(" Joana ");
+  campo("cadastroSenha")->setText("abcdef");
+  campo("cadastroConfirmacao")->setText("abcdef");
+  clicar(w<AppButton>(s, "cadastroCadastrar"));
+  EXPECT_EQ(popup(), QStringLiteral("Requisitos da Senha|A senha deve conter no mínimo 6 caracteres, com letras e "
+                                    "números."));
+  EXPECT_TRUE(servidor_.pedidos("/api/company/register").isEmpty());
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+
+  campo("cadastroSenha")->setText("abc123x");
+  campo("cadastroConfirmacao")->setText("abc123x");
+  servidor_.script("/api/company/register", {409, R"({"message":"CNPJ já cadastrado"})"});
+  const qint64 usuariosAntes = db_->firstIntValue("SELECT COUNT(*) FROM usuarios").value_or(-1);
+  clicar(w<AppButton>(s, "cadastroCadastrar"));
+  ASSERT_TRUE(waitUntil([&] { return !popup().isEmpty(); }));
+  EXPECT_EQ(popup(), QStringLiteral("Não foi possível cadastrar|CNPJ já cadastrado"));
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM usuarios").value_or(-1), usuariosAntes);
+  EXPECT_TRUE(cfg_->obter("cnpj_cpf").isEmpty());
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+
+  servidor_.clearScript("/api/company/register");
+  clicar(w<AppButton>(s, "cadastroCadastrar"));
+  QDialog* sucesso = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        sucesso = s->findChild<QDialog*>("cadastroSucesso");
+        return sucesso && sucesso->isVisible();
+      },
+      20000));
+  bool mostraEmail = false;
+  for (QLabel* l : sucesso->findChildren<QLabel*>()) mostraEmail = mostraEmail || l->text().contains("joana@loja.com");
+  EXPECT_TRUE(mostraEmail);
+  clicar(sucesso->findChild<AppButton*>("cadastroComecar"));
+  ASSERT_EQ(s->viewMode(), LoginViewMode::login);
+  EXPECT_EQ(w<QLineEdit>(s, "loginUsuario")->text(), QStringLiteral("Joana"));
+  EXPECT_TRUE(sync_->chamadas.contains("contexto:11222333000181"));
+  EXPECT_TRUE(sync_->chamadas.contains("registrar:Terminal Princ"));
+  EXPECT_EQ(s->nomeEmpresaExibido(), QStringLiteral("Mercadinho Bom Preço Ltda"));
+  digitar(w<QLineEdit>(s, "loginSenha"), "abc123x");
+  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }, 15000));
+}

@@ -2,6 +2,7 @@
 
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/local_database_check.h"
+#include "core/database/nova_empresa_limpeza.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -63,7 +64,9 @@ class DatabaseHelper {
   // sure an administrator exists, then brings back the default rows (structure guards on
   // the local file, then the seeder). Throws when the wipe fails (nothing of it stays), and,
   // unless `descartarNaoEnviados`, when local changes were never acknowledged by the server.
-  void limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados = false);
+  // `passosNovaEmpresa` runs inside the wipe's transaction (see NovaEmpresaLimpeza::limpar).
+  void limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados = false,
+                                  const NovaEmpresaLimpeza::PassosNovaEmpresa& passosNovaEmpresa = {});
 
   // Tests point the helper at their own file.
   void setDatabaseFilePathForTests(const QString& path);

@@ -57,7 +57,8 @@ void etapa(const QString& oQue, F&& trabalho) {
 
 namespace NovaEmpresaLimpeza {
 
-void limpar(Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash, bool descartarNaoEnviados) {
+void limpar(Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash, bool descartarNaoEnviados,
+            const PassosNovaEmpresa& passosNovaEmpresa) {
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   QStringList tabelas;
   QSet<QString> existentes;
@@ -106,6 +107,7 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
       if (temEmpresa && !empresa.isEmpty()) {
         etapa(QStringLiteral("empresa"), [&] { tx.update(QStringLiteral("empresa"), empresa); });
       }
+      if (passosNovaEmpresa) passosNovaEmpresa(tx);
       if (!temUsuarios) return;
       etapa(QStringLiteral("administrador"), [&] {
         if (tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios")).value_or(0) > 0) return;
@@ -131,11 +133,12 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
 
 }  // namespace NovaEmpresaLimpeza
 
-void DatabaseHelper::limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados) {
+void DatabaseHelper::limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados,
+                                                const NovaEmpresaLimpeza::PassosNovaEmpresa& passosNovaEmpresa) {
   auto db = database();
   // the hash is made before the transaction: the derivation is slow and holds no lock
   const QString senhaAdmin = PasswordSecurityService::instance().hashPassword(InitialPassword::obter(db->path()));
-  NovaEmpresaLimpeza::limpar(*db, configuracoes, senhaAdmin, descartarNaoEnviados);
+  NovaEmpresaLimpeza::limpar(*db, configuracoes, senhaAdmin, descartarNaoEnviados, passosNovaEmpresa);
 
   // the rows the structure guards own (main store and its terminal, warehouse, catch-all
   // supplier, scopes...) come back for the new company

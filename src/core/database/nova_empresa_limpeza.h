@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 class Database;
+class DatabaseTransaction;
 
 // The wipe of the previous company's rows when this computer is set up for another one.
 namespace NovaEmpresaLimpeza {
@@ -16,7 +19,11 @@ namespace NovaEmpresaLimpeza {
 // as an AppException with a Portuguese message; the engine's text goes to the log.
 // Changes the server never acknowledged (outbox rows not SYNCED, dead letters) refuse the
 // wipe, naming their count, unless `descartarNaoEnviados`.
+// `passosNovaEmpresa`, when given, runs in the same transaction after the settings and the
+// company row (the caller's company rebuild and administrator), before the fallback
+// administrator is considered; its failure rolls everything back.
+using PassosNovaEmpresa = std::function<void(DatabaseTransaction& tx)>;
 void limpar(Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash,
-            bool descartarNaoEnviados = false);
+            bool descartarNaoEnviados = false, const PassosNovaEmpresa& passosNovaEmpresa = {});
 
 }  // namespace NovaEmpresaLimpeza

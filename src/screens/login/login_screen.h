@@ -117,6 +117,7 @@ class LoginScreen : public QWidget {
   void falhaSincronizacao(const QString& erro);
   void executarVinculacao();
   void recarregarProviders();
+  void iniciarDemonstracao();
 
   LoginFlowService::Contexto contexto() const;
   QString baseUrl() const;
@@ -146,6 +147,8 @@ class LoginScreen : public QWidget {
   QMap<QString, int> etapas_;
   PrimeiroAcessoService::Totais totais_;
   bool totaisCarregados_ = false;
+
+  bool demonstracaoEmAndamento_ = false;
 
   // linking
   bool vinculando_ = false;

@@ -1,25 +1,32 @@
 // The first-access views of the login screen: no company, the synchronisation wizard,
 // terminal linking, company switch and the sign-up placeholder.
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
+#include "core/widgets/app_toast.h"
 #include "platform/computador_local.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/shell_holder_roles.h"
+#include "screens/empresa/cadastrar_empresa_screen.h"
 #include "screens/login/login_popup.h"
 #include "screens/login/login_screen.h"
 #include "screens/login/recuperar_senha_modal.h"
 #include "screens/sync/primeiro_acesso_sync_screen.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
+#include "services/empresa/empresa_teste_service.h"
 #include "widgets/button/app_button.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QPointer>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -169,10 +176,7 @@ QWidget* LoginScreen::construirViewSemEmpresa() {
             QStringLiteral("Acesse o PDV agora mesmo com produtos, estoque e frente de caixa pré-carregados para "
                            "testar em 1 clique."),
             QStringLiteral("TESTE RÁPIDO • 1-CLIQUE"), QStringLiteral("#16A34A"), false, p);
-  connect(demo, &QPushButton::clicked, this, [this] {
-    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, QStringLiteral("Modo Demonstração"),
-                        QStringLiteral("O ambiente de demonstração ainda não está disponível nesta versão."));
-  });
+  connect(demo, &QPushButton::clicked, this, &LoginScreen::iniciarDemonstracao);
   c->addWidget(demo);
   c->addWidget(txt(QStringLiteral("OU CONFIGURE PARA PRODUÇÃO"),
                    QStringLiteral("color:#94A3B8; font-size:11px; font-weight:bold; qproperty-alignment:AlignCenter;"),
@@ -202,19 +206,25 @@ QWidget* LoginScreen::construirViewSemEmpresa() {
 }
 
 QWidget* LoginScreen::construirViewCadastrar() {
-  auto* p = new QWidget(this);
-  auto* c = new QVBoxLayout(p);
-  c->addStretch();
-  c->addWidget(
-      txt(QStringLiteral("Cadastro de empresa"), QStringLiteral("font-size:22px; font-weight:800; color:#0F172A;"), p));
-  c->addWidget(txt(QStringLiteral("O cadastro de uma nova empresa ainda não está disponível nesta versão."),
-                   QStringLiteral("font-size:14px; color:#64748B;"), p));
-  auto* voltar = botaoTexto(QStringLiteral("cadastrarVoltar"), QStringLiteral("← Voltar"), p);
-  connect(voltar, &QPushButton::clicked, this,
-          [this] { setViewMode(cfg_->temEmpresaConfigurada() ? LoginViewMode::login : LoginViewMode::semEmpresa); });
-  c->addWidget(voltar, 0, Qt::AlignLeft);
-  c->addStretch();
-  return p;
+  CadastrarEmpresaScreen::Callbacks cb;
+  cb.onVoltar = [this] {
+    setViewMode(cfg_->temEmpresaConfigurada() ? LoginViewMode::login : LoginViewMode::semEmpresa);
+  };
+  cb.onLoginCriado = [this](const QString& login) {
+    try {
+      recarregarProviders();
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[CADASTRO_EMPRESA] Aviso ao recarregar os dados em memória: ") +
+                QString::fromUtf8(e.what()));
+    }
+    setViewMode(LoginViewMode::login);
+    login_->setText(login);
+    senha_->clear();
+    senha_->setFocus();
+  };
+  auto* tela = new CadastrarEmpresaScreen(std::move(cb), sync_, this);
+  tela->setObjectName(QStringLiteral("loginViewCadastrar"));
+  return tela;
 }
 
 QWidget* LoginScreen::construirViewTrocar() {
@@ -881,6 +891,66 @@ void LoginScreen::falhaSincronizacao(const QString& erro) {
   falhaBox_->show();
   atualizarWizard();
   LoginPopup::mostrar(this, LoginPopup::Tipo::erro, QStringLiteral("Erro na Sincronização"), msg);
+}
+
+void LoginScreen::iniciarDemonstracao() {
+  if (demonstracaoEmAndamento_) return;
+  demonstracaoEmAndamento_ = true;
+  // modal: nothing else is started while the set-up runs
+  auto* dlg = new QDialog(this);
+  dlg->setObjectName(QStringLiteral("demoProgresso"));
+  dlg->setModal(true);
+  dlg->setWindowTitle(QStringLiteral("Preparando Ambiente de Teste"));
+  dlg->setWindowFlag(Qt::WindowCloseButtonHint, false);
+  auto* dl = new QVBoxLayout(dlg);
+  dl->setContentsMargins(28, 24, 28, 24);
+  auto* barra = new QProgressBar(dlg);
+  barra->setRange(0, 0);
+  dl->addWidget(txt(QStringLiteral("Preparando Ambiente de Teste"),
+                    QStringLiteral("font-size:17px; font-weight:bold; color:#0F172A;"), dlg));
+  dl->addWidget(barra);
+  dl->addWidget(txt(QStringLiteral("Configurando a empresa de demonstração e o catálogo de exemplo..."),
+                    QStringLiteral("font-size:13px; color:#64748B;"), dlg));
+  dlg->setMinimumWidth(420);
+  dlg->show();
+  QPointer<QDialog> dialogo(dlg);
+  runInBackground<QString>(
+      this,
+      [] {
+        EmpresaTesteService::prepararAmbiente();
+        return EmpresaTesteService::senhaDemonstracao(*DatabaseHelper::instance().database());
+      },
+      [this, dialogo](QString senha, std::exception_ptr erro) {
+        demonstracaoEmAndamento_ = false;
+        if (dialogo) dialogo->deleteLater();
+        if (erro) {
+          QString texto;
+          try {
+            std::rethrow_exception(erro);
+          } catch (const AppException& e) {
+            texto = e.mensagem();
+          } catch (const std::exception& e) {
+            texto = QString::fromUtf8(e.what());
+          }
+          LoginPopup::mostrar(this, LoginPopup::Tipo::erro, QStringLiteral("Modo Demonstração"),
+                              QStringLiteral("Não foi possível iniciar o ambiente de teste:\n\n") + texto +
+                                  QStringLiteral("\n\nConsulte o log detalhado em:\n") +
+                                  EmpresaTesteService::caminhoLog());
+          return;
+        }
+        try {
+          recarregarProviders();
+        } catch (const std::exception& e) {
+          EmpresaTesteService::log(QStringLiteral("[9/9] Aviso ao recarregar os dados em memória: ") +
+                                   QString::fromUtf8(e.what()));
+        }
+        setViewMode(LoginViewMode::login);
+        login_->setText(EmpresaTesteService::kLogin);
+        senha_->setText(senha);
+        atualizarPainelLogin();
+        AppToast::success(this, QStringLiteral("Ambiente de testes pronto! Usuário: admin | Senha: ") + senha);
+        EmpresaTesteService::log(QStringLiteral("FLUXO FINALIZADO COM SUCESSO TOTAL 100%!"));
+      });
 }
 
 void LoginScreen::recarregarProviders() {

@@ -1,6 +1,7 @@
 #include "services/auth/primeiro_acesso_service.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
@@ -124,37 +125,65 @@ void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitad
   if (login.isEmpty()) return;
   // no built-in administrator password: without the typed one nothing is written
   if (senha.isEmpty()) throw std::runtime_error("senha do administrador não informada");
-  const QString hash = PasswordSecurityService::instance().hashPassword(senha);
-  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  AdministradorLocal a;
+  a.login = login;
+  a.senhaHash = PasswordSecurityService::instance().hashPassword(senha);
+  a.nome = nome;
+  a.tenantId = tenantId;
   auto db = DatabaseHelper::instance().database();
-  const DbRows rows =
-      db->rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"), {login});
-  if (!rows.isEmpty()) {
-    db->update(QStringLiteral("usuarios"),
-               {{QStringLiteral("empresa_id"), tenantId},
-                {QStringLiteral("senha"), QString()},
-                {QStringLiteral("password_hash"), hash},
-                {QStringLiteral("cargo"), QStringLiteral("Administrador")},
-                {QStringLiteral("ativo"), 1},
-                {QStringLiteral("is_admin"), 1},
-                {QStringLiteral("atualizado_em"), agora}},
-               QStringLiteral("id = ?"), {rows.first().value(QStringLiteral("id"))});
-    return;
+  gravarAdministradorLocal(*db, a);
+}
+
+QString PrimeiroAcessoService::gravarAdministradorLocal(DatabaseExecutor& db, const AdministradorLocal& a) {
+  const QString login = a.login.trimmed().toLower();
+  if (login.isEmpty() || a.senhaHash.isEmpty()) throw std::runtime_error("administrador sem login ou senha");
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  QVariantMap valores{{QStringLiteral("empresa_id"), a.tenantId},
+                      {QStringLiteral("senha"), QString()},
+                      {QStringLiteral("password_hash"), a.senhaHash},
+                      {QStringLiteral("cargo"), QStringLiteral("Administrador")},
+                      {QStringLiteral("ativo"), 1},
+                      {QStringLiteral("is_admin"), 1},
+                      {QStringLiteral("atualizado_em"), agora}};
+  if (a.completo) {
+    valores.insert(QStringLiteral("nome"), a.nome.trimmed());
+    valores.insert(QStringLiteral("login"), login);
+    valores.insert(QStringLiteral("email"), a.email.trimmed().toLower());
+    valores.insert(QStringLiteral("telefone"), a.telefone.trimmed());
+    valores.insert(QStringLiteral("permissoes_json"), kPermissoesAdministrador);
+    valores.insert(QStringLiteral("deletado_em"), QVariant());
   }
-  db->insert(QStringLiteral("usuarios"),
-             {{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-              {QStringLiteral("empresa_id"), tenantId},
-              {QStringLiteral("nome"), nome.trimmed().isEmpty() ? QStringLiteral("Administrador") : nome},
-              {QStringLiteral("login"), login},
-              {QStringLiteral("senha"), QString()},
-              {QStringLiteral("password_hash"), hash},
-              {QStringLiteral("cargo"), QStringLiteral("Administrador")},
-              {QStringLiteral("ativo"), 1},
-              {QStringLiteral("is_admin"), 1},
-              {QStringLiteral("permissoes_json"), kPermissoesAdministrador},
-              {QStringLiteral("version"), 1},
-              {QStringLiteral("criado_em"), agora}},
-             ConflictAlgorithm::Replace);
+  QString id;
+  const DbRows rows =
+      db.rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"), {login});
+  if (!rows.isEmpty()) {
+    // the existing row keeps its id: nothing that points at it is orphaned
+    id = rows.first().value(QStringLiteral("id")).toString();
+    db.update(QStringLiteral("usuarios"), valores, QStringLiteral("id = ?"), {id});
+  } else {
+    id = a.id.trimmed().isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : a.id.trimmed();
+    valores.insert(QStringLiteral("id"), id);
+    valores.insert(QStringLiteral("nome"), a.nome.trimmed().isEmpty() ? QStringLiteral("Administrador") : a.nome);
+    valores.insert(QStringLiteral("login"), login);
+    valores.insert(QStringLiteral("permissoes_json"), kPermissoesAdministrador);
+    valores.insert(QStringLiteral("version"), 1);
+    valores.insert(QStringLiteral("criado_em"), agora);
+    db.insert(QStringLiteral("usuarios"), valores, ConflictAlgorithm::Replace);
+  }
+  if (a.completo && db.hasTable(QStringLiteral("user_roles"))) {
+    db.insert(QStringLiteral("roles"),
+              {{QStringLiteral("id"), QStringLiteral("role-admin")},
+               {QStringLiteral("nome"), QStringLiteral("Administrador")},
+               {QStringLiteral("descricao"), QStringLiteral("Acesso irrestrito a todos os recursos e módulos")},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("is_system"), 1},
+               {QStringLiteral("criado_em"), agora}},
+              ConflictAlgorithm::Ignore);
+    db.insert(QStringLiteral("user_roles"),
+              {{QStringLiteral("user_id"), id}, {QStringLiteral("role_id"), QStringLiteral("role-admin")}},
+              ConflictAlgorithm::Ignore);
+  }
+  return id;
 }
 
 PrimeiroAcessoService::Totais PrimeiroAcessoService::contarRegistros() {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class DatabaseExecutor;
+
 // The first access of a computer without a company: the company look-up and the
 // administrator's confirmation on the central server, the local administrator written
 // after the download, and the counts shown at the end. Blocking: call from a worker.
@@ -49,6 +51,19 @@ class PrimeiroAcessoService {
   // form; an existing row with the same login (any case, blanks) is updated.
   static void gravarAdministradorLocal(const QString& login, const QString& senha, const QString& nome,
                                        const QString& tenantId);
+  struct AdministradorLocal {
+    QString login;      // trimmed and lower-cased when stored
+    QString senhaHash;  // PasswordSecurityService's form
+    QString nome;
+    QString tenantId;
+    QString id;  // for a new row; empty: a new UUID
+    QString email;
+    QString telefone;
+    // also name, e-mail, phone, permissions and the administrator role (a sign-up)
+    bool completo = false;
+  };
+  // The same on the given executor (an open transaction); returns the user's id.
+  static QString gravarAdministradorLocal(DatabaseExecutor& db, const AdministradorLocal& a);
   static Totais contarRegistros();
   // The ten settings of the new company.
   static QVariantMap configuracoesNovaEmpresa(const Empresa& e);

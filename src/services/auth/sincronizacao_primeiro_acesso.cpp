@@ -31,3 +31,9 @@ void SincronizacaoPeloSyncService::definirContextoEmpresa(const QString& cnpjDig
 QString SincronizacaoPeloSyncService::deviceId() const { return SyncService::instance().deviceId(); }
 QString SincronizacaoPeloSyncService::storeId() const { return SyncService::instance().storeId(); }
 QString SincronizacaoPeloSyncService::tenantId() const { return SyncService::instance().tenantId(); }
+
+bool SincronizacaoPeloSyncService::registrarTerminal(const QString& deviceId, const QString& nome,
+                                                     const QString& storeId, const QString& tenantId,
+                                                     const QString& nomeFantasia) {
+  return SyncService::instance().registrarTerminal(deviceId, nome, storeId, tenantId, nomeFantasia);
+}

@@ -47,4 +47,6 @@ class SincronizacaoPeloSyncService : public SincronizacaoIndisponivel {
   QString deviceId() const override;
   QString storeId() const override;
   QString tenantId() const override;
+  bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId, const QString& tenantId,
+                         const QString& nomeFantasia) override;
 };

@@ -251,6 +251,12 @@ QList<SyncEntityDefinition> SyncService::entidades() const {
 
 // ---- tenant context ------------------------------------------------------------------
 
+bool SyncService::registrarTerminal(const QString&, const QString& nome, const QString&, const QString& tenantId,
+                                    const QString&) {
+  log(QStringLiteral("[TERMINAL] Registro do terminal \"%1\" (%2) indisponível nesta versão.").arg(nome, tenantId));
+  return false;
+}
+
 bool SyncService::tenantIdEhMarcadorLocal(const QString& id) {
   const QString v = id.trimmed().toLower();
   return v == QLatin1String("empresa-principal") || v == QLatin1String("empresa_principal") ||

@@ -106,6 +106,11 @@ class SyncService : public AppStateHolder, public SincronizacaoCompleta {
   // (see tenantProvisorio); then the outbox, the dead letters and the pull cursor are reset.
   void definirContextoEmpresa(const QString& documento, DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar);
 
+  // Registers this computer as a terminal of the tenant on the central server. Until the
+  // engine lands it logs that registration is unavailable and returns false.
+  bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId, const QString& tenantId,
+                         const QString& nomeFantasia);
+
   static bool tenantIdEhMarcadorLocal(const QString& id);
   static QString formatarTenantId(const QString& documento);
   // A tenant whose local changes belong to no real company: empty, a placeholder, the

@@ -1,0 +1,201 @@
+#include "services/empresa/cadastro_empresa_service.h"
+
+#include <QRegularExpression>
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/database/sync_pendencias.h"
+#include "core/security/password_security_service.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
+#include "services/auth/primeiro_acesso_service.h"
+#include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/sync_service/sync_service.h"
+
+namespace CadastroEmpresa {
+namespace {
+
+QString digitosCadastro(const QString& t) {
+  QString d;
+  for (const QChar c : t)
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d.append(c);
+  return d;
+}
+
+QString fantasiaOuRazao(const Formulario& f) {
+  const QString n = f.nomeFantasia.trimmed();
+  return n.isEmpty() ? f.razaoSocial.trimmed() : n;
+}
+
+QString ieEfetiva(const Formulario& f) { return f.ieIsento ? QStringLiteral("ISENTO") : f.inscricaoEstadual.trimmed(); }
+
+// A reply member that must be a text when present; nullopt when absent or null.
+std::optional<QString> textoDaResposta(const std::optional<QVariantMap>& obj, const QString& chave) {
+  if (!obj || !obj->contains(chave)) return std::nullopt;
+  const QVariant v = obj->value(chave);
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  if (v.typeId() != QMetaType::QString)
+    throw AppException(QStringLiteral("resposta do servidor com \"%1\" em formato inesperado").arg(chave));
+  return v.toString();
+}
+
+// An id may come as a number or a text.
+std::optional<QString> idDaResposta(const std::optional<QVariantMap>& obj, const QString& chave) {
+  if (!obj || !obj->contains(chave)) return std::nullopt;
+  const QVariant v = obj->value(chave);
+  if (!v.isValid() || v.isNull() || v.toString().trimmed().isEmpty()) return std::nullopt;
+  return v.toString().trimmed();
+}
+
+}  // namespace
+
+std::optional<FalhaValidacao> validar(const Formulario& f) {
+  const qsizetype n = digitosCadastro(f.cnpj).size();
+  if (n != 14 && n != 11)
+    return FalhaValidacao{1, QStringLiteral("CNPJ Obrigatório"),
+                          QStringLiteral("Informe um CNPJ válido com 14 dígitos (ou CPF com 11).")};
+  if (f.razaoSocial.trimmed().isEmpty())
+    return FalhaValidacao{1, QStringLiteral("Razão Social Obrigatória"),
+                          QStringLiteral("Informe a Razão Social da empresa.")};
+  if (f.adminNome.trimmed().isEmpty())
+    return FalhaValidacao{3, QStringLiteral("Nome do Responsável"),
+                          QStringLiteral("Informe o nome do responsável pelo acesso administrador.")};
+  static const QRegularExpression email(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+  if (!email.match(f.adminEmail.trimmed().toLower()).hasMatch())
+    return FalhaValidacao{3, QStringLiteral("E-mail Obrigatório"),
+                          QStringLiteral("Informe um e-mail válido para receber as informações de acesso.")};
+  const QString login = f.login.trimmed().toLower();
+  static const QRegularExpression espaco(QStringLiteral("\\s"));
+  if (login.size() < 3 || login.contains(espaco))
+    return FalhaValidacao{3, QStringLiteral("Nome de Login Inválido"),
+                          QStringLiteral("O nome de login deve ter pelo menos 3 caracteres e não conter espaços.")};
+  // the login trims what is typed, so the rules hold for the password it will compare
+  const QString senha = f.senha.trimmed();
+  static const QRegularExpression letra(QStringLiteral("[A-Za-z]"));
+  static const QRegularExpression digito(QStringLiteral("[0-9]"));
+  if (senha.size() < 6 || !senha.contains(letra) || !senha.contains(digito))
+    return FalhaValidacao{3, QStringLiteral("Requisitos da Senha"),
+                          QStringLiteral("A senha deve conter no mínimo 6 caracteres, com letras e números.")};
+  if (f.confirmacao != f.senha)
+    return FalhaValidacao{3, QStringLiteral("Senhas Diferentes"),
+                          QStringLiteral("A confirmação de senha não confere com a senha digitada.")};
+  return std::nullopt;
+}
+
+CompanyRegistrationService::Pedido pedido(const Formulario& f) {
+  CompanyRegistrationService::Pedido p;
+  p.nomeResponsavel = f.adminNome.trimmed();
+  p.email = f.adminEmail.trimmed().toLower();
+  p.login = f.login.trimmed().toLower();
+  p.senha = f.senha.trimmed();
+  p.documento = f.cnpj.trimmed();
+  p.razaoSocial = f.razaoSocial.trimmed();
+  p.nomeFantasia = fantasiaOuRazao(f);
+  p.segmento = f.segmento.trimmed();
+  p.cnaePrincipal = f.cnaeCodigo.trimmed();
+  p.cnaePrincipalDescricao = f.cnaeDescricao.trimmed();
+  p.inscricaoEstadual = ieEfetiva(f);
+  p.inscricaoMunicipal = f.inscricaoMunicipal.trimmed();
+  p.telefone = f.telefone.trimmed();
+  p.emailComercial = f.emailComercial.trimmed().isEmpty() ? p.email : f.emailComercial.trimmed();
+  p.endereco = f.endereco.trimmed();
+  return p;
+}
+
+QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& r) {
+  const QString fantasia = fantasiaOuRazao(f);
+  const std::optional<QString> codigo = textoDaResposta(r.empresa, QStringLiteral("codigo"));
+  const std::optional<QString> token = textoDaResposta(r.empresa, QStringLiteral("empresa_token"));
+  return {{QStringLiteral("nome_fantasia"), fantasia},
+          {QStringLiteral("razao_social"), f.razaoSocial.trimmed()},
+          {QStringLiteral("nome_estabelecimento"), fantasia},
+          {QStringLiteral("cnpj_cpf"), f.cnpj.trimmed()},
+          {QStringLiteral("inscricao_estadual"), ieEfetiva(f)},
+          {QStringLiteral("inscricao_municipal"), f.inscricaoMunicipal.trimmed()},
+          {QStringLiteral("email"), f.adminEmail.trimmed().toLower()},
+          {QStringLiteral("telefone"), f.telefone.trimmed()},
+          {QStringLiteral("endereco"), f.endereco.trimmed()},
+          {QStringLiteral("cep"), f.cep.trimmed()},
+          {QStringLiteral("cidade"), f.cidade.trimmed()},
+          {QStringLiteral("uf"), f.uf.trimmed()},
+          {QStringLiteral("cnae"), f.cnaeCodigo.trimmed()},
+          {QStringLiteral("saas_tenant_id"),
+           codigo ? codigo->trimmed() : QStringLiteral("TENANT-") + digitosCadastro(f.cnpj)},
+          {QStringLiteral("saas_api_token"), token ? token->trimmed() : QString()}};
+}
+
+qint64 alteracoesNaoEnviadasDeEmpresaReal() {
+  auto db = DatabaseHelper::instance().database();
+  const QVariantMap atuais = ConfiguracaoRepository(db).getAll();
+  // rows queued before any real company, or by the demonstration company, belong to nobody
+  if (SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(atuais))) return 0;
+  return SyncPendencias::contarNaoEnviadas(*db);
+}
+
+QString mensagemAlteracoesNaoEnviadas(qint64 quantidade) {
+  return QStringLiteral(
+             "Este computador tem %1 alteração(ões) da empresa atual que ainda não foram enviadas ao servidor. "
+             "O cadastro de uma nova empresa apaga os dados locais e essas alterações serão perdidas. "
+             "Deseja descartá-las e continuar?")
+      .arg(quantidade);
+}
+
+Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationResult& r, bool descartarNaoEnviados,
+                               SincronizacaoPrimeiroAcesso& sync) {
+  const QVariantMap cfg = configuracoes(f, r);
+  const QString digitos = digitosCadastro(f.cnpj);
+  Resultado out;
+  out.empresaId =
+      textoDaResposta(r.empresa, QStringLiteral("codigo"))
+          .value_or(idDaResposta(r.empresa, QStringLiteral("id")).value_or(QStringLiteral("TENANT-") + digitos))
+          .trimmed();
+
+  PrimeiroAcessoService::AdministradorLocal admin;
+  admin.login = f.login;
+  // the same trimming as the login, in the same Argon2id form; made before the transaction
+  admin.senhaHash = PasswordSecurityService::instance().hashPassword(f.senha.trimmed());
+  admin.nome = f.adminNome.trimmed();
+  admin.tenantId = out.empresaId;
+  admin.id = idDaResposta(r.usuario, QStringLiteral("id")).value_or(UuidUtil::v7());
+  admin.email = f.adminEmail.trimmed().toLower();
+  admin.telefone = f.telefone.trimmed();
+  admin.completo = true;
+
+  QVariantMap protegidos;
+  for (auto it = cfg.constBegin(); it != cfg.constEnd(); ++it)
+    protegidos.insert(it.key(), ConfiguracaoRepository::toStored(it.key(), it.value().toString()));
+
+  auto& helper = DatabaseHelper::instance();
+  auto db = helper.database();
+  helper.limparDadosParaNovaEmpresa(protegidos, descartarNaoEnviados, [&](DatabaseTransaction& tx) {
+    EmpresaRepository(db).sincronizarDeConfiguracoes(cfg, &tx);
+    out.usuarioId = PrimeiroAcessoService::gravarAdministradorLocal(tx, admin);
+  });
+  // the head office came back with the default rows after the commit: give it the company's data
+  try {
+    EmpresaRepository(db).sincronizarDeConfiguracoes();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[CADASTRO_EMPRESA] Aviso ao sincronizar a empresa após o cadastro: ") +
+              QString::fromUtf8(e.what()));
+  }
+
+  // the installation is already committed for the new company: a context failure is only logged
+  try {
+    sync.definirContextoEmpresa(digitos);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[CADASTRO_EMPRESA] Aviso ao definir o contexto da sincronização: ") +
+              QString::fromUtf8(e.what()));
+  }
+  out.tenantId = sync.tenantId();
+  try {
+    out.terminalRegistrado = sync.registrarTerminal(sync.deviceId(), QStringLiteral("Terminal Principal"),
+                                                    sync.storeId(), out.tenantId, fantasiaOuRazao(f));
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[CADASTRO_EMPRESA] Registro do terminal falhou: ") + QString::fromUtf8(e.what()));
+  }
+  return out;
+}
+
+}  // namespace CadastroEmpresa

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+#include "services/empresa/company_registration_service.h"
+
+class SincronizacaoPrimeiroAcesso;
+
+// The sign-up of a new company: validation of the form, the online registration's request,
+// and the local steps after an accepted registration (wipe, settings, company row and
+// administrator in one transaction; then the synchronisation tenant and this terminal).
+namespace CadastroEmpresa {
+
+struct Formulario {
+  QString cnpj;  // as typed, with its mask
+  QString razaoSocial, nomeFantasia;
+  QString segmento;
+  QString cnaeCodigo, cnaeDescricao;
+  QString adminNome, adminEmail, login, senha, confirmacao;
+  QString inscricaoEstadual;
+  bool ieIsento = false;
+  QString inscricaoMunicipal, telefone, emailComercial, endereco;
+  QString cep, cidade, uf;  // only from the look-up
+};
+
+struct FalhaValidacao {
+  int secao = 1;
+  QString titulo;
+  QString texto;
+};
+
+// The first rule the form breaks, in the wizard's order.
+std::optional<FalhaValidacao> validar(const Formulario& f);
+CompanyRegistrationService::Pedido pedido(const Formulario& f);
+// The settings the new company starts with (plain values); throws AppException when the
+// reply's "codigo" or "empresa_token" is not a text.
+QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& r);
+
+// Unsent local changes that belong to a real company (zero for the demonstration company or
+// a terminal without one): the sign-up would discard them.
+qint64 alteracoesNaoEnviadasDeEmpresaReal();
+QString mensagemAlteracoesNaoEnviadas(qint64 quantidade);
+
+struct Resultado {
+  QString usuarioId;
+  QString empresaId;
+  QString tenantId;
+  bool terminalRegistrado = false;
+};
+
+// Local steps after an accepted registration. Throws AppException; a failure before the
+// commit leaves the installation as it was.
+Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationResult& r, bool descartarNaoEnviados,
+                               SincronizacaoPrimeiroAcesso& sync);
+
+}  // namespace CadastroEmpresa

@@ -1,0 +1,404 @@
+#include "services/empresa/empresa_teste_service.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
+#include "core/security/password_security_service.h"
+#include "core/storage/app_storage_service.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
+
+namespace {
+
+const QString kRazaoDemo = QStringLiteral("Empresa Demonstração");
+const QString kFantasiaDemo = QStringLiteral("Balcora Demonstração");
+const QString kEmailDemo = QStringLiteral("demonstracao@balcora.com.br");
+const QString kTelefoneDemo = QStringLiteral("91988887777");
+
+const QString kPermissoesDemo = QStringLiteral(
+    R"({"modulos":["pdv","dashboard","produtos","categorias","clientes","fornecedores","formas_pagamento","estoque","vendas","caixa","contas_pagar","contas_receber","plano_contas","locais_conta","livro_caixa","financeiro","relatorios","backup","configuracoes","usuarios"],"acoes":["ver","incluir","editar","excluir","desconto_pdv","cancelar_venda","abrir_fechar_caixa","sangria_suprimento","vender_fiado","abrir_gaveta"]})");
+
+struct CategoriaDemo {
+  const char* nome;
+  const char* icone;
+  const char* cor;
+};
+const CategoriaDemo kCategoriasDemo[] = {{"Bebidas", "local_drink", "#0284C7"},
+                                         {"Alimentos & Mercearia", "shopping_basket", "#16A34A"},
+                                         {"Snacks & Doces", "cookie", "#D97706"},
+                                         {"Geral", "category", "#64748B"}};
+
+struct ProdutoDemo {
+  const char* codigo;
+  const char* barras;
+  const char* descricao;
+  int categoria;  // index into kCategoriasDemo
+  qint64 custo;
+  qint64 venda;
+  double estoque;
+  const char* unidade;
+};
+const ProdutoDemo kProdutosDemo[] = {
+    {"1001", "7891000000001", "Refrigerante Cola 2L", 0, 600, 950, 50, "UN"},
+    {"1002", "7891000000002", "Água Mineral sem Gás 500ml", 0, 120, 300, 100, "UN"},
+    {"1003", "7891000000003", "Biscoito Recheado Chocolate 130g", 1, 250, 450, 40, "UN"},
+    {"1004", "7891000000004", "Café Torrado Tradicional 250g", 1, 800, 1200, 30, "UN"},
+    {"1005", "7891000000005", "Arroz Branco Tipo 1 5kg", 1, 2200, 2990, 25, "PAC"},
+    {"1006", "7891000000006", "Feijão Carioca 1kg", 1, 550, 850, 35, "PAC"},
+    {"1007", "7891000000007", "Chocolate ao Leite 90g", 1, 390, 650, 60, "UN"},
+};
+
+QString erroTexto(const std::exception& e) {
+  const auto* app = dynamic_cast<const AppException*>(&e);
+  return app ? app->mensagem() : QString::fromUtf8(e.what());
+}
+
+bool digitosNaoZero(const QString& t) {
+  for (const QChar c : t)
+    if (c.isDigit() && c != QLatin1Char('0')) return true;
+  return false;
+}
+
+qint64 contar(DatabaseExecutor& db, const QString& sql) { return db.firstIntValue(sql).value_or(0); }
+
+// A step whose failure is only a warning: inside a savepoint, so the run's transaction stays usable.
+template <typename F>
+void aviso(DatabaseTransaction& tx, const QString& prefixo, F&& trabalho) {
+  try {
+    tx.nested([&](DatabaseTransaction& n) { trabalho(n); });
+  } catch (const std::exception& e) {
+    EmpresaTesteService::log(prefixo + erroTexto(e));
+  }
+}
+
+}  // namespace
+
+QString EmpresaTesteService::caminhoLog() {
+  return QDir(AppStorageService::instance().getLogsDirPath()).filePath(QStringLiteral("empresa_teste.log"));
+}
+
+void EmpresaTesteService::log(const QString& mensagem) {
+  const QString linha = QStringLiteral("[") + QDateTime::currentDateTime().toString(Qt::ISODateWithMs) +
+                        QStringLiteral("] [EmpresaTesteService] ") + mensagem;
+  Log::info(linha);
+  try {
+    const QString caminho = caminhoLog();
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QFile f(caminho);
+    if (f.open(QIODevice::Append | QIODevice::WriteOnly)) f.write((linha + QStringLiteral("\r\n")).toUtf8());
+  } catch (const std::exception&) {
+  }
+}
+
+QString EmpresaTesteService::senhaDemonstracao(DatabaseExecutor& db) {
+  try {
+    const DbRows r = db.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ?"), {kChaveSenha});
+    if (!r.isEmpty()) {
+      const QString v = r.first().value(QStringLiteral("valor")).toString().trimmed();
+      if (!v.isEmpty()) return v;
+    }
+  } catch (const std::exception&) {
+  }
+  return kSenhaPadrao;
+}
+
+QString EmpresaTesteService::motivoEmpresaReal(DatabaseExecutor& db) {
+  if (db.hasTable(QStringLiteral("empresa"))) {
+    for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT cnpj FROM empresa"))) {
+      if (digitosNaoZero(r.value(QStringLiteral("cnpj")).toString()))
+        return QStringLiteral("já existe uma empresa cadastrada neste banco de dados");
+    }
+  }
+  const DbRows cfg =
+      db.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ?"), {QStringLiteral("cnpj_cpf")});
+  if (!cfg.isEmpty() && digitosNaoZero(cfg.first().value(QStringLiteral("valor")).toString()))
+    return QStringLiteral("as configurações já pertencem a uma empresa com CNPJ/CPF");
+  if (db.hasTable(QStringLiteral("vendas")) &&
+      contar(db, QStringLiteral("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'")) > 0)
+    return QStringLiteral("este banco de dados já tem vendas finalizadas");
+  return {};
+}
+
+EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared_ptr<Database> db) {
+  const QString linha(64, QLatin1Char('='));
+  log(linha);
+  log(QStringLiteral("INICIANDO PREPARAÇÃO DO AMBIENTE DE TESTE (DEMONSTRAÇÃO 1-CLIQUE)"));
+  log(linha);
+  try {
+    log(QStringLiteral("[1/9] Conectando ao banco de dados..."));
+    if (!db) db = DatabaseHelper::instance().database();
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    log(QStringLiteral("[1/9] Conexão com banco obtida com sucesso."));
+
+    const QString motivo = motivoEmpresaReal(*db);
+    if (!motivo.isEmpty()) {
+      throw AppException(QStringLiteral("O modo demonstração só pode ser ativado em um banco sem empresa real: ") +
+                         motivo + QStringLiteral(". Nada foi alterado."));
+    }
+    // slow derivation: made before the transaction holds the database
+    const QString hash = PasswordSecurityService::instance().hashPassword(senhaDemonstracao(*db));
+
+    Resultado out;
+    db->transaction([&](DatabaseTransaction& tx) {
+      log(QStringLiteral("[2/9] Identificando ou provisionando ID da Empresa Principal..."));
+      const DbRows empresas = tx.rawQuery(QStringLiteral("SELECT id FROM empresa LIMIT 1"));
+      const bool temEmpresa = !empresas.isEmpty();
+      QString empresaId = temEmpresa ? empresas.first().value(QStringLiteral("id")).toString() : QString();
+      if (empresaId.isEmpty()) empresaId = EmpresaRepository::kIdPadrao;
+      out.empresaId = empresaId;
+      log(QStringLiteral("[2/9] ID da Empresa Principal determinado: ") + empresaId);
+
+      log(QStringLiteral("[3/9] Gravando configurações da Empresa Teste..."));
+      const QList<QPair<QString, QString>> configs = {
+          {QStringLiteral("razao_social"), kRazaoDemo},
+          {QStringLiteral("nome_fantasia"), kFantasiaDemo},
+          {QStringLiteral("nome_estabelecimento"), kFantasiaDemo},
+          {QStringLiteral("cnpj_cpf"), QStringLiteral("00.000.000/0000-00")},
+          {QStringLiteral("inscricao_estadual"), QStringLiteral("ISENTO")},
+          {QStringLiteral("email"), kEmailDemo},
+          {QStringLiteral("telefone"), QStringLiteral("(91) 98888-7777")},
+          {QStringLiteral("cep"), QStringLiteral("66000-000")},
+          {QStringLiteral("logradouro"), QStringLiteral("Avenida Brasil")},
+          {QStringLiteral("numero"), QStringLiteral("100")},
+          {QStringLiteral("bairro"), QStringLiteral("Centro")},
+          {QStringLiteral("cidade"), QStringLiteral("Belém")},
+          {QStringLiteral("uf"), QStringLiteral("PA")},
+          {QStringLiteral("codigo_uf_ibge"), QStringLiteral("15")},
+          {QStringLiteral("codigo_municipio_ibge"), QStringLiteral("1501402")},
+          {QStringLiteral("regime_tributario"), QStringLiteral("Simples Nacional")},
+          {QStringLiteral("crt"), QStringLiteral("1")},
+          {QStringLiteral("tipo_estabelecimento"), QStringLiteral("Comércio em Geral")},
+          {QStringLiteral("cor_tema"), QStringLiteral("Azul Clássico")},
+          {QStringLiteral("saas_tenant_id"), empresaId},
+          {QStringLiteral("initial_sync_completed"), QStringLiteral("1")},
+          {QStringLiteral("logo_path"), QString()}};
+      QVariantMap mapa;
+      for (const auto& [chave, valor] : configs) {
+        tx.insert(QStringLiteral("configuracoes"),
+                  {{QStringLiteral("chave"), chave},
+                   {QStringLiteral("valor"), ConfiguracaoRepository::toStored(chave, valor)}},
+                  ConflictAlgorithm::Replace);
+        mapa.insert(chave, valor);
+      }
+      aviso(tx, QStringLiteral("[3/9] Aviso não-crítico ao limpar chaves anteriores: "), [](DatabaseTransaction& n) {
+        n.rawDelete(QStringLiteral("DELETE FROM configuracoes WHERE chave IN (?, ?, ?, ?, ?, ?, ?)"),
+                    {QStringLiteral("saas_terminal_token"), QStringLiteral("saas_api_token"),
+                     QStringLiteral("terminal_token"), QStringLiteral("empresa_token"), QStringLiteral("logo_path"),
+                     QStringLiteral("app_logo_path"), QStringLiteral("empresa_logo")});
+      });
+      mapa.remove(QStringLiteral("logo_path"));
+      log(QStringLiteral("[3/9] Configurações gravadas com sucesso."));
+
+      log(QStringLiteral("[4/9] Gravando tabela empresa..."));
+      QVariantMap empresa{{QStringLiteral("cnpj"), QStringLiteral("00000000000000")},
+                          {QStringLiteral("razao_social"), kRazaoDemo},
+                          {QStringLiteral("nome_fantasia"), kFantasiaDemo},
+                          {QStringLiteral("uf"), QStringLiteral("PA")},
+                          {QStringLiteral("codigo_uf_ibge"), QStringLiteral("15")},
+                          {QStringLiteral("cidade"), QStringLiteral("Belém")},
+                          {QStringLiteral("codigo_municipio_ibge"), QStringLiteral("1501402")},
+                          {QStringLiteral("regime_tributario"), QStringLiteral("Simples Nacional")},
+                          {QStringLiteral("email"), kEmailDemo},
+                          {QStringLiteral("telefone"), kTelefoneDemo},
+                          {QStringLiteral("logradouro"), QStringLiteral("Avenida Brasil")},
+                          {QStringLiteral("numero"), QStringLiteral("100")},
+                          {QStringLiteral("bairro"), QStringLiteral("Centro")},
+                          {QStringLiteral("cep"), QStringLiteral("66000000")},
+                          {QStringLiteral("crt"), QStringLiteral("1")},
+                          {QStringLiteral("logo_path"), QVariant()},
+                          {QStringLiteral("ativo"), 1},
+                          {QStringLiteral("atualizado_em"), agora}};
+      if (temEmpresa) {
+        tx.update(QStringLiteral("empresa"), empresa, QStringLiteral("id = ?"), {empresaId});
+      } else {
+        empresa.insert(QStringLiteral("id"), empresaId);
+        empresa.insert(QStringLiteral("criado_em"), agora);
+        tx.insert(QStringLiteral("empresa"), empresa, ConflictAlgorithm::Replace);
+      }
+      log(QStringLiteral("[4/9] Registro da tabela empresa gravado com sucesso."));
+      log(QStringLiteral("[4.1/9] Sincronizando EmpresaRepository..."));
+      aviso(tx, QStringLiteral("[4.1/9] Aviso na sincronização estrutural da empresa: "),
+            [&](DatabaseTransaction& n) { EmpresaRepository(db).sincronizarDeConfiguracoes(mapa, &n); });
+      log(QStringLiteral("[4.2/9] Registrando sync_state..."));
+      aviso(tx, QStringLiteral("[4.2/9] Aviso ao registrar sync_state: "), [&](DatabaseTransaction& n) {
+        n.insert(QStringLiteral("sync_state"),
+                 {{QStringLiteral("empresa_id"), empresaId},
+                  {QStringLiteral("filial_id"), QStringLiteral("STORE-001")},
+                  {QStringLiteral("installation_id"), QStringLiteral("LOCAL-INST")},
+                  {QStringLiteral("terminal_id"), QStringLiteral("TERM-001")},
+                  {QStringLiteral("initial_sync_completed"), 1},
+                  {QStringLiteral("last_sync_at"), agora}},
+                 ConflictAlgorithm::Replace);
+      });
+
+      log(QStringLiteral("[5/9] Provisionando credencial de administrador (admin)..."));
+      const DbRows admins = tx.rawQuery(
+          QStringLiteral("SELECT id, empresa_id FROM usuarios WHERE LOWER(TRIM(login)) = 'admin' ORDER BY criado_em"));
+      log(QStringLiteral("[5/9] Usuários com login admin encontrados: %1").arg(admins.size()));
+      const QVariantMap colunasAdmin{{QStringLiteral("nome"), QStringLiteral("Administrador (Teste)")},
+                                     {QStringLiteral("login"), kLogin},
+                                     {QStringLiteral("senha"), QString()},
+                                     {QStringLiteral("password_hash"), hash},
+                                     {QStringLiteral("cargo"), QStringLiteral("Administrador")},
+                                     {QStringLiteral("ativo"), 1},
+                                     {QStringLiteral("is_admin"), 1},
+                                     {QStringLiteral("empresa_id"), empresaId},
+                                     {QStringLiteral("permissoes_json"), kPermissoesDemo}};
+      QString adminId;
+      if (!admins.isEmpty()) {
+        DbRow escolhido = admins.first();
+        for (const DbRow& r : admins) {
+          if (r.value(QStringLiteral("empresa_id")).toString() == empresaId) {
+            escolhido = r;
+            break;
+          }
+        }
+        adminId = escolhido.value(QStringLiteral("id")).toString();
+        if (adminId.isEmpty()) adminId = QStringLiteral("usuario-admin");
+        // the other "admin" logins step aside before the administrator takes the name
+        for (const DbRow& r : admins) {
+          const QString id = r.value(QStringLiteral("id")).toString();
+          if (id.isEmpty() || id == adminId) continue;
+          aviso(tx, QStringLiteral("[5/9] Aviso ao renomear login duplicado %1: ").arg(id),
+                [&](DatabaseTransaction& n) {
+                  n.update(QStringLiteral("usuarios"),
+                           {{QStringLiteral("login"), QStringLiteral("admin_legado_") + id.left(8)},
+                            {QStringLiteral("ativo"), 0},
+                            {QStringLiteral("deletado_em"), agora}},
+                           QStringLiteral("id = ?"), {id});
+                });
+        }
+        QVariantMap v = colunasAdmin;
+        v.insert(QStringLiteral("atualizado_em"), agora);
+        v.insert(QStringLiteral("deletado_em"), QVariant());
+        tx.update(QStringLiteral("usuarios"), v, QStringLiteral("id = ?"), {adminId});
+      } else {
+        adminId = QStringLiteral("usuario-admin");
+        QVariantMap v = colunasAdmin;
+        v.insert(QStringLiteral("id"), adminId);
+        v.insert(QStringLiteral("criado_em"), agora);
+        v.insert(QStringLiteral("atualizado_em"), agora);
+        tx.insert(QStringLiteral("usuarios"), v, ConflictAlgorithm::Replace);
+      }
+      out.adminId = adminId;
+      aviso(tx, QStringLiteral("[5/9] Aviso em roles: "), [&](DatabaseTransaction& n) {
+        n.insert(QStringLiteral("roles"),
+                 {{QStringLiteral("id"), QStringLiteral("role-admin")},
+                  {QStringLiteral("nome"), QStringLiteral("Administrador")},
+                  {QStringLiteral("descricao"), QStringLiteral("Acesso irrestrito a todos os recursos e módulos")},
+                  {QStringLiteral("ativo"), 1},
+                  {QStringLiteral("is_system"), 1},
+                  {QStringLiteral("criado_em"), agora}},
+                 ConflictAlgorithm::Ignore);
+      });
+      aviso(tx, QStringLiteral("[5/9] Aviso em user_roles: "), [&](DatabaseTransaction& n) {
+        n.insert(QStringLiteral("user_roles"),
+                 {{QStringLiteral("user_id"), adminId}, {QStringLiteral("role_id"), QStringLiteral("role-admin")}},
+                 ConflictAlgorithm::Ignore);
+      });
+      aviso(tx, QStringLiteral("[5/9] Aviso ao inativar outros usuários: "), [&](DatabaseTransaction& n) {
+        n.rawUpdate(QStringLiteral("UPDATE usuarios SET ativo = 0 WHERE id <> ?"), {adminId});
+      });
+      log(QStringLiteral("[5/9] Usuário admin configurado com sucesso (ID: ") + adminId + QStringLiteral(")."));
+
+      log(QStringLiteral("[6/9] Verificando cliente consumidor final padrão..."));
+      aviso(tx, QStringLiteral("[6/9] Aviso ao verificar cliente padrão: "), [&](DatabaseTransaction& n) {
+        if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM clientes WHERE is_padrao = 1")) > 0) return;
+        const QString id = QString::fromLatin1(DatabaseSeeder::kClientePadraoId);
+        n.insert(QStringLiteral("clientes"),
+                 {{QStringLiteral("id"), id},
+                  {QStringLiteral("sync_id"), id},
+                  {QStringLiteral("nome"), QStringLiteral("Consumidor Final")},
+                  {QStringLiteral("is_padrao"), 1},
+                  {QStringLiteral("tipo_pessoa"), QStringLiteral("PF")},
+                  {QStringLiteral("indicador_ie"), QStringLiteral("9")},
+                  {QStringLiteral("limite_credito_centavos"), 0},
+                  {QStringLiteral("saldo_devedor_centavos"), 0},
+                  {QStringLiteral("ativo"), 1},
+                  {QStringLiteral("version"), 1},
+                  {QStringLiteral("criado_em"), agora},
+                  {QStringLiteral("atualizado_em"), agora}},
+                 ConflictAlgorithm::Replace);
+      });
+
+      log(QStringLiteral("[7/9] Verificando catálogo de categorias e produtos..."));
+      QStringList idsCategorias;
+      aviso(tx, QStringLiteral("[7/9] Aviso ao criar categorias: "), [&](DatabaseTransaction& n) {
+        if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM categorias WHERE deletado_em IS NULL")) > 0) return;
+        QStringList ids;
+        for (const CategoriaDemo& c : kCategoriasDemo) {
+          const QString id = UuidUtil::v7();
+          n.insert(QStringLiteral("categorias"),
+                   {{QStringLiteral("id"), id},
+                    {QStringLiteral("sync_id"), id},
+                    {QStringLiteral("nome"), QString::fromUtf8(c.nome)},
+                    {QStringLiteral("icone"), QString::fromUtf8(c.icone)},
+                    {QStringLiteral("cor_hex"), QString::fromUtf8(c.cor)},
+                    {QStringLiteral("ativo"), 1},
+                    {QStringLiteral("version"), 1},
+                    {QStringLiteral("criado_em"), agora},
+                    {QStringLiteral("atualizado_em"), agora}},
+                   ConflictAlgorithm::Replace);
+          ids.append(id);
+        }
+        idsCategorias = ids;
+      });
+      aviso(tx, QStringLiteral("[7/9] Aviso ao criar produtos padrão: "), [&](DatabaseTransaction& n) {
+        if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM produtos WHERE deletado_em IS NULL")) > 0) return;
+        for (const ProdutoDemo& p : kProdutosDemo) {
+          const QString id = UuidUtil::v7();
+          n.insert(QStringLiteral("produtos"),
+                   {{QStringLiteral("id"), id},
+                    {QStringLiteral("sync_id"), id},
+                    {QStringLiteral("codigo_interno"), QString::fromUtf8(p.codigo)},
+                    {QStringLiteral("codigo_barras"), QString::fromUtf8(p.barras)},
+                    {QStringLiteral("descricao"), QString::fromUtf8(p.descricao)},
+                    {QStringLiteral("categoria_id"),
+                     idsCategorias.isEmpty() ? QVariant() : QVariant(idsCategorias.at(p.categoria))},
+                    {QStringLiteral("preco_custo_centavos"), p.custo},
+                    {QStringLiteral("preco_venda_centavos"), p.venda},
+                    {QStringLiteral("estoque"), p.estoque},
+                    {QStringLiteral("estoque_minimo"), 5.0},
+                    {QStringLiteral("unidade"), QString::fromUtf8(p.unidade)},
+                    {QStringLiteral("tipo_produto"), QStringLiteral("MERCADORIA")},
+                    {QStringLiteral("ativo"), 1},
+                    {QStringLiteral("version"), 1},
+                    {QStringLiteral("criado_em"), agora},
+                    {QStringLiteral("atualizado_em"), agora}},
+                   ConflictAlgorithm::Replace);
+        }
+      });
+
+      log(QStringLiteral("[8/9] Verificando formas de pagamento padrão..."));
+      aviso(tx, QStringLiteral("[8/9] Aviso ao criar formas de pagamento: "), [&](DatabaseTransaction& n) {
+        if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM formas_pagamento WHERE deletado_em IS NULL")) > 0)
+          return;
+        for (QVariantMap linhaForma : DatabaseSeeder::formasPagamentoPadrao(agora)) {
+          linhaForma.insert(QStringLiteral("atualizado_em"), agora);
+          try {
+            n.nested([&](DatabaseTransaction& m) {
+              m.insert(QStringLiteral("formas_pagamento"), linhaForma, ConflictAlgorithm::Replace);
+            });
+          } catch (const std::exception&) {
+            linhaForma.remove(QStringLiteral("atalho_teclado"));
+            n.insert(QStringLiteral("formas_pagamento"), linhaForma, ConflictAlgorithm::Replace);
+          }
+        }
+      });
+    });
+    log(QStringLiteral("[9/9] Atualizando estado dos providers em memória..."));
+    log(QStringLiteral("Provisionamento concluído com êxito!"));
+    return out;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[ERRO CRÍTICO] Falha ao iniciar ambiente de teste: ") + erroTexto(e));
+    if (dynamic_cast<const AppException*>(&e)) throw;
+    throw AppException(erroTexto(e));
+  }
+}

@@ -1,0 +1,477 @@
+#include "core/constants/app_version.h"
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/security/password_security_service.h"
+#include "core/security/protecao_segredos.h"
+#include "core/storage/app_storage_service.h"
+#include "doubles/central_server_login_routes.h"
+#include "doubles/cnpj_public_services.h"
+#include "repositories/configuracao_repository.h"
+#include "services/auth/login_flow_service.h"
+#include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/empresa/cadastro_empresa_service.h"
+#include "services/empresa/company_registration_service.h"
+#include "services/empresa/empresa_teste_service.h"
+#include "services/empresa/receita_ws_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+using Servico = CnpjPublicServices::Servico;
+
+// A real SQLite file with the full schema, the central server's stand-in and the two public
+// CNPJ services on 127.0.0.1.
+class OnboardingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    ProtecaoSegredos::setPassphrase("frase-de-teste-desta-instalacao");
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    servidor_.start();
+    cnpj_.start();
+    ReceitaWsService::instance().setOpcoes(
+        {cnpj_.baseUrl(Servico::primario), cnpj_.baseUrl(Servico::fallback), {}, 2000, 2000});
+    CompanyRegistrationService::instance().setOpcoes({servidor_.baseUrl(), {}, 3000});
+  }
+  void TearDown() override {
+    ReceitaWsService::instance().setOpcoes({});
+    CompanyRegistrationService::instance().setOpcoes({});
+    cnpj_.stop();
+    servidor_.stop();
+    DatabaseHelper::instance().close();
+  }
+
+  // Every table's rows, hashed: equal before and after means nothing was written.
+  QByteArray impressao() {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const DbRow& t : db_->rawQuery(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")) {
+      const QString nome = t.value("name").toString();
+      h.addData(nome.toUtf8());
+      for (const DbRow& r : db_->rawQuery(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(nome))) {
+        for (auto it = r.begin(); it != r.end(); ++it) h.addData((it.key() + "=" + it.value().toString()).toUtf8());
+      }
+    }
+    return h.result();
+  }
+  QString config(const QString& chave) { return ConfiguracaoRepository(db_).get(chave); }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
+
+  static CadastroEmpresa::Formulario formulario() {
+    CadastroEmpresa::Formulario f;
+    f.cnpj = "11.222.333/0001-81";
+    f.razaoSocial = "Mercadinho Bom Preço Ltda";
+    f.segmento = "Supermercado / Mercadinho";
+    f.cnaeCodigo = "4712-1/00";
+    f.adminNome = "Joana Souza";
+    f.adminEmail = " Joana@Loja.COM ";
+    f.login = "  Joana ";
+    f.senha = "abc123x";
+    f.confirmacao = "abc123x";
+    f.ieIsento = true;
+    f.inscricaoEstadual = "123";
+    f.telefone = "(91) 98888-1111";
+    return f;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  CentralServerLoginRoutes servidor_;
+  CnpjPublicServices cnpj_;
+};
+
+// What the sign-up needs of the synchronisation engine, recorded.
+class SyncGravado : public SincronizacaoIndisponivel {
+ public:
+  void definirContextoEmpresa(const QString& d) override { tenant = "TENANT-" + d; }
+  QString deviceId() const override { return "dev-1"; }
+  QString storeId() const override { return "loja-1"; }
+  QString tenantId() const override { return tenant; }
+  bool registrarTerminal(const QString& dev, const QString& nome, const QString& store, const QString& t,
+                         const QString& fantasia) override {
+    registros << QStringList{dev, nome, store, t, fantasia};
+    return false;  // the engine's least form; ignored by the sign-up
+  }
+  QString tenant;
+  QList<QStringList> registros;
+};
+
+const QByteArray kPrimario = R"({"status":"OK","cnpj":"11.222.333/0001-81","nome":"  MERCADINHO BOM PRECO LTDA ",
+  "fantasia":" ","email":"contato@bompreco.com","telefone":"(91) 3222-1111","cep":"66.010000",
+  "logradouro":"Rua A","numero":12,"municipio":"Belém","uf":"pa ","situacao":"ATIVA","abertura":"01/02/2010",
+  "natureza_juridica":"206-2 - Sociedade Empresária Limitada",
+  "atividade_principal":[{"code":"47.12-1-00","text":"Comércio varejista - minimercados e mercearias"}],
+  "atividades_secundarias":["solta",{"code":"1"},{"text":" Padaria "}]})";
+const QByteArray kFallback = R"({"razao_social":"FALLBACK LTDA","nome_fantasia":"","cep":"6601","uf":"sp",
+  "cnae_fiscal":4712100,"ddd_telefone_1":"9132221111","descricao_situacao_cadastral":"ATIVA",
+  "cnaes_secundarios":[{"descricao":"Outra"},{"codigo":2}]})";
+
+}  // namespace
+
+TEST_F(OnboardingTest, CnpjLookupUsesPrimaryThenFallbackAndFormats) {
+  const QString d = "11222333000181";
+  cnpj_.responder(Servico::primario, d, {200, kPrimario});
+  auto r = ReceitaWsService::instance().consultarCnpj(" 11.222.333/0001-81 ");
+  EXPECT_EQ(r.cnpj, "11.222.333/0001-81");
+  EXPECT_EQ(r.razaoSocial, "MERCADINHO BOM PRECO LTDA");
+  EXPECT_EQ(r.nomeFantasia, r.razaoSocial);  // blank trade name
+  EXPECT_EQ(r.cep, "66010-000");
+  EXPECT_EQ(r.numero, "12");
+  EXPECT_EQ(r.uf, "PA");
+  EXPECT_EQ(r.cnae, "47.12-1-00 - Comércio varejista - minimercados e mercearias");
+  EXPECT_EQ(r.atividadesSecundarias, QStringList{"Padaria"});
+  EXPECT_EQ(r.identificarSegmento(), "Mercado / Supermercado");  // mercearia before padaria
+  EXPECT_TRUE(r.complemento.isNull());
+  ASSERT_EQ(cnpj_.pedidos().size(), 1);
+  EXPECT_EQ(cnpj_.pedidos().first().path, "/v1/cnpj/" + d);
+  EXPECT_EQ(cnpj_.pedidos().first().userAgent, ("Balcora/" + AppVersion::version()).toUtf8());
+  EXPECT_EQ(cnpj_.pedidos().first().accept, "application/json");
+
+  // every kind of primary failure goes to the fallback, whose record is used
+  cnpj_.responder(Servico::fallback, d, {200, kFallback});
+  const CnpjPublicServices::Resposta falhas[] = {{429, R"({"status":"ERROR"})"},
+                                                 {500, "erro"},
+                                                 {200, R"({"status":"ERROR","message":"limite"})"},
+                                                 {200, "<html>nao json</html>", "text/html"},
+                                                 {200, "[1,2]"}};
+  for (const auto& f : falhas) {
+    cnpj_.responder(Servico::primario, d, f);
+    r = ReceitaWsService::instance().consultarCnpj(d);
+    EXPECT_EQ(r.razaoSocial, "FALLBACK LTDA") << f.body.toStdString();
+    EXPECT_EQ(r.cnpj, "11.222.333/0001-81");
+    EXPECT_EQ(r.cep, "6601");  // not 8 digits: unchanged
+    EXPECT_EQ(r.cnaeCodigo, "4712100");
+    EXPECT_EQ(r.cnae, "4712100");
+    EXPECT_EQ(r.atividadesSecundarias, QStringList{"Outra"});
+  }
+
+  // both fail: the fallback's message
+  cnpj_.responder(Servico::primario, d, {429, "{}"});
+  cnpj_.responder(Servico::fallback, d, {404, "{}"});
+  try {
+    ReceitaWsService::instance().consultarCnpj(d);
+    FAIL();
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), "CNPJ não localizado na base pública de dados.");
+  }
+}
+
+TEST_F(OnboardingTest, CnpjOfWrongLengthFailsBeforeAnyRequest) {
+  for (const char* t : {"1122233300018", "112223330001811", "", "11.222.333/0001-8"}) {
+    try {
+      ReceitaWsService::instance().consultarCnpj(t);
+      FAIL() << t;
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), "CNPJ inválido. Informe os 14 dígitos numéricos.");
+    }
+  }
+  EXPECT_TRUE(cnpj_.pedidos().isEmpty());
+}
+
+TEST_F(OnboardingTest, CnpjFormattingAndSegments) {
+  EXPECT_EQ(ReceitaWsService::formatarCep("66010000"), "66010-000");
+  EXPECT_EQ(ReceitaWsService::formatarCep("6601"), "6601");
+  EXPECT_TRUE(ReceitaWsService::formatarCep(QString()).isNull());
+  EXPECT_EQ(ReceitaWsService::formatarCnpj("11222333000181"), "11.222.333/0001-81");
+  EXPECT_EQ(ReceitaWsService::formatarCnpj("123"), "123");
+  struct Caso {
+    const char* descricao;
+    const char* segmento;
+  } casos[] = {{"Barbearia", "Restaurante / Alimentação"},
+               {"Comércio de FARMÁCIA", "Farmácia / Drogaria"},
+               {"Padaria e confeitaria", "Padaria / Confeitaria"},
+               {"", "Comércio Geral"}};
+  for (const Caso& c : casos) {
+    ReceitaWsEmpresa e;
+    e.cnaeDescricao = QString::fromUtf8(c.descricao);
+    EXPECT_EQ(e.identificarSegmento(), QString::fromUtf8(c.segmento)) << c.descricao;
+  }
+}
+
+TEST_F(OnboardingTest, RegistrationOutcomes) {
+  CompanyRegistrationService::Pedido p;
+  p.razaoSocial = " Loja X ";
+  p.documento = "11.222.333/0001-81";
+  p.login = " Ana ";
+  p.senha = " s3nha1";
+  auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(p);
+  EXPECT_TRUE(r.sucesso);
+  EXPECT_EQ(r.mensagem, "Empresa cadastrada com sucesso!");
+  ASSERT_TRUE(r.empresa);
+  EXPECT_EQ(r.empresa->value("codigo").toString(), "COD-11222333000181");
+  const QByteArray corpo = servidor_.pedidos("/api/company/register").last().body;
+  EXPECT_TRUE(corpo.startsWith(R"({"nome_responsavel":"","email":"","login":"ana","senha":" s3nha1",)"));
+  EXPECT_TRUE(corpo.contains(R"("nome_fantasia":"Loja X")"));  // empty trade name: the legal one
+
+  struct Caso {
+    const char* nome;
+    CentralServerLoginRoutes::Resposta resposta;
+    bool sucesso;
+    const char* mensagem;
+  } casos[] = {{"201 vazio", {201, "{}"}, true, "Empresa cadastrada com sucesso!"},
+               {"409", {409, R"({"message":"CNPJ já cadastrado"})"}, false, "CNPJ já cadastrado"},
+               {"400 sem mensagem", {400, R"({"message":null})"}, false, "Falha ao cadastrar empresa no servidor."},
+               {"mensagem numero", {422, R"({"message":42})"}, false, "42"},
+               {"500 html",
+                {500, "<html>erro</html>", "text/html"},
+                false,
+                "Não foi possível conectar ao servidor de cadastro. Verifique sua conexão: "},
+               {"empresa texto",
+                {200, R"({"empresa":"x"})"},
+                false,
+                "Não foi possível conectar ao servidor de cadastro. Verifique sua conexão: "},
+               {"lento",
+                {201, "{}", "application/json", 4000},
+                false,
+                "Não foi possível conectar ao servidor de cadastro. Verifique sua conexão: "}};
+  for (const Caso& c : casos) {
+    servidor_.script("/api/company/register", c.resposta);
+    r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(p);
+    EXPECT_EQ(r.sucesso, c.sucesso) << c.nome;
+    EXPECT_TRUE(r.mensagem.startsWith(QString::fromUtf8(c.mensagem))) << c.nome << ": " << r.mensagem.toStdString();
+    if (!r.sucesso) EXPECT_FALSE(r.empresa) << c.nome;
+  }
+}
+
+TEST_F(OnboardingTest, SignUpValidationRulesInOrder) {
+  struct Caso {
+    const char* nome;
+    std::function<void(CadastroEmpresa::Formulario&)> mudar;
+    const char* titulo;  // null: valid
+  } casos[] = {{"valido", [](auto&) {}, nullptr},
+               {"cpf", [](auto& f) { f.cnpj = "123.456.789-09"; }, nullptr},
+               {"cnpj 13", [](auto& f) { f.cnpj = "1122233300018"; }, "CNPJ Obrigatório"},
+               {"razao", [](auto& f) { f.razaoSocial = "  "; }, "Razão Social Obrigatória"},
+               {"responsavel", [](auto& f) { f.adminNome = ""; }, "Nome do Responsável"},
+               {"email", [](auto& f) { f.adminEmail = "joana@loja"; }, "E-mail Obrigatório"},
+               {"login curto", [](auto& f) { f.login = " ab "; }, "Nome de Login Inválido"},
+               {"login espaco", [](auto& f) { f.login = "jo ana"; }, "Nome de Login Inválido"},
+               {"so letras", [](auto& f) { f.senha = f.confirmacao = "abcdef"; }, "Requisitos da Senha"},
+               {"so digitos", [](auto& f) { f.senha = f.confirmacao = "123456"; }, "Requisitos da Senha"},
+               {"curta com espacos", [](auto& f) { f.senha = f.confirmacao = " ab12 "; }, "Requisitos da Senha"},
+               {"confirmacao", [](auto& f) { f.confirmacao = "abc123y"; }, "Senhas Diferentes"}};
+  for (const Caso& c : casos) {
+    auto f = formulario();
+    c.mudar(f);
+    const auto falha = CadastroEmpresa::validar(f);
+    if (!c.titulo) {
+      EXPECT_FALSE(falha) << c.nome;
+      continue;
+    }
+    ASSERT_TRUE(falha) << c.nome;
+    EXPECT_EQ(falha->titulo, QString::fromUtf8(c.titulo)) << c.nome;
+  }
+  auto f = formulario();
+  f.senha = f.confirmacao = "abcdef";
+  EXPECT_EQ(CadastroEmpresa::validar(f)->texto, "A senha deve conter no mínimo 6 caracteres, com letras e números.");
+}
+
+TEST_F(OnboardingTest, RefusedRegistrationLeavesTheDatabaseUnchanged) {
+  servidor_.addEmpresa({"11222333000181", "emp-1", "Já Existe", "", "ATIVA", "tok"});
+  const QByteArray antes = impressao();
+  const auto f = formulario();
+  const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
+  EXPECT_FALSE(r.sucesso);
+  EXPECT_EQ(r.mensagem, "Já existe uma empresa cadastrada com este documento.");
+  EXPECT_EQ(impressao(), antes);
+}
+
+TEST_F(OnboardingTest, AcceptedSignUpPreparesTheInstallationAndTheAdministratorLogsIn) {
+  const auto f = formulario();
+  const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
+  ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+  EXPECT_TRUE(servidor_.pedidos("/api/company/register").last().body.contains(R"("inscricao_estadual":"ISENTO")"));
+  SyncGravado sync;
+  const auto res = CadastroEmpresa::aplicarCadastroLocal(f, r, false, sync);
+
+  EXPECT_EQ(config("razao_social"), "Mercadinho Bom Preço Ltda");
+  EXPECT_EQ(config("nome_fantasia"), "Mercadinho Bom Preço Ltda");
+  EXPECT_EQ(config("inscricao_estadual"), "ISENTO");
+  EXPECT_EQ(config("email"), "joana@loja.com");
+  EXPECT_EQ(config("saas_tenant_id"), "COD-11222333000181");
+  // the token is stored protected, read back in clear
+  EXPECT_EQ(config("saas_api_token"), "tok-11222333000181-1");
+  const QString bruto =
+      db_->rawQuery("SELECT valor FROM configuracoes WHERE chave = 'saas_api_token'").first().value("valor").toString();
+  EXPECT_NE(bruto, "tok-11222333000181-1");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa WHERE cnpj = '11222333000181'"), 1);
+
+  // the server's user id, an Argon2id hash and the administrator role
+  EXPECT_EQ(res.usuarioId, "USR-1");
+  const DbRow u = db_->rawQuery("SELECT * FROM usuarios WHERE id = 'USR-1'").first();
+  EXPECT_EQ(u.value("login").toString(), "joana");
+  EXPECT_EQ(u.value("is_admin").toInt(), 1);
+  EXPECT_EQ(u.value("empresa_id").toString(), "COD-11222333000181");
+  EXPECT_TRUE(u.value("password_hash").toString().startsWith(PasswordSecurityService::prefixo()));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE LOWER(login) = 'joana'"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM user_roles WHERE user_id = 'USR-1' AND role_id = 'role-admin'"), 1);
+
+  ASSERT_EQ(sync.registros.size(), 1);
+  EXPECT_EQ(sync.registros.first(), (QStringList{"dev-1", "Terminal Principal", "loja-1", "TENANT-11222333000181",
+                                                 "Mercadinho Bom Preço Ltda"}));
+
+  LoginFlowService login;
+  login.setTimeoutMs(1500);
+  LoginFlowService::Contexto ctx;
+  ctx.temEmpresa = true;
+  ctx.cnpjDigitos = "11222333000181";
+  ctx.tenantId = config("saas_tenant_id");
+  ctx.baseUrl = servidor_.baseUrl();
+  const auto l = login.executar(" Joana ", "abc123x", ctx);
+  EXPECT_EQ(l.tipo, LoginFlowService::Tipo::sucesso) << l.mensagem.toStdString();
+}
+
+TEST_F(OnboardingTest, FailureInTheLocalStepsLeavesTheInstallationAsItWas) {
+  const auto f = formulario();
+  const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
+  ASSERT_TRUE(r.sucesso);
+  // the administrator's write fails after the wipe, the settings and the company row
+  db_->execute(
+      "CREATE TRIGGER falha_admin BEFORE INSERT ON usuarios WHEN NEW.login = 'joana' "
+      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  const QByteArray antes = impressao();
+  SyncGravado sync;
+  EXPECT_THROW(CadastroEmpresa::aplicarCadastroLocal(f, r, false, sync), std::exception);
+  EXPECT_EQ(impressao(), antes);
+  EXPECT_TRUE(sync.registros.isEmpty());
+}
+
+TEST_F(OnboardingTest, UnsentChangesOfARealCompanyNeedConsent) {
+  db_->insert("configuracoes", {{"chave", "cnpj_cpf"}, {"valor", "99.888.777/0001-66"}}, ConflictAlgorithm::Replace);
+  db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "TENANT-99888777000166"}},
+              ConflictAlgorithm::Replace);
+  db_->rawInsert(
+      "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) "
+      "VALUES ('o1', 'produtos', 'p1', 'UPSERT', '{}', 'PENDING', '2026-01-01')");
+  EXPECT_EQ(CadastroEmpresa::alteracoesNaoEnviadasDeEmpresaReal(), 1);
+  const auto f = formulario();
+  const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
+  SyncGravado sync;
+  const QByteArray antes = impressao();
+  EXPECT_THROW(CadastroEmpresa::aplicarCadastroLocal(f, r, false, sync), AppException);
+  EXPECT_EQ(impressao(), antes);
+  CadastroEmpresa::aplicarCadastroLocal(f, r, true, sync);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), 0);
+
+  // the demonstration company's changes are nobody's
+  db_->insert("configuracoes", {{"chave", "cnpj_cpf"}, {"valor", "00.000.000/0000-00"}}, ConflictAlgorithm::Replace);
+  db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "empresa-principal"}},
+              ConflictAlgorithm::Replace);
+  db_->rawInsert(
+      "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) "
+      "VALUES ('o2', 'produtos', 'p1', 'UPSERT', '{}', 'PENDING', '2026-01-01')");
+  EXPECT_EQ(CadastroEmpresa::alteracoesNaoEnviadasDeEmpresaReal(), 0);
+}
+
+TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
+  db_->execute("PRAGMA foreign_keys = OFF");
+  db_->execute("DELETE FROM user_roles");
+  db_->execute("DELETE FROM usuarios");
+  db_->execute("PRAGMA foreign_keys = ON");
+  db_->insert("usuarios",
+              {{"id", "a1"},
+               {"nome", "X"},
+               {"login", " Admin"},
+               {"senha", ""},
+               {"cargo", "C"},
+               {"permissoes_json", "{}"},
+               {"criado_em", "2026-01-02"}},
+              ConflictAlgorithm::Replace);
+  db_->insert("usuarios",
+              {{"id", "01234567890"},
+               {"nome", "Y"},
+               {"login", "ADMIN "},
+               {"senha", ""},
+               {"cargo", "C"},
+               {"permissoes_json", "{}"},
+               {"criado_em", "2026-01-03"}},
+              ConflictAlgorithm::Replace);
+  db_->insert("usuarios",
+              {{"id", "caixa1"},
+               {"nome", "Z"},
+               {"login", "caixa"},
+               {"senha", ""},
+               {"cargo", "C"},
+               {"permissoes_json", "{}"},
+               {"criado_em", "2026-01-04"}},
+              ConflictAlgorithm::Replace);
+  db_->execute("DELETE FROM categorias");
+  db_->execute("DELETE FROM produtos");
+  const auto r = EmpresaTesteService::prepararAmbiente(db_);
+
+  EXPECT_EQ(config("cnpj_cpf"), "00.000.000/0000-00");
+  EXPECT_EQ(config("razao_social"), "Empresa Demonstração");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa WHERE cnpj = '00000000000000' AND id = ?", {r.empresaId}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM categorias WHERE deletado_em IS NULL"), 4);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE categoria_id IS NOT NULL AND sync_id = id"), 7);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos p JOIN categorias c ON c.id = p.categoria_id "
+                   "WHERE c.nome = 'Bebidas'"),
+            2);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM formas_pagamento WHERE deletado_em IS NULL"), 7);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1"), 1);
+
+  // the first "admin" stays the administrator; the other is renamed and retired; the rest inactive
+  EXPECT_EQ(r.adminId, "a1");
+  const DbRow a = db_->rawQuery("SELECT * FROM usuarios WHERE id = 'a1'").first();
+  EXPECT_EQ(a.value("login").toString(), "admin");
+  EXPECT_EQ(a.value("ativo").toInt(), 1);
+  EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword("618", a.value("password_hash").toString()));
+  EXPECT_TRUE(a.value("password_hash").toString().startsWith(PasswordSecurityService::prefixo()));
+  const DbRow legado = db_->rawQuery("SELECT * FROM usuarios WHERE id = '01234567890'").first();
+  EXPECT_EQ(legado.value("login").toString(), "admin_legado_01234567");
+  EXPECT_EQ(legado.value("ativo").toInt(), 0);
+  EXPECT_FALSE(legado.value("deletado_em").isNull());
+  EXPECT_EQ(contar("SELECT ativo FROM usuarios WHERE id = 'caixa1'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM user_roles WHERE user_id = 'a1' AND role_id = 'role-admin'"), 1);
+
+  QFile log(EmpresaTesteService::caminhoLog());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray texto = log.readAll();
+  EXPECT_TRUE(texto.contains("[EmpresaTesteService] [5/9]"));
+  EXPECT_FALSE(texto.contains("618"));
+
+  // a second run keeps the company and adds no second catalogue
+  EmpresaTesteService::prepararAmbiente(db_);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos"), 7);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa"), 1);
+}
+
+TEST_F(OnboardingTest, DemonstrationRefusesADatabaseWithARealCompany) {
+  struct Caso {
+    const char* nome;
+    const char* sql;
+  } casos[] = {
+      {"configuracao", "INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('cnpj_cpf', '123.456.789-09')"},
+      {"empresa",
+       "INSERT OR REPLACE INTO empresa (id, cnpj, razao_social, criado_em, atualizado_em) "
+       "VALUES ('e1', '11222333000181', 'Real', 'x', 'x')"},
+      {"venda",
+       "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status) "
+       "VALUES ('v1', '1', '2026-01-01', 100, 100, 'FINALIZADA')"},
+  };
+  for (const Caso& c : casos) {
+    db_->execute(c.sql);
+    const QByteArray antes = impressao();
+    try {
+      EmpresaTesteService::prepararAmbiente(db_);
+      FAIL() << c.nome;
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains("empresa real")) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(impressao(), antes) << c.nome;
+    db_->execute("DELETE FROM configuracoes WHERE chave = 'cnpj_cpf'");
+    db_->execute("DELETE FROM empresa");
+    db_->execute("DELETE FROM vendas");
+  }
+}
