@@ -66,7 +66,7 @@ ProdutoPublicInfo montar(const QString& nome, const std::optional<QString>& ncm,
   return p;
 }
 
-QString digitosDe(const QString& s) {
+QString digitosDoCodigo(const QString& s) {
   QString d;
   for (const QChar c : s)
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d.append(c);
@@ -78,7 +78,7 @@ QString digitosDe(const QString& s) {
 ProdutoLookupService::ProdutoLookupService(EnderecosConsultaPublica enderecos) : e_(std::move(enderecos)) {}
 
 std::optional<ProdutoPublicInfo> ProdutoLookupService::consultarCodigoBarras(const QString& codigo) const {
-  const QString digitos = digitosDe(codigo);
+  const QString digitos = digitosDoCodigo(codigo);
   if (digitos.size() < 7 || digitos.size() > 14) return std::nullopt;
 
   std::optional<ProdutoPublicInfo> reunido;

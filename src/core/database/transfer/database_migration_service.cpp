@@ -202,7 +202,7 @@ double parseDoubleSafe(const QVariant& v) {
   return ok ? d : 0;
 }
 
-std::optional<qint64> contar(DatabaseConnection& c, const QString& tabela) {
+std::optional<qint64> contarLinhas(DatabaseConnection& c, const QString& tabela) {
   try {
     QueryOptions o;
     o.columns = {QStringLiteral("COUNT(*) AS c")};
@@ -531,7 +531,7 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
       QMap<QString, qint64> totais;
       int comLinhas = 0;
       for (const QString& t : plano) {
-        const qint64 n = contar(orig, t).value_or(0);
+        const qint64 n = contarLinhas(orig, t).value_or(0);
         totais.insert(t, n);
         if (n > 0) ++comLinhas;
       }
@@ -745,9 +745,9 @@ MigrationAuditReport DatabaseMigrationService::verifyMigration(DatabaseConnectio
   QStringList falhas;
   QStringList linhasRelatorio;
   for (const QString& t : tables) {
-    const auto n = contar(source, t);
+    const auto n = contarLinhas(source, t);
     if (!n) continue;
-    const qint64 destino = *n == 0 ? 0 : contar(target, t).value_or(0);
+    const qint64 destino = *n == 0 ? 0 : contarLinhas(target, t).value_or(0);
     if (*n > 0 || destino > 0)
       linhasRelatorio << QStringLiteral("Tabela %1: Origem = %2 | Destino = %3 [%4]")
                              .arg(t)
