@@ -1,5 +1,6 @@
 #include "screens/caixa/caixa_screen.h"
 
+#include "core/constants/app_colors.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "providers/app_state_registry.h"
