@@ -1,6 +1,8 @@
 // The factories of the app-wide holders whose features have landed. A feature adds its
 // line here; every other entry stays empty, so the shell reads it as absent.
 #include "providers/app_state_registry.h"
+#include "providers/cidade_provider.h"
+#include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
 #include "providers/usuario_provider.h"
@@ -34,6 +36,10 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     p->carregar();
     return p;
   };
+  f[static_cast<int>(HolderId::cliente)] = [](QObject* parent) -> QObject* {
+    return new ClienteProvider({}, nullptr, parent);
+  };
+  f[static_cast<int>(HolderId::cidade)] = [](QObject* parent) -> QObject* { return new CidadeProvider({}, parent); };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };
   return f;

@@ -1,6 +1,7 @@
 #include "screens/main_layout/module_registry.h"
 
 #include "screens/auditoria/auditoria_screen.h"
+#include "screens/clientes/clientes_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 
 #include <QHash>
@@ -164,6 +165,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("vendas_pdv"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* { return new QWidget(context); };
       // holders and the back action come from the main layout it is shown in
+      if (it.id == QLatin1String("cad_clientes"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ClientesScreen({}, context);
+        };
       if (it.id == QLatin1String("conf_auditoria"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new AuditoriaScreen({}, context);
