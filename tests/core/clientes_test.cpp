@@ -291,8 +291,8 @@ TEST_F(ClientesDbTest, CustomerWithAnyHistoryIsOfferedInactivationOnly) {
   const QString tituloExcluido = inserirCliente("Título excluído");
   db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
   db->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                               "cliente_id, status, criado_em) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
-                               "'CANCELADA', '2026-01-01')"),
+                               "cliente_id, status) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
+                               "'CANCELADA')"),
                 {comVenda});
   titulo(tituloExcluido, "PENDENTE", 100, 0, 0, QVariant(), "2026-01-01");
   db->execute(QStringLiteral("UPDATE contas_receber SET deletado_em = '2026-02-01'"));

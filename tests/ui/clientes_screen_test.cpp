@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -190,8 +192,21 @@ TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
   AppDialog* credito = s.abrirConsultaCredito();
   ASSERT_NE(credito, nullptr);
   QTest::qWait(100);
-  EXPECT_TRUE(credito->findChild<QLabel*>() != nullptr);
+  auto textos = [credito] {
+    QStringList t;
+    for (QLabel* l : credito->findChildren<QLabel*>())
+      if (l->isVisibleTo(credito)) t << l->text();
+    return t;
+  };
+  EXPECT_TRUE(textos().contains(QStringLiteral("R$ 6.380,00")));
+  EXPECT_TRUE(textos().contains(QStringLiteral("Disponível: R$ 5.000,00")));
   credito->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_credito.png"));
+  auto* filtro = credito->findChild<AppSearchField*>(QStringLiteral("filtroCredito"));
+  ASSERT_NE(filtro, nullptr);
+  QTest::keyClicks(filtro->input(), QStringLiteral("ana"));
+  QTest::qWait(50);
+  EXPECT_TRUE(textos().contains(QStringLiteral("R$ 6.380,00")));  // totals whatever the filter
+  EXPECT_FALSE(textos().contains(QStringLiteral("Disponível: R$ 5.000,00")));
   credito->reject();
   QTest::qWait(50);
 
@@ -230,6 +245,11 @@ TEST_F(ClientesScreenTest, NewCustomerWithPostalLookupAndRefusals) {
   digitar(f->campo("tel"), QStringLiteral("5511987654321"));
   QTest::qWait(50);
   EXPECT_TRUE(f->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("cliente_form.png")));
+  if (auto* rolagem = f->findChild<QScrollArea*>()) {
+    rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum() / 2);
+    QTest::qWait(30);
+    EXPECT_TRUE(f->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("cliente_form_endereco.png")));
+  }
   f->salvar();
   EXPECT_EQ(voltas_, 0);  // the form returns to the list, not the screen
   EXPECT_FALSE(s.mostrandoFormulario());
@@ -291,8 +311,8 @@ TEST_F(ClientesScreenTest, HistoryRefusesDeletionAndOffersInactivation) {
   const QString id = inserir("Cliente com Venda", {{"cpf_cnpj", "52998224725"}});
   db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
   db->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                               "cliente_id, status, criado_em) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
-                               "'CANCELADA', '2026-01-01')"),
+                               "cliente_id, status) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
+                               "'CANCELADA')"),
                 {id});
   ClientesScreen& s = abrir();
   s.abrirFormulario(provider_->repository().getClienteById(id));
@@ -436,7 +456,9 @@ TEST_F(ClientesScreenTest, StateAndMunicipalityRowStaysConsistent) {
   ASSERT_NE(d, nullptr);
   ASSERT_FALSE(d->resultados().isEmpty());
   EXPECT_EQ(d->resultados().first().estadoSigla, QStringLiteral("SP"));
-  EXPECT_LE(d->resultados().size(), 50);
+  EXPECT_EQ(d->resultados().size(), 50);  // at most 50 rows from the tables
+  QTest::keyClicks(d->campoBusca()->input(), QStringLiteral("campinas"));
+  QTest::qWait(20);
   int campinas = -1;
   for (int i = 0; i < d->resultados().size(); ++i)
     if (d->resultados().at(i).nome == QStringLiteral("Campinas")) campinas = i;

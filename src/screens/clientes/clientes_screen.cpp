@@ -20,6 +20,7 @@
 #include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/clientes/cliente_form_page.h"
 #include "screens/main_layout/main_layout.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
@@ -259,6 +260,11 @@ void ClientesScreen::atualizar() {
                                                          : QStringLiteral("INATIVO")}});
   }
   table_->setItems(linhas);
+  // "Limpar filtros" only while there is something to clear
+  if (barra_) {
+    for (AppButton* b : barra_->findChildren<AppButton*>())
+      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
+  }
   if (deps_.clientes) {
     table_->setLoading(deps_.clientes->isLoading() && linhas.isEmpty());
     table_->setLoadingMore(deps_.clientes->isLoadingMore());
