@@ -6,6 +6,7 @@
 #include "core/database/database_seeder.h"
 #include "core/utils/clock.h"
 #include "models/cliente_model.h"
+#include "providers/cliente_provider.h"
 #include "repositories/cliente_repository.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/clientes/clientes_repositorio.h"
@@ -305,6 +306,44 @@ TEST_F(ClientesDbTest, CustomerWithAnyHistoryIsOfferedInactivationOnly) {
   EXPECT_EQ(recusada.dependencies, QStringList{QStringLiteral("1 venda(s) registrada(s)")});
   EXPECT_TRUE(avaliar(livre).canDelete);
   EXPECT_TRUE(avaliar(tituloExcluido).canDelete);
+}
+
+TEST_F(ClientesDbTest, ListStatePagesAndRefusesTheDefaultCustomer) {
+  for (int i = 0; i < 119; ++i) inserirCliente(QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')));
+  ClientePadraoService::instance().limparCache();
+  ClienteProvider p(std::make_unique<ClienteRepository>(novoClienteRepository(db)));
+  int avisos = 0;
+  QObject::connect(&p, &AppStateHolder::changed, [&avisos] { ++avisos; });
+  p.carregarClientes();
+  EXPECT_EQ(p.totalClientes(), 120);
+  EXPECT_EQ(p.clientesCarregados().size(), 50);
+  EXPECT_TRUE(p.clientesCarregados().first().isPadrao);
+  EXPECT_FALSE(p.carregouTudo());
+  p.carregarMaisClientes();
+  EXPECT_EQ(p.clientesCarregados().size(), 100);
+  p.carregarMaisClientes();
+  EXPECT_EQ(p.clientesCarregados().size(), 120);
+  EXPECT_TRUE(p.carregouTudo());
+  const int antes = avisos;
+  p.carregarMaisClientes();  // nothing more to ask for
+  EXPECT_EQ(avisos, antes);
+
+  const ClienteModel padrao = p.clientesCarregados().first();
+  EXPECT_FALSE(p.excluirCliente(padrao.id));
+  EXPECT_EQ(
+      p.ultimoErro(),
+      QStringLiteral("Bloqueado: O Cliente Padrão é utilizado internamente pelo sistema e não pode ser excluído."));
+  EXPECT_FALSE(p.salvarCliente(padrao));
+  EXPECT_TRUE(p.ultimoErro().startsWith(QStringLiteral("Bloqueado: ")));
+  EXPECT_FALSE(p.isLoading());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND deletado_em IS NULL"), 1);
+
+  // a soft-deleted row is updated, not inserted again
+  ClienteModel apagado = p.clientesCarregados().at(1);
+  p.repository().deleteSoft(apagado.id);
+  apagado.nome = QStringLiteral("Renomeado");
+  EXPECT_TRUE(p.salvarCliente(apagado));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE id = ?", {apagado.id}), 1);
 }
 
 }  // namespace
