@@ -182,8 +182,12 @@ ModalSelecaoClientePDV::ModalSelecaoClientePDV(QWidget* context, ClienteProvider
   lista_->setSpacing(8);
   scroll_->setWidget(corpo);
   v->addWidget(scroll_, 1);
-  // Escape with an empty search closes without a choice
-  busca_->input()->installEventFilter(this);
+  // Escape on an empty search, the barrier or the close button: no choice
+  connect(this, &QDialog::finished, this, [this] {
+    if (concluido_) return;
+    concluido_ = true;
+    if (onResultado_) onResultado_(std::nullopt);
+  });
   if (clientes_) connect(clientes_, &AppStateHolder::changed, this, &ModalSelecaoClientePDV::reconstruir);
   reconstruir();
 }

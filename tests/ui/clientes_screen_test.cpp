@@ -388,6 +388,18 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   ASSERT_TRUE(escolhido.has_value());
   EXPECT_TRUE(escolhido->isPadrao);
 
+  // closed without a choice (Escape on the empty search, the barrier, the close button)
+  auto* m3 = new ModalSelecaoClientePDV(&janela, provider_.get(), [&](const std::optional<ClienteModel>& c) {
+    escolhido = c;
+    ++respostas;
+  });
+  m3->setAttribute(Qt::WA_DeleteOnClose);
+  m3->openOver();
+  QTest::qWait(30);
+  m3->reject();
+  ASSERT_EQ(respostas, 2);
+  EXPECT_FALSE(escolhido.has_value());
+
   // quick registration from a search of 14 digits: a company, saved and handed back
   auto* m2 = new ModalSelecaoClientePDV(&janela, provider_.get(), [&](const std::optional<ClienteModel>& c) {
     escolhido = c;
@@ -408,7 +420,7 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   q->campo("limite")->setText(QStringLiteral("12,50"));
   q->salvar();
   QTest::qWait(50);
-  ASSERT_EQ(respostas, 2);
+  ASSERT_EQ(respostas, 3);
   ASSERT_TRUE(escolhido.has_value());
   EXPECT_EQ(escolhido->nome, QStringLiteral("Distribuidora Norte"));
   const DbRow r = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE nome = 'Distribuidora Norte'")).first();

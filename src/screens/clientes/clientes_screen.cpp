@@ -15,6 +15,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/app_state_registry.h"
+#include "providers/cidade_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/usuario_provider.h"
 #include "screens/admin_shared_widgets/blurred_popup.h"
@@ -77,6 +78,13 @@ void ClientesScreen::resolver() {
   if (layout && layout->registry()) {
     if (!deps_.clientes) deps_.clientes = layout->registry()->as<ClienteProvider>(HolderId::cliente);
     if (!deps_.usuarios) deps_.usuarios = layout->registry()->as<UsuarioProvider>(HolderId::usuario);
+    // the pickers search through the app-wide localities holder
+    if (QPointer<CidadeProvider> cidades = layout->registry()->as<CidadeProvider>(HolderId::cidade)) {
+      BuscaCidades reserva = deps_.buscaCidades;
+      deps_.buscaCidades = [cidades, reserva](const QString& t, const std::optional<QString>& uf) {
+        return cidades ? cidades->buscarCidades(t, uf) : reserva(t, uf);
+      };
+    }
   }
   if (!deps_.onVoltar && layout) {
     QPointer<MainLayout> l(layout);
