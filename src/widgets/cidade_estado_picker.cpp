@@ -196,7 +196,10 @@ void BuscaCidadeDialog::escolher(int indice) {
 
 void BuscaCidadeDialog::mostrar() {
   while (QLayoutItem* item = lista_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   if (resultados_.isEmpty()) {

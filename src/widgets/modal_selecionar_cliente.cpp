@@ -263,7 +263,10 @@ void ModalSelecaoClientePDV::concluir(const std::optional<ClienteModel>& c) {
 
 void ModalSelecaoClientePDV::reconstruir() {
   while (QLayoutItem* item = lista_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   const auto lista = visiveis();
@@ -341,8 +344,15 @@ CadastroRapidoClienteDialog::CadastroRapidoClienteDialog(QWidget* context, Clien
     tipo_ = QStringLiteral("PJ");
   valores_.insert(QStringLiteral("limite"), QStringLiteral("0,00"));
   auto* host = card()->findChild<QWidget*>(QStringLiteral("cadastroRapidoConteudo"));
-  raiz_ = new QVBoxLayout(host);
-  raiz_->setContentsMargins(0, 0, 0, 0);
+  auto* hostLayout = new QVBoxLayout(host);
+  hostLayout->setContentsMargins(0, 0, 0, 0);
+  // the form scrolls inside the dialog
+  rolagem_ = new QScrollArea;
+  rolagem_->setWidgetResizable(true);
+  rolagem_->setFrameShape(QFrame::NoFrame);
+  rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rolagem_->setMinimumHeight(480);
+  hostLayout->addWidget(rolagem_);
   construir();
 }
 
@@ -365,7 +375,7 @@ void CadastroRapidoClienteDialog::construir() {
   auto* corpo = new QWidget;
   corpo_ = corpo;
   auto* v = new QVBoxLayout(corpo);
-  v->setContentsMargins(0, 0, 0, 0);
+  v->setContentsMargins(0, 0, 8, 0);
   v->setSpacing(12);
   auto campo = [this](const char* chave, AppTextField::Options o) {
     o.initialValue = valores_.value(QLatin1String(chave));
@@ -509,7 +519,10 @@ void CadastroRapidoClienteDialog::construir() {
   acoes->addWidget(cancelar);
   acoes->addWidget(salvar_);
   v->addLayout(acoes);
-  raiz_->addWidget(corpo);
+  const int posicao = rolagem_->verticalScrollBar()->value();
+  rolagem_->takeWidget();
+  rolagem_->setWidget(corpo);
+  rolagem_->verticalScrollBar()->setValue(posicao);
 }
 
 void CadastroRapidoClienteDialog::salvar() {

@@ -49,7 +49,7 @@ class CadastroRapidoClienteDialog : public AppDialog {
   QPointer<ClienteProvider> clientes_;
   CadastroRapidoDependencias deps_;
   std::function<void(const ClienteModel&)> onCadastrado_;
-  QVBoxLayout* raiz_ = nullptr;
+  QScrollArea* rolagem_ = nullptr;
   QPointer<QWidget> corpo_;
   QHash<QString, AppTextField*> campos_;
   QHash<QString, QString> valores_;

@@ -381,6 +381,11 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   m->setAttribute(Qt::WA_DeleteOnClose);
   m->openOver();
   QTest::qWait(50);
+  m->mover(1);
+  EXPECT_EQ(m->destacado(), 1);
+  QTest::qWait(30);
+  m->card()->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_seletor.png"));
+  m->mover(-1);
   m->mover(-1);  // already on the first row
   EXPECT_EQ(m->destacado(), 0);
   QTest::keyClick(m->busca()->input(), Qt::Key_Return);
@@ -413,6 +418,8 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->tipoPessoa(), QStringLiteral("PJ"));
   EXPECT_EQ(q->campo("doc")->text(), QStringLiteral("11.222.333/0001-81"));
+  QTest::qWait(30);
+  q->card()->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_cadastro_rapido.png"));
   q->salvar();
   EXPECT_EQ(textoPopup(), QStringLiteral("Campo Obrigatório | Por favor, informe o Nome ou Razão Social do cliente."));
   fecharPopupsClientes();

@@ -283,7 +283,10 @@ void ClientesScreen::atualizar() {
 
   const Totais t = totais();
   while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   resumo_->addWidget(new SummaryHeader(
@@ -409,7 +412,10 @@ AppDialog* ClientesScreen::abrirConsultaCredito() {
   lista->setSpacing(0);
   auto preencher = [lista, resumos](const QString& filtro) {
     while (QLayoutItem* item = lista->takeAt(0)) {
-      if (item->widget()) item->widget()->deleteLater();
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        w->deleteLater();
+      }
       delete item;
     }
     const QString f = filtro.trimmed().toLower();
