@@ -3,6 +3,8 @@
 #include "providers/app_state_registry.h"
 #include "providers/caixa_provider.h"
 #include "providers/categoria_provider.h"
+#include "providers/cidade_provider.h"
+#include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
 #include "providers/produto_provider.h"
@@ -48,6 +50,10 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   f[static_cast<int>(HolderId::categoria)] = [](QObject* parent) -> QObject* {
     return new CategoriaProvider(std::make_shared<CategoriaRepository>(SyncOutboxPort::padrao()), parent);
   };
+  f[static_cast<int>(HolderId::cliente)] = [](QObject* parent) -> QObject* {
+    return new ClienteProvider({}, nullptr, parent);
+  };
+  f[static_cast<int>(HolderId::cidade)] = [](QObject* parent) -> QObject* { return new CidadeProvider({}, parent); };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };
   return f;

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "core/widgets/app_overlay_dialog.h"
 #include "core/operation/fiscal_resolved_message.h"
+#include "core/widgets/app_overlay_dialog.h"
 
 class OperationProgressController;
 class QVariantAnimation;

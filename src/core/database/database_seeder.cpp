@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/data/localidades_embutidas.h"
+#include "core/database/cliente_padrao_regra.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
 
@@ -30,57 +31,7 @@ qint64 count(DatabaseExecutor& db, const QString& sql) {
 QVariant empresaValue(const QString& empresaId) { return empresaId.isEmpty() ? QVariant() : QVariant(empresaId); }
 
 void garantirClientePadrao(DatabaseExecutor& db, const QString& agora, const QString& empresaId) {
-  if (!db.rawQuery(QStringLiteral("SELECT id, nome, is_padrao FROM clientes WHERE is_padrao = 1 AND deletado_em IS "
-                                  "NULL LIMIT 1"))
-           .isEmpty()) {
-    return;
-  }
-  // A deleted row still flagged as default would hold the unique default slot.
-  db.rawUpdate(QStringLiteral("UPDATE clientes SET is_padrao = 0 WHERE is_padrao = 1 AND deletado_em IS NOT NULL"));
-
-  const DbRows porNome = db.rawQuery(QStringLiteral(
-      "SELECT id FROM clientes WHERE nome LIKE '%Consumidor Final%' AND deletado_em IS NULL ORDER BY criado_em ASC "
-      "LIMIT 1"));
-  if (!porNome.isEmpty()) {
-    db.update(
-        QStringLiteral("clientes"),
-        {{QStringLiteral("is_padrao"), 1}, {QStringLiteral("ativo"), 1}, {QStringLiteral("atualizado_em"), agora}},
-        QStringLiteral("id = ?"), {porNome.first().value(QStringLiteral("id"))});
-    return;
-  }
-
-  const QString id = QString::fromLatin1(kClientePadraoId);
-  // The fixed row exists only as deleted: bring it back rather than leave no default.
-  if (!db.rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ? LIMIT 1"), {id}).isEmpty()) {
-    db.update(QStringLiteral("clientes"),
-              {{QStringLiteral("deletado_em"), QVariant()},
-               {QStringLiteral("deletado_por"), QVariant()},
-               {QStringLiteral("is_padrao"), 1},
-               {QStringLiteral("ativo"), 1},
-               {QStringLiteral("atualizado_em"), agora}},
-              QStringLiteral("id = ?"), {id});
-    return;
-  }
-
-  QVariantMap row = {{QStringLiteral("id"), id},
-                     {QStringLiteral("nome"), QStringLiteral("Consumidor Final")},
-                     {QStringLiteral("is_padrao"), 1},
-                     {QStringLiteral("tipo_pessoa"), QStringLiteral("PF")},
-                     {QStringLiteral("indicador_ie"), QStringLiteral("9")},
-                     {QStringLiteral("limite_credito_centavos"), 0},
-                     {QStringLiteral("saldo_devedor_centavos"), 0},
-                     {QStringLiteral("ativo"), 1},
-                     {QStringLiteral("empresa_id"), empresaValue(empresaId)},
-                     {QStringLiteral("version"), 1},
-                     {QStringLiteral("criado_em"), agora},
-                     {QStringLiteral("atualizado_em"), agora}};
-  try {
-    db.insert(QStringLiteral("clientes"), row, ConflictAlgorithm::Ignore);
-  } catch (const std::exception&) {
-    row.remove(QStringLiteral("indicador_ie"));
-    row.remove(QStringLiteral("empresa_id"));
-    db.insert(QStringLiteral("clientes"), row, ConflictAlgorithm::Ignore);
-  }
+  ClientePadraoRegra::garantir(db, agora, empresaId);
 }
 
 void garantirFormasPagamento(DatabaseExecutor& db, const QString& agora, const QString& empresaId) {

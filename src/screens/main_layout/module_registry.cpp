@@ -2,6 +2,7 @@
 
 #include "screens/auditoria/auditoria_screen.h"
 #include "screens/caixa/caixa_screen.h"
+#include "screens/clientes/clientes_screen.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracoes/aparencia_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
@@ -178,6 +179,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_aparencia"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new AparenciaScreen(nullptr, {}, context);
+        };
+      if (it.id == QLatin1String("cad_clientes"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ClientesScreen({}, context);
         };
       if (it.id == QLatin1String("conf_auditoria"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

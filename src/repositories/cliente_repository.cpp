@@ -1,0 +1,204 @@
+#include "repositories/cliente_repository.h"
+
+#include "core/audit/audit_service.h"
+#include "core/audit/auditable_repository_helper.h"
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+
+namespace {
+
+// The open amount of a receivable; null parts count as 0.
+const char* const kValorAberto =
+    "(cr.valor_centavos + COALESCE(cr.juros_multa_centavos, 0) - COALESCE(cr.desconto_centavos, 0) - "
+    "COALESCE(cr.valor_recebido_centavos, 0))";
+
+QString condicaoTitulosAbertos() {
+  return QStringLiteral(
+             "cr.status IN ('PENDENTE', 'EM_ABERTO', 'PARCIALMENTE_RECEBIDO') AND cr.deletado_em IS NULL "
+             "AND %1 > 0")
+      .arg(QString::fromLatin1(kValorAberto));
+}
+
+// Sums come back as integers, reals or numeric text depending on the engine.
+qint64 inteiroDaSoma(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return 0;
+  bool ok = false;
+  const qint64 n = v.toLongLong(&ok);
+  if (ok) return n;
+  return static_cast<qint64>(v.toString().toDouble());
+}
+
+std::optional<QString> textoOuNada(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+bool linhaEPadrao(const DbRow& row) { return inteiroDaSoma(row.value(QStringLiteral("is_padrao"))) == 1; }
+
+}  // namespace
+
+ClienteRepository::ClienteRepository(std::shared_ptr<Database> database, ClienteOutboxWriter outbox, const Clock* clock)
+    : database_(std::move(database)), outbox_(std::move(outbox)), clock_(clock) {}
+
+std::shared_ptr<Database> ClienteRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QString ClienteRepository::hoje() const {
+  const QDateTime agora = (clock_ ? *clock_ : Clock::system()).now();
+  return agora.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QList<ClienteModel> ClienteRepository::getClientes(int limite, std::optional<int> offset, const QString& busca) const {
+  QString where = QStringLiteral("deletado_em IS NULL AND ativo = 1");
+  QVariantList args;
+  const QString termo = busca.trimmed();
+  if (!termo.isEmpty()) {
+    where +=
+        QStringLiteral(" AND (nome LIKE ? OR cpf_cnpj LIKE ? OR email LIKE ? OR celular LIKE ? OR cidade_nome LIKE ?)");
+    const QString padrao = QLatin1Char('%') + termo + QLatin1Char('%');
+    for (int i = 0; i < 5; ++i) args << padrao;
+  }
+  // page figures are our own integers, written in so every engine reads them alike
+  QString sql = QStringLiteral("SELECT * FROM clientes WHERE %1 ORDER BY is_padrao DESC, nome ASC LIMIT %2")
+                    .arg(where)
+                    .arg(limite);
+  if (offset) sql += QStringLiteral(" OFFSET %1").arg(*offset);
+  QList<ClienteModel> out;
+  for (const DbRow& r : db()->rawQuery(sql, args)) out.append(ClienteModel::fromMap(r));
+  return out;
+}
+
+int ClienteRepository::countClientes() const {
+  const DbRows rows =
+      db()->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM clientes WHERE deletado_em IS NULL AND ativo = 1"));
+  return rows.isEmpty() ? 0 : static_cast<int>(inteiroDaSoma(rows.first().value(QStringLiteral("total"))));
+}
+
+std::optional<ClienteModel> ClienteRepository::getClienteById(const QString& id) const {
+  const DbRows rows =
+      db()->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
+  if (rows.isEmpty()) return std::nullopt;
+  return ClienteModel::fromMap(rows.first());
+}
+
+bool ClienteRepository::exists(const QString& id) const {
+  if (id.isEmpty()) return false;
+  return !db()->rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ? LIMIT 1"), {id}).isEmpty();
+}
+
+qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
+  const QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(cliente.toMap());
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const qint64 r = tx.insert(QStringLiteral("clientes"), row);
+    AuditService::instance().logCreate(row, cliente.id, QStringLiteral("cliente"), &tx);
+    if (outbox_) outbox_(tx, {cliente.syncId, QStringLiteral("INSERT"), row, 1});
+    return r;
+  });
+}
+
+int ClienteRepository::update(const ClienteModel& cliente) const {
+  if (cliente.isPadrao) throw ClientePadraoException(QStringLiteral("alterado"));
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM clientes WHERE id = ? LIMIT 1"), {cliente.id});
+    if (antes.isEmpty()) return 0;
+    // a record that lost its flag on the way must not turn the stored default into a plain customer
+    if (linhaEPadrao(antes.first())) throw ClientePadraoException(QStringLiteral("alterado"));
+    const QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(cliente.toMap(), cliente.version);
+    const int n = tx.update(QStringLiteral("clientes"), row, QStringLiteral("id = ?"), {cliente.id});
+    if (n == 0) return 0;
+    const QVariant v = row.value(QStringLiteral("version"));
+    AuditService::instance().logUpdate(row, antes.first(), cliente.id, QStringLiteral("cliente"), &tx,
+                                       v.canConvert<int>() ? v.toInt() : 1);
+    if (outbox_) outbox_(tx, {cliente.syncId, QStringLiteral("UPDATE"), row, cliente.version});
+    return n;
+  });
+}
+
+int ClienteRepository::deleteSoft(const QString& id) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM clientes WHERE id = ? LIMIT 1"), {id});
+    if (antes.isEmpty()) return 0;
+    const DbRow& anterior = antes.first();
+    if (linhaEPadrao(anterior)) throw ClientePadraoException(QStringLiteral("excluído"));
+    const QVariant vAntes = anterior.value(QStringLiteral("version"));
+    const int versao = vAntes.isNull() ? 1 : static_cast<int>(inteiroDaSoma(vAntes));
+    const QString motivo = QString::fromUtf8(kMotivoExclusao);
+    const QVariantMap colunas = AuditableRepositoryHelper::buildSoftDeleteMap(motivo, versao);
+    const int n = tx.update(QStringLiteral("clientes"), colunas, QStringLiteral("id = ?"), {id});
+    if (n == 0) return 0;
+    AuditService::instance().logSoftDelete(anterior, id, QStringLiteral("cliente"), &tx, motivo);
+    const QString syncId = anterior.value(QStringLiteral("sync_id")).toString();
+    const QString identidade = syncId.isEmpty() ? id : syncId;
+    QVariantMap payload = colunas;
+    payload.insert(QStringLiteral("id"), id);
+    payload.insert(QStringLiteral("sync_id"), identidade);
+    if (outbox_) outbox_(tx, {identidade, QStringLiteral("DELETE"), payload, versao});
+    return n;
+  });
+}
+
+QList<ClienteCreditoResumo> ClienteRepository::getResumoCreditoTodosClientes() const {
+  auto d = db();
+  bool temCelular = false;
+  // older layouts have no mobile column: the phone stands in
+  try {
+    d->rawQuery(QStringLiteral("SELECT celular FROM clientes WHERE 1 = 0"));
+    temCelular = true;
+  } catch (const std::exception&) {
+  }
+  const QString fone = temCelular ? QStringLiteral("c.celular") : QStringLiteral("c.telefone");
+  const QString sql = QStringLiteral(
+                          "SELECT c.id, c.nome, c.cpf_cnpj, %1 AS celular, c.limite_credito_centavos, "
+                          "COALESCE(SUM(t.aberto), 0) AS total_aberto, COUNT(t.id) AS qtd_titulos, "
+                          "COALESCE(SUM(CASE WHEN t.vencimento < ? THEN t.aberto ELSE 0 END), 0) AS total_vencido, "
+                          "COALESCE(SUM(CASE WHEN t.vencimento < ? THEN 1 ELSE 0 END), 0) AS qtd_vencidos "
+                          "FROM clientes c LEFT JOIN (SELECT cr.id, cr.cliente_id, %2 AS aberto, "
+                          "SUBSTR(cr.data_vencimento, 1, 10) AS vencimento FROM contas_receber cr WHERE %3) t "
+                          "ON t.cliente_id = c.id WHERE c.deletado_em IS NULL "
+                          "GROUP BY c.id, c.nome, c.cpf_cnpj, %1, c.limite_credito_centavos ORDER BY c.nome ASC")
+                          .arg(fone, QString::fromLatin1(kValorAberto), condicaoTitulosAbertos());
+  const QString dia = hoje();
+  QList<ClienteCreditoResumo> out;
+  for (const DbRow& r : d->rawQuery(sql, {dia, dia})) {
+    ClienteCreditoResumo s;
+    s.id = r.value(QStringLiteral("id")).toString();
+    s.nome = r.value(QStringLiteral("nome")).toString();
+    s.cpfCnpj = textoOuNada(r.value(QStringLiteral("cpf_cnpj")));
+    s.celular = textoOuNada(r.value(QStringLiteral("celular")));
+    s.limiteCreditoCentavos = inteiroDaSoma(r.value(QStringLiteral("limite_credito_centavos")));
+    s.totalAbertoCentavos = inteiroDaSoma(r.value(QStringLiteral("total_aberto")));
+    s.qtdTitulos = static_cast<int>(inteiroDaSoma(r.value(QStringLiteral("qtd_titulos"))));
+    s.totalVencidoCentavos = inteiroDaSoma(r.value(QStringLiteral("total_vencido")));
+    s.creditoDisponivelCentavos = s.limiteCreditoCentavos - s.totalAbertoCentavos;
+    out.append(s);
+  }
+  return out;
+}
+
+ClienteCreditoResumo ClienteRepository::obterResumoCreditoCliente(const QString& id) const {
+  ClienteCreditoResumo s;
+  s.id = id;
+  const auto cliente = getClienteById(id);
+  if (!cliente) {
+    s.nome = QStringLiteral("Cliente não encontrado");
+    return s;
+  }
+  const QString sql = QStringLiteral(
+                          "SELECT COALESCE(SUM(%1), 0) AS total_aberto, COUNT(*) AS qtd_titulos, "
+                          "COALESCE(SUM(CASE WHEN SUBSTR(cr.data_vencimento, 1, 10) < ? THEN %1 ELSE 0 END), 0) AS "
+                          "total_vencido FROM contas_receber cr WHERE cr.cliente_id = ? AND %2")
+                          .arg(QString::fromLatin1(kValorAberto), condicaoTitulosAbertos());
+  const DbRows rows = db()->rawQuery(sql, {hoje(), id});
+  s.nome = cliente->nome;
+  s.cpfCnpj = cliente->cpfCnpj;
+  s.celular = cliente->celular;
+  s.limiteCreditoCentavos = cliente->limiteCreditoCentavos;
+  if (!rows.isEmpty()) {
+    s.totalAbertoCentavos = inteiroDaSoma(rows.first().value(QStringLiteral("total_aberto")));
+    s.qtdTitulos = static_cast<int>(inteiroDaSoma(rows.first().value(QStringLiteral("qtd_titulos"))));
+    s.totalVencidoCentavos = inteiroDaSoma(rows.first().value(QStringLiteral("total_vencido")));
+  }
+  s.creditoDisponivelCentavos = s.limiteCreditoCentavos - s.totalAbertoCentavos;
+  return s;
+}

@@ -1,0 +1,482 @@
+#include "screens/clientes/clientes_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/constants/app_colors.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_loading_indicator.h"
+#include "providers/app_state_registry.h"
+#include "providers/cidade_provider.h"
+#include "providers/cliente_provider.h"
+#include "providers/usuario_provider.h"
+#include "screens/admin_shared_widgets/blurred_popup.h"
+#include "screens/clientes/cliente_form_page.h"
+#include "screens/main_layout/main_layout.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_page.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+QString traco(const QString& t) { return t.isEmpty() ? QStringLiteral("—") : t; }
+
+QString cidadeUf(const ClienteModel& c) {
+  const QString cidade = c.cidadeNome.value_or(QString());
+  if (cidade.isEmpty()) return QStringLiteral("—");
+  return cidade + QLatin1Char('/') + c.estadoSigla.value_or(QString());
+}
+
+AppDataColumn colunaCliente(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
+                            const QString& chave) {
+  AppDataColumn c;
+  c.label = rotulo;
+  c.flex = flex;
+  c.width = largura;
+  c.align = a;
+  c.key = chave;
+  return c;
+}
+
+}  // namespace
+
+ClientesScreen::ClientesScreen(ClientesDependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+  deps_.completar();
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  pilha_ = new QStackedWidget(this);
+  v->addWidget(pilha_);
+  construirLista();
+  if (deps_.clientes) resolver();
+}
+
+ClientesScreen::~ClientesScreen() = default;
+
+bool ClientesScreen::mostrandoFormulario() const { return !form_.isNull(); }
+ClienteFormPage* ClientesScreen::formulario() const { return form_.data(); }
+
+void ClientesScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!resolvido_) resolver();
+}
+
+void ClientesScreen::resolver() {
+  resolvido_ = true;
+  MainLayout* layout = nullptr;
+  for (QWidget* w = parentWidget(); w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
+  if (layout && layout->registry()) {
+    if (!deps_.clientes) deps_.clientes = layout->registry()->as<ClienteProvider>(HolderId::cliente);
+    if (!deps_.usuarios) deps_.usuarios = layout->registry()->as<UsuarioProvider>(HolderId::usuario);
+    // the pickers search through the app-wide localities holder
+    if (QPointer<CidadeProvider> cidades = layout->registry()->as<CidadeProvider>(HolderId::cidade)) {
+      BuscaCidades reserva = deps_.buscaCidades;
+      deps_.buscaCidades = [cidades, reserva](const QString& t, const std::optional<QString>& uf) {
+        return cidades ? cidades->buscarCidades(t, uf) : reserva(t, uf);
+      };
+    }
+  }
+  if (!deps_.onVoltar && layout) {
+    QPointer<MainLayout> l(layout);
+    deps_.onVoltar = [l] {
+      if (l) l->voltarNavegacao();
+    };
+  }
+  if (!deps_.clientes) return;
+  connect(deps_.clientes, &AppStateHolder::changed, this, &ClientesScreen::atualizar);
+  QPointer<ClienteProvider> p = deps_.clientes;
+  // after the first frame, without waiting
+  QTimer::singleShot(0, this, [p] {
+    if (!p) return;
+    p->carregarClientes();
+    p->carregarResumosCredito();
+  });
+  atualizar();
+}
+
+void ClientesScreen::construirLista() {
+  QPointer<ClientesScreen> self(this);
+  AppPageHeader::Options h;
+  h.title = QStringLiteral("Clientes");
+  h.subtitle = QStringLiteral("Cadastros > Clientes");
+  h.onPrint = [self] {
+    if (self) self->exportar();
+  };
+  h.onExport = h.onPrint;
+  h.onNew = [self] {
+    if (self) self->abrirFormulario(std::nullopt);
+  };
+  h.newLabel = QStringLiteral("Novo Cliente");
+  auto* menu = AppButton::ghost(QStringLiteral("more_vert"), {}, {});
+  menu->setToolTip(QStringLiteral("Mais opções"));
+  menu->setObjectName(QStringLiteral("menuClientes"));
+  menu->setOnPressed([self, menu] {
+    if (!self) return;
+    QMenu m(menu);
+    m.addAction(QStringLiteral("Consulta de Crédito & Fiado"), self, [self] {
+      // the menu closes first
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->abrirConsultaCredito();
+      });
+    });
+    m.exec(menu->mapToGlobal(QPoint(0, menu->height())));
+  });
+  h.extraActions = {menu};
+
+  auto* resumo = new QWidget;
+  resumo_ = new QVBoxLayout(resumo);
+  resumo_->setContentsMargins(0, 0, 0, 0);
+
+  status_ = new AppFilterDropdown({QStringLiteral("TODOS"),
+                                   {{QStringLiteral("TODOS"), QStringLiteral("Status: Todos")},
+                                    {QStringLiteral("ATIVOS"), QStringLiteral("Status: Ativos")},
+                                    {QStringLiteral("INATIVOS"), QStringLiteral("Status: Inativos")}},
+                                   [self](const QVariant& v) {
+                                     if (self)
+                                       self->setFiltroStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
+                                   },
+                                   QStringLiteral("Status: Todos")});
+  ListActionBar::Options b;
+  b.searchHint = QStringLiteral("Buscar cliente por nome, CPF, CNPJ ou telefone...");
+  b.onSearchChanged = [self](const QString& t) {
+    if (self) self->setBusca(t);
+  };
+  b.onClearFilters = [self] {
+    if (!self) return;
+    if (self->barra_) self->barra_->searchField()->setText({});
+    self->busca_.clear();
+    self->setFiltroStatus(QStringLiteral("TODOS"));
+  };
+  b.filters = status_;
+  barra_ = new ListActionBar(b);
+
+  AppDataTable::Options t;
+  t.columns = {colunaCliente(QStringLiteral("#"), 1, 40.0, Qt::AlignLeft, QStringLiteral("pos")),
+               colunaCliente(QStringLiteral("CLIENTE / NOME"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               colunaCliente(QStringLiteral("DOCUMENTO (CPF/CNPJ)"), 3, {}, Qt::AlignLeft, QStringLiteral("doc")),
+               colunaCliente(QStringLiteral("TELEFONE / CELULAR"), 3, {}, Qt::AlignLeft, QStringLiteral("fone")),
+               colunaCliente(QStringLiteral("CIDADE / UF"), 3, {}, Qt::AlignLeft, QStringLiteral("cidade")),
+               colunaCliente(QStringLiteral("LIMITE CRÉDITO"), 1, 120.0, Qt::AlignRight, QStringLiteral("limite")),
+               colunaCliente(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns[6].color = [](const QVariantMap& r) {
+    const QString s = r.value(QStringLiteral("status")).toString();
+    if (s.contains(QStringLiteral("Padrão"))) return AppColors::primary();
+    return s == QLatin1String("ATIVO") ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
+  };
+  AppDataColumn acoes = colunaCliente(QStringLiteral("AÇÕES"), 1, 70.0, Qt::AlignRight, {});
+  acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Cliente"),
+                                [self](int i) {
+                                  if (self && i >= 0 && i < self->mostrados_.size())
+                                    self->abrirFormulario(self->mostrados_.at(i));
+                                },
+                                QColor(0x25, 0x63, 0xEB)}};
+  t.columns.append(acoes);
+  t.emptyIcon = QStringLiteral("people_outline");
+  t.emptyTitle = QStringLiteral("Nenhum cliente cadastrado");
+  t.emptySubtitle = QStringLiteral("Clique em \"+ Novo Cliente\" para cadastrar compradores e gerenciar limites.");
+  t.itemLabel = QStringLiteral("clientes");
+  t.onLoadMore = [self] {
+    if (self && self->deps_.clientes && !self->deps_.clientes->carregouTudo())
+      self->deps_.clientes->carregarMaisClientes();
+  };
+  t.onRowTap = [self](int i) {
+    if (self && i >= 0 && i < self->mostrados_.size()) self->abrirFormulario(self->mostrados_.at(i));
+  };
+  table_ = new AppDataTable(t);
+
+  AppListPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.summary = resumo;
+  p.actionBar = barra_;
+  p.body = table_;
+  p.onRefresh = [self] {
+    if (self && self->deps_.clientes) self->deps_.clientes->carregarClientes();
+  };
+  lista_ = new AppListPage(p);
+  pilha_->addWidget(lista_);
+  atualizar();
+}
+
+QList<ClienteModel> ClientesScreen::filtrados() const {
+  QList<ClienteModel> out;
+  if (!deps_.clientes) return out;
+  const QString q = busca_.trimmed().toLower();
+  for (const ClienteModel& c : deps_.clientes->clientesCarregados()) {
+    if (filtroStatus_ == QLatin1String("ATIVOS") && !c.ativo) continue;
+    if (filtroStatus_ == QLatin1String("INATIVOS") && c.ativo) continue;
+    if (!q.isEmpty() && !c.nome.toLower().contains(q) && !c.cpfCnpj.value_or(QString()).toLower().contains(q) &&
+        !c.cidadeNome.value_or(QString()).toLower().contains(q) && !c.contato().toLower().contains(q))
+      continue;
+    out.append(c);
+  }
+  return out;
+}
+
+ClientesScreen::Totais ClientesScreen::totais() const {
+  Totais t;
+  if (!deps_.clientes) return t;
+  const auto& todos = deps_.clientes->clientesCarregados();
+  t.total = static_cast<int>(todos.size());
+  for (const ClienteModel& c : todos) t.ativos += c.ativo ? 1 : 0;
+  t.inativos = t.total - t.ativos;
+  for (const ClienteCreditoResumo& r : deps_.clientes->resumosCredito()) {
+    if (r.creditoDisponivelCentavos < 0 || r.qtdTitulos > 0) ++t.comPendencias;
+    t.emAbertoCentavos += r.totalAbertoCentavos;
+  }
+  return t;
+}
+
+void ClientesScreen::setBusca(const QString& texto) {
+  busca_ = texto;
+  atualizar();
+}
+
+void ClientesScreen::setFiltroStatus(const QString& status) {
+  filtroStatus_ = status;
+  if (status_) status_->setValue(status);
+  atualizar();
+}
+
+bool ClientesScreen::limparFiltrosVisivel() const {
+  return !busca_.isEmpty() || filtroStatus_ != QLatin1String("TODOS");
+}
+
+void ClientesScreen::atualizar() {
+  if (!table_) return;
+  mostrados_ = filtrados();
+  QList<QVariantMap> linhas;
+  int pos = 0;
+  for (const ClienteModel& c : mostrados_) {
+    linhas.append({{QStringLiteral("pos"), QString::number(++pos)},
+                   {QStringLiteral("nome"), c.nome},
+                   {QStringLiteral("doc"), traco(MaskUtils::formatarCpfCnpj(c.cpfCnpj.value_or(QString())))},
+                   {QStringLiteral("fone"), traco(MaskUtils::formatarTelefone(c.contato()))},
+                   {QStringLiteral("cidade"), cidadeUf(c)},
+                   {QStringLiteral("limite"), CurrencyFormatter::formatCentavos(c.limiteCreditoCentavos)},
+                   {QStringLiteral("status"), c.isPadrao ? QStringLiteral("🔒 Padrão")
+                                              : c.ativo  ? QStringLiteral("ATIVO")
+                                                         : QStringLiteral("INATIVO")}});
+  }
+  table_->setItems(linhas);
+  // "Limpar filtros" only while there is something to clear
+  if (barra_) {
+    for (AppButton* b : barra_->findChildren<AppButton*>())
+      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
+  }
+  if (deps_.clientes) {
+    table_->setLoading(deps_.clientes->isLoading() && linhas.isEmpty());
+    table_->setLoadingMore(deps_.clientes->isLoadingMore());
+    table_->setHasReachedEnd(deps_.clientes->carregouTudo());
+    const int total = deps_.clientes->totalClientes();
+    table_->setTotalCount(total < 1 ? static_cast<int>(linhas.size()) : total);
+  }
+
+  const Totais t = totais();
+  while (QLayoutItem* item = resumo_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  resumo_->addWidget(new SummaryHeader(
+      {{QStringLiteral("Total de Clientes"), QString::number(t.total), QStringLiteral("cadastros no sistema"), {}, {}},
+       {QStringLiteral("Clientes Ativos"),
+        QString::number(t.ativos),
+        QStringLiteral("habilitados para vendas"),
+        QColor(0x16, 0xA3, 0x4A),
+        {}},
+       {QStringLiteral("Clientes Inativos"),
+        QString::number(t.inativos),
+        QStringLiteral("bloqueados para compras"),
+        {},
+        {}},
+       {QStringLiteral("Com Pendências"),
+        QString::number(t.comPendencias),
+        t.comPendencias == 0 ? QStringLiteral("em dia") : QStringLiteral("requer atenção"),
+        t.comPendencias > 0 ? std::optional<QColor>(QColor(0xDC, 0x26, 0x26)) : std::nullopt,
+        {}},
+       {QStringLiteral("Total em Aberto / Fiado"),
+        CurrencyFormatter::formatCentavos(t.emAbertoCentavos),
+        QStringLiteral("títulos pendentes"),
+        {},
+        {}}},
+      QStringLiteral("TOTALIZADORES")));
+}
+
+void ClientesScreen::abrirFormulario(const std::optional<ClienteModel>& cliente) {
+  const bool novo = !cliente;
+  if (!deps_.verificar(this, novo ? QStringLiteral("incluir") : QStringLiteral("editar"),
+                       novo ? QStringLiteral("cadastrar novos clientes") : QStringLiteral("editar dados de clientes")))
+    return;
+  if (form_) fecharFormulario();
+  ClientesDependencias d = deps_;
+  QPointer<ClientesScreen> self(this);
+  d.onVoltar = [self] {
+    if (self) self->fecharFormulario();
+  };
+  form_ = new ClienteFormPage(cliente, d);
+  form_->setObjectName(novo ? QStringLiteral("novo") : cliente->id);
+  pilha_->addWidget(form_);
+  pilha_->setCurrentWidget(form_);
+}
+
+void ClientesScreen::fecharFormulario() {
+  if (!form_) return;
+  ClienteFormPage* f = form_;
+  form_ = nullptr;
+  pilha_->setCurrentWidget(lista_);
+  pilha_->removeWidget(f);
+  f->deleteLater();
+  atualizar();
+}
+
+ClientesScreen::Exportacao ClientesScreen::exportacao() const {
+  Exportacao e;
+  e.colunas = {QStringLiteral("Nome / Razão Social"), QStringLiteral("CPF / CNPJ"),
+               QStringLiteral("Telefone / Celular"),  QStringLiteral("Cidade/UF"),
+               QStringLiteral("Limite de Crédito"),   QStringLiteral("Status")};
+  int ativos = 0;
+  for (const ClienteModel& c : filtrados()) {
+    ativos += c.ativo ? 1 : 0;
+    e.linhas.append({c.nome, c.cpfCnpj.value_or(QString()), c.contato(),
+                     c.cidadeNome.value_or(QString()) + QLatin1Char('/') + c.estadoSigla.value_or(QString()),
+                     CurrencyFormatter::formatCentavos(c.limiteCreditoCentavos),
+                     c.ativo ? QStringLiteral("Ativo") : QStringLiteral("Inativo")});
+  }
+  e.totais = {{QStringLiteral("Total de Clientes"), QString::number(e.linhas.size())},
+              {QStringLiteral("Clientes Ativos"), QString::number(ativos)}};
+  return e;
+}
+
+void ClientesScreen::exportar() {
+  if (exportacao().linhas.isEmpty()) {
+    showBlurredPopup(this, QStringLiteral("Não há dados na listagem atual para exportar."),
+                     QStringLiteral("Nenhum Registro"), PopupType::warning);
+    return;
+  }
+  // the print and export dialog of listings comes with the printing feature
+  showBlurredPopup(this, QStringLiteral("A impressão e exportação de listagens ainda não está disponível."),
+                   QStringLiteral("Exportação indisponível"), PopupType::info);
+}
+
+AppDialog* ClientesScreen::abrirConsultaCredito() {
+  if (deps_.clientes) deps_.clientes->carregarResumosCredito();
+  const QList<ClienteCreditoResumo> resumos =
+      deps_.clientes ? deps_.clientes->resumosCredito() : QList<ClienteCreditoResumo>{};
+  qint64 limite = 0;
+  qint64 aberto = 0;
+  for (const ClienteCreditoResumo& r : resumos) {
+    limite += r.limiteCreditoCentavos;
+    aberto += r.totalAbertoCentavos;
+  }
+  auto* conteudo = new QWidget;
+  auto* v = new QVBoxLayout(conteudo);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+  auto cartao = [](const QString& titulo, const QString& valor, const QString& cor) {
+    auto* f = new QFrame;
+    f->setObjectName(QStringLiteral("cartaoCredito"));
+    f->setStyleSheet(
+        QStringLiteral("#cartaoCredito{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;}"));
+    auto* l = new QVBoxLayout(f);
+    auto* t = new QLabel(titulo);
+    t->setStyleSheet(QStringLiteral("color:#64748B; font-size:12px;"));
+    auto* n = new QLabel(valor);
+    n->setStyleSheet(QStringLiteral("color:%1; font-size:18px; font-weight:700;").arg(cor));
+    l->addWidget(t);
+    l->addWidget(n);
+    return f;
+  };
+  auto* linhaTotais = new QHBoxLayout;
+  linhaTotais->addWidget(cartao(QStringLiteral("Total Limite Concedido"), CurrencyFormatter::formatCentavos(limite),
+                                QStringLiteral("#0F172A")));
+  linhaTotais->addWidget(cartao(QStringLiteral("Total em Aberto / Fiado"), CurrencyFormatter::formatCentavos(aberto),
+                                QStringLiteral("#DC2626")));
+  linhaTotais->addWidget(cartao(QStringLiteral("Total Crédito Disponível"),
+                                CurrencyFormatter::formatCentavos(limite - aberto), QStringLiteral("#16A34A")));
+  v->addLayout(linhaTotais);
+  auto* listaWidget = new QWidget;
+  auto* lista = new QVBoxLayout(listaWidget);
+  lista->setContentsMargins(0, 0, 0, 0);
+  lista->setSpacing(0);
+  auto preencher = [lista, resumos](const QString& filtro) {
+    while (QLayoutItem* item = lista->takeAt(0)) {
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        w->deleteLater();
+      }
+      delete item;
+    }
+    const QString f = filtro.trimmed().toLower();
+    int n = 0;
+    for (const ClienteCreditoResumo& r : resumos) {
+      if (!f.isEmpty() && !r.nome.toLower().contains(f) && !r.cpfCnpj.value_or(QString()).contains(f) &&
+          !r.celular.value_or(QString()).contains(f))
+        continue;
+      auto* linha = new QFrame;
+      linha->setObjectName(QStringLiteral("linhaCredito"));
+      linha->setStyleSheet(QStringLiteral("#linhaCredito{border-bottom:1px solid #F1F5F9;}"));
+      auto* h = new QHBoxLayout(linha);
+      auto* textos = new QVBoxLayout;
+      auto* nome = new QLabel(r.nome);
+      nome->setStyleSheet(QStringLiteral("font-weight:700; color:#0F172A;"));
+      auto* det = new QLabel(QStringLiteral("Limite: %1  |  Utilizado: %2 (%3 títulos)")
+                                 .arg(CurrencyFormatter::formatCentavos(r.limiteCreditoCentavos),
+                                      CurrencyFormatter::formatCentavos(r.totalAbertoCentavos))
+                                 .arg(r.qtdTitulos));
+      det->setStyleSheet(QStringLiteral("color:#64748B; font-size:12px;"));
+      textos->addWidget(nome);
+      textos->addWidget(det);
+      h->addLayout(textos, 1);
+      auto* disp =
+          new QLabel(QStringLiteral("Disponível: ") + CurrencyFormatter::formatCentavos(r.creditoDisponivelCentavos));
+      disp->setStyleSheet(
+          QStringLiteral("font-weight:700; color:%1;")
+              .arg(r.creditoDisponivelCentavos < 0 ? QStringLiteral("#DC2626") : QStringLiteral("#16A34A")));
+      h->addWidget(disp);
+      lista->addWidget(linha);
+      ++n;
+    }
+    if (n == 0) {
+      auto* vazio = new QLabel(QStringLiteral("Nenhum cliente com limite encontrado."));
+      vazio->setAlignment(Qt::AlignCenter);
+      vazio->setStyleSheet(QStringLiteral("color:#64748B;"));
+      lista->addWidget(vazio);
+    }
+    lista->addStretch(1);
+  };
+  AppSearchField::Options so;
+  so.hint = QStringLiteral("Filtrar cliente por nome ou CPF/CNPJ...");
+  so.f1Prefix = false;
+  so.debounceMs = 0;
+  so.onChanged = preencher;
+  auto* filtro = new AppSearchField(so);
+  filtro->setObjectName(QStringLiteral("filtroCredito"));
+  v->addWidget(filtro);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFixedHeight(300);
+  scroll->setWidget(listaWidget);
+  v->addWidget(scroll);
+  preencher({});
+  AppDialog::Options o;
+  o.maxWidth = 820;
+  o.subtitle = QStringLiteral("Acompanhamento de limites concedidos, saldo utilizado e disponível em tempo real");
+  auto* d = new AppDialog(window(), QStringLiteral("Consulta Global de Crédito & Fiado"), conteudo, o);
+  d->setObjectName(QStringLiteral("consultaCreditoGlobal"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->openOver();
+  return d;
+}

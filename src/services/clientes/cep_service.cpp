@@ -1,0 +1,49 @@
+#include "services/clientes/cep_service.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/utils/document_normalizer.h"
+#include "platform/http_fetch.h"
+#include "repositories/configuracao_repository.h"
+
+namespace CepService {
+
+QString baseUrl() {
+  try {
+    const QString v = ConfiguracaoRepository().get(QString::fromLatin1(kChaveBaseUrl)).trimmed();
+    if (!v.isEmpty()) return v;
+  } catch (const std::exception&) {
+  }
+  return QString::fromLatin1(kBaseUrlPadrao);
+}
+
+std::optional<CepEndereco> consultar(const QString& base, const QString& cep, int timeoutSeconds) {
+  const QString digitos = DocumentNormalizer::normalizeDigits(cep);
+  if (digitos.size() != 8 || base.trimmed().isEmpty()) return std::nullopt;
+  QString url = base.trimmed();
+  if (!url.endsWith(QLatin1Char('/'))) url += QLatin1Char('/');
+  url += QStringLiteral("ws/%1/json/").arg(digitos);
+  const HttpFetch::Result r = HttpFetch::get(url, timeoutSeconds);
+  if (!r.error.isEmpty() || r.status != 200) return std::nullopt;
+  QJsonParseError erro{};
+  const QJsonDocument doc = QJsonDocument::fromJson(r.body, &erro);
+  if (erro.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  const QJsonObject o = doc.object();
+  const QJsonValue e = o.value(QStringLiteral("erro"));
+  if (e.toBool() || e.toString() == QLatin1String("true")) return std::nullopt;
+  auto texto = [&o](const char* k) -> std::optional<QString> {
+    const QJsonValue v = o.value(QLatin1String(k));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    return v.toString();
+  };
+  CepEndereco out;
+  out.logradouro = texto("logradouro").value_or(QString());
+  out.bairro = texto("bairro").value_or(QString());
+  out.uf = texto("uf");
+  out.localidade = texto("localidade");
+  out.ibge = texto("ibge");
+  return out;
+}
+
+}  // namespace CepService

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the public postal-code service answers for a known postal code.
+struct CepEndereco {
+  QString logradouro;
+  QString bairro;
+  std::optional<QString> uf;
+  std::optional<QString> localidade;
+  std::optional<QString> ibge;
+};
+
+// The public postal-code look-up: GET <base>ws/<8 digits>/json/. The base address is the
+// setting `cep_servico_url`.
+namespace CepService {
+
+inline constexpr const char* kChaveBaseUrl = "cep_servico_url";
+inline constexpr const char* kBaseUrlPadrao = "https://viacep.com.br/";
+
+// The setting, else the public service.
+QString baseUrl();
+// Blocking, for a worker thread. None for anything but exactly 8 digits, a transfer
+// failure or time-out, a status other than 200, a body that is not a JSON object, or an
+// answer with "erro" true.
+std::optional<CepEndereco> consultar(const QString& baseUrl, const QString& cep, int timeoutSeconds = 4);
+
+}  // namespace CepService

@@ -1,0 +1,493 @@
+// The customers screen, its form with the postal-code and CNPJ look-ups, removal and
+// inactivation, and the customer picker, on a real SQLite file; screenshots of the
+// screen and the form are written beside the build.
+#include "screens/clientes/clientes_screen.h"
+
+#include "applied_theme.h"
+#include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
+#include "doubles/cep_test_server.h"
+#include "providers/cliente_provider.h"
+#include "screens/clientes/cliente_form_page.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/clientes/clientes_repositorio.h"
+#include "test_paths.h"
+#include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/modal_selecionar_cliente.h"
+#include "widgets/page/app_form_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QWidget* popupAberto() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("BlurredPopup") && w->isVisible()) return w;
+  return nullptr;
+}
+
+QString textoPopup() {
+  QWidget* p = popupAberto();
+  if (!p) return {};
+  auto texto = [p](const char* n) {
+    auto* l = p->findChild<QLabel*>(QString::fromLatin1(n));
+    return l ? l->text() : QString();
+  };
+  return texto("popupTitulo") + QStringLiteral(" | ") + texto("popupMensagem");
+}
+
+void fecharPopupsClientes() {
+  while (QWidget* p = popupAberto()) {
+    qobject_cast<QDialog*>(p)->reject();
+    QTest::qWait(5);
+  }
+}
+
+QWidget* topoVisivel(const char* nome) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(nome) && w->isVisible()) return w;
+  return nullptr;
+}
+
+template <typename F>
+bool esperar(F cond, int ms = 5000) {
+  for (int i = 0; i < ms / 10 && !cond(); ++i) QTest::qWait(10);
+  return cond();
+}
+
+class ClientesScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    db = DatabaseHelper::instance().database();
+    ClientePadraoService::instance().limparCache();
+    provider_ = std::make_unique<ClienteProvider>(std::make_unique<ClienteRepository>(novoClienteRepository(db)));
+    cep_.addCep(QStringLiteral("01310100"),
+                {QStringLiteral("Avenida Paulista"), QStringLiteral("Bela Vista"), QStringLiteral("São Paulo"),
+                 QStringLiteral("SP"), QStringLiteral("3550308")});
+    cep_.start();
+  }
+  void TearDown() override {
+    fecharPopupsClientes();
+    screen_.reset();
+    provider_.reset();
+    db.reset();
+    cep_.stop();
+    DatabaseHelper::instance().close();
+  }
+
+  ClientesDependencias deps() {
+    ClientesDependencias d;
+    d.clientes = provider_.get();
+    const QString base = cep_.baseUrl();
+    d.cepBaseUrl = [base] { return base; };
+    d.consultarCnpj = [](const QString&) -> ReceitaWsEmpresa {
+      throw AppException(QStringLiteral("Consulta de CNPJ indisponível."));
+    };
+    d.onVoltar = [this] { ++voltas_; };
+    return d;
+  }
+
+  ClientesScreen& abrir() {
+    screen_ = std::make_unique<ClientesScreen>(deps());
+    screen_->resize(1366, 800);
+    screen_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(screen_.get()));
+    EXPECT_TRUE(esperar([this] { return !provider_->clientesCarregados().isEmpty(); }));
+    return *screen_;
+  }
+
+  QString inserir(const QString& nome, const QVariantMap& extra = {}) {
+    ClienteModel c(nome);
+    QVariantMap row = c.toMap();
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) row.insert(it.key(), it.value());
+    db->insert(QStringLiteral("clientes"), row);
+    return row.value("id").toString();
+  }
+
+  void digitar(AppTextField* f, const QString& texto) {
+    f->input()->setFocus();
+    f->input()->selectAll();
+    QTest::keyClick(f->input(), Qt::Key_Backspace);
+    QTest::keyClicks(f->input(), texto);
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db;
+  std::unique_ptr<ClienteProvider> provider_;
+  std::unique_ptr<ClientesScreen> screen_;
+  CepTestServer cep_;
+  int voltas_ = 0;
+  AppliedTheme theme_;
+};
+
+TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
+  const QString ana = inserir("Ana Beatriz Souza", {{"cpf_cnpj", "52998224725"},
+                                                    {"telefone", "1133334444"},
+                                                    {"celular", ""},
+                                                    {"cidade_nome", "Campinas"},
+                                                    {"estado_sigla", "SP"},
+                                                    {"email", "ana@exemplo.com.br"},
+                                                    {"limite_credito_centavos", 150000}});
+  inserir("Mercado Bom Preço Ltda", {{"cpf_cnpj", "11222333000181"},
+                                     {"tipo_pessoa", "PJ"},
+                                     {"celular", "91988887777"},
+                                     {"cidade_nome", "Belém"},
+                                     {"estado_sigla", "PA"},
+                                     {"limite_credito_centavos", 500000}});
+  inserir("Carlos Eduardo Lima", {{"cidade_nome", "Goiânia"}, {"estado_sigla", "GO"}});
+  db->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
+                                                {"descricao", "Venda"},
+                                                {"cliente_id", ana},
+                                                {"valor_centavos", 12000},
+                                                {"status", "PENDENTE"},
+                                                {"data_emissao", "2026-01-01"},
+                                                {"data_vencimento", "2026-01-10"},
+                                                {"criado_em", "2026-01-01"}});
+  ClientesScreen& s = abrir();
+  ASSERT_TRUE(esperar([this] { return !provider_->resumosCredito().isEmpty(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(s.filtrados().size(), 4);
+  EXPECT_TRUE(s.filtrados().first().isPadrao);
+  const auto t = s.totais();
+  EXPECT_EQ(t.total, 4);
+  EXPECT_EQ(t.comPendencias, 1);
+  EXPECT_EQ(t.emAbertoCentavos, 12000);
+  EXPECT_EQ(s.tabela()->model()->cellText(1, 3), QStringLiteral("(11) 3333-4444"));
+  EXPECT_FALSE(s.limparFiltrosVisivel());
+
+  s.setBusca(QStringLiteral("529.982"));  // documents are stored as digits
+  EXPECT_TRUE(s.filtrados().isEmpty());
+  s.setBusca(QStringLiteral("52998"));
+  EXPECT_EQ(s.filtrados().size(), 1);
+  s.setBusca(QStringLiteral("33334444"));  // the phone stands in for an empty mobile
+  ASSERT_EQ(s.filtrados().size(), 1);
+  EXPECT_EQ(s.exportacao().linhas.first().at(2), QStringLiteral("1133334444"));
+  s.setBusca({});
+  s.setFiltroStatus(QStringLiteral("ATIVOS"));
+  EXPECT_TRUE(s.limparFiltrosVisivel());
+  s.setBusca(QStringLiteral("belém"));
+  const auto e = s.exportacao();
+  ASSERT_EQ(e.linhas.size(), 1);
+  EXPECT_EQ(e.totais.first().second, QStringLiteral("1"));
+  s.setFiltroStatus(QStringLiteral("TODOS"));
+  s.setBusca({});
+
+  // the global credit view keeps its totals whatever the filter
+  AppDialog* credito = s.abrirConsultaCredito();
+  ASSERT_NE(credito, nullptr);
+  QTest::qWait(100);
+  auto textos = [credito] {
+    QStringList t;
+    for (QLabel* l : credito->findChildren<QLabel*>())
+      if (l->isVisibleTo(credito)) t << l->text();
+    return t;
+  };
+  EXPECT_TRUE(textos().contains(QStringLiteral("R$ 6.380,00")));
+  EXPECT_TRUE(textos().contains(QStringLiteral("Disponível: R$ 5.000,00")));
+  credito->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_credito.png"));
+  auto* filtro = credito->findChild<AppSearchField*>(QStringLiteral("filtroCredito"));
+  ASSERT_NE(filtro, nullptr);
+  QTest::keyClicks(filtro->input(), QStringLiteral("ana"));
+  QTest::qWait(50);
+  EXPECT_TRUE(textos().contains(QStringLiteral("R$ 6.380,00")));  // totals whatever the filter
+  EXPECT_FALSE(textos().contains(QStringLiteral("Disponível: R$ 5.000,00")));
+  credito->reject();
+  QTest::qWait(50);
+
+  EXPECT_TRUE(s.grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_screen.png")));
+}
+
+TEST_F(ClientesScreenTest, NewCustomerWithPostalLookupAndRefusals) {
+  ClientesScreen& s = abrir();
+  s.abrirFormulario(std::nullopt);
+  ClienteFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  QTest::qWait(50);
+
+  // a blank name is refused and nothing is written
+  const qint64 antes = db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM clientes")).value_or(0);
+  digitar(f->campo("nome"), QStringLiteral("   "));
+  f->salvar();
+  EXPECT_EQ(textoPopup(), QStringLiteral("Campo Obrigatório | Informe o Nome ou Razão Social do cliente."));
+  fecharPopupsClientes();
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM clientes")).value_or(0), antes);
+
+  // typing the eighth digit of a known postal code fills street and district
+  digitar(f->campo("cep"), QStringLiteral("01310100"));
+  ASSERT_TRUE(esperar([f] {
+    return !f->buscandoCep() && f->campo("rua") && f->campo("rua")->text() == QStringLiteral("Avenida Paulista");
+  }));
+  EXPECT_EQ(f->campo("bairro")->text(), QStringLiteral("Bela Vista"));
+  // an unknown one changes nothing and shows nothing
+  digitar(f->campo("cep"), QStringLiteral("99999999"));
+  QTest::qWait(300);
+  EXPECT_EQ(f->campo("rua")->text(), QStringLiteral("Avenida Paulista"));
+  EXPECT_EQ(popupAberto(), nullptr);
+
+  digitar(f->campo("nome"), QStringLiteral("Joana Prado"));
+  digitar(f->campo("doc"), QStringLiteral("52998224725"));
+  digitar(f->campo("tel"), QStringLiteral("5511987654321"));
+  QTest::qWait(50);
+  EXPECT_TRUE(f->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("cliente_form.png")));
+  if (auto* rolagem = f->findChild<QScrollArea*>()) {
+    rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum() / 2);
+    QTest::qWait(30);
+    EXPECT_TRUE(f->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("cliente_form_endereco.png")));
+  }
+  f->salvar();
+  EXPECT_EQ(voltas_, 0);  // the form returns to the list, not the screen
+  EXPECT_FALSE(s.mostrandoFormulario());
+  const DbRows rows = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE nome = 'Joana Prado'"));
+  ASSERT_EQ(rows.size(), 1);
+  const DbRow& r = rows.first();
+  EXPECT_EQ(r.value("cpf_cnpj").toString(), QStringLiteral("52998224725"));
+  EXPECT_EQ(r.value("estado_sigla").toString(), QStringLiteral("SP"));
+  EXPECT_EQ(r.value("cidade_nome").toString(), QStringLiteral("São Paulo"));
+  EXPECT_EQ(r.value("indicador_ie").toString(), QStringLiteral("9"));
+  EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PF"));
+  EXPECT_EQ(r.value("limite_credito_centavos").toInt(), 0);
+  EXPECT_EQ(r.value("ativo").toInt(), 1);
+  fecharPopupsClientes();
+}
+
+TEST_F(ClientesScreenTest, EditKeepsIdentityAndCnpjFailureWarns) {
+  inserir("Loja Antiga", {{"id", "c-7"},
+                          {"sync_id", "s-7"},
+                          {"codigo", "C0042"},
+                          {"version", 7},
+                          {"criado_em", "2023-05-01T10:00:00.000Z"}});
+  ClientesScreen& s = abrir();
+  const auto c = provider_->repository().getClienteById(QStringLiteral("c-7"));
+  ASSERT_TRUE(c.has_value());
+  s.abrirFormulario(*c);
+  ClienteFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+
+  // the CNPJ look-up fails: the warning, and what was typed stays
+  f->setTipoPessoa(QStringLiteral("PJ"));
+  QTest::qWait(50);
+  digitar(f->campo("doc"), QStringLiteral("11222333000181"));
+  ASSERT_TRUE(esperar([] { return popupAberto() != nullptr; }));
+  EXPECT_EQ(textoPopup(), QStringLiteral("Aviso ReceitaWS | Não foi possível consultar os dados do CNPJ: Consulta de "
+                                         "CNPJ indisponível."));
+  fecharPopupsClientes();
+  EXPECT_EQ(f->campo("doc")->text(), QStringLiteral("11.222.333/0001-81"));
+
+  digitar(f->campo("nome"), QStringLiteral("Loja Nova"));
+  auto* limite = f->findChild<AppCurrencyField*>();
+  ASSERT_NE(limite, nullptr);
+  limite->setText(QStringLiteral("1.500,75"));
+  f->salvar();
+  const DbRow r = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE id = 'c-7'")).first();
+  EXPECT_EQ(r.value("nome").toString(), QStringLiteral("Loja Nova"));
+  EXPECT_EQ(r.value("version").toInt(), 8);
+  EXPECT_EQ(r.value("codigo").toString(), QStringLiteral("C0042"));
+  EXPECT_EQ(r.value("criado_em").toString(), QStringLiteral("2023-05-01T10:00:00.000Z"));
+  EXPECT_EQ(r.value("limite_credito_centavos").toLongLong(), 150075);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT base_version FROM sync_outbox WHERE entity_id = 's-7' AND "
+                                             "operation = 'UPDATE'"))
+                .value_or(0),
+            7);
+  fecharPopupsClientes();
+}
+
+TEST_F(ClientesScreenTest, HistoryRefusesDeletionAndOffersInactivation) {
+  const QString id = inserir("Cliente com Venda", {{"cpf_cnpj", "52998224725"}});
+  db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  db->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                               "cliente_id, status) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
+                               "'CANCELADA')"),
+                {id});
+  ClientesScreen& s = abrir();
+  s.abrirFormulario(provider_->repository().getClienteById(id));
+  ClienteFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  f->excluir();
+  QWidget* dlg = topoVisivel("dialogoInativarCliente");
+  ASSERT_NE(dlg, nullptr);
+  auto* motivo = dlg->findChild<QLabel*>(QStringLiteral("motivoRecusa"));
+  ASSERT_NE(motivo, nullptr);
+  EXPECT_EQ(motivo->text(), QStringLiteral("Cliente possui movimentações históricas"));
+  bool achou = false;
+  for (QLabel* l : dlg->findChildren<QLabel*>())
+    achou = achou || l->text().endsWith(QStringLiteral("1 venda(s) registrada(s)"));
+  EXPECT_TRUE(achou);
+  AppButton* inativar = nullptr;
+  for (AppButton* b : dlg->findChildren<AppButton*>())
+    if (b->label() == QStringLiteral("Inativar Cliente")) inativar = b;
+  ASSERT_NE(inativar, nullptr);
+  QTest::mouseClick(inativar, Qt::LeftButton);
+  QTest::qWait(50);
+  const DbRow r =
+      db->rawQuery(QStringLiteral("SELECT ativo, version, deletado_em FROM clientes WHERE id = ?"), {id}).first();
+  EXPECT_EQ(r.value("ativo").toInt(), 0);
+  EXPECT_EQ(r.value("version").toInt(), 2);
+  EXPECT_TRUE(r.value("deletado_em").isNull());
+  EXPECT_FALSE(s.mostrandoFormulario());
+  fecharPopupsClientes();
+
+  // the default customer opens read-only: the notice, no save, Ctrl+S does nothing
+  s.abrirFormulario(provider_->clientesCarregados().first());
+  ClienteFormPage* padrao = s.formulario();
+  ASSERT_NE(padrao, nullptr);
+  EXPECT_TRUE(padrao->ePadrao());
+  EXPECT_NE(padrao->findChild<QLabel*>(QStringLiteral("avisoClientePadraoTexto")), nullptr);
+  EXPECT_FALSE(padrao->rodape()->hasSave());
+  EXPECT_EQ(padrao->rodape()->saveButton(), nullptr);
+}
+
+TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
+  inserir("Maria da Silva", {{"cpf_cnpj", "12345678909"}, {"email", "maria@x.com"}});
+  inserir("José Santos", {{"celular", "11945678900"}});
+  provider_->carregarClientes();
+
+  const auto todos = provider_->clientesCarregados();
+  EXPECT_EQ(ModalSelecaoClientePDV::filtrar(todos, QStringLiteral("456.789")).size(), 2);
+  EXPECT_EQ(ModalSelecaoClientePDV::filtrar(todos, QStringLiteral("maria@")).size(), 1);
+  EXPECT_TRUE(ModalSelecaoClientePDV::filtrar(todos, QStringLiteral("xyz")).isEmpty());
+  struct Caso {
+    const char* nome;
+    const char* iniciais;
+  };
+  for (const Caso& c :
+       {Caso{"", "CL"}, Caso{"Maria da Silva", "MS"}, Caso{"Mercado Ltda", "ME"}, Caso{"da de", "DD"}, Caso{"X", "X"}})
+    EXPECT_EQ(ModalSelecaoClientePDV::obterIniciais(QString::fromUtf8(c.nome)), QLatin1String(c.iniciais)) << c.nome;
+
+  QWidget janela;
+  janela.resize(1200, 800);
+  janela.show();
+  std::optional<ClienteModel> escolhido;
+  int respostas = 0;
+  auto* m = new ModalSelecaoClientePDV(&janela, provider_.get(), [&](const std::optional<ClienteModel>& c) {
+    escolhido = c;
+    ++respostas;
+  });
+  m->setAttribute(Qt::WA_DeleteOnClose);
+  m->openOver();
+  QTest::qWait(50);
+  m->mover(1);
+  EXPECT_EQ(m->destacado(), 1);
+  QTest::qWait(30);
+  m->card()->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_seletor.png"));
+  m->mover(-1);
+  m->mover(-1);  // already on the first row
+  EXPECT_EQ(m->destacado(), 0);
+  QTest::keyClick(m->busca()->input(), Qt::Key_Return);
+  ASSERT_EQ(respostas, 1);
+  ASSERT_TRUE(escolhido.has_value());
+  EXPECT_TRUE(escolhido->isPadrao);
+
+  // closed without a choice (Escape on the empty search, the barrier, the close button)
+  auto* m3 = new ModalSelecaoClientePDV(&janela, provider_.get(), [&](const std::optional<ClienteModel>& c) {
+    escolhido = c;
+    ++respostas;
+  });
+  m3->setAttribute(Qt::WA_DeleteOnClose);
+  m3->openOver();
+  QTest::qWait(30);
+  m3->reject();
+  ASSERT_EQ(respostas, 2);
+  EXPECT_FALSE(escolhido.has_value());
+
+  // quick registration from a search of 14 digits: a company, saved and handed back
+  auto* m2 = new ModalSelecaoClientePDV(&janela, provider_.get(), [&](const std::optional<ClienteModel>& c) {
+    escolhido = c;
+    ++respostas;
+  });
+  m2->setAttribute(Qt::WA_DeleteOnClose);
+  m2->openOver();
+  m2->busca()->setText(QStringLiteral("11222333000181"));
+  m2->setTermo(QStringLiteral("11222333000181"));
+  CadastroRapidoClienteDialog* q = m2->abrirNovoCliente();
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->tipoPessoa(), QStringLiteral("PJ"));
+  EXPECT_EQ(q->campo("doc")->text(), QStringLiteral("11.222.333/0001-81"));
+  QTest::qWait(30);
+  q->card()->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_cadastro_rapido.png"));
+  q->salvar();
+  EXPECT_EQ(textoPopup(), QStringLiteral("Campo Obrigatório | Por favor, informe o Nome ou Razão Social do cliente."));
+  fecharPopupsClientes();
+  digitar(q->campo("nome"), QStringLiteral("Distribuidora Norte"));
+  q->campo("limite")->setText(QStringLiteral("12,50"));
+  q->salvar();
+  QTest::qWait(50);
+  ASSERT_EQ(respostas, 3);
+  ASSERT_TRUE(escolhido.has_value());
+  EXPECT_EQ(escolhido->nome, QStringLiteral("Distribuidora Norte"));
+  const DbRow r = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE nome = 'Distribuidora Norte'")).first();
+  EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PJ"));
+  EXPECT_EQ(r.value("estado_sigla").toString(), QStringLiteral("SP"));
+  EXPECT_EQ(r.value("cidade_nome").toString(), QStringLiteral("São Paulo"));
+  EXPECT_EQ(r.value("limite_credito_centavos").toInt(), 1250);
+  fecharPopupsClientes();
+}
+
+TEST_F(ClientesScreenTest, StateAndMunicipalityRowStaysConsistent) {
+  std::optional<QString> uf;
+  std::optional<QString> cidade;
+  int chamadas = 0;
+  CidadeEstadoRow::Options o;
+  o.uf = QStringLiteral("sp");
+  o.cidade = QStringLiteral("Campinas");
+  o.onChanged = [&](const std::optional<QString>& u, const std::optional<QString>& c) {
+    uf = u;
+    cidade = c;
+    ++chamadas;
+  };
+  CidadeEstadoRow row(o);
+  EXPECT_EQ(row.estado()->siglaMostrada(), QStringLiteral("SP"));
+  row.escolherEstado(QStringLiteral("RJ"));  // another state clears the municipality
+  EXPECT_EQ(uf.value_or(""), QStringLiteral("RJ"));
+  EXPECT_FALSE(cidade.has_value());
+  EXPECT_EQ(row.cidade()->textoMostrado(), QStringLiteral("Selecionar Cidade de RJ..."));
+
+  CidadeEstadoRow::Options semEstado;
+  semEstado.cidade = QStringLiteral("Campinas");
+  semEstado.onChanged = o.onChanged;
+  CidadeEstadoRow row2(semEstado);
+  EXPECT_EQ(row2.estado()->siglaMostrada(), QString());
+  row2.escolherEstado(QStringLiteral("SP"));
+  EXPECT_EQ(cidade.value_or(""), QStringLiteral("Campinas"));
+
+  QWidget janela;
+  janela.resize(900, 700);
+  janela.show();
+  auto* campo = new CidadeSelectField(
+      QStringLiteral("Campinas"), QStringLiteral("sp"), buscaCidadesPadrao(),
+      [&](const CidadeModel& c) { cidade = c.nome; }, &janela);
+  BuscaCidadeDialog* d = campo->abrirBusca();
+  ASSERT_NE(d, nullptr);
+  ASSERT_FALSE(d->resultados().isEmpty());
+  EXPECT_EQ(d->resultados().first().estadoSigla, QStringLiteral("SP"));
+  EXPECT_EQ(d->resultados().size(), 50);  // at most 50 rows from the tables
+  QTest::keyClicks(d->campoBusca()->input(), QStringLiteral("campinas"));
+  QTest::qWait(20);
+  int campinas = -1;
+  for (int i = 0; i < d->resultados().size(); ++i)
+    if (d->resultados().at(i).nome == QStringLiteral("Campinas")) campinas = i;
+  ASSERT_GE(campinas, 0);
+  EXPECT_TRUE(d->eAtual(d->resultados().at(campinas)));
+  d->definirFiltro(std::nullopt);
+  EXPECT_GT(d->resultados().size(), 0);
+  const QString primeiro = d->resultados().first().nome;
+  d->escolher(0);
+  EXPECT_EQ(cidade.value_or(""), primeiro);
+}
+
+}  // namespace
