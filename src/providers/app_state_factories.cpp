@@ -3,6 +3,7 @@
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
+#include "providers/monitor_usuarios_provider.h"
 #include "providers/usuario_provider.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
@@ -33,6 +34,10 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     auto* p = new FilialProvider(FilialRepository(), usuarioAtual, parent);
     p->carregar();
     return p;
+  };
+  // lives with the registry; its 15-second reloads start with it
+  f[static_cast<int>(HolderId::monitorUsuarios)] = [](QObject* parent) -> QObject* {
+    return new MonitorUsuariosProvider({}, parent);
   };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };
