@@ -1,7 +1,10 @@
 #include "screens/main_layout/module_registry.h"
 
 #include "screens/auditoria/auditoria_screen.h"
+#include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/usuarios/perfis_acesso_screen.h"
+#include "screens/usuarios/usuarios_screen.h"
 
 #include <QHash>
 #include <QWidget>
@@ -167,6 +170,18 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_auditoria"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new AuditoriaScreen({}, context);
+        };
+      if (it.id == QLatin1String("conf_usuarios"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new UsuariosScreen({}, context);
+        };
+      if (it.id == QLatin1String("conf_perfis"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new PerfisAcessoScreen(context);
+        };
+      if (it.id == QLatin1String("conf_monitor_usuarios"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new MonitorUsuariosScreen({}, context);
         };
     }
   return g;
