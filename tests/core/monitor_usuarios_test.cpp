@@ -17,6 +17,19 @@
 
 namespace {
 
+// Waits for a condition while the event loop runs; a miss is a test failure (the QTest
+// waiting macros only return silently under this runner).
+template <typename F>
+bool esperarAte(F cond, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
 class MonitorTest : public AuthDbTest {
  protected:
   void SetUp() override {
@@ -164,7 +177,7 @@ TEST_F(MonitorTest, ForcedLogoutReachesASecondTerminalOnTheSameFile) {
   EXPECT_EQ(
       count("SELECT COUNT(*) FROM session_commands WHERE command_type = 'FORCE_LOGOUT' AND target_user_id = ?", {u.id}),
       1);
-  QTRY_VERIFY_WITH_TIMEOUT(!mgr.sessaoAtual().has_value(), 3500);
+  ASSERT_TRUE(esperarAte([&] { return !mgr.sessaoAtual().has_value(); }, 3500));
   EXPECT_LE(relogio.elapsed(), 3500);
 }
 
@@ -243,7 +256,7 @@ TEST_F(MonitorTest, ServerCallsOnlyWhenPairedAndOwnRowIsKept) {
   ConfiguracaoRepository().set(CentralServerClient::kChaveToken, "tok-9");
   pronto = false;
   m.carregar({}, std::nullopt, false, [&pronto] { pronto = true; });
-  QTRY_VERIFY_WITH_TIMEOUT(pronto, 5000);
+  ASSERT_TRUE(esperarAte([&] { return pronto; }, 5000));
   const auto pedidos = server.pedidos("/api/sessions/company/emp-1");
   ASSERT_EQ(pedidos.size(), 1);
   EXPECT_EQ(pedidos.first().token, "tok-9");

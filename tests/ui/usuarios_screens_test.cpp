@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -36,6 +37,19 @@
 #include "widgets/list/app_data_table.h"
 
 namespace {
+
+// Waits for a condition while the event loop runs; a miss is a test failure (the QTest
+// waiting macros only return silently under this runner).
+template <typename F>
+bool esperarAte(F cond, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
 
 QString foto(const char* nome) { return QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath(QString::fromLatin1(nome)); }
 
@@ -101,6 +115,7 @@ TEST(UsuariosRegras, InitialsAndKindOfProfile) {
 // Create, then fail on a duplicate login (the form stays open with what was typed),
 // then inactivate; the list and the summary follow.
 TEST_F(UsuariosTelasTest, UsersAreCreatedEditedAndFailuresKeepTheForm) {
+  const AppliedTheme theme;  // as the running program shows it
   entrarComoAdmin();
   UsuariosScreen s({usuarios_.get(), config_.get()});
   s.resize(1280, 800);
@@ -142,7 +157,7 @@ TEST_F(UsuariosTelasTest, UsersAreCreatedEditedAndFailuresKeepTheForm) {
   ASSERT_FALSE(linhas.isEmpty());
   s.setBusca({});
   s.resize(1280, 760);
-  QTest::qWait(100);
+  QTest::qWait(2500);  // the success toast has gone
   EXPECT_TRUE(s.grab().save(foto("usuarios_screen.png")));
 
   UsuarioModel editada;
@@ -155,13 +170,13 @@ TEST_F(UsuariosTelasTest, UsersAreCreatedEditedAndFailuresKeepTheForm) {
   f->salvar();
   EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia' AND ativo = 0"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia' AND password_hash LIKE '$argon2id$%'"), 1);
-  QTRY_VERIFY_WITH_TIMEOUT(!s.formulario(), 2000);
+  ASSERT_TRUE(esperarAte([&] { return !s.formulario(); }, 2000));
 
   s.abrirEdicao(editada);
   ASSERT_TRUE(s.formulario());
-  s.formulario()->resize(1280, 1500);
-  QTest::qWait(100);
-  EXPECT_TRUE(s.formulario()->grab().save(foto("usuario_form.png")));
+  s.resize(1280, 1450);
+  QTest::qWait(150);
+  EXPECT_TRUE(s.grab().save(foto("usuario_form.png")));
 }
 
 TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {
@@ -179,7 +194,7 @@ TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {
   linha("global", QVariant(), QVariant());
   linha("alheia", "outra-empresa", QVariant());
   UsuariosAuditoriaTab tab(admin.empresaId);
-  QTRY_VERIFY_WITH_TIMEOUT(!tab.carregando(), 3000);
+  ASSERT_TRUE(esperarAte([&] { return !tab.carregando(); }, 3000));
   QStringList eventos;
   for (const auto& r : tab.registros()) eventos << r.evento();
   eventos.sort();
@@ -191,6 +206,7 @@ TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {
 // A card with no stored profile opens the form on its transient record; saving stores
 // exactly the selected codes with the limits.
 TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
+  const AppliedTheme theme;  // as the running program shows it
   db()->execute("DELETE FROM role_permissions WHERE role_id IN (SELECT id FROM roles WHERE nome = 'Consulta')");
   db()->execute("UPDATE roles SET nome = 'Consulta antiga' WHERE nome = 'Consulta'");
   PerfisAcessoScreen s;
@@ -219,9 +235,9 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   const QStringList escolhidas = f->selecionadas();
   EXPECT_GE(escolhidas.size(), 2);
   f->camposLimite()[5]->setText("45.678");
-  f->resize(1280, 1400);
-  QTest::qWait(100);
-  EXPECT_TRUE(f->grab().save(foto("perfil_acesso_form.png")));
+  s.resize(1280, 1700);
+  QTest::qWait(150);
+  EXPECT_TRUE(s.grab().save(foto("perfil_acesso_form.png")));
   f->salvar();
   const auto salvo = CargoRepository().getById("role-2");
   ASSERT_TRUE(salvo.has_value());
@@ -233,8 +249,11 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
 }
 
 TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {
+  const AppliedTheme theme;  // as the running program shows it
   entrarComoAdmin();
   const QDateTime t = QDateTime::currentDateTime();
+  QString empresa = config_->todas().value("empresa_id").toString();
+  if (empresa.isEmpty()) empresa = "empresa-principal";
   const struct {
     const char* id;
     const char* login;
@@ -247,7 +266,7 @@ TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {
   for (const auto& l : linhas) {
     AuthSessionModel s;
     s.id = l.id;
-    s.empresaId = "empresa-principal";
+    s.empresaId = empresa;
     s.usuarioId = QStringLiteral("u-") + l.id;
     s.usuarioLogin = l.login;
     s.usuarioNome = l.nome;
@@ -259,19 +278,21 @@ TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {
     s.currentAction = l.acao;
     db()->insert("auth_sessions", s.toMap());
   }
+  const qint64 antes = count("SELECT COUNT(*) FROM auth_sessions");  // the three and the admin's own login
   MonitorUsuariosProvider monitor;
   MonitorUsuariosScreen tela({&monitor, usuarios_.get(), config_.get()});
   tela.resize(1280, 900);
   tela.show();
-  QTRY_COMPARE_WITH_TIMEOUT(monitor.sessions().size(), 3, 3000);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions"), 3);  // opening the monitor wrote nothing
+  ASSERT_TRUE(esperarAte([&] { return monitor.sessions().size() == antes; }, 3000)) << monitor.sessions().size();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions"), antes);  // opening the monitor started nothing
   tela.alternarTodos();
-  EXPECT_EQ(tela.selecionados().size(), 3);
+  EXPECT_EQ(tela.selecionados().size(), antes);
   tela.alternarTodos();
   EXPECT_TRUE(tela.selecionados().isEmpty());
   tela.alternarSessao("s2");
   QTest::qWait(100);
-  EXPECT_TRUE(tela.grab().save(foto("monitor_usuarios_screen.png")));
+  const QPixmap shot = tela.grab();
+  EXPECT_TRUE(shot.save(foto("monitor_usuarios_screen.png")));
 
   QDialog* d = tela.mostrarDetalhes(monitor.sessions().first());
   ASSERT_TRUE(d);
@@ -297,6 +318,7 @@ TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {
 }
 
 TEST_F(UsuariosTelasTest, OwnProfilePhotoIsFramedSavedAndRemoved) {
+  const AppliedTheme theme;  // as the running program shows it
   entrarComoAdmin();
   AppStorageService::Locations loc;
   QTemporaryDir dados;

@@ -30,7 +30,8 @@ namespace {
 
 QLabel* rotuloPerfil(const QString& texto, const QString& estilo = {}) {
   auto* l = new QLabel(texto);
-  l->setStyleSheet(estilo);
+  // labels sit on white cards inside tinted pages: no inherited fill
+  l->setStyleSheet(QStringLiteral("background:transparent;") + estilo);
   l->setWordWrap(true);
   return l;
 }
@@ -295,7 +296,8 @@ MeuPerfilScreen::MeuPerfilScreen(QPointer<UsuarioProvider> usuarios, QPointer<Co
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* conteudo = new QWidget;
-  conteudo->setStyleSheet(QStringLiteral("background:#F8FAFC;"));
+  conteudo->setObjectName(QStringLiteral("conteudoPerfil"));
+  conteudo->setStyleSheet(QStringLiteral("QWidget#conteudoPerfil{background:#F8FAFC;}"));
   corpo_ = new QVBoxLayout(conteudo);
   corpo_->setContentsMargins(24, 16, 24, 24);
   corpo_->setSpacing(16);
@@ -497,7 +499,9 @@ void MeuPerfilScreen::reconstruir() {
   QPointer<MeuPerfilScreen> self(this);
   // header bar
   auto* barra = new QWidget;
-  barra->setStyleSheet(QStringLiteral("background:white;border-radius:12px;"));
+  barra->setObjectName(QStringLiteral("barraPerfil"));
+  barra->setAttribute(Qt::WA_StyledBackground);
+  barra->setStyleSheet(QStringLiteral("QWidget#barraPerfil{background:white;border-radius:12px;}"));
   auto* bh = new QHBoxLayout(barra);
   bh->setContentsMargins(12, 10, 12, 10);
   auto* voltar = AppButton::ghost(QStringLiteral("arrow_back"), {}, [self] {
@@ -688,6 +692,8 @@ void MeuPerfilScreen::reconstruir() {
                                           p.concedida ? QStringLiteral("Concedida") : QStringLiteral("Não concedida")),
                                  QStringLiteral("color:#334155;font-size:12px;")));
   }
+  // one line per entry: wrapped rich text would be squeezed by the scrolling column
+  for (QLabel* l : perms->findChildren<QLabel*>()) l->setWordWrap(false);
   corpo_->addWidget(perms);
   corpo_->addStretch();
 }

@@ -34,7 +34,8 @@ namespace {
 
 QLabel* rotuloPerfis(const QString& texto, const QString& estilo, QWidget* parent = nullptr) {
   auto* l = new QLabel(texto, parent);
-  l->setStyleSheet(estilo);
+  // labels sit on white cards inside tinted pages: no inherited fill
+  l->setStyleSheet(QStringLiteral("background:transparent;") + estilo);
   l->setWordWrap(true);
   return l;
 }
@@ -272,7 +273,9 @@ void PerfilAcessoFormPage::reconstruirGrupos() {
     for (const auto& p : g.entradas) marcadas += selecionadas_.contains(p.code) ? 1 : 0;
     const bool todas = marcadas == g.entradas.size();
     auto* head = new QWidget;
-    head->setStyleSheet(QStringLiteral("background:#F8FAFC;border-bottom:1px solid #E2E8F0;"));
+    head->setObjectName(QStringLiteral("cabecalhoModulo"));
+    head->setAttribute(Qt::WA_StyledBackground);
+    head->setStyleSheet(QStringLiteral("QWidget#cabecalhoModulo{background:#F8FAFC;border-bottom:1px solid #E2E8F0;}"));
     auto* hr = new QHBoxLayout(head);
     hr->setContentsMargins(12, 8, 12, 8);
     hr->addWidget(rotuloPerfis(QStringLiteral("<b>%1</b>").arg(g.modulo.toHtmlEscaped()),
@@ -427,7 +430,9 @@ PerfisAcessoScreen::PerfisAcessoScreen(QWidget* parent) : QWidget(parent) {
 void PerfisAcessoScreen::montarLista() {
   QPointer<PerfisAcessoScreen> self(this);
   lista_ = new QWidget;
-  lista_->setStyleSheet(QStringLiteral("background:#F8FAFC;"));
+  lista_->setObjectName(QStringLiteral("listaPerfis"));
+  lista_->setAttribute(Qt::WA_StyledBackground);
+  lista_->setStyleSheet(QStringLiteral("QWidget#listaPerfis{background:#F8FAFC;}"));
   auto* col = new QVBoxLayout(lista_);
   col->setContentsMargins(20, 16, 20, 16);
   col->setSpacing(14);
@@ -747,7 +752,7 @@ void PerfisAcessoScreen::mostrarArvore() {
        {QStringLiteral("Emissão de NFC-e"), QStringLiteral("Emissão de NF-e"), QStringLiteral("Contingência Offline"),
         QStringLiteral("Download de XML")}}};
   for (const auto& g : grupos) {
-    auto* item = new QTreeWidgetItem(arvore, {QStringLiteral("📁 ") + g.first});
+    auto* item = new QTreeWidgetItem(arvore, {g.first});
     for (const QString& a : g.second) new QTreeWidgetItem(item, {QStringLiteral("✓ ") + a});
   }
   col->addWidget(arvore);

@@ -29,6 +29,7 @@
 #include "repositories/filial_repository.h"
 #include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/main_layout/main_layout.h"
+#include "screens/usuarios/icone_html.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "services/printing/export_service.h"
 #include "widgets/button/app_button.h"
@@ -44,7 +45,8 @@ const QString kEmpresaPrincipalUsuarios = QStringLiteral("empresa-principal");
 
 QLabel* rotuloUsu(const QString& texto, const QString& estilo = {}) {
   auto* l = new QLabel(texto);
-  l->setStyleSheet(estilo);
+  // labels sit on white cards inside tinted pages: no inherited fill
+  l->setStyleSheet(QStringLiteral("background:transparent;") + estilo);
   l->setWordWrap(true);
   return l;
 }
@@ -66,14 +68,22 @@ void limparLayout(QLayout* l) {
 
 QString iconeDoPerfil(const QString& nome) {
   const QString n = nome.toUpper();
-  if (n.contains(QLatin1String("ADMIN"))) return QStringLiteral("🏅");
-  if (n.contains(QLatin1String("GEREN")) || n.contains(QLatin1String("GEST"))) return QStringLiteral("👥");
-  if (n.contains(QLatin1String("CAIXA")) || n.contains(QLatin1String("OPERADOR"))) return QStringLiteral("🧾");
-  if (n.contains(QLatin1String("VEND"))) return QStringLiteral("🏪");
-  if (n.contains(QLatin1String("ESTOQ")) || n.contains(QLatin1String("CONFER"))) return QStringLiteral("📦");
-  if (n.contains(QLatin1String("FINANC"))) return QStringLiteral("👛");
-  if (n.contains(QLatin1String("FISC"))) return QStringLiteral("🧾");
-  return QStringLiteral("🪪");
+  QString i = QStringLiteral("badge");
+  if (n.contains(QLatin1String("ADMIN")))
+    i = QStringLiteral("workspace_premium");
+  else if (n.contains(QLatin1String("GEREN")) || n.contains(QLatin1String("GEST")))
+    i = QStringLiteral("groups");
+  else if (n.contains(QLatin1String("CAIXA")) || n.contains(QLatin1String("OPERADOR")))
+    i = QStringLiteral("point_of_sale");
+  else if (n.contains(QLatin1String("VEND")))
+    i = QStringLiteral("storefront");
+  else if (n.contains(QLatin1String("ESTOQ")) || n.contains(QLatin1String("CONFER")))
+    i = QStringLiteral("inventory_2");
+  else if (n.contains(QLatin1String("FINANC")))
+    i = QStringLiteral("account_balance_wallet");
+  else if (n.contains(QLatin1String("FISC")))
+    i = QStringLiteral("receipt_long");
+  return iconeHtml(i, QStringLiteral("#4F46E5"), 20);
 }
 
 class CartaoClicavel : public QFrame {
@@ -164,14 +174,17 @@ void UsuariosAuditoriaTab::mostrar() {
   for (const AuditLogModel& r : registros_) {
     auto* linha = new QWidget;
     auto* h = new QHBoxLayout(linha);
-    h->addWidget(rotuloUsu(QStringLiteral("🕘"), QStringLiteral("background:#EEF2FF;border-radius:6px;padding:6px;")));
+    h->addWidget(rotuloUsu(iconeHtml(QStringLiteral("history"), QStringLiteral("#4F46E5"), 18),
+                           QStringLiteral("background:#EEF2FF;border-radius:6px;padding:6px;")));
     auto* v = new QVBoxLayout;
     v->addWidget(rotuloUsu(QStringLiteral("<b>%1</b>  <span style='color:#64748B'>%2</span>")
                                .arg(r.evento().toHtmlEscaped(),
                                     r.criadoEmConhecido() ? DateFormatter::formatDateTime(r.criadoEm()) : QString())));
     v->addWidget(rotuloUsu(linhaUsuario(r), QStringLiteral("color:#475569;font-size:12px;")));
     h->addLayout(v, 1);
-    linha->setStyleSheet(QStringLiteral("border-bottom:1px solid #F1F5F9;"));
+    linha->setObjectName(QStringLiteral("linhaAuditoria"));
+    linha->setAttribute(Qt::WA_StyledBackground);
+    linha->setStyleSheet(QStringLiteral("QWidget#linhaAuditoria{border-bottom:1px solid #F1F5F9;}"));
     corpo_->addWidget(linha);
   }
   corpo_->addStretch();
@@ -263,11 +276,13 @@ UsuarioFormPage::UsuarioFormPage(std::optional<UsuarioModel> usuario, QPointer<U
     const QString quando = (self->usuario_ && self->usuario_->ultimoAcesso.isValid())
                                ? DateFormatter::formatDateTime(self->usuario_->ultimoAcesso)
                                : QStringLiteral("Hoje");
-    v->addWidget(
-        rotuloUsu(QStringLiteral("<span style='color:#16A34A'>⮕</span> <b>Login realizado com sucesso</b><br>") +
-                  quando + QStringLiteral(" • Frente de Caixa / Terminal")));
-    v->addWidget(rotuloUsu(QStringLiteral("🧾 <b>Abertura de Caixa realizada</b><br>Frente de Caixa (Caixa 01)")));
-    v->addWidget(rotuloUsu(QStringLiteral("🔒 <b>Fechamento de Caixa</b><br>Frente de Caixa (Caixa 01)")));
+    v->addWidget(rotuloUsu(iconeHtml(QStringLiteral("login"), QStringLiteral("#16A34A")) +
+                           QStringLiteral(" <b>Login realizado com sucesso</b><br>") + quando +
+                           QStringLiteral(" • Frente de Caixa / Terminal")));
+    v->addWidget(rotuloUsu(iconeHtml(QStringLiteral("point_of_sale"), QStringLiteral("#4F46E5")) +
+                           QStringLiteral(" <b>Abertura de Caixa realizada</b><br>Frente de Caixa (Caixa 01)")));
+    v->addWidget(rotuloUsu(iconeHtml(QStringLiteral("lock_clock"), QStringLiteral("#64748B")) +
+                           QStringLiteral(" <b>Fechamento de Caixa</b><br>Frente de Caixa (Caixa 01)")));
     v->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [d] { d->accept(); }), 0, Qt::AlignRight);
     d->open();
   });
@@ -432,7 +447,8 @@ void UsuarioFormPage::reconstruirPerfis() {
   limparLayout(v);
   const QString aba = QStringLiteral("\"Perfis de Acesso (RBAC)\"");
   if (perfis_.isEmpty()) {
-    v->addWidget(rotuloUsu(QStringLiteral("🪪 Nenhum perfil de acesso cadastrado.<br>Cadastre novos perfis na aba ") +
+    v->addWidget(rotuloUsu(iconeHtml(QStringLiteral("badge")) +
+                               QStringLiteral(" Nenhum perfil de acesso cadastrado.<br>Cadastre novos perfis na aba ") +
                                aba + QStringLiteral("."),
                            QStringLiteral("color:#475569;background:#F8FAFC;padding:14px;border-radius:8px;")));
     return;
@@ -444,10 +460,11 @@ void UsuarioFormPage::reconstruirPerfis() {
     const CargoModel& c = perfis_[i];
     const bool sel = perfilId_ && *perfilId_ == c.id;
     auto* card = new CartaoClicavel;
-    card->setObjectName(QStringLiteral("perfil_") + c.id);
+    card->setObjectName(QStringLiteral("cartaoPerfil"));
+    card->setProperty("perfilId", c.id);
     card->setStyleSheet(
-        sel ? QStringLiteral("CartaoClicavel{background:#EEF2FF;border:2px solid #4F46E5;border-radius:10px;}")
-            : QStringLiteral("CartaoClicavel{background:white;border:1px solid #E2E8F0;border-radius:10px;}"));
+        sel ? QStringLiteral("QFrame#cartaoPerfil{background:#EEF2FF;border:2px solid #4F46E5;border-radius:10px;}")
+            : QStringLiteral("QFrame#cartaoPerfil{background:white;border:1px solid #E2E8F0;border-radius:10px;}"));
     const QString id = c.id;
     card->aoClicar = [self, id] {
       if (self)
@@ -544,7 +561,7 @@ void UsuarioFormPage::reconstruirFiliais() {
         rotuloUsu(QStringLiteral("Nenhuma filial encontrada para a busca."), QStringLiteral("color:#64748B;")));
     return;
   }
-  auto* empresa = new QCheckBox(QStringLiteral("🏢 ") + rotuloEmpresa());
+  auto* empresa = new QCheckBox(rotuloEmpresa());
   empresa->setObjectName(QStringLiteral("todasFiliais"));
   empresa->setChecked(todasFiliais_);
   connect(empresa, &QCheckBox::clicked, this, [self](bool on) {
@@ -580,7 +597,7 @@ void UsuarioFormPage::reconstruirFiliais() {
   }
   for (const FilialModel& f : lojas_) {
     if (!visiveis.contains(f.id)) continue;
-    auto* box = new QCheckBox((f.isMatriz ? QStringLiteral("🏬 ") : QStringLiteral("🏪 ")) + f.nomeExibicao());
+    auto* box = new QCheckBox(f.nomeExibicao());
     box->setObjectName(QStringLiteral("filial_") + f.id);
     if (f.isMatriz) box->setStyleSheet(QStringLiteral("font-weight:700;"));
     box->setChecked(todasFiliais_ || filiais_.contains(f.id));
@@ -799,7 +816,9 @@ void UsuariosScreen::montarAbas() {
                      "QTabBar::tab:selected{color:#4F46E5;border-bottom:2px solid #4F46E5;}"));
 
   auto* lista = new QWidget;
-  lista->setStyleSheet(QStringLiteral("background:#F8FAFC;"));
+  lista->setObjectName(QStringLiteral("listaUsuarios"));
+  lista->setAttribute(Qt::WA_StyledBackground);
+  lista->setStyleSheet(QStringLiteral("QWidget#listaUsuarios{background:#F8FAFC;}"));
   auto* col = new QVBoxLayout(lista);
   col->setContentsMargins(20, 12, 20, 12);
   col->setSpacing(12);
@@ -875,11 +894,11 @@ void UsuariosScreen::montarAbas() {
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
   col->addWidget(tabela_, 1);
-  abas_->addTab(lista, QStringLiteral("👥  Usuários do Sistema"));
-  abas_->addTab(new PerfisAcessoScreen, QStringLiteral("🛡  Perfis de Acesso (RBAC)"));
+  abas_->addTab(lista, QStringLiteral("Usuários do Sistema"));
+  abas_->addTab(new PerfisAcessoScreen, QStringLiteral("Perfis de Acesso (RBAC)"));
   const QString empresa =
       (deps_.usuarios && deps_.usuarios->usuarioLogado()) ? deps_.usuarios->usuarioLogado()->empresaId : QString();
-  abas_->addTab(new UsuariosAuditoriaTab(empresa), QStringLiteral("🕘  Trilha de Auditoria"));
+  abas_->addTab(new UsuariosAuditoriaTab(empresa), QStringLiteral("Trilha de Auditoria"));
   abas_->setCurrentIndex(abaAnterior);
   pilha_->insertWidget(0, abas_);
   pilha_->setCurrentWidget(abas_);

@@ -25,6 +25,7 @@
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/usuario_provider.h"
 #include "screens/main_layout/main_layout.h"
+#include "screens/usuarios/icone_html.h"
 #include "widgets/button/app_button.h"
 #include "widgets/page/app_page_header.h"
 
@@ -32,7 +33,8 @@ namespace {
 
 QLabel* rotuloMon(const QString& texto, const QString& estilo = {}) {
   auto* l = new QLabel(texto);
-  l->setStyleSheet(estilo);
+  // labels sit on white cards inside tinted pages: no inherited fill
+  l->setStyleSheet(QStringLiteral("background:transparent;") + estilo);
   return l;
 }
 
@@ -48,8 +50,8 @@ QColor corStatus(const QString& s) {
 QLabel* pilulaStatus(const QString& s) {
   const QColor c = corStatus(s);
   auto* l = rotuloMon(QStringLiteral("● ") + s,
-                      QStringLiteral("color:%1;background:rgba(%2,%3,%4,28);border-radius:9px;padding:2px 8px;"
-                                     "font-size:11px;font-weight:600;")
+                      QStringLiteral("color:%1;background:rgba(%2,%3,%4,28);border-radius:9px;padding:2px 6px;"
+                                     "font-size:10px;font-weight:600;")
                           .arg(c.name())
                           .arg(c.red())
                           .arg(c.green())
@@ -108,7 +110,8 @@ MonitorUsuariosScreen::MonitorUsuariosScreen(Dependencias deps, QWidget* parent)
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   corpo_ = new QWidget;
-  corpo_->setStyleSheet(QStringLiteral("background:#F8FAFC;"));
+  corpo_->setObjectName(QStringLiteral("corpoMonitor"));
+  corpo_->setStyleSheet(QStringLiteral("QWidget#corpoMonitor{background:#F8FAFC;}"));
   corpoLayout_ = new QVBoxLayout(corpo_);
   corpoLayout_->setContentsMargins(20, 20, 20, 20);
   corpoLayout_->setSpacing(16);
@@ -314,14 +317,16 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
   auto* col = new QVBoxLayout(f);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  auto* titulo = rotuloMon(QStringLiteral("▦  <b>Usuários e Sessões Ativas</b>"),
+  auto* titulo = rotuloMon(iconeHtml(QStringLiteral("grid_view"), QStringLiteral("#4F46E5"), 18) +
+                               QStringLiteral("  <b>Usuários e Sessões Ativas</b>"),
                            QStringLiteral("color:#0F172A;font-size:14px;padding:12px 16px;"));
   col->addWidget(titulo);
 
   if (!selecionados_.isEmpty()) {
     auto* barra = new QWidget;
     barra->setObjectName(QStringLiteral("barraSelecao"));
-    barra->setStyleSheet(QStringLiteral("background:#EEF2FF;"));
+    barra->setAttribute(Qt::WA_StyledBackground);
+    barra->setStyleSheet(QStringLiteral("QWidget#barraSelecao{background:#EEF2FF;}"));
     auto* br = new QHBoxLayout(barra);
     br->setContentsMargins(16, 6, 16, 6);
     br->addWidget(rotuloMon(QStringLiteral("✔ %1 selecionado(s)").arg(selecionados_.size()),
@@ -348,8 +353,10 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
   }
 
   auto* cab = new QWidget;
-  cab->setStyleSheet(
-      QStringLiteral("background:#F8FAFC;border-top:1px solid #E2E8F0;border-bottom:1px solid #E2E8F0;"));
+  cab->setObjectName(QStringLiteral("cabecalhoSessoes"));
+  cab->setAttribute(Qt::WA_StyledBackground);
+  cab->setStyleSheet(QStringLiteral(
+      "QWidget#cabecalhoSessoes{background:#F8FAFC;border-top:1px solid #E2E8F0;border-bottom:1px solid #E2E8F0;}"));
   auto* grid = new QHBoxLayout(cab);
   grid->setContentsMargins(16, 8, 16, 8);
   auto* todos = new QCheckBox;
@@ -390,7 +397,7 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
     vazio->setObjectName(QStringLiteral("vazioSessoes"));
     auto* v = new QVBoxLayout(vazio);
     v->setContentsMargins(16, 28, 16, 28);
-    v->addWidget(rotuloMon(QStringLiteral("👥"), QStringLiteral("font-size:28px;color:#94A3B8;")), 0, Qt::AlignCenter);
+    v->addWidget(rotuloMon(iconeHtml(QStringLiteral("people"), QStringLiteral("#94A3B8"), 32)), 0, Qt::AlignCenter);
     v->addWidget(rotuloMon(QStringLiteral("<b>Nenhum usuário encontrado</b>"), QStringLiteral("color:#334155;")), 0,
                  Qt::AlignCenter);
     v->addWidget(
@@ -419,7 +426,7 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
     auto* linha = new LinhaSessao;
     linha->setObjectName(QStringLiteral("linhaSessao"));
     linha->setAttribute(Qt::WA_StyledBackground);
-    linha->setStyleSheet(QStringLiteral("LinhaSessao{border-bottom:1px solid #F1F5F9;background:%1;}")
+    linha->setStyleSheet(QStringLiteral("QWidget#linhaSessao{border-bottom:1px solid #F1F5F9;background:%1;}")
                              .arg(s.id == selId ? QStringLiteral("#EEF2FF") : QStringLiteral("transparent")));
     linha->aoClicar = [self, s] {
       if (self) self->mostrarDetalhes(s);
@@ -452,7 +459,8 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
                        1);
     r->addLayout(usuario, 1);
     r->addWidget(
-        rotuloMon(QStringLiteral("🖥 <b>%1</b><br><span style='color:#64748B'>%2</span>")
+        rotuloMon((iconeHtml(QStringLiteral("desktop_windows"), QStringLiteral("#64748B")) +
+                   QStringLiteral(" <b>%1</b><br><span style='color:#64748B'>%2</span>"))
                       .arg(s.terminalNome.toHtmlEscaped(),
                            (s.terminalDescricao.isEmpty() ? s.terminalId : s.terminalDescricao).toHtmlEscaped())),
         1);
@@ -517,7 +525,8 @@ QWidget* MonitorUsuariosScreen::atividadesRecentes() {
   col->setSpacing(0);
   auto* head = new QHBoxLayout;
   head->setContentsMargins(16, 12, 16, 12);
-  head->addWidget(rotuloMon(QStringLiteral("🕒  <b>Últimas Atividades da Sessão</b>"),
+  head->addWidget(rotuloMon(iconeHtml(QStringLiteral("schedule"), QStringLiteral("#4F46E5"), 18) +
+                                QStringLiteral("  <b>Últimas Atividades da Sessão</b>"),
                             QStringLiteral("color:#0F172A;font-size:14px;")));
   head->addStretch();
   QPointer<MonitorUsuariosScreen> self(this);
@@ -541,7 +550,8 @@ QWidget* MonitorUsuariosScreen::atividadesRecentes() {
   if (lista.isEmpty()) {
     auto* v = new QVBoxLayout;
     v->setContentsMargins(16, 20, 16, 20);
-    v->addWidget(rotuloMon(QStringLiteral("📄"), QStringLiteral("font-size:24px;color:#94A3B8;")), 0, Qt::AlignCenter);
+    v->addWidget(rotuloMon(iconeHtml(QStringLiteral("description"), QStringLiteral("#94A3B8"), 28)), 0,
+                 Qt::AlignCenter);
     v->addWidget(rotuloMon(QStringLiteral("<b>Nenhuma atividade recente</b>"), QStringLiteral("color:#334155;")), 0,
                  Qt::AlignCenter);
     v->addWidget(rotuloMon(QStringLiteral("As atividades dos usuários serão exibidas aqui em tempo real."),
@@ -564,7 +574,9 @@ QWidget* MonitorUsuariosScreen::atividadesRecentes() {
         r->addWidget(l, flex[i]);
       }
     }
-    w->setStyleSheet(QStringLiteral("border-bottom:1px solid #F1F5F9;"));
+    w->setObjectName(QStringLiteral("linhaAtividade"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("QWidget#linhaAtividade{border-bottom:1px solid #F1F5F9;}"));
     return w;
   };
   col->addWidget(linhaGrade({QStringLiteral("DATA/HORA ⬍"), QStringLiteral("MÓDULO"), QStringLiteral("AÇÃO"),
@@ -620,8 +632,8 @@ QDialog* MonitorUsuariosScreen::mostrarDetalhes(const AuthSessionModel& s) {
   head->addWidget(fechar);
   col->addLayout(head);
   auto* usuario = new QHBoxLayout;
-  usuario->addWidget(rotuloMon(QStringLiteral("👤"),
-                               QStringLiteral("font-size:22px;background:#F1F5F9;border-radius:20px;padding:6px;")));
+  usuario->addWidget(rotuloMon(iconeHtml(QStringLiteral("person"), QStringLiteral("#64748B"), 24),
+                               QStringLiteral("background:#F1F5F9;border-radius:20px;padding:8px;")));
   auto* ucol = new QVBoxLayout;
   auto* nomeRow = new QHBoxLayout;
   nomeRow->addWidget(rotuloMon(QStringLiteral("<b>%1</b>").arg(s.usuarioLogin.toHtmlEscaped())));
@@ -696,13 +708,23 @@ QDialog* MonitorUsuariosScreen::mostrarDetalhes(const AuthSessionModel& s) {
                                (a.details.isEmpty() ? a.routine : a.details).toHtmlEscaped(), dataHora(a.occurredAt))));
     } else if (aba == 2) {
       const QList<std::tuple<QString, QDateTime, QString>> itens = {
-          {QStringLiteral("🟢 Login realizado com sucesso"), s.startedAt, {}},
-          {QStringLiteral("📂 Entrada no módulo ") + s.currentModule, s.startedAt.addSecs(120), {}},
-          {QStringLiteral("👆 Atividade: ") + s.currentRoutine, s.lastActivityAt, {}},
-          {QStringLiteral("💚 Heartbeat confirmado"), s.lastHeartbeatAt, {}}};
+          {iconeHtml(QStringLiteral("login"), QStringLiteral("#16A34A")) +
+               QStringLiteral(" Login realizado com sucesso"),
+           s.startedAt,
+           {}},
+          {iconeHtml(QStringLiteral("folder_open"), QStringLiteral("#4F46E5")) + QStringLiteral(" Entrada no módulo ") +
+               s.currentModule.toHtmlEscaped(),
+           s.startedAt.addSecs(120),
+           {}},
+          {iconeHtml(QStringLiteral("touch_app"), QStringLiteral("#D97706")) + QStringLiteral(" Atividade: ") +
+               s.currentRoutine.toHtmlEscaped(),
+           s.lastActivityAt,
+           {}},
+          {iconeHtml(QStringLiteral("favorite"), QStringLiteral("#16A34A")) + QStringLiteral(" Heartbeat confirmado"),
+           s.lastHeartbeatAt,
+           {}}};
       for (const auto& [t, h, _] : itens)
-        v->addWidget(rotuloMon(
-            QStringLiteral("%1<br><span style='color:#64748B'>%2</span>").arg(t.toHtmlEscaped(), dataHora(h))));
+        v->addWidget(rotuloMon(QStringLiteral("%1<br><span style='color:#64748B'>%2</span>").arg(t, dataHora(h))));
     } else {
       const auto lista = m ? m->selectedSessionCommands() : QList<SessionCommandModel>();
       if (lista.isEmpty())
@@ -857,7 +879,7 @@ QDialog* MonitorUsuariosScreen::mostrarForcarLogoutEmMassa(const QList<AuthSessi
 
 QDialog* MonitorUsuariosScreen::mostrarSolicitarLogoutEmMassa(const QList<AuthSessionModel>& sessoes) {
   if (sessoes.isEmpty()) return nullptr;
-  auto* d = novoDialogo(this, QStringLiteral("⚠ Solicitar logout em massa"), 520);
+  auto* d = novoDialogo(this, QStringLiteral("Solicitar logout em massa"), 520);
   auto* col = new QVBoxLayout(d);
   auto* t = rotuloMon(QStringLiteral("Deseja solicitar a desconexão segura de %1 usuário(s) selecionado(s)?\n\nOs "
                                      "operadores receberão o aviso de desconexão e o sistema aguardará o término "
@@ -956,16 +978,17 @@ QDialog* MonitorUsuariosScreen::mostrarEnviarMensagem(const std::optional<AuthSe
     if (estado->modo == 0) {
       if (estado->alvo)
         areaLayout->addWidget(
-            rotuloMon(QStringLiteral("👤 <b>%1 (%2)</b><br>Terminal: %3")
+            rotuloMon((iconeHtml(QStringLiteral("person")) + QStringLiteral(" <b>%1 (%2)</b><br>Terminal: %3"))
                           .arg(estado->alvo->usuarioNome.toHtmlEscaped(), estado->alvo->usuarioLogin.toHtmlEscaped(),
                                terminalTexto(*estado->alvo).toHtmlEscaped())));
       else
         areaLayout->addWidget(
-            rotuloMon(QStringLiteral("👤 <b>Nenhum operador selecionado</b><br>Selecione um usuário ativo")));
+            rotuloMon(iconeHtml(QStringLiteral("person")) +
+                      QStringLiteral(" <b>Nenhum operador selecionado</b><br>Selecione um usuário ativo")));
     } else if (estado->modo == 1) {
-      auto* l =
-          rotuloMon(QStringLiteral("📡 Aviso: A mensagem será transmitida em tempo real para todos os operadores e "
-                                   "caixas conectados."));
+      auto* l = rotuloMon(iconeHtml(QStringLiteral("campaign")) +
+                          QStringLiteral(" Aviso: A mensagem será transmitida em tempo real para todos os operadores e "
+                                         "caixas conectados."));
       l->setWordWrap(true);
       areaLayout->addWidget(l);
     } else {
@@ -1047,7 +1070,7 @@ QDialog* MonitorUsuariosScreen::mostrarEnviarMensagem(const std::optional<AuthSe
 }
 
 QDialog* MonitorUsuariosScreen::mostrarBloquear(const QString& targetUsuarioId) {
-  auto* d = novoDialogo(this, QStringLiteral("🔒 Bloquear novos acessos"), 480);
+  auto* d = novoDialogo(this, QStringLiteral("Bloquear novos acessos"), 480);
   d->setObjectName(QStringLiteral("dialogoBloqueio"));
   auto* col = new QVBoxLayout(d);
   col->addWidget(rotuloMon(QStringLiteral("Escopo do bloqueio:")));
@@ -1112,7 +1135,7 @@ QDialog* MonitorUsuariosScreen::mostrarBloquear(const QString& targetUsuarioId) 
 }
 
 QDialog* MonitorUsuariosScreen::confirmarLiberacao() {
-  auto* d = novoDialogo(this, QStringLiteral("🔓 Liberar acessos"), 480);
+  auto* d = novoDialogo(this, QStringLiteral("Liberar acessos"), 480);
   auto* col = new QVBoxLayout(d);
   auto* t =
       rotuloMon(QStringLiteral("Deseja liberar todos os bloqueios ativos para que novos acessos voltem a ser "
