@@ -1,6 +1,7 @@
 #include "screens/main_layout/main_sidebar.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/usuarios/usuarios_screen.h"
 #include "shell2_fixture.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,10 @@ TEST(Shell2Navigation, AliasesResolveToTheirModules) {
   for (const auto& [id, alvo] : casos) {
     f.layout->navegarPara(QLatin1String(id));
     EXPECT_EQ(f.layout->itemSelecionado(), QLatin1String(alvo)) << id;
+    if (QLatin1String(alvo) == QLatin1String("conf_usuarios")) {
+      EXPECT_NE(qobject_cast<UsuariosScreen*>(f.layout->telaAtual()), nullptr);
+      continue;
+    }
     auto* page = qobject_cast<ModuloIndisponivelPage*>(f.layout->telaAtual());
     ASSERT_NE(page, nullptr) << id;
     EXPECT_EQ(page->titulo(), ModuleRegistry::find(QLatin1String(alvo))->title());

@@ -533,9 +533,10 @@ void MeuPerfilScreen::reconstruir() {
 
   const auto u = usuarios_ ? usuarios_->usuarioLogado() : std::nullopt;
   if (!u) {
-    corpo_->addWidget(rotuloPerfil(QStringLiteral("Nenhum usuário autenticado no sistema."),
-                                   QStringLiteral("color:#64748B;font-size:14px;")),
-                      0, Qt::AlignCenter);
+    auto* nenhum = rotuloPerfil(QStringLiteral("Nenhum usuário autenticado no sistema."),
+                                QStringLiteral("color:#64748B;font-size:14px;padding:24px;"));
+    nenhum->setWordWrap(false);
+    corpo_->addWidget(nenhum, 0, Qt::AlignCenter);
     corpo_->addStretch();
     return;
   }

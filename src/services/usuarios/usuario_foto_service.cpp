@@ -25,7 +25,7 @@ QImage decodificarEmPe(const QByteArray& bytes) {
   return reader.read();
 }
 
-QByteArray jpeg(const QImage& img, int qualidade) {
+QByteArray codificarJpegAvatar(const QImage& img, int qualidade) {
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
@@ -33,7 +33,7 @@ QByteArray jpeg(const QImage& img, int qualidade) {
   return out;
 }
 
-void gravar(const QString& caminho, const QByteArray& bytes) {
+void gravarArquivoAvatar(const QString& caminho, const QByteArray& bytes) {
   QSaveFile f(caminho);
   if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
     throw AppException(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
@@ -133,8 +133,8 @@ ProcessedAvatarResult UsuarioFotoService::processarERecortarQuadrado(const QByte
   const QImage quadrado =
       img.copy((img.width() - lado) / 2, (img.height() - lado) / 2, lado, lado).convertToFormat(QImage::Format_RGB32);
   ProcessedAvatarResult r;
-  r.fotoBytes = jpeg(quadrado.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 85);
-  r.thumbBytes = jpeg(quadrado.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 80);
+  r.fotoBytes = codificarJpegAvatar(quadrado.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 85);
+  r.thumbBytes = codificarJpegAvatar(quadrado.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 80);
   return r;
 }
 
@@ -147,8 +147,8 @@ QString UsuarioFotoService::salvarFotoUsuario(const ProcessedAvatarResult& foto,
   const QString caminho = QDir(pasta).filePath(QStringLiteral("avatar_") + tag + QStringLiteral(".jpg"));
   const QString thumb = QDir(pasta).filePath(QStringLiteral("avatar_thumb_") + tag + QStringLiteral(".jpg"));
   apagarAvatares(pasta, {QStringLiteral("avatar_"), QStringLiteral("avatar.")});
-  gravar(caminho, foto.fotoBytes);
-  gravar(thumb, foto.thumbBytes);
+  gravarArquivoAvatar(caminho, foto.fotoBytes);
+  gravarArquivoAvatar(thumb, foto.thumbBytes);
   registrarFoto(usuarioId, usuarioNome, false, QStringLiteral("%1x%2").arg(foto.width).arg(foto.height),
                 foto.fotoBytes.size());
   return QFileInfo(caminho).absoluteFilePath();
