@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSet>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/audit/audit_log_repository.h"
@@ -370,7 +371,9 @@ void MonitorUsuariosProvider::carregar(const QString& empresaId, const std::opti
           }
         }
         try {
-          r.consulta = CentralServerClient::get(base, token, QStringLiteral("/sessions/company/") + empresa, 4000);
+          // the id is one path segment, whatever it holds
+          const QString segmento = QString::fromLatin1(QUrl::toPercentEncoding(empresa));
+          r.consulta = CentralServerClient::get(base, token, QStringLiteral("/sessions/company/") + segmento, 4000);
         } catch (const std::exception& e) {
           r.erroConsulta = QString::fromUtf8(e.what());
         }
