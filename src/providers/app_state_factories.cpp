@@ -7,6 +7,7 @@
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
+#include "providers/monitor_usuarios_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -54,6 +55,10 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     return new ClienteProvider({}, nullptr, parent);
   };
   f[static_cast<int>(HolderId::cidade)] = [](QObject* parent) -> QObject* { return new CidadeProvider({}, parent); };
+  // lives with the registry; its 15-second reloads start with it
+  f[static_cast<int>(HolderId::monitorUsuarios)] = [](QObject* parent) -> QObject* {
+    return new MonitorUsuariosProvider({}, parent);
+  };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };
   return f;

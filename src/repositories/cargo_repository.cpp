@@ -1,5 +1,7 @@
 #include "repositories/cargo_repository.h"
 
+#include "core/audit/audit_service.h"
+
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/uuid_util.h"
@@ -50,11 +52,14 @@ std::optional<CargoModel> CargoRepository::getById(const QString& id) const {
   return CargoModel::fromMap(rows.first(), getPermissionsForRole(id), getUsersCountForRole(id));
 }
 
-QString CargoRepository::save(const CargoModel& cargo, const std::optional<QSet<QString>>& permissions) {
+QString CargoRepository::save(const CargoModel& entrada, const std::optional<QSet<QString>>& permissions) {
+  CargoModel cargo = entrada;
+  if (cargo.id.isEmpty()) cargo.id = UuidUtil::v7();
   const QSet<QString> codes = permissions.value_or(cargo.permissionCodes);
   db()->transaction([&](DatabaseTransaction& tx) {
-    const bool existe =
-        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM roles WHERE id = ?"), {cargo.id}).value_or(0) > 0;
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM roles WHERE id = ?"), {cargo.id});
+    const bool existe = !antes.isEmpty();
+    const QSet<QString> codigosAntes = existe ? getPermissionsForRole(tx, cargo.id) : QSet<QString>();
     if (!existe) {
       tx.insert(QStringLiteral("roles"), cargo.toMap());
     } else {
@@ -69,6 +74,37 @@ QString CargoRepository::save(const CargoModel& cargo, const std::optional<QSet<
                  {QStringLiteral("allowed"), 1}},
                 ConflictAlgorithm::Replace);
     }
+    // a change of rights leaves its trace with the change itself
+    auto ordenados = [](const QSet<QString>& set) {
+      QStringList l(set.begin(), set.end());
+      l.sort();
+      return l;
+    };
+    const QVariantMap paramsAntes =
+        existe ? CargoModel::parseObjetoJson(antes.first().value(QStringLiteral("parametros_json"))) : QVariantMap();
+    QVariantMap limites;
+    QStringList chaves = paramsAntes.keys() + cargo.parametros.keys();
+    chaves.removeDuplicates();
+    chaves.sort();
+    for (const QString& k : chaves) {
+      if (paramsAntes.value(k) == cargo.parametros.value(k)) continue;
+      limites.insert(k, QVariantMap{{QStringLiteral("de"), paramsAntes.value(k)},
+                                    {QStringLiteral("para"), cargo.parametros.value(k)}});
+    }
+    AuditEventOptions o;
+    o.entidadeId = cargo.id;
+    o.descricao =
+        (existe ? QStringLiteral("Perfil de acesso alterado: ") : QStringLiteral("Perfil de acesso criado: ")) +
+        cargo.nome;
+    o.detalhes = AuditDetails{{QStringLiteral("perfil"), cargo.nome},
+                              {QStringLiteral("ativo"), cargo.ativo},
+                              {QStringLiteral("permissoes_adicionadas"), ordenados(codes - codigosAntes)},
+                              {QStringLiteral("permissoes_removidas"), ordenados(codigosAntes - codes)},
+                              {QStringLiteral("limites_alterados"), limites}};
+    o.executor = &tx;
+    AuditService::instance().recordEvent(existe ? AuditAction::update : AuditAction::create, QStringLiteral("perfil"),
+                                         existe ? QStringLiteral("perfil.atualizado") : QStringLiteral("perfil.criado"),
+                                         o);
   });
   return cargo.id;
 }

@@ -4,6 +4,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/usuarios/meu_perfil_screen.h"
 #include "shell2_fixture.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
@@ -393,9 +394,8 @@ TEST(Shell2Header, MeuPerfilOpensAPageOverTheLayoutAndEscapeReturns) {
   EXPECT_EQ(perfil->data().toString(), QStringLiteral("perfil"));
   perfil->trigger();
   QTest::qWait(20);
-  auto* pagina = qobject_cast<ModuloIndisponivelPage*>(f.nav->top());
+  auto* pagina = qobject_cast<MeuPerfilScreen*>(f.nav->top());
   ASSERT_NE(pagina, nullptr);  // a page of its own, not a module of the content area
-  EXPECT_EQ(pagina->titulo(), QStringLiteral("Meu Perfil"));
   const QString antes = f.layout->itemSelecionado();
   QTest::keyClick(pagina, Qt::Key_Escape);
   QTest::qWait(20);

@@ -1,6 +1,7 @@
 #include "screens/main_layout/main_sidebar.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/usuarios/usuarios_screen.h"
 #include "shell2_fixture.h"
 
 #include <gtest/gtest.h>

@@ -26,7 +26,7 @@ TEST(Shell2Screenshot, FrameAt1280AndDrawerAt1024) {
     EXPECT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath(nome)));
   }
-  // the own-profile entry, until its page comes with the users feature
+  // the own-profile page over the frame
   Shell2Fixture f;
   auto* chip = f.layout->findChild<QToolButton*>(QStringLiteral("headerUsuario"));
   ASSERT_TRUE(chip && chip->menu());

@@ -41,6 +41,11 @@ QList<CentralServerSessions::Pedido> CentralServerSessions::pedidos(const QStrin
   return out;
 }
 
+void CentralServerSessions::definirSessoesDaEmpresa(const QVariantMap& resposta) {
+  std::lock_guard lock(mutex_);
+  sessoesDaEmpresa_ = resposta;
+}
+
 void CentralServerSessions::mount(httplib::Server& server) {
   auto registrar = [this](const httplib::Request& req) {
     Pedido p;
@@ -76,6 +81,26 @@ void CentralServerSessions::mount(httplib::Server& server) {
     registrar(req);
     res.set_content("{}", "application/json");
   });
+  server.Post("/api/sessions/command", [registrar](const httplib::Request& req, httplib::Response& res) {
+    registrar(req);
+    res.set_content("{}", "application/json");
+  });
+  server.Post("/api/sessions/blocks", [registrar](const httplib::Request& req, httplib::Response& res) {
+    registrar(req);
+    res.set_content("{}", "application/json");
+  });
+  server.Get(
+      R"(/api/sessions/company/([^/]+))", [this, registrar](const httplib::Request& req, httplib::Response& res) {
+        registrar(req);
+        QVariantMap out;
+        {
+          std::lock_guard lock(mutex_);
+          out = sessoesDaEmpresa_;
+        }
+        if (out.isEmpty()) out.insert(QStringLiteral("sessions"), QVariantList());
+        res.set_content(QJsonDocument(QJsonObject::fromVariantMap(out)).toJson(QJsonDocument::Compact).toStdString(),
+                        "application/json");
+      });
   server.Post(R"(/api/sessions/command/([^/]+)/ack)", [registrar](const httplib::Request& req, httplib::Response& res) {
     registrar(req);
     res.set_content("{}", "application/json");

@@ -45,6 +45,8 @@ class CentralServerSessions {
   void revogar(const QString& motivo);
   void roteirizarHeartbeat(const Roteiro& r);
   QList<Pedido> pedidos(const QString& prefixo = {}) const;
+  // The answer of GET /api/sessions/company/<id> ({"sessions": [], ...} by default).
+  void definirSessoesDaEmpresa(const QVariantMap& resposta);
 
  private:
   mutable std::mutex mutex_;
@@ -53,6 +55,7 @@ class CentralServerSessions {
   bool revogado_ = false;
   QString motivo_;
   std::optional<Roteiro> roteiro_;
+  QVariantMap sessoesDaEmpresa_;
   std::unique_ptr<httplib::Server> own_;
   std::thread thread_;
   int port_ = 0;

@@ -208,6 +208,7 @@ QString AppStorageService::getSuppliersImagesDirPath(const QString& b) {
 QString AppStorageService::getAttachmentsDirPath(const QString& b) {
   return join(b, QStringLiteral("images/attachments"));
 }
+QString AppStorageService::getUsersDirPath(const QString& b) { return join(b, QStringLiteral("data/users")); }
 QString AppStorageService::getTempImagesDirPath(const QString& b) { return join(b, QStringLiteral("temp/images")); }
 
 QString AppStorageService::appSubFolder(const QString& name) {

@@ -44,6 +44,8 @@ class AppStorageService {
   static QString getCustomersImagesDirPath(const QString& baseDir);
   static QString getSuppliersImagesDirPath(const QString& baseDir);
   static QString getAttachmentsDirPath(const QString& baseDir);
+  // Per-user files (profile photos): data/users under the data folder.
+  static QString getUsersDirPath(const QString& baseDir);
   static QString getTempImagesDirPath(const QString& baseDir);
 
   QString getConfigDirPath();

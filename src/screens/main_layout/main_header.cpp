@@ -11,9 +11,11 @@
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/shell_holder_roles.h"
+#include "providers/usuario_provider.h"
 #include "screens/login/login_screen.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/usuarios/meu_perfil_screen.h"
 #include "services/session/session_manager_service.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
@@ -349,12 +351,15 @@ void MainHeader::rebuild(bool desktop) {
     a->setData(valor);
     connect(a, &QAction::triggered, this, [f] { f(); });
   };
-  auto perfil = [] {
-    // the own-profile page comes with the users feature; until then the shared page says so
+  auto perfil = [lay] {
     auto* nav = AppNavigator::currentState();
     if (!nav) return;
     QPointer<AppNavigatorView> navp(nav);
-    auto* pagina = new ModuloIndisponivelPage(QStringLiteral("Meu Perfil"), nullptr, [navp] {
+    QPointer<UsuarioProvider> usuarios =
+        (lay && lay->registry()) ? lay->registry()->as<UsuarioProvider>(HolderId::usuario) : nullptr;
+    QPointer<ConfiguracaoProvider> config =
+        (lay && lay->registry()) ? lay->registry()->as<ConfiguracaoProvider>(HolderId::configuracao) : nullptr;
+    auto* pagina = new MeuPerfilScreen(usuarios, config, [navp] {
       if (navp) navp->pop();
     });
     nav->push(pagina, QStringLiteral("MeuPerfilScreen"));

@@ -5,7 +5,10 @@
 #include "screens/clientes/clientes_screen.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracoes/aparencia_screen.h"
+#include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/usuarios/perfis_acesso_screen.h"
+#include "screens/usuarios/usuarios_screen.h"
 
 #include <QHash>
 #include <QWidget>
@@ -187,6 +190,18 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_auditoria"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new AuditoriaScreen({}, context);
+        };
+      if (it.id == QLatin1String("conf_usuarios"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new UsuariosScreen({}, context);
+        };
+      if (it.id == QLatin1String("conf_perfis"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new PerfisAcessoScreen(context);
+        };
+      if (it.id == QLatin1String("conf_monitor_usuarios"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new MonitorUsuariosScreen({}, context);
         };
     }
   return g;

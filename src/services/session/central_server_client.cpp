@@ -45,11 +45,22 @@ CentralServerClient::Resposta CentralServerClient::post(const QString& path, con
 
 CentralServerClient::Resposta CentralServerClient::post(const QString& base, const QString& token, const QString& path,
                                                         const QVariantMap& body, int timeoutMs) {
+  return enviar(base, token, path, &body, timeoutMs);
+}
+
+CentralServerClient::Resposta CentralServerClient::get(const QString& base, const QString& token, const QString& path,
+                                                       int timeoutMs) {
+  return enviar(base, token, path, nullptr, timeoutMs);
+}
+
+CentralServerClient::Resposta CentralServerClient::enviar(const QString& base, const QString& token,
+                                                          const QString& path, const QVariantMap* body, int timeoutMs) {
   if (base.isEmpty() || token.isEmpty())
     throw AppException(QStringLiteral("Terminal não vinculado ao servidor central."));
 
   const QByteArray url = (base + path).toUtf8();
-  const QByteArray payload = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
+  const QByteArray payload =
+      body ? QJsonDocument(QJsonObject::fromVariantMap(*body)).toJson(QJsonDocument::Compact) : QByteArray();
   const QByteArray auth = "Authorization: Bearer " + token.toUtf8();
 
   CURL* curl = curl_easy_init();
@@ -60,9 +71,13 @@ CentralServerClient::Resposta CentralServerClient::post(const QString& base, con
   QByteArray resposta;
   char erro[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.constData());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
+  if (body) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

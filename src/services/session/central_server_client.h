@@ -34,11 +34,15 @@ class CentralServerClient {
   Resposta post(const QString& path, const QVariantMap& body, int timeoutMs) const;
   static Resposta post(const QString& apiBase, const QString& token, const QString& path, const QVariantMap& body,
                        int timeoutMs);
+  // GET with the same rules (token required, JSON object read when there is one).
+  static Resposta get(const QString& apiBase, const QString& token, const QString& path, int timeoutMs);
 
   // Tests read the settings from their own database.
   void setDatabase(std::shared_ptr<Database> database);
 
  private:
   CentralServerClient() = default;
+  static Resposta enviar(const QString& apiBase, const QString& token, const QString& path, const QVariantMap* body,
+                         int timeoutMs);
   std::shared_ptr<Database> database_;
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+#include "models/cargo_model.h"
+#include "models/permissao_model.h"
+
+// What the access-profile form shows and stores, apart from its widgets.
+namespace PerfilAcessoForm {
+
+// The seven limit fields as texts, in the order of the form.
+struct Limites {
+  QString descontoItem = QStringLiteral("5");
+  QString descontoVenda = QStringLiteral("5");
+  QString reducaoPreco = QStringLiteral("10");
+  QString tetoSangria = QStringLiteral("500");
+  QString tetoSuprimento = QStringLiteral("1000");
+  QString tetoEstorno = QStringLiteral("500");
+  QString prazoFiado = QStringLiteral("30");
+};
+
+// A new profile's defaults, or the texts of a stored profile's parameters.
+Limites limitesDoPerfil(const std::optional<CargoModel>& perfil);
+// The nine parameters stored with a profile; a field that is not a number (point as the
+// decimal separator) takes its default.
+QVariantMap parametrosDosLimites(const Limites& limites);
+
+struct Grupo {
+  QString modulo;
+  QList<PermissaoModel> entradas;
+};
+// The catalogue grouped by module in catalogue order, narrowed by a plain substring of
+// name, code, description or module (lower case, no accent folding).
+QList<Grupo> agruparPorModulo(const QList<PermissaoModel>& catalogo, const QString& busca);
+
+}  // namespace PerfilAcessoForm

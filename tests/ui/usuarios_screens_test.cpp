@@ -1,0 +1,378 @@
+// The users, access-profile and connected-users screens and the own-profile page on a
+// real SQLite file; each test also saves a picture of what it shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include "applied_theme.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/storage/app_storage_service.h"
+#include "models/session/auth_session_model.h"
+#include "providers/configuracao_provider.h"
+#include "providers/monitor_usuarios_provider.h"
+#include "providers/usuario_provider.h"
+#include "repositories/cargo_repository.h"
+#include "repositories/usuario_repository.h"
+#include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
+#include "screens/usuarios/meu_perfil_screen.h"
+#include "screens/usuarios/perfis_acesso_screen.h"
+#include "screens/usuarios/usuarios_screen.h"
+#include "services/session/session_manager_service.h"
+#include "test_paths.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+
+namespace {
+
+// Waits for a condition while the event loop runs; a miss is a test failure (the QTest
+// waiting macros only return silently under this runner).
+template <typename F>
+bool esperarAte(F cond, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+QString foto(const char* nome) { return QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath(QString::fromLatin1(nome)); }
+
+class UsuariosTelasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    config_ = std::make_unique<ConfiguracaoProvider>();
+    config_->carregarConfiguracoes();
+    usuarios_ = std::make_unique<UsuarioProvider>();
+    SessionManagerService::instance().encerrarSessao();
+  }
+  void TearDown() override {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    usuarios_.reset();
+    config_.reset();
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+  qint64 count(const QString& sql, const QVariantList& a = {}) { return db()->firstIntValue(sql, a).value_or(-1); }
+  UsuarioModel entrarComoAdmin() {
+    const auto todos = UsuarioRepository().getAll();
+    for (const UsuarioModel& u : todos)
+      if (u.isAdmin) {
+        usuarios_->selecionarUsuarioDireto(u);
+        return u;
+      }
+    ADD_FAILURE() << "no administrator seeded";
+    return {};
+  }
+  bool popupCom(const QString& texto) {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* l = qobject_cast<QLabel*>(w); l && l->isVisible() && l->text().contains(texto)) return true;
+    return false;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<ConfiguracaoProvider> config_;
+  std::unique_ptr<UsuarioProvider> usuarios_;
+};
+
+}  // namespace
+
+TEST(UsuariosRegras, InitialsAndKindOfProfile) {
+  const struct {
+    const char* nome;
+    const char* esperado;
+  } iniciais[] = {{"Maria Clara Souza", "MC"}, {"joão", "JO"}, {"x", "X"}, {"   ", "US"}, {"Ana  Paula", "AN"}};
+  for (const auto& c : iniciais) EXPECT_EQ(UsuariosRegras::iniciais(QString::fromUtf8(c.nome)), c.esperado) << c.nome;
+  EXPECT_EQ(MeuPerfilScreen::iniciais(QStringLiteral("Ana  Paula")), "AP");  // runs of blanks on the own page
+  EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Gestão Financeira"), "GERENTE");
+  EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Caixa Noturno"), "OPERADOR");
+  EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-admin", "Qualquer"), "ADMIN");
+  EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Conferência"), "CUSTOM");
+  EXPECT_EQ(MonitorUsuariosScreen::textoSessaoId(QString(20, u'a')), "Sessão: " + QString(20, u'a'));
+  EXPECT_EQ(MonitorUsuariosScreen::textoSessaoId(QString(21, u'a')), "Sessão: " + QString(20, u'a') + "...");
+}
+
+// Create, then fail on a duplicate login (the form stays open with what was typed),
+// then inactivate; the list and the summary follow.
+TEST_F(UsuariosTelasTest, UsersAreCreatedEditedAndFailuresKeepTheForm) {
+  const AppliedTheme theme;  // as the running program shows it
+  entrarComoAdmin();
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1280, 800);
+  s.show();
+  QTest::qWait(50);
+  s.abrirNovo();
+  ASSERT_TRUE(s.formulario());
+  UsuarioFormPage* f = s.formulario();
+  EXPECT_EQ(f->tipo(), "OPERADOR");
+  EXPECT_EQ(f->perfilSelecionado().value_or(""), "role-operador-caixa");
+  f->salvar();  // nothing typed
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia'"), 0);
+  f->campoNome()->setText("Beatriz Lima");
+  f->campoLogin()->setText("Bia");
+  f->campoSenha()->setText("segredo1");
+  f->campoEmail()->setText("   ");
+  f->salvar();
+  const auto bia = UsuarioRepository().getAll();
+  ASSERT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia' AND email IS NULL AND somente_pdv = 1 AND "
+                  "password_hash LIKE '$argon2id$%' AND (senha IS NULL OR senha = '')"),
+            1);
+  QTest::qWait(300);
+  EXPECT_FALSE(s.formulario());  // the success closes the form
+
+  s.abrirNovo();
+  f = s.formulario();
+  f->campoNome()->setText("Outra Bia");
+  f->campoLogin()->setText("bia");
+  f->campoSenha()->setText("x");
+  f->salvar();
+  EXPECT_TRUE(s.formulario());
+  EXPECT_EQ(f->campoNome()->text(), "Outra Bia");
+  EXPECT_TRUE(popupCom("Não foi possível salvar o usuário: "));
+  s.fecharFormulario();
+
+  s.setBusca("operador de caixa");
+  const auto linhas = s.linhasVisiveis();
+  ASSERT_FALSE(linhas.isEmpty());
+  s.setBusca({});
+  s.resize(1280, 760);
+  QTest::qWait(2500);  // the success toast has gone
+  EXPECT_TRUE(s.grab().save(foto("usuarios_screen.png")));
+
+  UsuarioModel editada;
+  for (const auto& u : usuarios_->usuarios())
+    if (u.login == "bia") editada = u;
+  s.abrirEdicao(editada);
+  f = s.formulario();
+  EXPECT_TRUE(f->campoSenha()->text().isEmpty());
+  f->ativo()->setChecked(false);
+  f->salvar();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia' AND ativo = 0"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia' AND password_hash LIKE '$argon2id$%'"), 1);
+  ASSERT_TRUE(esperarAte([&] { return !s.formulario(); }, 2000));
+
+  s.abrirEdicao(editada);
+  ASSERT_TRUE(s.formulario());
+  s.resize(1280, 1450);
+  QTest::qWait(150);
+  EXPECT_TRUE(s.grab().save(foto("usuario_form.png")));
+}
+
+TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {
+  const UsuarioModel admin = entrarComoAdmin();
+  const QString empresa = admin.empresaId.isEmpty() ? "empresa-principal" : admin.empresaId;
+  db()->execute("DELETE FROM audit_logs");
+  auto linha = [this](const QString& id, const QVariant& empresa, const QVariant& motivo) {
+    db()->insert("audit_logs", {{"id", id},
+                                {"evento", "evento." + id},
+                                {"empresa_id", empresa},
+                                {"motivo", motivo},
+                                {"criado_em", "2026-01-01T10:00:00.000Z"}});
+  };
+  linha("minha", empresa, QString(""));
+  linha("global", QVariant(), QVariant());
+  linha("alheia", "outra-empresa", QVariant());
+  UsuariosAuditoriaTab tab(admin.empresaId);
+  ASSERT_TRUE(esperarAte([&] { return !tab.carregando(); }, 3000));
+  QStringList eventos;
+  for (const auto& r : tab.registros()) eventos << r.evento();
+  eventos.sort();
+  EXPECT_EQ(eventos, QStringList({"evento.global", "evento.minha"}));
+  for (const auto& r : tab.registros())
+    if (r.evento() == "evento.minha") EXPECT_EQ(UsuariosAuditoriaTab::linhaUsuario(r), "Usuário: Sistema • Motivo: ");
+}
+
+// A card with no stored profile opens the form on its transient record; saving stores
+// exactly the selected codes with the limits.
+TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
+  const AppliedTheme theme;  // as the running program shows it
+  db()->execute("DELETE FROM role_permissions WHERE role_id IN (SELECT id FROM roles WHERE nome = 'Consulta')");
+  db()->execute("UPDATE roles SET nome = 'Consulta antiga' WHERE nome = 'Consulta'");
+  PerfisAcessoScreen s;
+  s.resize(1280, 800);
+  s.show();
+  s.setBusca("caixa");
+  EXPECT_EQ(s.cartoesVisiveis(), QList<int>({4, 7, 8}));
+  s.setBusca("relatorios");
+  EXPECT_TRUE(s.cartoesVisiveis().isEmpty());
+  s.setBusca({});
+  QTest::qWait(100);
+  EXPECT_TRUE(s.grab().save(foto("perfis_acesso_screen.png")));
+
+  bool vinculado = true;
+  EXPECT_EQ(s.perfilDoCartao(2, &vinculado).id, "role-2");
+  EXPECT_FALSE(vinculado);
+  s.abrirEdicao(2);
+  PerfilAcessoFormPage* f = s.formulario();
+  ASSERT_TRUE(f);
+  QStringList textos;
+  for (auto* c : f->camposLimite()) textos << c->text();
+  EXPECT_EQ(textos, QStringList({"5", "5", "10", "500.00", "1000.00", "1000000", "30"}));
+  f->setBusca("estoque");
+  f->alternar("PDV_VIEW");
+  f->alternarModulo("ESTOQUE");
+  const QStringList escolhidas = f->selecionadas();
+  EXPECT_GE(escolhidas.size(), 2);
+  f->camposLimite()[5]->setText("45.678");
+  s.resize(1280, 1700);
+  QTest::qWait(150);
+  EXPECT_TRUE(s.grab().save(foto("perfil_acesso_form.png")));
+  f->salvar();
+  const auto salvo = CargoRepository().getById("role-2");
+  ASSERT_TRUE(salvo.has_value());
+  EXPECT_EQ(salvo->nome, "Consulta");
+  EXPECT_TRUE(salvo->isSystem);
+  EXPECT_EQ(salvo->permissionCodes, QSet<QString>(escolhidas.begin(), escolhidas.end()));
+  EXPECT_EQ(salvo->parametros.value("max_refund_cents").toLongLong(), 4567);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-2' AND evento = 'perfil.criado'"), 1);
+}
+
+TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {
+  const AppliedTheme theme;  // as the running program shows it
+  entrarComoAdmin();
+  const QDateTime t = QDateTime::currentDateTime();
+  QString empresa = config_->todas().value("empresa_id").toString();
+  if (empresa.isEmpty()) empresa = "empresa-principal";
+  const struct {
+    const char* id;
+    const char* login;
+    const char* nome;
+    int hb, at;
+    const char* acao;
+  } linhas[] = {{"s1", "caixa01", "Ana Souza", 5, 30, "Venda em andamento"},
+                {"s2", "gerente", "Diego Rocha", 10, 900, "Relatório"},
+                {"s3", "estoque", "Elisa Prado", 600, 700, "Aguardando"}};
+  for (const auto& l : linhas) {
+    AuthSessionModel s;
+    s.id = l.id;
+    s.empresaId = empresa;
+    s.usuarioId = QStringLiteral("u-") + l.id;
+    s.usuarioLogin = l.login;
+    s.usuarioNome = l.nome;
+    s.terminalId = QStringLiteral("T-") + l.id;
+    s.terminalNome = QStringLiteral("DESKTOP-") + l.id;
+    s.startedAt = t.addSecs(-7200);
+    s.lastHeartbeatAt = t.addSecs(-l.hb);
+    s.lastActivityAt = t.addSecs(-l.at);
+    s.currentAction = l.acao;
+    db()->insert("auth_sessions", s.toMap());
+  }
+  const qint64 antes = count("SELECT COUNT(*) FROM auth_sessions");  // the three and the admin's own login
+  MonitorUsuariosProvider monitor;
+  MonitorUsuariosScreen tela({&monitor, usuarios_.get(), config_.get()});
+  tela.resize(1280, 900);
+  tela.show();
+  ASSERT_TRUE(esperarAte([&] { return monitor.sessions().size() == antes; }, 3000)) << monitor.sessions().size();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions"), antes);  // opening the monitor started nothing
+  tela.alternarTodos();
+  EXPECT_EQ(tela.selecionados().size(), antes);
+  tela.alternarTodos();
+  EXPECT_TRUE(tela.selecionados().isEmpty());
+  tela.alternarSessao("s2");
+  QTest::qWait(100);
+  const QPixmap shot = tela.grab();
+  EXPECT_TRUE(shot.save(foto("monitor_usuarios_screen.png")));
+
+  QDialog* d = tela.mostrarDetalhes(monitor.sessions().first());
+  ASSERT_TRUE(d);
+  QTest::qWait(100);
+  EXPECT_TRUE(d->grab().save(foto("monitor_sessao_detalhes.png")));
+  d->close();
+
+  QDialog* forcar = tela.mostrarForcarLogout(monitor.sessions().last());
+  auto* motivo = forcar->findChild<QLineEdit*>("motivo");
+  motivo->setText("   ");
+  for (auto* b : forcar->findChildren<QPushButton*>())
+    if (b->text().contains("Forçar Logout")) b->click();
+  EXPECT_TRUE(forcar->isVisible());  // a blank reason does nothing
+  EXPECT_EQ(count("SELECT COUNT(*) FROM session_commands"), 0);
+  forcar->close();
+
+  monitor.setSearchQuery("ninguém");
+  QTest::qWait(50);
+  EXPECT_TRUE(tela.findChild<QWidget*>("vazioSessoes"));
+  auto* todos = tela.findChild<QCheckBox*>("selecionarTodos");
+  ASSERT_TRUE(todos);
+  EXPECT_FALSE(todos->isEnabled());
+}
+
+TEST_F(UsuariosTelasTest, OwnProfilePhotoIsFramedSavedAndRemoved) {
+  const AppliedTheme theme;  // as the running program shows it
+  entrarComoAdmin();
+  AppStorageService::Locations loc;
+  QTemporaryDir dados;
+  loc.centralDataDir = dados.filePath("central");
+  loc.currentDir = loc.appSupportDir = loc.documentsDir = loc.tempDir = dados.path();
+  AppStorageService storage(loc);
+  UsuarioFotoService fotos(storage);
+  QImage img(800, 500, QImage::Format_RGB32);
+  img.fill(QColor(0x4F, 0x46, 0xE5));
+  const QString arquivo = dados.filePath("retrato.png");
+  ASSERT_TRUE(img.save(arquivo));
+
+  MeuPerfilScreen p(usuarios_.get(), config_.get(), [] {});
+  p.fotos = &fotos;
+  p.escolherArquivo = [arquivo] { return arquivo; };
+  p.enquadrar = [](const QString& f, std::function<void(std::optional<ProcessedAvatarResult>)> done) {
+    QFile in(f);
+    in.open(QIODevice::ReadOnly);
+    done(UsuarioFotoService::processarERecortarQuadrado(in.readAll()));
+  };
+  p.resize(1100, 1400);
+  p.show();
+  EXPECT_FALSE(p.empresas().isEmpty());
+  EXPECT_EQ(p.permissoes().size(), 10);
+  QTest::keyClick(&p, Qt::Key_S, Qt::ControlModifier);  // nothing pending: nothing happens
+  p.selecionarNovaFoto();
+  ASSERT_TRUE(p.alteracaoPendente());
+  QTest::qWait(100);
+  EXPECT_TRUE(p.grab().save(foto("meu_perfil_screen.png")));
+  QTest::keyClick(&p, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(p.alteracaoPendente());
+  const QString caminho = usuarios_->usuarioLogado()->fotoPath;
+  EXPECT_TRUE(QFile::exists(caminho));
+  EXPECT_TRUE(p.mostraFotoArmazenada());
+
+  p.removerFoto();
+  p.salvarFoto();
+  EXPECT_FALSE(QFile::exists(caminho));
+  EXPECT_TRUE(usuarios_->usuarioLogado()->fotoPath.isEmpty());
+  EXPECT_FALSE(p.mostraFotoArmazenada());
+
+  // the framing dialog: zoom steps stay inside their bounds
+  auto* janela = new QWidget;
+  janela->resize(800, 600);
+  std::optional<ProcessedAvatarResult> recebido;
+  auto* d = ModalRecortarFotoDialog::show(janela, arquivo, [&recebido](auto r) { recebido = r; });
+  d->setZoom(2.4);
+  d->aumentarZoom();
+  EXPECT_DOUBLE_EQ(d->zoom(), 2.5);
+  d->setZoom(1.1);
+  d->diminuirZoom();
+  EXPECT_DOUBLE_EQ(d->zoom(), 1.0);
+  d->confirmar();
+  ASSERT_TRUE(recebido.has_value());
+  EXPECT_EQ(QImage::fromData(recebido->fotoBytes).size(), QSize(512, 512));
+  delete janela;
+}
