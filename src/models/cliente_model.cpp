@@ -19,7 +19,7 @@ QVariant lerCampo(const QVariantMap& m, const char* coluna, const char* chaveSer
   return {};
 }
 
-std::optional<QString> textoOpcional(const QVariant& v) {
+std::optional<QString> textoOpcionalDoCliente(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return std::nullopt;
   return v.toString();
 }
@@ -55,7 +55,7 @@ QDateTime dataOu(const QVariant& v, const QDateTime& padrao) {
 
 QVariant aparado(const std::optional<QString>& t) { return t ? QVariant(t->trimmed()) : QVariant(); }
 
-QVariant opcional(const std::optional<qint64>& n) { return n ? QVariant(*n) : QVariant(); }
+QVariant opcionalDoCliente(const std::optional<qint64>& n) { return n ? QVariant(*n) : QVariant(); }
 
 }  // namespace
 
@@ -81,33 +81,33 @@ ClienteModel ClienteModel::fromMap(const QVariantMap& m) {
   ClienteModel c;
   const QDateTime agora = QDateTime::currentDateTimeUtc();
   c.definirIdentidade(lerCampo(m, "id").toString(), lerCampo(m, "sync_id", "id").toString());
-  c.codigo = textoOpcional(lerCampo(m, "codigo", "code"));
+  c.codigo = textoOpcionalDoCliente(lerCampo(m, "codigo", "code"));
   c.nome = lerCampo(m, "nome", "name").toString();
   c.isPadrao = eInteiroUm(lerCampo(m, "is_padrao", "is_default"));
-  c.cpfCnpj = textoOpcional(lerCampo(m, "cpf_cnpj", "document"));
+  c.cpfCnpj = textoOpcionalDoCliente(lerCampo(m, "cpf_cnpj", "document"));
   const QVariant tipo = lerCampo(m, "tipo_pessoa", "person_type");
   c.tipoPessoa = tipo.isValid() ? tipo.toString() : QStringLiteral("PF");
-  c.rgIe = textoOpcional(lerCampo(m, "rg_ie"));
-  c.email = textoOpcional(lerCampo(m, "email"));
-  c.telefone = textoOpcional(lerCampo(m, "telefone", "phone"));
-  c.celular = textoOpcional(lerCampo(m, "celular", "mobile"));
-  c.cep = textoOpcional(lerCampo(m, "cep", "zip_code"));
-  c.logradouro = textoOpcional(lerCampo(m, "logradouro", "address_street", "address"));
-  c.numero = textoOpcional(lerCampo(m, "numero", "address_number"));
-  c.complemento = textoOpcional(lerCampo(m, "complemento", "address_complement"));
-  c.bairro = textoOpcional(lerCampo(m, "bairro", "neighborhood"));
+  c.rgIe = textoOpcionalDoCliente(lerCampo(m, "rg_ie"));
+  c.email = textoOpcionalDoCliente(lerCampo(m, "email"));
+  c.telefone = textoOpcionalDoCliente(lerCampo(m, "telefone", "phone"));
+  c.celular = textoOpcionalDoCliente(lerCampo(m, "celular", "mobile"));
+  c.cep = textoOpcionalDoCliente(lerCampo(m, "cep", "zip_code"));
+  c.logradouro = textoOpcionalDoCliente(lerCampo(m, "logradouro", "address_street", "address"));
+  c.numero = textoOpcionalDoCliente(lerCampo(m, "numero", "address_number"));
+  c.complemento = textoOpcionalDoCliente(lerCampo(m, "complemento", "address_complement"));
+  c.bairro = textoOpcionalDoCliente(lerCampo(m, "bairro", "neighborhood"));
   c.cidadeId = inteiroOpcional(lerCampo(m, "cidade_id"));
-  c.cidadeNome = textoOpcional(lerCampo(m, "cidade_nome", "city_name"));
-  c.estadoSigla = textoOpcional(lerCampo(m, "estado_sigla", "state_uf"));
-  c.codigoMunicipioIbge = textoOpcional(lerCampo(m, "codigo_municipio_ibge"));
+  c.cidadeNome = textoOpcionalDoCliente(lerCampo(m, "cidade_nome", "city_name"));
+  c.estadoSigla = textoOpcionalDoCliente(lerCampo(m, "estado_sigla", "state_uf"));
+  c.codigoMunicipioIbge = textoOpcionalDoCliente(lerCampo(m, "codigo_municipio_ibge"));
   c.municipioId = inteiroOpcional(lerCampo(m, "municipio_id", "cidade_id"));
   c.estadoId = inteiroOpcional(lerCampo(m, "estado_id"));
   const QVariant ind = lerCampo(m, "indicador_ie");
   c.indicadorIe = ind.isValid() ? ind.toString() : QStringLiteral("9");
-  c.inscricaoMunicipal = textoOpcional(lerCampo(m, "inscricao_municipal"));
+  c.inscricaoMunicipal = textoOpcionalDoCliente(lerCampo(m, "inscricao_municipal"));
   c.limiteCreditoCentavos = inteiroOu(lerCampo(m, "limite_credito_centavos", "credit_limit_cents"), 0);
   c.saldoDevedorCentavos = inteiroOu(lerCampo(m, "saldo_devedor_centavos", "current_balance_cents"), 0);
-  c.observacoes = textoOpcional(lerCampo(m, "observacoes", "notes"));
+  c.observacoes = textoOpcionalDoCliente(lerCampo(m, "observacoes", "notes"));
   const QVariant ativo = lerCampo(m, "ativo", "active");
   c.ativo = !ativo.isValid() || eInteiroUm(ativo);
   c.version = static_cast<int>(inteiroOu(lerCampo(m, "version"), 1));
@@ -115,7 +115,7 @@ ClienteModel ClienteModel::fromMap(const QVariantMap& m) {
   c.atualizadoEm = dataOu(lerCampo(m, "atualizado_em", "updated_at"), agora);
   const QVariant del = lerCampo(m, "deletado_em", "deleted_at");
   if (del.isValid()) c.deletadoEm = DateFormatter::parseIsoString(del.toString());
-  c.deletadoPor = textoOpcional(lerCampo(m, "deletado_por"));
+  c.deletadoPor = textoOpcionalDoCliente(lerCampo(m, "deletado_por"));
   return c;
 }
 
@@ -138,13 +138,13 @@ QVariantMap ClienteModel::toMap() const {
   m.insert(QStringLiteral("numero"), aparado(numero));
   m.insert(QStringLiteral("complemento"), aparado(complemento));
   m.insert(QStringLiteral("bairro"), aparado(bairro));
-  m.insert(QStringLiteral("cidade_id"), opcional(cidadeId));
+  m.insert(QStringLiteral("cidade_id"), opcionalDoCliente(cidadeId));
   m.insert(QStringLiteral("cidade_nome"), aparado(cidadeNome));
   m.insert(QStringLiteral("estado_sigla"), aparado(estadoSigla));
   m.insert(QStringLiteral("codigo_municipio_ibge"),
            DocumentNormalizer::normalizeIbge(codigoMunicipioIbge.value_or(QString())));
-  m.insert(QStringLiteral("municipio_id"), opcional(municipioId ? municipioId : cidadeId));
-  m.insert(QStringLiteral("estado_id"), opcional(estadoId));
+  m.insert(QStringLiteral("municipio_id"), opcionalDoCliente(municipioId ? municipioId : cidadeId));
+  m.insert(QStringLiteral("estado_id"), opcionalDoCliente(estadoId));
   m.insert(QStringLiteral("indicador_ie"), indicadorIe);
   m.insert(QStringLiteral("inscricao_municipal"), aparado(inscricaoMunicipal));
   m.insert(QStringLiteral("limite_credito_centavos"), limiteCreditoCentavos);

@@ -21,7 +21,7 @@ std::optional<double> numeroDoParametro(const QVariantMap& p, const char* chave)
   }
 }
 
-double lerReal(const QString& texto, double padrao) {
+double lerRealDoPerfil(const QString& texto, double padrao) {
   bool ok = false;
   const double v = texto.trimmed().toDouble(&ok);
   return (ok && std::isfinite(v)) ? v : padrao;
@@ -66,9 +66,9 @@ Limites limitesDoPerfil(const std::optional<CargoModel>& perfil) {
 }
 
 QVariantMap parametrosDosLimites(const Limites& l) {
-  const double item = lerReal(l.descontoItem, 5);
-  const double venda = lerReal(l.descontoVenda, 5);
-  const double estorno = lerReal(l.tetoEstorno, 500);
+  const double item = lerRealDoPerfil(l.descontoItem, 5);
+  const double venda = lerRealDoPerfil(l.descontoVenda, 5);
+  const double estorno = lerRealDoPerfil(l.tetoEstorno, 500);
   // centavos from reais: rounded to a millionth first, so 45.67 gives 4567 and not 4566
   double centavos = std::trunc(std::round(estorno * 100.0 * 1e6) / 1e6);
   constexpr double kMax = static_cast<double>(std::numeric_limits<qint64>::max() / 2);
@@ -76,9 +76,9 @@ QVariantMap parametrosDosLimites(const Limites& l) {
   return {{QStringLiteral("max_item_discount_percent"), item},
           {QStringLiteral("max_sale_discount_percent"), venda},
           {QStringLiteral("max_discount_percent"), std::max(item, venda)},
-          {QStringLiteral("max_withdrawal_amount"), lerReal(l.tetoSangria, 500)},
-          {QStringLiteral("max_supply_amount"), lerReal(l.tetoSuprimento, 1000)},
-          {QStringLiteral("max_price_reduction_percent"), lerReal(l.reducaoPreco, 10)},
+          {QStringLiteral("max_withdrawal_amount"), lerRealDoPerfil(l.tetoSangria, 500)},
+          {QStringLiteral("max_supply_amount"), lerRealDoPerfil(l.tetoSuprimento, 1000)},
+          {QStringLiteral("max_price_reduction_percent"), lerRealDoPerfil(l.reducaoPreco, 10)},
           {QStringLiteral("max_credit_days"), lerInteiro(l.prazoFiado, 30)},
           {QStringLiteral("max_refund_amount"), estorno},
           {QStringLiteral("max_refund_cents"), static_cast<qint64>(centavos)}};
