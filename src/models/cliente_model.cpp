@@ -53,7 +53,7 @@ QDateTime dataOu(const QVariant& v, const QDateTime& padrao) {
   return DateFormatter::parseIsoString(v.toString());
 }
 
-QVariant aparado(const std::optional<QString>& t) { return t ? QVariant(t->trimmed()) : QVariant(); }
+QVariant aparadoDoCliente(const std::optional<QString>& t) { return t ? QVariant(t->trimmed()) : QVariant(); }
 
 QVariant opcionalDoCliente(const std::optional<qint64>& n) { return n ? QVariant(*n) : QVariant(); }
 
@@ -130,26 +130,26 @@ QVariantMap ClienteModel::toMap() const {
   m.insert(QStringLiteral("cpf_cnpj"), cpfCnpj ? DocumentNormalizer::normalizeCpfCnpj(*cpfCnpj) : QString());
   m.insert(QStringLiteral("tipo_pessoa"), tipoPessoa);
   m.insert(QStringLiteral("rg_ie"), DocumentNormalizer::normalizeIe(rgIe.value_or(QString())));
-  m.insert(QStringLiteral("email"), aparado(email));
+  m.insert(QStringLiteral("email"), aparadoDoCliente(email));
   m.insert(QStringLiteral("telefone"), DocumentNormalizer::normalizePhone(telefone.value_or(QString())));
   m.insert(QStringLiteral("celular"), DocumentNormalizer::normalizePhone(celular.value_or(QString())));
   m.insert(QStringLiteral("cep"), DocumentNormalizer::normalizeCep(cep.value_or(QString())));
-  m.insert(QStringLiteral("logradouro"), aparado(logradouro));
-  m.insert(QStringLiteral("numero"), aparado(numero));
-  m.insert(QStringLiteral("complemento"), aparado(complemento));
-  m.insert(QStringLiteral("bairro"), aparado(bairro));
+  m.insert(QStringLiteral("logradouro"), aparadoDoCliente(logradouro));
+  m.insert(QStringLiteral("numero"), aparadoDoCliente(numero));
+  m.insert(QStringLiteral("complemento"), aparadoDoCliente(complemento));
+  m.insert(QStringLiteral("bairro"), aparadoDoCliente(bairro));
   m.insert(QStringLiteral("cidade_id"), opcionalDoCliente(cidadeId));
-  m.insert(QStringLiteral("cidade_nome"), aparado(cidadeNome));
-  m.insert(QStringLiteral("estado_sigla"), aparado(estadoSigla));
+  m.insert(QStringLiteral("cidade_nome"), aparadoDoCliente(cidadeNome));
+  m.insert(QStringLiteral("estado_sigla"), aparadoDoCliente(estadoSigla));
   m.insert(QStringLiteral("codigo_municipio_ibge"),
            DocumentNormalizer::normalizeIbge(codigoMunicipioIbge.value_or(QString())));
   m.insert(QStringLiteral("municipio_id"), opcionalDoCliente(municipioId ? municipioId : cidadeId));
   m.insert(QStringLiteral("estado_id"), opcionalDoCliente(estadoId));
   m.insert(QStringLiteral("indicador_ie"), indicadorIe);
-  m.insert(QStringLiteral("inscricao_municipal"), aparado(inscricaoMunicipal));
+  m.insert(QStringLiteral("inscricao_municipal"), aparadoDoCliente(inscricaoMunicipal));
   m.insert(QStringLiteral("limite_credito_centavos"), limiteCreditoCentavos);
   m.insert(QStringLiteral("saldo_devedor_centavos"), saldoDevedorCentavos);
-  m.insert(QStringLiteral("observacoes"), aparado(observacoes));
+  m.insert(QStringLiteral("observacoes"), aparadoDoCliente(observacoes));
   m.insert(QStringLiteral("ativo"), ativo ? 1 : 0);
   m.insert(QStringLiteral("version"), version);
   m.insert(QStringLiteral("criado_em"), DateFormatter::toIsoString(criadoEm));
