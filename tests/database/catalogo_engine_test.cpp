@@ -2,15 +2,12 @@
 // fresh database on the server) holding the tables the catalogue writes.
 #include "engine_suite.h"
 
-#include "core/database/adapters/mysql_connection.h"
-#include "core/database/adapters/postgresql_connection.h"
 #include "core/database/migrations/base_schema_ddl.h"
-#include "core/database/proxy/server_database_proxy.h"
-#include "core/database/services/database_migration_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
+#include "server_test_database.h"
 #include "services/produtos/produto_busca_inteligente_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
@@ -58,32 +55,13 @@ QString nomeDoBanco() {
   return QStringLiteral("ts_cat_") + t.left(50);
 }
 
-template <typename Connection>
-std::shared_ptr<Database> abrirServidor(const char* prefixo, const QString& banco) {
-  const auto env = [prefixo](const char* k) { return TestEnv::env((std::string(prefixo) + k).c_str()); };
-  DatabaseConfiguration c;
-  auto conn = std::make_shared<Connection>();
-  c.type = conn->type();
-  c.host = env("HOST");
-  c.port = env("PORT").toInt();
-  c.username = env("USER");
-  c.password = env("PASSWORD");
-  c.database = banco.isEmpty() ? env("DB") : banco;
-  conn->open(c);
-  if (!banco.isEmpty()) DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
-  return std::make_shared<ServerDatabaseProxy>(conn, c.describe());
-}
-
 // A throw-away database per test on the server, so tests of other processes never meet.
-template <typename Connection>
-std::function<std::shared_ptr<Database>()> servidor(const char* prefixo) {
-  return [prefixo] {
-    const QString banco = nomeDoBanco();
-    auto admin = abrirServidor<Connection>(prefixo, {});
-    admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + banco);
-    admin->execute(QStringLiteral("CREATE DATABASE ") + banco);
-    admin->close();
-    return abrirServidor<Connection>(prefixo, banco);
+std::unique_ptr<ServerTestDatabase> bancoDoServidor;
+
+std::function<std::shared_ptr<Database>()> servidor(DatabaseType tipo) {
+  return [tipo] {
+    bancoDoServidor = std::make_unique<ServerTestDatabase>(tipo);
+    return bancoDoServidor->open();
   };
 }
 
@@ -117,15 +95,8 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
     repo = std::make_unique<ProdutoRepository>(db, *port);
   }
   void TearDown() override {
-    if (!db) return;
-    db->close();
-    if (!GetParam().requiredEnv.empty()) {
-      const bool pg = GetParam().name == "postgresql";
-      auto admin = pg ? abrirServidor<PostgreSQLConnection>("BALCORA_TEST_PG_", {})
-                      : abrirServidor<MySqlConnection>("BALCORA_TEST_MYSQL_", {});
-      admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + nomeDoBanco());
-      admin->close();
-    }
+    if (db) db->close();
+    bancoDoServidor.reset();
   }
 
   ProdutoModel produto(const QString& codigo, const QString& descricao, qint64 preco = 1000) {
@@ -468,12 +439,11 @@ TEST_P(CatalogoEngineTest, CategoriesKeepVersionsAuditAndOutbox) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = 'nao-existe' AND operation = 'DELETE'"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, CatalogoEngineTest,
-                         ::testing::Values(EngineCase{"sqlite", "", sqliteProprio},
-                                           EngineCase{"postgresql", "BALCORA_TEST_PG_HOST",
-                                                      servidor<PostgreSQLConnection>("BALCORA_TEST_PG_")},
-                                           EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST",
-                                                      servidor<MySqlConnection>("BALCORA_TEST_MYSQL_")}),
-                         EngineCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Motores, CatalogoEngineTest,
+    ::testing::Values(EngineCase{"sqlite", "", sqliteProprio},
+                      EngineCase{"postgresql", "BALCORA_TEST_PG_HOST", servidor(DatabaseType::postgresql)},
+                      EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST", servidor(DatabaseType::mysql)}),
+    EngineCaseName());
 
 }  // namespace

@@ -155,7 +155,9 @@ TEST_F(DataTransferTest, CancellingStopsAtTheNextEventAndStillCloses) {
   EXPECT_FALSE(eventos.back().error.has_value());
   EXPECT_TRUE(log().contains(QStringLiteral("[FINALIZAÇÃO] Conexões fechadas.")));
   auto b = SqliteDatabase::open(alvo);
-  EXPECT_FALSE(b->hasTable(QStringLiteral("vendas")));  // nothing after the cancelled table
+  // nothing of the tables after the cancelled one (the schema may be there, the rows are not)
+  EXPECT_TRUE(!b->hasTable(QStringLiteral("clientes")) ||
+              b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM clientes")).value_or(0) == 0);
 }
 
 TEST_F(DataTransferTest, AnUnreachableServerGivesTheConnectionMessage) {

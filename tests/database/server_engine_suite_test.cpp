@@ -323,3 +323,24 @@ TEST_P(EngineSuite, BackslashesInLiteralsAndDefaultsAreKeptAsInSqlite) {
   EXPECT_EQ(rows.at(0).value(QStringLiteral("pasta")).toString(), QStringLiteral("C:\\PAYGO\\REQ"));
   EXPECT_EQ(rows.at(1).value(QStringLiteral("pasta")).toString(), QStringLiteral("D:\\dados\\"));
 }
+
+TEST_P(EngineSuite, ColumnsNamedWithReservedWordsAreWrittenOnEveryEngine) {
+  const QString t = table("etiquetas");
+  db->execute(
+      QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, \"rows\" INTEGER, \"order\" INTEGER, nome TEXT)").arg(t));
+  created << t;
+  db->insert(t,
+             {{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("rows"), 2}, {QStringLiteral("order"), 1}});
+  db->insert(t,
+             {{QStringLiteral("id"), QStringLiteral("a")},
+              {QStringLiteral("rows"), 3},
+              {QStringLiteral("nome"), QStringLiteral("x")}},
+             ConflictAlgorithm::Replace);
+  db->insert(t, {{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("rows"), 4}}, ConflictAlgorithm::Upsert);
+  db->update(t, {{QStringLiteral("order"), 9}}, QStringLiteral("id = ?"), {QStringLiteral("a")});
+  const DbRows rows = db->rawQuery(QStringLiteral("SELECT \"rows\" AS r, \"order\" AS o, nome FROM %1").arg(t));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().value(QStringLiteral("r")).toInt(), 4);
+  EXPECT_EQ(rows.first().value(QStringLiteral("o")).toInt(), 9);
+  EXPECT_EQ(rows.first().value(QStringLiteral("nome")).toString(), QStringLiteral("x"));
+}

@@ -74,7 +74,7 @@ QString translateInsert(const QString& s) {
   if (auto oc = SqlText::parseOnConflict(st->tail)) {
     body = body.left(body.size() - st->tail.size()).trimmed();
     if (oc->doNothing) return body + noOpOnDuplicate(*st) + end;
-    static const QRegularExpression excluded(QStringLiteral(R"(\bexcluded\.(\w+))"),
+    static const QRegularExpression excluded(QStringLiteral(R"(\bexcluded\.("?\w+"?))"),
                                              QRegularExpression::CaseInsensitiveOption);
     QString sets = oc->assignments;
     sets.replace(excluded, QStringLiteral("VALUES(\\1)"));

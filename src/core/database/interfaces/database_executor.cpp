@@ -1,6 +1,7 @@
 #include "core/database/interfaces/database_executor.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -20,6 +21,20 @@ const QString& checkedIdentifier(const QString& name) {
     throw DatabaseException(QStringLiteral("Nome de tabela ou coluna inválido: %1").arg(name));
   }
   return name;
+}
+
+// A column name as it goes into an insert or update: words that one of the engines reserves
+// (MariaDB's ROWS, for one) are quoted, every other name stays as written.
+QString columnName(const QString& name) {
+  static const QSet<QString> reservadas{
+      QStringLiteral("rows"),   QStringLiteral("row"),       QStringLiteral("order"),    QStringLiteral("group"),
+      QStringLiteral("groups"), QStringLiteral("key"),       QStringLiteral("keys"),     QStringLiteral("range"),
+      QStringLiteral("rank"),   QStringLiteral("window"),    QStringLiteral("index"),    QStringLiteral("check"),
+      QStringLiteral("desc"),   QStringLiteral("condition"), QStringLiteral("interval"), QStringLiteral("limit"),
+      QStringLiteral("match"),  QStringLiteral("option"),    QStringLiteral("read"),     QStringLiteral("release"),
+      QStringLiteral("usage"),  QStringLiteral("values"),    QStringLiteral("user"),     QStringLiteral("lines")};
+  checkedIdentifier(name);
+  return reservadas.contains(name) ? u'"' + name + u'"' : name;
 }
 
 // The parts of query() spliced into SQL besides the where clause: a list of plain,
@@ -130,7 +145,7 @@ qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values,
     bool first = true;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
       if (!first) sql += QStringLiteral(", ");
-      sql += checkedIdentifier(it.key());
+      sql += columnName(it.key());
       args << it.value();
       first = false;
     }
@@ -147,7 +162,7 @@ qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values,
     QStringList sets;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
       if (it.key().compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
-        sets << it.key() + QStringLiteral(" = excluded.") + it.key();
+        sets << columnName(it.key()) + QStringLiteral(" = excluded.") + columnName(it.key());
     }
     sql += sets.isEmpty() ? QStringLiteral(" ON CONFLICT(id) DO NOTHING")
                           : QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + sets.join(QStringLiteral(", "));
@@ -161,7 +176,7 @@ int DatabaseExecutor::update(const QString& table, const QVariantMap& values, co
   QStringList sets;
   QVariantList args;
   for (auto it = values.cbegin(); it != values.cend(); ++it) {
-    sets << checkedIdentifier(it.key()) + QStringLiteral(" = ?");
+    sets << columnName(it.key()) + QStringLiteral(" = ?");
     args << it.value();
   }
   QString sql =
