@@ -42,6 +42,8 @@ FilialModel loja(const QString& id, const QString& empresa, const QString& criad
 }  // namespace
 
 TEST_P(EngineSuite, CompanyIsBuiltFromTheSettingsAndKeepsItsDocument) {
+  // these check that the repositories build their own tables on a database without them
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas";
   criarConfiguracoesELocalidades(*db);
   EmpresaRepository repo(db);
   const auto padrao = repo.getEmpresaPrincipal();
@@ -80,6 +82,8 @@ TEST_P(EngineSuite, CompanyIsBuiltFromTheSettingsAndKeepsItsDocument) {
 }
 
 TEST_P(EngineSuite, NewStoreGetsItsWarehouseAndFirstComputerAndNoOtherCompanysHeadOffice) {
+  // these check that the repositories build their own tables on a database without them
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas";
   criarConfiguracoesELocalidades(*db);
   FilialRepository repo(db);
   repo.insert(loja(QStringLiteral("b-antiga"), QStringLiteral("emp-b"), QStringLiteral("2024-01-01T10:00:00")));

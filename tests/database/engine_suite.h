@@ -36,6 +36,9 @@ class EngineSuite : public ::testing::TestWithParam<EngineCase> {
   // Another database object on the same database (another terminal). On a server every
   // test has a database of its own, created by the factory and dropped at TearDown.
   std::shared_ptr<Database> anotherConnection() const;
+  // The suite runs on a database the program's migrations built (BALCORA_TEST_MIGRATED_SERVERS):
+  // the application's tables are there already.
+  bool onMigratedDatabase() const;
 
   std::shared_ptr<Database> db;
   QStringList created;

@@ -37,8 +37,15 @@ void EngineSuite::TearDown() {
 
 std::shared_ptr<Database> EngineSuite::anotherConnection() const {
   if (bancoDoTeste) return bancoDoTeste->open();
+  if (ScratchDatabases::migratedMode() && GetParam().name != "sqlite") {
+    const DatabaseConfiguration c =
+        ScratchDatabases::migrated(GetParam().name == "postgresql" ? DatabaseType::postgresql : DatabaseType::mysql);
+    return std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+  }
   return std::shared_ptr<Database>(SqliteDatabase::open(db->path()));
 }
+
+bool EngineSuite::onMigratedDatabase() const { return ScratchDatabases::migratedMode() && GetParam().name != "sqlite"; }
 
 QString EngineSuite::table(const char* base) const {
   QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
