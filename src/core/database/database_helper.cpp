@@ -84,6 +84,16 @@ void backupBeforeStructureChange(SqliteDatabase& db) {
 
 }  // namespace
 
+namespace {
+// On a column the pass adds (a new file gets it with the forced pass): every scan at the
+// counter may end on the scale code.
+void criarIndiceCodigoBalanca(Database& db) {
+  runLogged(QStringLiteral("índice do código de balança"), [&] {
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_produtos_codigo_balanca ON produtos (codigo_balanca)"));
+  });
+}
+}  // namespace
+
 std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, bool* created) {
   if (created) *created = false;
   LocalDatabaseCheck::beforeOpen(path);
@@ -114,10 +124,8 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
     OwnerOnly::restrictDatabaseFiles(db.path());
     ensurePerformanceIndexes(db);
     DatabaseMigrations::ensureColumnsExist(db);
-    // on a column the pass adds: every scan at the counter may end on the scale code
-    runLogged(QStringLiteral("índice do código de balança"), [&] {
-      db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_produtos_codigo_balanca ON produtos (codigo_balanca)"));
-    });
+    if (DatabaseMigrations::_getTableColumns(db, QStringLiteral("produtos")).contains(QStringLiteral("codigo_balanca")))
+      criarIndiceCodigoBalanca(db);
   };
   std::shared_ptr<SqliteDatabase> db;
   try {
@@ -180,6 +188,7 @@ std::shared_ptr<Database> DatabaseHelper::database() {
     // labels...) live in the column pass, which would otherwise wait for the next start:
     // the first session of a new installation could not even log in.
     runLogged(QStringLiteral("ensureColumnsExist"), [&] { DatabaseMigrations::ensureColumnsExist(*local_, true); });
+    criarIndiceCodigoBalanca(*local_);
     runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),
               [&] { DatabaseSeeder::garantirDadosPadroesObrigatorios(*local_); });
   }
