@@ -80,7 +80,7 @@ QLabel* popupLabel(const QString& t, const QString& style, QWidget* parent) {
 
 AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, const QString& title, PopupType type,
                                    BlurredPopupOptions o, std::function<void(std::optional<bool>)> onResult) {
-  if (title == QLatin1String("Sessão Desconectada"))
+  if (title == QStringLiteral("Sessão Desconectada"))
     return showSessaoDesconectadaModal(context, message, o.onConfirm, title, std::move(onResult));
 
   const bool temCodigo = o.barcode.has_value();

@@ -1,0 +1,22 @@
+#pragma once
+
+// Qt's QTRY_* waits record a failure in QTest's own result, which gtest never sees: a wait
+// that ran out passed silently. Here a wait that runs out fails the test. Every test source
+// gets these through the tests' precompiled header.
+#include <gtest/gtest.h>
+#include <QTest>
+
+#undef QTRY_VERIFY_WITH_TIMEOUT
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                      \
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return static_cast<bool>(expr); }, static_cast<int>(timeout))) \
+      << "a espera acabou: " #expr
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 5000)
+#undef QTRY_COMPARE_WITH_TIMEOUT
+#define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                              \
+  do {                                                                                    \
+    QTest::qWaitFor([&]() { return (actual) == (expected); }, static_cast<int>(timeout)); \
+    EXPECT_EQ(actual, expected) << "a espera acabou: " #actual;                           \
+  } while (0)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)
