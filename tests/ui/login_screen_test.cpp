@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "test_paths.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -501,8 +505,28 @@ TEST_F(LoginScreenTest, SignUpRefusedByTheServerChangesNothingThenAcceptedLogsIn
   w<QPushButton>(s, "semEmpresaCadastrar")->click();
   ASSERT_EQ(s->viewMode(), LoginViewMode::cadastrarEmpresa);
   auto campo = [&](const char* nome) { return w<QLineEdit>(s, nome); };
+  auto* limpar = w<QPushButton>(s, "cadastroLimparCnpj");
+  EXPECT_FALSE(limpar->isVisible());
+  digitar(campo("cadastroCnpj"), "99");
+  EXPECT_TRUE(limpar->isVisible());
+  limpar->click();
+  EXPECT_TRUE(campo("cadastroCnpj")->text().isEmpty());
+  EXPECT_FALSE(limpar->isVisible());
   digitar(campo("cadastroCnpj"), "11222333000181");
   EXPECT_EQ(campo("cadastroCnpj")->text(), QStringLiteral("11.222.333/0001-81"));
+  // the steps column sits beside the form from 980 px and under it when narrower
+  auto* colunaPassos = s->findChild<QWidget*>(QStringLiteral("cadastroSidebar"));
+  ASSERT_NE(colunaPassos, nullptr);
+  auto* formulario = s->findChild<QWidget*>(QStringLiteral("cadastroSecao1"));
+  const QSize tamanho = s->window()->size();
+  s->window()->resize(900, 800);
+  QTest::qWait(50);
+  EXPECT_GT(colunaPassos->mapTo(s->window(), QPoint()).y(), formulario->mapTo(s->window(), QPoint()).y());
+  s->window()->resize(1300, 800);
+  QTest::qWait(50);
+  EXPECT_EQ(colunaPassos->width(), 320);
+  s->window()->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("cadastro_empresa.png"));
+  s->window()->resize(tamanho);
   campo("cadastroRazao")->setText("Mercadinho Bom Preço Ltda");
   campo("cadastroAdminNome")->setText("Joana Souza");
   campo("cadastroAdminEmail")->setText("Joana@Loja.com");

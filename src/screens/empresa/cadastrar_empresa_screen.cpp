@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -19,6 +20,8 @@
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
+#include "repositories/configuracao_repository.h"
 #include "screens/login/login_popup.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/empresa/cadastro_empresa_service.h"
@@ -125,7 +128,8 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   auto* pagina = new QWidget(scroll_);
-  auto* corpo = new QHBoxLayout(pagina);
+  auto* corpo = new QBoxLayout(QBoxLayout::LeftToRight, pagina);
+  corpo_ = corpo;
   corpo->setContentsMargins(16, 8, 16, 16);
   corpo->setSpacing(16);
   auto* form = new QVBoxLayout;
@@ -148,7 +152,22 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
         QStringLiteral("Buscar na Receita"), [this] { buscarCnpjNaReceita(); }, w);
     buscar_->setObjectName(QStringLiteral("cadastroBuscarCnpj"));
     buscar_->setToolTip(QStringLiteral("Consultar CNPJ na Receita Federal"));
-    g->addWidget(buscar_, 0, 1, Qt::AlignBottom);
+    limparCnpj_ = AppButton::ghost(
+        QStringLiteral("close"), QString(),
+        [this] {
+          cnpj_->clear();
+          cnpj_->setFocus();
+          atualizarLimparCnpj();
+        },
+        w);
+    limparCnpj_->setObjectName(QStringLiteral("cadastroLimparCnpj"));
+    limparCnpj_->setToolTip(QStringLiteral("Limpar CNPJ"));
+    connect(cnpj_, &QLineEdit::textChanged, this, [this] { atualizarLimparCnpj(); });
+    auto* acoesCnpj = new QHBoxLayout;
+    acoesCnpj->setSpacing(6);
+    acoesCnpj->addWidget(limparCnpj_);
+    acoesCnpj->addWidget(buscar_);
+    g->addLayout(acoesCnpj, 0, 1, Qt::AlignBottom | Qt::AlignLeft);
     banner_ = new QFrame(w);
     banner_->setObjectName(QStringLiteral("cadastroBanner"));
     banner_->setStyleSheet(
@@ -296,7 +315,8 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
   form->addLayout(barra);
   form->addStretch();
   corpo->addLayout(form, 1);
-  corpo->addWidget(construirSidebar(), 0, Qt::AlignTop);
+  sidebar_ = construirSidebar();
+  corpo->addWidget(sidebar_, 0, Qt::AlignTop);
   scroll_->setWidget(pagina);
   raiz->addWidget(scroll_, 1);
 
@@ -317,7 +337,23 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
   emit cnaeCodigo_->textChanged(QString());
   atualizarChecklist();
   atualizarSidebar();
+  atualizarLimparCnpj();
 }
+
+void CadastrarEmpresaScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // side by side from 980 px; narrower, the steps column goes under the form
+  const bool lado = width() >= 980;
+  corpo_->setDirection(lado ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (lado) {
+    sidebar_->setFixedWidth(320);
+  } else {
+    sidebar_->setMinimumWidth(0);
+    sidebar_->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+}
+
+void CadastrarEmpresaScreen::atualizarLimparCnpj() { limparCnpj_->setVisible(!cnpj_->text().isEmpty() && !buscando_); }
 
 QWidget* CadastrarEmpresaScreen::secao(int numero, const QString& titulo, const QString& subtitulo, QWidget* conteudo) {
   auto* card = new QFrame(conteudo->parentWidget());
@@ -348,7 +384,7 @@ QWidget* CadastrarEmpresaScreen::secao(int numero, const QString& titulo, const 
 QWidget* CadastrarEmpresaScreen::construirSidebar() {
   auto* s = new QFrame(this);
   s->setObjectName(QStringLiteral("cadastroSidebar"));
-  s->setFixedWidth(280);
+  s->setFixedWidth(320);
   s->setStyleSheet(
       QStringLiteral("QFrame#cadastroSidebar { background:#F8FAFC; border:1px solid #E2E8F0; "
                      "border-radius:12px; }"));
@@ -378,6 +414,33 @@ QWidget* CadastrarEmpresaScreen::construirSidebar() {
                                              "✓ Permissões de acesso<br>✓ Sincronização com o servidor<br>✓ Envio de "
                                              "e-mail de boas-vindas"),
                               QStringLiteral("font-size:12px; color:#334155;"), s));
+  auto* ajuda = new QFrame(s);
+  ajuda->setObjectName(QStringLiteral("cadastroSuporte"));
+  ajuda->setStyleSheet(
+      QStringLiteral("QFrame#cadastroSuporte { background:#EFF6FF; border:1px solid #BFDBFE; "
+                     "border-radius:10px; } QLabel { border:none; }"));
+  auto* al = new QVBoxLayout(ajuda);
+  al->addWidget(rotuloCadastro(QStringLiteral("<b>Precisa de ajuda?</b><br>Nossa equipe está à disposição para "
+                                              "ajudar no seu cadastro."),
+                               QStringLiteral("font-size:12px; color:#1E3A8A;"), ajuda));
+  auto* suporte = AppButton::secondary(
+      QStringLiteral("Falar com suporte"),
+      [this] {
+        // the number is a setting of the installation
+        QString numero;
+        try {
+          numero = ConfiguracaoRepository().get(QStringLiteral("suporte_whatsapp")).trimmed();
+        } catch (const std::exception&) {
+        }
+        if (numero.isEmpty()) numero = QStringLiteral("(número não configurado)");
+        AppToast::info(this,
+                       QStringLiteral("Fale com nosso suporte técnico através do WhatsApp oficial: %1.").arg(numero),
+                       std::nullopt, QStringLiteral("Suporte Balcora"));
+      },
+      ajuda);
+  suporte->setObjectName(QStringLiteral("cadastroFalarSuporte"));
+  al->addWidget(suporte);
+  l->addWidget(ajuda);
   l->addWidget(rotuloCadastro(QStringLiteral("<b>Seus dados estão seguros</b><br>Seus dados são protegidos e "
                                              "utilizados apenas para o funcionamento do sistema."),
                               QStringLiteral("font-size:12px; color:#334155;"), s));
@@ -437,11 +500,13 @@ void CadastrarEmpresaScreen::buscarCnpjNaReceita() {
   }
   buscando_ = true;
   buscar_->setLoading(true);
+  atualizarLimparCnpj();
   runInBackground<ReceitaWsEmpresa>(
       this, [d] { return ReceitaWsService::instance().consultarCnpj(d); },
       [this](ReceitaWsEmpresa e, std::exception_ptr erro) {
         buscando_ = false;
         buscar_->setLoading(false);
+        atualizarLimparCnpj();
         if (erro) {
           LoginPopup::mostrar(this, LoginPopup::Tipo::erro, QStringLiteral("Falha na Consulta"),
                               QStringLiteral("Não foi possível consultar os dados da Receita Federal: ") +

@@ -10,6 +10,7 @@
 #include "services/empresa/receita_ws_service.h"
 
 class AppButton;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -43,7 +44,11 @@ class CadastrarEmpresaScreen : public QWidget {
   void buscarCnpjNaReceita();
   void submeterCadastro();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void atualizarLimparCnpj();
   QWidget* secao(int numero, const QString& titulo, const QString& subtitulo, QWidget* conteudo);
   QWidget* construirSidebar();
   void atualizarSidebar();
@@ -68,6 +73,9 @@ class CadastrarEmpresaScreen : public QWidget {
   QList<QLabel*> circulos_;
   QLineEdit* cnpj_ = nullptr;
   AppButton* buscar_ = nullptr;
+  AppButton* limparCnpj_ = nullptr;
+  QBoxLayout* corpo_ = nullptr;
+  QWidget* sidebar_ = nullptr;
   QFrame* banner_ = nullptr;
   QLineEdit *razao_ = nullptr, *fantasia_ = nullptr, *abertura_ = nullptr, *natureza_ = nullptr, *cnaeCodigo_ = nullptr,
             *cnaeDescricao_ = nullptr;
