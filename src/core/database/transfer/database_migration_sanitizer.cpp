@@ -8,6 +8,7 @@
 #include "core/utils/uuid_util.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -274,6 +275,53 @@ constexpr RegraColuna kRegras[] = {
      "s:empresa-principal"},
 };
 
+// The rules read once, by table: a copy runs them for every row.
+struct Fonte {
+  QString modo;  // "", "txt:", "digits:", "int:", "lower:"
+  QString nome;
+  bool daLinha = false;
+  bool empresaOrigem = false;
+};
+struct RegraPronta {
+  QString coluna;
+  bool sempre = false;
+  bool tambemBranco = false;
+  QList<Fonte> fontes;
+  QString padrao;
+};
+
+const QHash<QString, QList<RegraPronta>>& regrasPorTabela() {
+  static const QHash<QString, QList<RegraPronta>> porTabela = [] {
+    QHash<QString, QList<RegraPronta>> out;
+    for (const RegraColuna& r : kRegras) {
+      RegraPronta p;
+      p.coluna = QString::fromLatin1(r.coluna);
+      QString fontes = QString::fromUtf8(r.fontes);
+      p.sempre = fontes.startsWith(u'!');
+      if (p.sempre) fontes.remove(0, 1);
+      p.tambemBranco = fontes.startsWith(u'~');
+      if (p.tambemBranco) fontes.remove(0, 1);
+      for (QString nome : fontes.split(u'|')) {
+        Fonte f;
+        for (const char* m : {"txt:", "digits:", "int:", "lower:"}) {
+          if (nome.startsWith(QLatin1String(m))) {
+            f.modo = QString::fromLatin1(m);
+            nome.remove(0, f.modo.size());
+          }
+        }
+        f.empresaOrigem = nome == QLatin1String("empresaOrigem");
+        f.daLinha = nome.startsWith(QLatin1String("row:"));
+        f.nome = f.daLinha ? nome.mid(4) : nome;
+        p.fontes << f;
+      }
+      p.padrao = QString::fromUtf8(r.padrao);
+      for (const QString& t : QString::fromLatin1(r.tabelas).split(u',')) out[t] << p;
+    }
+    return out;
+  }();
+  return porTabela;
+}
+
 bool semValor(const QVariant& v) { return !v.isValid() || v.isNull(); }
 bool branco(const QVariant& v) { return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty(); }
 
@@ -306,42 +354,29 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
   const QString agora = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 
   // 3. the table's rules
-  for (const RegraColuna& r : kRegras) {
-    if (!QString::fromLatin1(r.tabelas).split(u',').contains(table)) continue;
-    const QString coluna = QString::fromLatin1(r.coluna);
-    QString fontes = QString::fromUtf8(r.fontes);
-    const bool sempre = fontes.startsWith(u'!');
-    if (sempre) fontes.remove(0, 1);
-    const bool tambemBranco = fontes.startsWith(u'~');
-    if (tambemBranco) fontes.remove(0, 1);
+  for (const RegraPronta& r : regrasPorTabela().value(table)) {
+    const QString& coluna = r.coluna;
+    const bool sempre = r.sempre;
+    const bool tambemBranco = r.tambemBranco;
     const QVariant atual = row.value(coluna);
     if (!sempre && !semValor(atual) && !(tambemBranco && branco(atual))) continue;
 
     QVariant valor;
-    for (QString fonte : fontes.split(u'|')) {
-      QString modo;
-      for (const char* m : {"txt:", "digits:", "int:", "lower:"}) {
-        if (fonte.startsWith(QLatin1String(m))) {
-          modo = QString::fromLatin1(m);
-          fonte.remove(0, modo.size());
-        }
-      }
+    for (const Fonte& f : r.fontes) {
       QVariant v;
-      if (fonte == QLatin1String("empresaOrigem")) {
+      if (f.empresaOrigem) {
         if (sourceCompanyId_) v = *sourceCompanyId_;
-      } else if (fonte.startsWith(QLatin1String("row:"))) {
-        v = row.value(fonte.mid(4));
       } else {
-        v = sourceRow.value(fonte);
+        v = f.daLinha ? row.value(f.nome) : sourceRow.value(f.nome);
       }
       if (semValor(v)) continue;
-      if (modo == QLatin1String("txt:")) {
+      if (f.modo == QLatin1String("txt:")) {
         v = v.toString();
-      } else if (modo == QLatin1String("digits:")) {
+      } else if (f.modo == QLatin1String("digits:")) {
         v = inteiroDeTexto(v.toString().remove(QRegularExpression(QStringLiteral("[^0-9]"))));
-      } else if (modo == QLatin1String("int:")) {
+      } else if (f.modo == QLatin1String("int:")) {
         v = inteiroDeTexto(v.toString());
-      } else if (modo == QLatin1String("lower:")) {
+      } else if (f.modo == QLatin1String("lower:")) {
         v = v.toString().toLower().trimmed();
       }
       if (semValor(v) || ((sempre || tambemBranco) && branco(v))) continue;
@@ -349,7 +384,7 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
       break;
     }
 
-    const QString padrao = QString::fromUtf8(r.padrao);
+    const QString& padrao = r.padrao;
     if (padrao.startsWith(QLatin1String("d:"))) {
       valor = semValor(valor) ? QVariant(padrao.mid(2).toDouble()) : comoDecimal(valor, table, coluna);
     } else if (semValor(valor)) {
@@ -384,7 +419,8 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
     if (semValor(id) || id.toString().isEmpty()) {
       const QVariant origem = sourceRow.value(QStringLiteral("id"));
       // an empty source id is no id either
-      row.insert(QStringLiteral("id"), semValor(origem) || origem.toString().isEmpty() ? QVariant(UuidUtil::v7()) : origem);
+      row.insert(QStringLiteral("id"),
+                 semValor(origem) || origem.toString().isEmpty() ? QVariant(UuidUtil::v7()) : origem);
     }
   }
 
