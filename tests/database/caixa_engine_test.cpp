@@ -2,7 +2,6 @@
 // columns the repository uses (the server schema is not this module's).
 #include "engine_suite.h"
 
-#include "app_tables_lock.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -40,8 +39,9 @@ const char* const kCaixaNomes[] = {"venda_pagamentos",    "vendas", "formas_paga
 // The cash tables, an outbox of this test's own and the repository over both.
 class CaixaBanco {
  public:
-  CaixaBanco(Database& db, QStringList& created, const QString& outbox, const QString& dead, const std::string& engine)
-      : lock_(travarTabelasDaAplicacao(engine)), db_(db), fila(Clock::system(), {outbox, dead}), outbox_(outbox) {
+  // every test has a database of its own on the server: the cash tables are this test's
+  CaixaBanco(Database& db, QStringList& created, const QString& outbox, const QString& dead)
+      : db_(db), fila(Clock::system(), {outbox, dead}), outbox_(outbox) {
     for (const char* t : kCaixaNomes) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
     for (const QString& t : {outbox, dead}) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
     for (const char* sql : kCaixaTabelas) db.execute(QString::fromLatin1(sql));
@@ -108,7 +108,6 @@ class CaixaBanco {
     return m;
   }
 
-  std::unique_ptr<QLockFile> lock_;
   Database& db_;
   std::shared_ptr<Database> dbPtr;
   SyncOutboxRepository fila;
@@ -119,8 +118,8 @@ class CaixaBanco {
 
 }  // namespace
 
-#define CAIXA_BANCO()                                                          \
-  CaixaBanco b(*db, created, table("outbox"), table("dead"), GetParam().name); \
+#define CAIXA_BANCO()                                         \
+  CaixaBanco b(*db, created, table("outbox"), table("dead")); \
   b.dbPtr = db
 
 TEST_P(EngineSuite, CaixaOpeningTakesOrOpensTheDayInOneTransaction) {

@@ -34,10 +34,7 @@ QLabel* tituloDeCartao(const QString& texto, QWidget* parent) {
 }
 
 QString mensagemDeConexao(const QString& erro, const DatabaseConfiguration& c) {
-  QString m = DatabaseMigrationService::mensagemDeFalha(erro, c);
-  const QString prefixo = QStringLiteral("Falha na migração dos dados: ");
-  if (m.startsWith(prefixo)) m = QStringLiteral("Falha na conexão: ") + m.mid(prefixo.size());
-  return m;
+  return DatabaseMigrationService::mensagemDeAcesso(erro, c).value_or(QStringLiteral("Falha na conexão: ") + erro);
 }
 
 }  // namespace

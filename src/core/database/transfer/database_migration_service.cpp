@@ -276,7 +276,7 @@ QString integridade(DatabaseType t, bool suspender) {
 
 }  // namespace
 
-QString DatabaseMigrationService::mensagemDeFalha(const QString& e, const DatabaseConfiguration& alvo) {
+std::optional<QString> DatabaseMigrationService::mensagemDeAcesso(const QString& e, const DatabaseConfiguration& alvo) {
   const QString motor = DatabaseTypes::displayName(alvo.type);
   if (alvo.type != DatabaseType::sqlite &&
       (e.contains(QLatin1String("password authentication failed")) ||
@@ -291,6 +291,11 @@ QString DatabaseMigrationService::mensagemDeFalha(const QString& e, const Databa
                  "Não foi possível conectar ao servidor %1 em %2:%3. O servidor de banco de dados não está em "
                  "execução ou não foi instalado neste computador.")
           .arg(motor, alvo.host, porta(alvo));
+  return std::nullopt;
+}
+
+QString DatabaseMigrationService::mensagemDeFalha(const QString& e, const DatabaseConfiguration& alvo) {
+  if (auto acesso = mensagemDeAcesso(e, alvo)) return *acesso;
   if (e.contains(QLatin1String("23505")) || e.contains(QLatin1String("duplicar valor")) ||
       e.contains(QLatin1String("Duplicate entry")))
     return QStringLiteral(

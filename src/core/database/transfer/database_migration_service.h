@@ -47,7 +47,9 @@ class DatabaseMigrationService {
   MigrationAuditReport verifyMigration(DatabaseConnection& source, const QStringList& tables,
                                        DatabaseConnection& target);
 
-  // The user's message for a failure to reach or use the target database.
+  // The user's message for a refused login or an unreachable server; none for other failures.
+  static std::optional<QString> mensagemDeAcesso(const QString& erro, const DatabaseConfiguration& alvo);
+  // The user's message for a failed copy (access failures included).
   static QString mensagemDeFalha(const QString& erro, const DatabaseConfiguration& alvo);
 
   static QString logsDirectory();
