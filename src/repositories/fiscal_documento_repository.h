@@ -16,14 +16,15 @@ struct VendaModel;
 class FiscalDocumentoRepository {
  public:
   explicit FiscalDocumentoRepository(std::shared_ptr<Database> database = {});
+  virtual ~FiscalDocumentoRepository() = default;
 
   // The sale's documents: by sale id, by its stored document id or by its access key;
   // non-derived first, then by emission date.
-  QList<FiscalDocumentoModel> obterTodosPorVenda(const VendaModel& venda) const;
-  QList<FiscalDocumentoModel> obterTodosPorVendaId(const QString& vendaId,
-                                                   const std::optional<QString>& documentoFiscalId = std::nullopt,
-                                                   const std::optional<QString>& chaveAcesso = std::nullopt) const;
+  virtual QList<FiscalDocumentoModel> obterTodosPorVenda(const VendaModel& venda) const;
+  virtual QList<FiscalDocumentoModel> obterTodosPorVendaId(
+      const QString& vendaId, const std::optional<QString>& documentoFiscalId = std::nullopt,
+      const std::optional<QString>& chaveAcesso = std::nullopt) const;
 
- private:
+ protected:
   std::shared_ptr<Database> database_;
 };

@@ -34,12 +34,13 @@ struct OpcoesEmissaoNfce {
 class FiscalDocumentService {
  public:
   static FiscalDocumentService& instance();
+  virtual ~FiscalDocumentService() = default;
 
-  bool isNfceEmProcessamento(const QString& vendaId) const;
-  bool isNfeEmProcessamento(const QString& vendaId) const;
-  ResultadoEmissaoDocumentoFiscal processarEmissaoNfceCompleta(const VendaModel& venda,
-                                                               const OpcoesEmissaoNfce& opcoes = {});
+  virtual bool isNfceEmProcessamento(const QString& vendaId) const;
+  virtual bool isNfeEmProcessamento(const QString& vendaId) const;
+  virtual ResultadoEmissaoDocumentoFiscal processarEmissaoNfceCompleta(const VendaModel& venda,
+                                                                       const OpcoesEmissaoNfce& opcoes = {});
 
- private:
+ protected:
   FiscalDocumentService() = default;
 };
