@@ -129,6 +129,13 @@ QList<VendaPagamentoModel> vrPagamentos(const DbRows& rows) {
   return out;
 }
 
+// The number a stored draft or held sale already has, so that saving it again or
+// finishing it never burns a second number.
+QString vrNumeroGuardado(DatabaseExecutor& tx, const QString& id) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT numero_venda FROM vendas WHERE id = ? LIMIT 1"), {id});
+  return r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_venda")).toString();
+}
+
 // The method of a payment: its registered id and type ("OUTRO" when unknown).
 struct VrForma {
   std::optional<QString> id;
@@ -275,6 +282,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   }
   // 6. number
   QString numero = venda.numeroVenda;
+  if (!vrSoDigitos(numero)) numero = vrNumeroGuardado(tx, venda.id);
   if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
   // 7. user
   std::optional<QString> usuarioId = venda.usuarioId;
@@ -546,6 +554,7 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
         numero = r.first().value(QStringLiteral("numero_venda")).toString();
       }
     }
+    if (!vrSoDigitos(numero)) numero = vrNumeroGuardado(tx, id);
     if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
     VendaModel::Alteracoes alt;
     alt.id = id;
