@@ -18,6 +18,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -439,7 +440,10 @@ TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QByteArray texto = log.readAll();
   EXPECT_TRUE(texto.contains("[EmpresaTesteService] [5/9]"));
-  EXPECT_FALSE(texto.contains("618"));
+  // the time stamps may hold the digits by chance (the log is shared by every run): only the text counts
+  QString semHoras = QString::fromUtf8(texto);
+  semHoras.remove(QRegularExpression(QStringLiteral("^\\[[^\\]]*\\]"), QRegularExpression::MultilineOption));
+  EXPECT_FALSE(semHoras.contains("618"));
 
   // a second run keeps the company and adds no second catalogue
   EmpresaTesteService::prepararAmbiente(db_);
