@@ -156,10 +156,8 @@ void TerminaisScreen::setFiltroFilial(const std::optional<QString>& filialId) {
 
 QString TerminaisScreen::rodapeTexto() const {
   const qsizetype n = terminaisFiltrados().size();
-  return QStringLiteral("Todos os %1 terminal%2 cadastrado%3")
-      .arg(n)
-      .arg(n == 1 ? QString() : QStringLiteral("is"))
-      .arg(n == 1 ? QString() : QStringLiteral("s"));
+  return n == 1 ? QStringLiteral("Todos os 1 terminal cadastrado")
+                : QStringLiteral("Todos os %1 terminais cadastrados").arg(n);
 }
 
 QString TerminaisScreen::nomeSugerido() const { return QStringLiteral("Caixa 0%1").arg(terminais_.size() + 1); }
