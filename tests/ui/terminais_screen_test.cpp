@@ -207,6 +207,31 @@ TEST_F(TerminaisTelaTest, LocalA1CertificateIsTestedAndItsPasswordStoredCiphered
             pfx.senha);
 }
 
+TEST_F(TerminaisTelaTest, ScaleTestFromTheFormOnlyOnThisComputer) {
+  const ComputadorModel outro = outroTerminal(QStringLiteral("Caixa Remoto"), std::nullopt);
+  auto remoto = form(outro);
+  remoto->estadoEditavel().balancaHabilitada = true;
+  remoto->testarBalanca();
+  EXPECT_FALSE(remoto->progressoTesteBalanca().has_value());
+
+  auto meu = form(*terminalService_->computadorAtual());
+  QSignalSpy fim(meu.get(), &TerminalFormScreen::testeBalancaTerminado);
+  meu->estadoEditavel().balancaHabilitada = true;
+  meu->estadoEditavel().balancaPorta = QStringLiteral("SIMULADOR");
+  meu->testarBalanca();
+  QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 1, 5000);
+  ASSERT_TRUE(meu->progressoTesteBalanca().has_value());
+  EXPECT_TRUE(meu->progressoTesteBalanca()->isSucesso());
+  meu->show();
+  for (auto* area : meu->findChildren<QScrollArea*>()) {
+    if (auto* w = area->widget()) {
+      w->resize(1350, w->sizeHint().height());
+      EXPECT_TRUE(w->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("terminal_form_balanca.png")));
+      break;
+    }
+  }
+}
+
 TEST_F(TerminaisTelaTest, TestPrintOnlyFromThisComputerAndBlankNameIsRefused) {
   auto fake = ImpressoraFake::instalar();
   const ComputadorModel outro = outroTerminal(QStringLiteral("Caixa Remoto"), std::nullopt);

@@ -26,7 +26,6 @@ namespace {
 
 QLabel* textoLista(const QString& t, const QString& estilo = {}, const QString& nome = {}) {
   auto* l = new QLabel(t);
-  l->setWordWrap(true);
   if (!estilo.isEmpty()) l->setStyleSheet(estilo);
   if (!nome.isEmpty()) l->setObjectName(nome);
   return l;
@@ -204,6 +203,7 @@ QWidget* TerminaisScreen::cardTerminal(const ComputadorModel& c, int posicao) {
                       ok ? QStringLiteral("color:#0F172A; font-weight:600;") : QStringLiteral("color:#94A3B8;"));
   };
   auto* badges = new QHBoxLayout;
+  badges->setSpacing(18);
   badges->addWidget(textoLista(QStringLiteral("Equipamentos e Configurações"), QStringLiteral("color:#64748B;")));
   badges->addWidget(equip(QStringLiteral("Impressora"), !c.impressoraComprovante.value_or(QString()).isEmpty(),
                           QStringLiteral("Padrão"), QStringLiteral("Não configurada")));
@@ -272,6 +272,7 @@ void TerminaisScreen::construirLista() {
   };
   AppDropdown::Options fl;
   fl.value = filial_ ? QVariant(*filial_) : QVariant();
+  fl.hint = QStringLiteral("Empresa / Filial: Todas");
   fl.items = {{QVariant(), QStringLiteral("Empresa / Filial: Todas"), {}}};
   for (const FilialModel& f : filiais_) fl.items << AppDropdownItem{f.id, QStringLiteral("Filial: ") + f.nome, {}};
   fl.onChanged = [self](const QVariant& val) {

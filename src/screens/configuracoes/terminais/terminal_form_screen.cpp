@@ -84,6 +84,8 @@ AppDropdown* dropdownTerminal(const QString& rotulo, const QVariant& valor, cons
   o.items = itens;
   o.onChanged = std::move(aoMudar);
   o.isRequired = obrigatorio;
+  // a first entry that means "none" is what an empty choice shows
+  if (!itens.isEmpty() && !itens.first().value.isValid()) o.hint = itens.first().label;
   return new AppDropdown(o);
 }
 
