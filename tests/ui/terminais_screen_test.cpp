@@ -12,11 +12,13 @@
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/terminal/terminal_service.h"
 #include "test_paths.h"
+#include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
@@ -207,6 +209,67 @@ TEST_F(TerminaisTelaTest, LocalA1CertificateIsTestedAndItsPasswordStoredCiphered
             pfx.senha);
 }
 
+// Series in memory: what the form asks of them is recorded.
+class SequenciasEmMemoria : public FiscalSequenciaRepository {
+ public:
+  QList<FiscalSequenciaModel> linhas;
+  QList<std::pair<QString, qint64>> ajustes;  // series, new last number
+  void garantirSequenciasPadrao(const QString&, const QString&, const std::optional<QString>&) override {}
+  QList<FiscalSequenciaModel> listarPorFilialEMunicipio(const QString&, const QString&, const QString&,
+                                                        const QString& modelo) override {
+    QList<FiscalSequenciaModel> out;
+    for (const auto& l : linhas) {
+      if (l.modelo == modelo) out << l;
+    }
+    return out;
+  }
+  SequenciaObtida obterOuCriarSequencia(const QString& ambiente, const QString& empresa, const QString& modelo,
+                                        const QString& serie, const QString&, const QString&, const QString&,
+                                        const QString&) override {
+    for (const auto& l : linhas) {
+      if (l.modelo == modelo && l.serie == serie) return {l, false};
+    }
+    FiscalSequenciaModel n;
+    n.empresaId = empresa;
+    n.ambiente = ambiente;
+    n.modelo = modelo;
+    n.serie = serie;
+    linhas << n;
+    return {n, true};
+  }
+  void ajustarNumeroInicial(const QString&, const QString&, const std::optional<QString>&, const QString&, qint64 novo,
+                            const QString& serie) override {
+    ajustes << std::pair{serie, novo};
+  }
+};
+
+TEST_F(TerminaisTelaTest, FirstNumberIsSetOnlyOnANewSeries) {
+  auto seq = std::make_shared<SequenciasEmMemoria>();
+  FiscalSequenciaModel existente;
+  existente.modelo = QStringLiteral("65");
+  existente.serie = QStringLiteral("2");
+  existente.ultimoNumero = 40;
+  seq->linhas << existente;
+  TerminalFormScreen::Dependencias d;
+  d.terminalService = terminalService_.get();
+  d.sequencias = seq;
+  TerminalFormScreen f(*terminalService_->computadorAtual(), FilialRepository().listarAtivas(), d);
+
+  f.cadastrarSerie(true, QStringLiteral("3"), QStringLiteral("10"));
+  ASSERT_EQ(seq->ajustes.size(), 1);
+  EXPECT_EQ(seq->ajustes.first(), (std::pair<QString, qint64>{QStringLiteral("3"), 9}));
+  EXPECT_EQ(f.estado().serieNfce.value_or(""), "3");
+
+  // an existing series keeps its live counter: 40 never goes back to 4
+  f.cadastrarSerie(true, QStringLiteral("2"), QStringLiteral("5"));
+  EXPECT_EQ(seq->ajustes.size(), 1);
+  EXPECT_EQ(f.estado().serieNfce.value_or(""), "2");
+  for (const QString& primeiro : {QString(), QStringLiteral("abc"), QStringLiteral("1"), QStringLiteral("0")}) {
+    f.cadastrarSerie(true, QStringLiteral("9"), primeiro);
+  }
+  EXPECT_EQ(seq->ajustes.size(), 1);
+}
+
 TEST_F(TerminaisTelaTest, ScaleTestFromTheFormOnlyOnThisComputer) {
   const ComputadorModel outro = outroTerminal(QStringLiteral("Caixa Remoto"), std::nullopt);
   auto remoto = form(outro);
@@ -215,13 +278,26 @@ TEST_F(TerminaisTelaTest, ScaleTestFromTheFormOnlyOnThisComputer) {
   EXPECT_FALSE(remoto->progressoTesteBalanca().has_value());
 
   auto meu = form(*terminalService_->computadorAtual());
+  auto textos = [&] {
+    QStringList t;
+    for (auto* l : meu->findChildren<QLabel*>()) t << l->text();
+    for (auto* b : meu->findChildren<AppButton*>()) t << b->label();
+    return t.join(QLatin1Char('|'));
+  };
   QSignalSpy fim(meu.get(), &TerminalFormScreen::testeBalancaTerminado);
   meu->estadoEditavel().balancaHabilitada = true;
+  meu->estadoEditavel().emitirNfce = true;
   meu->estadoEditavel().balancaPorta = QStringLiteral("SIMULADOR");
+  meu->reconstruir();
+  // nothing was tried yet: no port answers, no tax authority link is claimed
+  EXPECT_FALSE(textos().contains(QStringLiteral("Resposta válida")));
+  EXPECT_FALSE(textos().contains(QStringLiteral("Recomendada")));
+  EXPECT_TRUE(textos().contains(QStringLiteral("Comunicação SEFAZ disponível (não verificado)")));
   meu->testarBalanca();
   QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 1, 5000);
   ASSERT_TRUE(meu->progressoTesteBalanca().has_value());
   EXPECT_TRUE(meu->progressoTesteBalanca()->isSucesso());
+  EXPECT_TRUE(textos().contains(QStringLiteral("Resposta válida recebida no último teste")));
   meu->show();
   for (auto* area : meu->findChildren<QScrollArea*>()) {
     if (auto* w = area->widget()) {

@@ -1247,6 +1247,12 @@ void TerminalFormScreen::recarregarSequencias() {
   }
 }
 
+void TerminalFormScreen::cadastrarSerie(bool nfce, const QString& serie, const QString& primeiroNumero) {
+  (nfce ? novaSerieNfce_ : novaSerieNfe_) = serie;
+  (nfce ? numeroInicialNfce_ : numeroInicialNfe_) = primeiroNumero;
+  salvarNovaSerie(nfce);
+}
+
 void TerminalFormScreen::salvarNovaSerie(bool nfce) {
   const QString serie = (nfce ? novaSerieNfce_ : novaSerieNfe_).trimmed();
   bool ok = false;

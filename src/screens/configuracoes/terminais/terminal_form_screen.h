@@ -73,6 +73,8 @@ class TerminalFormScreen : public QWidget {
   void cancelarTesteBalanca();
   void recarregarProntidaoFiscal();
   void reconstruir();
+  // As "Cadastrar Série" with the two fields typed.
+  void cadastrarSerie(bool nfce, const QString& serie, const QString& primeiroNumero);
 
  signals:
   void testeImpressoraTerminado(bool sucesso);
