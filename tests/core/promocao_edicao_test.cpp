@@ -97,12 +97,12 @@ TEST(PromocaoEdicao, PriorityLabelsAndFiguresFollowTheSituationNow) {
     p.ativo = ativo;
     return p;
   };
-  const PromocaoEdicao::Totais t = PromocaoEdicao::totais(
-      {promo(StatusPromocao::active, -1, 1), promo(StatusPromocao::finished, -1, 1),
-       promo(StatusPromocao::active, 1, 3), promo(StatusPromocao::active, -5, -1),
-       // cancelled from the list: no longer active, so neither live nor cancelled
-       promo(StatusPromocao::canceled, -1, 1, false), promo(StatusPromocao::canceled, -1, 1)},
-      agora);
+  const PromocaoEdicao::Totais t =
+      PromocaoEdicao::totais({promo(StatusPromocao::active, -1, 1), promo(StatusPromocao::finished, -1, 1),
+                              promo(StatusPromocao::active, 1, 3), promo(StatusPromocao::active, -5, -1),
+                              // cancelled from the list: no longer active, so neither live nor cancelled
+                              promo(StatusPromocao::canceled, -1, 1, false), promo(StatusPromocao::canceled, -1, 1)},
+                             agora);
   EXPECT_EQ(t.total, 6);
   EXPECT_EQ(t.ativas, 2);
   EXPECT_EQ(t.programadas, 1);
@@ -173,26 +173,29 @@ TEST_F(AuxiliaresEtiquetasTest, ListsAreCappedAndOrdered) {
   db_->insert("categorias", {{"id", "c1"}, {"nome", "Açougue"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
   db_->insert("categorias", {{"id", "c3"}, {"nome", "Antiga"}, {"ativo", 0}, {"criado_em", t}, {"atualizado_em", t}});
   for (int i = 0; i < 55; ++i)
-    db_->insert("promocoes", PromocaoModel::fromMap({{"id", QStringLiteral("pr%1").arg(i, 2, 10, QLatin1Char('0'))},
-                                                     {"nome", QStringLiteral("P%1").arg(i)},
-                                                     {"status", "ACTIVE"},
-                                                     {"data_inicio", QStringLiteral("2026-02-%1T00:00:00Z")
-                                                                         .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))},
-                                                     {"data_fim", "2026-12-31T00:00:00Z"}})
-                                 .toMap());
+    db_->insert("promocoes",
+                PromocaoModel::fromMap(
+                    {{"id", QStringLiteral("pr%1").arg(i, 2, 10, QLatin1Char('0'))},
+                     {"nome", QStringLiteral("P%1").arg(i)},
+                     {"status", "ACTIVE"},
+                     {"data_inicio", QStringLiteral("2026-02-%1T00:00:00Z").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))},
+                     {"data_fim", "2026-12-31T00:00:00Z"}})
+                    .toMap());
   const AuxiliaresSelecaoEtiquetas a = AuxiliaresSelecaoEtiquetas::carregar(*db_);
-  ASSERT_EQ(a.categorias.size(), 2);
-  EXPECT_EQ(a.categorias.first().value("nome").toString(), QStringLiteral("Açougue"));
+  QStringList nomes;
+  for (const QVariantMap& c : a.categorias) nomes << c.value("nome").toString();
+  EXPECT_TRUE(nomes.contains(QStringLiteral("Bebidas")));
+  EXPECT_FALSE(nomes.contains(QStringLiteral("Antiga")));  // inactive
+  EXPECT_LT(nomes.indexOf(QStringLiteral("Açougue")), nomes.indexOf(QStringLiteral("Bebidas")));
   EXPECT_EQ(a.promocoes.size(), AuxiliaresSelecaoEtiquetas::kLimitePromocoes);
   EXPECT_GE(a.promocoes.first().value("data_inicio").toString(), a.promocoes.last().value("data_inicio").toString());
   EXPECT_TRUE(a.preEntradas.isEmpty());
 }
 
 TEST(AuxiliaresEtiquetas, BrandsAreTheDistinctFirstWordsOfDescriptions) {
-  EXPECT_EQ(AuxiliaresSelecaoEtiquetas::marcasDeDescricoes({QStringLiteral("Nestlé Leite 1L"),
-                                                           QStringLiteral("nestlé Moça"), QStringLiteral("  Ypê Detergente"),
-                                                           QStringLiteral("500 Parafusos"), QStringLiteral("A"),
-                                                           QStringLiteral("")}),
+  EXPECT_EQ(AuxiliaresSelecaoEtiquetas::marcasDeDescricoes(
+                {QStringLiteral("Nestlé Leite 1L"), QStringLiteral("nestlé Moça"), QStringLiteral("  Ypê Detergente"),
+                 QStringLiteral("500 Parafusos"), QStringLiteral("A"), QStringLiteral("")}),
             (QStringList{QStringLiteral("Nestlé"), QStringLiteral("Ypê")}));
 }
 

@@ -135,7 +135,8 @@ TEST_F(SelecaoEtiquetasTest, EachCriterionSendsItsOwnKeys) {
   EXPECT_FALSE(m.contains(QStringLiteral("dias")));
   EXPECT_EQ(buscas_.size(), 3);
   const QVariantMap filtros = d->filtrosDoResultado();
-  for (const char* k : {"dataInicio", "dataFim", "promocaoId", "incluirSubcategorias", "filtroValidade", "periodoNovos"})
+  for (const char* k :
+       {"dataInicio", "dataFim", "promocaoId", "incluirSubcategorias", "filtroValidade", "periodoNovos"})
     EXPECT_FALSE(filtros.contains(QString::fromLatin1(k))) << k;
 }
 
@@ -223,9 +224,8 @@ class ImportarPromocaoTest : public ::testing::Test {
     janela_ = std::make_unique<QWidget>();
     janela_->resize(1200, 800);
     janela_->show();
-    dialogo_ = ModalImportarPromocaoDialog::show(janela_.get(), [this](std::optional<PromocaoItensSelecaoResultado> r) {
-      resultados_.append(r);
-    });
+    dialogo_ = ModalImportarPromocaoDialog::show(
+        janela_.get(), [this](std::optional<PromocaoItensSelecaoResultado> r) { resultados_.append(r); });
     QTest::qWait(30);
     return dialogo_;
   }
@@ -279,8 +279,8 @@ TEST_F(ImportarPromocaoTest, TheFirstPromotionIsChosenWithEveryItemMarkedAndItsL
   const PromocaoItensSelecaoResultado& r = *resultados_.first();
   // the soft-deleted product is left out; the product of two items comes twice
   ASSERT_EQ(r.produtosSelecionados.size(), 4);
-  EXPECT_EQ(r.precoPromocionalPorProduto.value(cafe), 905);  // 904.5 rounds up
-  EXPECT_EQ(r.precoPromocionalPorProduto.value(leite), 600);  // kept even above the normal price
+  EXPECT_EQ(r.precoPromocionalPorProduto.value(cafe), 905);    // 904.5 rounds up
+  EXPECT_EQ(r.precoPromocionalPorProduto.value(leite), 600);   // kept even above the normal price
   EXPECT_EQ(r.precoPromocionalPorProduto.value(arroz), 1500);  // the later item's price
   EXPECT_FALSE(r.precoPromocionalPorProduto.contains(sumido));
   EXPECT_EQ(r.copiasPorProduto.value(cafe), 3);
@@ -342,7 +342,8 @@ TEST(PeriodoEHorario, TheTimeFieldShowsHoursAndMinutesAndTakesAPickedTime) {
   janela.resize(600, 400);
   janela.show();
   QList<QTime> vistos;
-  auto* campo = new AppTimeField(QTime(8, 5, 30), [&](const QTime& t) { vistos.append(t); }, {}, &janela);
+  auto* campo = new AppTimeField(
+      QTime(8, 5, 30), [&](const QTime& t) { vistos.append(t); }, {}, &janela);
   EXPECT_EQ(campo->text(), QStringLiteral("08:05"));
   AppDialog* d = campo->abrirPicker();
   ASSERT_TRUE(d);

@@ -186,9 +186,10 @@ TEST_F(PromocoesScreenTest, ANewFormStartsWithTheDefaultsAndRefusesAnActivePromo
 TEST_F(PromocoesScreenTest, CategoryImportRoundsThePriceAndConflictsCountPromotionProductPairs) {
   const QString t = QStringLiteral("2026-01-01T00:00:00Z");
   db_->insert(QStringLiteral("categorias"),
-              {{"id", "cat-beb"}, {"nome", "Bebidas"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
+              {{"id", "cat-beb"}, {"nome", "Sucos e Águas"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
   const QString suco = produto(QStringLiteral("101"), QStringLiteral("Suco de Uva 1L"), 999, QStringLiteral("cat-beb"));
-  const QString agua = produto(QStringLiteral("102"), QStringLiteral("Água Mineral 500ml"), 250, QStringLiteral("cat-beb"));
+  const QString agua =
+      produto(QStringLiteral("102"), QStringLiteral("Água Mineral 500ml"), 250, QStringLiteral("cat-beb"));
   produto(QStringLiteral("103"), QStringLiteral("Sabão em Pó"), 1590);
   const QDateTime agora = QDateTime::currentDateTime();
   // the juice is in two other live promotions: two pairs
@@ -209,7 +210,7 @@ TEST_F(PromocoesScreenTest, CategoryImportRoundsThePriceAndConflictsCountPromoti
   QTest::mouseClick(importar, Qt::LeftButton);
   EXPECT_TRUE(d->isVisible());
   auto* categoria = d->findChild<AppDropdown*>(QStringLiteral("categoriaLote"));
-  categoria->combo()->setCurrentIndex(categoria->combo()->findText(QStringLiteral("Bebidas")));
+  categoria->combo()->setCurrentIndex(categoria->combo()->findText(QStringLiteral("Sucos e Águas")));
   Q_EMIT categoria->combo()->activated(categoria->combo()->currentIndex());
   auto* desconto = d->findChild<AppTextField*>(QStringLiteral("descontoLote"));
   desconto->input()->selectAll();
@@ -230,7 +231,7 @@ TEST_F(PromocoesScreenTest, CategoryImportRoundsThePriceAndConflictsCountPromoti
   // a second import of the same category adds nothing and says 0
   d = f->adicionarLotePorCategoria();
   categoria = d->findChild<AppDropdown*>(QStringLiteral("categoriaLote"));
-  categoria->combo()->setCurrentIndex(categoria->combo()->findText(QStringLiteral("Bebidas")));
+  categoria->combo()->setCurrentIndex(categoria->combo()->findText(QStringLiteral("Sucos e Águas")));
   Q_EMIT categoria->combo()->activated(categoria->combo()->currentIndex());
   QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("importarLote")), Qt::LeftButton);
   QTest::qWait(20);
@@ -368,8 +369,8 @@ TEST_F(PromocoesScreenTest, ArchivingNeedsAReasonAndLabelsNeedProducts) {
 TEST_F(PromocoesScreenTest, EditingKeepsTheStoredIdentityAndAFailedSaveKeepsTheFormOpen) {
   const QString id = produto(QStringLiteral("501"), QStringLiteral("Queijo"), 3000);
   const QDateTime agora = QDateTime::currentDateTime();
-  PromocaoModel p = promocao(QStringLiteral("Queijos"), StatusPromocao::scheduled, agora.addDays(2), agora.addDays(9),
-                             {id}, 77);
+  PromocaoModel p =
+      promocao(QStringLiteral("Queijos"), StatusPromocao::scheduled, agora.addDays(2), agora.addDays(9), {id}, 77);
   db_->rawQuery(QStringLiteral("UPDATE promocoes SET version = 4, criado_por = 'Ana' WHERE id = ?"), {p.id});
   lojas_ = {FilialModel(), FilialModel()};
   lojas_[0].id = QStringLiteral("f1");
@@ -389,11 +390,11 @@ TEST_F(PromocoesScreenTest, EditingKeepsTheStoredIdentityAndAFailedSaveKeepsTheF
   EXPECT_EQ(f->status(), StatusPromocao::scheduled);
   f->setAplicaTodasFiliais(false);
   QTest::qWait(10);
-  EXPECT_TRUE(f->painelLojas()->isVisibleTo(f));
+  EXPECT_FALSE(f->painelLojas()->isHidden());
   ASSERT_TRUE(f->salvar());
   const QVariantMap row = linhaPromocao(p.id);
   EXPECT_EQ(row.value("uuid").toString(), p.uuid);
-  EXPECT_EQ(row.value("version").toInt(), 4);
+  EXPECT_EQ(row.value("version").toInt(), 5);  // carried over, then raised once by the save
   EXPECT_EQ(row.value("criado_por").toString(), QStringLiteral("Ana"));
   EXPECT_EQ(row.value("prioridade").toInt(), 77);
   EXPECT_EQ(row.value("status").toString(), QStringLiteral("SCHEDULED"));

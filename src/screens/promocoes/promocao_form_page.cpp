@@ -107,7 +107,8 @@ PromocaoFormPage::PromocaoFormPage(std::optional<PromocaoModel> promocao, Promoc
   };
   AppPageHeader::Options h;
   h.title = titulo();
-  h.subtitle = QStringLiteral("Cadastros > Promoções > ") + (isEditing() ? QStringLiteral("Editar") : QStringLiteral("Nova"));
+  h.subtitle =
+      QStringLiteral("Cadastros > Promoções > ") + (isEditing() ? QStringLiteral("Editar") : QStringLiteral("Nova"));
   h.onBack = cancelar;
 
   AppFormFooter::Options f;
@@ -482,8 +483,8 @@ QWidget* PromocaoFormPage::construirPainelItens() {
   v->addLayout(topo);
 
   AppProductSearchAutocomplete::Options bo;
-  bo.hint = QStringLiteral(
-      "Buscar produto por nome, código interno ou barras (F1 foca, Enter adiciona, ↑ ↓ navega)...");
+  bo.hint =
+      QStringLiteral("Buscar produto por nome, código interno ou barras (F1 foca, Enter adiciona, ↑ ↓ navega)...");
   bo.onSelected = [self](const ProdutoModel& p) {
     if (self) self->adicionarItem(p);
   };
@@ -540,8 +541,9 @@ QString PromocaoFormPage::textoValor(const PromocaoItemModel& item) const {
 QString PromocaoFormPage::avisoConflitos() const {
   if (conflitos_.isEmpty()) return {};
   return QStringLiteral("Atenção: ") + QString::number(conflitos_.size()) +
-         QStringLiteral(" produto(s) já possuem outras promoções no mesmo período. A promoção com maior prioridade "
-                        "prevalecerá no PDV.");
+         QStringLiteral(
+             " produto(s) já possuem outras promoções no mesmo período. A promoção com maior prioridade "
+             "prevalecerá no PDV.");
 }
 
 void PromocaoFormPage::redesenharItens() {
@@ -580,7 +582,7 @@ void PromocaoFormPage::redesenharItens() {
     vv->addWidget(s);
     tabela_->addWidget(vazio);
     tabela_->addStretch(1);
-    for (int i = 0; i < itens_.size(); ++i) linhas_.append({});
+    for (int i = 0; i < itens_.size(); ++i) linhas_.append(LinhaItem{});
     return;
   }
 
@@ -628,9 +630,9 @@ void PromocaoFormPage::redesenharItens() {
     h->addWidget(new ProductImageWidget(io));
     auto* nomes = new QVBoxLayout;
     nomes->setSpacing(1);
-    auto* desc = rotuloForm(item.produtoDescricao.value_or(QString()).isEmpty() ? QStringLiteral("Produto")
-                                                                                 : *item.produtoDescricao,
-                            QStringLiteral("color:#0F172A; font-weight:600; font-size:13px;"));
+    auto* desc = rotuloForm(
+        item.produtoDescricao.value_or(QString()).isEmpty() ? QStringLiteral("Produto") : *item.produtoDescricao,
+        QStringLiteral("color:#0F172A; font-weight:600; font-size:13px;"));
     desc->setWordWrap(true);
     desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 4);
     nomes->addWidget(desc);
@@ -669,6 +671,7 @@ void PromocaoFormPage::redesenharItens() {
     auto* valor = new QLineEdit(textoValor(item));
     valor->setObjectName(QStringLiteral("valorItem"));
     valor->setFrame(false);
+    valor->setStyleSheet(QStringLiteral("QLineEdit{border:none; background:transparent;}"));
     auto* sufixo = rotuloForm(QStringLiteral("%"), QStringLiteral("color:#64748B;"));
     sufixo->setVisible(pct);
     vh->addWidget(prefixo);
@@ -767,7 +770,8 @@ QLineEdit* PromocaoFormPage::campoQuantidade(int indice) const {
 void PromocaoFormPage::setTipoItem(int indice, TipoPromocaoItem tipo) {
   if (indice < 0 || indice >= itens_.size()) return;
   itens_[indice] = itens_.at(indice).copyWith(std::nullopt, std::nullopt, std::nullopt, tipo);
-  if (indice < linhas_.size() && linhas_.at(indice).valor) linhas_.at(indice).valor->setText(textoValor(itens_.at(indice)));
+  if (indice < linhas_.size() && linhas_.at(indice).valor)
+    linhas_.at(indice).valor->setText(textoValor(itens_.at(indice)));
   atualizarLinha(indice);
   atualizarRodapeItens();
 }

@@ -35,10 +35,13 @@ void PromocoesDependencias::completar() {
     listarTodas = [](const QString& situacao, const QString& busca) {
       return PromocaoRepository(SyncOutboxPort::padrao()).listarTodas(situacao, busca);
     };
-  if (!obterPorId) obterPorId = [](const QString& id) { return PromocaoRepository(SyncOutboxPort::padrao()).obterPorId(id); };
+  if (!obterPorId)
+    obterPorId = [](const QString& id) { return PromocaoRepository(SyncOutboxPort::padrao()).obterPorId(id); };
   if (!verificarConflitos)
     verificarConflitos = [](const QDateTime& fim, const QDateTime& inicio, const std::optional<QString>& id,
-                            const QStringList& ids) { return PromocaoRepository(SyncOutboxPort::padrao()).verificarConflitos(fim, inicio, id.value_or(QString()), ids); };
+                            const QStringList& ids) {
+      return PromocaoRepository(SyncOutboxPort::padrao()).verificarConflitos(fim, inicio, id.value_or(QString()), ids);
+    };
   if (!salvarPromocao)
     salvarPromocao = [](const PromocaoModel& p, const QStringList& lojas, const QList<PromocaoItemModel>& itens,
                         const QString& usuario) {
@@ -67,8 +70,7 @@ void PromocoesDependencias::completar() {
       f.categoriaId = categoriaId;
       return catalogoDasPromocoes()->getAll(f);
     };
-  if (!categorias)
-    categorias = [] { return CategoriaRepository(SyncOutboxPort::padrao()).getAll(); };
+  if (!categorias) categorias = [] { return CategoriaRepository(SyncOutboxPort::padrao()).getAll(); };
   if (!lojas) lojas = [] { return QList<FilialModel>{}; };
   if (!agora) agora = [] { return QDateTime::currentDateTime(); };
   if (!abrirEtiquetas)
@@ -113,11 +115,8 @@ void completarComHoldersDoLayout(PromocoesDependencias& deps, QWidget* screen) {
   if (AppStateRegistry* reg = layout->registry()) {
     if (QPointer<ProdutoProvider> p = reg->as<ProdutoProvider>(HolderId::produto)) {
       if (!deps.produtoPorId)
-        deps.produtoPorId = [p](const QString& id) {
-          return p ? p->repository().getById(id) : std::nullopt;
-        };
-      if (!deps.produtosCarregados)
-        deps.produtosCarregados = [p] { return p ? p->produtos() : QList<ProdutoModel>{}; };
+        deps.produtoPorId = [p](const QString& id) { return p ? p->repository().getById(id) : std::nullopt; };
+      if (!deps.produtosCarregados) deps.produtosCarregados = [p] { return p ? p->produtos() : QList<ProdutoModel>{}; };
       if (!deps.produtosDaCategoria)
         deps.produtosDaCategoria = [p](const QString& categoriaId) {
           ProdutoListagem f;
@@ -134,8 +133,6 @@ void completarComHoldersDoLayout(PromocoesDependencias& deps, QWidget* screen) {
     if (QPointer<FilialProvider> f = reg->as<FilialProvider>(HolderId::filial); f && !deps.lojas)
       deps.lojas = [f] { return f ? f->lojasCarregadas() : QList<FilialModel>{}; };
     if (QPointer<UsuarioProvider> u = reg->as<UsuarioProvider>(HolderId::usuario); u && !deps.usuarioNome)
-      deps.usuarioNome = [u] {
-        return u && u->usuarioLogado() ? u->usuarioLogado()->nome : QString();
-      };
+      deps.usuarioNome = [u] { return u && u->usuarioLogado() ? u->usuarioLogado()->nome : QString(); };
   }
 }

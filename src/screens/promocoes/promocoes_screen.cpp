@@ -2,8 +2,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -65,8 +65,7 @@ QLabel* rotuloPromocoes(const QString& texto, const QString& estilo, QWidget* pa
 
 }  // namespace
 
-PromocoesScreen::PromocoesScreen(std::optional<QString> produtoIdInicial, PromocoesDependencias deps,
-                                 QWidget* parent)
+PromocoesScreen::PromocoesScreen(std::optional<QString> produtoIdInicial, PromocoesDependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), produtoIdInicial_(std::move(produtoIdInicial)) {
   setObjectName(QStringLiteral("promocoesScreen"));
   auto* v = new QVBoxLayout(this);
@@ -371,19 +370,17 @@ QWidget* PromocoesScreen::linha(int indice, const PromocaoModel& p, const QDateT
 
   auto* periodo = new QVBoxLayout;
   periodo->setSpacing(2);
-  periodo->addWidget(rotuloPromocoes(
-      DateFormatter::formatDateTime(p.dataInicio.toLocalTime()) + QStringLiteral(" → ") +
-          DateFormatter::formatDateTime(p.dataFim.toLocalTime()),
-      QStringLiteral("color:#334155; font-size:12px;"), row));
-  periodo->addWidget(rotuloPromocoes(
-      p.aplicaTodasFiliais ? QStringLiteral("Todas as Lojas") : QStringLiteral("Lojas Selecionadas"),
-      QStringLiteral("color:#64748B; font-size:11px;"), row));
+  periodo->addWidget(rotuloPromocoes(DateFormatter::formatDateTime(p.dataInicio.toLocalTime()) + QStringLiteral(" → ") +
+                                         DateFormatter::formatDateTime(p.dataFim.toLocalTime()),
+                                     QStringLiteral("color:#334155; font-size:12px;"), row));
+  periodo->addWidget(
+      rotuloPromocoes(p.aplicaTodasFiliais ? QStringLiteral("Todas as Lojas") : QStringLiteral("Lojas Selecionadas"),
+                      QStringLiteral("color:#64748B; font-size:11px;"), row));
   h->addLayout(periodo, 2);
 
   auto* prioridade = rotuloPromocoes(
       QStringLiteral("Prioridade: ") + PromocaoEdicao::rotuloPrioridade(p.prioridade),
-      QStringLiteral("background:#F1F5F9; color:#334155; border-radius:10px; padding:3px 10px; font-size:11px;"),
-      row);
+      QStringLiteral("background:#F1F5F9; color:#334155; border-radius:10px; padding:3px 10px; font-size:11px;"), row);
   prioridade->setObjectName(QStringLiteral("chipPrioridade"));
   h->addWidget(prioridade);
   h->addWidget(buildStatusBadge(situacao, row));
@@ -439,18 +436,32 @@ void PromocoesScreen::redesenhar() {
     }
     delete item;
   }
-  auto* figuras = new SummaryHeader(
-      {{QStringLiteral("Total de Campanhas"), QString::number(t.total),
-        QString::number(t.total) + QStringLiteral(" cadastradas"), QColor(0x0F, 0x17, 0x2A), {}},
-       {QStringLiteral("Ativas Agora"), QString::number(t.ativas),
-        QString::number(t.percentualAtivas) + QStringLiteral("% vigentes no PDV"), QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("Programadas"), QString::number(t.programadas), QStringLiteral("agendadas futuras"),
-        QColor(0x0F, 0x17, 0x2A), {}},
-       {QStringLiteral("Finalizadas"), QString::number(t.finalizadas), QStringLiteral("campanhas encerradas"),
-        QColor(0x0F, 0x17, 0x2A), {}},
-       {QStringLiteral("Canceladas"), QString::number(t.canceladas), QStringLiteral("campanhas inativas"),
-        QColor(0x94, 0xA3, 0xB8), {}}},
-      QStringLiteral("TOTALIZADORES"));
+  auto* figuras = new SummaryHeader({{QStringLiteral("Total de Campanhas"),
+                                      QString::number(t.total),
+                                      QString::number(t.total) + QStringLiteral(" cadastradas"),
+                                      QColor(0x0F, 0x17, 0x2A),
+                                      {}},
+                                     {QStringLiteral("Ativas Agora"),
+                                      QString::number(t.ativas),
+                                      QString::number(t.percentualAtivas) + QStringLiteral("% vigentes no PDV"),
+                                      QColor(0x16, 0xA3, 0x4A),
+                                      {}},
+                                     {QStringLiteral("Programadas"),
+                                      QString::number(t.programadas),
+                                      QStringLiteral("agendadas futuras"),
+                                      QColor(0x0F, 0x17, 0x2A),
+                                      {}},
+                                     {QStringLiteral("Finalizadas"),
+                                      QString::number(t.finalizadas),
+                                      QStringLiteral("campanhas encerradas"),
+                                      QColor(0x0F, 0x17, 0x2A),
+                                      {}},
+                                     {QStringLiteral("Canceladas"),
+                                      QString::number(t.canceladas),
+                                      QStringLiteral("campanhas inativas"),
+                                      QColor(0x94, 0xA3, 0xB8),
+                                      {}}},
+                                    QStringLiteral("TOTALIZADORES"));
   figuras->setObjectName(QStringLiteral("totalizadoresPromocoes"));
   resumo_->addWidget(figuras);
 

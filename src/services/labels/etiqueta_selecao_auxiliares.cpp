@@ -11,8 +11,8 @@ AuxiliaresSelecaoEtiquetas AuxiliaresSelecaoEtiquetas::carregar(DatabaseExecutor
   AuxiliaresSelecaoEtiquetas a;
   a.categorias = db.rawQuery(QStringLiteral("SELECT id, nome FROM categorias WHERE ativo = 1 ORDER BY nome ASC"));
   QStringList descricoes;
-  for (const QVariantMap& r : db.rawQuery(
-           QStringLiteral("SELECT DISTINCT descricao FROM produtos WHERE deletado_em IS NULL AND descricao IS NOT NULL")))
+  for (const QVariantMap& r : db.rawQuery(QStringLiteral(
+           "SELECT DISTINCT descricao FROM produtos WHERE deletado_em IS NULL AND descricao IS NOT NULL")))
     descricoes << r.value(QStringLiteral("descricao")).toString();
   a.marcas = marcasDeDescricoes(descricoes);
   a.fornecedores = db.rawQuery(QStringLiteral(

@@ -38,4 +38,5 @@ class AppTimeField : public QFrame {
 
 // The hour and minute chooser behind AppTimeField; onResult receives the chosen time, or
 // nothing when the dialog was closed any other way.
-AppDialog* showAppTimePicker(QWidget* context, const QTime& initial, std::function<void(std::optional<QTime>)> onResult);
+AppDialog* showAppTimePicker(QWidget* context, const QTime& initial,
+                             std::function<void(std::optional<QTime>)> onResult);

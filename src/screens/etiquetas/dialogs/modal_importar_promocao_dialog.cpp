@@ -90,7 +90,8 @@ void ImportarPromocaoDependencias::completar() {
     listarTodas = [](const QString& situacao, const QString& busca) {
       return PromocaoRepository(SyncOutboxPort::padrao()).listarTodas(situacao, busca);
     };
-  if (!obterPorId) obterPorId = [](const QString& id) { return PromocaoRepository(SyncOutboxPort::padrao()).obterPorId(id); };
+  if (!obterPorId)
+    obterPorId = [](const QString& id) { return PromocaoRepository(SyncOutboxPort::padrao()).obterPorId(id); };
   if (!produtoPorId)
     produtoPorId = [](const QString& id) { return ProdutoRepository(SyncOutboxPort::padrao()).getById(id); };
 }
@@ -494,12 +495,13 @@ void ModalImportarPromocaoDialog::redesenharItens() {
     if (p < n)
       precos->addWidget(rotuloImportar(CurrencyFormatter::formatCentavos(n),
                                        QStringLiteral("color:#94A3B8; text-decoration:line-through;")));
-    precos->addWidget(rotuloImportar(CurrencyFormatter::formatCentavos(p),
-                                     QStringLiteral("color:#16A34A; font-weight:700;")));
+    precos->addWidget(
+        rotuloImportar(CurrencyFormatter::formatCentavos(p), QStringLiteral("color:#16A34A; font-weight:700;")));
     if (n - p > 0)
       precos->addWidget(rotuloImportar(QStringLiteral("Econ: ") + CurrencyFormatter::formatCentavos(n - p),
                                        QStringLiteral("background:#DCFCE7; color:#15803D; border-radius:4px; "
-                                                      "padding:0 4px; font-size:10px; font-weight:700;")));
+                                                      "padding:0 4px; font-size:10px; font-weight:700;")),
+                        0, Qt::AlignVCenter);
     h->addLayout(precos);
     itensLayout_->addWidget(row);
   }

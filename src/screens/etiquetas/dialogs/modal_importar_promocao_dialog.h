@@ -45,7 +45,8 @@ class ModalImportarPromocaoDialog : public AppOverlayDialog {
   Q_DISABLE_COPY_MOVE(ModalImportarPromocaoDialog)
 
  public:
-  ModalImportarPromocaoDialog(QWidget* context, std::function<void(std::optional<PromocaoItensSelecaoResultado>)> onResult,
+  ModalImportarPromocaoDialog(QWidget* context,
+                              std::function<void(std::optional<PromocaoItensSelecaoResultado>)> onResult,
                               ImportarPromocaoDependencias deps = {});
   ~ModalImportarPromocaoDialog() override;
 

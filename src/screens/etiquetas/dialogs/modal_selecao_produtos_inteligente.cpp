@@ -40,10 +40,10 @@ QVariant opcional(const std::optional<QDateTime>& v) { return v ? QVariant(*v) :
 
 const QList<LabelProductSource>& origensEmOrdem() {
   static const QList<LabelProductSource> o = {
-      LabelProductSource::manual,   LabelProductSource::priceChange, LabelProductSource::promotion,
-      LabelProductSource::purchaseEntry, LabelProductSource::category, LabelProductSource::brand,
-      LabelProductSource::supplier, LabelProductSource::stock,       LabelProductSource::lotExpiry,
-      LabelProductSource::newProducts, LabelProductSource::withoutLabel};
+      LabelProductSource::manual,        LabelProductSource::priceChange, LabelProductSource::promotion,
+      LabelProductSource::purchaseEntry, LabelProductSource::category,    LabelProductSource::brand,
+      LabelProductSource::supplier,      LabelProductSource::stock,       LabelProductSource::lotExpiry,
+      LabelProductSource::newProducts,   LabelProductSource::withoutLabel};
   return o;
 }
 
@@ -496,8 +496,8 @@ void ModalSelecaoProdutosInteligente::redesenharFiltros() {
   switch (origem_) {
     case LabelProductSource::manual:
       filtrosLayout_->addWidget(icone(QStringLiteral("search"), QStringLiteral("#64748B")));
-      filtrosLayout_->addWidget(
-          rotuloSelecao(QStringLiteral("Pesquise qualquer produto pelo nome, código ou código de barras."), estiloTexto));
+      filtrosLayout_->addWidget(rotuloSelecao(
+          QStringLiteral("Pesquise qualquer produto pelo nome, código ou código de barras."), estiloTexto));
       break;
     case LabelProductSource::priceChange: {
       filtrosLayout_->addWidget(rotuloSelecao(QStringLiteral("Período: "), estiloRotulo));
@@ -578,8 +578,8 @@ void ModalSelecaoProdutosInteligente::redesenharFiltros() {
       for (const QVariantMap& c : aux_.categorias)
         cats.append({c.value(QStringLiteral("id")).toString(), c.value(QStringLiteral("nome")).toString()});
       filtrosLayout_->addWidget(rotuloSelecao(QStringLiteral("Categoria: "), estiloRotulo));
-      filtrosLayout_->addWidget(
-          combo(QStringLiteral("categoriaId"), cats, opcional(categoriaId_), QStringLiteral("Selecione uma categoria...")));
+      filtrosLayout_->addWidget(combo(QStringLiteral("categoriaId"), cats, opcional(categoriaId_),
+                                      QStringLiteral("Selecione uma categoria...")));
       auto* sub = new QCheckBox(QStringLiteral("Incluir subcategorias"));
       sub->setObjectName(QStringLiteral("filtro_incluirSubcategorias"));
       sub->setChecked(incluirSubcategorias_);
@@ -689,10 +689,9 @@ QWidget* ModalSelecaoProdutosInteligente::linhaResultado(const EtiquetaSelecaoPr
   auto* preco = new QVBoxLayout;
   preco->setSpacing(2);
   if (!item.precoAnteriorCentavos || *item.precoAnteriorCentavos == item.precoCentavos) {
-    preco->addWidget(rotuloSelecao(item.formattedCurrentPrice(),
-                                   QStringLiteral("font-weight:700; color:#0F172A; font-size:13px;")));
-    if (item.promocaoNome)
-      preco->addWidget(rotuloSelecao(QStringLiteral("Promoção: ") + *item.promocaoNome, cinza));
+    preco->addWidget(
+        rotuloSelecao(item.formattedCurrentPrice(), QStringLiteral("font-weight:700; color:#0F172A; font-size:13px;")));
+    if (item.promocaoNome) preco->addWidget(rotuloSelecao(QStringLiteral("Promoção: ") + *item.promocaoNome, cinza));
   } else {
     auto* linhaPreco = new QHBoxLayout;
     linhaPreco->setSpacing(4);
@@ -722,15 +721,14 @@ QWidget* ModalSelecaoProdutosInteligente::linhaResultado(const EtiquetaSelecaoPr
 
   QLabel* status = nullptr;
   if (!item.labelStatus) {
-    status = rotuloSelecao(QStringLiteral("Estoque: ") + QString::number(item.estoque, 'f', 0) + QLatin1Char(' ') +
-                               item.unidade,
-                           cinza);
+    status = rotuloSelecao(
+        QStringLiteral("Estoque: ") + QString::number(item.estoque, 'f', 0) + QLatin1Char(' ') + item.unidade, cinza);
   } else {
     const bool pendente = *item.labelStatus == PriceLabelStatus::pending;
-    const QString texto = pendente                                             ? QStringLiteral("Pendente")
+    const QString texto = pendente                                        ? QStringLiteral("Pendente")
                           : *item.labelStatus == PriceLabelStatus::queued ? QStringLiteral("Na Fila")
                           : *item.labelStatus == PriceLabelStatus::sent   ? QStringLiteral("Enviada")
-                                                                           : QStringLiteral("Ignorada");
+                                                                          : QStringLiteral("Ignorada");
     status = rotuloSelecao(texto, QStringLiteral("background:%1; color:%2; border-radius:6px; padding:1px 8px; "
                                                  "font-size:11px; font-weight:700;")
                                       .arg(pendente ? QStringLiteral("#FFEDD5") : QStringLiteral("#DBEAFE"),
