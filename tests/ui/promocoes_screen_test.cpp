@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "applied_theme.h"
+#include "support/qtry_gtest.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/widgets/app_dialog.h"
@@ -220,8 +221,8 @@ TEST_F(PromocoesScreenTest, CategoryImportRoundsThePriceAndConflictsCountPromoti
   QTest::qWait(20);
   ASSERT_EQ(f->itens().size(), 2);
   for (const PromocaoItemModel& i : f->itens()) {
-    if (i.produtoId == suco) EXPECT_EQ(i.precoPromocionalCentavos, 749);
-    if (i.produtoId == agua) EXPECT_EQ(i.precoPromocionalCentavos, 188);  // 187.5 up
+    const qint64 esperado = i.produtoId == suco ? 749 : 188;  // 187.5 up
+    EXPECT_EQ(i.precoPromocionalCentavos, esperado);
     EXPECT_EQ(i.percentualDesconto, 25.0);
   }
   EXPECT_EQ(avisoPromocoes(), QStringLiteral("2 produtos adicionados à promoção!"));
@@ -431,6 +432,32 @@ TEST_F(PromocoesScreenTest, OpeningForAProductPrefillsAWeekLongPromotion) {
   PromocoesScreen& s2 = abrir(QStringLiteral("nao-existe"));
   QTest::qWait(20);
   EXPECT_FALSE(s2.mostrandoFormulario());
+}
+
+TEST_F(PromocoesScreenTest, KeysOpenNewAndSelectedPromotionsAndEscapeClosesTheForm) {
+  const QDateTime agora = QDateTime::currentDateTime();
+  promocao(QStringLiteral("Alta"), StatusPromocao::draft, agora.addDays(-1), agora.addDays(5), {}, 100);
+  const PromocaoModel segunda =
+      promocao(QStringLiteral("Baixa"), StatusPromocao::draft, agora.addDays(-1), agora.addDays(5), {}, 10);
+  PromocoesScreen& s = abrir();
+  ASSERT_EQ(s.mostradas().size(), 2);
+  QWidget* busca = s.barra()->findChild<QLineEdit*>();
+  busca->setFocus();
+  QTest::keyClick(busca, Qt::Key_F2);
+  QTRY_VERIFY(s.mostrandoFormulario());
+  EXPECT_EQ(s.formulario()->titulo(), QStringLiteral("Nova Promoção / Campanha"));
+  QTest::qWait(300);  // the kit's key debouncer
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : s.formulario(), Qt::Key_Escape);
+  QTRY_VERIFY(!s.mostrandoFormulario());
+  QTest::qWait(300);
+
+  busca->setFocus();
+  QTest::keyClick(busca, Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(s.linhaSelecionada(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+  QTRY_VERIFY(s.mostrandoFormulario());
+  EXPECT_EQ(s.formulario()->campoNome()->text(), segunda.nome);
 }
 
 }  // namespace
