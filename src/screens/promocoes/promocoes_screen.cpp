@@ -563,7 +563,7 @@ AppOverlayDialog* PromocoesScreen::cancelarPromocao(const PromocaoModel& promoca
                                  QStringLiteral("Deseja realmente cancelar a promoção \"") + promocao.nome +
                                      QStringLiteral("\"? Ela deixará de ser aplicada imediatamente no PDV."),
                                  {}, AppDialogVariant::warning, {voltar, confirmar}, 480,
-                                 QStringLiteral("warning_amber_rounded"));
+                                 QStringLiteral("warning_amber"));
   d->setObjectName(QStringLiteral("cancelarPromocaoDialog"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<AppConfirmDialog> dp(d);
