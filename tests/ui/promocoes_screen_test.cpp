@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include "applied_theme.h"
-#include "support/qtry_gtest.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/widgets/app_dialog.h"
@@ -22,6 +21,7 @@
 #include "screens/promocoes/promocao_form_page.h"
 #include "screenshot.h"
 #include "services/pricing/promocao_edicao.h"
+#include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_area.h"
@@ -458,6 +458,23 @@ TEST_F(PromocoesScreenTest, KeysOpenNewAndSelectedPromotionsAndEscapeClosesTheFo
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
   QTRY_VERIFY(s.mostrandoFormulario());
   EXPECT_EQ(s.formulario()->campoNome()->text(), segunda.nome);
+}
+
+TEST_F(PromocoesScreenTest, AFailedCancelSaysSoAndChangesNothing) {
+  const QDateTime agora = QDateTime::currentDateTime();
+  const PromocaoModel p = promocao(QStringLiteral("Fim de semana"), StatusPromocao::active, agora.addDays(-1),
+                                   agora.addDays(2), {produto(QStringLiteral("701"), QStringLiteral("Pão"), 90)});
+  PromocoesDependencias d = deps();
+  d.alterarStatus = [](const QString&, const QString&) -> bool {
+    throw AppException(QStringLiteral("banco bloqueado"));
+  };
+  PromocoesScreen& s = abrir(std::nullopt, d);
+  AppOverlayDialog* dlg = s.cancelarPromocao(p);
+  QTest::qWait(10);
+  dlg->findChild<AppButton*>(QStringLiteral("confirmarCancelamento"))->click();
+  QTest::qWait(20);
+  EXPECT_EQ(avisoPromocoes(), QStringLiteral("Não foi possível cancelar a promoção."));
+  EXPECT_EQ(linhaPromocao(p.id).value("status").toString(), QStringLiteral("ACTIVE"));
 }
 
 }  // namespace

@@ -500,7 +500,11 @@ void PromocoesScreen::abrirFormulario(const std::optional<PromocaoModel>& promoc
   if (promocao) {
     // the list rows carry no items
     std::optional<PromocaoModel> lida;
-    if (deps_.obterPorId) lida = deps_.obterPorId(promocao->id);
+    try {
+      if (deps_.obterPorId) lida = deps_.obterPorId(promocao->id);
+    } catch (const std::exception& e) {
+      Log::error(QStringLiteral("Erro ao carregar promoção: ") + mensagemDeErroPromocoes(e));
+    }
     paraForm = lida ? lida : promocao;
   }
   if (form_) fecharFormulario();
@@ -559,11 +563,11 @@ AppOverlayDialog* PromocoesScreen::cancelarPromocao(const PromocaoModel& promoca
   auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), {});
   auto* confirmar = AppButton::danger(QStringLiteral("Cancelar Promoção"), {});
   confirmar->setObjectName(QStringLiteral("confirmarCancelamento"));
-  auto* d = new AppConfirmDialog(window(), QStringLiteral("Cancelar Promoção?"),
-                                 QStringLiteral("Deseja realmente cancelar a promoção \"") + promocao.nome +
-                                     QStringLiteral("\"? Ela deixará de ser aplicada imediatamente no PDV."),
-                                 {}, AppDialogVariant::warning, {voltar, confirmar}, 480,
-                                 QStringLiteral("warning_amber"));
+  auto* d =
+      new AppConfirmDialog(window(), QStringLiteral("Cancelar Promoção?"),
+                           QStringLiteral("Deseja realmente cancelar a promoção \"") + promocao.nome +
+                               QStringLiteral("\"? Ela deixará de ser aplicada imediatamente no PDV."),
+                           {}, AppDialogVariant::warning, {voltar, confirmar}, 480, QStringLiteral("warning_amber"));
   d->setObjectName(QStringLiteral("cancelarPromocaoDialog"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<AppConfirmDialog> dp(d);
@@ -574,8 +578,15 @@ AppOverlayDialog* PromocoesScreen::cancelarPromocao(const PromocaoModel& promoca
   confirmar->setOnPressed([self, dp, id] {
     if (dp) dp->accept();
     if (!self) return;
-    // a failure stops here, without a toast or a reload
-    self->deps_.alterarStatus(id, self->deps_.usuario());
+    try {
+      self->deps_.alterarStatus(id, self->deps_.usuario());
+    } catch (const std::exception& e) {
+      // nothing was cancelled: say so instead of letting the error escape the click
+      Log::error(QStringLiteral("Erro ao cancelar promoção: ") + mensagemDeErroPromocoes(e));
+      if (self)
+        AppToast::error(self, QStringLiteral("Não foi possível cancelar a promoção."), mensagemDeErroPromocoes(e));
+      return;
+    }
     if (!self) return;
     AppToast::info(self, QStringLiteral("Promoção cancelada com sucesso!"));
     self->carregarPromocoes();
@@ -625,7 +636,14 @@ AppOverlayDialog* PromocoesScreen::excluirPromocao(const PromocaoModel& promocao
     if (razao.isEmpty()) return;  // a blank reason does nothing
     if (dp) dp->accept();
     if (!self) return;
-    self->deps_.excluirPromocao(id, razao, self->deps_.usuario());
+    try {
+      self->deps_.excluirPromocao(id, razao, self->deps_.usuario());
+    } catch (const std::exception& e) {
+      Log::error(QStringLiteral("Erro ao arquivar promoção: ") + mensagemDeErroPromocoes(e));
+      if (self)
+        AppToast::error(self, QStringLiteral("Não foi possível arquivar a promoção."), mensagemDeErroPromocoes(e));
+      return;
+    }
     if (!self) return;
     AppToast::info(self, QStringLiteral("Promoção arquivada com sucesso!"));
     self->carregarPromocoes();
@@ -635,14 +653,27 @@ AppOverlayDialog* PromocoesScreen::excluirPromocao(const PromocaoModel& promocao
 }
 
 void PromocoesScreen::imprimirEtiquetasDaPromocao(const PromocaoModel& promocao) {
-  std::optional<PromocaoModel> lida = deps_.obterPorId ? deps_.obterPorId(promocao.id) : std::nullopt;
+  std::optional<PromocaoModel> lida;
+  QList<ProdutoModel> produtos;
+  try {
+    lida = deps_.obterPorId ? deps_.obterPorId(promocao.id) : std::nullopt;
+    if (lida) produtos = produtosDaPromocao(*lida);
+  } catch (const std::exception& e) {
+    Log::error(QStringLiteral("Erro ao ler os produtos da promoção: ") + mensagemDeErroPromocoes(e));
+    AppToast::error(this, QStringLiteral("Não foi possível ler os produtos da promoção."), mensagemDeErroPromocoes(e));
+    return;
+  }
   if (!lida || lida->itens.isEmpty()) {
     AppToast::warning(this, QStringLiteral("Esta promoção não possui produtos vinculados."));
     return;
   }
+  if (deps_.abrirEtiquetas) deps_.abrirEtiquetas(this, produtos);
+}
+
+QList<ProdutoModel> PromocoesScreen::produtosDaPromocao(const PromocaoModel& promocao) const {
   const QList<ProdutoModel> carregados = deps_.produtosCarregados ? deps_.produtosCarregados() : QList<ProdutoModel>{};
   QList<ProdutoModel> produtos;
-  for (const PromocaoItemModel& item : lida->itens) {
+  for (const PromocaoItemModel& item : promocao.itens) {
     std::optional<ProdutoModel> achado;
     for (const ProdutoModel& p : carregados)
       if (p.id == item.produtoId) {
@@ -652,5 +683,5 @@ void PromocoesScreen::imprimirEtiquetasDaPromocao(const PromocaoModel& promocao)
     if (!achado && deps_.produtoPorId) achado = deps_.produtoPorId(item.produtoId);
     if (achado) produtos.append(*achado);
   }
-  if (deps_.abrirEtiquetas) deps_.abrirEtiquetas(this, produtos);
+  return produtos;
 }

@@ -69,6 +69,7 @@ class PromocoesScreen : public QWidget {
   void abrirMenu(int indice, QWidget* ancora);
   void executarAcao(const QString& acao, const PromocaoModel& promocao);
   void aoEsc();
+  QList<ProdutoModel> produtosDaPromocao(const PromocaoModel& promocao) const;
   QWidget* linha(int indice, const PromocaoModel& p, const QDateTime& agora);
 
   PromocoesDependencias deps_;
