@@ -174,6 +174,36 @@ TEST_F(SelecaoEtiquetasTest, AFailedSearchShowsTheEmptyStateAndClosingReturnsNot
   EXPECT_FALSE(resultados_.first().has_value());
 }
 
+// The dialog's own wiring: the process-wide selection service and look-up lists.
+TEST(SelecaoEtiquetasReal, TheDefaultServiceListsPositiveStockPreselected) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+  std::shared_ptr<Database> db = DatabaseHelper::instance().database();
+  for (const auto& [codigo, estoque] : {std::pair{"1", 5.0}, std::pair{"2", 0.0}, std::pair{"3", 2.0}}) {
+    ProdutoModel p(QString::fromLatin1(codigo), QStringLiteral("Nestlé ") + QString::fromLatin1(codigo), 100, 900);
+    p.estoque = estoque;
+    db->insert(QStringLiteral("produtos"), p.toMap());
+  }
+  QWidget janela;
+  janela.resize(1200, 800);
+  janela.show();
+  std::optional<QVariantMap> resultado;
+  QPointer<ModalSelecaoProdutosInteligente> d = ModalSelecaoProdutosInteligente::show(
+      &janela, LabelProductSource::stock, [&](std::optional<QVariantMap> r) { resultado = r; });
+  QTest::qWait(50);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->resultados().size(), 2);
+  EXPECT_EQ(d->selecao().size(), 2);
+  EXPECT_EQ(d->auxiliares().marcas, QStringList{QStringLiteral("Nestlé")});
+  d->confirmarEFechar();
+  ASSERT_TRUE(resultado);
+  EXPECT_EQ(resultado->value("items").toList().size(), 2);
+  QTest::qWait(5);
+  db.reset();
+  DatabaseHelper::instance().close();
+}
+
 class ImportarPromocaoTest : public ::testing::Test {
  protected:
   void SetUp() override {
