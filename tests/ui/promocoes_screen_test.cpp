@@ -477,4 +477,19 @@ TEST_F(PromocoesScreenTest, AFailedCancelSaysSoAndChangesNothing) {
   EXPECT_EQ(linhaPromocao(p.id).value("status").toString(), QStringLiteral("ACTIVE"));
 }
 
+TEST_F(PromocoesScreenTest, CancellingAPromotionThatNoLongerExistsIsNotReportedAsDone) {
+  const QDateTime agora = QDateTime::currentDateTime();
+  PromocaoModel fantasma;
+  fantasma.nome = QStringLiteral("Apagada em outro caixa");
+  fantasma.dataInicio = agora.addDays(-1);
+  fantasma.dataFim = agora.addDays(1);
+  PromocoesScreen& s = abrir();
+  AppOverlayDialog* dlg = s.cancelarPromocao(fantasma);
+  QTest::qWait(10);
+  dlg->findChild<AppButton*>(QStringLiteral("confirmarCancelamento"))->click();
+  QTest::qWait(20);
+  EXPECT_EQ(avisoPromocoes(), QStringLiteral("A promoção não foi encontrada. A lista foi atualizada."));
+  EXPECT_TRUE(db_->rawQuery(QStringLiteral("SELECT id FROM promocoes")).isEmpty());
+}
+
 }  // namespace

@@ -578,8 +578,9 @@ AppOverlayDialog* PromocoesScreen::cancelarPromocao(const PromocaoModel& promoca
   confirmar->setOnPressed([self, dp, id] {
     if (dp) dp->accept();
     if (!self) return;
+    bool alterada = false;
     try {
-      self->deps_.alterarStatus(id, self->deps_.usuario());
+      alterada = self->deps_.alterarStatus(id, self->deps_.usuario());
     } catch (const std::exception& e) {
       // nothing was cancelled: say so instead of letting the error escape the click
       Log::error(QStringLiteral("Erro ao cancelar promoção: ") + mensagemDeErroPromocoes(e));
@@ -588,7 +589,11 @@ AppOverlayDialog* PromocoesScreen::cancelarPromocao(const PromocaoModel& promoca
       return;
     }
     if (!self) return;
-    AppToast::info(self, QStringLiteral("Promoção cancelada com sucesso!"));
+    // gone meanwhile (archived elsewhere): nothing was cancelled
+    if (!alterada)
+      AppToast::warning(self, QStringLiteral("A promoção não foi encontrada. A lista foi atualizada."));
+    else
+      AppToast::info(self, QStringLiteral("Promoção cancelada com sucesso!"));
     self->carregarPromocoes();
   });
   d->openOver();
@@ -636,8 +641,9 @@ AppOverlayDialog* PromocoesScreen::excluirPromocao(const PromocaoModel& promocao
     if (razao.isEmpty()) return;  // a blank reason does nothing
     if (dp) dp->accept();
     if (!self) return;
+    bool arquivada = false;
     try {
-      self->deps_.excluirPromocao(id, razao, self->deps_.usuario());
+      arquivada = self->deps_.excluirPromocao(id, razao, self->deps_.usuario());
     } catch (const std::exception& e) {
       Log::error(QStringLiteral("Erro ao arquivar promoção: ") + mensagemDeErroPromocoes(e));
       if (self)
@@ -645,7 +651,10 @@ AppOverlayDialog* PromocoesScreen::excluirPromocao(const PromocaoModel& promocao
       return;
     }
     if (!self) return;
-    AppToast::info(self, QStringLiteral("Promoção arquivada com sucesso!"));
+    if (!arquivada)
+      AppToast::warning(self, QStringLiteral("A promoção não foi encontrada. A lista foi atualizada."));
+    else
+      AppToast::info(self, QStringLiteral("Promoção arquivada com sucesso!"));
     self->carregarPromocoes();
   });
   d->openOver();
