@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "applied_theme.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "screenshot.h"
@@ -62,6 +63,7 @@ class SelecaoEtiquetasTest : public ::testing::Test {
     return dialogo_;
   }
 
+  AppliedTheme tema_;
   std::unique_ptr<QWidget> janela_;
   QPointer<ModalSelecaoProdutosInteligente> dialogo_;
   QList<QPair<QVariantMap, LabelProductSource>> buscas_;
@@ -260,6 +262,7 @@ class ImportarPromocaoTest : public ::testing::Test {
     return dialogo_;
   }
 
+  AppliedTheme tema_;
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
   std::unique_ptr<QWidget> janela_;
