@@ -373,3 +373,75 @@ TEST_F(EtiquetasTest, SupplierAndGoodsReceipt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map the selection dialog sends: every criterion's value at once, as it opens.
+QVariantMap mapaDoDialogo(const QVariantMap& mudancas = {}) {
+  QVariantMap m{{"termoBusca", ""},           {"periodo", "HOJE"},
+                {"dataInicio", QVariant()},   {"dataFim", QVariant()},
+                {"somentePendentes", true},   {"tipoVariacao", "TODOS"},
+                {"tipoPromocao", "ATIVAS"},   {"promocaoId", QVariant()},
+                {"categoriaId", QVariant()},  {"incluirSubcategorias", true},
+                {"marca", QVariant()},        {"fornecedorId", QVariant()},
+                {"preEntradaId", QVariant()}, {"filtroValidade", "TODOS"},
+                {"periodoNovos", "HOJE"}};
+  for (auto it = mudancas.constBegin(); it != mudancas.constEnd(); ++it) m.insert(it.key(), it.value());
+  return m;
+}
+
+TEST_F(EtiquetasTest, EachCriterionReadsItsOwnKeyFromTheDialogsMap) {
+  const auto criado = [](const QDateTime& t) { return QVariantMap{{"criado_em", DateFormatter::toIsoString(t)}}; };
+  produto("a", "Arroz", 1000, {{"estoque", 5.0}, {"criado_em", DateFormatter::toIsoString(kHoje.addSecs(-3600))}});
+  produto("c", "Café", 1500,
+          {{"estoque", 0.0},
+           {"data_validade", DateFormatter::toIsoString(kHoje.addDays(-1))},
+           {"criado_em", DateFormatter::toIsoString(kHoje.addDays(-3))}});
+  produto("d", "Doce", 700,
+          {{"estoque", 3.0},
+           {"lote", "L1"},
+           {"data_validade", DateFormatter::toIsoString(kHoje.addDays(40))},
+           {"criado_em", DateFormatter::toIsoString(kHoje.addDays(-20))}});
+  produto("e", "Ervilha", 400, criado(kHoje.addDays(-60)));
+  db_->execute("UPDATE produtos SET lote = 'L9', data_validade = ? WHERE id = 'e'",
+               {DateFormatter::toIsoString(kHoje.addDays(12))});
+
+  struct Caso {
+    const char* nome;
+    LabelProductSource::Valor criterio;
+    QVariantMap filtros;
+    QStringList esperado;
+  };
+  const Caso casos[] = {
+      // the promotion situation no longer reaches the stock: positive stock only
+      {"stock", LabelProductSource::stock, mapaDoDialogo(), {"a", "d"}},
+      {"every lot", LabelProductSource::lotExpiry, mapaDoDialogo(), {"c", "e", "d"}},
+      {"expiring within 30 days",
+       LabelProductSource::lotExpiry,
+       mapaDoDialogo({{"filtroValidade", "VENCEM_30_DIAS"}}),
+       {"e"}},
+      {"expired", LabelProductSource::lotExpiry, mapaDoDialogo({{"filtroValidade", "VENCIDOS"}}), {"c"}},
+      {"registered today", LabelProductSource::newProducts, mapaDoDialogo(), {"a"}},
+      {"last 7 days", LabelProductSource::newProducts, mapaDoDialogo({{"periodoNovos", "7_DIAS"}}), {"a", "c"}},
+      {"last 30 days", LabelProductSource::newProducts, mapaDoDialogo({{"periodoNovos", "30_DIAS"}}), {"a", "c", "d"}},
+      // callers that send the shared keys keep their meaning
+      {"shared tipo for stock", LabelProductSource::stock, {{"tipo", "SEM_ESTOQUE"}}, {"c", "e"}},
+      {"shared dias for new products", LabelProductSource::newProducts, {{"dias", 30}}, {"a", "c", "d"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(idsDe(buscar(c.criterio, c.filtros)), c.esperado);
+  }
+}
+
+TEST_F(EtiquetasPromocaoTest, ThePromotionSituationComesUnderItsOwnKey) {
+  produto("a", "Arroz", 1000);
+  const auto amanha = salvar("Amanhã", {item("a", TipoPromocaoItem::precoFixo, 850, {})}, 50,
+                             QDateTime(kHoje.date().addDays(1), QTime(8, 0), Qt::LocalTime), kHoje.addDays(3));
+  EXPECT_TRUE(buscar(LabelProductSource::promotion, mapaDoDialogo()).isEmpty());
+  const auto comeca = buscar(LabelProductSource::promotion, mapaDoDialogo({{"tipoPromocao", "COMECA_AMANHA"}}));
+  ASSERT_EQ(comeca.size(), 1);
+  EXPECT_EQ(comeca[0].promocaoId, amanha.id);
+}
+
+}  // namespace

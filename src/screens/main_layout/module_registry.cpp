@@ -8,6 +8,7 @@
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/promocoes/promocoes_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 
@@ -187,6 +188,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("cad_clientes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new ClientesScreen({}, context);
+        };
+      if (it.id == QLatin1String("prod_promocoes"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new PromocoesScreen(std::nullopt, {}, context);
         };
       if (it.id == QLatin1String("conf_auditoria"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

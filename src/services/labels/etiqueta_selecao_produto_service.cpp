@@ -42,6 +42,13 @@ QString selTexto(const QVariantMap& f, const char* chave) {
   return selTem(f, chave) ? f.value(QString::fromLatin1(chave)).toString() : QString();
 }
 
+// A criterion's own key, else the shared key older callers send, else the default: a map
+// built for several criteria never lends one criterion's value to another.
+QString selProprio(const QVariantMap& f, const char* proprio, const char* antigo, const QString& padrao) {
+  if (selTem(f, proprio)) return selTexto(f, proprio);
+  return selTem(f, antigo) ? selTexto(f, antigo) : padrao;
+}
+
 int selInteiro(const QVariantMap& f, const char* chave, int padrao) {
   if (!selTem(f, chave)) return padrao;
   bool ok = false;
@@ -226,7 +233,7 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
     }
 
     case LabelProductSource::promotion: {
-      const QString tipo = selTem(f, "tipo") ? selTexto(f, "tipo") : QStringLiteral("ATIVAS");
+      const QString tipo = selProprio(f, "tipoPromocao", "tipo", QStringLiteral("ATIVAS"));
       const QString promocaoId = selTexto(f, "promocaoId");
       const QString filialId = selTexto(f, "filialId").trimmed();
       const bool encerradas = tipo == u"ENCERRADAS";
@@ -384,18 +391,26 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
                          "NULL AND product_id IS NOT NULL)"));
       nota = QStringLiteral("Sem etiqueta impressa no Balcora");
       break;
-    case LabelProductSource::newProducts:
-      c.e(QStringLiteral("p.criado_em >= ?"), {selUtc(agora.addDays(-selInteiro(f, "dias", 7)))});
+    case LabelProductSource::newProducts: {
+      // "periodoNovos" as the selection offers it; else a number of days
+      const QString periodo = selTexto(f, "periodoNovos");
+      QDateTime desde = agora.addDays(-selInteiro(f, "dias", 7));
+      if (periodo == u"HOJE") desde = selInicioDoDia(agora.date());
+      if (periodo == u"7_DIAS") desde = agora.addDays(-7);
+      if (periodo == u"30_DIAS") desde = agora.addDays(-30);
+      c.e(QStringLiteral("p.criado_em >= ?"), {selUtc(desde)});
+    }
       ordem = QStringLiteral("p.criado_em DESC");
       nota = QStringLiteral("Cadastrado recentemente");
       break;
     case LabelProductSource::lotExpiry: {
-      const QString tipo = selTem(f, "tipo") ? selTexto(f, "tipo") : QStringLiteral("PROXIMOS");
+      const QString tipo = selProprio(f, "filtroValidade", "tipo", QStringLiteral("PROXIMOS"));
       if (tipo == u"VENCIDOS") {
         c.e(QStringLiteral("p.data_validade IS NOT NULL AND p.data_validade < ?"), {selUtc(agora)});
-      } else if (tipo == u"PROXIMOS") {
+      } else if (tipo == u"PROXIMOS" || tipo == u"VENCEM_30_DIAS") {
+        const int dias = tipo == u"VENCEM_30_DIAS" ? 30 : selInteiro(f, "dias", 30);
         c.e(QStringLiteral("p.data_validade IS NOT NULL AND p.data_validade >= ? AND p.data_validade <= ?"),
-            {selUtc(agora), selUtc(agora.addDays(selInteiro(f, "dias", 30)))});
+            {selUtc(agora), selUtc(agora.addDays(dias))});
       } else {
         c.e(QStringLiteral("(p.lote IS NOT NULL OR p.data_validade IS NOT NULL)"));
       }
@@ -403,7 +418,7 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
       break;
     }
     case LabelProductSource::stock: {
-      const QString tipo = selTem(f, "tipo") ? selTexto(f, "tipo") : QStringLiteral("COM_ESTOQUE");
+      const QString tipo = selProprio(f, "tipoEstoque", "tipo", QStringLiteral("COM_ESTOQUE"));
       if (tipo == u"COM_ESTOQUE") c.e(QStringLiteral("p.estoque > 0"));
       if (tipo == u"ESTOQUE_BAIXO") c.e(QStringLiteral("p.estoque > 0 AND p.estoque <= p.estoque_minimo"));
       if (tipo == u"SEM_ESTOQUE") c.e(QStringLiteral("p.estoque <= 0"));

@@ -12,8 +12,11 @@ class Database;
 
 // Chooses the products whose labels are to be printed, by one criterion and its filters.
 //
-// Filter keys: "termoBusca" (every criterion), "dias" (newProducts 7, lotExpiry 30),
-// "tipo" (stock "COM_ESTOQUE", lotExpiry "PROXIMOS", promotion "ATIVAS"), "fornecedorId",
+// Filter keys: "termoBusca" (every criterion); each criterion's own kind: "tipoPromocao"
+// (promotion, "ATIVAS"), "filtroValidade" (lotExpiry: "TODOS", "VENCEM_30_DIAS", "VENCIDOS"),
+// "tipoEstoque" (stock, "COM_ESTOQUE"), "periodoNovos" (newProducts: "HOJE", "7_DIAS",
+// "30_DIAS"); when a criterion's own key is absent, the shared "tipo" (lotExpiry
+// "PROXIMOS") and "dias" (newProducts 7, lotExpiry 30) are read as before; "fornecedorId",
 // "marca", "categoriaId", "preEntradaId", "promocaoId", "filialId" (promotion: the store the
 // labels are for), and for priceChange "periodo", "dataInicio", "dataFim",
 // "somentePendentes", "tipoVariacao".

@@ -1,0 +1,132 @@
+#include "widgets/date/app_time_field.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "core/icons/material_icons.h"
+#include "core/widgets/app_dialog.h"
+#include "widgets/button/app_button.h"
+
+AppTimeField::AppTimeField(const QTime& value, std::function<void(const QTime&)> onChanged, const QString& label,
+                           QWidget* parent)
+    : QFrame(parent), value_(value.isValid() ? value : QTime(0, 0)), onChanged_(std::move(onChanged)) {
+  setObjectName(QStringLiteral("appTimeField"));
+  setAttribute(Qt::WA_StyledBackground);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setToolTip(label.isEmpty() ? QStringLiteral("Horário") : label);
+  setFixedHeight(40);
+  setMinimumWidth(96);
+  setStyleSheet(
+      QStringLiteral("#appTimeField{background:#FFFFFF; border:1px solid #CBD5E1; border-radius:8px;}"
+                     "#appTimeField:focus{border:1px solid #2563EB;}"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(10, 0, 10, 0);
+  row->setSpacing(6);
+  auto* icon = new QLabel(MaterialIcons::glyph(QStringLiteral("schedule")), this);
+  icon->setFont(MaterialIcons::font(18));
+  icon->setStyleSheet(QStringLiteral("color:#64748B;"));
+  row->addWidget(icon);
+  text_ = new QLabel(this);
+  text_->setObjectName(QStringLiteral("timeText"));
+  text_->setStyleSheet(QStringLiteral("color:#0F172A; font-size:14px; font-weight:600;"));
+  row->addWidget(text_, 1);
+  setValue(value_);
+}
+
+void AppTimeField::setValue(const QTime& value) {
+  if (value.isValid()) value_ = QTime(value.hour(), value.minute());
+  text_->setText(text());
+}
+
+QString AppTimeField::text() const { return value_.toString(QStringLiteral("HH:mm")); }
+
+AppDialog* AppTimeField::abrirPicker() {
+  QPointer<AppTimeField> self(this);
+  return showAppTimePicker(this, value_, [self](std::optional<QTime> t) {
+    if (!self || !t) return;
+    self->setValue(*t);
+    if (self->onChanged_) self->onChanged_(self->value_);
+  });
+}
+
+void AppTimeField::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    abrirPicker();
+    return;
+  }
+  QFrame::mouseReleaseEvent(event);
+}
+
+void AppTimeField::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    abrirPicker();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+AppDialog* showAppTimePicker(QWidget* context, const QTime& initial,
+                             std::function<void(std::optional<QTime>)> onResult) {
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(20, 4, 20, 4);
+  auto spin = [content](int max, int value, const char* name) {
+    auto* s = new QSpinBox(content);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(0, max);
+    s->setValue(value);
+    s->setWrapping(true);
+    s->setAlignment(Qt::AlignCenter);
+    s->setMinimumHeight(44);
+    s->setMinimumWidth(80);
+    s->setStyleSheet(QStringLiteral("font-size:20px; font-weight:700;"));
+    return s;
+  };
+  const QTime t = initial.isValid() ? initial : QTime(0, 0);
+  QSpinBox* hora = spin(23, t.hour(), "timeHour");
+  QSpinBox* minuto = spin(59, t.minute(), "timeMinute");
+  row->addStretch(1);
+  row->addWidget(hora);
+  auto* sep = new QLabel(QStringLiteral(":"), content);
+  sep->setStyleSheet(QStringLiteral("font-size:22px; font-weight:700;"));
+  row->addWidget(sep);
+  row->addWidget(minuto);
+  row->addStretch(1);
+
+  auto resultado = std::make_shared<std::function<void(std::optional<QTime>)>>(std::move(onResult));
+  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
+  auto* ok = AppButton::primary(QStringLiteral("Confirmar"), {});
+  AppDialog::Options o;
+  o.maxWidth = 340;
+  o.actions = {cancelar, ok};
+  auto* d = new AppDialog(context ? context->window() : nullptr, QStringLiteral("Selecionar horário"), content, o);
+  d->setObjectName(QStringLiteral("appTimePicker"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<AppDialog> dp(d);
+  auto entregue = std::make_shared<bool>(false);
+  auto entregar = [resultado, entregue](std::optional<QTime> v) {
+    if (*entregue) return;
+    *entregue = true;
+    if (*resultado) (*resultado)(v);
+  };
+  cancelar->setOnPressed([dp] {
+    if (dp) dp->reject();
+  });
+  ok->setOnPressed([dp, hora, minuto, entregar] {
+    if (!dp) return;
+    entregar(QTime(hora->value(), minuto->value()));
+    dp->accept();
+  });
+  QObject::connect(d, &QDialog::finished, d, [entregar](int) { entregar(std::nullopt); });
+  d->openOver();
+  hora->setFocus();
+  return d;
+}
