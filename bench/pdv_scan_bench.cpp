@@ -6,6 +6,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "providers/pdv_provider.h"
 #include "repositories/outbox_port.h"
+#include "repositories/produto_repository.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/pdv/pdv_entrada.h"
 
@@ -41,11 +42,12 @@ struct CatalogoPdv {
     sqlite3* h = db->handle();
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h,
-                       "INSERT INTO produtos (id, sync_id, codigo_interno, codigo_barras, descricao, "
-                       "preco_custo_centavos, preco_venda_centavos, estoque, criado_em, atualizado_em) "
-                       "VALUES (?, ?, ?, ?, ?, 100, 250, 1000, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        h,
+        "INSERT INTO produtos (id, sync_id, codigo_interno, codigo_barras, descricao, "
+        "preco_custo_centavos, preco_venda_centavos, estoque, criado_em, atualizado_em, codigo_balanca) "
+        "VALUES (?, ?, ?, ?, ?, 100, 250, 1000, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', ?)",
+        -1, &st, nullptr);
     for (int i = 0; i < kProdutosCatalogo; ++i) {
       const QByteArray id = QStringLiteral("prod-%1").arg(i).toUtf8();
       const QByteArray codigo = QByteArray::number(i + 1);
@@ -56,6 +58,13 @@ struct CatalogoPdv {
       sqlite3_bind_text(st, 3, codigo.constData(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(st, 4, barras.constData(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(st, 5, desc.constData(), -1, SQLITE_TRANSIENT);
+      // one product in fifty is sold by scale label, as in a store with a deli counter
+      const QByteArray balanca = QByteArray::number(10000 + i);
+      if (i % 50 == 0) {
+        sqlite3_bind_text(st, 6, balanca.constData(), -1, SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(st, 6);
+      }
       sqlite3_step(st);
       sqlite3_reset(st);
     }
@@ -120,6 +129,43 @@ void BM_ScanResolveOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanResolveOnly)->Unit(benchmark::kMicrosecond);
+
+// Where the road's time goes: the duplicate-code guard and the look-up by code.
+void BM_ScanDuplicateGuard(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  int i = 0;
+  for (auto _ : state) {
+    const QString codigo = barrasDoItem((i++ * 7919) % kProdutosCatalogo);
+    auto r = c.db->rawQuery(
+        QStringLiteral("SELECT id FROM produtos WHERE codigo_barras = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "UNION SELECT id FROM produtos WHERE codigo_interno = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "UNION SELECT id FROM produtos WHERE codigo_balanca = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "LIMIT 2"),
+        {codigo, codigo, codigo});
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ScanDuplicateGuard)->Unit(benchmark::kMicrosecond);
+
+void BM_ScanLookUpByCode(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  ProdutoRepository repo(c.db, c.outbox);
+  int i = 0;
+  for (auto _ : state) {
+    auto r = repo.buscarPorCodigoComEmbalagem(barrasDoItem((i++ * 7919) % kProdutosCatalogo));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ScanLookUpByCode)->Unit(benchmark::kMicrosecond);
+
+void BM_ScanLabelSettings(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  for (auto _ : state) {
+    auto r = c.etiquetas->obterConfiguracao(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ScanLabelSettings)->Unit(benchmark::kMicrosecond);
 
 // The bare indexed statement the scan stands on.
 void BM_ScanRawSqliteLookUp(benchmark::State& state) {
