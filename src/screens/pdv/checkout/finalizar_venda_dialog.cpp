@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
@@ -44,7 +45,10 @@ QFrame* divisorVertical() {
 
 void limparLayoutCheckout(QLayout* l) {
   while (QLayoutItem* it = l->takeAt(0)) {
-    if (QWidget* w = it->widget()) w->deleteLater();
+    if (QWidget* w = it->widget()) {
+      w->hide();  // a row may be running the click that removes it
+      w->deleteLater();
+    }
     if (QLayout* sub = it->layout()) limparLayoutCheckout(sub);
     delete it;
   }
@@ -263,6 +267,7 @@ QWidget* FinalizarVendaDialog::montarColuna1() {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setMaximumHeight(380);
+  scrollFormas_ = scroll;
   scroll->setFocusPolicy(Qt::NoFocus);
   auto* dentro = new QWidget;
   listaFormas_ = new QVBoxLayout(dentro);
@@ -288,7 +293,10 @@ QWidget* FinalizarVendaDialog::montarColuna2() {
   };
   valor_ = new AppCurrencyField(o);
   valor_->input()->setObjectName(QStringLiteral("valorRecebido"));
-  valor_->input()->setStyleSheet(QStringLiteral("font-size:22px;font-weight:700;"));
+  QFont grande = valor_->input()->font();
+  grande.setPixelSize(22);
+  grande.setBold(true);
+  valor_->input()->setFont(grande);
   valor_->input()->installEventFilter(this);
   auto* limpar = new AppButton(QString(), [this] {
     if (processando_) return;
@@ -333,6 +341,7 @@ QWidget* FinalizarVendaDialog::montarColuna2() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setMinimumHeight(100);
   scroll->setMaximumHeight(220);
+  scrollPagamentos_ = scroll;
   scroll->setFocusPolicy(Qt::NoFocus);
   auto* dentro = new QWidget;
   listaPagamentos_ = new QVBoxLayout(dentro);
@@ -516,6 +525,7 @@ void FinalizarVendaDialog::atualizarListaFormas() {
     listaFormas_->addWidget(row);
   }
   listaFormas_->addStretch(1);
+  scrollFormas_->setMinimumHeight(std::min<int>(380, static_cast<int>(formasGrid_.size()) * 54 + 4));
 }
 
 void FinalizarVendaDialog::atualizarListaPagamentos() {
@@ -558,6 +568,7 @@ void FinalizarVendaDialog::atualizarListaPagamentos() {
     listaPagamentos_->addWidget(row);
   }
   listaPagamentos_->addStretch(1);
+  scrollPagamentos_->setMinimumHeight(std::clamp<int>(static_cast<int>(estado_.pagamentos.size()) * 60 + 4, 100, 220));
 }
 
 void FinalizarVendaDialog::atualizarTotais() {

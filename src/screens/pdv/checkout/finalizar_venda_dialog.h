@@ -164,6 +164,8 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   QLabel* qtdItens_ = nullptr;
   QLabel* clienteLbl_ = nullptr;
   QVBoxLayout* listaFormas_ = nullptr;
+  QScrollArea* scrollFormas_ = nullptr;
+  QScrollArea* scrollPagamentos_ = nullptr;
   AppCurrencyField* valor_ = nullptr;
   AppButton* mais_ = nullptr;
   QWidget* formaBox_ = nullptr;
