@@ -267,28 +267,3 @@ qint64 FormaPagamentoModel::calcularTaxaOperadoraCentavos(qint64 v) const {
 qint64 FormaPagamentoModel::calcularValorLiquidoCentavos(qint64 v) const {
   return std::max<qint64>(v - calcularTaxaOperadoraCentavos(v), 0);
 }
-
-bool TipoFormaPagamento::isCrediarioOuFiado(const QString& tipo) {
-  const QString t = normTipo(tipo);
-  return igualAlgum(t, {"CREDIARIO", "CREDITO_LOJA", "FIADO", "CONVENIO", "STORE_CREDIT"}) ||
-         contemAlgum(t, {"FIADO", "CREDIARIO", "CRÉDITO LOJA", "CREDITO LOJA", "CREDITO_LOJA"});
-}
-
-bool TipoFormaPagamento::isDinheiroFisico(const QString& tipo) {
-  const QString t = normTipo(tipo);
-  return igualAlgum(t, {"DINHEIRO", "CASH"}) || t.contains(QStringLiteral("DINHEIRO"));
-}
-
-bool TipoFormaPagamento::isCartao(const QString& tipo) {
-  return contemAlgum(normTipo(tipo),
-                     {"CARTAO", "CARTÃO", "CREDIT", "DEBIT", "CRÉDITO", "CREDITO", "DÉBITO", "DEBITO", "VOUCHER"});
-}
-
-bool TipoFormaPagamento::isEletronicoCartaoOuPix(const QString& tipo) {
-  const QString t = normTipo(tipo);
-  if (isCrediarioOuFiado(t) || isDinheiroFisico(t) ||
-      igualAlgum(t, {"CHEQUE", "CHECK", "BOLETO", "BANK_SLIP", "OUTRO", "OUTROS"}))
-    return false;
-  return igualAlgum(t, {"CARTAO_CREDITO", "CREDITO", "CREDIT_CARD", "CREDIT", "CARTAO_DEBITO", "DEBITO", "DEBIT_CARD",
-                        "DEBIT", "PIX", "VOUCHER", "VALE", "VALE_ALIMENTACAO", "VALE_REFEICAO"});
-}

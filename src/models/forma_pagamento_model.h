@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "models/tipo_forma_pagamento.h"
+
 // One way a customer can pay (a row of `formas_pagamento`): how it shows in the checkout,
 // whether it gives change or needs a customer, the surcharge the customer pays, the fee the
 // card operator keeps, the days until the money arrives and its fiscal payment-means code.
@@ -69,12 +71,3 @@ struct FormaPagamentoModel {
 
 // Halves away from zero, the rounding of every amount derived from a rate.
 qint64 arredondarCentavos(double valor);
-
-// Predicates over a payment type text (upper-cased and trimmed before comparing).
-class TipoFormaPagamento {
- public:
-  static bool isCrediarioOuFiado(const QString& tipo);
-  static bool isDinheiroFisico(const QString& tipo);
-  static bool isCartao(const QString& tipo);
-  static bool isEletronicoCartaoOuPix(const QString& tipo);
-};

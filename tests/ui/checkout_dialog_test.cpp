@@ -41,18 +41,21 @@ class VendaDeTeste : public CheckoutVendaPort {
   std::optional<QString> cpfAvulso() const override { return cpf; }
   void definirCpfAvulso(const std::optional<QString>& c) override { cpf = c; }
   void definirCliente(const ClienteModel& c) override { cliente = c.nome; }
-  std::optional<VendaConcluida> finalizarVenda(const PedidoFinalizacaoVenda& p,
-                                               std::function<void(int, const QString&)> progresso) override {
+  void finalizarVenda(const PedidoFinalizacaoVenda& p, std::function<void(int, const QString&)> progresso,
+                      std::function<void(std::optional<VendaConcluida>)> pronto) override {
     pedidos << p;
     if (durante) durante();
     progresso(2, QStringLiteral("Gerando NFC-e"));
-    if (falhar) return std::nullopt;
+    if (falhar) {
+      pronto(std::nullopt);
+      return;
+    }
     VendaConcluida v;
     v.vendaId = QStringLiteral("v1");
     v.numeroVenda = QStringLiteral("000001");
     v.fiscal = fiscal;
     if (fiscal) v.modeloFiscal = QStringLiteral("65");
-    return v;
+    pronto(v);
   }
   QString ultimoErro() const override { return falhar ? QStringLiteral("Estoque insuficiente.") : QString(); }
   void limparCarrinho(bool descartar) override { limpezas << descartar; }

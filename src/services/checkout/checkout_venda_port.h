@@ -57,10 +57,11 @@ class CheckoutVendaPort {
   virtual std::optional<QString> cpfAvulso() const = 0;
   virtual void definirCpfAvulso(const std::optional<QString>& cpf) = 0;
   virtual void definirCliente(const ClienteModel& cliente) = 0;
-  // Records the sale and emits its fiscal document; progress gets (step 1-5, text). No sale:
-  // the failure is in ultimoErro().
-  virtual std::optional<VendaConcluida> finalizarVenda(const PedidoFinalizacaoVenda& pedido,
-                                                       std::function<void(int, const QString&)> progresso) = 0;
+  // Records the sale and emits its fiscal document; `pronto` runs on the UI thread with the
+  // sale, or with none (the failure is in ultimoErro()). Progress (step 1-5, text) may come
+  // from another thread.
+  virtual void finalizarVenda(const PedidoFinalizacaoVenda& pedido, std::function<void(int, const QString&)> progresso,
+                              std::function<void(std::optional<VendaConcluida>)> pronto) = 0;
   virtual QString ultimoErro() const = 0;
   virtual void limparCarrinho(bool descartarRascunho) = 0;
 };

@@ -140,6 +140,7 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   void adicionarEtapaIntegrada(PagamentoItem item);
   void anexarPagamento(const PagamentoItem& item, bool aprovado);
   void executarConclusao(std::optional<QString> notaLiberacao, qint64 fiado);
+  void concluirComVenda(const VendaConcluida& venda, const PedidoFinalizacaoVenda& pedido, qint64 fiado);
   void derrubarLinha(int indice);
   void cancelarComEstorno(const QList<PagamentoItem>& linhas, bool cancelarVenda);
   void fechar(const ResultadoCheckout& r);

@@ -1,5 +1,6 @@
 // The checkout's behaviour: keys, choosing a method, adding and removing payments, the
 // on-account limit, concluding the sale and leaving.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -604,59 +605,76 @@ void FinalizarVendaDialog::executarConclusao(std::optional<QString> notaLiberaca
       self->atualizar();
       self->focarValor();
     };
-    try {
-      const auto venda = self->ctx_.venda->finalizarVenda(pedido, [self](int etapa, const QString& texto) {
-        if (!self || self->fechado_) return;
-        self->etapaEmissao_ = etapa;
-        self->mensagemEmissao_ = texto;
-        self->atualizarProcessamento();
-      });
+    auto progresso = [self](int etapa, const QString& texto) {
+      // the fiscal emission reports from its worker
+      QMetaObject::invokeMethod(
+          qApp,
+          [self, etapa, texto] {
+            if (!self || self->fechado_ || !self->processando_) return;
+            self->etapaEmissao_ = etapa;
+            self->mensagemEmissao_ = texto;
+            self->atualizarProcessamento();
+          },
+          Qt::QueuedConnection);
+    };
+    auto pronto = [self, pedido, fiado, voltarAoIdle](std::optional<VendaConcluida> venda) {
       if (!self || self->fechado_) return;
-      if (!venda) {
-        const QString erro = self->ctx_.venda->ultimoErro();
-        voltarAoIdle(erro.isEmpty() ? QStringLiteral("Não foi possível concluir a venda.") : erro);
-        return;
+      try {
+        if (!venda) {
+          const QString erro = self->ctx_.venda->ultimoErro();
+          voltarAoIdle(erro.isEmpty() ? QStringLiteral("Não foi possível concluir a venda.") : erro);
+          return;
+        }
+        self->concluirComVenda(*venda, pedido, fiado);
+      } catch (const std::exception& e) {
+        voltarAoIdle(QStringLiteral("Erro ao processar venda: %1").arg(QString::fromUtf8(e.what())));
       }
-      self->som(QStringLiteral("venda_finalizada"));
-      const auto& fiscal = venda->fiscal;
-      if (fiscal)
-        self->som(fiscal->autorizado     ? QStringLiteral("fiscal_nfce_autorizada")
-                  : fiscal->contingencia ? QStringLiteral("fiscal_emissao_contingencia")
-                                         : QStringLiteral("fiscal_nfce_rejeitada"));
-      const bool tentada = venda->modeloFiscal.value_or(QString()) == QStringLiteral("65") || fiscal.has_value();
-      PosVendaPedido pos;
-      pos.venda = *venda;
-      pos.nfceTentada = tentada;
-      pos.pagamentos = pedido.pagamentos;
-      pos.descricaoPagamento = pedido.descricaoPagamento;
-      pos.operador = pedido.operadorNome;
-      pos.fiadoCentavos = fiado;
-      pos.trocoCentavos = self->estado_.trocoTotalCentavos();
-      pos.valorRecebidoCentavos = pedido.valorRecebidoCentavos;
-      if (auto* cfg = self->ctx_.configuracoes.data()) {
-        pos.impressao.automatico = cfg->imprimirAutomatico();
-        pos.impressao.impressora = cfg->impressoraNome();
-        pos.impressao.vias = cfg->viasImpressao();
-        pos.impressao.cortarPapel = cfg->cortarPapel();
-      }
-      ResultadoCheckout r;
-      r.vendaConcluida = true;
-      r.venda = venda;
-      if (tentada && fiscal && !fiscal->autorizado && !fiscal->contingencia)
-        r.tipo = ResultadoCheckout::Tipo::falhaFiscal;
-      auto posVenda = self->ctx_.posVenda;
-      self->fechar(r);
-      // after the checkout closed: the counter is free while receipts print
-      QTimer::singleShot(0, qApp, [posVenda, pos] {
-        if (posVenda)
-          posVenda(pos);
-        else
-          PosVenda::executar(pos);
-      });
+    };
+    try {
+      self->ctx_.venda->finalizarVenda(pedido, progresso, pronto);
     } catch (const std::exception& e) {
       if (self && !self->fechado_)
         voltarAoIdle(QStringLiteral("Erro ao processar venda: %1").arg(QString::fromUtf8(e.what())));
     }
+  });
+}
+
+void FinalizarVendaDialog::concluirComVenda(const VendaConcluida& venda, const PedidoFinalizacaoVenda& pedido,
+                                            qint64 fiado) {
+  som(QStringLiteral("venda_finalizada"));
+  const auto& fiscal = venda.fiscal;
+  if (fiscal)
+    som(fiscal->autorizado     ? QStringLiteral("fiscal_nfce_autorizada")
+        : fiscal->contingencia ? QStringLiteral("fiscal_emissao_contingencia")
+                               : QStringLiteral("fiscal_nfce_rejeitada"));
+  const bool tentada = venda.modeloFiscal.value_or(QString()) == QStringLiteral("65") || fiscal.has_value();
+  PosVendaPedido pos;
+  pos.venda = venda;
+  pos.nfceTentada = tentada;
+  pos.pagamentos = pedido.pagamentos;
+  pos.descricaoPagamento = pedido.descricaoPagamento;
+  pos.operador = pedido.operadorNome;
+  pos.fiadoCentavos = fiado;
+  pos.trocoCentavos = estado_.trocoTotalCentavos();
+  pos.valorRecebidoCentavos = pedido.valorRecebidoCentavos;
+  if (auto* cfg = ctx_.configuracoes.data()) {
+    pos.impressao.automatico = cfg->imprimirAutomatico();
+    pos.impressao.impressora = cfg->impressoraNome();
+    pos.impressao.vias = cfg->viasImpressao();
+    pos.impressao.cortarPapel = cfg->cortarPapel();
+  }
+  ResultadoCheckout r;
+  r.vendaConcluida = true;
+  r.venda = venda;
+  if (tentada && fiscal && !fiscal->autorizado && !fiscal->contingencia) r.tipo = ResultadoCheckout::Tipo::falhaFiscal;
+  auto posVenda = ctx_.posVenda;
+  fechar(r);
+  // after the checkout closed: the counter is free while receipts print
+  QTimer::singleShot(0, qApp, [posVenda, pos] {
+    if (posVenda)
+      posVenda(pos);
+    else
+      PosVenda::executar(pos);
   });
 }
 
