@@ -396,3 +396,35 @@ TEST_F(CheckoutDialogTest, ScreenshotWithTwoPayments) {
   EXPECT_EQ(d->estado().restanteCentavos(), 2000);
   saveScreenshot(d, QStringLiteral("checkout_dois_pagamentos"));
 }
+
+TEST_F(CheckoutDialogTest, RemovingAnAuthorisedLineWaitsForItsReversal) {
+  TransacaoPagamentoResumo t;
+  t.id = "tx-9";
+  t.provider = "TEF";
+  t.amountCents = 3000;
+  t.status = "APPROVED";
+  t.paymentMethodType = "DEBITO";
+  bool aceita = false;
+  auto c = contexto();
+  c.carregarTransacao = [t](const QString&) { return std::optional<TransacaoPagamentoResumo>(t); };
+  c.confirmarEstorno = [](const PagamentoItem&, std::function<void(bool)> cb) { cb(true); };
+  c.reverterLote = [&aceita](const QList<TransacaoPagamentoResumo>& ts, const QString& motivo) {
+    EXPECT_EQ(motivo, "Remoção de pagamento pelo operador");
+    return LoteReversaoResultado{aceita, {{ts.first(), aceita, QStringLiteral("Adquirente recusou")}}};
+  };
+  auto* d = abrir(c);
+  digitar(d, QStringLiteral("20,00"));
+  d->vincularPagamentoAprovado(t);
+  ASSERT_EQ(d->estado().pagamentos.size(), 2);
+
+  QTest::keyClick(d, Qt::Key_F11);  // the last line: refused at the acquirer, it stays
+  EXPECT_EQ(d->estado().pagamentos.size(), 2);
+  EXPECT_TRUE(d->mensagemErro().value_or("").contains("Motivo: Adquirente recusou"));
+  aceita = true;
+  d->removerPagamento(1);
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  EXPECT_FALSE(d->mensagemErro().has_value());
+  d->removerPagamento(0);  // cash leaves at once
+  EXPECT_TRUE(d->estado().pagamentos.isEmpty());
+  EXPECT_EQ(d->campoValor()->text(), "100,00");
+}

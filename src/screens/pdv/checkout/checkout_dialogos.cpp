@@ -404,3 +404,47 @@ void SairCheckoutDialog::responder(const QString& r) {
   done(Rejected);
   if (cb) cb(r);
 }
+
+// ---- reversal of one integrated payment ----
+
+ConfirmarEstornoDialog::ConfirmarEstornoDialog(QWidget* context, const PagamentoItem& linha, const QString& provedor,
+                                               std::function<void(bool)> cb)
+    : AppOverlayDialog(context, 0.45, false), cb_(std::move(cb)) {
+  setCardMaxWidth(620);
+  card()->setStyleSheet(kCardBranco);
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(22, 18, 22, 18);
+  v->setSpacing(10);
+  auto* cab = new QHBoxLayout;
+  cab->addWidget(selo(QStringLiteral("reply"), kCxVermelho));
+  auto* tit = new QVBoxLayout;
+  tit->addWidget(texto(QStringLiteral("Estornar pagamento integrado?"), 17, true));
+  auto* sub = texto(QStringLiteral("Este pagamento já foi autorizado na maquininha e será estornado na adquirente."),
+                    12, false, kCxCinza);
+  sub->setWordWrap(true);
+  tit->addWidget(sub);
+  cab->addLayout(tit, 1);
+  v->addLayout(cab);
+  auto* box = caixaBorda(QStringLiteral("#F8FAFC"));
+  auto* b = new QVBoxLayout(box);
+  b->addWidget(linhaValor(linha.nome, dinheiro(linha.valorCentavos), true));
+  b->addWidget(linhaValor(QStringLiteral("NSU"), linha.nsu.value_or(QStringLiteral("-"))));
+  b->addWidget(linhaValor(QStringLiteral("Autorização"), linha.authorizationCode.value_or(QStringLiteral("-"))));
+  v->addWidget(box);
+  auto* passo =
+      texto(QStringLiteral("O sistema irá solicitar o estorno deste pagamento na adquirente %1.").arg(provedor), 12);
+  passo->setWordWrap(true);
+  v->addWidget(passo);
+  auto* h = new QHBoxLayout;
+  h->addWidget(AppButton::secondary(QStringLiteral("Voltar"), [this] { responder(false); }));
+  h->addWidget(AppButton::danger(QStringLiteral("Estornar na Adquirente"), [this] { responder(true); }));
+  v->addLayout(h);
+}
+
+void ConfirmarEstornoDialog::responder(bool sim) {
+  if (feito_) return;
+  feito_ = true;
+  auto cb = std::move(cb_);
+  done(sim ? Accepted : Rejected);
+  if (cb) cb(sim);
+}

@@ -133,3 +133,21 @@ class SairCheckoutDialog : public AppOverlayDialog {
   std::function<void(QString)> cb_;
   bool feito_ = false;
 };
+
+// "Estornar pagamento integrado?": yes only for "Estornar na Adquirente".
+class ConfirmarEstornoDialog : public AppOverlayDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ConfirmarEstornoDialog)
+
+ public:
+  ConfirmarEstornoDialog(QWidget* context, const PagamentoItem& linha, const QString& provedor,
+                         std::function<void(bool)> cb);
+
+ protected:
+  void reject() override { responder(false); }
+
+ private:
+  void responder(bool sim);
+  std::function<void(bool)> cb_;
+  bool feito_ = false;
+};

@@ -50,6 +50,8 @@ struct CheckoutContexto {
   std::function<QStringList(const QString& tipo)> terminaisCompativeis;
   std::function<std::optional<TransacaoPagamentoResumo>(const QString& id)> carregarTransacao;
   std::function<LoteReversaoResultado(const QList<TransacaoPagamentoResumo>&, const QString& motivo)> reverterLote;
+  // Confirmation before reversing one integrated line.
+  std::function<void(const PagamentoItem&, std::function<void(bool)>)> confirmarEstorno;
   // Leave dialog answer ("permanecer", "voltar_venda", "cancelar_tudo").
   std::function<void(const QList<PagamentoItem>&, std::function<void(QString)>)> perguntarSaida;
 };
@@ -142,6 +144,7 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   void executarConclusao(std::optional<QString> notaLiberacao, qint64 fiado);
   void concluirComVenda(const VendaConcluida& venda, const PedidoFinalizacaoVenda& pedido, qint64 fiado);
   void derrubarLinha(int indice);
+  void estornarLinha(const PagamentoItem& linha, const TransacaoPagamentoResumo& t);
   void cancelarComEstorno(const QList<PagamentoItem>& linhas, bool cancelarVenda);
   void fechar(const ResultadoCheckout& r);
   std::optional<TransacaoPagamentoResumo> transacao(const QString& id) const;

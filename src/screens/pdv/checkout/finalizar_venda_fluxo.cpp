@@ -701,25 +701,42 @@ void FinalizarVendaDialog::removerPagamento(int indice) {
     derrubarLinha(indice);
     return;
   }
-  const auto t = transacao(*linha.paymentTransactionId);
-  if (!t) {
-    AppToast::error(this, QStringLiteral("Identificador da transação não encontrado no banco local."));
+  const auto carregada = transacao(*linha.paymentTransactionId);
+  QPointer<FinalizarVendaDialog> self(this);
+  auto aoResponder = [self, linha, carregada](bool sim) {
+    if (!self || self->fechado_ || !sim) return;
+    auto t = carregada ? carregada : self->transacao(*linha.paymentTransactionId);
+    if (!t) {
+      AppToast::error(self, QStringLiteral("Identificador da transação não encontrado no banco local."));
+      return;
+    }
+    self->estornarLinha(linha, *t);
+  };
+  if (ctx_.confirmarEstorno) {
+    ctx_.confirmarEstorno(linha, aoResponder);
     return;
   }
+  const QString provedor = PagamentoHubService::rotuloProvedor(
+      carregada ? carregada->provider : linha.provider.value_or(QStringLiteral("MERCADO_PAGO")));
+  auto* d = new ConfirmarEstornoDialog(this, linha, provedor, aoResponder);
+  d->openOver();
+}
+
+void FinalizarVendaDialog::estornarLinha(const PagamentoItem&, const TransacaoPagamentoResumo& t) {
   processando_ = true;
   atualizar();
   LoteReversaoResultado lote;
   try {
-    lote = ctx_.reverterLote ? ctx_.reverterLote({*t}, QStringLiteral("Remoção de pagamento pelo operador"))
+    lote = ctx_.reverterLote ? ctx_.reverterLote({t}, QStringLiteral("Remoção de pagamento pelo operador"))
                              : PagamentoHubService::instance().reverterLoteTransacoes(
-                                   {*t}, QStringLiteral("Remoção de pagamento pelo operador"));
+                                   {t}, QStringLiteral("Remoção de pagamento pelo operador"));
   } catch (const std::exception& e) {
-    lote = {false, {{*t, false, QString::fromUtf8(e.what())}}};
+    lote = {false, {{t, false, QString::fromUtf8(e.what())}}};
   }
   processando_ = false;
   if (lote.sucesso) {
     for (int i = 0; i < estado_.pagamentos.size(); ++i)
-      if (estado_.pagamentos[i].paymentTransactionId == t->id) {
+      if (estado_.pagamentos[i].paymentTransactionId == t.id) {
         derrubarLinha(i);
         break;
       }
@@ -731,7 +748,7 @@ void FinalizarVendaDialog::removerPagamento(int indice) {
                              ? *lote.itens.first().mensagem
                              : QStringLiteral("Não foi possível confirmar o estorno.");
   definirMensagem(QStringLiteral("Falha no Estorno: a transação NÃO foi estornada pela adquirente e portanto NÃO foi "
-                                 "removida da venda. Motivo: %1")
+                                 "removida da venda para proteger o financeiro do caixa. Motivo: %1")
                       .arg(motivo));
 }
 
