@@ -411,7 +411,7 @@ void PDVProvider::agendarDescarte() {
 void PDVProvider::aguardarGravacoes() {
   fila_->pool.waitForDone();
   // the results go back to this thread as posted events
-  while (fila_->tarefas > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (fila_->tarefas > 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 PDVItemCart PDVProvider::linhaDeVendaItem(const VendaItemModel& item, const ProdutoRepository& produtos) const {

@@ -40,7 +40,7 @@ class PdvScreenTest : public ::testing::Test {
 
     PDVProvider::Dependencias d;
     d.database = db();
-    d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
+    d.promocoesVigentes = [this](const std::optional<QString>&) { return promocoes_; };
     d.clientePadrao = [this] { return ClientePadraoService(db()).ensureClientePadrao(); };
     d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
     d.notificarSync = [] {};
@@ -124,6 +124,7 @@ class PdvScreenTest : public ::testing::Test {
   std::unique_ptr<PDVProvider> pdv_;
   std::unique_ptr<PDVScreen> screen_;
   QStringList sons_;
+  QList<PromocaoModel> promocoes_;
 };
 
 TEST_F(PdvScreenTest, ScansTheMultiplierAndOneCodeDeliveredTwice) {
@@ -158,6 +159,40 @@ TEST_F(PdvScreenTest, ScansTheMultiplierAndOneCodeDeliveredTwice) {
   EXPECT_EQ(m->data(m->index(1, PdvCartTableModel::produto)).toString(), "Arroz Tipo 1 5KG");
   Q_UNUSED(arroz);
   saveScreenshot(screen_.get(), QStringLiteral("pdv_carrinho"));
+}
+
+TEST_F(PdvScreenTest, LinesShowWhatTheySaveAndWhatIsMissingForWholesale) {
+  ProdutoModel agua("50", "AGUA MINERAL 500ML", 0, 300);
+  agua.codigoBarras = QStringLiteral("7891000100509");
+  agua.precoAtacadoCentavos = 250;
+  agua.quantidadeAtacado = 6;
+  agua.estoque = 100;
+  produtos_->insert(agua);
+  const ProdutoModel cafe = inserir("51", "Café torrado 500g", 1800, "7891000100516");
+  PromocaoItemModel item;
+  item.produtoId = cafe.id;
+  item.precoPromocionalCentavos = 1500;
+  PromocaoModel promo;
+  promo.nome = QStringLiteral("Semana do café");
+  promo.status = StatusPromocao::active;
+  promo.dataInicio = QDateTime::currentDateTime().addDays(-1);
+  promo.dataFim = QDateTime::currentDateTime().addDays(2);
+  promo.itens = {item};
+  promocoes_ = {promo};
+  pdv_->carregarPromocoesVigentes();
+  abrir();
+  ler(QStringLiteral("4*7891000100509"));
+  ler(QStringLiteral("2*7891000100516"));
+  ASSERT_EQ(pdv_->cart().size(), 2);
+  PdvCartTableModel* m = screen_->tabela()->modelo();
+  EXPECT_EQ(m->data(m->index(1, 0), PdvCartTableModel::NotaLinha).toString(),
+            QStringLiteral("Faltam 2 un. para atacado · Economize R$ 3,00"));
+  EXPECT_EQ(m->data(m->index(0, 0), PdvCartTableModel::NotaLinha).toString(),
+            QStringLiteral("Promoção ativa · Economize R$ 6,00"));
+  EXPECT_EQ(m->data(m->index(0, PdvCartTableModel::valorUnitario), PdvCartTableModel::PrecoRiscado).toString(),
+            QStringLiteral("R$ 18,00"));
+  EXPECT_EQ(pdv_->totalCentavos(), 4 * 300 + 2 * 1500);
+  saveScreenshot(screen_.get(), QStringLiteral("pdv_economias"));
 }
 
 TEST_F(PdvScreenTest, ArrowsSelectLinesAndSuggestionsOpenForANameTyped) {

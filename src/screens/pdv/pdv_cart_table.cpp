@@ -404,7 +404,7 @@ void PdvCartTable::setLinhaSelecionada(std::optional<int> indiceCarrinho) {
 
 void PdvCartTable::ajustarColunas() {
   const int w = viewport()->width();
-  const int fixas[] = {44, 0, 80, 64, 120, 100, 110, 48};
+  const int fixas[] = {40, 0, 64, 54, 110, 92, 104, 44};
   int soma = 0;
   for (int c = 0; c < PdvCartTableModel::kColunas; ++c) {
     if (c == PdvCartTableModel::produto) continue;
