@@ -439,7 +439,10 @@ TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QByteArray texto = log.readAll();
   EXPECT_TRUE(texto.contains("[EmpresaTesteService] [5/9]"));
-  EXPECT_FALSE(texto.contains("618"));
+  // the password must not be logged; timestamps ("...:26.618") are not messages
+  QByteArray mensagens;
+  for (const QByteArray& linha : texto.split('\n')) mensagens += linha.mid(linha.indexOf("] [") + 1) + '\n';
+  EXPECT_FALSE(mensagens.contains("618"));
 
   // a second run keeps the company and adds no second catalogue
   EmpresaTesteService::prepararAmbiente(db_);
