@@ -72,8 +72,9 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   EXPECT_EQ(registry.get(HolderId::syncService), &SyncService::instance());
   EXPECT_EQ(SyncService::instance().parent(), nullptr);
   EXPECT_NE(registry.as<SincronizacaoCompleta>(HolderId::syncService), nullptr);
-  EXPECT_NE(registry.get(HolderId::usuario), nullptr);  // the users feature has landed
-  EXPECT_NE(registry.as<CarrinhoPdv>(HolderId::pdv), nullptr);  // the counter's cart has landed
+  EXPECT_NE(registry.get(HolderId::usuario), nullptr);                                // the users feature has landed
+  EXPECT_NE(registry.as<CarrinhoPdv>(HolderId::pdv), nullptr);                        // the counter's cart has landed
+  EXPECT_NE(registry.as<GaranteFormasPagamento>(HolderId::formaPagamento), nullptr);  // and the payment methods
   EXPECT_EQ(registry.get(HolderId::financeiro), nullptr);
 }
 
