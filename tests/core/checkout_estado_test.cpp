@@ -26,7 +26,7 @@ CheckoutEstado vendaDe(qint64 subtotal) {
   return e;
 }
 
-const QDateTime kAgora(QDate(2026, 3, 10), QTime(10, 0));
+const QDateTime kAgoraCheckout(QDate(2026, 3, 10), QTime(10, 0));
 
 }  // namespace
 
@@ -51,7 +51,7 @@ TEST(CheckoutEstadoTest, AttributionOfATypedValueByMethod) {
   };
   for (const Caso& c : casos) {
     const CheckoutEstado e = vendaDe(10000);
-    const PagamentoItem p = e.montarPagamento(c.f, c.digitado, kAgora);
+    const PagamentoItem p = e.montarPagamento(c.f, c.digitado, kAgoraCheckout);
     EXPECT_EQ(p.valorCentavos, c.valor) << c.nome;
     EXPECT_EQ(p.trocoCentavos, c.troco) << c.nome;
     EXPECT_EQ(p.acrescimoCentavos, c.acrescimo) << c.nome;
@@ -71,14 +71,14 @@ TEST(CheckoutEstadoTest, MixedSaleWithSurchargeThenCashWithChange) {
   EXPECT_EQ(e.totalAPagarFinalCentavos(), 10500);
   EXPECT_EQ(e.totalAcrescimoFinalCentavos(), 500);
 
-  e.pagamentos << e.montarPagamento(credito, 5250, kAgora);
+  e.pagamentos << e.montarPagamento(credito, 5250, kAgoraCheckout);
   EXPECT_EQ(e.pagamentos.last().acrescimoCentavos, 250);
   EXPECT_EQ(e.baseRestanteCentavos(), 5000);
   EXPECT_EQ(e.totalAPagarFinalCentavos(), 10250);
   EXPECT_EQ(e.restanteCentavos(), 5000);
   EXPECT_EQ(e.calcularValorSugeridoParaForma(dinheiro), 5000);
 
-  e.pagamentos << e.montarPagamento(dinheiro, 6000, kAgora);
+  e.pagamentos << e.montarPagamento(dinheiro, 6000, kAgoraCheckout);
   EXPECT_EQ(e.pagamentos.last().valorCentavos, 5000);
   EXPECT_EQ(e.totalPagoCentavos(), 10250);
   EXPECT_EQ(e.restanteCentavos(), 0);
@@ -97,7 +97,7 @@ TEST(CheckoutEstadoTest, BaseLimitsDiscountsAndTheOperatorFee) {
   EXPECT_EQ(enorme.calcularValorSugeridoParaForma(comTaxa("DESCONTO", 1)), 989'999'999);
 
   CheckoutEstado desconto = vendaDe(10000);
-  desconto.pagamentos << desconto.montarPagamento(comTaxa("DESCONTO", 10), 9000, kAgora);
+  desconto.pagamentos << desconto.montarPagamento(comTaxa("DESCONTO", 10), 9000, kAgoraCheckout);
   EXPECT_EQ(desconto.baseCobertaPorPagamentosCentavos(), 10000);
   EXPECT_EQ(desconto.totalAPagarFinalCentavos(), 9000);
   EXPECT_EQ(desconto.restanteCentavos(), 0);
@@ -106,10 +106,10 @@ TEST(CheckoutEstadoTest, BaseLimitsDiscountsAndTheOperatorFee) {
   debito.taxaOperadoraAtiva = true;
   debito.taxaOperadoraValor = 3.19;
   debito.diasRecebimento = 0;
-  const PagamentoItem p = vendaDe(5000).montarPagamento(debito, 5000, kAgora);
+  const PagamentoItem p = vendaDe(5000).montarPagamento(debito, 5000, kAgoraCheckout);
   EXPECT_EQ(p.taxaOperadoraCentavos, 160);
   EXPECT_EQ(p.valorLiquidoCentavos, 4840);
-  EXPECT_EQ(p.dataPrevistaRecebimento, kAgora.addDays(1));
+  EXPECT_EQ(p.dataPrevistaRecebimento, kAgoraCheckout.addDays(1));
 }
 
 TEST(CheckoutEstadoTest, KeysByOwnKeyNameAndFreeKeys) {
