@@ -14,6 +14,8 @@
 #include "repositories/fiscal_config_repository.h"
 #include "services/empresa/empresa_dados_service.h"
 #include "services/empresa/frase_protecao_service.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/fiscal/fiscal_config_service.h"
 
 namespace {
 
@@ -216,4 +218,61 @@ TEST_F(EmpresaDados, PassphraseOfAnotherTerminalIsTakenWhenItReadsTheStoredSecre
   EXPECT_EQ(a.legiveisAtual, 0);
   EXPECT_EQ(a.legiveisNova, 1);
   EXPECT_EQ(ConfiguracaoRepository(db()).get(QStringLiteral("email_smtp_senha")), QStringLiteral("senha-smtp"));
+}
+
+TEST_F(EmpresaDados, PassphraseChangeReencryptsTheCertificatePasswordsToo) {
+  FiscalConfigService& fiscal = FiscalConfigService::instance();
+  EmpresaCertificadoDigitalModel c;
+  c.id = QStringLiteral("cert-1");
+  c.empresaId = QStringLiteral("empresa-principal");
+  c.nomeArquivo = QStringLiteral("empresa.pfx");
+  std::tie(c.senhaCriptografada, c.senhaNonce) =
+      CriptografiaFiscalService::instance().cifrarSenha(QStringLiteral("s3nh@"));
+  EmpresaRepository(db()).getEmpresaPrincipal();
+  fiscal.salvarCertificadoDigital(c);
+  const QString nova = QStringLiteral("nova-frase-da-empresa-toda");
+  EXPECT_THROW(FraseProtecaoService(db()).aplicar(nova, false), AppException);
+  FraseProtecaoService(db()).aplicar(nova, true);
+  const auto lido = fiscal.getCertificadoDigital(QStringLiteral("empresa-principal"));
+  ASSERT_TRUE(lido.has_value());
+  EXPECT_EQ(CriptografiaFiscalService::instance().descriptografarSenha(lido->senhaCriptografada, lido->senhaNonce),
+            std::optional<QString>(QStringLiteral("s3nh@")));
+  EXPECT_NE(lido->senhaNonce, c.senhaNonce);
+}
+
+TEST_F(EmpresaDados, CompanyFiscalOperationsFixSeriesAuditAndKeepOneCertificate) {
+  EmpresaRepository(db()).getEmpresaPrincipal();
+  FiscalConfigService& fiscal = FiscalConfigService::instance();
+  auto c = fiscal.getConfiguracaoFiscal(QStringLiteral("empresa-principal"));
+  c.serieNfe = QStringLiteral("890");
+  c.serieNfce = QStringLiteral("abc");
+  c.ambiente = AmbienteFiscal::producao;
+  fiscal.salvarConfiguracaoFiscal(c);
+  const auto lida = fiscal.getConfiguracaoFiscal(QStringLiteral("empresa-principal"));
+  EXPECT_EQ(lida.serieNfe, QStringLiteral("1"));
+  EXPECT_EQ(lida.serieNfce, QStringLiteral("1"));
+  EXPECT_EQ(FiscalConfigRepository(db()).getPorEmpresaId(QStringLiteral("empresa-principal"))->serieNfe,
+            QStringLiteral("1"));
+
+  EmpresaCertificadoDigitalModel cert;
+  cert.empresaId = QStringLiteral("empresa-principal");
+  cert.nomeArquivo = QStringLiteral("a.pfx");
+  cert.titular = QStringLiteral("PRIMEIRO");
+  fiscal.salvarCertificadoDigital(cert);
+  cert.id = QStringLiteral("outro-id");
+  cert.titular = QStringLiteral("SEGUNDO");
+  fiscal.salvarCertificadoDigital(cert);
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa_certificado_digital")), 1);
+  EXPECT_EQ(fiscal.getCertificadoDigital(QStringLiteral("empresa-principal"))->titular.value_or(QString()),
+            QStringLiteral("SEGUNDO"));
+
+  const DbRows audit = db()->rawQuery(
+      QStringLiteral("SELECT categoria, operacao, entidade_tipo, detalhes FROM auditoria_fiscal ORDER BY rowid"));
+  ASSERT_EQ(audit.size(), 3);
+  EXPECT_EQ(audit[0].value(QStringLiteral("operacao")).toString(), QStringLiteral("ATUALIZACAO_PARAMETROS_SEFAZ"));
+  EXPECT_EQ(audit[0].value(QStringLiteral("detalhes")).toString(),
+            QStringLiteral("Parâmetros fiscais alterados: Ambiente: Produção, UF: PA, Status: Não configurada."));
+  EXPECT_EQ(audit[2].value(QStringLiteral("categoria")).toString(), QStringLiteral("CERTIFICADO_DIGITAL"));
+  EXPECT_EQ(audit[2].value(QStringLiteral("detalhes")).toString(),
+            QStringLiteral("Certificado A1 armazenado no cofre SQLite. Titular: SEGUNDO, Vencimento: N/D."));
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include "doubles/cep_test_server.h"
 #include "doubles/smtp_test_server.h"
 #include "doubles/test_certificates.h"
+#include "doubles/test_pfx.h"
 #include "providers/configuracao_provider.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/filial_repository.h"
@@ -29,6 +31,8 @@
 #include "screens/empresa/dialogs/loja_detalhes_dialog.h"
 #include "screenshot.h"
 #include "services/email/email_service.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "widgets/cidade_estado_picker.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -102,7 +106,8 @@ class EmpresaTelas : public ::testing::Test {
     return t;
   }
 
-  std::unique_ptr<EmpresaFiliaisScreen> telaEmpresa(bool servidorResponde = false) {
+  std::unique_ptr<EmpresaFiliaisScreen> telaEmpresa(bool servidorResponde = false,
+                                                    std::function<void(EmpresaFiliaisDependencias&)> ajustar = {}) {
     EmpresaFiliaisDependencias d;
     d.configuracoes = provider_ ? provider_.get() : provider();
     const QString base = cep_.baseUrl();
@@ -113,6 +118,7 @@ class EmpresaTelas : public ::testing::Test {
     };
     d.onVoltar = [] {};
     d.navegar = [](const QString&) {};
+    if (ajustar) ajustar(d);
     auto t = std::make_unique<EmpresaFiliaisScreen>(d);
     QSignalSpy carregou(t.get(), &EmpresaFiliaisScreen::carregado);
     t->resize(1280, 900);
@@ -369,4 +375,122 @@ TEST_F(EmpresaTelas, StoreDetailsListComputersAndWarehousesAndSaveTheEdits) {
   EXPECT_EQ(lida->nome, QStringLiteral("Loja Centro 02"));
   EXPECT_EQ(lida->telefone.value_or(QString()), QStringLiteral("9132221100"));
   EXPECT_EQ(lida->uf.value_or(QString()), QStringLiteral("PA"));
+}
+
+// ------------------------------------------------------------------ scale labels and certificate
+
+TEST_F(EmpresaTelas, ScaleLabelSampleDecodesAndSavingWritesTheStoreRowAndOneAuditRow) {
+  provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+  EtiquetaBalancaService::instance().limparCache();
+  auto t = telaEmpresa(true);
+  ASSERT_TRUE(t->estado().lojaSelecionada.has_value());
+  // a store never configured: the service's defaults (reading on, 5 digits)
+  EXPECT_TRUE(t->estado().etiqueta.ativo);
+  EXPECT_EQ(t->estado().etiqueta.tamanhoCodigoProduto, 5);
+  ASSERT_TRUE(esperarEmpresa([&] { return t->estado().resultadoEtiqueta.has_value(); }));
+  EXPECT_EQ(t->linhaResultadoEtiqueta(),
+            QStringLiteral("Código decodificado com sucesso! Produto: 00123 (ID: 123) • Valor: R$ 5,00 • (Produto não "
+                           "cadastrado com este código)"));
+
+  struct Preset {
+    const char* nome;
+    int digitos;
+    int casas;
+    const char* conteudo;
+    const char* amostra;
+    const char* valor;
+  };
+  for (const Preset& p : {Preset{"Toledo Prix (Preço)", 6, 2, "PRECO", "2000123000503", "Valor: R$ 0,50"},
+                          Preset{"Toledo Prix (Peso)", 6, 3, "PESO", "2000123001500", "Peso: 0.150 kg"},
+                          Preset{"Urano / Elgin", 4, 2, "PRECO", "2012300005003", "Valor: R$ 5,00"}}) {
+    t->aplicarPresetEtiqueta(QString::fromUtf8(p.nome), p.digitos, p.casas, QString::fromLatin1(p.conteudo),
+                             QString::fromLatin1(p.amostra));
+    ASSERT_TRUE(esperarEmpresa([&] { return t->linhaResultadoEtiqueta().contains(QString::fromUtf8(p.valor)); }))
+        << p.nome << ": " << t->linhaResultadoEtiqueta().toStdString();
+    fecharAlertasEmpresa();
+  }
+  t->definirAmostra(QStringLiteral("7891234567895"));
+  ASSERT_TRUE(esperarEmpresa([&] { return t->linhaResultadoEtiqueta().contains(QStringLiteral("GS1")); }));
+  t->definirAmostra(QStringLiteral("   "));
+  EXPECT_TRUE(t->linhaResultadoEtiqueta().isEmpty());
+  saveScreenshot(t.get(), QStringLiteral("empresa_filiais_etiquetas"));
+
+  QSignalSpy salvou(t.get(), &EmpresaFiliaisScreen::salvo);
+  t->salvarTudo();
+  ASSERT_TRUE(esperarEmpresa([&] { return salvou.count() > 0; }));
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Alterações da empresa e filiais salvas e sincronizadas com sucesso!"));
+  const QString loja = t->estado().lojaSelecionada->id;
+  const DbRows linhas =
+      db()->rawQuery(QStringLiteral("SELECT * FROM filial_etiqueta_balanca_config WHERE filial_id = ?"), {loja});
+  ASSERT_EQ(linhas.size(), 1);
+  EXPECT_EQ(linhas.first().value(QStringLiteral("tamanho_codigo_produto")).toInt(), 4);
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = "
+                                               "'ALTERACAO_CONFIGURACAO_ETIQUETA_BALANCA'")),
+            1);
+  // a second save updates the same row
+  t->salvarTudo();
+  ASSERT_TRUE(esperarEmpresa([&] { return salvou.count() > 1; }));
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM filial_etiqueta_balanca_config")), 1);
+}
+
+TEST_F(EmpresaTelas, CertificateInstallShowsHolderAndStoresThePasswordOnlyEncrypted) {
+  provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+  TestPfx pfx;
+  const QByteArray bytes = pfx.gerar();
+  const QString arquivo = dir_.filePath(QStringLiteral("empresa.pfx"));
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  auto t = telaEmpresa(false, [&](EmpresaFiliaisDependencias& d) {
+    d.escolherArquivo = [arquivo](const QString&, const QStringList& ext) -> std::optional<QString> {
+      EXPECT_EQ(ext, (QStringList{QStringLiteral("pfx"), QStringLiteral("p12")}));
+      return arquivo;
+    };
+    d.pedirSenhaCertificado = [senha = pfx.senha](const QString& nome, std::function<void(std::optional<QString>)> r) {
+      EXPECT_EQ(nome, QStringLiteral("empresa.pfx"));
+      r(QStringLiteral("  ") + senha + QStringLiteral(" "));
+    };
+  });
+  auto instalar = [&](const QString& nome, const QByteArray& conteudo, const QString& senha) {
+    t->instalarCertificado(nome, conteudo, senha);
+    EXPECT_TRUE(esperarEmpresa([&] { return !t->instalandoCertificado(); }, 20000));
+  };
+
+  instalar(QStringLiteral("empresa.pfx"), bytes, QStringLiteral("errada"));
+  EXPECT_EQ(
+      t->ultimoAviso(),
+      QStringLiteral("Erro ao validar certificado: A senha informada para o certificado digital está incorreta."));
+  fecharAlertasEmpresa();
+  instalar(QStringLiteral("nota.txt"), QByteArray("isto nao e um certificado"), QStringLiteral("x"));
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Erro ao validar certificado: Formato de arquivo inválido. O arquivo deve "
+                                             "ser um certificado A1 PKCS#12 (.pfx ou .p12)."));
+  fecharAlertasEmpresa();
+  EXPECT_FALSE(t->estado().certificado.has_value());
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa_certificado_digital")), 0);
+
+  // through the file picker and the prompt, the password typed with blanks around it
+  t->fazerUploadCertificado();
+  ASSERT_TRUE(esperarEmpresa([&] { return !t->instalandoCertificado(); }, 20000));
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Certificado Digital A1 instalado e validado com sucesso!"));
+  ASSERT_TRUE(t->estado().certificado.has_value());
+  EXPECT_EQ(t->estado().certificado->titular.value_or(QString()), QStringLiteral("EMPRESA TESTE LTDA"));
+  EXPECT_EQ(t->estado().certificado->cnpjCertificado.value_or(QString()), QStringLiteral("11222333000181"));
+  EXPECT_TRUE(t->alterado());
+  saveScreenshot(t.get(), QStringLiteral("empresa_filiais_certificado"));
+
+  const DbRow row = db()->rawQuery(QStringLiteral("SELECT * FROM empresa_certificado_digital")).first();
+  const QByteArray blob = row.value(QStringLiteral("senha_criptografada")).toByteArray();
+  const QByteArray nonce = row.value(QStringLiteral("senha_nonce")).toByteArray();
+  EXPECT_EQ(nonce.size(), 16);
+  EXPECT_FALSE(blob.contains(pfx.senha.toUtf8()));
+  EXPECT_EQ(CriptografiaFiscalService::instance().decifrarSenha(blob, nonce), pfx.senha);
+  EXPECT_EQ(row.value(QStringLiteral("certificado_blob")).toByteArray(), bytes);
+  EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("VALIDO"));
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = "
+                                               "'GRAVACAO_CERTIFICADO_COFRE'")),
+            1);
 }

@@ -17,10 +17,12 @@
 #include "core/database/database_helper.h"
 #include "core/storage/app_storage_service.h"
 #include "core/storage/image_storage_service.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
+#include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_status_badge.h"
@@ -37,6 +39,9 @@
 #include "screens/empresa/dialogs/loja_detalhes_dialog.h"
 #include "screens/main_layout/main_layout.h"
 #include "services/clientes/cep_service.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/fiscal/fiscal_config_service.h"
+#include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -48,6 +53,7 @@ using namespace EmpresaTelaKit;
 struct EmpresaFiliaisScreen::Carga {
   std::optional<EmpresaModel> empresa;
   std::optional<EmpresaFiscalConfigModel> fiscal;
+  std::optional<EmpresaCertificadoDigitalModel> certificado;
   QList<FilialModel> lojas;
   QHash<QString, int> computadores;
   QHash<QString, int> armazens;
@@ -143,6 +149,12 @@ void EmpresaFiliaisScreen::resolverDependencias() {
     if (!deps_.usuarios) deps_.usuarios = layout->registry()->as<UsuarioProvider>(HolderId::usuario);
   }
   if (!deps_.cepBaseUrl) deps_.cepBaseUrl = [] { return CepService::baseUrl(); };
+  if (!deps_.etiquetas) deps_.etiquetas = &EtiquetaBalancaService::instance();
+  if (!deps_.validarCertificado) {
+    deps_.validarCertificado = [](const QByteArray& bytes, const QString& senha) {
+      return CertificadoDigitalService::instance().validarEParsearCertificadoPfx(bytes, senha);
+    };
+  }
   if (!deps_.buscaCidades) deps_.buscaCidades = buscaCidadesPadrao();
   if (!deps_.escolherArquivo) {
     QPointer<EmpresaFiliaisScreen> self(this);
@@ -237,6 +249,8 @@ void EmpresaFiliaisScreen::reconstruir() {
     v->setSpacing(20);
     v->addWidget(cartaoDadosCadastrais());
     v->addWidget(cartaoLojas());
+    v->addWidget(cartaoEtiquetas());
+    v->addWidget(cartaoCertificado());
     v->addWidget(cartaoRegime());
     v->addWidget(cartaoModelos());
     v->addStretch();
@@ -267,7 +281,8 @@ void EmpresaFiliaisScreen::carregarDados() {
         Carga c;
         c.empresa = EmpresaRepository(database).getEmpresaPrincipal();
         const QString id = c.empresa ? c.empresa->id : EmpresaRepository::kIdPadrao;
-        c.fiscal = FiscalConfigRepository(database).obterOuCriarPadrao(id);
+        c.fiscal = FiscalConfigService::instance().getConfiguracaoFiscal(id, database.get());
+        c.certificado = FiscalConfigService::instance().getCertificadoDigital(id, database.get());
         ListaLojas l = lerLojasEmpresaFiliais(database);
         c.lojas = l.lojas;
         c.computadores = l.computadores;
@@ -291,6 +306,7 @@ void EmpresaFiliaisScreen::aplicarCarga(const Carga& c) {
   EmpresaDadosFormulario& f = e_.form;
   e_.empresa = c.empresa;
   e_.fiscal = c.fiscal;
+  e_.certificado = c.certificado;
   if (c.empresa) {
     const EmpresaModel& m = *c.empresa;
     auto t = [](const std::optional<QString>& v) { return v.value_or(QString()); };
@@ -333,10 +349,22 @@ void EmpresaFiliaisScreen::aplicarCarga(const Carga& c) {
   // a reload always comes back to the head office
   e_.lojaSelecionada.reset();
   if (const FilialModel* m = matrizOuPrimeira(e_.lojas)) e_.lojaSelecionada = *m;
-  carregando_ = false;
-  alterado_ = false;
-  reconstruir();
-  emit carregado();
+  if (!e_.lojaSelecionada) {
+    carregando_ = false;
+    alterado_ = false;
+    reconstruir();
+    emit carregado();
+    return;
+  }
+  QPointer<EmpresaFiliaisScreen> self(this);
+  carregarConfigEtiquetas(*e_.lojaSelecionada, [self] {
+    if (!self) return;
+    self->carregando_ = false;
+    self->alterado_ = false;
+    self->reconstruir();
+    self->testarEtiqueta();
+    emit self->carregado();
+  });
 }
 
 void EmpresaFiliaisScreen::carregarLojas(std::function<void()> depois) {
@@ -383,6 +411,7 @@ bool EmpresaFiliaisScreen::eventFilter(QObject* watched, QEvent* event) {
 void EmpresaFiliaisScreen::selecionarLoja(const FilialModel& loja) {
   e_.lojaSelecionada = loja;
   reconstruir();
+  carregarConfigEtiquetas(loja);
 }
 
 // ---------------------------------------------------------------- card 1
@@ -897,11 +926,24 @@ void EmpresaFiliaisScreen::salvarTudo() {
     return;
   }
   if (deps_.configuracoes) pedido.configuracoes = deps_.configuracoes->comCnpjProtegido(pedido.configuracoes);
+  if (e_.lojaSelecionada) {
+    EtiquetaBalancaConfigModel etq = e_.etiqueta;
+    etq.id = e_.etiquetaCarregada ? e_.etiquetaCarregada->id : UuidUtil::v7();
+    etq.empresaId = e_.lojaSelecionada->empresaId;
+    etq.filialId = e_.lojaSelecionada->id;
+    if (e_.etiquetaCarregada) etq.criadoEm = e_.etiquetaCarregada->criadoEm;
+    pedido.etiqueta = etq;
+  }
+  if (deps_.usuarios && deps_.usuarios->usuarioLogado()) {
+    pedido.usuarioId = deps_.usuarios->usuarioLogado()->id;
+    pedido.usuarioNome = deps_.usuarios->usuarioLogado()->nome;
+  }
   salvando_ = true;
   rodape_->setSaving(true);
   EmpresaDadosService::Dependencias d;
   d.database = db();
   d.enviar = deps_.enviarEmpresa;
+  d.etiquetas = deps_.etiquetas;
   QPointer<EmpresaFiliaisScreen> self(this);
   runInBackground<EmpresaDadosResultado>(
       this, [d, pedido] { return EmpresaDadosService(d).salvar(pedido); },
@@ -917,6 +959,7 @@ void EmpresaFiliaisScreen::salvarTudo() {
         if (self->deps_.configuracoes) self->deps_.configuracoes->aplicarGravadas(r.configuracoes);
         self->e_.empresa = r.empresa;
         self->e_.fiscal = r.fiscal;
+        if (r.etiqueta) self->e_.etiquetaCarregada = r.etiqueta;
         self->alterado_ = false;
         self->reconstruir();
         self->avisar(false, r.mensagem());
@@ -930,4 +973,554 @@ void EmpresaFiliaisScreen::avisar(bool erro, const QString& mensagem) {
     AppToast::error(this, mensagem);
   else
     AppToast::info(this, mensagem);
+}
+
+// ---------------------------------------------------------------- card 3: scale labels
+
+namespace {
+
+struct PresetEtiqueta {
+  const char* chip;
+  const char* nome;
+  int digitos;
+  int casas;
+  const char* conteudo;
+  const char* amostra;
+};
+
+// Each sample is a valid label of its own preset (prefix 2, item 123, a value, EAN-13 check digit).
+const PresetEtiqueta kPresetsEtiqueta[] = {
+    {"Toledo Prix (Preço R$)", "Toledo Prix (Preço)", 6, 2, "PRECO", "2000123000503"},
+    {"Toledo Prix (Peso kg)", "Toledo Prix (Peso)", 6, 3, "PESO", "2000123001500"},
+    {"Filizola (Preço 5 dígitos)", "Filizola (Preço)", 5, 2, "PRECO", "2001230005009"},
+    {"Urano / Elgin (Preço 4 dígitos)", "Urano / Elgin", 4, 2, "PRECO", "2012300005003"},
+};
+
+QString nomeLojaEtiqueta(const std::optional<FilialModel>& loja) {
+  return loja ? loja->nomeExibicao() : QStringLiteral("Matriz");
+}
+
+}  // namespace
+
+void EmpresaFiliaisScreen::carregarConfigEtiquetas(const FilialModel& loja, std::function<void()> depois) {
+  EtiquetaBalancaService* servico = deps_.etiquetas ? deps_.etiquetas : &EtiquetaBalancaService::instance();
+  QPointer<EmpresaFiliaisScreen> self(this);
+  runInBackground<EtiquetaBalancaConfigModel>(
+      this, [servico, loja] { return servico->obterConfiguracao(loja.empresaId, loja.id); },
+      [self, loja, depois](EtiquetaBalancaConfigModel c, std::exception_ptr erro) {
+        if (!self) return;
+        if (erro) {
+          Log::warn(QStringLiteral("[Etiquetas] Erro ao carregar config da filial: ") + erroEmpresaFiliais(erro));
+        } else {
+          self->e_.lojaSelecionada = loja;
+          self->e_.etiquetaCarregada = c;
+          EtiquetaBalancaConfigModel& v = self->e_.etiqueta;
+          v.ativo = c.ativo;
+          v.prefixo = c.prefixo;
+          v.tamanhoCodigoProduto = c.tamanhoCodigoProduto;
+          v.tipoConteudo = c.tipoConteudo.toUpper();
+          v.casasDecimais = c.casasDecimais;
+          v.temDigitoVerificador = c.temDigitoVerificador;
+          v.modoRetrocompativel = c.modoRetrocompativel;
+          if (!self->carregando_) {
+            self->reconstruir();
+            self->testarEtiqueta();
+          }
+        }
+        if (depois) depois();
+      });
+}
+
+void EmpresaFiliaisScreen::alterarEtiqueta(const std::function<void(EtiquetaBalancaConfigModel&)>& mudanca,
+                                           bool reconstruirCartao) {
+  mudanca(e_.etiqueta);
+  alterado_ = true;
+  if (reconstruirCartao)
+    reconstruir();
+  else
+    atualizarCabecalho();
+  testarEtiqueta();
+}
+
+void EmpresaFiliaisScreen::aplicarPresetEtiqueta(const QString& nome, int digitos, int casas, const QString& conteudo,
+                                                 const QString& amostra) {
+  e_.etiqueta.tamanhoCodigoProduto = digitos;
+  e_.etiqueta.casasDecimais = casas;
+  e_.etiqueta.tipoConteudo = conteudo;
+  e_.etiqueta.temDigitoVerificador = true;
+  e_.etiqueta.prefixo = QStringLiteral("2");
+  e_.amostra = amostra;
+  alterado_ = true;
+  reconstruir();
+  testarEtiqueta();
+  avisar(false, QStringLiteral("Padrão \"") + nome + QStringLiteral("\" aplicado!"));
+}
+
+void EmpresaFiliaisScreen::definirAmostra(const QString& texto) {
+  e_.amostra = texto;
+  testarEtiqueta();
+}
+
+QString EmpresaFiliaisScreen::linhaResultadoEtiqueta() const {
+  if (!e_.resultadoEtiqueta) return {};
+  const EtiquetaBalancaResultado& r = *e_.resultadoEtiqueta;
+  if (!r.valido) return r.mensagem.value_or(QString());
+  const QString valor = r.tipoConteudo == QLatin1String("PRECO")
+                            ? QStringLiteral("Valor: ") + CurrencyFormatter::formatCentavos(qRound64(r.valor * 100.0))
+                            : QStringLiteral("Peso: ") + QString::number(r.valor, 'f', 3) + QStringLiteral(" kg");
+  const QString produto = r.produto ? QStringLiteral("• Item: ") + r.produto->descricao
+                                    : QStringLiteral("• (Produto não cadastrado com este código)");
+  const QString semZeros = r.codigoProdutoSemZeros.isEmpty() ? QStringLiteral("0") : r.codigoProdutoSemZeros;
+  return QStringLiteral("Código decodificado com sucesso! Produto: ") + r.codigoProduto + QStringLiteral(" (ID: ") +
+         semZeros + QStringLiteral(") • ") + valor + QStringLiteral(" ") + produto;
+}
+
+void EmpresaFiliaisScreen::testarEtiqueta() {
+  const QString texto = e_.amostra.trimmed();
+  if (texto.isEmpty()) {
+    e_.resultadoEtiqueta.reset();
+    ++testeEtiquetaSeq_;
+    if (resultadoEtiqueta_) resultadoEtiqueta_->setVisible(false);
+    return;
+  }
+  e_.testandoEtiqueta = true;
+  EtiquetaBalancaConfigModel c = e_.etiqueta;
+  c.empresaId = e_.lojaSelecionada ? e_.lojaSelecionada->empresaId : QStringLiteral("empresa-principal");
+  c.filialId = e_.lojaSelecionada ? e_.lojaSelecionada->id : QStringLiteral("filial-principal");
+  EtiquetaBalancaService* servico = deps_.etiquetas ? deps_.etiquetas : &EtiquetaBalancaService::instance();
+  // overlapping tests: only the last one started is shown, so the line matches the screen
+  const int seq = ++testeEtiquetaSeq_;
+  QPointer<EmpresaFiliaisScreen> self(this);
+  runInBackground<EtiquetaBalancaResultado>(
+      this, [servico, texto, c] { return servico->testarEtiqueta(texto, c); },
+      [self, seq](EtiquetaBalancaResultado r, std::exception_ptr erro) {
+        if (!self || seq != self->testeEtiquetaSeq_) return;
+        self->e_.testandoEtiqueta = false;
+        if (erro) return;
+        self->e_.resultadoEtiqueta = r;
+        if (QLabel* l = self->resultadoEtiqueta_) {
+          l->setText(self->linhaResultadoEtiqueta());
+          l->setStyleSheet(r.valido ? QStringLiteral("background:#F0FDF4;border:1px solid #86EFAC;border-radius:8px;"
+                                                     "color:#166534;padding:10px;font-weight:600;")
+                                    : QStringLiteral("background:#FEF2F2;border:1px solid #FCA5A5;border-radius:8px;"
+                                                     "color:#991B1B;padding:10px;font-weight:600;"));
+          l->setVisible(true);
+        }
+      });
+}
+
+QWidget* EmpresaFiliaisScreen::cartaoEtiquetas() {
+  EtiquetaBalancaConfigModel& v = e_.etiqueta;
+  auto* corpo = new QWidget;
+  auto* col = new QVBoxLayout(corpo);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+
+  QWidget* seletor = nullptr;
+  if (e_.lojas.size() < 2) {
+    auto* l = new QLabel(QStringLiteral("Unidade: ") + nomeLojaEtiqueta(e_.lojaSelecionada));
+    l->setObjectName(QStringLiteral("unidadeEtiqueta"));
+    l->setStyleSheet(QStringLiteral("font-weight:600;color:#334155;"));
+    seletor = l;
+  } else {
+    AppDropdown::Options o;
+    for (const FilialModel& f : e_.lojas) o.items.append({f.id, QStringLiteral("Unidade: ") + f.nomeExibicao(), {}});
+    o.value = e_.lojaSelecionada ? QVariant(e_.lojaSelecionada->id) : QVariant();
+    o.onChanged = [this](const QVariant& id) {
+      for (const FilialModel& f : e_.lojas)
+        if (f.id == id.toString()) {
+          const FilialModel copia = f;
+          QMetaObject::invokeMethod(
+              this, [this, copia] { carregarConfigEtiquetas(copia); }, Qt::QueuedConnection);
+        }
+    };
+    auto* dd = new AppDropdown(o);
+    dd->setObjectName(QStringLiteral("unidadeEtiqueta"));
+    dd->setMinimumWidth(260);
+    seletor = dd;
+  }
+
+  col->addWidget(
+      linhaSwitch(QStringLiteral("Ativar Leitura de Código de Barras de Balança"),
+                  QStringLiteral("Permite decodificar códigos gerados por balanças (Toledo, Filizola, Elgin) "
+                                 "para ") +
+                      nomeLojaEtiqueta(e_.lojaSelecionada),
+                  v.ativo, [this](bool b) {
+                    e_.etiqueta.ativo = b;
+                    alterado_ = true;
+                    // after the click: the switch is rebuilt
+                    QMetaObject::invokeMethod(
+                        this, [this] { reconstruir(); }, Qt::QueuedConnection);
+                  }));
+  if (!v.ativo) {
+    col->addWidget(
+        caixaInfo({},
+                  QStringLiteral("A leitura de etiquetas de balança está desativada para esta unidade. Ative "
+                                 "para permitir a pesagem prévia no PDV."),
+                  QColor(0xF8, 0xFA, 0xFC), QColor(0xE2, 0xE8, 0xF0), QColor(0x47, 0x55, 0x69)));
+    return cartaoNumerado(corpo, QStringLiteral("3"),
+                          QStringLiteral("Padrão do código de barras impresso por balanças etiquetadoras para a "
+                                         "unidade selecionada"),
+                          QStringLiteral("Etiquetas de Balança"), seletor);
+  }
+
+  auto* legenda = new QLabel(QStringLiteral("PRESETS RÁPIDOS POR FABRICANTE"));
+  legenda->setStyleSheet(QStringLiteral("color:#64748B;font-size:11px;font-weight:800;letter-spacing:0.6px;"));
+  col->addWidget(legenda);
+  auto* presets = new QWidget;
+  auto* hp = new QHBoxLayout(presets);
+  hp->setContentsMargins(0, 0, 0, 0);
+  hp->setSpacing(8);
+  for (const PresetEtiqueta& p : kPresetsEtiqueta) {
+    auto* chip = new AppButton(QString::fromUtf8(p.chip), [this, p] {
+      aplicarPresetEtiqueta(QString::fromUtf8(p.nome), p.digitos, p.casas, QString::fromLatin1(p.conteudo),
+                            QString::fromLatin1(p.amostra));
+    });
+    chip->setButtonSize(AppButtonSize::small);
+    chip->setForegroundColor(QColor(0x1E, 0x3A, 0x8A));
+    hp->addWidget(chip);
+  }
+  hp->addStretch();
+  col->addWidget(presets);
+
+  AppTextField::Options op;
+  op.label = QStringLiteral("Prefixo Numérico da Balança *");
+  op.hint = QStringLiteral("Ex: 2");
+  op.initialValue = v.prefixo;
+  op.onChanged = [this](const QString& t) {
+    alterarEtiqueta([t](EtiquetaBalancaConfigModel& c) { c.prefixo = t.trimmed(); }, false);
+  };
+  auto* prefixo = registrar(QStringLiteral("prefixo"), new AppTextField(op));
+  AppDropdown::Options ot;
+  ot.label = QStringLiteral("Tamanho Código Produto *");
+  ot.items = {{4, QStringLiteral("4 dígitos (Ex: 0123)"), {}},
+              {5, QStringLiteral("5 dígitos (Ex: 00123)"), {}},
+              {6, QStringLiteral("6 dígitos (Ex: 000123 - Padrão)"), {}}};
+  ot.value = v.tamanhoCodigoProduto;
+  ot.onChanged = [this](const QVariant& x) {
+    if (!x.isValid()) return;
+    alterarEtiqueta([n = x.toInt()](EtiquetaBalancaConfigModel& c) { c.tamanhoCodigoProduto = n; }, false);
+  };
+  auto* tamanho = new AppDropdown(ot);
+  tamanho->setObjectName(QStringLiteral("tamanhoCodigoEtiqueta"));
+  AppDropdown::Options oc;
+  oc.label = QStringLiteral("Conteúdo do Código *");
+  oc.items = {{QStringLiteral("PRECO"), QStringLiteral("Valor Total a Pagar (R$)"), {}},
+              {QStringLiteral("PESO"), QStringLiteral("Peso Líquido da Balança (kg)"), {}}};
+  oc.value = v.tipoConteudo;
+  oc.onChanged = [this](const QVariant& x) {
+    if (!x.isValid()) return;
+    const QString t = x.toString();
+    QMetaObject::invokeMethod(
+        this,
+        [this, t] {
+          alterarEtiqueta(
+              [t](EtiquetaBalancaConfigModel& c) {
+                c.tipoConteudo = t;
+                c.casasDecimais = t == QLatin1String("PESO") ? 3 : 2;
+              },
+              true);
+        },
+        Qt::QueuedConnection);
+  };
+  auto* conteudo = new AppDropdown(oc);
+  conteudo->setObjectName(QStringLiteral("conteudoEtiqueta"));
+  col->addWidget(linhaEmpresaFiliais({{prefixo, 1}, {tamanho, 1}, {conteudo, 1}}));
+
+  AppDropdown::Options od;
+  od.label = QStringLiteral("Casas Decimais *");
+  od.items = {{2, QStringLiteral("2 casas decimais (Padrão Moeda R$ 0,00)"), {}},
+              {3, QStringLiteral("3 casas decimais (Padrão Peso 0,000 kg)"), {}}};
+  od.value = v.casasDecimais;
+  od.onChanged = [this](const QVariant& x) {
+    if (!x.isValid()) return;
+    alterarEtiqueta([n = x.toInt()](EtiquetaBalancaConfigModel& c) { c.casasDecimais = n; }, false);
+  };
+  auto* casas = new AppDropdown(od);
+  casas->setObjectName(QStringLiteral("casasEtiqueta"));
+  auto* dv = linhaSwitch(
+      QStringLiteral("Dígito Verificador (EAN-13)"), QStringLiteral("Valida o último dígito de integridade"),
+      v.temDigitoVerificador,
+      [this](bool b) { alterarEtiqueta([b](EtiquetaBalancaConfigModel& c) { c.temDigitoVerificador = b; }, false); });
+  auto* legado = linhaSwitch(
+      QStringLiteral("Modo Retrocompatível"), QStringLiteral("Reconhece formatos legados de 4, 5 ou 6 dígitos"),
+      v.modoRetrocompativel,
+      [this](bool b) { alterarEtiqueta([b](EtiquetaBalancaConfigModel& c) { c.modoRetrocompativel = b; }, false); });
+  col->addWidget(linhaEmpresaFiliais({{casas, 1}, {dv, 1}, {legado, 1}}));
+
+  auto* simulador = new QFrame;
+  simulador->setObjectName(QStringLiteral("simuladorEtiqueta"));
+  simulador->setStyleSheet(
+      QStringLiteral("QFrame#simuladorEtiqueta{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
+  auto* vs = new QVBoxLayout(simulador);
+  vs->setContentsMargins(14, 12, 14, 12);
+  vs->setSpacing(10);
+  auto* titulo = new QWidget(simulador);
+  auto* ht = new QHBoxLayout(titulo);
+  ht->setContentsMargins(0, 0, 0, 0);
+  ht->addWidget(icone(QStringLiteral("qr_code_scanner"), 18, QColor(0x1E, 0x3A, 0x8A), titulo));
+  auto* tt = new QLabel(QStringLiteral("Simulador de Leitura no PDV"), titulo);
+  tt->setStyleSheet(QStringLiteral("font-weight:700;color:#1E3A8A;border:none;"));
+  ht->addWidget(tt, 1);
+  vs->addWidget(titulo);
+  AppTextField::Options oa;
+  oa.label = QStringLiteral("Código de Barras de Teste");
+  oa.hint = QStringLiteral("Digite ou bipe o código da etiqueta (ex: 2001230005009)");
+  oa.initialValue = e_.amostra;
+  oa.onChanged = [this](const QString& t) { definirAmostra(t); };
+  auto* amostra = registrar(QStringLiteral("amostraEtiqueta"), new AppTextField(oa));
+  auto* testar = AppButton::secondary(QStringLiteral("Testar"), [this] { testarEtiqueta(); });
+  testar->setIconName(QStringLiteral("play_arrow"));
+  auto* linhaTeste = linhaEmpresaFiliais({{amostra, 1}});
+  static_cast<QHBoxLayout*>(linhaTeste->layout())->addWidget(testar, 0, Qt::AlignBottom);
+  vs->addWidget(linhaTeste);
+  auto* resultado = new QLabel;
+  resultado->setObjectName(QStringLiteral("resultadoEtiqueta"));
+  resultado->setWordWrap(true);
+  resultadoEtiqueta_ = resultado;
+  if (e_.resultadoEtiqueta) {
+    resultado->setText(linhaResultadoEtiqueta());
+    resultado->setStyleSheet(e_.resultadoEtiqueta->valido
+                                 ? QStringLiteral("background:#F0FDF4;border:1px solid #86EFAC;border-radius:8px;"
+                                                  "color:#166534;padding:10px;font-weight:600;")
+                                 : QStringLiteral("background:#FEF2F2;border:1px solid #FCA5A5;border-radius:8px;"
+                                                  "color:#991B1B;padding:10px;font-weight:600;"));
+  } else {
+    resultado->setVisible(false);
+  }
+  vs->addWidget(resultado);
+  col->addWidget(simulador);
+  return cartaoNumerado(corpo, QStringLiteral("3"),
+                        QStringLiteral("Padrão do código de barras impresso por balanças etiquetadoras para a unidade "
+                                       "selecionada"),
+                        QStringLiteral("Etiquetas de Balança"), seletor);
+}
+
+// ---------------------------------------------------------------- card 4: certificate
+
+namespace {
+
+QString situacaoCertificado(const QString& status) {
+  switch (statusCertificadoFromString(status)) {
+    case StatusCertificado::valido:
+      return QStringLiteral("Válido");
+    case StatusCertificado::proximoVencimento:
+      return QStringLiteral("Próximo do vencimento");
+    case StatusCertificado::expirado:
+      return QStringLiteral("Expirado");
+    case StatusCertificado::invalido:
+      break;
+  }
+  return QStringLiteral("Inválido");
+}
+
+// The password prompt of the installation: an empty or blank password keeps it open.
+void pedirSenhaCertificadoDialogo(QWidget* contexto, const QString& arquivo,
+                                  std::function<void(std::optional<QString>)> resposta) {
+  auto* conteudo = new QWidget;
+  auto* v = new QVBoxLayout(conteudo);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+  auto* nome = new QLabel(QStringLiteral("Arquivo selecionado: ") + arquivo);
+  nome->setWordWrap(true);
+  v->addWidget(nome);
+  AppTextField::Options o;
+  o.label = QStringLiteral("Senha do Certificado *");
+  o.hint = QStringLiteral("Digite a senha do arquivo .pfx/.p12");
+  o.obscure = true;
+  o.autofocus = true;
+  auto* senha = new AppTextField(o, conteudo);
+  senha->setObjectName(QStringLiteral("senhaCertificado"));
+  v->addWidget(senha);
+  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
+  auto* instalar = AppButton::primary(QStringLiteral("Validar e Instalar"), {});
+  instalar->setObjectName(QStringLiteral("validarInstalarCertificado"));
+  instalar->setBackgroundColor(QColor(0x16, 0xA3, 0x4A));
+  AppDialog::Options d;
+  d.actions = {cancelar, instalar};
+  d.maxWidth = 460;
+  auto* dialogo = new AppDialog(contexto, QStringLiteral("Senha do Certificado Digital A1"), conteudo, d);
+  dialogo->setObjectName(QStringLiteral("SenhaCertificadoDialog"));
+  auto respondido = std::make_shared<bool>(false);
+  QPointer<AppDialog> dp(dialogo);
+  cancelar->setOnPressed([dp] {
+    if (dp) dp->reject();
+  });
+  instalar->setOnPressed([dp, senha, respondido, resposta] {
+    const QString s = senha->text().trimmed();
+    if (s.isEmpty() || !dp) return;
+    *respondido = true;
+    dp->accept();
+    resposta(s);
+  });
+  QObject::connect(dialogo, &QDialog::finished, dialogo, [respondido, resposta](int) {
+    if (!*respondido) {
+      *respondido = true;
+      resposta(std::nullopt);
+    }
+  });
+  dialogo->openOver();
+  senha->input()->setFocus();
+}
+
+struct InstalacaoCertificado {
+  CertificadoParseResult validacao;
+  std::optional<EmpresaCertificadoDigitalModel> gravado;
+  std::optional<QString> erroGravacao;
+};
+
+}  // namespace
+
+QWidget* EmpresaFiliaisScreen::cartaoCertificado() {
+  auto* painel = new QFrame;
+  painel->setObjectName(QStringLiteral("painelCertificado"));
+  auto* h = new QHBoxLayout(painel);
+  h->setContentsMargins(16, 14, 16, 14);
+  h->setSpacing(14);
+  auto* textos = new QWidget(painel);
+  auto* v = new QVBoxLayout(textos);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  QString botao;
+  if (!e_.certificado) {
+    painel->setStyleSheet(
+        QStringLiteral("QFrame#painelCertificado{background:#FFFBEB;border:1px solid #FDE68A;border-radius:10px;}"));
+    auto* t = new QLabel(QStringLiteral("Nenhum Certificado Digital A1 Instalado"), textos);
+    t->setStyleSheet(QStringLiteral("font-weight:700;color:#92400E;border:none;"));
+    auto* x = new QLabel(QStringLiteral("Para emitir documentos fiscais eletrônicos, faça o upload do arquivo .pfx ou "
+                                        ".p12 com sua senha."),
+                         textos);
+    x->setWordWrap(true);
+    x->setStyleSheet(QStringLiteral("color:#92400E;font-size:12px;border:none;"));
+    v->addWidget(t);
+    v->addWidget(x);
+    botao = QStringLiteral("Instalar Certificado A1");
+  } else {
+    const EmpresaCertificadoDigitalModel& c = *e_.certificado;
+    const bool expirado = c.isExpirado();
+    painel->setStyleSheet(expirado ? QStringLiteral("QFrame#painelCertificado{background:#FEF2F2;border:1px solid "
+                                                    "#FCA5A5;border-radius:10px;}")
+                                   : QStringLiteral("QFrame#painelCertificado{background:#F0FDF4;border:1px solid "
+                                                    "#86EFAC;border-radius:10px;}"));
+    auto* t = new QLabel(
+        c.titular && !c.titular->isEmpty() ? *c.titular : QStringLiteral("Certificado Digital A1 Instalado"), textos);
+    t->setObjectName(QStringLiteral("titularCertificado"));
+    t->setStyleSheet(QStringLiteral("font-weight:700;color:#0F172A;border:none;"));
+    auto* l2 = new QLabel(QStringLiteral("CNPJ: ") + c.cnpjCertificado.value_or(QString()) +
+                              QStringLiteral(" • Válido até: ") + c.validadeFormatada(),
+                          textos);
+    l2->setObjectName(QStringLiteral("validadeCertificado"));
+    l2->setStyleSheet(QStringLiteral("color:#334155;font-size:12px;border:none;"));
+    auto* l3 = new QLabel(QStringLiteral("Situação: ") + situacaoCertificado(c.status) +
+                              QStringLiteral(" • Senha criptografada e armazenada com segurança"),
+                          textos);
+    l3->setStyleSheet(QStringLiteral("font-weight:700;font-size:12px;border:none;color:%1;")
+                          .arg(expirado ? QStringLiteral("#B91C1C") : QStringLiteral("#166534")));
+    v->addWidget(t);
+    v->addWidget(l2);
+    v->addWidget(l3);
+    botao = QStringLiteral("Substituir Certificado");
+  }
+  h->addWidget(textos, 1);
+  auto* b = AppButton::primary(
+      botao, [this] { fazerUploadCertificado(); }, painel);
+  b->setObjectName(QStringLiteral("botaoCertificado"));
+  b->setIconName(QStringLiteral("upload"));
+  b->setBackgroundColor(QColor(0x16, 0xA3, 0x4A));
+  h->addWidget(b, 0, Qt::AlignVCenter);
+  return cartaoNumerado(painel, QStringLiteral("4"),
+                        QStringLiteral("Certificado Digital A1 (.pfx ou .p12) utilizado para assinar NF-e, NFC-e e "
+                                       "NFS-e junto à SEFAZ"),
+                        QStringLiteral("Certificado Digital"));
+}
+
+void EmpresaFiliaisScreen::fazerUploadCertificado() {
+  if (!deps_.escolherArquivo) return;
+  const auto arquivo =
+      deps_.escolherArquivo(QStringLiteral("Certificado Digital A1"), {QStringLiteral("pfx"), QStringLiteral("p12")});
+  if (!arquivo) return;
+  QFile f(*arquivo);
+  if (!f.open(QIODevice::ReadOnly)) {
+    avisar(true, QStringLiteral("Erro ao validar certificado: não foi possível ler o arquivo."));
+    return;
+  }
+  const QByteArray bytes = f.readAll();
+  const QString nome = QFileInfo(*arquivo).fileName();
+  QPointer<EmpresaFiliaisScreen> self(this);
+  auto responder = [self, nome, bytes](std::optional<QString> senha) {
+    if (self && senha) self->instalarCertificado(nome, bytes, *senha);
+  };
+  if (deps_.pedirSenhaCertificado)
+    deps_.pedirSenhaCertificado(nome, responder);
+  else
+    pedirSenhaCertificadoDialogo(this, nome, responder);
+}
+
+void EmpresaFiliaisScreen::instalarCertificado(const QString& nomeArquivo, const QByteArray& bytes,
+                                               const QString& senhaDigitada) {
+  const QString senha = senhaDigitada.trimmed();
+  if (senha.isEmpty()) return;
+  instalandoCertificado_ = true;
+  const QString empresaId = e_.empresa ? e_.empresa->id : EmpresaRepository::kIdPadrao;
+  auto validar = deps_.validarCertificado;
+  auto database = db();
+  QPointer<EmpresaFiliaisScreen> self(this);
+  runInBackground<InstalacaoCertificado>(
+      this,
+      [validar, bytes, senha, empresaId, nomeArquivo, database] {
+        InstalacaoCertificado r;
+        r.validacao = validar(bytes, senha);
+        if (!r.validacao.sucesso) return r;
+        try {
+          const auto [blob, nonce] = CriptografiaFiscalService::instance().cifrarSenha(senha);
+          EmpresaCertificadoDigitalModel c;
+          c.id = UuidUtil::v7();
+          c.empresaId = empresaId;
+          c.nomeArquivo = nomeArquivo;
+          c.tipoCertificado = QStringLiteral("A1");
+          c.certificadoBlob = bytes;
+          c.certificadoHash = r.validacao.hashSha256;
+          c.senhaCriptografada = blob;
+          c.senhaNonce = nonce;
+          c.numeroSerie = r.validacao.numeroSerie;
+          c.titular = r.validacao.titular;
+          c.cnpjCertificado = r.validacao.cnpj;
+          c.autoridadeCertificadora = r.validacao.autoridadeCertificadora;
+          c.dataEmissao = r.validacao.dataEmissao;
+          c.dataValidade = r.validacao.dataValidade;
+          c.status = statusCertificadoTexto(r.validacao.status);
+          c.criadoEm = QDateTime::currentDateTime();
+          c.atualizadoEm = c.criadoEm;
+          database->transaction(
+              [&](DatabaseTransaction& tx) { FiscalConfigService::instance().salvarCertificadoDigital(c, &tx); });
+          r.gravado = c;
+        } catch (const AppException& e) {
+          r.erroGravacao = e.mensagem();
+        } catch (const std::exception& e) {
+          r.erroGravacao = QString::fromUtf8(e.what());
+        }
+        return r;
+      },
+      [self](InstalacaoCertificado r, std::exception_ptr erro) {
+        if (!self) return;
+        self->instalandoCertificado_ = false;
+        if (erro) {
+          self->avisar(true, QStringLiteral("Erro ao instalar certificado: ") + erroEmpresaFiliais(erro));
+          return;
+        }
+        if (!r.validacao.sucesso) {
+          self->avisar(true,
+                       QStringLiteral("Erro ao validar certificado: ") +
+                           r.validacao.mensagemErro.value_or(QStringLiteral("Senha incorreta ou arquivo inválido.")));
+          return;
+        }
+        if (!r.gravado) {
+          self->avisar(true, QStringLiteral("Erro ao instalar certificado: ") + r.erroGravacao.value_or(QString()));
+          return;
+        }
+        self->e_.certificado = r.gravado;
+        self->alterado_ = true;
+        self->reconstruir();
+        self->avisar(false, QStringLiteral("Certificado Digital A1 instalado e validado com sucesso!"));
+      });
 }

@@ -10,10 +10,14 @@
 #include <memory>
 #include <optional>
 
+#include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
+#include "models/etiqueta_balanca_config_model.h"
+#include "models/etiqueta_balanca_resultado.h"
 #include "models/filial_model.h"
 #include "services/empresa/empresa_dados_service.h"
+#include "services/fiscal/certificado_digital_service.h"
 #include "widgets/cidade_estado_picker.h"
 
 class AppButton;
@@ -22,6 +26,7 @@ class AppTextField;
 class CidadeEstadoRow;
 class ConfiguracaoProvider;
 class Database;
+class EtiquetaBalancaService;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -39,6 +44,9 @@ struct EmpresaFiliaisDependencias {
   std::function<std::optional<QString>(const QString& grupo, const QStringList& extensoes)> escolherArquivo;
   // The certificate password prompt (absent: the dialog); nothing when cancelled.
   std::function<void(const QString& arquivo, std::function<void(std::optional<QString>)>)> pedirSenhaCertificado;
+  EtiquetaBalancaService* etiquetas = nullptr;  // absent: the process-wide one
+  // Blocking, run on a worker (absent: CertificadoDigitalService).
+  std::function<CertificadoParseResult(const QByteArray&, const QString&)> validarCertificado;
   std::function<void()> onVoltar;                      // absent: the main layout's back navigation
   std::function<void(const QString& modulo)> navegar;  // absent: the main layout's
 };
@@ -59,6 +67,13 @@ class EmpresaFiliaisScreen : public QWidget {
     std::optional<FilialModel> lojaSelecionada;
     std::optional<EmpresaModel> empresa;
     std::optional<EmpresaFiscalConfigModel> fiscal;
+    std::optional<EmpresaCertificadoDigitalModel> certificado;
+    // card 3: the values on screen (before the first load: reading off, 6 digits)
+    EtiquetaBalancaConfigModel etiqueta;
+    std::optional<EtiquetaBalancaConfigModel> etiquetaCarregada;
+    QString amostra = QStringLiteral("2001230005009");
+    std::optional<EtiquetaBalancaResultado> resultadoEtiqueta;
+    bool testandoEtiqueta = false;
   };
 
   explicit EmpresaFiliaisScreen(EmpresaFiliaisDependencias deps = {}, QWidget* parent = nullptr);
@@ -84,6 +99,19 @@ class EmpresaFiliaisScreen : public QWidget {
   void selecionarLogo();
   void removerLogo();
   void escolherRegime(const QString& valor);
+  // Card 3: a store's layout, a preset, a change of a value, the sample test.
+  void carregarConfigEtiquetas(const FilialModel& loja, std::function<void()> depois = {});
+  void aplicarPresetEtiqueta(const QString& nome, int digitos, int casas, const QString& conteudo,
+                             const QString& amostra);
+  void alterarEtiqueta(const std::function<void(EtiquetaBalancaConfigModel&)>& mudanca, bool reconstruirCartao);
+  void definirAmostra(const QString& texto);
+  void testarEtiqueta();
+  // The result line as shown (empty without a result).
+  QString linhaResultadoEtiqueta() const;
+  // Card 4: picks the file, asks the password, validates and stores the certificate.
+  void fazerUploadCertificado();
+  void instalarCertificado(const QString& nomeArquivo, const QByteArray& bytes, const QString& senha);
+  bool instalandoCertificado() const { return instalandoCertificado_; }
   void escolherAmbiente(AmbienteFiscal ambiente);
   void tentarSair();
   void salvarTudo();
@@ -111,6 +139,8 @@ class EmpresaFiliaisScreen : public QWidget {
   void confirmarDescarte(std::function<void(bool)> resposta);
   QWidget* cartaoDadosCadastrais();
   QWidget* cartaoLojas();
+  QWidget* cartaoEtiquetas();
+  QWidget* cartaoCertificado();
   QWidget* cartaoRegime();
   QWidget* cartaoModelos();
   AppTextField* registrar(const QString& nome, AppTextField* campo);
@@ -125,6 +155,9 @@ class EmpresaFiliaisScreen : public QWidget {
   bool salvando_ = false;
   bool buscandoCep_ = false;
   bool alterado_ = false;
+  bool instalandoCertificado_ = false;
+  int testeEtiquetaSeq_ = 0;
+  QPointer<QLabel> resultadoEtiqueta_;
   QHash<QString, AppTextField*> campos_;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* header_ = nullptr;

@@ -8,6 +8,8 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "services/fiscal/fiscal_config_service.h"
+#include "services/hardware/balanca/etiqueta_balanca_service.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ QString EmpresaDadosResultado::mensagem() const {
   return QStringLiteral(
       "Alterações da empresa e filiais salvas neste computador. O envio ao servidor central ficou pendente.");
 }
+
+EmpresaDadosService::EmpresaDadosService() = default;
 
 EmpresaDadosService::EmpresaDadosService(Dependencias deps) : deps_(std::move(deps)) {}
 
@@ -128,16 +132,21 @@ EmpresaDadosResultado EmpresaDadosService::salvar(const EmpresaDadosPedido& pedi
   r.empresa = pedido.empresa;
   r.fiscal = pedido.fiscal;
   r.configuracoes = pedido.configuracoes;
+  EtiquetaBalancaService& etiquetas = deps_.etiquetas ? *deps_.etiquetas : EtiquetaBalancaService::instance();
   db()->transaction([&](DatabaseTransaction& tx) {
     EmpresaRepository::salvar(tx, pedido.empresa);
     if (deps_.gravarFiscal) {
       deps_.gravarFiscal(tx, pedido.fiscal);
     } else {
-      FiscalConfigRepository(tx).salvar(pedido.fiscal);
+      FiscalConfigService::instance().salvarConfiguracaoFiscal(pedido.fiscal, &tx);
     }
+    if (pedido.etiqueta)
+      r.etiqueta = etiquetas.salvarConfiguracao(tx, *pedido.etiqueta, pedido.usuarioId, pedido.usuarioNome);
     if (pedido.gravarExtra) pedido.gravarExtra(tx);
     ConfiguracaoRepository::setAll(tx, pedido.configuracoes);
   });
+  // the cache only learns what was committed
+  if (r.etiqueta) etiquetas.lembrar(*r.etiqueta);
   const auto enviar = deps_.enviar ? deps_.enviar : [](const EmpresaModel& e, const QString& logo) {
     return SyncService::instance().sincronizarEmpresaComServidor(e, logo);
   };

@@ -9,10 +9,12 @@
 
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
+#include "models/etiqueta_balanca_config_model.h"
 #include "services/sync_service/sync_service.h"
 
 class Database;
 class DatabaseTransaction;
+class EtiquetaBalancaService;
 
 // The values of the company data screen, as typed.
 struct EmpresaDadosFormulario {
@@ -34,6 +36,10 @@ struct EmpresaDadosPedido {
   EmpresaModel empresa;
   EmpresaFiscalConfigModel fiscal;
   QVariantMap configuracoes;  // settings keys of the company identity
+  // The scale-label layout of the store selected on the screen, with who changes it.
+  std::optional<EtiquetaBalancaConfigModel> etiqueta;
+  std::optional<QString> usuarioId;
+  std::optional<QString> usuarioNome;
   // More rows of the same save (the store's scale-label layout), on the save's transaction.
   std::function<void(DatabaseTransaction&)> gravarExtra;
 };
@@ -41,7 +47,8 @@ struct EmpresaDadosPedido {
 struct EmpresaDadosResultado {
   EmpresaModel empresa;
   EmpresaFiscalConfigModel fiscal;
-  QVariantMap configuracoes;  // as written
+  QVariantMap configuracoes;                           // as written
+  std::optional<EtiquetaBalancaConfigModel> etiqueta;  // as written
   EnvioEmpresaResultado envio;
   // The toast: the server copy is named pending unless it was sent.
   QString mensagem() const;
@@ -58,8 +65,10 @@ class EmpresaDadosService {
     // Writes the fiscal settings with their audit entry on the transaction (absent: the
     // fiscal configuration service).
     std::function<void(DatabaseTransaction&, const EmpresaFiscalConfigModel&)> gravarFiscal;
+    EtiquetaBalancaService* etiquetas = nullptr;  // absent: the process-wide one
   };
-  explicit EmpresaDadosService(Dependencias deps = {});
+  EmpresaDadosService();
+  explicit EmpresaDadosService(Dependencias deps);
 
   // Throws AppException "A Razão Social é obrigatória." for a blank legal name.
   static EmpresaDadosPedido montar(const EmpresaDadosFormulario& form, const std::optional<EmpresaModel>& carregada,

@@ -3,9 +3,11 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/log.h"
 #include "repositories/configuracao_repository.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
 
 namespace {
 
@@ -29,10 +31,68 @@ QList<FraseProtecaoService::Segredo> segredosDasConfiguracoes(DatabaseExecutor& 
   return out;
 }
 
+std::optional<QString> abrirSenhaFiscal(const QString& pass, const QByteArray& blob, const QByteArray& nonce) {
+  try {
+    return CriptografiaFiscalService::instance().decifrarSenhaCom(pass, blob, nonce);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// Certificate passwords: the company's (bytes) and each terminal's own (Base64 texts).
+QList<FraseProtecaoService::Segredo> segredosFiscais(DatabaseExecutor& db) {
+  QList<FraseProtecaoService::Segredo> out;
+  if (DatabaseMigrations::_getTableColumns(db, QStringLiteral("empresa_certificado_digital"))
+          .contains(QStringLiteral("senha_nonce"))) {
+    const DbRows rows =
+        db.rawQuery(QStringLiteral("SELECT id, senha_criptografada, senha_nonce FROM empresa_certificado_digital"));
+    for (const DbRow& r : rows) {
+      const QByteArray blob = r.value(QStringLiteral("senha_criptografada")).toByteArray();
+      const QByteArray nonce = r.value(QStringLiteral("senha_nonce")).toByteArray();
+      if (blob.isEmpty() || nonce.isEmpty()) continue;
+      const QString id = r.value(QStringLiteral("id")).toString();
+      FraseProtecaoService::Segredo s;
+      s.abrir = [blob, nonce](const QString& pass) { return abrirSenhaFiscal(pass, blob, nonce); };
+      s.regravar = [id](DatabaseExecutor& tx, const QString& pass, const QString& claro) {
+        const auto [b, n] = CriptografiaFiscalService::instance().cifrarSenhaCom(pass, claro);
+        tx.rawUpdate(QStringLiteral("UPDATE empresa_certificado_digital SET senha_criptografada = ?, senha_nonce = ? "
+                                    "WHERE id = ?"),
+                     {b, n, id});
+      };
+      out.append(s);
+    }
+  }
+  if (DatabaseMigrations::_getTableColumns(db, QStringLiteral("loja_computadores"))
+          .contains(QStringLiteral("certificado_local_nonce"))) {
+    const DbRows rows = db.rawQuery(
+        QStringLiteral("SELECT id, certificado_local_senha, certificado_local_nonce FROM loja_computadores WHERE "
+                       "certificado_local_senha IS NOT NULL AND certificado_local_senha <> ''"));
+    for (const DbRow& r : rows) {
+      const auto blob = QByteArray::fromBase64Encoding(
+          r.value(QStringLiteral("certificado_local_senha")).toString().trimmed().toLatin1());
+      const auto nonce = QByteArray::fromBase64Encoding(
+          r.value(QStringLiteral("certificado_local_nonce")).toString().trimmed().toLatin1());
+      if (!blob || !nonce || blob.decoded.isEmpty() || nonce.decoded.isEmpty()) continue;
+      const QString id = r.value(QStringLiteral("id")).toString();
+      FraseProtecaoService::Segredo s;
+      s.abrir = [b = *blob, n = *nonce](const QString& pass) { return abrirSenhaFiscal(pass, b, n); };
+      s.regravar = [id](DatabaseExecutor& tx, const QString& pass, const QString& claro) {
+        const auto [b, n] = CriptografiaFiscalService::instance().cifrarSenhaCom(pass, claro);
+        tx.rawUpdate(QStringLiteral("UPDATE loja_computadores SET certificado_local_senha = ?, "
+                                    "certificado_local_nonce = ? WHERE id = ?"),
+                     {QString::fromLatin1(b.toBase64()), QString::fromLatin1(n.toBase64()), id});
+      };
+      out.append(s);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 FraseProtecaoService::FraseProtecaoService(std::shared_ptr<Database> database) : database_(std::move(database)) {
   fontes_.append(&segredosDasConfiguracoes);
+  fontes_.append(&segredosFiscais);
 }
 
 std::shared_ptr<Database> FraseProtecaoService::db() const {
