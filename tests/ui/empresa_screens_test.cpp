@@ -67,6 +67,7 @@ class EmpresaTelas : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    EtiquetaBalancaService::instance().limparCache();
     cep_.addCep(QStringLiteral("01310100"),
                 {QStringLiteral("Avenida Paulista"), QStringLiteral("Bela Vista"), QStringLiteral("São Paulo"),
                  QStringLiteral("SP"), QStringLiteral("3550308")});
@@ -382,7 +383,6 @@ TEST_F(EmpresaTelas, StoreDetailsListComputersAndWarehousesAndSaveTheEdits) {
 TEST_F(EmpresaTelas, ScaleLabelSampleDecodesAndSavingWritesTheStoreRowAndOneAuditRow) {
   provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
             {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
-  EtiquetaBalancaService::instance().limparCache();
   auto t = telaEmpresa(true);
   ASSERT_TRUE(t->estado().lojaSelecionada.has_value());
   // a store never configured: the service's defaults (reading on, 5 digits)
@@ -414,7 +414,7 @@ TEST_F(EmpresaTelas, ScaleLabelSampleDecodesAndSavingWritesTheStoreRowAndOneAudi
   ASSERT_TRUE(esperarEmpresa([&] { return t->linhaResultadoEtiqueta().contains(QStringLiteral("GS1")); }));
   t->definirAmostra(QStringLiteral("   "));
   EXPECT_TRUE(t->linhaResultadoEtiqueta().isEmpty());
-  saveScreenshot(t.get(), QStringLiteral("empresa_filiais_etiquetas"));
+  saveScreenshot(t->corpo(), QStringLiteral("empresa_filiais_etiquetas"));
 
   QSignalSpy salvou(t.get(), &EmpresaFiliaisScreen::salvo);
   t->salvarTudo();
@@ -459,6 +459,9 @@ TEST_F(EmpresaTelas, CertificateInstallShowsHolderAndStoresThePasswordOnlyEncryp
     t->instalarCertificado(nome, conteudo, senha);
     EXPECT_TRUE(esperarEmpresa([&] { return !t->instalandoCertificado(); }, 20000));
   };
+  // the sample against a store never configured (5 digits, price)
+  ASSERT_TRUE(esperarEmpresa([&] { return t->estado().resultadoEtiqueta.has_value(); }));
+  EXPECT_TRUE(t->linhaResultadoEtiqueta().contains(QStringLiteral("(ID: 123) • Valor: R$ 5,00")));
 
   instalar(QStringLiteral("empresa.pfx"), bytes, QStringLiteral("errada"));
   EXPECT_EQ(
@@ -480,7 +483,7 @@ TEST_F(EmpresaTelas, CertificateInstallShowsHolderAndStoresThePasswordOnlyEncryp
   EXPECT_EQ(t->estado().certificado->titular.value_or(QString()), QStringLiteral("EMPRESA TESTE LTDA"));
   EXPECT_EQ(t->estado().certificado->cnpjCertificado.value_or(QString()), QStringLiteral("11222333000181"));
   EXPECT_TRUE(t->alterado());
-  saveScreenshot(t.get(), QStringLiteral("empresa_filiais_certificado"));
+  saveScreenshot(t->corpo(), QStringLiteral("empresa_filiais_certificado"));
 
   const DbRow row = db()->rawQuery(QStringLiteral("SELECT * FROM empresa_certificado_digital")).first();
   const QByteArray blob = row.value(QStringLiteral("senha_criptografada")).toByteArray();

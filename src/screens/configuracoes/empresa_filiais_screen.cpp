@@ -720,7 +720,7 @@ QWidget* EmpresaFiliaisScreen::cartaoLojas() {
     v->addWidget(linha);
   }
   auto* adicionar = AppButton::primary(QStringLiteral("Adicionar Loja / Filial"), [this] { abrirAdicionarLoja(); });
-  adicionar->setIconName(QStringLiteral("add_rounded"));
+  adicionar->setIconName(QStringLiteral("storefront"));
   adicionar->setButtonSize(AppButtonSize::small);
   return cartaoNumerado(corpo, QStringLiteral("2"),
                         QStringLiteral("Unidades físicas cadastradas na empresa. Clique para editar informações"),
@@ -1290,6 +1290,7 @@ QWidget* EmpresaFiliaisScreen::cartaoEtiquetas() {
   }
   vs->addWidget(resultado);
   col->addWidget(simulador);
+  col->addStretch();
   return cartaoNumerado(corpo, QStringLiteral("3"),
                         QStringLiteral("Padrão do código de barras impresso por balanças etiquetadoras para a unidade "
                                        "selecionada"),

@@ -40,6 +40,8 @@ QWidget* molduraCartao(QWidget* cabeca, QWidget* conteudo, QWidget* parent) {
   card->setObjectName(QStringLiteral("empresaCartao"));
   card->setStyleSheet(
       QStringLiteral("QFrame#empresaCartao{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:12px;}"));
+  // the head never takes the room a wrapped text below it misjudged
+  cabeca->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(20, 18, 20, 20);
   v->setSpacing(14);
@@ -49,7 +51,7 @@ QWidget* molduraCartao(QWidget* cabeca, QWidget* conteudo, QWidget* parent) {
   return card;
 }
 
-QWidget* blocoTitulo(const QString& titulo, const QString& subtitulo, QWidget* parent) {
+QWidget* blocoTitulo(const QString& titulo, const QString& subtitulo, QWidget* parent, bool quebrar = true) {
   auto* bloco = new QWidget(parent);
   auto* v = new QVBoxLayout(bloco);
   v->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +59,8 @@ QWidget* blocoTitulo(const QString& titulo, const QString& subtitulo, QWidget* p
   auto* t = new QLabel(titulo, bloco);
   t->setStyleSheet(QStringLiteral("font-size:16px;font-weight:700;color:#0F172A;"));
   auto* s = new QLabel(subtitulo, bloco);
-  s->setWordWrap(true);
+  // beside a trailing control a wrapping subtitle makes the head row far too tall
+  s->setWordWrap(quebrar);
   s->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
   v->addWidget(t);
   v->addWidget(s);
@@ -83,8 +86,8 @@ QWidget* cartaoNumerado(QWidget* conteudo, const QString& numero, const QString&
   num->setStyleSheet(
       QStringLiteral("background:#DCFCE7;color:#15803D;border-radius:6px;font-weight:800;font-size:13px;"));
   h->addWidget(num, 0, Qt::AlignTop);
-  h->addWidget(blocoTitulo(titulo, subtitulo, cabeca), 1);
-  if (trailing) h->addWidget(trailing, 0, Qt::AlignVCenter);
+  h->addWidget(blocoTitulo(titulo, subtitulo, cabeca, trailing == nullptr), 1, Qt::AlignTop);
+  if (trailing) h->addWidget(trailing, 0, Qt::AlignTop);
   return molduraCartao(cabeca, conteudo, parent);
 }
 

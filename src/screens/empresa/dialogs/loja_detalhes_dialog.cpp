@@ -246,7 +246,7 @@ LojaDetalhesDialog::LojaDetalhesDialog(QWidget* context, std::shared_ptr<Estado>
   auto* addPc = AppButton::secondary(QStringLiteral("Adicionar computador"), [self] {
     if (self) self->adicionarComputador();
   });
-  addPc->setIconName(QStringLiteral("add_rounded"));
+  addPc->setIconName(QStringLiteral("computer"));
   col->addWidget(cabecalho(QStringLiteral("COMPUTADORES E CAIXAS"), addPc));
   s.listaComputadores = new QWidget;
   (new QVBoxLayout(s.listaComputadores))->setContentsMargins(0, 0, 0, 0);
