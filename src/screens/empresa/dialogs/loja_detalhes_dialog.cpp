@@ -252,7 +252,11 @@ LojaDetalhesDialog::LojaDetalhesDialog(QWidget* context, std::shared_ptr<Estado>
   (new QVBoxLayout(s.listaComputadores))->setContentsMargins(0, 0, 0, 0);
   col->addWidget(s.listaComputadores);
   auto* gerenciar = AppButton::secondary(QStringLiteral("Gerenciar armazéns"), [self] {
-    if (self && self->s_->deps.abrirArmazens) self->s_->deps.abrirArmazens();
+    if (!self || !self->s_->deps.abrirArmazens) return;
+    // the warehouses screen is a module of its own: the dialog gives way to it
+    const auto abrir = self->s_->deps.abrirArmazens;
+    self->fechar(false);
+    abrir();
   });
   gerenciar->setIconName(QStringLiteral("warehouse"));
   col->addWidget(cabecalho(QStringLiteral("ARMAZÉNS DE ESTOQUE"), gerenciar));
