@@ -114,6 +114,22 @@ TEST_F(TerminalConfiguracaoTest, SaveWritesTheFormTheScaleRowAndTheSeriesAudit) 
   }
 }
 
+TEST_F(TerminalConfiguracaoTest, FormDefaultsWithoutStoreOrPrinters) {
+  ComputadorModel semLoja = computador(QStringLiteral("Sem loja"), QString());
+  semLoja.impressoraComprovante = QString();
+  const TerminalFormEstado e = TerminalFormEstado::doComputador(semLoja, {}, "/dados/backups");
+  EXPECT_EQ(e.filialId, "filial-matriz");  // the head office the schema seeds
+  EXPECT_EQ(e.impressoraComprovante, "Padrão do Windows");
+  EXPECT_EQ(e.impressoraA4, "Padrão do Windows");
+  EXPECT_EQ(e.pastaBackup, "/dados/backups");
+  TerminalFormEstado serial = estado();
+  serial.gavetaTipoAcionamento = QStringLiteral("PORTA_SERIAL");
+  serial.gavetaPorta = QStringLiteral(" /dev/ttyS1 ");
+  const ComputadorModel r = serial.montarRegistro(original_, QStringLiteral("NENHUM"));
+  EXPECT_TRUE(r.abrirGaveta);
+  EXPECT_EQ(r.gavetaPorta.value_or(""), "/dev/ttyS1");
+}
+
 TEST_F(TerminalConfiguracaoTest, AFailureAtTheScaleRowLeavesNothingWritten) {
   const DbRow antes = linha(original_.id);
   db()->execute("DROP TABLE terminal_balanca_configuracao");
