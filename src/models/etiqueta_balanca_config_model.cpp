@@ -7,13 +7,13 @@
 
 namespace {
 
-bool nulo(const QVariantMap& row, const char* coluna) {
+bool colunaNulaEtiqueta(const QVariantMap& row, const char* coluna) {
   const QVariant v = row.value(QString::fromLatin1(coluna));
   return !v.isValid() || v.isNull();
 }
 
 int inteiroDaEtiqueta(const QVariantMap& row, const char* coluna, int padrao) {
-  if (nulo(row, coluna)) return padrao;
+  if (colunaNulaEtiqueta(row, coluna)) return padrao;
   bool ok = false;
   const double d = row.value(QString::fromLatin1(coluna)).toDouble(&ok);
   return ok ? static_cast<int>(d) : padrao;
@@ -27,7 +27,7 @@ bool ehUm(const QVariantMap& row, const char* coluna) {
 }
 
 QDateTime horaDaEtiqueta(const QVariantMap& row, const char* coluna) {
-  if (nulo(row, coluna)) return QDateTime::currentDateTimeUtc();
+  if (colunaNulaEtiqueta(row, coluna)) return QDateTime::currentDateTimeUtc();
   const QDateTime t = DateFormatter::parseIsoStringOrNull(row.value(QString::fromLatin1(coluna)).toString());
   return t.isValid() ? t : QDateTime::currentDateTimeUtc();
 }
@@ -36,20 +36,20 @@ QDateTime horaDaEtiqueta(const QVariantMap& row, const char* coluna) {
 
 EtiquetaBalancaConfigModel EtiquetaBalancaConfigModel::fromMap(const QVariantMap& row) {
   EtiquetaBalancaConfigModel m;
-  m.id = nulo(row, "id") ? QString() : row.value(QStringLiteral("id")).toString();
+  m.id = colunaNulaEtiqueta(row, "id") ? QString() : row.value(QStringLiteral("id")).toString();
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
-  if (!nulo(row, "empresa_id")) m.empresaId = row.value(QStringLiteral("empresa_id")).toString();
-  if (!nulo(row, "filial_id")) m.filialId = row.value(QStringLiteral("filial_id")).toString();
+  if (!colunaNulaEtiqueta(row, "empresa_id")) m.empresaId = row.value(QStringLiteral("empresa_id")).toString();
+  if (!colunaNulaEtiqueta(row, "filial_id")) m.filialId = row.value(QStringLiteral("filial_id")).toString();
   m.ativo = ehUm(row, "ativo");
   m.tamanhoCodigoProduto = inteiroDaEtiqueta(row, "tamanho_codigo_produto", 6);
   m.casasDecimais = inteiroDaEtiqueta(row, "casas_decimais", 2);
-  if (!nulo(row, "tipo_conteudo")) m.tipoConteudo = row.value(QStringLiteral("tipo_conteudo")).toString();
-  m.temDigitoVerificador = nulo(row, "tem_digito_verificador") || ehUm(row, "tem_digito_verificador");
-  m.modoRetrocompativel = nulo(row, "modo_retrocompativel") || ehUm(row, "modo_retrocompativel");
-  if (!nulo(row, "prefixo")) m.prefixo = row.value(QStringLiteral("prefixo")).toString();
+  if (!colunaNulaEtiqueta(row, "tipo_conteudo")) m.tipoConteudo = row.value(QStringLiteral("tipo_conteudo")).toString();
+  m.temDigitoVerificador = colunaNulaEtiqueta(row, "tem_digito_verificador") || ehUm(row, "tem_digito_verificador");
+  m.modoRetrocompativel = colunaNulaEtiqueta(row, "modo_retrocompativel") || ehUm(row, "modo_retrocompativel");
+  if (!colunaNulaEtiqueta(row, "prefixo")) m.prefixo = row.value(QStringLiteral("prefixo")).toString();
   m.criadoEm = horaDaEtiqueta(row, "criado_em");
   m.atualizadoEm = horaDaEtiqueta(row, "atualizado_em");
-  if (!nulo(row, "atualizado_por")) m.atualizadoPor = row.value(QStringLiteral("atualizado_por")).toString();
+  if (!colunaNulaEtiqueta(row, "atualizado_por")) m.atualizadoPor = row.value(QStringLiteral("atualizado_por")).toString();
   return m;
 }
 

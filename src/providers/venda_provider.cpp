@@ -4,7 +4,6 @@
 
 #include "core/utils/log.h"
 #include "repositories/venda_repository.h"
-#include "services/devolucoes/reversao_financeira_service.h"
 #include "services/sync_service/sync_service.h"
 #include "services/vendas/vendas_repositorio.h"
 
@@ -14,10 +13,8 @@ VendaProvider::VendaProvider(Dependencias d, QObject* parent)
       registrarDevolucao_(std::move(d.registrarDevolucao)),
       sincronizar_(std::move(d.sincronizar)) {
   if (!registrarDevolucao_) {
-    auto db = repo_->database();
-    registrarDevolucao_ = [db](const DevolucaoVendaModel& dev) {
-      ReversaoFinanceiraService(db).processarDevolucao(dev.autorizadorNome, dev.caixaId, dev, dev.devolverAoCaixa);
-    };
+    auto repo = repo_;
+    registrarDevolucao_ = [repo](const DevolucaoVendaModel& dev) { repo->processarDevolucao(dev); };
   }
   if (!sincronizar_) sincronizar_ = [] { SyncService::instance().sincronizarCompleto(); };
 }

@@ -27,7 +27,7 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
 
   struct Dependencias {
     std::shared_ptr<VendaRepository> repository;  // none: the app's, wired to the sync outbox
-    // Records a return in its own transaction; none: the returns service.
+    // Records a return in its own transaction; none: the repository's.
     std::function<void(const DevolucaoVendaModel&)> registrarDevolucao;
     // Starts a full synchronisation without waiting; none: the sync service's.
     std::function<void()> sincronizar;

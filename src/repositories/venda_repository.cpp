@@ -129,6 +129,13 @@ QList<VendaPagamentoModel> vrPagamentos(const DbRows& rows) {
   return out;
 }
 
+// The number a stored draft or held sale already has, so that saving it again or
+// finishing it never burns a second number.
+QString vrNumeroGuardado(DatabaseExecutor& tx, const QString& id) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT numero_venda FROM vendas WHERE id = ? LIMIT 1"), {id});
+  return r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_venda")).toString();
+}
+
 // The method of a payment: its registered id and type ("OUTRO" when unknown).
 struct VrForma {
   std::optional<QString> id;
@@ -151,33 +158,38 @@ std::shared_ptr<Database> VendaRepository::database() const {
 QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
   auto keep = txn ? nullptr : database();
   DatabaseExecutor& ex = txn ? *txn : *keep;
-  // Numeric order: longer first, then text order within one width. Rows with other
-  // characters are skipped; the scan stops once no shorter number can be greater.
-  constexpr int kPagina = 64;
+  // Numeric order over the all-digit numbers: within one width text order is numeric order,
+  // so each width's greatest is the first all-digit number of that width in text order. A
+  // narrower width is looked at only while it could still hold a greater number.
+  const auto larguraMaxima = ex.firstIntValue(QStringLiteral("SELECT MAX(LENGTH(numero_venda)) FROM vendas"));
   std::optional<qint64> maior;
-  for (int offset = 0;; offset += kPagina) {
-    const DbRows rows = ex.rawQuery(
-        QStringLiteral("SELECT numero_venda FROM vendas ORDER BY LENGTH(numero_venda) DESC, numero_venda DESC "
-                       "LIMIT %1 OFFSET %2")
-            .arg(kPagina)
-            .arg(offset));
-    bool fim = rows.size() < kPagina;
-    for (const DbRow& r : rows) {
-      const QString n = r.value(QStringLiteral("numero_venda")).toString().trimmed();
-      if (!vrSoDigitos(n)) continue;
-      if (maior && n.size() <= 18) {
-        qint64 teto = 1;
-        for (int i = 0; i < n.size(); ++i) teto *= 10;
-        if (teto - 1 <= *maior) {
-          fim = true;
-          break;
-        }
+  auto digitos = [](qint64 v) {
+    int n = 1;
+    for (; v >= 10; v /= 10) ++n;
+    return n;
+  };
+  constexpr int kPagina = 64;
+  for (qint64 largura = larguraMaxima.value_or(0); largura >= 1; --largura) {
+    if (maior && largura < digitos(*maior)) break;
+    if (largura > 18) continue;  // beyond what a number can hold here
+    for (int offset = 0;; offset += kPagina) {
+      const DbRows rows = ex.rawQuery(QStringLiteral("SELECT numero_venda FROM vendas WHERE LENGTH(numero_venda) = ? "
+                                                     "ORDER BY numero_venda DESC LIMIT %1 OFFSET %2")
+                                          .arg(kPagina)
+                                          .arg(offset),
+                                      {largura});
+      bool achou = false;
+      for (const DbRow& r : rows) {
+        const QString n = r.value(QStringLiteral("numero_venda")).toString();
+        if (!vrSoDigitos(n)) continue;
+        bool ok = false;
+        const qint64 v = n.toLongLong(&ok);
+        if (ok && (!maior || v > *maior)) maior = v;
+        achou = true;
+        break;
       }
-      bool ok = false;
-      const qint64 v = n.toLongLong(&ok);
-      if (ok && (!maior || v > *maior)) maior = v;
+      if (achou || rows.size() < kPagina) break;
     }
-    if (fim) break;
   }
   const qint64 proximo = maior ? *maior + 1 : 1;
   return QStringLiteral("%1").arg(proximo, 6, 10, QLatin1Char('0'));
@@ -270,6 +282,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   }
   // 6. number
   QString numero = venda.numeroVenda;
+  if (!vrSoDigitos(numero)) numero = vrNumeroGuardado(tx, venda.id);
   if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
   // 7. user
   std::optional<QString> usuarioId = venda.usuarioId;
@@ -541,6 +554,7 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
         numero = r.first().value(QStringLiteral("numero_venda")).toString();
       }
     }
+    if (!vrSoDigitos(numero)) numero = vrNumeroGuardado(tx, id);
     if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
     VendaModel::Alteracoes alt;
     alt.id = id;
@@ -838,4 +852,9 @@ void VendaRepository::atualizarStatusFiscal(const QString& vendaId, const QStrin
     payload.insert(QStringLiteral("atualizado_em"), r.first().value(QStringLiteral("atualizado_em")));
     deps_.outbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload);
   });
+}
+
+void VendaRepository::processarDevolucao(const DevolucaoVendaModel& devolucao) const {
+  if (!deps_.registrarDevolucao) throw AppException(QStringLiteral("Devolução de venda indisponível nesta versão."));
+  deps_.registrarDevolucao(devolucao);
 }

@@ -51,6 +51,9 @@ class VendaRepository {
     std::function<std::optional<TerminalVenda>()> terminalAtual;
     // Brings the lines of the sales from the central server when the local table is empty.
     std::function<void(const std::shared_ptr<Database>&)> recuperarItensVendas;
+    // Records a return with its effects in the return's own transaction (the returns
+    // service, which a repository does not reach itself).
+    std::function<void(const DevolucaoVendaModel&)> registrarDevolucao;
   };
 
   explicit VendaRepository(Dependencias dependencias);
@@ -87,6 +90,9 @@ class VendaRepository {
   // in one transaction.
   void atualizarStatusFiscal(const QString& vendaId, const QString& modeloFiscal, const QString& statusFiscal,
                              const DadosFiscaisVenda& dados = {}) const;
+
+  // Records a return through the returns service; its failures pass to the caller.
+  void processarDevolucao(const DevolucaoVendaModel& devolucao) const;
 
   std::shared_ptr<Database> database() const;
 

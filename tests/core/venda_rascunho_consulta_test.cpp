@@ -93,6 +93,30 @@ TEST_F(VendaRascunhoTest, ASessionKeepsOneDraftAndFinishingItKeepsItsIdAndNumber
   EXPECT_FALSE(repo().obterUltimaVendaEmAberto(caixa).has_value());
 }
 
+TEST_F(VendaRascunhoTest, DraftsWithoutASessionAreKeyedByTheirOwnId) {
+  produto("p1", 10);
+  const QString caixa = abrirCaixa();
+  VendaModel daSessao = venda({item("p1", 1, 100)}, caixa);
+  daSessao.dataHora = QDateTime::currentDateTime().addSecs(-60);
+  repo().salvarRascunhoVenda(daSessao, false);
+  VendaModel solto = venda({item("p1", 1, 100)});
+  const VendaModel primeiro = repo().salvarRascunhoVenda(solto, false);
+  solto.itens = {item("p1", 4, 100)};
+  const VendaModel segundo = repo().salvarRascunhoVenda(solto, false);  // the caller kept no number
+  EXPECT_EQ(segundo.id, primeiro.id);
+  EXPECT_EQ(segundo.numeroVenda, primeiro.numeroVenda);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 2);
+  // the newer draft without a session is the session's draft to restore
+  const auto restaurado = repo().obterUltimaVendaEmAberto(caixa);
+  ASSERT_TRUE(restaurado.has_value());
+  EXPECT_EQ(restaurado->id, primeiro.id);
+  ASSERT_EQ(restaurado->itens.size(), 1);
+  EXPECT_DOUBLE_EQ(restaurado->itens.first().quantidade, 4);
+  // finishing it without a number keeps the stored one, and no number is skipped
+  EXPECT_EQ(repo().finalizarVenda(solto, true).numeroVenda, primeiro.numeroVenda);
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000003"));
+}
+
 TEST_F(VendaRascunhoTest, ADiscardIsRefusedWhileAnApprovedPaymentStands) {
   produto("p1", 10);
   const VendaModel r = repo().salvarRascunhoVenda(venda({item("p1", 1, 100)}), true);

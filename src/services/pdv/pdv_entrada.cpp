@@ -166,8 +166,12 @@ ResolucaoCodigoPdv PdvLeituraCodigo::resolver(const QString& termoBruto, const s
   r.codigoExibido = termo;
   try {
     const DbRows iguais = database->rawQuery(
-        QStringLiteral("SELECT id FROM produtos WHERE ativo = 1 AND deletado_em IS NULL AND (codigo_barras = ? OR "
-                       "codigo_interno = ? OR codigo_balanca = ?) LIMIT 2"),
+        // one indexed look-up per code column; "+ativo" keeps the planner off the listing index,
+        // which would walk every active product
+        QStringLiteral("SELECT id FROM produtos WHERE codigo_barras = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "UNION SELECT id FROM produtos WHERE codigo_interno = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "UNION SELECT id FROM produtos WHERE codigo_balanca = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "LIMIT 2"),
         {termo, termo, termo});
     if (iguais.size() > 1) {
       r.hits = ProdutoBuscaInteligenteService::instance().buscar(*database, 15, termo);

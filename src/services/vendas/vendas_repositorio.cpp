@@ -1,5 +1,6 @@
 #include "services/vendas/vendas_repositorio.h"
 
+#include "services/devolucoes/reversao_financeira_service.h"
 #include "services/sync/sync_bootstrap_service.h"
 #include "services/sync_service/outbox_writer.h"
 #include "services/terminal/terminal_service.h"
@@ -15,6 +16,10 @@ VendaRepository novoVendaRepository(std::shared_ptr<Database> database) {
   };
   d.recuperarItensVendas = [](const std::shared_ptr<Database>& db) {
     SyncBootstrapService::instance().reconciliarVendasEItensSeNecessario(db);
+  };
+  auto db = d.database;
+  d.registrarDevolucao = [db](const DevolucaoVendaModel& dev) {
+    ReversaoFinanceiraService(db).processarDevolucao(dev.autorizadorNome, dev.caixaId, dev, dev.devolverAoCaixa);
   };
   return VendaRepository(std::move(d));
 }
