@@ -83,24 +83,28 @@ void ConfiguracaoProvider::salvarConfiguracao(const QString& chave, const QStrin
   emit changed();
 }
 
+QVariantMap ConfiguracaoProvider::comCnpjProtegido(const QVariantMap& valores) const {
+  QVariantMap copia = valores;
+  const QString storedText = map_.value(kCnpj).toString();
+  const QString stored = digitos(storedText);
+  if (!stored.isEmpty() && !allZeros(stored) && copia.contains(kCnpj)) {
+    const QString novo = digitos(copia.value(kCnpj).toString());
+    if (!novo.isEmpty() && novo != stored) {
+      Log::warn(QStringLiteral("[ConfiguracaoProvider] Bloqueada alteração do CNPJ/CPF em salvarTodas: ") + stored +
+                QStringLiteral(" -> ") + novo);
+      copia.insert(kCnpj, storedText);
+    }
+  }
+  return copia;
+}
+
 void ConfiguracaoProvider::salvarTodas(const QVariantMap& valores) {
   emit changed();
-  QVariantMap copia = valores;
   try {
-    const QString storedText = map_.value(kCnpj).toString();
-    const QString stored = digitos(storedText);
-    if (!stored.isEmpty() && !allZeros(stored) && copia.contains(kCnpj)) {
-      const QString novo = digitos(copia.value(kCnpj).toString());
-      if (!novo.isEmpty() && novo != stored) {
-        Log::warn(QStringLiteral("[ConfiguracaoProvider] Bloqueada alteração do CNPJ/CPF em salvarTodas: ") + stored +
-                  QStringLiteral(" -> ") + novo);
-        copia.insert(kCnpj, storedText);
-      }
-    }
-    for (auto it = copia.constBegin(); it != copia.constEnd(); ++it) {
-      repository_->set(it.key(), it.value().toString());
-      map_.insert(it.key(), it.value().toString());
-    }
+    const QVariantMap copia = comCnpjProtegido(valores);
+    // one transaction: a failure leaves the table and the memory as they were
+    repository_->setAll(copia);
+    for (auto it = copia.constBegin(); it != copia.constEnd(); ++it) map_.insert(it.key(), it.value().toString());
   } catch (...) {
     emit changed();
     throw;
@@ -114,6 +118,12 @@ void ConfiguracaoProvider::salvarTodas(const QVariantMap& valores) {
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("Aviso ao sincronizar empresa com tabela empresa: ") + configErrorText(e));
   }
+  emit changed();
+}
+
+void ConfiguracaoProvider::aplicarGravadas(const QVariantMap& valores) {
+  for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) map_.insert(it.key(), it.value().toString());
+  AppColors::updatePrimaryColor(corPrimaria());
   emit changed();
 }
 

@@ -21,7 +21,12 @@ class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes,
 
   void carregarConfiguracoes() override;
   void salvarConfiguracao(const QString& chave, const QString& valor);
+  // Every pair in one transaction, then memory; the company row follows the settings.
   void salvarTodas(const QVariantMap& valores);
+  // The pairs with the stored CNPJ/CPF kept: a company's document is never replaced.
+  QVariantMap comCnpjProtegido(const QVariantMap& valores) const;
+  // Pairs another writer already committed to the table: memory only, then notifies.
+  void aplicarGravadas(const QVariantMap& valores);
   QString obter(const QString& chave, const QString& fallback = {}) const;
   void limparERedefinirParaNovaEmpresa(const QVariantMap& iniciais);
   QVariantMap consultarReceitaWS(const QString& cnpj) const;

@@ -34,6 +34,17 @@ QString ConfiguracaoRepository::fromStored(const QString& chave, const QString& 
   return {};
 }
 
+QString ConfiguracaoRepository::toStoredWith(const QString& passphrase, const QString& chave, const QString& valor) {
+  if (!isSecretKey(chave) || valor.isEmpty()) return valor;
+  return ProtecaoSegredos::encryptWith(passphrase, valor, "configuracoes:" + chave.toUtf8());
+}
+
+std::optional<QString> ConfiguracaoRepository::fromStoredWith(const QString& passphrase, const QString& chave,
+                                                              const QString& stored) {
+  if (!ProtecaoSegredos::isEncrypted(stored)) return stored;
+  return ProtecaoSegredos::decryptWith(passphrase, stored, "configuracoes:" + chave.toUtf8());
+}
+
 QString ConfiguracaoRepository::get(const QString& chave, const QString& defaultValue) const {
   const DbRows rows =
       db()->rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"), {chave});
@@ -41,10 +52,20 @@ QString ConfiguracaoRepository::get(const QString& chave, const QString& default
   return fromStored(chave, rows.first().value(QStringLiteral("valor")).toString());
 }
 
-void ConfiguracaoRepository::set(const QString& chave, const QString& valor) {
-  db()->insert(QStringLiteral("configuracoes"),
-               {{QStringLiteral("chave"), chave}, {QStringLiteral("valor"), toStored(chave, valor)}},
-               ConflictAlgorithm::Replace);
+void ConfiguracaoRepository::set(const QString& chave, const QString& valor) { set(*db(), chave, valor); }
+
+void ConfiguracaoRepository::set(DatabaseExecutor& executor, const QString& chave, const QString& valor) {
+  executor.insert(QStringLiteral("configuracoes"),
+                  {{QStringLiteral("chave"), chave}, {QStringLiteral("valor"), toStored(chave, valor)}},
+                  ConflictAlgorithm::Replace);
+}
+
+void ConfiguracaoRepository::setAll(DatabaseExecutor& executor, const QVariantMap& valores) {
+  for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) set(executor, it.key(), it.value().toString());
+}
+
+void ConfiguracaoRepository::setAll(const QVariantMap& valores) {
+  db()->transaction([&](DatabaseTransaction& tx) { setAll(tx, valores); });
 }
 
 QVariantMap ConfiguracaoRepository::getAll() const {

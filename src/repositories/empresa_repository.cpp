@@ -312,8 +312,9 @@ EmpresaModel EmpresaRepository::sincronizarDeConfiguracoes(const std::optional<Q
   return sincronizarEmpresa(*db(), configs, true);
 }
 
-void EmpresaRepository::salvar(const EmpresaModel& empresa) const {
-  DatabaseExecutor& d = *db();
+void EmpresaRepository::salvar(const EmpresaModel& empresa) const { salvar(*db(), empresa); }
+
+void EmpresaRepository::salvar(DatabaseExecutor& d, const EmpresaModel& empresa) {
   garantirTabelaEmpresa(d);
   EmpresaModel e = empresa;
   const DbRows existentes = d.rawQuery(QStringLiteral("SELECT cnpj FROM empresa ORDER BY criado_em LIMIT 1"));

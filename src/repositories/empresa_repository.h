@@ -32,6 +32,8 @@ class EmpresaRepository {
 
   // Writes an edited company; the CNPJ of a company already stored is never changed.
   void salvar(const EmpresaModel& empresa) const;
+  // The same on the caller's executor (an open transaction).
+  static void salvar(DatabaseExecutor& executor, const EmpresaModel& empresa);
   std::optional<EmpresaModel> getPorId(const QString& id) const;
   // The company with that id, else the current one.
   std::optional<EmpresaModel> obterPorId(const QString& id) const;

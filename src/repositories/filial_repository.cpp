@@ -128,6 +128,18 @@ int FilialRepository::contarArmazens(const QString& filialId) const {
           .value_or(0));
 }
 
+QList<ArmazemDaFilial> FilialRepository::listarArmazens(const QString& filialId) const {
+  QList<ArmazemDaFilial> out;
+  const DbRows rows = db()->rawQuery(
+      QStringLiteral("SELECT id, nome, is_padrao FROM armazens WHERE filial_id = ? AND ativo = 1 AND deletado_em IS "
+                     "NULL ORDER BY is_padrao DESC, nome ASC"),
+      {filialId});
+  for (const DbRow& r : rows)
+    out.append({r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("nome")).toString(),
+                r.value(QStringLiteral("is_padrao")).toLongLong() == 1});
+  return out;
+}
+
 int FilialRepository::contarComputadores(const QString& filialId) const {
   return static_cast<int>(
       db()->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM loja_computadores WHERE filial_id = ? AND "

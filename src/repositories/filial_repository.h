@@ -12,6 +12,13 @@
 class Database;
 class DatabaseExecutor;
 
+// A warehouse as a store's details list it.
+struct ArmazemDaFilial {
+  QString id;
+  QString nome;
+  bool isPadrao = false;
+};
+
 // The stores (`filiais`), their default warehouse and their computers (`loja_computadores`).
 // Computer rows are written without outbox or audit rows.
 class FilialRepository {
@@ -29,6 +36,8 @@ class FilialRepository {
   void insert(const FilialModel& filial) const;
   int update(const FilialModel& filial) const;
   int contarArmazens(const QString& filialId) const;
+  // Active, not deleted: the default warehouse first, then by name.
+  QList<ArmazemDaFilial> listarArmazens(const QString& filialId) const;
   int contarComputadores(const QString& filialId) const;
 
   // --- computers ---

@@ -457,3 +457,25 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheReservationAndScaleTables
 }
 
 }  // namespace
+
+namespace {
+
+// The company's certificate table reaches a file made before it.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheCompanyCertificateTable) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE empresa_certificado_digital"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* c : {"certificado_blob", "senha_criptografada", "senha_nonce", "cnpj_certificado", "deletado_em"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("empresa_certificado_digital"), QString::fromLatin1(c))) << c;
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+}  // namespace

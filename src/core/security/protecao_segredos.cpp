@@ -44,10 +44,7 @@ QString passphraseLocked() {
   return value;
 }
 
-QByteArray keyFor(const QByteArray& salt) {
-  QMutexLocker lock(&g_mutex);
-  const QString pass = passphraseLocked();
-  if (auto it = g_keys.constFind(salt); it != g_keys.constEnd()) return *it;
+QByteArray derive(const QString& pass, const QByteArray& salt) {
   const QByteArray passUtf8 = pass.toUtf8();
   QByteArray key(32, '\0');
   if (PKCS5_PBKDF2_HMAC(passUtf8.constData(), static_cast<int>(passUtf8.size()),
@@ -56,6 +53,14 @@ QByteArray keyFor(const QByteArray& salt) {
                         reinterpret_cast<unsigned char*>(key.data())) != 1) {
     throw AppException(QStringLiteral("Falha ao derivar a chave de proteção."));
   }
+  return key;
+}
+
+QByteArray keyFor(const QByteArray& salt) {
+  QMutexLocker lock(&g_mutex);
+  const QString pass = passphraseLocked();
+  if (auto it = g_keys.constFind(salt); it != g_keys.constEnd()) return *it;
+  const QByteArray key = derive(pass, salt);
   if (g_keys.size() > 64) g_keys.clear();
   g_keys.insert(salt, key);
   return key;
@@ -80,27 +85,49 @@ void setPassphrase(const QString& value) {
 
 bool isEncrypted(const QString& stored) { return stored.startsWith(kPrefix); }
 
-QString encrypt(const QString& plain, const QByteArray& context) {
-  const QByteArray salt = randomBytes(kSalt);
-  const QByteArray sealed = AesGcm::seal(keyFor(salt), plain.toUtf8(), context);
+namespace {
+
+QString sealWith(const QByteArray& salt, const QByteArray& key, const QString& plain, const QByteArray& context) {
+  const QByteArray sealed = AesGcm::seal(key, plain.toUtf8(), context);
   if (sealed.isEmpty()) throw AppException(QStringLiteral("Falha ao proteger o segredo."));
   return kPrefix + QString::fromLatin1((salt + sealed).toBase64());
 }
 
-std::optional<QString> decrypt(const QString& stored, const QByteArray& context) {
+template <typename KeyOf>
+std::optional<QString> openWith(const QString& stored, const QByteArray& context, KeyOf keyOf) {
   if (!isEncrypted(stored)) return std::nullopt;
   const QByteArray blob = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());
   if (blob.size() < kSalt + AesGcm::kNonceBytes + AesGcm::kTagBytes) return std::nullopt;
   const QByteArray salt = blob.left(kSalt);
   QByteArray key;
   try {
-    key = keyFor(salt);
+    key = keyOf(salt);
   } catch (const AppException&) {
     return std::nullopt;
   }
   const auto plain = AesGcm::open(key, blob.mid(kSalt), context);
   if (!plain) return std::nullopt;
   return QString::fromUtf8(*plain);
+}
+
+}  // namespace
+
+QString encrypt(const QString& plain, const QByteArray& context) {
+  const QByteArray salt = randomBytes(kSalt);
+  return sealWith(salt, keyFor(salt), plain, context);
+}
+
+std::optional<QString> decrypt(const QString& stored, const QByteArray& context) {
+  return openWith(stored, context, [](const QByteArray& salt) { return keyFor(salt); });
+}
+
+QString encryptWith(const QString& passphrase, const QString& plain, const QByteArray& context) {
+  const QByteArray salt = randomBytes(kSalt);
+  return sealWith(salt, derive(passphrase, salt), plain, context);
+}
+
+std::optional<QString> decryptWith(const QString& passphrase, const QString& stored, const QByteArray& context) {
+  return openWith(stored, context, [&passphrase](const QByteArray& salt) { return derive(passphrase, salt); });
 }
 
 }  // namespace ProtecaoSegredos

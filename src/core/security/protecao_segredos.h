@@ -23,4 +23,8 @@ QString encrypt(const QString& plain, const QByteArray& context);
 // The clear text, or nullopt when it cannot be decrypted (other passphrase, damaged).
 std::optional<QString> decrypt(const QString& stored, const QByteArray& context);
 
+// As above under a given passphrase instead of this machine's (re-encryption on a change).
+QString encryptWith(const QString& passphrase, const QString& plain, const QByteArray& context);
+std::optional<QString> decryptWith(const QString& passphrase, const QString& stored, const QByteArray& context);
+
 }  // namespace ProtecaoSegredos

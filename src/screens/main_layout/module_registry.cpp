@@ -5,6 +5,8 @@
 #include "screens/clientes/clientes_screen.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracoes/aparencia_screen.h"
+#include "screens/configuracoes/empresa_configuracoes_screen.h"
+#include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
@@ -192,6 +194,14 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("prod_promocoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new PromocoesScreen(std::nullopt, {}, context);
+        };
+      if (it.id == QLatin1String("conf_empresa_filiais"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new EmpresaFiliaisScreen({}, context);
+        };
+      if (it.id == QLatin1String("conf_empresa_geral"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new EmpresaConfiguracoesScreen({}, context);
         };
       if (it.id == QLatin1String("conf_auditoria"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -50,9 +50,22 @@ QByteArray CriptografiaFiscalService::gerarNonce() const {
 }
 
 std::pair<QByteArray, QByteArray> CriptografiaFiscalService::cifrarSenha(const QString& senha) {
+  return cifrarComChave(chaveMestra(), senha);
+}
+
+std::pair<QByteArray, QByteArray> CriptografiaFiscalService::cifrarSenhaCom(const QString& passphrase,
+                                                                            const QString& senha) {
+  return cifrarComChave(QCryptographicHash::hash(passphrase.toUtf8(), QCryptographicHash::Sha256), senha);
+}
+
+QString CriptografiaFiscalService::decifrarSenhaCom(const QString& passphrase, const QByteArray& blob,
+                                                    const QByteArray& nonce) {
+  return decifrarComChave(QCryptographicHash::hash(passphrase.toUtf8(), QCryptographicHash::Sha256), blob, nonce);
+}
+
+std::pair<QByteArray, QByteArray> CriptografiaFiscalService::cifrarComChave(const QByteArray& k, const QString& senha) {
   const QByteArray p = senha.toUtf8();
   const QByteArray n = gerarNonce();
-  const QByteArray k = chaveMestra();
   const QByteArray s = hmacSha256Fiscal(k, n);
   const QByteArray a = hmacSha256Fiscal(k, QByteArray(kRotuloAutenticacao));
   QByteArray c(p.size(), Qt::Uninitialized);
@@ -64,11 +77,15 @@ std::pair<QByteArray, QByteArray> CriptografiaFiscalService::cifrarSenha(const Q
 }
 
 QString CriptografiaFiscalService::decifrarSenha(const QByteArray& blob, const QByteArray& nonce) {
+  return decifrarComChave(chaveMestra(), blob, nonce);
+}
+
+QString CriptografiaFiscalService::decifrarComChave(const QByteArray& k, const QByteArray& blob,
+                                                    const QByteArray& nonce) {
   if (blob.size() < kTamanhoTag) throw FormatoSenhaException(QStringLiteral("Ciphertext inválido ou corrompido."));
   if (nonce.isEmpty()) throw FormatoSenhaException(QStringLiteral("Nonce ausente."));
   const QByteArray c = blob.left(blob.size() - kTamanhoTag);
   const QByteArray t = blob.right(kTamanhoTag);
-  const QByteArray k = chaveMestra();
   const QByteArray a = hmacSha256Fiscal(k, QByteArray(kRotuloAutenticacao));
   const QByteArray e = hmacSha256Fiscal(a, nonce + c);
   if (CRYPTO_memcmp(t.constData(), e.constData(), kTamanhoTag) != 0) {

@@ -45,8 +45,15 @@ class CriptografiaFiscalService {
   std::optional<QString> descriptografarSenhaBase64(const std::optional<QString>& blob,
                                                     const std::optional<QString>& nonce);
 
+  // Under a given passphrase instead of this installation's (a passphrase change
+  // re-encrypts the stored passwords with these).
+  std::pair<QByteArray, QByteArray> cifrarSenhaCom(const QString& passphrase, const QString& senha);
+  QString decifrarSenhaCom(const QString& passphrase, const QByteArray& blob, const QByteArray& nonce);
+
  private:
   CriptografiaFiscalService() = default;
+  std::pair<QByteArray, QByteArray> cifrarComChave(const QByteArray& chave, const QString& senha);
+  QString decifrarComChave(const QByteArray& chave, const QByteArray& blob, const QByteArray& nonce);
   QByteArray chaveMestra();
 
   std::mutex mutex_;

@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "models/computador_model.h"
+#include "models/empresa_certificado_digital_model.h"
+#include "models/empresa_fiscal_config_model.h"
 
+class DatabaseExecutor;
 class QObject;
 
 enum class StatusProntidaoFiscal {
@@ -56,6 +59,27 @@ class FiscalConfigService {
   // The same on a worker thread; `onDone` runs on the thread of `context`.
   void avaliarProntidaoFiscalTerminalAsync(QObject* context, const ComputadorModel& terminal,
                                            std::function<void(TerminalProntidaoFiscal)> onDone);
+
+  // --- company level (fiscal_config_service_empresa.cpp); blocking, for a worker. Without
+  // an executor each runs in a transaction of its own on the process-wide database.
+
+  // The company's stored configuration; a NF-e or NFC-e series that is not a whole number
+  // from 1 to 889 is stored back as "1"; without a row, the defaults for the company's
+  // state ("SP" when the company is unknown) are stored and answered.
+  EmpresaFiscalConfigModel getConfiguracaoFiscal(const QString& empresaId, DatabaseExecutor* executor = nullptr);
+  // Update by company, else insert, with its fiscal audit entry; a failed write is thrown.
+  void salvarConfiguracaoFiscal(const EmpresaFiscalConfigModel& config, DatabaseExecutor* executor = nullptr);
+  // The company's certificate not deleted, or none.
+  std::optional<EmpresaCertificadoDigitalModel> getCertificadoDigital(const QString& empresaId,
+                                                                      DatabaseExecutor* executor = nullptr);
+  // Replaces the company's certificate (update by company, else insert), with its fiscal
+  // audit entry; a failed write is thrown.
+  void salvarCertificadoDigital(const EmpresaCertificadoDigitalModel& certificado,
+                                DatabaseExecutor* executor = nullptr);
+
+  // The audit texts of the two saves.
+  static QString textoAuditoriaConfiguracao(const EmpresaFiscalConfigModel& config);
+  static QString textoAuditoriaCertificado(const EmpresaCertificadoDigitalModel& certificado);
 
  protected:
   FiscalConfigService() = default;

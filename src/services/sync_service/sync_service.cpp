@@ -1,5 +1,7 @@
 #include "services/sync_service/sync_service.h"
 
+#include "models/empresa_model.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -255,6 +257,12 @@ bool SyncService::registrarTerminal(const QString&, const QString& nome, const Q
                                     const QString&) {
   log(QStringLiteral("[TERMINAL] Registro do terminal \"%1\" (%2) indisponível nesta versão.").arg(nome, tenantId));
   return false;
+}
+
+EnvioEmpresaResultado SyncService::sincronizarEmpresaComServidor(const EmpresaModel& empresa, const QString&) {
+  log(QStringLiteral("[EMPRESA] Envio da empresa \"%1\" ao servidor central indisponível nesta versão.")
+          .arg(empresa.razaoSocial));
+  return {false, QStringLiteral("O envio ao servidor central ainda não está disponível nesta versão.")};
 }
 
 bool SyncService::tenantIdEhMarcadorLocal(const QString& id) {

@@ -19,6 +19,13 @@
 
 class Database;
 class DatabaseExecutor;
+struct EmpresaModel;
+
+// What sending the company to the central server ended in; "not sent" is never a success.
+struct EnvioEmpresaResultado {
+  bool enviado = false;
+  QString mensagem;
+};
 class QTimer;
 
 enum class SyncStatusState { idle, syncing, upToDate, offline, error };
@@ -110,6 +117,10 @@ class SyncService : public AppStateHolder, public SincronizacaoCompleta {
   // engine lands it logs that registration is unavailable and returns false.
   bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId, const QString& tenantId,
                          const QString& nomeFantasia);
+
+  // Sends the company and its logo to the central server. Blocking: call from a worker.
+  // Until the engine lands it logs that the send is unavailable and answers not sent.
+  EnvioEmpresaResultado sincronizarEmpresaComServidor(const EmpresaModel& empresa, const QString& logoPath);
 
   static bool tenantIdEhMarcadorLocal(const QString& id);
   static QString formatarTenantId(const QString& documento);

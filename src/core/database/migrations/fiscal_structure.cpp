@@ -124,6 +124,32 @@ void criarEmpresaFiscalConfig(DatabaseExecutor& db) {
 ))"));
 }
 
+// The company's A1 certificate: the file and its password, encrypted, with the nonce.
+void criarEmpresaCertificadoDigital(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS empresa_certificado_digital (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  nome_arquivo TEXT NOT NULL,
+  tipo_certificado TEXT NOT NULL DEFAULT 'A1',
+  certificado_blob BLOB,
+  certificado_hash TEXT,
+  senha_criptografada BLOB,
+  senha_nonce BLOB,
+  numero_serie TEXT,
+  titular TEXT,
+  cnpj_certificado TEXT,
+  autoridade_certificadora TEXT,
+  data_emissao TEXT,
+  data_validade TEXT,
+  status TEXT NOT NULL DEFAULT 'VALIDO',
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT NOT NULL,
+  deletado_em TEXT
+))"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_empresa_certificado_empresa ON empresa_certificado_digital(empresa_id)"));
+}
+
 }  // namespace
 
 namespace GuardState {
@@ -161,6 +187,7 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
   }
   criarEmpresa(db);
   criarEmpresaFiscalConfig(db);
+  criarEmpresaCertificadoDigital(db);
   _criarTabelasFiscais(db);
   if (database) {
     QMutexLocker lock(&memo().mutex);

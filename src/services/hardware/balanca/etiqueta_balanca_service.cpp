@@ -237,15 +237,26 @@ EtiquetaBalancaResultado EtiquetaBalancaService::testarEtiqueta(const QString& c
 void EtiquetaBalancaService::salvarConfiguracao(const EtiquetaBalancaConfigModel& config,
                                                 const std::optional<QString>& usuarioId,
                                                 const std::optional<QString>& usuarioNome) {
-  const auto anterior = lerLinha(config.empresaId, config.filialId);
+  auto database = db();
+  DatabaseMigrations::garantirEstruturaEtiquetasBalanca(*database);
+  const EtiquetaBalancaConfigModel gravada = database->transaction(
+      [&](DatabaseTransaction& tx) { return salvarConfiguracao(tx, config, usuarioId, usuarioNome); });
+  lembrar(gravada);
+}
+
+EtiquetaBalancaConfigModel EtiquetaBalancaService::salvarConfiguracao(DatabaseExecutor& executor,
+                                                                      const EtiquetaBalancaConfigModel& config,
+                                                                      const std::optional<QString>& usuarioId,
+                                                                      const std::optional<QString>& usuarioNome) {
+  const DbRows anteriores = executor.rawQuery(
+      QStringLiteral("SELECT * FROM filial_etiqueta_balanca_config WHERE empresa_id = ? AND filial_id = ? LIMIT 1"),
+      {config.empresaId, config.filialId});
+  const std::optional<QVariantMap> anterior =
+      anteriores.isEmpty() ? std::nullopt : std::optional<QVariantMap>(anteriores.first());
   const QString nome = usuarioNome.value_or(QStringLiteral("Administrador"));
   const EtiquetaBalancaConfigModel gravar = config.copyWith(QDateTime::currentDateTimeUtc(), nome);
   const QVariantMap linha = gravar.toMap();
-  db()->insert(kTabelaEtiqueta, linha, ConflictAlgorithm::Replace);
-  {
-    std::lock_guard lock(mutex_);
-    cache_.insert(gravar.chaveCache(), EtiquetaBalancaConfigModel::fromMap(linha));
-  }
+  executor.insert(kTabelaEtiqueta, linha, ConflictAlgorithm::Replace);
 
   try {
     AuditLogFields f;
@@ -274,8 +285,20 @@ void EtiquetaBalancaService::salvarConfiguracao(const EtiquetaBalancaConfigModel
                             : AuditJson::dump(AuditJson::fromVariant(QVariant::fromValue(
                                   AuditDetails{{QStringLiteral("status"), QStringLiteral("INEXISTENTE")}})));
     f.afterJson = jsonDaLinha(linha);
-    AuditLogRepository(helper_).insert(AuditLogModel(std::move(f)));
+    const QVariantMap auditoria = AuditLogModel(std::move(f)).toMap();
+    // a savepoint: a failing audit row never takes the settings row with it
+    if (auto* tx = dynamic_cast<DatabaseTransaction*>(&executor)) {
+      tx->nested([&](DatabaseTransaction& inner) { inner.insert(QStringLiteral("audit_logs"), auditoria); });
+    } else {
+      executor.insert(QStringLiteral("audit_logs"), auditoria);
+    }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[EtiquetaBalancaService] Erro ao gravar auditoria: %1").arg(QString::fromUtf8(e.what())));
   }
+  return EtiquetaBalancaConfigModel::fromMap(linha);
+}
+
+void EtiquetaBalancaService::lembrar(const EtiquetaBalancaConfigModel& gravada) {
+  std::lock_guard lock(mutex_);
+  cache_.insert(gravada.chaveCache(), gravada);
 }

@@ -12,6 +12,7 @@
 #include "models/produto_model.h"
 
 class Database;
+class DatabaseExecutor;
 class DatabaseHelper;
 class OutboxPort;
 class ProdutoRepository;
@@ -37,6 +38,13 @@ class EtiquetaBalancaService {
   // Replaces the store's row and records who changed what; the audit row never undoes it.
   void salvarConfiguracao(const EtiquetaBalancaConfigModel& config, const std::optional<QString>& usuarioId,
                           const std::optional<QString>& usuarioNome);
+
+  // The same on the caller's transaction: the row and its audit row commit with it. The
+  // cache is not touched: call lembrar with the answer once the transaction committed.
+  EtiquetaBalancaConfigModel salvarConfiguracao(DatabaseExecutor& executor, const EtiquetaBalancaConfigModel& config,
+                                                const std::optional<QString>& usuarioId,
+                                                const std::optional<QString>& usuarioNome);
+  void lembrar(const EtiquetaBalancaConfigModel& gravada);
 
   static bool validarEan13CheckDigit(const QString& codigo);
 

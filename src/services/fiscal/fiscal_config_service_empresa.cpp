@@ -1,0 +1,124 @@
+#include "core/audit/fiscal_audit_service.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
+#include "repositories/fiscal_config_repository.h"
+#include "services/fiscal/fiscal_config_service.h"
+
+namespace {
+
+bool serieFiscalValida(const QString& serie) {
+  bool ok = false;
+  const int n = serie.trimmed().toInt(&ok);
+  return ok && n >= 1 && n <= 889;
+}
+
+QString rotuloStatusIntegracao(StatusIntegracaoFiscal s) {
+  switch (s) {
+    case StatusIntegracaoFiscal::naoConfigurada:
+      return QStringLiteral("Não configurada");
+    case StatusIntegracaoFiscal::configurada:
+      return QStringLiteral("Configurada");
+    case StatusIntegracaoFiscal::certificadoAusente:
+      return QStringLiteral("Certificado ausente");
+    case StatusIntegracaoFiscal::certificadoExpirado:
+      return QStringLiteral("Certificado expirado");
+    case StatusIntegracaoFiscal::erroConfiguracao:
+      return QStringLiteral("Erro de configuração");
+    case StatusIntegracaoFiscal::operacional:
+      return QStringLiteral("Operacional");
+  }
+  return QStringLiteral("Não configurada");
+}
+
+// Runs `work` on the executor given, else in a transaction of the process-wide database.
+template <typename F>
+auto comExecutorFiscal(DatabaseExecutor* executor, F&& work) {
+  if (executor) return work(*executor);
+  auto db = DatabaseHelper::instance().database();
+  return db->transaction([&](DatabaseTransaction& tx) { return work(static_cast<DatabaseExecutor&>(tx)); });
+}
+
+}  // namespace
+
+QString FiscalConfigService::textoAuditoriaConfiguracao(const EmpresaFiscalConfigModel& c) {
+  return QStringLiteral("Parâmetros fiscais alterados: Ambiente: ") +
+         (c.ambiente == AmbienteFiscal::producao ? QStringLiteral("Produção")
+                                                 : QStringLiteral("Homologação (Testes)")) +
+         QStringLiteral(", UF: ") + c.ufEmpresa + QStringLiteral(", Status: ") +
+         rotuloStatusIntegracao(c.statusIntegracao) + QStringLiteral(".");
+}
+
+QString FiscalConfigService::textoAuditoriaCertificado(const EmpresaCertificadoDigitalModel& c) {
+  return QStringLiteral("Certificado ") + c.tipoCertificado + QStringLiteral(" armazenado no cofre SQLite. Titular: ") +
+         (c.titular && !c.titular->isEmpty() ? *c.titular : QStringLiteral("N/D")) + QStringLiteral(", Vencimento: ") +
+         (c.dataValidade ? c.dataValidade->toString(Qt::ISODate) : QStringLiteral("N/D")) + QStringLiteral(".");
+}
+
+EmpresaFiscalConfigModel FiscalConfigService::getConfiguracaoFiscal(const QString& empresaId,
+                                                                    DatabaseExecutor* executor) {
+  return comExecutorFiscal(executor, [&](DatabaseExecutor& ex) {
+    FiscalConfigRepository repo(ex);
+    EmpresaFiscalConfigModel c = repo.obterOuCriarPadrao(empresaId);
+    bool corrigir = false;
+    if (!serieFiscalValida(c.serieNfe)) {
+      c.serieNfe = QStringLiteral("1");
+      corrigir = true;
+    }
+    if (!serieFiscalValida(c.serieNfce)) {
+      c.serieNfce = QStringLiteral("1");
+      corrigir = true;
+    }
+    if (corrigir) repo.salvar(c);
+    return c;
+  });
+}
+
+void FiscalConfigService::salvarConfiguracaoFiscal(const EmpresaFiscalConfigModel& config, DatabaseExecutor* executor) {
+  comExecutorFiscal(executor, [&](DatabaseExecutor& ex) {
+    FiscalConfigRepository(ex).salvar(config);
+    FiscalAuditOptions o;
+    o.entidadeTipo = QStringLiteral("EMPRESA_FISCAL_CONFIG");
+    o.entidadeId = config.id;
+    FiscalAuditService::instance().registrar(
+        ex, QStringLiteral("CONFIGURACAO_FISCAL"), textoAuditoriaConfiguracao(config), config.empresaId,
+        QStringLiteral("ATUALIZACAO_PARAMETROS_SEFAZ"), QStringLiteral("SUCESSO"), o);
+    return 0;
+  });
+}
+
+std::optional<EmpresaCertificadoDigitalModel> FiscalConfigService::getCertificadoDigital(const QString& empresaId,
+                                                                                         DatabaseExecutor* executor) {
+  return comExecutorFiscal(executor, [&](DatabaseExecutor& ex) -> std::optional<EmpresaCertificadoDigitalModel> {
+    DatabaseMigrations::garantirEstruturaFiscal(ex);
+    const DbRows rows = ex.rawQuery(
+        QStringLiteral("SELECT * FROM empresa_certificado_digital WHERE empresa_id = ? AND deletado_em IS NULL "
+                       "ORDER BY atualizado_em DESC LIMIT 1"),
+        {empresaId});
+    if (rows.isEmpty()) return std::nullopt;
+    return EmpresaCertificadoDigitalModel::fromMap(rows.first());
+  });
+}
+
+void FiscalConfigService::salvarCertificadoDigital(const EmpresaCertificadoDigitalModel& certificado,
+                                                   DatabaseExecutor* executor) {
+  comExecutorFiscal(executor, [&](DatabaseExecutor& ex) {
+    DatabaseMigrations::garantirEstruturaFiscal(ex);
+    QVariantMap row = certificado.toMap();
+    row.insert(QStringLiteral("deletado_em"), QVariant());
+    QVariantMap semId = row;
+    semId.remove(QStringLiteral("id"));
+    // one certificate per company: the stored one is replaced in place
+    if (ex.update(QStringLiteral("empresa_certificado_digital"), semId, QStringLiteral("empresa_id = ?"),
+                  {certificado.empresaId}) == 0) {
+      ex.insert(QStringLiteral("empresa_certificado_digital"), row);
+    }
+    FiscalAuditOptions o;
+    o.entidadeTipo = QStringLiteral("EMPRESA_CERTIFICADO_DIGITAL");
+    o.entidadeId = certificado.id;
+    FiscalAuditService::instance().registrar(
+        ex, QStringLiteral("CERTIFICADO_DIGITAL"), textoAuditoriaCertificado(certificado), certificado.empresaId,
+        QStringLiteral("GRAVACAO_CERTIFICADO_COFRE"), QStringLiteral("SUCESSO"), o);
+    return 0;
+  });
+}

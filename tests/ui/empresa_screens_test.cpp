@@ -1,0 +1,499 @@
+// The company settings screen, the company data and stores screen and the store dialogs on a
+// real database, with the local postal-code and SMTP stand-ins.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "applied_theme.h"
+#include "core/app_exception.h"
+#include "core/constants/app_colors.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/security/protecao_segredos.h"
+#include "core/widgets/app_toast.h"
+#include "doubles/cep_test_server.h"
+#include "doubles/smtp_test_server.h"
+#include "doubles/test_certificates.h"
+#include "doubles/test_pfx.h"
+#include "providers/configuracao_provider.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/filial_repository.h"
+#include "screens/configuracoes/empresa_configuracoes_screen.h"
+#include "screens/configuracoes/empresa_filiais_screen.h"
+#include "screens/empresa/dialogs/adicionar_loja_dialog.h"
+#include "screens/empresa/dialogs/loja_detalhes_dialog.h"
+#include "screenshot.h"
+#include "services/email/email_service.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/hardware/balanca/etiqueta_balanca_service.h"
+#include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/page/app_form_page.h"
+
+namespace {
+
+template <typename F>
+bool esperarEmpresa(F cond, int ms = 8000) {
+  for (int i = 0; i < ms / 10 && !cond(); ++i) QTest::qWait(10);
+  return cond();
+}
+
+void fecharAlertasEmpresa() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  QTest::qWait(5);
+}
+
+void digitarEmpresa(AppTextField* f, const QString& texto) {
+  ASSERT_NE(f, nullptr);
+  f->input()->setFocus();
+  f->input()->selectAll();
+  QTest::keyClick(f->input(), Qt::Key_Backspace);
+  QTest::keyClicks(f->input(), texto);
+}
+
+class EmpresaTelas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
+    ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    EtiquetaBalancaService::instance().limparCache();
+    cep_.addCep(QStringLiteral("01310100"),
+                {QStringLiteral("Avenida Paulista"), QStringLiteral("Bela Vista"), QStringLiteral("São Paulo"),
+                 QStringLiteral("SP"), QStringLiteral("3550308")});
+    cep_.start();
+  }
+  void TearDown() override {
+    fecharAlertasEmpresa();
+    cep_.stop();
+    provider_.reset();
+    DatabaseHelper::instance().close();
+    AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary));
+  }
+
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+
+  ConfiguracaoProvider* provider(const QVariantMap& linhas = {}) {
+    ConfiguracaoRepository repo(db());
+    for (auto it = linhas.begin(); it != linhas.end(); ++it) repo.set(it.key(), it.value().toString());
+    provider_ = std::make_unique<ConfiguracaoProvider>(std::make_shared<ConfiguracaoRepository>(db()));
+    provider_->carregarConfiguracoes();
+    return provider_.get();
+  }
+
+  QString guardado(const QString& chave) {
+    const DbRows r = db()->rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ?"), {chave});
+    return r.isEmpty() ? QStringLiteral("<ausente>") : r.first().value(QStringLiteral("valor")).toString();
+  }
+
+  std::unique_ptr<EmpresaConfiguracoesScreen> telaConfig(EmpresaConfiguracoesDependencias d = {}) {
+    if (!d.configuracoes) d.configuracoes = provider();
+    if (!d.ehAdministrador) d.ehAdministrador = [] { return true; };
+    d.onVoltar = [] {};
+    auto t = std::make_unique<EmpresaConfiguracoesScreen>(d);
+    t->resize(1280, 900);
+    t->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(t.get()));
+    return t;
+  }
+
+  std::unique_ptr<EmpresaFiliaisScreen> telaEmpresa(bool servidorResponde = false,
+                                                    std::function<void(EmpresaFiliaisDependencias&)> ajustar = {}) {
+    EmpresaFiliaisDependencias d;
+    d.configuracoes = provider_ ? provider_.get() : provider();
+    const QString base = cep_.baseUrl();
+    d.cepBaseUrl = [base] { return base; };
+    d.enviarEmpresa = [servidorResponde](const EmpresaModel&, const QString&) {
+      if (!servidorResponde) throw AppException(QStringLiteral("Servidor central inacessível"));
+      return EnvioEmpresaResultado{true, {}};
+    };
+    d.onVoltar = [] {};
+    d.navegar = [](const QString&) {};
+    if (ajustar) ajustar(d);
+    auto t = std::make_unique<EmpresaFiliaisScreen>(d);
+    QSignalSpy carregou(t.get(), &EmpresaFiliaisScreen::carregado);
+    t->resize(1280, 900);
+    t->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(t.get()));
+    EXPECT_TRUE(esperarEmpresa([&] { return carregou.count() > 0; }));
+    return t;
+  }
+
+  AppliedTheme theme_;
+  QTemporaryDir dir_;
+  CepTestServer cep_;
+  std::unique_ptr<ConfiguracaoProvider> provider_;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ company settings screen
+
+TEST_F(EmpresaTelas, SettingsScreenShowsDefaultsAndSavesAllItsKeys) {
+  auto t = telaConfig();
+  const auto& e = t->estado();
+  EXPECT_EQ(e.tipoEstabelecimento, QStringLiteral("RESTAURANTE"));
+  EXPECT_FALSE(e.pdvExigirConferenciaCega);
+  EXPECT_FALSE(e.pdvSolicitarCpfPrimeiroItem);
+  EXPECT_TRUE(e.pdvSugerirAtacado);
+  EXPECT_EQ(t->campo("porta")->text(), QStringLiteral("587"));
+  EXPECT_EQ(t->campo("credito")->text(), QStringLiteral("500,00"));
+  EXPECT_TRUE(t->tomSucesso()->isVisibleTo(t.get()));
+  EXPECT_EQ(t->tema()->combo()->currentData().toString(), QStringLiteral("Azul Clássico"));
+  saveScreenshot(t.get(), QStringLiteral("empresa_configuracoes"));
+
+  t->definirSomSucesso(false);
+  EXPECT_FALSE(t->tomSucesso()->isVisibleTo(t.get()));
+  t->salvarTodas();
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Configurações da empresa salvas com sucesso!"));
+  EXPECT_EQ(t->valoresParaSalvar().size(), 32);
+  for (const char* k : {"pdv_exibir_resumo_fechamento", "email_remetente", "email_nome_exibicao", "cor_tema",
+                        "tipo_estabelecimento", "financeiro_limite_credito_padrao"})
+    EXPECT_NE(guardado(QString::fromLatin1(k)), QStringLiteral("<ausente>")) << k;
+  EXPECT_EQ(guardado(QStringLiteral("pdv_som_sucesso_leitura")), QStringLiteral("false"));
+  EXPECT_EQ(guardado(QStringLiteral("pdv_tipo_som_sucesso")), QStringLiteral("sucesso_beep_padrao"));
+}
+
+TEST_F(EmpresaTelas, SmtpPasswordIsStoredEncryptedAndPresetsSetHostPortAndSsl) {
+  auto t = telaConfig();
+  digitarEmpresa(t->campo("host"), QStringLiteral("smtp.minhaempresa.com.br"));
+  digitarEmpresa(t->campo("porta"), QStringLiteral("2525"));
+  t->estado().emailSsl = false;
+  t->aplicarProvedorEmail(QStringLiteral("OUTRO"));
+  EXPECT_EQ(t->campo("host")->text(), QStringLiteral("smtp.minhaempresa.com.br"));
+  EXPECT_EQ(t->campo("porta")->text(), QStringLiteral("2525"));
+  EXPECT_FALSE(t->estado().emailSsl);
+  t->aplicarProvedorEmail(QStringLiteral("GMAIL"));
+  EXPECT_EQ(t->campo("host")->text(), QStringLiteral("smtp.gmail.com"));
+  EXPECT_EQ(t->campo("porta")->text(), QStringLiteral("587"));
+  EXPECT_TRUE(t->estado().emailSsl);
+
+  digitarEmpresa(t->campo("senha"), QStringLiteral(" senha de app secreta "));
+  t->salvarTodas();
+  const QString noBanco = guardado(QStringLiteral("email_smtp_senha"));
+  EXPECT_TRUE(noBanco.startsWith(QStringLiteral("enc:v1:"))) << noBanco.toStdString();
+  EXPECT_FALSE(noBanco.contains(QStringLiteral("secreta")));
+  EXPECT_EQ(ConfiguracaoRepository(db()).get(QStringLiteral("email_smtp_senha")),
+            QStringLiteral("senha de app secreta"));
+  EXPECT_EQ(guardado(QStringLiteral("email_smtp_ssl")), QStringLiteral("true"));
+  EXPECT_EQ(guardado(QStringLiteral("email_smtp_porta")), QStringLiteral("587"));
+}
+
+TEST_F(EmpresaTelas, SmtpTestReachesTheLocalServerWithTheValuesOnScreen) {
+  EmailService::instance().setCaBundleFile(TestCertificates::caFile());
+  SmtpTestServer server({.offerStartTls = true, .requireTls = true});
+  auto t = telaConfig();
+  t->testarEnvioEmail();
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Preencha Host, Usuário e Senha do SMTP para testar."));
+  EXPECT_FALSE(t->testandoEmail());
+  fecharAlertasEmpresa();
+
+  digitarEmpresa(t->campo("host"), QStringLiteral("127.0.0.1"));
+  digitarEmpresa(t->campo("porta"), QString::number(server.port()));
+  digitarEmpresa(t->campo("usuario"), QStringLiteral("loja@teste.local"));
+  digitarEmpresa(t->campo("senha"), QStringLiteral("segredo"));
+  t->testarEnvioEmail();
+  EXPECT_TRUE(t->testandoEmail());
+  ASSERT_TRUE(esperarEmpresa([&] { return !t->testandoEmail(); }, 20000));
+  EmailService::instance().setCaBundleFile({});
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Conexão SMTP validada com sucesso! E-mail operacional."));
+  ASSERT_EQ(server.mensagens().size(), 1);
+  EXPECT_TRUE(server.mensagens().first().tls);
+  EXPECT_TRUE(server.mensagens().first().rcptTo.first().contains("loja@teste.local"));
+  EXPECT_EQ(guardado(QStringLiteral("email_smtp_host")), QStringLiteral("<ausente>"));
+}
+
+TEST_F(EmpresaTelas, PassphraseCardOnlyForAdministratorsAndChangeKeepsSecretsReadable) {
+  {
+    EmpresaConfiguracoesDependencias d;
+    d.ehAdministrador = [] { return false; };
+    auto t = telaConfig(d);
+    EXPECT_EQ(t->cartaoFrase(), nullptr);
+  }
+  ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_token"), QStringLiteral("token-da-empresa"));
+  auto t = telaConfig();
+  ASSERT_NE(t->cartaoFrase(), nullptr);
+  EXPECT_EQ(t->campo("fraseAtual")->text(), QStringLiteral("frase-de-teste-desta-instalacao"));
+  digitarEmpresa(t->campo("fraseNova"), QStringLiteral("frase-nova-da-empresa-2026"));
+  t->aplicarFraseProtecao(false);
+  ASSERT_TRUE(esperarEmpresa([&] { return !t->ultimoAviso().isEmpty(); }));
+  EXPECT_TRUE(t->ultimoAviso().startsWith(QStringLiteral("Frase de proteção não alterada")))
+      << t->ultimoAviso().toStdString();
+  EXPECT_EQ(ProtecaoSegredos::passphrase(), QStringLiteral("frase-de-teste-desta-instalacao"));
+  fecharAlertasEmpresa();
+
+  t->aplicarFraseProtecao(true);
+  ASSERT_TRUE(esperarEmpresa(
+      [&] { return ProtecaoSegredos::passphrase() != QLatin1String("frase-de-teste-desta-instalacao"); }));
+  EXPECT_EQ(ConfiguracaoRepository(db()).get(QStringLiteral("saas_api_token")), QStringLiteral("token-da-empresa"));
+}
+
+// ------------------------------------------------------------------ company data and stores
+
+TEST_F(EmpresaTelas, PostalCodeLookupFillsAddressAndIbgeOnlyForEightDigits) {
+  provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+  auto t = telaEmpresa();
+  digitarEmpresa(t->campo("cep"), QStringLiteral("0131010"));
+  t->buscarCep();
+  QTest::qWait(50);
+  EXPECT_EQ(cep_.pedidos(), 0);
+  EXPECT_FALSE(t->buscandoCep());
+
+  digitarEmpresa(t->campo("cep"), QStringLiteral("01.310-100"));
+  t->buscarCep();
+  ASSERT_TRUE(esperarEmpresa([&] { return t->ultimoAviso() == QStringLiteral("Endereço localizado via CEP!"); }));
+  EXPECT_EQ(cep_.pedidos(), 1);
+  const auto& f = t->estado().form;
+  EXPECT_EQ(f.logradouro, QStringLiteral("Avenida Paulista"));
+  EXPECT_EQ(f.bairro, QStringLiteral("Bela Vista"));
+  EXPECT_EQ(f.uf, QStringLiteral("SP"));
+  EXPECT_EQ(f.cidade, QStringLiteral("São Paulo"));
+  EXPECT_EQ(f.codigoMunicipioIbge, QStringLiteral("3550308"));
+  EXPECT_EQ(t->campo("ibge")->text(), QStringLiteral("3550308"));
+  EXPECT_TRUE(t->alterado());
+}
+
+TEST_F(EmpresaTelas, SaveWithServerDownSavesLocallyAndSaysTheServerCopyIsPending) {
+  provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+  auto t = telaEmpresa(false);
+  EXPECT_EQ(t->estado().form.cnpj, QStringLiteral("11.222.333/0001-81"));
+  ASSERT_EQ(t->estado().lojas.size(), 1);
+  ASSERT_TRUE(t->estado().lojaSelecionada.has_value());
+  saveScreenshot(t.get(), QStringLiteral("empresa_filiais"));
+
+  digitarEmpresa(t->campo("razao"), QStringLiteral("   "));
+  t->salvarTudo();
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("A Razão Social é obrigatória."));
+  fecharAlertasEmpresa();
+
+  digitarEmpresa(t->campo("razao"), QStringLiteral("Mercado Paulista"));
+  t->estado().form.uf = QStringLiteral("SP");
+  t->estado().form.codigoMunicipioIbge.clear();
+  digitarEmpresa(t->campo("whatsapp"), QStringLiteral("(11) 98888-7777"));
+  t->escolherRegime(QStringLiteral("Simples Nacional - Excesso de Sublimite"));
+  QSignalSpy salvou(t.get(), &EmpresaFiliaisScreen::salvo);
+  t->salvarTudo();
+  ASSERT_TRUE(esperarEmpresa([&] { return salvou.count() > 0; }));
+  EXPECT_TRUE(t->ultimoAviso().contains(QStringLiteral("pendente"))) << t->ultimoAviso().toStdString();
+  EXPECT_FALSE(t->alterado());
+  const DbRow row = db()->rawQuery(QStringLiteral("SELECT * FROM empresa")).first();
+  EXPECT_EQ(row.value(QStringLiteral("razao_social")).toString(), QStringLiteral("Mercado Paulista"));
+  EXPECT_EQ(row.value(QStringLiteral("codigo_uf_ibge")).toString(), QStringLiteral("35"));
+  EXPECT_EQ(row.value(QStringLiteral("crt")).toString(), QStringLiteral("2"));
+  EXPECT_EQ(row.value(QStringLiteral("whatsapp")).toString(), QStringLiteral("11988887777"));
+  EXPECT_EQ(guardado(QStringLiteral("razao_social")), QStringLiteral("Mercado Paulista"));
+  EXPECT_EQ(provider_->razaoSocial(), QStringLiteral("Mercado Paulista"));
+}
+
+TEST_F(EmpresaTelas, RegimeChoiceSetsTheCrt) {
+  struct Caso {
+    const char* regime;
+    const char* crt;
+  };
+  for (const Caso& c : {Caso{"Simples Nacional - Excesso de Sublimite", "2"}, Caso{"Regime Normal", "3"},
+                        Caso{"Simples Nacional", "1"}})
+    EXPECT_EQ(EmpresaFiliaisScreen::crtDoRegimeEscolhido(QString::fromUtf8(c.regime)), QString::fromLatin1(c.crt));
+}
+
+// ------------------------------------------------------------------ store dialogs
+
+TEST_F(EmpresaTelas, AddStoreDialogLooksUpAtTheEighthDigitAndCreatesWarehouseAndComputer) {
+  provider();
+  std::optional<bool> resultado;
+  LojaDialogDependencias d;
+  const QString base = cep_.baseUrl();
+  d.cepBaseUrl = [base] { return base; };
+  QWidget host;
+  host.resize(1200, 900);
+  host.show();
+  QPointer<AdicionarLojaDialog> dlg = AdicionarLojaDialog::show(
+      &host, QStringLiteral("empresa-principal"), [&](bool r) { resultado = r; }, d);
+  ASSERT_TRUE(dlg);
+  QTest::keyClicks(dlg->campo("cep")->input(), QStringLiteral("0131010"));
+  QTest::qWait(50);
+  EXPECT_EQ(cep_.pedidos(), 0);
+  QTest::keyClicks(dlg->campo("cep")->input(), QStringLiteral("0"));
+  ASSERT_TRUE(esperarEmpresa([&] { return dlg->campo("logradouro")->text() == QStringLiteral("Avenida Paulista"); }));
+  EXPECT_EQ(cep_.pedidos(), 1);
+  EXPECT_EQ(dlg->uf(), QStringLiteral("SP"));
+  EXPECT_EQ(dlg->cidade(), QStringLiteral("São Paulo"));
+  saveScreenshot(dlg, QStringLiteral("adicionar_loja_dialog"));
+
+  dlg->salvarLoja();
+  EXPECT_FALSE(resultado.has_value());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_FALSE(dlg->salvando());
+  QTest::keyClicks(dlg->campo("nome")->input(), QStringLiteral("Filial Paulista"));
+  dlg->salvarLoja();
+  ASSERT_TRUE(esperarEmpresa([&] { return resultado.has_value(); }));
+  EXPECT_TRUE(*resultado);
+  const DbRows lojas = db()->rawQuery(QStringLiteral("SELECT * FROM filiais WHERE nome = 'Filial Paulista'"));
+  ASSERT_EQ(lojas.size(), 1);
+  EXPECT_TRUE(lojas.first().value(QStringLiteral("cnpj")).isNull());
+  EXPECT_EQ(lojas.first().value(QStringLiteral("cep")).toString(), QStringLiteral("01310100"));
+  const QString id = lojas.first().value(QStringLiteral("id")).toString();
+  FilialRepository repo(db());
+  EXPECT_EQ(repo.contarArmazens(id), 1);
+  EXPECT_EQ(repo.contarComputadores(id), 1);
+}
+
+TEST_F(EmpresaTelas, StoreDetailsListComputersAndWarehousesAndSaveTheEdits) {
+  provider();
+  FilialModel f = FilialModel::fromMap({});
+  f.nome = QStringLiteral("Loja Centro");
+  f.uf = QString();
+  FilialRepository(db()).insert(f);
+  std::optional<bool> resultado;
+  QWidget host;
+  host.resize(1200, 900);
+  host.show();
+  QPointer<LojaDetalhesDialog> dlg = LojaDetalhesDialog::show(&host, f, [&](bool r) { resultado = r; });
+  ASSERT_TRUE(esperarEmpresa([&] { return dlg && !dlg->carregando(); }));
+  EXPECT_EQ(dlg->uf(), QStringLiteral("PA"));
+  EXPECT_EQ(dlg->computadores().size(), 1);
+  ASSERT_EQ(dlg->armazens().size(), 1);
+  EXPECT_TRUE(dlg->armazens().first().isPadrao);
+  saveScreenshot(dlg, QStringLiteral("loja_detalhes_dialog"));
+  digitarEmpresa(dlg->campo("telefone"), QStringLiteral("(91) 3222-1100"));
+  digitarEmpresa(dlg->campo("nome"), QStringLiteral("Loja Centro 02"));
+  dlg->salvarAlteracoes();
+  ASSERT_TRUE(esperarEmpresa([&] { return resultado.has_value(); }));
+  EXPECT_TRUE(*resultado);
+  const auto lida = FilialRepository(db()).getById(f.id);
+  ASSERT_TRUE(lida.has_value());
+  EXPECT_EQ(lida->nome, QStringLiteral("Loja Centro 02"));
+  EXPECT_EQ(lida->telefone.value_or(QString()), QStringLiteral("9132221100"));
+  EXPECT_EQ(lida->uf.value_or(QString()), QStringLiteral("PA"));
+}
+
+// ------------------------------------------------------------------ scale labels and certificate
+
+TEST_F(EmpresaTelas, ScaleLabelSampleDecodesAndSavingWritesTheStoreRowAndOneAuditRow) {
+  provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+  auto t = telaEmpresa(true);
+  ASSERT_TRUE(t->estado().lojaSelecionada.has_value());
+  // a store never configured: the service's defaults (reading on, 5 digits)
+  EXPECT_TRUE(t->estado().etiqueta.ativo);
+  EXPECT_EQ(t->estado().etiqueta.tamanhoCodigoProduto, 5);
+  ASSERT_TRUE(esperarEmpresa([&] { return t->estado().resultadoEtiqueta.has_value(); }));
+  EXPECT_EQ(t->linhaResultadoEtiqueta(),
+            QStringLiteral("Código decodificado com sucesso! Produto: 00123 (ID: 123) • Valor: R$ 5,00 • (Produto não "
+                           "cadastrado com este código)"));
+
+  struct Preset {
+    const char* nome;
+    int digitos;
+    int casas;
+    const char* conteudo;
+    const char* amostra;
+    const char* valor;
+  };
+  for (const Preset& p : {Preset{"Toledo Prix (Preço)", 6, 2, "PRECO", "2000123000503", "Valor: R$ 0,50"},
+                          Preset{"Toledo Prix (Peso)", 6, 3, "PESO", "2000123001500", "Peso: 0.150 kg"},
+                          Preset{"Urano / Elgin", 4, 2, "PRECO", "2012300005003", "Valor: R$ 5,00"}}) {
+    t->aplicarPresetEtiqueta(QString::fromUtf8(p.nome), p.digitos, p.casas, QString::fromLatin1(p.conteudo),
+                             QString::fromLatin1(p.amostra));
+    ASSERT_TRUE(esperarEmpresa([&] { return t->linhaResultadoEtiqueta().contains(QString::fromUtf8(p.valor)); }))
+        << p.nome << ": " << t->linhaResultadoEtiqueta().toStdString();
+    fecharAlertasEmpresa();
+  }
+  t->definirAmostra(QStringLiteral("7891234567895"));
+  ASSERT_TRUE(esperarEmpresa([&] { return t->linhaResultadoEtiqueta().contains(QStringLiteral("GS1")); }));
+  t->definirAmostra(QStringLiteral("   "));
+  EXPECT_TRUE(t->linhaResultadoEtiqueta().isEmpty());
+  saveScreenshot(t->corpo(), QStringLiteral("empresa_filiais_etiquetas"));
+
+  QSignalSpy salvou(t.get(), &EmpresaFiliaisScreen::salvo);
+  t->salvarTudo();
+  ASSERT_TRUE(esperarEmpresa([&] { return salvou.count() > 0; }));
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Alterações da empresa e filiais salvas e sincronizadas com sucesso!"));
+  const QString loja = t->estado().lojaSelecionada->id;
+  const DbRows linhas =
+      db()->rawQuery(QStringLiteral("SELECT * FROM filial_etiqueta_balanca_config WHERE filial_id = ?"), {loja});
+  ASSERT_EQ(linhas.size(), 1);
+  EXPECT_EQ(linhas.first().value(QStringLiteral("tamanho_codigo_produto")).toInt(), 4);
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = "
+                                               "'ALTERACAO_CONFIGURACAO_ETIQUETA_BALANCA'")),
+            1);
+  // a second save updates the same row
+  t->salvarTudo();
+  ASSERT_TRUE(esperarEmpresa([&] { return salvou.count() > 1; }));
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM filial_etiqueta_balanca_config")), 1);
+}
+
+TEST_F(EmpresaTelas, CertificateInstallShowsHolderAndStoresThePasswordOnlyEncrypted) {
+  provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+  TestPfx pfx;
+  const QByteArray bytes = pfx.gerar();
+  const QString arquivo = dir_.filePath(QStringLiteral("empresa.pfx"));
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  auto t = telaEmpresa(false, [&](EmpresaFiliaisDependencias& d) {
+    d.escolherArquivo = [arquivo](const QString&, const QStringList& ext) -> std::optional<QString> {
+      EXPECT_EQ(ext, (QStringList{QStringLiteral("pfx"), QStringLiteral("p12")}));
+      return arquivo;
+    };
+    d.pedirSenhaCertificado = [senha = pfx.senha](const QString& nome, std::function<void(std::optional<QString>)> r) {
+      EXPECT_EQ(nome, QStringLiteral("empresa.pfx"));
+      r(QStringLiteral("  ") + senha + QStringLiteral(" "));
+    };
+  });
+  auto instalar = [&](const QString& nome, const QByteArray& conteudo, const QString& senha) {
+    t->instalarCertificado(nome, conteudo, senha);
+    EXPECT_TRUE(esperarEmpresa([&] { return !t->instalandoCertificado(); }, 20000));
+  };
+  // the sample against a store never configured (5 digits, price)
+  ASSERT_TRUE(esperarEmpresa([&] { return t->estado().resultadoEtiqueta.has_value(); }));
+  EXPECT_TRUE(t->linhaResultadoEtiqueta().contains(QStringLiteral("(ID: 123) • Valor: R$ 5,00")));
+
+  instalar(QStringLiteral("empresa.pfx"), bytes, QStringLiteral("errada"));
+  EXPECT_EQ(
+      t->ultimoAviso(),
+      QStringLiteral("Erro ao validar certificado: A senha informada para o certificado digital está incorreta."));
+  fecharAlertasEmpresa();
+  instalar(QStringLiteral("nota.txt"), QByteArray("isto nao e um certificado"), QStringLiteral("x"));
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Erro ao validar certificado: Formato de arquivo inválido. O arquivo deve "
+                                             "ser um certificado A1 PKCS#12 (.pfx ou .p12)."));
+  fecharAlertasEmpresa();
+  EXPECT_FALSE(t->estado().certificado.has_value());
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa_certificado_digital")), 0);
+
+  // through the file picker and the prompt, the password typed with blanks around it
+  t->fazerUploadCertificado();
+  ASSERT_TRUE(esperarEmpresa([&] { return !t->instalandoCertificado(); }, 20000));
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Certificado Digital A1 instalado e validado com sucesso!"));
+  ASSERT_TRUE(t->estado().certificado.has_value());
+  EXPECT_EQ(t->estado().certificado->titular.value_or(QString()), QStringLiteral("EMPRESA TESTE LTDA"));
+  EXPECT_EQ(t->estado().certificado->cnpjCertificado.value_or(QString()), QStringLiteral("11222333000181"));
+  EXPECT_TRUE(t->alterado());
+  saveScreenshot(t->corpo(), QStringLiteral("empresa_filiais_certificado"));
+
+  const DbRow row = db()->rawQuery(QStringLiteral("SELECT * FROM empresa_certificado_digital")).first();
+  const QByteArray blob = row.value(QStringLiteral("senha_criptografada")).toByteArray();
+  const QByteArray nonce = row.value(QStringLiteral("senha_nonce")).toByteArray();
+  EXPECT_EQ(nonce.size(), 16);
+  EXPECT_FALSE(blob.contains(pfx.senha.toUtf8()));
+  EXPECT_EQ(CriptografiaFiscalService::instance().decifrarSenha(blob, nonce), pfx.senha);
+  EXPECT_EQ(row.value(QStringLiteral("certificado_blob")).toByteArray(), bytes);
+  EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("VALIDO"));
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = "
+                                               "'GRAVACAO_CERTIFICADO_COFRE'")),
+            1);
+}
