@@ -2,6 +2,7 @@
 // and current-promotions service: defaults, refusals, the category import, conflicts,
 // cancelling and archiving from the list, labels, and screenshots of list and form.
 #include "screens/promocoes/promocoes_screen.h"
+#include "widgets/list/app_list_page.h"
 
 #include <gtest/gtest.h>
 

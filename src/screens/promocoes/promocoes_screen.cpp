@@ -694,3 +694,5 @@ QList<ProdutoModel> PromocoesScreen::produtosDaPromocao(const PromocaoModel& pro
   }
   return produtos;
 }
+
+PromocaoFormPage* PromocoesScreen::formulario() const { return form_.data(); }

@@ -54,7 +54,7 @@ class PromocoesScreen : public QWidget {
   int linhaSelecionada() const { return selecionada_; }
   bool carregando() const { return carregando_; }
   bool mostrandoFormulario() const { return !form_.isNull(); }
-  PromocaoFormPage* formulario() const { return form_.data(); }
+  PromocaoFormPage* formulario() const;
   ListActionBar* barra() const { return barra_; }
   QWidget* lista() const { return lista_; }
 
