@@ -1,0 +1,202 @@
+// Scan to cart line at the counter on a generated 100,000-product catalogue: the code road
+// (scale-label check, duplicate-code guard, look-up by code) and the cart's add, measured on
+// the thread that runs the screen, against the bare indexed SQLite look-up of the same code.
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "providers/pdv_provider.h"
+#include "repositories/outbox_port.h"
+#include "repositories/produto_repository.h"
+#include "services/hardware/balanca/etiqueta_balanca_service.h"
+#include "services/pdv/pdv_entrada.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kProdutosCatalogo = 100000;
+
+class SemOutboxPdv : public OutboxPort {
+ public:
+  void adicionarOutbox(DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&,
+                       int) override {}
+  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {}
+};
+
+QString barrasDoItem(int i) { return QStringLiteral("789%1").arg(i, 10, 10, QLatin1Char('0')); }
+
+struct CatalogoPdv {
+  CatalogoPdv() {
+    DatabaseMigrations::resetColumnsEnsuredCache();
+    const QString arquivo = dir.filePath(QStringLiteral("bench.db"));
+    DatabaseHelper::openLocal(arquivo);
+    DatabaseMigrations::ensureColumnsExist(*DatabaseHelper::openLocal(arquivo), true);
+    db = DatabaseHelper::openLocal(arquivo);
+    DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
+    sqlite3* h = db->handle();
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(
+        h,
+        "INSERT INTO produtos (id, sync_id, codigo_interno, codigo_barras, descricao, "
+        "preco_custo_centavos, preco_venda_centavos, estoque, criado_em, atualizado_em, codigo_balanca) "
+        "VALUES (?, ?, ?, ?, ?, 100, 250, 1000, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', ?)",
+        -1, &st, nullptr);
+    for (int i = 0; i < kProdutosCatalogo; ++i) {
+      const QByteArray id = QStringLiteral("prod-%1").arg(i).toUtf8();
+      const QByteArray codigo = QByteArray::number(i + 1);
+      const QByteArray barras = barrasDoItem(i).toUtf8();
+      const QByteArray desc = QStringLiteral("Produto %1").arg(i).toUtf8();
+      sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, id.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 3, codigo.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 4, barras.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 5, desc.constData(), -1, SQLITE_TRANSIENT);
+      // one product in fifty is sold by scale label, as in a store with a deli counter
+      const QByteArray balanca = QByteArray::number(10000 + i);
+      if (i % 50 == 0) {
+        sqlite3_bind_text(st, 6, balanca.constData(), -1, SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(st, 6);
+      }
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "ANALYZE", nullptr, nullptr, nullptr);
+    etiquetas = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), outbox);
+    leitura = std::make_unique<PdvLeituraCodigo>(db, outbox, *etiquetas);
+    PDVProvider::Dependencias d;
+    d.database = db;
+    d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
+    d.clientePadrao = [] { return ClienteModel(QStringLiteral("Consumidor Final")); };
+    d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
+    d.notificarSync = [] {};
+    d.verificarComandos = [] {};
+    d.carregarAoCriar = false;
+    pdv = std::make_unique<PDVProvider>(d);
+  }
+
+  QTemporaryDir dir;
+  std::shared_ptr<SqliteDatabase> db;
+  SemOutboxPdv outbox;
+  std::unique_ptr<EtiquetaBalancaService> etiquetas;
+  std::unique_ptr<PdvLeituraCodigo> leitura;
+  std::unique_ptr<PDVProvider> pdv;
+};
+
+CatalogoPdv& catalogoPdv() {
+  static CatalogoPdv c;
+  return c;
+}
+
+// One scan: the code resolved, checked and added as a line (a cart of up to 40 lines).
+void BM_ScanToCartLine(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  int i = 0;
+  for (auto _ : state) {
+    const ResolucaoCodigoPdv r =
+        c.leitura->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
+    if (r.tipo != ResolucaoCodigoPdv::Tipo::produto) state.SkipWithError("não encontrado");
+    if (PdvEntrada::validarQuantidade(*r.produto, 1, true)) state.SkipWithError("recusado");
+    c.pdv->adicionarProduto(*r.produto, r.embalagem, 1);
+    if (i % 40 == 0) {
+      state.PauseTiming();
+      c.pdv->aguardarGravacoes();
+      c.pdv->limparCarrinho();
+      c.pdv->aguardarGravacoes();
+      state.ResumeTiming();
+    }
+  }
+  c.pdv->aguardarGravacoes();
+}
+BENCHMARK(BM_ScanToCartLine)->Unit(benchmark::kMicrosecond);
+
+// The look-up alone through the counter's road.
+void BM_ScanResolveOnly(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  int i = 0;
+  for (auto _ : state) {
+    auto r = c.leitura->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ScanResolveOnly)->Unit(benchmark::kMicrosecond);
+
+// Where the road's time goes: the duplicate-code guard and the look-up by code.
+void BM_ScanDuplicateGuard(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  int i = 0;
+  for (auto _ : state) {
+    const QString codigo = barrasDoItem((i++ * 7919) % kProdutosCatalogo);
+    auto r = c.db->rawQuery(
+        QStringLiteral("SELECT id FROM produtos WHERE codigo_barras = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "UNION SELECT id FROM produtos WHERE codigo_interno = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "UNION SELECT id FROM produtos WHERE codigo_balanca = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "LIMIT 2"),
+        {codigo, codigo, codigo});
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ScanDuplicateGuard)->Unit(benchmark::kMicrosecond);
+
+void BM_ScanLookUpByCode(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  ProdutoRepository repo(c.db, c.outbox);
+  int i = 0;
+  for (auto _ : state) {
+    auto r = repo.buscarPorCodigoComEmbalagem(barrasDoItem((i++ * 7919) % kProdutosCatalogo));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ScanLookUpByCode)->Unit(benchmark::kMicrosecond);
+
+void BM_ScanLabelSettings(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  for (auto _ : state) {
+    auto r = c.etiquetas->obterConfiguracao(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ScanLabelSettings)->Unit(benchmark::kMicrosecond);
+
+// The bare indexed statement the scan stands on.
+void BM_ScanRawSqliteLookUp(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(c.db->handle(),
+                     "SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND ativo = 1 LIMIT 1", -1,
+                     &st, nullptr);
+  int i = 0;
+  for (auto _ : state) {
+    const QByteArray code = barrasDoItem((i++ * 7919) % kProdutosCatalogo).toUtf8();
+    sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_TRANSIENT);
+    int linhas = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int col = 0; col < sqlite3_column_count(st); ++col) benchmark::DoNotOptimize(sqlite3_column_text(st, col));
+      ++linhas;
+    }
+    sqlite3_reset(st);
+    if (linhas != 1) state.SkipWithError("não encontrado");
+  }
+  sqlite3_finalize(st);
+}
+BENCHMARK(BM_ScanRawSqliteLookUp)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
