@@ -258,24 +258,6 @@ QString VendasSuspensasScreen::iniciais(const std::optional<QString>& nome) {
   return partes.first().left(2).toUpper();
 }
 
-bool VendasSuspensasScreen::retomar(PDVProvider& pdv, const VendaModel& venda, const ProdutoRepository& produtos,
-                                    const std::optional<QString>& caixaId, Escolha escolha, QString* erro) {
-  if (escolha == Escolha::cancelar) return false;
-  if (escolha == Escolha::suspenderETrocar && !pdv.cart().isEmpty()) {
-    // the cart in progress must be stored before anything replaces it
-    if (!caixaId) {
-      if (erro) *erro = QStringLiteral("Abra o caixa para colocar a venda atual em espera.");
-      return false;
-    }
-    if (!pdv.suspenderVendaAtual(*caixaId, std::nullopt, std::nullopt, std::nullopt)) {
-      if (erro)
-        *erro = pdv.mensagemErro().value_or(QStringLiteral("Não foi possível colocar a venda atual em espera."));
-      return false;
-    }
-  }
-  return pdv.recuperarVendaSuspensa(venda, produtos, caixaId);
-}
-
 void VendasSuspensasScreen::retomarVenda(const VendaModel& venda) {
   resolver();
   if (!deps_.pdv) return;
@@ -289,7 +271,7 @@ void VendasSuspensasScreen::retomarVenda(const VendaModel& venda) {
     if (!self || !self->deps_.pdv || !escolha) return;
     QString erro;
     const auto caixa = self->deps_.caixaAberto ? self->deps_.caixaAberto() : std::nullopt;
-    if (retomar(*self->deps_.pdv, venda, *produtos, caixa, *escolha, &erro)) {
+    if (retomarVendaSuspensa(*self->deps_.pdv, venda, *produtos, caixa, *escolha, &erro)) {
       if (self->deps_.onVoltarPdv) self->deps_.onVoltarPdv();
       if (self)
         AppToast::success(

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/venda_model.h"
+#include "services/vendas/retomada_venda_suspensa.h"
 
 class AppDataTable;
 class PDVProvider;
@@ -21,8 +22,7 @@ class VendasSuspensasScreen : public QWidget {
   Q_DISABLE_COPY_MOVE(VendasSuspensasScreen)
 
  public:
-  // What to do with a non-empty cart before a held sale replaces it.
-  enum class Escolha { cancelar, substituir, suspenderETrocar };
+  using Escolha = EscolhaCarrinhoAtual;
 
   struct Deps {
     QPointer<PDVProvider> pdv;                            // none: the main layout's
@@ -48,10 +48,6 @@ class VendasSuspensasScreen : public QWidget {
   const QList<VendaModel>& listadas() const { return listadas_; }
   std::optional<VendaModel> selecaoMostrada() const;
   AppDataTable* tabela() const { return tabela_; }
-
-  // Resumes after the answer about the cart; never goes on when the cart could not be held.
-  static bool retomar(PDVProvider& pdv, const VendaModel& venda, const ProdutoRepository& produtos,
-                      const std::optional<QString>& caixaId, Escolha escolha, QString* erro = nullptr);
 
   static QString iniciais(const std::optional<QString>& nome);
 
