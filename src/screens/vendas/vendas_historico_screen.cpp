@@ -346,7 +346,12 @@ void VendasListPage::redesenhar() {
 
   const auto c =
       VH::cartoes(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{}, carregadas, listadas_, deps_.corPrimaria);
-  if (resumo_) resumo_->deleteLater();
+  if (resumo_) {
+    // out of the tree at once, so nothing finds the old one; deleted once its events are done
+    resumo_->hide();
+    resumo_->setParent(nullptr);
+    resumo_->deleteLater();
+  }
   resumo_ = new SummaryHeader(
       {{QStringLiteral("Vendas no Período"), c.vendasPeriodo.valor, c.vendasPeriodo.subtitulo, c.vendasPeriodo.cor},
        {QStringLiteral("Quantidade"), c.quantidade.valor, c.quantidade.subtitulo, c.quantidade.cor},
@@ -521,7 +526,12 @@ void VendaDetailPage::visualizarDocumento(const std::optional<FiscalDocumentoMod
 }
 
 void VendaDetailPage::redesenhar() {
-  if (corpo_) corpo_->deleteLater();
+  if (corpo_) {
+    // out of the tree at once, so nothing finds the old one; deleted once its events are done
+    corpo_->hide();
+    corpo_->setParent(nullptr);
+    corpo_->deleteLater();
+  }
   corpo_ = new QWidget;
   auto* v = new QVBoxLayout(corpo_);
   v->setContentsMargins(0, 0, 0, 0);

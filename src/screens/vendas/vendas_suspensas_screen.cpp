@@ -369,7 +369,12 @@ void VendasSuspensasScreen::redesenhar() {
       if (!maisAntiga || v.dataHora < *maisAntiga) maisAntiga = v.dataHora;
     }
   }
-  if (cartoes_) cartoes_->deleteLater();
+  if (cartoes_) {
+    // out of the tree at once, so nothing finds the old one; deleted once its events are done
+    cartoes_->hide();
+    cartoes_->setParent(nullptr);
+    cartoes_->deleteLater();
+  }
   cartoes_ = new SummaryHeader(
       {{QStringLiteral("Total Suspensas"), QString::number(todas.size()), CurrencyFormatter::formatCentavos(total)},
        {QStringLiteral("Com Cliente"), QString::number(comCliente), CurrencyFormatter::formatCentavos(totalCliente)},
@@ -400,7 +405,12 @@ void VendasSuspensasScreen::redesenhar() {
   tabela_->setHasReachedEnd(true);
   tabela_->setTotalCount(static_cast<int>(listadas_.size()));
 
-  if (painel_) painel_->deleteLater();
+  if (painel_) {
+    // out of the tree at once, so nothing finds the old one; deleted once its events are done
+    painel_->hide();
+    painel_->setParent(nullptr);
+    painel_->deleteLater();
+  }
   painel_ = painel();
   painelBox_->addWidget(painel_);
 }
