@@ -210,15 +210,18 @@ PromocaoModel PromocaoRepository::salvar(const PromocaoModel& promocao, const QS
     QVariantMap row = promocao.toMap();
     row.insert(QStringLiteral("atualizado_em"), agoraIso);
     row.insert(QStringLiteral("atualizado_por"), quem);
-    const QString identidade = identidadeSync(promocao.uuid, promocao.id);
+    const QString identidade = identidadeSync(antes ? antes->uuid : promocao.uuid, promocao.id);
     if (antes) {
-      // the stored row decides the version and keeps its creation
+      // the stored row decides the version and keeps its creation and sync identity
       row.insert(QStringLiteral("version"), antes->version + 1);
       row.remove(QStringLiteral("criado_em"));
       row.remove(QStringLiteral("criado_por"));
+      row.remove(QStringLiteral("uuid"));
       tx.update(kTabPromocoes, row, QStringLiteral("id = ?"), {promocao.id});
       QVariantMap payload = row;
+      payload.insert(QStringLiteral("uuid"), antes->uuid);
       payload.insert(QStringLiteral("criado_em"), DateFormatter::toIsoString(antes->criadoEm));
+      payload.insert(QStringLiteral("criado_por"), antes->criadoPor ? QVariant(*antes->criadoPor) : QVariant());
       payload.insert(QStringLiteral("sync_id"), identidade);
       outbox_.adicionarOutbox(tx, kTabPromocoes, identidade, QStringLiteral("UPDATE"), payload, antes->version);
     } else {

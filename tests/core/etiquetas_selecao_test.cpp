@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "models/etiqueta_selecao_produto_item.h"
@@ -250,6 +252,29 @@ TEST_F(EtiquetasPromocaoTest, PromotionKindsOfSelection) {
   EXPECT_EQ(fim[0].precoAnteriorCentavos, 600);
   EXPECT_TRUE(fim[0].notes->startsWith("Promoção encerrada em "));
   EXPECT_EQ(fim[0].extraData.value("is_encerrada"), true);
+}
+
+// Promotions keep UTC text; a local day must be compared in that form, or a promotion that
+// starts late in the evening lands on the wrong day.
+TEST_F(EtiquetasPromocaoTest, DayBoundsOfPromotionsFollowLocalTime) {
+  const QByteArray tzAntes = qgetenv("TZ");
+  qputenv("TZ", "<-03>3");
+  tzset();
+  produto("a", "Arroz", 1000);
+  const QDateTime meioDia(QDate(2026, 6, 15), QTime(12, 0), Qt::LocalTime);
+  clock_->set(meioDia.toUTC());
+  const auto noite = salvar("Noite", {item("a", TipoPromocaoItem::precoFixo, 850, {})}, 50,
+                            QDateTime(QDate(2026, 6, 16), QTime(22, 30), Qt::LocalTime), meioDia.addDays(5));
+  const auto comeca = buscar(LabelProductSource::promotion, {{"tipo", "COMECA_AMANHA"}});
+  const auto hoje = buscar(LabelProductSource::promotion, {{"tipo", "COMECA_HOJE"}});
+  if (tzAntes.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", tzAntes);
+  tzset();
+  ASSERT_EQ(comeca.size(), 1);
+  EXPECT_EQ(comeca[0].promocaoId, noite.id);
+  EXPECT_TRUE(hoje.isEmpty());
 }
 
 TEST_F(EtiquetasTest, ProductTableCriteria) {

@@ -53,12 +53,12 @@ class PrecosFixture : public ::testing::Test {
         {id, "Loja " + id, id});
   }
 
-  // Outbox entries of a table, as "OPERATION entity_id".
+  // Outbox entries of a table, as "OPERATION entity_id", sorted (one write's entries share a time).
   QStringList outbox(const QString& entity) {
     QStringList out;
-    for (const DbRow& r : db_->rawQuery(
-             "SELECT operation, entity_id FROM sync_outbox WHERE entity = ? ORDER BY created_at, id", {entity}))
+    for (const DbRow& r : db_->rawQuery("SELECT operation, entity_id FROM sync_outbox WHERE entity = ?", {entity}))
       out << r.value("operation").toString() + " " + r.value("entity_id").toString();
+    out.sort();
     return out;
   }
 

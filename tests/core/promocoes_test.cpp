@@ -335,11 +335,14 @@ TEST_F(PromocaoRepositoryTest, SaveWritesRowsVersionAuditAndOutboxTogether) {
   // drop b, keep a unchanged, all stores now
   PromocaoModel edit = salva;
   edit.aplicaTodasFiliais = true;
-  edit.version = 1;  // a stale copy still gets the next version
+  edit.version = 1;                // a stale copy still gets the next version
+  edit.uuid = "outra-identidade";  // and never moves the row's sync identity
+  edit.criadoEm = kAgora.addYears(-1);
   const PromocaoModel depois = repo_->salvar(edit, {"A"}, {salva.itens[0]}, "João");
   EXPECT_EQ(depois.version, 2);
   EXPECT_EQ(depois.criadoPor, "Maria");
   EXPECT_EQ(depois.criadoEm, salva.criadoEm);
+  EXPECT_EQ(depois.uuid, p.uuid);
   ASSERT_EQ(depois.itens.size(), 1);
   EXPECT_EQ(depois.itens[0].id, ia.id);
   EXPECT_EQ(db_->rawQuery("SELECT criado_em FROM promocao_itens WHERE id = ?", {ia.id}).first().value("criado_em"),

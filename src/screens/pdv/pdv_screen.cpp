@@ -463,15 +463,9 @@ QWidget* PDVScreen::construirColunaEsquerda() {
   tabela_ = new PdvCartTable(col);
   l->addWidget(tabela_, 1);
   connect(tabela_, &PdvCartTable::linhaClicada, this, [this](int) { requestBarcodeFocus(); });
-  connect(tabela_, &PdvCartTable::removerClicado, this, [this](int) {
-    if (acoes_.removerItemSelecionado) {
-      acoes_.removerItemSelecionado();
-    } else if (const auto sel = linhaSelecionada()) {
-      deps_.pdv->removerItem(*sel);
-      setLinhaSelecionada(std::nullopt);
-    }
-    requestBarcodeFocus();
-  });
+  // the bin runs the same removal as F5, with its permission check
+  connect(tabela_, &PdvCartTable::removerClicado, this,
+          [this](int) { executar(acoes_.removerItemSelecionado, QStringLiteral("A remoção de itens")); });
 
   auto* stats = new QWidget(col);
   auto* sl = new QHBoxLayout(stats);
@@ -1059,12 +1053,7 @@ bool PDVScreen::tratarTeclaCodigo(QKeyEvent* e) {
       return true;
     case Qt::Key_Delete:
       if (!sel || linhas == 0) return false;
-      if (acoes_.removerItemSelecionado) {
-        acoes_.removerItemSelecionado();
-      } else {
-        deps_.pdv->removerItem(*sel);
-        setLinhaSelecionada(std::nullopt);
-      }
+      executar(acoes_.removerItemSelecionado, QStringLiteral("A remoção de itens"));
       return true;
     case Qt::Key_Escape:
       if (repetida) return true;
@@ -1234,6 +1223,9 @@ void PDVScreen::processarFila() {
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[PDV] Erro no processamento da fila de leitor: %1").arg(QString::fromUtf8(e.what())));
     }
+    // the code is handled here, not later: a copy of it delivered while it was being
+    // handled still falls inside the window on a slow terminal
+    if (self && codigo == ultimoCodigo_) ultimoCodigoEm_.restart();
   }
   if (!self) return;
   filaRodando_ = false;

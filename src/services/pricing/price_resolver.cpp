@@ -34,12 +34,17 @@ PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const 
 
   std::vector<CandidatoPreco> candidatos;
   for (const PromocaoModel& p : promocoes) {
-    if (p.getSituacaoEm(momento) != StatusPromocao::active) continue;
-    if (!p.aplicaTodasFiliais && comLoja && !p.filialIds.contains(filialId)) continue;
+    // the promotion itself is judged only once one of its items fits: most hold other products
+    std::optional<bool> elegivel;
     for (const PromocaoItemModel& item : p.itens) {
       if (item.deletado() || item.produtoId != produto.id) continue;
       if (quantidade < item.quantidadeMinima) continue;
       if (item.quantidadeMaxima && quantidade > *item.quantidadeMaxima) continue;
+      if (!elegivel) {
+        elegivel = p.getSituacaoEm(momento) == StatusPromocao::active &&
+                   (p.aplicaTodasFiliais || !comLoja || p.filialIds.contains(filialId));
+      }
+      if (!*elegivel) break;
       const qint64 preco = item.calcularPrecoFinal(base);
       candidatos.push_back({&p, &item, preco, base - preco});
     }
