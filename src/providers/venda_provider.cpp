@@ -34,6 +34,7 @@ void VendaProvider::carregarVendas(const std::optional<QDateTime>& dataInicio, c
   FiltroVendas f{dataInicio_, dataFim_, status_, numeroVenda_, filialId_};
   try {
     totalVendas_ = repo_->countVendas(f);
+    resumo_ = repo_->resumirVendas(f);
     vendas_ = repo_->getAll(kTamanhoPagina, f, 0);
     fimDaLista_ = vendas_.size() >= totalVendas_ || vendas_.size() < kTamanhoPagina;
     devolucoes_ = repo_->listarTodasDevolucoes(dataInicio_, dataFim_);

@@ -12,6 +12,7 @@
 #include "models/venda_model.h"
 #include "providers/app_state_holder.h"
 #include "providers/shell_holder_roles.h"
+#include "repositories/venda_repository.h"
 
 class VendaRepository;
 
@@ -42,6 +43,8 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
   bool carregandoMais() const { return carregandoMais_; }
   bool fimDaLista() const { return fimDaLista_; }
   int totalVendas() const { return totalVendas_; }
+  // Finished sales of the whole filter of the last first-page load.
+  const ResumoVendas& resumo() const { return resumo_; }
   const std::optional<QDateTime>& dataInicio() const { return dataInicio_; }
   const std::optional<QDateTime>& dataFim() const { return dataFim_; }
   const std::optional<QString>& status() const { return status_; }
@@ -73,6 +76,7 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
   bool carregandoMais_ = false;
   bool fimDaLista_ = false;
   int totalVendas_ = 0;
+  ResumoVendas resumo_;
   std::optional<QDateTime> dataInicio_;
   std::optional<QDateTime> dataFim_;
   std::optional<QString> status_;

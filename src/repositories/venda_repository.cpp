@@ -747,6 +747,21 @@ int VendaRepository::countVendas(const FiltroVendas& filtro) const {
       database()->firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM vendas ") + f.where, f.args).value_or(0));
 }
 
+ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
+  const VrFiltroSql f = vrCondicoes(filtro);
+  const QString finalizada = QStringLiteral("status = 'FINALIZADA'");
+  const QString where =
+      f.where.isEmpty() ? QStringLiteral("WHERE ") + finalizada : f.where + QStringLiteral(" AND ") + finalizada;
+  const DbRows rows = database()->rawQuery(
+      QStringLiteral("SELECT COUNT(*) AS quantidade, COALESCE(SUM(total_centavos), 0) AS total FROM vendas ") + where,
+      f.args);
+  ResumoVendas r;
+  if (rows.isEmpty()) return r;
+  r.finalizadas = rows.first().value(QStringLiteral("quantidade")).toInt();
+  r.totalFinalizadasCentavos = rows.first().value(QStringLiteral("total")).toLongLong();
+  return r;
+}
+
 QList<DevolucaoVendaModel> VendaRepository::getDevolucoesPorVenda(const QString& vendaId) const {
   auto d = database();
   QList<DevolucaoVendaModel> out;

@@ -26,6 +26,13 @@ struct FiltroVendas {
   std::optional<QString> filialId;     // blank: any
 };
 
+// Totals of every sale matching a filter, not only of the pages read so far.
+struct ResumoVendas {
+  int finalizadas = 0;
+  qint64 totalFinalizadasCentavos = 0;
+  qint64 ticketMedioCentavos() const { return finalizadas > 0 ? totalFinalizadasCentavos / finalizadas : 0; }
+};
+
 // The fiscal reference of a sale besides its model and status; an absent one is cleared.
 struct DadosFiscaisVenda {
   std::optional<QString> documentoFiscalId;
@@ -78,6 +85,7 @@ class VendaRepository {
   std::optional<VendaModel> getById(const QString& id) const;
   QList<VendaModel> getAll(int limite, const FiltroVendas& filtro = {}, int offset = 0) const;
   int countVendas(const FiltroVendas& filtro = {}) const;
+  ResumoVendas resumirVendas(const FiltroVendas& filtro = {}) const;
   QList<DevolucaoVendaModel> getDevolucoesPorVenda(const QString& vendaId) const;
   QList<DevolucaoVendaModel> listarTodasDevolucoes(const std::optional<QDateTime>& dataInicio = std::nullopt,
                                                    const std::optional<QDateTime>& dataFim = std::nullopt) const;

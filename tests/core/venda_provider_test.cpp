@@ -90,3 +90,31 @@ TEST_F(VendaProviderTest, AFailedReturnKeepsTheListsAndTellsWhy) {
 }
 
 }  // namespace
+
+// The finished-sales totals cover the whole filter before any further page is read.
+TEST_F(VendaProviderTest, TotalsOfTheWholeFilterBeforeTheSecondPage) {
+  for (int i = 0; i < 120; ++i)
+    db()->insert("vendas", {{"id", QStringLiteral("v-%1").arg(i)},
+                            {"numero_venda", QStringLiteral("%1").arg(i, 6, 10, QChar('0'))},
+                            {"data_hora", QStringLiteral("2026-01-01T10:%1:00.000Z").arg(i % 60, 2, 10, QChar('0'))},
+                            {"subtotal_centavos", 100 + i},
+                            {"total_centavos", 100 + i},
+                            {"filial_id", "filial-matriz"},
+                            {"status", i % 10 == 0 ? "CANCELADA" : "FINALIZADA"}});
+  qint64 soma = 0;
+  for (int i = 0; i < 120; ++i)
+    if (i % 10 != 0) soma += 100 + i;
+  auto p = provider();
+  p->carregarVendas();
+  ASSERT_EQ(p->vendas().size(), 50);
+  EXPECT_EQ(p->resumo().finalizadas, 108);
+  EXPECT_EQ(p->resumo().totalFinalizadasCentavos, soma);
+  EXPECT_EQ(p->resumo().ticketMedioCentavos(), soma / 108);
+  p->carregarMaisVendas();
+  EXPECT_EQ(p->resumo().totalFinalizadasCentavos, soma);
+
+  // a status filter narrows the totals with it
+  p->carregarVendas(std::nullopt, std::nullopt, QStringLiteral("CANCELADA"));
+  EXPECT_EQ(p->resumo().finalizadas, 0);
+  EXPECT_EQ(p->resumo().ticketMedioCentavos(), 0);
+}

@@ -9,12 +9,16 @@
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/promocoes/promocoes_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
+#include "screens/vendas/vendas_historico_screen.h"
+#include "screens/vendas/vendas_suspensas_screen.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -218,6 +222,23 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_terminais_equipamentos"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new TerminaisScreen({}, context);
+        };
+      if (it.id == QLatin1String("vendas_historico"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new VendasHistoricoScreen({}, context);
+        };
+      if (it.id == QLatin1String("vendas_suspensas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          VendasSuspensasScreen::Deps d;
+          QPointer<QWidget> ctx(context);
+          d.onVoltarPdv = [ctx] {
+            for (QWidget* w = ctx; w; w = w->parentWidget())
+              if (auto* layout = qobject_cast<MainLayout*>(w)) {
+                layout->navegarPara(QStringLiteral("vendas_pdv"));
+                return;
+              }
+          };
+          return new VendasSuspensasScreen(d, context);
         };
       if (it.id == QLatin1String("conf_monitor_usuarios"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -1,5 +1,7 @@
 #include "screens/pdv/pdv_screen.h"
 
+#include "screens/pdv/widgets/tela_descanso_overlay.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDoubleValidator>
@@ -166,6 +168,31 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
   ultimoCodigoEm_.start();
   construir();
   instalarAtalhos();
+  {
+    TelaDescansoOverlay::Deps t;
+    ConfiguracaoProvider* cfg = deps_.configuracao;
+    t.config = TelaDescansoService::carregarConfiguracoes([cfg](const QString& chave) -> std::optional<QString> {
+      // a sentinel tells a stored empty value from a missing key
+      static const QString kAusente = QStringLiteral("\x01ausente");
+      if (!cfg) return std::nullopt;
+      const QString v = cfg->obter(chave, kAusente);
+      return v == kAusente ? std::nullopt : std::optional<QString>(v);
+    });
+    if (cfg) {
+      for (const QString& n : {cfg->nomeFantasia(), cfg->razaoSocial(), cfg->nomeEstabelecimento()})
+        if (!n.trimmed().isEmpty() && (n.trimmed() != QStringLiteral("Empresa"))) {
+          t.nomeEmpresa = n.trimmed();
+          break;
+        }
+      t.logoPath = cfg->logoPath();
+    }
+    t.campanhas = deps_.campanhasDescanso;
+    t.relogio = deps_.relogio;
+    t.onRestaurarFoco = [this] {
+      if (campoCodigo_) campoCodigo_->setFocus(Qt::OtherFocusReason);
+    };
+    telaDescanso_ = new TelaDescansoOverlay(this, t);
+  }
   connect(deps_.pdv, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
   if (deps_.caixa) connect(deps_.caixa, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
   if (deps_.configuracao) connect(deps_.configuracao, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
@@ -610,6 +637,7 @@ void PDVScreen::instalarAtalhos() {
 // ---------------------------------------------------------------- drawing
 
 void PDVScreen::redesenhar() {
+  if (telaDescanso_) telaDescanso_->setHabilitado(deps_.pdv->carrinhoVazio());
   PDVProvider* pdv = deps_.pdv;
   const QList<PDVItemCart> linhas = pdv->cart();
   tabela_->setLinhas(linhas);
@@ -723,6 +751,7 @@ void PDVScreen::redesenhar() {
 
 void PDVScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (telaDescanso_) telaDescanso_->setGeometry(rect());
   const int largura = corpo_->contentsRect().width() > 0 ? corpo_->contentsRect().width() : width();
   const bool estreito = largura < 980;
   corpo_->setStretch(0, estreito ? 60 : 68);

@@ -11,6 +11,7 @@
 #include "models/cliente_model.h"
 #include "models/produto_model.h"
 #include "services/pdv/pdv_entrada.h"
+#include "services/pdv/tela_descanso_service.h"
 #include "services/produtos/produto_busca_inteligente_service.h"
 
 class AppButton;
@@ -30,6 +31,9 @@ class UsuarioProvider;
 
 // The counter screen: the code field and its road into the cart, the cart table, the
 // totals and the footer of function keys. The sale itself lives in PDVProvider.
+class Clock;
+class TelaDescansoOverlay;
+
 class PDVScreen : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(PDVScreen)
@@ -51,6 +55,9 @@ class PDVScreen : public QWidget {
     std::function<void(const QString& tipo)> tocarErroLeitura;
     // Runs the start-up sequence (cash session, draft, customer, held sales) when first shown.
     bool iniciarAoExibir = true;
+    // Idle screen: its campaigns (default: the service's) and its clock (default: the wall clock).
+    std::function<QList<CampanhaPropagandaModel>()> campanhasDescanso;
+    const Clock* relogio = nullptr;
   };
 
   // The actions of the function keys and buttons that belong to the counter's action set;
@@ -110,6 +117,7 @@ class PDVScreen : public QWidget {
   void redefinirClientePadrao();
 
   QLineEdit* campoCodigo() const { return campoCodigo_; }
+  TelaDescansoOverlay* telaDescanso() const { return telaDescanso_; }
   QLineEdit* campoQuantidade() const { return campoQuantidade_; }
   QLineEdit* campoCliente() const { return campoCliente_; }
   PdvCartTable* tabela() const { return tabela_; }
@@ -160,6 +168,7 @@ class PDVScreen : public QWidget {
   AppScreenShortcuts* atalhos_ = nullptr;
 
   QLineEdit* campoCodigo_ = nullptr;
+  TelaDescansoOverlay* telaDescanso_ = nullptr;
   QLineEdit* campoQuantidade_ = nullptr;
   QLineEdit* campoCliente_ = nullptr;
   PdvCartTable* tabela_ = nullptr;

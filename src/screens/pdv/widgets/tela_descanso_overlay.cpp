@@ -1,0 +1,205 @@
+#include "screens/pdv/widgets/tela_descanso_overlay.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+
+TelaDescansoOverlay::TelaDescansoOverlay(QWidget* tela, Deps deps) : QWidget(tela), deps_(std::move(deps)) {
+  setObjectName(QStringLiteral("telaDescanso"));
+  hide();
+  qApp->installEventFilter(this);
+  timer_ = new QTimer(this);
+  timer_->setInterval(250);
+  connect(timer_, &QTimer::timeout, this, &TelaDescansoOverlay::verificar);
+  timer_->start();
+  mostrado_ = agora();
+}
+
+TelaDescansoOverlay::~TelaDescansoOverlay() { qApp->removeEventFilter(this); }
+
+QDateTime TelaDescansoOverlay::agora() const { return (deps_.relogio ? *deps_.relogio : Clock::system()).now(); }
+
+void TelaDescansoOverlay::setHabilitado(bool habilitado) {
+  const bool antes = habilitado_;
+  habilitado_ = habilitado;
+  if (!habilitado && ativa_) {
+    desativar();
+  } else if (!habilitado) {
+    prazo_.reset();
+  } else if (!antes && !ativa_ && !prazo_) {
+    // the cart just became empty: count from now
+    reiniciarContagem();
+  }
+}
+
+void TelaDescansoOverlay::reiniciarContagem() {
+  prazo_.reset();
+  if (!deps_.config.ativo || !habilitado_) return;
+  prazo_ = agora().addSecs(deps_.config.tempoInatividadeSeg);
+}
+
+void TelaDescansoOverlay::registrarAtividade() {
+  if (ativa_)
+    desativar();
+  else
+    reiniciarContagem();
+}
+
+void TelaDescansoOverlay::verificar() {
+  const QDateTime t = agora();
+  if (!ativa_ && prazo_ && t >= *prazo_) {
+    prazo_.reset();
+    ativar();
+    return;
+  }
+  if (!ativa_) return;
+  if (proximaTroca_ && t >= *proximaTroca_ && !campanhas_.isEmpty()) {
+    indice_ = (indice_ + 1) % static_cast<int>(campanhas_.size());
+    iniciarCarrossel();
+    update();
+  }
+  if (t.toSecsSinceEpoch() / 60 != mostrado_.toSecsSinceEpoch() / 60) update();
+  mostrado_ = t;
+}
+
+void TelaDescansoOverlay::ativar() {
+  if (!habilitado_ || ativa_) return;
+  QList<CampanhaPropagandaModel> lista;
+  try {
+    lista = deps_.campanhas
+                ? deps_.campanhas()
+                : TelaDescansoService::instance().obterCampanhasParaExibicao(std::nullopt, std::nullopt, std::nullopt);
+  } catch (const std::exception& e) {
+    // not shown; the next activity arms a new countdown
+    Log::warn(QStringLiteral("[TelaDescanso] Erro ao obter campanhas: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  if (!habilitado_) return;
+  campanhas_ = lista;
+  indice_ = 0;
+  ativa_ = true;
+  mostrado_ = agora();
+  iniciarCarrossel();
+  if (parentWidget()) setGeometry(parentWidget()->rect());
+  show();
+  raise();
+  QPointer<TelaDescansoOverlay> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->deps_.onRestaurarFoco) self->deps_.onRestaurarFoco();
+  });
+}
+
+void TelaDescansoOverlay::desativar() {
+  if (!ativa_) {
+    reiniciarContagem();
+    return;
+  }
+  proximaTroca_.reset();
+  ativa_ = false;
+  hide();
+  reiniciarContagem();
+  QPointer<TelaDescansoOverlay> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->deps_.onRestaurarFoco) self->deps_.onRestaurarFoco();
+  });
+}
+
+void TelaDescansoOverlay::iniciarCarrossel() {
+  proximaTroca_.reset();
+  if (campanhas_.isEmpty()) return;
+  proximaTroca_ = agora().addSecs(TelaDescansoService::duracaoSegundos(campanhas_.at(indice_)));
+}
+
+bool TelaDescansoOverlay::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      registrarAtividade();  // never handled here: the key goes on to the counter
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::HoverMove: {
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (w && parentWidget() && (w == parentWidget() || parentWidget()->isAncestorOf(w))) registrarAtividade();
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TelaDescansoOverlay::mousePressEvent(QMouseEvent* event) {
+  Q_UNUSED(event);
+  desativar();
+}
+
+QString TelaDescansoOverlay::textoRelogio() const { return mostrado_.toLocalTime().toString(QStringLiteral("HH:mm")); }
+
+void TelaDescansoOverlay::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.fillRect(rect(), Qt::black);
+  const TelaDescansoConfig& c = deps_.config;
+  const QDateTime local = mostrado_.toLocalTime();
+  if (!campanhas_.isEmpty()) {
+    const CampanhaPropagandaModel& camp = campanhas_.at(indice_);
+    const QString caminho = camp.imagemPathLocal.trimmed();
+    QImage img;
+    if (!caminho.isEmpty() && QFileInfo::exists(caminho) && !img.load(caminho))
+      Log::warn(QStringLiteral("[TelaDescanso] Falha ao renderizar imagem local: ") + caminho);
+    if (!img.isNull()) {
+      const Qt::AspectRatioMode modo =
+          camp.modoAjuste == QStringLiteral("AJUSTAR") ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding;
+      const QImage s = img.scaled(size(), modo, Qt::SmoothTransformation);
+      p.drawImage(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+    }
+    if (c.sobreporRelogioPropaganda && c.mostrarRelogio) {
+      p.setPen(Qt::white);
+      QFont f = font();
+      f.setPixelSize(26);
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(rect().adjusted(0, 16, -24, 0), Qt::AlignRight | Qt::AlignTop,
+                 local.toString(QStringLiteral("HH:mm")));
+    }
+    return;
+  }
+  p.fillRect(rect(), QColor(0x0B, 0x12, 0x20));
+  QFont f = font();
+  int y = height() / 2 - 120;
+  auto linha = [&](const QString& t, int px, bool negrito, const QColor& cor) {
+    f.setPixelSize(px);
+    f.setBold(negrito);
+    p.setFont(f);
+    p.setPen(cor);
+    p.drawText(QRect(0, y, width(), px + 16), Qt::AlignHCenter | Qt::AlignVCenter, t);
+    y += px + 20;
+  };
+  if (c.mostrarLogo && !deps_.logoPath.trimmed().isEmpty() && QFileInfo::exists(deps_.logoPath.trimmed())) {
+    QImage logo(deps_.logoPath.trimmed());
+    if (!logo.isNull()) {
+      const QImage s = logo.scaled(320, 110, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      p.drawImage(QPoint((width() - s.width()) / 2, y), s);
+      y += s.height() + 16;
+    }
+  }
+  const QString nome = deps_.nomeEmpresa.trimmed();
+  if (!nome.isEmpty() && nome != QStringLiteral("Empresa")) linha(nome, 28, true, Qt::white);
+  if (c.mostrarRelogio) {
+    linha(local.toString(QStringLiteral("HH:mm")), 56, true, Qt::white);
+    linha(TelaDescansoService::dataPorExtenso(local.date()), 14, false, QColor(0x94, 0xA3, 0xB8));
+  }
+  if (c.mostrarBoasVindas && !c.mensagemBoasVindas.trimmed().isEmpty())
+    linha(c.mensagemBoasVindas.trimmed(), 16, false, QColor(0xCB, 0xD5, 0xE1));
+  f.setPixelSize(13);
+  f.setBold(false);
+  p.setFont(f);
+  p.setPen(QColor(0x94, 0xA3, 0xB8));
+  p.drawText(QRect(0, height() - 60, width(), 30), Qt::AlignCenter,
+             QStringLiteral("Passe um produto ou pressione qualquer tecla para iniciar"));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "services/pdv/tela_descanso_service.h"
+
+class Clock;
+class QTimer;
+
+// Covers the counter when nobody has used it for the configured time and the cart is
+// empty: campaign pictures in turn, or the store's name, a clock and a welcome line.
+// Any key or pointer activity removes it; keys are never swallowed.
+class TelaDescansoOverlay : public QWidget {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(TelaDescansoOverlay)
+
+ public:
+  struct Deps {
+    TelaDescansoConfig config;
+    std::function<QList<CampanhaPropagandaModel>()> campanhas;  // none: the service's
+    std::function<void()> onRestaurarFoco;
+    QString nomeEmpresa;
+    QString logoPath;
+    const Clock* relogio = nullptr;  // none: the wall clock
+  };
+
+  // Covers `tela` (its parent) while shown.
+  TelaDescansoOverlay(QWidget* tela, Deps deps);
+  ~TelaDescansoOverlay() override;
+
+  void setHabilitado(bool habilitado);
+  bool ativa() const { return ativa_; }
+  bool contagemPendente() const { return prazo_.has_value(); }
+  int indiceCampanha() const { return indice_; }
+  const QList<CampanhaPropagandaModel>& campanhas() const { return campanhas_; }
+  // Looks at the clock: activation, next campaign, time shown. The internal timer calls it.
+  void verificar();
+  void registrarAtividade();
+
+  // "Hoje" frame texts, for the store's own frame.
+  QString textoRelogio() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QDateTime agora() const;
+  void reiniciarContagem();
+  void ativar();
+  void desativar();
+  void iniciarCarrossel();
+
+  Deps deps_;
+  bool habilitado_ = false;
+  bool ativa_ = false;
+  std::optional<QDateTime> prazo_;
+  std::optional<QDateTime> proximaTroca_;
+  QList<CampanhaPropagandaModel> campanhas_;
+  int indice_ = 0;
+  QDateTime mostrado_;
+  QTimer* timer_ = nullptr;
+};

@@ -1,0 +1,198 @@
+// The sales history over a real local file: the first page, totals of the whole filter,
+// the detail page with its fiscal buttons, and the held-sales screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/utils/currency_formatter.h"
+#include "providers/venda_provider.h"
+#include "screens/vendas/vendas_historico_screen.h"
+#include "screens/vendas/vendas_suspensas_screen.h"
+#include "screenshot.h"
+#include "support/qtry_gtest.h"
+#include "widgets/button/app_button.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+class VendasHistoricoScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("vendas.db"));
+    DatabaseMigrations::ensureColumnsExist(*db(), true);
+    VendaRepository::Dependencias r;
+    r.database = db();
+    r.outbox = [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {};
+    repo_ = std::make_shared<VendaRepository>(r);
+    VendaProvider::Dependencias d;
+    d.repository = repo_;
+    d.registrarDevolucao = [](const DevolucaoVendaModel&) {};
+    d.sincronizar = [] {};
+    vendas_ = std::make_unique<VendaProvider>(d);
+    host_.resize(1400, 860);
+    host_.show();
+  }
+  void TearDown() override {
+    screen_.reset();
+    vendas_.reset();
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+
+  void inserirVendas(int n) {
+    db()->insert(QStringLiteral("produtos"), {{"id", "p1"},
+                                              {"codigo_interno", "789100"},
+                                              {"descricao", "Café Torrado 500g"},
+                                              {"preco_venda_centavos", 700},
+                                              {"estoque", 10},
+                                              {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    for (int i = 0; i < n; ++i) {
+      const QString id = QStringLiteral("v-%1").arg(i);
+      db()->insert("vendas",
+                   {{"id", id},
+                    {"numero_venda", QStringLiteral("%1").arg(i + 1, 6, 10, QChar('0'))},
+                    {"data_hora",
+                     QDateTime(QDate(2026, 3, 1), QTime(8, 0)).addSecs(i * 600).toUTC().toString(Qt::ISODateWithMs)},
+                    {"subtotal_centavos", 1000 + i},
+                    {"desconto_centavos", i == n - 1 ? 150 : 0},
+                    {"total_centavos", 1000 + i},
+                    {"forma_pagamento", i % 2 ? "PIX" : "DINHEIRO"},
+                    {"usuario_nome", "Ana Lima"},
+                    {"terminal_nome", "Caixa 01"},
+                    {"filial_id", "filial-matriz"},
+                    {"status", i % 20 == 0 ? "CANCELADA" : "FINALIZADA"}});
+      db()->insert("venda_itens", {{"id", id + "-i"},
+                                   {"venda_id", id},
+                                   {"produto_id", "p1"},
+                                   {"codigo_produto", "789100"},
+                                   {"descricao_produto", "Café Torrado 500g"},
+                                   {"quantidade", 1.5},
+                                   {"preco_unitario_centavos", 700},
+                                   {"total_centavos", 1000 + i}});
+    }
+  }
+
+  VendasHistoricoDeps deps() {
+    VendasHistoricoDeps d;
+    d.vendas = vendas_.get();
+    d.obterVenda = [this](const QString& id) { return repo_->getById(id); };
+    d.resumoFiscal = [this](const VendaModel&) { return resumo_; };
+    d.empresaPrincipal = [] { return std::optional<EmpresaModel>(); };
+    return d;
+  }
+
+  static QStringList botoes(QWidget* w) {
+    QStringList out;
+    for (auto* b : w->findChildren<AppButton*>()) out << b->label();
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  QWidget host_;
+  std::shared_ptr<VendaRepository> repo_;
+  std::unique_ptr<VendaProvider> vendas_;
+  std::unique_ptr<VendasHistoricoScreen> screen_;
+  VendaFiscalSummary resumo_;
+};
+
+TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADetail) {
+  inserirVendas(120);
+  screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
+  screen_->resize(host_.size());
+  screen_->show();
+  QTRY_VERIFY(!vendas_->vendas().isEmpty());
+  ASSERT_EQ(vendas_->vendas().size(), 50);
+
+  qint64 soma = 0;
+  int finalizadas = 0;
+  for (int i = 0; i < 120; ++i)
+    if (i % 20 != 0) {
+      soma += 1000 + i;
+      ++finalizadas;
+    }
+  const QStringList cartoes = screen_->lista()->cartoesTexto();
+  EXPECT_EQ(cartoes.at(0), CurrencyFormatter::formatCentavos(soma));
+  EXPECT_EQ(cartoes.at(1), QStringLiteral("%1 vendas finalizadas").arg(finalizadas));
+  EXPECT_EQ(cartoes.at(3), CurrencyFormatter::formatCentavos(soma / finalizadas));
+  EXPECT_EQ(screen_->lista()->tabela()->items().size(), 50);
+  saveScreenshot(screen_.get(), QStringLiteral("vendas_historico_lista"));
+
+  // a payment choice hides rows without reloading
+  screen_->lista()->escolherPagamento(QStringLiteral("PIX"));
+  EXPECT_EQ(screen_->lista()->listadas().size(), 25);
+  EXPECT_EQ(vendas_->vendas().size(), 50);
+
+  // the newest sale, with its discount and one fiscal document to emit
+  resumo_.podeEmitirNfce = true;
+  resumo_.podeEmitirNfe = true;
+  screen_->abrirDetalhe(screen_->lista()->listadas().first());
+  QTRY_VERIFY(screen_->detalhe() != nullptr);
+  auto* detalhe = screen_->detalhe();
+  EXPECT_EQ(detalhe->venda().itens.size(), 1);
+  const QStringList b = botoes(detalhe);
+  EXPECT_TRUE(b.contains(QStringLiteral("Emitir NFC-e 65")));
+  EXPECT_TRUE(b.contains(QStringLiteral("Reimprimir Cupom")));
+  EXPECT_TRUE(b.contains(QStringLiteral("Estornar / Devolução")));
+  saveScreenshot(screen_.get(), QStringLiteral("vendas_historico_detalhe"));
+
+  // back to a fresh list page
+  screen_->fecharDetalhe();
+  QTRY_VERIFY(screen_->lista() != nullptr);
+  EXPECT_EQ(screen_->lista()->periodo(), QStringLiteral("TODOS"));
+}
+
+TEST_F(VendasHistoricoScreenTest, FiscalButtonsFollowTheSummary) {
+  inserirVendas(1);
+  // a cancelled sale offers no fiscal, return or cancel button in its top bar
+  resumo_.podeEmitirNfce = true;
+  {
+    VendaDetailPage cancelada(deps(), *repo_->getById(QStringLiteral("v-0")), [] {});
+    const QStringList b = botoes(&cancelada);
+    EXPECT_FALSE(b.contains(QStringLiteral("Emitir NFC-e 65")));
+    EXPECT_FALSE(b.contains(QStringLiteral("Cancelar Venda")));
+    EXPECT_TRUE(b.contains(QStringLiteral("Excluir registro")));
+  }
+  db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA'"));
+  const VendaModel fin = *repo_->getById(QStringLiteral("v-0"));
+  struct Caso {
+    std::function<void(VendaFiscalSummary&)> ajuste;
+    const char* esperado;
+    const char* ausente;
+  };
+  const Caso casos[] = {
+      {[](auto& s) { s.temNfceAutorizada = true; }, "Emitir NF-e vinculada à venda", "Emitir NF-e 55"},
+      {[](auto& s) { s.temNfceAutorizada = s.temNfeAutorizada = true; }, "Ver NF-e vinculada",
+       "Emitir NF-e vinculada à venda"},
+      {[](auto& s) { s.emProcessamento = true; }, "Processando fiscal...", "Ver NF-e vinculada"},
+      {[](auto& s) { s.emContingencia = true; }, "Ver NFC-e Contingência", "Processando fiscal..."},
+      {[](auto& s) {
+         s.podeCorrigirReenviar = true;
+         s.modeloPrincipal = QStringLiteral("65");
+       },
+       "Corrigir e Reenviar NFC-e", "Ver NFC-e Contingência"},
+  };
+  for (const Caso& c : casos) {
+    resumo_ = {};
+    c.ajuste(resumo_);
+    VendaDetailPage page(deps(), fin, [] {});
+    // the top bar only: the documents card has emission buttons of its own
+    auto* topo = page.findChild<AdminTopBar*>();
+    ASSERT_NE(topo, nullptr);
+    const QStringList b = botoes(topo);
+    EXPECT_TRUE(b.contains(QString::fromUtf8(c.esperado))) << c.esperado;
+    EXPECT_FALSE(b.contains(QString::fromUtf8(c.ausente))) << c.esperado;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The held-sales screen over a real cart state: figures, filters, the panel and resuming
+// over a cart in progress.
+#include "screens/vendas/vendas_suspensas_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "providers/pdv_provider.h"
+#include "repositories/produto_repository.h"
+#include "screenshot.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+
+namespace {
+
+class VendasSuspensasScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("suspensas.db"));
+    DatabaseMigrations::ensureColumnsExist(*db(), true);
+    produtos_ = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
+    PDVProvider::Dependencias d;
+    d.database = db();
+    d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
+    d.clientePadrao = [this] { return ClientePadraoService(db()).ensureClientePadrao(); };
+    d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
+    d.notificarSync = [] {};
+    d.verificarComandos = [] {};
+    d.carregarAoCriar = false;
+    pdv_ = std::make_unique<PDVProvider>(d);
+  }
+  void TearDown() override {
+    screen_.reset();
+    if (pdv_) pdv_->aguardarGravacoes();
+    pdv_.reset();
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+
+  ProdutoModel inserir(const char* interno, const char* descricao, qint64 preco) {
+    ProdutoModel p(QString::fromLatin1(interno), QString::fromUtf8(descricao), preco / 2, preco);
+    p.estoque = 50;
+    p.id = produtos_->insert(p);
+    return *produtos_->getById(p.id);
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<ProdutoRepository> produtos_;
+  std::unique_ptr<PDVProvider> pdv_;
+  std::unique_ptr<VendasSuspensasScreen> screen_;
+};
+
+TEST_F(VendasSuspensasScreenTest, ListsFiltersAndResumesWithoutLosingTheCart) {
+  const ProdutoModel arroz = inserir("A1", "Arroz Tipo 1 5kg", 2890);
+  const ProdutoModel feijao = inserir("F1", "Feijão Carioca 1kg", 899);
+  const QString caixa = QStringLiteral("caixa-aberto");
+  db()->insert(QStringLiteral("caixas"), {{"id", caixa},
+                                          {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                                          {"valor_abertura_centavos", 10000},
+                                          {"status", "ABERTO"},
+                                          {"filial_id", "filial-matriz"}});
+  pdv_->definirCaixaId(caixa);
+  pdv_->adicionarProduto(arroz, std::nullopt, 2);
+  ASSERT_TRUE(pdv_->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Maria da Silva"), std::nullopt));
+  ASSERT_EQ(pdv_->totalVendasSuspensas(), 1);
+
+  QString perguntas;
+  VendasSuspensasScreen::Deps d;
+  d.pdv = pdv_.get();
+  d.produtos = [this] { return produtos_.get(); };
+  d.caixaAberto = [caixa] { return std::optional<QString>(caixa); };
+  d.operador = [] { return QStringLiteral("Ana Lima"); };
+  d.perguntarCarrinho = [&](std::function<void(std::optional<VendasSuspensasScreen::Escolha>)> responder) {
+    perguntas += QStringLiteral("?");
+    responder(VendasSuspensasScreen::Escolha::suspenderETrocar);
+  };
+  screen_ = std::make_unique<VendasSuspensasScreen>(d);
+  screen_->resize(1400, 820);
+  screen_->show();
+  screen_->carregar();
+  ASSERT_EQ(screen_->listadas().size(), 1);
+  EXPECT_EQ(screen_->selecaoMostrada()->clienteNome, QStringLiteral("Maria da Silva"));
+  screen_->definirFiltro(QStringLiteral("ANTIGAS"));
+  EXPECT_TRUE(screen_->listadas().isEmpty());
+  screen_->definirFiltro(QStringLiteral("TODOS"));
+  saveScreenshot(screen_.get(), QStringLiteral("vendas_suspensas"));
+
+  EXPECT_EQ(VendasSuspensasScreen::iniciais(QStringLiteral("Maria da Silva")), QStringLiteral("MS"));
+  EXPECT_EQ(VendasSuspensasScreen::iniciais(QStringLiteral("Ana")), QStringLiteral("AN"));
+  EXPECT_EQ(VendasSuspensasScreen::iniciais(QStringLiteral("Consumidor Final")), QStringLiteral("—"));
+
+  // a cart in progress, then resume: asked once, the cart is held and the chosen sale comes in
+  pdv_->adicionarProduto(feijao, std::nullopt, 1);
+  screen_->retomarVenda(screen_->listadas().first());
+  EXPECT_EQ(perguntas, QStringLiteral("?"));
+  ASSERT_EQ(pdv_->cart().size(), 1);
+  EXPECT_EQ(pdv_->cart().first().produto.id, arroz.id);
+  pdv_->carregarVendasSuspensas(caixa);
+  ASSERT_EQ(pdv_->totalVendasSuspensas(), 1);
+  EXPECT_EQ(pdv_->vendasSuspensas().first().itens.first().produtoId, feijao.id);
+}
+
+}  // namespace
