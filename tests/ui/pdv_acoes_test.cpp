@@ -1,5 +1,6 @@
 // The counter's keyboard map and actions over a stand-in cart, with the real dialogs.
 #include "screens/pdv/pdv_acoes.h"
+#include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "models/permissoes_efetivas_model.h"
@@ -133,6 +134,7 @@ class PdvAcoesTest : public ::testing::Test {
     usuarios_->selecionarUsuarioDireto(u);
   }
 
+  AppliedTheme tema_;
   QTemporaryDir dir_;
   QWidget* tela_ = nullptr;
   QLineEdit* codigo_ = nullptr;

@@ -1,5 +1,6 @@
 // The counter's own dialogs (consumer document, weighing, sale discount) driven by keys
 // and clicks as the cashier drives them.
+#include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "models/permissoes_efetivas_model.h"
@@ -56,6 +57,7 @@ class PdvDialogosTest : public ::testing::Test {
     TerminalService::instance().setComputadorAtual(std::nullopt);
     DatabaseHelper::instance().close();
   }
+  AppliedTheme tema_;
   QTemporaryDir dir_;
   QWidget host_;
 };

@@ -1,4 +1,5 @@
 // The counter's product catalogue, hold dialog and status chips.
+#include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
@@ -67,6 +68,7 @@ class PdvPaineisTest : public ::testing::Test {
     f.categorias[0].nome = QStringLiteral("Grãos");
     return f;
   }
+  AppliedTheme tema_;
   QTemporaryDir dir_;
   QWidget host_;
   QList<ProdutoModel> catalogo_;

@@ -76,6 +76,8 @@ IdentificacaoNfceDialog::IdentificacaoNfceDialog(QWidget* context, const std::op
   nao->setShortcutLabel(QStringLiteral("F5"));
   auto* ok = AppButton::primary(QStringLiteral("Confirmar"), [this] { confirmar(); });
   ok->setShortcutLabel(QStringLiteral("Enter"));
+  nao->setFullWidth(true);
+  ok->setFullWidth(true);
   botoes->addWidget(nao, 1);
   botoes->addWidget(ok, 1);
   v->addLayout(botoes);

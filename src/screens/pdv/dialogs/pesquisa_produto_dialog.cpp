@@ -372,7 +372,7 @@ PesquisaProdutoDialog::PesquisaProdutoDialog(QWidget* context, const QString& in
   }
   v->addLayout(colunas);
 
-  modelo_ = new QStandardItemModel(this);
+  modelo_ = new QStandardItemModel(0, 1, this);
   lista_ = new QListView;
   lista_->setModel(modelo_);
   lista_->setItemDelegate(new PesquisaProdutoDelegate(this));
