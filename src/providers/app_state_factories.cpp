@@ -10,6 +10,7 @@
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
+#include "providers/venda_provider.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
@@ -59,6 +60,8 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   f[static_cast<int>(HolderId::monitorUsuarios)] = [](QObject* parent) -> QObject* {
     return new MonitorUsuariosProvider({}, parent);
   };
+  // the sales history follows the current store
+  f[static_cast<int>(HolderId::venda)] = [](QObject* parent) -> QObject* { return new VendaProvider({}, parent); };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };
   return f;

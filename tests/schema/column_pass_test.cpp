@@ -385,3 +385,30 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheProductSupplierColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sale's payment attempts, its returns and the consumer document column reach a file
+// made before them.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheSaleTables) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const char* t : {"devolucao_itens", "devolucoes_venda", "payment_transactions"})
+      raw->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t)));
+    raw->execute(QStringLiteral("ALTER TABLE vendas DROP COLUMN cliente_cpf_cnpj"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("vendas"), QStringLiteral("cliente_cpf_cnpj")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("payment_transactions"), QStringLiteral("tef_status_confirmacao")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("devolucoes_venda"), QStringLiteral("status_reembolso")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("devolucao_itens"), QStringLiteral("quantidade_devolver")));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+}  // namespace

@@ -73,3 +73,8 @@ void SyncBootstrapService::verificarNecessidadeBootstrap(QObject* context, std::
         if (done) done(error ? true : needed);
       });
 }
+
+void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared_ptr<Database>&) {
+  Log::warn(
+      QStringLiteral("[BOOTSTRAP-RECONCILE] Recuperação de itens de venda do servidor indisponível nesta versão."));
+}

@@ -20,6 +20,11 @@ class SyncBootstrapService {
   // The same on a worker, over the active database; `done` runs on the context's thread.
   void verificarNecessidadeBootstrap(QObject* context, std::function<void(bool)> done);
 
+  // Brings the sale lines (and payments) of the central server when `vendas` has rows and
+  // `venda_itens` none. Least form until the synchronisation lands: logs and does nothing.
+  // Never throws.
+  void reconciliarVendasEItensSeNecessario(const std::shared_ptr<Database>& dbExecutor = {});
+
  private:
   SyncBootstrapService() = default;
 };

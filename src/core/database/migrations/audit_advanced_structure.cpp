@@ -73,6 +73,36 @@ const Column kAtualizacaoConfigColumns[] = {
     {"atualizado_em", "TEXT"},
 };
 
+// Columns payment_transactions gained after its first form.
+const Column kPaymentTransactionColumns[] = {
+    {"tef_solucao", "TEXT"}, {"tef_status_confirmacao", "TEXT"},
+    {"via_cliente", "TEXT"}, {"via_estabelecimento", "TEXT"},
+    {"qr_code", "TEXT"},     {"qr_code_base64", "TEXT"},
+    {"expiracao", "TEXT"},
+};
+
+const Column kDevolucaoColumns[] = {
+    {"usuario_id", "TEXT"},
+    {"usuario_nome", "TEXT"},
+    {"terminal_id", "TEXT"},
+    {"terminal_nome", "TEXT"},
+    {"caixa_origem_id", "TEXT"},
+    {"conta_pagar_id", "TEXT"},
+    {"livro_caixa_id", "TEXT"},
+    {"autorizador_id", "TEXT"},
+    {"autorizador_nome", "TEXT"},
+    {"data_reembolso", "TEXT"},
+    {"valor_reembolsado_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_pendente_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"status_reembolso", "TEXT NOT NULL DEFAULT 'CONCLUIDO'"},
+};
+
+const Column kDevolucaoItemColumns[] = {
+    {"destino_estoque", "TEXT NOT NULL DEFAULT 'RETORNO_DISPONIVEL'"},
+    {"quantidade_recebida", "REAL NOT NULL DEFAULT 0.0"},
+    {"foto_path", "TEXT"},
+};
+
 // The codes the audit screen and its export check.
 const SchemaSupport::PermissionSeed kPermissions[] = {
     {"AUDIT_VIEW", "ADMINISTRACAO", "Visualizar Registros de Auditoria",
@@ -175,8 +205,108 @@ void garantirEstruturaAuditoriaAvancada(DatabaseExecutor& db) {
   garantirPermissoes(db);
 }
 
-// The payment tables arrive with the payment integrations; until then this guard only
-// runs the steps that hang on it.
-void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db) { garantirEstruturaAuditoriaAvancada(db); }
+// The payment attempts that a sale links to itself; the payment integrations add the rest
+// of their tables here.
+void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db) {
+  garantirEstruturaAuditoriaAvancada(db);
+  // terminal_id gets no reference: the card-machine register comes with the integrations
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS payment_transactions (
+  id TEXT PRIMARY KEY,
+  idempotency_key TEXT NOT NULL UNIQUE,
+  empresa_id TEXT NOT NULL,
+  sale_id TEXT,
+  sale_payment_id TEXT,
+  provider TEXT NOT NULL,
+  terminal_id TEXT,
+  provider_order_id TEXT,
+  provider_payment_id TEXT,
+  provider_transaction_id TEXT,
+  external_reference TEXT,
+  amount_cents INTEGER NOT NULL,
+  payment_method_tipo TEXT NOT NULL,
+  installments INTEGER NOT NULL DEFAULT 1,
+  status TEXT NOT NULL,
+  authorization_code TEXT,
+  nsu TEXT,
+  card_brand TEXT,
+  card_last_four TEXT,
+  cnpj_credenciadora TEXT,
+  beneficiary_document TEXT,
+  error_message TEXT,
+  raw_response_json TEXT,
+  tef_solucao TEXT,
+  tef_status_confirmacao TEXT,
+  via_cliente TEXT,
+  via_estabelecimento TEXT,
+  qr_code TEXT,
+  qr_code_base64 TEXT,
+  expiracao TEXT,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  fee_cents INTEGER NOT NULL DEFAULT 0,
+  net_amount_cents INTEGER NOT NULL DEFAULT 0,
+  taxa_operadora_centavos INTEGER NOT NULL DEFAULT 0,
+  valor_liquido_centavos INTEGER NOT NULL DEFAULT 0,
+  taxa_estimada_centavos INTEGER NOT NULL DEFAULT 0,
+  taxa_real_centavos INTEGER NOT NULL DEFAULT 0,
+  conciliado INTEGER NOT NULL DEFAULT 0
+))"));
+  addMissing(db, QStringLiteral("payment_transactions"), kPaymentTransactionColumns);
+  for (const char* sql : {"CREATE INDEX IF NOT EXISTS idx_payment_tx_empresa ON payment_transactions(empresa_id)",
+                          "CREATE INDEX IF NOT EXISTS idx_payment_tx_sale ON payment_transactions(sale_id)",
+                          "CREATE INDEX IF NOT EXISTS idx_payment_tx_status ON payment_transactions(status)"})
+    db.execute(QString::fromLatin1(sql));
+}
+
+// The return tables, which every sale read joins; the returns feature writes them.
+void garantirEstruturaCancelamento(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS devolucoes_venda (
+  id TEXT PRIMARY KEY,
+  venda_id TEXT NOT NULL,
+  numero_venda TEXT NOT NULL,
+  usuario_id TEXT,
+  usuario_nome TEXT,
+  autorizador_id TEXT,
+  autorizador_nome TEXT,
+  terminal_id TEXT,
+  terminal_nome TEXT,
+  data_hora TEXT NOT NULL,
+  motivo TEXT NOT NULL,
+  forma_reembolso TEXT NOT NULL,
+  valor_total_centavos INTEGER NOT NULL,
+  valor_reembolsado_centavos INTEGER NOT NULL DEFAULT 0,
+  valor_pendente_centavos INTEGER NOT NULL DEFAULT 0,
+  status_reembolso TEXT NOT NULL DEFAULT 'CONCLUIDO',
+  devolver_ao_caixa INTEGER NOT NULL DEFAULT 1,
+  caixa_origem_id TEXT,
+  caixa_id TEXT,
+  conta_pagar_id TEXT,
+  livro_caixa_id TEXT,
+  data_reembolso TEXT,
+  is_total INTEGER NOT NULL DEFAULT 0,
+  version INTEGER NOT NULL DEFAULT 1
+))"));
+  addMissing(db, QStringLiteral("devolucoes_venda"), kDevolucaoColumns);
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_devolucoes_venda_id ON devolucoes_venda(venda_id)"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS devolucao_itens (
+  id TEXT PRIMARY KEY,
+  devolucao_id TEXT NOT NULL REFERENCES devolucoes_venda(id) ON DELETE RESTRICT,
+  venda_item_id TEXT,
+  produto_id TEXT NOT NULL,
+  codigo_produto TEXT,
+  descricao_produto TEXT NOT NULL,
+  quantidade_vendida REAL NOT NULL,
+  quantidade_devolver REAL NOT NULL,
+  quantidade_recebida REAL NOT NULL DEFAULT 0.0,
+  preco_unitario_centavos INTEGER NOT NULL,
+  desconto_centavos INTEGER NOT NULL DEFAULT 0,
+  total_centavos INTEGER NOT NULL,
+  motivo TEXT,
+  destino_estoque TEXT NOT NULL DEFAULT 'RETORNO_DISPONIVEL',
+  foto_path TEXT
+))"));
+  addMissing(db, QStringLiteral("devolucao_itens"), kDevolucaoItemColumns);
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_devolucao_itens_dev ON devolucao_itens(devolucao_id)"));
+}
 
 }  // namespace DatabaseMigrations

@@ -680,6 +680,7 @@ const QList<AddedColumn>& addedColumns() {
       {"vendas", "motivo_cancelamento", "TEXT"},
       {"vendas", "natureza_operacao_id", "TEXT"},
       {"vendas", "armazem_id", "TEXT"},
+      {"vendas", "cliente_cpf_cnpj", "TEXT"},
       {"venda_pagamentos", "acrescimo_centavos", "INTEGER NOT NULL DEFAULT 0"},
       {"venda_pagamentos", "taxa_operadora_centavos", "INTEGER NOT NULL DEFAULT 0"},
       {"venda_pagamentos", "valor_liquido_centavos", "INTEGER NOT NULL DEFAULT 0"},

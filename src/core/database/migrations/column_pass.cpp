@@ -252,10 +252,6 @@ void indisponivel(std::once_flag& avisado, const QString& estrutura) {
 }  // namespace
 
 // Structures that arrive with their own features; each fills its entry point.
-void garantirEstruturaCancelamento(DatabaseExecutor&) {
-  static std::once_flag avisado;
-  indisponivel(avisado, QStringLiteral("cancelamentos e devoluções"));
-}
 void garantirEstruturaNotificacoes(DatabaseExecutor&) {
   static std::once_flag avisado;
   indisponivel(avisado, QStringLiteral("notificações"));

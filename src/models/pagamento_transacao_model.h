@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+// Where an electronic payment attempt stands; stored as the value's name.
+enum class PaymentTransactionStatus {
+  CREATED,
+  SENDING,
+  WAITING_TERMINAL,
+  PROCESSING,
+  APPROVED,
+  DECLINED,
+  CANCELED,
+  EXPIRED,
+  REFUNDED,
+  PARTIALLY_REFUNDED,
+  UNKNOWN,
+  RECONCILIATION_REQUIRED,
+};
+
+enum class PaymentProviderType { STONE, MERCADO_PAGO, INFINITE_PAY, TEF, MANUAL };
+
+namespace PaymentTransactionStatusTexto {
+QString nome(PaymentTransactionStatus s);
+// Null: CREATED; a text that names no value: UNKNOWN.
+PaymentTransactionStatus deTexto(const QVariant& v);
+}  // namespace PaymentTransactionStatusTexto
+
+namespace PaymentProviderTypeTexto {
+QString nome(PaymentProviderType p);
+PaymentProviderType deTexto(const QVariant& v);
+}  // namespace PaymentProviderTypeTexto
+
+// One electronic payment attempt (`payment_transactions`): card machine, TEF or PIX. The
+// payment integrations own the writes; the sale reads and links them.
+struct PagamentoTransacaoModel {
+  QString id;
+  QString idempotencyKey;
+  QString empresaId;
+  std::optional<QString> saleId;
+  std::optional<QString> salePaymentId;
+  PaymentProviderType provider = PaymentProviderType::MANUAL;
+  std::optional<QString> terminalId;
+  std::optional<QString> providerOrderId;
+  std::optional<QString> providerPaymentId;
+  std::optional<QString> providerTransactionId;
+  std::optional<QString> externalReference;
+  qint64 amountCents = 0;
+  QString paymentMethodTipo = QStringLiteral("DEBITO");
+  int installments = 1;
+  PaymentTransactionStatus status = PaymentTransactionStatus::CREATED;
+  std::optional<QString> authorizationCode;
+  std::optional<QString> nsu;
+  std::optional<QString> cardBrand;
+  std::optional<QString> cardLastFour;
+  std::optional<QString> cnpjCredenciadora;
+  std::optional<QString> beneficiaryDocument;
+  std::optional<QString> errorMessage;
+  std::optional<QString> rawResponseJson;
+  std::optional<QString> tefSolucao;
+  std::optional<QString> tefStatusConfirmacao;
+  std::optional<QString> viaCliente;
+  std::optional<QString> viaEstabelecimento;
+  std::optional<QString> qrCode;
+  std::optional<QString> qrCodeBase64;
+  std::optional<QString> expiracao;
+  QDateTime criadoEm = QDateTime::currentDateTime();
+  std::optional<QDateTime> atualizadoEm;
+
+  bool isPix() const { return paymentMethodTipo.toUpper().contains(QStringLiteral("PIX")); }
+  bool isPendenteConfirmacaoTef() const { return tefStatusConfirmacao == QStringLiteral("PENDENTE_CONFIRMACAO"); }
+
+  static PagamentoTransacaoModel fromMap(const QVariantMap& map);
+  QVariantMap toMap() const;
+};

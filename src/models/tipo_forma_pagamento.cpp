@@ -1,0 +1,60 @@
+#include "models/tipo_forma_pagamento.h"
+
+#include <QStringList>
+
+namespace {
+
+QString tfpNormal(const QString& t) { return t.trimmed().toUpper(); }
+
+bool tfpContemAlgum(const QString& t, std::initializer_list<const char*> termos) {
+  for (const char* termo : termos) {
+    if (t.contains(QString::fromUtf8(termo))) return true;
+  }
+  return false;
+}
+
+bool tfpIgualAlgum(const QString& t, std::initializer_list<const char*> termos) {
+  for (const char* termo : termos) {
+    if (t == QString::fromUtf8(termo)) return true;
+  }
+  return false;
+}
+
+QString tfpSemAcento(const QString& t) {
+  QString out;
+  for (const QChar c : t.normalized(QString::NormalizationForm_D)) {
+    if (c.category() != QChar::Mark_NonSpacing) out.append(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace TipoFormaPagamento {
+
+bool isCrediarioOuFiado(const QString& texto) {
+  const QString t = tfpNormal(texto);
+  return tfpIgualAlgum(t, {"CREDIARIO", "CREDITO_LOJA", "FIADO", "CONVENIO", "STORE_CREDIT"}) ||
+         tfpContemAlgum(t, {"FIADO", "CREDIARIO", "CRÉDITO LOJA", "CREDITO LOJA", "CREDITO_LOJA"});
+}
+
+bool isDinheiroFisico(const QString& texto) {
+  const QString t = tfpNormal(texto);
+  return t == QStringLiteral("DINHEIRO") || t == QStringLiteral("CASH") || t.contains(QStringLiteral("DINHEIRO"));
+}
+
+bool isCartao(const QString& texto) {
+  return tfpContemAlgum(tfpNormal(texto),
+                        {"CARTAO", "CARTÃO", "CREDIT", "DEBIT", "CRÉDITO", "CREDITO", "DÉBITO", "DEBITO", "VOUCHER"});
+}
+
+bool isCartaoCredito(const QString& tipo, const QString& nome) {
+  const QString t = tfpNormal(tipo);
+  if (tfpIgualAlgum(t, {"CARTAO_CREDITO", "CREDITO", "CREDIT_CARD", "CREDIT"})) return true;
+  if (tfpIgualAlgum(t, {"CARTAO_DEBITO", "DEBITO", "DEBIT_CARD", "DEBIT", "PIX", "VOUCHER", "VALE", "VALE_ALIMENTACAO",
+                        "VALE_REFEICAO"}))
+    return false;
+  return tfpSemAcento(tfpNormal(nome)).contains(QStringLiteral("CREDIT"));
+}
+
+}  // namespace TipoFormaPagamento

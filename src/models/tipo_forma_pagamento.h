@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Predicates over the free-text type (or name) of a payment method, compared upper-cased
+// and trimmed.
+namespace TipoFormaPagamento {
+
+// Store credit or on account ("CREDIARIO", "FIADO", "CREDITO_LOJA"...).
+bool isCrediarioOuFiado(const QString& texto);
+bool isDinheiroFisico(const QString& texto);
+// Any card (credit, debit, voucher), by type or by name.
+bool isCartao(const QString& texto);
+// A credit card: by the method's type when it names a card kind; otherwise by the name, with
+// accents ignored ("Cartão de Crédito" is a credit card as much as "Cartao de Credito").
+bool isCartaoCredito(const QString& tipo, const QString& nome);
+
+}  // namespace TipoFormaPagamento

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/devolucao_venda_model.h"
+#include "models/venda_model.h"
+#include "providers/app_state_holder.h"
+#include "providers/shell_holder_roles.h"
+
+class VendaRepository;
+
+// The sales history of the current store: pages of 50 sales with their filters, the
+// matching total, the returns list, the loading flags and the last error. Operations
+// never throw to a screen.
+class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(VendaProvider)
+
+ public:
+  static constexpr int kTamanhoPagina = 50;
+
+  struct Dependencias {
+    std::shared_ptr<VendaRepository> repository;  // none: the app's, wired to the sync outbox
+    // Records a return in its own transaction; none: the returns service.
+    std::function<void(const DevolucaoVendaModel&)> registrarDevolucao;
+    // Starts a full synchronisation without waiting; none: the sync service's.
+    std::function<void()> sincronizar;
+  };
+
+  explicit VendaProvider(Dependencias dependencias = {}, QObject* parent = nullptr);
+  ~VendaProvider() override;
+
+  const QList<VendaModel>& vendas() const { return vendas_; }
+  const QList<DevolucaoVendaModel>& devolucoes() const { return devolucoes_; }
+  bool carregando() const { return carregando_; }
+  bool carregandoMais() const { return carregandoMais_; }
+  bool fimDaLista() const { return fimDaLista_; }
+  int totalVendas() const { return totalVendas_; }
+  const std::optional<QDateTime>& dataInicio() const { return dataInicio_; }
+  const std::optional<QDateTime>& dataFim() const { return dataFim_; }
+  const std::optional<QString>& status() const { return status_; }
+  const std::optional<QString>& numeroVenda() const { return numeroVenda_; }
+  const std::optional<QString>& filialId() const { return filialId_; }
+  const std::optional<QString>& erro() const { return erro_; }
+
+  // First page; a filter not passed is cleared.
+  void carregarVendas(const std::optional<QDateTime>& dataInicio = std::nullopt,
+                      const std::optional<QDateTime>& dataFim = std::nullopt,
+                      const std::optional<QString>& status = std::nullopt,
+                      const std::optional<QString>& numeroVenda = std::nullopt);
+  // Next page with the stored filters; ignored while loading or at the end.
+  void carregarMaisVendas();
+  void atualizarFilial(const std::optional<QString>& filialId) override;
+  void carregarDevolucoes();
+  // True when the return was recorded; otherwise false with the text in erro().
+  bool processarDevolucao(const DevolucaoVendaModel& devolucao);
+
+  VendaRepository& repository() const { return *repo_; }
+
+ private:
+  std::shared_ptr<VendaRepository> repo_;
+  std::function<void(const DevolucaoVendaModel&)> registrarDevolucao_;
+  std::function<void()> sincronizar_;
+  QList<VendaModel> vendas_;
+  QList<DevolucaoVendaModel> devolucoes_;
+  bool carregando_ = false;
+  bool carregandoMais_ = false;
+  bool fimDaLista_ = false;
+  int totalVendas_ = 0;
+  std::optional<QDateTime> dataInicio_;
+  std::optional<QDateTime> dataFim_;
+  std::optional<QString> status_;
+  std::optional<QString> numeroVenda_;
+  std::optional<QString> filialId_;
+  std::optional<QString> erro_;
+};

@@ -1,0 +1,29 @@
+#include "repositories/conta_receber_repository.h"
+
+#include <QSet>
+
+#include "core/database/interfaces/database_executor.h"
+
+namespace ContaReceberRepository {
+
+QVariantMap inserir(DatabaseExecutor& tx, const OutboxWriter& outbox, const QVariantMap& row) {
+  QSet<QString> colunas;
+  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(contas_receber)")))
+    colunas.insert(c.value(QStringLiteral("name")).toString().toLower());
+  QVariantMap linha = row;
+  const QString obs = QStringLiteral("observacao");
+  const QString obsPlural = QStringLiteral("observacoes");
+  if (colunas.contains(obsPlural) && !colunas.contains(obs) && linha.contains(obs))
+    linha.insert(obsPlural, linha.value(obs));
+  if (!colunas.isEmpty()) {
+    for (auto it = linha.begin(); it != linha.end();) {
+      it = colunas.contains(it.key().toLower()) ? std::next(it) : linha.erase(it);
+    }
+  }
+  tx.insert(QStringLiteral("contas_receber"), linha);
+  outbox(tx, QStringLiteral("contas_receber"), linha.value(QStringLiteral("id")).toString(), QStringLiteral("INSERT"),
+         linha);
+  return linha;
+}
+
+}  // namespace ContaReceberRepository

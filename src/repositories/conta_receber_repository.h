@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QVariantMap>
+
+#include "repositories/outbox_writer.h"
+
+class DatabaseExecutor;
+
+// The one way receivable titles are written, inside the caller's transaction; the
+// receivables feature extends it.
+namespace ContaReceberRepository {
+
+// Inserts a `contas_receber` row shaped to the table's columns (a key the table lacks is
+// dropped; a note goes to `observacoes` too on a table that has only that one) and queues
+// the row exactly as inserted. Never alters the table: a DDL statement would end the
+// caller's transaction on some engines. Returns the row inserted.
+QVariantMap inserir(DatabaseExecutor& tx, const OutboxWriter& outbox, const QVariantMap& row);
+
+}  // namespace ContaReceberRepository

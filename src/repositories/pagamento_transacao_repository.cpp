@@ -1,0 +1,21 @@
+#include "repositories/pagamento_transacao_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+
+PagamentoTransacaoRepository::PagamentoTransacaoRepository(std::shared_ptr<Database> database)
+    : database_(std::move(database)) {}
+
+std::shared_ptr<Database> PagamentoTransacaoRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getBySaleId(const QString& saleId) const {
+  auto d = db();
+  QList<PagamentoTransacaoModel> out;
+  if (!d->hasTable(QStringLiteral("payment_transactions"))) return out;
+  for (const DbRow& r : d->rawQuery(
+           QStringLiteral("SELECT * FROM payment_transactions WHERE sale_id = ? ORDER BY criado_em ASC"), {saleId}))
+    out << PagamentoTransacaoModel::fromMap(r);
+  return out;
+}

@@ -1,0 +1,841 @@
+#include "repositories/venda_repository.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_details.h"
+#include "core/audit/audit_service.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "models/tipo_forma_pagamento.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
+
+namespace {
+
+const QString kVrVendas = QStringLiteral("vendas");
+const QString kVrItens = QStringLiteral("venda_itens");
+const QString kVrPagamentos = QStringLiteral("venda_pagamentos");
+const QString kVrCaixaFechado = QStringLiteral("Caixa informado não está aberto. Não é possível finalizar a venda.");
+constexpr qint64 kVrSegundosDia = 24 * 60 * 60;
+
+bool vrVazio(const std::optional<QString>& v) { return !v || v->isEmpty(); }
+bool vrBranco(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
+
+bool vrSoDigitos(const QString& t) {
+  if (t.isEmpty()) return false;
+  for (const QChar c : t) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
+std::optional<QString> vrTexto(const DbRow& r, const QString& k) {
+  const QVariant v = r.value(k);
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+// Shortest decimal form with at least one decimal: 3.0, 0.25.
+QString vrQuantidade(double q) {
+  QString t = QString::number(q, 'g', QLocale::FloatingPointShortest);
+  if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')) && !t.contains(QLatin1Char('n')) &&
+      !t.contains(QLatin1Char('i')))
+    t += QStringLiteral(".0");
+  return t;
+}
+
+QString vrPlaceholders(int n) {
+  QStringList p;
+  for (int i = 0; i < n; ++i) p << QStringLiteral("?");
+  return p.join(QStringLiteral(", "));
+}
+
+// Every line of the given sales, with the product's photo.
+QString vrSqlItensComFoto(const QString& condicao) {
+  return QStringLiteral(
+             "SELECT vi.*, p.foto_path AS foto_path FROM venda_itens vi LEFT JOIN produtos p ON p.id = vi.produto_id "
+             "WHERE ") +
+         condicao;
+}
+
+QString vrSqlItensDevolucaoComFoto(const QString& condicao) {
+  return QStringLiteral(
+             "SELECT di.*, p.foto_path AS foto_path FROM devolucao_itens di LEFT JOIN produtos p ON p.id = "
+             "di.produto_id WHERE ") +
+         condicao;
+}
+
+// A copy of the row whose blank customer name is taken from a "Cliente: " note.
+void vrNomeDaObservacao(DbRow& r) {
+  const auto nome = vrTexto(r, QStringLiteral("cliente_nome"));
+  const auto obs = vrTexto(r, QStringLiteral("observacao"));
+  if (vrBranco(nome) && obs && obs->startsWith(QStringLiteral("Cliente: ")))
+    r.insert(QStringLiteral("cliente_nome"), obs->mid(9).trimmed());
+}
+
+struct VrFiltroSql {
+  QString where;
+  QVariantList args;
+};
+
+VrFiltroSql vrCondicoes(const FiltroVendas& f) {
+  QStringList c;
+  VrFiltroSql out;
+  if (f.filialId && !f.filialId->trimmed().isEmpty()) {
+    c << QStringLiteral("filial_id = ?");
+    out.args << f.filialId->trimmed();
+  }
+  if (f.dataInicio) {
+    c << QStringLiteral("data_hora >= ?");
+    out.args << DateFormatter::toIsoString(*f.dataInicio);
+  }
+  if (f.dataFim) {
+    c << QStringLiteral("data_hora <= ?");
+    out.args << DateFormatter::toIsoString(*f.dataFim);
+  }
+  if (f.status && !f.status->isEmpty()) {
+    c << QStringLiteral("status = ?");
+    out.args << *f.status;
+  }
+  if (f.numeroVenda && !f.numeroVenda->trimmed().isEmpty()) {
+    c << QStringLiteral("numero_venda LIKE ?");
+    out.args << QStringLiteral("%") + f.numeroVenda->trimmed() + QStringLiteral("%");
+  }
+  if (!c.isEmpty()) out.where = QStringLiteral("WHERE ") + c.join(QStringLiteral(" AND "));
+  return out;
+}
+
+QList<VendaItemModel> vrItens(const DbRows& rows) {
+  QList<VendaItemModel> out;
+  out.reserve(rows.size());
+  for (const DbRow& r : rows) out << VendaItemModel::fromMap(r);
+  return out;
+}
+
+QList<VendaPagamentoModel> vrPagamentos(const DbRows& rows) {
+  QList<VendaPagamentoModel> out;
+  out.reserve(rows.size());
+  for (const DbRow& r : rows) out << VendaPagamentoModel::fromMap(r);
+  return out;
+}
+
+// The method of a payment: its registered id and type ("OUTRO" when unknown).
+struct VrForma {
+  std::optional<QString> id;
+  QString tipo;
+};
+
+}  // namespace
+
+VendaRepository::VendaRepository(Dependencias d) : deps_(std::move(d)) {
+  if (!deps_.outbox) throw AppException(QStringLiteral("[VendaRepository] Fila de sincronização não informada."));
+}
+
+std::shared_ptr<Database> VendaRepository::database() const {
+  return deps_.database ? deps_.database : DatabaseHelper::instance().database();
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbering
+
+QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
+  auto keep = txn ? nullptr : database();
+  DatabaseExecutor& ex = txn ? *txn : *keep;
+  // Numeric order: longer first, then text order within one width. Rows with other
+  // characters are skipped; the scan stops once no shorter number can be greater.
+  constexpr int kPagina = 64;
+  std::optional<qint64> maior;
+  for (int offset = 0;; offset += kPagina) {
+    const DbRows rows = ex.rawQuery(
+        QStringLiteral("SELECT numero_venda FROM vendas ORDER BY LENGTH(numero_venda) DESC, numero_venda DESC "
+                       "LIMIT %1 OFFSET %2")
+            .arg(kPagina)
+            .arg(offset));
+    bool fim = rows.size() < kPagina;
+    for (const DbRow& r : rows) {
+      const QString n = r.value(QStringLiteral("numero_venda")).toString().trimmed();
+      if (!vrSoDigitos(n)) continue;
+      if (maior && n.size() <= 18) {
+        qint64 teto = 1;
+        for (int i = 0; i < n.size(); ++i) teto *= 10;
+        if (teto - 1 <= *maior) {
+          fim = true;
+          break;
+        }
+      }
+      bool ok = false;
+      const qint64 v = n.toLongLong(&ok);
+      if (ok && (!maior || v > *maior)) maior = v;
+    }
+    if (fim) break;
+  }
+  const qint64 proximo = maior ? *maior + 1 : 1;
+  return QStringLiteral("%1").arg(proximo, 6, 10, QLatin1Char('0'));
+}
+
+// ---------------------------------------------------------------------------------------
+// Finalisation
+
+VendaModel VendaRepository::finalizarVenda(const VendaModel& venda, bool permitirEstoqueNegativo) const {
+  auto d = database();
+  return d->transaction([&](DatabaseTransaction& tx) { return finalizarEm(tx, venda, permitirEstoqueNegativo); });
+}
+
+VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaModel& venda,
+                                        bool permitirEstoqueNegativo) const {
+  // 1. cash session
+  std::optional<QString> diaId = venda.diaOperacionalId;
+  std::optional<DbRow> caixa;
+  if (!vrVazio(venda.caixaId)) {
+    const DbRows r = tx.rawQuery(
+        QStringLiteral(
+            "SELECT id, dia_operacional_id, filial_id FROM caixas WHERE id = ? AND status IN (?, ?) LIMIT 1"),
+        {*venda.caixaId, QStringLiteral("ABERTO"), QStringLiteral("EM_CONFERENCIA")});
+    if (r.isEmpty()) throw AppException(kVrCaixaFechado);
+    caixa = r.first();
+    if (vrVazio(diaId)) diaId = vrTexto(*caixa, QStringLiteral("dia_operacional_id"));
+  }
+  // 2. operational day
+  if (vrVazio(diaId)) {
+    const DbRows r =
+        tx.rawQuery(QStringLiteral("SELECT id FROM dias_operacionais WHERE status IN ('ABERTO', 'EM_FECHAMENTO') "
+                                   "ORDER BY aberto_em DESC LIMIT 1"));
+    if (!r.isEmpty()) diaId = vrTexto(r.first(), QStringLiteral("id"));
+  }
+  // 3. store
+  std::optional<QString> filialId = venda.filialId;
+  if (vrVazio(filialId) && caixa) {
+    if (auto f = vrTexto(*caixa, QStringLiteral("filial_id"))) filialId = f;
+  }
+  if (vrVazio(filialId)) filialId = QStringLiteral("filial-matriz");
+  // 4. warehouse (a file that has not got the stock tables yet sells without one)
+  const bool temArmazens =
+      tx.hasTable(QStringLiteral("armazens")) && tx.hasTable(QStringLiteral("armazem_estoque_saldos"));
+  std::optional<QString> armazemId = venda.armazemId;
+  if (vrVazio(armazemId)) {
+    armazemId.reset();
+    if (temArmazens) {
+      DbRows r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND "
+                                            "ativo = 1 AND deletado_em IS NULL LIMIT 1"),
+                             {*filialId});
+      if (r.isEmpty())
+        r = tx.rawQuery(
+            QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND ativo = 1 AND deletado_em IS NULL LIMIT 1"),
+            {*filialId});
+      if (!r.isEmpty()) armazemId = vrTexto(r.first(), QStringLiteral("id"));
+    }
+  }
+  // 5. stock, summed per product: two lines of one product must not oversell it
+  if (!permitirEstoqueNegativo) {
+    QStringList ordem;
+    QHash<QString, double> pedido;
+    QHash<QString, QString> descricao;
+    for (const VendaItemModel& i : venda.itens) {
+      if (!pedido.contains(i.produtoId)) {
+        ordem << i.produtoId;
+        descricao.insert(i.produtoId, i.descricaoProduto);
+      }
+      pedido[i.produtoId] += i.quantidade;
+    }
+    for (const QString& produtoId : ordem) {
+      if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
+        throw AppException(QStringLiteral("Produto %1 não encontrado.").arg(descricao.value(produtoId)));
+      double disponivel = 0;
+      if (armazemId) {
+        const DbRows r = tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE "
+                                                    "armazem_id = ? AND produto_id = ? LIMIT 1"),
+                                     {*armazemId, produtoId});
+        if (!r.isEmpty()) disponivel = r.first().value(QStringLiteral("quantidade")).toDouble();
+      } else if (temArmazens) {
+        const DbRows r = tx.rawQuery(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0.0) AS total FROM "
+                                                    "armazem_estoque_saldos WHERE filial_id = ? AND produto_id = ?"),
+                                     {*filialId, produtoId});
+        if (!r.isEmpty()) disponivel = r.first().value(QStringLiteral("total")).toDouble();
+      }
+      const double solicitado = pedido.value(produtoId);
+      if (disponivel < solicitado - 1e-9)
+        throw AppException(QStringLiteral("Estoque insuficiente na filial para \"%1\". Disponível: %2, Solicitado: %3")
+                               .arg(descricao.value(produtoId), vrQuantidade(disponivel), vrQuantidade(solicitado)));
+    }
+  }
+  // 6. number
+  QString numero = venda.numeroVenda;
+  if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
+  // 7. user
+  std::optional<QString> usuarioId = venda.usuarioId;
+  std::optional<QString> usuarioNome = venda.usuarioNome;
+  if (!usuarioId || !usuarioNome) {
+    const AuditContext ctx = AuditContext::current();
+    if (!usuarioId) usuarioId = ctx.usuarioId();
+    if (!usuarioNome) usuarioNome = ctx.usuarioNome();
+  }
+  // 8. terminal
+  const auto terminal = deps_.terminalAtual ? deps_.terminalAtual() : std::nullopt;
+  const QString terminalId = !vrVazio(venda.terminalId)            ? *venda.terminalId
+                             : terminal && !terminal->id.isEmpty() ? terminal->id
+                                                                   : QStringLiteral("TERM-01");
+  const QString terminalNome = !vrVazio(venda.terminalNome)            ? *venda.terminalNome
+                               : terminal && !terminal->nome.isEmpty() ? terminal->nome
+                                                                       : QStringLiteral("Terminal PDV");
+  // 9. the resolved sale
+  VendaModel::Alteracoes alt;
+  alt.numeroVenda = numero;
+  alt.diaOperacionalId = diaId;
+  alt.filialId = filialId;
+  alt.armazemId = armazemId;
+  alt.usuarioId = usuarioId;
+  alt.usuarioNome = usuarioNome;
+  alt.terminalId = terminalId;
+  alt.terminalNome = terminalNome;
+  alt.status = StatusVenda::FINALIZADA;
+  VendaModel resolvida = venda.copyWith(alt);
+  // 10. the row: a draft or held sale is finished in place
+  const bool existe =
+      !tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? LIMIT 1"), {resolvida.id}).isEmpty();
+  if (existe) {
+    tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {resolvida.id});
+    tx.remove(kVrPagamentos, QStringLiteral("venda_id = ?"), {resolvida.id});
+    tx.update(kVrVendas, resolvida.toMap(), QStringLiteral("id = ?"), {resolvida.id});
+  } else {
+    tx.insert(kVrVendas, resolvida.toMap());
+  }
+  // 11. one timestamp for the stock, the payment links and the receivables
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  const QString agoraIso = DateFormatter::toIsoString(agora);
+  // 12. lines with their stock
+  Log::info(QStringLiteral("[VENDA] Iniciando inserção de %1 itens para venda %2...")
+                .arg(resolvida.itens.size())
+                .arg(resolvida.id));
+  QList<VendaItemModel> itensGravados;
+  itensGravados.reserve(resolvida.itens.size());
+  for (const VendaItemModel& original : resolvida.itens) {
+    VendaItemModel item = original;
+    item.id = UuidUtil::v7();
+    item.vendaId = resolvida.id;
+    const QVariantMap row = item.toMap();
+    try {
+      tx.insert(kVrItens, row);
+    } catch (const std::exception& e) {
+      Log::error(QStringLiteral("[VENDA][ERRO] Falha ao inserir venda_itens: ") + QString::fromUtf8(e.what()));
+      throw;
+    }
+    MovimentacaoEstoqueModel mov;
+    mov.produtoId = item.produtoId;
+    mov.tipo = TipoMovimentacaoEstoque::VENDA;
+    mov.quantidade = -item.quantidade;
+    mov.motivo = QStringLiteral("Venda #") + numero;
+    mov.vendaId = resolvida.id;
+    mov.filialId = filialId;
+    mov.armazemId = armazemId;
+    mov.origemTipo = QStringLiteral("VENDA");
+    mov.origemId = resolvida.id;
+    MovimentacaoEstoqueRepository::registrar(tx, deps_.outbox, mov, agoraIso);
+    itensGravados << item;
+  }
+  Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
+  // 13. payments
+  QList<VendaPagamentoModel> pagamentos = resolvida.pagamentos;
+  if (pagamentos.isEmpty()) {
+    VendaPagamentoModel p;
+    p.formaPagamentoId = resolvida.formaPagamentoId;
+    p.formaPagamentoNome = resolvida.formaPagamento;
+    p.valorCentavos = resolvida.totalCentavos;
+    p.valorRecebidoCentavos =
+        resolvida.valorRecebidoCentavos > 0 ? resolvida.valorRecebidoCentavos : resolvida.totalCentavos;
+    p.trocoCentavos = resolvida.trocoCentavos;
+    p.dataHora = resolvida.dataHora;
+    pagamentos << p;
+  }
+  const bool temTransacoes = tx.hasTable(QStringLiteral("payment_transactions"));
+  QHash<QString, VrForma> formasPorNome;
+  QList<VendaPagamentoModel> pagamentosGravados;
+  QList<QString> tiposGravados;
+  qint64 fiadoCentavos = 0;
+  for (const VendaPagamentoModel& original : pagamentos) {
+    VrForma forma;
+    if (!vrVazio(original.formaPagamentoId)) {
+      const DbRows r = tx.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE id = ? LIMIT 1"),
+                                   {*original.formaPagamentoId});
+      forma.id = original.formaPagamentoId;
+      forma.tipo = r.isEmpty() ? QString() : r.first().value(QStringLiteral("tipo")).toString();
+    } else if (formasPorNome.contains(original.formaPagamentoNome)) {
+      forma = formasPorNome.value(original.formaPagamentoNome);
+    } else {
+      const DbRows r =
+          tx.rawQuery(QStringLiteral("SELECT id, tipo FROM formas_pagamento WHERE nome = ? OR tipo = ? LIMIT 1"),
+                      {original.formaPagamentoNome, original.formaPagamentoNome});
+      if (r.isEmpty()) {
+        forma.id = original.formaPagamentoId;
+      } else {
+        forma.id = vrTexto(r.first(), QStringLiteral("id"));
+        forma.tipo = r.first().value(QStringLiteral("tipo")).toString();
+      }
+      formasPorNome.insert(original.formaPagamentoNome, forma);
+    }
+    if (forma.tipo.isEmpty()) forma.tipo = QStringLiteral("OUTRO");
+    VendaPagamentoModel p = original;
+    p.id = UuidUtil::v7();
+    p.vendaId = resolvida.id;
+    p.formaPagamentoId = forma.id;
+    tx.insert(kVrPagamentos, p.toMap());
+    Log::info(QStringLiteral("[VENDA] Pagamento inserido: %1 = %2").arg(p.formaPagamentoNome).arg(p.valorCentavos));
+    if (!vrVazio(p.paymentTransactionId) && temTransacoes) {
+      // a savepoint: a failed link must not spoil the sale on engines that abort the transaction
+      try {
+        tx.nested([&](DatabaseTransaction& inner) {
+          inner.rawUpdate(QStringLiteral("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?"),
+                          {resolvida.id, agoraIso, *p.paymentTransactionId});
+        });
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[VENDA] Aviso ao vincular sale_id à transação: ") + QString::fromUtf8(e.what()));
+      }
+    }
+    if (TipoFormaPagamento::isCrediarioOuFiado(forma.tipo)) fiadoCentavos += p.valorCentavos;
+    pagamentosGravados << p;
+    tiposGravados << forma.tipo;
+  }
+  if (fiadoCentavos == 0 && TipoFormaPagamento::isCrediarioOuFiado(resolvida.formaPagamento))
+    fiadoCentavos = resolvida.totalCentavos;
+  // 15. the on-account receivable
+  const QVariant clienteId = resolvida.clienteId ? QVariant(*resolvida.clienteId) : QVariant();
+  const QString clienteNome = resolvida.clienteNome ? *resolvida.clienteNome : QStringLiteral("Cliente não informado");
+  if (fiadoCentavos > 0) {
+    ContaReceberRepository::inserir(
+        tx, deps_.outbox,
+        {{QStringLiteral("id"), UuidUtil::v7()},
+         {QStringLiteral("descricao"), QStringLiteral("Venda #") + numero + QStringLiteral(" - Fiado / Crédito Loja")},
+         {QStringLiteral("cliente_id"), clienteId},
+         {QStringLiteral("cliente_nome"), clienteNome},
+         {QStringLiteral("venda_id"), resolvida.id},
+         {QStringLiteral("documento_numero"), numero},
+         {QStringLiteral("valor_centavos"), fiadoCentavos},
+         {QStringLiteral("taxa_operadora_centavos"), 0},
+         {QStringLiteral("valor_liquido_centavos"), fiadoCentavos},
+         {QStringLiteral("data_emissao"), agoraIso},
+         {QStringLiteral("data_vencimento"), DateFormatter::toIsoString(agora.addSecs(30 * kVrSegundosDia))},
+         {QStringLiteral("status"), QStringLiteral("PENDENTE")},
+         {QStringLiteral("forma_pagamento_nome"), QStringLiteral("Fiado / Crédito Loja")},
+         {QStringLiteral("observacao"),
+          QStringLiteral("Lançamento automático via PDV (Venda #") + numero + QStringLiteral(")")},
+         {QStringLiteral("criado_em"), agoraIso},
+         {QStringLiteral("version"), 1}});
+  }
+  // 16. card (and operator-fee) receivables
+  for (int i = 0; i < pagamentosGravados.size(); ++i) {
+    const VendaPagamentoModel& p = pagamentosGravados.at(i);
+    const QString& nome = p.formaPagamentoNome;
+    if (TipoFormaPagamento::isCrediarioOuFiado(nome)) continue;
+    const bool dadosOperadora = p.taxaOperadoraCentavos > 0 || (p.diasRecebimento && *p.diasRecebimento > 0) ||
+                                (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty());
+    if (!TipoFormaPagamento::isCartao(nome) && !dadosOperadora) continue;
+    QDateTime vencimento;
+    if (p.dataPrevistaRecebimento && p.dataPrevistaRecebimento->isValid()) {
+      vencimento = *p.dataPrevistaRecebimento;
+    } else {
+      qint64 dias = p.diasRecebimento                                                ? *p.diasRecebimento
+                    : TipoFormaPagamento::isCartaoCredito(tiposGravados.at(i), nome) ? 30
+                                                                                     : 1;
+      if (dias < 1) dias = 1;
+      vencimento = agora.addSecs(dias * kVrSegundosDia);
+    }
+    const qint64 liquido = p.valorLiquidoCentavos && *p.valorLiquidoCentavos > 0
+                               ? *p.valorLiquidoCentavos
+                               : p.valorCentavos - p.taxaOperadoraCentavos;
+    QString descricao = QStringLiteral("Venda #") + numero + QStringLiteral(" - ") + nome;
+    if (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty())
+      descricao += QStringLiteral(" (") + *p.operadoraNome + QStringLiteral(")");
+    ContaReceberRepository::inserir(
+        tx, deps_.outbox,
+        {{QStringLiteral("id"), UuidUtil::v7()},
+         {QStringLiteral("descricao"), descricao},
+         {QStringLiteral("cliente_id"), clienteId},
+         {QStringLiteral("cliente_nome"), clienteNome},
+         {QStringLiteral("venda_id"), resolvida.id},
+         {QStringLiteral("origem_tipo"), QStringLiteral("VENDA_CARTAO")},
+         {QStringLiteral("origem_id"), resolvida.id},
+         {QStringLiteral("documento_numero"), numero},
+         {QStringLiteral("valor_centavos"), p.valorCentavos},
+         {QStringLiteral("taxa_operadora_centavos"), p.taxaOperadoraCentavos},
+         {QStringLiteral("valor_liquido_centavos"), liquido},
+         {QStringLiteral("operadora_nome"), p.operadoraNome ? QVariant(*p.operadoraNome) : QVariant()},
+         {QStringLiteral("data_emissao"), agoraIso},
+         {QStringLiteral("data_vencimento"), DateFormatter::toIsoString(vencimento)},
+         {QStringLiteral("status"), QStringLiteral("PENDENTE")},
+         {QStringLiteral("forma_pagamento_nome"), nome},
+         {QStringLiteral("observacao"),
+          QStringLiteral("Lançamento de previsão de recebimento de cartão via PDV (Venda #") + numero +
+              QStringLiteral(")")},
+         {QStringLiteral("criado_em"), agoraIso},
+         {QStringLiteral("version"), 1}});
+  }
+  // 18. the sale with its lines and payments embedded
+  resolvida.itens = itensGravados;
+  resolvida.pagamentos = pagamentosGravados;
+  {
+    QVariantMap payload = resolvida.toMap();
+    QVariantList itens;
+    for (const auto& i : itensGravados) itens << i.toMap();
+    QVariantList pags;
+    for (const auto& p : pagamentosGravados) pags << p.toMap();
+    payload.insert(QStringLiteral("itens"), itens);
+    payload.insert(QStringLiteral("pagamentos"), pags);
+    deps_.outbox(tx, kVrVendas, resolvida.id, QStringLiteral("INSERT"), payload);
+  }
+  // 19. audit (the writer nests it in a savepoint and never throws)
+  {
+    const QString nomeUsuario = usuarioNome.value_or(QString());
+    AuditEventOptions o;
+    o.modulo = QStringLiteral("PDV");
+    o.entidadeId = resolvida.id;
+    o.filialId = filialId;
+    o.terminalId = terminalNome;
+    o.usuarioId = usuarioId;
+    o.usuarioNome = usuarioNome;
+    o.descricao = QStringLiteral("Venda #%1 finalizada no valor de %2 por %3 no terminal %4 às %5")
+                      .arg(numero, AuditService::formatarDinheiro(resolvida.totalCentavos), nomeUsuario, terminalNome,
+                           resolvida.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    o.detalhes = AuditDetails{{QStringLiteral("numero_venda"), numero},
+                              {QStringLiteral("total_centavos"), resolvida.totalCentavos},
+                              {QStringLiteral("total_itens"), static_cast<int>(itensGravados.size())},
+                              {QStringLiteral("forma_pagamento"), resolvida.formaPagamento},
+                              {QStringLiteral("usuario_id"), usuarioId ? QVariant(*usuarioId) : QVariant()},
+                              {QStringLiteral("usuario_nome"), nomeUsuario},
+                              {QStringLiteral("terminal_id"), terminalId},
+                              {QStringLiteral("terminal_nome"), terminalNome},
+                              {QStringLiteral("data_hora"), DateFormatter::toIsoString(resolvida.dataHora)}};
+    o.executor = &tx;
+    AuditService::instance().recordEvent(AuditAction::create, QStringLiteral("venda"),
+                                         QStringLiteral("Venda finalizada"), o);
+  }
+  // 20. cash totals
+  if (!vrVazio(resolvida.caixaId)) {
+    CaixaRepository(deps_.database, deps_.outbox).recalcularTotaisCaixa(*resolvida.caixaId, &tx);
+  }
+  return resolvida;
+}
+
+// ---------------------------------------------------------------------------------------
+// Drafts and held sales
+
+VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool suspender) const {
+  auto d = database();
+  return d->transaction([&](DatabaseTransaction& tx) {
+    QString id = venda.id;
+    QString numero = venda.numeroVenda;
+    if (!suspender && !vrVazio(venda.caixaId)) {
+      const DbRows r =
+          tx.rawQuery(QStringLiteral("SELECT id, numero_venda FROM vendas WHERE caixa_id = ? AND status = ? LIMIT 1"),
+                      {*venda.caixaId, QStringLiteral("EM_ABERTO")});
+      if (!r.isEmpty()) {
+        id = r.first().value(QStringLiteral("id")).toString();
+        numero = r.first().value(QStringLiteral("numero_venda")).toString();
+      }
+    }
+    if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
+    VendaModel::Alteracoes alt;
+    alt.id = id;
+    alt.numeroVenda = numero;
+    alt.status = suspender ? StatusVenda::SUSPENSA : StatusVenda::EM_ABERTO;
+    VendaModel registro = venda.copyWith(alt);
+    const bool existe = !tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? LIMIT 1"), {id}).isEmpty();
+    if (existe) {
+      tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ?"), {id});
+      tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {id});
+    } else {
+      tx.insert(kVrVendas, registro.toMap());
+    }
+    QList<VendaItemModel> gravados;
+    for (const VendaItemModel& original : registro.itens) {
+      VendaItemModel item = original;
+      item.id = UuidUtil::v7();
+      item.vendaId = id;
+      tx.insert(kVrItens, item.toMap());
+      gravados << item;
+    }
+    registro.itens = gravados;
+    return registro;
+  });
+}
+
+std::optional<VendaModel> VendaRepository::obterUltimaVendaEmAberto(const std::optional<QString>& caixaId) const {
+  auto d = database();
+  QString where = QStringLiteral("status = ?");
+  QVariantList args{QStringLiteral("EM_ABERTO")};
+  if (caixaId) {
+    where += QStringLiteral(" AND (caixa_id = ? OR caixa_id IS NULL)");
+    args << *caixaId;
+  }
+  const DbRows r =
+      d->rawQuery(QStringLiteral("SELECT * FROM vendas WHERE %1 ORDER BY data_hora DESC LIMIT 1").arg(where), args);
+  if (r.isEmpty()) return std::nullopt;
+  const QString id = r.first().value(QStringLiteral("id")).toString();
+  return VendaModel::fromMap(
+      r.first(), vrItens(d->rawQuery(QStringLiteral("SELECT * FROM venda_itens WHERE venda_id = ?"), {id})));
+}
+
+QList<VendaModel> VendaRepository::listarVendasSuspensas(const std::optional<QString>& caixaId) const {
+  auto d = database();
+  QString where = QStringLiteral("status = ?");
+  QVariantList args{QStringLiteral("SUSPENSA")};
+  if (caixaId) {
+    where += QStringLiteral(" AND caixa_id = ?");
+    args << *caixaId;
+  }
+  QList<VendaModel> out;
+  for (const DbRow& r :
+       d->rawQuery(QStringLiteral("SELECT * FROM vendas WHERE %1 ORDER BY data_hora DESC").arg(where), args)) {
+    const QString id = r.value(QStringLiteral("id")).toString();
+    out << VendaModel::fromMap(r, vrItens(d->rawQuery(vrSqlItensComFoto(QStringLiteral("vi.venda_id = ?")), {id})));
+  }
+  return out;
+}
+
+void VendaRepository::descartarVendaRascunho(const QString& vendaId) const {
+  auto d = database();
+  d->transaction([&](DatabaseTransaction& tx) {
+    const DbRows r =
+        tx.rawQuery(QStringLiteral("SELECT id, status FROM vendas WHERE id = ? AND (status = ? OR status = ?) LIMIT 1"),
+                    {vendaId, QStringLiteral("EM_ABERTO"), QStringLiteral("SUSPENSA")});
+    if (r.isEmpty()) {
+      Log::info(QStringLiteral("[descartarVendaRascunho] Abortado: venda %1 não é rascunho ou já foi finalizada.")
+                    .arg(vendaId));
+      return;
+    }
+    if (tx.hasTable(QStringLiteral("payment_transactions"))) {
+      const qint64 n =
+          tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM payment_transactions WHERE sale_id = ? AND "
+                                          "(status = 'APPROVED' OR tef_status_confirmacao = 'PENDENTE_CONFIRMACAO')"),
+                           {vendaId})
+              .value_or(0);
+      if (n > 0) {
+        Log::warn(QStringLiteral("[descartarVendaRascunho] Bloqueado: Rascunho %1 possui %2 pagamento(s) "
+                                 "eletrônico(s) aprovado(s) não estornado(s).")
+                      .arg(vendaId)
+                      .arg(n));
+        throw AppException(QStringLiteral("A venda rascunho %1 possui %2 pagamento(s) eletrônico(s) aprovado(s) não "
+                                          "estornado(s). É obrigatório estornar antes de descartar.")
+                               .arg(vendaId)
+                               .arg(n));
+      }
+    }
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    tx.update(kVrVendas,
+              {{QStringLiteral("status"), QStringLiteral("CANCELADA")},
+               {QStringLiteral("deletado_em"), agora},
+               {QStringLiteral("observacao"), QStringLiteral("Rascunho descartado")},
+               {QStringLiteral("atualizado_em"), agora}},
+              QStringLiteral("id = ?"), {vendaId});
+    Log::info(
+        QStringLiteral("[descartarVendaRascunho] Rascunho %1 descartado com sucesso (soft cancel).").arg(vendaId));
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Reads
+
+std::optional<VendaModel> VendaRepository::getById(const QString& id) const {
+  auto d = database();
+  const DbRows rows = d->rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {id});
+  if (rows.isEmpty()) {
+    Log::info(QStringLiteral("[DIAG][getById] Venda NÃO encontrada na tabela vendas. id=") + id);
+    return std::nullopt;
+  }
+  DbRow row = rows.first();
+  const auto clienteId = vrTexto(row, QStringLiteral("cliente_id"));
+  if (vrBranco(vrTexto(row, QStringLiteral("cliente_nome"))) && !vrVazio(clienteId)) {
+    const DbRows c = d->rawQuery(QStringLiteral("SELECT nome FROM clientes WHERE id = ? LIMIT 1"), {*clienteId});
+    if (!c.isEmpty() && !c.first().value(QStringLiteral("nome")).isNull())
+      row.insert(QStringLiteral("cliente_nome"), c.first().value(QStringLiteral("nome")));
+  }
+  vrNomeDaObservacao(row);
+  const auto usuarioId = vrTexto(row, QStringLiteral("usuario_id"));
+  if (vrBranco(vrTexto(row, QStringLiteral("usuario_nome"))) && !vrVazio(usuarioId)) {
+    const DbRows u = d->rawQuery(QStringLiteral("SELECT nome FROM usuarios WHERE id = ? LIMIT 1"), {*usuarioId});
+    if (!u.isEmpty() && !u.first().value(QStringLiteral("nome")).isNull())
+      row.insert(QStringLiteral("usuario_nome"), u.first().value(QStringLiteral("nome")));
+  }
+  const QString sqlItens = vrSqlItensComFoto(QStringLiteral("vi.venda_id = ?"));
+  DbRows itens = d->rawQuery(sqlItens, {id});
+  Log::info(QStringLiteral("[DIAG][getById] Itens encontrados para venda_id=%1: %2").arg(id).arg(itens.size()));
+  if (itens.isEmpty()) {
+    // only a table emptied as a whole points at a terminal whose lines never arrived
+    const qint64 total = d->firstIntValue(QStringLiteral("SELECT COUNT(*) AS cnt FROM venda_itens")).value_or(0);
+    Log::info(QStringLiteral("[DIAG][getById] Total de registros em venda_itens (geral): %1").arg(total));
+    if (total == 0 && deps_.recuperarItensVendas) {
+      Log::info(QStringLiteral("[DIAG][getById] Tabela venda_itens vazia. Acionando auto-recuperação do servidor..."));
+      try {
+        deps_.recuperarItensVendas(d);
+        itens = d->rawQuery(sqlItens, {id});
+        Log::info(QStringLiteral("[DIAG][getById] Itens pós auto-recuperação: %1").arg(itens.size()));
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[DIAG][getById] Erro na auto-recuperação de itens: ") + QString::fromUtf8(e.what()));
+      }
+    }
+  }
+  const DbRows pags = d->rawQuery(QStringLiteral("SELECT * FROM venda_pagamentos WHERE venda_id = ?"), {id});
+  Log::info(QStringLiteral("[DIAG][getById] Pagamentos encontrados para venda_id=%1: %2").arg(id).arg(pags.size()));
+  return VendaModel::fromMap(row, vrItens(itens), vrPagamentos(pags), getDevolucoesPorVenda(id));
+}
+
+QList<VendaModel> VendaRepository::getAll(int limite, const FiltroVendas& filtro, int offset) const {
+  auto d = database();
+  const VrFiltroSql f = vrCondicoes(filtro);
+  const DbRows rows = d->rawQuery(QStringLiteral("SELECT * FROM vendas %1 ORDER BY data_hora DESC LIMIT %2 OFFSET %3")
+                                      .arg(f.where)
+                                      .arg(std::max(limite, 0))
+                                      .arg(std::max(offset, 0)),
+                                  f.args);
+  QList<VendaModel> out;
+  if (rows.isEmpty()) return out;
+  QVariantList ids;
+  for (const DbRow& r : rows) ids << r.value(QStringLiteral("id"));
+  const QString in = vrPlaceholders(static_cast<int>(ids.size()));
+  QHash<QString, QList<VendaItemModel>> itens;
+  for (const DbRow& r : d->rawQuery(vrSqlItensComFoto(QStringLiteral("vi.venda_id IN (%1)").arg(in)), ids)) {
+    VendaItemModel i = VendaItemModel::fromMap(r);
+    if (!vrVazio(i.vendaId)) itens[*i.vendaId] << i;
+  }
+  QHash<QString, QList<VendaPagamentoModel>> pags;
+  for (const DbRow& r :
+       d->rawQuery(QStringLiteral("SELECT * FROM venda_pagamentos WHERE venda_id IN (%1)").arg(in), ids)) {
+    VendaPagamentoModel p = VendaPagamentoModel::fromMap(r);
+    if (!vrVazio(p.vendaId)) pags[*p.vendaId] << p;
+  }
+  QHash<QString, QList<DevolucaoVendaModel>> devs;
+  if (d->hasTable(QStringLiteral("devolucoes_venda"))) {
+    for (const DbRow& r :
+         d->rawQuery(QStringLiteral("SELECT * FROM devolucoes_venda WHERE venda_id IN (%1)").arg(in), ids)) {
+      DevolucaoVendaModel dv = DevolucaoVendaModel::fromMap(r);
+      devs[dv.vendaId] << dv;
+    }
+  }
+  for (DbRow r : rows) {
+    vrNomeDaObservacao(r);
+    const QString id = r.value(QStringLiteral("id")).toString();
+    out << VendaModel::fromMap(r, itens.value(id), pags.value(id), devs.value(id));
+  }
+  return out;
+}
+
+int VendaRepository::countVendas(const FiltroVendas& filtro) const {
+  const VrFiltroSql f = vrCondicoes(filtro);
+  return static_cast<int>(
+      database()->firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM vendas ") + f.where, f.args).value_or(0));
+}
+
+QList<DevolucaoVendaModel> VendaRepository::getDevolucoesPorVenda(const QString& vendaId) const {
+  auto d = database();
+  QList<DevolucaoVendaModel> out;
+  if (!d->hasTable(QStringLiteral("devolucoes_venda"))) return out;
+  for (const DbRow& r : d->rawQuery(
+           QStringLiteral("SELECT * FROM devolucoes_venda WHERE venda_id = ? ORDER BY data_hora DESC"), {vendaId})) {
+    QList<ItemDevolucaoModel> itens;
+    for (const DbRow& i : d->rawQuery(vrSqlItensDevolucaoComFoto(QStringLiteral("di.devolucao_id = ?")),
+                                      {r.value(QStringLiteral("id"))}))
+      itens << ItemDevolucaoModel::fromMap(i);
+    out << DevolucaoVendaModel::fromMap(r, itens);
+  }
+  return out;
+}
+
+QList<DevolucaoVendaModel> VendaRepository::listarTodasDevolucoes(const std::optional<QDateTime>& dataInicio,
+                                                                  const std::optional<QDateTime>& dataFim) const {
+  auto d = database();
+  QList<DevolucaoVendaModel> out;
+  if (!d->hasTable(QStringLiteral("devolucoes_venda"))) return out;
+  QStringList c;
+  QVariantList args;
+  if (dataInicio) {
+    c << QStringLiteral("data_hora >= ?");
+    args << DateFormatter::toIsoString(*dataInicio);
+  }
+  if (dataFim) {
+    c << QStringLiteral("data_hora <= ?");
+    args << DateFormatter::toIsoString(*dataFim);
+  }
+  const QString where = c.isEmpty() ? QString() : QStringLiteral("WHERE ") + c.join(QStringLiteral(" AND "));
+  const DbRows rows = d->rawQuery(
+      QStringLiteral("SELECT * FROM devolucoes_venda %1 ORDER BY data_hora DESC LIMIT 200").arg(where), args);
+  if (rows.isEmpty()) return out;
+  QVariantList ids;
+  for (const DbRow& r : rows) ids << r.value(QStringLiteral("id"));
+  QHash<QString, QList<ItemDevolucaoModel>> itens;
+  for (const DbRow& r :
+       d->rawQuery(vrSqlItensDevolucaoComFoto(
+                       QStringLiteral("di.devolucao_id IN (%1)").arg(vrPlaceholders(static_cast<int>(ids.size())))),
+                   ids)) {
+    ItemDevolucaoModel i = ItemDevolucaoModel::fromMap(r);
+    if (!i.devolucaoId.isEmpty()) itens[i.devolucaoId] << i;
+  }
+  for (const DbRow& r : rows) {
+    const QString id = r.value(QStringLiteral("id")).toString();
+    out << DevolucaoVendaModel::fromMap(r, itens.value(id));
+  }
+  return out;
+}
+
+QHash<QString, double> VendaRepository::obterQuantidadeJaDevolvida(const QString& vendaId) const {
+  auto d = database();
+  QHash<QString, double> out;
+  if (!d->hasTable(QStringLiteral("devolucoes_venda")) || !d->hasTable(QStringLiteral("devolucao_itens"))) return out;
+  for (const DbRow& r : d->rawQuery(
+           QStringLiteral("SELECT di.venda_item_id AS venda_item_id, di.produto_id AS produto_id, "
+                          "SUM(di.quantidade_devolver) AS total FROM devolucao_itens di JOIN devolucoes_venda dv ON "
+                          "dv.id = di.devolucao_id WHERE dv.venda_id = ? GROUP BY di.venda_item_id, di.produto_id"),
+           {vendaId})) {
+    const double soma = r.value(QStringLiteral("total")).toDouble();
+    const QString item = r.value(QStringLiteral("venda_item_id")).toString();
+    const QString produto = r.value(QStringLiteral("produto_id")).toString();
+    if (!item.isEmpty()) out[item] += soma;
+    if (!produto.isEmpty()) out[QStringLiteral("prod_") + produto] += soma;
+  }
+  return out;
+}
+
+QHash<QString, double> VendaRepository::obterSaldoItensParaDevolucao(const QString& vendaId) const {
+  auto d = database();
+  const QHash<QString, double> devolvido = obterQuantidadeJaDevolvida(vendaId);
+  QHash<QString, double> out;
+  for (const DbRow& r : d->rawQuery(
+           QStringLiteral("SELECT id, produto_id, quantidade FROM venda_itens WHERE venda_id = ?"), {vendaId})) {
+    const QString id = r.value(QStringLiteral("id")).toString();
+    const double qtd = r.value(QStringLiteral("quantidade")).toDouble();
+    const QString chaveProduto = QStringLiteral("prod_") + r.value(QStringLiteral("produto_id")).toString();
+    const double ja = devolvido.contains(id) ? devolvido.value(id) : devolvido.value(chaveProduto, 0.0);
+    // a negative line has nothing returnable
+    out.insert(id, qtd <= 0 ? 0.0 : std::clamp(qtd - ja, 0.0, qtd));
+  }
+  return out;
+}
+
+void VendaRepository::atualizarStatusFiscal(const QString& vendaId, const QString& modeloFiscal,
+                                            const QString& statusFiscal, const DadosFiscaisVenda& dados) const {
+  auto d = database();
+  d->transaction([&](DatabaseTransaction& tx) {
+    auto ouNulo = [](const auto& v) { return v ? QVariant(*v) : QVariant(); };
+    const int n = tx.rawUpdate(
+        QStringLiteral("UPDATE vendas SET documento_fiscal_id = ?, modelo_fiscal = ?, serie_fiscal = ?, "
+                       "numero_fiscal = ?, chave_acesso_fiscal = ?, status_fiscal = ?, version = version + 1, "
+                       "atualizado_em = ? WHERE id = ?"),
+        {ouNulo(dados.documentoFiscalId), modeloFiscal, ouNulo(dados.serieFiscal), ouNulo(dados.numeroFiscal),
+         ouNulo(dados.chaveAcessoFiscal), statusFiscal, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()),
+         vendaId});
+    if (n == 0) return;
+    // the server learns the key and status with the rest of the row
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {vendaId});
+    if (r.isEmpty()) return;
+    QVariantMap payload = VendaModel::fromMap(r.first()).toMap();
+    payload.insert(QStringLiteral("atualizado_em"), r.first().value(QStringLiteral("atualizado_em")));
+    deps_.outbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload);
+  });
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/devolucao_venda_model.h"
+#include "models/venda_model.h"
+#include "repositories/outbox_writer.h"
+
+class Database;
+class DatabaseExecutor;
+class DatabaseTransaction;
+
+// Filters of the sales history; each one applies only when given.
+struct FiltroVendas {
+  std::optional<QDateTime> dataInicio;
+  std::optional<QDateTime> dataFim;
+  std::optional<QString> status;       // a StatusVenda name; empty: any
+  std::optional<QString> numeroVenda;  // part of the number; blank: any
+  std::optional<QString> filialId;     // blank: any
+};
+
+// The fiscal reference of a sale besides its model and status; an absent one is cleared.
+struct DadosFiscaisVenda {
+  std::optional<QString> documentoFiscalId;
+  std::optional<QString> serieFiscal;
+  std::optional<qint64> numeroFiscal;
+  std::optional<QString> chaveAcessoFiscal;
+};
+
+// Sales with their lines and payments: the finalisation transaction, drafts and held
+// sales, the history reads, numbering, returned quantities and the fiscal fields.
+// Checks throw AppException with the text shown to the user; database errors pass as
+// they come.
+class VendaRepository {
+ public:
+  struct TerminalVenda {
+    QString id;
+    QString nome;
+  };
+  struct Dependencias {
+    std::shared_ptr<Database> database;  // none: the process-wide one
+    OutboxWriter outbox;                 // required: where the sale's outbox rows go
+    // This computer as a terminal, for sales that carry none.
+    std::function<std::optional<TerminalVenda>()> terminalAtual;
+    // Brings the lines of the sales from the central server when the local table is empty.
+    std::function<void(const std::shared_ptr<Database>&)> recuperarItensVendas;
+  };
+
+  explicit VendaRepository(Dependencias dependencias);
+
+  // Records a finished sale in one transaction: cash-session check, stock check (unless
+  // allowed negative), number, row, lines, stock, payments, receivables, outbox, audit and
+  // cash totals. Returns the stored sale (its id kept, lines and payments as inserted).
+  VendaModel finalizarVenda(const VendaModel& venda, bool permitirEstoqueNegativo) const;
+
+  // Draft (suspender false: the session's EM_ABERTO row, reused) or held sale (SUSPENSA,
+  // keyed by its own id). Only the row and its lines are written.
+  VendaModel salvarRascunhoVenda(const VendaModel& venda, bool suspender) const;
+  std::optional<VendaModel> obterUltimaVendaEmAberto(const std::optional<QString>& caixaId = std::nullopt) const;
+  QList<VendaModel> listarVendasSuspensas(const std::optional<QString>& caixaId = std::nullopt) const;
+  // Soft-cancels a draft or held sale; refused while an electronic payment of it stands
+  // approved or awaits TEF confirmation. Any other sale is left as it is.
+  void descartarVendaRascunho(const QString& vendaId) const;
+
+  // The next number: the greatest all-digit number plus one, six digits at least.
+  QString gerarProximoNumeroVenda(DatabaseExecutor* txn = nullptr) const;
+
+  std::optional<VendaModel> getById(const QString& id) const;
+  QList<VendaModel> getAll(int limite, const FiltroVendas& filtro = {}, int offset = 0) const;
+  int countVendas(const FiltroVendas& filtro = {}) const;
+  QList<DevolucaoVendaModel> getDevolucoesPorVenda(const QString& vendaId) const;
+  QList<DevolucaoVendaModel> listarTodasDevolucoes(const std::optional<QDateTime>& dataInicio = std::nullopt,
+                                                   const std::optional<QDateTime>& dataFim = std::nullopt) const;
+  // Keys: sale line id and "prod_" + product id.
+  QHash<QString, double> obterQuantidadeJaDevolvida(const QString& vendaId) const;
+  // Sale line id -> quantity that may still be returned.
+  QHash<QString, double> obterSaldoItensParaDevolucao(const QString& vendaId) const;
+
+  // Stores the fiscal result on the sale, raises its version and queues it for the server,
+  // in one transaction.
+  void atualizarStatusFiscal(const QString& vendaId, const QString& modeloFiscal, const QString& statusFiscal,
+                             const DadosFiscaisVenda& dados = {}) const;
+
+  std::shared_ptr<Database> database() const;
+
+ private:
+  VendaModel finalizarEm(DatabaseTransaction& tx, const VendaModel& venda, bool permitirEstoqueNegativo) const;
+  Dependencias deps_;
+};

@@ -1,0 +1,201 @@
+// The finalisation transaction over a real local file: every row of a sale, the checks that
+// abort it with nothing written, the receivables and their due dates, and the payment links.
+#include "venda_fixture.h"
+
+#include "core/app_exception.h"
+#include "core/utils/date_formatter.h"
+
+namespace {
+
+using VendaFinalizacaoTest = VendaFixture;
+
+TEST_F(VendaFinalizacaoTest, ASaleWritesEveryRowInOneGo) {
+  produto("p1", 10);
+  produto("p2", 10);
+  produto("p3", 10);
+  const QString caixa = abrirCaixa();
+  VendaModel v = venda({item("p1", 2, 500), item("p2", 1, 1500), item("p3", 0.5, 2000)}, caixa);
+  auto dinheiro = pagamento(QStringLiteral("Dinheiro"), 1000);
+  auto cartao = pagamento(QStringLiteral("Cartão de Crédito"), 2500);
+  cartao.taxaOperadoraCentavos = 100;
+  cartao.operadoraNome = QStringLiteral("Rede");
+  v.pagamentos = {dinheiro, cartao};
+  v.formaPagamento = QStringLiteral("Dinheiro");
+
+  const VendaModel r = repo().finalizarVenda(v, false);
+
+  EXPECT_EQ(r.id, v.id);
+  EXPECT_EQ(r.numeroVenda, QStringLiteral("000001"));
+  EXPECT_EQ(r.status, StatusVenda::FINALIZADA);
+  EXPECT_EQ(r.filialId, QStringLiteral("filial-matriz"));
+  EXPECT_EQ(r.armazemId, armazem);
+  EXPECT_EQ(r.terminalNome, QStringLiteral("Caixa 7"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'FINALIZADA'", {v.id}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {v.id}), 2);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ? AND tipo = 'VENDA' AND "
+                   "quantidade < 0 AND armazem_id = ?",
+                   {v.id, armazem}),
+            3);
+  EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 8);
+  EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p3'"), 9.5);
+  EXPECT_DOUBLE_EQ(real("SELECT estoque FROM produtos WHERE id = 'p2'"), 9);
+  // the card receivable: net of the fee, due by the method's type although its name is accented
+  const DbRow cr = db()->rawQuery("SELECT * FROM contas_receber WHERE venda_id = ?", {v.id}).value(0);
+  EXPECT_EQ(cr.value("valor_centavos").toLongLong(), 2500);
+  EXPECT_EQ(cr.value("valor_liquido_centavos").toLongLong(), 2400);
+  EXPECT_EQ(cr.value("descricao").toString(), QStringLiteral("Venda #000001 - Cartão de Crédito (Rede)"));
+  const QDateTime vence = DateFormatter::parseIsoString(cr.value("data_vencimento").toString());
+  EXPECT_NEAR(QDateTime::currentDateTime().daysTo(vence), 30, 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_receber"), 1);
+  // outbox: three ledger rows, the receivable, and the sale with its lines and payments
+  EXPECT_EQ(daTabela("movimentacoes_estoque").size(), 3);
+  EXPECT_EQ(daTabela("contas_receber").size(), 1);
+  ASSERT_EQ(daTabela("vendas").size(), 1);
+  const QVariantMap payload = daTabela("vendas").first().row;
+  EXPECT_EQ(daTabela("vendas").first().operacao, QStringLiteral("INSERT"));
+  EXPECT_EQ(payload.value("itens").toList().size(), 3);
+  EXPECT_EQ(payload.value("pagamentos").toList().size(), 2);
+  EXPECT_EQ(payload.value("itens").toList().first().toMap().value("venda_id").toString(), v.id);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'Venda finalizada'", {v.id}), 1);
+  // cash totals recomputed with the sale's cash payment
+  EXPECT_EQ(contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = ?", {caixa}), 1000);
+}
+
+TEST_F(VendaFinalizacaoTest, AClosedSessionOrShortStockAbortsWithNothingWritten) {
+  produto("p1", 5);
+  produto("p2", 5);
+  const QString fechado = abrirCaixa(QStringLiteral("FECHADO"));
+  const QString aberto = abrirCaixa();
+  struct Caso {
+    const char* nome;
+    VendaModel venda;
+    bool permitirNegativo;
+    QString mensagem;
+  };
+  const QList<Caso> casos = {
+      {"caixa fechado", venda({item("p1", 1, 100)}, fechado), true,
+       QStringLiteral("Caixa informado não está aberto. Não é possível finalizar a venda.")},
+      {"caixa inexistente", venda({item("p1", 1, 100)}, QStringLiteral("nenhum")), true,
+       QStringLiteral("Caixa informado não está aberto. Não é possível finalizar a venda.")},
+      {"uma linha acima do saldo", venda({item("p1", 6, 100)}, aberto), false,
+       QStringLiteral("Estoque insuficiente na filial para \"Produto p1\". Disponível: 5.0, Solicitado: 6.0")},
+      {"duas linhas do mesmo produto", venda({item("p2", 3, 100), item("p1", 1, 100), item("p2", 3, 100)}, aberto),
+       false, QStringLiteral("Estoque insuficiente na filial para \"Produto p2\". Disponível: 5.0, Solicitado: 6.0")},
+      {"produto inexistente", venda({item("p1", 1, 100), item("sumido", 1, 100)}, aberto), false,
+       QStringLiteral("Produto Produto sumido não encontrado.")},
+  };
+  for (const Caso& c : casos) {
+    try {
+      repo().finalizarVenda(c.venda, c.permitirNegativo);
+      ADD_FAILURE() << c.nome << ": não falhou";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), c.mensagem) << c.nome;
+    }
+  }
+  for (const char* t : {"vendas", "venda_itens", "venda_pagamentos", "movimentacoes_estoque", "contas_receber"})
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))), 0) << t;
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'Venda finalizada'"), 0);
+  EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 5);
+  EXPECT_TRUE(fila.isEmpty());
+}
+
+TEST_F(VendaFinalizacaoTest, NegativeStockAllowedCreatesTheMissingBalance) {
+  db()->insert("produtos", {{"id", "sem-saldo"},
+                            {"codigo_interno", "sem-saldo"},
+                            {"descricao", "Sem saldo"},
+                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  repo().finalizarVenda(venda({item("sem-saldo", 2, 100)}), true);
+  EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'sem-saldo'"), -2);
+  EXPECT_DOUBLE_EQ(real("SELECT estoque FROM produtos WHERE id = 'sem-saldo'"), -2);
+}
+
+TEST_F(VendaFinalizacaoTest, ReceivablesFollowTheMethodTypeAndOperatorData) {
+  produto("p1", 100);
+  struct Caso {
+    const char* nome;
+    VendaPagamentoModel pagamento;
+    std::optional<int> diasVencimento;  // none: no receivable
+  };
+  auto com = [](VendaPagamentoModel p, auto f) {
+    f(p);
+    return p;
+  };
+  const QList<Caso> casos = {
+      {"crédito cadastrado, nome acentuado", pagamento(QStringLiteral("Cartão de Crédito"), 1000), 30},
+      {"débito cadastrado", pagamento(QStringLiteral("Cartão de Débito"), 1000), 1},
+      {"crédito não cadastrado, sem acento", pagamento(QStringLiteral("Cartao Credito Visa"), 1000), 30},
+      {"crédito não cadastrado, com acento", pagamento(QStringLiteral("Crédito Parcelado"), 1000), 30},
+      {"dias informados vencem o tipo",
+       com(pagamento(QStringLiteral("Cartão de Crédito"), 1000), [](auto& p) { p.diasRecebimento = 2; }), 2},
+      {"pix com taxa", com(pagamento(QStringLiteral("PIX"), 1000), [](auto& p) { p.taxaOperadoraCentavos = 99; }), 1},
+      {"pix sem taxa", pagamento(QStringLiteral("PIX"), 1000), std::nullopt},
+      {"dinheiro", pagamento(QStringLiteral("Dinheiro"), 1000), std::nullopt},
+  };
+  for (const Caso& c : casos) {
+    VendaModel v = venda({item("p1", 1, 1000)});
+    v.pagamentos = {c.pagamento};
+    repo().finalizarVenda(v, true);
+    const DbRows r = db()->rawQuery("SELECT data_vencimento FROM contas_receber WHERE venda_id = ?", {v.id});
+    if (!c.diasVencimento) {
+      EXPECT_TRUE(r.isEmpty()) << c.nome;
+      continue;
+    }
+    ASSERT_EQ(r.size(), 1) << c.nome;
+    const QDateTime vence = DateFormatter::parseIsoString(r.first().value("data_vencimento").toString());
+    EXPECT_NEAR(QDateTime::currentDateTime().secsTo(vence) / 86400.0, *c.diasVencimento, 0.01) << c.nome;
+  }
+}
+
+TEST_F(VendaFinalizacaoTest, StoreCreditPaymentsMakeOneReceivableOfTheirSum) {
+  produto("p1", 100);
+  VendaModel v = venda({item("p1", 1, 5000)});
+  v.clienteNome = QStringLiteral("Maria");
+  v.pagamentos = {pagamento(QStringLiteral("Fiado / Crédito Loja"), 3000),
+                  pagamento(QStringLiteral("Fiado / Crédito Loja"), 2000)};
+  repo().finalizarVenda(v, true);
+  const DbRows r = db()->rawQuery("SELECT * FROM contas_receber WHERE venda_id = ?", {v.id});
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.first().value("valor_centavos").toLongLong(), 5000);
+  EXPECT_EQ(r.first().value("cliente_nome").toString(), QStringLiteral("Maria"));
+  const QDateTime vence = DateFormatter::parseIsoString(r.first().value("data_vencimento").toString());
+  EXPECT_NEAR(QDateTime::currentDateTime().daysTo(vence), 30, 1);
+
+  // a sale without payments gets one from its own method and total
+  VendaModel semPagamentos = venda({item("p1", 1, 5000)});
+  semPagamentos.formaPagamento = QStringLiteral("FIADO");
+  semPagamentos.valorRecebidoCentavos = 0;
+  const VendaModel gravada = repo().finalizarVenda(semPagamentos, true);
+  ASSERT_EQ(gravada.pagamentos.size(), 1);
+  EXPECT_EQ(gravada.pagamentos.first().valorRecebidoCentavos, 5000);
+  EXPECT_EQ(contar("SELECT valor_centavos FROM contas_receber WHERE venda_id = ?", {semPagamentos.id}), 5000);
+}
+
+TEST_F(VendaFinalizacaoTest, APaymentAttemptIsLinkedAndAnUnknownOneChangesNothing) {
+  produto("p1", 100);
+  db()->insert("payment_transactions", {{"id", "tx-1"},
+                                        {"idempotency_key", "k1"},
+                                        {"empresa_id", "empresa-principal"},
+                                        {"provider", "TEF"},
+                                        {"amount_cents", 1000},
+                                        {"payment_method_tipo", "CREDITO"},
+                                        {"status", "APPROVED"},
+                                        {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  VendaModel v = venda({item("p1", 1, 1000)});
+  auto p = pagamento(QStringLiteral("Cartão de Crédito"), 1000);
+  p.paymentTransactionId = QStringLiteral("tx-1");
+  v.pagamentos = {p};
+  repo().finalizarVenda(v, true);
+  EXPECT_EQ(db()->rawQuery("SELECT sale_id FROM payment_transactions WHERE id = 'tx-1'").value(0).value("sale_id"),
+            v.id);
+
+  VendaModel outra = venda({item("p1", 1, 1000)});
+  auto q = pagamento(QStringLiteral("Cartão de Crédito"), 1000);
+  q.paymentTransactionId = QStringLiteral("nao-existe");
+  outra.pagamentos = {q};
+  EXPECT_NO_THROW(repo().finalizarVenda(outra, true));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {outra.id}), 1);
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// Drafts and held sales, numbering, the history reads, returned quantities and the fiscal
+// fields, over a real local file.
+#include "venda_fixture.h"
+
+#include "core/app_exception.h"
+#include "core/utils/date_formatter.h"
+
+namespace {
+
+using VendaRascunhoTest = VendaFixture;
+
+void inserirVenda(Database& d, const QString& id, const QString& numero, const QString& dataHora,
+                  const QVariantMap& extra = {}) {
+  QVariantMap row{{"id", id},
+                  {"numero_venda", numero},
+                  {"data_hora", dataHora},
+                  {"subtotal_centavos", 100},
+                  {"total_centavos", 100},
+                  {"status", "FINALIZADA"}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) row.insert(it.key(), it.value());
+  d.insert("vendas", row);
+}
+
+TEST_F(VendaRascunhoTest, NextNumberIsTheGreatestAllDigitNumberPlusOne) {
+  struct Caso {
+    const char* nome;
+    QStringList existentes;
+    QString esperado;
+  };
+  const QList<Caso> casos = {
+      {"tabela vazia", {}, "000001"},
+      {"sequência de seis dígitos", {"000455", "000457", "000456"}, "000458"},
+      {"passando de 999999", {"999998", "999999", "1000000"}, "1000001"},
+      {"número com letra não conta", {"000457", "9999Z", "ABC"}, "000458"},
+      {"só números com letra", {"9A", "X1"}, "000001"},
+      {"zeros à esquerda a mais", {"0000900", "000457"}, "000901"},
+  };
+  for (const Caso& c : casos) {
+    db()->execute("DELETE FROM vendas");
+    int n = 0;
+    for (const QString& numero : c.existentes)
+      inserirVenda(*db(), QStringLiteral("v%1").arg(n++), numero, "2026-01-01T10:00:00.000Z");
+    EXPECT_EQ(repo().gerarProximoNumeroVenda(), c.esperado) << c.nome;
+  }
+}
+
+TEST_F(VendaRascunhoTest, ACallerNumberStaysOnlyWhenAllDigits) {
+  produto("p1", 10);
+  VendaModel comLetra = venda({item("p1", 1, 100)});
+  comLetra.numeroVenda = QStringLiteral("12A");
+  EXPECT_EQ(repo().finalizarVenda(comLetra, true).numeroVenda, QStringLiteral("000001"));
+  VendaModel digitos = venda({item("p1", 1, 100)});
+  digitos.numeroVenda = QStringLiteral("000777");
+  EXPECT_EQ(repo().finalizarVenda(digitos, true).numeroVenda, QStringLiteral("000777"));
+}
+
+TEST_F(VendaRascunhoTest, ASessionKeepsOneDraftAndFinishingItKeepsItsIdAndNumber) {
+  produto("p1", 10);
+  produto("p2", 10);
+  const QString caixa = abrirCaixa();
+  const VendaModel primeiro = repo().salvarRascunhoVenda(venda({item("p1", 1, 100)}, caixa), false);
+  EXPECT_EQ(primeiro.status, StatusVenda::EM_ABERTO);
+  const VendaModel segundo =
+      repo().salvarRascunhoVenda(venda({item("p1", 2, 100), item("p2", 1, 100)}, caixa), false);  // fresh id
+  EXPECT_EQ(segundo.id, primeiro.id);
+  EXPECT_EQ(segundo.numeroVenda, primeiro.numeroVenda);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {primeiro.id}), 2);
+  // a held sale leaves the draft alone
+  const VendaModel suspensa = repo().salvarRascunhoVenda(venda({item("p2", 1, 100)}, caixa), true);
+  EXPECT_NE(suspensa.id, primeiro.id);
+  EXPECT_EQ(repo().listarVendasSuspensas(caixa).size(), 1);
+  const auto rascunho = repo().obterUltimaVendaEmAberto(caixa);
+  ASSERT_TRUE(rascunho.has_value());
+  EXPECT_EQ(rascunho->id, primeiro.id);
+  EXPECT_EQ(rascunho->itens.size(), 2);
+  // nothing but the row and its lines is written for unfinished sales
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque"), 0);
+  EXPECT_TRUE(fila.isEmpty());
+
+  VendaModel final = *rascunho;
+  final.itens = {item("p1", 3, 100)};
+  final.numeroVenda.clear();  // the stored draft number is what counts
+  final.numeroVenda = rascunho->numeroVenda;
+  const VendaModel r = repo().finalizarVenda(final, false);
+  EXPECT_EQ(r.id, primeiro.id);
+  EXPECT_EQ(r.numeroVenda, primeiro.numeroVenda);
+  const DbRows linhas = db()->rawQuery("SELECT id, quantidade FROM venda_itens WHERE venda_id = ?", {r.id});
+  ASSERT_EQ(linhas.size(), 1);
+  EXPECT_NE(linhas.first().value("id").toString(), rascunho->itens.first().id);
+  EXPECT_DOUBLE_EQ(linhas.first().value("quantidade").toDouble(), 3);
+  EXPECT_EQ(daTabela("vendas").first().operacao, QStringLiteral("INSERT"));
+  EXPECT_FALSE(repo().obterUltimaVendaEmAberto(caixa).has_value());
+}
+
+TEST_F(VendaRascunhoTest, ADiscardIsRefusedWhileAnApprovedPaymentStands) {
+  produto("p1", 10);
+  const VendaModel r = repo().salvarRascunhoVenda(venda({item("p1", 1, 100)}), true);
+  db()->insert("payment_transactions", {{"id", "tx-1"},
+                                        {"idempotency_key", "k1"},
+                                        {"empresa_id", "empresa-principal"},
+                                        {"sale_id", r.id},
+                                        {"provider", "STONE"},
+                                        {"amount_cents", 100},
+                                        {"payment_method_tipo", "DEBITO"},
+                                        {"status", "APPROVED"},
+                                        {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  try {
+    repo().descartarVendaRascunho(r.id);
+    ADD_FAILURE() << "descarte aceito";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("A venda rascunho %1 possui 1 pagamento(s) eletrônico(s) aprovado(s) não "
+                                           "estornado(s). É obrigatório estornar antes de descartar.")
+                                .arg(r.id));
+  }
+  EXPECT_EQ(db()->rawQuery("SELECT status FROM vendas WHERE id = ?", {r.id}).value(0).value("status"), "SUSPENSA");
+  db()->execute("UPDATE payment_transactions SET status = 'REFUNDED'");
+  repo().descartarVendaRascunho(r.id);
+  const DbRow row = db()->rawQuery("SELECT * FROM vendas WHERE id = ?", {r.id}).value(0);
+  EXPECT_EQ(row.value("status").toString(), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(row.value("observacao").toString(), QStringLiteral("Rascunho descartado"));
+  EXPECT_FALSE(row.value("deletado_em").isNull());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {r.id}), 1);
+
+  // a finished sale is left as it is
+  const VendaModel fin = repo().finalizarVenda(venda({item("p1", 1, 100)}), true);
+  EXPECT_NO_THROW(repo().descartarVendaRascunho(fin.id));
+  EXPECT_EQ(db()->rawQuery("SELECT status FROM vendas WHERE id = ?", {fin.id}).value(0).value("status"), "FINALIZADA");
+}
+
+TEST_F(VendaRascunhoTest, HistoryPagesFiltersAndCounts) {
+  for (int i = 1; i <= 120; ++i) {
+    inserirVenda(
+        *db(), QStringLiteral("v%1").arg(i), QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')),
+        DateFormatter::toIsoString(QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC).addSecs(60 * i)),
+        {{"filial_id", i % 2 ? "filial-matriz" : "filial-2"}, {"status", i % 10 ? "FINALIZADA" : "CANCELADA"}});
+  }
+  db()->insert("produtos", {{"id", "p"},
+                            {"codigo_interno", "p"},
+                            {"descricao", "P"},
+                            {"foto_path", "fotos/p.png"},
+                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  db()->insert("venda_itens", {{"id", "i1"},
+                               {"venda_id", "v120"},
+                               {"produto_id", "p"},
+                               {"codigo_produto", "p"},
+                               {"descricao_produto", "P"},
+                               {"quantidade", 1},
+                               {"preco_unitario_centavos", 100},
+                               {"total_centavos", 100}});
+  const QList<VendaModel> p1 = repo().getAll(50);
+  ASSERT_EQ(p1.size(), 50);
+  EXPECT_EQ(p1.first().id, QStringLiteral("v120"));  // newest first
+  ASSERT_EQ(p1.first().itens.size(), 1);
+  EXPECT_EQ(p1.first().itens.first().fotoPath, QStringLiteral("fotos/p.png"));
+  EXPECT_TRUE(p1.at(1).itens.isEmpty());
+  EXPECT_EQ(repo().getAll(50, {}, 50).first().id, QStringLiteral("v70"));
+  EXPECT_EQ(repo().getAll(50, {}, 100).size(), 20);
+  struct Caso {
+    const char* nome;
+    FiltroVendas filtro;
+    int total;
+  };
+  const QList<Caso> casos = {
+      {"sem filtros em branco", FiltroVendas{std::nullopt, std::nullopt, QString(), QStringLiteral("  ")}, 120},
+      {"número contendo 12", FiltroVendas{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("12")}, 3},
+      {"loja", FiltroVendas{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral(" filial-2 ")}, 60},
+      {"status", FiltroVendas{std::nullopt, std::nullopt, QStringLiteral("CANCELADA")}, 12},
+      {"período", FiltroVendas{QDateTime(QDate(2026, 1, 1), QTime(11, 0), Qt::UTC), std::nullopt}, 61},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(repo().countVendas(c.filtro), c.total) << c.nome;
+    EXPECT_EQ(repo().getAll(200, c.filtro).size(), c.total) << c.nome;
+  }
+}
+
+TEST_F(VendaRascunhoTest, OneSaleReadFillsNamesAndAnUnreadableRowFailsClearly) {
+  inserirVenda(*db(), "v1", "000001", "2026-01-01T10:00:00.000Z",
+               {{"cliente_nome", "  "}, {"observacao", "Cliente:  João da Silva "}});
+  const auto v = repo().getById("v1");
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->clienteNome, QStringLiteral("João da Silva"));
+  EXPECT_TRUE(v->itens.isEmpty());
+  EXPECT_FALSE(repo().getById("nenhuma").has_value());
+
+  inserirVenda(*db(), "v2", "000002", "ontem à tarde");
+  try {
+    repo().getById("v2");
+    ADD_FAILURE() << "data ilegível aceita";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Data inválida em \"data_hora\""))) << e.mensagem().toStdString();
+  }
+}
+
+TEST_F(VendaRascunhoTest, ReturnableQuantitiesCountReturnsByLineOrByProduct) {
+  inserirVenda(*db(), "v1", "000001", "2026-01-01T10:00:00.000Z");
+  auto linha = [&](const QString& id, const QString& produto, double qtd) {
+    db()->insert("produtos",
+                 {{"id", produto},
+                  {"codigo_interno", produto},
+                  {"descricao", produto},
+                  {"criado_em", "2026-01-01T00:00:00.000Z"},
+                  {"atualizado_em", "2026-01-01T00:00:00.000Z"}},
+                 ConflictAlgorithm::Ignore);
+    db()->insert("venda_itens", {{"id", id},
+                                 {"venda_id", "v1"},
+                                 {"produto_id", produto},
+                                 {"codigo_produto", produto},
+                                 {"descricao_produto", produto},
+                                 {"quantidade", qtd},
+                                 {"preco_unitario_centavos", 100},
+                                 {"total_centavos", 100}});
+  };
+  linha("a", "pa", 5);
+  linha("b", "pb", 5);
+  linha("c", "pc", 5);
+  int n = 0;
+  auto devolver = [&](const QVariant& itemId, const QString& produto, double qtd) {
+    const QString dev = QStringLiteral("d%1").arg(++n);
+    db()->insert("devolucoes_venda", {{"id", dev},
+                                      {"venda_id", "v1"},
+                                      {"numero_venda", "000001"},
+                                      {"data_hora", QStringLiteral("2026-01-0%1T10:00:00.000Z").arg(n + 1)},
+                                      {"motivo", "troca"},
+                                      {"forma_reembolso", "DINHEIRO"},
+                                      {"valor_total_centavos", 100}});
+    db()->insert("devolucao_itens", {{"id", dev + "-i"},
+                                     {"devolucao_id", dev},
+                                     {"venda_item_id", itemId},
+                                     {"produto_id", produto},
+                                     {"descricao_produto", produto},
+                                     {"quantidade_vendida", 5},
+                                     {"quantidade_devolver", qtd},
+                                     {"preco_unitario_centavos", 100},
+                                     {"total_centavos", 100}});
+  };
+  devolver("a", "pa", 2);
+  devolver("b", "pb", 4);
+  devolver("b", "pb", 3);         // 7 returned of 5
+  devolver(QVariant(), "pc", 1);  // by product only
+  const auto saldo = repo().obterSaldoItensParaDevolucao("v1");
+  EXPECT_DOUBLE_EQ(saldo.value("a"), 3);
+  EXPECT_DOUBLE_EQ(saldo.value("b"), 0);
+  EXPECT_DOUBLE_EQ(saldo.value("c"), 4);
+  const auto v = repo().getById("v1");
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->devolucoes.size(), 4);
+  EXPECT_EQ(v->devolucoes.first().id, QStringLiteral("d4"));  // newest first
+  EXPECT_EQ(v->totalEstornadoCentavos(), 400);
+  EXPECT_EQ(repo().listarTodasDevolucoes().first().itens.size(), 1);
+}
+
+TEST_F(VendaRascunhoTest, TheFiscalResultRaisesTheVersionAndReachesTheOutbox) {
+  inserirVenda(*db(), "v1", "000001", "2026-01-01T10:00:00.000Z");
+  repo().atualizarStatusFiscal(
+      "v1", "65", "AUTORIZADO",
+      DadosFiscaisVenda{QStringLiteral("doc-1"), QStringLiteral("1"), 42, QStringLiteral("3526")});
+  repo().atualizarStatusFiscal("v1", "65", "REJEITADO");  // without a document the key is cleared
+  const DbRow r = db()->rawQuery("SELECT * FROM vendas WHERE id = 'v1'").value(0);
+  EXPECT_EQ(r.value("status_fiscal").toString(), QStringLiteral("REJEITADO"));
+  EXPECT_TRUE(r.value("chave_acesso_fiscal").isNull());
+  EXPECT_EQ(r.value("version").toInt(), 3);
+  const auto entradas = daTabela("vendas");
+  ASSERT_EQ(entradas.size(), 2);
+  EXPECT_EQ(entradas.first().operacao, QStringLiteral("UPDATE"));
+  EXPECT_EQ(entradas.first().row.value("chave_acesso_fiscal").toString(), QStringLiteral("3526"));
+  EXPECT_EQ(entradas.first().row.value("version").toInt(), 2);
+}
+
+}  // namespace
