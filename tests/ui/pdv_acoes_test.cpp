@@ -259,6 +259,41 @@ TEST_F(PdvAcoesTest, EscapeOnADraftWithAnApprovedPaymentListsItAndAFailedReversa
   EXPECT_TRUE(textoVisivel(erro, "Não foi possível cancelar a venda"));
 }
 
+TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreListedAndTheLeastReversalKeepsCartAndDraft) {
+  auto db = DatabaseHelper::instance().database();
+  auto pagamento = [&](const QString& id, const QString& prov, const QString& tipo, qint64 valor, const QString& st,
+                       const QString& criado) {
+    db->insert("payment_transactions", {{"id", id},
+                                        {"idempotency_key", "k-" + id},
+                                        {"empresa_id", "empresa-principal"},
+                                        {"sale_id", "venda-rasc"},
+                                        {"provider", prov},
+                                        {"amount_cents", valor},
+                                        {"payment_method_tipo", tipo},
+                                        {"status", st},
+                                        {"criado_em", criado}});
+  };
+  pagamento("t-stone", "STONE", "CREDITO", 5000, "APPROVED", "2026-12-17T10:00:00.000Z");
+  pagamento("t-mp", "MERCADO_PAGO", "PIX", 1990, "CREATED", "2026-12-17T10:01:00.000Z");
+  logar({"PDV_SALE_CANCEL_CURRENT"});
+  carrinho_.itens = {linha("a")};
+  carrinho_.rascunho = QStringLiteral("venda-rasc");
+  criar();
+  acoes_->confirmarLimparCarrinho();
+  EXPECT_EQ(pedidosSupervisor_, QStringList{"Cancelar Venda em Aberto|PDV_SALE_CANCEL_CURRENT"});
+  auto* d = dialogoAberto("dialogoEstornoPagamentos");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->findChildren<QWidget*>("pagamentoAEstornar").size(), 1) << "only the approved one";
+  EXPECT_TRUE(textoVisivel(d, "Stone / Ton • CREDITO"));
+  EXPECT_TRUE(textoVisivel(d, "R$ 50,00"));
+  d->accept();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(carrinho_.limpezas, 0);
+  EXPECT_EQ(carrinho_.rascunho.value_or(""), "venda-rasc");
+  ASSERT_NE(dialogoAberto(), nullptr);
+  EXPECT_TRUE(textoVisivel(dialogoAberto(), "A venda permanece aberta para segurança do caixa."));
+}
+
 TEST_F(PdvAcoesTest, EscapeOnACartNeverSavedClearsAfterTheConfirmationWithoutReadingPayments) {
   logar({"PDV_SALE_CANCEL_CURRENT"});
   carrinho_.itens = {linha("a"), linha("b")};

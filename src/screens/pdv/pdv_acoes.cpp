@@ -17,6 +17,7 @@
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/caixa/caixa_ui_kit.h"
@@ -28,6 +29,7 @@
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/auth/pdv_autorizacao_service.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/payments/pagamento_hub_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -82,12 +84,31 @@ PdvAcoes::PdvAcoes(QWidget* tela, CarrinhoDoBalcao* carrinho, CaixaProvider* cai
       return std::optional<ClienteModel>(ClientePadraoService::instance().ensureClientePadrao());
     };
   if (!portas_.tocarSom) portas_.tocarSom = [](const QString& e) { PdvSoundService::instance().tocarEvento(e); };
-  if (!portas_.pagamentosDaVenda)
-    portas_.pagamentosDaVenda = [](const QString&) { return QList<PagamentoAEstornar>(); };
-  if (!portas_.reverterPagamentos)
-    portas_.reverterPagamentos = [](const QList<PagamentoAEstornar>&, const QString&, std::function<void(bool)> done) {
-      done(false);
+  if (!portas_.pagamentosDaVenda) {
+    portas_.pagamentosDaVenda = [](const QString& vendaId) {
+      QList<PagamentoAEstornar> r;
+      for (const auto& t : PagamentoTransacaoRepository().getBySaleId(vendaId)) {
+        if (t.status != PaymentTransactionStatus::APPROVED && !t.isPendenteConfirmacaoTef()) continue;
+        r << PagamentoAEstornar{t.id, PaymentProviderTypeTexto::nome(t.provider), t.paymentMethodTipo, t.amountCents,
+                                t.isPendenteConfirmacaoTef()};
+      }
+      return r;
     };
+  }
+  if (!portas_.reverterPagamentos) {
+    portas_.reverterPagamentos = [this](const QList<PagamentoAEstornar>& ps, const QString& motivo,
+                                        std::function<void(bool)> done) {
+      // the batch reverses the stored attempts themselves, read again by id
+      QList<PagamentoTransacaoModel> lote;
+      const auto rascunho = carrinho_->vendaEmAbertoId().value_or(QString());
+      const auto todas = PagamentoTransacaoRepository().getBySaleId(rascunho);
+      for (const auto& p : ps)
+        for (const auto& t : todas)
+          if (t.id == p.id) lote << t;
+      if (lote.size() != ps.size()) return done(false);
+      done(PagamentoHubService::instance().reverterLoteTransacoes(lote, motivo).sucesso);
+    };
+  }
   if (!portas_.abrirGaveta) portas_.abrirGaveta = [](const QString&, std::function<void(bool)> done) { done(false); };
   if (!portas_.autorizacaoSuperior) {
     portas_.autorizacaoSuperior = [this](const QString& acao, const QString& titulo, const QString& necessaria,
