@@ -49,8 +49,8 @@ class PesquisaProdutoDelegate : public QStyledItemDelegate {
  public:
   explicit PesquisaProdutoDelegate(PesquisaProdutoDialog* d) : QStyledItemDelegate(d), d_(d) {}
 
-  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex&) const override {
-    return {o.rect.width(), kAlturaLinha};
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {d_->lista_->viewport()->width() - 2, kAlturaLinha};
   }
 
   GeometriaLinha geometria(const QRect& r, const ProdutoModel& p, const QFont& f) const {
@@ -377,6 +377,8 @@ PesquisaProdutoDialog::PesquisaProdutoDialog(QWidget* context, const QString& in
   lista_->setModel(modelo_);
   lista_->setItemDelegate(new PesquisaProdutoDelegate(this));
   lista_->setFrameShape(QFrame::NoFrame);
+  lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lista_->setResizeMode(QListView::Adjust);
   lista_->setUniformItemSizes(true);
   lista_->setFocusPolicy(Qt::NoFocus);
   lista_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
