@@ -280,3 +280,25 @@ TEST_F(AuditDatabaseTest, SaleCancellationAndExportEvents) {
   EXPECT_EQ(AuditLogModel::fromMap(exp).detalhes().keys(),
             (QStringList{"formato", "total_registros", "data_exportacao"}));
 }
+
+TEST_F(FiscalAuditTest, InsideATransactionItCommitsOrRollsBackWithTheCaller) {
+  EXPECT_THROW(db()->transaction([&](DatabaseTransaction& tx) {
+    EXPECT_TRUE(fiscal().registrar(tx, "NUMERACAO_FISCAL", "desfeito", "emp-f", "SERIE", "SUCESSO",
+                                   FiscalAuditOptions{.entidadeId = QString("t1")}));
+    throw AppException("falha depois da auditoria");
+  }),
+               AppException);
+  EXPECT_TRUE(fiscal().listarHistoricoDoDocumento("t1", "emp-f").isEmpty());
+
+  // a failing audit row is undone alone: the caller's own rows still commit
+  db()->execute("CREATE TABLE marcador_teste (id TEXT)");
+  testing::internal::CaptureStderr();
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.insert("marcador_teste", {{"id", "a"}});
+    tx.execute("ALTER TABLE auditoria_fiscal RENAME TO auditoria_fiscal_fora");
+    EXPECT_FALSE(fiscal().registrar(tx, "NUMERACAO_FISCAL", "perdido", "emp-f", "SERIE", "SUCESSO"));
+    tx.insert("marcador_teste", {{"id", "b"}});
+  });
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(db()->rawQuery("SELECT id FROM marcador_teste").size(), 2);
+}

@@ -411,4 +411,27 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheSaleTables) {
   db->close();
 }
 
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheReservationAndScaleTables) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  const QStringList tabelas{QStringLiteral("fiscal_reserva_numero"), QStringLiteral("balanca_fabricantes"),
+                            QStringLiteral("balanca_modelos"), QStringLiteral("balanca_perfis_comunicacao"),
+                            QStringLiteral("terminal_balanca_configuracao")};
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const QString& t : {tabelas[0], tabelas[4], tabelas[3], tabelas[2], tabelas[1]}) {
+      raw->execute(QStringLiteral("DROP TABLE ") + t);
+    }
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const QString& t : tabelas) EXPECT_TRUE(hasTable(*db, t)) << t.toStdString();
+  EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("fiscal_reserva_numero"))
+                  .contains(QStringLiteral("motivo_bloqueio")));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace

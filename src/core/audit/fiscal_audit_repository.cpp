@@ -7,7 +7,11 @@ FiscalAuditRepository::FiscalAuditRepository(DatabaseHelper& helper) : helper_(h
 FiscalAuditRepository::FiscalAuditRepository() : helper_(DatabaseHelper::instance()) {}
 
 void FiscalAuditRepository::registrar(const AuditoriaFiscalModel& registro) {
-  helper_.database()->insert(QStringLiteral("auditoria_fiscal"), registro.toMap(), ConflictAlgorithm::Replace);
+  registrar(*helper_.database(), registro);
+}
+
+void FiscalAuditRepository::registrar(DatabaseExecutor& executor, const AuditoriaFiscalModel& registro) {
+  executor.insert(QStringLiteral("auditoria_fiscal"), registro.toMap(), ConflictAlgorithm::Replace);
 }
 
 QList<AuditoriaFiscalModel> FiscalAuditRepository::listarPorDocumento(const QString& documentoId,

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/fiscal_audit_repository.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
 
 #include <QDateTime>
@@ -11,6 +12,11 @@ namespace {
 
 void warnFiscalAuditLost(const QString& error) {
   Log::warn(QStringLiteral("[FiscalAuditService] Erro ao registrar auditoria fiscal (não-bloqueante): ") + error);
+}
+
+QString describeFiscalAuditError(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
 }
 
 }  // namespace
@@ -24,35 +30,56 @@ FiscalAuditService::FiscalAuditService() : repository_(std::make_unique<FiscalAu
 
 FiscalAuditService::~FiscalAuditService() = default;
 
+AuditoriaFiscalModel FiscalAuditService::montar(const QString& categoria, const QString& detalhes,
+                                                const QString& empresaId, const QString& operacao,
+                                                const QString& resultado, const FiscalAuditOptions& options) const {
+  const AuditContext ctx = AuditContext::current();
+  AuditoriaFiscalModel m;
+  m.empresaId = empresaId;
+  m.usuarioId = options.usuarioId ? options.usuarioId : ctx.usuarioId();
+  m.usuarioNome = options.usuarioNome;
+  if (m.usuarioNome == QLatin1String("Sistema") && ctx.usuarioNome() != QLatin1String("Sistema")) {
+    m.usuarioNome = ctx.usuarioNome();
+  }
+  m.categoria = categoria;
+  m.operacao = operacao;
+  m.entidadeTipo = options.entidadeTipo;
+  m.entidadeId = options.entidadeId;
+  m.resultado = resultado;
+  m.detalhes = detalhes;
+  m.criadoEm = QDateTime::currentDateTime();
+  return m.withDefaults();
+}
+
 void FiscalAuditService::registrar(const QString& categoria, const QString& detalhes, const QString& empresaId,
                                    const QString& operacao, const QString& resultado,
                                    const FiscalAuditOptions& options) {
   try {
-    const AuditContext ctx = AuditContext::current();
-    AuditoriaFiscalModel m;
-    m.empresaId = empresaId;
-    m.usuarioId = options.usuarioId ? options.usuarioId : ctx.usuarioId();
-    m.usuarioNome = options.usuarioNome;
-    if (m.usuarioNome == QLatin1String("Sistema") && ctx.usuarioNome() != QLatin1String("Sistema")) {
-      m.usuarioNome = ctx.usuarioNome();
-    }
-    m.categoria = categoria;
-    m.operacao = operacao;
-    m.entidadeTipo = options.entidadeTipo;
-    m.entidadeId = options.entidadeId;
-    m.resultado = resultado;
-    m.detalhes = detalhes;
-    m.criadoEm = QDateTime::currentDateTime();
-    repository_->registrar(m.withDefaults());
+    repository_->registrar(montar(categoria, detalhes, empresaId, operacao, resultado, options));
   } catch (const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e)) {
-      warnFiscalAuditLost(app->mensagem());
-    } else {
-      warnFiscalAuditLost(QString::fromUtf8(e.what()));
-    }
+    warnFiscalAuditLost(describeFiscalAuditError(e));
   } catch (...) {
     warnFiscalAuditLost(QStringLiteral("erro desconhecido"));
   }
+}
+
+bool FiscalAuditService::registrar(DatabaseExecutor& executor, const QString& categoria, const QString& detalhes,
+                                   const QString& empresaId, const QString& operacao, const QString& resultado,
+                                   const FiscalAuditOptions& options) {
+  try {
+    const AuditoriaFiscalModel registro = montar(categoria, detalhes, empresaId, operacao, resultado, options);
+    if (auto* tx = dynamic_cast<DatabaseTransaction*>(&executor)) {
+      tx->nested([&](DatabaseTransaction& inner) { FiscalAuditRepository::registrar(inner, registro); });
+    } else {
+      FiscalAuditRepository::registrar(executor, registro);
+    }
+    return true;
+  } catch (const std::exception& e) {
+    warnFiscalAuditLost(describeFiscalAuditError(e));
+  } catch (...) {
+    warnFiscalAuditLost(QStringLiteral("erro desconhecido"));
+  }
+  return false;
 }
 
 QList<AuditoriaFiscalModel> FiscalAuditService::listarHistoricoDoDocumento(const QString& documentoId,

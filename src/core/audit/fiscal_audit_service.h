@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class DatabaseExecutor;
 class FiscalAuditRepository;
 
 struct FiscalAuditOptions {
@@ -26,6 +27,11 @@ class FiscalAuditService {
 
   void registrar(const QString& categoria, const QString& detalhes, const QString& empresaId, const QString& operacao,
                  const QString& resultado, const FiscalAuditOptions& options = {});
+  // Inside the caller's transaction, in a savepoint of its own: a failing audit row is
+  // rolled back alone and never takes the caller's rows with it. False when it was lost.
+  bool registrar(DatabaseExecutor& executor, const QString& categoria, const QString& detalhes,
+                 const QString& empresaId, const QString& operacao, const QString& resultado,
+                 const FiscalAuditOptions& options = {});
 
   // Newest first, at most 50. Database errors reach the caller.
   QList<AuditoriaFiscalModel> listarHistoricoDoDocumento(const QString& documentoId, const QString& empresaId);
@@ -34,5 +40,8 @@ class FiscalAuditService {
 
  private:
   FiscalAuditService();
+  AuditoriaFiscalModel montar(const QString& categoria, const QString& detalhes, const QString& empresaId,
+                              const QString& operacao, const QString& resultado,
+                              const FiscalAuditOptions& options) const;
   std::unique_ptr<FiscalAuditRepository> repository_;
 };

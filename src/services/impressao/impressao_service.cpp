@@ -2,6 +2,35 @@
 
 #include "core/utils/log.h"
 
+#include <QDateTime>
+#include <QHash>
+
+namespace {
+
+const QString kImpressoraPadraoSistema = QStringLiteral("Padrão do Windows");
+
+// Receipt printers are put on CP850 (ESC t 2); Portuguese letters are mapped, anything
+// else outside ASCII becomes '?'.
+QByteArray textoEscPos(const QString& texto) {
+  static const QHash<char16_t, char> cp850{
+      {u'Ç', '\x80'}, {u'ü', '\x81'}, {u'é', '\x82'}, {u'â', '\x83'}, {u'à', '\x85'}, {u'ç', '\x87'}, {u'ê', '\x88'},
+      {u'É', '\x90'}, {u'ô', '\x93'}, {u'á', '\xa0'}, {u'í', '\xa1'}, {u'ó', '\xa2'}, {u'ú', '\xa3'}, {u'ª', '\xa6'},
+      {u'º', '\xa7'}, {u'Á', '\xb5'}, {u'Â', '\xb6'}, {u'À', '\xb7'}, {u'ã', '\xc6'}, {u'Ã', '\xc7'}, {u'Ê', '\xd2'},
+      {u'Í', '\xd6'}, {u'Ó', '\xe0'}, {u'Ô', '\xe2'}, {u'õ', '\xe4'}, {u'Õ', '\xe5'}, {u'Ú', '\xe9'}, {u'Ü', '\x9a'}};
+  QByteArray out;
+  out.reserve(texto.size());
+  for (const QChar c : texto) {
+    if (c.unicode() < 0x80) {
+      out += static_cast<char>(c.unicode());
+    } else {
+      out += cp850.value(c.unicode(), '?');
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 ImpressaoService& ImpressaoService::instance() {
   static ImpressaoService s;
   return s;
@@ -28,4 +57,42 @@ QList<PedidoImpressaoCaixa> ImpressaoService::pedidosRegistrados() const {
 void ImpressaoService::limparPedidos() {
   std::lock_guard lock(mutex_);
   pedidos_.clear();
+}
+
+QStringList ImpressaoService::listarImpressorasDisponiveis() const {
+  QStringList nomes{kImpressoraPadraoSistema};
+  try {
+    for (const QString& nome : ImpressoraBackend::atual()->listarImpressoras()) {
+      if (!nome.trimmed().isEmpty() && !nomes.contains(nome)) nomes.append(nome);
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[ImpressaoService] Falha ao listar impressoras: ") + QString::fromUtf8(e.what()));
+  }
+  return nomes;
+}
+
+ResultadoImpressaoRaw ImpressaoService::imprimirTesteConfiguracao(const QString& impressora,
+                                                                  const QString& larguraPapel, bool cortarPapel) const {
+  const bool estreita = larguraPapel.trimmed().startsWith(QLatin1String("58"));
+  const int colunas = estreita ? 32 : 48;
+  const QString linha(colunas, QLatin1Char('-'));
+  QByteArray dados;
+  dados += QByteArray("\x1b\x40", 2);      // ESC @: reset
+  dados += QByteArray("\x1b\x74\x02", 3);  // ESC t 2: CP850
+  dados += QByteArray("\x1b\x61\x01", 3);  // centred
+  dados += QByteArray("\x1b\x45\x01", 3);
+  dados += textoEscPos(QStringLiteral("PÁGINA DE TESTE\n"));
+  dados += QByteArray("\x1b\x45\x00", 3);
+  dados += textoEscPos(linha + QLatin1Char('\n'));
+  dados += textoEscPos(QStringLiteral("Impressora: %1\n").arg(impressora));
+  dados += textoEscPos(QStringLiteral("Bobina: %1 (%2 colunas)\n")
+                           .arg(estreita ? QStringLiteral("58mm") : QStringLiteral("80mm"))
+                           .arg(colunas));
+  dados +=
+      textoEscPos(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QLatin1Char('\n'));
+  dados += textoEscPos(QStringLiteral("Acentuação: ÁÉÍÓÚ ÇÃÕ àêô\n"));
+  dados += textoEscPos(linha + QLatin1Char('\n'));
+  dados += QByteArray("\n\n\n", 3);
+  if (cortarPapel) dados += QByteArray("\x1d\x56\x42\x00", 4);  // GS V B 0: feed and cut
+  return ImpressoraBackend::atual()->imprimirRaw(impressora, dados, QStringLiteral("Balcora - página de teste"));
 }

@@ -8,6 +8,7 @@
 
 #include "models/caixa_model.h"
 #include "models/movimentacao_caixa_model.h"
+#include "platform/impressoras/impressora_backend.h"
 
 // One request to print or export a cash session.
 struct PedidoImpressaoCaixa {
@@ -31,6 +32,14 @@ class ImpressaoService {
   void imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido);
   // The print and export dialog of a session's summary.
   void abrirParaCaixa(const PedidoImpressaoCaixa& pedido);
+
+  // "Padrão do Windows" (the system default) first, then this computer's printers, no
+  // duplicates; only the first when the spooler cannot be asked.
+  QStringList listarImpressorasDisponiveis() const;
+  // A short ESC/POS test page sent raw to the printer through the spooler; blocking (run it
+  // on a worker). `larguraPapel` is the stored paper size ("58mm" or the 80 mm default).
+  ResultadoImpressaoRaw imprimirTesteConfiguracao(const QString& impressora, const QString& larguraPapel,
+                                                  bool cortarPapel) const;
 
   QList<PedidoImpressaoCaixa> pedidosRegistrados() const;
   void limparPedidos();

@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 7;
+inline constexpr int kStructureRevision = 8;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -125,6 +125,11 @@ void garantirEstruturaRestaurante(DatabaseExecutor& db);
 void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db);
 // The per-terminal configuration and telemetry columns of `loja_computadores`.
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db);
+// Number reservations of fiscal documents (`fiscal_reserva_numero`); run by the terminals guard.
+void garantirEstruturaReservaNumeroFiscal(DatabaseExecutor& db);
+// Scale catalogue (manufacturers, models, communication profiles) and each terminal's scale
+// configuration; run by the terminals guard.
+void garantirEstruturaCatalogoBalancas(DatabaseExecutor& db);
 void garantirEstruturaNotificacoes(DatabaseExecutor& db);
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor& db);
 

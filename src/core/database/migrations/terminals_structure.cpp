@@ -78,6 +78,8 @@ void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db) {
     if (existentes.contains(nome)) continue;
     addColumnIfNotExists(db, QStringLiteral("loja_computadores"), nome, QString::fromUtf8(c.declaracao));
   }
+  garantirEstruturaReservaNumeroFiscal(db);
+  garantirEstruturaCatalogoBalancas(db);
 }
 
 }  // namespace DatabaseMigrations

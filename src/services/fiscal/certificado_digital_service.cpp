@@ -1,0 +1,268 @@
+#include "services/fiscal/certificado_digital_service.h"
+
+#include "core/utils/run_in_background.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+
+#include <QRegularExpression>
+
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/pkcs12.h>
+#include <openssl/provider.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const QString kMsgVazio = QStringLiteral("O arquivo de certificado está vazio.");
+const QString kMsgFormato =
+    QStringLiteral("Formato de arquivo inválido. O arquivo deve ser um certificado A1 PKCS#12 (.pfx ou .p12).");
+const QString kMsgSenhaBranco = QStringLiteral("A senha do certificado digital não pode estar em branco.");
+const QString kMsgSenhaIncorreta = QStringLiteral("A senha informada para o certificado digital está incorreta.");
+const QString kMsgFalhaLeitura = QStringLiteral("Falha ao ler o certificado digital: ");
+
+void carregarProvedorLegado() {
+  static std::once_flag once;
+  // retain_fallbacks keeps the default provider next to the legacy one
+  std::call_once(once, [] { OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
+}
+
+QString ultimoErroOpenSsl() {
+  const unsigned long code = ERR_peek_last_error();
+  ERR_clear_error();
+  if (code == 0) return QStringLiteral("erro desconhecido");
+  const char* reason = ERR_reason_error_string(code);
+  return reason ? QString::fromUtf8(reason) : QStringLiteral("erro %1").arg(code);
+}
+
+bool erroDeSenha() {
+  unsigned long code = 0;
+  bool senha = false;
+  while ((code = ERR_get_error()) != 0) {
+    if (ERR_GET_LIB(code) == ERR_LIB_PKCS12 && (ERR_GET_REASON(code) == PKCS12_R_MAC_VERIFY_FAILURE ||
+                                                ERR_GET_REASON(code) == PKCS12_R_PKCS12_CIPHERFINAL_ERROR)) {
+      senha = true;
+    }
+    if (ERR_GET_LIB(code) == ERR_LIB_EVP && ERR_GET_REASON(code) == EVP_R_BAD_DECRYPT) senha = true;
+  }
+  return senha;
+}
+
+// .NET's order: most specific component first, "CN=..., OU=..., O=..., C=BR".
+QString nomeDistinto(const X509_NAME* nome) {
+  QStringList partes;
+  const int total = X509_NAME_entry_count(nome);
+  for (int i = total - 1; i >= 0; --i) {
+    const X509_NAME_ENTRY* entrada = X509_NAME_get_entry(nome, i);
+    const int nid = OBJ_obj2nid(X509_NAME_ENTRY_get_object(entrada));
+    QString chave;
+    if (nid != NID_undef) {
+      chave = QString::fromLatin1(OBJ_nid2sn(nid));
+      if (nid == NID_stateOrProvinceName) chave = QStringLiteral("S");
+    } else {
+      char oid[80];
+      OBJ_obj2txt(oid, sizeof oid, X509_NAME_ENTRY_get_object(entrada), 1);
+      chave = QStringLiteral("OID.") + QString::fromLatin1(oid);
+    }
+    unsigned char* utf8 = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entrada));
+    QString valor = n >= 0 ? QString::fromUtf8(reinterpret_cast<const char*>(utf8), n) : QString();
+    OPENSSL_free(utf8);
+    partes.append(chave + QLatin1Char('=') + valor);
+  }
+  return partes.join(QStringLiteral(", "));
+}
+
+std::optional<QDateTime> dataAsn1(const ASN1_TIME* t) {
+  if (!t) return std::nullopt;
+  struct tm tm {};
+  if (ASN1_TIME_to_tm(t, &tm) != 1) return std::nullopt;
+  const QDateTime utc(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec),
+                      Qt::UTC);
+  return utc.toLocalTime();
+}
+
+QString numeroSerieHex(const X509* cert) {
+  BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+  if (!bn) return {};
+  char* hex = BN_bn2hex(bn);
+  QString texto = hex ? QString::fromLatin1(hex) : QString();
+  OPENSSL_free(hex);
+  BN_free(bn);
+  return texto;
+}
+
+struct LiberarPkcs12 {
+  void operator()(PKCS12* p) const { PKCS12_free(p); }
+};
+struct LiberarX509 {
+  void operator()(X509* p) const { X509_free(p); }
+};
+struct LiberarChave {
+  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct LiberarCadeia {
+  void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
+};
+
+}  // namespace
+
+QString statusCertificadoTexto(StatusCertificado status) {
+  switch (status) {
+    case StatusCertificado::valido:
+      return QStringLiteral("VALIDO");
+    case StatusCertificado::proximoVencimento:
+      return QStringLiteral("PROXIMO_VENCIMENTO");
+    case StatusCertificado::expirado:
+      return QStringLiteral("EXPIRADO");
+    case StatusCertificado::invalido:
+      break;
+  }
+  return QStringLiteral("INVALIDO");
+}
+
+StatusCertificado statusCertificadoFromString(const std::optional<QString>& texto) {
+  if (!texto) return StatusCertificado::invalido;
+  const QString t = texto->trimmed().toUpper();
+  if (t == QLatin1String("VALIDO")) return StatusCertificado::valido;
+  if (t == QLatin1String("PROXIMO_VENCIMENTO") || t == QLatin1String("PROXIMOVENCIMENTO")) {
+    return StatusCertificado::proximoVencimento;
+  }
+  if (t == QLatin1String("EXPIRADO")) return StatusCertificado::expirado;
+  return StatusCertificado::invalido;
+}
+
+CertificadoParseResult CertificadoParseResult::falha(const QString& mensagem, const QString& hash) {
+  CertificadoParseResult r;
+  r.mensagemErro = mensagem;
+  r.hashSha256 = hash;
+  return r;
+}
+
+bool CertificadoInstaladoWindows::isExpirado() const { return validoAte && QDateTime::currentDateTime() > *validoAte; }
+
+int CertificadoInstaladoWindows::diasRestantes() const {
+  if (!validoAte) return -1;
+  return static_cast<int>(QDateTime::currentDateTime().secsTo(*validoAte) / 86400);
+}
+
+CertificadoDigitalService& CertificadoDigitalService::instance() {
+  static CertificadoDigitalService service;
+  return service;
+}
+
+StatusCertificado CertificadoDigitalService::statusPorValidade(const QDateTime& fim, const QDateTime& agora) {
+  if (agora > fim) return StatusCertificado::expirado;
+  return agora.secsTo(fim) / 86400 > 30 ? StatusCertificado::valido : StatusCertificado::proximoVencimento;
+}
+
+std::pair<std::optional<QString>, QString> CertificadoDigitalService::extrairCnpjETitular(const QString& subject) {
+  static const QRegularExpression cn(QStringLiteral("CN=([^,]+)"));
+  static const QRegularExpression cnpjSolto(
+      QStringLiteral("(\\d{2}\\.?\\d{3}\\.?\\d{3}/?\\d{4}-?\\d{2}|\\b\\d{14}\\b)"));
+  static const QRegularExpression naoDigito(QStringLiteral("\\D"));
+  std::optional<QString> cnpj;
+  QString titular = subject;
+  const auto m = cn.match(subject);
+  if (m.hasMatch()) {
+    titular = m.captured(1).trimmed();
+    const qsizetype doisPontos = titular.indexOf(QLatin1Char(':'));
+    if (doisPontos >= 0) {
+      QString digitos = titular.mid(doisPontos + 1).section(QLatin1Char(':'), 0, 0);
+      digitos.remove(naoDigito);
+      titular = titular.left(doisPontos).trimmed();
+      if (digitos.size() == 14) cnpj = digitos;
+    }
+  }
+  if (!cnpj) {
+    const auto s = cnpjSolto.match(subject);
+    if (s.hasMatch()) {
+      QString digitos = s.captured(1);
+      digitos.remove(naoDigito);
+      if (digitos.size() == 14) cnpj = digitos;
+    }
+  }
+  return {cnpj, titular};
+}
+
+CertificadoParseResult CertificadoDigitalService::validarEParsearCertificadoPfx(const QByteArray& bytes,
+                                                                                const QString& senha) const {
+  const QString hash = CriptografiaFiscalService::calcularSha256(bytes);
+  if (bytes.isEmpty()) return CertificadoParseResult::falha(kMsgVazio, hash);
+  if (static_cast<unsigned char>(bytes.at(0)) != 0x30) return CertificadoParseResult::falha(kMsgFormato, hash);
+  if (senha.isEmpty()) return CertificadoParseResult::falha(kMsgSenhaBranco, hash);
+
+  carregarProvedorLegado();
+  ERR_clear_error();
+  const auto* dados = reinterpret_cast<const unsigned char*>(bytes.constData());
+  std::unique_ptr<PKCS12, LiberarPkcs12> p12(d2i_PKCS12(nullptr, &dados, static_cast<long>(bytes.size())));
+  if (!p12) {
+    ERR_clear_error();
+    return CertificadoParseResult::falha(kMsgFormato, hash);
+  }
+
+  QByteArray senhaUtf8 = senha.toUtf8();
+  struct Apagar {
+    QByteArray& b;
+    ~Apagar() { OPENSSL_cleanse(b.data(), static_cast<size_t>(b.size())); }
+  } apagar{senhaUtf8};
+
+  if (PKCS12_mac_present(p12.get()) &&
+      !PKCS12_verify_mac(p12.get(), senhaUtf8.constData(), static_cast<int>(senhaUtf8.size()))) {
+    ERR_clear_error();
+    return CertificadoParseResult::falha(kMsgSenhaIncorreta, hash);
+  }
+
+  EVP_PKEY* chaveBruta = nullptr;
+  X509* certBruto = nullptr;
+  STACK_OF(X509)* cadeiaBruta = nullptr;
+  const int ok = PKCS12_parse(p12.get(), senhaUtf8.constData(), &chaveBruta, &certBruto, &cadeiaBruta);
+  std::unique_ptr<EVP_PKEY, LiberarChave> chave(chaveBruta);
+  std::unique_ptr<X509, LiberarX509> cert(certBruto);
+  std::unique_ptr<STACK_OF(X509), LiberarCadeia> cadeia(cadeiaBruta);
+  if (!ok) {
+    if (erroDeSenha()) return CertificadoParseResult::falha(kMsgSenhaIncorreta, hash);
+    return CertificadoParseResult::falha(kMsgFalhaLeitura + ultimoErroOpenSsl(), hash);
+  }
+  // A file without its private key cannot sign anything.
+  if (!chave) {
+    return CertificadoParseResult::falha(kMsgFalhaLeitura + QStringLiteral("o arquivo não contém a chave privada."),
+                                         hash);
+  }
+
+  if (!cert) {
+    return CertificadoParseResult::falha(kMsgFalhaLeitura + QStringLiteral("o arquivo não contém um certificado."),
+                                         hash);
+  }
+  const QString subject = nomeDistinto(X509_get_subject_name(cert.get()));
+  const auto [cnpj, titular] = extrairCnpjETitular(subject);
+  CertificadoParseResult r;
+  r.sucesso = true;
+  r.titular = titular;
+  r.cnpj = cnpj;
+  const QString emissor = nomeDistinto(X509_get_issuer_name(cert.get()));
+  r.autoridadeCertificadora = emissor.isEmpty() ? QStringLiteral("Autoridade Certificadora ICP-Brasil") : emissor;
+  r.numeroSerie = numeroSerieHex(cert.get());
+  r.dataEmissao = dataAsn1(X509_get0_notBefore(cert.get()));
+  r.dataValidade = dataAsn1(X509_get0_notAfter(cert.get()));
+  const QDateTime agora = QDateTime::currentDateTime();
+  r.status = statusPorValidade(r.dataValidade.value_or(agora.addDays(365)), agora);
+  r.hashSha256 = hash;
+  return r;
+}
+
+void CertificadoDigitalService::validarEParsearCertificadoPfxAsync(
+    QObject* context, const QByteArray& bytes, const QString& senha,
+    std::function<void(CertificadoParseResult)> onDone) const {
+  runInBackground<CertificadoParseResult>(
+      context, [this, bytes, senha] { return validarEParsearCertificadoPfx(bytes, senha); },
+      [onDone = std::move(onDone)](CertificadoParseResult r, std::exception_ptr erro) {
+        if (erro) r = CertificadoParseResult::falha(kMsgFalhaLeitura + describeException(erro), r.hashSha256);
+        if (onDone) onDone(std::move(r));
+      });
+}
+
+QList<CertificadoInstaladoWindows> CertificadoDigitalService::listarCertificadosInstaladosWindows() const { return {}; }

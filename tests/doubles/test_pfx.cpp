@@ -1,0 +1,55 @@
+#include "doubles/test_pfx.h"
+
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/provider.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <stdexcept>
+
+QByteArray TestPfx::gerar() const {
+  if (legado) OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+  EVP_PKEY* chave = EVP_RSA_gen(2048);
+  if (!chave) throw std::runtime_error("RSA key");
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 0x1A2B3C4D);
+  if (validadeDias >= 0) {
+    X509_gmtime_adj(X509_getm_notBefore(cert), -86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert), static_cast<long>(validadeDias) * 86400 + 3600);
+  } else {
+    X509_gmtime_adj(X509_getm_notBefore(cert), -400L * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert), static_cast<long>(validadeDias) * 86400);
+  }
+  X509_set_pubkey(cert, chave);
+  X509_NAME* nome = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("BR"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("ICP-Brasil"), -1, -1, 0);
+  const QByteArray cn = commonName.toUtf8();
+  X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()), -1, -1,
+                             0);
+  X509_NAME* emissor = X509_NAME_new();
+  X509_NAME_add_entry_by_txt(emissor, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("BR"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(emissor, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("AC TESTE RFB v5"),
+                             -1, -1, 0);
+  X509_set_issuer_name(cert, emissor);
+  X509_NAME_free(emissor);
+  X509_sign(cert, chave, EVP_sha256());
+
+  const QByteArray pass = senha.toUtf8();
+  const int nidChave = legado ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : 0;
+  const int nidCert = legado ? NID_pbe_WithSHA1And40BitRC2_CBC : 0;
+  PKCS12* p12 =
+      PKCS12_create(pass.constData(), "teste", semChave ? nullptr : chave, cert, nullptr, nidChave, nidCert, 0, 0, 0);
+  if (!p12) throw std::runtime_error("PKCS12_create");
+  if (legado) PKCS12_set_mac(p12, pass.constData(), -1, nullptr, 0, 2048, EVP_sha1());
+  unsigned char* der = nullptr;
+  const int n = i2d_PKCS12(p12, &der);
+  QByteArray out(reinterpret_cast<const char*>(der), n);
+  OPENSSL_free(der);
+  PKCS12_free(p12);
+  X509_free(cert);
+  EVP_PKEY_free(chave);
+  return out;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Throw-away A1 certificates (PKCS#12 with an RSA key and a self-signed certificate),
+// made with OpenSSL for each test.
+struct TestPfx {
+  QString commonName = QStringLiteral("EMPRESA TESTE LTDA:11222333000181");
+  QString senha = QStringLiteral("segredo123");
+  int validadeDias = 365;  // negative: expired that many days ago
+  bool legado = false;     // RC2/3DES bags and a SHA-1 MAC, as older issuers wrote them
+  bool semChave = false;   // the certificate alone
+
+  QByteArray gerar() const;
+};
