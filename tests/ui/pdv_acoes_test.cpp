@@ -3,11 +3,13 @@
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "doubles/impressora_fake.h"
 #include "models/permissoes_efetivas_model.h"
 #include "models/usuario_model.h"
 #include "providers/usuario_provider.h"
 #include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
 #include "screenshot.h"
+#include "services/impressao/impressao_service.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,42 @@ TEST_F(PdvAcoesTest, DrawerWithoutTheRightAsksASupervisorAndReportsTheJobsOwnRes
   QTest::keyClick(codigo_, Qt::Key_F12);
   EXPECT_TRUE(pedidosSupervisor_.isEmpty());
   EXPECT_EQ(gavetas_.size(), 3);
+}
+
+TEST_F(PdvAcoesTest, DrawerKickReachesThePrinterBackendAsItsRawBytesAndAFailedJobIsNotAnOpenDrawer) {
+  auto fake = ImpressoraFake::instalar();
+  portas_.abrirGaveta = {};  // the real printing service
+  logar({});
+  criar();
+  QTest::keyClick(codigo_, Qt::Key_F12);
+  QTRY_COMPARE(fake->jobs().size(), 1);
+  EXPECT_EQ(pedidosSupervisor_, QStringList{"Autorização: Abrir Gaveta|abrir_gaveta"});
+  const QByteArray esperado("\x1b\x70\x00\x19\xfa\x1b\x70\x01\x19\xfa\x07", 11);
+  EXPECT_EQ(fake->jobs()[0].dados, esperado);
+  EXPECT_EQ(fake->jobs()[0].titulo, "Abertura Gaveta PDV");
+  EXPECT_EQ(fake->jobs()[0].impressora, "Termica-80mm") << "the default printer for \"Padrão do Windows\"";
+  QTest::qWait(50);
+  EXPECT_EQ(dialogoAberto(), nullptr) << "success floats as a toast";
+
+  fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::falhou;
+  QTest::keyClick(codigo_, Qt::Key_F12);
+  QTRY_VERIFY(dialogoAberto() != nullptr);
+  EXPECT_TRUE(textoVisivel(dialogoAberto(), "Abertura de Gaveta"));
+  EXPECT_FALSE(textoVisivel(dialogoAberto(), "Gaveta Aberta"));
+  dialogoAberto()->reject();
+  QCoreApplication::processEvents();
+
+  // a job the spooler accepted but never finished did not open the drawer either
+  fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::naFila;
+  bool resposta = true;
+  bool chegou = false;
+  ImpressaoService::instance().abrirGaveta(QStringLiteral("Laser-A4"), [&](bool ok) {
+    resposta = ok;
+    chegou = true;
+  });
+  QTRY_VERIFY(chegou);
+  EXPECT_FALSE(resposta);
+  EXPECT_EQ(fake->jobs().last().impressora, "Laser-A4");
 }
 
 TEST_F(PdvAcoesTest, EscapeOnADraftWithAnApprovedPaymentListsItAndAFailedReversalKeepsTheCart) {

@@ -29,6 +29,7 @@
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/auth/pdv_autorizacao_service.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/impressao/impressao_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "widgets/button/app_button.h"
@@ -109,7 +110,10 @@ PdvAcoes::PdvAcoes(QWidget* tela, CarrinhoDoBalcao* carrinho, CaixaProvider* cai
       done(PagamentoHubService::instance().reverterLoteTransacoes(lote, motivo).sucesso);
     };
   }
-  if (!portas_.abrirGaveta) portas_.abrirGaveta = [](const QString&, std::function<void(bool)> done) { done(false); };
+  if (!portas_.abrirGaveta)
+    portas_.abrirGaveta = [](const QString& impressora, std::function<void(bool)> done) {
+      ImpressaoService::instance().abrirGaveta(impressora, std::move(done));
+    };
   if (!portas_.autorizacaoSuperior) {
     portas_.autorizacaoSuperior = [this](const QString& acao, const QString& titulo, const QString& necessaria,
                                          std::function<void(std::optional<QString>)> done) {
