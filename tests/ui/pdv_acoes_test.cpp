@@ -3,11 +3,13 @@
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/operation/operation_progress_controller.h"
 #include "doubles/impressora_fake.h"
 #include "models/permissoes_efetivas_model.h"
 #include "models/usuario_model.h"
 #include "providers/usuario_provider.h"
 #include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
+#include "screens/pdv/pdv_acoes_fiscais.h"
 #include "screenshot.h"
 #include "services/impressao/impressao_service.h"
 #include "widgets/form/app_text_field.h"
@@ -394,6 +396,105 @@ TEST_F(PdvAcoesTest, ConsumerDocumentFromTheCounter) {
   d->confirmar();
   QCoreApplication::processEvents();
   EXPECT_EQ(carrinho_.cpf.value_or(""), "11222333000181");
+}
+
+}  // namespace
+
+namespace {
+
+class PdvFiscalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    tela_.resize(900, 700);
+    tela_.show();
+    venda_.numeroVenda = QStringLiteral("000123");
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    DatabaseHelper::instance().close();
+  }
+  AppliedTheme tema_;
+  QTemporaryDir dir_;
+  QWidget tela_;
+  VendaModel venda_;
+};
+
+ResultadoEmissaoDocumentoFiscal resultado(bool autorizado, bool contingencia, const QString& codigo,
+                                          std::optional<QString> protocolo = {}) {
+  ResultadoEmissaoDocumentoFiscal r;
+  r.autorizado = autorizado;
+  r.contingenciaOffline = contingencia;
+  r.codigo = codigo;
+  r.mensagem = QStringLiteral("Rejeição: 539 Duplicidade de NF-e");
+  r.protocolo = protocolo;
+  return r;
+}
+
+QString ambienteDos(const FiscalResolvedMessage& m) {
+  for (const auto& [k, v] : m.technicalDetails)
+    if (k == "Ambiente") return v;
+  return {};
+}
+
+TEST_F(PdvFiscalTest, FailureStatesTheConfiguredEnvironmentAndOffersARetryOnConnectionLoss) {
+  PdvAcoesFiscais::Portas portas;
+  portas.ambiente = [] { return QStringLiteral("Homologação"); };
+  int reenvios = 0;
+  portas.reenviar = [&](const VendaModel&, std::function<void(ResultadoEmissaoDocumentoFiscal)> done) {
+    ++reenvios;
+    done(resultado(false, true, "CONTINGENCIA"));
+  };
+  PdvAcoesFiscais acoes(&tela_, portas);
+  auto* ctrl = acoes.exibirFalhaFiscalPdv(venda_, resultado(false, false, "ERRO_COMUNICACAO"));
+  ASSERT_TRUE(ctrl->finished());
+  ASSERT_TRUE(ctrl->errorMessage().has_value());
+  EXPECT_EQ(ambienteDos(*ctrl->errorMessage()), "Homologação");
+  ASSERT_TRUE(ctrl->errorMessage()->secondaryAction.has_value());
+  EXPECT_EQ(ctrl->errorMessage()->secondaryAction->label, "Tentar novamente");
+  ctrl->errorMessage()->secondaryAction->callback();
+  EXPECT_EQ(reenvios, 1);
+}
+
+TEST_F(PdvFiscalTest, ResendTitlesItsRealOutcome) {
+  struct Caso {
+    ResultadoEmissaoDocumentoFiscal r;
+    bool sucesso;
+    QString titulo, mensagem;
+  };
+  const QList<Caso> casos{
+      {resultado(true, false, "AUTORIZADA", QString("135260000000001")), true, "NFC-e autorizada",
+       "Documento autorizado com sucesso pela SEFAZ."},
+      {resultado(false, true, "CONTINGENCIA"), true, "NFC-e emitida em contingência",
+       "Documento emitido em Contingência Offline com sucesso."},
+      {resultado(false, false, "REJEITADA"), false, {}, {}},
+  };
+  for (const auto& c : casos) {
+    PdvAcoesFiscais::Portas portas;
+    portas.ambiente = [] { return QStringLiteral("Produção"); };
+    portas.reenviar = [&](const VendaModel&, std::function<void(ResultadoEmissaoDocumentoFiscal)> done) { done(c.r); };
+    PdvAcoesFiscais acoes(&tela_, portas);
+    auto* ctrl = acoes.executarReenvioNfceComProgresso(venda_);
+    if (c.sucesso) {
+      EXPECT_TRUE(ctrl->finished() && ctrl->success());
+      EXPECT_EQ(ctrl->resultTitle(), c.titulo);
+      EXPECT_EQ(ctrl->resultMessage(), c.mensagem);
+      EXPECT_EQ(ctrl->protocol(), c.r.protocolo.value_or(QString()));
+    } else {
+      EXPECT_FALSE(ctrl->success());
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(ctrl->steps()[i].status, OperationStepStatus::success);
+      EXPECT_EQ(ctrl->steps()[3].status, OperationStepStatus::error);
+      ASSERT_TRUE(ctrl->errorMessage().has_value());
+      EXPECT_EQ(ambienteDos(*ctrl->errorMessage()), "Produção");
+      saveScreenshot(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &tela_,
+                     "pdv_reenvio_nfce_rejeitado");
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->close();
+  }
 }
 
 }  // namespace
