@@ -57,4 +57,13 @@ bool isCartaoCredito(const QString& tipo, const QString& nome) {
   return tfpSemAcento(tfpNormal(nome)).contains(QStringLiteral("CREDIT"));
 }
 
+bool isEletronicoCartaoOuPix(const QString& texto) {
+  const QString t = tfpNormal(texto);
+  if (isCrediarioOuFiado(t) || isDinheiroFisico(t) ||
+      tfpIgualAlgum(t, {"CHEQUE", "CHECK", "BOLETO", "BANK_SLIP", "OUTRO", "OUTROS"}))
+    return false;
+  return tfpIgualAlgum(t, {"CARTAO_CREDITO", "CREDITO", "CREDIT_CARD", "CREDIT", "CARTAO_DEBITO", "DEBITO",
+                           "DEBIT_CARD", "DEBIT", "PIX", "VOUCHER", "VALE", "VALE_ALIMENTACAO", "VALE_REFEICAO"});
+}
+
 }  // namespace TipoFormaPagamento

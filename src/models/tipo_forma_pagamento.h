@@ -14,5 +14,7 @@ bool isCartao(const QString& texto);
 // A credit card: by the method's type when it names a card kind; otherwise by the name, with
 // accents ignored ("Cartão de Crédito" is a credit card as much as "Cartao de Credito").
 bool isCartaoCredito(const QString& tipo, const QString& nome);
+// A card or PIX charged electronically (never cash, on account, cheque, bank slip or others).
+bool isEletronicoCartaoOuPix(const QString& texto);
 
 }  // namespace TipoFormaPagamento

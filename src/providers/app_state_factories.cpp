@@ -7,6 +7,7 @@
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
+#include "providers/forma_pagamento_provider.h"
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
@@ -54,6 +55,12 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   };
   f[static_cast<int>(HolderId::cliente)] = [](QObject* parent) -> QObject* {
     return new ClienteProvider({}, nullptr, parent);
+  };
+  f[static_cast<int>(HolderId::formaPagamento)] = [](QObject* parent) -> QObject* {
+    return new FormaPagamentoProvider(
+        std::make_shared<FormaPagamentoRepository>(nullptr, SyncOutboxPort::padrao(),
+                                                   [] { return SyncService::instance().isTenantConfigurado(); }),
+        parent);
   };
   f[static_cast<int>(HolderId::cidade)] = [](QObject* parent) -> QObject* { return new CidadeProvider({}, parent); };
   // lives with the registry; its 15-second reloads start with it

@@ -18,6 +18,8 @@
 #include "services/session/session_manager_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "services/sync/sync_bootstrap_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/sync_service/sync_service.h"
 #include "services/terminal/terminal_service.h"
 #include "services/update/system_update_service.h"
 
@@ -151,8 +153,11 @@ void MainLayout::aposLojas() {
   else
     semHolder("FormaPagamentoProvider", QStringLiteral("formas de pagamento"));
   try {
-    FormaPagamentoRepository(DatabaseHelper::instance().database()).reenviarTodasUmaVez();
-  } catch (...) {
+    FormaPagamentoRepository(DatabaseHelper::instance().database(), SyncOutboxPort::padrao(), [] {
+      return SyncService::instance().isTenantConfigurado();
+    }).reenviarTodasUmaVez();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[FormaPagamentoRepository] Reenvio não concluído: %1").arg(QString::fromUtf8(e.what())));
     // the one-time re-send is retried at the next login
   }
   if (auto* sync = dynamic_cast<SincronizacaoCompleta*>(holder(static_cast<int>(HolderId::syncService))))

@@ -36,14 +36,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/modal_selecionar_cliente.h"
 
-QString rotuloProvedorPagamento(const QString& provedor) {
-  static const QHash<QString, QString> rotulos{{QStringLiteral("STONE"), QStringLiteral("Stone / Ton")},
-                                               {QStringLiteral("MERCADO_PAGO"), QStringLiteral("Mercado Pago")},
-                                               {QStringLiteral("INFINITE_PAY"), QStringLiteral("InfinitePay")},
-                                               {QStringLiteral("TEF"), QStringLiteral("TEF (SiTef / PayGo / Linx)")},
-                                               {QStringLiteral("MANUAL"), QStringLiteral("Manual / Externo")}};
-  return rotulos.value(provedor.toUpper(), provedor);
-}
+QString rotuloProvedorPagamento(const QString& provedor) { return PagamentoHubService::rotuloProvedor(provedor); }
 
 namespace {
 
@@ -90,23 +83,29 @@ PdvAcoes::PdvAcoes(QWidget* tela, CarrinhoDoBalcao* carrinho, CaixaProvider* cai
       QList<PagamentoAEstornar> r;
       for (const auto& t : PagamentoTransacaoRepository().getBySaleId(vendaId)) {
         if (t.status != PaymentTransactionStatus::APPROVED && !t.isPendenteConfirmacaoTef()) continue;
-        r << PagamentoAEstornar{t.id, PaymentProviderTypeTexto::nome(t.provider), t.paymentMethodTipo, t.amountCents,
-                                t.isPendenteConfirmacaoTef()};
+        r << PagamentoAEstornar{t.id,
+                                PaymentProviderTypeTexto::nome(t.provider),
+                                t.paymentMethodTipo,
+                                t.amountCents,
+                                t.isPendenteConfirmacaoTef(),
+                                PaymentTransactionStatusTexto::nome(t.status)};
       }
       return r;
     };
   }
   if (!portas_.reverterPagamentos) {
-    portas_.reverterPagamentos = [this](const QList<PagamentoAEstornar>& ps, const QString& motivo,
-                                        std::function<void(bool)> done) {
-      // the batch reverses the stored attempts themselves, read again by id
-      QList<PagamentoTransacaoModel> lote;
-      const auto rascunho = carrinho_->vendaEmAbertoId().value_or(QString());
-      const auto todas = PagamentoTransacaoRepository().getBySaleId(rascunho);
-      for (const auto& p : ps)
-        for (const auto& t : todas)
-          if (t.id == p.id) lote << t;
-      if (lote.size() != ps.size()) return done(false);
+    portas_.reverterPagamentos = [](const QList<PagamentoAEstornar>& ps, const QString& motivo,
+                                    std::function<void(bool)> done) {
+      QList<TransacaoPagamentoResumo> lote;
+      for (const auto& p : ps) {
+        TransacaoPagamentoResumo t;
+        t.id = p.id;
+        t.provider = p.provedor;
+        t.amountCents = p.valorCentavos;
+        t.paymentMethodType = p.metodo;
+        t.status = p.status;
+        lote << t;
+      }
       done(PagamentoHubService::instance().reverterLoteTransacoes(lote, motivo).sucesso);
     };
   }

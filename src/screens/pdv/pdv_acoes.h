@@ -39,6 +39,7 @@ struct PagamentoAEstornar {
   QString metodo;    // "DEBITO", "PIX"...
   qint64 valorCentavos = 0;
   bool pendenteConfirmacaoTef = false;
+  QString status;  // "APPROVED"...
 };
 QString rotuloProvedorPagamento(const QString& provedor);
 

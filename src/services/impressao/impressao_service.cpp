@@ -53,6 +53,22 @@ void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedid
 
 void ImpressaoService::abrirParaCaixa(const PedidoImpressaoCaixa& pedido) { registrar(pedido, "resumo"); }
 
+void ImpressaoService::imprimirVenda(const PedidoImpressaoVenda& pedido) {
+  {
+    std::lock_guard lock(mutex_);
+    pedidosVenda_ << pedido;
+  }
+  static const char* const kTipos[] = {"cupom não fiscal", "DANFE NFC-e", "comprovante de fiado",
+                                       "comprovante de cartão"};
+  Log::warn(QStringLiteral("[ImpressaoService] impressão indisponível: %1 da venda %2 (impressora \"%3\")")
+                .arg(QString::fromUtf8(kTipos[static_cast<int>(pedido.tipo)]), pedido.numeroVenda, pedido.impressora));
+}
+
+QList<PedidoImpressaoVenda> ImpressaoService::pedidosVendaRegistrados() const {
+  std::lock_guard lock(mutex_);
+  return pedidosVenda_;
+}
+
 QList<PedidoImpressaoCaixa> ImpressaoService::pedidosRegistrados() const {
   std::lock_guard lock(mutex_);
   return pedidos_;
@@ -61,6 +77,7 @@ QList<PedidoImpressaoCaixa> ImpressaoService::pedidosRegistrados() const {
 void ImpressaoService::limparPedidos() {
   std::lock_guard lock(mutex_);
   pedidos_.clear();
+  pedidosVenda_.clear();
 }
 
 QStringList ImpressaoService::listarImpressorasDisponiveis() const {

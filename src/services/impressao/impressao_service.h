@@ -23,6 +23,22 @@ struct PedidoImpressaoCaixa {
   bool cortarPapel = true;
 };
 
+// One request to print a receipt of a sale (the texts come with the printing feature).
+struct PedidoImpressaoVenda {
+  enum class Tipo { cupomNaoFiscal, danfeNfce, comprovanteFiado, comprovanteCartao };
+  Tipo tipo = Tipo::cupomNaoFiscal;
+  QString vendaId;
+  QString numeroVenda;
+  QString impressora;
+  int vias = 1;
+  bool cortarPapel = true;
+  QString descricaoPagamento;
+  QString operador;
+  qint64 trocoCentavos = 0;
+  qint64 valorRecebidoCentavos = 0;
+  std::optional<QString> transacaoId;  // the card receipt's transaction
+};
+
 // Printing of cash receipts. Least form: the receipt texts and the printer bytes come with
 // the printing feature; until then nothing is printed, each request is logged as
 // unavailable and kept so that callers can be checked.
@@ -50,7 +66,11 @@ class ImpressaoService {
   // spooler finished the job, not merely whether it was handed over.
   void abrirGaveta(const QString& impressora, std::function<void(bool)> done);
 
+  // A sale's coupon, DANFE NFC-e, on-account or card receipt.
+  void imprimirVenda(const PedidoImpressaoVenda& pedido);
+
   QList<PedidoImpressaoCaixa> pedidosRegistrados() const;
+  QList<PedidoImpressaoVenda> pedidosVendaRegistrados() const;
   void limparPedidos();
 
  private:
@@ -58,4 +78,5 @@ class ImpressaoService {
   void registrar(const PedidoImpressaoCaixa& pedido, const char* oQue);
   mutable std::mutex mutex_;
   QList<PedidoImpressaoCaixa> pedidos_;
+  QList<PedidoImpressaoVenda> pedidosVenda_;
 };

@@ -2,37 +2,52 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-#include <functional>
+#include <optional>
 
-#include "models/pagamento_transacao_model.h"
-
-// One attempt of a reversal batch and how it ended.
-struct ResultadoReversaoTransacao {
-  PagamentoTransacaoModel transacao;
-  bool sucesso = false;
-  QString erro;
+// One payment transaction of the hub (`payment_transactions`) as the checkout shows it.
+struct TransacaoPagamentoResumo {
+  QString id;
+  QString provider;  // PaymentProviderType name
+  qint64 amountCents = 0;
+  QString status;
+  QString paymentMethodType;
+  std::optional<QString> cardLastFour;
+  std::optional<QString> nsu;
+  std::optional<QString> authorizationCode;
 };
 
-// The batch: a success only when no attempt failed.
+struct ItemReversaoResultado {
+  TransacaoPagamentoResumo transacao;
+  bool sucesso = false;
+  std::optional<QString> mensagem;
+};
+
 struct LoteReversaoResultado {
-  bool sucesso = false;
-  QList<ResultadoReversaoTransacao> resultados;
+  bool sucesso = false;  // no item failed
+  QList<ItemReversaoResultado> itens;
 };
 
-// Payment integrations hub. Least form: there are no integrated payments yet, so there is
-// nothing pending to reconcile and no provider to reverse at; the payment-integrations
-// feature completes it.
+// Payment integrations hub. Least form: there are no integrated payments yet: no PIX
+// provider, no compatible terminal, nothing pending to reconcile, and a reversal is
+// answered as not done; the payment-integrations feature completes it.
 class PagamentoHubService {
  public:
   static PagamentoHubService& instance();
   void reconciliarTransacoesPendentesNaInicializacao();
 
-  using Progresso = std::function<void(const PagamentoTransacaoModel&, const QString&)>;
-  // Reverses the attempts one by one, in order. Without providers every reversal is
-  // reported as not done, so that nothing is discarded as if it had been refunded.
-  LoteReversaoResultado reverterLoteTransacoes(const QList<PagamentoTransacaoModel>& transacoes, const QString& motivo,
-                                               const Progresso& onProgresso = {});
+  bool isPixMercadoPagoDisponivel(const QString& empresaId) const;
+  // Ids of the payment terminals that can charge that payment type.
+  QStringList listarTerminaisCompativeis(const QString& tipoForma) const;
+  // Reverses the transactions in order; never throws for a refusal (the item says why).
+  LoteReversaoResultado reverterLoteTransacoes(const QList<TransacaoPagamentoResumo>& transacoes,
+                                               const QString& motivo) const;
+  // The stored transaction, or none (no table yet, or no row).
+  std::optional<TransacaoPagamentoResumo> carregarTransacao(const QString& id) const;
+
+  // "Stone / Ton", "Mercado Pago", ... by provider name; "Manual / Externo" for anything else.
+  static QString rotuloProvedor(const QString& provider);
 
  private:
   PagamentoHubService() = default;

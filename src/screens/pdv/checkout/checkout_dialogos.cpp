@@ -1,0 +1,406 @@
+#include "screens/pdv/checkout/checkout_dialogos.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+
+#include "core/security/password_security_service.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/input_formatters.h"
+#include "core/utils/run_in_background.h"
+#include "screens/caixa/caixa_ui_kit.h"
+#include "services/payments/pagamento_hub_service.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
+
+namespace {
+
+using namespace CaixaUi;
+
+const QString kCardBranco = QStringLiteral("QWidget#appDialogCard{background:white;border-radius:14px;}");
+
+QString dinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
+
+}  // namespace
+
+// ---- manual PIX ----
+
+ModalConfirmarPixManualDialog::ModalConfirmarPixManualDialog(QWidget* context, qint64 valor,
+                                                             std::function<void(bool)> onResultado)
+    : AppOverlayDialog(context, 0.45, false), onResultado_(std::move(onResultado)) {
+  setCardMaxWidth(560);
+  card()->setStyleSheet(kCardBranco);
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(24, 20, 24, 20);
+  v->setSpacing(14);
+
+  auto* cab = new QHBoxLayout;
+  cab->addWidget(selo(QStringLiteral("pix"), QColor(0x0D, 0x94, 0x88)));
+  auto* tit = new QVBoxLayout;
+  tit->addWidget(texto(QStringLiteral("Confirmar Pix Manual"), 18, true));
+  auto* sub = texto(QStringLiteral("Nenhum terminal com Pix integrado conectado. O recebimento será registrado como "
+                                   "Pix Manual (balcão/chave externa)."),
+                    12, false, kCxCinza);
+  sub->setWordWrap(true);
+  tit->addWidget(sub);
+  cab->addLayout(tit, 1);
+  auto* fechar = new AppButton(QStringLiteral("Fechar (ESC)"), [this] { responder(false); });
+  fechar->setIconName(QStringLiteral("close"));
+  cab->addWidget(fechar, 0, Qt::AlignTop);
+  v->addLayout(cab);
+
+  auto* painel = caixaBorda(QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"));
+  auto* ph = new QHBoxLayout(painel);
+  ph->setContentsMargins(16, 12, 16, 12);
+  auto* esq = new QVBoxLayout;
+  esq->addWidget(texto(QStringLiteral("Valor do PIX"), 12, false, kCxCinza));
+  auto* valorLbl = texto(dinheiro(valor), 28, true, kCxVerde);
+  valorLbl->setObjectName(QStringLiteral("valorPix"));
+  esq->addWidget(valorLbl);
+  ph->addLayout(esq, 1);
+  auto* div = new QFrame;
+  div->setFixedWidth(1);
+  div->setStyleSheet(QStringLiteral("background:#BBF7D0;"));
+  ph->addWidget(div);
+  auto* dir = new QVBoxLayout;
+  dir->addWidget(texto(QStringLiteral("Pagamento Manual"), 13, true));
+  auto* conf =
+      texto(QStringLiteral("Confirme apenas se o pagamento já foi recebido na conta da loja."), 12, false, kCxCinza);
+  conf->setWordWrap(true);
+  dir->addWidget(conf);
+  ph->addLayout(dir, 1);
+  v->addWidget(painel);
+
+  auto* aviso = caixaBorda(QStringLiteral("#FFFBEB"), QStringLiteral("#FDE68A"));
+  auto* av = new QVBoxLayout(aviso);
+  av->setContentsMargins(14, 10, 14, 10);
+  av->addWidget(texto(QStringLiteral("Você confirma que verificou o comprovante"), 13, true, kCxAmbar));
+  av->addWidget(texto(QStringLiteral("e o valor caiu na conta da empresa?"), 13, false, kCxAmbar));
+  v->addWidget(aviso);
+
+  auto botao = [this](const QString& titulo, const QString& subtitulo, const QString& tecla, bool verde) {
+    auto* f = new QFrame;
+    f->setObjectName(verde ? QStringLiteral("pixConfirmar") : QStringLiteral("pixCancelar"));
+    f->setCursor(Qt::PointingHandCursor);
+    f->setAttribute(Qt::WA_Hover);
+    f->installEventFilter(this);
+    auto* h = new QHBoxLayout(f);
+    h->setContentsMargins(14, 10, 14, 10);
+    auto* col = new QVBoxLayout;
+    col->addWidget(texto(titulo, 14, true, verde ? QColor(Qt::white) : kCxTexto));
+    col->addWidget(texto(subtitulo, 11, false, verde ? QColor(0xDC, 0xFC, 0xE7) : kCxCinza));
+    h->addLayout(col, 1);
+    h->addWidget(texto(tecla, 11, true, verde ? QColor(Qt::white) : kCxCinza));
+    return f;
+  };
+  auto* linha = new QHBoxLayout;
+  btnCancelar_ = botao(QStringLiteral("Cancelar / Não Recebido"), QStringLiteral("Volta para a tela de pagamento"),
+                       QStringLiteral("ESC"), false);
+  btnConfirmar_ = botao(QStringLiteral("Sim, Pagamento Confirmado"), QStringLiteral("Registrar pagamento na venda"),
+                        QStringLiteral("ENTER"), true);
+  linha->addWidget(btnCancelar_, 1);
+  linha->addWidget(btnConfirmar_, 1);
+  v->addLayout(linha);
+  pintarBotoes();
+  setFocusPolicy(Qt::StrongFocus);
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) setFocus();
+  });
+}
+
+void ModalConfirmarPixManualDialog::pintarBotoes() {
+  const bool conf = selecionado_ == Botao::confirmar;
+  btnConfirmar_->setStyleSheet(QStringLiteral("QFrame#pixConfirmar{background:#16A34A;border-radius:10px;border:%1px "
+                                              "solid %2;}")
+                                   .arg(conf ? QStringLiteral("2.2") : QStringLiteral("1.4"),
+                                        conf ? QStringLiteral("#14532D") : QStringLiteral("#16A34A")));
+  btnCancelar_->setStyleSheet(QStringLiteral("QFrame#pixCancelar{background:white;border-radius:10px;border:%1px "
+                                             "solid %2;}")
+                                  .arg(conf ? QStringLiteral("1.4") : QStringLiteral("2.2"),
+                                       conf ? QStringLiteral("#E2E8F0") : QStringLiteral("#2563EB")));
+}
+
+void ModalConfirmarPixManualDialog::selecionar(Botao b) {
+  if (selecionado_ == b) return;
+  selecionado_ = b;
+  pintarBotoes();
+}
+
+bool ModalConfirmarPixManualDialog::tratarTecla(QKeyEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  switch (e->key()) {
+    case Qt::Key_Escape:
+      responder(false);
+      return true;
+    case Qt::Key_Left:
+      selecionar(Botao::cancelar);
+      return true;
+    case Qt::Key_Right:
+      selecionar(Botao::confirmar);
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      selecionar(selecionado_ == Botao::confirmar ? Botao::cancelar : Botao::confirmar);
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      responder(selecionado_ == Botao::confirmar);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ModalConfirmarPixManualDialog::keyPressEvent(QKeyEvent* e) {
+  if (!tratarTecla(e)) AppOverlayDialog::keyPressEvent(e);
+}
+
+bool ModalConfirmarPixManualDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == btnConfirmar_ || watched == btnCancelar_) {
+    const bool conf = watched == btnConfirmar_;
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::Enter)
+      selecionar(conf ? Botao::confirmar : Botao::cancelar);
+    if (event->type() == QEvent::MouseButtonRelease) {
+      responder(conf);
+      return true;
+    }
+  }
+  return AppOverlayDialog::eventFilter(watched, event);
+}
+
+void ModalConfirmarPixManualDialog::reject() { responder(false); }
+
+void ModalConfirmarPixManualDialog::responder(bool sim) {
+  if (respondido_) return;
+  respondido_ = true;
+  auto cb = std::move(onResultado_);
+  done(sim ? QDialog::Accepted : QDialog::Rejected);
+  if (cb) cb(sim);
+}
+
+// ---- limit confirmation ----
+
+ConfirmacaoLimiteFiadoDialog::ConfirmacaoLimiteFiadoDialog(QWidget* context, const DadosLiberacaoFiado& d,
+                                                           std::function<void(bool)> onResultado)
+    : AppOverlayDialog(context, 0.45, false), onResultado_(std::move(onResultado)) {
+  setCardMaxWidth(420);
+  card()->setStyleSheet(kCardBranco);
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(22, 18, 22, 18);
+  v->setSpacing(10);
+  v->addWidget(texto(QStringLiteral("LIMITE DE CRÉDITO ULTRAPASSADO"), 16, true, kCxVermelho));
+  auto* box = caixaBorda(QStringLiteral("#F8FAFC"));
+  auto* b = new QVBoxLayout(box);
+  b->setContentsMargins(12, 10, 12, 10);
+  b->addWidget(texto(QStringLiteral("Cliente: %1").arg(d.clienteNome), 13, true));
+  b->addWidget(linhaValor(QStringLiteral("O cliente possui disponíveis:"), dinheiro(d.disponivelCentavos), true,
+                          d.disponivelCentavos > 0 ? kCxVerde : kCxVermelho));
+  b->addWidget(linhaValor(QStringLiteral("Valor solicitado no fiado:"), dinheiro(d.novoFiadoCentavos)));
+  b->addWidget(
+      linhaValor(QStringLiteral("Excedente:"), QStringLiteral("+") + dinheiro(d.excedenteCentavos), true, kCxVermelho));
+  b->addWidget(linhaValor(QStringLiteral("Saldo após a venda:"), dinheiro(d.saldoAposVendaCentavos())));
+  if (d.vencidoCentavos > 0) {
+    auto* av = texto(QStringLiteral("Aviso: Cliente possui contas vencidas (%1).").arg(dinheiro(d.vencidoCentavos)), 12,
+                     true, kCxAmbar);
+    av->setWordWrap(true);
+    b->addWidget(av);
+  }
+  v->addWidget(box);
+  v->addWidget(texto(QStringLiteral("Deseja continuar com a venda?"), 13));
+  auto* botoes = new QHBoxLayout;
+  auto* voltar = AppButton::secondary(QStringLiteral("VOLTAR"), [this] { responder(false); });
+  auto* continuar = AppButton::danger(QStringLiteral("CONTINUAR COM AUTORIZAÇÃO"), [this] { responder(true); });
+  continuar->setObjectName(QStringLiteral("continuarComAutorizacao"));
+  botoes->addWidget(voltar, 1);
+  botoes->addWidget(continuar, 2);
+  v->addLayout(botoes);
+}
+
+void ConfirmacaoLimiteFiadoDialog::responder(bool sim) {
+  if (respondido_) return;
+  respondido_ = true;
+  auto cb = std::move(onResultado_);
+  done(sim ? QDialog::Accepted : QDialog::Rejected);
+  if (cb) cb(sim);
+}
+
+// ---- supervisor release ----
+
+LiberacaoSupervisorFiadoDialog::LiberacaoSupervisorFiadoDialog(QWidget* context, const DadosLiberacaoFiado& d,
+                                                               QList<UsuarioModel> usuarios,
+                                                               std::function<void(std::optional<QString>)> onResultado)
+    : AppOverlayDialog(context, 0.45, false), usuarios_(std::move(usuarios)), onResultado_(std::move(onResultado)) {
+  setCardMaxWidth(420);
+  card()->setStyleSheet(kCardBranco);
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(22, 18, 22, 18);
+  v->setSpacing(10);
+  v->addWidget(texto(QStringLiteral("AUTORIZAÇÃO NECESSÁRIA"), 16, true));
+  auto* box = caixaBorda(QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"));
+  auto* b = new QVBoxLayout(box);
+  b->setContentsMargins(12, 10, 12, 10);
+  b->addWidget(texto(QStringLiteral("Esta venda ultrapassa o limite de crédito do cliente."), 13, true, kCxVermelho));
+  b->addWidget(texto(QStringLiteral("Solicite a autorização de um responsável."), 12));
+  b->addWidget(texto(QStringLiteral("Cliente: %1").arg(d.clienteNome), 12));
+  b->addWidget(texto(QStringLiteral("Limite Disponível: %1").arg(dinheiro(d.disponivelCentavos)), 12));
+  b->addWidget(texto(QStringLiteral("Valor no Fiado: %1").arg(dinheiro(d.novoFiadoCentavos)), 12));
+  b->addWidget(texto(QStringLiteral("Excedente: +%1").arg(dinheiro(d.excedenteCentavos)), 12, true, kCxVermelho));
+  v->addWidget(box);
+  AppTextField::Options uo;
+  uo.label = QStringLiteral("Usuário");
+  uo.hint = QStringLiteral("Informe o usuário do superior");
+  uo.autofocus = true;
+  usuario_ = new AppTextField(uo);
+  v->addWidget(usuario_);
+  AppTextField::Options so;
+  so.label = QStringLiteral("Senha");
+  so.hint = QStringLiteral("••••••");
+  so.onSubmitted = [this](const QString&) { autorizar(); };
+  senha_ = new AppPasswordField(so);
+  v->addWidget(senha_);
+  erro_ = texto(QString(), 12, true, kCxVermelho);
+  erro_->setWordWrap(true);
+  erro_->hide();
+  v->addWidget(erro_);
+  auto* botoes = new QHBoxLayout;
+  botoes->addWidget(AppButton::secondary(QStringLiteral("Cancelar"), [this] { responder(std::nullopt); }), 1);
+  autorizar_ = AppButton::primary(QStringLiteral("Autorizar"), [this] { autorizar(); });
+  botoes->addWidget(autorizar_, 1);
+  v->addLayout(botoes);
+}
+
+AppTextField* LiberacaoSupervisorFiadoDialog::campoSenha() const { return senha_; }
+QString LiberacaoSupervisorFiadoDialog::erro() const { return erro_->isVisible() ? erro_->text() : QString(); }
+
+void LiberacaoSupervisorFiadoDialog::reject() {
+  if (!validando_) responder(std::nullopt);
+}
+
+void LiberacaoSupervisorFiadoDialog::autorizar() {
+  if (validando_ || respondido_) return;
+  const QString login = usuario_->text().trimmed();
+  const QString senha = senha_->text().trimmed();
+  if (login.isEmpty() || senha.isEmpty()) {
+    erro_->setText(QStringLiteral("Informe o usuário e a senha do responsável."));
+    erro_->show();
+    return;
+  }
+  validando_ = true;
+  autorizar_->setEnabled(false);
+  QPointer<LiberacaoSupervisorFiadoDialog> self(this);
+  const QList<UsuarioModel> usuarios = usuarios_;
+  runInBackground<std::optional<UsuarioModel>>(
+      this,
+      [usuarios, login, senha]() {
+        return LiberacaoFiado::validarSupervisor(usuarios, login, senha, [](const QString& a, const QString& b) {
+          return PasswordSecurityService::instance().verifyPassword(a, b);
+        });
+      },
+      [self](std::optional<UsuarioModel> u, std::exception_ptr) {
+        if (!self) return;
+        self->validando_ = false;
+        self->autorizar_->setEnabled(true);
+        if (!u) {
+          self->erro_->setText(
+              QStringLiteral("Credenciais inválidas ou usuário sem permissão para autorizar fiado acima do limite."));
+          self->erro_->show();
+          return;
+        }
+        self->responder(u->nome);
+      });
+}
+
+void LiberacaoSupervisorFiadoDialog::responder(std::optional<QString> nome) {
+  if (respondido_) return;
+  respondido_ = true;
+  auto cb = std::move(onResultado_);
+  done(nome ? QDialog::Accepted : QDialog::Rejected);
+  if (cb) cb(nome);
+}
+
+// ---- CPF on the receipt ----
+
+CpfNotaDialog::CpfNotaDialog(QWidget* context, const QString& atual, std::function<void(std::optional<QString>)> cb)
+    : AppOverlayDialog(context, 0.45, false), cb_(std::move(cb)) {
+  setCardMaxWidth(420);
+  card()->setStyleSheet(kCardBranco);
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(22, 18, 22, 18);
+  v->addWidget(texto(QStringLiteral("CPF/CNPJ na Nota"), 16, true));
+  AppTextField::Options o;
+  o.label = QStringLiteral("CPF ou CNPJ do consumidor");
+  o.hint = QStringLiteral("Deixe em branco para remover");
+  o.initialValue = atual;
+  o.autofocus = true;
+  o.formatters = {std::make_shared<CpfCnpjInputFormatter>()};
+  o.onSubmitted = [this](const QString& t) { responder(t.trimmed()); };
+  campo_ = new AppTextField(o);
+  v->addWidget(campo_);
+  auto* h = new QHBoxLayout;
+  h->addWidget(AppButton::secondary(QStringLiteral("Cancelar"), [this] { responder(std::nullopt); }), 1);
+  h->addWidget(AppButton::primary(QStringLiteral("Confirmar"), [this] { responder(campo_->text().trimmed()); }), 1);
+  v->addLayout(h);
+}
+
+void CpfNotaDialog::responder(std::optional<QString> v) {
+  if (feito_) return;
+  feito_ = true;
+  auto cb = std::move(cb_);
+  done(v ? Accepted : Rejected);
+  if (cb) cb(v);
+}
+
+// ---- leaving with authorised payments ----
+
+SairCheckoutDialog::SairCheckoutDialog(QWidget* context, const QList<PagamentoItem>& linhas,
+                                       std::function<void(QString)> cb)
+    : AppOverlayDialog(context, 0.45, false), cb_(std::move(cb)) {
+  setCardMaxWidth(640);
+  card()->setStyleSheet(kCardBranco);
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(22, 18, 22, 18);
+  v->setSpacing(10);
+  auto* cab = new QHBoxLayout;
+  cab->addWidget(selo(QStringLiteral("warning"), kCxVermelho));
+  auto* tit = new QVBoxLayout;
+  tit->addWidget(texto(QStringLiteral("Cancelar venda?"), 17, true));
+  auto* sub =
+      texto(QStringLiteral("Esta venda possui pagamentos já autorizados nas adquirentes.\nPara cancelar a venda "
+                           "ou voltar ao PDV, o sistema irá estornar os pagamentos antes de prosseguir."),
+            12, false, kCxCinza);
+  sub->setWordWrap(true);
+  tit->addWidget(sub);
+  cab->addLayout(tit, 1);
+  auto* x = new AppButton(QString(), [this] { responder(QStringLiteral("permanecer")); });
+  x->setIconName(QStringLiteral("close"));
+  x->setToolTip(QStringLiteral("Continuar no Pagamento"));
+  cab->addWidget(x, 0, Qt::AlignTop);
+  v->addLayout(cab);
+  auto* box = caixaBorda(QStringLiteral("#F8FAFC"));
+  auto* b = new QVBoxLayout(box);
+  b->addWidget(texto(QStringLiteral("Pagamentos para estorno"), 13, true));
+  b->addWidget(texto(QStringLiteral("Os seguintes pagamentos já foram aprovados e precisam ser estornados."), 12, false,
+                     kCxCinza));
+  for (const PagamentoItem& p : linhas)
+    b->addWidget(linhaValor(
+        QStringLiteral("%1 • %2").arg(p.nome, PagamentoHubService::rotuloProvedor(p.provider.value_or(QString()))),
+        dinheiro(p.valorCentavos)));
+  v->addWidget(box);
+  auto* h = new QHBoxLayout;
+  h->addWidget(
+      AppButton::secondary(QStringLiteral("Voltar à Venda"), [this] { responder(QStringLiteral("voltar_venda")); }));
+  h->addWidget(AppButton::danger(QStringLiteral("Estornar e Cancelar Venda"),
+                                 [this] { responder(QStringLiteral("cancelar_tudo")); }));
+  v->addLayout(h);
+}
+
+void SairCheckoutDialog::responder(const QString& r) {
+  if (feito_) return;
+  feito_ = true;
+  auto cb = std::move(cb_);
+  done(Rejected);
+  if (cb) cb(r);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// The small dialogs the checkout opens: the manual PIX confirmation, the on-account limit
+// confirmation and the supervisor release. Each answers once through its callback; a
+// click beside them does not close them.
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "core/widgets/app_overlay_dialog.h"
+#include "models/usuario_model.h"
+#include "services/checkout/checkout_estado.h"
+#include "services/checkout/liberacao_fiado.h"
+
+struct PagamentoItem;
+class AppButton;
+class AppTextField;
+class AppPasswordField;
+class QFrame;
+class QLabel;
+
+// "Confirmar Pix Manual": Enter/Space runs the selected answer (confirm at first), Escape
+// cancels, the arrows and Tab move the selection.
+class ModalConfirmarPixManualDialog : public AppOverlayDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ModalConfirmarPixManualDialog)
+
+ public:
+  enum class Botao { confirmar, cancelar };
+  ModalConfirmarPixManualDialog(QWidget* context, qint64 valorCentavos, std::function<void(bool)> onResultado);
+
+  Botao selecionado() const { return selecionado_; }
+  void selecionar(Botao b);
+  bool tratarTecla(QKeyEvent* e);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void reject() override;
+
+ private:
+  void responder(bool sim);
+  void pintarBotoes();
+  Botao selecionado_ = Botao::confirmar;
+  QFrame* btnCancelar_ = nullptr;
+  QFrame* btnConfirmar_ = nullptr;
+  std::function<void(bool)> onResultado_;
+  bool respondido_ = false;
+};
+
+// "LIMITE DE CRÉDITO ULTRAPASSADO": true only for "CONTINUAR COM AUTORIZAÇÃO".
+class ConfirmacaoLimiteFiadoDialog : public AppOverlayDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ConfirmacaoLimiteFiadoDialog)
+
+ public:
+  ConfirmacaoLimiteFiadoDialog(QWidget* context, const DadosLiberacaoFiado& dados,
+                               std::function<void(bool)> onResultado);
+  void responder(bool sim);
+
+ protected:
+  void reject() override { responder(false); }
+
+ private:
+  std::function<void(bool)> onResultado_;
+  bool respondido_ = false;
+};
+
+// "AUTORIZAÇÃO NECESSÁRIA": a supervisor's login and password, checked off the UI thread
+// against the loaded users; answers the supervisor's name, or none on cancel.
+class LiberacaoSupervisorFiadoDialog : public AppOverlayDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(LiberacaoSupervisorFiadoDialog)
+
+ public:
+  LiberacaoSupervisorFiadoDialog(QWidget* context, const DadosLiberacaoFiado& dados, QList<UsuarioModel> usuarios,
+                                 std::function<void(std::optional<QString>)> onResultado);
+  AppTextField* campoUsuario() const { return usuario_; }
+  AppTextField* campoSenha() const;
+  QString erro() const;
+  bool validando() const { return validando_; }
+  void autorizar();
+
+ protected:
+  void reject() override;
+
+ private:
+  void responder(std::optional<QString> nome);
+  QList<UsuarioModel> usuarios_;
+  std::function<void(std::optional<QString>)> onResultado_;
+  AppTextField* usuario_ = nullptr;
+  AppPasswordField* senha_ = nullptr;
+  QLabel* erro_ = nullptr;
+  AppButton* autorizar_ = nullptr;
+  bool validando_ = false;
+  bool respondido_ = false;
+};
+
+// "CPF/CNPJ na Nota": Enter answers the text (empty removes it), Escape nothing.
+class CpfNotaDialog : public AppOverlayDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CpfNotaDialog)
+
+ public:
+  CpfNotaDialog(QWidget* context, const QString& atual, std::function<void(std::optional<QString>)> cb);
+
+ protected:
+  void reject() override { responder(std::nullopt); }
+
+ private:
+  void responder(std::optional<QString> v);
+  std::function<void(std::optional<QString>)> cb_;
+  AppTextField* campo_ = nullptr;
+  bool feito_ = false;
+};
+
+// "Cancelar venda?": the leave dialog of a sale with authorised payments; answers
+// "permanecer", "voltar_venda" or "cancelar_tudo".
+class SairCheckoutDialog : public AppOverlayDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SairCheckoutDialog)
+
+ public:
+  SairCheckoutDialog(QWidget* context, const QList<PagamentoItem>& linhas, std::function<void(QString)> cb);
+
+ protected:
+  void reject() override { responder(QStringLiteral("permanecer")); }
+
+ private:
+  void responder(const QString& r);
+  std::function<void(QString)> cb_;
+  bool feito_ = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "models/usuario_model.h"
+
+// An on-account sale over the customer's available credit, as the release dialogs show it.
+struct DadosLiberacaoFiado {
+  QString clienteId;
+  QString clienteNome;
+  qint64 excedenteCentavos = 0;
+  qint64 disponivelCentavos = 0;
+  qint64 limiteCentavos = 0;
+  qint64 novoFiadoCentavos = 0;
+  qint64 saldoAbertoCentavos = 0;
+  qint64 vencidoCentavos = 0;
+  qint64 saldoAposVendaCentavos() const { return novoFiadoCentavos + saldoAbertoCentavos; }
+};
+
+// Who may release an on-account sale over the limit, and its audit row.
+namespace LiberacaoFiado {
+
+inline constexpr const char* kEventoAuditoria = "PDV_AUTORIZACAO_FIADO_LIMITE_EXCEDIDO";
+
+// The operator releases it without asking anyone: administrator, one of the release
+// actions, or a job title with "gerente" or "admin".
+bool operadorPodeLiberar(const std::optional<UsuarioModel>& usuario);
+// A supervisor who typed their credentials: active, and administrator, one of the release
+// actions or "gerente", or a job title with "gerente".
+bool supervisorPodeLiberar(const UsuarioModel& usuario);
+// The first user whose login (any case) and password match and who may release; the
+// password check is the caller's (it costs a key derivation: run this off the UI thread).
+std::optional<UsuarioModel> validarSupervisor(
+    const QList<UsuarioModel>& usuarios, const QString& login, const QString& senha,
+    const std::function<bool(const QString& digitada, const QString& guardada)>& confere);
+
+struct ContextoAuditoria {
+  std::optional<QString> empresaId;
+  std::optional<QString> empresaNome;
+  std::optional<QString> caixaId;
+  std::optional<QString> operadorNome;
+  std::optional<QString> usuarioId;
+};
+// Writes the audit event of a release; a failure is printed and does not undo the release.
+void registrarAuditoria(const DadosLiberacaoFiado& dados, const QString& autorizadoPor, bool propria,
+                        const ContextoAuditoria& contexto, const QDateTime& agora);
+
+}  // namespace LiberacaoFiado

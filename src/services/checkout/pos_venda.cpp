@@ -1,0 +1,80 @@
+#include "services/checkout/pos_venda.h"
+
+#include "core/utils/log.h"
+#include "services/impressao/impressao_service.h"
+#include "services/payments/pagamento_hub_service.h"
+
+namespace {
+
+PedidoImpressaoVenda pedidoBase(const PosVendaPedido& p, PedidoImpressaoVenda::Tipo tipo) {
+  PedidoImpressaoVenda r;
+  r.tipo = tipo;
+  r.vendaId = p.venda.vendaId;
+  r.numeroVenda = p.venda.numeroVenda;
+  r.impressora = p.impressao.impressora;
+  r.vias = p.impressao.vias;
+  r.cortarPapel = p.impressao.cortarPapel;
+  r.descricaoPagamento = p.descricaoPagamento;
+  r.operador = p.operador;
+  r.trocoCentavos = p.trocoCentavos;
+  r.valorRecebidoCentavos = p.valorRecebidoCentavos;
+  return r;
+}
+
+}  // namespace
+
+void PosVenda::executar(const PosVendaPedido& p) {
+  try {
+    for (const PagamentoItem& pag : p.pagamentos) {
+      if (!pag.paymentTransactionId || pag.paymentTransactionId->isEmpty()) continue;
+      try {
+        const auto t = PagamentoHubService::instance().carregarTransacao(*pag.paymentTransactionId);
+        if (!t || t->status != QStringLiteral("APPROVED")) continue;
+        if (p.impressao.automatico) {
+          PedidoImpressaoVenda r = pedidoBase(p, PedidoImpressaoVenda::Tipo::comprovanteCartao);
+          r.transacaoId = t->id;
+          ImpressaoService::instance().imprimirVenda(r);
+        }
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[PDV Pós-Venda] Erro ao processar transação/comprovante TEF: %1")
+                      .arg(QString::fromUtf8(e.what())));
+      }
+    }
+
+    if (p.nfceTentada) {
+      const auto& f = p.venda.fiscal;
+      if (!f || !(f->autorizado || f->contingencia)) {
+        Log::warn(QStringLiteral("[PDV FISCAL] Emissão fiscal da venda #%1 não autorizada (%2). Bloqueando cupom "
+                                 "não-fiscal.")
+                      .arg(p.venda.numeroVenda, f ? f->codigoStatus : QString()));
+      } else if (p.impressao.automatico && f->temDocumento) {
+        try {
+          ImpressaoService::instance().imprimirVenda(pedidoBase(p, PedidoImpressaoVenda::Tipo::danfeNfce));
+        } catch (const std::exception& e) {
+          Log::warn(
+              QStringLiteral("[PDV Pós-Venda] Erro ao imprimir DANFE NFC-e: %1").arg(QString::fromUtf8(e.what())));
+        }
+      }
+    } else if (p.impressao.automatico) {
+      try {
+        ImpressaoService::instance().imprimirVenda(pedidoBase(p, PedidoImpressaoVenda::Tipo::cupomNaoFiscal));
+      } catch (const std::exception& e) {
+        Log::warn(
+            QStringLiteral("[PDV Pós-Venda] Erro ao imprimir cupom não-fiscal: %1").arg(QString::fromUtf8(e.what())));
+      }
+    }
+
+    if (p.fiadoCentavos > 0 && p.impressao.automatico) {
+      try {
+        PedidoImpressaoVenda r = pedidoBase(p, PedidoImpressaoVenda::Tipo::comprovanteFiado);
+        r.vias = 1;
+        ImpressaoService::instance().imprimirVenda(r);
+      } catch (const std::exception& e) {
+        Log::warn(
+            QStringLiteral("[PDV Pós-Venda] Erro ao imprimir comprovante fiado: %1").arg(QString::fromUtf8(e.what())));
+      }
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PDV Pós-Venda] Erro assíncrono pós-venda: %1").arg(QString::fromUtf8(e.what())));
+  }
+}

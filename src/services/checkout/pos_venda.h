@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "services/checkout/checkout_venda_port.h"
+
+// How the receipts of a sale are printed (the current terminal's values first).
+struct ConfigImpressaoVenda {
+  bool automatico = true;
+  QString impressora = QStringLiteral("Padrão do Windows");
+  int vias = 1;
+  bool cortarPapel = true;
+};
+
+struct PosVendaPedido {
+  VendaConcluida venda;
+  bool nfceTentada = false;
+  QList<PagamentoItem> pagamentos;
+  QString descricaoPagamento;
+  QString operador = QStringLiteral("Operador");
+  qint64 fiadoCentavos = 0;
+  qint64 trocoCentavos = 0;
+  qint64 valorRecebidoCentavos = 0;
+  ConfigImpressaoVenda impressao;
+};
+
+// The work after the checkout closed: card receipts, then the DANFE NFC-e or, when no
+// fiscal document was attempted, the non-fiscal coupon, then the on-account receipt.
+// An attempted NFC-e that was neither authorised nor put in contingency prints no coupon.
+// Failures are only printed to the console.
+namespace PosVenda {
+void executar(const PosVendaPedido& pedido);
+}

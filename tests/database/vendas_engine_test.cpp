@@ -1,0 +1,299 @@
+// The sale finalisation on every engine: one transaction with all its rows, a refused sale
+// that leaves nothing, and tolerated failures (audit row, payment link) that never spoil
+// the sale where a failed statement aborts the whole transaction. The tables are made here
+// with the columns the sale writes (the server schema is not this module's).
+#include "engine_suite.h"
+
+#include "core/app_exception.h"
+#include "core/utils/clock.h"
+#include "repositories/venda_repository.h"
+#include "services/sync/sync_outbox_repository.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const char* const kVendaTabelas[] = {
+    "CREATE TABLE dias_operacionais (id TEXT PRIMARY KEY, status TEXT NOT NULL, aberto_em TEXT NOT NULL)",
+    "CREATE TABLE caixas (id TEXT PRIMARY KEY, dia_operacional_id TEXT, filial_id TEXT, data_abertura TEXT NOT NULL, "
+    "valor_abertura_centavos INTEGER NOT NULL DEFAULT 0, total_dinheiro_centavos INTEGER NOT NULL DEFAULT 0, "
+    "sangrias_centavos INTEGER NOT NULL DEFAULT 0, suprimentos_centavos INTEGER NOT NULL DEFAULT 0, "
+    "devolucoes_centavos INTEGER NOT NULL DEFAULT 0, valor_esperado_centavos INTEGER, status TEXT NOT NULL)",
+    "CREATE TABLE movimentacoes_caixa (id TEXT PRIMARY KEY, caixa_id TEXT NOT NULL, tipo TEXT NOT NULL, "
+    "valor_centavos INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'ATIVA')",
+    "CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT NOT NULL, tipo TEXT NOT NULL, icone TEXT, "
+    "cor_hex TEXT)",
+    "CREATE TABLE produtos (id TEXT PRIMARY KEY, descricao TEXT NOT NULL, estoque REAL NOT NULL DEFAULT 0, "
+    "foto_path TEXT, atualizado_em TEXT)",
+    "CREATE TABLE armazens (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, filial_id TEXT NOT NULL, "
+    "is_padrao INTEGER NOT NULL DEFAULT 0, ativo INTEGER NOT NULL DEFAULT 1, deletado_em TEXT)",
+    "CREATE TABLE armazem_estoque_saldos (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, filial_id TEXT NOT NULL, "
+    "armazem_id TEXT NOT NULL, produto_id TEXT NOT NULL, quantidade REAL NOT NULL DEFAULT 0, "
+    "atualizado_em TEXT NOT NULL, UNIQUE (armazem_id, produto_id))",
+    "CREATE TABLE vendas (id TEXT PRIMARY KEY, numero_venda TEXT NOT NULL UNIQUE, data_hora TEXT NOT NULL, "
+    "dia_operacional_id TEXT, cliente_id TEXT, cliente_nome TEXT, cliente_cpf_cnpj TEXT, "
+    "subtotal_centavos INTEGER NOT NULL, desconto_centavos INTEGER NOT NULL DEFAULT 0, "
+    "acrescimo_centavos INTEGER NOT NULL DEFAULT 0, total_centavos INTEGER NOT NULL, "
+    "valor_recebido_centavos INTEGER NOT NULL DEFAULT 0, troco_centavos INTEGER NOT NULL DEFAULT 0, "
+    "forma_pagamento_id TEXT, forma_pagamento TEXT NOT NULL, status TEXT NOT NULL, caixa_id TEXT, observacao TEXT, "
+    "version INTEGER NOT NULL DEFAULT 1, filial_id TEXT, armazem_id TEXT, documento_fiscal_id TEXT, "
+    "modelo_fiscal TEXT, serie_fiscal TEXT, numero_fiscal INTEGER, chave_acesso_fiscal TEXT, "
+    "status_fiscal TEXT NOT NULL DEFAULT 'NAO_FISCAL', natureza_operacao_id TEXT, usuario_id TEXT, "
+    "usuario_nome TEXT, terminal_id TEXT, terminal_nome TEXT, deletado_em TEXT, atualizado_em TEXT)",
+    "CREATE TABLE venda_itens (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL REFERENCES vendas(id), "
+    "produto_id TEXT NOT NULL, codigo_produto TEXT NOT NULL, descricao_produto TEXT NOT NULL, quantidade REAL NOT "
+    "NULL, "
+    "preco_unitario_centavos INTEGER NOT NULL, preco_custo_centavos INTEGER NOT NULL DEFAULT 0, "
+    "desconto_centavos INTEGER NOT NULL DEFAULT 0, total_centavos INTEGER NOT NULL, preco_base_centavos INTEGER, "
+    "promocao_id TEXT, promocao_item_id TEXT, tipo_promocao TEXT, desconto_promocao_centavos INTEGER NOT NULL DEFAULT "
+    "0, "
+    "percentual_desconto_promocao REAL NOT NULL DEFAULT 0, is_promocao INTEGER NOT NULL DEFAULT 0, promocao_nome TEXT)",
+    "CREATE TABLE venda_pagamentos (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL REFERENCES vendas(id), "
+    "forma_pagamento_id TEXT, forma_pagamento_nome TEXT NOT NULL, valor_centavos INTEGER NOT NULL, "
+    "valor_recebido_centavos INTEGER NOT NULL, troco_centavos INTEGER NOT NULL DEFAULT 0, data_hora TEXT NOT NULL, "
+    "acrescimo_centavos INTEGER NOT NULL DEFAULT 0, taxa_operadora_centavos INTEGER NOT NULL DEFAULT 0, "
+    "valor_liquido_centavos INTEGER NOT NULL DEFAULT 0, operadora_nome TEXT, dias_recebimento INTEGER, "
+    "data_prevista_recebimento TEXT, parcelas INTEGER NOT NULL DEFAULT 1, payment_transaction_id TEXT, provider TEXT, "
+    "terminal_id TEXT, card_brand TEXT, nsu TEXT, authorization_code TEXT, tipo_integracao TEXT NOT NULL DEFAULT '2', "
+    "cnpj_credenciadora TEXT)",
+    "CREATE TABLE movimentacoes_estoque (id TEXT PRIMARY KEY, produto_id TEXT NOT NULL, venda_id TEXT, "
+    "tipo TEXT NOT NULL, quantidade REAL NOT NULL, motivo TEXT NOT NULL, data_hora TEXT NOT NULL, filial_id TEXT, "
+    "armazem_id TEXT, origem_tipo TEXT, origem_id TEXT, version INTEGER NOT NULL DEFAULT 1)",
+    "CREATE TABLE contas_receber (id TEXT PRIMARY KEY, descricao TEXT NOT NULL, cliente_id TEXT, cliente_nome TEXT, "
+    "venda_id TEXT, documento_numero TEXT, valor_centavos INTEGER NOT NULL, data_emissao TEXT NOT NULL, "
+    "data_vencimento TEXT NOT NULL, status TEXT NOT NULL, forma_pagamento_nome TEXT, observacao TEXT, "
+    "version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, taxa_operadora_centavos INTEGER NOT NULL DEFAULT 0, "
+    "valor_liquido_centavos INTEGER NOT NULL DEFAULT 0, operadora_nome TEXT)",
+};
+const char* const kVendaNomes[] = {"payment_transactions",
+                                   "audit_logs",
+                                   "contas_receber",
+                                   "movimentacoes_estoque",
+                                   "venda_pagamentos",
+                                   "venda_itens",
+                                   "vendas",
+                                   "armazem_estoque_saldos",
+                                   "armazens",
+                                   "produtos",
+                                   "formas_pagamento",
+                                   "movimentacoes_caixa",
+                                   "caixas",
+                                   "dias_operacionais"};
+
+class VendaBanco {
+ public:
+  VendaBanco(std::shared_ptr<Database> db, QStringList& created, const QString& outbox, const QString& dead)
+      : db_(std::move(db)), fila(Clock::system(), {outbox, dead}), outbox_(outbox) {
+    Database& d = *db_;
+    for (const char* t : kVendaNomes) d.execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
+    for (const QString& t : {outbox, dead}) d.execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+    for (const char* sql : kVendaTabelas) d.execute(QString::fromLatin1(sql));
+    d.execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, tenant_id TEXT, store_id TEXT, device_id TEXT, "
+                             "entity TEXT NOT NULL, entity_id TEXT NOT NULL, operation TEXT NOT NULL, "
+                             "base_version INTEGER NOT NULL DEFAULT 1, payload TEXT NOT NULL, "
+                             "status TEXT NOT NULL DEFAULT 'PENDING', attempts INTEGER DEFAULT 0, "
+                             "created_at TEXT NOT NULL, updated_at TEXT, next_attempt_at TEXT, synced_at TEXT, "
+                             "last_error TEXT)")
+                  .arg(outbox));
+    d.execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, event_id TEXT NOT NULL, entity TEXT NOT NULL, "
+                             "entity_id TEXT NOT NULL, operation TEXT NOT NULL, payload TEXT NOT NULL, "
+                             "attempts INTEGER NOT NULL, failed_at TEXT NOT NULL, error_reason TEXT NOT NULL)")
+                  .arg(dead));
+    created << outbox << dead;
+    for (const char* t : kVendaNomes) created.prepend(QString::fromLatin1(t));
+
+    d.insert("dias_operacionais", {{"id", "dia-1"}, {"status", "ABERTO"}, {"aberto_em", "2026-01-01T08:00:00.000Z"}});
+    d.insert("caixas", {{"id", "cx-aberto"},
+                        {"filial_id", "f1"},
+                        {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                        {"valor_abertura_centavos", 10000},
+                        {"status", "ABERTO"}});
+    d.insert("caixas", {{"id", "cx-fechado"},
+                        {"filial_id", "f1"},
+                        {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                        {"status", "FECHADO"}});
+    d.insert("formas_pagamento", {{"id", "fp-din"}, {"nome", "Dinheiro"}, {"tipo", "DINHEIRO"}});
+    d.insert("formas_pagamento", {{"id", "fp-cred"}, {"nome", "Cartão de Crédito"}, {"tipo", "CARTAO_CREDITO"}});
+    d.insert("armazens", {{"id", "arm-1"}, {"empresa_id", "e1"}, {"filial_id", "f1"}, {"is_padrao", 1}});
+    for (const char* p : {"p1", "p2", "p3"}) {
+      d.insert("produtos",
+               {{"id", p}, {"descricao", QStringLiteral("Produto %1").arg(QLatin1String(p))}, {"estoque", 5}});
+      d.insert("armazem_estoque_saldos", {{"id", QStringLiteral("s-%1").arg(QLatin1String(p))},
+                                          {"empresa_id", "e1"},
+                                          {"filial_id", "f1"},
+                                          {"armazem_id", "arm-1"},
+                                          {"produto_id", p},
+                                          {"quantidade", 5},
+                                          {"atualizado_em", "2026-01-01T08:00:00.000Z"}});
+    }
+  }
+
+  VendaRepository repo() {
+    VendaRepository::Dependencias dep;
+    dep.database = db_;
+    dep.outbox = [this](DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& op,
+                        const QVariantMap& row) {
+      SyncOutboxEvento e;
+      e.entity = tabela;
+      e.entityId = id;
+      e.operation = op;
+      e.payload = row;
+      fila.enqueueInTransaction(tx, e);
+    };
+    return VendaRepository(dep);
+  }
+
+  static VendaItemModel item(const char* produto, double qtd, qint64 preco) {
+    VendaItemModel i;
+    i.produtoId = QString::fromLatin1(produto);
+    i.codigoProduto = i.produtoId;
+    i.descricaoProduto = QStringLiteral("Produto ") + i.produtoId;
+    i.quantidade = qtd;
+    i.precoUnitarioCentavos = preco;
+    i.totalCentavos = static_cast<qint64>(qtd * preco);
+    return i;
+  }
+
+  // Three lines paid in cash and by credit card with a fee, in the open session.
+  VendaModel vendaPadrao(const QString& transacaoId = {}) {
+    VendaModel v;
+    v.itens = {item("p1", 2, 500), item("p2", 1, 1500), item("p3", 0.5, 2000)};
+    v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 3500;
+    v.caixaId = QStringLiteral("cx-aberto");
+    v.filialId = QStringLiteral("f1");
+    VendaPagamentoModel din;
+    din.formaPagamentoNome = QStringLiteral("Dinheiro");
+    din.valorCentavos = din.valorRecebidoCentavos = 1000;
+    VendaPagamentoModel cartao;
+    cartao.formaPagamentoNome = QStringLiteral("Cartão de Crédito");
+    cartao.valorCentavos = cartao.valorRecebidoCentavos = 2500;
+    cartao.taxaOperadoraCentavos = 125;
+    if (!transacaoId.isEmpty()) cartao.paymentTransactionId = transacaoId;
+    v.pagamentos = {din, cartao};
+    return v;
+  }
+
+  // the audit table as the local schema has it (its indexes are not this test's)
+  void criarAuditoria() {
+    db_->execute(QStringLiteral(
+        "CREATE TABLE audit_logs (id TEXT PRIMARY KEY, evento TEXT NOT NULL, acao TEXT NOT NULL DEFAULT 'UPDATE', "
+        "source TEXT NOT NULL DEFAULT 'USER', operation_id TEXT, usuario_id TEXT, usuario_nome TEXT, empresa_id TEXT, "
+        "filial_id TEXT, terminal_id TEXT, entidade_tipo TEXT, entidade_id TEXT, detalhes_json TEXT, before_json TEXT, "
+        "after_json TEXT, motivo TEXT, versao INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, usuario_perfil "
+        "TEXT, "
+        "autorizador_id TEXT, autorizador_nome TEXT, autorizador_perfil TEXT, ip_origem TEXT, modulo TEXT, "
+        "descricao TEXT, situacao TEXT, origem TEXT DEFAULT 'Terminal local', sync_status TEXT DEFAULT 'pending')"));
+  }
+
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
+  QStringList entidadesNaFila() {
+    QStringList out;
+    for (const DbRow& r : db_->rawQuery(QStringLiteral("SELECT entity FROM %1 ORDER BY entity").arg(outbox_)))
+      out << r.value("entity").toString();
+    return out;
+  }
+  QVariantMap payloadDaVenda() {
+    const QString json = db_->rawQuery(QStringLiteral("SELECT payload FROM %1 WHERE entity = 'vendas'").arg(outbox_))
+                             .value(0)
+                             .value("payload")
+                             .toString();
+    return QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap();
+  }
+
+  std::shared_ptr<Database> db_;
+  SyncOutboxRepository fila;
+  QString outbox_;
+};
+
+}  // namespace
+
+#define VENDA_BANCO() VendaBanco b(db, created, table("outbox"), table("dead"))
+
+TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
+  VENDA_BANCO();
+  b.criarAuditoria();
+  db->execute(
+      "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
+      "tef_status_confirmacao TEXT, atualizado_em TEXT)");
+  db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}});
+
+  const VendaModel v = b.repo().finalizarVenda(b.vendaPadrao(QStringLiteral("tx-1")), false);
+
+  EXPECT_EQ(v.numeroVenda, QStringLiteral("000001"));
+  EXPECT_EQ(v.diaOperacionalId, QStringLiteral("dia-1"));
+  EXPECT_EQ(v.armazemId, QStringLiteral("arm-1"));
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {v.id}), 2);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ?", {v.id}), 3);
+  EXPECT_DOUBLE_EQ(db->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'")
+                       .value(0)
+                       .value("quantidade")
+                       .toDouble(),
+                   3);
+  EXPECT_DOUBLE_EQ(db->rawQuery("SELECT estoque FROM produtos WHERE id = 'p3'").value(0).value("estoque").toDouble(),
+                   4.5);
+  const DbRow cr = db->rawQuery("SELECT * FROM contas_receber").value(0);
+  EXPECT_EQ(cr.value("valor_liquido_centavos").toLongLong(), 2375);
+  EXPECT_NEAR(QDateTime::currentDateTimeUtc().daysTo(
+                  QDateTime::fromString(cr.value("data_vencimento").toString(), Qt::ISODateWithMs)),
+              30, 1);
+  EXPECT_EQ(db->rawQuery("SELECT sale_id FROM payment_transactions WHERE id = 'tx-1'").value(0).value("sale_id"), v.id);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?", {v.id}), 1);
+  EXPECT_EQ(b.contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = 'cx-aberto'"), 1000);
+  EXPECT_EQ(b.entidadesNaFila(), QStringList({"contas_receber", "movimentacoes_estoque", "movimentacoes_estoque",
+                                              "movimentacoes_estoque", "vendas"}));
+  const QVariantMap payload = b.payloadDaVenda();
+  EXPECT_EQ(payload.value("itens").toList().size(), 3);
+  EXPECT_EQ(payload.value("pagamentos").toList().size(), 2);
+}
+
+TEST_P(EngineSuite, VendaRecusadaNaoDeixaNada) {
+  VENDA_BANCO();
+  b.criarAuditoria();
+  VendaModel fechado = b.vendaPadrao();
+  fechado.caixaId = QStringLiteral("cx-fechado");
+  VendaModel semEstoque = b.vendaPadrao();
+  semEstoque.itens = {VendaBanco::item("p1", 3, 100), VendaBanco::item("p1", 3, 100)};
+  const QList<QPair<VendaModel, QString>> casos = {
+      {fechado, QStringLiteral("Caixa informado não está aberto. Não é possível finalizar a venda.")},
+      {semEstoque,
+       QStringLiteral("Estoque insuficiente na filial para \"Produto p1\". Disponível: 5.0, Solicitado: 6.0")},
+  };
+  for (const auto& [venda, mensagem] : casos) {
+    try {
+      b.repo().finalizarVenda(venda, false);
+      ADD_FAILURE() << "aceita: " << mensagem.toStdString();
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), mensagem);
+    }
+  }
+  for (const char* t :
+       {"vendas", "venda_itens", "venda_pagamentos", "movimentacoes_estoque", "contas_receber", "audit_logs"})
+    EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))), 0) << t;
+  EXPECT_TRUE(b.entidadesNaFila().isEmpty());
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM armazem_estoque_saldos WHERE quantidade = 5"), 3);
+}
+
+TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
+  VENDA_BANCO();
+  // no audit table, and a payment table the link statement cannot update
+  db->execute(
+      "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
+      "tef_status_confirmacao TEXT)");
+  db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}});
+  EXPECT_ANY_THROW(db->rawUpdate("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?",
+                                 {"x", "y", "tx-1"}));
+  const VendaModel v = b.repo().finalizarVenda(b.vendaPadrao(QStringLiteral("tx-1")), false);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {v.id}), 1);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 1);
+  EXPECT_EQ(b.entidadesNaFila().size(), 5);
+  // statements after the failures ran in the same transaction
+  EXPECT_EQ(b.contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = 'cx-aberto'"), 1000);
+  // and the next sale numbers on from it
+  EXPECT_EQ(b.repo().finalizarVenda(b.vendaPadrao(), true).numeroVenda, QStringLiteral("000002"));
+}

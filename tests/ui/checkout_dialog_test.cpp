@@ -1,0 +1,398 @@
+// The checkout driven by keyboard over a real local file: paying with change, the checks
+// on bad values, concluding once, the on-account limit with its release and audit row, the
+// manual PIX confirmation, an integrated error and leaving with an unfound transaction.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "applied_theme.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "providers/caixa_provider.h"
+#include "providers/cliente_provider.h"
+#include "providers/forma_pagamento_provider.h"
+#include "providers/usuario_provider.h"
+#include "repositories/outbox_port.h"
+#include "screens/pdv/checkout/checkout_dialogos.h"
+#include "screens/pdv/checkout/finalizar_venda_dialog.h"
+#include "screenshot.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
+
+namespace {
+
+class OutboxMudo : public OutboxPort {
+ public:
+  void adicionarOutbox(DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&,
+                       int) override {}
+  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {}
+};
+
+// The counter's cart as the checkout sees it; records what it is asked to do.
+class VendaDeTeste : public CheckoutVendaPort {
+ public:
+  CheckoutValoresVenda valoresVenda() const override { return valores; }
+  int quantidadeItens() const override { return 3; }
+  std::optional<QString> vendaAtualId() const override { return QStringLiteral("venda-aberta"); }
+  std::optional<QString> cpfAvulso() const override { return cpf; }
+  void definirCpfAvulso(const std::optional<QString>& c) override { cpf = c; }
+  void definirCliente(const ClienteModel& c) override { cliente = c.nome; }
+  void finalizarVenda(const PedidoFinalizacaoVenda& p, std::function<void(int, const QString&)> progresso,
+                      std::function<void(std::optional<VendaConcluida>)> pronto) override {
+    pedidos << p;
+    if (durante) durante();
+    progresso(2, QStringLiteral("Gerando NFC-e"));
+    if (falhar) {
+      pronto(std::nullopt);
+      return;
+    }
+    VendaConcluida v;
+    v.vendaId = QStringLiteral("v1");
+    v.numeroVenda = QStringLiteral("000001");
+    v.fiscal = fiscal;
+    if (fiscal) v.modeloFiscal = QStringLiteral("65");
+    pronto(v);
+  }
+  QString ultimoErro() const override { return falhar ? QStringLiteral("Estoque insuficiente.") : QString(); }
+  void limparCarrinho(bool descartar) override { limpezas << descartar; }
+
+  CheckoutValoresVenda valores{10000, 0, 0};
+  std::optional<QString> cpf;
+  QString cliente;
+  QList<PedidoFinalizacaoVenda> pedidos;
+  std::function<void()> durante;
+  bool falhar = false;
+  std::optional<ResultadoFiscalResumo> fiscal;
+  QList<bool> limpezas;
+};
+
+class CheckoutDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    auto d = DatabaseHelper::instance().database();
+    formas_ = std::make_unique<FormaPagamentoProvider>(std::make_shared<FormaPagamentoRepository>(d, outbox_));
+    caixa_ = std::make_unique<CaixaProvider>(
+        d, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
+    ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
+    clientes_ = std::make_unique<ClienteProvider>();
+    usuarios_ = std::make_unique<UsuarioProvider>();
+    host_.resize(1280, 860);
+    host_.show();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    formas_.reset();
+    caixa_.reset();
+    clientes_.reset();
+    usuarios_.reset();
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+
+  CheckoutContexto contexto() {
+    CheckoutContexto c;
+    c.venda = &venda_;
+    c.formas = formas_.get();
+    c.clientes = clientes_.get();
+    c.usuarios = usuarios_.get();
+    c.caixa = caixa_.get();
+    c.tocarSom = [this](const QString& e) { sons_ << e; };
+    c.emitirNfce = [] { return false; };
+    c.posVenda = [this](const PosVendaPedido& p) { posVenda_ << p; };
+    c.confirmarLimite = [this](const DadosLiberacaoFiado& d, std::function<void(bool)> cb) {
+      confirmacoes_ << d;
+      cb(true);
+    };
+    c.liberacaoSupervisor = [this](const DadosLiberacaoFiado&, std::function<void(std::optional<QString>)> cb) {
+      cb(supervisor_);
+    };
+    return c;
+  }
+
+  FinalizarVendaDialog* abrir(CheckoutContexto c, std::optional<ClienteModel> cliente = std::nullopt) {
+    auto* d = FinalizarVendaDialog::abrir(&host_, std::move(c), QString(), cliente,
+                                          [this](const ResultadoCheckout& r) { resultados_ << r; });
+    QCoreApplication::processEvents();
+    return d;
+  }
+
+  void digitar(FinalizarVendaDialog* d, const QString& valor) {
+    d->campoValor()->setText(valor);
+    QTest::keyClick(d->campoValor()->input(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+
+  FormaPagamentoModel formaPorNome(const QString& nome) {
+    for (const auto& f : formas_->formas())
+      if (f.nome == nome) return f;
+    ADD_FAILURE() << qPrintable(nome);
+    return {};
+  }
+
+  ClienteModel clienteComLimite(qint64 limite, qint64 aberto) {
+    auto d = DatabaseHelper::instance().database();
+    d->insert("clientes", {{"id", "cli-1"},
+                           {"nome", "Maria da Silva"},
+                           {"limite_credito_centavos", limite},
+                           {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    if (aberto > 0)
+      d->insert("contas_receber", {{"id", "cr-1"},
+                                   {"descricao", "Venda anterior"},
+                                   {"cliente_id", "cli-1"},
+                                   {"valor_centavos", aberto},
+                                   {"data_emissao", "2026-01-01"},
+                                   {"data_vencimento", "2099-01-01"},
+                                   {"status", "PENDENTE"},
+                                   {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    return *clientes_->repository().getClienteById("cli-1");
+  }
+
+  QTemporaryDir dir_;
+  AppliedTheme theme_;
+  QWidget host_;
+  OutboxMudo outbox_;
+  std::unique_ptr<FormaPagamentoProvider> formas_;
+  std::unique_ptr<CaixaProvider> caixa_;
+  std::unique_ptr<ClienteProvider> clientes_;
+  std::unique_ptr<UsuarioProvider> usuarios_;
+  VendaDeTeste venda_;
+  QStringList sons_;
+  QList<ResultadoCheckout> resultados_;
+  QList<PosVendaPedido> posVenda_;
+  QList<DadosLiberacaoFiado> confirmacoes_;
+  std::optional<QString> supervisor_;
+};
+
+}  // namespace
+
+TEST_F(CheckoutDialogTest, CashWithChangeThenEnterConcludesOnceWithOneRowPerLine) {
+  auto* d = abrir(contexto());
+  ASSERT_EQ(d->estado().formaSelecionada->nome, "Dinheiro");
+  EXPECT_EQ(d->campoValor()->text(), "100,00");
+  digitar(d, QStringLiteral("150,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  EXPECT_EQ(d->estado().pagamentos[0].valorCentavos, 10000);
+  EXPECT_EQ(d->estado().trocoTotalCentavos(), 5000);
+  EXPECT_TRUE(sons_.contains("venda_troco_efetuado"));
+
+  // a second F5 while the sale is being recorded is ignored
+  venda_.durante = [d] { QTest::keyClick(d, Qt::Key_F5); };
+  QTest::keyClick(d->campoValor()->input(), Qt::Key_F5);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(venda_.pedidos.size(), 1);
+  const PedidoFinalizacaoVenda& p = venda_.pedidos.first();
+  EXPECT_EQ(p.pagamentos.size(), 1);
+  EXPECT_EQ(p.descricaoPagamento, "Dinheiro");
+  EXPECT_EQ(p.valorRecebidoCentavos, 15000);
+  EXPECT_EQ(p.trocoCentavos, 5000);
+  EXPECT_EQ(p.caixaId, caixa_->caixaAtual()->id);
+  ASSERT_EQ(resultados_.size(), 1);
+  EXPECT_TRUE(resultados_.first().vendaConcluida);
+  EXPECT_EQ(resultados_.first().tipo, ResultadoCheckout::Tipo::nenhum);
+  ASSERT_EQ(posVenda_.size(), 1);
+  EXPECT_FALSE(posVenda_.first().nfceTentada);
+  EXPECT_EQ(posVenda_.first().trocoCentavos, 5000);
+}
+
+TEST_F(CheckoutDialogTest, BadValuesAndIncompletePaymentKeepTheCheckoutOpen) {
+  auto* d = abrir(contexto());
+  QTest::keyClick(d->campoValor()->input(), Qt::Key_F5);
+  EXPECT_EQ(d->mensagemErro().value_or(""), "Pagamento incompleto. Faltam R$ 100,00 para concluir a venda.");
+
+  d->campoValor()->setText("0,00");
+  d->adicionarPagamentoAtual();
+  EXPECT_EQ(d->mensagemErro().value_or(""), "Informe um valor maior que zero para adicionar.");
+  EXPECT_TRUE(d->estado().pagamentos.isEmpty());
+
+  // a method without change takes only the remaining
+  QTest::keyClick(d, Qt::Key_F8);
+  ASSERT_EQ(d->estado().formaSelecionada->nome, "Outros");
+  digitar(d, QStringLiteral("30,00"));
+  digitar(d, QStringLiteral("200,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 2);
+  EXPECT_EQ(d->estado().pagamentos[1].valorCentavos, 7000);
+  EXPECT_EQ(d->estado().pagamentos[1].trocoCentavos, 0);
+  EXPECT_EQ(d->estado().restanteCentavos(), 0);
+  digitar(d, QStringLiteral("10,00"));  // Enter on a paid checkout concludes
+  ASSERT_EQ(venda_.pedidos.size(), 1);
+  EXPECT_EQ(venda_.pedidos.first().descricaoPagamento, "Outros");
+
+  // a failed record keeps the lines and says why
+  venda_.falhar = true;
+  venda_.pedidos.clear();
+  auto* outro = abrir(contexto());
+  digitar(outro, QStringLiteral("100,00"));
+  QTest::keyClick(outro->campoValor()->input(), Qt::Key_F5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(outro->mensagemErro().value_or(""), "Estoque insuficiente.");
+  EXPECT_FALSE(outro->processando());
+  EXPECT_EQ(outro->estado().pagamentos.size(), 1);
+  EXPECT_TRUE(sons_.contains("venda_falha_finalizacao"));
+}
+
+TEST_F(CheckoutDialogTest, OnAccountAtTheLimitPassesAndOneCentavoOverAsksForRelease) {
+  const ClienteModel maria = clienteComLimite(100000, 80000);
+  venda_.valores = {50000, 0, 0};
+  auto* d = abrir(contexto(), maria);
+  QTest::keyClick(d, Qt::Key_F7);
+  ASSERT_TRUE(d->estado().formaSelecionada->nome.startsWith("Fiado"));
+  digitar(d, QStringLiteral("200,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  EXPECT_TRUE(confirmacoes_.isEmpty());
+
+  supervisor_.reset();  // release refused
+  digitar(d, QStringLiteral("0,01"));
+  ASSERT_EQ(confirmacoes_.size(), 1);
+  EXPECT_EQ(confirmacoes_.first().excedenteCentavos, 1);
+  EXPECT_EQ(confirmacoes_.first().saldoAposVendaCentavos(), 100001);
+  EXPECT_EQ(d->estado().pagamentos.size(), 1);
+  EXPECT_EQ(d->mensagemErro().value_or(""), "Venda fiado acima do limite não autorizada.");
+
+  supervisor_ = QStringLiteral("Gerente Ana");
+  digitar(d, QStringLiteral("300,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 2);
+  ASSERT_TRUE(d->estado().autorizacaoFiado.has_value());
+  EXPECT_EQ(d->estado().autorizacaoFiado->novoFiadoCentavos, 50000);
+  const DbRows audit = DatabaseHelper::instance().database()->rawQuery(
+      "SELECT * FROM audit_logs WHERE evento = 'PDV_AUTORIZACAO_FIADO_LIMITE_EXCEDIDO'");
+  ASSERT_EQ(audit.size(), 1);
+  const QString detalhes = audit.first().value("detalhes_json").toString();
+  for (const char* parte :
+       {"\"supervisor_responsavel\":\"Gerente Ana\"", "\"autorizacao_propria\":false", "\"excedente_centavos\":30000",
+        "\"novo_fiado_centavos\":50000", "\"resultado\":\"AUTORIZADO\""})
+    EXPECT_TRUE(detalhes.contains(QString::fromUtf8(parte))) << parte << "\n" << qPrintable(detalhes);
+
+  // the release covers the conclusion: no second question, the note names it
+  QTest::keyClick(d->campoValor()->input(), Qt::Key_F5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(confirmacoes_.size(), 2);
+  ASSERT_EQ(venda_.pedidos.size(), 1);
+  EXPECT_TRUE(venda_.pedidos.first().observacao.value_or("").endsWith("[Fiado autorizado por: Gerente Ana]"));
+  EXPECT_EQ(venda_.pedidos.first().clienteId, "cli-1");
+}
+
+TEST_F(CheckoutDialogTest, ManualPixIsAddedOnlyWhenConfirmed) {
+  bool resposta = false;
+  auto c = contexto();
+  QList<qint64> perguntas;
+  c.confirmarPixManual = [&](qint64 v, std::function<void(bool)> cb) {
+    perguntas << v;
+    cb(resposta);
+  };
+  auto* d = abrir(c);
+  QTest::keyClick(d, Qt::Key_F2);
+  digitar(d, QStringLiteral("40,00"));
+  EXPECT_EQ(perguntas, QList<qint64>({4000}));
+  EXPECT_TRUE(d->estado().pagamentos.isEmpty());
+  resposta = true;
+  digitar(d, QStringLiteral("40,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  EXPECT_EQ(d->estado().pagamentos[0].tipoIntegracao, "2");
+  EXPECT_FALSE(d->estado().pagamentos[0].paymentTransactionId.has_value());
+}
+
+TEST(ModalConfirmarPixManualTest, KeysAnswerTheSelectedButton) {
+  AppliedTheme theme;
+  QWidget host;
+  host.resize(800, 600);
+  host.show();
+  struct Caso {
+    QList<int> teclas;
+    std::optional<bool> esperado;
+  };
+  const Caso casos[] = {{{Qt::Key_Return}, true},
+                        {{Qt::Key_Left, Qt::Key_Return}, false},
+                        {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, true},
+                        {{Qt::Key_Right, Qt::Key_Escape}, false},
+                        {{Qt::Key_A}, std::nullopt}};
+  for (const Caso& c : casos) {
+    std::optional<bool> r;
+    auto* d = new ModalConfirmarPixManualDialog(&host, 2590, [&r](bool v) { r = v; });
+    d->openOver();
+    for (int k : c.teclas) QTest::keyClick(d, static_cast<Qt::Key>(k));
+    EXPECT_EQ(r, c.esperado);
+    if (!r) QTest::keyClick(d, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(CheckoutDialogTest, AnIntegratedErrorAddsNoLine) {
+  auto c = contexto();
+  c.terminaisCompativeis = [](const QString&) -> QStringList { throw AppException("terminal respondeu lixo"); };
+  auto* d = abrir(c);
+  QTest::keyClick(d, Qt::Key_F3);
+  ASSERT_EQ(d->estado().formaSelecionada->nome, "Cartão de Débito");
+  digitar(d, QStringLiteral("100,00"));
+  EXPECT_TRUE(d->estado().pagamentos.isEmpty());
+  EXPECT_TRUE(d->mensagemErro().value_or("").contains("terminal respondeu lixo"));
+}
+
+TEST_F(CheckoutDialogTest, LeavingWithAnUnfoundTransactionKeepsTheCheckoutAndTheCart) {
+  auto c = contexto();
+  c.carregarTransacao = [](const QString&) { return std::optional<TransacaoPagamentoResumo>(); };
+  c.perguntarSaida = [](const QList<PagamentoItem>&, std::function<void(QString)> cb) {
+    cb(QStringLiteral("cancelar_tudo"));
+  };
+  bool revertido = false;
+  c.reverterLote = [&](const QList<TransacaoPagamentoResumo>&, const QString&) {
+    revertido = true;
+    return LoteReversaoResultado{true, {}};
+  };
+  auto* d = abrir(c);
+  TransacaoPagamentoResumo t;
+  t.id = "tx-1";
+  t.provider = "STONE";
+  t.amountCents = 4000;
+  t.status = "APPROVED";
+  t.paymentMethodType = "CREDITO";
+  d->vincularPagamentoAprovado(t);
+  d->vincularPagamentoAprovado(t);  // the same approval twice is bound once
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  QTest::keyClick(d, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(resultados_.isEmpty());
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(venda_.limpezas.isEmpty());
+  EXPECT_FALSE(revertido);
+  EXPECT_TRUE(d->mensagemErro().value_or("").contains("Verifique a situação do pagamento"));
+  EXPECT_EQ(d->estado().pagamentos.size(), 1);
+
+  // with the transaction found and reversed, the cart is cleared and the checkout leaves
+  d->close();
+  auto c2 = contexto();
+  c2.carregarTransacao = [t](const QString&) { return std::optional<TransacaoPagamentoResumo>(t); };
+  c2.perguntarSaida = c.perguntarSaida;
+  c2.reverterLote = [](const QList<TransacaoPagamentoResumo>& ts, const QString&) {
+    return LoteReversaoResultado{true, {{ts.first(), true, std::nullopt}}};
+  };
+  auto* d2 = abrir(c2);
+  d2->vincularPagamentoAprovado(t);
+  QTest::keyClick(d2, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(resultados_.size(), 1);
+  EXPECT_EQ(resultados_.first().tipo, ResultadoCheckout::Tipo::saiuComEstorno);
+  EXPECT_EQ(venda_.limpezas, QList<bool>({true}));
+}
+
+TEST_F(CheckoutDialogTest, ScreenshotWithTwoPayments) {
+  auto* d = abrir(contexto());
+  QTest::keyClick(d, Qt::Key_F4);
+  d->campoValor()->setText("30,00");
+  d->handleInputEnter();
+  QTest::keyClick(d, Qt::Key_F1);
+  d->campoValor()->setText("50,00");
+  d->handleInputEnter();
+  ASSERT_EQ(d->estado().pagamentos.size(), 2);
+  EXPECT_EQ(d->estado().restanteCentavos(), 2000);
+  saveScreenshot(d, QStringLiteral("checkout_dois_pagamentos"));
+}
