@@ -9,6 +9,7 @@
 #include "providers/filial_provider.h"
 #include "providers/forma_pagamento_provider.h"
 #include "providers/monitor_usuarios_provider.h"
+#include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
@@ -50,6 +51,8 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
         std::make_shared<ProdutoRepository>(SyncOutboxPort::padrao()),
         [] { SyncService::instance().sincronizarCompleto(); }, parent);
   };
+  // the counter's cart; the default customer and the store's promotions load after creation
+  f[static_cast<int>(HolderId::pdv)] = [](QObject* parent) -> QObject* { return new PDVProvider(parent); };
   f[static_cast<int>(HolderId::categoria)] = [](QObject* parent) -> QObject* {
     return new CategoriaProvider(std::make_shared<CategoriaRepository>(SyncOutboxPort::padrao()), parent);
   };

@@ -388,6 +388,28 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheProductSupplierColumn) {
 
 namespace {
 
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheScaleLabelSettingsTable) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE filial_etiqueta_balanca_config"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasTable(*db, QStringLiteral("filial_etiqueta_balanca_config")));
+  EXPECT_FALSE(db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'idx_etiqueta_balanca_filial'"))
+                   .isEmpty());
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+}  // namespace
+
+namespace {
+
 // The sale's payment attempts, its returns and the consumer document column reach a file
 // made before them.
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheSaleTables) {

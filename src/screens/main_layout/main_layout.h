@@ -16,6 +16,7 @@
 class AppStateRegistry;
 class MainHeader;
 class MainSidebar;
+class PDVScreen;
 class QLabel;
 class QStackedLayout;
 class QStackedWidget;
@@ -90,6 +91,8 @@ class MainLayout : public QWidget {
 
   // The POS screen's exit action.
   void tratarSaidaPdv();
+  // The counter screen once the POS mode has opened with a cart holder; null before.
+  PDVScreen* telaPdv() const;
   // The user whose supervisor-approved exit from the POS-only mode still holds.
   const QString& saidaPdvAutorizadaPara() const { return saidaPdvAutorizadaPara_; }
 
@@ -119,6 +122,8 @@ class MainLayout : public QWidget {
   void reconstruir();
   void sincronizarConteudo();
   void sairDoPdv();
+  // The counter screen, built once when the cart holder exists.
+  void construirTelaPdv();
   void construirFrame();
   void mostrarExclusivoPdv();
   void concluir(const QString& etapa);
@@ -153,6 +158,7 @@ class MainLayout : public QWidget {
   QStackedLayout* modos_ = nullptr;
   QWidget* frame_ = nullptr;
   QWidget* pdvPage_ = nullptr;
+  QPointer<QWidget> telaPdv_;
   QLabel* conteudo_ = nullptr;
   MainSidebar* sidebar_ = nullptr;
   MainSidebar* sidebarDrawer_ = nullptr;

@@ -9,7 +9,12 @@
 #include "core/utils/log.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "providers/app_state_registry.h"
+#include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
+#include "providers/filial_provider.h"
+#include "providers/pdv_provider.h"
+#include "providers/produto_provider.h"
+#include "providers/usuario_provider.h"
 #include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/admin_shared_widgets/operator_switch_dialog.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
@@ -19,6 +24,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/pdv/pdv_screen.h"
 #include "services/terminal/terminal_service.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
@@ -285,7 +291,8 @@ void MainLayout::construirFrame() {
   connect(ctrlK, &QShortcut::activated, this, &MainLayout::abrirModalBuscaRapida);
   modos_->addWidget(frame_);
 
-  // the POS screen is a later feature: its page carries the exit that the screen will call
+  // the page of the counter: without a cart holder it only carries the exit; the counter
+  // screen takes its place the first time the POS mode opens
   pdvPage_ = new QWidget(this);
   pdvPage_->setObjectName(QStringLiteral("mainLayoutPdv"));
   auto* pv = new QVBoxLayout(pdvPage_);
@@ -347,6 +354,7 @@ void MainLayout::reconstruir() {
     telas_.clear();
     identidades_.clear();
     fecharDrawer();
+    construirTelaPdv();
     modos_->setCurrentWidget(pdvPage_);
     return;
   }
@@ -455,6 +463,35 @@ void MainLayout::tratarSaidaPdv() {
     return;
   }
   mostrarExclusivoPdv();
+}
+
+PDVScreen* MainLayout::telaPdv() const { return qobject_cast<PDVScreen*>(telaPdv_.data()); }
+
+void MainLayout::construirTelaPdv() {
+  if (telaPdv_ || !deps_.registry) return;
+  auto* pdv = deps_.registry->as<PDVProvider>(HolderId::pdv);
+  if (!pdv) return;
+  PDVScreen::Dependencias d;
+  d.pdv = pdv;
+  d.caixa = deps_.registry->as<CaixaProvider>(HolderId::caixa);
+  d.configuracao = deps_.registry->as<ConfiguracaoProvider>(HolderId::configuracao);
+  d.usuarios = deps_.registry->as<UsuarioProvider>(HolderId::usuario);
+  d.produtos = deps_.registry->as<ProdutoProvider>(HolderId::produto);
+  d.filiais = deps_.registry->as<FilialProvider>(HolderId::filial);
+  QPointer<MainLayout> self(this);
+  auto* tela = new PDVScreen(
+      [self] {
+        if (self) self->tratarSaidaPdv();
+      },
+      d, pdvPage_);
+  telaPdv_ = tela;
+  auto* layout = pdvPage_->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->hide();
+    delete item;
+  }
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tela);
 }
 
 void MainLayout::sairDoPdv() {

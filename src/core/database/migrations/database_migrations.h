@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 8;
+inline constexpr int kStructureRevision = 9;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -123,13 +123,16 @@ void _seedDefaultLabelTemplates(DatabaseExecutor& db, const QString& agora);
 void semearOuSincronizarModelosPadrao(DatabaseExecutor& db);
 void garantirEstruturaRestaurante(DatabaseExecutor& db);
 void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db);
-// The per-terminal configuration and telemetry columns of `loja_computadores`.
+// The per-terminal configuration and telemetry columns of `loja_computadores`; also runs
+// the scale-label guard.
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db);
 // Number reservations of fiscal documents (`fiscal_reserva_numero`); run by the terminals guard.
 void garantirEstruturaReservaNumeroFiscal(DatabaseExecutor& db);
 // Scale catalogue (manufacturers, models, communication profiles) and each terminal's scale
 // configuration; run by the terminals guard.
 void garantirEstruturaCatalogoBalancas(DatabaseExecutor& db);
+// Each store's scale-label settings table and the products' scale columns.
+void garantirEstruturaEtiquetasBalanca(DatabaseExecutor& db);
 void garantirEstruturaNotificacoes(DatabaseExecutor& db);
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor& db);
 

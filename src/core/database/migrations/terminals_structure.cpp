@@ -71,6 +71,7 @@ const ColunaTerminal kColunasTerminal[] = {
 }  // namespace
 
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db) {
+  garantirEstruturaEtiquetasBalanca(db);
   const QSet<QString> existentes = _getTableColumns(db, QStringLiteral("loja_computadores"));
   if (existentes.isEmpty()) return;  // the branches guard creates the table
   for (const ColunaTerminal& c : kColunasTerminal) {

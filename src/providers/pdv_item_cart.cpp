@@ -1,0 +1,95 @@
+#include "providers/pdv_item_cart.h"
+
+#include <algorithm>
+#include <cmath>
+
+qint64 PdvArredondamento::arredondar(double valor) { return static_cast<qint64>(std::llround(valor)); }
+
+using PdvArredondamento::arredondar;
+
+PDVItemCart::PDVItemCart(ProdutoModel p, std::optional<ProdutoEmbalagemModel> e, double q, qint64 desconto,
+                         std::optional<qint64> precoUnitario, const std::optional<QList<PromocaoModel>>& promocoes)
+    : produto(std::move(p)),
+      embalagem(std::move(e)),
+      quantidade(q),
+      precoUnitarioCentavos(precoUnitario.value_or(0)),
+      descontoCentavos(desconto) {
+  recalcularPrecoUnitario(promocoes, std::nullopt, precoUnitario);
+}
+
+void PDVItemCart::recalcularPrecoUnitario(const std::optional<QList<PromocaoModel>>& promocoes,
+                                          const std::optional<QString>& filialId, std::optional<qint64> precoCustom) {
+  const PriceResolutionResult r = PriceResolver::resolve(produto, promocoes.value_or(QList<PromocaoModel>{}),
+                                                         quantidade, {}, filialId.value_or(QString()));
+  resolucaoPreco = r;
+  if (precoCustom && *precoCustom > 0 && *precoCustom != produto.precoVendaCentavos) {
+    precoUnitarioCentavos = *precoCustom;
+  } else {
+    precoUnitarioCentavos = r.precoFinalCentavos;
+  }
+}
+
+qint64 PDVItemCart::totalCentavos() const {
+  return std::max<qint64>(0, arredondar(quantidade * static_cast<double>(precoUnitarioCentavos)) - descontoCentavos);
+}
+
+qint64 PDVItemCart::economiaPromocaoUnitarioCentavos() const {
+  if (!isPromocao()) return 0;
+  return std::max<qint64>(0, resolucaoPreco->precoBaseCentavos - resolucaoPreco->precoFinalCentavos);
+}
+
+qint64 PDVItemCart::economiaAtacadoUnitarioCentavos() const {
+  if (!isAtacadoAplicado()) return 0;
+  return std::max<qint64>(0, resolucaoPreco->precoBaseCentavos - resolucaoPreco->precoFinalCentavos);
+}
+
+qint64 PDVItemCart::economiaTotalItemCentavos() const {
+  return arredondar(static_cast<double>(economiaPromocaoUnitarioCentavos()) * quantidade) +
+         arredondar(static_cast<double>(economiaAtacadoUnitarioCentavos()) * quantidade) + descontoCentavos;
+}
+
+bool PDVItemCart::isAtacadoElegivel() const {
+  const auto preco = produto.precoAtacadoCentavos;
+  const auto minimo = produto.quantidadeAtacado;
+  return preco && *preco > 0 && minimo && *minimo > 0 && !isPromocao() && quantidade < *minimo &&
+         *preco < produto.precoVendaCentavos;
+}
+
+double PDVItemCart::faltamParaAtacado() const {
+  const auto preco = produto.precoAtacadoCentavos;
+  const auto minimo = produto.quantidadeAtacado;
+  if (!preco || *preco <= 0 || !minimo || *minimo <= 0 || isPromocao()) return 0;
+  const double falta = *minimo - quantidade;
+  return falta > 0 ? falta : 0;
+}
+
+qint64 PDVItemCart::economiaTotalPotencialCentavos() const {
+  if (!isAtacadoElegivel()) return 0;
+  const double minimo = *produto.quantidadeAtacado;
+  const qint64 diferenca = arredondar(static_cast<double>(produto.precoVendaCentavos) * minimo) -
+                           arredondar(minimo * static_cast<double>(*produto.precoAtacadoCentavos));
+  return diferenca < 1 ? 0 : diferenca;
+}
+
+FigurasEconomiaPdv calcularFigurasEconomia(const QList<PDVItemCart>& linhas, qint64 subtotalCentavos,
+                                           qint64 descontoVendaCentavos) {
+  FigurasEconomiaPdv f;
+  for (const PDVItemCart& l : linhas) {
+    if (l.isPromocao()) {
+      f.descontosPromocao +=
+          arredondar(static_cast<double>(l.economiaPromocaoUnitarioCentavos()) * l.quantidade) + l.descontoCentavos;
+      ++f.linhasComEconomia;
+    } else if (l.isAtacadoAplicado()) {
+      f.economiaAtacado += arredondar(static_cast<double>(l.economiaAtacadoUnitarioCentavos()) * l.quantidade);
+      if (l.descontoCentavos > 0) f.descontosPromocao += l.descontoCentavos;
+      ++f.linhasComEconomia;
+    } else if (l.descontoCentavos > 0) {
+      f.descontosPromocao += l.descontoCentavos;
+      ++f.linhasComEconomia;
+    }
+  }
+  f.descontosPromocao += descontoVendaCentavos;
+  f.totalEconomizado = f.descontosPromocao + f.economiaAtacado;
+  f.subtotalItens = subtotalCentavos + f.descontosPromocao - descontoVendaCentavos + f.economiaAtacado;
+  return f;
+}

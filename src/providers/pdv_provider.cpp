@@ -1,0 +1,870 @@
+#include "providers/pdv_provider.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "core/utils/uuid_util.h"
+#include "platform/computador_local.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/produto_repository.h"
+#include "repositories/venda_repository.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/pricing/promotion_service.h"
+#include "services/session/session_manager_service.h"
+#include "services/sync_service/sync_service.h"
+#include "services/terminal/terminal_service.h"
+#include "services/vendas/vendas_repositorio.h"
+
+using PdvArredondamento::arredondar;
+
+// The provider's database work, one task at a time in the order asked. `rascunhoId` is the
+// stored draft as the worker knows it; the UI mirrors it in vendaEmAbertoId_.
+struct PdvFilaGravacao {
+  PdvFilaGravacao() { pool.setMaxThreadCount(1); }
+  ~PdvFilaGravacao() { pool.waitForDone(); }
+
+  QThreadPool pool;
+  std::mutex mutex;
+  std::optional<QString> rascunhoId;
+  std::optional<VendaModel> rascunhoPendente;
+  bool salvarAgendado = false;
+  int tarefas = 0;  // queued or with a result not yet delivered (UI thread only)
+};
+
+namespace {
+
+QString textoDoErroPdv(const std::exception_ptr& erro) {
+  QString texto = describeException(erro);
+  texto.remove(QStringLiteral("Exception: "));
+  return texto;
+}
+
+// Runs `work` on the provider's worker and hands the result back on the UI thread.
+template <typename R>
+void naFila(PDVProvider* context, const std::shared_ptr<PdvFilaGravacao>& fila, std::function<R()> work,
+            std::function<void(R, std::exception_ptr)> onDone) {
+  ++fila->tarefas;
+  auto* watcher = new QFutureWatcher<std::pair<R, std::exception_ptr>>(context);
+  std::weak_ptr<PdvFilaGravacao> fraca = fila;
+  QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, fraca, onDone = std::move(onDone)] {
+    auto [valor, erro] = watcher->result();
+    watcher->deleteLater();
+    if (auto f = fraca.lock()) --f->tarefas;
+    if (onDone) onDone(std::move(valor), erro);
+  });
+  watcher->setFuture(QtConcurrent::run(&fila->pool, [work = std::move(work)]() -> std::pair<R, std::exception_ptr> {
+    try {
+      return {work(), nullptr};
+    } catch (...) {
+      return {R{}, std::current_exception()};
+    }
+  }));
+}
+
+std::optional<QString> textoNaoVazioPdv(const std::optional<QString>& t) {
+  if (!t) return std::nullopt;
+  const QString s = t->trimmed();
+  if (s.isEmpty()) return std::nullopt;
+  return s;
+}
+
+ResultadoEmissaoDocumentoFiscal resultadoFalho(const QString& status, const QString& mensagem) {
+  ResultadoEmissaoDocumentoFiscal r;
+  r.sucesso = false;
+  r.autorizado = false;
+  r.contingenciaOffline = false;
+  r.codigo = status;
+  r.mensagem = mensagem;
+  return r;
+}
+
+// The sale with the outcome of its NFC-e, stored on the row.
+VendaModel gravarStatusFiscal(VendaRepository& repo, const VendaModel& venda,
+                              const ResultadoEmissaoDocumentoFiscal& r) {
+  VendaModel::Alteracoes a;
+  a.modeloFiscal = QStringLiteral("65");
+  a.statusFiscal = r.codigo;
+  if (r.documento) {
+    a.documentoFiscalId = r.documento->id;
+    a.serieFiscal = r.documento->serie;
+    a.numeroFiscal = r.documento->numero;
+    a.chaveAcessoFiscal = r.chaveAcesso ? r.chaveAcesso : r.documento->chaveAcesso;
+  }
+  const VendaModel copia = venda.copyWith(a);
+  DadosFiscaisVenda dados;
+  dados.documentoFiscalId = copia.documentoFiscalId;
+  dados.serieFiscal = copia.serieFiscal;
+  dados.numeroFiscal = copia.numeroFiscal;
+  dados.chaveAcessoFiscal = copia.chaveAcessoFiscal;
+  repo.atualizarStatusFiscal(copia.id, QStringLiteral("65"), r.codigo, dados);
+  return copia;
+}
+
+}  // namespace
+
+PDVProvider::PDVProvider(QObject* parent) : PDVProvider(Dependencias{}, parent) {}
+
+PDVProvider::PDVProvider(Dependencias deps, QObject* parent)
+    : AppStateHolder(parent), deps_(std::move(deps)), fila_(std::make_shared<PdvFilaGravacao>()) {
+  if (!deps_.promocoesVigentes) {
+    deps_.promocoesVigentes = [](const std::optional<QString>& filialId) {
+      return PromotionService::instance().getPromocoesVigentes(filialId.value_or(QString()));
+    };
+  }
+  if (!deps_.clientePadrao) deps_.clientePadrao = [] { return ClientePadraoService::instance().ensureClientePadrao(); };
+  if (!deps_.terminalAtual) deps_.terminalAtual = [] { return TerminalService::instance().computadorAtual(); };
+  if (!deps_.emitirNfce) {
+    deps_.emitirNfce = [this](const VendaModel& v, const DestinatarioNfcePdv& d, const ProgressoEmissaoFiscal& p) {
+      return emitirNfcePadrao(v, d, p);
+    };
+  }
+  if (!deps_.notificarSync) deps_.notificarSync = [] { SyncService::instance().notificarAlteracaoLocal(); };
+  if (!deps_.verificarComandos)
+    deps_.verificarComandos = [] { SessionManagerService::instance().verificarComandosAgora(); };
+  if (deps_.carregarAoCriar) {
+    QPointer<PDVProvider> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      self->inicializarClientePadrao();
+      self->carregarPromocoesVigentes();
+    });
+  }
+}
+
+PDVProvider::~PDVProvider() { fila_->pool.waitForDone(); }
+
+std::shared_ptr<Database> PDVProvider::db() const {
+  return deps_.database ? deps_.database : DatabaseHelper::instance().database();
+}
+
+ResultadoEmissaoDocumentoFiscal PDVProvider::emitirNfcePadrao(const VendaModel& venda, const DestinatarioNfcePdv& d,
+                                                              const ProgressoEmissaoFiscal& progresso) const {
+  OpcoesEmissaoNfce opcoes;
+  opcoes.destinatarioCpfCnpj = d.cpfCnpj;
+  opcoes.destinatarioNome = d.nome;
+  opcoes.destinatarioUf = d.uf;
+  opcoes.destinatarioIndicadorIe = d.indicadorIe;
+  opcoes.onProgressoFiscal = progresso;
+  return FiscalDocumentService::instance().processarEmissaoNfceCompleta(venda, opcoes);
+}
+
+qint64 PDVProvider::subtotalCentavos() const {
+  qint64 soma = 0;
+  for (const PDVItemCart& i : cart_) soma += i.totalCentavos();
+  return soma;
+}
+
+qint64 PDVProvider::totalCentavos() const {
+  return std::max<qint64>(0, subtotalCentavos() + acrescimoVendaCentavos_ - descontoVendaCentavos_);
+}
+
+double PDVProvider::quantidadeUnidadesTotal() const {
+  double soma = 0;
+  for (const PDVItemCart& i : cart_) soma += i.quantidade;
+  return soma;
+}
+
+void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optional<ProdutoEmbalagemModel>& embalagem,
+                                   double quantidade) {
+  double q = quantidade;
+  if (embalagem) q *= embalagem->fatorConversao > 0 ? embalagem->fatorConversao : 1.0;
+  auto it = std::find_if(cart_.begin(), cart_.end(), [&](const PDVItemCart& i) { return i.produto.id == produto.id; });
+  if (it == cart_.end()) {
+    cart_.append(PDVItemCart(produto, embalagem, q, 0, std::nullopt, promocoesVigentes_));
+  } else {
+    it->quantidade += q;
+    const QString atual = it->embalagem ? it->embalagem->id : QString();
+    const QString nova = embalagem ? embalagem->id : QString();
+    if (it->embalagem.has_value() != embalagem.has_value() || atual != nova) it->embalagem.reset();
+    it->recalcularPrecoUnitario(promocoesVigentes_);
+  }
+  quantityInput_ = 1;
+  mensagemErro_.reset();
+  emit changed();
+  autoSalvarVendaEmAberto();
+}
+
+void PDVProvider::removerItem(int index) {
+  if (index < 0 || index >= cart_.size()) return;
+  cart_.removeAt(index);
+  emit changed();
+  autoSalvarVendaEmAberto();
+}
+
+void PDVProvider::setQuantityInput(double quantidade) {
+  if (!(quantidade > 0)) return;
+  quantityInput_ = quantidade;
+  emit changed();
+}
+
+void PDVProvider::aplicarDescontoVendaCentavos(qint64 desconto) {
+  if (desconto < 0) return;
+  if (desconto > subtotalCentavos()) {
+    mensagemErro_ = QStringLiteral("Desconto não pode ser maior que o subtotal.");
+    emit changed();
+    return;
+  }
+  descontoVendaCentavos_ = desconto;
+  mensagemErro_.reset();
+  emit changed();
+  autoSalvarVendaEmAberto();
+}
+
+void PDVProvider::aplicarDescontoVendaPorcentagem(double percentual) {
+  if (!(percentual >= 0 && percentual <= 100)) return;
+  aplicarDescontoVendaCentavos(arredondar(static_cast<double>(subtotalCentavos()) * percentual / 100.0));
+}
+
+void PDVProvider::definirCliente(const std::optional<ClienteModel>& cliente) {
+  cliente_ = cliente;
+  emit changed();
+  if (!cart_.isEmpty()) autoSalvarVendaEmAberto();
+}
+
+void PDVProvider::definirIdentificador(const std::optional<QString>& texto) {
+  identificador_ = texto;
+  emit changed();
+  if (!cart_.isEmpty()) autoSalvarVendaEmAberto();
+}
+
+void PDVProvider::definirCpfAvulso(const std::optional<QString>& texto) {
+  cpfAvulso_ = textoNaoVazioPdv(texto);
+  emit changed();
+}
+
+void PDVProvider::definirCaixaId(const QString& caixaId) {
+  caixaId_ = caixaId;
+  if (!cart_.isEmpty()) autoSalvarVendaEmAberto(caixaId);
+}
+
+void PDVProvider::inicializarClientePadrao() {
+  try {
+    const ClienteModel padrao = deps_.clientePadrao();
+    if (!cliente_) {
+      cliente_ = padrao;
+      emit changed();
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PDV PROVIDER] Erro ao inicializar cliente padrao: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void PDVProvider::resetarParaClientePadrao() {
+  try {
+    cliente_ = deps_.clientePadrao();
+    emit changed();
+  } catch (const std::exception& e) {
+    Log::warn(
+        QStringLiteral("[PDV PROVIDER] Erro ao resetar para cliente padrao: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void PDVProvider::limparCarrinho(bool descartarRascunho) {
+  const bool tinhaRascunho = vendaEmAbertoId_.has_value();
+  cart_.clear();
+  quantityInput_ = 1;
+  descontoVendaCentavos_ = 0;
+  acrescimoVendaCentavos_ = 0;
+  vendaEmAbertoId_.reset();
+  identificador_.reset();
+  cpfAvulso_.reset();
+  ++geracao_;
+  resetarParaClientePadrao();
+  mensagemErro_.reset();
+  emit changed();
+  if (descartarRascunho) {
+    agendarDescarte();
+  } else {
+    std::lock_guard lock(fila_->mutex);
+    fila_->rascunhoPendente.reset();
+    fila_->rascunhoId.reset();
+  }
+  Q_UNUSED(tinhaRascunho);
+  try {
+    deps_.verificarComandos();
+  } catch (...) {
+  }
+}
+
+void PDVProvider::preencherUsuarioETerminal(VendaModel& venda) const {
+  const AuditContext ctx = AuditContext::current();
+  venda.usuarioId = ctx.usuarioId();
+  venda.usuarioNome = ctx.usuarioNome();
+  std::optional<ComputadorModel> terminal;
+  try {
+    terminal = deps_.terminalAtual();
+  } catch (...) {
+  }
+  if (terminal) {
+    venda.terminalId = terminal->id;
+    venda.terminalNome = terminal->nome;
+  }
+  if (!venda.terminalNome || venda.terminalNome->isEmpty()) {
+    const QString env = qEnvironmentVariable("COMPUTERNAME");
+    venda.terminalNome = env.isEmpty() ? ComputadorLocal::nomeHost() : env;
+  }
+}
+
+VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status,
+                                    const std::optional<QString>& caixaId) const {
+  VendaModel v;
+  v.id = id;
+  v.numeroVenda = QString();
+  if (cliente_ && !cliente_->id.isEmpty()) v.clienteId = cliente_->id;
+  v.clienteNome = identificador_ ? identificador_ : (cliente_ ? std::optional<QString>(cliente_->nome) : std::nullopt);
+  v.observacao = identificador_;
+  v.descontoCentavos = descontoVendaCentavos_;
+  v.acrescimoCentavos = acrescimoVendaCentavos_;
+  v.formaPagamento = QStringLiteral("DINHEIRO");
+  for (const PDVItemCart& i : cart_) v.itens.append(converterCartParaVendaItem(i));
+  v.subtotalCentavos = subtotalCentavos();
+  v.totalCentavos = totalCentavos();
+  v.trocoCentavos = 0;
+  v.valorRecebidoCentavos = 0;
+  v.status = status;
+  v.caixaId = caixaId;
+  v.filialId = filialId_;
+  preencherUsuarioETerminal(v);
+  return v;
+}
+
+void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId) {
+  if (caixaId) caixaId_ = caixaId;
+  if (!cart_.isEmpty()) {
+    agendarSalvarRascunho(montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::EM_ABERTO, caixaId_));
+  } else if (vendaEmAbertoId_) {
+    vendaEmAbertoId_.reset();
+    agendarDescarte();
+  }
+}
+
+void PDVProvider::agendarSalvarRascunho(const VendaModel& venda) {
+  {
+    std::lock_guard lock(fila_->mutex);
+    fila_->rascunhoPendente = venda;
+    if (fila_->salvarAgendado) return;  // the queued save takes the newest cart
+    fila_->salvarAgendado = true;
+  }
+  auto fila = fila_;
+  auto database = db();
+  const quint64 geracao = geracao_;
+  QPointer<PDVProvider> self(this);
+  naFila<std::optional<QString>>(
+      this, fila_,
+      [fila, database]() -> std::optional<QString> {
+        std::optional<VendaModel> venda;
+        {
+          std::lock_guard lock(fila->mutex);
+          venda.swap(fila->rascunhoPendente);
+          fila->salvarAgendado = false;
+          if (venda && fila->rascunhoId) venda->id = *fila->rascunhoId;
+        }
+        if (!venda) return std::nullopt;
+        VendaRepository repo = novoVendaRepository(database);
+        const VendaModel gravada = repo.salvarRascunhoVenda(*venda, false);
+        std::lock_guard lock(fila->mutex);
+        fila->rascunhoId = gravada.id;
+        return gravada.id;
+      },
+      [self, geracao](std::optional<QString> id, std::exception_ptr erro) {
+        if (erro) {
+          Log::warn(QStringLiteral("Erro ao auto-salvar venda em aberto: %1").arg(textoDoErroPdv(erro)));
+          return;
+        }
+        if (self && id && self->geracao_ == geracao && !self->cart_.isEmpty()) self->vendaEmAbertoId_ = id;
+      });
+}
+
+void PDVProvider::agendarDescarte() {
+  auto fila = fila_;
+  auto database = db();
+  naFila<bool>(
+      this, fila_,
+      [fila, database]() -> bool {
+        std::optional<QString> id;
+        {
+          std::lock_guard lock(fila->mutex);
+          fila->rascunhoPendente.reset();
+          id.swap(fila->rascunhoId);
+        }
+        if (!id) return false;
+        novoVendaRepository(database).descartarVendaRascunho(*id);
+        return true;
+      },
+      [](bool, std::exception_ptr erro) {
+        if (erro) Log::warn(QStringLiteral("[descartarVendaRascunho] %1").arg(textoDoErroPdv(erro)));
+      });
+}
+
+void PDVProvider::aguardarGravacoes() {
+  fila_->pool.waitForDone();
+  // the results go back to this thread as posted events
+  while (fila_->tarefas > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+PDVItemCart PDVProvider::linhaDeVendaItem(const VendaItemModel& item, const ProdutoRepository& produtos) const {
+  std::optional<ProdutoModel> produto;
+  try {
+    produto = produtos.getById(item.produtoId);
+  } catch (...) {
+    produto.reset();
+  }
+  if (!produto) {
+    // the product is gone: the line keeps what the sale stored
+    ProdutoModel p(item.codigoProduto, item.descricaoProduto, 0, item.precoUnitarioCentavos, item.produtoId);
+    p.codigoBarras = item.codigoProduto;
+    p.unidade = QStringLiteral("UN");
+    produto = p;
+  }
+  std::optional<ProdutoEmbalagemModel> embalagem;
+  if (produto->temGrade && !produto->embalagens.isEmpty()) {
+    for (const ProdutoEmbalagemModel& e : produto->embalagens) {
+      if (e.codigoBarras == item.codigoProduto) {
+        embalagem = e;
+        break;
+      }
+    }
+  }
+  return PDVItemCart(*produto, embalagem, item.quantidade, item.descontoCentavos, item.precoUnitarioCentavos);
+}
+
+void PDVProvider::aplicarClienteDaVenda(const VendaModel& venda) {
+  if (venda.clienteId && !venda.clienteId->isEmpty()) {
+    ClienteModel c(venda.clienteNome.value_or(QStringLiteral("Cliente")));
+    c.id = *venda.clienteId;
+    cliente_ = c;
+  }
+}
+
+bool PDVProvider::carregarUltimaVendaEmAberto(const std::optional<QString>& caixaId,
+                                              const ProdutoRepository& produtos) {
+  if (caixaId) caixaId_ = caixaId;
+  try {
+    aguardarGravacoes();
+    VendaRepository repo = novoVendaRepository(db());
+    const std::optional<VendaModel> rascunho = repo.obterUltimaVendaEmAberto(caixaId_);
+    if (!rascunho || rascunho->itens.isEmpty()) return false;
+    cart_.clear();
+    ++geracao_;
+    for (const VendaItemModel& item : rascunho->itens) cart_.append(linhaDeVendaItem(item, produtos));
+    vendaEmAbertoId_ = rascunho->id;
+    {
+      std::lock_guard lock(fila_->mutex);
+      fila_->rascunhoId = rascunho->id;
+    }
+    descontoVendaCentavos_ = rascunho->descontoCentavos;
+    acrescimoVendaCentavos_ = rascunho->acrescimoCentavos;
+    identificador_ = rascunho->observacao ? rascunho->observacao : rascunho->clienteNome;
+    if (rascunho->clienteId) aplicarClienteDaVenda(*rascunho);
+    emit changed();
+    return !cart_.isEmpty();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Erro ao carregar venda em aberto: %1").arg(QString::fromUtf8(e.what())));
+    return false;
+  }
+}
+
+bool PDVProvider::suspenderVendaAtual(const QString& caixaId, const std::optional<ClienteModel>& cliente,
+                                      const std::optional<QString>& identificador,
+                                      const std::optional<QString>& observacao) {
+  if (cart_.isEmpty()) {
+    mensagemErro_ = QStringLiteral("Não há itens no carrinho para colocar em espera.");
+    emit changed();
+    return false;
+  }
+  QString rotulo;
+  if (const auto t = textoNaoVazioPdv(identificador)) {
+    rotulo = *t;
+  } else if (cliente && !cliente->nome.isEmpty()) {
+    rotulo = cliente->nome;
+  } else if (cliente_ && !cliente_->nome.isEmpty()) {
+    rotulo = cliente_->nome;
+  } else {
+    rotulo = QStringLiteral("Venda em Espera");
+  }
+  const std::optional<QString> nota =
+      textoNaoVazioPdv(observacao) ? textoNaoVazioPdv(observacao) : textoNaoVazioPdv(identificador);
+  try {
+    VendaModel venda = montarVenda(UuidUtil::v7(), StatusVenda::SUSPENSA, caixaId);
+    venda.clienteNome = rotulo;
+    venda.observacao = nota;
+    if (cliente && !cliente->id.isEmpty()) venda.clienteId = cliente->id;
+    aguardarGravacoes();
+    VendaRepository repo = novoVendaRepository(db());
+    std::optional<QString> rascunho;
+    {
+      std::lock_guard lock(fila_->mutex);
+      rascunho.swap(fila_->rascunhoId);
+      fila_->rascunhoPendente.reset();
+    }
+    vendaEmAbertoId_.reset();
+    if (rascunho) repo.descartarVendaRascunho(*rascunho);
+    repo.salvarRascunhoVenda(venda, true);
+    ++geracao_;
+    identificador_.reset();
+    cliente_.reset();
+    descontoVendaCentavos_ = 0;
+    acrescimoVendaCentavos_ = 0;
+    cart_.clear();
+    emit changed();
+    carregarVendasSuspensas(caixaId);
+    return true;
+  } catch (const std::exception& e) {
+    mensagemErro_ = QStringLiteral("Falha ao colocar venda em espera: %1").arg(QString::fromUtf8(e.what()));
+    emit changed();
+    return false;
+  }
+}
+
+void PDVProvider::suspenderVendaAtual(const QString& caixaId, const QString& identificador,
+                                      std::function<void(bool ok)> done) {
+  const bool ok = suspenderVendaAtual(caixaId, std::nullopt, identificador, std::nullopt);
+  if (done) done(ok);
+}
+
+bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoRepository& produtos,
+                                         const std::optional<QString>& caixaId) {
+  try {
+    aguardarGravacoes();
+    cart_.clear();
+    ++geracao_;
+    {
+      std::lock_guard lock(fila_->mutex);
+      fila_->rascunhoPendente.reset();
+      fila_->rascunhoId.reset();
+    }
+    for (const VendaItemModel& item : venda.itens) {
+      PDVItemCart linha = linhaDeVendaItem(item, produtos);
+      // today's price with the promotions in force, not the list price: a held sale keeps
+      // the promotion it was held with while that promotion lasts
+      linha.recalcularPrecoUnitario(promocoesVigentes_, filialId_);
+      cart_.append(linha);
+    }
+    VendaRepository repo = novoVendaRepository(db());
+    if (!venda.id.isEmpty()) repo.descartarVendaRascunho(venda.id);
+    vendaEmAbertoId_.reset();
+    descontoVendaCentavos_ = venda.descontoCentavos;
+    acrescimoVendaCentavos_ = venda.acrescimoCentavos;
+    identificador_ = venda.observacao ? venda.observacao : venda.clienteNome;
+    cliente_.reset();
+    aplicarClienteDaVenda(venda);
+    if (caixaId) {
+      autoSalvarVendaEmAberto(caixaId);
+      aguardarGravacoes();
+      carregarVendasSuspensas(caixaId);
+    }
+    emit changed();
+    return true;
+  } catch (const std::exception& e) {
+    mensagemErro_ = QStringLiteral("Erro ao recuperar venda: %1").arg(QString::fromUtf8(e.what()));
+    emit changed();
+    return false;
+  }
+}
+
+void PDVProvider::carregarVendasSuspensas(const std::optional<QString>& caixaId) {
+  emit changed();
+  try {
+    vendasSuspensas_ = novoVendaRepository(db()).listarVendasSuspensas(caixaId ? caixaId : caixaId_);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Erro ao carregar vendas suspensas: %1").arg(QString::fromUtf8(e.what())));
+  }
+  emit changed();
+}
+
+bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId) {
+  try {
+    aguardarGravacoes();
+    novoVendaRepository(db()).descartarVendaRascunho(vendaId);
+    if (vendaEmAbertoId_ == vendaId) {
+      vendaEmAbertoId_.reset();
+      std::lock_guard lock(fila_->mutex);
+      fila_->rascunhoId.reset();
+    }
+    carregarVendasSuspensas(caixaId);
+    return true;
+  } catch (const std::exception& e) {
+    mensagemErro_ = QStringLiteral("Erro ao descartar venda suspensa: %1").arg(QString::fromUtf8(e.what()));
+    emit changed();
+    return false;
+  }
+}
+
+VendaItemModel PDVProvider::converterCartParaVendaItem(const PDVItemCart& item) {
+  VendaItemModel v;
+  v.id = UuidUtil::v7();
+  v.produtoId = item.produto.id;
+  if (item.embalagem) {
+    v.codigoProduto = item.embalagem->codigoBarras;
+  } else {
+    v.codigoProduto = item.produto.codigoBarras && !item.produto.codigoBarras->isEmpty() ? *item.produto.codigoBarras
+                                                                                         : item.produto.codigoInterno;
+  }
+  v.descricaoProduto = item.produto.descricao;
+  if (item.embalagem) v.descricaoProduto += QStringLiteral(" (%1)").arg(item.embalagem->descricaoEmbalagem);
+  v.quantidade = item.quantidade;
+  v.precoUnitarioCentavos = item.precoUnitarioCentavos;
+  v.descontoCentavos = item.descontoCentavos;
+  v.totalCentavos = item.totalCentavos();
+  v.precoCustoCentavos = item.produto.precoCustoCentavos;
+  v.fotoPath = item.produto.fotoPath;
+  v.precoBaseCentavos = item.produto.precoVendaCentavos;
+  if (const auto& r = item.resolucaoPreco) {
+    v.promocaoId = r->promocaoId;
+    v.promocaoItemId = r->promocaoItemId;
+    v.promocaoNome = r->promocaoNome;
+    if (r->tipoPromocao) v.tipoPromocao = r->tipoPromocao->code();
+    if (r->isPromocao) {
+      v.descontoPromocaoCentavos = arredondar(
+          static_cast<double>(std::max<qint64>(0, r->precoBaseCentavos - r->precoFinalCentavos)) * item.quantidade);
+      v.percentualDescontoPromocao = r->percentualEconomia;
+    }
+    v.isPromocao = r->isPromocao;
+  }
+  return v;
+}
+
+void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<void(std::optional<VendaModel>)> done) {
+  if (processandoVenda_) {
+    Log::info(QStringLiteral("[PDV] Finalização de venda já em andamento: chamada duplicada bloqueada."));
+    if (done) done(std::nullopt);
+    return;
+  }
+  if (cart_.isEmpty()) {
+    mensagemErro_ = QStringLiteral("O carrinho está vazio.");
+    emit changed();
+    if (done) done(std::nullopt);
+    return;
+  }
+  processandoVenda_ = true;
+  mensagemErro_.reset();
+  emit changed();
+
+  VendaModel venda;
+  DestinatarioNfcePdv destinatario;
+  bool clientePadrao = true;
+  try {
+    const qint64 subtotal = subtotalCentavos();
+    const qint64 total = std::clamp<qint64>(subtotal + args.acrescimoCentavos - args.descontoCentavos, 0, 999999999);
+    const qint64 troco = std::max<qint64>(0, args.valorRecebidoCentavos - total);
+
+    std::optional<QString> clienteId = args.clienteId;
+    if (!clienteId && cliente_ && !cliente_->id.isEmpty()) clienteId = cliente_->id;
+    std::optional<QString> clienteNome = args.clienteNome;
+    if (!clienteNome) clienteNome = identificador_;
+    if (!clienteNome && cliente_) clienteNome = cliente_->nome;
+    if (!clienteId) {
+      try {
+        const ClienteModel padrao = deps_.clientePadrao();
+        clienteId = padrao.id;
+        if (!clienteNome) clienteNome = padrao.nome;
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[PDV PROVIDER] Cliente padrão indisponível: %1").arg(QString::fromUtf8(e.what())));
+      }
+    }
+    std::optional<QString> documento = textoNaoVazioPdv(args.cpfCnpj);
+    if (!documento) documento = textoNaoVazioPdv(cpfAvulso_);
+    if (!documento && cliente_) documento = textoNaoVazioPdv(cliente_->cpfCnpj);
+
+    venda = montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::FINALIZADA, args.caixaId);
+    venda.clienteId = clienteId;
+    venda.clienteNome = clienteNome;
+    venda.clienteCpfCnpj = documento;
+    venda.descontoCentavos = args.descontoCentavos;
+    venda.acrescimoCentavos = args.acrescimoCentavos;
+    venda.subtotalCentavos = subtotal;
+    venda.totalCentavos = total;
+    venda.valorRecebidoCentavos = args.valorRecebidoCentavos;
+    venda.trocoCentavos = troco;
+    venda.formaPagamento = args.formaPagamento;
+    venda.formaPagamentoId = args.formaPagamentoId;
+    if (!venda.formaPagamentoId && !args.pagamentos.isEmpty())
+      venda.formaPagamentoId = args.pagamentos.first().formaPagamentoId;
+    venda.observacao = args.observacao ? args.observacao : identificador_;
+    venda.pagamentos = args.pagamentos;
+    venda.diaOperacionalId = args.diaOperacionalId;
+    venda.caixaId = args.caixaId;
+    venda.status = StatusVenda::FINALIZADA;
+    venda.statusFiscal = QStringLiteral("NAO_FISCAL");
+    venda.dataHora = QDateTime::currentDateTime();
+
+    clientePadrao = !cliente_ || cliente_->isPadrao;
+    if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {
+      destinatario.nome = cliente_->nome.trimmed();
+    } else if (clienteNome) {
+      const QString n = clienteNome->trimmed();
+      const QString u = n.toUpper();
+      if (!n.isEmpty() && u != QLatin1String("CONSUMIDOR FINAL") && u != QLatin1String("CLIENTE PADRAO") &&
+          u != QStringLiteral("CLIENTE PADRÃO"))
+        destinatario.nome = n;
+    }
+    if (!clientePadrao) {
+      if (cliente_->estadoSigla && !cliente_->estadoSigla->isEmpty()) destinatario.uf = cliente_->estadoSigla;
+      destinatario.indicadorIe = cliente_->indicadorIe;
+    } else {
+      destinatario.indicadorIe = QStringLiteral("9");
+    }
+    destinatario.cpfCnpj = documento;
+  } catch (const std::exception& e) {
+    mensagemErro_ = QString::fromUtf8(e.what()).remove(QStringLiteral("Exception: "));
+    processandoVenda_ = false;
+    emit changed();
+    if (done) done(std::nullopt);
+    return;
+  }
+
+  struct Saida {
+    std::optional<VendaModel> venda;
+    bool fiscalTocado = false;
+    std::optional<ResultadoEmissaoDocumentoFiscal> fiscal;
+  };
+  auto fila = fila_;
+  auto database = db();
+  const auto terminalAtual = deps_.terminalAtual;
+  const auto emitir = deps_.emitirNfce;
+  const ProgressoEmissaoFiscal progresso = args.onProgressoFiscal;
+  const bool permitirNegativo = args.permitirEstoqueNegativo;
+  QPointer<PDVProvider> self(this);
+  naFila<Saida>(
+      this, fila_,
+      [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso,
+       permitirNegativo]() mutable -> Saida {
+        {
+          std::lock_guard lock(fila->mutex);
+          fila->rascunhoPendente.reset();
+          // the stored draft becomes the sale
+          if (fila->rascunhoId) venda.id = *fila->rascunhoId;
+        }
+        VendaRepository repo = novoVendaRepository(database);
+        Saida s;
+        s.venda = repo.finalizarVenda(venda, permitirNegativo);
+        {
+          std::lock_guard lock(fila->mutex);
+          fila->rascunhoId.reset();
+        }
+        try {
+          const auto empresa = EmpresaRepository(database).getEmpresaPrincipal();
+          if (!empresa) return s;
+          s.fiscalTocado = true;
+          const auto config = FiscalConfigRepository(database).obterOuCriarPadrao(empresa->id);
+          std::optional<ComputadorModel> terminal;
+          try {
+            terminal = terminalAtual();
+          } catch (...) {
+          }
+          // a terminal in non-fiscal mode records the sale without an NFC-e
+          const bool terminalEmite = !terminal || terminal->emitirNfce;
+          if (!config.emitirNfce || !terminalEmite) {
+            if (config.emitirNfce)
+              Log::info(QStringLiteral("[PDV FISCAL] Terminal sem emissão de NFC-e: venda #%1 registrada sem documento "
+                                       "fiscal.")
+                            .arg(s.venda->numeroVenda));
+            return s;
+          }
+          Log::info(QStringLiteral("[PDV FISCAL] Iniciando emissão e transmissão de NFC-e para venda #%1...")
+                        .arg(s.venda->numeroVenda));
+          DestinatarioNfcePdv d = destinatario;
+          if (clientePadrao || !d.uf) d.uf = empresa->uf;
+          const ResultadoEmissaoDocumentoFiscal r = emitir(*s.venda, d, progresso);
+          s.fiscal = r;
+          Log::info(QStringLiteral("[PDV FISCAL] Resultado: status=%1 | msg=%2").arg(r.codigo, r.mensagem));
+          s.venda = gravarStatusFiscal(repo, *s.venda, r);
+        } catch (const std::exception& e) {
+          Log::warn(
+              QStringLiteral("[PDV FISCAL] Erro inesperado no fluxo fiscal: %1").arg(QString::fromUtf8(e.what())));
+          s.fiscalTocado = true;
+          s.fiscal =
+              resultadoFalho(QStringLiteral("ERRO_VALIDACAO"),
+                             QStringLiteral("Falha no processamento fiscal: %1").arg(QString::fromUtf8(e.what())));
+        }
+        return s;
+      },
+      [self, done](Saida s, std::exception_ptr erro) {
+        if (!self) {
+          if (done) done(erro ? std::nullopt : s.venda);
+          return;
+        }
+        if (erro || !s.venda) {
+          self->mensagemErro_ = textoDoErroPdv(erro);
+          self->processandoVenda_ = false;
+          emit self->changed();
+          if (done) done(std::nullopt);
+          return;
+        }
+        if (s.fiscalTocado) self->ultimoResultadoFiscal_ = s.fiscal;
+        try {
+          self->deps_.notificarSync();
+        } catch (...) {
+        }
+        self->vendaEmAbertoId_.reset();
+        self->limparCarrinho(false);
+        self->processandoVenda_ = false;
+        emit self->changed();
+        if (done) done(s.venda);
+      });
+}
+
+void PDVProvider::reenviarNfceVenda(const VendaModel& venda,
+                                    std::function<void(ResultadoEmissaoDocumentoFiscal)> done) {
+  processandoVenda_ = true;
+  emit changed();
+  Log::info(
+      QStringLiteral("[PDV FISCAL] Tentativa manual de reenvio de NFC-e para venda #%1...").arg(venda.numeroVenda));
+  auto database = db();
+  const auto emitir = deps_.emitirNfce;
+  QPointer<PDVProvider> self(this);
+  naFila<ResultadoEmissaoDocumentoFiscal>(
+      this, fila_,
+      [database, venda, emitir]() {
+        const ResultadoEmissaoDocumentoFiscal r = emitir(venda, DestinatarioNfcePdv{}, ProgressoEmissaoFiscal{});
+        VendaRepository repo = novoVendaRepository(database);
+        gravarStatusFiscal(repo, venda, r);
+        Log::info(QStringLiteral("[PDV FISCAL] Resultado do reenvio: status=%1 | msg=%2").arg(r.codigo, r.mensagem));
+        return r;
+      },
+      [self, done](ResultadoEmissaoDocumentoFiscal r, std::exception_ptr erro) {
+        if (erro) {
+          const QString texto = describeException(erro);
+          Log::warn(QStringLiteral("[PDV FISCAL] Erro ao reenviar NFC-e: %1").arg(texto));
+          r = resultadoFalho(QStringLiteral("ERRO_COMUNICACAO"),
+                             QStringLiteral("Falha ao reenviar NFC-e: %1").arg(texto));
+        }
+        if (self) {
+          self->ultimoResultadoFiscal_ = r;
+          self->processandoVenda_ = false;
+          emit self->changed();
+        }
+        if (done) done(r);
+      });
+}
+
+void PDVProvider::carregarPromocoesVigentes(const std::optional<QString>& filialId) {
+  try {
+    promocoesVigentes_ = deps_.promocoesVigentes(filialId);
+    for (PDVItemCart& i : cart_) i.recalcularPrecoUnitario(promocoesVigentes_, filialId);
+    emit changed();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PDVProvider] Erro ao carregar promoções vigentes: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void PDVProvider::atualizarFilial(const std::optional<QString>& filialId) {
+  if (filialId == filialId_) return;
+  filialId_ = filialId;
+  QPointer<PDVProvider> self(this);
+  QTimer::singleShot(0, this, [self, filialId] {
+    if (self) self->carregarPromocoesVigentes(filialId);
+  });
+}

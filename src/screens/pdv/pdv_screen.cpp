@@ -1,0 +1,1407 @@
+#include "screens/pdv/pdv_screen.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDoubleValidator>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/constants/app_colors.h"
+#include "core/database/database_helper.h"
+#include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
+#include "core/navigation/app_screen_shortcuts.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
+#include "core/widgets/app_overlay_dialog.h"
+#include "core/widgets/app_toast.h"
+#include "providers/caixa_provider.h"
+#include "providers/configuracao_provider.h"
+#include "providers/filial_provider.h"
+#include "providers/pdv_provider.h"
+#include "providers/produto_provider.h"
+#include "providers/usuario_provider.h"
+#include "screens/admin_shared_widgets/blurred_popup.h"
+#include "screens/pdv/pdv_cart_table.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/hardware/balanca/etiqueta_balanca_service.h"
+#include "services/sound/pdv_sound_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "widgets/button/app_button.h"
+
+namespace {
+
+constexpr int kJanelaMesmoCodigoMs = 80;
+
+QLabel* rotuloPdv(const QString& texto, const QString& estilo, QWidget* parent) {
+  auto* l = new QLabel(texto, parent);
+  l->setStyleSheet(estilo);
+  return l;
+}
+
+QFrame* cartaoPdv(QWidget* parent, const QString& nome) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(nome);
+  f->setAttribute(Qt::WA_StyledBackground);
+  f->setStyleSheet(
+      QStringLiteral("QFrame#%1 { background:#FFFFFF; border:1px solid #E2E8F0; border-radius:12px; }").arg(nome));
+  return f;
+}
+
+// Five dark-blue bars of a barcode, in front of the code field.
+class IconeCodigoBarras : public QWidget {
+ public:
+  explicit IconeCodigoBarras(QWidget* parent) : QWidget(parent) { setFixedSize(26, 24); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1E, 0x3A, 0x8A));
+    double x = 1;
+    for (const double w : {3.5, 2.0, 4.0, 2.0, 3.5}) {
+      p.drawRoundedRect(QRectF(x, 1, w, 22), 0.8, 0.8);
+      x += w + 2.5;
+    }
+  }
+};
+
+// A magnifying glass with "F2" inside its ring.
+class IconePesquisaF2 : public QWidget {
+ public:
+  explicit IconePesquisaF2(QWidget* parent) : QWidget(parent) {
+    setFixedSize(28, 28);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Pesquisar Produto (F2)"));
+  }
+  std::function<void()> aoClicar;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor azul(0x1E, 0x40, 0xAF);
+    p.setPen(QPen(azul, 1.3));
+    p.drawEllipse(QPointF(11, 11), 8.5, 8.5);
+    p.setPen(QPen(azul, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(17, 17), QPointF(23.5, 23.5));
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(7);
+    p.setFont(f);
+    p.setPen(azul);
+    p.drawText(QRectF(2, 2, 18, 18), Qt::AlignCenter, QStringLiteral("F2"));
+  }
+  void mousePressEvent(QMouseEvent*) override {
+    if (aoClicar) aoClicar();
+  }
+};
+
+// The bold value with its caption of a stat card.
+QFrame* cartaoEstatistica(QWidget* parent, const QString& legenda, QLabel** valor, const QString& nome,
+                          const QString& segundaLinha = {}) {
+  auto* f = cartaoPdv(parent, nome);
+  auto* l = new QVBoxLayout(f);
+  l->setContentsMargins(14, 10, 14, 10);
+  l->setSpacing(2);
+  *valor = rotuloPdv(QString(), QStringLiteral("font-size:17px; font-weight:700; color:#0F172A; border:none;"), f);
+  (*valor)->setObjectName(nome + QStringLiteral("Valor"));
+  l->addWidget(*valor);
+  l->addWidget(rotuloPdv(legenda, QStringLiteral("font-size:11px; color:#64748B; border:none;"), f));
+  if (!segundaLinha.isEmpty())
+    l->addWidget(rotuloPdv(segundaLinha, QStringLiteral("font-size:10px; color:#94A3B8; border:none;"), f));
+  return f;
+}
+
+}  // namespace
+
+QString pdvIniciaisUsuario(const QString& nome) {
+  static const QRegularExpression espacos(QStringLiteral("\\s+"));
+  const QStringList partes = nome.trimmed().split(espacos, Qt::SkipEmptyParts);
+  if (partes.isEmpty()) return QStringLiteral("AD");
+  if (partes.size() >= 2) return (partes.at(0).left(1) + partes.at(1).left(1)).toUpper();
+  return partes.at(0).left(2).toUpper();
+}
+
+PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* parent)
+    : QWidget(parent), aoSair_(std::move(aoSair)), deps_(std::move(deps)) {
+  setObjectName(QStringLiteral("pdvScreen"));
+  Q_ASSERT(deps_.pdv);
+  if (!deps_.resolverCodigo) {
+    deps_.resolverCodigo = [this](const QString& termo) {
+      std::optional<QString> empresa;
+      std::optional<QString> filial;
+      if (deps_.filiais) {
+        empresa = deps_.filiais->empresaId();
+        filial = deps_.filiais->filialAtualId();
+      }
+      return PdvLeituraCodigo(nullptr, SyncOutboxPort::padrao(), EtiquetaBalancaService::instance())
+          .resolver(termo, empresa, filial);
+    };
+  }
+  if (!deps_.buscarSugestoes) {
+    deps_.buscarSugestoes = [](const QString& termo) {
+      auto db = DatabaseHelper::instance().database();
+      return ProdutoBuscaInteligenteService::instance().buscar(*db, 25, termo);
+    };
+  }
+  if (!deps_.tocarEvento) deps_.tocarEvento = [](const QString& e) { PdvSoundService::instance().tocarEvento(e); };
+  if (!deps_.tocarErroLeitura)
+    deps_.tocarErroLeitura = [](const QString& t) { PdvSoundService::instance().tocarErroLeitura(t); };
+  ultimoCodigoEm_.start();
+  construir();
+  instalarAtalhos();
+  connect(deps_.pdv, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
+  if (deps_.caixa) connect(deps_.caixa, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
+  if (deps_.configuracao) connect(deps_.configuracao, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
+  if (deps_.usuarios) connect(deps_.usuarios, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
+  redesenhar();
+}
+
+PDVScreen::~PDVScreen() = default;
+
+void PDVScreen::setAcoes(Acoes acoes) { acoes_ = std::move(acoes); }
+
+bool PDVScreen::permiteAlterarQuantidade() const {
+  return !deps_.configuracao || deps_.configuracao->pdvPermitirAlterarQuantidade();
+}
+
+void PDVScreen::tocar(const QString& evento) const {
+  try {
+    deps_.tocarEvento(evento);
+  } catch (...) {
+  }
+}
+
+void PDVScreen::executar(const std::function<void()>& acao, const QString& nome) {
+  if (acao) {
+    acao();
+    return;
+  }
+  AppToast::warning(this, QStringLiteral("%1 não está disponível neste terminal.").arg(nome));
+  requestBarcodeFocus();
+}
+
+// ---------------------------------------------------------------- layout
+
+void PDVScreen::construir() {
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("QWidget#pdvScreen { background:#F1F5F9; }"));
+  auto* raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->setSpacing(0);
+  raiz->addWidget(construirCabecalho());
+
+  auto* corpoW = new QWidget(this);
+  corpo_ = new QHBoxLayout(corpoW);
+  corpo_->setContentsMargins(16, 14, 16, 10);
+  corpo_->setSpacing(16);
+  colunaEsquerda_ = construirColunaEsquerda();
+  colunaDireita_ = construirColunaDireita();
+  corpo_->addWidget(colunaEsquerda_, 68);
+  corpo_->addWidget(colunaDireita_, 32);
+  raiz->addWidget(corpoW, 1);
+  raiz->addWidget(construirRodape());
+
+  sugestoes_ = new PdvSugestoesLista(colunaEsquerda_);
+  connect(sugestoes_, &PdvSugestoesLista::hitEscolhido, this, [this](int i) {
+    if (i >= 0 && i < sugestoes_->hits().size()) adicionarItemDaBusca(sugestoes_->hits().at(i));
+  });
+
+  relogioTimer_ = new QTimer(this);
+  relogioTimer_->setInterval(1000);
+  connect(relogioTimer_, &QTimer::timeout, this, [this] {
+    if (isVisible()) relogio_->setText(DateFormatter::formatTime(QDateTime::currentDateTime(), true));
+  });
+  relogioTimer_->start();
+  relogio_->setText(DateFormatter::formatTime(QDateTime::currentDateTime(), true));
+
+  sugestaoTimer_ = new QTimer(this);
+  sugestaoTimer_->setSingleShot(true);
+  sugestaoTimer_->setInterval(80);
+}
+
+QWidget* PDVScreen::construirCabecalho() {
+  auto* cab = new QFrame(this);
+  cab->setObjectName(QStringLiteral("pdvCabecalho"));
+  cab->setAttribute(Qt::WA_StyledBackground);
+  cab->setStyleSheet(QStringLiteral("QFrame#pdvCabecalho { background:#FFFFFF; border-bottom:1px solid #E2E8F0; }"));
+  auto* l = new QHBoxLayout(cab);
+  l->setContentsMargins(14, 8, 14, 8);
+  l->setSpacing(10);
+  botaoSair_ = AppButton::secondary(QStringLiteral("Sair do Caixa"), [this] {
+    if (aoSair_) aoSair_();
+  });
+  botaoSair_->setObjectName(QStringLiteral("pdvSair"));
+  l->addWidget(botaoSair_);
+  auto* logo = new QLabel(cab);
+  const QPixmap px(QStringLiteral("assets/images/sistema/balcora_logo_2.png"));
+  if (!px.isNull()) {
+    logo->setPixmap(px.scaledToHeight(30, Qt::SmoothTransformation));
+  } else {
+    logo->setText(QStringLiteral("Balcora"));
+    logo->setStyleSheet(QStringLiteral("font-size:20px; font-weight:800; color:#0F172A;"));
+  }
+  l->addWidget(logo);
+  l->addStretch(1);
+
+  auto* grupo = new QWidget(cab);
+  auto* gl = new QHBoxLayout(grupo);
+  gl->setContentsMargins(0, 0, 0, 0);
+  gl->setSpacing(8);
+  botaoEspera_ = AppButton::secondary(QStringLiteral("Vendas em Espera (0)"), [this] {
+    executar(acoes_.vendasEmEsperaOuSuspender, QStringLiteral("Vendas em espera"));
+  });
+  botaoEspera_->setObjectName(QStringLiteral("pdvVendasEspera"));
+  gl->addWidget(botaoEspera_);
+  botaoCaixa_ = AppButton::secondary(QStringLiteral("Caixa Fechado"),
+                                     [this] { executar(acoes_.resumoCaixa, QStringLiteral("O resumo do caixa")); });
+  botaoCaixa_->setObjectName(QStringLiteral("pdvBotaoCaixa"));
+  gl->addWidget(botaoCaixa_);
+  botaoTelaCheia_ = AppButton::secondary(QStringLiteral("Tela Cheia"), [this] { alternarTelaCheia(); });
+  botaoTelaCheia_->setObjectName(QStringLiteral("pdvTelaCheia"));
+  gl->addWidget(botaoTelaCheia_);
+  auto* relogioBox = new QWidget(grupo);
+  auto* rl = new QHBoxLayout(relogioBox);
+  rl->setContentsMargins(6, 0, 6, 0);
+  auto* iconeRelogio = new QLabel(MaterialIcons::glyph(QStringLiteral("schedule")), relogioBox);
+  iconeRelogio->setFont(MaterialIcons::font(18));
+  iconeRelogio->setStyleSheet(QStringLiteral("color:#475569;"));
+  rl->addWidget(iconeRelogio);
+  relogio_ = rotuloPdv(QString(), QStringLiteral("font-family:monospace; font-size:15px; font-weight:600; color:#0F172A;"),
+                    relogioBox);
+  relogio_->setObjectName(QStringLiteral("pdvRelogio"));
+  rl->addWidget(relogio_);
+  gl->addWidget(relogioBox);
+
+  auto* chip = new QFrame(grupo);
+  chip->setObjectName(QStringLiteral("pdvUsuarioChip"));
+  chip->setToolTip(QStringLiteral("Menu do Usuário"));
+  chip->setAttribute(Qt::WA_StyledBackground);
+  chip->setStyleSheet(
+      QStringLiteral("QFrame#pdvUsuarioChip { background:#F8FAFC; border:1px solid #E2E8F0; border-radius:18px; }"));
+  auto* cl = new QHBoxLayout(chip);
+  cl->setContentsMargins(4, 3, 12, 3);
+  cl->setSpacing(8);
+  usuarioIniciais_ = rotuloPdv(
+      QStringLiteral("AD"),
+      QStringLiteral("background:#16A34A; color:white; border-radius:15px; font-weight:700; border:none;"), chip);
+  usuarioIniciais_->setFixedSize(30, 30);
+  usuarioIniciais_->setAlignment(Qt::AlignCenter);
+  cl->addWidget(usuarioIniciais_);
+  auto* nomes = new QVBoxLayout;
+  nomes->setSpacing(0);
+  usuarioNome_ = rotuloPdv(QString(), QStringLiteral("font-weight:600; color:#0F172A; border:none;"), chip);
+  usuarioNome_->setObjectName(QStringLiteral("pdvUsuarioNome"));
+  usuarioCargo_ = rotuloPdv(QString(), QStringLiteral("font-size:11px; color:#64748B; border:none;"), chip);
+  nomes->addWidget(usuarioNome_);
+  nomes->addWidget(usuarioCargo_);
+  cl->addLayout(nomes);
+  gl->addWidget(chip);
+
+  auto* rolagem = new QScrollArea(cab);
+  rolagem->setWidget(grupo);
+  rolagem->setWidgetResizable(true);
+  rolagem->setFrameShape(QFrame::NoFrame);
+  rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  rolagem->setStyleSheet(QStringLiteral("QScrollArea { background:transparent; }"));
+  rolagem->setMinimumHeight(grupo->sizeHint().height() + 4);
+  rolagem->setMaximumWidth(grupo->sizeHint().width() + 4);
+  l->addWidget(rolagem, 0, Qt::AlignRight);
+  return cab;
+}
+
+QWidget* PDVScreen::construirColunaEsquerda() {
+  auto* col = new QWidget(this);
+  col->setObjectName(QStringLiteral("pdvColunaEsquerda"));
+  auto* l = new QVBoxLayout(col);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(10);
+
+  // customer bar
+  auto* barra = cartaoPdv(col, QStringLiteral("pdvBarraCliente"));
+  auto* bl = new QHBoxLayout(barra);
+  bl->setContentsMargins(14, 8, 10, 8);
+  auto* campoBox = new QVBoxLayout;
+  campoBox->setSpacing(2);
+  campoBox->addWidget(rotuloPdv(QStringLiteral("Cliente (opcional)"),
+                             QStringLiteral("font-size:11px; color:#64748B; border:none;"), barra));
+  campoCliente_ = new QLineEdit(barra);
+  campoCliente_->setObjectName(QStringLiteral("pdvCampoCliente"));
+  campoCliente_->setPlaceholderText(QStringLiteral("Identifique o cliente pelo nome, CPF ou código..."));
+  campoCliente_->setStyleSheet(QStringLiteral("QLineEdit { border:none; font-size:14px; background:transparent; }"));
+  campoBox->addWidget(campoCliente_);
+  bl->addLayout(campoBox, 1);
+  botaoLimparCliente_ = AppButton::ghost(QStringLiteral("close"), QStringLiteral("Limpar"), [this] {
+    redefinirClientePadrao();
+    autoSalvarVenda();
+  });
+  botaoLimparCliente_->setObjectName(QStringLiteral("pdvLimparCliente"));
+  bl->addWidget(botaoLimparCliente_);
+  auto* buscar = AppButton::secondary(
+      QStringLiteral("Buscar (F3)"), [this] { executar(acoes_.buscarCliente, QStringLiteral("A busca de clientes")); });
+  buscar->setIconName(QStringLiteral("person_search"));
+  bl->addWidget(buscar);
+  botaoCpf_ = AppButton::secondary(QStringLiteral("CPF na Nota"), [this] {
+    executar(acoes_.identificacaoNfce, QStringLiteral("A identificação do consumidor"));
+  });
+  botaoCpf_->setObjectName(QStringLiteral("pdvCpfNaNota"));
+  botaoCpf_->setIconName(QStringLiteral("badge"));
+  bl->addWidget(botaoCpf_);
+  l->addWidget(barra);
+  connect(campoCliente_, &QLineEdit::textEdited, this, &PDVScreen::aoMudarTextoCliente);
+
+  // entry row: quantity box and code field
+  linhaEntrada_ = new QWidget(col);
+  auto* el = new QHBoxLayout(linhaEntrada_);
+  el->setContentsMargins(0, 0, 0, 0);
+  el->setSpacing(10);
+  auto* qtdBox = cartaoPdv(linhaEntrada_, QStringLiteral("pdvCaixaQuantidade"));
+  qtdBox->setFixedWidth(150);
+  auto* ql = new QHBoxLayout(qtdBox);
+  ql->setContentsMargins(10, 6, 10, 6);
+  ql->addWidget(rotuloPdv(QStringLiteral("F1"),
+                       QStringLiteral("background:#E2E8F0; color:#334155; border-radius:4px; padding:1px 5px; "
+                                      "font-size:11px; font-weight:700; border:none;"),
+                       qtdBox));
+  ql->addWidget(rotuloPdv(QStringLiteral("Qtd"), QStringLiteral("color:#64748B; border:none;"), qtdBox));
+  campoQuantidade_ = new QLineEdit(QStringLiteral("1"), qtdBox);
+  campoQuantidade_->setObjectName(QStringLiteral("pdvCampoQuantidade"));
+  campoQuantidade_->setPlaceholderText(QStringLiteral("1"));
+  campoQuantidade_->setAlignment(Qt::AlignCenter);
+  campoQuantidade_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*[.,]?\\d*")), campoQuantidade_));
+  campoQuantidade_->setStyleSheet(
+      QStringLiteral("QLineEdit { border:none; font-size:20px; font-weight:700; background:transparent; }"));
+  ql->addWidget(campoQuantidade_, 1);
+  campoQuantidade_->installEventFilter(this);
+  el->addWidget(qtdBox);
+
+  auto* codBox = cartaoPdv(linhaEntrada_, QStringLiteral("pdvCaixaCodigo"));
+  auto* cl = new QHBoxLayout(codBox);
+  cl->setContentsMargins(12, 6, 10, 6);
+  cl->setSpacing(10);
+  cl->addWidget(new IconeCodigoBarras(codBox));
+  auto* div1 = new QFrame(codBox);
+  div1->setFrameShape(QFrame::VLine);
+  div1->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
+  cl->addWidget(div1);
+  campoCodigo_ = new QLineEdit(codBox);
+  campoCodigo_->setObjectName(QStringLiteral("pdvCampoCodigo"));
+  campoCodigo_->setPlaceholderText(QStringLiteral("Digite o código de barras ou nome do produto..."));
+  campoCodigo_->setStyleSheet(QStringLiteral("QLineEdit { border:none; font-size:18px; background:transparent; }"));
+  campoCodigo_->installEventFilter(this);
+  cl->addWidget(campoCodigo_, 1);
+  buscandoIndicador_ =
+      rotuloPdv(MaterialIcons::glyph(QStringLiteral("autorenew")), QStringLiteral("border:none;"), codBox);
+  buscandoIndicador_->setFont(MaterialIcons::font(18));
+  buscandoIndicador_->hide();
+  cl->addWidget(buscandoIndicador_);
+  auto* div2 = new QFrame(codBox);
+  div2->setFrameShape(QFrame::VLine);
+  div2->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
+  cl->addWidget(div2);
+  auto* f2 = new IconePesquisaF2(codBox);
+  f2->aoClicar = [this] { abrirModalPesquisa(campoCodigo_->text()); };
+  cl->addWidget(f2);
+  el->addWidget(codBox, 1);
+  l->addWidget(linhaEntrada_);
+  connect(campoCodigo_, &QLineEdit::textChanged, this, &PDVScreen::aoMudarTextoCodigo);
+
+  // cart heading
+  auto* cabItens = new QWidget(col);
+  auto* hl = new QHBoxLayout(cabItens);
+  hl->setContentsMargins(2, 4, 0, 0);
+  auto* titulos = new QVBoxLayout;
+  titulos->setSpacing(0);
+  tituloItens_ = rotuloPdv(QString(), QStringLiteral("font-size:16px; font-weight:700; color:#0F172A;"), cabItens);
+  tituloItens_->setObjectName(QStringLiteral("pdvTituloItens"));
+  titulos->addWidget(tituloItens_);
+  titulos->addWidget(rotuloPdv(QStringLiteral("Confira os itens, ajuste quantidades e valores se necessário."),
+                            QStringLiteral("font-size:12px; color:#64748B;"), cabItens));
+  hl->addLayout(titulos, 1);
+  auto* desconto = AppButton::secondary(QStringLiteral("Desconto (F6)"),
+                                        [this] { executar(acoes_.abrirDesconto, QStringLiteral("O desconto")); });
+  desconto->setIconName(QStringLiteral("percent"));
+  hl->addWidget(desconto, 0, Qt::AlignBottom);
+  l->addWidget(cabItens);
+
+  tabela_ = new PdvCartTable(col);
+  l->addWidget(tabela_, 1);
+  connect(tabela_, &PdvCartTable::linhaClicada, this, [this](int) { requestBarcodeFocus(); });
+  connect(tabela_, &PdvCartTable::removerClicado, this, [this](int) {
+    if (acoes_.removerItemSelecionado) {
+      acoes_.removerItemSelecionado();
+    } else if (const auto sel = linhaSelecionada()) {
+      deps_.pdv->removerItem(*sel);
+      setLinhaSelecionada(std::nullopt);
+    }
+    requestBarcodeFocus();
+  });
+
+  auto* stats = new QWidget(col);
+  auto* sl = new QHBoxLayout(stats);
+  sl->setContentsMargins(0, 0, 0, 0);
+  sl->setSpacing(10);
+  sl->addWidget(
+      cartaoEstatistica(stats, QStringLiteral("Total de itens"), &statItens_, QStringLiteral("pdvStatItens")));
+  sl->addWidget(cartaoEstatistica(stats, QStringLiteral("Quantidade total"), &statQuantidade_,
+                                  QStringLiteral("pdvStatQuantidade")));
+  sl->addWidget(
+      cartaoEstatistica(stats, QStringLiteral("Itens em promoção"), &statPromocao_, QStringLiteral("pdvStatPromocao")));
+  sl->addWidget(cartaoEstatistica(stats, QStringLiteral("Total economizado"), &statEconomia_,
+                                  QStringLiteral("pdvStatEconomia"), QStringLiteral("Promoção + Atacado")));
+  l->addWidget(stats);
+  return col;
+}
+
+QWidget* PDVScreen::construirColunaDireita() {
+  auto* col = new QWidget(this);
+  auto* l = new QVBoxLayout(col);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(10);
+
+  auto* loja = cartaoPdv(col, QStringLiteral("pdvCartaoLoja"));
+  auto* ll = new QVBoxLayout(loja);
+  logoLoja_ = new QLabel(loja);
+  logoLoja_->setAlignment(Qt::AlignCenter);
+  logoLoja_->setStyleSheet(QStringLiteral("border:none; font-size:26px; font-weight:800; color:#1E3A8A;"));
+  logoLoja_->setMinimumHeight(60);
+  ll->addWidget(logoLoja_);
+  l->addWidget(loja, 1);
+
+  cartaoTotal_ = new QFrame(col);
+  cartaoTotal_->setObjectName(QStringLiteral("pdvCartaoTotal"));
+  cartaoTotal_->setAttribute(Qt::WA_StyledBackground);
+  auto* tl = new QVBoxLayout(cartaoTotal_);
+  tl->setContentsMargins(18, 12, 18, 12);
+  tl->setSpacing(0);
+  totalLegenda_ = rotuloPdv(QStringLiteral("TOTAL DA VENDA"), QString(), cartaoTotal_);
+  tl->addWidget(totalLegenda_);
+  totalVenda_ = rotuloPdv(QString(), QString(), cartaoTotal_);
+  totalVenda_->setObjectName(QStringLiteral("pdvTotalVenda"));
+  totalVenda_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  tl->addWidget(totalVenda_);
+  l->addWidget(cartaoTotal_);
+
+  auto* resumo = cartaoPdv(col, QStringLiteral("pdvResumoPagamento"));
+  auto* rl = new QVBoxLayout(resumo);
+  rl->setContentsMargins(16, 12, 16, 12);
+  rl->setSpacing(6);
+  auto* tituloResumo =
+      rotuloPdv(QStringLiteral("RESUMO DO PAGAMENTO"),
+             QStringLiteral("font-size:12px; font-weight:800; border:none; color:%1;").arg(AppColors::primary().name()),
+             resumo);
+  rl->addWidget(tituloResumo);
+  auto linha = [&](const QString& texto, QLabel** valor, const QString& nome) {
+    auto* w = new QWidget(resumo);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(rotuloPdv(texto, QStringLiteral("color:#334155; border:none;"), w));
+    h->addStretch();
+    *valor = rotuloPdv(QString(), QStringLiteral("border:none;"), w);
+    (*valor)->setObjectName(nome);
+    h->addWidget(*valor);
+    rl->addWidget(w);
+  };
+  linha(QStringLiteral("Subtotal dos itens"), &resumoSubtotal_, QStringLiteral("pdvResumoSubtotal"));
+  linha(QStringLiteral("Descontos de promoção"), &resumoPromocao_, QStringLiteral("pdvResumoPromocao"));
+  linha(QStringLiteral("Economia por atacado"), &resumoAtacado_, QStringLiteral("pdvResumoAtacado"));
+  linha(QStringLiteral("Acréscimos"), &resumoAcrescimo_, QStringLiteral("pdvResumoAcrescimo"));
+  auto separador = [&] {
+    auto* s = new QFrame(resumo);
+    s->setFrameShape(QFrame::HLine);
+    s->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
+    rl->addWidget(s);
+  };
+  separador();
+  linha(QStringLiteral("TOTAL ECONOMIZADO"), &resumoEconomizado_, QStringLiteral("pdvResumoEconomizado"));
+  separador();
+  linha(QStringLiteral("TOTAL A PAGAR"), &resumoAPagar_, QStringLiteral("pdvResumoAPagar"));
+  l->addWidget(resumo);
+
+  botaoFinalizar_ = AppButton::primary(QStringLiteral("F10  Finalizar Venda"), [this] {
+    executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda"));
+  });
+  botaoFinalizar_->setObjectName(QStringLiteral("pdvFinalizar"));
+  botaoFinalizar_->setIconName(QStringLiteral("check_circle"));
+  botaoFinalizar_->setButtonSize(AppButtonSize::large);
+  botaoFinalizar_->setFullWidth(true);
+  l->addWidget(botaoFinalizar_);
+  linhaCaixa_ = rotuloPdv(QString(), QStringLiteral("font-size:11px; color:#64748B;"), col);
+  linhaCaixa_->setObjectName(QStringLiteral("pdvLinhaCaixa"));
+  linhaCaixa_->setAlignment(Qt::AlignCenter);
+  l->addWidget(linhaCaixa_);
+  return col;
+}
+
+QWidget* PDVScreen::construirRodape() {
+  auto* rod = new QFrame(this);
+  rod->setObjectName(QStringLiteral("pdvRodape"));
+  rod->setAttribute(Qt::WA_StyledBackground);
+  rod->setStyleSheet(QStringLiteral("QFrame#pdvRodape { background:#FFFFFF; border-top:1px solid #E2E8F0; }"));
+  auto* l = new QHBoxLayout(rod);
+  l->setContentsMargins(10, 6, 10, 6);
+  l->addStretch();
+  struct Entrada {
+    const char* tecla;
+    const char* rotulo;
+    const char* icone;
+    std::function<void()> acao;
+  };
+  const Entrada entradas[] = {
+      {"F5", "Remover", "remove_shopping_cart",
+       [this] { executar(acoes_.removerItemSelecionado, QStringLiteral("A remoção de itens")); }},
+      {"F6", "Desconto", "percent", [this] { executar(acoes_.abrirDesconto, QStringLiteral("O desconto")); }},
+      {"F7", "Suspender", "pause_circle",
+       [this] { executar(acoes_.vendasEmEsperaOuSuspender, QStringLiteral("Vendas em espera")); }},
+      {"F8", "Sangria", "output", [this] { executar(acoes_.sangria, QStringLiteral("A sangria")); }},
+      {"F9", "Suprimento", "input", [this] { executar(acoes_.suprimento, QStringLiteral("O suprimento")); }},
+      {"F10", "Finalizar", "check_circle",
+       [this] { executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda")); }},
+      {"F11", "Resumo", "receipt_long", [this] { executar(acoes_.resumoCaixa, QStringLiteral("O resumo do caixa")); }},
+      {"F12", "Gaveta", "point_of_sale",
+       [this] { executar(acoes_.abrirGaveta, QStringLiteral("A abertura da gaveta")); }},
+      {"ESC", "Cancelar", "cancel",
+       [this] { executar(acoes_.confirmarLimparCarrinho, QStringLiteral("O cancelamento da venda")); }},
+  };
+  const int n = static_cast<int>(std::size(entradas));
+  for (int i = 0; i < n; ++i) {
+    const Entrada& e = entradas[i];
+    auto* b = AppButton::ghost(QString::fromLatin1(e.icone),
+                               QStringLiteral("%1 %2").arg(QString::fromLatin1(e.tecla), QString::fromUtf8(e.rotulo)),
+                               e.acao);
+    b->setObjectName(QStringLiteral("pdvAtalho%1").arg(QString::fromLatin1(e.tecla)));
+    b->setButtonSize(AppButtonSize::small);
+    l->addWidget(b);
+    if (i < n - 1) {
+      auto* s = new QFrame(rod);
+      s->setFrameShape(QFrame::VLine);
+      s->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
+      l->addWidget(s);
+    }
+  }
+  l->addStretch();
+  return rod;
+}
+
+void PDVScreen::instalarAtalhos() {
+  AppScreenShortcutActions a;
+  a.onSearch = [this] { focarQuantidade(); };
+  a.onNew = [this] { abrirModalPesquisa(campoCodigo_->text().trimmed()); };
+  a.onEdit = [this] { executar(acoes_.buscarCliente, QStringLiteral("A busca de clientes")); };
+  a.onFilters = [this] { abrirModalQuantidade(); };
+  a.onRefresh = [this] { executar(acoes_.removerItemSelecionado, QStringLiteral("A remoção de itens")); };
+  a.onHelp = [this] { executar(acoes_.suprimento, QStringLiteral("O suprimento")); };
+  a.extraShortcuts = {
+      {QKeySequence(Qt::Key_F6), [this] { executar(acoes_.abrirDesconto, QStringLiteral("O desconto")); }},
+      {QKeySequence(Qt::Key_F7),
+       [this] { executar(acoes_.vendasEmEsperaOuSuspender, QStringLiteral("Vendas em espera")); }},
+      {QKeySequence(Qt::Key_F8), [this] { executar(acoes_.sangria, QStringLiteral("A sangria")); }},
+      {QKeySequence(Qt::Key_F10),
+       [this] { executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda")); }},
+      {QKeySequence(Qt::Key_F11), [this] { executar(acoes_.resumoCaixa, QStringLiteral("O resumo do caixa")); }},
+      {QKeySequence(Qt::Key_F12), [this] { executar(acoes_.abrirGaveta, QStringLiteral("A abertura da gaveta")); }},
+  };
+  atalhos_ = new AppScreenShortcuts(this, std::move(a));
+}
+
+// ---------------------------------------------------------------- drawing
+
+void PDVScreen::redesenhar() {
+  PDVProvider* pdv = deps_.pdv;
+  const QList<PDVItemCart> linhas = pdv->cart();
+  tabela_->setLinhas(linhas);
+  const FigurasEconomiaPdv f = calcularFigurasEconomia(linhas, pdv->subtotalCentavos(), pdv->descontoVendaCentavos());
+  tituloItens_->setText(QStringLiteral("Itens da venda (%1)").arg(linhas.size()));
+  statItens_->setText(QStringLiteral("%1 produtos").arg(linhas.size()));
+  statQuantidade_->setText(CurrencyFormatter::formatQuantity(pdv->quantidadeUnidadesTotal()) +
+                           QStringLiteral(" unidades"));
+  statPromocao_->setText(QStringLiteral("%1 %2")
+                             .arg(f.linhasComEconomia)
+                             .arg(f.linhasComEconomia == 1 ? QStringLiteral("item") : QStringLiteral("itens")));
+  const QColor sucesso = deps_.configuracao ? deps_.configuracao->corSucesso() : QColor(AppColors::kSuccess);
+  statEconomia_->setText(CurrencyFormatter::formatCentavos(f.totalEconomizado));
+  statEconomia_->setStyleSheet(
+      QStringLiteral("font-size:17px; font-weight:700; border:none; color:%1;").arg(sucesso.name()));
+
+  const QColor corTotal = deps_.configuracao ? deps_.configuracao->corTotalVenda() : AppColors::primary();
+  const bool escuro = AppPalette::luminance(corTotal) > 0.55;
+  const QString texto = escuro ? QStringLiteral("#0F172A") : QStringLiteral("#FFFFFF");
+  cartaoTotal_->setStyleSheet(
+      QStringLiteral("QFrame#pdvCartaoTotal { background:%1; border-radius:14px; }").arg(corTotal.name()));
+  totalLegenda_->setStyleSheet(
+      QStringLiteral("font-size:12px; font-weight:700; color:%1;")
+          .arg(escuro ? QStringLiteral("rgba(15,23,42,0.9)") : QStringLiteral("rgba(255,255,255,0.9)")));
+  totalVenda_->setStyleSheet(QStringLiteral("font-size:40px; font-weight:800; color:%1;").arg(texto));
+  totalVenda_->setText(CurrencyFormatter::formatCentavos(pdv->totalCentavos()));
+
+  const QString primaria = (deps_.configuracao ? deps_.configuracao->corPrimaria() : AppColors::primary()).name();
+  resumoSubtotal_->setText(CurrencyFormatter::formatCentavos(f.subtotalItens));
+  resumoSubtotal_->setStyleSheet(QStringLiteral("border:none; color:#0F172A; font-weight:600;"));
+  resumoPromocao_->setText(QStringLiteral("- ") + CurrencyFormatter::formatCentavos(f.descontosPromocao));
+  resumoPromocao_->setStyleSheet(QStringLiteral("border:none; color:#DC2626; font-weight:600;"));
+  resumoAtacado_->setText(QStringLiteral("- ") + CurrencyFormatter::formatCentavos(f.economiaAtacado));
+  resumoAtacado_->setStyleSheet(QStringLiteral("border:none; font-weight:600; color:%1;")
+                                    .arg(f.economiaAtacado == 0 ? QStringLiteral("#94A3B8") : sucesso.name()));
+  resumoAcrescimo_->setText(QStringLiteral("+ ") + CurrencyFormatter::formatCentavos(pdv->acrescimoVendaCentavos()));
+  resumoAcrescimo_->setStyleSheet(QStringLiteral("border:none; color:#94A3B8; font-weight:600;"));
+  resumoEconomizado_->setText(CurrencyFormatter::formatCentavos(f.totalEconomizado));
+  QColor suave = sucesso;
+  suave.setAlpha(30);
+  resumoEconomizado_->setStyleSheet(QStringLiteral("border:none; font-weight:700; padding:2px 8px; border-radius:6px; "
+                                                   "color:%1; background:rgba(%2,%3,%4,0.12);")
+                                        .arg(sucesso.name())
+                                        .arg(sucesso.red())
+                                        .arg(sucesso.green())
+                                        .arg(sucesso.blue()));
+  resumoAPagar_->setText(CurrencyFormatter::formatCentavos(pdv->totalCentavos()));
+  resumoAPagar_->setStyleSheet(QStringLiteral("border:none; font-size:22px; font-weight:800; color:%1;").arg(primaria));
+  botaoFinalizar_->setActionEnabled(!linhas.isEmpty());
+
+  botaoEspera_->setLabel(QStringLiteral("Vendas em Espera (%1)").arg(pdv->totalVendasSuspensas()));
+  const bool aberto =
+      deps_.caixa && deps_.caixa->caixaAtual() && deps_.caixa->caixaAtual()->status == QLatin1String("ABERTO");
+  botaoCaixa_->setLabel(aberto ? QStringLiteral("Caixa Aberto") : QStringLiteral("Caixa Fechado"));
+  botaoCaixa_->setIconName(aberto ? QStringLiteral("receipt") : QStringLiteral("lock"));
+  botaoCaixa_->setEmphasis(aberto ? AppButtonEmphasis::standard : AppButtonEmphasis::danger);
+  botaoTelaCheia_->setLabel(telaCheia_ ? QStringLiteral("Restaurar") : QStringLiteral("Tela Cheia"));
+  botaoTelaCheia_->setIconName(telaCheia_ ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen"));
+
+  const std::optional<UsuarioModel> usuario =
+      deps_.usuarios ? deps_.usuarios->usuarioLogado() : std::optional<UsuarioModel>();
+  QString nome;
+  if (usuario) {
+    nome = usuario->nome;
+  } else if (deps_.configuracao && deps_.configuracao->todas().contains(QStringLiteral("usuario_atual"))) {
+    nome = deps_.configuracao->obter(QStringLiteral("usuario_atual"));
+  } else {
+    nome = QStringLiteral("Administrador");
+  }
+  usuarioNome_->setText(nome);
+  usuarioCargo_->setText(usuario && !usuario->cargo.isEmpty() ? usuario->cargo : QStringLiteral("Administrador Geral"));
+  usuarioIniciais_->setText(pdvIniciaisUsuario(nome));
+  const bool voltarErp = usuario && !usuario->somentePdv && usuario->podeSincronizarOuAdministrar();
+  botaoSair_->setLabel(voltarErp ? QStringLiteral("Voltar ao ERP") : QStringLiteral("Sair do Caixa"));
+  botaoSair_->setIconName(voltarErp ? QStringLiteral("arrow_back") : QStringLiteral("logout"));
+
+  const QDateTime abertura = deps_.caixa && deps_.caixa->caixaAtual()
+                                 ? deps_.caixa->caixaAtual()->dataAbertura.toLocalTime()
+                                 : QDateTime::currentDateTime();
+  linhaCaixa_->setText(
+      QStringLiteral("Caixa aberto por %1   •   Abertura: %2")
+          .arg(usuario ? usuario->nome : QStringLiteral("Administrador"), abertura.toString(QStringLiteral("HH:mm"))));
+
+  QString logo = deps_.configuracao ? deps_.configuracao->logoPath() : QString();
+  QPixmap px;
+  if (!logo.isEmpty() && QFileInfo::exists(logo)) px.load(logo);
+  if (px.isNull()) px.load(QStringLiteral("assets/images/sistema/balcora_logo_2.png"));
+  if (px.isNull()) px.load(QStringLiteral("assets/images/sistema/balcora_icone.png"));
+  if (!px.isNull()) {
+    logoLoja_->setPixmap(px.scaled(QSize(260, 160), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  } else {
+    logoLoja_->setText(QStringLiteral("Balcora"));
+  }
+
+  const QString textoCliente = campoCliente_->text().trimmed();
+  botaoLimparCliente_->setVisible((clienteSelecionado_ && !clienteSelecionado_->isPadrao) ||
+                                  (!textoCliente.isEmpty() && textoCliente != QLatin1String("Consumidor Final")));
+  if (const auto cpf = pdv->cpfAvulso()) {
+    botaoCpf_->setLabel(QStringLiteral("CPF: ") + MaskUtils::formatarCpfCnpj(*cpf));
+    botaoCpf_->setEmphasis(AppButtonEmphasis::primary);
+    botaoCpf_->setIconName(QStringLiteral("check"));
+  } else {
+    botaoCpf_->setLabel(QStringLiteral("CPF na Nota"));
+    botaoCpf_->setEmphasis(AppButtonEmphasis::standard);
+    botaoCpf_->setIconName(QStringLiteral("badge"));
+  }
+  const bool podeQtd = permiteAlterarQuantidade();
+  campoQuantidade_->setEnabled(podeQtd);
+  campoQuantidade_->setReadOnly(!podeQtd);
+}
+
+void PDVScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int largura = corpo_->contentsRect().width() > 0 ? corpo_->contentsRect().width() : width();
+  const bool estreito = largura < 980;
+  corpo_->setStretch(0, estreito ? 60 : 68);
+  corpo_->setStretch(1, estreito ? 40 : 32);
+  posicionarSugestoes();
+}
+
+void PDVScreen::posicionarSugestoes() {
+  if (!sugestoes_ || !sugestoes_->isVisible()) return;
+  const QRect r = linhaEntrada_->geometry();
+  sugestoes_->setGeometry(r.left(), r.bottom() + 4, r.width(), sugestoes_->alturaIdeal());
+  sugestoes_->raise();
+}
+
+void PDVScreen::alternarTelaCheia() {
+  QWidget* janela = window();
+  if (janela->isFullScreen()) {
+    janela->showNormal();
+    telaCheia_ = false;
+  } else {
+    janela->showFullScreen();
+    telaCheia_ = true;
+  }
+  redesenhar();
+}
+
+// ---------------------------------------------------------------- start-up
+
+void PDVScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  requestBarcodeFocus();
+  if (!iniciou_ && deps_.iniciarAoExibir) {
+    iniciou_ = true;
+    QPointer<PDVScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->iniciar();
+    });
+  }
+}
+
+void PDVScreen::iniciar() {
+  requestBarcodeFocus();
+  PDVProvider* pdv = deps_.pdv;
+  std::optional<QString> caixaId;
+  if (deps_.caixa) {
+    deps_.caixa->carregarCaixaAberto();
+    if (deps_.caixa->caixaAtual() && !deps_.caixa->caixaAtual()->id.isEmpty()) {
+      caixaId = deps_.caixa->caixaAtual()->id;
+      pdv->definirCaixaId(*caixaId);
+    }
+  }
+  if (pdv->carrinhoVazio() && deps_.produtos) pdv->carregarUltimaVendaEmAberto(caixaId, deps_.produtos->repository());
+  pdv->inicializarClientePadrao();
+  std::optional<ClienteModel> cliente = pdv->cliente();
+  if (!cliente) {
+    try {
+      cliente = ClientePadraoService::instance().ensureClientePadrao();
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PDV] Erro ao obter cliente padrão: %1").arg(QString::fromUtf8(e.what())));
+    }
+  }
+  clienteSelecionado_ = cliente;
+  campoCliente_->setText(pdv->identificador().value_or(cliente ? cliente->nome : QString()));
+  pdv->definirCliente(cliente);
+  pdv->carregarVendasSuspensas(caixaId);
+  redesenhar();
+  requestBarcodeFocus();
+  emit iniciada();
+}
+
+// ---------------------------------------------------------------- focus and quantity
+
+void PDVScreen::requestBarcodeFocus() {
+  if (!isVisible()) return;
+  campoCodigo_->setFocus(Qt::OtherFocusReason);
+  QPointer<PDVScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->isVisible() && !self->campoCodigo_->hasFocus() && !self->campoQuantidade_->hasFocus() &&
+        !QApplication::activeModalWidget())
+      self->campoCodigo_->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+double PDVScreen::quantidadeAtual() const {
+  if (!permiteAlterarQuantidade()) return 1;
+  QString t = campoQuantidade_->text().trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double q = t.toDouble(&ok);
+  return ok && q > 0 ? q : 1;
+}
+
+void PDVScreen::sanitizarQuantidade() { campoQuantidade_->setText(PdvEntrada::formatarQuantidade(quantidadeAtual())); }
+
+void PDVScreen::resetQuantidade() {
+  deps_.pdv->setQuantityInput(1);
+  campoQuantidade_->setText(QStringLiteral("1"));
+  campoQuantidade_->setCursorPosition(1);
+}
+
+void PDVScreen::focarQuantidade() {
+  if (!permiteAlterarQuantidade()) {
+    BlurredPopupOptions o;
+    o.confirmText = QStringLiteral("ENTENDIDO");
+    o.autoClose = false;
+    showBlurredPopup(this,
+                     QStringLiteral("As configurações da empresa não permitem alterar a quantidade de itens no PDV."),
+                     QStringLiteral("Quantidade Bloqueada"), PopupType::warning, o,
+                     [self = QPointer<PDVScreen>(this)](std::optional<bool>) {
+                       if (self) self->requestBarcodeFocus();
+                     });
+    return;
+  }
+  campoQuantidade_->clear();
+  campoQuantidade_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void PDVScreen::abrirModalQuantidade() {
+  if (!permiteAlterarQuantidade()) {
+    focarQuantidade();
+    return;
+  }
+  auto* d = new AppOverlayDialog(this, 0.45, true);
+  d->setObjectName(QStringLiteral("pdvModalQuantidade"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  auto* l = new QVBoxLayout(d->card());
+  l->setContentsMargins(24, 20, 24, 20);
+  l->setSpacing(10);
+  l->addWidget(
+      rotuloPdv(QStringLiteral("Alterar Quantidade (F4)"), QStringLiteral("font-size:18px; font-weight:700;"), d->card()));
+  l->addWidget(rotuloPdv(QStringLiteral("Informe a quantidade para o próximo item a ser escaneado:"),
+                      QStringLiteral("color:#475569;"), d->card()));
+  l->addWidget(rotuloPdv(QStringLiteral("Quantidade"), QStringLiteral("font-size:12px; color:#64748B;"), d->card()));
+  auto* campo = new QLineEdit(CurrencyFormatter::formatQuantity(deps_.pdv->quantityInput()), d->card());
+  campo->setObjectName(QStringLiteral("pdvModalQuantidadeCampo"));
+  campo->setPlaceholderText(QStringLiteral("Ex: 2, 5, 1.500"));
+  campo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*[.,]?\\d{0,3}")), campo));
+  campo->selectAll();
+  l->addWidget(campo);
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  QPointer<AppOverlayDialog> dp(d);
+  QPointer<PDVScreen> self(this);
+  auto confirmar = [dp, self, campo] {
+    if (!dp || !self) return;
+    const double v = MaskUtils::parseBrDouble(campo->text(), 1);
+    self->deps_.pdv->setQuantityInput(v);
+    self->campoQuantidade_->setText(PdvEntrada::formatarQuantidade(v));
+    self->campoQuantidade_->setCursorPosition(self->campoQuantidade_->text().size());
+    dp->accept();
+  };
+  botoes->addWidget(AppButton::secondary(QStringLiteral("Cancelar"), [dp] {
+    if (dp) dp->reject();
+  }));
+  auto* ok = AppButton::primary(QStringLiteral("Confirmar"), confirmar);
+  ok->setObjectName(QStringLiteral("pdvModalQuantidadeConfirmar"));
+  botoes->addWidget(ok);
+  l->addLayout(botoes);
+  connect(campo, &QLineEdit::returnPressed, d, confirmar);
+  connect(d, &QDialog::finished, this, [self] {
+    if (self) self->requestBarcodeFocus();
+  });
+  d->openOver();
+  campo->setFocus();
+}
+
+void PDVScreen::abrirModalPesquisa(const QString& consultaInicial) {
+  if (!acoes_.pesquisarProduto) {
+    executar({}, QStringLiteral("A pesquisa de produtos"));
+    return;
+  }
+  QPointer<PDVScreen> self(this);
+  acoes_.pesquisarProduto(consultaInicial, [self](std::optional<ProdutoBuscaItem> hit) {
+    if (!self) return;
+    if (hit && self->isVisible()) self->incluirEscolhaDaPesquisa(*hit);
+    self->requestBarcodeFocus();
+  });
+}
+
+void PDVScreen::incluirEscolhaDaPesquisa(const ProdutoBuscaItem& hit) {
+  const double q = quantidadeAtual();
+  // the search dialog is one more road into the cart: the same checks as a scan
+  if (validarQuantidadeParaInclusao(hit.produto, q))
+    processarAdicionarProduto(hit.produto, q, hit.embalagem, false, true);
+  campoCodigo_->clear();
+  resetQuantidade();
+}
+
+void PDVScreen::autoSalvarVenda() { deps_.pdv->autoSalvarVendaEmAberto(); }
+
+std::optional<int> PDVScreen::linhaSelecionada() const { return tabela_->linhaSelecionada(); }
+
+void PDVScreen::setLinhaSelecionada(std::optional<int> indiceCarrinho) { tabela_->setLinhaSelecionada(indiceCarrinho); }
+
+void PDVScreen::redefinirClientePadrao() {
+  deps_.pdv->resetarParaClientePadrao();
+  clienteSelecionado_ = deps_.pdv->cliente();
+  campoCliente_->setText(clienteSelecionado_ ? clienteSelecionado_->nome : QString());
+  deps_.pdv->definirIdentificador(std::nullopt);
+  redesenhar();
+}
+
+void PDVScreen::aoMudarTextoCliente(const QString& texto) {
+  const QString t = texto.trimmed();
+  deps_.pdv->definirIdentificador(t.isEmpty() ? std::nullopt : std::optional<QString>(t));
+  if (clienteSelecionado_ && t != clienteSelecionado_->nome) {
+    clienteSelecionado_.reset();
+    deps_.pdv->definirCliente(std::nullopt);
+  }
+  autoSalvarVenda();
+  redesenhar();
+}
+
+// ---------------------------------------------------------------- keys
+
+bool PDVScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (watched == campoCodigo_) return tratarTeclaCodigo(k);
+    if (watched == campoQuantidade_) return tratarTeclaQuantidade(k);
+  }
+  if (event->type() == QEvent::FocusOut && watched == campoQuantidade_) sanitizarQuantidade();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PDVScreen::moverDestaque(int novo, bool saltar) {
+  const int n = static_cast<int>(sugestoes_->hits().size());
+  sugestoes_->registrarMovimentoTeclado();
+  sugestoes_->setDestacado(std::clamp(novo, 0, std::max(0, n - 1)), saltar);
+}
+
+bool PDVScreen::tratarTeclaCodigo(QKeyEvent* e) {
+  const bool repetida = e->isAutoRepeat();
+  const int tecla = e->key();
+  if (sugestoesAbertas()) {
+    const int atual = sugestoes_->destacado();
+    const int n = static_cast<int>(sugestoes_->hits().size());
+    switch (tecla) {
+      case Qt::Key_Down:
+        moverDestaque(atual + 1, repetida);
+        return true;
+      case Qt::Key_Up:
+        moverDestaque(atual - 1, repetida);
+        return true;
+      case Qt::Key_PageDown:
+        moverDestaque(atual + 5, repetida);
+        return true;
+      case Qt::Key_PageUp:
+        moverDestaque(atual - 5, repetida);
+        return true;
+      case Qt::Key_Home:
+        moverDestaque(0, false);
+        return true;
+      case Qt::Key_End:
+        moverDestaque(n - 1, false);
+        return true;
+      case Qt::Key_Escape:
+        if (!repetida) fecharSugestoes();
+        return true;
+      default:
+        break;
+    }
+  }
+  if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && !repetida) {
+    const QString texto = campoCodigo_->text().trimmed();
+    const int destacado = sugestoes_->destacado();
+    if (sugestoesAbertas() && !PdvEntrada::pareceCodigoDeBarras(texto) && destacado >= 0 &&
+        destacado < sugestoes_->hits().size()) {
+      const ProdutoBuscaItem hit = sugestoes_->hits().at(destacado);
+      fecharSugestoes();
+      campoCodigo_->clear();
+      requestBarcodeFocus();
+      adicionarItemDaBusca(hit);
+    } else {
+      fecharSugestoes();
+      const QString t = campoCodigo_->text();
+      campoCodigo_->clear();
+      sugestaoTimer_->stop();
+      requestBarcodeFocus();
+      submeterCodigo(t);
+    }
+    return true;
+  }
+  if (tecla == Qt::Key_Tab && !repetida) {
+    fecharSugestoes();
+    focarQuantidade();
+    return true;
+  }
+  const int linhas = static_cast<int>(deps_.pdv->cart().size());
+  const std::optional<int> sel = linhaSelecionada();
+  switch (tecla) {
+    case Qt::Key_Down:
+      if (linhas == 0) return false;
+      setLinhaSelecionada(!sel ? linhas - 1 : std::max(0, *sel - 1));
+      return true;
+    case Qt::Key_Up:
+      if (!sel) return false;
+      setLinhaSelecionada(*sel + 1 >= linhas ? std::nullopt : std::optional<int>(*sel + 1));
+      return true;
+    case Qt::Key_Delete:
+      if (!sel || linhas == 0) return false;
+      if (acoes_.removerItemSelecionado) {
+        acoes_.removerItemSelecionado();
+      } else {
+        deps_.pdv->removerItem(*sel);
+        setLinhaSelecionada(std::nullopt);
+      }
+      return true;
+    case Qt::Key_Escape:
+      if (repetida) return true;
+      if (!sel) {
+        if (linhas == 0) return false;
+        executar(acoes_.confirmarLimparCarrinho, QStringLiteral("O cancelamento da venda"));
+      } else {
+        setLinhaSelecionada(std::nullopt);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PDVScreen::tratarTeclaQuantidade(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Escape:
+      resetQuantidade();
+      requestBarcodeFocus();
+      return true;
+    case Qt::Key_Backtab:
+      AppKeyboardNavigation::previousFocus(campoQuantidade_);
+      return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      sanitizarQuantidade();
+      requestBarcodeFocus();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- typing and suggestions
+
+bool PDVScreen::sugestoesAbertas() const { return sugestoes_->isVisible() && !sugestoes_->hits().isEmpty(); }
+
+void PDVScreen::aoMudarTextoCodigo(const QString& texto) {
+  const MultiplicadorParseResult p = ProdutoBuscaInteligenteService::parseEntrada(texto);
+  if (p.temMultiplicador && !permiteAlterarQuantidade()) {
+    sugestaoTimer_->stop();
+    resetQuantidade();
+    const QSignalBlocker b(campoCodigo_);
+    campoCodigo_->setText(p.termo);
+    campoCodigo_->setCursorPosition(p.termo.size());
+    if (isVisible())
+      AppToast::warning(this, QStringLiteral("A empresa não permite alterar quantidade de itens no PDV"));
+    return;
+  }
+  QString termo = texto;
+  if (p.apenasMultiplicador) {
+    sugestaoTimer_->stop();
+    deps_.pdv->setQuantityInput(*p.multiplicador);
+    campoQuantidade_->setText(PdvEntrada::formatarQuantidade(*p.multiplicador));
+    {
+      const QSignalBlocker b(campoCodigo_);
+      campoCodigo_->clear();
+    }
+    fecharSugestoes();
+    requestBarcodeFocus();
+    return;
+  }
+  if (p.temMultiplicador) {
+    sugestaoTimer_->stop();
+    deps_.pdv->setQuantityInput(*p.multiplicador);
+    campoQuantidade_->setText(PdvEntrada::formatarQuantidade(*p.multiplicador));
+    if (campoCodigo_->text() != p.termo) {
+      const QSignalBlocker b(campoCodigo_);
+      campoCodigo_->setText(p.termo);
+      campoCodigo_->setCursorPosition(p.termo.size());
+    }
+    termo = p.termo;
+  }
+  termo = termo.trimmed();
+  sugestaoTimer_->stop();
+  sugestaoTimer_->disconnect(this);
+  if (termo.isEmpty()) {
+    fecharSugestoes();
+    return;
+  }
+  connect(sugestaoTimer_, &QTimer::timeout, this, [this, termo] { executarBuscaSugestoes(termo); });
+  sugestaoTimer_->start();
+}
+
+void PDVScreen::executarBuscaSugestoes(const QString& texto) {
+  if (!isVisible()) return;
+  const int minha = ++geracaoBusca_;
+  buscandoIndicador_->show();
+  QList<ProdutoBuscaItem> hits;
+  bool falhou = false;
+  try {
+    hits = deps_.buscarSugestoes(texto);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PDV] Erro na busca de sugestões: %1").arg(QString::fromUtf8(e.what())));
+    falhou = true;
+  }
+  if (minha != geracaoBusca_) return;
+  buscandoIndicador_->hide();
+  if (falhou || campoCodigo_->text().trimmed().isEmpty() || hits.isEmpty()) {
+    fecharSugestoes();
+    return;
+  }
+  abrirSugestoes(hits);
+}
+
+void PDVScreen::abrirSugestoes(const QList<ProdutoBuscaItem>& hits) {
+  sugestoes_->setHits(hits);
+  sugestoes_->setDestacado(0, true);
+  sugestoes_->show();
+  posicionarSugestoes();
+}
+
+void PDVScreen::fecharSugestoes() {
+  if (!sugestoes_->isVisible()) return;
+  sugestoes_->hide();
+  sugestoes_->setHits({});
+}
+
+void PDVScreen::adicionarItemDaBusca(const ProdutoBuscaItem& hit) {
+  sugestaoTimer_->stop();
+  fecharSugestoes();
+  campoCodigo_->clear();
+  requestBarcodeFocus();
+  const double q = quantidadeAtual();
+  if (!(q > 0)) return;
+  if (validarQuantidadeParaInclusao(hit.produto, q)) {
+    processarAdicionarProduto(hit.produto, q, hit.embalagem);
+    campoCodigo_->clear();
+  }
+  resetQuantidade();
+  requestBarcodeFocus();
+}
+
+// ---------------------------------------------------------------- codes
+
+void PDVScreen::submeterCodigo(const QString& bruto) {
+  sugestaoTimer_->stop();
+  const QString texto = bruto.trimmed();
+  if (!texto.isEmpty()) {
+    // a scanner that delivers one code twice (key handler and submit) adds it once
+    if (texto == ultimoCodigo_ && ultimoCodigoEm_.elapsed() < kJanelaMesmoCodigoMs) return;
+    ultimoCodigo_ = texto;
+    ultimoCodigoEm_.restart();
+    campoCodigo_->clear();
+    requestBarcodeFocus();
+    fila_.append(texto);
+    processarFila();
+    return;
+  }
+  fecharSugestoes();
+  if (!deps_.pdv->carrinhoVazio() && fila_.isEmpty())
+    executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda"));
+  campoCodigo_->clear();
+  requestBarcodeFocus();
+}
+
+void PDVScreen::processarFila() {
+  if (filaRodando_) return;
+  filaRodando_ = true;
+  QPointer<PDVScreen> self(this);
+  while (self && !fila_.isEmpty()) {
+    const QString codigo = fila_.takeFirst();
+    try {
+      processarCodigoIndividual(codigo);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PDV] Erro no processamento da fila de leitor: %1").arg(QString::fromUtf8(e.what())));
+    }
+  }
+  if (!self) return;
+  filaRodando_ = false;
+  requestBarcodeFocus();
+}
+
+void PDVScreen::mostrarRecusa(const RecusaInclusao& recusa) {
+  tocar(recusa.som);
+  if (!isVisible()) return;
+  BlurredPopupOptions o;
+  o.confirmText = QStringLiteral("ENTENDIDO");
+  o.autoClose = false;
+  showBlurredPopup(this, recusa.texto, recusa.titulo, PopupType::warning, o,
+                   [self = QPointer<PDVScreen>(this)](std::optional<bool>) {
+                     if (self) self->requestBarcodeFocus();
+                   });
+}
+
+bool PDVScreen::validarQuantidadeParaInclusao(const ProdutoModel& produto, double quantidade) {
+  const bool negativo = !deps_.configuracao || deps_.configuracao->permitirEstoqueNegativo();
+  if (const auto recusa = PdvEntrada::validarQuantidade(produto, quantidade, negativo)) {
+    mostrarRecusa(*recusa);
+    return false;
+  }
+  return true;
+}
+
+void PDVScreen::abrirNaoEncontrado(const QString& codigo, const QString& titulo) {
+  campoCodigo_->clear();
+  resetQuantidade();
+  requestBarcodeFocus();
+  if (!deps_.configuracao || deps_.configuracao->pdvSomAlertaNaoEncontrado()) {
+    try {
+      deps_.tocarErroLeitura(deps_.configuracao ? deps_.configuracao->pdvTipoSomNaoEncontrado()
+                                                : QStringLiteral("erro_beep_duplo"));
+    } catch (...) {
+    }
+  }
+  if (!isVisible()) return;
+  showProdutoNaoEncontradoModal(this, codigo, titulo, [self = QPointer<PDVScreen>(this)](std::optional<bool>) {
+    if (self) self->requestBarcodeFocus();
+  });
+}
+
+void PDVScreen::processarCodigoIndividual(const QString& codigo) {
+  const bool podeQtd = permiteAlterarQuantidade();
+  const MultiplicadorParseResult p = ProdutoBuscaInteligenteService::parseEntrada(codigo);
+  double quantidade = podeQtd ? quantidadeAtual() : 1;
+  QString termo = codigo.trimmed();
+  if (p.temMultiplicador) {
+    if (podeQtd) {
+      quantidade = *p.multiplicador;
+      campoQuantidade_->setText(PdvEntrada::formatarQuantidade(quantidade));
+    } else {
+      resetQuantidade();
+      quantidade = 1;
+    }
+    termo = p.termo.trimmed();
+  }
+  if (p.apenasMultiplicador) {
+    campoCodigo_->clear();
+    fecharSugestoes();
+    requestBarcodeFocus();
+    return;
+  }
+  if (termo.isEmpty()) {
+    fecharSugestoes();
+    if (!deps_.pdv->carrinhoVazio() && fila_.isEmpty())
+      executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda"));
+    campoCodigo_->clear();
+    requestBarcodeFocus();
+    return;
+  }
+  if (sugestoesAbertas()) {
+    const auto& hits = sugestoes_->hits();
+    int d = sugestoes_->destacado();
+    if (d < 0 || d >= hits.size()) d = 0;
+    const ProdutoBuscaItem& hit = hits.at(d);
+    auto igual = [&](const std::optional<QString>& c) { return c && *c == termo; };
+    const bool doDestacado = igual(hit.produto.codigoBarras) || hit.produto.codigoInterno == termo ||
+                             igual(hit.produto.codigoBalanca) ||
+                             (hit.embalagem && hit.embalagem->codigoBarras == termo);
+    bool deAlgum = false;
+    for (const ProdutoBuscaItem& h : hits)
+      deAlgum = deAlgum || igual(h.produto.codigoBarras) || h.produto.codigoInterno == termo;
+    if (!doDestacado && !deAlgum) {
+      const ProdutoBuscaItem escolhido = hit;
+      adicionarItemDaBusca(escolhido);
+      campoCodigo_->clear();
+      requestBarcodeFocus();
+      return;
+    }
+  }
+  fecharSugestoes();
+
+  const ResolucaoCodigoPdv r = deps_.resolverCodigo(termo);
+  using Tipo = ResolucaoCodigoPdv::Tipo;
+  switch (r.tipo) {
+    case Tipo::etiqueta: {
+      const double q = r.quantidade.value_or(1);
+      if (validarQuantidadeParaInclusao(*r.produto, q)) {
+        processarAdicionarProduto(*r.produto, q, std::nullopt, true);
+        campoCodigo_->clear();
+        resetQuantidade();
+      } else {
+        campoCodigo_->clear();
+      }
+      requestBarcodeFocus();
+      return;
+    }
+    case Tipo::produto:
+      if (validarQuantidadeParaInclusao(*r.produto, quantidade)) {
+        processarAdicionarProduto(*r.produto, quantidade, r.embalagem);
+        campoCodigo_->clear();
+        resetQuantidade();
+      } else {
+        campoCodigo_->clear();
+      }
+      requestBarcodeFocus();
+      return;
+    case Tipo::buscaUnica:
+      adicionarItemDaBusca(r.hits.first());
+      campoCodigo_->clear();
+      requestBarcodeFocus();
+      return;
+    case Tipo::sugestoes:
+      if (isVisible()) abrirSugestoes(r.hits);
+      campoCodigo_->clear();
+      requestBarcodeFocus();
+      return;
+    case Tipo::etiquetaNaoEncontrada:
+      abrirNaoEncontrado(r.codigoExibido, QStringLiteral("Produto de Balança não encontrado"));
+      return;
+    case Tipo::naoEncontrado:
+      abrirNaoEncontrado(termo, QStringLiteral("Produto não encontrado"));
+      return;
+  }
+}
+
+void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double quantidade,
+                                          const std::optional<ProdutoEmbalagemModel>& embalagem,
+                                          bool veioDeEtiquetaBalanca, bool veioDePesquisaManual) {
+  PDVProvider* pdv = deps_.pdv;
+  const bool estavaVazio = pdv->carrinhoVazio();
+  const bool somLigado = !deps_.configuracao || deps_.configuracao->pdvSomSucessoLeitura();
+  QPointer<PDVScreen> self(this);
+  auto perguntarCpf = [self, estavaVazio] {
+    if (!self || !estavaVazio || !self->isVisible() || !self->deps_.configuracao) return;
+    if (!self->deps_.configuracao->pdvSolicitarCpfPrimeiroItem()) return;
+    PDVProvider* p = self->deps_.pdv;
+    if (p->cpfAvulso()) return;
+    if (p->cliente() && !p->cliente()->isPadrao) return;
+    self->executar(self->acoes_.identificacaoNfce, QStringLiteral("A identificação do consumidor"));
+  };
+
+  if (!PdvEntrada::isProdutoPesavel(produto) || quantidade != 1 || veioDeEtiquetaBalanca) {
+    pdv->adicionarProduto(produto, embalagem, quantidade);
+    if (somLigado) {
+      tocar(veioDePesquisaManual    ? QStringLiteral("prod_busca_manual")
+            : veioDeEtiquetaBalanca ? QStringLiteral("prod_balanca_lida")
+                                    : QStringLiteral("prod_adicionado"));
+    }
+    autoSalvarVenda();
+    resetQuantidade();
+    perguntarCpf();
+    return;
+  }
+  if (!acoes_.pesarProduto) {
+    // never sell a weighed product as one kilogram by mistake
+    mostrarRecusa({QStringLiteral("prod_codigo_invalido"), QStringLiteral("Pesagem indisponível"),
+                   QStringLiteral("A balança não está disponível neste terminal. Informe o peso na quantidade (F4) "
+                                  "antes de ler o produto.")});
+    perguntarCpf();
+    return;
+  }
+  acoes_.pesarProduto(
+      produto,
+      [self, produto, embalagem, somLigado](double peso) {
+        if (!self || !self->isVisible()) return false;
+        self->deps_.pdv->adicionarProduto(produto, embalagem, peso);
+        if (somLigado) self->tocar(QStringLiteral("prod_balanca_lida"));
+        self->autoSalvarVenda();
+        self->resetQuantidade();
+        return true;
+      },
+      [self, perguntarCpf] {
+        if (!self) return;
+        self->requestBarcodeFocus();
+        perguntarCpf();
+      });
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "models/cliente_model.h"
+#include "models/produto_model.h"
+#include "services/pdv/pdv_entrada.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
+
+class AppButton;
+class AppScreenShortcuts;
+class CaixaProvider;
+class ConfiguracaoProvider;
+class FilialProvider;
+class PDVProvider;
+class PdvCartTable;
+class PdvSugestoesLista;
+class ProdutoProvider;
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class UsuarioProvider;
+
+// The counter screen: the code field and its road into the cart, the cart table, the
+// totals and the footer of function keys. The sale itself lives in PDVProvider.
+class PDVScreen : public QWidget {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PDVScreen)
+
+ public:
+  struct Dependencias {
+    PDVProvider* pdv = nullptr;  // required
+    CaixaProvider* caixa = nullptr;
+    ConfiguracaoProvider* configuracao = nullptr;
+    UsuarioProvider* usuarios = nullptr;
+    ProdutoProvider* produtos = nullptr;
+    FilialProvider* filiais = nullptr;
+    // What a submitted code names; default: the catalogue of the process-wide database.
+    std::function<ResolucaoCodigoPdv(const QString& termo)> resolverCodigo;
+    // The suggestion search (at most 25 hits); default: the smart search.
+    std::function<QList<ProdutoBuscaItem>(const QString& termo)> buscarSugestoes;
+    // Sounds; default: the counter's sound service.
+    std::function<void(const QString& evento)> tocarEvento;
+    std::function<void(const QString& tipo)> tocarErroLeitura;
+    // Runs the start-up sequence (cash session, draft, customer, held sales) when first shown.
+    bool iniciarAoExibir = true;
+  };
+
+  // The actions of the function keys and buttons that belong to the counter's action set;
+  // an absent one tells the cashier it is not available on this terminal.
+  struct Acoes {
+    std::function<void()> buscarCliente;              // F3
+    std::function<void()> removerItemSelecionado;     // F5, bin buttons
+    std::function<void()> abrirDesconto;              // F6
+    std::function<void()> vendasEmEsperaOuSuspender;  // F7
+    std::function<void()> sangria;                    // F8
+    std::function<void()> suprimento;                 // F9
+    std::function<void()> finalizarVenda;             // F10, Enter on an empty code field
+    std::function<void()> resumoCaixa;                // F11
+    std::function<void()> abrirGaveta;                // F12
+    std::function<void()> confirmarLimparCarrinho;    // Esc
+    std::function<void()> identificacaoNfce;          // "CPF na Nota"
+    // F2: the product search dialog; answers the chosen product or none.
+    std::function<void(const QString& consultaInicial, std::function<void(std::optional<ProdutoBuscaItem>)> escolhido)>
+        pesquisarProduto;
+    // Weighing at the counter: `adicionar` takes the weight and answers whether it was added;
+    // `fechou` runs when the dialog has closed.
+    std::function<void(const ProdutoModel& produto, std::function<bool(double peso)> adicionar,
+                       std::function<void()> fechou)>
+        pesarProduto;
+  };
+
+  PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* parent = nullptr);
+  ~PDVScreen() override;
+
+  void setAcoes(Acoes acoes);
+  const Acoes& acoes() const { return acoes_; }
+  PDVProvider* pdv() const { return deps_.pdv; }
+
+  // --- item entry ---
+  // A code from the field or the scanner: queued, the same code within 80 ms taken once.
+  void submeterCodigo(const QString& texto);
+  // Every road into the cart ends here after its checks; weighs when the product asks.
+  void processarAdicionarProduto(const ProdutoModel& produto, double quantidade,
+                                 const std::optional<ProdutoEmbalagemModel>& embalagem = std::nullopt,
+                                 bool veioDeEtiquetaBalanca = false, bool veioDePesquisaManual = false);
+  // A product chosen in the search dialog: the same checks as a scanned one.
+  void incluirEscolhaDaPesquisa(const ProdutoBuscaItem& hit);
+  void adicionarItemDaBusca(const ProdutoBuscaItem& hit);
+  bool validarQuantidadeParaInclusao(const ProdutoModel& produto, double quantidade);
+  double quantidadeAtual() const;
+  void requestBarcodeFocus();
+  void resetQuantidade();
+  void focarQuantidade();
+  void abrirModalQuantidade();
+  void abrirModalPesquisa(const QString& consultaInicial = {});
+  void autoSalvarVenda();
+
+  // --- selection ---
+  std::optional<int> linhaSelecionada() const;
+  void setLinhaSelecionada(std::optional<int> indiceCarrinho);
+  std::optional<ClienteModel> clienteSelecionado() const { return clienteSelecionado_; }
+  void redefinirClientePadrao();
+
+  QLineEdit* campoCodigo() const { return campoCodigo_; }
+  QLineEdit* campoQuantidade() const { return campoQuantidade_; }
+  QLineEdit* campoCliente() const { return campoCliente_; }
+  PdvCartTable* tabela() const { return tabela_; }
+  PdvSugestoesLista* sugestoes() const { return sugestoes_; }
+  bool sugestoesAbertas() const;
+
+ signals:
+  // The start-up sequence has run (tests wait for it).
+  void iniciada();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void construir();
+  QWidget* construirCabecalho();
+  QWidget* construirColunaEsquerda();
+  QWidget* construirColunaDireita();
+  QWidget* construirRodape();
+  void instalarAtalhos();
+  void iniciar();
+  void redesenhar();
+  void posicionarSugestoes();
+
+  bool tratarTeclaCodigo(class QKeyEvent* e);
+  bool tratarTeclaQuantidade(QKeyEvent* e);
+  void aoMudarTextoCodigo(const QString& texto);
+  void aoMudarTextoCliente(const QString& texto);
+  void executarBuscaSugestoes(const QString& texto);
+  void abrirSugestoes(const QList<ProdutoBuscaItem>& hits);
+  void fecharSugestoes();
+  void moverDestaque(int novo, bool saltar);
+  void processarFila();
+  void processarCodigoIndividual(const QString& codigo);
+  void abrirNaoEncontrado(const QString& codigo, const QString& titulo);
+  void sanitizarQuantidade();
+  bool permiteAlterarQuantidade() const;
+  void mostrarRecusa(const RecusaInclusao& recusa);
+  void tocar(const QString& evento) const;
+  void executar(const std::function<void()>& acao, const QString& nome);
+  void alternarTelaCheia();
+
+  std::function<void()> aoSair_;
+  Dependencias deps_;
+  Acoes acoes_;
+  AppScreenShortcuts* atalhos_ = nullptr;
+
+  QLineEdit* campoCodigo_ = nullptr;
+  QLineEdit* campoQuantidade_ = nullptr;
+  QLineEdit* campoCliente_ = nullptr;
+  PdvCartTable* tabela_ = nullptr;
+  PdvSugestoesLista* sugestoes_ = nullptr;
+  QWidget* colunaEsquerda_ = nullptr;
+  QWidget* colunaDireita_ = nullptr;
+  QBoxLayout* corpo_ = nullptr;
+  QWidget* linhaEntrada_ = nullptr;
+  QLabel* buscandoIndicador_ = nullptr;
+
+  // header and figures
+  AppButton* botaoSair_ = nullptr;
+  AppButton* botaoEspera_ = nullptr;
+  AppButton* botaoCaixa_ = nullptr;
+  AppButton* botaoTelaCheia_ = nullptr;
+  QLabel* relogio_ = nullptr;
+  QLabel* usuarioNome_ = nullptr;
+  QLabel* usuarioCargo_ = nullptr;
+  QLabel* usuarioIniciais_ = nullptr;
+  AppButton* botaoLimparCliente_ = nullptr;
+  AppButton* botaoCpf_ = nullptr;
+  QLabel* tituloItens_ = nullptr;
+  QLabel* statItens_ = nullptr;
+  QLabel* statQuantidade_ = nullptr;
+  QLabel* statPromocao_ = nullptr;
+  QLabel* statEconomia_ = nullptr;
+  QLabel* logoLoja_ = nullptr;
+  QWidget* cartaoTotal_ = nullptr;
+  QLabel* totalVenda_ = nullptr;
+  QLabel* totalLegenda_ = nullptr;
+  QLabel* resumoSubtotal_ = nullptr;
+  QLabel* resumoPromocao_ = nullptr;
+  QLabel* resumoAtacado_ = nullptr;
+  QLabel* resumoAcrescimo_ = nullptr;
+  QLabel* resumoEconomizado_ = nullptr;
+  QLabel* resumoAPagar_ = nullptr;
+  AppButton* botaoFinalizar_ = nullptr;
+  QLabel* linhaCaixa_ = nullptr;
+  QTimer* relogioTimer_ = nullptr;
+  QTimer* sugestaoTimer_ = nullptr;
+
+  std::optional<ClienteModel> clienteSelecionado_;
+  QStringList fila_;
+  bool filaRodando_ = false;
+  QString ultimoCodigo_;
+  QElapsedTimer ultimoCodigoEm_;
+  int geracaoBusca_ = 0;
+  bool iniciou_ = false;
+  bool telaCheia_ = false;
+};
+
+// The user's initials for the header chip: MA for Maria, MS for Maria Souza Lima, AD when empty.
+QString pdvIniciaisUsuario(const QString& nome);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/etiqueta_balanca_resultado.h"
+#include "models/produto_embalagem_model.h"
+#include "models/produto_model.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
+
+class Database;
+class EtiquetaBalancaService;
+class OutboxPort;
+
+// Why an item may not enter the cart: the sound to play and the popup to show.
+struct RecusaInclusao {
+  QString som;
+  QString titulo;
+  QString texto;
+};
+
+// The rules of the counter's item entry that need no screen.
+namespace PdvEntrada {
+
+inline constexpr double kQuantidadeMaximaPorItem = 99999;
+
+// The first rule that refuses the item (quantity, limit, inactive, fraction, stock), or none.
+std::optional<RecusaInclusao> validarQuantidade(const ProdutoModel& produto, double quantidade,
+                                                bool permitirEstoqueNegativo);
+// 3, 1,5, 0,125: whole numbers without decimals, others in the shortest form with a comma.
+QString formatarQuantidade(double quantidade);
+// Weighed at the counter when a quantity of 1 is entered.
+bool isProdutoPesavel(const ProdutoModel& produto);
+// All-capitals catalogue descriptions in a readable case; mixed case stays as stored.
+QString formatarDescricaoProduto(const QString& texto);
+// The quantity a valid scale label gives for its product: the weight, or the printed price
+// over the product's price.
+double quantidadeDaEtiqueta(const EtiquetaBalancaResultado& etiqueta, const ProdutoModel& produto);
+// 7 to 14 digits and nothing else.
+bool pareceCodigoDeBarras(const QString& texto);
+
+}  // namespace PdvEntrada
+
+// What a submitted code names, after the scale label, the duplicate-code guard, the look-up
+// by code or packaging barcode and the smart search, in that order.
+struct ResolucaoCodigoPdv {
+  enum class Tipo {
+    etiqueta,               // a scale label of a known product: quantidade is the label's
+    produto,                // one product by code or packaging barcode: the current quantity applies
+    buscaUnica,             // the smart search found exactly one product
+    sugestoes,              // several products answer: the cashier chooses
+    etiquetaNaoEncontrada,  // a valid label whose item code names no product
+    naoEncontrado,
+  };
+  Tipo tipo = Tipo::naoEncontrado;
+  std::optional<ProdutoModel> produto;
+  std::optional<ProdutoEmbalagemModel> embalagem;
+  std::optional<double> quantidade;
+  QList<ProdutoBuscaItem> hits;
+  QString codigoExibido;  // what the not-found popup shows
+};
+
+// Resolves one scanned or typed code against the catalogue of the current store.
+class PdvLeituraCodigo {
+ public:
+  // database: none for the process-wide one.
+  PdvLeituraCodigo(std::shared_ptr<Database> database, OutboxPort& outbox, EtiquetaBalancaService& etiquetas);
+  ~PdvLeituraCodigo();
+
+  // The store's company and id, or "empresa-principal" and "filial-matriz" when unknown.
+  ResolucaoCodigoPdv resolver(const QString& termo, const std::optional<QString>& empresaId,
+                              const std::optional<QString>& filialId) const;
+
+ private:
+  std::optional<ResolucaoCodigoPdv> porEtiqueta(const QString& termo, const QString& empresaId,
+                                                const QString& filialId) const;
+  std::shared_ptr<Database> db() const;
+
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+  EtiquetaBalancaService& etiquetas_;
+};

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "services/precos/price_service.h"

@@ -1,0 +1,170 @@
+#include "services/pdv/pdv_entrada.h"
+
+#include <gtest/gtest.h>
+
+#include "audit_db_fixture.h"
+#include "repositories/produto_repository.h"
+#include "services/hardware/balanca/etiqueta_balanca_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+
+namespace {
+
+ProdutoModel produtoUnidade(const char* descricao, double estoque = 10) {
+  ProdutoModel p("1", QString::fromUtf8(descricao), 100, 500);
+  p.estoque = estoque;
+  return p;
+}
+
+TEST(PdvEntradaRegrasTest, InclusionRulesFirstRefusalDecides) {
+  ProdutoModel un = produtoUnidade("Sabonete", 2);
+  ProdutoModel kg = produtoUnidade("Queijo", 0.3);
+  kg.unidade = QStringLiteral("KG");
+  ProdutoModel inativo = produtoUnidade("Velho");
+  inativo.ativo = false;
+  struct Caso {
+    const ProdutoModel* produto;
+    double quantidade;
+    bool permitirNegativo;
+    const char* titulo;  // "" = accepted
+  };
+  const Caso casos[] = {
+      {&un, 0, true, "Quantidade Inválida"},
+      {&un, -1, true, "Quantidade Inválida"},
+      {&un, 100000, true, "Quantidade Excessiva"},
+      {&un, 99999, true, ""},
+      {&inativo, 1, true, "Produto Inativo"},
+      {&un, 2.5, true, "Quantidade fracionada não permitida"},
+      {&kg, 2.5, true, ""},
+      {&un, 3, false, "Estoque Insuficiente"},
+      {&un, 2, false, ""},  // the stock alone decides, not what the cart holds
+      {&kg, 0.5, false, "Estoque Insuficiente"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.titulo) + " " + std::to_string(c.quantidade));
+    const auto r = PdvEntrada::validarQuantidade(*c.produto, c.quantidade, c.permitirNegativo);
+    EXPECT_EQ(r ? r->titulo : QString(), QString::fromUtf8(c.titulo));
+  }
+  const auto fracao = PdvEntrada::validarQuantidade(un, 2.5, true);
+  EXPECT_EQ(fracao->som, "prod_codigo_invalido");
+  EXPECT_EQ(fracao->texto,
+            "O produto \"Sabonete\" tem unidade de medida \"UN\" e não aceita quantidade fracionada (2,5).\n\nPara "
+            "vender por fração, o produto deve ser cadastrado com unidade fracionável (KG, L, M, etc.) ou "
+            "configurado para pesagem.");
+  EXPECT_EQ(PdvEntrada::validarQuantidade(un, 100000, true)->texto,
+            "A quantidade informada (100000) ultrapassa o limite operacional permitido por item (99.999).");
+  EXPECT_EQ(PdvEntrada::validarQuantidade(un, 3, false)->texto,
+            "O produto \"Sabonete\" possui saldo em estoque de apenas 2 UN.\n\nA política da empresa bloqueia venda "
+            "com saldo negativo.");
+  EXPECT_EQ(PdvEntrada::validarQuantidade(inativo, 1, true)->som, "prod_nao_encontrado");
+  EXPECT_EQ(PdvEntrada::validarQuantidade(un, 3, false)->som, "prod_sem_estoque");
+}
+
+TEST(PdvEntradaRegrasTest, FormattingAndWeighing) {
+  EXPECT_EQ(PdvEntrada::formatarQuantidade(3), "3");
+  EXPECT_EQ(PdvEntrada::formatarQuantidade(1.5), "1,5");
+  EXPECT_EQ(PdvEntrada::formatarQuantidade(0.125), "0,125");
+
+  const std::pair<const char*, const char*> descricoes[] = {
+      {"Leite Integral", "Leite Integral"},     {"DETERGENTE 500ML UN", "Detergente 500ML UN"},
+      {"ARROZ TIPO 1 5KG", "Arroz Tipo 1 5KG"}, {"LEITE INTEGRAL 1L CX", "Leite Integral 1L CX"},
+      {"AÇÚCAR  CRISTAL", "Açúcar Cristal"},    {"  ", "  "},
+  };
+  for (const auto& [de, para] : descricoes) {
+    EXPECT_EQ(PdvEntrada::formatarDescricaoProduto(QString::fromUtf8(de)), QString::fromUtf8(para)) << de;
+  }
+
+  ProdutoModel p = produtoUnidade("X");
+  p.tipoPesagem = QStringLiteral("PESAR_NO_PDV");
+  EXPECT_TRUE(PdvEntrada::isProdutoPesavel(p));
+  p.tipoPesagem = QStringLiteral("ETIQUETA_BALANCA");
+  EXPECT_FALSE(PdvEntrada::isProdutoPesavel(p));
+  p.tipoPesagem = QString();
+  p.unidade = QStringLiteral(" kg ");
+  EXPECT_TRUE(PdvEntrada::isProdutoPesavel(p));
+  p.unidade = QStringLiteral("GL");
+  EXPECT_FALSE(PdvEntrada::isProdutoPesavel(p));
+
+  EXPECT_TRUE(PdvEntrada::pareceCodigoDeBarras("7891234"));
+  EXPECT_FALSE(PdvEntrada::pareceCodigoDeBarras("789123"));
+  EXPECT_FALSE(PdvEntrada::pareceCodigoDeBarras("78912345678901x"));
+}
+
+class PdvLeituraCodigoTest : public AuditDbFixture {
+ protected:
+  void SetUp() override {
+    AuditDbFixture::SetUp();
+    repo = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
+  }
+  QString inserir(const char* interno, const char* descricao, qint64 preco, std::optional<QString> barras = {},
+                  std::optional<QString> balanca = {}, const QString& unidade = QStringLiteral("UN")) {
+    ProdutoModel p(QString::fromLatin1(interno), QString::fromUtf8(descricao), 100, preco);
+    p.codigoBarras = barras;
+    p.codigoBalanca = balanca;
+    p.unidade = unidade;
+    return repo->insert(p);
+  }
+  ResolucaoCodigoPdv resolver(const QString& termo, std::optional<QString> filial = std::nullopt) {
+    return PdvLeituraCodigo(db(), SyncOutboxPort::padrao(), etiquetas).resolver(termo, std::nullopt, filial);
+  }
+
+  EtiquetaBalancaService etiquetas{DatabaseHelper::instance(), SyncOutboxPort::padrao()};
+  std::unique_ptr<ProdutoRepository> repo;
+};
+
+TEST_F(PdvLeituraCodigoTest, APriceLabelForHalfThePricePerKiloGivesHalfAKilo) {
+  inserir("501", "QUEIJO PRATO", 2500, std::nullopt, QStringLiteral("45"), QStringLiteral("KG"));
+  // prefix 2, item 00045, price 0012,50 with its check digit
+  const auto r = resolver(QStringLiteral("2000450012507"));
+  ASSERT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::etiqueta);
+  EXPECT_EQ(r.produto->descricao, "QUEIJO PRATO");
+  EXPECT_DOUBLE_EQ(*r.quantidade, 0.5);
+
+  // a label whose item code names nothing is reported with that item code
+  const auto nada = resolver(QStringLiteral("2000460012504"));
+  EXPECT_EQ(nada.tipo, ResolucaoCodigoPdv::Tipo::etiquetaNaoEncontrada);
+  EXPECT_EQ(nada.codigoExibido, "00046");
+}
+
+TEST_F(PdvLeituraCodigoTest, WithoutAKnownStoreTheLabelSettingsAreTheHeadOffices) {
+  inserir("501", "QUEIJO PRATO", 2500, std::nullopt, QStringLiteral("45"), QStringLiteral("KG"));
+  auto cfg = EtiquetaBalancaConfigModel::padrao(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"));
+  cfg.ativo = false;
+  etiquetas.salvarConfiguracao(cfg, std::nullopt, std::nullopt);
+  // the head office reads no labels: the code is not taken for one
+  EXPECT_EQ(resolver(QStringLiteral("2000450012507")).tipo, ResolucaoCodigoPdv::Tipo::naoEncontrado);
+  EXPECT_EQ(resolver(QStringLiteral("2000450012507"), QStringLiteral("filial-2")).tipo,
+            ResolucaoCodigoPdv::Tipo::etiqueta);
+}
+
+TEST_F(PdvLeituraCodigoTest, CodesPackagingsDuplicatesAndTheSmartSearch) {
+  ProdutoModel cerveja("77", "Cerveja lata", 100, 400);
+  cerveja.codigoBarras = QStringLiteral("7890000000077");
+  cerveja.temGrade = true;
+  cerveja.embalagens = {ProdutoEmbalagemModel("17890000000077", "Caixa c/ 12", cerveja.id, "CX", 12)};
+  repo->insert(cerveja);
+  inserir("900", "Sabão em pó azul", 900, QStringLiteral("5555555"));
+  inserir("5555555", "Sabão em pó verde", 950);  // its internal code is the other's barcode
+
+  auto r = resolver(QStringLiteral("7890000000077"));
+  ASSERT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::produto);
+  EXPECT_FALSE(r.embalagem.has_value());
+  r = resolver(QStringLiteral(" 17890000000077 "));
+  ASSERT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::produto);
+  ASSERT_TRUE(r.embalagem.has_value());
+  EXPECT_DOUBLE_EQ(r.embalagem->fatorConversao, 12);
+
+  r = resolver(QStringLiteral("5555555"));
+  EXPECT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::sugestoes);
+  EXPECT_EQ(r.hits.size(), 2);
+
+  r = resolver(QStringLiteral("cerveja"));
+  ASSERT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::buscaUnica);
+  EXPECT_EQ(r.produto->descricao, "Cerveja lata");
+  EXPECT_EQ(resolver(QStringLiteral("sabao")).tipo, ResolucaoCodigoPdv::Tipo::sugestoes);
+
+  r = resolver(QStringLiteral("7899999999999"));
+  EXPECT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::naoEncontrado);
+  EXPECT_EQ(r.codigoExibido, "7899999999999");
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The counter's cart over a real local file: lines, prices, discounts, the draft that
+// survives a restart, held sales and the finalisation with its fiscal step.
+#include "providers/pdv_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "support/qtry_gtest.h"
+#include "repositories/produto_repository.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "venda_fixture.h"
+
+namespace {
+
+ProdutoModel produtoAtacado(qint64 preco = 1000, std::optional<qint64> atacado = 800, double minimo = 6) {
+  ProdutoModel p("A1", "Refrigerante 2L", 500, preco, QStringLiteral("prod-atacado"));
+  p.precoAtacadoCentavos = atacado;
+  p.quantidadeAtacado = minimo;
+  return p;
+}
+
+PromocaoModel promocao(const QString& produtoId, qint64 preco, int diasAteOFim = 1) {
+  PromocaoItemModel i;
+  i.produtoId = produtoId;
+  i.tipoPromocao = TipoPromocaoItem::precoFixo;
+  i.precoPromocionalCentavos = preco;
+  PromocaoModel p;
+  p.nome = QStringLiteral("Oferta");
+  p.status = StatusPromocao::active;
+  p.dataInicio = QDateTime::currentDateTime().addDays(-1);
+  p.dataFim = QDateTime::currentDateTime().addDays(diasAteOFim);
+  p.itens = {i};
+  return p;
+}
+
+TEST(PDVItemCartTest, WholesaleAndPromotionsDecideTheLinePrice) {
+  const ProdutoModel p = produtoAtacado();
+  PDVItemCart cinco(p, std::nullopt, 5);
+  EXPECT_EQ(cinco.precoUnitarioCentavos, 1000);
+  EXPECT_TRUE(cinco.isAtacadoElegivel());
+  EXPECT_DOUBLE_EQ(cinco.faltamParaAtacado(), 1);
+  EXPECT_EQ(cinco.economiaTotalPotencialCentavos(), 1200);
+  PDVItemCart seis(p, std::nullopt, 6);
+  EXPECT_EQ(seis.precoUnitarioCentavos, 800);
+  EXPECT_EQ(seis.economiaAtacadoUnitarioCentavos(), 200);
+  EXPECT_FALSE(seis.isAtacadoElegivel());
+  EXPECT_EQ(seis.economiaTotalItemCentavos(), 1200);
+
+  struct Caso {
+    qint64 promo;
+    double quantidade;
+    qint64 preco;
+    bool promocional;
+  };
+  const Caso casos[] = {{750, 6, 750, true}, {800, 6, 800, true}, {850, 6, 800, false}, {850, 5, 850, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.promo) + " x" + std::to_string(c.quantidade));
+    const PDVItemCart l(p, std::nullopt, c.quantidade, 0, std::nullopt, QList<PromocaoModel>{promocao(p.id, c.promo)});
+    EXPECT_EQ(l.precoUnitarioCentavos, c.preco);
+    EXPECT_EQ(l.isPromocao(), c.promocional);
+  }
+
+  // a custom price stands, the resolution only gives the flags
+  const PDVItemCart custom(p, std::nullopt, 1, 0, 950);
+  EXPECT_EQ(custom.precoUnitarioCentavos, 950);
+
+  // figures of the summary: one promotional line of 2 x R$ 8,00 over R$ 10,00
+  const PDVItemCart promo(produtoAtacado(1000, std::nullopt), std::nullopt, 2, 0, std::nullopt,
+                          QList<PromocaoModel>{promocao(QStringLiteral("prod-atacado"), 800)});
+  const FigurasEconomiaPdv f = calcularFigurasEconomia({promo}, promo.totalCentavos(), 0);
+  EXPECT_EQ(f.descontosPromocao, 400);
+  EXPECT_EQ(f.subtotalItens, 2000);
+  EXPECT_EQ(f.totalEconomizado, 400);
+  EXPECT_EQ(f.linhasComEconomia, 1);
+}
+
+class PdvProviderTest : public VendaFixture {
+ protected:
+  void SetUp() override {
+    VendaFixture::SetUp();
+    produtos = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
+    caixa = abrirCaixa();
+  }
+
+  std::unique_ptr<PDVProvider> novo() {
+    PDVProvider::Dependencias d;
+    d.database = db();
+    d.promocoesVigentes = [this](const std::optional<QString>&) { return promocoes; };
+    d.clientePadrao = [this] { return ClientePadraoService(db()).ensureClientePadrao(); };
+    d.terminalAtual = [this] {
+      ComputadorModel t(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
+                        QStringLiteral("Caixa 1"));
+      t.emitirNfce = terminalEmiteNfce;
+      return std::optional<ComputadorModel>(t);
+    };
+    d.emitirNfce = [this](const VendaModel&, const DestinatarioNfcePdv& dest, const ProgressoEmissaoFiscal&) {
+      ++emissoes;
+      ultimoDestinatario = dest;
+      ResultadoEmissaoDocumentoFiscal r;
+      r.codigo = QStringLiteral("INDISPONIVEL");
+      r.mensagem = QStringLiteral("Emissão fiscal indisponível");
+      return r;
+    };
+    d.notificarSync = [] {};
+    d.verificarComandos = [] {};
+    d.carregarAoCriar = false;
+    auto p = std::make_unique<PDVProvider>(d);
+    p->definirCaixaId(caixa);
+    return p;
+  }
+
+  ProdutoModel lido(const QString& id) { return *produtos->getById(id); }
+
+  std::unique_ptr<ProdutoRepository> produtos;
+  QString caixa;
+  QList<PromocaoModel> promocoes;
+  bool terminalEmiteNfce = true;
+  int emissoes = 0;
+  DestinatarioNfcePdv ultimoDestinatario;
+};
+
+TEST_F(PdvProviderTest, ScansMergeIntoOneLineAndPackagingsMultiply) {
+  produto(QStringLiteral("p1"), 100);
+  auto pdv = novo();
+  const ProdutoModel p = lido(QStringLiteral("p1"));
+  for (int i = 0; i < 3; ++i) pdv->adicionarProduto(p, std::nullopt, 1);
+  ASSERT_EQ(pdv->cart().size(), 1);
+  EXPECT_DOUBLE_EQ(pdv->cart().first().quantidade, 3);
+
+  ProdutoModel q = p;
+  q.id = QStringLiteral("p2");
+  const ProdutoEmbalagemModel caixa12("17890000000001", "Caixa c/ 12", q.id, "CX", 12, QStringLiteral("emb-12"));
+  pdv->adicionarProduto(q, caixa12, 1);
+  EXPECT_TRUE(pdv->cart().last().embalagem.has_value());
+  pdv->adicionarProduto(q, std::nullopt, 1);
+  ASSERT_EQ(pdv->cart().size(), 2);
+  EXPECT_DOUBLE_EQ(pdv->cart().last().quantidade, 13);
+  EXPECT_FALSE(pdv->cart().last().embalagem.has_value());
+
+  ProdutoModel r = p;
+  r.id = QStringLiteral("p3");
+  pdv->adicionarProduto(r, ProdutoEmbalagemModel("1789", "Quebrada", r.id, "CX", 0, QStringLiteral("emb-0")), 2);
+  EXPECT_DOUBLE_EQ(pdv->cart().last().quantidade, 2);
+  EXPECT_EQ(pdv->quantityInput(), 1);
+  pdv->aguardarGravacoes();
+}
+
+TEST_F(PdvProviderTest, WholesaleSwitchesOnTheSixthUnit) {
+  auto pdv = novo();
+  const ProdutoModel p = produtoAtacado();
+  for (int i = 0; i < 5; ++i) pdv->adicionarProduto(p, std::nullopt, 1);
+  EXPECT_EQ(pdv->cart().first().precoUnitarioCentavos, 1000);
+  EXPECT_DOUBLE_EQ(pdv->cart().first().faltamParaAtacado(), 1);
+  pdv->adicionarProduto(p, std::nullopt, 1);
+  EXPECT_EQ(pdv->cart().first().precoUnitarioCentavos, 800);
+  EXPECT_EQ(pdv->subtotalCentavos(), 4800);
+  pdv->aguardarGravacoes();
+}
+
+TEST_F(PdvProviderTest, ADiscountAboveTheSubtotalIsRefusedAndLeavesTheCart) {
+  produto(QStringLiteral("p1"), 100);
+  auto pdv = novo();
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 5);  // R$ 50,00
+  pdv->aplicarDescontoVendaCentavos(5001);
+  EXPECT_EQ(pdv->mensagemErro(), "Desconto não pode ser maior que o subtotal.");
+  EXPECT_EQ(pdv->descontoVendaCentavos(), 0);
+  pdv->aplicarDescontoVendaCentavos(5000);
+  EXPECT_FALSE(pdv->mensagemErro().has_value());
+  EXPECT_EQ(pdv->totalCentavos(), 0);
+  pdv->aplicarDescontoVendaCentavos(-1);
+  EXPECT_EQ(pdv->descontoVendaCentavos(), 5000);
+
+  pdv->limparCarrinho();
+  ProdutoModel x("X", "Item", 0, 3335, QStringLiteral("px"));
+  pdv->adicionarProduto(x, std::nullopt, 1);
+  pdv->aplicarDescontoVendaPorcentagem(10);
+  EXPECT_EQ(pdv->descontoVendaCentavos(), 334);  // 333,5 away from zero
+  pdv->aplicarDescontoVendaPorcentagem(100.5);
+  EXPECT_EQ(pdv->descontoVendaCentavos(), 334);
+  pdv->aguardarGravacoes();
+}
+
+TEST_F(PdvProviderTest, TheDraftComesBackAfterARestartWithADeletedProductAsAPlaceholder) {
+  produto(QStringLiteral("p1"), 100);
+  produto(QStringLiteral("p2"), 100);
+  {
+    auto pdv = novo();
+    pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+    pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 1);
+    pdv->definirIdentificador(QStringLiteral("Mesa 4"));
+    pdv->aguardarGravacoes();
+    EXPECT_TRUE(pdv->vendaEmAbertoId().has_value());
+  }
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 1);
+  db()->execute(QStringLiteral("UPDATE produtos SET deletado_em = '2026-02-01T00:00:00.000Z' WHERE id = 'p2'"));
+
+  auto depois = novo();
+  ASSERT_TRUE(depois->carregarUltimaVendaEmAberto(caixa, *produtos));
+  ASSERT_EQ(depois->cart().size(), 2);
+  EXPECT_DOUBLE_EQ(depois->cart().at(0).quantidade, 2);
+  const PDVItemCart& marcador = depois->cart().at(1);
+  EXPECT_EQ(marcador.produto.id, "p2");
+  EXPECT_EQ(marcador.produto.descricao, "Produto p2");
+  EXPECT_EQ(marcador.produto.unidade, "UN");
+  EXPECT_EQ(marcador.precoUnitarioCentavos, 1000);
+  EXPECT_EQ(depois->identificador(), "Mesa 4");
+
+  // emptied line by line: the last removal discards the draft
+  depois->removerItem(1);
+  depois->removerItem(0);
+  depois->aguardarGravacoes();
+  EXPECT_FALSE(depois->vendaEmAbertoId().has_value());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 0);
+}
+
+TEST_F(PdvProviderTest, AHeldSaleResumedKeepsItsLivePromotion) {
+  produto(QStringLiteral("p1"), 100);
+  promocoes = {promocao(QStringLiteral("p1"), 750)};
+  auto pdv = novo();
+  pdv->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+  ASSERT_EQ(pdv->cart().first().precoUnitarioCentavos, 750);
+  ASSERT_TRUE(pdv->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Dona Maria"), std::nullopt));
+  EXPECT_TRUE(pdv->carrinhoVazio());
+  ASSERT_EQ(pdv->totalVendasSuspensas(), 1);
+
+  const VendaModel guardada = pdv->vendasSuspensas().first();
+  EXPECT_EQ(guardada.clienteNome, "Dona Maria");
+  ASSERT_TRUE(pdv->recuperarVendaSuspensa(guardada, *produtos, caixa));
+  ASSERT_EQ(pdv->cart().size(), 1);
+  EXPECT_EQ(pdv->cart().first().precoUnitarioCentavos, 750);
+  EXPECT_TRUE(pdv->cart().first().isPromocao());
+  EXPECT_EQ(pdv->totalVendasSuspensas(), 0);
+  EXPECT_TRUE(pdv->vendaEmAbertoId().has_value());  // the resumed cart is the session's draft
+
+  // once the promotion is over, the same sale takes today's price
+  ASSERT_TRUE(pdv->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Dona Maria"), std::nullopt));
+  promocoes.clear();
+  pdv->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));
+  ASSERT_TRUE(pdv->recuperarVendaSuspensa(pdv->vendasSuspensas().first(), *produtos, caixa));
+  EXPECT_EQ(pdv->cart().first().precoUnitarioCentavos, 1000);
+  pdv->aguardarGravacoes();
+}
+
+TEST_F(PdvProviderTest, ASecondFinalisationWhileOneRunsAnswersNone) {
+  produto(QStringLiteral("p1"), 100);
+  auto pdv = novo();
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+  FinalizacaoVendaPdv args;
+  args.caixaId = caixa;
+  args.formaPagamento = QStringLiteral("DINHEIRO");
+  args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 2000)};
+  args.valorRecebidoCentavos = 5000;
+  std::optional<std::optional<VendaModel>> primeira;
+  std::optional<std::optional<VendaModel>> segunda;
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { primeira = v; });
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { segunda = v; });
+  ASSERT_TRUE(segunda.has_value());
+  EXPECT_FALSE(segunda->has_value());
+  EXPECT_TRUE(pdv->processandoVenda());
+  QTRY_VERIFY(primeira.has_value());
+  ASSERT_TRUE(primeira->has_value());
+  const VendaModel venda = **primeira;
+  EXPECT_EQ(venda.totalCentavos, 2000);
+  EXPECT_EQ(venda.trocoCentavos, 3000);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 0);  // the draft became the sale
+  EXPECT_EQ(emissoes, 1);
+  EXPECT_EQ(ultimoDestinatario.indicadorIe, "9");
+  EXPECT_FALSE(ultimoDestinatario.nome.has_value());  // "Consumidor Final" is nobody
+  EXPECT_TRUE(pdv->carrinhoVazio());
+  EXPECT_FALSE(pdv->processandoVenda());
+  ASSERT_TRUE(pdv->ultimoResultadoFiscal().has_value());
+  EXPECT_EQ(venda.statusFiscal, "INDISPONIVEL");
+}
+
+TEST_F(PdvProviderTest, ATerminalThatDoesNotEmitNfceRecordsTheSaleWithoutTheEmission) {
+  produto(QStringLiteral("p1"), 100);
+  terminalEmiteNfce = false;
+  auto pdv = novo();
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  FinalizacaoVendaPdv args;
+  args.caixaId = caixa;
+  args.formaPagamento = QStringLiteral("DINHEIRO");
+  args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 1000)};
+  args.valorRecebidoCentavos = 1000;
+  std::optional<std::optional<VendaModel>> feita;
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+  QTRY_VERIFY(feita.has_value());
+  ASSERT_TRUE(feita->has_value());
+  EXPECT_EQ(emissoes, 0);
+  EXPECT_EQ((*feita)->statusFiscal, "NAO_FISCAL");
+  EXPECT_FALSE(pdv->ultimoResultadoFiscal().has_value());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND status_fiscal = 'NAO_FISCAL'"), 1);
+
+  // a refused write (closed session) keeps the cart and says why
+  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO'"));
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  feita.reset();
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+  QTRY_VERIFY(feita.has_value());
+  EXPECT_FALSE(feita->has_value());
+  EXPECT_EQ(pdv->cart().size(), 1);
+  EXPECT_TRUE(pdv->mensagemErro().has_value() && !pdv->mensagemErro()->isEmpty());
+  EXPECT_FALSE(pdv->processandoVenda());
+  pdv->aguardarGravacoes();
+}
+
+}  // namespace

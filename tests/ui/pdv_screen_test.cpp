@@ -1,0 +1,238 @@
+// The counter screen driven by keys on the offscreen platform: the code road into the cart,
+// the multiplier, the same code delivered twice, the product search road and bad input.
+#include "screens/pdv/pdv_screen.h"
+#include "applied_theme.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "providers/configuracao_provider.h"
+#include "providers/pdv_provider.h"
+#include "repositories/produto_repository.h"
+#include "screens/pdv/pdv_cart_table.h"
+#include "screenshot.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/hardware/balanca/etiqueta_balanca_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "support/qtry_gtest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class PdvScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    DatabaseMigrations::ensureColumnsExist(*db(), true);
+    produtos_ = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
+    etiquetas_ = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), SyncOutboxPort::padrao());
+    config_ = std::make_unique<ConfiguracaoProvider>();
+    config_->carregarConfiguracoes();
+
+    PDVProvider::Dependencias d;
+    d.database = db();
+    d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
+    d.clientePadrao = [this] { return ClientePadraoService(db()).ensureClientePadrao(); };
+    d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
+    d.notificarSync = [] {};
+    d.verificarComandos = [] {};
+    d.carregarAoCriar = false;
+    pdv_ = std::make_unique<PDVProvider>(d);
+
+    host_.resize(1366, 800);
+    host_.show();
+  }
+  void TearDown() override {
+    screen_.reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    if (pdv_) pdv_->aguardarGravacoes();
+    pdv_.reset();
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+
+  ProdutoModel inserir(const char* interno, const char* descricao, qint64 preco, const char* barras,
+                       const QString& unidade = QStringLiteral("UN")) {
+    ProdutoModel p(QString::fromLatin1(interno), QString::fromUtf8(descricao), preco / 2, preco);
+    p.codigoBarras = QString::fromLatin1(barras);
+    p.unidade = unidade;
+    p.estoque = 50;
+    p.id = produtos_->insert(p);
+    return *produtos_->getById(p.id);
+  }
+
+  PDVScreen* abrir() {
+    PDVScreen::Dependencias d;
+    d.pdv = pdv_.get();
+    d.configuracao = config_.get();
+    d.resolverCodigo = [this](const QString& termo) {
+      return PdvLeituraCodigo(db(), SyncOutboxPort::padrao(), *etiquetas_).resolver(termo, std::nullopt, std::nullopt);
+    };
+    d.buscarSugestoes = [this](const QString& termo) {
+      auto banco = db();
+      return ProdutoBuscaInteligenteService::instance().buscar(*banco, 25, termo);
+    };
+    d.tocarEvento = [this](const QString& e) { sons_ << e; };
+    d.tocarErroLeitura = [this](const QString& t) { sons_ << QStringLiteral("erro:") + t; };
+    d.iniciarAoExibir = false;
+    screen_ = std::make_unique<PDVScreen>([] {}, d, &host_);
+    screen_->resize(host_.size());
+    screen_->show();
+    QCoreApplication::processEvents();
+    screen_->campoCodigo()->setFocus();
+    return screen_.get();
+  }
+
+  // Types into the code field and presses Enter, as a scanner does.
+  void ler(const QString& codigo) {
+    QTest::keyClicks(screen_->campoCodigo(), codigo);
+    QTest::keyClick(screen_->campoCodigo(), Qt::Key_Return);
+  }
+
+  static QString textosVisiveis() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible())
+        for (QLabel* l : w->findChildren<QLabel*>()) out << l->text();
+    return out.join(QLatin1Char('\n'));
+  }
+  static void fecharDialogos() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) dlg->reject();
+    QCoreApplication::processEvents();
+  }
+
+  QTemporaryDir dir_;
+  AppliedTheme theme_;
+  QWidget host_;
+  std::unique_ptr<ProdutoRepository> produtos_;
+  std::unique_ptr<EtiquetaBalancaService> etiquetas_;
+  std::unique_ptr<ConfiguracaoProvider> config_;
+  std::unique_ptr<PDVProvider> pdv_;
+  std::unique_ptr<PDVScreen> screen_;
+  QStringList sons_;
+};
+
+TEST_F(PdvScreenTest, ScansTheMultiplierAndOneCodeDeliveredTwice) {
+  const ProdutoModel arroz = inserir("10", "ARROZ TIPO 1 5KG", 2590, "7891000100103");
+  inserir("11", "Feijão carioca", 899, "7891000100110");
+  abrir();
+
+  ler(QStringLiteral("7891000100103"));
+  ASSERT_EQ(pdv_->cart().size(), 1);
+  EXPECT_EQ(sons_.last(), "prod_adicionado");
+
+  // a multiplier alone empties the field and waits for the next code
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("3*"));
+  EXPECT_TRUE(screen_->campoCodigo()->text().isEmpty());
+  EXPECT_EQ(screen_->campoQuantidade()->text(), "3");
+  ler(QStringLiteral("7891000100110"));
+  ASSERT_EQ(pdv_->cart().size(), 2);
+  EXPECT_DOUBLE_EQ(pdv_->cart().last().quantidade, 3);
+  EXPECT_EQ(screen_->campoQuantidade()->text(), "1");
+
+  // the scanner's one code seen twice at once: one unit
+  screen_->submeterCodigo(QStringLiteral("7891000100103"));
+  screen_->submeterCodigo(QStringLiteral("7891000100103"));
+  EXPECT_DOUBLE_EQ(pdv_->cart().first().quantidade, 2);
+  QTest::qWait(90);
+  screen_->submeterCodigo(QStringLiteral("7891000100103"));
+  EXPECT_DOUBLE_EQ(pdv_->cart().first().quantidade, 3);
+
+  // newest line on top, descriptions in a readable case
+  PdvCartTableModel* m = screen_->tabela()->modelo();
+  EXPECT_EQ(m->data(m->index(0, PdvCartTableModel::numero)).toString(), "2");
+  EXPECT_EQ(m->data(m->index(1, PdvCartTableModel::produto)).toString(), "Arroz Tipo 1 5KG");
+  Q_UNUSED(arroz);
+  saveScreenshot(screen_.get(), QStringLiteral("pdv_carrinho"));
+}
+
+TEST_F(PdvScreenTest, ArrowsSelectLinesAndSuggestionsOpenForANameTyped) {
+  inserir("20", "Sabão em pó azul", 900, "7891000100202");
+  inserir("21", "Sabão em pó verde", 950, "7891000100219");
+  abrir();
+  ler(QStringLiteral("7891000100202"));
+  ler(QStringLiteral("7891000100219"));
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Down);
+  EXPECT_EQ(screen_->linhaSelecionada(), 1);  // the newest line, on top
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Down);
+  EXPECT_EQ(screen_->linhaSelecionada(), 0);
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Up);
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Up);
+  EXPECT_FALSE(screen_->linhaSelecionada().has_value());
+
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("sabao"));
+  QTRY_VERIFY(screen_->sugestoesAbertas());
+  EXPECT_EQ(screen_->sugestoes()->hits().size(), 2);
+  saveScreenshot(screen_.get(), QStringLiteral("pdv_sugestoes"));
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_End);
+  EXPECT_EQ(screen_->sugestoes()->destacado(), 1);
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Return);
+  EXPECT_FALSE(screen_->sugestoesAbertas());
+  ASSERT_EQ(pdv_->cart().size(), 2);
+  EXPECT_DOUBLE_EQ(pdv_->cart().last().quantidade, 2);
+}
+
+TEST_F(PdvScreenTest, AProductChosenInTheSearchMeetsTheSameChecksAsAScan) {
+  const ProdutoModel lata = inserir("30", "Refrigerante lata", 450, "7891000100301");
+  abrir();
+  PDVScreen::Acoes a;
+  a.pesquisarProduto = [lata](const QString&, std::function<void(std::optional<ProdutoBuscaItem>)> escolhido) {
+    ProdutoBuscaItem hit;
+    hit.produto = lata;
+    escolhido(hit);
+  };
+  screen_->setAcoes(a);
+  // 2,5 units of a product sold by the unit
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("2,5x"));
+  EXPECT_EQ(screen_->campoQuantidade()->text(), "2,5");
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F2);
+  EXPECT_TRUE(pdv_->carrinhoVazio());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Quantidade fracionada não permitida")));
+  EXPECT_EQ(sons_.last(), "prod_codigo_invalido");
+  fecharDialogos();
+
+  QTest::qWait(300);  // one press, one action: the key layer lets a second press through later
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F2);
+  ASSERT_EQ(pdv_->cart().size(), 1);
+  EXPECT_EQ(sons_.last(), "prod_busca_manual");
+}
+
+TEST_F(PdvScreenTest, BadInputIsRefusedAndTheCartStaysAsItWas) {
+  inserir("40", "Caneta azul", 150, "7891000100400");
+  abrir();
+  ler(QStringLiteral("100000*7891000100400"));
+  EXPECT_TRUE(pdv_->carrinhoVazio());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Quantidade Excessiva")));
+  fecharDialogos();
+
+  ler(QStringLiteral("7899999999999"));
+  EXPECT_TRUE(pdv_->carrinhoVazio());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Produto não encontrado")));
+  EXPECT_TRUE(sons_.last().startsWith(QStringLiteral("erro:")));
+  fecharDialogos();
+
+  // quantity changes forbidden: the multiplier goes, the code stays, one unit is sold
+  config_->salvarTodas({{QStringLiteral("pdv_permitir_alterar_quantidade"), QStringLiteral("false")}});
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("3*"));
+  EXPECT_TRUE(screen_->campoCodigo()->text().isEmpty());
+  EXPECT_EQ(screen_->campoQuantidade()->text(), "1");
+  screen_->submeterCodigo(QStringLiteral("3*7891000100400"));
+  ASSERT_EQ(pdv_->cart().size(), 1);
+  EXPECT_DOUBLE_EQ(pdv_->cart().first().quantidade, 1);
+}
+
+}  // namespace
