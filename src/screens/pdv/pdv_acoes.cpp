@@ -236,29 +236,35 @@ bool PdvAcoes::executarAtalhoGlobal(int tecla) {
   }
 }
 
+std::optional<int> PdvAcoes::linhaSelecionada() const {
+  return portas_.obterSelecao ? portas_.obterSelecao() : selecionada_;
+}
+
+void PdvAcoes::setLinhaSelecionada(std::optional<int> linha) {
+  selecionada_ = linha;
+  if (portas_.definirSelecao) portas_.definirSelecao(linha);
+}
+
 void PdvAcoes::moverSelecaoParaBaixo() {
   const int n = static_cast<int>(carrinho_->linhas().size());
   if (n == 0) return;
-  if (!selecionada_) {
-    selecionada_ = n - 1;  // the newest line is the top row
+  if (!linhaSelecionada()) {
+    setLinhaSelecionada(n - 1);  // the newest line is the top row
   } else {
-    selecionada_ = std::max(0, std::min(*selecionada_, n) - 1);
+    setLinhaSelecionada(std::max(0, std::min(*linhaSelecionada(), n) - 1));
   }
 }
 
 void PdvAcoes::moverSelecaoParaCima() {
-  if (!selecionada_) return;
+  const auto sel = linhaSelecionada();
+  if (!sel) return;
   const int n = static_cast<int>(carrinho_->linhas().size());
-  if (*selecionada_ + 1 >= n) {
-    selecionada_.reset();
-  } else {
-    selecionada_ = *selecionada_ + 1;
-  }
+  setLinhaSelecionada(*sel + 1 >= n ? std::nullopt : std::optional<int>(*sel + 1));
 }
 
 void PdvAcoes::escapeNoCodigo() {
-  if (selecionada_) {
-    selecionada_.reset();
+  if (linhaSelecionada()) {
+    setLinhaSelecionada(std::nullopt);
     return;
   }
   if (!carrinho_->linhas().isEmpty()) confirmarLimparCarrinho();
@@ -443,10 +449,11 @@ void PdvAcoes::removerLinha(int indice) {
   autoSalvarVenda();
   if (!telaVisivel()) return;
   const int n = static_cast<int>(carrinho_->linhas().size());
+  const auto sel = linhaSelecionada();
   if (n == 0) {
-    selecionada_.reset();
-  } else if (selecionada_ && *selecionada_ >= n) {
-    selecionada_ = n - 1;
+    setLinhaSelecionada(std::nullopt);
+  } else if (sel && *sel >= n) {
+    setLinhaSelecionada(n - 1);
   }
 }
 
@@ -454,7 +461,8 @@ void PdvAcoes::removerItemSelecionado() {
   const int n = static_cast<int>(carrinho_->linhas().size());
   if (n == 0 || !usuarios_ || !usuarios_->usuarioLogado()) return;
   const auto decisao = PdvAutorizacaoService::instance().evaluateRemoveItem(*usuarios_->usuarioLogado());
-  const int indice = selecionada_ && *selecionada_ < n ? *selecionada_ : n - 1;
+  const auto sel = linhaSelecionada();
+  const int indice = sel && *sel < n ? *sel : n - 1;
   if (decisao.allowed) {
     removerLinha(indice);
     return;
@@ -484,7 +492,7 @@ void PdvAcoes::limparDeVez() {
   som(QStringLiteral("venda_cancelada"));
   if (portas_.limparCodigo) portas_.limparCodigo();
   if (portas_.resetQuantidade) portas_.resetQuantidade();
-  selecionada_.reset();
+  setLinhaSelecionada(std::nullopt);
   redefinirClientePadrao();
   autoSalvarVenda();
   foco();

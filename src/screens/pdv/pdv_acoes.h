@@ -56,6 +56,9 @@ struct PdvAcoesPortas {
   std::function<void()> limparCodigo;
   std::function<QString()> textoCliente;
   std::function<std::optional<ClienteModel>()> clienteSelecionado;
+  // the selected cart line, when the screen keeps it
+  std::function<std::optional<int>()> obterSelecao;
+  std::function<void(std::optional<int>)> definirSelecao;
   // the customer selected on the screen and the text of its field
   std::function<void(const std::optional<ClienteModel>& cliente, const QString& texto)> mostrarCliente;
   // the checkout: gets the customer text and the selected customer, calls back when it
@@ -105,8 +108,8 @@ class PdvAcoes : public QObject {
 
  public:
   // Keys of the code field that are the counter's (arrows on the cart, Delete, Escape).
-  std::optional<int> linhaSelecionada() const { return selecionada_; }
-  void setLinhaSelecionada(std::optional<int> linha) { selecionada_ = linha; }
+  std::optional<int> linhaSelecionada() const;
+  void setLinhaSelecionada(std::optional<int> linha);
   void moverSelecaoParaBaixo();
   void moverSelecaoParaCima();
   // Escape in the code field after the suggestion list had its turn.

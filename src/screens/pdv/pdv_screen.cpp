@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -283,8 +284,8 @@ QWidget* PDVScreen::construirCabecalho() {
   iconeRelogio->setFont(MaterialIcons::font(18));
   iconeRelogio->setStyleSheet(QStringLiteral("color:#475569;"));
   rl->addWidget(iconeRelogio);
-  relogio_ = rotuloPdv(QString(), QStringLiteral("font-family:monospace; font-size:15px; font-weight:600; color:#0F172A;"),
-                    relogioBox);
+  relogio_ = rotuloPdv(
+      QString(), QStringLiteral("font-family:monospace; font-size:15px; font-weight:600; color:#0F172A;"), relogioBox);
   relogio_->setObjectName(QStringLiteral("pdvRelogio"));
   rl->addWidget(relogio_);
   gl->addWidget(relogioBox);
@@ -341,7 +342,7 @@ QWidget* PDVScreen::construirColunaEsquerda() {
   auto* campoBox = new QVBoxLayout;
   campoBox->setSpacing(2);
   campoBox->addWidget(rotuloPdv(QStringLiteral("Cliente (opcional)"),
-                             QStringLiteral("font-size:11px; color:#64748B; border:none;"), barra));
+                                QStringLiteral("font-size:11px; color:#64748B; border:none;"), barra));
   campoCliente_ = new QLineEdit(barra);
   campoCliente_->setObjectName(QStringLiteral("pdvCampoCliente"));
   campoCliente_->setPlaceholderText(QStringLiteral("Identifique o cliente pelo nome, CPF ou código..."));
@@ -377,9 +378,9 @@ QWidget* PDVScreen::construirColunaEsquerda() {
   auto* ql = new QHBoxLayout(qtdBox);
   ql->setContentsMargins(10, 6, 10, 6);
   ql->addWidget(rotuloPdv(QStringLiteral("F1"),
-                       QStringLiteral("background:#E2E8F0; color:#334155; border-radius:4px; padding:1px 5px; "
-                                      "font-size:11px; font-weight:700; border:none;"),
-                       qtdBox));
+                          QStringLiteral("background:#E2E8F0; color:#334155; border-radius:4px; padding:1px 5px; "
+                                         "font-size:11px; font-weight:700; border:none;"),
+                          qtdBox));
   ql->addWidget(rotuloPdv(QStringLiteral("Qtd"), QStringLiteral("color:#64748B; border:none;"), qtdBox));
   campoQuantidade_ = new QLineEdit(QStringLiteral("1"), qtdBox);
   campoQuantidade_->setObjectName(QStringLiteral("pdvCampoQuantidade"));
@@ -434,7 +435,7 @@ QWidget* PDVScreen::construirColunaEsquerda() {
   tituloItens_->setObjectName(QStringLiteral("pdvTituloItens"));
   titulos->addWidget(tituloItens_);
   titulos->addWidget(rotuloPdv(QStringLiteral("Confira os itens, ajuste quantidades e valores se necessário."),
-                            QStringLiteral("font-size:12px; color:#64748B;"), cabItens));
+                               QStringLiteral("font-size:12px; color:#64748B;"), cabItens));
   hl->addLayout(titulos, 1);
   auto* desconto = AppButton::secondary(QStringLiteral("Desconto (F6)"),
                                         [this] { executar(acoes_.abrirDesconto, QStringLiteral("O desconto")); });
@@ -504,10 +505,10 @@ QWidget* PDVScreen::construirColunaDireita() {
   auto* rl = new QVBoxLayout(resumo);
   rl->setContentsMargins(16, 12, 16, 12);
   rl->setSpacing(6);
-  auto* tituloResumo =
-      rotuloPdv(QStringLiteral("RESUMO DO PAGAMENTO"),
-             QStringLiteral("font-size:12px; font-weight:800; border:none; color:%1;").arg(AppColors::primary().name()),
-             resumo);
+  auto* tituloResumo = rotuloPdv(
+      QStringLiteral("RESUMO DO PAGAMENTO"),
+      QStringLiteral("font-size:12px; font-weight:800; border:none; color:%1;").arg(AppColors::primary().name()),
+      resumo);
   rl->addWidget(tituloResumo);
   auto linha = [&](const QString& texto, QLabel** valor, const QString& nome) {
     auto* w = new QWidget(resumo);
@@ -866,10 +867,10 @@ void PDVScreen::abrirModalQuantidade() {
   auto* l = new QVBoxLayout(d->card());
   l->setContentsMargins(24, 20, 24, 20);
   l->setSpacing(10);
-  l->addWidget(
-      rotuloPdv(QStringLiteral("Alterar Quantidade (F4)"), QStringLiteral("font-size:18px; font-weight:700;"), d->card()));
+  l->addWidget(rotuloPdv(QStringLiteral("Alterar Quantidade (F4)"), QStringLiteral("font-size:18px; font-weight:700;"),
+                         d->card()));
   l->addWidget(rotuloPdv(QStringLiteral("Informe a quantidade para o próximo item a ser escaneado:"),
-                      QStringLiteral("color:#475569;"), d->card()));
+                         QStringLiteral("color:#475569;"), d->card()));
   l->addWidget(rotuloPdv(QStringLiteral("Quantidade"), QStringLiteral("font-size:12px; color:#64748B;"), d->card()));
   auto* campo = new QLineEdit(CurrencyFormatter::formatQuantity(deps_.pdv->quantityInput()), d->card());
   campo->setObjectName(QStringLiteral("pdvModalQuantidadeCampo"));
@@ -937,6 +938,13 @@ void PDVScreen::redefinirClientePadrao() {
   clienteSelecionado_ = deps_.pdv->cliente();
   campoCliente_->setText(clienteSelecionado_ ? clienteSelecionado_->nome : QString());
   deps_.pdv->definirIdentificador(std::nullopt);
+  redesenhar();
+}
+
+void PDVScreen::mostrarCliente(const std::optional<ClienteModel>& cliente, const QString& texto) {
+  const QSignalBlocker bloqueio(campoCliente_);  // the holder is told by the caller
+  clienteSelecionado_ = cliente;
+  campoCliente_->setText(texto);
   redesenhar();
 }
 

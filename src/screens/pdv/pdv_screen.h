@@ -108,6 +108,8 @@ class PDVScreen : public QWidget {
   void setLinhaSelecionada(std::optional<int> indiceCarrinho);
   std::optional<ClienteModel> clienteSelecionado() const { return clienteSelecionado_; }
   void redefinirClientePadrao();
+  // The customer selected on the screen and the text of the customer field.
+  void mostrarCliente(const std::optional<ClienteModel>& cliente, const QString& texto);
 
   QLineEdit* campoCodigo() const { return campoCodigo_; }
   QLineEdit* campoQuantidade() const { return campoQuantidade_; }

@@ -1,0 +1,195 @@
+#include "screens/pdv/pdv_balcao_acoes.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include "providers/app_state_registry.h"
+#include "providers/caixa_provider.h"
+#include "providers/categoria_provider.h"
+#include "providers/cliente_provider.h"
+#include "providers/configuracao_provider.h"
+#include "providers/pdv_provider.h"
+#include "providers/produto_provider.h"
+#include "providers/usuario_provider.h"
+#include "screens/pdv/dialogs/balanca_peso_dialog.h"
+#include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
+#include "screens/pdv/pdv_acoes.h"
+#include "screens/pdv/pdv_acoes_fiscais.h"
+#include "screens/pdv/pdv_screen.h"
+
+namespace {
+
+// The cart holder as the counter's actions and dialogs see it.
+class CarrinhoDoPdvProvider : public QObject, public CarrinhoDoBalcao {
+ public:
+  CarrinhoDoPdvProvider(PDVProvider* pdv, QObject* parent) : QObject(parent), pdv_(pdv) {}
+
+  QList<LinhaVendaEmEdicao> linhas() const override {
+    QList<LinhaVendaEmEdicao> r;
+    for (const PDVItemCart& i : pdv_->cart()) {
+      LinhaVendaEmEdicao l;
+      l.descricao = i.produto.descricao;
+      l.codigo = i.embalagem && !i.embalagem->codigoBarras.isEmpty()     ? i.embalagem->codigoBarras
+                 : !i.produto.codigoBarras.value_or(QString()).isEmpty() ? *i.produto.codigoBarras
+                                                                         : i.produto.codigoInterno;
+      l.fotoPath = i.produto.fotoPath.value_or(QString());
+      l.quantidade = i.quantidade;
+      l.precoUnitarioCentavos = i.precoUnitarioCentavos;
+      l.totalCentavos = i.totalCentavos();
+      l.descontoCentavos = i.descontoCentavos;
+      r << l;
+    }
+    return r;
+  }
+  qint64 subtotalCentavos() const override { return pdv_->subtotalCentavos(); }
+  qint64 descontoVendaCentavos() const override { return pdv_->descontoVendaCentavos(); }
+  qint64 acrescimoCentavos() const override { return pdv_->acrescimoVendaCentavos(); }
+  qint64 totalCentavos() const override { return pdv_->totalCentavos(); }
+  std::optional<ClienteModel> cliente() const override { return pdv_->cliente(); }
+  std::optional<QString> identificador() const override { return pdv_->identificador(); }
+  std::optional<QString> vendaEmAbertoId() const override { return pdv_->vendaEmAbertoId(); }
+  int quantidadeVendasSuspensas() const override { return pdv_->totalVendasSuspensas(); }
+  void aplicarDescontoVendaCentavos(qint64 c) override { pdv_->aplicarDescontoVendaCentavos(c); }
+  void aplicarDescontoVendaPorcentagem(double p) override { pdv_->aplicarDescontoVendaPorcentagem(p); }
+  void suspenderVendaAtual(const QString& caixaId, const std::optional<QString>& identificador,
+                           const std::optional<QString>& observacao, const std::optional<ClienteModel>& cliente,
+                           std::function<void(bool)> done) override {
+    done(pdv_->suspenderVendaAtual(caixaId, cliente, identificador, observacao));
+  }
+  void observar(QObject* context, std::function<void()> onChange) override {
+    QObject::connect(pdv_, &AppStateHolder::changed, context, [onChange] { onChange(); });
+  }
+  std::optional<QString> cpfAvulso() const override { return pdv_->cpfAvulso(); }
+  void removerItem(int indice) override { pdv_->removerItem(indice); }
+  void definirCliente(const std::optional<ClienteModel>& c) override { pdv_->definirCliente(c); }
+  void definirIdentificador(const std::optional<QString>& i) override { pdv_->definirIdentificador(i); }
+  void definirCpfAvulso(const std::optional<QString>& d) override { pdv_->definirCpfAvulso(d); }
+  void limparCarrinho() override { pdv_->limparCarrinho(); }
+  void autoSalvarVendaEmAberto(const QString& caixaId) override { pdv_->autoSalvarVendaEmAberto(caixaId); }
+  void carregarVendasSuspensas(const QString& caixaId) override { pdv_->carregarVendasSuspensas(caixaId); }
+
+ private:
+  QPointer<PDVProvider> pdv_;
+};
+
+}  // namespace
+
+PdvBalcaoHolders PdvBalcaoHolders::doRegistro(AppStateRegistry* registro) {
+  PdvBalcaoHolders h;
+  h.registro = registro;
+  if (!registro) return h;
+  h.caixa = registro->as<CaixaProvider>(HolderId::caixa);
+  h.usuarios = registro->as<UsuarioProvider>(HolderId::usuario);
+  h.configuracao = registro->as<ConfiguracaoProvider>(HolderId::configuracao);
+  h.clientes = registro->as<ClienteProvider>(HolderId::cliente);
+  h.produtos = registro->as<ProdutoProvider>(HolderId::produto);
+  h.categorias = registro->as<CategoriaProvider>(HolderId::categoria);
+  return h;
+}
+
+PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
+  PDVProvider* pdv = tela->pdv();
+  auto* carrinho = new CarrinhoDoPdvProvider(pdv, tela);
+  auto* caixa = h.caixa;
+  auto* usuarios = h.usuarios;
+  auto* conf = h.configuracao;
+  auto* clientes = h.clientes;
+  auto* produtos = h.produtos;
+  auto* categorias = h.categorias;
+  auto* registro = h.registro;
+
+  QPointer<PDVScreen> t(tela);
+  PdvAcoesPortas p;
+  p.requestBarcodeFocus = [t] {
+    if (t) t->requestBarcodeFocus();
+  };
+  p.focarQuantidade = [t] {
+    if (t) t->focarQuantidade();
+  };
+  p.abrirModalQuantidade = [t] {
+    if (t) t->abrirModalQuantidade();
+  };
+  p.abrirModalPesquisa = [t](const QString& q) {
+    if (t) t->abrirModalPesquisa(q);
+  };
+  p.resetQuantidade = [t] {
+    if (t) t->resetQuantidade();
+  };
+  p.textoCodigo = [t] { return t ? t->campoCodigo()->text() : QString(); };
+  p.limparCodigo = [t] {
+    if (t) t->campoCodigo()->clear();
+  };
+  p.textoCliente = [t] { return t ? t->campoCliente()->text() : QString(); };
+  p.clienteSelecionado = [t] { return t ? t->clienteSelecionado() : std::nullopt; };
+  p.mostrarCliente = [t](const std::optional<ClienteModel>& c, const QString& texto) {
+    if (t) t->mostrarCliente(c, texto);
+  };
+  p.obterSelecao = [t] { return t ? t->linhaSelecionada() : std::nullopt; };
+  p.definirSelecao = [t](std::optional<int> l) {
+    if (t) t->setLinhaSelecionada(l);
+  };
+  auto* acoes = new PdvAcoes(tela, carrinho, caixa, usuarios, conf, clientes, registro, p);
+  auto* fiscais =
+      new PdvAcoesFiscais(tela, {[pdv = QPointer<PDVProvider>(pdv)](
+                                     const VendaModel& v, std::function<void(ResultadoEmissaoDocumentoFiscal)> done) {
+                                   if (pdv) pdv->reenviarNfceVenda(v, std::move(done));
+                                 },
+                                 {}});
+  Q_UNUSED(fiscais);
+
+  PDVScreen::Acoes a;
+  QPointer<PdvAcoes> ac(acoes);
+  auto chamar = [ac](void (PdvAcoes::*f)()) {
+    return [ac, f] {
+      if (ac) (ac->*f)();
+    };
+  };
+  a.buscarCliente = chamar(&PdvAcoes::abrirBuscaClientePDV);
+  a.removerItemSelecionado = chamar(&PdvAcoes::removerItemSelecionado);
+  a.abrirDesconto = chamar(&PdvAcoes::abrirModalDesconto);
+  a.vendasEmEsperaOuSuspender = chamar(&PdvAcoes::abrirModalVendasEmEsperaOuSuspender);
+  a.sangria = chamar(&PdvAcoes::abrirModalSangria);
+  a.suprimento = chamar(&PdvAcoes::abrirModalSuprimento);
+  a.finalizarVenda = chamar(&PdvAcoes::abrirModalFinalizarVenda);
+  a.resumoCaixa = chamar(&PdvAcoes::abrirModalResumoCaixa);
+  a.abrirGaveta = chamar(&PdvAcoes::acionarAberturaGaveta);
+  a.confirmarLimparCarrinho = chamar(&PdvAcoes::confirmarLimparCarrinho);
+  a.identificacaoNfce = chamar(&PdvAcoes::abrirIdentificacaoNfce);
+  a.pesquisarProduto = [t, produtos, categorias](const QString& consulta,
+                                                 std::function<void(std::optional<ProdutoBuscaItem>)> escolhido) {
+    if (!t) return;
+    PesquisaProdutoDialog::Fontes f;
+    QPointer<ProdutoProvider> prod(produtos);
+    f.carregarProdutos = [prod] { return prod ? prod->pesquisarFast() : QList<ProdutoModel>(); };
+    if (categorias) f.categorias = categorias->categoriasAtivas();
+    PesquisaProdutoDialog::abrir(t, consulta, f, [escolhido](std::optional<EscolhaProdutoPdv> e) {
+      if (!e) return escolhido(std::nullopt);
+      ProdutoBuscaItem hit;
+      hit.produto = e->produto;
+      hit.embalagem = e->embalagem;
+      escolhido(hit);
+    });
+  };
+  a.pesarProduto = [t, usuarios](const ProdutoModel& produto, std::function<bool(double)> adicionar,
+                                 std::function<void()> fechou) {
+    if (!t) return;
+    BalancaPesoOpcoes o;
+    o.usuarios = usuarios;
+    BalancaPesoDialog::capturar(
+        t,
+        [adicionar](double kg, BalancaPesoDialog::Concluir concluir) {
+          try {
+            concluir(adicionar(kg), {});
+          } catch (const std::exception& e) {
+            concluir(false, QString::fromUtf8(e.what()));
+          }
+        },
+        produto,
+        [fechou](std::optional<double>) {
+          if (fechou) fechou();
+        },
+        o);
+  };
+  tela->setAcoes(a);
+  return acoes;
+}
