@@ -4,10 +4,13 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "models/permissoes_efetivas_model.h"
+#include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/produto_repository.h"
+#include "screens/pdv/checkout/finalizar_venda_dialog.h"
+#include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/dialogs/desconto_venda_dialog.h"
 #include "screens/pdv/pdv_balcao_acoes.h"
 #include "screens/pdv/pdv_screen.h"
@@ -39,7 +42,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
                    QStringLiteral("Operador"), false);
     u.effectivePermissions = PermissoesEfetivasModel{
         {QStringLiteral("PDV_REMOVE_ITEM"), QStringLiteral("PDV_SALE_DISCOUNT"), QStringLiteral("desconto_pdv")}, {}};
-    u.acoesPermitidas = {QStringLiteral("desconto_pdv")};
+    u.acoesPermitidas = {QStringLiteral("desconto_pdv"), QStringLiteral("abrir_fechar_caixa")};
     usuarios_->selecionarUsuarioDireto(u);
     PDVProvider::Dependencias d;
     d.database = db;
@@ -50,6 +53,8 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     d.verificarComandos = [] {};
     d.carregarAoCriar = false;
     pdv_ = std::make_unique<PDVProvider>(d);
+    caixa_ = std::make_unique<CaixaProvider>(
+        db, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
     host_.resize(1366, 800);
     host_.show();
   }
@@ -60,6 +65,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     QCoreApplication::processEvents();
     if (pdv_) pdv_->aguardarGravacoes();
     pdv_.reset();
+    caixa_.reset();
     usuarios_.reset();
     DatabaseHelper::instance().close();
   }
@@ -75,6 +81,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     PdvBalcaoHolders h;
     h.usuarios = usuarios_.get();
     h.configuracao = config_.get();
+    h.caixa = caixa_.get();
     instalarAcoesDoBalcao(screen_.get(), h);
     screen_->resize(host_.size());
     screen_->show();
@@ -95,6 +102,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
   std::unique_ptr<ConfiguracaoProvider> config_;
   std::unique_ptr<UsuarioProvider> usuarios_;
   std::unique_ptr<PDVProvider> pdv_;
+  std::unique_ptr<CaixaProvider> caixa_;
   std::unique_ptr<PDVScreen> screen_;
 };
 
@@ -111,6 +119,25 @@ TEST_F(PdvBalcaoIntegracaoTest, F5InTheCodeFieldRemovesExactlyOneLineAndF6OpensT
   QTest::qWait(300);  // a new press
   QTest::keyClick(screen_->campoCodigo(), Qt::Key_F6);
   QTRY_VERIFY(qobject_cast<DescontoVendaDialog*>(QApplication::activeModalWidget()) != nullptr);
+}
+
+TEST_F(PdvBalcaoIntegracaoTest, F10OpensTheCashSessionFirstThenTheCheckout) {
+  abrir();
+  adicionar("1", 1000);
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F10, Qt::ShiftModifier);  // Shift+F10 acts as F10
+  AbrirCaixaDialog* abertura = nullptr;
+  QTRY_VERIFY((abertura = qobject_cast<AbrirCaixaDialog*>(QApplication::activeModalWidget())) != nullptr);
+  abertura->submeterAbertura();  // "0,00" opens with an empty float
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(caixa_->isCaixaAberto());
+  EXPECT_EQ(caixa_->caixaAtual()->valorAberturaCentavos, 0);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) dlg->reject();
+  QCoreApplication::processEvents();
+  QTest::qWait(300);
+  screen_->campoCodigo()->setFocus();
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F10);
+  QTRY_VERIFY(qobject_cast<FinalizarVendaDialog*>(QApplication::activeModalWidget()) != nullptr);
 }
 
 }  // namespace

@@ -610,16 +610,25 @@ void PDVScreen::instalarAtalhos() {
   a.onFilters = [this] { abrirModalQuantidade(); };
   a.onRefresh = [this] { executar(acoes_.removerItemSelecionado, QStringLiteral("A remoção de itens")); };
   a.onHelp = [this] { executar(acoes_.suprimento, QStringLiteral("O suprimento")); };
-  a.extraShortcuts = {
-      {QKeySequence(Qt::Key_F6), [this] { executar(acoes_.abrirDesconto, QStringLiteral("O desconto")); }},
-      {QKeySequence(Qt::Key_F7),
-       [this] { executar(acoes_.vendasEmEsperaOuSuspender, QStringLiteral("Vendas em espera")); }},
-      {QKeySequence(Qt::Key_F8), [this] { executar(acoes_.sangria, QStringLiteral("A sangria")); }},
-      {QKeySequence(Qt::Key_F10),
-       [this] { executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda")); }},
-      {QKeySequence(Qt::Key_F11), [this] { executar(acoes_.resumoCaixa, QStringLiteral("O resumo do caixa")); }},
-      {QKeySequence(Qt::Key_F12), [this] { executar(acoes_.abrirGaveta, QStringLiteral("A abertura da gaveta")); }},
+  const QList<QPair<Qt::Key, AppAction>> teclas{
+      {Qt::Key_F1, a.onSearch},
+      {Qt::Key_F2, a.onNew},
+      {Qt::Key_F3, a.onEdit},
+      {Qt::Key_F4, a.onFilters},
+      {Qt::Key_F5, a.onRefresh},
+      {Qt::Key_F6, [this] { executar(acoes_.abrirDesconto, QStringLiteral("O desconto")); }},
+      {Qt::Key_F7, [this] { executar(acoes_.vendasEmEsperaOuSuspender, QStringLiteral("Vendas em espera")); }},
+      {Qt::Key_F8, [this] { executar(acoes_.sangria, QStringLiteral("A sangria")); }},
+      {Qt::Key_F9, a.onHelp},
+      {Qt::Key_F10, [this] { executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda")); }},
+      {Qt::Key_F11, [this] { executar(acoes_.resumoCaixa, QStringLiteral("O resumo do caixa")); }},
+      {Qt::Key_F12, [this] { executar(acoes_.abrirGaveta, QStringLiteral("A abertura da gaveta")); }},
   };
+  // the counter's function keys ignore modifiers: Shift+F10 or Ctrl+F10 is F10
+  const QList<Qt::KeyboardModifiers> modificadores{Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                                   Qt::ControlModifier | Qt::ShiftModifier};
+  for (const auto& [tecla, acao] : teclas)
+    for (const auto m : modificadores) a.extraShortcuts.append({QKeySequence(QKeyCombination(m, tecla)), acao});
   atalhos_ = new AppScreenShortcuts(this, std::move(a));
 }
 
