@@ -15,6 +15,7 @@
 #include "screens/pdv/pdv_balcao_acoes.h"
 #include "screens/pdv/pdv_screen.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "screenshot.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,9 @@ TEST_F(PdvBalcaoIntegracaoTest, F5InTheCodeFieldRemovesExactlyOneLineAndF6OpensT
   adicionar("2", 2000);
   adicionar("3", 3000);
   ASSERT_EQ(pdv_->cart().size(), 3);
+  ASSERT_NE(screen_->areaDeStatus(), nullptr);
+  QTRY_VERIFY(screen_->areaDeStatus()->findChildren<QWidget*>().size() > 0);  // the fiscal chip
+  saveScreenshot(screen_.get(), "pdv_balcao_cabecalho");
   QTest::keyClick(screen_->campoCodigo(), Qt::Key_F5);
   QCoreApplication::processEvents();
   ASSERT_EQ(pdv_->cart().size(), 2);

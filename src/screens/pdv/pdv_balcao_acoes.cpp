@@ -1,10 +1,13 @@
 #include "screens/pdv/pdv_balcao_acoes.h"
 
 #include <QLineEdit>
+
 #include <QPointer>
+#include "core/utils/log.h"
 
 #include <memory>
 
+#include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
 #include "providers/caixa_provider.h"
 #include "providers/categoria_provider.h"
@@ -13,12 +16,19 @@
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screens/pdv/dialogs/balanca_peso_dialog.h"
 #include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
 #include "screens/pdv/pdv_acoes.h"
 #include "screens/pdv/pdv_acoes_fiscais.h"
 #include "screens/pdv/pdv_screen.h"
+#include "screens/pdv/pdv_status_badges.h"
+#include "services/fiscal/fiscal_config_service.h"
+#include "services/hardware/balanca/balanca_service.h"
+#include "services/terminal/terminal_service.h"
 
 namespace {
 
@@ -295,6 +305,65 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
           if (fechou) fechou();
         },
         o);
+  };
+  // the fiscal chip: the company's switch, the terminal's own switch and its readiness
+  auto fiscal = std::make_shared<PdvEntradaBadgeFiscal>();
+  fiscal->carregando = true;
+  auto pendencias = std::make_shared<QStringList>();
+  auto carregarFiscal = [t, fiscal, pendencias] {
+    if (!t) return;
+    fiscal->carregando = true;
+    fiscal->terminal = TerminalService::instance().computadorAtual();
+    try {
+      const auto empresa = EmpresaRepository().getEmpresaPrincipal();
+      fiscal->config = empresa ? FiscalConfigRepository().getPorEmpresaId(empresa->id) : std::nullopt;
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PDV FISCAL] Falha ao ler a configuração fiscal: ") + QString::fromUtf8(e.what()));
+    }
+    if (!fiscal->terminal) {
+      fiscal->carregando = false;
+      fiscal->temRelatorio = fiscal->config.has_value();
+      t->redesenharChips();
+      return;
+    }
+    FiscalConfigService::instance().avaliarProntidaoFiscalTerminalAsync(
+        t, *fiscal->terminal, [t, fiscal, pendencias](TerminalProntidaoFiscal r) {
+          fiscal->carregando = false;
+          fiscal->temRelatorio = true;
+          *pendencias = r.ajustes;
+          fiscal->bloqueante = !r.modoNaoFiscal && !r.ajustes.isEmpty();
+          fiscal->totalBloqueantes = static_cast<int>(r.ajustes.size());
+          if (t) t->redesenharChips();
+        });
+  };
+  carregarFiscal();
+  a.chipsDeStatus = [t, fiscal, pendencias, carregarFiscal]() {
+    QList<QWidget*> chips;
+    if (!t) return chips;
+    const auto balanca =
+        pdvBadgeBalanca(TerminalService::instance().computadorAtual(), BalancaService::instance().ultimaLeitura());
+    if (balanca) {
+      chips << new PdvStatusChip(*balanca, false, [t] {
+        BalancaService::instance().testarComunicacao([t](const BalancaLeituraResultado& r) {
+          if (!t || !t->isVisible()) return;
+          if (r.pesoValido()) {
+            AppToast::info(t, QStringLiteral("Balança operacional: ") + r.pesoFormatado());
+          } else {
+            AppToast::show(t, r.mensagem, true);
+          }
+          t->redesenharChips();
+        });
+      });
+    }
+    chips << new PdvStatusChip(pdvBadgeFiscal(*fiscal), true, [t, pendencias, carregarFiscal] {
+      if (!t) return;
+      const QString texto = pendencias->isEmpty() ? QStringLiteral("Nenhuma pendência encontrada.")
+                                                  : QStringLiteral("• ") + pendencias->join(QStringLiteral("\n• "));
+      showBlurredPopup(
+          t, texto, QStringLiteral("Diagnóstico do Terminal Fiscal"), PopupType::info,
+          BlurredPopupOptions{QStringLiteral("Revalidar Agora"), QStringLiteral("Fechar"), carregarFiscal, false});
+    });
+    return chips;
   };
   tela->setAcoes(a);
   return acoes;

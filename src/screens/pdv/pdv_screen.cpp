@@ -176,7 +176,10 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
 
 PDVScreen::~PDVScreen() = default;
 
-void PDVScreen::setAcoes(Acoes acoes) { acoes_ = std::move(acoes); }
+void PDVScreen::setAcoes(Acoes acoes) {
+  acoes_ = std::move(acoes);
+  redesenharChips();
+}
 
 bool PDVScreen::permiteAlterarQuantidade() const {
   return !deps_.configuracao || deps_.configuracao->pdvPermitirAlterarQuantidade();
@@ -259,6 +262,12 @@ QWidget* PDVScreen::construirCabecalho() {
     logo->setStyleSheet(QStringLiteral("font-size:20px; font-weight:800; color:#0F172A;"));
   }
   l->addWidget(logo);
+  areaStatus_ = new QWidget(cab);
+  areaStatus_->setObjectName(QStringLiteral("pdvAreaStatus"));
+  auto* al = new QHBoxLayout(areaStatus_);
+  al->setContentsMargins(8, 0, 0, 0);
+  al->setSpacing(8);
+  l->addWidget(areaStatus_);
   l->addStretch(1);
 
   auto* grupo = new QWidget(cab);
@@ -634,7 +643,19 @@ void PDVScreen::instalarAtalhos() {
 
 // ---------------------------------------------------------------- drawing
 
+void PDVScreen::redesenharChips() {
+  if (!areaStatus_) return;
+  auto* al = areaStatus_->layout();
+  while (QLayoutItem* item = al->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  if (!acoes_.chipsDeStatus) return;
+  for (QWidget* w : acoes_.chipsDeStatus()) al->addWidget(w);
+}
+
 void PDVScreen::redesenhar() {
+  redesenharChips();
   PDVProvider* pdv = deps_.pdv;
   const QList<PDVItemCart> linhas = pdv->cart();
   tabela_->setLinhas(linhas);

@@ -75,6 +75,8 @@ class PDVScreen : public QWidget {
     std::function<void(const ProdutoModel& produto, std::function<bool(double peso)> adicionar,
                        std::function<void()> fechou)>
         pesarProduto;
+    // The status chips of the header (scale, fiscal), rebuilt at each drawing.
+    std::function<QList<QWidget*>()> chipsDeStatus;
   };
 
   PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* parent = nullptr);
@@ -83,6 +85,8 @@ class PDVScreen : public QWidget {
   void setAcoes(Acoes acoes);
   const Acoes& acoes() const { return acoes_; }
   PDVProvider* pdv() const { return deps_.pdv; }
+  QWidget* areaDeStatus() const { return areaStatus_; }
+  void redesenharChips();
 
   // --- item entry ---
   // A code from the field or the scanner: queued, the same code within 80 ms taken once.
@@ -211,6 +215,7 @@ class PDVScreen : public QWidget {
   int geracaoBusca_ = 0;
   bool iniciou_ = false;
   bool telaCheia_ = false;
+  QWidget* areaStatus_ = nullptr;
 };
 
 // The user's initials for the header chip: MA for Maria, MS for Maria Souza Lima, AD when empty.
