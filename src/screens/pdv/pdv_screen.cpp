@@ -647,7 +647,10 @@ void PDVScreen::redesenharChips() {
   if (!areaStatus_) return;
   auto* al = areaStatus_->layout();
   while (QLayoutItem* item = al->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   if (!acoes_.chipsDeStatus) return;
