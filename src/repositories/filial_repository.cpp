@@ -141,8 +141,12 @@ void FilialRepository::adicionarComputador(const ComputadorModel& computador) co
 }
 
 int FilialRepository::atualizarComputador(const ComputadorModel& computador) const {
+  return atualizarComputador(*db(), computador);
+}
+
+int FilialRepository::atualizarComputador(DatabaseExecutor& executor, const ComputadorModel& computador) {
   const ComputadorModel atual = computador.copyWith({});
-  return db()->update(QStringLiteral("loja_computadores"), atual.toMap(), QStringLiteral("id = ?"), {atual.id});
+  return executor.update(QStringLiteral("loja_computadores"), atual.toMap(), QStringLiteral("id = ?"), {atual.id});
 }
 
 int FilialRepository::atualizarTelemetria(const QString& id, const std::optional<QString>& sistemaOperacional,

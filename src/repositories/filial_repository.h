@@ -36,6 +36,8 @@ class FilialRepository {
   void adicionarComputador(const ComputadorModel& computador) const;
   // Stamps `atualizadoEm` with the current local time and writes the whole row by id.
   int atualizarComputador(const ComputadorModel& computador) const;
+  // The same through a given executor (an open transaction).
+  static int atualizarComputador(DatabaseExecutor& executor, const ComputadorModel& computador);
   // Sets the last communication and change times to now, the sync status always, and
   // each other value only when given.
   int atualizarTelemetria(const QString& id, const std::optional<QString>& sistemaOperacional,

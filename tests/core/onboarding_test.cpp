@@ -439,7 +439,11 @@ TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QByteArray texto = log.readAll();
   EXPECT_TRUE(texto.contains("[EmpresaTesteService] [5/9]"));
-  EXPECT_FALSE(texto.contains("618"));
+  // the password is never logged; the stamps ("...:38.618") are not part of a line's text
+  for (const QByteArray& linha : texto.split('\n')) {
+    const qsizetype fimCarimbo = linha.startsWith('[') ? linha.indexOf(']') : -1;
+    EXPECT_FALSE(linha.mid(fimCarimbo + 1).contains("618")) << linha.toStdString();
+  }
 
   // a second run keeps the company and adds no second catalogue
   EmpresaTesteService::prepararAmbiente(db_);

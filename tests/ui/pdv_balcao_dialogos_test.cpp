@@ -225,7 +225,7 @@ TEST_F(PesagemTest, BadReadingsShowTheirPanelAndAddNothing) {
     const char* titulo;
   };
   const Caso casos[] = {
-      {leitura(BalancaStatus::zerado, 0.0, "zero"), "Nenhum peso detectado"},
+      {leitura(BalancaStatus::zero, 0.0, "zero"), "Nenhum peso detectado"},
       {leitura(BalancaStatus::estavel, 0.0, "peso nulo"), "Não foi possível comunicar com a balança"},
       {leitura(BalancaStatus::negativo, -0.2, "negativo"), "Não foi possível comunicar com a balança"},
       {leitura(BalancaStatus::semResposta, std::nullopt, "mudo"), "Tempo de resposta excedido"},

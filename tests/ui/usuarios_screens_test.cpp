@@ -2,6 +2,7 @@
 // real SQLite file; each test also saves a picture of what it shows.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>

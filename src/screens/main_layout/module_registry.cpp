@@ -6,6 +6,7 @@
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracoes/aparencia_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
+#include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
@@ -198,6 +199,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_perfis"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new PerfisAcessoScreen(context);
+        };
+      if (it.id == QLatin1String("conf_terminais_equipamentos"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new TerminaisScreen({}, context);
         };
       if (it.id == QLatin1String("conf_monitor_usuarios"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -109,6 +109,12 @@ QString EmpresaTesteService::senhaDemonstracao(DatabaseExecutor& db) {
   return kSenhaPadrao;
 }
 
+bool EmpresaTesteService::isEmpresaDemonstracao(DatabaseExecutor& db) {
+  if (!motivoEmpresaReal(db).isEmpty()) return false;
+  return db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE razao_social = ?"), {kRazaoDemo})
+             .value_or(0) > 0;
+}
+
 QString EmpresaTesteService::motivoEmpresaReal(DatabaseExecutor& db) {
   if (db.hasTable(QStringLiteral("empresa"))) {
     for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT cnpj FROM empresa"))) {

@@ -27,6 +27,8 @@ class EmpresaTesteService {
   // Why the database holds a real company (a CNPJ/CPF with digits other than zeros in the
   // company row or the settings, or a finished sale); empty when it does not.
   static QString motivoEmpresaReal(DatabaseExecutor& db);
+  // The database holds the demonstration company and no real one.
+  static bool isEmpresaDemonstracao(DatabaseExecutor& db);
 
   // Sets up the demonstration company on `db` (the process-wide database when null), all in
   // one transaction. Throws AppException, writing nothing, on a database with a real

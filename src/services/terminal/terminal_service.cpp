@@ -213,6 +213,11 @@ void TerminalService::salvarConfiguracoesTerminal(const ComputadorModel& computa
   if (c && c->id == computador.id) definirAtual(computador);
 }
 
+void TerminalService::aplicarComputadorSalvo(const ComputadorModel& computador) {
+  const auto c = computadorAtual();
+  if (c && c->id == computador.id) definirAtual(computador);
+}
+
 void TerminalService::sincronizarTerminaisRemotos() {
   try {
     const QList<QVariantMap> remotos = deps_.terminaisRemotos();
@@ -250,7 +255,8 @@ void TerminalService::sincronizarTerminaisRemotos() {
       QString nome = textoDaLinhaServidor(r, "nome");
       if (nome.isEmpty()) nome = textoDaLinhaServidor(r, "name");
       if (nome.isEmpty()) nome = QStringLiteral("Caixa Remoto");
-      const QString status = r.contains(QStringLiteral("status")) ? textoDaLinhaServidor(r, "status") : QStringLiteral("ACTIVE");
+      const QString status =
+          r.contains(QStringLiteral("status")) ? textoDaLinhaServidor(r, "status") : QStringLiteral("ACTIVE");
       const bool ativo = status.toUpper() == QLatin1String("ACTIVE");
       // unknown values stay empty rather than guessed
       const std::optional<QString> plataforma = naoVazio(textoDaLinhaServidor(r, "platform"));

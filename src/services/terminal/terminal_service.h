@@ -53,6 +53,9 @@ class TerminalService : public QObject {
   void setComputadorAtual(std::optional<ComputadorModel> computador);
   // Writes the row; when it is this computer's, it becomes the current one.
   void salvarConfiguracoesTerminal(const ComputadorModel& computador);
+  // After a row was written elsewhere (in a transaction of its own): when it is this
+  // computer's, it becomes the current one.
+  void aplicarComputadorSalvo(const ComputadorModel& computador);
   // Merges the central server's terminal list into the local rows. Never throws.
   void sincronizarTerminaisRemotos();
 

@@ -97,14 +97,15 @@ void garantirEstruturaCatalogoBalancas(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaReservaNumeroFiscal(DatabaseExecutor& db) {
+  // Bounded key columns: the six-column key must fit MariaDB's 3072-byte index limit.
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS fiscal_reserva_numero (
     id TEXT PRIMARY KEY,
     empresa_id TEXT NOT NULL,
     filial_id TEXT,
     terminal_id TEXT,
-    ambiente TEXT NOT NULL,
-    modelo TEXT NOT NULL,
-    serie TEXT NOT NULL,
+    ambiente VARCHAR(32) NOT NULL,
+    modelo VARCHAR(32) NOT NULL,
+    serie VARCHAR(32) NOT NULL,
     numero INTEGER NOT NULL,
     status TEXT NOT NULL DEFAULT 'RESERVADO',
     chave_acesso TEXT,
@@ -116,8 +117,7 @@ void garantirEstruturaReservaNumeroFiscal(DatabaseExecutor& db) {
   ))"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_reserva_status ON fiscal_reserva_numero(status)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_reserva_chave ON fiscal_reserva_numero(chave_acesso)"));
-  db.execute(
-      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_reserva_terminal ON fiscal_reserva_numero(terminal_id, status)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_reserva_terminal ON fiscal_reserva_numero(terminal_id)"));
 }
 
 }  // namespace DatabaseMigrations

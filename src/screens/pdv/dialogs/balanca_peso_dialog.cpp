@@ -199,7 +199,7 @@ void BalancaPesoDialog::aoLer(const BalancaLeituraResultado& r, const QString& p
             "A leitura do peso está oscilando. Aguarde a estabilização completa do prato e tente "
             "novamente.");
         break;
-      case BalancaStatus::zerado:
+      case BalancaStatus::zero:
         titulo = QStringLiteral("Nenhum peso detectado");
         msg = QStringLiteral(
             "O peso capturado pela balança está zerado (0,000 kg). Coloque o produto sobre o prato "

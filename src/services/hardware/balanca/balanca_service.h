@@ -1,41 +1,16 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "models/computador_model.h"
-
-enum class BalancaStatus {
-  estavel,
-  instavel,
-  zerado,
-  negativo,
-  sobrecarga,
-  dadosInvalidos,
-  semResposta,
-  portaEmUso,
-  portaNaoEncontrada,
-  erroComunicacao,
-  desconectada,
-};
-
-// One reading of the checkout scale.
-struct BalancaLeituraResultado {
-  BalancaStatus status = BalancaStatus::dadosInvalidos;
-  std::optional<double> pesoKg;
-  QString mensagem;
-  QDateTime horario = QDateTime::currentDateTime();
-
-  // "0,755 kg", or "-- kg" without a weight.
-  QString pesoFormatado() const;
-  // "HH:mm:ss" of the reading.
-  QString horarioFormatado() const;
-  bool pesoValido() const { return status == BalancaStatus::estavel && pesoKg && *pesoKg > 0; }
-};
+#include "services/hardware/balanca/balanca_teste_tipos.h"
 
 enum class BalancaPdvEtapa { comunicando, aguardandoPeso, verificandoEstabilidade, pesoCapturado, falha };
 
@@ -46,8 +21,8 @@ struct BalancaPdvCapturaProgresso {
   QString detalhe;
 };
 
-// Reads the scale of a terminal and answers once, on the caller's thread. The serial
-// port and the protocols come with the scales feature; tests hand in a double.
+// Reads the counter's weight from a terminal's scale and answers once, on the caller's
+// thread. Tests hand in a double; without one the reading is reported unavailable.
 class LeitorBalanca {
  public:
   virtual ~LeitorBalanca() = default;
@@ -56,33 +31,44 @@ class LeitorBalanca {
   virtual void cancelar() {}
 };
 
-// The process-wide scale service: at most one reading at a time, and the last reading
-// held for the counter's badge. Without a reader it reports the reading unavailable.
+// The scale of this computer. One scale operation (a counter weighing or a test) at a time
+// for the whole process; the test runs blocking on the caller's thread (a worker), and
+// reports each step through `onProgresso` from that thread.
 class BalancaService {
  public:
   static BalancaService& instance();
 
-  using Progresso = std::function<void(const BalancaPdvCapturaProgresso&)>;
+  using Progresso = std::function<void(const BalancaProgressoTeste&)>;
+  // Uses the record's scale port and serial parameters (the form hands a copy with its
+  // unsaved values). Never throws: every failure is an outcome with its kind.
+  BalancaProgressoTeste testarComunicacaoComEtapas(const std::optional<ComputadorModel>& terminal,
+                                                   const Progresso& onProgresso = {});
+  // The counter's weighing: one reading of the terminal's scale, answered on this thread.
+  using ProgressoPdv = std::function<void(const BalancaPdvCapturaProgresso&)>;
   using Resposta = std::function<void(const BalancaLeituraResultado&)>;
-
-  void capturarPesoComEtapas(const ComputadorModel& terminal, Progresso progresso, Resposta done);
-  // The communication test on the current terminal's scale; never fails to answer.
+  void capturarPesoComEtapas(const ComputadorModel& terminal, ProgressoPdv progresso, Resposta done);
+  // The communication test on the current terminal's scale, on a worker; never fails to
+  // answer. A successful test's reading becomes the last one.
   void testarComunicacao(Resposta done);
-  void cancelarOperacao();
-
-  std::optional<BalancaLeituraResultado> ultimaLeitura() const { return ultima_; }
-  bool ocupado() const { return ocupado_; }
-
   void definirLeitor(std::shared_ptr<LeitorBalanca> leitor);
   // Tests: forget the last reading and any reading in progress.
   void reiniciarParaTestes();
 
+  // Ends the counter's reading at once, or asks the running test to stop and waits until it
+  // has closed the port.
+  void cancelarOperacao();
+  bool ocupado() const { return ocupado_.load(); }
+  std::optional<BalancaLeituraResultado> ultimaLeitura() const;
+
  private:
   BalancaService() = default;
-  void ler(const ComputadorModel& terminal, bool teste, Progresso progresso, Resposta done);
 
+  std::atomic<bool> ocupado_{false};
+  std::atomic<bool> cancelar_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable livre_;
+  std::optional<BalancaLeituraResultado> ultimaLeitura_;
   std::shared_ptr<LeitorBalanca> leitor_;
-  std::optional<BalancaLeituraResultado> ultima_;
-  bool ocupado_ = false;
-  quint64 geracao_ = 0;  // a cancelled reading's late answer is dropped
+  bool leituraEmCurso_ = false;  // the counter's reading (UI thread)
+  quint64 geracao_ = 0;          // a cancelled reading's late answer is dropped
 };

@@ -1,0 +1,335 @@
+// The terminals list and the terminal form on a real SQLite file, with the spooler replaced
+// by the capturing stand-in; pictures of the form are written beside the build.
+#include "screens/configuracoes/terminais/terminais_screen.h"
+
+#include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "doubles/impressora_fake.h"
+#include "doubles/test_pfx.h"
+#include "platform/computador_local.h"
+#include "repositories/filial_repository.h"
+#include "screens/configuracoes/terminais/terminal_form_screen.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/terminal/terminal_service.h"
+#include "test_paths.h"
+#include "widgets/button/app_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class TerminaisTelaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
+    ComputadorLocal::definirNomeHostParaTestes(QStringLiteral("pdv-teste"));
+    db()->execute("DELETE FROM loja_computadores");
+    // a real company: its CNPJ has digits
+    db()->execute("UPDATE empresa SET cnpj = '11222333000181', razao_social = 'Mercado Real Ltda'");
+    if (db()->firstIntValue("SELECT COUNT(*) FROM empresa").value_or(0) == 0) {
+      db()->insert("empresa", {{"id", "empresa-principal"},
+                               {"cnpj", "11222333000181"},
+                               {"razao_social", "Mercado Real Ltda"},
+                               {"criado_em", "2026-01-01T00:00:00"},
+                               {"atualizado_em", "2026-01-01T00:00:00"}});
+    }
+    TerminalService::Dependencias d;
+    d.database = [] { return DatabaseHelper::instance().database(); };
+    d.terminaisRemotos = [] { return QList<QVariantMap>{}; };
+    terminalService_ = std::make_unique<TerminalService>(d);
+    terminalService_->identificar();
+  }
+  void TearDown() override {
+    ComputadorLocal::definirNomeHostParaTestes(std::nullopt);
+    DatabaseHelper::instance().close();
+  }
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+  ComputadorModel outroTerminal(const QString& nome, const std::optional<QString>& serie) {
+    ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), nome);
+    c.serieNfce = serie;
+    c.deviceId = QStringLiteral("outro-") + nome;
+    FilialRepository().adicionarComputador(c);
+    return c;
+  }
+  std::unique_ptr<TerminalFormScreen> form(
+      const ComputadorModel& c,
+      std::function<void(const TerminalFormScreen::Pergunta&, std::function<void(bool)>)> perguntar = {}) {
+    TerminalFormScreen::Dependencias d;
+    d.terminalService = terminalService_.get();
+    d.perguntar = std::move(perguntar);
+    auto f = std::make_unique<TerminalFormScreen>(c, FilialRepository().listarAtivas(), d);
+    f->resize(1400, 900);
+    return f;
+  }
+  DbRow linha(const QString& id) {
+    return db()->rawQuery("SELECT * FROM loja_computadores WHERE id = ?", {id}).value(0);
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<TerminalService> terminalService_;
+};
+
+TEST_F(TerminaisTelaTest, RealCompanyListsOnlyThisComputerAndFilters) {
+  TerminaisScreen::Dependencias d;
+  d.terminalService = terminalService_.get();
+  TerminaisScreen tela(d);
+  ASSERT_EQ(tela.terminais().size(), 1);
+  EXPECT_TRUE(terminalService_->isEsteComputador(tela.terminais().first()));
+  EXPECT_EQ(tela.rodapeTexto().toStdString(), "Todos os 1 terminal cadastrado");
+
+  outroTerminal(QStringLiteral("Balcão Caixa"), std::nullopt);
+  outroTerminal(QStringLiteral("Estoque"), std::nullopt);
+  tela.carregarDados();
+  tela.setBusca(QStringLiteral("  CAIXA "));
+  const auto achados = tela.terminaisFiltrados();
+  ASSERT_EQ(achados.size(), 2);
+  EXPECT_TRUE(terminalService_->isEsteComputador(achados.first()));  // this computer first
+  tela.setBusca(QStringLiteral("   "));
+  tela.setFiltroFilial(QStringLiteral("filial-sem-terminais"));
+  EXPECT_EQ(tela.rodapeTexto().toStdString(), "Todos os 0 terminais cadastrados");
+  EXPECT_EQ(tela.nomeSugerido(), "Caixa 04");
+  tela.resize(1300, 700);
+  tela.setFiltroFilial(std::nullopt);
+  tela.show();
+  EXPECT_TRUE(tela.grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("terminais_screen.png")));
+}
+
+TEST_F(TerminaisTelaTest, SeriesConflictAsksAndSavesWithoutTheSeries) {
+  outroTerminal(QStringLiteral("Caixa 02"), QStringLiteral("7"));
+  const ComputadorModel meu = *terminalService_->computadorAtual();
+  QStringList perguntas;
+  bool resposta = false;
+  auto f = form(meu, [&](const TerminalFormScreen::Pergunta& p, std::function<void(bool)> r) {
+    perguntas << p.titulo;
+    r(resposta);
+  });
+  f->estadoEditavel().emitirNfce = true;
+  f->estadoEditavel().serieNfce = QStringLiteral("7");
+  f->estadoEditavel().nome = QStringLiteral("Caixa Principal");
+  const DbRow antes = linha(meu.id);
+  f->salvar();
+  EXPECT_EQ(perguntas, QStringList{QStringLiteral("Conflito de Série Fiscal")});
+  EXPECT_EQ(linha(meu.id), antes);  // "Cancelar e Revisar" writes nothing
+
+  resposta = true;
+  f->salvar();
+  const DbRow depois = linha(meu.id);
+  EXPECT_EQ(depois.value("nome").toString(), "Caixa Principal");
+  EXPECT_TRUE(depois.value("serie_nfce").isNull());
+}
+
+TEST_F(TerminaisTelaTest, SwitchingEmissionOffAsksBeforeDiscardingReservations) {
+  const ComputadorModel meu = *terminalService_->computadorAtual();
+  db()->insert("fiscal_reserva_numero", {{"id", "r1"},
+                                         {"empresa_id", meu.empresaId},
+                                         {"terminal_id", meu.id},
+                                         {"ambiente", "HOMOLOGACAO"},
+                                         {"modelo", "65"},
+                                         {"serie", "1"},
+                                         {"numero", 5},
+                                         {"reservado_em", "2026-01-01T10:00:00"}});
+  bool resposta = false;
+  int perguntas = 0;
+  auto f = form(meu, [&](const TerminalFormScreen::Pergunta&, std::function<void(bool)> r) {
+    ++perguntas;
+    r(resposta);
+  });
+  ASSERT_EQ(f->pendenciasFiscais(), 1);
+  f->estadoEditavel().emitirNfce = false;
+  f->estadoEditavel().emitirNfe = false;
+  f->salvar();
+  EXPECT_EQ(perguntas, 1);
+  EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE status = 'RESERVADO'").value_or(0),
+            1);
+
+  resposta = true;
+  f->salvar();
+  EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE status = 'RESERVADO'").value_or(0),
+            0);
+  EXPECT_EQ(linha(meu.id).value("emitir_nfce").toInt(), 0);
+}
+
+TEST_F(TerminaisTelaTest, LocalA1CertificateIsTestedAndItsPasswordStoredCiphered) {
+  TestPfx pfx;
+  const QString caminho = dir_.filePath(QStringLiteral("loja.pfx"));
+  QFile arq(caminho);
+  ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+  arq.write(pfx.gerar());
+  arq.close();
+  const ComputadorModel meu = *terminalService_->computadorAtual();
+  auto f = form(meu);
+  auto& e = f->estadoEditavel();
+  e.emitirNfce = true;
+  e.origemCertificado = QStringLiteral("LOCAL");
+  e.certificadoLocalTipo = QStringLiteral("A1_ARQUIVO");
+  e.certificadoLocalCaminho = caminho;
+
+  e.certificadoLocalSenhaDigitada = QStringLiteral("errada");
+  f->testarEValidarCertificadoLocal();
+  QTRY_VERIFY_WITH_TIMEOUT(f->mensagemTesteCertificado().has_value(), 10000);
+  EXPECT_EQ(f->mensagemTesteCertificado()->toStdString(),
+            "Erro: A senha informada para o certificado digital está incorreta.");
+
+  e.certificadoLocalSenhaDigitada = pfx.senha;
+  f->testarEValidarCertificadoLocal();
+  QTRY_VERIFY_WITH_TIMEOUT(f->mensagemTesteCertificado().value_or("").startsWith("Certificado validado"), 10000);
+  EXPECT_EQ(f->estado().certificadoLocalTitular.value_or(""), "EMPRESA TESTE LTDA");
+  EXPECT_EQ(f->estado().certificadoLocalCnpj.value_or(""), "11222333000181");
+  f->reconstruir();
+  f->show();
+  for (auto* area : f->findChildren<QScrollArea*>()) {
+    if (auto* w = area->widget()) {
+      w->resize(1350, w->sizeHint().height());
+      EXPECT_TRUE(w->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("terminal_form.png")));
+      break;
+    }
+  }
+
+  f->salvar();
+  const DbRow row = linha(meu.id);
+  EXPECT_EQ(row.value("certificado_local_titular").toString(), "EMPRESA TESTE LTDA");
+  const QByteArray blob = QByteArray::fromBase64(row.value("certificado_local_senha").toByteArray());
+  EXPECT_EQ(blob.size(), pfx.senha.toUtf8().size() + 32);
+  EXPECT_EQ(CriptografiaFiscalService::instance()
+                .descriptografarSenhaBase64(row.value("certificado_local_senha").toString(),
+                                            row.value("certificado_local_nonce").toString())
+                .value_or("?"),
+            pfx.senha);
+}
+
+// Series in memory: what the form asks of them is recorded.
+class SequenciasEmMemoria : public FiscalSequenciaRepository {
+ public:
+  QList<FiscalSequenciaModel> linhas;
+  QList<std::pair<QString, qint64>> ajustes;  // series, new last number
+  void garantirSequenciasPadrao(const QString&, const QString&, const std::optional<QString>&) override {}
+  QList<FiscalSequenciaModel> listarPorFilialEMunicipio(const QString&, const QString&, const QString&,
+                                                        const QString& modelo) override {
+    QList<FiscalSequenciaModel> out;
+    for (const auto& l : linhas) {
+      if (l.modelo == modelo) out << l;
+    }
+    return out;
+  }
+  SequenciaObtida obterOuCriarSequencia(const QString& ambiente, const QString& empresa, const QString& modelo,
+                                        const QString& serie, const QString&, const QString&, const QString&,
+                                        const QString&) override {
+    for (const auto& l : linhas) {
+      if (l.modelo == modelo && l.serie == serie) return {l, false};
+    }
+    FiscalSequenciaModel n;
+    n.empresaId = empresa;
+    n.ambiente = ambiente;
+    n.modelo = modelo;
+    n.serie = serie;
+    linhas << n;
+    return {n, true};
+  }
+  void ajustarNumeroInicial(const QString&, const QString&, const std::optional<QString>&, const QString&, qint64 novo,
+                            const QString& serie) override {
+    ajustes << std::pair{serie, novo};
+  }
+};
+
+TEST_F(TerminaisTelaTest, FirstNumberIsSetOnlyOnANewSeries) {
+  auto seq = std::make_shared<SequenciasEmMemoria>();
+  FiscalSequenciaModel existente;
+  existente.modelo = QStringLiteral("65");
+  existente.serie = QStringLiteral("2");
+  existente.ultimoNumero = 40;
+  seq->linhas << existente;
+  TerminalFormScreen::Dependencias d;
+  d.terminalService = terminalService_.get();
+  d.sequencias = seq;
+  TerminalFormScreen f(*terminalService_->computadorAtual(), FilialRepository().listarAtivas(), d);
+
+  f.cadastrarSerie(true, QStringLiteral("3"), QStringLiteral("10"));
+  ASSERT_EQ(seq->ajustes.size(), 1);
+  EXPECT_EQ(seq->ajustes.first(), (std::pair<QString, qint64>{QStringLiteral("3"), 9}));
+  EXPECT_EQ(f.estado().serieNfce.value_or(""), "3");
+
+  // an existing series keeps its live counter: 40 never goes back to 4
+  f.cadastrarSerie(true, QStringLiteral("2"), QStringLiteral("5"));
+  EXPECT_EQ(seq->ajustes.size(), 1);
+  EXPECT_EQ(f.estado().serieNfce.value_or(""), "2");
+  for (const QString& primeiro : {QString(), QStringLiteral("abc"), QStringLiteral("1"), QStringLiteral("0")}) {
+    f.cadastrarSerie(true, QStringLiteral("9"), primeiro);
+  }
+  EXPECT_EQ(seq->ajustes.size(), 1);
+}
+
+TEST_F(TerminaisTelaTest, ScaleTestFromTheFormOnlyOnThisComputer) {
+  const ComputadorModel outro = outroTerminal(QStringLiteral("Caixa Remoto"), std::nullopt);
+  auto remoto = form(outro);
+  remoto->estadoEditavel().balancaHabilitada = true;
+  remoto->testarBalanca();
+  EXPECT_FALSE(remoto->progressoTesteBalanca().has_value());
+
+  auto meu = form(*terminalService_->computadorAtual());
+  auto textos = [&] {
+    QStringList t;
+    for (auto* l : meu->findChildren<QLabel*>()) t << l->text();
+    for (auto* b : meu->findChildren<AppButton*>()) t << b->label();
+    return t.join(QLatin1Char('|'));
+  };
+  QSignalSpy fim(meu.get(), &TerminalFormScreen::testeBalancaTerminado);
+  meu->estadoEditavel().balancaHabilitada = true;
+  meu->estadoEditavel().emitirNfce = true;
+  meu->estadoEditavel().balancaPorta = QStringLiteral("SIMULADOR");
+  meu->reconstruir();
+  // nothing was tried yet: no port answers, no tax authority link is claimed
+  EXPECT_FALSE(textos().contains(QStringLiteral("Resposta válida")));
+  EXPECT_FALSE(textos().contains(QStringLiteral("Recomendada")));
+  EXPECT_TRUE(textos().contains(QStringLiteral("Comunicação SEFAZ disponível (não verificado)")));
+  meu->testarBalanca();
+  QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 1, 5000);
+  ASSERT_TRUE(meu->progressoTesteBalanca().has_value());
+  EXPECT_TRUE(meu->progressoTesteBalanca()->isSucesso());
+  EXPECT_TRUE(textos().contains(QStringLiteral("Resposta válida recebida no último teste")));
+  meu->show();
+  for (auto* area : meu->findChildren<QScrollArea*>()) {
+    if (auto* w = area->widget()) {
+      w->resize(1350, w->sizeHint().height());
+      EXPECT_TRUE(w->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("terminal_form_balanca.png")));
+      break;
+    }
+  }
+}
+
+TEST_F(TerminaisTelaTest, TestPrintOnlyFromThisComputerAndBlankNameIsRefused) {
+  auto fake = ImpressoraFake::instalar();
+  const ComputadorModel outro = outroTerminal(QStringLiteral("Caixa Remoto"), std::nullopt);
+  auto remoto = form(outro);
+  EXPECT_FALSE(remoto->isEsteComputador());
+  remoto->testarImpressoraAlvo(QStringLiteral("Padrão do Windows"), QStringLiteral("Cupom Térmico"));
+  EXPECT_TRUE(fake->jobs().isEmpty());
+
+  auto meu = form(*terminalService_->computadorAtual());
+  QSignalSpy fim(meu.get(), &TerminalFormScreen::testeImpressoraTerminado);
+  meu->testarImpressoraAlvo(QStringLiteral("Impressora Fantasma"), QStringLiteral("Cupom Térmico"));
+  EXPECT_TRUE(fake->jobs().isEmpty());  // not installed here: refused
+  meu->testarImpressoraAlvo(QStringLiteral("Termica-80mm"), QStringLiteral("Cupom Térmico"));
+  QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 1, 5000);
+  EXPECT_TRUE(fim.first().first().toBool());
+  ASSERT_EQ(fake->jobs().size(), 1);
+  EXPECT_EQ(fake->jobs().first().impressora, "Termica-80mm");
+
+  const DbRow antes = linha(outro.id);
+  remoto->estadoEditavel().nome = QStringLiteral("    ");
+  remoto->salvar();
+  EXPECT_EQ(linha(outro.id), antes);
+}
+
+}  // namespace
