@@ -73,7 +73,7 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   EXPECT_EQ(SyncService::instance().parent(), nullptr);
   EXPECT_NE(registry.as<SincronizacaoCompleta>(HolderId::syncService), nullptr);
   EXPECT_NE(registry.get(HolderId::usuario), nullptr);  // the users feature has landed
-  EXPECT_EQ(registry.get(HolderId::pdv), nullptr);
+  EXPECT_NE(registry.get(HolderId::pdv), nullptr);  // the counter's cart holder has landed
 }
 
 TEST(ShellAppObject, HoldersAreCreatedOnFirstReadAndFollowTheStore) {
