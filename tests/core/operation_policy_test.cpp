@@ -407,8 +407,9 @@ TEST_F(OperationPolicyTest, StockAndCashMovementDecisions) {
 
 // Outside parties (the tax authority, the card provider) must act, but that does not block.
 TEST_F(OperationPolicyTest, ExternalActionsAreListedWithoutBlocking) {
-  // the schema's own table is replaced by one that also holds attempts without a status
+  // the schema now creates the payment table; this test wants its own narrow one
   db()->execute(QStringLiteral("DROP TABLE IF EXISTS payment_transactions"));
+  db()->execute(QStringLiteral("DROP TABLE IF EXISTS fiscal_documento"));
   db()->execute(
       QStringLiteral("CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
                      "provider TEXT, amount_cents INTEGER)"));

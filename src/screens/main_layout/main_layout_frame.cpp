@@ -24,6 +24,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/pdv/pdv_balcao_acoes.h"
 #include "screens/pdv/pdv_screen.h"
 #include "services/terminal/terminal_service.h"
 #include "services/update/system_update_service.h"
@@ -484,6 +485,7 @@ void MainLayout::construirTelaPdv() {
         if (self) self->tratarSaidaPdv();
       },
       d, pdvPage_);
+  instalarAcoesDoBalcao(tela, PdvBalcaoHolders::doRegistro(deps_.registry));
   telaPdv_ = tela;
   auto* layout = pdvPage_->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {

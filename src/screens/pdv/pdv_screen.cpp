@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -202,7 +203,10 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
 
 PDVScreen::~PDVScreen() = default;
 
-void PDVScreen::setAcoes(Acoes acoes) { acoes_ = std::move(acoes); }
+void PDVScreen::setAcoes(Acoes acoes) {
+  acoes_ = std::move(acoes);
+  redesenharChips();
+}
 
 bool PDVScreen::permiteAlterarQuantidade() const {
   return !deps_.configuracao || deps_.configuracao->pdvPermitirAlterarQuantidade();
@@ -285,6 +289,12 @@ QWidget* PDVScreen::construirCabecalho() {
     logo->setStyleSheet(QStringLiteral("font-size:20px; font-weight:800; color:#0F172A;"));
   }
   l->addWidget(logo);
+  areaStatus_ = new QWidget(cab);
+  areaStatus_->setObjectName(QStringLiteral("pdvAreaStatus"));
+  auto* al = new QHBoxLayout(areaStatus_);
+  al->setContentsMargins(8, 0, 0, 0);
+  al->setSpacing(8);
+  l->addWidget(areaStatus_);
   l->addStretch(1);
 
   auto* grupo = new QWidget(cab);
@@ -621,23 +631,47 @@ void PDVScreen::instalarAtalhos() {
   a.onFilters = [this] { abrirModalQuantidade(); };
   a.onRefresh = [this] { executar(acoes_.removerItemSelecionado, QStringLiteral("A remoção de itens")); };
   a.onHelp = [this] { executar(acoes_.suprimento, QStringLiteral("O suprimento")); };
-  a.extraShortcuts = {
-      {QKeySequence(Qt::Key_F6), [this] { executar(acoes_.abrirDesconto, QStringLiteral("O desconto")); }},
-      {QKeySequence(Qt::Key_F7),
-       [this] { executar(acoes_.vendasEmEsperaOuSuspender, QStringLiteral("Vendas em espera")); }},
-      {QKeySequence(Qt::Key_F8), [this] { executar(acoes_.sangria, QStringLiteral("A sangria")); }},
-      {QKeySequence(Qt::Key_F10),
-       [this] { executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda")); }},
-      {QKeySequence(Qt::Key_F11), [this] { executar(acoes_.resumoCaixa, QStringLiteral("O resumo do caixa")); }},
-      {QKeySequence(Qt::Key_F12), [this] { executar(acoes_.abrirGaveta, QStringLiteral("A abertura da gaveta")); }},
+  const QList<QPair<Qt::Key, AppAction>> teclas{
+      {Qt::Key_F1, a.onSearch},
+      {Qt::Key_F2, a.onNew},
+      {Qt::Key_F3, a.onEdit},
+      {Qt::Key_F4, a.onFilters},
+      {Qt::Key_F5, a.onRefresh},
+      {Qt::Key_F6, [this] { executar(acoes_.abrirDesconto, QStringLiteral("O desconto")); }},
+      {Qt::Key_F7, [this] { executar(acoes_.vendasEmEsperaOuSuspender, QStringLiteral("Vendas em espera")); }},
+      {Qt::Key_F8, [this] { executar(acoes_.sangria, QStringLiteral("A sangria")); }},
+      {Qt::Key_F9, a.onHelp},
+      {Qt::Key_F10, [this] { executar(acoes_.finalizarVenda, QStringLiteral("A finalização da venda")); }},
+      {Qt::Key_F11, [this] { executar(acoes_.resumoCaixa, QStringLiteral("O resumo do caixa")); }},
+      {Qt::Key_F12, [this] { executar(acoes_.abrirGaveta, QStringLiteral("A abertura da gaveta")); }},
   };
+  // the counter's function keys ignore modifiers: Shift+F10 or Ctrl+F10 is F10
+  const QList<Qt::KeyboardModifiers> modificadores{Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                                   Qt::ControlModifier | Qt::ShiftModifier};
+  for (const auto& [tecla, acao] : teclas)
+    for (const auto m : modificadores) a.extraShortcuts.append({QKeySequence(QKeyCombination(m, tecla)), acao});
   atalhos_ = new AppScreenShortcuts(this, std::move(a));
 }
 
 // ---------------------------------------------------------------- drawing
 
+void PDVScreen::redesenharChips() {
+  if (!areaStatus_) return;
+  auto* al = areaStatus_->layout();
+  while (QLayoutItem* item = al->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  if (!acoes_.chipsDeStatus) return;
+  for (QWidget* w : acoes_.chipsDeStatus()) al->addWidget(w);
+}
+
 void PDVScreen::redesenhar() {
   if (telaDescanso_) telaDescanso_->setHabilitado(deps_.pdv->carrinhoVazio());
+  redesenharChips();
   PDVProvider* pdv = deps_.pdv;
   const QList<PDVItemCart> linhas = pdv->cart();
   tabela_->setLinhas(linhas);
@@ -951,6 +985,13 @@ void PDVScreen::redefinirClientePadrao() {
   clienteSelecionado_ = deps_.pdv->cliente();
   campoCliente_->setText(clienteSelecionado_ ? clienteSelecionado_->nome : QString());
   deps_.pdv->definirIdentificador(std::nullopt);
+  redesenhar();
+}
+
+void PDVScreen::mostrarCliente(const std::optional<ClienteModel>& cliente, const QString& texto) {
+  const QSignalBlocker bloqueio(campoCliente_);  // the holder is told by the caller
+  clienteSelecionado_ = cliente;
+  campoCliente_->setText(texto);
   redesenhar();
 }
 

@@ -82,6 +82,8 @@ class PDVScreen : public QWidget {
     std::function<void(const ProdutoModel& produto, std::function<bool(double peso)> adicionar,
                        std::function<void()> fechou)>
         pesarProduto;
+    // The status chips of the header (scale, fiscal), rebuilt at each drawing.
+    std::function<QList<QWidget*>()> chipsDeStatus;
   };
 
   PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* parent = nullptr);
@@ -90,6 +92,8 @@ class PDVScreen : public QWidget {
   void setAcoes(Acoes acoes);
   const Acoes& acoes() const { return acoes_; }
   PDVProvider* pdv() const { return deps_.pdv; }
+  QWidget* areaDeStatus() const { return areaStatus_; }
+  void redesenharChips();
 
   // --- item entry ---
   // A code from the field or the scanner: queued, the same code within 80 ms taken once.
@@ -115,6 +119,8 @@ class PDVScreen : public QWidget {
   void setLinhaSelecionada(std::optional<int> indiceCarrinho);
   std::optional<ClienteModel> clienteSelecionado() const { return clienteSelecionado_; }
   void redefinirClientePadrao();
+  // The customer selected on the screen and the text of the customer field.
+  void mostrarCliente(const std::optional<ClienteModel>& cliente, const QString& texto);
 
   QLineEdit* campoCodigo() const { return campoCodigo_; }
   TelaDescansoOverlay* telaDescanso() const { return telaDescanso_; }
@@ -218,6 +224,7 @@ class PDVScreen : public QWidget {
   int geracaoBusca_ = 0;
   bool iniciou_ = false;
   bool telaCheia_ = false;
+  QWidget* areaStatus_ = nullptr;
 };
 
 // The user's initials for the header chip: MA for Maria, MS for Maria Souza Lima, AD when empty.

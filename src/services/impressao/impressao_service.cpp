@@ -1,6 +1,10 @@
 #include "services/impressao/impressao_service.h"
 
+#include <QCoreApplication>
+
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "platform/impressoras/impressora_backend.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -112,4 +116,34 @@ ResultadoImpressaoRaw ImpressaoService::imprimirTesteConfiguracao(const QString&
   dados += QByteArray("\n\n\n", 3);
   if (cortarPapel) dados += QByteArray("\x1d\x56\x42\x00", 4);  // GS V B 0: feed and cut
   return ImpressoraBackend::atual()->imprimirRaw(impressora, dados, QStringLiteral("Balcora - página de teste"));
+}
+
+QByteArray ImpressaoService::comandoGaveta() {
+  static const char bytes[] = {27, 112, 0, 25, static_cast<char>(250), 27, 112, 1, 25, static_cast<char>(250), 7};
+  return QByteArray(bytes, sizeof(bytes));
+}
+
+void ImpressaoService::abrirGaveta(const QString& impressora, std::function<void(bool)> done) {
+  const QString nome = impressora.trimmed();
+  runInBackground<ResultadoImpressaoRaw>(
+      QCoreApplication::instance(),
+      [nome] {
+        return ImpressoraBackend::atual()->imprimirRaw(nome, comandoGaveta(), QStringLiteral("Abertura Gaveta PDV"));
+      },
+      [nome, done = std::move(done)](ResultadoImpressaoRaw r, std::exception_ptr erro) {
+        if (erro) {
+          Log::error(QStringLiteral("[ImpressaoService] Falha ao abrir gaveta em \"%1\": %2")
+                         .arg(nome, describeException(erro)));
+          if (done) done(false);
+          return;
+        }
+        if (r.sucesso()) {
+          Log::info(QStringLiteral("[ImpressaoService] Gaveta acionada em \"%1\" (trabalho %2)")
+                        .arg(r.impressora)
+                        .arg(r.jobId));
+        } else {
+          Log::warn(QStringLiteral("[ImpressaoService] Gaveta não acionada em \"%1\": %2").arg(nome, r.mensagem));
+        }
+        if (done) done(r.sucesso());
+      });
 }

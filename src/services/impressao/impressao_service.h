@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -56,6 +58,14 @@ class ImpressaoService {
   // on a worker). `larguraPapel` is the stored paper size ("58mm" or the 80 mm default).
   ResultadoImpressaoRaw imprimirTesteConfiguracao(const QString& impressora, const QString& larguraPapel,
                                                   bool cortarPapel) const;
+
+  // ESC p on both drawer connectors, then BEL.
+  static QByteArray comandoGaveta();
+  // Sends the drawer kick to the printer ("Padrão do Windows" or blank: the system's
+  // default) as a raw job on a worker, and answers on the main thread whether the
+  // spooler finished the job, not merely whether it was handed over.
+  void abrirGaveta(const QString& impressora, std::function<void(bool)> done);
+
   // A sale's coupon, DANFE NFC-e, on-account or card receipt.
   void imprimirVenda(const PedidoImpressaoVenda& pedido);
 

@@ -1,6 +1,10 @@
 #include "services/hardware/balanca/balanca_service.h"
 
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "services/terminal/terminal_service.h"
+
+#include <QCoreApplication>
 #include "platform/serial/portas_seriais.h"
 #include "services/hardware/balanca/balanca_protocolos.h"
 
@@ -126,6 +130,13 @@ std::optional<BalancaLeituraResultado> BalancaService::ultimaLeitura() const {
 }
 
 void BalancaService::cancelarOperacao() {
+  if (leituraEmCurso_) {
+    leituraEmCurso_ = false;
+    ++geracao_;
+    if (leitor_) leitor_->cancelar();
+    return;
+  }
+  if (!ocupado_.load()) return;
   cancelar_ = true;
   std::unique_lock lock(mutex_);
   livre_.wait_for(lock, std::chrono::seconds(3), [this] { return !ocupado_.load(); });
@@ -347,4 +358,115 @@ BalancaProgressoTeste BalancaService::testarComunicacaoComEtapas(const std::opti
                    QStringLiteral("Erro durante o ciclo de comunicação com a balança: ") + erro);
   }
   return fim;
+}
+
+// ---- the counter's weighing --------------------------------------------------------------
+
+namespace {
+BalancaLeituraResultado leituraPdv(BalancaStatus status, const QString& mensagem) {
+  BalancaLeituraResultado r;
+  r.status = status;
+  r.mensagem = mensagem;
+  return r;
+}
+}  // namespace
+
+void BalancaService::definirLeitor(std::shared_ptr<LeitorBalanca> leitor) { leitor_ = std::move(leitor); }
+
+void BalancaService::reiniciarParaTestes() {
+  std::lock_guard lock(mutex_);
+  ultimaLeitura_.reset();
+  leituraEmCurso_ = false;
+  ++geracao_;
+}
+
+void BalancaService::capturarPesoComEtapas(const ComputadorModel& terminal, ProgressoPdv progresso, Resposta done) {
+  auto avisar = [&progresso](BalancaPdvEtapa etapa, const QString& texto, bool andamento) {
+    if (progresso) progresso({etapa, texto, andamento, {}});
+  };
+  if (!terminal.balancaHabilitada) {
+    avisar(BalancaPdvEtapa::falha, QStringLiteral("Falha na pesagem"), false);
+    done(leituraPdv(BalancaStatus::desconectada, QStringLiteral("Balança não habilitada neste terminal.")));
+    return;
+  }
+  if (terminal.balancaPorta.value_or(QString()).trimmed().isEmpty()) {
+    avisar(BalancaPdvEtapa::falha, QStringLiteral("Falha na pesagem"), false);
+    done(leituraPdv(BalancaStatus::portaNaoEncontrada, QStringLiteral("Porta COM não configurada.")));
+    return;
+  }
+  if (leituraEmCurso_ || ocupado_.load()) {
+    done(
+        leituraPdv(BalancaStatus::erroComunicacao, QStringLiteral("Uma leitura de balança já está em processamento.")));
+    return;
+  }
+  if (!leitor_) {
+    Log::warn(QStringLiteral("[Balanca] Leitura de peso para o PDV indisponível nesta versão"));
+    auto r =
+        leituraPdv(BalancaStatus::erroComunicacao, QStringLiteral("Leitura da balança indisponível nesta versão."));
+    {
+      std::lock_guard lock(mutex_);
+      ultimaLeitura_ = r;
+    }
+    avisar(BalancaPdvEtapa::falha, QStringLiteral("Falha na pesagem"), false);
+    done(r);
+    return;
+  }
+  leituraEmCurso_ = true;
+  const quint64 minha = ++geracao_;
+  avisar(BalancaPdvEtapa::comunicando, QStringLiteral("Comunicando com a balança"), true);
+  auto leitor = leitor_;
+  leitor->ler(terminal, [this, minha, done = std::move(done), progresso](const BalancaLeituraResultado& r) {
+    if (minha != geracao_) return;  // cancelled meanwhile
+    leituraEmCurso_ = false;
+    {
+      std::lock_guard lock(mutex_);
+      ultimaLeitura_ = r;
+    }
+    if (progresso)
+      progresso({r.pesoValido() ? BalancaPdvEtapa::pesoCapturado : BalancaPdvEtapa::falha,
+                 r.pesoValido() ? QStringLiteral("Peso capturado") : QStringLiteral("Falha na pesagem"),
+                 false,
+                 {}});
+    done(r);
+  });
+}
+
+void BalancaService::testarComunicacao(Resposta done) {
+  const auto terminal = TerminalService::instance().computadorAtual();
+  if (leituraEmCurso_ || ocupado_.load()) {
+    done(leituraPdv(BalancaStatus::portaEmUso,
+                    QStringLiteral("Uma operação de leitura ou teste da balança já está em processamento.")));
+    return;
+  }
+  if (leitor_ && terminal) {
+    // the counter's reader answers the test too (tests, simulators)
+    capturarPesoComEtapas(*terminal, {}, [done](const BalancaLeituraResultado& r) {
+      if (r.status == BalancaStatus::estavel || !r.mensagem.isEmpty()) return done(r);
+      auto copia = r;
+      copia.mensagem = QStringLiteral("Falha no teste da balança.");
+      done(copia);
+    });
+    return;
+  }
+  runInBackground<BalancaProgressoTeste>(
+      QCoreApplication::instance(), [this, terminal] { return testarComunicacaoComEtapas(terminal); },
+      [done](BalancaProgressoTeste p, std::exception_ptr erro) {
+        if (!erro && p.tipoResultado == BalancaResultadoTipo::sucesso && p.resultadoLeitura)
+          return done(*p.resultadoLeitura);
+        BalancaStatus s = BalancaStatus::erroComunicacao;
+        if (!erro && p.tipoResultado) {
+          switch (*p.tipoResultado) {
+            case BalancaResultadoTipo::semResposta:
+              s = BalancaStatus::semResposta;
+              break;
+            case BalancaResultadoTipo::portaOcupada:
+              s = BalancaStatus::portaEmUso;
+              break;
+            default:
+              break;
+          }
+        }
+        const QString msg = p.mensagemFalhaDescricao.value_or(QString());
+        done(leituraPdv(s, msg.isEmpty() ? QStringLiteral("Falha no teste da balança.") : msg));
+      });
 }

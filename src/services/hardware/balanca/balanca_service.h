@@ -5,11 +5,31 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "models/computador_model.h"
 #include "services/hardware/balanca/balanca_teste_tipos.h"
+
+enum class BalancaPdvEtapa { comunicando, aguardandoPeso, verificandoEstabilidade, pesoCapturado, falha };
+
+struct BalancaPdvCapturaProgresso {
+  BalancaPdvEtapa etapa = BalancaPdvEtapa::comunicando;
+  QString texto;
+  bool emAndamento = true;
+  QString detalhe;
+};
+
+// Reads the counter's weight from a terminal's scale and answers once, on the caller's
+// thread. Tests hand in a double; without one the reading is reported unavailable.
+class LeitorBalanca {
+ public:
+  virtual ~LeitorBalanca() = default;
+  virtual void ler(const ComputadorModel& terminal, std::function<void(BalancaLeituraResultado)> done) = 0;
+  // Ends a pending reading (the port is closed); its answer may still arrive.
+  virtual void cancelar() {}
+};
 
 // The scale of this computer. One scale operation (a counter weighing or a test) at a time
 // for the whole process; the test runs blocking on the caller's thread (a worker), and
@@ -23,7 +43,19 @@ class BalancaService {
   // unsaved values). Never throws: every failure is an outcome with its kind.
   BalancaProgressoTeste testarComunicacaoComEtapas(const std::optional<ComputadorModel>& terminal,
                                                    const Progresso& onProgresso = {});
-  // Asks the running test to stop and waits until it has closed the port.
+  // The counter's weighing: one reading of the terminal's scale, answered on this thread.
+  using ProgressoPdv = std::function<void(const BalancaPdvCapturaProgresso&)>;
+  using Resposta = std::function<void(const BalancaLeituraResultado&)>;
+  void capturarPesoComEtapas(const ComputadorModel& terminal, ProgressoPdv progresso, Resposta done);
+  // The communication test on the current terminal's scale, on a worker; never fails to
+  // answer. A successful test's reading becomes the last one.
+  void testarComunicacao(Resposta done);
+  void definirLeitor(std::shared_ptr<LeitorBalanca> leitor);
+  // Tests: forget the last reading and any reading in progress.
+  void reiniciarParaTestes();
+
+  // Ends the counter's reading at once, or asks the running test to stop and waits until it
+  // has closed the port.
   void cancelarOperacao();
   bool ocupado() const { return ocupado_.load(); }
   std::optional<BalancaLeituraResultado> ultimaLeitura() const;
@@ -36,4 +68,7 @@ class BalancaService {
   mutable std::mutex mutex_;
   std::condition_variable livre_;
   std::optional<BalancaLeituraResultado> ultimaLeitura_;
+  std::shared_ptr<LeitorBalanca> leitor_;
+  bool leituraEmCurso_ = false;  // the counter's reading (UI thread)
+  quint64 geracao_ = 0;          // a cancelled reading's late answer is dropped
 };

@@ -86,6 +86,18 @@ QString balancaStatusIdentificador(BalancaStatus status) {
       return QStringLiteral("negativo");
     case BalancaStatus::sobrecarga:
       break;
+    case BalancaStatus::dadosInvalidos:
+      return QStringLiteral("dadosInvalidos");
+    case BalancaStatus::semResposta:
+      return QStringLiteral("semResposta");
+    case BalancaStatus::portaEmUso:
+      return QStringLiteral("portaEmUso");
+    case BalancaStatus::portaNaoEncontrada:
+      return QStringLiteral("portaNaoEncontrada");
+    case BalancaStatus::erroComunicacao:
+      return QStringLiteral("erroComunicacao");
+    case BalancaStatus::desconectada:
+      return QStringLiteral("desconectada");
   }
   return QStringLiteral("sobrecarga");
 }

@@ -36,7 +36,20 @@ enum class BalancaResultadoTipo {
 QString balancaResultadoTitulo(BalancaResultadoTipo tipo);
 QString balancaResultadoDescricao(BalancaResultadoTipo tipo);
 
-enum class BalancaStatus { estavel, instavel, zero, negativo, sobrecarga };
+// The last five are the counter's reading outcomes (no weight was read).
+enum class BalancaStatus {
+  estavel,
+  instavel,
+  zero,
+  negativo,
+  sobrecarga,
+  dadosInvalidos,
+  semResposta,
+  portaEmUso,
+  portaNaoEncontrada,
+  erroComunicacao,
+  desconectada,
+};
 QString balancaStatusIdentificador(BalancaStatus status);
 
 struct BalancaEtapaTeste {
@@ -58,6 +71,9 @@ struct BalancaLeituraResultado {
   QDateTime horario = QDateTime::currentDateTime();
 
   QString pesoFormatado() const;  // "1,264 kg"; "-- kg" without a weight
+  QString horarioFormatado() const { return horario.toString(QStringLiteral("HH:mm:ss")); }
+  // A stable reading with a weight above zero: the only one that can be sold.
+  bool pesoValido() const { return status == BalancaStatus::estavel && pesoKg && *pesoKg > 0; }
 };
 
 struct BalancaLogEvento {

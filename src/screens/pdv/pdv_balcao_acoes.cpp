@@ -1,0 +1,370 @@
+#include "screens/pdv/pdv_balcao_acoes.h"
+
+#include <QLineEdit>
+
+#include <QPointer>
+#include "core/utils/log.h"
+
+#include <memory>
+
+#include "core/widgets/app_toast.h"
+#include "providers/app_state_registry.h"
+#include "providers/caixa_provider.h"
+#include "providers/categoria_provider.h"
+#include "providers/cliente_provider.h"
+#include "providers/configuracao_provider.h"
+#include "providers/pdv_provider.h"
+#include "providers/produto_provider.h"
+#include "providers/usuario_provider.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "screens/admin_shared_widgets/blurred_popup.h"
+#include "screens/pdv/checkout/finalizar_venda_dialog.h"
+#include "screens/pdv/dialogs/balanca_peso_dialog.h"
+#include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
+#include "screens/pdv/pdv_acoes.h"
+#include "screens/pdv/pdv_acoes_fiscais.h"
+#include "screens/pdv/pdv_screen.h"
+#include "screens/pdv/pdv_status_badges.h"
+#include "services/fiscal/fiscal_config_service.h"
+#include "services/hardware/balanca/balanca_service.h"
+#include "services/terminal/terminal_service.h"
+
+namespace {
+
+// The cart holder as the counter's actions and dialogs see it.
+class CarrinhoDoPdvProvider : public QObject, public CarrinhoDoBalcao {
+ public:
+  CarrinhoDoPdvProvider(PDVProvider* pdv, QObject* parent) : QObject(parent), pdv_(pdv) {}
+
+  QList<LinhaVendaEmEdicao> linhas() const override {
+    QList<LinhaVendaEmEdicao> r;
+    for (const PDVItemCart& i : pdv_->cart()) {
+      LinhaVendaEmEdicao l;
+      l.descricao = i.produto.descricao;
+      l.codigo = i.embalagem && !i.embalagem->codigoBarras.isEmpty()     ? i.embalagem->codigoBarras
+                 : !i.produto.codigoBarras.value_or(QString()).isEmpty() ? *i.produto.codigoBarras
+                                                                         : i.produto.codigoInterno;
+      l.fotoPath = i.produto.fotoPath.value_or(QString());
+      l.quantidade = i.quantidade;
+      l.precoUnitarioCentavos = i.precoUnitarioCentavos;
+      l.totalCentavos = i.totalCentavos();
+      l.descontoCentavos = i.descontoCentavos;
+      r << l;
+    }
+    return r;
+  }
+  qint64 subtotalCentavos() const override { return pdv_->subtotalCentavos(); }
+  qint64 descontoVendaCentavos() const override { return pdv_->descontoVendaCentavos(); }
+  qint64 acrescimoCentavos() const override { return pdv_->acrescimoVendaCentavos(); }
+  qint64 totalCentavos() const override { return pdv_->totalCentavos(); }
+  std::optional<ClienteModel> cliente() const override { return pdv_->cliente(); }
+  std::optional<QString> identificador() const override { return pdv_->identificador(); }
+  std::optional<QString> vendaEmAbertoId() const override { return pdv_->vendaEmAbertoId(); }
+  int quantidadeVendasSuspensas() const override { return pdv_->totalVendasSuspensas(); }
+  void aplicarDescontoVendaCentavos(qint64 c) override { pdv_->aplicarDescontoVendaCentavos(c); }
+  void aplicarDescontoVendaPorcentagem(double p) override { pdv_->aplicarDescontoVendaPorcentagem(p); }
+  void suspenderVendaAtual(const QString& caixaId, const std::optional<QString>& identificador,
+                           const std::optional<QString>& observacao, const std::optional<ClienteModel>& cliente,
+                           std::function<void(bool)> done) override {
+    done(pdv_->suspenderVendaAtual(caixaId, cliente, identificador, observacao));
+  }
+  void observar(QObject* context, std::function<void()> onChange) override {
+    QObject::connect(pdv_, &AppStateHolder::changed, context, [onChange] { onChange(); });
+  }
+  std::optional<QString> cpfAvulso() const override { return pdv_->cpfAvulso(); }
+  void removerItem(int indice) override { pdv_->removerItem(indice); }
+  void definirCliente(const std::optional<ClienteModel>& c) override { pdv_->definirCliente(c); }
+  void definirIdentificador(const std::optional<QString>& i) override { pdv_->definirIdentificador(i); }
+  void definirCpfAvulso(const std::optional<QString>& d) override { pdv_->definirCpfAvulso(d); }
+  void limparCarrinho() override { pdv_->limparCarrinho(); }
+  void autoSalvarVendaEmAberto(const QString& caixaId) override { pdv_->autoSalvarVendaEmAberto(caixaId); }
+  void carregarVendasSuspensas(const QString& caixaId) override { pdv_->carregarVendasSuspensas(caixaId); }
+
+ private:
+  QPointer<PDVProvider> pdv_;
+};
+
+// The cart holder as the checkout records the sale through it.
+class CheckoutDoPdvProvider : public QObject, public CheckoutVendaPort {
+ public:
+  CheckoutDoPdvProvider(PDVProvider* pdv, QObject* parent) : QObject(parent), pdv_(pdv) {}
+
+  CheckoutValoresVenda valoresVenda() const override {
+    return {pdv_->subtotalCentavos(), pdv_->descontoVendaCentavos(), pdv_->acrescimoVendaCentavos()};
+  }
+  int quantidadeItens() const override { return static_cast<int>(pdv_->cart().size()); }
+  std::optional<QString> vendaAtualId() const override { return pdv_->vendaEmAbertoId(); }
+  std::optional<QString> cpfAvulso() const override { return pdv_->cpfAvulso(); }
+  void definirCpfAvulso(const std::optional<QString>& cpf) override { pdv_->definirCpfAvulso(cpf); }
+  void definirCliente(const ClienteModel& cliente) override { pdv_->definirCliente(cliente); }
+  QString ultimoErro() const override { return pdv_->mensagemErro().value_or(QString()); }
+  void limparCarrinho(bool descartarRascunho) override { pdv_->limparCarrinho(descartarRascunho); }
+
+  void finalizarVenda(const PedidoFinalizacaoVenda& pedido, std::function<void(int, const QString&)> progresso,
+                      std::function<void(std::optional<VendaConcluida>)> pronto) override {
+    FinalizacaoVendaPdv f;
+    f.acrescimoCentavos = pedido.acrescimoCentavos;
+    f.caixaId = pedido.caixaId.value_or(pdv_->caixaId().value_or(QString()));
+    f.clienteId = pedido.clienteId;
+    f.clienteNome = pedido.clienteNome;
+    f.cpfCnpj = pedido.cpfCnpjNota;
+    f.descontoCentavos = pedido.descontoCentavos;
+    f.diaOperacionalId = pedido.diaOperacionalId;
+    f.formaPagamento = pedido.descricaoPagamento;
+    f.formaPagamentoId = pedido.formaPagamentoPrincipalId;
+    f.observacao = pedido.observacao;
+    f.onProgressoFiscal = std::move(progresso);
+    f.permitirEstoqueNegativo = pedido.permitirEstoqueNegativo;
+    f.valorRecebidoCentavos = pedido.valorRecebidoCentavos;
+    for (const PagamentoItem& i : pedido.pagamentos) {
+      VendaPagamentoModel p;
+      p.formaPagamentoId = i.formaPagamentoId;
+      p.formaPagamentoNome = i.nome;
+      p.valorCentavos = i.valorCentavos;
+      p.valorRecebidoCentavos = i.valorRecebidoCentavos;
+      p.trocoCentavos = i.trocoCentavos;
+      p.acrescimoCentavos = i.acrescimoCentavos;
+      p.taxaOperadoraCentavos = i.taxaOperadoraCentavos;
+      p.valorLiquidoCentavos = i.valorLiquidoCentavos;
+      p.operadoraNome = i.operadoraNome;
+      if (i.diasRecebimento) p.diasRecebimento = *i.diasRecebimento;
+      p.dataPrevistaRecebimento = i.dataPrevistaRecebimento;
+      p.parcelas = i.parcelas;
+      p.paymentTransactionId = i.paymentTransactionId;
+      p.provider = i.provider;
+      p.terminalId = i.terminalId;
+      p.cardBrand = i.cardBrand;
+      p.nsu = i.nsu;
+      p.authorizationCode = i.authorizationCode;
+      p.tipoIntegracao = i.tipoIntegracao;
+      p.cnpjCredenciadora = i.cnpjCredenciadora;
+      f.pagamentos << p;
+    }
+    QPointer<PDVProvider> pdv(pdv_);
+    pdv_->finalizarVenda(f, [pdv, pronto = std::move(pronto)](std::optional<VendaModel> venda) {
+      if (!venda) return pronto(std::nullopt);
+      VendaConcluida c;
+      c.vendaId = venda->id;
+      c.numeroVenda = venda->numeroVenda;
+      c.clienteCpfCnpj = venda->clienteCpfCnpj;
+      c.clienteNome = venda->clienteNome;
+      if (pdv && pdv->ultimoResultadoFiscal()) {
+        const auto& r = *pdv->ultimoResultadoFiscal();
+        c.modeloFiscal = QStringLiteral("65");
+        c.fiscal =
+            ResultadoFiscalResumo{r.autorizado, r.contingenciaOffline, r.codigo, r.mensagem, r.documento.has_value()};
+      }
+      pronto(c);
+    });
+  }
+
+ private:
+  QPointer<PDVProvider> pdv_;
+};
+
+}  // namespace
+
+PdvBalcaoHolders PdvBalcaoHolders::doRegistro(AppStateRegistry* registro) {
+  PdvBalcaoHolders h;
+  h.registro = registro;
+  if (!registro) return h;
+  h.caixa = registro->as<CaixaProvider>(HolderId::caixa);
+  h.usuarios = registro->as<UsuarioProvider>(HolderId::usuario);
+  h.configuracao = registro->as<ConfiguracaoProvider>(HolderId::configuracao);
+  h.clientes = registro->as<ClienteProvider>(HolderId::cliente);
+  h.produtos = registro->as<ProdutoProvider>(HolderId::produto);
+  h.categorias = registro->as<CategoriaProvider>(HolderId::categoria);
+  return h;
+}
+
+PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
+  PDVProvider* pdv = tela->pdv();
+  auto* carrinho = new CarrinhoDoPdvProvider(pdv, tela);
+  auto* caixa = h.caixa;
+  auto* usuarios = h.usuarios;
+  auto* conf = h.configuracao;
+  auto* clientes = h.clientes;
+  auto* produtos = h.produtos;
+  auto* categorias = h.categorias;
+  auto* registro = h.registro;
+
+  QPointer<PDVScreen> t(tela);
+  PdvAcoesPortas p;
+  auto* checkout = new CheckoutDoPdvProvider(pdv, tela);
+  auto fiscais = std::make_shared<QPointer<PdvAcoesFiscais>>();
+  p.abrirCheckout = [t, checkout, caixa, usuarios, conf, clientes, pdv, fiscais](
+                        const QString& clienteTexto, const std::optional<ClienteModel>& cliente,
+                        std::function<void()> fechou) {
+    if (!t) return;
+    CheckoutContexto ctx;
+    ctx.venda = checkout;
+    ctx.clientes = clientes;
+    ctx.usuarios = usuarios;
+    ctx.caixa = caixa;
+    ctx.configuracoes = conf;
+    QPointer<PDVProvider> holder(pdv);
+    FinalizarVendaDialog::abrir(
+        t, ctx, clienteTexto, cliente, [t, fechou, holder, fiscais](const ResultadoCheckout& r) {
+          if (fechou) fechou();
+          if (!t || !t->isVisible() || r.tipo != ResultadoCheckout::Tipo::falhaFiscal || !r.venda) return;
+          // the recorded sale and the emission that failed
+          if (!holder || !holder->ultimoResultadoFiscal() || !*fiscais) return;
+          VendaModel v;
+          v.id = r.venda->vendaId;
+          v.numeroVenda = r.venda->numeroVenda;
+          (*fiscais)->exibirFalhaFiscalPdv(v, *holder->ultimoResultadoFiscal());
+        });
+  };
+  p.requestBarcodeFocus = [t] {
+    if (t) t->requestBarcodeFocus();
+  };
+  p.focarQuantidade = [t] {
+    if (t) t->focarQuantidade();
+  };
+  p.abrirModalQuantidade = [t] {
+    if (t) t->abrirModalQuantidade();
+  };
+  p.abrirModalPesquisa = [t](const QString& q) {
+    if (t) t->abrirModalPesquisa(q);
+  };
+  p.resetQuantidade = [t] {
+    if (t) t->resetQuantidade();
+  };
+  p.textoCodigo = [t] { return t ? t->campoCodigo()->text() : QString(); };
+  p.limparCodigo = [t] {
+    if (t) t->campoCodigo()->clear();
+  };
+  p.textoCliente = [t] { return t ? t->campoCliente()->text() : QString(); };
+  p.clienteSelecionado = [t] { return t ? t->clienteSelecionado() : std::nullopt; };
+  p.mostrarCliente = [t](const std::optional<ClienteModel>& c, const QString& texto) {
+    if (t) t->mostrarCliente(c, texto);
+  };
+  p.obterSelecao = [t] { return t ? t->linhaSelecionada() : std::nullopt; };
+  p.definirSelecao = [t](std::optional<int> l) {
+    if (t) t->setLinhaSelecionada(l);
+  };
+  auto* acoes = new PdvAcoes(tela, carrinho, caixa, usuarios, conf, clientes, registro, p);
+  auto* fiscaisAcoes =
+      new PdvAcoesFiscais(tela, {[pdv = QPointer<PDVProvider>(pdv)](
+                                     const VendaModel& v, std::function<void(ResultadoEmissaoDocumentoFiscal)> done) {
+                                   if (pdv) pdv->reenviarNfceVenda(v, std::move(done));
+                                 },
+                                 {}});
+  *fiscais = fiscaisAcoes;
+
+  PDVScreen::Acoes a;
+  QPointer<PdvAcoes> ac(acoes);
+  auto chamar = [ac](void (PdvAcoes::*f)()) {
+    return [ac, f] {
+      if (ac) (ac->*f)();
+    };
+  };
+  a.buscarCliente = chamar(&PdvAcoes::abrirBuscaClientePDV);
+  a.removerItemSelecionado = chamar(&PdvAcoes::removerItemSelecionado);
+  a.abrirDesconto = chamar(&PdvAcoes::abrirModalDesconto);
+  a.vendasEmEsperaOuSuspender = chamar(&PdvAcoes::abrirModalVendasEmEsperaOuSuspender);
+  a.sangria = chamar(&PdvAcoes::abrirModalSangria);
+  a.suprimento = chamar(&PdvAcoes::abrirModalSuprimento);
+  a.finalizarVenda = chamar(&PdvAcoes::abrirModalFinalizarVenda);
+  a.resumoCaixa = chamar(&PdvAcoes::abrirModalResumoCaixa);
+  a.abrirGaveta = chamar(&PdvAcoes::acionarAberturaGaveta);
+  a.confirmarLimparCarrinho = chamar(&PdvAcoes::confirmarLimparCarrinho);
+  a.identificacaoNfce = chamar(&PdvAcoes::abrirIdentificacaoNfce);
+  a.pesquisarProduto = [t, produtos, categorias](const QString& consulta,
+                                                 std::function<void(std::optional<ProdutoBuscaItem>)> escolhido) {
+    if (!t) return;
+    PesquisaProdutoDialog::Fontes f;
+    QPointer<ProdutoProvider> prod(produtos);
+    f.carregarProdutos = [prod] { return prod ? prod->pesquisarFast() : QList<ProdutoModel>(); };
+    if (categorias) f.categorias = categorias->categoriasAtivas();
+    PesquisaProdutoDialog::abrir(t, consulta, f, [escolhido](std::optional<EscolhaProdutoPdv> e) {
+      if (!e) return escolhido(std::nullopt);
+      ProdutoBuscaItem hit;
+      hit.produto = e->produto;
+      hit.embalagem = e->embalagem;
+      escolhido(hit);
+    });
+  };
+  a.pesarProduto = [t, usuarios](const ProdutoModel& produto, std::function<bool(double)> adicionar,
+                                 std::function<void()> fechou) {
+    if (!t) return;
+    BalancaPesoOpcoes o;
+    o.usuarios = usuarios;
+    BalancaPesoDialog::capturar(
+        t,
+        [adicionar](double kg, BalancaPesoDialog::Concluir concluir) {
+          try {
+            concluir(adicionar(kg), {});
+          } catch (const std::exception& e) {
+            concluir(false, QString::fromUtf8(e.what()));
+          }
+        },
+        produto,
+        [fechou](std::optional<double>) {
+          if (fechou) fechou();
+        },
+        o);
+  };
+  // the fiscal chip: the company's switch, the terminal's own switch and its readiness
+  auto fiscal = std::make_shared<PdvEntradaBadgeFiscal>();
+  fiscal->carregando = true;
+  auto pendencias = std::make_shared<QStringList>();
+  auto carregarFiscal = [t, fiscal, pendencias] {
+    if (!t) return;
+    fiscal->carregando = true;
+    fiscal->terminal = TerminalService::instance().computadorAtual();
+    try {
+      const auto empresa = EmpresaRepository().getEmpresaPrincipal();
+      fiscal->config = empresa ? FiscalConfigRepository().getPorEmpresaId(empresa->id) : std::nullopt;
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PDV FISCAL] Falha ao ler a configuração fiscal: ") + QString::fromUtf8(e.what()));
+    }
+    if (!fiscal->terminal) {
+      fiscal->carregando = false;
+      fiscal->temRelatorio = fiscal->config.has_value();
+      t->redesenharChips();
+      return;
+    }
+    FiscalConfigService::instance().avaliarProntidaoFiscalTerminalAsync(
+        t, *fiscal->terminal, [t, fiscal, pendencias](TerminalProntidaoFiscal r) {
+          fiscal->carregando = false;
+          fiscal->temRelatorio = true;
+          *pendencias = r.ajustes;
+          fiscal->bloqueante = !r.modoNaoFiscal && !r.ajustes.isEmpty();
+          fiscal->totalBloqueantes = static_cast<int>(r.ajustes.size());
+          if (t) t->redesenharChips();
+        });
+  };
+  carregarFiscal();
+  a.chipsDeStatus = [t, fiscal, pendencias, carregarFiscal]() {
+    QList<QWidget*> chips;
+    if (!t) return chips;
+    const auto balanca =
+        pdvBadgeBalanca(TerminalService::instance().computadorAtual(), BalancaService::instance().ultimaLeitura());
+    if (balanca) {
+      chips << new PdvStatusChip(*balanca, false, [t] {
+        BalancaService::instance().testarComunicacao([t](const BalancaLeituraResultado& r) {
+          if (!t || !t->isVisible()) return;
+          if (r.pesoValido()) {
+            AppToast::info(t, QStringLiteral("Balança operacional: ") + r.pesoFormatado());
+          } else {
+            AppToast::show(t, r.mensagem, true);
+          }
+          t->redesenharChips();
+        });
+      });
+    }
+    chips << new PdvStatusChip(pdvBadgeFiscal(*fiscal), true, [t, pendencias, carregarFiscal] {
+      if (!t) return;
+      const QString texto = pendencias->isEmpty() ? QStringLiteral("Nenhuma pendência encontrada.")
+                                                  : QStringLiteral("• ") + pendencias->join(QStringLiteral("\n• "));
+      showBlurredPopup(
+          t, texto, QStringLiteral("Diagnóstico do Terminal Fiscal"), PopupType::info,
+          BlurredPopupOptions{QStringLiteral("Revalidar Agora"), QStringLiteral("Fechar"), carregarFiscal, false});
+    });
+    return chips;
+  };
+  tela->setAcoes(a);
+  return acoes;
+}

@@ -1,0 +1,147 @@
+// The counter screen with its actions installed, over the real cart holder.
+#include "applied_theme.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "models/permissoes_efetivas_model.h"
+#include "providers/caixa_provider.h"
+#include "providers/configuracao_provider.h"
+#include "providers/pdv_provider.h"
+#include "providers/usuario_provider.h"
+#include "repositories/produto_repository.h"
+#include "screens/pdv/checkout/finalizar_venda_dialog.h"
+#include "screens/pdv/dialogs/abrir_caixa_dialog.h"
+#include "screens/pdv/dialogs/desconto_venda_dialog.h"
+#include "screens/pdv/pdv_balcao_acoes.h"
+#include "screens/pdv/pdv_screen.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "screenshot.h"
+#include "services/sync_service/sync_outbox_port.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class PdvBalcaoIntegracaoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    auto db = DatabaseHelper::instance().database();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    produtos_ = std::make_unique<ProdutoRepository>(db, SyncOutboxPort::padrao());
+    config_ = std::make_unique<ConfiguracaoProvider>();
+    config_->carregarConfiguracoes();
+    usuarios_ = std::make_unique<UsuarioProvider>();
+    UsuarioModel u(QStringLiteral("u-op"), QStringLiteral("Operador"), QStringLiteral("op"), {},
+                   QStringLiteral("Operador"), false);
+    u.effectivePermissions = PermissoesEfetivasModel{
+        {QStringLiteral("PDV_REMOVE_ITEM"), QStringLiteral("PDV_SALE_DISCOUNT"), QStringLiteral("desconto_pdv")}, {}};
+    u.acoesPermitidas = {QStringLiteral("desconto_pdv"), QStringLiteral("abrir_fechar_caixa")};
+    usuarios_->selecionarUsuarioDireto(u);
+    PDVProvider::Dependencias d;
+    d.database = db;
+    d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
+    d.clientePadrao = [db] { return ClientePadraoService(db).ensureClientePadrao(); };
+    d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
+    d.notificarSync = [] {};
+    d.verificarComandos = [] {};
+    d.carregarAoCriar = false;
+    pdv_ = std::make_unique<PDVProvider>(d);
+    caixa_ = std::make_unique<CaixaProvider>(
+        db, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
+    host_.resize(1366, 800);
+    host_.show();
+  }
+  void TearDown() override {
+    screen_.reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    if (pdv_) pdv_->aguardarGravacoes();
+    pdv_.reset();
+    caixa_.reset();
+    usuarios_.reset();
+    DatabaseHelper::instance().close();
+  }
+  void abrir() {
+    PDVScreen::Dependencias d;
+    d.pdv = pdv_.get();
+    d.configuracao = config_.get();
+    d.usuarios = usuarios_.get();
+    d.tocarEvento = [](const QString&) {};
+    d.tocarErroLeitura = [](const QString&) {};
+    d.iniciarAoExibir = false;
+    screen_ = std::make_unique<PDVScreen>([] {}, d, &host_);
+    PdvBalcaoHolders h;
+    h.usuarios = usuarios_.get();
+    h.configuracao = config_.get();
+    h.caixa = caixa_.get();
+    instalarAcoesDoBalcao(screen_.get(), h);
+    screen_->resize(host_.size());
+    screen_->show();
+    QCoreApplication::processEvents();
+    screen_->campoCodigo()->setFocus();
+  }
+  void adicionar(const char* interno, qint64 preco) {
+    ProdutoModel p(QString::fromLatin1(interno), QStringLiteral("Produto ") + QLatin1String(interno), preco / 2, preco);
+    p.estoque = 10;
+    p.id = produtos_->insert(p);
+    pdv_->adicionarProduto(*produtos_->getById(p.id), std::nullopt, 1);
+  }
+
+  QTemporaryDir dir_;
+  AppliedTheme theme_;
+  QWidget host_;
+  std::unique_ptr<ProdutoRepository> produtos_;
+  std::unique_ptr<ConfiguracaoProvider> config_;
+  std::unique_ptr<UsuarioProvider> usuarios_;
+  std::unique_ptr<PDVProvider> pdv_;
+  std::unique_ptr<CaixaProvider> caixa_;
+  std::unique_ptr<PDVScreen> screen_;
+};
+
+TEST_F(PdvBalcaoIntegracaoTest, F5InTheCodeFieldRemovesExactlyOneLineAndF6OpensTheDiscount) {
+  abrir();
+  adicionar("1", 1000);
+  adicionar("2", 2000);
+  adicionar("3", 3000);
+  ASSERT_EQ(pdv_->cart().size(), 3);
+  ASSERT_NE(screen_->areaDeStatus(), nullptr);
+  QTRY_VERIFY(screen_->areaDeStatus()->findChildren<QWidget*>().size() > 0);  // the fiscal chip
+  saveScreenshot(screen_.get(), "pdv_balcao_cabecalho");
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F5);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(pdv_->cart().size(), 2);
+  EXPECT_EQ(pdv_->cart().last().produto.codigoInterno, "2") << "the newest line went";
+  QTest::qWait(300);  // a new press
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F6);
+  QTRY_VERIFY(qobject_cast<DescontoVendaDialog*>(QApplication::activeModalWidget()) != nullptr);
+}
+
+TEST_F(PdvBalcaoIntegracaoTest, F10OpensTheCashSessionFirstThenTheCheckout) {
+  abrir();
+  adicionar("1", 1000);
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F10, Qt::ShiftModifier);  // Shift+F10 acts as F10
+  AbrirCaixaDialog* abertura = nullptr;
+  QTRY_VERIFY((abertura = qobject_cast<AbrirCaixaDialog*>(QApplication::activeModalWidget())) != nullptr);
+  abertura->submeterAbertura();  // "0,00" opens with an empty float
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(caixa_->isCaixaAberto());
+  EXPECT_EQ(caixa_->caixaAtual()->valorAberturaCentavos, 0);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) dlg->reject();
+  QCoreApplication::processEvents();
+  QTest::qWait(300);
+  screen_->campoCodigo()->setFocus();
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F10);
+  QTRY_VERIFY(qobject_cast<FinalizarVendaDialog*>(QApplication::activeModalWidget()) != nullptr);
+}
+
+}  // namespace
