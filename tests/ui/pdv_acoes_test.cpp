@@ -70,7 +70,7 @@ class CarrinhoDuplo : public CarrinhoDoBalcao {
 LinhaVendaEmEdicao linha(const QString& d) { return {d, "1", {}, 1, 100, 100, 0}; }
 
 template <typename T = QDialog>
-T* dialogoAberto(const QString& nome = {}) {
+T* dialogoAbertoPdv(const QString& nome = {}) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<T*>(w); d && d->isVisible() && (nome.isEmpty() || d->objectName() == nome)) return d;
   return nullptr;
@@ -174,8 +174,8 @@ TEST_F(PdvAcoesTest, RemovalWithoutTheRightIsRefusedWithItsPopup) {
   QTest::keyClick(codigo_, Qt::Key_F5);
   // the base rule refuses without asking a supervisor: the refusal popup
   EXPECT_TRUE(carrinho_.removidos.isEmpty());
-  ASSERT_NE(dialogoAberto(), nullptr);
-  EXPECT_TRUE(textoVisivel(dialogoAberto(), "Remoção Não Permitida"));
+  ASSERT_NE(dialogoAbertoPdv(), nullptr);
+  EXPECT_TRUE(textoVisivel(dialogoAbertoPdv(), "Remoção Não Permitida"));
 }
 
 TEST_F(PdvAcoesTest, FunctionKeysAreInertUnderADialogAndF2CarriesTheTypedText) {
@@ -207,7 +207,7 @@ TEST_F(PdvAcoesTest, DrawerWithoutTheRightAsksASupervisorAndReportsTheJobsOwnRes
   // a success with a supervisor floats as a toast; a failed job is a warning card
   gavetaOk_ = false;
   QTest::keyClick(codigo_, Qt::Key_F12);
-  auto* aviso = dialogoAberto();
+  auto* aviso = dialogoAbertoPdv();
   ASSERT_NE(aviso, nullptr);
   EXPECT_TRUE(textoVisivel(aviso, "Abertura de Gaveta"));
   EXPECT_TRUE(textoVisivel(aviso, "Não foi possível enviar o comando para a impressora \"Padrão do Windows\""));
@@ -239,14 +239,14 @@ TEST_F(PdvAcoesTest, DrawerKickReachesThePrinterBackendAsItsRawBytesAndAFailedJo
   EXPECT_EQ(fake->jobs()[0].titulo, "Abertura Gaveta PDV");
   EXPECT_EQ(fake->jobs()[0].impressora, "Termica-80mm") << "the default printer for \"Padrão do Windows\"";
   QTest::qWait(50);
-  EXPECT_EQ(dialogoAberto(), nullptr) << "success floats as a toast";
+  EXPECT_EQ(dialogoAbertoPdv(), nullptr) << "success floats as a toast";
 
   fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::falhou;
   QTest::keyClick(codigo_, Qt::Key_F12);
-  QTRY_VERIFY(dialogoAberto() != nullptr);
-  EXPECT_TRUE(textoVisivel(dialogoAberto(), "Abertura de Gaveta"));
-  EXPECT_FALSE(textoVisivel(dialogoAberto(), "Gaveta Aberta"));
-  dialogoAberto()->reject();
+  QTRY_VERIFY(dialogoAbertoPdv() != nullptr);
+  EXPECT_TRUE(textoVisivel(dialogoAbertoPdv(), "Abertura de Gaveta"));
+  EXPECT_FALSE(textoVisivel(dialogoAbertoPdv(), "Gaveta Aberta"));
+  dialogoAbertoPdv()->reject();
   QCoreApplication::processEvents();
 
   // a job the spooler accepted but never finished did not open the drawer either
@@ -283,7 +283,7 @@ TEST_F(PdvAcoesTest, EscapeOnADraftWithAnApprovedPaymentListsItAndAFailedReversa
   acoes_->escapeNoCodigo();
   EXPECT_EQ(lidas, QStringList{"venda-1"});
   EXPECT_EQ(pedidosSupervisor_, QStringList{"Cancelar Venda em Aberto|PDV_SALE_CANCEL_CURRENT"});
-  auto* d = dialogoAberto("dialogoEstornoPagamentos");
+  auto* d = dialogoAbertoPdv("dialogoEstornoPagamentos");
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(textoVisivel(d, "Stone / Ton • CREDITO"));
   EXPECT_TRUE(textoVisivel(d, "R$ 50,00"));
@@ -294,7 +294,7 @@ TEST_F(PdvAcoesTest, EscapeOnADraftWithAnApprovedPaymentListsItAndAFailedReversa
   EXPECT_EQ(carrinho_.limpezas, 0);
   EXPECT_EQ(carrinho_.itens.size(), 1);
   EXPECT_EQ(carrinho_.rascunho.value_or(""), "venda-1");
-  auto* erro = dialogoAberto();
+  auto* erro = dialogoAbertoPdv();
   ASSERT_NE(erro, nullptr);
   EXPECT_TRUE(textoVisivel(erro, "Não foi possível cancelar a venda"));
 }
@@ -321,7 +321,7 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreListedAndTheLeastReversalKeepsCa
   criar();
   acoes_->confirmarLimparCarrinho();
   EXPECT_EQ(pedidosSupervisor_, QStringList{"Cancelar Venda em Aberto|PDV_SALE_CANCEL_CURRENT"});
-  auto* d = dialogoAberto("dialogoEstornoPagamentos");
+  auto* d = dialogoAbertoPdv("dialogoEstornoPagamentos");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->findChildren<QWidget*>("pagamentoAEstornar").size(), 1) << "only the approved one";
   EXPECT_TRUE(textoVisivel(d, "Stone / Ton • CREDITO"));
@@ -330,8 +330,8 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreListedAndTheLeastReversalKeepsCa
   QCoreApplication::processEvents();
   EXPECT_EQ(carrinho_.limpezas, 0);
   EXPECT_EQ(carrinho_.rascunho.value_or(""), "venda-rasc");
-  ASSERT_NE(dialogoAberto(), nullptr);
-  EXPECT_TRUE(textoVisivel(dialogoAberto(), "A venda permanece aberta para segurança do caixa."));
+  ASSERT_NE(dialogoAbertoPdv(), nullptr);
+  EXPECT_TRUE(textoVisivel(dialogoAbertoPdv(), "A venda permanece aberta para segurança do caixa."));
 }
 
 TEST_F(PdvAcoesTest, EscapeOnACartNeverSavedClearsAfterTheConfirmationWithoutReadingPayments) {
@@ -346,16 +346,16 @@ TEST_F(PdvAcoesTest, EscapeOnACartNeverSavedClearsAfterTheConfirmationWithoutRea
   acoes_->setLinhaSelecionada(1);
   acoes_->escapeNoCodigo();  // first Escape clears the selection
   EXPECT_FALSE(acoes_->linhaSelecionada().has_value());
-  EXPECT_EQ(dialogoAberto(), nullptr);
+  EXPECT_EQ(dialogoAbertoPdv(), nullptr);
   acoes_->escapeNoCodigo();
-  auto* d = dialogoAberto("dialogoLimparCarrinho");
+  auto* d = dialogoAbertoPdv("dialogoLimparCarrinho");
   ASSERT_NE(d, nullptr);
   saveScreenshot(d, "pdv_limpar_carrinho");
   QTest::keyClick(d, Qt::Key_Escape);  // no
   QCoreApplication::processEvents();
   EXPECT_EQ(carrinho_.limpezas, 0);
   acoes_->escapeNoCodigo();
-  d = dialogoAberto("dialogoLimparCarrinho");
+  d = dialogoAbertoPdv("dialogoLimparCarrinho");
   ASSERT_NE(d, nullptr);
   QTest::keyClick(d, Qt::Key_Enter);  // yes
   QCoreApplication::processEvents();
@@ -384,14 +384,14 @@ TEST_F(PdvAcoesTest, ConsumerDocumentFromTheCounter) {
   carrinho_.cpf = QStringLiteral("52998224725");
   criar();
   acoes_->abrirIdentificacaoNfce();
-  auto* d = dialogoAberto<IdentificacaoNfceDialog>();
+  auto* d = dialogoAbertoPdv<IdentificacaoNfceDialog>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->campo()->text(), "529.982.247-25");
   d->naoInformar();
   QCoreApplication::processEvents();
   EXPECT_FALSE(carrinho_.cpf.has_value()) << "an empty answer removes the document";
   acoes_->abrirIdentificacaoNfce();
-  d = dialogoAberto<IdentificacaoNfceDialog>();
+  d = dialogoAbertoPdv<IdentificacaoNfceDialog>();
   d->campo()->input()->setText(QStringLiteral("11222333000181"));
   d->confirmar();
   QCoreApplication::processEvents();
