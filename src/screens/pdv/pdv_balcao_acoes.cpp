@@ -1,4 +1,5 @@
 #include "screens/pdv/pdv_balcao_acoes.h"
+#include "screens/vendas/vendas_suspensas_screen.h"
 
 #include <QLineEdit>
 
@@ -245,6 +246,15 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
     if (t) t->setLinhaSelecionada(l);
   };
   auto* acoes = new PdvAcoes(tela, carrinho, caixa, usuarios, conf, clientes, registro, p);
+  // F7 on an empty cart: the held-sales screen inside the counter; resuming or leaving it
+  // closes the overlay and brings the cart back
+  acoes->setFabricaVendasEmEspera([pdv](std::function<void()> fechar) -> QWidget* {
+    VendasSuspensasScreen::Deps d;
+    d.pdv = pdv;
+    d.onVoltarPdv = fechar;
+    d.onNovaVenda = fechar;
+    return new VendasSuspensasScreen(d);
+  });
   auto* fiscaisAcoes =
       new PdvAcoesFiscais(tela, {[pdv = QPointer<PDVProvider>(pdv)](
                                      const VendaModel& v, std::function<void(ResultadoEmissaoDocumentoFiscal)> done) {
