@@ -14,6 +14,7 @@
 #include "providers/categoria_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
+#include "providers/forma_pagamento_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
@@ -194,12 +195,13 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
   PdvAcoesPortas p;
   auto* checkout = new CheckoutDoPdvProvider(pdv, tela);
   auto fiscais = std::make_shared<QPointer<PdvAcoesFiscais>>();
-  p.abrirCheckout = [t, checkout, caixa, usuarios, conf, clientes, pdv, fiscais](
+  p.abrirCheckout = [t, checkout, caixa, usuarios, conf, clientes, pdv, fiscais, registro](
                         const QString& clienteTexto, const std::optional<ClienteModel>& cliente,
                         std::function<void()> fechou) {
     if (!t) return;
     CheckoutContexto ctx;
     ctx.venda = checkout;
+    if (registro) ctx.formas = registro->as<FormaPagamentoProvider>(HolderId::formaPagamento);
     ctx.clientes = clientes;
     ctx.usuarios = usuarios;
     ctx.caixa = caixa;
