@@ -6,16 +6,18 @@
 #include "models/permissoes_efetivas_model.h"
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
+#include "providers/forma_pagamento_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/forma_pagamento_repository.h"
 #include "repositories/produto_repository.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/dialogs/desconto_venda_dialog.h"
 #include "screens/pdv/pdv_balcao_acoes.h"
 #include "screens/pdv/pdv_screen.h"
-#include "services/clientes/cliente_padrao_service.h"
 #include "screenshot.h"
+#include "services/clientes/cliente_padrao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,9 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     d.verificarComandos = [] {};
     d.carregarAoCriar = false;
     pdv_ = std::make_unique<PDVProvider>(d);
+    formas_ = std::make_unique<FormaPagamentoProvider>(
+        std::make_shared<FormaPagamentoRepository>(db, SyncOutboxPort::padrao()));
+    formas_->carregarFormas();
     caixa_ = std::make_unique<CaixaProvider>(
         db, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
     host_.resize(1366, 800);
@@ -67,6 +72,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     if (pdv_) pdv_->aguardarGravacoes();
     pdv_.reset();
     caixa_.reset();
+    formas_.reset();
     usuarios_.reset();
     DatabaseHelper::instance().close();
   }
@@ -83,6 +89,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     h.usuarios = usuarios_.get();
     h.configuracao = config_.get();
     h.caixa = caixa_.get();
+    h.formas = formas_.get();
     instalarAcoesDoBalcao(screen_.get(), h);
     screen_->resize(host_.size());
     screen_->show();
@@ -103,6 +110,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
   std::unique_ptr<ConfiguracaoProvider> config_;
   std::unique_ptr<UsuarioProvider> usuarios_;
   std::unique_ptr<PDVProvider> pdv_;
+  std::unique_ptr<FormaPagamentoProvider> formas_;
   std::unique_ptr<CaixaProvider> caixa_;
   std::unique_ptr<PDVScreen> screen_;
 };
@@ -141,7 +149,9 @@ TEST_F(PdvBalcaoIntegracaoTest, F10OpensTheCashSessionFirstThenTheCheckout) {
   QTest::qWait(300);
   screen_->campoCodigo()->setFocus();
   QTest::keyClick(screen_->campoCodigo(), Qt::Key_F10);
-  QTRY_VERIFY(qobject_cast<FinalizarVendaDialog*>(QApplication::activeModalWidget()) != nullptr);
+  FinalizarVendaDialog* checkout = nullptr;
+  QTRY_VERIFY((checkout = qobject_cast<FinalizarVendaDialog*>(QApplication::activeModalWidget())) != nullptr);
+  EXPECT_EQ(checkout->formasGrid().size(), 7) << "the seeded methods are offered";
 }
 
 }  // namespace

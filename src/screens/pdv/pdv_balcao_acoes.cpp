@@ -177,6 +177,7 @@ PdvBalcaoHolders PdvBalcaoHolders::doRegistro(AppStateRegistry* registro) {
   h.clientes = registro->as<ClienteProvider>(HolderId::cliente);
   h.produtos = registro->as<ProdutoProvider>(HolderId::produto);
   h.categorias = registro->as<CategoriaProvider>(HolderId::categoria);
+  h.formas = registro->as<FormaPagamentoProvider>(HolderId::formaPagamento);
   return h;
 }
 
@@ -195,13 +196,14 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
   PdvAcoesPortas p;
   auto* checkout = new CheckoutDoPdvProvider(pdv, tela);
   auto fiscais = std::make_shared<QPointer<PdvAcoesFiscais>>();
-  p.abrirCheckout = [t, checkout, caixa, usuarios, conf, clientes, pdv, fiscais, registro](
+  QPointer<FormaPagamentoProvider> formas(h.formas);
+  p.abrirCheckout = [t, checkout, caixa, usuarios, conf, clientes, pdv, fiscais, formas](
                         const QString& clienteTexto, const std::optional<ClienteModel>& cliente,
                         std::function<void()> fechou) {
     if (!t) return;
     CheckoutContexto ctx;
     ctx.venda = checkout;
-    if (registro) ctx.formas = registro->as<FormaPagamentoProvider>(HolderId::formaPagamento);
+    ctx.formas = formas;
     ctx.clientes = clientes;
     ctx.usuarios = usuarios;
     ctx.caixa = caixa;

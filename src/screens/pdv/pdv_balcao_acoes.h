@@ -11,6 +11,8 @@ class PdvAcoes;
 class ProdutoProvider;
 class UsuarioProvider;
 
+class FormaPagamentoProvider;
+
 struct PdvBalcaoHolders {
   AppStateRegistry* registro = nullptr;  // for the supervisor dialogs of the frame
   CaixaProvider* caixa = nullptr;
@@ -19,6 +21,7 @@ struct PdvBalcaoHolders {
   ClienteProvider* clientes = nullptr;
   ProdutoProvider* produtos = nullptr;
   CategoriaProvider* categorias = nullptr;
+  FormaPagamentoProvider* formas = nullptr;  // the checkout's methods
   static PdvBalcaoHolders doRegistro(AppStateRegistry* registro);
 };
 
