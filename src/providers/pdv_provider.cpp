@@ -803,7 +803,8 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
           if (done) done(std::nullopt);
           return;
         }
-        if (s.fiscalTocado) self->ultimoResultadoFiscal_ = s.fiscal;
+        // this sale's own outcome: none when no fiscal step ran, never the previous sale's
+        self->ultimoResultadoFiscal_ = s.fiscal;
         try {
           self->deps_.notificarSync();
         } catch (...) {

@@ -21,6 +21,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "screens/admin_shared_widgets/blurred_popup.h"
+#include "screens/pdv/checkout/checkout_pdv.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screens/pdv/dialogs/balanca_peso_dialog.h"
 #include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
@@ -87,84 +88,6 @@ class CarrinhoDoPdvProvider : public QObject, public CarrinhoDoBalcao {
   QPointer<PDVProvider> pdv_;
 };
 
-// The cart holder as the checkout records the sale through it.
-class CheckoutDoPdvProvider : public QObject, public CheckoutVendaPort {
- public:
-  CheckoutDoPdvProvider(PDVProvider* pdv, QObject* parent) : QObject(parent), pdv_(pdv) {}
-
-  CheckoutValoresVenda valoresVenda() const override {
-    return {pdv_->subtotalCentavos(), pdv_->descontoVendaCentavos(), pdv_->acrescimoVendaCentavos()};
-  }
-  int quantidadeItens() const override { return static_cast<int>(pdv_->cart().size()); }
-  std::optional<QString> vendaAtualId() const override { return pdv_->vendaEmAbertoId(); }
-  std::optional<QString> cpfAvulso() const override { return pdv_->cpfAvulso(); }
-  void definirCpfAvulso(const std::optional<QString>& cpf) override { pdv_->definirCpfAvulso(cpf); }
-  void definirCliente(const ClienteModel& cliente) override { pdv_->definirCliente(cliente); }
-  QString ultimoErro() const override { return pdv_->mensagemErro().value_or(QString()); }
-  void limparCarrinho(bool descartarRascunho) override { pdv_->limparCarrinho(descartarRascunho); }
-
-  void finalizarVenda(const PedidoFinalizacaoVenda& pedido, std::function<void(int, const QString&)> progresso,
-                      std::function<void(std::optional<VendaConcluida>)> pronto) override {
-    FinalizacaoVendaPdv f;
-    f.acrescimoCentavos = pedido.acrescimoCentavos;
-    f.caixaId = pedido.caixaId.value_or(pdv_->caixaId().value_or(QString()));
-    f.clienteId = pedido.clienteId;
-    f.clienteNome = pedido.clienteNome;
-    f.cpfCnpj = pedido.cpfCnpjNota;
-    f.descontoCentavos = pedido.descontoCentavos;
-    f.diaOperacionalId = pedido.diaOperacionalId;
-    f.formaPagamento = pedido.descricaoPagamento;
-    f.formaPagamentoId = pedido.formaPagamentoPrincipalId;
-    f.observacao = pedido.observacao;
-    f.onProgressoFiscal = std::move(progresso);
-    f.permitirEstoqueNegativo = pedido.permitirEstoqueNegativo;
-    f.valorRecebidoCentavos = pedido.valorRecebidoCentavos;
-    for (const PagamentoItem& i : pedido.pagamentos) {
-      VendaPagamentoModel p;
-      p.formaPagamentoId = i.formaPagamentoId;
-      p.formaPagamentoNome = i.nome;
-      p.valorCentavos = i.valorCentavos;
-      p.valorRecebidoCentavos = i.valorRecebidoCentavos;
-      p.trocoCentavos = i.trocoCentavos;
-      p.acrescimoCentavos = i.acrescimoCentavos;
-      p.taxaOperadoraCentavos = i.taxaOperadoraCentavos;
-      p.valorLiquidoCentavos = i.valorLiquidoCentavos;
-      p.operadoraNome = i.operadoraNome;
-      if (i.diasRecebimento) p.diasRecebimento = *i.diasRecebimento;
-      p.dataPrevistaRecebimento = i.dataPrevistaRecebimento;
-      p.parcelas = i.parcelas;
-      p.paymentTransactionId = i.paymentTransactionId;
-      p.provider = i.provider;
-      p.terminalId = i.terminalId;
-      p.cardBrand = i.cardBrand;
-      p.nsu = i.nsu;
-      p.authorizationCode = i.authorizationCode;
-      p.tipoIntegracao = i.tipoIntegracao;
-      p.cnpjCredenciadora = i.cnpjCredenciadora;
-      f.pagamentos << p;
-    }
-    QPointer<PDVProvider> pdv(pdv_);
-    pdv_->finalizarVenda(f, [pdv, pronto = std::move(pronto)](std::optional<VendaModel> venda) {
-      if (!venda) return pronto(std::nullopt);
-      VendaConcluida c;
-      c.vendaId = venda->id;
-      c.numeroVenda = venda->numeroVenda;
-      c.clienteCpfCnpj = venda->clienteCpfCnpj;
-      c.clienteNome = venda->clienteNome;
-      if (pdv && pdv->ultimoResultadoFiscal()) {
-        const auto& r = *pdv->ultimoResultadoFiscal();
-        c.modeloFiscal = QStringLiteral("65");
-        c.fiscal =
-            ResultadoFiscalResumo{r.autorizado, r.contingenciaOffline, r.codigo, r.mensagem, r.documento.has_value()};
-      }
-      pronto(c);
-    });
-  }
-
- private:
-  QPointer<PDVProvider> pdv_;
-};
-
 }  // namespace
 
 PdvBalcaoHolders PdvBalcaoHolders::doRegistro(AppStateRegistry* registro) {
@@ -194,7 +117,7 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
 
   QPointer<PDVScreen> t(tela);
   PdvAcoesPortas p;
-  auto* checkout = new CheckoutDoPdvProvider(pdv, tela);
+  auto* checkout = new CheckoutPdvAdapter(pdv, tela);
   auto fiscais = std::make_shared<QPointer<PdvAcoesFiscais>>();
   QPointer<FormaPagamentoProvider> formas(h.formas);
   p.abrirCheckout = [t, checkout, caixa, usuarios, conf, clientes, pdv, fiscais, formas](

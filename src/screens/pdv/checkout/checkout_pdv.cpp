@@ -74,7 +74,7 @@ void CheckoutPdvAdapter::finalizarVenda(const PedidoFinalizacaoVenda& pedido,
   FinalizacaoVendaPdv args;
   args.acrescimoCentavos = pedido.acrescimoCentavos;
   args.descontoCentavos = pedido.descontoCentavos;
-  args.caixaId = pedido.caixaId.value_or(QString());
+  args.caixaId = pedido.caixaId.value_or(pdv_->caixaId().value_or(QString()));
   args.diaOperacionalId = pedido.diaOperacionalId;
   args.clienteId = pedido.clienteId;
   args.clienteNome = pedido.clienteNome;
