@@ -383,6 +383,8 @@ AdminTopBar::AdminTopBar(const QString& title, const QString& subtitle, const QS
   col->addWidget(back_);
   col->addWidget(new ElidedLabel(title, "adminTitle", text, -0.3));
   col->addWidget(new ElidedLabel(subtitle, "adminSubtitle", text));
+  // the title keeps a readable width; the actions wrap instead of squeezing it to "Ven..."
+  text->setMinimumWidth(240);
   main_->addWidget(text, 1);
   auto* group = new QWidget(this);
   wrap_ = new AppWrapLayout(group, 8, 8);
