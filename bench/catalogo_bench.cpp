@@ -18,14 +18,6 @@ namespace {
 
 constexpr int kProdutos = 100000;
 
-// Reads never queue anything.
-class SemOutbox : public OutboxPort {
- public:
-  void adicionarOutbox(DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&,
-                       int) override {}
-  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {}
-};
-
 QString codigoBarras(int i) { return QStringLiteral("789%1").arg(i, 10, 10, QLatin1Char('0')); }
 
 struct Catalogo {
@@ -80,7 +72,7 @@ struct Catalogo {
 
   QTemporaryDir dir;
   std::shared_ptr<SqliteDatabase> db;
-  SemOutbox outbox;
+  OutboxNulo outbox;
   std::unique_ptr<ProdutoRepository> repo;
 };
 

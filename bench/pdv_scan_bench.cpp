@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kProdutosCatalogo = 100000;
 
-class SemOutboxPdv : public OutboxPort {
- public:
-  void adicionarOutbox(DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&,
-                       int) override {}
-  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {}
-};
-
 QString barrasDoItem(int i) { return QStringLiteral("789%1").arg(i, 10, 10, QLatin1Char('0')); }
 
 struct CatalogoPdv {
@@ -86,7 +79,7 @@ struct CatalogoPdv {
 
   QTemporaryDir dir;
   std::shared_ptr<SqliteDatabase> db;
-  SemOutboxPdv outbox;
+  OutboxNulo outbox;
   std::unique_ptr<EtiquetaBalancaService> etiquetas;
   std::unique_ptr<PdvLeituraCodigo> leitura;
   std::unique_ptr<PDVProvider> pdv;

@@ -16,3 +16,11 @@ class OutboxPort {
   virtual void adicionarExclusaoOutbox(DatabaseExecutor& tx, int versaoAtual, const QString& entity,
                                        const QString& entityId, const QVariantMap& extras) = 0;
 };
+
+// Queues nothing: for readers that never write and for measurements without a server.
+class OutboxNulo : public OutboxPort {
+ public:
+  void adicionarOutbox(DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&,
+                       int) override {}
+  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {}
+};

@@ -25,13 +25,6 @@
 
 namespace {
 
-class OutboxMudo : public OutboxPort {
- public:
-  void adicionarOutbox(DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&,
-                       int) override {}
-  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {}
-};
-
 // The counter's cart as the checkout sees it; records what it is asked to do.
 class VendaDeTeste : public CheckoutVendaPort {
  public:
@@ -159,7 +152,7 @@ class CheckoutDialogTest : public ::testing::Test {
   QTemporaryDir dir_;
   AppliedTheme theme_;
   QWidget host_;
-  OutboxMudo outbox_;
+  OutboxNulo outbox_;
   std::unique_ptr<FormaPagamentoProvider> formas_;
   std::unique_ptr<CaixaProvider> caixa_;
   std::unique_ptr<ClienteProvider> clientes_;
