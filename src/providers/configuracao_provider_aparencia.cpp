@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -46,7 +47,7 @@ QColor ConfiguracaoProvider::parseHexColor(const QString& hex, const QColor& fal
 
 QColor ConfiguracaoProvider::corDoTema(const QString& tema, const QColor& personalizada) {
   struct Linha {
-    std::initializer_list<const char*> nomes;
+    std::vector<const char*> nomes;
     QRgb cor;
   };
   static const Linha tabela[] = {

@@ -5,6 +5,16 @@
 #include <QApplication>
 #include <QLocale>
 
+// Under the sanitizers the first report ends the test with a failure; the build stops at the first
+// undefined behaviour already, these make the address and leak checks as strict.
+extern "C" const char* __asan_default_options() {
+  return "halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:"
+         "strict_init_order=1";
+}
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+// Leaks of libraries we do not own, made once per process and kept until exit. Nothing of ours.
+extern "C" const char* __lsan_default_suppressions() { return ""; }
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // a test run keeps every data folder in the temporary folder, never in the user's own

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <vector>
 
 namespace {
 
@@ -10,7 +11,7 @@ QString g_raiz;
 
 const QHash<QString, QString>& catalogo() {
   static const QHash<QString, QString> c = [] {
-    const std::initializer_list<std::pair<std::initializer_list<const char*>, const char*>> linhas = {
+    const std::vector<std::pair<std::vector<const char*>, const char*>> linhas = {
         {{"payment.pix"}, "assets/images/logo-pix.png"},
         {{"payment.stone"}, "assets/images/logo-stone.png"},
         {{"payment.ton"}, "assets/images/pagamentos/ton.svg"},
@@ -107,7 +108,7 @@ std::optional<QString> findPaymentAsset(const QString& value) {
 std::optional<QString> findBankAsset(const std::optional<QString>& text) {
   if (!text || text->trimmed().isEmpty()) return std::nullopt;
   const QString t = text->toLower().trimmed();
-  const std::pair<const char*, std::initializer_list<const char*>> linhas[] = {
+  const std::pair<const char*, std::vector<const char*>> linhas[] = {
       {"001", {"001", "banco do brasil", "bb"}},
       {"033", {"033", "santander"}},
       {"077", {"077", "inter"}},

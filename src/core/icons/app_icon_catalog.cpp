@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "core/icons/material_icons.h"
+#include <vector>
 
 namespace {
 
@@ -186,7 +187,7 @@ QString getIcon(const QString& key) {
     if (i.id.toLower() == k) return i.glyphName;
   static const QHash<QString, QString> aliases = [] {
     QHash<QString, QString> a;
-    const std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> linhas = {
+    const std::vector<std::pair<const char*, std::vector<const char*>>> linhas = {
         {"payments", {"dinheiro", "cash", "money"}},
         {"credit_card", {"debito", "cartao", "cartao_debito"}},
         {"credit_score", {"credito", "cartao_credito"}},

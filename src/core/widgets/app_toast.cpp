@@ -23,6 +23,7 @@
 #include "core/utils/sanitizador_log.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "widgets/button/app_button.h"
+#include <vector>
 
 namespace {
 
@@ -279,7 +280,7 @@ bool AppToast::cardShowsTitle(const QString& title, const QString& message) {
 
 QString AppToast::friendlyMessage(const QString& message) {
   struct Row {
-    std::initializer_list<const char*> patterns;
+    std::vector<const char*> patterns;
     const char* text;
   };
   static const Row rows[] = {

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 namespace {
 
@@ -249,7 +250,7 @@ QList<NavGroup> build() {
 }
 
 QHash<QString, QString> aliasTable() {
-  const std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> rows = {
+  const std::vector<std::pair<const char*, std::vector<const char*>>> rows = {
       {"notificacoes", {"notificacao"}},
       {"compras_sugestoes", {"compras"}},
       {"compras_pedidos", {"pedidos_compra"}},

@@ -13,6 +13,7 @@
 #include "core/utils/log.h"
 #include "platform/audio_output.h"
 #include "services/sound/pdv_wav.h"
+#include <vector>
 
 namespace {
 
@@ -192,7 +193,7 @@ QList<PdvSoundProfile> construirPerfis() {
 }
 
 QHash<QString, QString> construirAliases() {
-  const std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> linhas = {
+  const std::vector<std::pair<const char*, std::vector<const char*>>> linhas = {
       {"bip_simples_curto", {"scanner_zebra", "sucesso_beep_padrao"}},
       {"bip_simples_suave", {"scanner_soft", "sucesso_beep_suave"}},
       {"dois_bips_confirmacao", {"beep_confirmation_double"}},

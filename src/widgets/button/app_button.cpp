@@ -13,6 +13,7 @@
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/app_spinner.h"
+#include <vector>
 
 namespace {
 
@@ -423,7 +424,7 @@ QString AppIconButton::emphasisName() const { return emphasisToName(emphasis_); 
 
 QString AppIconButton::standardTooltip(const QString& glyphName) {
   struct Group {
-    std::initializer_list<const char*> glyphs;
+    std::vector<const char*> glyphs;
     const char* tooltip;
   };
   static const Group groups[] = {
