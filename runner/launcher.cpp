@@ -39,6 +39,9 @@ bool startModule(EngineWindow& window, const QString& libraryPath, const std::ve
     delete library;
     return false;
   }
+  // held for the life of the process, never unloaded
+  static auto* const modulosCarregados = new std::vector<QLibrary*>;
+  modulosCarregados->push_back(library);
   std::vector<const char*> argv;
   argv.reserve(arguments.size());
   for (const auto& a : arguments) argv.push_back(a.c_str());

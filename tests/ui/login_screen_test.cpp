@@ -494,6 +494,15 @@ TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {
   ASSERT_TRUE(waitUntil([&] { return s->viewMode() == LoginViewMode::login; }, 20000));
   EXPECT_EQ(w<QLineEdit>(s, "loginUsuario")->text(), QStringLiteral("admin"));
   EXPECT_EQ(w<QLineEdit>(s, "loginSenha")->text(), QStringLiteral("618"));
+  // the shared demonstration password is shown, not masked: the user must read it to log in
+  const auto textoDoAviso = [] {
+    for (QWidget* t : QApplication::allWidgets())
+      if (t->objectName() == QLatin1String("appToastCard"))
+        for (auto* l : t->findChildren<QLabel*>())
+          if (l->text().contains(QLatin1String("Senha:"))) return l->text();
+    return QString();
+  };
+  EXPECT_TRUE(textoDoAviso().contains(QLatin1String("Usuário: admin | Senha: 618"))) << textoDoAviso().toStdString();
   EXPECT_TRUE(cfg_->isEmpresaTeste());
   EXPECT_EQ(s->nomeEmpresaExibido(), QStringLiteral("Balcora Demonstração"));
   QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);

@@ -30,7 +30,9 @@ Json fromVariant(const QVariant& value) {
   if (!value.isValid()) return nullptr;
   if (value.metaType() == QMetaType::fromType<AuditDetails>()) {
     Json out = Json::object();
-    for (const auto& [key, v] : value.value<AuditDetails>().entries()) out[utf8(key)] = fromVariant(v);
+    // entries() is a reference into the details: they must outlive the loop
+    const AuditDetails details = value.value<AuditDetails>();
+    for (const auto& [key, v] : details.entries()) out[utf8(key)] = fromVariant(v);
     return out;
   }
   switch (value.typeId()) {

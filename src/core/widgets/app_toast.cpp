@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include <vector>
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
@@ -23,7 +24,6 @@
 #include "core/utils/sanitizador_log.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "widgets/button/app_button.h"
-#include <vector>
 
 namespace {
 
@@ -232,9 +232,9 @@ void showAlert(QWidget* context, const QString& message, Variant variant, const 
 }
 
 void display(QWidget* context, const QString& message, Variant variant, std::optional<int> duration,
-             const QString& title) {
+             const QString& title, bool mascarar = true) {
   if (!shown(context)) return;
-  const QString text = SanitizadorLog::limpar(message);
+  const QString text = mascarar ? SanitizadorLog::limpar(message) : message;
   const QString cleanTitle = title.isEmpty() ? title : SanitizadorLog::limpar(title);
   if (variant == Variant::error || variant == Variant::warning) {
     showAlert(context, text, variant, cleanTitle);
@@ -308,6 +308,10 @@ QString AppToast::friendlyMessage(const QString& message) {
 
 void AppToast::success(QWidget* context, const QString& message, std::optional<int> durationMs, const QString& title) {
   display(context, message, Variant::success, durationMs, title);
+}
+
+void AppToast::successSemMascara(QWidget* context, const QString& message, std::optional<int> durationMs) {
+  display(context, message, Variant::success, durationMs, {}, false);
 }
 
 void AppToast::info(QWidget* context, const QString& message, std::optional<int> durationMs, const QString& title) {

@@ -14,6 +14,9 @@ class AppToast {
  public:
   static void success(QWidget* context, const QString& message, std::optional<int> durationMs = {},
                       const QString& title = {});
+  // A text that carries nothing secret but looks like it to the mask (the shared demonstration
+  // password, which the user must read to log in): shown as it stands.
+  static void successSemMascara(QWidget* context, const QString& message, std::optional<int> durationMs = {});
   static void info(QWidget* context, const QString& message, std::optional<int> durationMs = {},
                    const QString& title = {});
   static void warning(QWidget* context, const QString& message, std::optional<int> durationMs = {},

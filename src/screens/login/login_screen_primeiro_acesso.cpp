@@ -948,7 +948,8 @@ void LoginScreen::iniciarDemonstracao() {
         login_->setText(EmpresaTesteService::kLogin);
         senha_->setText(senha);
         atualizarPainelLogin();
-        AppToast::success(this, QStringLiteral("Ambiente de testes pronto! Usuário: admin | Senha: ") + senha);
+        AppToast::successSemMascara(this,
+                                    QStringLiteral("Ambiente de testes pronto! Usuário: admin | Senha: ") + senha);
         EmpresaTesteService::log(QStringLiteral("FLUXO FINALIZADO COM SUCESSO TOTAL 100%!"));
       });
 }

@@ -748,12 +748,15 @@ void PDVScreen::redesenhar() {
   botaoSair_->setLabel(voltarErp ? QStringLiteral("Voltar ao ERP") : QStringLiteral("Sair do Caixa"));
   botaoSair_->setIconName(voltarErp ? QStringLiteral("arrow_back") : QStringLiteral("logout"));
 
-  const QDateTime abertura = deps_.caixa && deps_.caixa->caixaAtual()
-                                 ? deps_.caixa->caixaAtual()->dataAbertura.toLocalTime()
-                                 : QDateTime::currentDateTime();
-  linhaCaixa_->setText(
-      QStringLiteral("Caixa aberto por %1   •   Abertura: %2")
-          .arg(usuario ? usuario->nome : QStringLiteral("Administrador"), abertura.toString(QStringLiteral("HH:mm"))));
+  // the line follows the session: with none open it must not claim one
+  if (aberto) {
+    linhaCaixa_->setText(
+        QStringLiteral("Caixa aberto por %1   •   Abertura: %2")
+            .arg(usuario ? usuario->nome : QStringLiteral("Administrador"),
+                 deps_.caixa->caixaAtual()->dataAbertura.toLocalTime().toString(QStringLiteral("HH:mm"))));
+  } else {
+    linhaCaixa_->setText(QStringLiteral("Caixa fechado"));
+  }
 
   QString logo = deps_.configuracao ? deps_.configuracao->logoPath() : QString();
   QPixmap px;
