@@ -1,5 +1,6 @@
 // The counter screen in the main layout: with the cart holder it takes the place of the POS
 // page's placeholder, and its exit is the layout's.
+#include "support/banco_modelo.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/navigation/app_navigator.h"
@@ -24,7 +25,7 @@ TEST(PdvNoMainLayout, TheCounterScreenReplacesThePlaceholderAndLeavesThroughTheL
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   AuditContext::clear();
-  DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+  BancoModelo::usarCopia(dir.filePath("pdv.db"));
   {
     std::array<AppStateRegistry::Factory, kHolderCount> f{};
     f[static_cast<int>(HolderId::pdv)] = [](QObject* parent) -> QObject* {

@@ -1,3 +1,4 @@
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -21,7 +22,7 @@ class Shell2UsersHolder : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     DatabaseMigrations::ensureColumnsExist(*DatabaseHelper::instance().database(), true);
     SessionManagerService::instance().setIntervalos(60000, 60000);
     std::array<AppStateRegistry::Factory, kHolderCount> f{};

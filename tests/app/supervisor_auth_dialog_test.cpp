@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -69,7 +70,7 @@ class SupervisorAuthDialogTest : public AuthDbTest {
     campo(d, "supAuthMotivo")->setText(motivo);
   }
   // Presses "Autorizar Ação" and waits until the check has come back.
-  void autorizarEEsperar(SupervisorAuthDialog* d) {
+  void autorizarEEsperar(QPointer<SupervisorAuthDialog> d) {  // an accepted grant closes and frees it
     QTest::qWait(AppButton::kGuardMs + 50);  // the button swallows a second press within its guard
     QTest::mouseClick(botao(d, "supAuthAutorizar"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!d || !d->validando(), 15000);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/banco_modelo.h"
 #include <QTemporaryDir>
 
 #include <memory>
@@ -16,7 +17,7 @@ class AuditDbFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
   }
   void TearDown() override {
     DatabaseHelper::instance().close();

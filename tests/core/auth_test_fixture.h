@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@ class AuthDbTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     auto d = db();
     // the full structure, as on a file the column pass has seen
     DatabaseMigrations::ensureColumnsExist(*d, true);

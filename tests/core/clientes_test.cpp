@@ -1,5 +1,6 @@
 // Customers: the record, the repository's writes and figures, the default customer and
 // the removal policy, on a fresh SQLite file per test.
+#include "support/banco_modelo.h"
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
@@ -107,7 +108,7 @@ class ClientesDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db = DatabaseHelper::instance().database();
   }
   void TearDown() override {

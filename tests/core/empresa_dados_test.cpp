@@ -1,5 +1,6 @@
 // The company data save: records built from the form, one local transaction, and the
 // server send whose failure leaves the local save standing; the protection passphrase change.
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QSettings>
@@ -27,7 +28,7 @@ class EmpresaDados : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(kFraseLocal);
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)"),
                     {QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81")});
     db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)"),

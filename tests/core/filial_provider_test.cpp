@@ -1,3 +1,4 @@
+#include "support/banco_modelo.h"
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ class FilialProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     empresa_ = QStringLiteral("emp-") + UuidUtil::v4();
     FilialRepository repo(DatabaseHelper::instance().database());
     for (const auto& [id, empresa, matriz] :

@@ -1,3 +1,4 @@
+#include "support/banco_modelo.h"
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
@@ -11,7 +12,7 @@ class FilialRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
   }
   void TearDown() override { DatabaseHelper::instance().close(); }
 

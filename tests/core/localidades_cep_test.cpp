@@ -1,5 +1,6 @@
 // States and municipalities over the seeded tables and the built-in list, and the
 // postal-code look-up against its local stand-in.
+#include "support/banco_modelo.h"
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
@@ -16,7 +17,7 @@ class LocalidadesDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db = DatabaseHelper::instance().database();
   }
   void TearDown() override {

@@ -1,3 +1,4 @@
+#include "support/banco_modelo.h"
 #include "services/auth/login_flow_service.h"
 
 #include "core/database/database_helper.h"
@@ -30,7 +31,7 @@ class LoginFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     // every guard, also on a file created at the current version
     DatabaseMigrations::ensureColumnsExist(*db_, true);

@@ -1,3 +1,4 @@
+#include "support/banco_modelo.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
@@ -18,6 +19,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -33,7 +35,7 @@ class OnboardingTest : public ::testing::Test {
     qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     ProtecaoSegredos::setPassphrase("frase-de-teste-desta-instalacao");
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db_, true);
     servidor_.start();
@@ -439,10 +441,11 @@ TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QByteArray texto = log.readAll();
   EXPECT_TRUE(texto.contains("[EmpresaTesteService] [5/9]"));
-  // the password must not be logged; timestamps ("...:26.618") are not messages
+  // the password must not be logged; timestamps ("...:26.618") and identifiers ("01a2...618f-...") are not it
   QByteArray mensagens;
   for (const QByteArray& linha : texto.split('\n')) mensagens += linha.mid(linha.indexOf("] [") + 1) + '\n';
-  EXPECT_FALSE(mensagens.contains("618"));
+  static const QRegularExpression senhaSolta(QStringLiteral("(?<![0-9A-Za-z.-])618(?![0-9A-Za-z-])"));
+  EXPECT_FALSE(senhaSolta.match(QString::fromUtf8(mensagens)).hasMatch()) << mensagens.toStdString();
 
   // a second run keeps the company and adds no second catalogue
   EmpresaTesteService::prepararAmbiente(db_);

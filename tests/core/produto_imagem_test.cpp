@@ -1,3 +1,4 @@
+#include "support/banco_modelo.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -173,7 +174,7 @@ class ImagemRepositorioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     db_ = DatabaseHelper::instance().database();
     sync_ = std::make_unique<SyncService>(db_);
     db_->execute(

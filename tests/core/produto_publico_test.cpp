@@ -1,3 +1,4 @@
+#include "support/banco_modelo.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -51,7 +52,7 @@ class ConsultaPublicaTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     server_.start();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     auto db = DatabaseHelper::instance().database();
     ConfiguracaoRepository cfg(db);
     for (const QString& chave :

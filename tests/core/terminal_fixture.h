@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/banco_modelo.h"
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ class TerminalTest : public ::testing::Test {
  public:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     usarMaquina(QStringLiteral("maquina-a"));
   }
   void TearDown() override {
@@ -32,7 +33,7 @@ class TerminalTest : public ::testing::Test {
   // Another local file, as if this were another store's database.
   void novoBanco(const QString& nome) {
     DatabaseHelper::instance().close();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(nome + QStringLiteral(".db")));
+    BancoModelo::usarCopia(dir_.filePath(nome + QStringLiteral(".db")));
   }
 
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }

@@ -1,3 +1,4 @@
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,7 +26,7 @@ class AdicionarComputadorDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     antes_ = FilialRepository().listarComputadores(QStringLiteral("filial-matriz")).size();
     host_.resize(900, 700);
     host_.show();

@@ -1,5 +1,6 @@
 // The audit screen on a real SQLite file: sample rows only for the demonstration company,
 // paging against the count, selection and details, filters, export rights and exports.
+#include "support/banco_modelo.h"
 #include "screens/auditoria/auditoria_screen.h"
 
 #include "applied_theme.h"
@@ -36,7 +37,7 @@ class AuditoriaScreenTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     config_ = std::make_unique<ConfiguracaoProvider>();
     config_->carregarConfiguracoes();
     usuarios_ = std::make_unique<UsuarioProvider>();

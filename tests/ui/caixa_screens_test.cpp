@@ -1,5 +1,6 @@
 // The cash screen and the counter's cash dialogs over a real local file, driven as the
 // operator drives them; the screenshots are written beside the test binaries.
+#include "support/banco_modelo.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -31,7 +32,7 @@ class CaixaTelasTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     auto d = db();
     d->insert("formas_pagamento", {{"id", "fp-ui-din"},
                                    {"nome", "Dinheiro"},

@@ -1,6 +1,7 @@
 // The checkout driven by keyboard over a real local file: paying with change, the checks
 // on bad values, concluding once, the on-account limit with its release and audit row, the
 // manual PIX confirmation, an integrated error and leaving with an unfound transaction.
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -68,7 +69,7 @@ class CheckoutDialogTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     auto d = DatabaseHelper::instance().database();
     formas_ = std::make_unique<FormaPagamentoProvider>(std::make_shared<FormaPagamentoRepository>(d, outbox_));
     caixa_ = std::make_unique<CaixaProvider>(

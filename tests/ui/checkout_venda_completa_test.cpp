@@ -1,6 +1,7 @@
 // One sale end to end on the offscreen platform: a logged-in operator, an open cash
 // session, three scanned items, F10, cash with change, F5; then the stored rows, the empty
 // cart and the receipt request, with and without NFC-e emission on the terminal.
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,7 +39,7 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     ImpressaoService::instance().limparPedidos();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     DatabaseMigrations::ensureColumnsExist(*db(), true);
     produtos_ = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
     etiquetas_ = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), SyncOutboxPort::padrao());

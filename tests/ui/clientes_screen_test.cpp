@@ -1,6 +1,7 @@
 // The customers screen, its form with the postal-code and CNPJ look-ups, removal and
 // inactivation, and the customer picker, on a real SQLite file; screenshots of the
 // screen and the form are written beside the build.
+#include "support/banco_modelo.h"
 #include "screens/clientes/clientes_screen.h"
 
 #include "applied_theme.h"
@@ -73,7 +74,7 @@ class ClientesScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db = DatabaseHelper::instance().database();
     ClientePadraoService::instance().limparCache();
     provider_ = std::make_unique<ClienteProvider>(std::make_unique<ClienteRepository>(novoClienteRepository(db)));

@@ -1,5 +1,6 @@
 // The company settings screen, the company data and stores screen and the store dialogs on a
 // real database, with the local postal-code and SMTP stand-ins.
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,7 +67,7 @@ class EmpresaTelas : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     EtiquetaBalancaService::instance().limparCache();
     cep_.addCep(QStringLiteral("01310100"),
                 {QStringLiteral("Avenida Paulista"), QStringLiteral("Bela Vista"), QStringLiteral("São Paulo"),

@@ -1,6 +1,7 @@
 // The two label dialogs on their own (the labels screen that hosts them comes later): the
 // smart product selection over a stand-in search and over the real selection service, the
 // promotion import on a real SQLite file, and the composed period and time pickers.
+#include "support/banco_modelo.h"
 #include "screens/etiquetas/dialogs/modal_importar_promocao_dialog.h"
 #include "screens/etiquetas/dialogs/modal_selecao_produtos_inteligente.h"
 
@@ -180,7 +181,7 @@ TEST_F(SelecaoEtiquetasTest, AFailedSearchShowsTheEmptyStateAndClosingReturnsNot
 TEST(SelecaoEtiquetasReal, TheDefaultServiceListsPositiveStockPreselected) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+  BancoModelo::usarCopia(dir.filePath("pdv.db"));
   std::shared_ptr<Database> db = DatabaseHelper::instance().database();
   for (const auto& [codigo, estoque] : {std::pair{"1", 5.0}, std::pair{"2", 0.0}, std::pair{"3", 2.0}}) {
     ProdutoModel p(QString::fromLatin1(codigo), QStringLiteral("Nestlé ") + QString::fromLatin1(codigo), 100, 900);
@@ -210,7 +211,7 @@ class ImportarPromocaoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
   }
   void TearDown() override {

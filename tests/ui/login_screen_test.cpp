@@ -1,5 +1,6 @@
 // The login screen driven by keys and clicks on a real SQLite file, with the central
 // server's stand-in on 127.0.0.1 and a test double of the synchronisation engine.
+#include "support/banco_modelo.h"
 #include "screens/login/login_screen.h"
 
 #include "core/database/database_helper.h"
@@ -89,7 +90,7 @@ class LoginScreenTest : public ::testing::Test {
     qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     ProtecaoSegredos::setPassphrase("frase-de-teste-desta-instalacao");
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     // every guard, also on a file created at the current version
     DatabaseMigrations::ensureColumnsExist(*db_, true);
@@ -502,7 +503,7 @@ TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {
           if (l->text().contains(QLatin1String("Senha:"))) return l->text();
     return QString();
   };
-  EXPECT_TRUE(textoDoAviso().contains(QLatin1String("Usuário: admin | Senha: 618"))) << textoDoAviso().toStdString();
+  EXPECT_TRUE(textoDoAviso().contains(QStringLiteral("Usuário: admin | Senha: 618"))) << textoDoAviso().toStdString();
   EXPECT_TRUE(cfg_->isEmpresaTeste());
   EXPECT_EQ(s->nomeEmpresaExibido(), QStringLiteral("Balcora Demonstração"));
   QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);

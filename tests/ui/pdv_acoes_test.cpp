@@ -1,4 +1,5 @@
 // The counter's keyboard map and actions over a stand-in cart, with the real dialogs.
+#include "support/banco_modelo.h"
 #include "screens/pdv/pdv_acoes.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
@@ -87,7 +88,7 @@ class PdvAcoesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     tela_ = new QWidget;
     tela_->resize(1100, 760);
     auto* v = new QVBoxLayout(tela_);
@@ -406,7 +407,7 @@ class PdvFiscalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     tela_.resize(900, 700);
     tela_.show();
     venda_.numeroVenda = QStringLiteral("000123");

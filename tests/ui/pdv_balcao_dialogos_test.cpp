@@ -1,5 +1,6 @@
 // The counter's own dialogs (consumer document, weighing, sale discount) driven by keys
 // and clicks as the cashier drives them.
+#include "support/banco_modelo.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -43,7 +44,7 @@ class PdvDialogosTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     host_.resize(1100, 780);
     host_.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host_));

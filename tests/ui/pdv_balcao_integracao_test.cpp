@@ -1,4 +1,5 @@
 // The counter screen with its actions installed, over the real cart holder.
+#include "support/banco_modelo.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -34,7 +35,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     auto db = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db, true);
     produtos_ = std::make_unique<ProdutoRepository>(db, SyncOutboxPort::padrao());

@@ -1,4 +1,5 @@
 // The counter's product catalogue, hold dialog and status chips.
+#include "support/banco_modelo.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -33,7 +35,7 @@ class PdvPaineisTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     host_.resize(1200, 800);
     host_.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host_));
@@ -223,9 +225,10 @@ TEST_F(PdvPaineisTest, HoldDialogPrefillsTheCustomerAndHoldsWithF6Once) {
   EXPECT_EQ(venda.chamadas[0].caixa, "7");
   EXPECT_EQ(venda.chamadas[0].id.value_or(""), "Mesa 04");
   EXPECT_EQ(venda.chamadas[0].obs->size(), 120);
+  QPointer<SuspenderVendaDialog> aberto(d);
   venda.pendente(true);
   QCoreApplication::processEvents();
-  EXPECT_FALSE(d->isVisible());
+  EXPECT_TRUE(!aberto || !aberto->isVisible());  // the held sale closes the dialog, which may be gone already
   EXPECT_EQ(sons, QStringList{"venda_suspensa"});
   EXPECT_EQ(SuspenderVendaDialog::idVendaTexto(std::nullopt), "#SUSP-NOVA");
   EXPECT_EQ(SuspenderVendaDialog::caixaOperadorTexto(QStringLiteral("7"), {}), "Caixa 07  •  Operador");

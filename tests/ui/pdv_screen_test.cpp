@@ -1,5 +1,6 @@
 // The counter screen driven by keys on the offscreen platform: the code road into the cart,
 // the multiplier, the same code delivered twice, the product search road and bad input.
+#include "support/banco_modelo.h"
 #include "screens/pdv/pdv_screen.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
@@ -31,7 +32,7 @@ class PdvScreenTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     DatabaseMigrations::ensureColumnsExist(*db(), true);
     produtos_ = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
     etiquetas_ = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), SyncOutboxPort::padrao());

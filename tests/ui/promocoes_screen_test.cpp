@@ -1,6 +1,7 @@
 // The promotions screen and its form on a real SQLite file, through the real repository
 // and current-promotions service: defaults, refusals, the category import, conflicts,
 // cancelling and archiving from the list, labels, and screenshots of list and form.
+#include "support/banco_modelo.h"
 #include "screens/promocoes/promocoes_screen.h"
 #include "widgets/list/app_list_page.h"
 
@@ -68,7 +69,7 @@ class PromocoesScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     ASSERT_TRUE(db_);
   }

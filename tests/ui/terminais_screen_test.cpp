@@ -1,5 +1,6 @@
 // The terminals list and the terminal form on a real SQLite file, with the spooler replaced
 // by the capturing stand-in; pictures of the form are written beside the build.
+#include "support/banco_modelo.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 
 #include "core/database/database_helper.h"
@@ -32,7 +33,7 @@ class TerminaisTelaTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath(QStringLiteral("pdv.db")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     ComputadorLocal::definirNomeHostParaTestes(QStringLiteral("pdv-teste"));
     db()->execute("DELETE FROM loja_computadores");

@@ -1,5 +1,6 @@
 // The users, access-profile and connected-users screens and the own-profile page on a
 // real SQLite file; each test also saves a picture of what it shows.
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -60,7 +61,7 @@ class UsuariosTelasTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     config_ = std::make_unique<ConfiguracaoProvider>();
     config_->carregarConfiguracoes();
     usuarios_ = std::make_unique<UsuarioProvider>();

@@ -1,5 +1,6 @@
 // The sales history over a real local file: the first page, totals of the whole filter,
 // the detail page with its fiscal buttons, and the held-sales screen.
+#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,7 +28,7 @@ class VendasHistoricoScreenTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("vendas.db"));
+    BancoModelo::usarCopia(dir_.filePath("vendas.db"));
     DatabaseMigrations::ensureColumnsExist(*db(), true);
     VendaRepository::Dependencias r;
     r.database = db();

@@ -1,5 +1,6 @@
 // The held-sales screen over a real cart state: figures, filters, the panel and resuming
 // over a cart in progress.
+#include "support/banco_modelo.h"
 #include "screens/vendas/vendas_suspensas_screen.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ class VendasSuspensasScreenTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("suspensas.db"));
+    BancoModelo::usarCopia(dir_.filePath("suspensas.db"));
     DatabaseMigrations::ensureColumnsExist(*db(), true);
     produtos_ = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
     PDVProvider::Dependencias d;

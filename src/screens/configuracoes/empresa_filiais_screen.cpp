@@ -214,7 +214,7 @@ void EmpresaFiliaisScreen::atualizarCabecalho() {
   auto* header = new AppPageHeader(h, this);
   header_ = header;
   if (antigo) {
-    raiz_->replaceWidget(antigo, header);
+    delete raiz_->replaceWidget(antigo, header);  // the layout hands back the old item, ours to free
     antigo->deleteLater();
   } else {
     raiz_->insertWidget(0, header);

@@ -1,0 +1,63 @@
+#include "support/banco_modelo.h"
+
+#include "core/database/database_helper.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace BancoModelo {
+namespace {
+
+// one model per test program build and initial password: a rebuilt program may create a different file
+QString pastaDoModelo() {
+  const QFileInfo exe(QCoreApplication::applicationFilePath());
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(exe.absoluteFilePath().toUtf8());
+  h.addData(QByteArray::number(exe.lastModified().toMSecsSinceEpoch()));
+  h.addData(QByteArray::number(exe.size()));
+  h.addData(qgetenv("BALCORA_SENHA_INICIAL"));
+  return QDir(QDir::tempPath())
+      .filePath(QStringLiteral("balcora-modelos/") + QString::fromLatin1(h.result().toHex().left(16)));
+}
+
+QString modelo() {
+  const QString pasta = pastaDoModelo();
+  const QString arquivo = QDir(pasta).filePath(QStringLiteral("pdv.db"));
+  if (QFileInfo::exists(arquivo)) return arquivo;
+  QDir().mkpath(pasta);
+  // test programs run in parallel: one makes the model, the others wait for it
+  QLockFile trava(QDir(pasta).filePath(QStringLiteral("criando.lock")));
+  trava.setStaleLockTime(0);
+  if (!trava.lock()) throw std::runtime_error("trava do banco modelo indisponível");
+  if (QFileInfo::exists(arquivo)) return arquivo;
+  QTemporaryDir obra(QDir(pasta).filePath(QStringLiteral("obra-XXXXXX")));
+  const QString novo = obra.filePath(QStringLiteral("pdv.db"));
+  DatabaseHelper::instance().setDatabaseFilePathForTests(novo);
+  DatabaseHelper::instance().database();
+  DatabaseHelper::instance().close();  // the last connection folds the write-ahead log into the file
+  if (QFileInfo::exists(novo + QStringLiteral("-wal")) && QFileInfo(novo + QStringLiteral("-wal")).size() > 0)
+    throw std::runtime_error("banco modelo com log pendente");
+  if (!QFile::rename(novo, arquivo)) throw std::runtime_error("banco modelo não pôde ser guardado");
+  return arquivo;
+}
+
+}  // namespace
+
+void usarCopia(const QString& caminho) {
+  // a file that is already there is reopened as it stands, as the helper would
+  if (QFileInfo::exists(caminho)) return DatabaseHelper::instance().setDatabaseFilePathForTests(caminho);
+  const QString origem = modelo();
+  if (!QFile::copy(origem, caminho)) throw std::runtime_error("cópia do banco modelo falhou");
+  QFile(caminho).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  DatabaseHelper::instance().setDatabaseFilePathForTests(caminho);
+}
+
+}  // namespace BancoModelo
