@@ -49,6 +49,19 @@ TEST_F(MigrationRowSanitizerTest, OlderColumnNamesFillTheNewOnesAndExtraColumnsG
   EXPECT_EQ(municipio.value("nome_normalizado").toString(), QStringLiteral("águas lindas"));
 }
 
+TEST_F(MigrationRowSanitizerTest, AnAuthorIsNeverMadeUp) {
+  // no user has the id "1": a row without an author keeps none, one with an author keeps it
+  for (const char* tabela : {"caixas", "vendas", "audit_logs", "movimentacoes_caixa"}) {
+    const auto sem = limpar(tabela, {{"id", "x"}, {"usuario_id", QVariant()}}, "id,usuario_id,usuario_abertura_id");
+    EXPECT_TRUE(sem.value("usuario_id").isNull()) << tabela;
+    EXPECT_TRUE(sem.value("usuario_abertura_id").isNull()) << tabela;
+    const auto com = limpar(tabela, {{"id", "y"}, {"usuario_id", "0190-u"}}, "id,usuario_id");
+    EXPECT_EQ(com.value("usuario_id").toString(), QStringLiteral("0190-u")) << tabela;
+  }
+  EXPECT_EQ(limpar("caixas", {{"id", "c"}, {"usuario_abertura_id", "0190-a"}}, "id,usuario_id").value("usuario_id"),
+            QStringLiteral("0190-a"));
+}
+
 TEST_F(MigrationRowSanitizerTest, BlankDatesBecomeNullOrNowAndIdsAreSupplied) {
   const auto r =
       limpar("contas_receber", {{"id", ""}, {"data_fechamento", "  "}, {"criado_em", ""}, {"descricao", "Venda 1"}},

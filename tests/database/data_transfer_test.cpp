@@ -98,51 +98,132 @@ TEST_F(DataTransferTest, SqliteCopyHoldsEveryRowAndTheLogTellsIt) {
         "[TABELA CONCLUÍDA] produtos: total de 7 registros processados",
         "RELATÓRIO DE CONFERÊNCIA CRUZADA E AUDITORIA (Origem vs Destino):",
         "Tabela produtos: Origem = 7 | Destino = 7 [OK]", "Estoque: Origem 42.0 | Destino 42.0",
+        "[CONFERÊNCIA CONTEÚDO] produtos: 7 registro(s) conferido(s) coluna a coluna [OK]",
         "[SUCESSO] Migração concluída com 100% de integridade confirmada.", "[FINALIZAÇÃO] Conexões fechadas."})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado;
 }
 
 TEST_F(DataTransferTest, RejectedRowsAreCountedAndNamedNotHiddenUnderASuccess) {
-  // tables the target already has with a stricter check: one row of each is refused
   {
     auto a = SqliteDatabase::open(origem);
     a->execute(QStringLiteral("CREATE TABLE anotacoes (id TEXT PRIMARY KEY, texto TEXT, senha_portal TEXT)"));
-    for (const char* id : {"n1", "n2", "n3"})
-      a->insert(
-          QStringLiteral("anotacoes"),
-          {{"id", id}, {"texto", QString::fromLatin1(id) == "n2" ? "ruim" : "ok"}, {"senha_portal", "segredo123"}});
+    const std::pair<const char*, QVariant> linhas[] = {{"n1", "ok"}, {"n2", "ruim"}, {"n3", QVariant()}};
+    for (const auto& [id, texto] : linhas)
+      a->insert(QStringLiteral("anotacoes"), {{"id", id}, {"texto", texto}, {"senha_portal", "segredo123"}});
   }
+  // targets made by the program first, each with one stricter rule of its own
   struct Caso {
     const char* ddl;
     bool concluida;
     const char* mensagem;
+    const char* registro;
   } casos[] = {
       // a secondary table short by one: the copy ends, and says what was left behind
       {"CREATE TABLE anotacoes (id TEXT PRIMARY KEY, texto TEXT CHECK (texto <> 'ruim'), senha_portal TEXT)", true,
-       "Migração concluída com pendências. Registros não copiados: anotacoes (1 não copiado(s))"},
+       "Migração concluída com pendências. Registros não copiados: anotacoes (1 não copiado(s))",
+       "[ERRO REGISTRO anotacoes] Registro id=n2 rejeitado pelo destino"},
+      // a null the target refuses is a refused row, not the column's default in its place
+      {"CREATE TABLE anotacoes (id TEXT PRIMARY KEY, texto TEXT NOT NULL DEFAULT 'vazio', senha_portal TEXT)", true,
+       "Migração concluída com pendências. Registros não copiados: anotacoes (1 não copiado(s))",
+       "[ERRO REGISTRO anotacoes] Registro id=n3 rejeitado pelo destino: o destino exige valor em anotacoes.texto"},
       // a key table short by one: the copy fails
-      {"CREATE TABLE clientes (id TEXT PRIMARY KEY, nome TEXT NOT NULL CHECK (nome <> 'Ana'), cpf_cnpj TEXT, "
-       "criado_em TEXT, atualizado_em TEXT)",
+      {"CREATE TRIGGER recusa_ana BEFORE INSERT ON clientes WHEN NEW.nome = 'Ana' BEGIN SELECT RAISE(ABORT, "
+       "'recusado'); END",
        false,
        "Falha na migração dos dados: Conferência de migração reprovada: Inconsistência de registros detectada! As "
-       "seguintes tabelas não foram copiadas integralmente: clientes (origem: 2, destino: 1)"},
+       "seguintes tabelas não foram copiadas integralmente: clientes (origem: 2, destino: 1)",
+       "[ERRO REGISTRO clientes] Registro id=c1 rejeitado pelo destino"},
   };
   int n = 0;
   for (const Caso& c : casos) {
     const QString alvo = dir.filePath(QStringLiteral("destino%1.db").arg(++n));
-    SqliteDatabase::open(alvo)->execute(QString::fromLatin1(c.ddl));
+    {
+      auto db = DatabaseHelper::openLocal(alvo);
+      db->execute(QString::fromLatin1(c.ddl));
+      db->close();
+    }
     const auto eventos = copiar(sqlite(alvo));
     ASSERT_FALSE(eventos.empty());
-    EXPECT_EQ(eventos.back().isCompleted, c.concluida);
+    EXPECT_EQ(eventos.back().isCompleted, c.concluida) << eventos.back().message.toStdString();
     EXPECT_TRUE(eventos.back().message.startsWith(QString::fromUtf8(c.mensagem)))
         << eventos.back().message.toStdString();
     EXPECT_EQ(eventos.back().error.has_value(), !c.concluida);
     const QString texto = log();
-    EXPECT_TRUE(texto.contains(QStringLiteral("rejeitado pelo destino")));
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(c.registro))) << c.registro;
     EXPECT_FALSE(texto.contains(QStringLiteral("segredo123")));
     EXPECT_FALSE(texto.contains(QStringLiteral("100% de integridade")));
+    if (n == 2) {
+      auto b = SqliteDatabase::open(alvo);
+      EXPECT_EQ(b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM anotacoes WHERE texto = 'vazio'")), 0);
+    }
   }
-  EXPECT_TRUE(log().contains(QStringLiteral("[ERRO REGISTRO clientes] Registro id=c1 rejeitado pelo destino")));
+}
+
+// What the counts cannot see: a column of the source with nowhere to go, a value the target
+// column turns into another. The copy fails naming the table and the column; a local file
+// takes the source's extra columns instead.
+TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSource) {
+  int n = 0;
+  const auto fonteCom = [&](const char* sqls) {
+    const QString fonte = dir.filePath(QStringLiteral("fonte%1.db").arg(++n));
+    QFile::copy(origem, fonte);
+    auto a = SqliteDatabase::open(fonte);
+    for (const QString& sql : QString::fromLatin1(sqls).split(u';', Qt::SkipEmptyParts))
+      if (!sql.trimmed().isEmpty()) a->execute(sql);
+    return fonte;
+  };
+  const auto copiarDe = [](const QString& fonte, const DatabaseConfiguration& alvo) {
+    std::vector<MigrationProgress> eventos;
+    DatabaseMigrationService::instance().migrateData(sqlite(fonte), alvo, [&](const MigrationProgress& p) {
+      eventos.push_back(p);
+      return true;
+    });
+    return eventos;
+  };
+  const char* corFavorita =
+      "ALTER TABLE produtos ADD COLUMN cor_favorita TEXT; UPDATE produtos SET cor_favorita = "
+      "'azul' WHERE id <> 'p3';";
+
+  // a real kept as text by the target's column: 99284.26199999997 comes back as 99284.262
+  {
+    const QString fonte = fonteCom(
+        "CREATE TABLE medidas (id TEXT PRIMARY KEY, valor REAL); INSERT INTO medidas VALUES ('m1', "
+        "99284.26199999997), ('m2', 2.5);");
+    const QString alvo = dir.filePath(QStringLiteral("alvo%1.db").arg(n));
+    {
+      auto db = DatabaseHelper::openLocal(alvo);
+      db->execute(QStringLiteral("CREATE TABLE medidas (id TEXT PRIMARY KEY, valor TEXT)"));
+      db->close();
+    }
+    const auto eventos = copiarDe(fonte, sqlite(alvo));
+    ASSERT_FALSE(eventos.empty());
+    ASSERT_TRUE(eventos.back().error.has_value()) << eventos.back().message.toStdString();
+    EXPECT_TRUE(eventos.back().error->contains(
+        QStringLiteral("Conteúdo divergente entre origem e destino: medidas.valor: 1 registro(s) com conteúdo "
+                       "divergente")))
+        << eventos.back().error->toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("[DIVERGÊNCIA CONTEÚDO] medidas.valor")));
+  }
+  // a local file takes a column the program does not know, with its values
+  {
+    const QString fonte = fonteCom(corFavorita);
+    const QString alvo = dir.filePath(QStringLiteral("alvo%1.db").arg(n));
+    const auto eventos = copiarDe(fonte, sqlite(alvo));
+    ASSERT_FALSE(eventos.empty());
+    EXPECT_TRUE(eventos.back().isCompleted) << eventos.back().message.toStdString();
+    auto b = SqliteDatabase::open(alvo);
+    EXPECT_EQ(b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE cor_favorita = 'azul'")), 6);
+  }
+  // a server the copy does not widen: the column's values have nowhere to go
+  if (!qEnvironmentVariableIsEmpty("BALCORA_TEST_PG_HOST")) {
+    ServerTestDatabase pg(DatabaseType::postgresql);
+    const auto eventos = copiarDe(fonteCom(corFavorita), pg.configuration());
+    ASSERT_FALSE(eventos.empty());
+    ASSERT_TRUE(eventos.back().error.has_value()) << eventos.back().message.toStdString();
+    EXPECT_TRUE(eventos.back().error->contains(QStringLiteral(
+        "Conteúdo divergente entre origem e destino: produtos.cor_favorita: 6 valor(es) sem coluna no destino")))
+        << eventos.back().error->toStdString();
+  }
 }
 
 TEST_F(DataTransferTest, CancellingStopsAtTheNextEventAndStillCloses) {
@@ -155,9 +236,8 @@ TEST_F(DataTransferTest, CancellingStopsAtTheNextEventAndStillCloses) {
   EXPECT_FALSE(eventos.back().error.has_value());
   EXPECT_TRUE(log().contains(QStringLiteral("[FINALIZAÇÃO] Conexões fechadas.")));
   auto b = SqliteDatabase::open(alvo);
-  // nothing of the tables after the cancelled one (the schema may be there, the rows are not)
-  EXPECT_TRUE(!b->hasTable(QStringLiteral("clientes")) ||
-              b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM clientes")).value_or(0) == 0);
+  // nothing of the tables after the cancelled one (the new file's own first rows are there, the copied ones not)
+  EXPECT_EQ(b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE id = 'c1'")), 0);
 }
 
 TEST_F(DataTransferTest, AnUnreachableServerGivesTheConnectionMessage) {

@@ -123,14 +123,16 @@ TEST_P(SchemaParityServerTest, AlignsTablesColumnsTypesAndNullsAndNotesWhatItLea
   auto c = ScratchDatabases::connect(ScratchDatabases::fresh(GetParam(), "paridade"));
   const DatabaseDialect& d = c->dialect();
   const QString texto = pg() ? "TEXT" : "VARCHAR(64)";
-  c->execute(QStringLiteral("CREATE TABLE par_cli (id %1 PRIMARY KEY, nome %1 NOT NULL, codigo %1, preco %1, obs %1, "
-                            "peso BIGINT, qtd DOUBLE PRECISION, extra %1 NOT NULL, extra_padrao %1 NOT NULL DEFAULT "
-                            "'x', situacao %1 NOT NULL)")
-                 .arg(texto));
-  c->execute(pg() ? "INSERT INTO par_cli VALUES ('a', 'Ana', '12', '1,5', 'abc', 1, 2.5, 'e', 'x', 'A')"
-                  : "INSERT INTO par_cli VALUES ('a', 'Ana', '12', '1.5', 'abc', 1, 2.5, 'e', 'x', 'A')");
-  c->execute(pg() ? "INSERT INTO par_cli VALUES ('b', 'Bia', '-7', ' 2 ', NULL, 2, 3, 'e', 'x', 'A')"
-                  : "INSERT INTO par_cli VALUES ('b', 'Bia', '-7', '2', NULL, 2, 3, 'e', 'x', 'A')");
+  c->execute(
+      QStringLiteral("CREATE TABLE par_cli (id %1 PRIMARY KEY, nome %1 NOT NULL, codigo %1, preco %1, obs %1, "
+                     "peso BIGINT, qtd DOUBLE PRECISION, extra %1 NOT NULL, extra_padrao %1 NOT NULL DEFAULT "
+                     "'x', situacao %1 NOT NULL, turno VARCHAR(32) NOT NULL DEFAULT 'PADRAO', minutos INT NOT NULL "
+                     "DEFAULT 0, taxa NUMERIC(10,4))")
+          .arg(texto));
+  c->execute(pg() ? "INSERT INTO par_cli VALUES ('a', 'Ana', '12', '1,5', 'abc', 1, 2.5, 'e', 'x', 'A', 'T', 5, 1.25)"
+                  : "INSERT INTO par_cli VALUES ('a', 'Ana', '12', '1.5', 'abc', 1, 2.5, 'e', 'x', 'A', 'T', 5, 1.25)");
+  c->execute(pg() ? "INSERT INTO par_cli VALUES ('b', 'Bia', '-7', ' 2 ', NULL, 2, 3, 'e', 'x', 'A', 'T', 5, 1.25)"
+                  : "INSERT INTO par_cli VALUES ('b', 'Bia', '-7', '2', NULL, 2, 3, 'e', 'x', 'A', 'T', 5, 1.25)");
   // a name with a quote: its primary key is read with the name bound, not spliced
   c->execute(QStringLiteral("CREATE TABLE %1 (id BIGINT PRIMARY KEY)").arg(d.quoteIdentifier("d'agua")));
 
@@ -142,7 +144,8 @@ TEST_P(SchemaParityServerTest, AlignsTablesColumnsTypesAndNullsAndNotesWhatItLea
       {"par_cli",
        {col("id", "TEXT", false, {}, true), col("nome", "TEXT"), col("CODIGO", "INTEGER"), col("preco", "REAL"),
         col("obs", "INTEGER"), col("peso", "REAL"), col("qtd", "INTEGER"), col("situacao", "TEXT", true, "'ATIVO'"),
-        col("novo", "TEXT", true, "'N'"), col("contagem", "INTEGER", true, "(3)")}},
+        col("novo", "TEXT", true, "'N'"), col("contagem", "INTEGER", true, "(3)"), col("turno", "TEXT"),
+        col("minutos", "INTEGER"), col("taxa", "REAL")}},
       {"par_falha", falha},
       {"par_nova", {col("id", "INTEGER", false, {}, true), col("nome", "TEXT", true)}},
   };
@@ -150,11 +153,14 @@ TEST_P(SchemaParityServerTest, AlignsTablesColumnsTypesAndNullsAndNotesWhatItLea
 
   EXPECT_EQ(r.tabelasCriadas, QStringList{"par_nova"});
   EXPECT_EQ(r.colunasAdicionadas, (QStringList{"par_cli.novo", "par_cli.contagem"}));
-  EXPECT_EQ(r.notNullRemovidos, (QStringList{"par_cli.nome", "par_cli.extra"}));
+  // nullable in the program, so nullable on the server too, default or not (the default stays)
+  EXPECT_EQ(r.notNullRemovidos, (QStringList{"par_cli.nome", "par_cli.turno", "par_cli.minutos", "par_cli.extra"}));
   EXPECT_EQ(r.defaultsAdicionados, QStringList{"par_cli.situacao"});
   QStringList tipos = {
       QStringLiteral("par_cli.CODIGO: %1 -> BIGINT").arg(pg() ? "text" : "varchar"),
-      QStringLiteral("par_cli.preco: %1 -> %2").arg(pg() ? "text" : "varchar", pg() ? "DOUBLE PRECISION" : "DOUBLE")};
+      QStringLiteral("par_cli.preco: %1 -> %2").arg(pg() ? "text" : "varchar", pg() ? "DOUBLE PRECISION" : "DOUBLE"),
+      // a fixed-point column would round the program's reals
+      QStringLiteral("par_cli.taxa: %1 -> %2").arg(pg() ? "numeric" : "decimal", pg() ? "DOUBLE PRECISION" : "DOUBLE")};
   EXPECT_EQ(r.tiposAjustados, tipos);
   ASSERT_EQ(r.pendencias.size(), 4) << r.pendencias.join("\n").toStdString();
   EXPECT_EQ(r.pendencias[0], QStringLiteral("d'agua.id: tipo bigint (chave primária, não alterada)"));
@@ -173,7 +179,15 @@ TEST_P(SchemaParityServerTest, AlignsTablesColumnsTypesAndNullsAndNotesWhatItLea
   EXPECT_DOUBLE_EQ(rows[1].value("preco").toDouble(), 2.0);
   EXPECT_EQ(rows[0].value("contagem").toLongLong(), 3);
   c->execute("INSERT INTO par_cli (id) VALUES ('c')");  // nome and extra take NULL now; situacao its default
-  EXPECT_EQ(c->rawQuery("SELECT situacao FROM par_cli WHERE id = 'c'").first().value("situacao").toString(), "ATIVO");
+  const DbRow semValores = c->rawQuery("SELECT situacao, turno, minutos FROM par_cli WHERE id = 'c'").first();
+  EXPECT_EQ(semValores.value("situacao").toString(), "ATIVO");
+  EXPECT_EQ(semValores.value("turno").toString(), "PADRAO");
+  EXPECT_EQ(semValores.value("minutos").toLongLong(), 0);
+  c->execute("INSERT INTO par_cli (id, turno, minutos) VALUES ('d', NULL, NULL)");
+  EXPECT_TRUE(c->rawQuery("SELECT minutos FROM par_cli WHERE id = 'd'").first().value("minutos").isNull());
+  c->execute("UPDATE par_cli SET taxa = 99284.26199999997 WHERE id = 'd'");
+  EXPECT_EQ(c->rawQuery("SELECT taxa FROM par_cli WHERE id = 'd'").first().value("taxa").toDouble(), 99284.26199999997);
+  EXPECT_EQ(c->rawQuery("SELECT taxa FROM par_cli WHERE id = 'a'").first().value("taxa").toDouble(), 1.25);
   c->execute("INSERT INTO par_nova (nome) VALUES ('x')");
   EXPECT_EQ(c->rawQuery("SELECT id FROM par_nova").first().value("id").toLongLong(), 1);
 

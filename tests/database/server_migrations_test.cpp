@@ -268,6 +268,17 @@ TEST_P(ServerMigrationsTest, AnEmptyDatabaseGetsEveryVersionOnceAndASecondRunOnl
   EXPECT_GT(count(*c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'cobranca_transacoes'"), 0);
   EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM roles WHERE id = 'role-admin'"), 1);
   EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM _schema_paridade"), 1);
+  // one nullability on every engine: a column the program leaves nullable takes a null here too
+  QStringList recusamNulo;
+  for (const auto& [tabela, colunas] : SchemaParitySync::esquemaReferencia()) {
+    const DialectQuery q = c->dialect().getTableInfoQuery(tabela);
+    QSet<QString> notNull;
+    for (const DbRow& r : c->rawQuery(q.sql, q.args))
+      if (r.value("notnull").toString() == "1") notNull.insert(r.value("name").toString().toLower());
+    for (const ColunaEsquema& col : colunas)
+      if (!col.notNull && !col.pk && notNull.contains(col.nome.toLower())) recusamNulo << tabela + "." + col.nome;
+  }
+  EXPECT_TRUE(recusamNulo.isEmpty()) << recusamNulo.join(", ").toStdString();
   if (GetParam() == kPg) {
     // versions 1 to 22 on an empty server raise no warning
     EXPECT_EQ(first.warnings, 0);

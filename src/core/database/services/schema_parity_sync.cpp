@@ -136,6 +136,34 @@ QString sqlRemoverNotNull(const DatabaseDialect& d, const QString& tabela, const
   return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP NOT NULL").arg(t, col);
 }
 
+// MySQL restates a column whole: its exact type and its default, or MODIFY would drop the default.
+QString padraoRestaurado(const QString& padrao) {
+  if (const auto p = SchemaParitySync::padraoPortavel(padrao)) return *p;
+  static const QRegularExpression funcao(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_]*(\(.*\))?$)"));
+  const QString t = padrao.trimmed();
+  if (funcao.match(t).hasMatch() &&
+      (t.endsWith(u')') || t.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0))
+    return t;
+  return u'\'' + QString(t).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString sqlRemoverNotNullComPadrao(DatabaseConnection& conn, const DatabaseDialect& d, const QString& tabela,
+                                   const ColunaEsquema& servidor, const ColunaEsquema& referencia) {
+  if (!ehMysql(d)) {
+    ColunaEsquema c = referencia;
+    c.nome = servidor.nome;
+    return sqlRemoverNotNull(d, tabela, c);
+  }
+  const DbRows tipo = conn.rawQuery(
+      QStringLiteral("SELECT COLUMN_TYPE AS t FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                     "TABLE_NAME = ? AND COLUMN_NAME = ?"),
+      {tabela, servidor.nome});
+  const QString t = tipo.isEmpty() ? QString() : textoDe(campoCatalogo(tipo.first(), QStringLiteral("t")));
+  return QStringLiteral("ALTER TABLE %1 MODIFY COLUMN %2 %3 NULL DEFAULT %4")
+      .arg(d.quoteIdentifier(tabela), d.quoteIdentifier(servidor.nome),
+           t.isEmpty() ? tipoExternoOuMapeado(d, servidor.tipo) : t, padraoRestaurado(*servidor.padrao));
+}
+
 QString sqlDefinirPadrao(const DatabaseDialect& d, const QString& tabela, const QString& coluna,
                          const QString& padrao) {
   const QString t = d.quoteIdentifier(tabela);
@@ -172,6 +200,33 @@ void alinharTipo(DatabaseConnection& conn, const DatabaseDialect& d, const QStri
                  const ColunaEsquema& s, RelatorioParidade& rel) {
   const QString fr = SchemaParitySync::familiaReferencia(r.tipo);
   const QString fs = SchemaParitySync::familiaExterna(s.tipo);
+  const QString tipoServidor = s.tipo.toLower();
+  if (fr == QLatin1String("real") && fs == fr && !r.pk && !s.pk &&
+      (tipoServidor.contains(QLatin1String("numeric")) || tipoServidor.contains(QLatin1String("decimal")))) {
+    // a fixed-point column rounds the reals the program keeps (a computed percentage, a quantity)
+    const QString alvo = d.mapDataType(QStringLiteral("REAL"));
+    QString sql;
+    if (ehMysql(d)) {
+      sql = QStringLiteral("ALTER TABLE %1 MODIFY COLUMN %2 %3 %4")
+                .arg(d.quoteIdentifier(tabela), d.quoteIdentifier(s.nome), alvo,
+                     s.notNull ? QStringLiteral("NOT NULL") : QStringLiteral("NULL"));
+      // MariaDB names a missing default "NULL"
+      if (s.padrao && s.padrao->trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0)
+        sql += QStringLiteral(" DEFAULT ") + padraoRestaurado(*s.padrao);
+    } else if (ehSqlServer(d)) {
+      sql = QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3 %4")
+                .arg(d.quoteIdentifier(tabela), d.quoteIdentifier(s.nome), alvo,
+                     s.notNull ? QStringLiteral("NOT NULL") : QStringLiteral("NULL"));
+    } else {
+      sql = QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3")
+                .arg(d.quoteIdentifier(tabela), d.quoteIdentifier(s.nome), alvo);
+    }
+    executar(conn, sql, rel, [&] {
+      rel.tiposAjustados << tabela + QLatin1Char('.') + r.nome + QStringLiteral(": ") + s.tipo +
+                                QStringLiteral(" -> ") + alvo;
+    });
+    return;
+  }
   if (fr == fs) return;
   if (fr == QLatin1String("inteiro") && (fs == QLatin1String("real") || fs == QLatin1String("booleano"))) return;
   if (fr == QLatin1String("texto") && fs == QLatin1String("data")) return;
@@ -295,7 +350,9 @@ QString RelatorioParidade::toString() const {
       .arg(pendencias.size());
 }
 
-QString SchemaParitySync::versaoPrograma() { return QStringLiteral("2.6.68+192"); }
+// The program version, and the revision of the pass's rules: a change of the rules runs the
+// pass once more on servers already aligned by this program version.
+QString SchemaParitySync::versaoPrograma() { return QStringLiteral("2.6.68+192 r2"); }
 
 std::optional<QString> SchemaParitySync::padraoPortavel(const std::optional<QString>& padrao) {
   if (!padrao) return std::nullopt;
@@ -426,12 +483,23 @@ RelatorioParidade SchemaParitySync::alinhar(DatabaseConnection& conn, const Data
       const ColunaEsquema s = servidor.ordem.at(*it);
       alinharTipo(conn, d, tabela, r, s, rel);
       // a key column of the server keeps its NOT NULL as well: no engine lets it go
-      if (!s.notNull || s.padrao || r.pk || s.pk) continue;
+      if (!s.notNull || r.pk || s.pk) continue;
       const QString nome = tabela + QLatin1Char('.') + r.nome;
       if (!r.notNull) {
+        // one nullability on every engine: a default does not make the server refuse a null the
+        // program writes (a copy from a local file would lose that row)
         ColunaEsquema doServidor = r;
         doServidor.nome = s.nome;
-        executar(conn, sqlRemoverNotNull(d, tabela, doServidor), rel, [&] { rel.notNullRemovidos << nome; });
+        QString sql;
+        try {
+          sql = s.padrao ? sqlRemoverNotNullComPadrao(conn, d, tabela, s, r) : sqlRemoverNotNull(d, tabela, doServidor);
+        } catch (const std::exception& e) {
+          rel.pendencias << nome + QStringLiteral(" -> ") + erroParidade(e);
+          continue;
+        }
+        executar(conn, sql, rel, [&] { rel.notNullRemovidos << nome; });
+      } else if (s.padrao) {
+        continue;
       } else if (const auto padrao = padraoPortavel(r.padrao)) {
         executar(conn, sqlDefinirPadrao(d, tabela, s.nome, *padrao), rel, [&] { rel.defaultsAdicionados << nome; });
       }

@@ -30,8 +30,9 @@ struct RegraColuna {
 constexpr RegraColuna kRegras[] = {
     {"caixas", "numero", "numero|digits:numero_sessao", "i:1"},
     {"caixas", "numero_sessao", "numero_sessao|txt:numero", "s:1"},
-    {"caixas", "usuario_abertura_id", "usuario_abertura_id|usuario_id", "s:1"},
-    {"caixas", "usuario_id", "usuario_id|usuario_abertura_id", "s:1"},
+    // an author is never made up: without one the column stays empty
+    {"caixas", "usuario_abertura_id", "usuario_abertura_id|usuario_id", ""},
+    {"caixas", "usuario_id", "usuario_id|usuario_abertura_id", ""},
     {"caixas", "data_hora_abertura", "data_hora_abertura|data_abertura", "now"},
     {"caixas", "data_abertura", "data_abertura|data_hora_abertura", "now"},
     {"caixas", "data_hora_fechamento", "data_hora_fechamento|data_fechamento", ""},
@@ -49,7 +50,6 @@ constexpr RegraColuna kRegras[] = {
     {"vendas", "numero", "numero|digits:numero_venda", "i:1"},
     {"vendas", "numero_venda", "numero_venda|txt:numero|txt:row:id", "s:1"},
     {"vendas", "caixa_id", "caixa_id", "s:CAIXA_PADRAO"},
-    {"vendas", "usuario_id", "usuario_id", "s:1"},
     {"vendas", "status", "status", "s:FINALIZADA"},
     {"vendas", "data_hora", "data_hora", "now"},
     {"vendas", "subtotal_centavos", "subtotal_centavos|total_centavos", "i:0"},
@@ -442,7 +442,6 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
   padraoComum("empresa_id", QStringLiteral("empresa-principal"), true);
   padraoComum("fornecedor_id", QStringLiteral("SEM_FORNECEDOR"), true);
   padraoComum("caixa_id", QStringLiteral("CAIXA_PADRAO"), true);
-  padraoComum("usuario_id", QStringLiteral("1"), true);
   const QVariant nome = row.value(QStringLiteral("nome"));
   padraoComum("nome_normalizado", semValor(nome) ? QString() : nome.toString().toLower().trimmed(), true);
 
@@ -495,6 +494,27 @@ void DatabaseMigrationService::tornarLoginUnico(QVariantMap& row, const QVariant
   Log::info(QStringLiteral("[DatabaseMigrationService] Usuário com login duplicado detectado: \"%1\" (empresa: %2). "
                            "Ajustado para \"%3\" para preservar integridade total.")
                 .arg(login, c, novo));
+}
+
+QSet<QString> DatabaseMigrationService::colunasCarregadasPorRegras(const QString& table,
+                                                                   const QSet<QString>& targetColumns) {
+  QSet<QString> out;
+  for (const RegraPronta& r : regrasPorTabela().value(table)) {
+    if (!targetColumns.contains(r.coluna)) continue;
+    for (const Fonte& f : r.fontes)
+      if (!f.daLinha && !f.empresaOrigem) out.insert(f.nome.toLower());
+  }
+  return out;
+}
+
+QSet<QString> DatabaseMigrationService::colunasPreenchidasPorRegras(const QString& table) {
+  QSet<QString> out{
+      QStringLiteral("criado_em"),     QStringLiteral("atualizado_em"),   QStringLiteral("version"),
+      QStringLiteral("ativo"),         QStringLiteral("permissoes_json"), QStringLiteral("empresa_id"),
+      QStringLiteral("fornecedor_id"), QStringLiteral("caixa_id"),        QStringLiteral("nome_normalizado")};
+  for (const RegraPronta& r : regrasPorTabela().value(table)) out.insert(r.coluna.toLower());
+  if (table == QLatin1String("usuarios")) out.insert(QStringLiteral("login"));
+  return out;
 }
 
 DatabaseMigrationService& DatabaseMigrationService::instance() {

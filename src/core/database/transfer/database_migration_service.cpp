@@ -1,9 +1,14 @@
 #include "core/database/transfer/database_migration_service.h"
 
+#include "core/app_exception.h"
 #include "core/database/adapters/database_adapter.h"
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/services/database_environment_service.h"
 #include "core/database/services/database_manager.h"
 #include "core/database/services/database_migration_manager.h"
+#include "core/database/services/schema_parity_sync.h"
+#include "core/database/transfer/conferencia_conteudo.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/log.h"
 
@@ -13,6 +18,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -242,8 +248,20 @@ QString dadosMascarados(const QVariantMap& row) {
   return u'{' + partes.join(QStringLiteral(", ")) + u'}';
 }
 
-QStringList colunasDe(DatabaseConnection& c, const QString& tabela) {
-  QStringList out;
+// A target table's columns as its catalogue reports them, in order, names in lower case.
+struct ColunasDestino {
+  QStringList nomes;
+  QSet<QString> notNull;
+  QList<ConferenciaTabela::ColunaDestino> tipos;
+};
+
+QVariant campoInfo(const DbRow& r, const char* nome) {
+  const QString n = QString::fromLatin1(nome);
+  return r.contains(n) ? r.value(n) : r.value(n.toUpper());
+}
+
+ColunasDestino colunasDe(DatabaseConnection& c, const QString& tabela) {
+  ColunasDestino out;
   try {
     const DialectQuery q = c.dialect().getTableInfoQuery(tabela);
     for (const DbRow& r : c.rawQuery(q.sql, q.args)) {
@@ -251,12 +269,94 @@ QStringList colunasDe(DatabaseConnection& c, const QString& tabela) {
       if (n.isEmpty()) n = r.value(QStringLiteral("col")).toString();
       if (n.isEmpty()) n = r.value(QStringLiteral("COLUMN_NAME")).toString();
       n = n.toLower();
-      if (!n.isEmpty()) out << n;
+      if (n.isEmpty()) continue;
+      out.nomes << n;
+      const QString nn = campoInfo(r, "notnull").toString().toLower();
+      if (nn == QLatin1String("1") || nn == QLatin1String("true")) out.notNull.insert(n);
+      out.tipos.append({n, campoInfo(r, "type").toString()});
     }
   } catch (const std::exception&) {
   }
   return out;
 }
+
+// A source table's columns with the type a SQLite target gives them: a SQLite source's own
+// declared type, a server's by the family of the type its catalogue declares (never guessed
+// from values).
+struct ColunaOrigem {
+  QString nome;
+  QString tipo;
+  bool pk = false;
+};
+
+QList<ColunaOrigem> colunasDaOrigem(DatabaseConnection& origem, const QString& tabela) {
+  const DialectQuery q = origem.dialect().getTableInfoQuery(tabela);
+  QList<ColunaOrigem> out;
+  for (const DbRow& r : origem.rawQuery(q.sql, q.args)) {
+    ColunaOrigem c;
+    c.nome = campoInfo(r, "name").toString();
+    if (c.nome.isEmpty()) continue;
+    const QString declarado = campoInfo(r, "type").toString();
+    if (origem.type() == DatabaseType::sqlite) {
+      c.tipo = declarado;
+    } else {
+      const QString familia = SchemaParitySync::familiaExterna(declarado);
+      c.tipo = QStringLiteral("TEXT");
+      if (familia == QLatin1String("inteiro") || familia == QLatin1String("booleano"))
+        c.tipo = QStringLiteral("INTEGER");
+      if (familia == QLatin1String("real")) c.tipo = QStringLiteral("REAL");
+      if (familia == QLatin1String("binario")) c.tipo = QStringLiteral("BLOB");
+    }
+    c.pk = campoInfo(r, "pk").toInt() > 0;
+    out << c;
+  }
+  return out;
+}
+
+// A table a server source has and the program's local schema lacks, made in a SQLite target.
+QString criarTabelaComTiposDaOrigem(DatabaseConnection& origem, const QString& tabela) {
+  const DatabaseDialect& lite = DatabaseDialect::forType(DatabaseType::sqlite);
+  QStringList defs;
+  QStringList chaves;
+  for (const ColunaOrigem& c : colunasDaOrigem(origem, tabela)) {
+    defs << (lite.quoteIdentifier(c.nome) + u' ' + c.tipo).trimmed();
+    if (c.pk) chaves << lite.quoteIdentifier(c.nome);
+  }
+  if (defs.isEmpty()) return {};
+  if (!chaves.isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(chaves.join(QStringLiteral(", ")));
+  return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+      .arg(lite.quoteIdentifier(tabela), defs.join(QStringLiteral(", ")));
+}
+
+// The source's columns holding values that a SQLite target table lacks, added to it with the
+// source's types: a local file takes columns the program does not know without harm.
+QStringList acrescentarColunasDaOrigem(DatabaseConnection& origem, DatabaseConnection& destino, const QString& tabela,
+                                       const QStringList& existentes) {
+  QList<ColunaOrigem> faltam;
+  for (const ColunaOrigem& c : colunasDaOrigem(origem, tabela))
+    if (!existentes.contains(c.nome.toLower())) faltam << c;
+  if (faltam.isEmpty()) return {};
+  const DatabaseDialect& d = origem.dialect();
+  QStringList contagens;
+  for (int i = 0; i < faltam.size(); ++i)
+    contagens << QStringLiteral("COUNT(%1) AS c%2").arg(d.quoteIdentifier(faltam[i].nome)).arg(i);
+  const DbRows r = origem.rawQuery(
+      QStringLiteral("SELECT %1 FROM %2").arg(contagens.join(QStringLiteral(", ")), d.quoteIdentifier(tabela)));
+  QStringList feitas;
+  const DatabaseDialect& lite = DatabaseDialect::forType(DatabaseType::sqlite);
+  for (int i = 0; i < faltam.size(); ++i) {
+    const QString chave = QStringLiteral("c%1").arg(i);
+    if (r.isEmpty() || (r.first().value(chave).toLongLong() < 1 && r.first().value(chave.toUpper()).toLongLong() < 1))
+      continue;
+    destino.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                        .arg(lite.quoteIdentifier(tabela),
+                             (lite.quoteIdentifier(faltam[i].nome) + u' ' + faltam[i].tipo).trimmed()));
+    feitas << faltam[i].nome;
+  }
+  return feitas;
+}
+
+bool valorNulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 QString integridade(DatabaseType t, bool suspender) {
   switch (t) {
@@ -314,6 +414,10 @@ struct DatabaseMigrationService::Copia {
   int concluidas = 0;
   int denominador = 1;
   QStringList copiadas;
+  // what each copied table must hold in the target, checked after the copy
+  std::map<QString, ConferenciaTabela> conferencias;
+  // tables with rows that the target does not have: "tabela (N registros)"
+  QStringList semTabela;
 
   void evento(double fracao, const QString& mensagem) {
     MigrationProgress p;
@@ -368,8 +472,10 @@ QStringList DatabaseMigrationService::discoverTables(DatabaseConnection& connect
       if (n.isEmpty() || l.startsWith(QLatin1String("sqlite_")) || l.startsWith(QLatin1String("android_")) ||
           l.startsWith(QLatin1String("pg_")) || l.startsWith(QLatin1String("information_schema")))
         continue;
-      if (l == QLatin1String("_schema_migrations") || l == QLatin1String("sysdiagrams") ||
-          l == QLatin1String("sqlite_master") || l == QLatin1String("estados_temp_pk"))
+      // the server's own records of its schema are not data to copy
+      if (l == QLatin1String("_schema_migrations") || l == QLatin1String("_schema_paridade") ||
+          l == QLatin1String("sysdiagrams") || l == QLatin1String("sqlite_master") ||
+          l == QLatin1String("estados_temp_pk"))
         continue;
       out << n;
     }
@@ -456,6 +562,18 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
         // the database the user named, not the engine's default one
         if (!target.database.trimmed().isEmpty()) alvo.database = target.database;
       }
+      if (target.type == DatabaseType::sqlite) {
+        // the program's own local schema (creation and column pass), before any row: the server
+        // migrations in the SQLite dialect lack hundreds of its columns
+        log(QStringLiteral("[ESQUEMA] Preparando o arquivo SQLite de destino com o esquema local do programa..."));
+        bool criado = false;
+        const auto local = DatabaseHelper::openLocal(alvo.database, &criado);
+        // forced: the pass skips a file this process has made or already seen
+        DatabaseMigrations::ensureColumnsExist(*local, true);
+        local->close();
+        log(criado ? QStringLiteral("[ESQUEMA] Arquivo SQLite de destino criado com o esquema local completo.")
+                   : QStringLiteral("[ESQUEMA] Arquivo SQLite de destino com o esquema local em dia."));
+      }
       log(QStringLiteral("[CONEXÃO] Abrindo conexão com banco de destino..."));
       c.destino->open(alvo);
       log(QStringLiteral("[CONEXÃO] Destino conectado com sucesso."));
@@ -463,14 +581,21 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
       auto& dest = *c.destino->connection();
 
       c.evento(0.05, QStringLiteral("Preparando esquema e migrações no destino..."));
-      log(QStringLiteral("[ESQUEMA] Sincronizando migrações na origem..."));
-      try {
-        DatabaseMigrationManager::instance().migrateAll(orig, orig.dialect());
-      } catch (const std::exception& e) {
-        log(QStringLiteral("[AVISO ESQUEMA ORIGEM] ") + QString::fromUtf8(e.what()));
+      if (c.origem->type() == DatabaseType::sqlite) {
+        // a local file is read as it is: the server migrations would rewrite some of its rows
+        log(QStringLiteral("[ESQUEMA] Origem SQLite lida como está, sem alterações."));
+      } else {
+        log(QStringLiteral("[ESQUEMA] Sincronizando migrações na origem..."));
+        try {
+          DatabaseMigrationManager::instance().migrateAll(orig, orig.dialect());
+        } catch (const std::exception& e) {
+          log(QStringLiteral("[AVISO ESQUEMA ORIGEM] ") + QString::fromUtf8(e.what()));
+        }
       }
-      log(QStringLiteral("[ESQUEMA] Sincronizando migrações no destino..."));
-      DatabaseMigrationManager::instance().migrateAll(dest, dest.dialect());
+      if (c.tipoDestino != DatabaseType::sqlite) {
+        log(QStringLiteral("[ESQUEMA] Sincronizando migrações no destino..."));
+        DatabaseMigrationManager::instance().migrateAll(dest, dest.dialect());
+      }
       log(QStringLiteral("[ESQUEMA] Esquema do destino sincronizado com sucesso."));
 
       try {
@@ -557,11 +682,27 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
       c.evento(0.98, QStringLiteral("Executando conferência de integridade de todos os dados..."));
       log(QStringLiteral("[CONFERÊNCIA] Iniciando verificação de auditoria entre origem e destino..."));
       const MigrationAuditReport rel = verifyMigration(orig, c.copiadas.isEmpty() ? plano : c.copiadas, dest);
-      if (!rel.passed) {
-        const QString texto =
-            QStringLiteral("Conferência de migração reprovada: %1. Consulte o log detalhado em %2")
-                .arg(rel.failureMessage.value_or(QStringLiteral("Divergência de registros ou valores")),
-                     latestLogPath());
+      // every written row compared column by column, and no source column with values left behind
+      QStringList conteudo;
+      for (const auto& [tabela, conf] : c.conferencias) {
+        const QStringList problemas = conf.conferir(dest);
+        for (const QString& p : problemas) log(QStringLiteral("[DIVERGÊNCIA CONTEÚDO] ") + p);
+        if (problemas.isEmpty())
+          log(QStringLiteral("[CONFERÊNCIA CONTEÚDO] %1: %2 registro(s) conferido(s) coluna a coluna [OK]")
+                  .arg(tabela)
+                  .arg(conf.linhasConferidas()));
+        conteudo << problemas;
+      }
+      for (const QString& t : c.semTabela) log(QStringLiteral("[DIVERGÊNCIA CONTEÚDO] Tabela sem destino: ") + t);
+      QStringList motivos;
+      if (!rel.passed) motivos << rel.failureMessage.value_or(QStringLiteral("Divergência de registros ou valores"));
+      if (!c.semTabela.isEmpty())
+        motivos << QStringLiteral("Tabelas da origem ausentes no destino: ") + c.semTabela.join(QStringLiteral(", "));
+      if (!conteudo.isEmpty())
+        motivos << QStringLiteral("Conteúdo divergente entre origem e destino: ") + conteudo.join(QStringLiteral(", "));
+      if (!motivos.isEmpty()) {
+        const QString texto = QStringLiteral("Conferência de migração reprovada: %1. Consulte o log detalhado em %2")
+                                  .arg(motivos.join(QStringLiteral("; ")), latestLogPath());
         log(QStringLiteral("[FALHA AUDITORIA] ") + texto);
         throw std::runtime_error(texto.toStdString());
       }
@@ -611,46 +752,61 @@ void DatabaseMigrationService::copiarTabela(Copia& c, const QString& t, qint64 n
   auto& orig = *c.origem->connection();
   auto& dest = *c.destino->connection();
 
-  QStringList colunas = colunasDe(dest, t);
-  if (colunas.isEmpty()) {
+  ColunasDestino info = colunasDe(dest, t);
+  if (info.nomes.isEmpty()) {
     try {
       if (c.origem->type() == DatabaseType::sqlite && c.tipoDestino == DatabaseType::sqlite) {
         const DbRows r =
             orig.rawQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {t});
         if (!r.isEmpty()) dest.execute(r.first().value(QStringLiteral("sql")).toString());
       } else if (c.tipoDestino == DatabaseType::sqlite) {
-        QueryOptions o;
-        o.limit = 1;
-        const DbRows r = orig.query(t, o);
-        if (!r.isEmpty()) {
-          QStringList defs;
-          bool temId = false;
-          for (const QString& col : r.first().keys()) {
-            if (col.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
-              temId = true;
-              continue;
-            }
-            defs << dest.dialect().quoteIdentifier(col) + QStringLiteral(" TEXT");
-          }
-          if (temId) defs.prepend(QStringLiteral("id TEXT PRIMARY KEY"));
-          dest.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2);")
-                           .arg(dest.dialect().quoteIdentifier(t), defs.join(QStringLiteral(", "))));
+        const QString sql = criarTabelaComTiposDaOrigem(orig, t);
+        if (!sql.isEmpty()) {
+          dest.execute(sql);
+          log(QStringLiteral("[ESQUEMA] Tabela %1 criada no destino com os tipos declarados na origem.").arg(t));
         }
       }
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[DatabaseMigrationService] Aviso ao provisionar tabela %1 no destino: %2")
                     .arg(t, QString::fromUtf8(e.what())));
     }
-    colunas = colunasDe(dest, t);
-    if (colunas.isEmpty()) {
-      Log::warn(QStringLiteral("[DatabaseMigrationService] Tabela %1 não existe no destino e foi desconsiderada para "
-                               "não travar a migração.")
-                    .arg(t));
+    info = colunasDe(dest, t);
+    if (info.nomes.isEmpty()) {
+      // its rows have nowhere to go: the verification fails naming it
+      log(QStringLiteral("[ERRO TABELA %1] Tabela não existe no destino: %2 registro(s) da origem sem destino.")
+              .arg(t)
+              .arg(n));
+      c.semTabela << QStringLiteral("%1 (%2 registros)").arg(t).arg(n);
       ++c.concluidas;
       return;
     }
   }
+  if (c.tipoDestino == DatabaseType::sqlite) {
+    try {
+      const QStringList novas = acrescentarColunasDaOrigem(orig, dest, t, info.nomes);
+      for (const QString& col : novas)
+        log(QStringLiteral("[ESQUEMA] Coluna %1.%2 da origem acrescentada ao destino com o seu tipo.").arg(t, col));
+      if (!novas.isEmpty()) info = colunasDe(dest, t);
+    } catch (const std::exception& e) {
+      // the verification then names what has nowhere to go
+      log(QStringLiteral("[AVISO ESQUEMA] Colunas da origem não acrescentadas a %1: %2")
+              .arg(t, QString::fromUtf8(e.what())));
+    }
+  }
+  const QStringList& colunas = info.nomes;
   const QSet<QString> alvo(colunas.cbegin(), colunas.cend());
+  const QSet<QString> carregadas = colunasCarregadasPorRegras(t, alvo);
+  ConferenciaTabela& conferencia =
+      c.conferencias.insert_or_assign(t, ConferenciaTabela(t, c.tipoDestino, info.tipos)).first->second;
+  // the row as it will be written; a null the target refuses is the row's failure, never the
+  // column default that an insert-or-replace would put in its place
+  const auto preparar = [&](const DbRow& r) {
+    QVariantMap linha = sanitizeRowForTarget(t, r, alvo, c.tipoDestino);
+    for (auto it = linha.cbegin(); it != linha.cend(); ++it)
+      if (valorNulo(it.value()) && info.notNull.contains(it.key().toLower()))
+        throw AppException(QStringLiteral("o destino exige valor em %1.%2 e a origem não tem nenhum").arg(t, it.key()));
+    return linha;
+  };
   c.copiadas << t;
   log(QStringLiteral("[TABELA INICIADA] %1: %2 registros a transferir.").arg(t).arg(n));
   try {
@@ -699,11 +855,16 @@ void DatabaseMigrationService::copiarTabela(Copia& c, const QString& t, qint64 n
       else
         ultima = id;
     }
+    for (const DbRow& r : linhas) conferencia.registrarOrigem(r, carregadas);
     try {
+      QList<QVariantMap> gravadas;
       dest.transaction([&](DatabaseTransaction& tx) {
-        for (const DbRow& r : linhas)
-          tx.insert(t, sanitizeRowForTarget(t, r, alvo, c.tipoDestino), ConflictAlgorithm::Replace);
+        for (const DbRow& r : linhas) {
+          gravadas << preparar(r);
+          tx.insert(t, gravadas.last(), ConflictAlgorithm::Replace);
+        }
       });
+      for (const QVariantMap& g : gravadas) conferencia.registrarGravada(g);
     } catch (const std::exception& e) {
       log(QStringLiteral("[AVISO LOTE %1] Erro ao gravar lote em transação: %2. Aplicando recuperação linha a "
                          "linha...")
@@ -711,7 +872,9 @@ void DatabaseMigrationService::copiarTabela(Copia& c, const QString& t, qint64 n
       int gravadas = 0;
       for (const DbRow& r : linhas) {
         try {
-          dest.insert(t, sanitizeRowForTarget(t, r, alvo, c.tipoDestino), ConflictAlgorithm::Replace);
+          const QVariantMap linha = preparar(r);
+          dest.insert(t, linha, ConflictAlgorithm::Replace);
+          conferencia.registrarGravada(linha);
           ++gravadas;
         } catch (const std::exception& erro) {
           ++rejeitadosTabela;

@@ -44,6 +44,7 @@ class DatabaseMigrationService {
   // in a final event with `error`, never in an exception.
   void migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target, const ProgressSink& sink);
   // Compares row counts (and reports four money/stock sums) and writes the report to the log.
+  // The copy also compares every written row's content (each table's ConferenciaTabela).
   MigrationAuditReport verifyMigration(DatabaseConnection& source, const QStringList& tables,
                                        DatabaseConnection& target);
 
@@ -65,6 +66,14 @@ class DatabaseMigrationService {
   // AppException when a value that must be a number is not one (the row then fails).
   QVariantMap sanitizeRowForTarget(const QString& table, const QVariantMap& sourceRow,
                                    const QSet<QString>& targetColumns, DatabaseType targetType);
+
+  // Source columns whose values the table's cleaning rules carry into a target column of
+  // another name (observacoes into observacao...), in lower case.
+  static QSet<QString> colunasCarregadasPorRegras(const QString& table, const QSet<QString>& targetColumns);
+
+  // The columns of a table that a cleaning rule may fill when the source holds nothing (null
+  // or blank) there: the table's rules, the common bookkeeping columns, a user's login.
+  static QSet<QString> colunasPreenchidasPorRegras(const QString& table);
 
   // Logins written so far in this copy, and the source's company; reset at each copy.
   void resetCopyState(const std::optional<QString>& sourceCompanyId = std::nullopt);
