@@ -6,7 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/venda_repository.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

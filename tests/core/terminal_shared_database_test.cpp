@@ -1,15 +1,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/adapters/sqlite_connection.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "platform/computador_local.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/filial_repository.h"
-#include "services/sync/dispositivo_local.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/terminal/terminal_service.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/clock.h"
 #include "repositories/venda_repository.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 #include <gtest/gtest.h>
 

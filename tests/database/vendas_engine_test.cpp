@@ -7,7 +7,7 @@
 #include "core/app_exception.h"
 #include "core/utils/clock.h"
 #include "repositories/venda_repository.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -285,8 +285,8 @@ TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
       "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
       "tef_status_confirmacao TEXT)");
   db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}});
-  EXPECT_ANY_THROW(db->rawUpdate("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?",
-                                 {"x", "y", "tx-1"}));
+  EXPECT_ANY_THROW(
+      db->rawUpdate("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?", {"x", "y", "tx-1"}));
   const VendaModel v = b.repo().finalizarVenda(b.vendaPadrao(QStringLiteral("tx-1")), false);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {v.id}), 1);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);

@@ -17,7 +17,7 @@
 #include "services/fiscal/dfe_manifesto_background_service.h"
 #include "services/session/session_manager_service.h"
 #include "services/sound/pdv_sound_service.h"
-#include "services/sync/sync_bootstrap_service.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "services/terminal/terminal_service.h"

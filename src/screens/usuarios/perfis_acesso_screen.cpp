@@ -22,7 +22,7 @@
 #include "screens/admin_shared_widgets/blurred_popup.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/perfil_acesso_form.h"
-#include "services/printing/export_service.h"
+#include "services/impressao/export_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"

@@ -31,7 +31,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/usuarios/icone_html.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
-#include "services/printing/export_service.h"
+#include "services/impressao/export_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"

@@ -19,8 +19,8 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
 #include "services/session/central_server_client.h"
-#include "services/sync/dispositivo_local.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/utils/uuid_util.h"
 #include "platform/computador_local.h"
 #include "repositories/filial_repository.h"
-#include "services/sync/dispositivo_local.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_service.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "services/vendas/vendas_repositorio.h"
 
 #include "services/devolucoes/reversao_financeira_service.h"
-#include "services/sync/sync_bootstrap_service.h"
 #include "services/sync_service/outbox_writer.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/terminal/terminal_service.h"
 
 VendaRepository novoVendaRepository(std::shared_ptr<Database> database) {
