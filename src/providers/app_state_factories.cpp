@@ -44,7 +44,9 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     p->carregar();
     return p;
   };
-  f[static_cast<int>(HolderId::caixa)] = [](QObject* parent) -> QObject* { return new CaixaProvider({}, {}, parent); };
+  f[static_cast<int>(HolderId::caixa)] = [](QObject* parent) -> QObject* {
+    return new CaixaProvider({}, nullptr, parent);
+  };
   // products follow the current store; a save asks the sync engine for a full cycle
   f[static_cast<int>(HolderId::produto)] = [](QObject* parent) -> QObject* {
     return new ProdutoProvider(

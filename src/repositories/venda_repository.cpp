@@ -352,7 +352,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     mov.armazemId = armazemId;
     mov.origemTipo = QStringLiteral("VENDA");
     mov.origemId = resolvida.id;
-    MovimentacaoEstoqueRepository::registrar(tx, deps_.outbox, mov, agoraIso);
+    MovimentacaoEstoqueRepository::registrar(tx, *deps_.outbox, mov, agoraIso);
     itensGravados << item;
   }
   Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
@@ -424,7 +424,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   const QString clienteNome = resolvida.clienteNome ? *resolvida.clienteNome : QStringLiteral("Cliente não informado");
   if (fiadoCentavos > 0) {
     ContaReceberRepository::inserir(
-        tx, deps_.outbox,
+        tx, *deps_.outbox,
         {{QStringLiteral("id"), UuidUtil::v7()},
          {QStringLiteral("descricao"), QStringLiteral("Venda #") + numero + QStringLiteral(" - Fiado / Crédito Loja")},
          {QStringLiteral("cliente_id"), clienteId},
@@ -468,7 +468,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     if (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty())
       descricao += QStringLiteral(" (") + *p.operadoraNome + QStringLiteral(")");
     ContaReceberRepository::inserir(
-        tx, deps_.outbox,
+        tx, *deps_.outbox,
         {{QStringLiteral("id"), UuidUtil::v7()},
          {QStringLiteral("descricao"), descricao},
          {QStringLiteral("cliente_id"), clienteId},
@@ -502,7 +502,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     for (const auto& p : pagamentosGravados) pags << p.toMap();
     payload.insert(QStringLiteral("itens"), itens);
     payload.insert(QStringLiteral("pagamentos"), pags);
-    deps_.outbox(tx, kVrVendas, resolvida.id, QStringLiteral("INSERT"), payload);
+    deps_.outbox->adicionarOutbox(tx, kVrVendas, resolvida.id, QStringLiteral("INSERT"), payload, 1);
   }
   // 19. audit (the writer nests it in a savepoint and never throws)
   {
@@ -532,7 +532,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   }
   // 20. cash totals
   if (!vrVazio(resolvida.caixaId)) {
-    CaixaRepository(deps_.database, deps_.outbox).recalcularTotaisCaixa(*resolvida.caixaId, &tx);
+    CaixaRepository(deps_.database, *deps_.outbox).recalcularTotaisCaixa(*resolvida.caixaId, &tx);
   }
   return resolvida;
 }
@@ -865,7 +865,7 @@ void VendaRepository::atualizarStatusFiscal(const QString& vendaId, const QStrin
     if (r.isEmpty()) return;
     QVariantMap payload = VendaModel::fromMap(r.first()).toMap();
     payload.insert(QStringLiteral("atualizado_em"), r.first().value(QStringLiteral("atualizado_em")));
-    deps_.outbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload);
+    deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload, 1);
   });
 }
 

@@ -1,5 +1,6 @@
 // The cash register's repository on every engine: the tables are made here with the
 // columns the repository uses (the server schema is not this module's).
+#include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
 #include "core/database/migrations/database_migrations.h"
@@ -60,20 +61,17 @@ class CaixaBanco {
     for (const char* t : kCaixaNomes) created.prepend(QString::fromLatin1(t));
   }
 
-  OutboxWriter escritor() {
-    return [this](DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& op,
-                  const QVariantMap& row) {
-      if (falharEm == tabela) throw AppException(QStringLiteral("falha forçada"));
-      ++chamadas;
-      SyncOutboxEvento e;
-      e.entity = tabela;
-      e.entityId = id;
-      e.operation = op;
-      e.payload = row;
-      fila.enqueueInTransaction(tx, e);
-    };
+  void enfileirar(DatabaseExecutor& tx, const OutboxDeTeste::Entrada& en) {
+    if (falharEm == en.entity) throw AppException(QStringLiteral("falha forçada"));
+    ++chamadas;
+    SyncOutboxEvento e;
+    e.entity = en.entity;
+    e.entityId = en.entityId;
+    e.operation = en.operation;
+    e.payload = en.row;
+    fila.enqueueInTransaction(tx, e);
   }
-  CaixaRepository repo() { return CaixaRepository(dbPtr, escritor()); }
+  CaixaRepository repo() { return CaixaRepository(dbPtr, port); }
 
   QStringList filaDe(const QString& entity) {
     QStringList ops;
@@ -114,6 +112,7 @@ class CaixaBanco {
   QString outbox_;
   QString falharEm;
   int chamadas = 0;
+  OutboxDeTeste port{[this](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& e) { enfileirar(tx, e); }};
 };
 
 }  // namespace

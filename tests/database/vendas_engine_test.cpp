@@ -2,6 +2,7 @@
 // that leaves nothing, and tolerated failures (audit row, payment link) that never spoil
 // the sale where a failed statement aborts the whole transaction. The tables are made here
 // with the columns the sale writes (the server schema is not this module's).
+#include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
 #include "core/app_exception.h"
@@ -132,15 +133,7 @@ class VendaBanco {
   VendaRepository repo() {
     VendaRepository::Dependencias dep;
     dep.database = db_;
-    dep.outbox = [this](DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& op,
-                        const QVariantMap& row) {
-      SyncOutboxEvento e;
-      e.entity = tabela;
-      e.entityId = id;
-      e.operation = op;
-      e.payload = row;
-      fila.enqueueInTransaction(tx, e);
-    };
+    dep.outbox = &port;
     return VendaRepository(dep);
   }
 
@@ -205,6 +198,14 @@ class VendaBanco {
 
   std::shared_ptr<Database> db_;
   SyncOutboxRepository fila;
+  OutboxDeTeste port{[this](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& en) {
+    SyncOutboxEvento e;
+    e.entity = en.entity;
+    e.entityId = en.entityId;
+    e.operation = en.operation;
+    e.payload = en.row;
+    fila.enqueueInTransaction(tx, e);
+  }};
   QString outbox_;
 };
 

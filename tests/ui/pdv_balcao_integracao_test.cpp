@@ -59,8 +59,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     formas_ = std::make_unique<FormaPagamentoProvider>(
         std::make_shared<FormaPagamentoRepository>(db, SyncOutboxPort::padrao()));
     formas_->carregarFormas();
-    caixa_ = std::make_unique<CaixaProvider>(
-        db, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
+    caixa_ = std::make_unique<CaixaProvider>(db, &outbox_);
     host_.resize(1366, 800);
     host_.show();
   }
@@ -111,6 +110,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
   std::unique_ptr<UsuarioProvider> usuarios_;
   std::unique_ptr<PDVProvider> pdv_;
   std::unique_ptr<FormaPagamentoProvider> formas_;
+  OutboxNulo outbox_;
   std::unique_ptr<CaixaProvider> caixa_;
   std::unique_ptr<PDVScreen> screen_;
 };
