@@ -92,7 +92,7 @@ SyncService& SyncService::instance() {
 }
 
 SyncService::SyncService(std::shared_ptr<Database> database, QObject* parent)
-    : AppStateHolder(parent), contagemLocal_(categoriasZeradas()), contagemServidor_(categoriasZeradas()) {
+    : QObject(parent), contagemLocal_(categoriasZeradas()), contagemServidor_(categoriasZeradas()) {
   if (database) {
     databaseFn_ = [database] { return database; };
   } else {
