@@ -178,7 +178,10 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
     if (tx.update(kCaixas, valores, QStringLiteral("id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA')"), {caixaId}) ==
         0)
       throw AppException(QStringLiteral("A sessão de caixa não está aberta."));
-    outbox_.adicionarOutbox(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), valores, 1);
+    // the whole row, as at every change: this entry replaces a still-pending INSERT of the session
+    const DbRows sessao = tx.rawQuery(QStringLiteral("SELECT * FROM caixas WHERE id = ?"), {caixaId});
+    const CaixaModel fechado = CaixaModel::fromMap(sessao.first());
+    outbox_.adicionarOutbox(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), fechado.toMap(), fechado.version);
 
     if (res.diferencaCentavos != 0) {
       try {

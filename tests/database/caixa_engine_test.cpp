@@ -3,6 +3,9 @@
 #include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -79,6 +82,14 @@ class CaixaBanco {
              QStringLiteral("SELECT operation FROM %1 WHERE entity = ? ORDER BY created_at").arg(outbox_), {entity}))
       ops << r.value("operation").toString();
     return ops;
+  }
+  QVariantMap payloadDe(const QString& entity, const QString& id) {
+    const DbRows r = db_.rawQuery(
+        QStringLiteral("SELECT payload FROM %1 WHERE entity = ? AND entity_id = ? ORDER BY created_at DESC")
+            .arg(outbox_),
+        {entity, id});
+    if (r.isEmpty()) return {};
+    return QJsonDocument::fromJson(r.first().value("payload").toString().toUtf8()).object().toVariantMap();
   }
   qint64 contar(const char* tabela) {
     return db_.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(tabela))).value_or(-1);
@@ -256,6 +267,16 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
   EXPECT_EQ(r[0].value("observacao").toString(), "Abertura");  // no note keeps the opening note
   EXPECT_FALSE(r[0].value("data_fechamento").isNull());
   EXPECT_EQ(b.filaDe("caixas"), QStringList{"UPDATE"});  // merged with the pending INSERT of the same row
+  // so the entry holds the whole session: what the opening wrote reaches the server with the closing
+  const QVariantMap enviado = b.payloadDe(QStringLiteral("caixas"), c.id);
+  EXPECT_EQ(enviado.value("valor_abertura_centavos").toLongLong(), 10000);
+  EXPECT_EQ(enviado.value("filial_id").toString(), "f1");
+  EXPECT_EQ(enviado.value("usuario_id").toString(), "u1");
+  EXPECT_EQ(enviado.value("numero_sessao").toString(), "SESSAO-0001");
+  EXPECT_EQ(enviado.value("dia_operacional_id").toString(), c.diaOperacionalId.value_or(""));
+  EXPECT_FALSE(enviado.value("data_abertura").toString().isEmpty());
+  EXPECT_EQ(enviado.value("status").toString(), "FECHADO");
+  EXPECT_EQ(enviado.value("diferenca_centavos").toLongLong(), -500);
 
   // a closed session is not closed again, and the caller hears of it
   EXPECT_THROW(repo.fecharCaixa(c.id, 1, QStringLiteral("x")), AppException);
