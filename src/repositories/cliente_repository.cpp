@@ -143,13 +143,12 @@ int ClienteRepository::deleteSoft(const QString& id) const {
 
 QList<ClienteCreditoResumo> ClienteRepository::getResumoCreditoTodosClientes() const {
   auto d = db();
+  // older layouts have no mobile column: the phone stands in (asked of the catalogue, never
+  // learnt from a failing statement)
   bool temCelular = false;
-  // older layouts have no mobile column: the phone stands in
-  try {
-    d->rawQuery(QStringLiteral("SELECT celular FROM clientes WHERE 1 = 0"));
-    temCelular = true;
-  } catch (const std::exception&) {
-  }
+  for (const DbRow& c : d->rawQuery(QStringLiteral("PRAGMA table_info(clientes)")))
+    if (c.value(QStringLiteral("name")).toString().compare(QLatin1String("celular"), Qt::CaseInsensitive) == 0)
+      temCelular = true;
   const QString fone = temCelular ? QStringLiteral("c.celular") : QStringLiteral("c.telefone");
   const QString sql = QStringLiteral(
                           "SELECT c.id, c.nome, c.cpf_cnpj, %1 AS celular, c.limite_credito_centavos, "
