@@ -6,7 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/venda_repository.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -107,20 +107,36 @@ VendaModel vendaDeDezLinhas() {
   return v;
 }
 
+// Queues straight into the outbox table, as the synchronisation would, without the service.
+class OutboxNaFila : public OutboxPort {
+ public:
+  explicit OutboxNaFila(SyncOutboxRepository& fila) : fila_(fila) {}
+  void adicionarOutbox(DatabaseExecutor& tx, const QString& entity, const QString& entityId, const QString& operation,
+                       const QVariantMap& row, int baseVersion) override {
+    SyncOutboxEvento e;
+    e.entity = entity;
+    e.entityId = entityId;
+    e.operation = operation;
+    e.payload = row;
+    e.baseVersion = baseVersion;
+    fila_.enqueueInTransaction(tx, e);
+  }
+  void adicionarExclusaoOutbox(DatabaseExecutor& tx, int versaoAtual, const QString& entity, const QString& entityId,
+                               const QVariantMap& extras) override {
+    adicionarOutbox(tx, entity, entityId, QStringLiteral("DELETE"), extras, versaoAtual);
+  }
+
+ private:
+  SyncOutboxRepository& fila_;
+};
+
 void BM_FinalizarVenda(benchmark::State& state) {
   auto& l = loja();
   SyncOutboxRepository fila(Clock::system());
   VendaRepository::Dependencias d;
   d.database = l.db;
-  d.outbox = [&fila](DatabaseExecutor& tx, const QString& t, const QString& id, const QString& op,
-                     const QVariantMap& row) {
-    SyncOutboxEvento e;
-    e.entity = t;
-    e.entityId = id;
-    e.operation = op;
-    e.payload = row;
-    fila.enqueueInTransaction(tx, e);
-  };
+  OutboxNaFila outbox(fila);
+  d.outbox = &outbox;
   d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
   VendaRepository repo(d);
   for (auto _ : state) {
@@ -135,7 +151,8 @@ void BM_ProximoNumeroVenda(benchmark::State& state) {
   auto& l = loja();
   VendaRepository::Dependencias d;
   d.database = l.db;
-  d.outbox = [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {};
+  OutboxNulo outbox;
+  d.outbox = &outbox;
   VendaRepository repo(d);
   for (auto _ : state) benchmark::DoNotOptimize(repo.gerarProximoNumeroVenda());
 }

@@ -11,6 +11,7 @@
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
+#include "providers/sync_holder.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -20,10 +21,10 @@
 std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPadrao() {
   std::array<Factory, kHolderCount> f{};
   // the process-wide sync engine, started once when first offered
-  f[static_cast<int>(HolderId::syncService)] = [](QObject*) -> QObject* {
+  f[static_cast<int>(HolderId::syncService)] = [](QObject* parent) -> QObject* {
     auto& sync = SyncService::instance();
     sync.inicializar();
-    return &sync;
+    return new SyncHolder(sync, parent);
   };
   f[static_cast<int>(HolderId::configuracao)] = [](QObject* parent) -> QObject* {
     return new ConfiguracaoProvider({}, parent);
@@ -44,7 +45,9 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     p->carregar();
     return p;
   };
-  f[static_cast<int>(HolderId::caixa)] = [](QObject* parent) -> QObject* { return new CaixaProvider({}, {}, parent); };
+  f[static_cast<int>(HolderId::caixa)] = [](QObject* parent) -> QObject* {
+    return new CaixaProvider({}, nullptr, parent);
+  };
   // products follow the current store; a save asks the sync engine for a full cycle
   f[static_cast<int>(HolderId::produto)] = [](QObject* parent) -> QObject* {
     return new ProdutoProvider(

@@ -2,7 +2,7 @@
 
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
-#include "services/sync_service/outbox_writer.h"
+#include "services/sync_service/sync_outbox_port.h"
 
 #include <QMetaObject>
 
@@ -10,8 +10,8 @@ namespace {
 QString semPrefixoExcecao(QString texto) { return texto.remove(QStringLiteral("Exception: ")); }
 }  // namespace
 
-CaixaProvider::CaixaProvider(std::shared_ptr<Database> database, OutboxWriter outbox, QObject* parent)
-    : AppStateHolder(parent), repo_(std::move(database), outbox ? std::move(outbox) : outboxDoSyncService()) {}
+CaixaProvider::CaixaProvider(std::shared_ptr<Database> database, OutboxPort* outbox, QObject* parent)
+    : AppStateHolder(parent), repo_(std::move(database), outbox ? *outbox : SyncOutboxPort::padrao()) {}
 
 CaixaProvider::~CaixaProvider() = default;
 

@@ -25,7 +25,8 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
 
  public:
   // database: none for the process-wide one; outbox: none for the sync service's.
-  explicit CaixaProvider(std::shared_ptr<Database> database = {}, OutboxWriter outbox = {}, QObject* parent = nullptr);
+  explicit CaixaProvider(std::shared_ptr<Database> database = {}, OutboxPort* outbox = nullptr,
+                         QObject* parent = nullptr);
   ~CaixaProvider() override;
 
   const std::optional<CaixaModel>& caixaAtual() const { return caixaAtual_; }

@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ std::optional<QString> filialAparada(const std::optional<QString>& f) {
 
 }  // namespace
 
-CaixaRepository::CaixaRepository(std::shared_ptr<Database> database, OutboxWriter outbox)
-    : database_(database), outbox_(outbox), dias_(std::move(database), std::move(outbox)) {}
+CaixaRepository::CaixaRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(database), outbox_(outbox), dias_(std::move(database), outbox) {}
 
 std::shared_ptr<Database> CaixaRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
@@ -56,7 +57,7 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
     c.valorEsperadoCentavos = valorAberturaCentavos;
     const QVariantMap row = c.toMap();
     tx.insert(kCaixas, row);
-    outbox_(tx, kCaixas, c.id, QStringLiteral("INSERT"), row);
+    outbox_.adicionarOutbox(tx, kCaixas, c.id, QStringLiteral("INSERT"), row, 1);
     return c;
   });
 }
@@ -145,7 +146,7 @@ QString CaixaRepository::addMovimentacao(const MovimentacaoCaixaModel& mov) cons
                    {mov.valorCentavos, mov.caixaId});
     tx.rawUpdate(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = ? WHERE id = ?"),
                  {CaixaSomas::dinheiroEsperado(tx, mov.caixaId), mov.caixaId});
-    outbox_(tx, QStringLiteral("movimentacoes_caixa"), mov.id, QStringLiteral("INSERT"), row);
+    outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_caixa"), mov.id, QStringLiteral("INSERT"), row, 1);
     return mov.id;
   });
 }
@@ -177,7 +178,10 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
     if (tx.update(kCaixas, valores, QStringLiteral("id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA')"), {caixaId}) ==
         0)
       throw AppException(QStringLiteral("A sessão de caixa não está aberta."));
-    outbox_(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), valores);
+    // the whole row, as at every change: this entry replaces a still-pending INSERT of the session
+    const DbRows sessao = tx.rawQuery(QStringLiteral("SELECT * FROM caixas WHERE id = ?"), {caixaId});
+    const CaixaModel fechado = CaixaModel::fromMap(sessao.first());
+    outbox_.adicionarOutbox(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), fechado.toMap(), fechado.version);
 
     if (res.diferencaCentavos != 0) {
       try {

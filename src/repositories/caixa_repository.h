@@ -9,10 +9,10 @@
 #include "models/caixa_model.h"
 #include "models/movimentacao_caixa_model.h"
 #include "repositories/dia_operacional_repository.h"
-#include "repositories/outbox_writer.h"
 
 class Database;
 class DatabaseExecutor;
+class OutboxPort;
 
 // What a closing stored: the expected cash recomputed inside the closing transaction,
 // the counted cash and their difference.
@@ -29,7 +29,7 @@ struct FechamentoCaixaResultado {
 class CaixaRepository {
  public:
   // database: none for the process-wide one.
-  CaixaRepository(std::shared_ptr<Database> database, OutboxWriter outbox);
+  CaixaRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
 
   CaixaModel abrirCaixa(qint64 valorAberturaCentavos, const std::optional<QString>& diaOperacionalId,
                         const std::optional<QString>& filialId, const std::optional<QString>& observacao,
@@ -54,6 +54,6 @@ class CaixaRepository {
  private:
   std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
-  OutboxWriter outbox_;
+  OutboxPort& outbox_;
   DiaOperacionalRepository dias_;
 };

@@ -4,8 +4,11 @@
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
+#include "repositories/outbox_port.h"
 
 namespace {
+
+const QString kTabelaClientes = QStringLiteral("clientes");
 
 // The open amount of a receivable; null parts count as 0.
 const char* const kValorAberto =
@@ -37,8 +40,8 @@ bool linhaEPadrao(const DbRow& row) { return inteiroDaSoma(row.value(QStringLite
 
 }  // namespace
 
-ClienteRepository::ClienteRepository(std::shared_ptr<Database> database, ClienteOutboxWriter outbox, const Clock* clock)
-    : database_(std::move(database)), outbox_(std::move(outbox)), clock_(clock) {}
+ClienteRepository::ClienteRepository(std::shared_ptr<Database> database, OutboxPort& outbox, const Clock* clock)
+    : database_(std::move(database)), outbox_(outbox), clock_(clock) {}
 
 std::shared_ptr<Database> ClienteRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
@@ -92,7 +95,7 @@ qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
     const qint64 r = tx.insert(QStringLiteral("clientes"), row);
     AuditService::instance().logCreate(row, cliente.id, QStringLiteral("cliente"), &tx);
-    if (outbox_) outbox_(tx, {cliente.syncId, QStringLiteral("INSERT"), row, 1});
+    outbox_.adicionarOutbox(tx, kTabelaClientes, cliente.syncId, QStringLiteral("INSERT"), row, 1);
     return r;
   });
 }
@@ -110,7 +113,7 @@ int ClienteRepository::update(const ClienteModel& cliente) const {
     const QVariant v = row.value(QStringLiteral("version"));
     AuditService::instance().logUpdate(row, antes.first(), cliente.id, QStringLiteral("cliente"), &tx,
                                        v.canConvert<int>() ? v.toInt() : 1);
-    if (outbox_) outbox_(tx, {cliente.syncId, QStringLiteral("UPDATE"), row, cliente.version});
+    outbox_.adicionarOutbox(tx, kTabelaClientes, cliente.syncId, QStringLiteral("UPDATE"), row, cliente.version);
     return n;
   });
 }
@@ -133,20 +136,19 @@ int ClienteRepository::deleteSoft(const QString& id) const {
     QVariantMap payload = colunas;
     payload.insert(QStringLiteral("id"), id);
     payload.insert(QStringLiteral("sync_id"), identidade);
-    if (outbox_) outbox_(tx, {identidade, QStringLiteral("DELETE"), payload, versao});
+    outbox_.adicionarExclusaoOutbox(tx, versao, kTabelaClientes, identidade, payload);
     return n;
   });
 }
 
 QList<ClienteCreditoResumo> ClienteRepository::getResumoCreditoTodosClientes() const {
   auto d = db();
+  // older layouts have no mobile column: the phone stands in (asked of the catalogue, never
+  // learnt from a failing statement)
   bool temCelular = false;
-  // older layouts have no mobile column: the phone stands in
-  try {
-    d->rawQuery(QStringLiteral("SELECT celular FROM clientes WHERE 1 = 0"));
-    temCelular = true;
-  } catch (const std::exception&) {
-  }
+  for (const DbRow& c : d->rawQuery(QStringLiteral("PRAGMA table_info(clientes)")))
+    if (c.value(QStringLiteral("name")).toString().compare(QLatin1String("celular"), Qt::CaseInsensitive) == 0)
+      temCelular = true;
   const QString fone = temCelular ? QStringLiteral("c.celular") : QStringLiteral("c.telefone");
   const QString sql = QStringLiteral(
                           "SELECT c.id, c.nome, c.cpf_cnpj, %1 AS celular, c.limite_credito_centavos, "

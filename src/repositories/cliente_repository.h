@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,15 +12,7 @@
 class Clock;
 class Database;
 class DatabaseExecutor;
-
-// One synchronisation entry a customer write queues, on the write's own transaction.
-struct ClienteOutboxPedido {
-  QString identidade;  // the row's sync identity
-  QString operacao;    // INSERT, UPDATE or DELETE
-  QVariantMap linha;
-  int versaoBase = 1;
-};
-using ClienteOutboxWriter = std::function<void(DatabaseExecutor& tx, const ClienteOutboxPedido&)>;
+class OutboxPort;
 
 // The customers (`clientes`): pages, search, one by id, writes with their audit event and
 // outbox entry in one transaction, and credit figures from the open receivables.
@@ -29,9 +20,9 @@ class ClienteRepository {
  public:
   static constexpr const char* kMotivoExclusao = "Inativação de cadastro de cliente";
 
-  // The outbox writer is the synchronisation's (services/clientes wires it); the clock
-  // decides "today" for overdue titles.
-  ClienteRepository(std::shared_ptr<Database> database, ClienteOutboxWriter outbox, const Clock* clock = nullptr);
+  // The outbox is the synchronisation's (services/clientes wires it); the clock decides
+  // "today" for overdue titles.
+  ClienteRepository(std::shared_ptr<Database> database, OutboxPort& outbox, const Clock* clock = nullptr);
 
   // Active, not deleted customers, default first, then by name; the search looks in name,
   // document, e-mail, mobile and city.
@@ -53,6 +44,6 @@ class ClienteRepository {
   std::shared_ptr<Database> db() const;
   QString hoje() const;
   std::shared_ptr<Database> database_;
-  ClienteOutboxWriter outbox_;
+  OutboxPort& outbox_;
   const Clock* clock_;
 };

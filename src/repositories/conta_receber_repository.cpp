@@ -6,7 +6,7 @@
 
 namespace ContaReceberRepository {
 
-QVariantMap inserir(DatabaseExecutor& tx, const OutboxWriter& outbox, const QVariantMap& row) {
+QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row) {
   QSet<QString> colunas;
   for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(contas_receber)")))
     colunas.insert(c.value(QStringLiteral("name")).toString().toLower());
@@ -21,8 +21,8 @@ QVariantMap inserir(DatabaseExecutor& tx, const OutboxWriter& outbox, const QVar
     }
   }
   tx.insert(QStringLiteral("contas_receber"), linha);
-  outbox(tx, QStringLiteral("contas_receber"), linha.value(QStringLiteral("id")).toString(), QStringLiteral("INSERT"),
-         linha);
+  outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), linha.value(QStringLiteral("id")).toString(),
+                         QStringLiteral("INSERT"), linha, 1);
   return linha;
 }
 

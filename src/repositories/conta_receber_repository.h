@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "repositories/outbox_writer.h"
+#include "repositories/outbox_port.h"
 
 class DatabaseExecutor;
 
@@ -14,6 +14,6 @@ namespace ContaReceberRepository {
 // dropped; a note goes to `observacoes` too on a table that has only that one) and queues
 // the row exactly as inserted. Never alters the table: a DDL statement would end the
 // caller's transaction on some engines. Returns the row inserted.
-QVariantMap inserir(DatabaseExecutor& tx, const OutboxWriter& outbox, const QVariantMap& row);
+QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row);
 
 }  // namespace ContaReceberRepository

@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/outbox_port.h"
 
 #include <QRegularExpression>
 
@@ -10,8 +11,8 @@ namespace {
 const QString kTabelaDias = QStringLiteral("dias_operacionais");
 }  // namespace
 
-DiaOperacionalRepository::DiaOperacionalRepository(std::shared_ptr<Database> database, OutboxWriter outbox)
-    : database_(std::move(database)), outbox_(std::move(outbox)) {}
+DiaOperacionalRepository::DiaOperacionalRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
 
 std::shared_ptr<Database> DiaOperacionalRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
@@ -52,7 +53,7 @@ DiaOperacionalModel DiaOperacionalRepository::inserirNovo(DatabaseExecutor& tx, 
   d.version = 1;
   const QVariantMap row = d.toMap();
   tx.insert(kTabelaDias, row);
-  outbox_(tx, kTabelaDias, d.id, QStringLiteral("INSERT"), row);
+  outbox_.adicionarOutbox(tx, kTabelaDias, d.id, QStringLiteral("INSERT"), row, 1);
   return d;
 }
 
@@ -97,7 +98,8 @@ void DiaOperacionalRepository::encerrarDiaOperacional(const QString& id, const Q
     if (tx.update(kTabelaDias, valores, QStringLiteral("id = ?"), {id}) == 0) return;
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM dias_operacionais WHERE id = ?"), {id});
     if (!r.isEmpty())
-      outbox_(tx, kTabelaDias, id, QStringLiteral("UPDATE"), DiaOperacionalModel::fromMap(r.first()).toMap());
+      outbox_.adicionarOutbox(tx, kTabelaDias, id, QStringLiteral("UPDATE"),
+                              DiaOperacionalModel::fromMap(r.first()).toMap(), 1);
   });
 }
 

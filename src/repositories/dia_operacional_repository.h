@@ -7,17 +7,17 @@
 #include <optional>
 
 #include "models/dia_operacional_model.h"
-#include "repositories/outbox_writer.h"
 
 class Database;
 class DatabaseExecutor;
+class OutboxPort;
 
 // Reads and writes of `dias_operacionais`. Opening and closing a day queue their outbox
 // entries in the same transaction, as every synchronised table does.
 class DiaOperacionalRepository {
  public:
   // database: none for the process-wide one.
-  DiaOperacionalRepository(std::shared_ptr<Database> database, OutboxWriter outbox);
+  DiaOperacionalRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
 
   std::optional<DiaOperacionalModel> getById(const QString& id) const;
   // The newest day in ABERTO or EM_FECHAMENTO.
@@ -40,5 +40,5 @@ class DiaOperacionalRepository {
   DiaOperacionalModel inserirNovo(DatabaseExecutor& tx, const QString& data, const std::optional<QString>& observacao,
                                   const std::optional<QString>& usuarioId) const;
   std::shared_ptr<Database> database_;
-  OutboxWriter outbox_;
+  OutboxPort& outbox_;
 };

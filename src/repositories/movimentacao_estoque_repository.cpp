@@ -5,8 +5,7 @@
 
 namespace MovimentacaoEstoqueRepository {
 
-void registrar(DatabaseExecutor& tx, const OutboxWriter& outbox, const MovimentacaoEstoqueModel& mov,
-               const QString& agoraIso) {
+void registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso) {
   if (mov.armazemId && !mov.armazemId->isEmpty()) {
     const int alteradas =
         tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
@@ -32,7 +31,7 @@ void registrar(DatabaseExecutor& tx, const OutboxWriter& outbox, const Movimenta
                {mov.quantidade, agoraIso, mov.produtoId});
   const QVariantMap row = mov.toMap();
   tx.insert(QStringLiteral("movimentacoes_estoque"), row);
-  outbox(tx, QStringLiteral("movimentacoes_estoque"), mov.id, QStringLiteral("INSERT"), row);
+  outbox.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), mov.id, QStringLiteral("INSERT"), row, 1);
 }
 
 }  // namespace MovimentacaoEstoqueRepository

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "models/movimentacao_estoque_model.h"
-#include "repositories/outbox_writer.h"
+#include "repositories/outbox_port.h"
 
 class DatabaseExecutor;
 
@@ -17,7 +17,6 @@ namespace MovimentacaoEstoqueRepository {
 // is created with it; with no warehouse only the product total moves), the product's
 // `estoque` moves too, and the row is inserted and queued for the server.
 // `agoraIso` is the caller's timestamp for `atualizado_em`.
-void registrar(DatabaseExecutor& tx, const OutboxWriter& outbox, const MovimentacaoEstoqueModel& mov,
-               const QString& agoraIso);
+void registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso);
 
 }  // namespace MovimentacaoEstoqueRepository

@@ -3,14 +3,15 @@
 #include <QDateTime>
 
 #include "core/database/interfaces/database_executor.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 const QString kTabelaImagens = QStringLiteral("product_images");
 const QString kMotivoRemocaoImagem = QStringLiteral("Removido pelo usuário na edição");
 }  // namespace
 
-ProdutoImagemRepository::ProdutoImagemRepository(std::shared_ptr<Database> database, RegistroOutbox outbox)
-    : database_(std::move(database)), outbox_(std::move(outbox)) {}
+ProdutoImagemRepository::ProdutoImagemRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
 
 void ProdutoImagemRepository::insert(const ProdutoImagemModel& imagem) const {
   database_->transaction([&](DatabaseTransaction& tx) {
@@ -21,7 +22,7 @@ void ProdutoImagemRepository::insert(const ProdutoImagemModel& imagem) const {
     }
     const QVariantMap row = imagem.toMap();
     tx.insert(kTabelaImagens, row, ConflictAlgorithm::Replace);
-    outbox_(tx, kTabelaImagens, imagem.id, QStringLiteral("INSERT"), row, 1);
+    outbox_.adicionarOutbox(tx, kTabelaImagens, imagem.id, QStringLiteral("INSERT"), row, 1);
   });
 }
 
@@ -46,12 +47,12 @@ void ProdutoImagemRepository::softDeleteByProductId(const QString& productId) co
                  {agora, kMotivoRemocaoImagem, agora, productId});
     for (const DbRow& r : vivas) {
       const QString id = r.value(QStringLiteral("id")).toString();
-      outbox_(tx, kTabelaImagens, id, QStringLiteral("DELETE"),
-              {{QStringLiteral("id"), id},
-               {QStringLiteral("product_id"), productId},
-               {QStringLiteral("deletado_em"), agora},
-               {QStringLiteral("delete_reason"), kMotivoRemocaoImagem}},
-              1);
+      outbox_.adicionarOutbox(tx, kTabelaImagens, id, QStringLiteral("DELETE"),
+                              {{QStringLiteral("id"), id},
+                               {QStringLiteral("product_id"), productId},
+                               {QStringLiteral("deletado_em"), agora},
+                               {QStringLiteral("delete_reason"), kMotivoRemocaoImagem}},
+                              1);
     }
   });
 }

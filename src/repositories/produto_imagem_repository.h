@@ -4,24 +4,20 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 
 #include "models/produto_imagem_model.h"
 
 class Database;
 class DatabaseExecutor;
+class OutboxPort;
 
 // The rows of `product_images`. Each write queues its synchronisation entry through the
 // same transaction, so a row and its outbox entry are written together or not at all.
 class ProdutoImagemRepository {
  public:
-  // Queues one outbox entry through the given executor (the synchronisation's
-  // `adicionarOutbox`); a failure throws and rolls the write back.
-  using RegistroOutbox = std::function<void(DatabaseExecutor& tx, const QString& entity, const QString& entityId,
-                                            const QString& operation, const QVariantMap& payload, int baseVersion)>;
-
-  ProdutoImagemRepository(std::shared_ptr<Database> database, RegistroOutbox outbox);
+  // A failure to queue throws and rolls the write back.
+  ProdutoImagemRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
 
   // A primary image takes the primary mark from the product's other images.
   void insert(const ProdutoImagemModel& imagem) const;
@@ -32,5 +28,5 @@ class ProdutoImagemRepository {
 
  private:
   std::shared_ptr<Database> database_;
-  RegistroOutbox outbox_;
+  OutboxPort& outbox_;
 };

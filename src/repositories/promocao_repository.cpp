@@ -13,6 +13,18 @@
 
 namespace {
 
+// A new row takes the sync identity its outbox entry names (tables without the column keep none).
+void gravarIdentidadeSync(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& identidade) {
+  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+    if (c.value(QStringLiteral("name")).toString().compare(QLatin1String("sync_id"), Qt::CaseInsensitive) != 0)
+      continue;
+    tx.rawUpdate(
+        QStringLiteral("UPDATE %1 SET sync_id = ? WHERE id = ? AND (sync_id IS NULL OR sync_id = '')").arg(tabela),
+        {identidade, id});
+    return;
+  }
+}
+
 const QString kTabPromocoes = QStringLiteral("promocoes");
 const QString kTabPromocaoItens = QStringLiteral("promocao_itens");
 const QString kTabPromocaoFiliais = QStringLiteral("promocao_filiais");
@@ -228,6 +240,7 @@ PromocaoModel PromocaoRepository::salvar(const PromocaoModel& promocao, const QS
       row.insert(QStringLiteral("criado_em"), agoraIso);
       row.insert(QStringLiteral("criado_por"), quem);
       tx.insert(kTabPromocoes, row);
+      gravarIdentidadeSync(tx, kTabPromocoes, promocao.id, identidade);
       QVariantMap payload = row;
       payload.insert(QStringLiteral("sync_id"), identidade);
       outbox_.adicionarOutbox(tx, kTabPromocoes, identidade, QStringLiteral("INSERT"), payload, 1);
@@ -302,6 +315,7 @@ PromocaoModel PromocaoRepository::salvar(const PromocaoModel& promocao, const QS
         r.insert(QStringLiteral("motivo_delecao"), QVariant());
         r.insert(QStringLiteral("version"), 1);
         tx.insert(kTabPromocaoItens, r);
+        gravarIdentidadeSync(tx, kTabPromocaoItens, item.id, idItem);
         QVariantMap payload = r;
         payload.insert(QStringLiteral("sync_id"), idItem);
         outbox_.adicionarOutbox(tx, kTabPromocaoItens, idItem, QStringLiteral("INSERT"), payload, 1);

@@ -29,6 +29,23 @@ const QString kVrCaixaFechado = QStringLiteral("Caixa informado não está abert
 constexpr qint64 kVrSegundosDia = 24 * 60 * 60;
 
 bool vrVazio(const std::optional<QString>& v) { return !v || v->isEmpty(); }
+
+bool vrTemColuna(DatabaseExecutor& tx, const QString& tabela, const QString& coluna) {
+  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+    if (c.value(QStringLiteral("name")).toString().compare(coluna, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// The company of the sale's store, else the logged-in user's.
+QString vrEmpresaDaVenda(DatabaseExecutor& tx, const std::optional<QString>& filialId) {
+  if (!vrVazio(filialId) && tx.hasTable(QStringLiteral("filiais"))) {
+    const DbRows r =
+        tx.rawQuery(QStringLiteral("SELECT empresa_id FROM filiais WHERE id = ? LIMIT 1"), {filialId->trimmed()});
+    const QString empresa = r.isEmpty() ? QString() : r.first().value(QStringLiteral("empresa_id")).toString();
+    if (!empresa.trimmed().isEmpty()) return empresa.trimmed();
+  }
+  return AuditContext::current().empresaId().value_or(QString()).trimmed();
+}
 bool vrBranco(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
 
 bool vrSoDigitos(const QString& t) {
@@ -352,7 +369,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     mov.armazemId = armazemId;
     mov.origemTipo = QStringLiteral("VENDA");
     mov.origemId = resolvida.id;
-    MovimentacaoEstoqueRepository::registrar(tx, deps_.outbox, mov, agoraIso);
+    MovimentacaoEstoqueRepository::registrar(tx, *deps_.outbox, mov, agoraIso);
     itensGravados << item;
   }
   Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
@@ -424,7 +441,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   const QString clienteNome = resolvida.clienteNome ? *resolvida.clienteNome : QStringLiteral("Cliente não informado");
   if (fiadoCentavos > 0) {
     ContaReceberRepository::inserir(
-        tx, deps_.outbox,
+        tx, *deps_.outbox,
         {{QStringLiteral("id"), UuidUtil::v7()},
          {QStringLiteral("descricao"), QStringLiteral("Venda #") + numero + QStringLiteral(" - Fiado / Crédito Loja")},
          {QStringLiteral("cliente_id"), clienteId},
@@ -468,7 +485,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     if (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty())
       descricao += QStringLiteral(" (") + *p.operadoraNome + QStringLiteral(")");
     ContaReceberRepository::inserir(
-        tx, deps_.outbox,
+        tx, *deps_.outbox,
         {{QStringLiteral("id"), UuidUtil::v7()},
          {QStringLiteral("descricao"), descricao},
          {QStringLiteral("cliente_id"), clienteId},
@@ -491,18 +508,41 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
          {QStringLiteral("criado_em"), agoraIso},
          {QStringLiteral("version"), 1}});
   }
+  // 17b. the sync identity of every row the sale wrote (its own id), and the store's company
+  const QString empresaVenda = vrEmpresaDaVenda(tx, filialId);
+  for (const QString& tabela : {kVrVendas, kVrItens, kVrPagamentos}) {
+    if (!vrTemColuna(tx, tabela, QStringLiteral("sync_id"))) continue;
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET sync_id = id WHERE %2 = ? AND (sync_id IS NULL OR sync_id = '')")
+                     .arg(tabela, tabela == kVrVendas ? QStringLiteral("id") : QStringLiteral("venda_id")),
+                 {resolvida.id});
+  }
+  const bool comEmpresa = !empresaVenda.isEmpty() && vrTemColuna(tx, kVrVendas, QStringLiteral("empresa_id"));
+  if (comEmpresa)
+    tx.rawUpdate(
+        QStringLiteral("UPDATE vendas SET empresa_id = ? WHERE id = ? AND (empresa_id IS NULL OR empresa_id = '')"),
+        {empresaVenda, resolvida.id});
   // 18. the sale with its lines and payments embedded
   resolvida.itens = itensGravados;
   resolvida.pagamentos = pagamentosGravados;
   {
     QVariantMap payload = resolvida.toMap();
+    payload.insert(QStringLiteral("sync_id"), resolvida.id);
+    if (comEmpresa) payload.insert(QStringLiteral("empresa_id"), empresaVenda);
     QVariantList itens;
-    for (const auto& i : itensGravados) itens << i.toMap();
+    for (const auto& i : itensGravados) {
+      QVariantMap m = i.toMap();
+      m.insert(QStringLiteral("sync_id"), i.id);
+      itens << m;
+    }
     QVariantList pags;
-    for (const auto& p : pagamentosGravados) pags << p.toMap();
+    for (const auto& p : pagamentosGravados) {
+      QVariantMap m = p.toMap();
+      m.insert(QStringLiteral("sync_id"), p.id);
+      pags << m;
+    }
     payload.insert(QStringLiteral("itens"), itens);
     payload.insert(QStringLiteral("pagamentos"), pags);
-    deps_.outbox(tx, kVrVendas, resolvida.id, QStringLiteral("INSERT"), payload);
+    deps_.outbox->adicionarOutbox(tx, kVrVendas, resolvida.id, QStringLiteral("INSERT"), payload, 1);
   }
   // 19. audit (the writer nests it in a savepoint and never throws)
   {
@@ -532,7 +572,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   }
   // 20. cash totals
   if (!vrVazio(resolvida.caixaId)) {
-    CaixaRepository(deps_.database, deps_.outbox).recalcularTotaisCaixa(*resolvida.caixaId, &tx);
+    CaixaRepository(deps_.database, *deps_.outbox).recalcularTotaisCaixa(*resolvida.caixaId, &tx);
   }
   return resolvida;
 }
@@ -865,7 +905,7 @@ void VendaRepository::atualizarStatusFiscal(const QString& vendaId, const QStrin
     if (r.isEmpty()) return;
     QVariantMap payload = VendaModel::fromMap(r.first()).toMap();
     payload.insert(QStringLiteral("atualizado_em"), r.first().value(QStringLiteral("atualizado_em")));
-    deps_.outbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload);
+    deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload, 1);
   });
 }
 

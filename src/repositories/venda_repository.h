@@ -11,7 +11,7 @@
 
 #include "models/devolucao_venda_model.h"
 #include "models/venda_model.h"
-#include "repositories/outbox_writer.h"
+#include "repositories/outbox_port.h"
 
 class Database;
 class DatabaseExecutor;
@@ -53,7 +53,7 @@ class VendaRepository {
   };
   struct Dependencias {
     std::shared_ptr<Database> database;  // none: the process-wide one
-    OutboxWriter outbox;                 // required: where the sale's outbox rows go
+    OutboxPort* outbox = nullptr;        // required: where the sale's outbox rows go
     // This computer as a terminal, for sales that carry none.
     std::function<std::optional<TerminalVenda>()> terminalAtual;
     // Brings the lines of the sales from the central server when the local table is empty.

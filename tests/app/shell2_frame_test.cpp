@@ -1,4 +1,3 @@
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/main_header.h"
 #include "screens/main_layout/module_registry.h"
@@ -7,6 +6,7 @@
 #include "screens/usuarios/meu_perfil_screen.h"
 #include "shell2_fixture.h"
 #include "test_paths.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"

@@ -5,6 +5,7 @@
 #include "providers/app_state_holder.h"
 #include "providers/app_state_registry.h"
 #include "providers/shell_holder_roles.h"
+#include "providers/sync_holder.h"
 #include "screens/shell/pdv_app.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
@@ -66,10 +67,11 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   int seguidores = 0;
   for (int i = 0; i < kHolderCount; ++i) seguidores += AppStateRegistry::segueLoja(static_cast<HolderId>(i));
   EXPECT_EQ(seguidores, 7);
-  // the update and sync services are the process-wide instances, not owned
+  // the update service is the process-wide instance, not owned; the sync holder follows the process-wide service
   EXPECT_EQ(registry.get(HolderId::systemUpdate), &SystemUpdateService::instance());
   EXPECT_EQ(SystemUpdateService::instance().parent(), nullptr);
-  EXPECT_EQ(registry.get(HolderId::syncService), &SyncService::instance());
+  ASSERT_NE(registry.as<SyncHolder>(HolderId::syncService), nullptr);  // the holder over the process-wide service
+  EXPECT_EQ(&registry.as<SyncHolder>(HolderId::syncService)->service(), &SyncService::instance());
   EXPECT_EQ(SyncService::instance().parent(), nullptr);
   EXPECT_NE(registry.as<SincronizacaoCompleta>(HolderId::syncService), nullptr);
   EXPECT_NE(registry.get(HolderId::usuario), nullptr);                                // the users feature has landed

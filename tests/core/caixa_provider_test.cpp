@@ -1,6 +1,7 @@
 // The cash holder over a real local file opened as the app opens it: the audit of a
 // divergence, the stored closing figures and the recompute of open sessions at every open.
 #include "audit_db_fixture.h"
+#include "doubles/outbox_teste.h"
 
 #include "core/database/migrations/database_migrations.h"
 #include "providers/caixa_provider.h"
@@ -22,8 +23,8 @@ class CaixaProviderTest : public AuditDbFixture {
                                    {"icone", "payments"},
                                    {"cor_hex", "#16A34A"},
                                    {"criado_em", "2026-01-01T00:00:00.000Z"}});
-    outbox = [this](DatabaseExecutor&, const QString& tabela, const QString&, const QString& op, const QVariantMap&) {
-      fila << tabela + QLatin1Char(' ') + op;
+    outbox.aoEnfileirar = [this](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
+      fila << e.entity + QLatin1Char(' ') + e.operation;
     };
   }
 
@@ -52,13 +53,13 @@ class CaixaProviderTest : public AuditDbFixture {
   }
 
   QStringList fila;
-  OutboxWriter outbox;
+  OutboxDeTeste outbox;
 };
 
 }  // namespace
 
 TEST_F(CaixaProviderTest, WithoutASessionOrDayTheOperationsAnswerFalseWithoutNotifying) {
-  CaixaProvider p(db(), outbox);
+  CaixaProvider p(db(), &outbox);
   QSignalSpy spy(&p, &AppStateHolder::changed);
   EXPECT_FALSE(p.fecharCaixa(100));
   EXPECT_FALSE(p.iniciarConferencia());
@@ -70,7 +71,7 @@ TEST_F(CaixaProviderTest, WithoutASessionOrDayTheOperationsAnswerFalseWithoutNot
 }
 
 TEST_F(CaixaProviderTest, ClosingShortStoresTheRecomputedFiguresAndAuditsOnce) {
-  CaixaProvider p(db(), outbox);
+  CaixaProvider p(db(), &outbox);
   p.atualizarFilial(QStringLiteral("f1"));
   QCoreApplication::processEvents();
   ASSERT_TRUE(p.abrirCaixa(10000, QStringLiteral("Manhã"), QStringLiteral("u1")));
@@ -118,7 +119,7 @@ TEST_F(CaixaProviderTest, ClosingShortStoresTheRecomputedFiguresAndAuditsOnce) {
 }
 
 TEST_F(CaixaProviderTest, StoreChangeReloadsAfterTheCallerReturnsAndABadDateIsRefused) {
-  CaixaProvider p(db(), outbox);
+  CaixaProvider p(db(), &outbox);
   QSignalSpy spy(&p, &AppStateHolder::changed);
   p.atualizarFilial(QStringLiteral("f1"));
   EXPECT_EQ(spy.count(), 0);
@@ -142,7 +143,7 @@ TEST_F(CaixaProviderTest, StoreChangeReloadsAfterTheCallerReturnsAndABadDateIsRe
 TEST_F(CaixaProviderTest, OpeningTheDatabaseRecomputesTheOpenSessionsOnly) {
   QString aberto, fechado;
   {
-    CaixaProvider p(db(), outbox);
+    CaixaProvider p(db(), &outbox);
     ASSERT_TRUE(p.abrirCaixa(1000, std::nullopt, QStringLiteral("u1")));
     fechado = p.caixaAtual()->id;
     vendaEmDinheiro(fechado, QStringLiteral("v1"), 100);

@@ -6,6 +6,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/utils/clock.h"
+#include "doubles/outbox_teste.h"
 #include "models/cliente_model.h"
 #include "providers/cliente_provider.h"
 #include "repositories/cliente_repository.h"
@@ -160,9 +161,10 @@ TEST_F(ClientesDbTest, UpdateRaisesVersionAndQueuesOnceInOneTransaction) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'ALTERACAO_CLIENTE'"), 1);
 
   // a failure at the outbox takes the row and the audit event back with it
-  ClienteRepository falha(db, [](DatabaseExecutor&, const ClienteOutboxPedido&) {
+  OutboxDeTeste quebrado([](DatabaseExecutor&, const OutboxDeTeste::Entrada&) {
     throw AppException(QStringLiteral("fila indisponível"));
   });
+  ClienteRepository falha(db, quebrado);
   ClienteModel outra = c;
   outra.version = 5;
   outra.nome = QStringLiteral("Nunca gravado");

@@ -12,7 +12,9 @@
 #include "core/database/database_helper.h"
 #include "core/storage/app_storage_service.h"
 #include "core/storage/image_storage_service.h"
+#include "doubles/outbox_teste.h"
 #include "repositories/produto_imagem_repository.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 
 #include <gtest/gtest.h>
@@ -177,21 +179,20 @@ class ImagemRepositorioTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     db_ = DatabaseHelper::instance().database();
     sync_ = std::make_unique<SyncService>(db_);
+    port_ = std::make_unique<SyncOutboxPort>(*sync_);
     db_->execute(
         QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
                        "VALUES ('p1', '1', 'Arroz', 'x', 'x')"));
   }
   void TearDown() override {
+    port_.reset();
     sync_.reset();
     DatabaseHelper::instance().close();
   }
 
   ProdutoImagemRepository repo(bool outboxFalha = false) {
-    return ProdutoImagemRepository(db_, [this, outboxFalha](DatabaseExecutor& tx, const QString& e, const QString& id,
-                                                            const QString& op, const QVariantMap& row, int v) {
-      if (outboxFalha) throw AppException(QStringLiteral("fila indisponível"));
-      sync_->adicionarOutbox(tx, e, id, op, row, v);
-    });
+    if (outboxFalha) return ProdutoImagemRepository(db_, quebrado_);
+    return ProdutoImagemRepository(db_, *port_);
   }
   static ProdutoImagemModel imagem(const QString& nome, bool primaria) {
     ProdutoImagemModel m;
@@ -213,6 +214,10 @@ class ImagemRepositorioTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
   std::unique_ptr<SyncService> sync_;
+  std::unique_ptr<SyncOutboxPort> port_;
+  OutboxDeTeste quebrado_{[](DatabaseExecutor&, const OutboxDeTeste::Entrada&) {
+    throw AppException(QStringLiteral("fila indisponível"));
+  }};
 };
 
 TEST_F(ImagemRepositorioTest, InsertKeepsOnePrimaryAndQueuesItsOutboxInTheSameTransaction) {

@@ -324,6 +324,12 @@ TEST_F(PromocaoRepositoryTest, SaveWritesRowsVersionAuditAndOutboxTogether) {
   ASSERT_EQ(salva.itens.size(), 2);
   EXPECT_EQ(salva.itens[0].produtoDescricao, "Arroz");
   EXPECT_EQ(outbox("promocoes"), QStringList{"INSERT " + p.uuid});
+  // the rows carry the identity their outbox entries name
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM promocoes WHERE id = ? AND sync_id = ?", {salva.id, p.uuid}), 1);
+  EXPECT_EQ(
+      contar("SELECT COUNT(*) FROM promocao_itens WHERE promocao_id = ? AND sync_id = COALESCE(NULLIF(uuid, ''), id)",
+             {salva.id}),
+      2);
   EXPECT_EQ(outbox("promocao_itens").size(), 2);
   EXPECT_EQ(outbox("promocao_filiais").size(), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'PROMOCAO_CRIADA'"), 1);

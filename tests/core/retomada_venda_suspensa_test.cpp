@@ -1,5 +1,5 @@
 // Resuming a held sale over a cart in progress: the cart is held first, or nothing changes.
-#include "services/vendas/retomada_venda_suspensa.h"
+#include "providers/retomada_venda_suspensa.h"
 
 #include <gtest/gtest.h>
 

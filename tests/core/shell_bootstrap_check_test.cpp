@@ -1,5 +1,5 @@
 #include "core/database/sqlite/sqlite_database.h"
-#include "services/sync/sync_bootstrap_service.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
 #include "repositories/configuracao_repository.h"
-#include "services/sync/dispositivo_local.h"
+#include "services/sync_service/dispositivo_local.h"
 
 namespace {
 

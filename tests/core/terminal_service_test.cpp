@@ -3,7 +3,7 @@
 
 #include "core/constants/app_version.h"
 #include "repositories/configuracao_repository.h"
-#include "services/sync/dispositivo_local.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "terminal_fixture.h"
 
 namespace {

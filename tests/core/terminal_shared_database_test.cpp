@@ -1,15 +1,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/adapters/sqlite_connection.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "platform/computador_local.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/filial_repository.h"
-#include "services/sync/dispositivo_local.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/terminal/terminal_service.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,8 @@ class TerminaisNoServidorTest : public ::testing::Test {
   }
 
   // One start of the program on computer `maquina`.
-  std::optional<ComputadorModel> iniciar(const QString& maquina, QString* device = nullptr) {
+  std::optional<ComputadorModel> iniciar(const QString& maquina, QString* device = nullptr,
+                                         const QString& empresaId = {}) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        dir_.filePath(QStringLiteral("prefs-") + maquina));
     ComputadorLocal::definirNomeHostParaTestes(maquina);
@@ -53,7 +54,7 @@ class TerminaisNoServidorTest : public ::testing::Test {
     d.database = [db] { return db; };
     d.terminaisRemotos = [] { return QList<QVariantMap>{}; };
     TerminalService s(d);
-    s.identificar();
+    s.identificar(empresaId);
     if (device) *device = s.deviceId().value_or(QString());
     return s.computadorAtual();
   }
@@ -84,6 +85,36 @@ TEST_F(TerminaisNoServidorTest, TwoComputersClaimTwoRowsAndKeepThemAtTheNextStar
   EXPECT_EQ(iniciar(QStringLiteral("PDV-A"))->id, a->id);
   EXPECT_EQ(iniciar(QStringLiteral("PDV-B"))->id, b->id);
   EXPECT_EQ(FilialRepository(conexao()).listarTodosComputadores().size(), 2);
+}
+
+// A server shared by two companies: a computer named like the other company's till never
+// joins that company; a row of its own company, or of none, is still found by host name.
+TEST_F(TerminaisNoServidorTest, AHostNameIsMatchedOnlyWithinTheCompany) {
+  FilialRepository repo(conexao());
+  const auto matriz = repo.getMatriz(QString());
+  ASSERT_TRUE(matriz);
+  const QString empresaA = matriz->empresaId;
+  ASSERT_FALSE(empresaA.isEmpty());
+  ComputadorModel daOutra(QStringLiteral("empresa-b"), matriz->id, QStringLiteral("Caixa B"));
+  daOutra.hostname = QStringLiteral("PDV-LOJA");
+  daOutra.deviceId = QStringLiteral("device-da-empresa-b");
+  daOutra.ativo = true;
+  repo.adicionarComputador(daOutra);
+  ComputadorModel semEmpresa(QString(), matriz->id, QStringLiteral("Caixa Antigo"));
+  semEmpresa.hostname = QStringLiteral("PDV-VELHO");
+  semEmpresa.ativo = true;
+  repo.adicionarComputador(semEmpresa);
+
+  const auto novo = iniciar(QStringLiteral("PDV-LOJA"), nullptr, empresaA);
+  ASSERT_TRUE(novo);
+  EXPECT_NE(novo->id, daOutra.id);
+  EXPECT_EQ(novo->empresaId, empresaA);
+  const auto outra = FilialRepository(conexao()).obterComputadorPorId(daOutra.id);
+  ASSERT_TRUE(outra);
+  EXPECT_EQ(outra->deviceId.value_or(QString()), QStringLiteral("device-da-empresa-b"));  // not taken over
+
+  // a row of no company is still found by host name
+  EXPECT_EQ(iniciar(QStringLiteral("PDV-VELHO"), nullptr, empresaA)->id, semEmpresa.id);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/clock.h"
+#include "doubles/outbox_teste.h"
 #include "repositories/venda_repository.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,15 @@ TEST(VendaCrashChild, SellsUntilKilled) {
   SyncOutboxRepository fila(Clock::system());
   VendaRepository::Dependencias d;
   d.database = db;
-  d.outbox = [&fila](DatabaseExecutor& tx, const QString& t, const QString& id, const QString& op,
-                     const QVariantMap& row) {
+  OutboxDeTeste outbox([&fila](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& en) {
     SyncOutboxEvento e;
-    e.entity = t;
-    e.entityId = id;
-    e.operation = op;
-    e.payload = row;
+    e.entity = en.entity;
+    e.entityId = en.entityId;
+    e.operation = en.operation;
+    e.payload = en.row;
     fila.enqueueInTransaction(tx, e);
-  };
+  });
+  d.outbox = &outbox;
   VendaRepository repo(d);
   std::puts("PRONTO");
   std::fflush(stdout);

@@ -33,6 +33,14 @@ TEST_F(VendaFinalizacaoTest, ASaleWritesEveryRowInOneGo) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'FINALIZADA'", {v.id}), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {v.id}), 2);
+  // every synchronised row carries its sync identity, and the sale its store's company
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND sync_id = id", {v.id}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND sync_id = id", {v.id}), 3);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ? AND sync_id = id", {v.id}), 2);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas v JOIN filiais f ON f.id = v.filial_id "
+                   "WHERE v.id = ? AND v.empresa_id = f.empresa_id AND v.empresa_id <> ''",
+                   {v.id}),
+            1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ? AND tipo = 'VENDA' AND "
                    "quantidade < 0 AND armazem_id = ?",
                    {v.id, armazem}),

@@ -6,6 +6,7 @@
 #include "audit_db_fixture.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "doubles/outbox_teste.h"
 #include "repositories/venda_repository.h"
 
 // A local file with every structure guard applied, a store's default warehouse, an open
@@ -33,10 +34,7 @@ class VendaFixture : public AuditDbFixture {
   VendaRepository repo() {
     VendaRepository::Dependencias dep;
     dep.database = db();
-    dep.outbox = [this](DatabaseExecutor&, const QString& t, const QString& id, const QString& op,
-                        const QVariantMap& row) {
-      fila << Entrada{t, id, op, row};
-    };
+    dep.outbox = &outbox;
     dep.terminalAtual = [] {
       return VendaRepository::TerminalVenda{QStringLiteral("term-7"), QStringLiteral("Caixa 7")};
     };
@@ -118,4 +116,7 @@ class VendaFixture : public AuditDbFixture {
 
   QString armazem;
   QList<Entrada> fila;
+  OutboxDeTeste outbox{[this](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
+    fila << Entrada{e.entity, e.entityId, e.operation, e.row};
+  }};
 };

@@ -1,12 +1,16 @@
 // The cash register's repository on every engine: the tables are made here with the
 // columns the repository uses (the server schema is not this module's).
+#include "doubles/outbox_teste.h"
 #include "engine_suite.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/caixa_repository.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 namespace {
 
@@ -60,20 +64,17 @@ class CaixaBanco {
     for (const char* t : kCaixaNomes) created.prepend(QString::fromLatin1(t));
   }
 
-  OutboxWriter escritor() {
-    return [this](DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& op,
-                  const QVariantMap& row) {
-      if (falharEm == tabela) throw AppException(QStringLiteral("falha forçada"));
-      ++chamadas;
-      SyncOutboxEvento e;
-      e.entity = tabela;
-      e.entityId = id;
-      e.operation = op;
-      e.payload = row;
-      fila.enqueueInTransaction(tx, e);
-    };
+  void enfileirar(DatabaseExecutor& tx, const OutboxDeTeste::Entrada& en) {
+    if (falharEm == en.entity) throw AppException(QStringLiteral("falha forçada"));
+    ++chamadas;
+    SyncOutboxEvento e;
+    e.entity = en.entity;
+    e.entityId = en.entityId;
+    e.operation = en.operation;
+    e.payload = en.row;
+    fila.enqueueInTransaction(tx, e);
   }
-  CaixaRepository repo() { return CaixaRepository(dbPtr, escritor()); }
+  CaixaRepository repo() { return CaixaRepository(dbPtr, port); }
 
   QStringList filaDe(const QString& entity) {
     QStringList ops;
@@ -81,6 +82,14 @@ class CaixaBanco {
              QStringLiteral("SELECT operation FROM %1 WHERE entity = ? ORDER BY created_at").arg(outbox_), {entity}))
       ops << r.value("operation").toString();
     return ops;
+  }
+  QVariantMap payloadDe(const QString& entity, const QString& id) {
+    const DbRows r = db_.rawQuery(
+        QStringLiteral("SELECT payload FROM %1 WHERE entity = ? AND entity_id = ? ORDER BY created_at DESC")
+            .arg(outbox_),
+        {entity, id});
+    if (r.isEmpty()) return {};
+    return QJsonDocument::fromJson(r.first().value("payload").toString().toUtf8()).object().toVariantMap();
   }
   qint64 contar(const char* tabela) {
     return db_.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(tabela))).value_or(-1);
@@ -114,6 +123,7 @@ class CaixaBanco {
   QString outbox_;
   QString falharEm;
   int chamadas = 0;
+  OutboxDeTeste port{[this](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& e) { enfileirar(tx, e); }};
 };
 
 }  // namespace
@@ -257,6 +267,16 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
   EXPECT_EQ(r[0].value("observacao").toString(), "Abertura");  // no note keeps the opening note
   EXPECT_FALSE(r[0].value("data_fechamento").isNull());
   EXPECT_EQ(b.filaDe("caixas"), QStringList{"UPDATE"});  // merged with the pending INSERT of the same row
+  // so the entry holds the whole session: what the opening wrote reaches the server with the closing
+  const QVariantMap enviado = b.payloadDe(QStringLiteral("caixas"), c.id);
+  EXPECT_EQ(enviado.value("valor_abertura_centavos").toLongLong(), 10000);
+  EXPECT_EQ(enviado.value("filial_id").toString(), "f1");
+  EXPECT_EQ(enviado.value("usuario_id").toString(), "u1");
+  EXPECT_EQ(enviado.value("numero_sessao").toString(), "SESSAO-0001");
+  EXPECT_EQ(enviado.value("dia_operacional_id").toString(), c.diaOperacionalId.value_or(""));
+  EXPECT_FALSE(enviado.value("data_abertura").toString().isEmpty());
+  EXPECT_EQ(enviado.value("status").toString(), "FECHADO");
+  EXPECT_EQ(enviado.value("diferenca_centavos").toLongLong(), -500);
 
   // a closed session is not closed again, and the caller hears of it
   EXPECT_THROW(repo.fecharCaixa(c.id, 1, QStringLiteral("x")), AppException);

@@ -1,4 +1,5 @@
 // Customers and municipalities on every engine: the server tests create the tables they use.
+#include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
 #include "core/utils/clock.h"
@@ -58,16 +59,13 @@ TEST_P(EngineSuite, CustomersAndMunicipalitiesOnEveryEngine) {
   ASSERT_EQ(busca.size(), 1);
   EXPECT_EQ(busca.first().id.value_or(0), 2);
 
-  QList<ClienteOutboxPedido> fila;
   bool falhar = false;
+  OutboxDeTeste outbox([&](DatabaseExecutor&, const OutboxDeTeste::Entrada&) {
+    if (falhar) throw AppException(QStringLiteral("fila indisponível"));
+  });
+  const QList<OutboxDeTeste::Entrada>& fila = outbox.entradas;
   ManualClock relogio(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
-  ClienteRepository repo(
-      db,
-      [&](DatabaseExecutor&, const ClienteOutboxPedido& p) {
-        if (falhar) throw AppException(QStringLiteral("fila indisponível"));
-        fila.append(p);
-      },
-      &relogio);
+  ClienteRepository repo(db, outbox, &relogio);
   ClienteModel ana = ClienteModel::fromMap({{"id", "c-ana"}, {"nome", "Ana"}, {"version", 4}});
   ana.limiteCreditoCentavos = 50000;
   ana.cidadeNome = QStringLiteral("Goiânia");
@@ -76,8 +74,8 @@ TEST_P(EngineSuite, CustomersAndMunicipalitiesOnEveryEngine) {
   ana.nome = QStringLiteral("Ana Maria");
   EXPECT_EQ(repo.update(ana), 1);
   ASSERT_EQ(fila.size(), 3);
-  EXPECT_EQ(fila.last().operacao, QStringLiteral("UPDATE"));
-  EXPECT_EQ(fila.last().versaoBase, 4);
+  EXPECT_EQ(fila.last().operation, QStringLiteral("UPDATE"));
+  EXPECT_EQ(fila.last().baseVersion, 4);
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT version FROM clientes WHERE id = 'c-ana'")).value_or(0), 5);
 
   falhar = true;

@@ -149,11 +149,26 @@ TEST_F(SqliteDatabaseTest, QuerySplicesOnlyNamesIntoColumnsGroupAndOrder) {
       {{.orderBy = "CASE WHEN (SELECT password_hash FROM usuarios) > 'm' THEN id END"}, false},
       {{.orderBy = "nome DESC; DELETE FROM itens"}, false},
       {{.orderBy = "nome -- comentário"}, false},
+      {{.columns = {"nome"},
+        .whereArgs = {1, 10},
+        .groupBy = "nome",
+        .having = "COUNT(*) > ? AND SUM(preco_centavos) >= ?"},
+       true},
+      {{.columns = {"nome"},
+        .groupBy = "nome",
+        .having = "count(DISTINCT i.id) <> 0 or MAX(preco_centavos) < 100",
+        .alias = "i"},
+       true},
+      {{.columns = {"nome"}, .groupBy = "nome", .having = "COUNT(*) > (SELECT COUNT(*) FROM usuarios)"}, false},
+      {{.columns = {"nome"}, .groupBy = "nome", .having = "1 = 1 UNION SELECT password_hash FROM usuarios"}, false},
+      {{.columns = {"nome"}, .groupBy = "nome", .having = "COUNT(*) > 0; DELETE FROM itens"}, false},
+      {{.columns = {"nome"}, .groupBy = "nome", .having = "nome = 'a' --"}, false},
   };
   for (const Caso& c : casos) {
-    const std::string texto = (c.options.columns.join(QStringLiteral(" | ")) + QStringLiteral(" / ") +
-                               c.options.groupBy + QStringLiteral(" / ") + c.options.orderBy)
-                                  .toStdString();
+    const std::string texto =
+        (c.options.columns.join(QStringLiteral(" | ")) + QStringLiteral(" / ") + c.options.groupBy +
+         QStringLiteral(" / ") + c.options.having + QStringLiteral(" / ") + c.options.orderBy)
+            .toStdString();
     if (c.aceito) {
       EXPECT_NO_THROW(db->query(QStringLiteral("itens"), c.options)) << texto;
       continue;

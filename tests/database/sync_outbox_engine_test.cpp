@@ -3,8 +3,8 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
-#include "services/sync/dispositivo_local.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -2,12 +2,13 @@
 // that leaves nothing, and tolerated failures (audit row, payment link) that never spoil
 // the sale where a failed statement aborts the whole transaction. The tables are made here
 // with the columns the sale writes (the server schema is not this module's).
+#include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
 #include "core/app_exception.h"
 #include "core/utils/clock.h"
 #include "repositories/venda_repository.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,15 +133,7 @@ class VendaBanco {
   VendaRepository repo() {
     VendaRepository::Dependencias dep;
     dep.database = db_;
-    dep.outbox = [this](DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& op,
-                        const QVariantMap& row) {
-      SyncOutboxEvento e;
-      e.entity = tabela;
-      e.entityId = id;
-      e.operation = op;
-      e.payload = row;
-      fila.enqueueInTransaction(tx, e);
-    };
+    dep.outbox = &port;
     return VendaRepository(dep);
   }
 
@@ -205,6 +198,14 @@ class VendaBanco {
 
   std::shared_ptr<Database> db_;
   SyncOutboxRepository fila;
+  OutboxDeTeste port{[this](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& en) {
+    SyncOutboxEvento e;
+    e.entity = en.entity;
+    e.entityId = en.entityId;
+    e.operation = en.operation;
+    e.payload = en.row;
+    fila.enqueueInTransaction(tx, e);
+  }};
   QString outbox_;
 };
 
@@ -285,8 +286,8 @@ TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
       "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
       "tef_status_confirmacao TEXT)");
   db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}});
-  EXPECT_ANY_THROW(db->rawUpdate("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?",
-                                 {"x", "y", "tx-1"}));
+  EXPECT_ANY_THROW(
+      db->rawUpdate("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?", {"x", "y", "tx-1"}));
   const VendaModel v = b.repo().finalizarVenda(b.vendaPadrao(QStringLiteral("tx-1")), false);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {v.id}), 1);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);

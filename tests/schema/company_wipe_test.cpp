@@ -1,7 +1,10 @@
+#include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include "core/app_exception.h"
 #include "core/database/company_tables.h"
+#include "core/storage/app_storage_service.h"
 #include "schema_fixture.h"
 
 namespace {
@@ -151,6 +154,54 @@ TEST_F(CompanyWipeTest, MissingTableIsSkippedAndAnyFailureKeepsEverything) {
   db->execute(QStringLiteral("DROP TRIGGER trava_usuarios"));
   DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}});
   for (const Marca& m : marcas) EXPECT_FALSE(presente(m)) << m.tabela.toStdString();
+}
+
+// The old company's product pictures leave the disk once the wipe has committed, never
+// before; a file no row names, or a name that leads out of the pictures' folder, stays.
+TEST_F(CompanyWipeTest, ProductImageFilesGoOnlyAfterTheWipeCommits) {
+  const QString base = AppStorageService::instance().getBaseDirPath();
+  const QString dir = AppStorageService::getProductsImagesDirPath(base);
+  ASSERT_TRUE(QDir().mkpath(QDir(dir).filePath(QStringLiteral("ab"))));
+  auto arquivo = [](const QString& caminho) {
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpeg");
+    return caminho;
+  };
+  const QString foto = arquivo(QDir(dir).filePath(QStringLiteral("ab/foto.jpg")));
+  const QString miniatura = arquivo(QDir(dir).filePath(QStringLiteral("ab/foto_thumb.jpg")));
+  const QString semLinha = arquivo(QDir(dir).filePath(QStringLiteral("ab/outra.jpg")));
+  const QString foraDaPasta = arquivo(QDir(base).filePath(QStringLiteral("fora.jpg")));
+  db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  for (const auto& [id, rel, thumb] : {std::tuple{"i1", "products/ab/foto.jpg", "products/ab/foto_thumb.jpg"},
+                                       std::tuple{"i2", "products/../../fora.jpg", ""}}) {
+    db->insert(QStringLiteral("product_images"), {{"id", id},
+                                                  {"uuid", id},
+                                                  {"product_id", "p1"},
+                                                  {"file_name", "foto.jpg"},
+                                                  {"relative_path", rel},
+                                                  {"thumb_relative_path", thumb},
+                                                  {"criado_em", "2026-01-01"},
+                                                  {"atualizado_em", "2026-01-01"}});
+  }
+  db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+
+  // a wipe that fails leaves the pictures with their rows
+  db->execute(
+      QStringLiteral("CREATE TRIGGER trava_usuarios BEFORE DELETE ON usuarios BEGIN "
+                     "SELECT RAISE(ABORT, 'usuarios travados'); END"));
+  EXPECT_THROW(DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}}, true), AppException);
+  EXPECT_TRUE(QFile::exists(foto));
+  EXPECT_TRUE(QFile::exists(miniatura));
+  db->execute(QStringLiteral("DROP TRIGGER trava_usuarios"));
+
+  DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}}, true);
+  EXPECT_FALSE(QFile::exists(foto));
+  EXPECT_FALSE(QFile::exists(miniatura));
+  EXPECT_TRUE(QFile::exists(semLinha));
+  EXPECT_TRUE(QFile::exists(foraDaPasta));
+  QFile::remove(semLinha);
+  QFile::remove(foraDaPasta);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/outbox_port.h"
 #include "screens/caixa/caixa_screen.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/impressao/impressao_service.h"
@@ -46,8 +47,7 @@ class CaixaTelasTest : public ::testing::Test {
                                    {"icone", "pix"},
                                    {"cor_hex", "#0EA5E9"},
                                    {"criado_em", "2026-01-01T00:00:00.000Z"}});
-    caixa_ = std::make_unique<CaixaProvider>(
-        d, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
+    caixa_ = std::make_unique<CaixaProvider>(d, &outbox_);
     ImpressaoService::instance().limparPedidos();
     host_.resize(1280, 860);
     host_.show();
@@ -104,6 +104,7 @@ class CaixaTelasTest : public ::testing::Test {
   QTemporaryDir dir_;
   AppliedTheme theme_;
   QWidget host_;
+  OutboxNulo outbox_;
   std::unique_ptr<CaixaProvider> caixa_;
   QStringList sons_;
 };

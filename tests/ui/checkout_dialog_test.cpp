@@ -72,8 +72,7 @@ class CheckoutDialogTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     auto d = DatabaseHelper::instance().database();
     formas_ = std::make_unique<FormaPagamentoProvider>(std::make_shared<FormaPagamentoRepository>(d, outbox_));
-    caixa_ = std::make_unique<CaixaProvider>(
-        d, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
+    caixa_ = std::make_unique<CaixaProvider>(d, &outbox_);
     ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
     clientes_ = std::make_unique<ClienteProvider>();
     usuarios_ = std::make_unique<UsuarioProvider>();

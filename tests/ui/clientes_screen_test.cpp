@@ -10,6 +10,7 @@
 #include "doubles/cep_test_server.h"
 #include "providers/cliente_provider.h"
 #include "screens/clientes/cliente_form_page.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "test_paths.h"
@@ -18,7 +19,6 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
-#include "widgets/modal_selecionar_cliente.h"
 #include "widgets/page/app_form_page.h"
 
 #include <gtest/gtest.h>

@@ -60,8 +60,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     formas_ = std::make_unique<FormaPagamentoProvider>(
         std::make_shared<FormaPagamentoRepository>(db, SyncOutboxPort::padrao()));
     formas_->carregarFormas();
-    caixa_ = std::make_unique<CaixaProvider>(
-        db, [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {});
+    caixa_ = std::make_unique<CaixaProvider>(db, &outbox_);
     host_.resize(1366, 800);
     host_.show();
   }
@@ -112,6 +111,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
   std::unique_ptr<UsuarioProvider> usuarios_;
   std::unique_ptr<PDVProvider> pdv_;
   std::unique_ptr<FormaPagamentoProvider> formas_;
+  OutboxNulo outbox_;
   std::unique_ptr<CaixaProvider> caixa_;
   std::unique_ptr<PDVScreen> screen_;
 };

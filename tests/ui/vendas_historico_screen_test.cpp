@@ -32,7 +32,7 @@ class VendasHistoricoScreenTest : public ::testing::Test {
     DatabaseMigrations::ensureColumnsExist(*db(), true);
     VendaRepository::Dependencias r;
     r.database = db();
-    r.outbox = [](DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&) {};
+    r.outbox = &outbox_;
     repo_ = std::make_shared<VendaRepository>(r);
     VendaProvider::Dependencias d;
     d.repository = repo_;
@@ -101,6 +101,7 @@ class VendasHistoricoScreenTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QWidget host_;
+  OutboxNulo outbox_;
   std::shared_ptr<VendaRepository> repo_;
   std::unique_ptr<VendaProvider> vendas_;
   std::unique_ptr<VendasHistoricoScreen> screen_;

@@ -1,6 +1,8 @@
 #include "core/database/database_helper.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include "core/database/company_tables.h"
@@ -12,6 +14,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
 #include "core/security/password_security_service.h"
+#include "core/storage/app_storage_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -53,6 +56,38 @@ void etapa(const QString& oQue, F&& trabalho) {
   }
 }
 
+// The picture files the product image rows name (main and thumbnail), read inside the wipe.
+QStringList imagensDeProdutos(DatabaseExecutor& tx, const QSet<QString>& existentes) {
+  QStringList out;
+  if (!existentes.contains(QStringLiteral("product_images"))) return out;
+  for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT relative_path, thumb_relative_path FROM product_images"))) {
+    for (const QString& coluna : {QStringLiteral("relative_path"), QStringLiteral("thumb_relative_path")}) {
+      const QString rel = r.value(coluna).toString().trimmed();
+      if (!rel.isEmpty()) out << rel;
+    }
+  }
+  return out;
+}
+
+// Removes them from the products' pictures folder; a name that leads out of it is ignored.
+void removerImagensDeProdutos(const QStringList& relativos) {
+  if (relativos.isEmpty()) return;
+  try {
+    const QString pasta =
+        QDir::cleanPath(AppStorageService::getProductsImagesDirPath(AppStorageService::instance().getBaseDirPath()));
+    const QString prefixo = QStringLiteral("products/");
+    for (const QString& rel : relativos) {
+      const QString dentro = rel.startsWith(prefixo) ? rel.mid(prefixo.size()) : rel;
+      const QString caminho = QDir::cleanPath(QDir(pasta).filePath(dentro));
+      if (!caminho.startsWith(pasta + QLatin1Char('/'))) continue;
+      if (QFile::exists(caminho) && !QFile::remove(caminho))
+        Log::warn(QStringLiteral("[DatabaseHelper] Imagem da empresa anterior não removida: ") + caminho);
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[DatabaseHelper] Imagens da empresa anterior não removidas: ") + textoDoErro(e));
+  }
+}
+
 }  // namespace
 
 namespace NovaEmpresaLimpeza {
@@ -73,6 +108,7 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
     temUsuarios = tabelas.contains(QStringLiteral("usuarios"));
   });
 
+  QStringList imagens;
   // only SQLite knows this PRAGMA, and only outside a transaction; the servers ignore it
   db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
   try {
@@ -82,6 +118,7 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
       const qint64 naoEnviadas = SyncPendencias::contarNaoEnviadas(tx, existentes);
       if (naoEnviadas > 0 && !descartarNaoEnviados)
         throw AppException(SyncPendencias::mensagemTrocaRecusada(naoEnviadas));
+      imagens = imagensDeProdutos(tx, existentes);
       for (const QString& tabela : tabelas) {
         etapa(QStringLiteral("tabela %1").arg(tabela), [&] { tx.remove(tabela); });
       }
@@ -129,6 +166,8 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
     throw;
   }
   db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+  // the rows are gone for good: their files go too
+  removerImagensDeProdutos(imagens);
 }
 
 }  // namespace NovaEmpresaLimpeza

@@ -2,8 +2,8 @@
 
 #include "core/navigation/app_navigator.h"
 #include "core/widgets/app_dialog.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/login/login_screen.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 

@@ -1,9 +1,9 @@
 #include "screens/clientes/clientes_dependencias.h"
 
 #include "providers/usuario_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "services/clientes/cep_service.h"
 #include "services/policy/operation_policy_service.h"
+#include "widgets/blurred_popup.h"
 
 void ClientesDependencias::completar() {
   if (!buscaCidades) buscaCidades = buscaCidadesPadrao();

@@ -19,7 +19,7 @@
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
-#include "services/sync/sync_bootstrap_service.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
 

@@ -11,17 +11,17 @@
 #include "providers/shell_holder_roles.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/forma_pagamento_repository.h"
-#include "screens/admin_shared_widgets/session_notices.h"
 #include "screens/login/login_screen.h"
 #include "screens/sync/primeiro_acesso_sync_screen.h"
 #include "services/fiscal/dfe_manifesto_background_service.h"
 #include "services/session/session_manager_service.h"
 #include "services/sound/pdv_sound_service.h"
-#include "services/sync/sync_bootstrap_service.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "services/terminal/terminal_service.h"
 #include "services/update/system_update_service.h"
+#include "widgets/session_notices.h"
 
 #include <QDialog>
 #include <QLabel>

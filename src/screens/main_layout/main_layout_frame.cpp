@@ -15,7 +15,6 @@
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/admin_shared_widgets/operator_switch_dialog.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/login/login_screen.h"
@@ -28,6 +27,7 @@
 #include "screens/pdv/pdv_screen.h"
 #include "services/terminal/terminal_service.h"
 #include "services/update/system_update_service.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 
 #include <QFrame>

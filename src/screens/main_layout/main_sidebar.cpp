@@ -3,10 +3,10 @@
 #include "core/constants/app_version.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/app_info.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/module_registry.h"
 #include "services/update/system_update_service.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 
 #include <QCoreApplication>

@@ -18,9 +18,9 @@
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/pagamento_transacao_repository.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/caixa/caixa_ui_kit.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/main_layout/module_access.h"
 #include "screens/pdv/dialogs/desconto_venda_dialog.h"
 #include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
@@ -32,9 +32,9 @@
 #include "services/impressao/impressao_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/sound/pdv_sound_service.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
-#include "widgets/modal_selecionar_cliente.h"
 
 QString rotuloProvedorPagamento(const QString& provedor) { return PagamentoHubService::rotuloProvedor(provedor); }
 

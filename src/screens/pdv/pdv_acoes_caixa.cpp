@@ -7,10 +7,10 @@
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/pdv_acoes.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
+#include "widgets/blurred_popup.h"
 
 namespace {
 

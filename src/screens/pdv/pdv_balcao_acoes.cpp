@@ -20,7 +20,6 @@
 #include "providers/usuario_provider.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/pdv/checkout/checkout_pdv.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screens/pdv/dialogs/balanca_peso_dialog.h"
@@ -32,6 +31,7 @@
 #include "services/fiscal/fiscal_config_service.h"
 #include "services/hardware/balanca/balanca_service.h"
 #include "services/terminal/terminal_service.h"
+#include "widgets/blurred_popup.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include "core/utils/log.h"
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/impressao/impressao_service.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "core/utils/currency_formatter.h"
 #include "providers/caixa_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/sound/pdv_sound_service.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 

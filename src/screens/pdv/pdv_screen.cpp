@@ -38,12 +38,12 @@
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/pdv/pdv_cart_table.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "repositories/venda_repository.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/vendas/documento_fiscal_xml_dialog.h"
-#include "services/printing/export_service.h"
+#include "services/impressao/export_service.h"
 #include "services/vendas/vendas_historico_regras.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_picker_dialog.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "models/venda_model.h"
-#include "services/vendas/retomada_venda_suspensa.h"
+#include "providers/retomada_venda_suspensa.h"
 
 class AppDataTable;
 class PDVProvider;

@@ -153,6 +153,12 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
 
     Resultado out;
     db->transaction([&](DatabaseTransaction& tx) {
+      // asked again inside the write: another terminal may have registered a company meanwhile
+      const QString motivoAgora = motivoEmpresaReal(tx);
+      if (!motivoAgora.isEmpty()) {
+        throw AppException(QStringLiteral("O modo demonstração só pode ser ativado em um banco sem empresa real: ") +
+                           motivoAgora + QStringLiteral(". Nada foi alterado."));
+      }
       log(QStringLiteral("[2/9] Identificando ou provisionando ID da Empresa Principal..."));
       const DbRows empresas = tx.rawQuery(QStringLiteral("SELECT id FROM empresa LIMIT 1"));
       const bool temEmpresa = !empresas.isEmpty();

@@ -19,8 +19,8 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
 #include "services/session/central_server_client.h"
-#include "services/sync/dispositivo_local.h"
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ SyncService& SyncService::instance() {
 }
 
 SyncService::SyncService(std::shared_ptr<Database> database, QObject* parent)
-    : AppStateHolder(parent), contagemLocal_(categoriasZeradas()), contagemServidor_(categoriasZeradas()) {
+    : QObject(parent), contagemLocal_(categoriasZeradas()), contagemServidor_(categoriasZeradas()) {
   if (database) {
     databaseFn_ = [database] { return database; };
   } else {

@@ -13,9 +13,8 @@
 #include <optional>
 #include <utility>
 
+#include <QObject>
 #include "core/database/sync_entity_registry.h"
-#include "providers/app_state_holder.h"
-#include "providers/shell_holder_roles.h"
 
 class Database;
 class DatabaseExecutor;
@@ -54,7 +53,7 @@ enum class DescarteNaoEnviados {
 // settings, the log, the request headers, and the outbox entry point every repository
 // uses. One process-wide instance; its own thread is the UI thread, but the outbox and the
 // context may be used from workers (fields are guarded, notifications are posted).
-class SyncService : public AppStateHolder, public SincronizacaoCompleta {
+class SyncService : public QObject {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(SyncService)
 
@@ -175,11 +174,13 @@ class SyncService : public AppStateHolder, public SincronizacaoCompleta {
   QList<QVariantMap> obterTerminaisSaaS();
 
   // --- cycle ---
-  void sincronizarCompleto() override;
+  void sincronizarCompleto();
   void cancelarTimers();
   void dispose();
 
  signals:
+  // The state (status, counters, log) changed.
+  void changed();
   // Emitted when the 500 ms of quiet after local changes have passed.
   void sincronizacaoSolicitada();
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/audit/audit_context.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
@@ -9,7 +10,7 @@
 #include "core/utils/uuid_util.h"
 #include "platform/computador_local.h"
 #include "repositories/filial_repository.h"
-#include "services/sync/dispositivo_local.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_service.h"
 
 namespace {
@@ -103,10 +104,17 @@ void TerminalService::identificar(const QString& empresaId) {
       deviceId_ = device;
     }
 
+    // the company, once known (given, or the logged-in user's): on a server shared by several
+    // companies a host name never reaches another company's terminal
+    QString empresaConhecida = empresaId.trimmed();
+    if (empresaConhecida.isEmpty()) empresaConhecida = AuditContext::current().empresaId().value_or(QString());
+
     std::optional<ComputadorModel> reivindicado = repo.obterComputadorPorDeviceId(device);
     if (!reivindicado && !host.isEmpty()) {
       for (const ComputadorModel& c : repo.listarTodosComputadores()) {
-        if (c.hostname && c.hostname->trimmed().toLower() == host.toLower()) {
+        const bool daEmpresa =
+            empresaConhecida.isEmpty() || c.empresaId.trimmed().isEmpty() || c.empresaId.trimmed() == empresaConhecida;
+        if (daEmpresa && c.hostname && c.hostname->trimmed().toLower() == host.toLower()) {
           reivindicado = c;
           break;
         }

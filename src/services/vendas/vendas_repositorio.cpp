@@ -1,14 +1,14 @@
 #include "services/vendas/vendas_repositorio.h"
 
 #include "services/devolucoes/reversao_financeira_service.h"
-#include "services/sync/sync_bootstrap_service.h"
-#include "services/sync_service/outbox_writer.h"
+#include "services/sync_service/sync_bootstrap_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "services/terminal/terminal_service.h"
 
 VendaRepository novoVendaRepository(std::shared_ptr<Database> database) {
   VendaRepository::Dependencias d;
   d.database = std::move(database);
-  d.outbox = outboxDoSyncService();
+  d.outbox = &SyncOutboxPort::padrao();
   d.terminalAtual = []() -> std::optional<VendaRepository::TerminalVenda> {
     const auto c = TerminalService::instance().computadorAtual();
     if (!c) return std::nullopt;

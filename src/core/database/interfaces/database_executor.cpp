@@ -99,6 +99,29 @@ QString checkedClause(const QString& text, Clause clause) {
   return text;
 }
 
+// HAVING: conditions joined by AND/OR, each a name or aggregate call compared with a bound
+// value ("?") or a number; values come through whereArgs, never spliced.
+QString checkedHaving(const QString& text) {
+  static const QRegularExpression separador(QStringLiteral("\\s+(?:AND|OR)\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression condicao = [] {
+    const QString name = QStringLiteral("[A-Za-z_][A-Za-z0-9_]*");
+    const QString qualified = name + QStringLiteral("(?:\\.") + name + QStringLiteral(")?");
+    const QString aggregate = QStringLiteral("(?:COUNT|SUM|MIN|MAX|AVG|TOTAL)\\s*\\(\\s*(?:DISTINCT\\s+)?(?:") +
+                              qualified + QStringLiteral("|\\*)\\s*\\)");
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:") + aggregate + QLatin1Char('|') + qualified +
+                                            QStringLiteral(")\\s*(?:=|<>|!=|<=|>=|<|>)\\s*"
+                                                           "(?:\\?|-?[0-9]+(?:\\.[0-9]+)?)")),
+        QRegularExpression::CaseInsensitiveOption);
+  }();
+  for (const QString& parte : text.split(separador)) {
+    if (!condicao.match(parte.trimmed()).hasMatch())
+      throw DatabaseException(QStringLiteral("Nome de tabela ou coluna inválido: %1").arg(text));
+  }
+  return text;
+}
+
 QString conflictPrefix(ConflictAlgorithm c) {
   switch (c) {
     case ConflictAlgorithm::Replace:
@@ -120,7 +143,7 @@ DbRows DatabaseExecutor::query(const QString& table, const QueryOptions& o) {
   if (!o.alias.isEmpty()) sql += QLatin1Char(' ') + checkedIdentifier(o.alias);
   if (!o.where.isEmpty()) sql += QStringLiteral(" WHERE ") + o.where;
   if (!o.groupBy.isEmpty()) sql += QStringLiteral(" GROUP BY ") + checkedClause(o.groupBy, Clause::GroupBy);
-  if (!o.having.isEmpty()) sql += QStringLiteral(" HAVING ") + o.having;
+  if (!o.having.isEmpty()) sql += QStringLiteral(" HAVING ") + checkedHaving(o.having);
   if (!o.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + checkedClause(o.orderBy, Clause::OrderBy);
   if (o.limit) sql += QStringLiteral(" LIMIT %1").arg(*o.limit);
   if (o.offset) {

@@ -22,11 +22,11 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "screens/caixa/caixa_ui_kit.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/pdv/checkout/checkout_dialogos.h"
 #include "services/sound/pdv_sound_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
-#include "widgets/modal_selecionar_cliente.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "providers/forma_pagamento_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/empresa_repository.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/pdv/checkout/checkout_dialogos.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
-#include "widgets/modal_selecionar_cliente.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
 #include "providers/usuario_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/pdv/dialogs/venda_em_edicao.h"
 #include "services/auth/pdv_autorizacao_service.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 

@@ -16,15 +16,15 @@
 #include "core/utils/mask_utils.h"
 #include "core/widgets/product_image_widget.h"
 #include "providers/cliente_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "screens/caixa/caixa_ui_kit.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/pdv/dialogs/teclado_do_dialogo.h"
 #include "screens/pdv/dialogs/venda_em_edicao.h"
 #include "services/sound/pdv_sound_service.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
-#include "widgets/modal_selecionar_cliente.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "widgets/modal_selecionar_cliente.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,8 +19,8 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toggle_card.h"
 #include "providers/cliente_provider.h"
-#include "screens/admin_shared_widgets/blurred_popup.h"
 #include "services/clientes/cep_service.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 

@@ -1,4 +1,4 @@
-#include "services/vendas/retomada_venda_suspensa.h"
+#include "providers/retomada_venda_suspensa.h"
 
 #include "providers/pdv_provider.h"
 

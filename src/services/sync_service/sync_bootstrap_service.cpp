@@ -1,4 +1,4 @@
-#include "services/sync/sync_bootstrap_service.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 
 #include "core/database/database_helper.h"
 #include "core/utils/document_normalizer.h"

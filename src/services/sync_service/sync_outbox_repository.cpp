@@ -1,4 +1,4 @@
-#include "services/sync/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_repository.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +14,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
-#include "services/sync/sync_circuit_breaker.h"
+#include "services/sync_service/sync_circuit_breaker.h"
 
 namespace {
 

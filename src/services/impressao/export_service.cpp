@@ -1,5 +1,5 @@
 // Least interface: the printing feature replaces it.
-#include "services/printing/export_service.h"
+#include "services/impressao/export_service.h"
 
 #include "core/utils/log.h"
 

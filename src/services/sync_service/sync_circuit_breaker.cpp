@@ -1,4 +1,4 @@
-#include "services/sync/sync_circuit_breaker.h"
+#include "services/sync_service/sync_circuit_breaker.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "screens/admin_shared_widgets/session_notices.h"
+#include "widgets/session_notices.h"
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"

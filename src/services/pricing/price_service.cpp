@@ -1,4 +1,4 @@
-#include "services/precos/price_service.h"
+#include "services/pricing/price_service.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"

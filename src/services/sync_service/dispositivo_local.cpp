@@ -1,4 +1,4 @@
-#include "services/sync/dispositivo_local.h"
+#include "services/sync_service/dispositivo_local.h"
 
 #include <QRegularExpression>
 #include <QSettings>

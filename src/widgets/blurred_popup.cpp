@@ -1,12 +1,12 @@
-#include "screens/admin_shared_widgets/blurred_popup.h"
+#include "widgets/blurred_popup.h"
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "core/widgets/app_toast.h"
-#include "screens/admin_shared_widgets/session_notices.h"
 #include "widgets/button/app_button.h"
+#include "widgets/session_notices.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
