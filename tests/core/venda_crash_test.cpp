@@ -70,6 +70,8 @@ TEST(VendaCrashChild, SellsUntilKilled) {
     cartao.taxaOperadoraCentavos = 20;
     v.pagamentos = {din, cartao};
     repo.finalizarVenda(v, true);
+    std::puts("VENDIDA");
+    std::fflush(stdout);
   }
 }
 
@@ -101,12 +103,13 @@ TEST(VendaCrashTest, AKilledProcessLeavesOnlyWholeSales) {
     filho.setProcessEnvironment(env);
     filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=VendaCrashChild.*")});
     ASSERT_TRUE(filho.waitForStarted(10000));
-    bool pronto = false;
-    for (int i = 0; i < 100 && !pronto; ++i) {
+    // killed only after a first sale of its own, so a slow machine cannot leave a round empty
+    bool vendeu = false;
+    for (int i = 0; i < 300 && !vendeu; ++i) {
       filho.waitForReadyRead(200);
-      pronto = filho.readAllStandardOutput().contains("PRONTO") || pronto;
+      vendeu = filho.readAllStandardOutput().contains("VENDIDA") || vendeu;
     }
-    ASSERT_TRUE(pronto) << "o processo filho não começou a vender";
+    ASSERT_TRUE(vendeu) << "o processo filho não chegou a vender";
     QThread::msleep(100 + QRandomGenerator::global()->bounded(400));
     filho.kill();  // SIGKILL: no unwinding, no rollback of its own
     ASSERT_TRUE(filho.waitForFinished(10000));
