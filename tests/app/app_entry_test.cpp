@@ -1,5 +1,6 @@
 #include "main.h"
 #include "platform/host_bridge.h"
+#include "shell_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +9,10 @@
 
 extern "C" int balcora_app_main(HostBridge* host, int argc, const char* const* argv);
 
-namespace {
-class FakeHost : public HostBridge {
- public:
-  QObject* mainWindow() override { return &window; }
-  QVariant invoke(const QString&, const QString&, const QVariantMap&, bool* ok) override {
-    if (ok) *ok = false;
-    return {};
-  }
-  void setCloseHandler(std::function<bool()>) override {}
-  QMainWindow window;
-};
-}  // namespace
-
 TEST(AppEntry, ReceivesTheArgumentsAsUtf8InOrder) {
   QStringList seen;
   AppEntry::setArgumentsHook([&](const QStringList& a) { seen = a; });
-  FakeHost host;
+  HostSemPlugins host;
   const char* argv[] = {"--pdv", "Gest\xC3\xA3o", ""};
   ASSERT_EQ(balcora_app_main(&host, 3, argv), 0);
   EXPECT_EQ(seen, (QStringList{QStringLiteral("--pdv"), QStringLiteral("Gestão"), QString()}));
@@ -34,7 +22,7 @@ TEST(AppEntry, ReceivesTheArgumentsAsUtf8InOrder) {
 }
 
 TEST(AppEntry, FillsTheLauncherWindowAndRefusesToStartWithoutOne) {
-  FakeHost host;
+  HostSemPlugins host;
   ASSERT_EQ(AppEntry::run(&host, {}), 0);
   EXPECT_NE(host.window.centralWidget(), nullptr);
   EXPECT_EQ(AppEntry::run(nullptr, {}), 1);

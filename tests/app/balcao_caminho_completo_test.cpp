@@ -29,17 +29,6 @@
 
 namespace {
 
-class HostSemPlugins : public HostBridge {
- public:
-  QObject* mainWindow() override { return &window; }
-  QVariant invoke(const QString&, const QString&, const QVariantMap&, bool* ok) override {
-    if (ok) *ok = false;
-    return {};
-  }
-  void setCloseHandler(std::function<bool()>) override {}
-  QMainWindow window;
-};
-
 qint64 valor(const QString& sql) {
   const DbRows r = DatabaseHelper::instance().database()->rawQuery(sql);
   return r.isEmpty() ? -1 : r.first().first().toLongLong();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/host_bridge.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMainWindow>
 #include <QTest>
 
 #include <functional>
@@ -15,3 +18,15 @@ inline bool waitUntil(const std::function<bool()>& cond, int ms = 3000) {
   }
   return true;
 }
+
+// The launcher's window without its plug-ins: every channel answers "not handled".
+class HostSemPlugins : public HostBridge {
+ public:
+  QObject* mainWindow() override { return &window; }
+  QVariant invoke(const QString&, const QString&, const QVariantMap&, bool* ok) override {
+    if (ok) *ok = false;
+    return {};
+  }
+  void setCloseHandler(std::function<bool()>) override {}
+  QMainWindow window;
+};

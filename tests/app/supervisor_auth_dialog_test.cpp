@@ -71,7 +71,7 @@ class SupervisorAuthDialogTest : public AuthDbTest {
   }
   // Presses "Autorizar Ação" and waits until the check has come back.
   void autorizarEEsperar(QPointer<SupervisorAuthDialog> d) {  // an accepted grant closes and frees it
-    QTest::qWait(AppButton::kGuardMs + 50);  // the button swallows a second press within its guard
+    QTest::qWait(AppButton::kGuardMs + 50);                   // the button swallows a second press within its guard
     QTest::mouseClick(botao(d, "supAuthAutorizar"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!d || !d->validando(), 15000);
   }

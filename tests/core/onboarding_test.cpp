@@ -1,4 +1,3 @@
-#include "support/banco_modelo.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
@@ -14,6 +13,7 @@
 #include "services/empresa/company_registration_service.h"
 #include "services/empresa/empresa_teste_service.h"
 #include "services/empresa/receita_ws_service.h"
+#include "support/banco_modelo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 // The counter's product catalogue, hold dialog and status chips.
-#include "support/banco_modelo.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -8,6 +7,7 @@
 #include "screens/pdv/dialogs/venda_em_edicao.h"
 #include "screens/pdv/pdv_status_badges.h"
 #include "screenshot.h"
+#include "support/banco_modelo.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
@@ -18,8 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
