@@ -35,7 +35,7 @@ QString modelo() {
   QDir().mkpath(pasta);
   // test programs run in parallel: one makes the model, the others wait for it
   QLockFile trava(QDir(pasta).filePath(QStringLiteral("criando.lock")));
-  trava.setStaleLockTime(0);
+  trava.setStaleLockTime(120000);  // a creator that died leaves the lock to the next one
   if (!trava.lock()) throw std::runtime_error("trava do banco modelo indisponível");
   if (QFileInfo::exists(arquivo)) return arquivo;
   QTemporaryDir obra(QDir(pasta).filePath(QStringLiteral("obra-XXXXXX")));

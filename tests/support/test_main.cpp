@@ -12,8 +12,6 @@ extern "C" const char* __asan_default_options() {
          "strict_init_order=1";
 }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
-// Leaks of libraries we do not own, made once per process and kept until exit. Nothing of ours.
-extern "C" const char* __lsan_default_suppressions() { return ""; }
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
