@@ -3,11 +3,15 @@
 // file is the program's own, with a cash session and its sale, and every table filled with the values engines like to
 // bend (NULLs, unicode, reals, INT64_MAX, dates).
 #include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
+#include "core/storage/app_storage_service.h"
 #include "scratch_databases.h"
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -337,6 +341,34 @@ TEST_P(DataTransferRoundTripTest, EveryRowOfEveryTableComesBackAsItLeft) {
   EXPECT_GT(preenchidas.size(), 110);
   EXPECT_TRUE(diferencas.isEmpty()) << diferencas.size() << " diferença(s):\n"
                                     << diferencas.mid(0, 60).join(u'\n').toStdString();
+}
+
+// The wizard names the local file by its bare name: the copy goes into the data folder's file, and that
+// file is one the program opens as its own (schema version and every local table), not a stranger it refuses.
+TEST_P(DataTransferRoundTripTest, BareFileNameLandsInTheDataFolderAsTheProgramsOwnFile) {
+  const QString nome = QStringLiteral("volta-pelo-nome.db");
+  const QString esperado = QDir(AppStorageService::instance().getBaseDirPath()).filePath(nome);
+  QFile::remove(esperado);
+  QFile::remove(QDir::current().filePath(nome));
+  const DatabaseConfiguration servidor = ScratchDatabases::fresh(GetParam(), QStringLiteral("volta_nome"));
+  for (const auto& [de, para] : {std::pair{sqlite(origem), servidor}, std::pair{servidor, sqlite(nome)}}) {
+    const auto eventos = copiar(de, para);
+    ASSERT_FALSE(eventos.empty());
+    ASSERT_TRUE(eventos.back().isCompleted) << eventos.back().message.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(QDir::current().filePath(nome)));
+  ASSERT_TRUE(QFile::exists(esperado));
+  std::shared_ptr<SqliteDatabase> aberto;
+  ASSERT_NO_THROW(aberto = DatabaseHelper::openLocal(esperado));
+  EXPECT_EQ(aberto->schemaVersion(), DatabaseMigrations::kSchemaVersion);
+  auto a = SqliteDatabase::open(origem);
+  const QStringList tabelas = tabelasDe(*aberto);
+  for (const QString& t : tabelasDe(*a)) EXPECT_TRUE(tabelas.contains(t)) << t.toStdString();
+  const QString contagem = QStringLiteral("SELECT COUNT(*) AS n FROM vendas");
+  EXPECT_EQ(aberto->rawQuery(contagem).first().value("n").toLongLong(),
+            a->rawQuery(contagem).first().value("n").toLongLong());
+  aberto->close();
+  QFile::remove(esperado);
 }
 
 std::string motor(const ::testing::TestParamInfo<DatabaseType>& info) {

@@ -11,16 +11,19 @@ SqliteConnection::SqliteConnection() : DatabaseConnection(DatabaseType::sqlite) 
 
 SqliteConnection::~SqliteConnection() { close(); }
 
+QString SqliteConnection::caminhoArquivo(const QString& database) {
+  QString file = database.isEmpty() ? QStringLiteral("pdv.db") : database;
+  // a bare file name means the one in the data folder, where the helper opens it too
+  if (file != QLatin1String(":memory:") && QFileInfo(file).isRelative())
+    file = QDir(AppStorageService::instance().getBaseDirPath()).filePath(file);
+  return file;
+}
+
 void SqliteConnection::open(const DatabaseConfiguration& c) {
   std::lock_guard lock(mutex_);
   if (db_) close();
   sqlite3* db = nullptr;
-  QString file = c.database.isEmpty() ? QStringLiteral("pdv.db") : c.database;
-  // a bare file name means the one in the data folder, where the helper opens it too
-  if (file != QLatin1String(":memory:") && QFileInfo(file).isRelative()) {
-    file = QDir(AppStorageService::instance().getBaseDirPath()).filePath(file);
-  }
-  const QByteArray path = file.toUtf8();
+  const QByteArray path = caminhoArquivo(c.database).toUtf8();
   if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : "sem memória");

@@ -13,6 +13,8 @@ class SqliteConnection : public DatabaseConnection {
 
   // configuration.database is the file path (":memory:" for memory).
   void open(const DatabaseConfiguration& configuration) override;
+  // The file a configuration names: a bare name is the one in the data folder.
+  static QString caminhoArquivo(const QString& database);
   void close() override;
   bool isConnected() const override;
 

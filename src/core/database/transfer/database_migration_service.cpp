@@ -1,5 +1,7 @@
 #include "core/database/transfer/database_migration_service.h"
 
+#include "core/database/adapters/sqlite_connection.h"
+
 #include "core/app_exception.h"
 #include "core/database/adapters/database_adapter.h"
 #include "core/database/database_helper.h"
@@ -538,6 +540,9 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.close();
       }
       const auto descricao = [](const DatabaseConfiguration& d) {
+        if (d.type == DatabaseType::sqlite)
+          return QStringLiteral("%1 (%2)").arg(DatabaseTypes::displayName(d.type),
+                                               SqliteConnection::caminhoArquivo(d.database));
         return QStringLiteral("%1 (%2:%3/%4)").arg(DatabaseTypes::displayName(d.type), d.host, porta(d), d.database);
       };
       log(linha(u'='));
@@ -567,7 +572,8 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
         // migrations in the SQLite dialect lack hundreds of its columns
         log(QStringLiteral("[ESQUEMA] Preparando o arquivo SQLite de destino com o esquema local do programa..."));
         bool criado = false;
-        const auto local = DatabaseHelper::openLocal(alvo.database, &criado);
+        // the very file the copy's adapter opens below, not one under the working directory
+        const auto local = DatabaseHelper::openLocal(SqliteConnection::caminhoArquivo(alvo.database), &criado);
         // forced: the pass skips a file this process has made or already seen
         DatabaseMigrations::ensureColumnsExist(*local, true);
         local->close();
