@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <thread>
+
 #include "auth_test_fixture.h"
 #include "doubles/central_server_sessions.h"
 #include "models/session/auth_session_model.h"
@@ -69,6 +71,15 @@ class SessionTest : public AuthDbTest {
   bool carrinhoComItens = false;
 };
 
+// The login runs in the background and is often the first to ask for the session service.
+class SessionFirstAskedOffTheUiThread : public SessionTest {
+ protected:
+  void SetUp() override {
+    std::thread([] { SessionManagerService::instance(); }).join();
+    SessionTest::SetUp();
+  }
+};
+
 }  // namespace
 
 TEST(SessionRecords, DefaultsAndDisplayRules) {
@@ -119,6 +130,12 @@ TEST_F(SessionTest, StartWritesTheRowAndHeartbeatsCarryItWithTheToken) {
   mgr().encerrarSessao();
   EXPECT_EQ(status("auth_sessions", s.id), "ENDED");
   EXPECT_EQ(count("SELECT COUNT(*) FROM session_activity WHERE session_id = ?", {s.id}), 2);
+}
+
+TEST_F(SessionFirstAskedOffTheUiThread, HeartbeatsStillRun) {
+  EXPECT_EQ(mgr().thread(), QCoreApplication::instance()->thread());
+  mgr().iniciarSessao(usuario, "fil-1");
+  QTRY_VERIFY_WITH_TIMEOUT(server.pedidos("/api/sessions/heartbeat").size() >= 2, 3000);
 }
 
 TEST_F(SessionTest, WithoutTokenNoCallIsMade) {

@@ -1,5 +1,6 @@
 #include "services/session/session_manager_service.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,11 +32,19 @@ QString json(const QVariantMap& m) {
 }  // namespace
 
 SessionManagerService& SessionManagerService::instance() {
-  static SessionManagerService* service = new SessionManagerService();
+  static SessionManagerService* service = [] {
+    auto* s = new SessionManagerService();
+    // first asked for by a background login: its timers must still live on the UI thread, or they never run
+    if (auto* app = QCoreApplication::instance(); app && s->thread() != app->thread()) s->moveToThread(app->thread());
+    return s;
+  }();
   return *service;
 }
 
 SessionManagerService::SessionManagerService() {
+  // children, so that a move to another thread takes them along
+  heartbeatTimer_.setParent(this);
+  comandosTimer_.setParent(this);
   connect(&heartbeatTimer_, &QTimer::timeout, this, &SessionManagerService::executarHeartbeat);
   connect(&comandosTimer_, &QTimer::timeout, this, &SessionManagerService::verificarComandosLocais);
 }
