@@ -346,6 +346,8 @@ TEST_P(DataTransferRoundTripTest, EveryRowOfEveryTableComesBackAsItLeft) {
 // The wizard names the local file by its bare name: the copy goes into the data folder's file, and that
 // file is one the program opens as its own (schema version and every local table), not a stranger it refuses.
 TEST_P(DataTransferRoundTripTest, BareFileNameLandsInTheDataFolderAsTheProgramsOwnFile) {
+  // the local end is what is checked here: one server engine is enough
+  if (GetParam() != DatabaseType::postgresql) GTEST_SKIP() << "conferido com PostgreSQL";
   const QString nome = QStringLiteral("volta-pelo-nome.db");
   const QString esperado = QDir(AppStorageService::instance().getBaseDirPath()).filePath(nome);
   QFile::remove(esperado);
