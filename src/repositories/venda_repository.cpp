@@ -464,10 +464,16 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   for (int i = 0; i < pagamentosGravados.size(); ++i) {
     const VendaPagamentoModel& p = pagamentosGravados.at(i);
     const QString& nome = p.formaPagamentoNome;
-    if (TipoFormaPagamento::isCrediarioOuFiado(nome)) continue;
-    const bool dadosOperadora = p.taxaOperadoraCentavos > 0 || (p.diasRecebimento && *p.diasRecebimento > 0) ||
-                                (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty());
-    if (!TipoFormaPagamento::isCartao(nome) && !dadosOperadora) continue;
+    const QString& tipo = tiposGravados.at(i);
+    if (TipoFormaPagamento::isCrediarioOuFiado(nome) || TipoFormaPagamento::isCrediarioOuFiado(tipo)) continue;
+    // money taken at the counter is never a receivable; a card is one by its method's kind, and
+    // another method (PIX...) only when an operator takes a fee from it. The settlement days
+    // are not evidence: every method carries some.
+    const bool tipoConhecido = tipo != QStringLiteral("OUTRO");
+    if (TipoFormaPagamento::isDinheiroFisico(tipoConhecido ? tipo : nome)) continue;
+    const bool dadosOperadora =
+        p.taxaOperadoraCentavos > 0 || (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty());
+    if (!TipoFormaPagamento::isPrevisaoCartao(tipo, nome) && !dadosOperadora) continue;
     QDateTime vencimento;
     if (p.dataPrevistaRecebimento && p.dataPrevistaRecebimento->isValid()) {
       vencimento = *p.dataPrevistaRecebimento;
