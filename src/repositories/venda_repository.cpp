@@ -591,10 +591,18 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
   return d->transaction([&](DatabaseTransaction& tx) {
     QString id = venda.id;
     QString numero = venda.numeroVenda;
-    if (!suspender && !vrVazio(venda.caixaId)) {
+    // a draft never joins a session that is no longer open: it waits, unattached, for the next
+    VendaModel rascunho = venda;
+    if (!vrVazio(rascunho.caixaId) &&
+        tx.rawQuery(QStringLiteral("SELECT 1 FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                   "LIMIT 1"),
+                    {*rascunho.caixaId})
+            .isEmpty())
+      rascunho.caixaId.reset();
+    if (!suspender && !vrVazio(rascunho.caixaId)) {
       const DbRows r =
           tx.rawQuery(QStringLiteral("SELECT id, numero_venda FROM vendas WHERE caixa_id = ? AND status = ? LIMIT 1"),
-                      {*venda.caixaId, QStringLiteral("EM_ABERTO")});
+                      {*rascunho.caixaId, QStringLiteral("EM_ABERTO")});
       if (!r.isEmpty()) {
         id = r.first().value(QStringLiteral("id")).toString();
         numero = r.first().value(QStringLiteral("numero_venda")).toString();
@@ -606,7 +614,7 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
     alt.id = id;
     alt.numeroVenda = numero;
     alt.status = suspender ? StatusVenda::SUSPENSA : StatusVenda::EM_ABERTO;
-    VendaModel registro = venda.copyWith(alt);
+    VendaModel registro = rascunho.copyWith(alt);
     const bool existe = !tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? LIMIT 1"), {id}).isEmpty();
     if (existe) {
       tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ?"), {id});

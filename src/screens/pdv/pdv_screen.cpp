@@ -195,7 +195,10 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
     telaDescanso_ = new TelaDescansoOverlay(this, t);
   }
   connect(deps_.pdv, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
-  if (deps_.caixa) connect(deps_.caixa, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
+  if (deps_.caixa) {
+    connect(deps_.caixa, &AppStateHolder::changed, this, &PDVScreen::seguirSessaoDeCaixa);
+    connect(deps_.caixa, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
+  }
   if (deps_.configuracao) connect(deps_.configuracao, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
   if (deps_.usuarios) connect(deps_.usuarios, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
   redesenhar();
@@ -217,6 +220,19 @@ void PDVScreen::tocar(const QString& evento) const {
     deps_.tocarEvento(evento);
   } catch (...) {
   }
+}
+
+bool PDVScreen::caixaProntoParaVender(const QString& codigo) {
+  if (!deps_.caixa || deps_.caixa->isCaixaAberto()) return true;
+  if (!codigo.isEmpty()) campoCodigo_->setText(codigo);
+  executar(acoes_.abrirCaixa, QStringLiteral("A abertura do caixa"));
+  return false;
+}
+
+void PDVScreen::seguirSessaoDeCaixa() {
+  const auto& c = deps_.caixa->caixaAtual();
+  deps_.pdv->definirCaixaId(
+      c && (c->isAberto() || c->isEmConferencia()) && !c->id.isEmpty() ? std::optional<QString>(c->id) : std::nullopt);
 }
 
 void PDVScreen::executar(const std::function<void()>& acao, const QString& nome) {
@@ -1241,6 +1257,10 @@ void PDVScreen::submeterCodigo(const QString& bruto) {
   if (!texto.isEmpty()) {
     // a scanner that delivers one code twice (key handler and submit) adds it once
     if (texto == ultimoCodigo_ && ultimoCodigoEm_.elapsed() < kJanelaMesmoCodigoMs) return;
+    if (!caixaProntoParaVender(texto)) {
+      fecharSugestoes();
+      return;
+    }
     ultimoCodigo_ = texto;
     ultimoCodigoEm_.restart();
     campoCodigo_->clear();
@@ -1412,6 +1432,7 @@ void PDVScreen::processarCodigoIndividual(const QString& codigo) {
 void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double quantidade,
                                           const std::optional<ProdutoEmbalagemModel>& embalagem,
                                           bool veioDeEtiquetaBalanca, bool veioDePesquisaManual) {
+  if (!caixaProntoParaVender()) return;
   PDVProvider* pdv = deps_.pdv;
   const bool estavaVazio = pdv->carrinhoVazio();
   const bool somLigado = !deps_.configuracao || deps_.configuracao->pdvSomSucessoLeitura();
