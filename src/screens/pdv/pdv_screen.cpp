@@ -1257,12 +1257,12 @@ void PDVScreen::submeterCodigo(const QString& bruto) {
   if (!texto.isEmpty()) {
     // a scanner that delivers one code twice (key handler and submit) adds it once
     if (texto == ultimoCodigo_ && ultimoCodigoEm_.elapsed() < kJanelaMesmoCodigoMs) return;
+    ultimoCodigo_ = texto;
+    ultimoCodigoEm_.restart();
     if (!caixaProntoParaVender(texto)) {
       fecharSugestoes();
       return;
     }
-    ultimoCodigo_ = texto;
-    ultimoCodigoEm_.restart();
     campoCodigo_->clear();
     requestBarcodeFocus();
     fila_.append(texto);
