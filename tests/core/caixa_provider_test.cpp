@@ -84,8 +84,12 @@ TEST_F(CaixaProviderTest, AClosedSessionStoresThePerMethodTotalsItsSummaryShowed
                 {"fp-t-vale", "Vale Alimentação / Refeição", "VALE"},
                 {"fp-t-out", "Outros", "OUTROS"}};
   for (const auto& f : formas)
-    d->insert("formas_pagamento",
-              {{"id", f.id}, {"nome", QString::fromUtf8(f.nome)}, {"tipo", f.tipo}, {"criado_em", "2026-01-01"}});
+    d->insert("formas_pagamento", {{"id", f.id},
+                                   {"nome", QString::fromUtf8(f.nome)},
+                                   {"tipo", f.tipo},
+                                   {"icone", "payments"},
+                                   {"cor_hex", "#16A34A"},
+                                   {"criado_em", "2026-01-01"}});
   std::map<QString, QVariantMap> caixasEnviados;
   outbox.aoEnfileirar = [&](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
     if (e.entity == QStringLiteral("caixas")) caixasEnviados[e.operation] = e.row;

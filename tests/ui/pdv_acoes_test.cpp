@@ -458,7 +458,8 @@ TEST_F(PdvAcoesTest, EveryCashDialogShowsTheDrawerAsTheRecordsHaveItAndF10InTheS
   ASSERT_NE(resumo, nullptr);
   EXPECT_EQ(resumo->textoCartao(0), QStringLiteral("R$ 201,50"));
   QTRY_VERIFY(QApplication::activeModalWidget() == resumo);
-  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : resumo, Qt::Key_F10);
+  QWidget* foco = QApplication::focusWidget();
+  QTest::keyClick(foco && resumo->isAncestorOf(foco) ? foco : resumo, Qt::Key_F10);
   QCoreApplication::processEvents();
   auto* fechamento = dialogoAbertoPdv<PdvFechamentoCaixaDialog>();
   ASSERT_NE(fechamento, nullptr) << "F10 in the summary opens the closing";

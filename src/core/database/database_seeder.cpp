@@ -41,8 +41,10 @@ void garantirFormasPagamento(DatabaseExecutor& db, const QString& agora, const Q
     try {
       db.insert(QStringLiteral("formas_pagamento"), row, ConflictAlgorithm::Ignore);
     } catch (const std::exception&) {
+      // a file whose column pass has not added these yet (the pass gives the term by kind)
       row.remove(QStringLiteral("atalho_teclado"));
       row.remove(QStringLiteral("empresa_id"));
+      row.remove(QStringLiteral("dias_recebimento"));
       db.insert(QStringLiteral("formas_pagamento"), row, ConflictAlgorithm::Ignore);
     }
   }

@@ -20,6 +20,7 @@ class AppCurrencyField;
 class AppTextField;
 class CaixaProvider;
 class ConfiguracaoProvider;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -170,6 +171,9 @@ class PdvResumoCaixaDialog : public AppOverlayDialog {
   QString operador() const;
   void imprimirResumo();
   QString textoCartao(int i) const;  // the four cards' amounts
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;  // F10: the closing
 
  private:
   void redesenhar();

@@ -6,9 +6,9 @@
 #include "services/impressao/impressao_service.h"
 #include "widgets/button/app_button.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
 
 #include <algorithm>
@@ -66,13 +66,17 @@ PdvResumoCaixaDialog::PdvResumoCaixaDialog(QWidget* context, PdvCaixaContexto ct
   corpo_ = new QVBoxLayout(card());
   corpo_->setContentsMargins(0, 0, 0, 0);
   if (ctx_.caixa) connect(ctx_.caixa.data(), &AppStateHolder::changed, this, [this] { redesenhar(); });
-  // the key its closing button names
-  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
-  f10->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(f10, &QShortcut::activated, this, [this] {
-    if (ctx_.caixa && ctx_.caixa->caixaAtual() && acoes_.onFecharCaixa) acoes_.onFecharCaixa();
-  });
   redesenhar();
+}
+
+void PdvResumoCaixaDialog::keyPressEvent(QKeyEvent* event) {
+  // the key its closing button names
+  if (event->key() == Qt::Key_F10 && !event->isAutoRepeat()) {
+    event->accept();
+    if (ctx_.caixa && ctx_.caixa->caixaAtual() && acoes_.onFecharCaixa) acoes_.onFecharCaixa();
+    return;
+  }
+  AppOverlayDialog::keyPressEvent(event);
 }
 
 QString PdvResumoCaixaDialog::operador() const { return ctx_.usuarioNome.value_or(QStringLiteral("Administrador")); }

@@ -439,6 +439,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
             });
           } catch (const std::exception&) {
             linhaForma.remove(QStringLiteral("atalho_teclado"));
+            linhaForma.remove(QStringLiteral("dias_recebimento"));
             n.insert(QStringLiteral("formas_pagamento"), linhaForma, ConflictAlgorithm::Replace);
           }
         }
