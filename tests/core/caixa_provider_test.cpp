@@ -104,6 +104,7 @@ TEST_F(CaixaProviderTest, AClosedSessionStoresThePerMethodTotalsItsSummaryShowed
                          {"caixa_id", caixaId},
                          {"numero_venda", id},
                          {"data_hora", "2026-01-01T10:00:00.000Z"},
+                         {"subtotal_centavos", valor},
                          {"total_centavos", valor},
                          {"status", "FINALIZADA"}});
     d->insert("venda_pagamentos", {{"id", id + "-p"},
@@ -111,6 +112,7 @@ TEST_F(CaixaProviderTest, AClosedSessionStoresThePerMethodTotalsItsSummaryShowed
                                    {"forma_pagamento_id", forma},
                                    {"forma_pagamento_nome", forma},
                                    {"valor_centavos", valor},
+                                   {"valor_recebido_centavos", valor},
                                    {"data_hora", "2026-01-01T10:00:00.000Z"}});
   };
   venda("fp-teste-din", 2890);

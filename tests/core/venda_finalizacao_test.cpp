@@ -162,27 +162,28 @@ TEST_F(VendaFinalizacaoTest, ReceivablesFollowTheMethodTypeAndOperatorData) {
 TEST_F(VendaFinalizacaoTest, OnTheDefaultMethodsOnlyCardsAndOnAccountBecomeReceivables) {
   produto("p1", 1000);
   struct Forma {
-    QString id, nome;
+    QString id, nome, tipo;
     int dias;
   };
   QList<Forma> formas;
-  for (const DbRow& r : db()->rawQuery("SELECT id, nome, dias_recebimento FROM formas_pagamento ORDER BY ordem"))
-    formas << Forma{r.value("id").toString(), r.value("nome").toString(), r.value("dias_recebimento").toInt()};
+  for (const DbRow& r : db()->rawQuery("SELECT id, nome, tipo, dias_recebimento FROM formas_pagamento ORDER BY ordem"))
+    formas << Forma{r.value("id").toString(), r.value("nome").toString(), r.value("tipo").toString(),
+                    r.value("dias_recebimento").toInt()};
   ASSERT_EQ(formas.size(), 7);
   // by kind: days seeded, days due (none: no receivable), for a file seeded today and for an
   // older one whose seven methods all got one day
   const std::map<QString, std::tuple<int, std::optional<int>, std::optional<int>>> esperado{
-      {QStringLiteral("Dinheiro"), {0, std::nullopt, std::nullopt}},
+      {QStringLiteral("DINHEIRO"), {0, std::nullopt, std::nullopt}},
       {QStringLiteral("PIX"), {0, std::nullopt, std::nullopt}},
-      {QStringLiteral("Cartão de Débito"), {1, 1, 1}},
-      {QStringLiteral("Cartão de Crédito"), {30, 30, 1}},
-      {QStringLiteral("Vale Alimentação / Refeição"), {30, 30, 1}},
-      {QStringLiteral("Fiado / Crédito em Conta"), {0, 30, 30}},
-      {QStringLiteral("Outros"), {0, std::nullopt, std::nullopt}}};
+      {QStringLiteral("CARTAO_DEBITO"), {1, 1, 1}},
+      {QStringLiteral("CARTAO_CREDITO"), {30, 30, 1}},
+      {QStringLiteral("VALE"), {30, 30, 1}},
+      {QStringLiteral("CREDITO_LOJA"), {0, 30, 30}},
+      {QStringLiteral("OUTROS"), {0, std::nullopt, std::nullopt}}};
   for (const bool arquivoAntigo : {false, true}) {
     for (const Forma& f : formas) {
-      ASSERT_TRUE(esperado.count(f.nome)) << f.nome.toStdString();
-      const auto& [diasSemeados, hoje, antigo] = esperado.at(f.nome);
+      ASSERT_TRUE(esperado.count(f.tipo)) << f.tipo.toStdString();
+      const auto& [diasSemeados, hoje, antigo] = esperado.at(f.tipo);
       if (!arquivoAntigo) EXPECT_EQ(f.dias, diasSemeados) << f.nome.toStdString();
       const int dias = arquivoAntigo ? 1 : f.dias;
       // the payment as the checkout builds it from the method
