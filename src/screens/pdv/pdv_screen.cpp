@@ -224,6 +224,9 @@ void PDVScreen::tocar(const QString& evento) const {
 
 bool PDVScreen::caixaProntoParaVender(const QString& codigo) {
   if (!deps_.caixa || deps_.caixa->isCaixaAberto()) return true;
+  // opened meanwhile elsewhere (the back office, before the first load ended)
+  deps_.caixa->carregarCaixaAberto();
+  if (deps_.caixa->isCaixaAberto()) return true;
   if (!codigo.isEmpty()) campoCodigo_->setText(codigo);
   executar(acoes_.abrirCaixa, QStringLiteral("A abertura do caixa"));
   return false;
