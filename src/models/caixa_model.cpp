@@ -141,12 +141,6 @@ QVariantMap CaixaModel::toMap() const {
       {QStringLiteral("data_fechamento"), cxDataOuNulo(dataFechamento)},
       {QStringLiteral("valor_abertura_centavos"), valorAberturaCentavos},
       {QStringLiteral("total_dinheiro_centavos"), totalDinheiroFisicoCentavos()},
-      {QStringLiteral("total_pix_centavos"), totalDoGrupo(totaisPorForma, GrupoFormaCaixa::pix)},
-      {QStringLiteral("total_debito_centavos"), totalDoGrupo(totaisPorForma, GrupoFormaCaixa::debito)},
-      {QStringLiteral("total_credito_centavos"), totalDoGrupo(totaisPorForma, GrupoFormaCaixa::credito)},
-      {QStringLiteral("total_outros_centavos"), totalDoGrupo(totaisPorForma, GrupoFormaCaixa::vale) +
-                                                    totalDoGrupo(totaisPorForma, GrupoFormaCaixa::fiado) +
-                                                    totalDoGrupo(totaisPorForma, GrupoFormaCaixa::outras)},
       {QStringLiteral("sangrias_centavos"), sangriasCentavos},
       {QStringLiteral("suprimentos_centavos"), suprimentosCentavos},
       {QStringLiteral("devolucoes_centavos"), devolucoesCentavos},

@@ -189,7 +189,11 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
     // the whole row, as at every change: this entry replaces a still-pending INSERT of the session
     const DbRows sessao = tx.rawQuery(QStringLiteral("SELECT * FROM caixas WHERE id = ?"), {caixaId});
     const CaixaModel fechado = CaixaModel::fromMap(sessao.first(), totais);
-    outbox_.adicionarOutbox(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), fechado.toMap(), fechado.version);
+    QVariantMap enviado = fechado.toMap();
+    for (const char* coluna :
+         {"total_pix_centavos", "total_debito_centavos", "total_credito_centavos", "total_outros_centavos"})
+      enviado.insert(QString::fromLatin1(coluna), valores.value(QString::fromLatin1(coluna)));
+    outbox_.adicionarOutbox(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), enviado, fechado.version);
 
     if (res.diferencaCentavos != 0) {
       try {
