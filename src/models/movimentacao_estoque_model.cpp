@@ -5,6 +5,8 @@
 
 QString MovimentacaoEstoqueModel::nomeTipo(TipoMovimentacaoEstoque tipo) {
   switch (tipo) {
+    case TipoMovimentacaoEstoque::ENTRADA:
+      return QStringLiteral("ENTRADA");
     case TipoMovimentacaoEstoque::VENDA:
       return QStringLiteral("VENDA");
   }

@@ -10,6 +10,7 @@
 
 // Kinds of stock-ledger rows; stored as the value's name. The stock feature adds its own.
 enum class TipoMovimentacaoEstoque {
+  ENTRADA,
   VENDA,
 };
 

@@ -57,6 +57,13 @@ bool isCartaoCredito(const QString& tipo, const QString& nome) {
   return tfpSemAcento(tfpNormal(nome)).contains(QStringLiteral("CREDIT"));
 }
 
+bool isPrevisaoCartao(const QString& tipo, const QString& nome) {
+  const QString t = tfpNormal(tipo);
+  if (t.isEmpty() || t == QStringLiteral("OUTRO")) return isCartao(nome) && !isCrediarioOuFiado(nome);
+  if (isCrediarioOuFiado(t)) return false;
+  return isCartao(t) || t.startsWith(QStringLiteral("VALE"));
+}
+
 bool isEletronicoCartaoOuPix(const QString& texto) {
   const QString t = tfpNormal(texto);
   if (isCrediarioOuFiado(t) || isDinheiroFisico(t) ||

@@ -14,6 +14,9 @@ bool isCartao(const QString& texto);
 // A credit card: by the method's type when it names a card kind; otherwise by the name, with
 // accents ignored ("Cartão de Crédito" is a credit card as much as "Cartao de Credito").
 bool isCartaoCredito(const QString& tipo, const QString& nome);
+// A card the operator settles later (credit, debit, meal voucher): a sale's receivable
+// forecast. The method's type decides; its name only when the type says nothing ("OUTRO").
+bool isPrevisaoCartao(const QString& tipo, const QString& nome);
 // A card or PIX charged electronically (never cash, on account, cheque, bank slip or others).
 bool isEletronicoCartaoOuPix(const QString& texto);
 

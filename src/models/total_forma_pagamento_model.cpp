@@ -3,6 +3,8 @@
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
 
+#include <algorithm>
+
 namespace {
 QString primeiroTexto(const QVariantMap& m, const char* a, const char* b, const char* padrao) {
   for (const char* k : {a, b}) {
@@ -11,7 +13,33 @@ QString primeiroTexto(const QVariantMap& m, const char* a, const char* b, const 
   }
   return QString::fromUtf8(padrao);
 }
+bool grupoTemAlgum(const QString& s, std::initializer_list<const char*> partes) {
+  return std::any_of(partes.begin(), partes.end(), [&](const char* p) { return s.contains(QString::fromUtf8(p)); });
+}
 }  // namespace
+
+GrupoFormaCaixa TotalFormaPagamentoModel::grupo() const {
+  const QString t = tipo.toUpper();
+  const QString n = nome.toUpper();
+  if (t == QStringLiteral("PIX") || n.contains(QStringLiteral("PIX"))) return GrupoFormaCaixa::pix;
+  if (t == QStringLiteral("CREDITO") || t == QStringLiteral("CARTAO_CREDITO") ||
+      grupoTemAlgum(n, {"CRÉDITO", "CREDITO"}))
+    return GrupoFormaCaixa::credito;
+  if (t == QStringLiteral("DINHEIRO") || n.contains(QStringLiteral("DINHEIRO"))) return GrupoFormaCaixa::dinheiro;
+  if (t == QStringLiteral("DEBITO") || t == QStringLiteral("CARTAO_DEBITO") || grupoTemAlgum(n, {"DÉBITO", "DEBITO"}))
+    return GrupoFormaCaixa::debito;
+  if (grupoTemAlgum(t, {"VALE", "ALIMENT", "REFEIC"}) || grupoTemAlgum(n, {"VALE", "ALIMENT"}))
+    return GrupoFormaCaixa::vale;
+  if (grupoTemAlgum(t, {"FIADO", "PRAZO"}) || grupoTemAlgum(n, {"FIADO", "PRAZO"})) return GrupoFormaCaixa::fiado;
+  return GrupoFormaCaixa::outras;
+}
+
+qint64 totalDoGrupo(const QList<TotalFormaPagamentoModel>& totais, GrupoFormaCaixa grupo) {
+  qint64 soma = 0;
+  for (const auto& t : totais)
+    if (t.grupo() == grupo) soma += t.totalCentavos;
+  return soma;
+}
 
 TotalFormaPagamentoModel TotalFormaPagamentoModel::fromMap(const QVariantMap& m) {
   TotalFormaPagamentoModel t;

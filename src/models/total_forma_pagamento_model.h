@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
+
+// The seven groups a cash session's sales are shown and stored in, in their order.
+enum class GrupoFormaCaixa { pix, credito, dinheiro, debito, vale, fiado, outras };
 
 // The total of one payment method within a cash session.
 struct TotalFormaPagamentoModel {
@@ -19,4 +23,10 @@ struct TotalFormaPagamentoModel {
   // The icon glyph name; a generic one for a name the icon font does not know.
   QString iconName() const;
   QColor color() const;
+  // By type first, then by name: "Pix", credit card, cash, debit card, meal voucher, on
+  // account, or any other.
+  GrupoFormaCaixa grupo() const;
 };
+
+// The session's totals of one group.
+qint64 totalDoGrupo(const QList<TotalFormaPagamentoModel>& totais, GrupoFormaCaixa grupo);

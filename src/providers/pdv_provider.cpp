@@ -244,9 +244,10 @@ void PDVProvider::definirCpfAvulso(const std::optional<QString>& texto) {
   emit changed();
 }
 
-void PDVProvider::definirCaixaId(const QString& caixaId) {
+void PDVProvider::definirCaixaId(const std::optional<QString>& caixaId) {
+  if (caixaId_ == caixaId) return;
   caixaId_ = caixaId;
-  if (!cart_.isEmpty()) autoSalvarVendaEmAberto(caixaId);
+  if (caixaId && !cart_.isEmpty()) autoSalvarVendaEmAberto(caixaId);
 }
 
 void PDVProvider::inicializarClientePadrao() {

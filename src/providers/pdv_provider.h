@@ -120,7 +120,8 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   void definirCliente(const std::optional<ClienteModel>& cliente);
   void definirIdentificador(const std::optional<QString>& texto);
   void definirCpfAvulso(const std::optional<QString>& texto);
-  void definirCaixaId(const QString& caixaId);
+  // The cash session the sale belongs to; none while no session is open.
+  void definirCaixaId(const std::optional<QString>& caixaId);
   void inicializarClientePadrao();
   void resetarParaClientePadrao();
 

@@ -166,8 +166,16 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
     res.esperadoCentavos = CaixaSomas::dinheiroEsperado(tx, caixaId);
     res.contadoCentavos = contadoCentavos;
     res.diferencaCentavos = contadoCentavos - res.esperadoCentavos;
+    // the closed session keeps the per-method figures its summary showed
+    const QList<TotalFormaPagamentoModel> totais = getTotaisPorFormaPagamento(caixaId, &tx);
+    const auto grupo = [&totais](GrupoFormaCaixa g) { return totalDoGrupo(totais, g); };
 
     QVariantMap valores{{QStringLiteral("id"), caixaId},
+                        {QStringLiteral("total_pix_centavos"), grupo(GrupoFormaCaixa::pix)},
+                        {QStringLiteral("total_debito_centavos"), grupo(GrupoFormaCaixa::debito)},
+                        {QStringLiteral("total_credito_centavos"), grupo(GrupoFormaCaixa::credito)},
+                        {QStringLiteral("total_outros_centavos"),
+                         grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras)},
                         {QStringLiteral("data_fechamento"), DateFormatter::toIsoString(res.dataFechamento)},
                         {QStringLiteral("valor_esperado_centavos"), res.esperadoCentavos},
                         {QStringLiteral("valor_fechamento_informado_centavos"), contadoCentavos},
@@ -180,8 +188,12 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
       throw AppException(QStringLiteral("A sessão de caixa não está aberta."));
     // the whole row, as at every change: this entry replaces a still-pending INSERT of the session
     const DbRows sessao = tx.rawQuery(QStringLiteral("SELECT * FROM caixas WHERE id = ?"), {caixaId});
-    const CaixaModel fechado = CaixaModel::fromMap(sessao.first());
-    outbox_.adicionarOutbox(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), fechado.toMap(), fechado.version);
+    const CaixaModel fechado = CaixaModel::fromMap(sessao.first(), totais);
+    QVariantMap enviado = fechado.toMap();
+    for (const char* coluna :
+         {"total_pix_centavos", "total_debito_centavos", "total_credito_centavos", "total_outros_centavos"})
+      enviado.insert(QString::fromLatin1(coluna), valores.value(QString::fromLatin1(coluna)));
+    outbox_.adicionarOutbox(tx, kCaixas, caixaId, QStringLiteral("UPDATE"), enviado, fechado.version);
 
     if (res.diferencaCentavos != 0) {
       try {

@@ -464,10 +464,16 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   for (int i = 0; i < pagamentosGravados.size(); ++i) {
     const VendaPagamentoModel& p = pagamentosGravados.at(i);
     const QString& nome = p.formaPagamentoNome;
-    if (TipoFormaPagamento::isCrediarioOuFiado(nome)) continue;
-    const bool dadosOperadora = p.taxaOperadoraCentavos > 0 || (p.diasRecebimento && *p.diasRecebimento > 0) ||
-                                (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty());
-    if (!TipoFormaPagamento::isCartao(nome) && !dadosOperadora) continue;
+    const QString& tipo = tiposGravados.at(i);
+    if (TipoFormaPagamento::isCrediarioOuFiado(nome) || TipoFormaPagamento::isCrediarioOuFiado(tipo)) continue;
+    // money taken at the counter is never a receivable; a card is one by its method's kind, and
+    // another method (PIX...) only when an operator takes a fee from it. The settlement days
+    // are not evidence: every method carries some.
+    const bool tipoConhecido = tipo != QStringLiteral("OUTRO");
+    if (TipoFormaPagamento::isDinheiroFisico(tipoConhecido ? tipo : nome)) continue;
+    const bool dadosOperadora =
+        p.taxaOperadoraCentavos > 0 || (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty());
+    if (!TipoFormaPagamento::isPrevisaoCartao(tipo, nome) && !dadosOperadora) continue;
     QDateTime vencimento;
     if (p.dataPrevistaRecebimento && p.dataPrevistaRecebimento->isValid()) {
       vencimento = *p.dataPrevistaRecebimento;
@@ -585,10 +591,18 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
   return d->transaction([&](DatabaseTransaction& tx) {
     QString id = venda.id;
     QString numero = venda.numeroVenda;
-    if (!suspender && !vrVazio(venda.caixaId)) {
+    // a draft never joins a session that is no longer open: it waits, unattached, for the next
+    VendaModel rascunho = venda;
+    if (!vrVazio(rascunho.caixaId) &&
+        tx.rawQuery(QStringLiteral("SELECT 1 FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                   "LIMIT 1"),
+                    {*rascunho.caixaId})
+            .isEmpty())
+      rascunho.caixaId.reset();
+    if (!suspender && !vrVazio(rascunho.caixaId)) {
       const DbRows r =
           tx.rawQuery(QStringLiteral("SELECT id, numero_venda FROM vendas WHERE caixa_id = ? AND status = ? LIMIT 1"),
-                      {*venda.caixaId, QStringLiteral("EM_ABERTO")});
+                      {*rascunho.caixaId, QStringLiteral("EM_ABERTO")});
       if (!r.isEmpty()) {
         id = r.first().value(QStringLiteral("id")).toString();
         numero = r.first().value(QStringLiteral("numero_venda")).toString();
@@ -600,7 +614,7 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
     alt.id = id;
     alt.numeroVenda = numero;
     alt.status = suspender ? StatusVenda::SUSPENSA : StatusVenda::EM_ABERTO;
-    VendaModel registro = venda.copyWith(alt);
+    VendaModel registro = rascunho.copyWith(alt);
     const bool existe = !tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? LIMIT 1"), {id}).isEmpty();
     if (existe) {
       tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ?"), {id});

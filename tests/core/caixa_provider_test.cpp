@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <map>
+
 namespace {
 
 class CaixaProviderTest : public AuditDbFixture {
@@ -68,6 +70,75 @@ TEST_F(CaixaProviderTest, WithoutASessionOrDayTheOperationsAnswerFalseWithoutNot
   EXPECT_FALSE(p.encerrarDiaOperacional("x", std::nullopt));
   EXPECT_EQ(spy.count(), 0);
   EXPECT_TRUE(fila.isEmpty());
+}
+
+TEST_F(CaixaProviderTest, AClosedSessionStoresThePerMethodTotalsItsSummaryShowed) {
+  auto d = db();
+  const struct {
+    const char* id;
+    const char* nome;
+    const char* tipo;
+  } formas[] = {{"fp-t-pix", "PIX", "PIX"},
+                {"fp-t-deb", "Cartão de Débito", "CARTAO_DEBITO"},
+                {"fp-t-cre", "Cartão de Crédito", "CARTAO_CREDITO"},
+                {"fp-t-vale", "Vale Alimentação / Refeição", "VALE"},
+                {"fp-t-out", "Outros", "OUTROS"}};
+  for (const auto& f : formas)
+    d->insert("formas_pagamento", {{"id", f.id},
+                                   {"nome", QString::fromUtf8(f.nome)},
+                                   {"tipo", f.tipo},
+                                   {"icone", "payments"},
+                                   {"cor_hex", "#16A34A"},
+                                   {"criado_em", "2026-01-01"}});
+  std::map<QString, QVariantMap> caixasEnviados;
+  outbox.aoEnfileirar = [&](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
+    if (e.entity == QStringLiteral("caixas")) caixasEnviados[e.operation] = e.row;
+  };
+  CaixaProvider p(db(), &outbox);
+  ASSERT_TRUE(p.abrirCaixa(5000, std::nullopt, QStringLiteral("u1")));
+  const QString caixaId = p.caixaAtual()->id;
+  int n = 0;
+  const auto venda = [&](const char* forma, qint64 valor) {
+    const QString id = QStringLiteral("v-%1").arg(++n);
+    d->insert("vendas", {{"id", id},
+                         {"caixa_id", caixaId},
+                         {"numero_venda", id},
+                         {"data_hora", "2026-01-01T10:00:00.000Z"},
+                         {"subtotal_centavos", valor},
+                         {"total_centavos", valor},
+                         {"status", "FINALIZADA"}});
+    d->insert("venda_pagamentos", {{"id", id + "-p"},
+                                   {"venda_id", id},
+                                   {"forma_pagamento_id", forma},
+                                   {"forma_pagamento_nome", forma},
+                                   {"valor_centavos", valor},
+                                   {"valor_recebido_centavos", valor},
+                                   {"data_hora", "2026-01-01T10:00:00.000Z"}});
+  };
+  venda("fp-teste-din", 2890);
+  venda("fp-t-pix", 2000);
+  venda("fp-t-deb", 1900);
+  venda("fp-t-cre", 3350);
+  venda("fp-t-cre", 100);
+  venda("fp-t-vale", 700);
+  venda("fp-t-out", 300);
+  ASSERT_TRUE(p.fecharCaixa(7890));
+  const DbRows r =
+      d->rawQuery(QStringLiteral("SELECT total_dinheiro_centavos, total_pix_centavos, total_debito_centavos, "
+                                 "total_credito_centavos, total_outros_centavos FROM caixas WHERE id = ?"),
+                  {caixaId});
+  ASSERT_EQ(r.size(), 1);
+  const QList<std::pair<const char*, qint64>> esperado{{"total_dinheiro_centavos", 2890},
+                                                       {"total_pix_centavos", 2000},
+                                                       {"total_debito_centavos", 1900},
+                                                       {"total_credito_centavos", 3450},
+                                                       {"total_outros_centavos", 1000}};
+  ASSERT_TRUE(caixasEnviados.count(QStringLiteral("UPDATE")));
+  for (const auto& [coluna, valor] : esperado) {
+    EXPECT_EQ(r.first().value(QString::fromLatin1(coluna)).toLongLong(), valor) << coluna;
+    EXPECT_EQ(caixasEnviados[QStringLiteral("UPDATE")].value(QString::fromLatin1(coluna)).toLongLong(), valor)
+        << "sent to the server: " << coluna;
+  }
 }
 
 TEST_F(CaixaProviderTest, ClosingShortStoresTheRecomputedFiguresAndAuditsOnce) {

@@ -7,6 +7,8 @@
 #include "doubles/central_server_login_routes.h"
 #include "doubles/cnpj_public_services.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/outbox_port.h"
+#include "repositories/venda_repository.h"
 #include "services/auth/login_flow_service.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/empresa/cadastro_empresa_service.h"
@@ -451,6 +453,42 @@ TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
   EmpresaTesteService::prepararAmbiente(db_);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos"), 7);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa"), 1);
+}
+
+TEST_F(OnboardingTest, DemonstrationStockIsTheWarehouseBalanceAndASaleLowersBoth) {
+  db_->execute("DELETE FROM produtos");
+  EmpresaTesteService::prepararAmbiente(db_);
+  ASSERT_EQ(contar("SELECT COUNT(*) FROM produtos"), 7);
+  // every product's stock is its balance in the head office's default warehouse, with its ledger row
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos p JOIN armazem_estoque_saldos s ON s.produto_id = p.id "
+                   "JOIN armazens a ON a.id = s.armazem_id AND a.is_padrao = 1 AND a.filial_id = 'filial-matriz' "
+                   "WHERE s.quantidade = p.estoque AND p.estoque > 0"),
+            7);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE tipo = 'ENTRADA' AND quantidade > 0"), 7);
+
+  const DbRow refri = db_->rawQuery("SELECT id, estoque FROM produtos WHERE codigo_interno = '1001'").value(0);
+  ASSERT_DOUBLE_EQ(refri.value("estoque").toDouble(), 50);
+  OutboxNulo outbox;
+  VendaRepository::Dependencias dep;
+  dep.database = db_;
+  dep.outbox = &outbox;
+  VendaItemModel item;
+  item.produtoId = refri.value("id").toString();
+  item.descricaoProduto = QStringLiteral("Refrigerante Cola 2L");
+  item.quantidade = 3;
+  item.precoUnitarioCentavos = 950;
+  item.totalCentavos = 2850;
+  VendaModel venda;
+  venda.itens = {item};
+  venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 2850;
+  venda.formaPagamento = QStringLiteral("Dinheiro");
+  // with negative stock refused, the sale is checked against the warehouse balance
+  VendaRepository(dep).finalizarVenda(venda, false);
+  EXPECT_EQ(
+      contar("SELECT COUNT(*) FROM armazem_estoque_saldos WHERE produto_id = ? AND quantidade = 47", {item.produtoId}),
+      1);
+  EXPECT_EQ(contar("SELECT SUM(quantidade) FROM armazem_estoque_saldos WHERE produto_id = ?", {item.produtoId}), 47);
+  EXPECT_EQ(contar("SELECT estoque FROM produtos WHERE id = ?", {item.produtoId}), 47);
 }
 
 TEST_F(OnboardingTest, DemonstrationRefusesADatabaseWithARealCompany) {

@@ -5,6 +5,9 @@
 #include "core/app_exception.h"
 #include "core/utils/date_formatter.h"
 
+#include <map>
+#include <tuple>
+
 namespace {
 
 using VendaFinalizacaoTest = VendaFixture;
@@ -153,6 +156,56 @@ TEST_F(VendaFinalizacaoTest, ReceivablesFollowTheMethodTypeAndOperatorData) {
     ASSERT_EQ(r.size(), 1) << c.nome;
     const QDateTime vence = DateFormatter::parseIsoString(r.first().value("data_vencimento").toString());
     EXPECT_NEAR(QDateTime::currentDateTime().secsTo(vence) / 86400.0, *c.diasVencimento, 0.01) << c.nome;
+  }
+}
+
+TEST_F(VendaFinalizacaoTest, OnTheDefaultMethodsOnlyCardsAndOnAccountBecomeReceivables) {
+  produto("p1", 1000);
+  struct Forma {
+    QString id, nome, tipo;
+    int dias;
+  };
+  QList<Forma> formas;
+  for (const DbRow& r : db()->rawQuery("SELECT id, nome, tipo, dias_recebimento FROM formas_pagamento ORDER BY ordem"))
+    formas << Forma{r.value("id").toString(), r.value("nome").toString(), r.value("tipo").toString(),
+                    r.value("dias_recebimento").toInt()};
+  ASSERT_EQ(formas.size(), 7);
+  // by kind: days seeded, days due (none: no receivable), for a file seeded today and for an
+  // older one whose seven methods all got one day
+  const std::map<QString, std::tuple<int, std::optional<int>, std::optional<int>>> esperado{
+      {QStringLiteral("DINHEIRO"), {0, std::nullopt, std::nullopt}},
+      {QStringLiteral("PIX"), {0, std::nullopt, std::nullopt}},
+      {QStringLiteral("CARTAO_DEBITO"), {1, 1, 1}},
+      {QStringLiteral("CARTAO_CREDITO"), {30, 30, 1}},
+      {QStringLiteral("VALE"), {30, 30, 1}},
+      {QStringLiteral("CREDITO_LOJA"), {0, 30, 30}},
+      {QStringLiteral("OUTROS"), {0, std::nullopt, std::nullopt}}};
+  for (const bool arquivoAntigo : {false, true}) {
+    for (const Forma& f : formas) {
+      ASSERT_TRUE(esperado.count(f.tipo)) << f.tipo.toStdString();
+      const auto& [diasSemeados, hoje, antigo] = esperado.at(f.tipo);
+      if (!arquivoAntigo) EXPECT_EQ(f.dias, diasSemeados) << f.nome.toStdString();
+      const int dias = arquivoAntigo ? 1 : f.dias;
+      // the payment as the checkout builds it from the method
+      VendaPagamentoModel p = pagamento(f.nome, 1000);
+      p.formaPagamentoId = f.id;
+      p.diasRecebimento = dias;
+      p.dataPrevistaRecebimento = QDateTime::currentDateTime().addDays(std::max(dias, 1));
+      VendaModel v = venda({item("p1", 1, 1000)});
+      v.pagamentos = {p};
+      v.formaPagamento = f.nome;
+      repo().finalizarVenda(v, true);
+      const DbRows r = db()->rawQuery("SELECT data_vencimento FROM contas_receber WHERE venda_id = ?", {v.id});
+      const std::optional<int> vence = arquivoAntigo ? antigo : hoje;
+      const std::string caso = f.nome.toStdString() + (arquivoAntigo ? " (arquivo antigo)" : "");
+      if (!vence) {
+        EXPECT_TRUE(r.isEmpty()) << caso;
+        continue;
+      }
+      ASSERT_EQ(r.size(), 1) << caso;
+      const QDateTime quando = DateFormatter::parseIsoString(r.first().value("data_vencimento").toString());
+      EXPECT_NEAR(QDateTime::currentDateTime().secsTo(quando) / 86400.0, *vence, 0.01) << caso;
+    }
   }
 }
 

@@ -20,7 +20,9 @@ const char* const kCaixaTabelas[] = {
     "version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, atualizado_em TEXT)",
     "CREATE TABLE caixas (id TEXT PRIMARY KEY, dia_operacional_id TEXT, filial_id TEXT, usuario_id TEXT, "
     "numero_sessao TEXT, data_abertura TEXT NOT NULL, data_fechamento TEXT, valor_abertura_centavos INTEGER NOT NULL "
-    "DEFAULT 0, total_dinheiro_centavos INTEGER NOT NULL DEFAULT 0, sangrias_centavos INTEGER NOT NULL DEFAULT 0, "
+    "DEFAULT 0, total_dinheiro_centavos INTEGER NOT NULL DEFAULT 0, total_pix_centavos INTEGER NOT NULL DEFAULT 0, "
+    "total_debito_centavos INTEGER NOT NULL DEFAULT 0, total_credito_centavos INTEGER NOT NULL DEFAULT 0, "
+    "total_outros_centavos INTEGER NOT NULL DEFAULT 0, sangrias_centavos INTEGER NOT NULL DEFAULT 0, "
     "suprimentos_centavos INTEGER NOT NULL DEFAULT 0, devolucoes_centavos INTEGER NOT NULL DEFAULT 0, "
     "valor_esperado_centavos INTEGER, valor_fechamento_informado_centavos INTEGER, diferenca_centavos INTEGER, "
     "status TEXT NOT NULL, observacao TEXT, version INTEGER NOT NULL DEFAULT 1, turno_id TEXT, turno_nome TEXT, "

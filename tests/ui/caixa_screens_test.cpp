@@ -1,6 +1,5 @@
 // The cash screen and the counter's cash dialogs over a real local file, driven as the
 // operator drives them; the screenshots are written beside the test binaries.
-#include "support/banco_modelo.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -12,6 +11,7 @@
 #include "screens/caixa/caixa_screen.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/impressao/impressao_service.h"
+#include "support/banco_modelo.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -141,8 +141,8 @@ TEST_F(CaixaTelasTest, PreencherEsperadoCountsNotesAndCoinsDownToFiveCentavos) {
     d->deleteLater();
   }
   EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(0), "R$ 200");
-  EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(8), "R$ 0.50");
-  EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(11), "R$ 0.05");
+  EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(8), "R$ 0,50");
+  EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(11), "R$ 0,05");
 }
 
 TEST_F(CaixaTelasTest, ClosingShowsAndPrintsTheStoredFiguresNotTheOnesSeenAtOpening) {
@@ -236,6 +236,8 @@ TEST_F(CaixaTelasTest, SupplyAndWithdrawalDialogsCheckAmountAndReasonBeforeRecor
       new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::suprimento, contexto());
   s->openOver();
   EXPECT_EQ(s->saldoTexto(), QStringLiteral("R$ 10,00"));
+  QTest::qWait(30);
+  EXPECT_TRUE(s->grab().save(QDir(pastaImagens()).filePath("caixa_suprimento_pdv.png")));
   s->somarRapido(5000);
   s->somarRapido(5000);
   s->somarRapido(1000);
@@ -262,6 +264,9 @@ TEST_F(CaixaTelasTest, SupplyAndWithdrawalDialogsCheckAmountAndReasonBeforeRecor
   auto* w =
       new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::sangria, contexto());
   w->openOver();
+  EXPECT_EQ(w->saldoTexto(), QStringLiteral("R$ 30,00"));
+  QTest::qWait(30);
+  EXPECT_TRUE(w->grab().save(QDir(pastaImagens()).filePath("caixa_sangria_pdv.png")));
   w->campoValor()->setCentavos(99900);
   w->escolherMotivo(QStringLiteral("Cofre"));
   w->confirmar();

@@ -1,5 +1,4 @@
 // The counter's keyboard map and actions over a stand-in cart, with the real dialogs.
-#include "support/banco_modelo.h"
 #include "screens/pdv/pdv_acoes.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
@@ -8,11 +7,15 @@
 #include "doubles/impressora_fake.h"
 #include "models/permissoes_efetivas_model.h"
 #include "models/usuario_model.h"
+#include "providers/caixa_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/outbox_port.h"
 #include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
 #include "screens/pdv/pdv_acoes_fiscais.h"
+#include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screenshot.h"
 #include "services/impressao/impressao_service.h"
+#include "support/banco_modelo.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -116,8 +119,8 @@ class PdvAcoesTest : public ::testing::Test {
     portas_.textoCodigo = [this] { return codigo_->text(); };
     portas_.abrirModalPesquisa = [this](const QString& q) { pesquisas_ << q; };
   }
-  void criar() {
-    acoes_ = new PdvAcoes(tela_, &carrinho_, nullptr, usuarios_.get(), nullptr, nullptr, nullptr, portas_);
+  void criar(CaixaProvider* caixa = nullptr) {
+    acoes_ = new PdvAcoes(tela_, &carrinho_, caixa, usuarios_.get(), nullptr, nullptr, nullptr, portas_);
     acoes_->instalarTecladoGlobal();
     acoes_->instalarNoCampo(codigo_);
     tela_->show();
@@ -397,6 +400,73 @@ TEST_F(PdvAcoesTest, ConsumerDocumentFromTheCounter) {
   d->confirmar();
   QCoreApplication::processEvents();
   EXPECT_EQ(carrinho_.cpf.value_or(""), "11222333000181");
+}
+
+// A cash sale recorded straight into the session, as the finalisation leaves it.
+void vendaNoCaixa(const QString& caixaId, const QString& id, const QString& forma, qint64 valor) {
+  auto d = DatabaseHelper::instance().database();
+  d->insert("vendas", {{"id", id},
+                       {"caixa_id", caixaId},
+                       {"numero_venda", id},
+                       {"data_hora", "2026-01-01T10:00:00.000Z"},
+                       {"subtotal_centavos", valor},
+                       {"total_centavos", valor},
+                       {"status", "FINALIZADA"}});
+  d->insert("venda_pagamentos", {{"id", id + "-p"},
+                                 {"venda_id", id},
+                                 {"forma_pagamento_nome", forma},
+                                 {"valor_centavos", valor},
+                                 {"valor_recebido_centavos", valor},
+                                 {"data_hora", "2026-01-01T10:00:00.000Z"}});
+}
+
+TEST_F(PdvAcoesTest, EveryCashDialogShowsTheDrawerAsTheRecordsHaveItAndF10InTheSummaryCloses) {
+  logar({}, true);
+  OutboxNulo outbox;
+  CaixaProvider caixa(DatabaseHelper::instance().database(), &outbox);
+  ASSERT_TRUE(caixa.abrirCaixa(15000, std::nullopt, QStringLiteral("u-1")));
+  const QString id = caixa.caixaAtual()->id;
+  criar(&caixa);
+  // sold since the holder last loaded: the dialogs must count them
+  vendaNoCaixa(id, "v1", "Dinheiro", 5740);
+  vendaNoCaixa(id, "v2", "PIX", 2000);
+
+  const auto saldoDoDialogo = [] {
+    auto* d = dialogoAbertoPdv<PdvMovimentoCaixaDialog>();
+    EXPECT_NE(d, nullptr);
+    if (!d) return QString();
+    const QString texto = d->saldoTexto();
+    d->done(QDialog::Rejected);
+    QCoreApplication::processEvents();
+    return texto;
+  };
+  acoes_->abrirModalSuprimento();
+  EXPECT_EQ(saldoDoDialogo(), QStringLiteral("R$ 207,40"));
+  ASSERT_TRUE(caixa.realizarSuprimento(1000, QStringLiteral("Troco"), QStringLiteral("u-1")));
+  vendaNoCaixa(id, "v3", "Dinheiro", 500);
+  acoes_->abrirModalSangria();
+  EXPECT_EQ(saldoDoDialogo(), QStringLiteral("R$ 222,40"));
+  ASSERT_TRUE(caixa.realizarSangria(2240, QStringLiteral("Cofre"), QStringLiteral("u-1")));
+  vendaNoCaixa(id, "v4", "Dinheiro", 100);
+  acoes_->abrirModalSuprimento();
+  EXPECT_EQ(saldoDoDialogo(), QStringLiteral("R$ 201,00"));
+
+  // the summary shows the same figure, and F10 goes on to the closing with it
+  vendaNoCaixa(id, "v5", "Dinheiro", 50);
+  acoes_->abrirModalResumoCaixa();
+  auto* resumo = dialogoAbertoPdv<PdvResumoCaixaDialog>();
+  ASSERT_NE(resumo, nullptr);
+  EXPECT_EQ(resumo->textoCartao(0), QStringLiteral("R$ 201,50"));
+  QTRY_VERIFY(QApplication::activeModalWidget() == resumo);
+  QWidget* foco = QApplication::focusWidget();
+  QTest::keyClick(foco && resumo->isAncestorOf(foco) ? foco : resumo, Qt::Key_F10);
+  QCoreApplication::processEvents();
+  auto* fechamento = dialogoAbertoPdv<PdvFechamentoCaixaDialog>();
+  ASSERT_NE(fechamento, nullptr) << "F10 in the summary opens the closing";
+  EXPECT_EQ(fechamento->esperadoCentavos(), 20150);
+  EXPECT_EQ(fechamento->textoEsperado(), QStringLiteral("R$ 201,50"));
+  fechamento->done(QDialog::Rejected);
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The counter screen with its actions installed, over the real cart holder.
-#include "support/banco_modelo.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -20,6 +19,7 @@
 #include "screenshot.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/banco_modelo.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +76,10 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     usuarios_.reset();
     DatabaseHelper::instance().close();
   }
-  void abrir() {
+  void abrir(bool comCaixa = false) {
     PDVScreen::Dependencias d;
     d.pdv = pdv_.get();
+    if (comCaixa) d.caixa = caixa_.get();
     d.configuracao = config_.get();
     d.usuarios = usuarios_.get();
     d.tocarEvento = [](const QString&) {};
@@ -153,6 +154,52 @@ TEST_F(PdvBalcaoIntegracaoTest, F10OpensTheCashSessionFirstThenTheCheckout) {
   FinalizarVendaDialog* checkout = nullptr;
   QTRY_VERIFY((checkout = qobject_cast<FinalizarVendaDialog*>(QApplication::activeModalWidget())) != nullptr);
   EXPECT_EQ(checkout->formasGrid().size(), 7) << "the seeded methods are offered";
+}
+
+TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAClosedSession) {
+  ProdutoModel p(QStringLiteral("778"), QStringLiteral("Produto 778"), 500, 1000);
+  p.estoque = 10;
+  p.id = produtos_->insert(p);
+  // a session that was closed before: nothing may attach to it
+  ASSERT_TRUE(caixa_->abrirCaixa(0, std::nullopt, usuarios_->usuarioLogado()->id));
+  const QString fechada = caixa_->caixaAtual()->id;
+  ASSERT_TRUE(caixa_->fecharCaixa(0));
+  abrir(true);
+  const auto rascunhos = [this](const QString& caixaId) {
+    pdv_->aguardarGravacoes();
+    return DatabaseHelper::instance()
+        .database()
+        ->firstIntValue("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO' AND COALESCE(caixa_id, '') = ?",
+                        {caixaId})
+        .value_or(-1);
+  };
+
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("778"));
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Return);
+  AbrirCaixaDialog* abertura = nullptr;
+  QTRY_VERIFY((abertura = qobject_cast<AbrirCaixaDialog*>(QApplication::activeModalWidget())) != nullptr);
+  EXPECT_TRUE(pdv_->cart().isEmpty()) << "no line before the cash is open";
+  EXPECT_EQ(screen_->campoCodigo()->text(), QStringLiteral("778")) << "the code waits in its field";
+  EXPECT_EQ(rascunhos(fechada), 0);
+  abertura->submeterAbertura();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(caixa_->isCaixaAberto());
+  const QString nova = caixa_->caixaAtual()->id;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) dlg->reject();
+  QCoreApplication::processEvents();
+  QTest::qWait(300);
+  screen_->campoCodigo()->setFocus();
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Return);
+  QTRY_COMPARE(pdv_->cart().size(), 1);
+  EXPECT_EQ(rascunhos(nova), 1) << "the draft belongs to the session just opened";
+
+  // the session closes with the sale still on the counter: the draft waits unattached
+  ASSERT_TRUE(caixa_->fecharCaixa(0));
+  screen_->autoSalvarVenda();
+  EXPECT_EQ(rascunhos(nova), 0);
+  EXPECT_EQ(rascunhos(QString()), 1);
+  EXPECT_EQ(rascunhos(fechada), 0);
 }
 
 }  // namespace

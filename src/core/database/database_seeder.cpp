@@ -41,8 +41,10 @@ void garantirFormasPagamento(DatabaseExecutor& db, const QString& agora, const Q
     try {
       db.insert(QStringLiteral("formas_pagamento"), row, ConflictAlgorithm::Ignore);
     } catch (const std::exception&) {
+      // a file whose column pass has not added these yet (the pass gives the term by kind)
       row.remove(QStringLiteral("atalho_teclado"));
       row.remove(QStringLiteral("empresa_id"));
+      row.remove(QStringLiteral("dias_recebimento"));
       db.insert(QStringLiteral("formas_pagamento"), row, ConflictAlgorithm::Ignore);
     }
   }
@@ -225,19 +227,20 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
     int troco;
     const char* atalho;
     int ordem;
+    int diasRecebimento;  // a card's settlement term; money taken at the counter has none
   };
   static const Forma formas[] = {
-      {"01a0e796-f71d-7051-a6a2-cfab197d8c54", "Dinheiro", "DINHEIRO", "payments", "#16A34A", 1, "1", 1},
-      {"01a044a3-92fd-7cb8-a871-4e2b9c881322", "PIX", "PIX", "pix", "#0D9488", 0, "2", 2},
-      {"01a044a3-92fd-7cb9-8d92-beb0789ce692", "Cartão de Débito", "CARTAO_DEBITO", "credit_card", "#2563EB", 0, "3",
-       3},
+      {"01a0e796-f71d-7051-a6a2-cfab197d8c54", "Dinheiro", "DINHEIRO", "payments", "#16A34A", 1, "1", 1, 0},
+      {"01a044a3-92fd-7cb8-a871-4e2b9c881322", "PIX", "PIX", "pix", "#0D9488", 0, "2", 2, 0},
+      {"01a044a3-92fd-7cb9-8d92-beb0789ce692", "Cartão de Débito", "CARTAO_DEBITO", "credit_card", "#2563EB", 0, "3", 3,
+       1},
       {"01a044a3-92fd-7cba-b24a-5e5f79b510ab", "Cartão de Crédito", "CARTAO_CREDITO", "credit_score", "#7C3AED", 0, "4",
-       4},
+       4, 30},
       {"01a0ea93-85ce-7280-9e46-2296ebf4334f", "Vale Alimentação / Refeição", "VALE", "card_giftcard", "#EA580C", 0,
-       "5", 5},
+       "5", 5, 30},
       {"01a044a3-92fd-7cbc-b289-0cd8a8f67e31", "Fiado / Crédito em Conta", "CREDITO_LOJA", "account_balance_wallet",
-       "#EA580C", 0, "6", 6},
-      {"01a044a3-92fd-7cbd-be56-89618d83d176", "Outros", "OUTROS", "more_horiz", "#475569", 0, "7", 7},
+       "#EA580C", 0, "6", 6, 0},
+      {"01a044a3-92fd-7cbd-be56-89618d83d176", "Outros", "OUTROS", "more_horiz", "#475569", 0, "7", 7, 0},
   };
   QList<QVariantMap> out;
   for (const Forma& f : formas) {
@@ -250,6 +253,7 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
                 {QStringLiteral("atalho_teclado"), QString::fromLatin1(f.atalho)},
                 {QStringLiteral("ativo"), 1},
                 {QStringLiteral("ordem"), f.ordem},
+                {QStringLiteral("dias_recebimento"), f.diasRecebimento},
                 {QStringLiteral("version"), 1},
                 {QStringLiteral("criado_em"), timestamp}});
   }

@@ -139,6 +139,8 @@ PdvCaixaContexto contextoCaixa(CaixaProvider* caixa, ConfiguracaoProvider* conf,
 
 void PdvAcoes::abrirModalFechamentoCompleto() {
   if (!verificar(usuarios_, tela_, QStringLiteral("abrir_fechar_caixa"), QStringLiteral("fechar o caixa"))) return;
+  // sales since the last load count in the drawer the dialog shows
+  if (caixa_) caixa_->carregarCaixaAberto();
   if (!caixa_ || !caixa_->caixaAtual() ||
       !(caixa_->caixaAtual()->isAberto() || caixa_->caixaAtual()->isEmConferencia())) {
     abrirModalAbrirCaixa();
@@ -158,6 +160,7 @@ void PdvAcoes::abrirModalSuprimento() {
   if (!verificar(usuarios_, tela_, QStringLiteral("sangria_suprimento"),
                  QStringLiteral("realizar suprimento no caixa")))
     return;
+  if (caixa_) caixa_->carregarCaixaAberto();
   if (!caixaAbertoId()) {
     avisar(QStringLiteral("Caixa Fechado"),
            QStringLiteral("É necessário abrir o caixa antes de realizar suprimentos."));
@@ -175,6 +178,7 @@ void PdvAcoes::abrirModalSuprimento() {
 void PdvAcoes::abrirModalSangria() {
   if (!verificar(usuarios_, tela_, QStringLiteral("sangria_suprimento"), QStringLiteral("realizar sangria no caixa")))
     return;
+  if (caixa_) caixa_->carregarCaixaAberto();
   if (!caixaAbertoId()) {
     avisar(QStringLiteral("Caixa Fechado"), QStringLiteral("É necessário abrir o caixa antes de realizar sangrias."));
     return;

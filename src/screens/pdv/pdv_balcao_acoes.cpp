@@ -205,6 +205,7 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
   a.suprimento = chamar(&PdvAcoes::abrirModalSuprimento);
   a.finalizarVenda = chamar(&PdvAcoes::abrirModalFinalizarVenda);
   a.resumoCaixa = chamar(&PdvAcoes::abrirModalResumoCaixa);
+  a.abrirCaixa = chamar(&PdvAcoes::abrirModalAbrirCaixa);
   a.abrirGaveta = chamar(&PdvAcoes::acionarAberturaGaveta);
   a.confirmarLimparCarrinho = chamar(&PdvAcoes::confirmarLimparCarrinho);
   a.identificacaoNfce = chamar(&PdvAcoes::abrirIdentificacaoNfce);

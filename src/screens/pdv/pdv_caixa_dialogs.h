@@ -20,6 +20,7 @@ class AppCurrencyField;
 class AppTextField;
 class CaixaProvider;
 class ConfiguracaoProvider;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -32,6 +33,9 @@ struct PdvCaixaContexto {
   std::optional<QString> usuarioNome;
   std::function<void(const QString& evento)> tocarSom;  // none: the counter's sound service
   void som(const QString& evento) const;
+  // The drawer's cash, the one figure every cash dialog shows: the holder's expected cash
+  // when it holds this session, else what the session itself carries.
+  qint64 saldoGaveta(const CaixaModel& sessao) const;
 };
 
 // "Suprimento de Caixa (F9)" and "Realizar Sangria (F8)".
@@ -84,7 +88,7 @@ class PdvFechamentoCaixaDialog : public AppOverlayDialog {
   void preencherComValorEsperado();
   void zerarContagem();
   qint64 contadoCentavos() const;
-  qint64 esperadoCentavos() const { return caixa_.saldoEsperadoCentavos(); }
+  qint64 esperadoCentavos() const { return esperadoAbertura_; }
   qint64 diferencaCentavos() const { return contadoCentavos() - esperadoCentavos(); }
   bool conferenciaCega() const;
   bool processando() const { return processando_; }
@@ -96,7 +100,7 @@ class PdvFechamentoCaixaDialog : public AppOverlayDialog {
   QPushButton* botaoPreencher() const { return preencher_; }
   QPushButton* botaoDiminuir(int i) const { return menos_[static_cast<std::size_t>(i)]; }
 
-  // Label of a denomination: "R$ 200" for a note, "R$ 0.50" for a coin.
+  // Label of a denomination: "R$ 200" for a note, "R$ 0,50" for a coin.
   static QString rotuloDenominacao(int i);
 
   // Esc: ignored while the closing runs, so the count stays.
@@ -111,6 +115,7 @@ class PdvFechamentoCaixaDialog : public AppOverlayDialog {
 
   CaixaModel caixa_;
   PdvCaixaContexto ctx_;
+  qint64 esperadoAbertura_ = 0;  // the drawer as the dialog opened
   QPointer<QWidget> contexto_;
   std::array<int, 12> contagens_{};
   bool processando_ = false;
@@ -166,6 +171,9 @@ class PdvResumoCaixaDialog : public AppOverlayDialog {
   QString operador() const;
   void imprimirResumo();
   QString textoCartao(int i) const;  // the four cards' amounts
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;  // F10: the closing
 
  private:
   void redesenhar();

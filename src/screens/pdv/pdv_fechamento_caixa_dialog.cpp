@@ -86,11 +86,15 @@ QPushButton* botaoContagem(const QString& icone, const QString& dica) {
 QString PdvFechamentoCaixaDialog::rotuloDenominacao(int i) {
   const qint64 v = kDenominacoes[static_cast<std::size_t>(i)];
   if (i < kNotas) return QStringLiteral("R$ %1").arg(v / 100);
-  return QStringLiteral("R$ %1.%2").arg(v / 100).arg(v % 100, 2, 10, QLatin1Char('0'));
+  return CurrencyFormatter::formatCentavos(v);
 }
 
 PdvFechamentoCaixaDialog::PdvFechamentoCaixaDialog(QWidget* context, CaixaModel caixa, PdvCaixaContexto ctx)
-    : AppOverlayDialog(context, 0.45, false), caixa_(std::move(caixa)), ctx_(std::move(ctx)), contexto_(context) {
+    : AppOverlayDialog(context, 0.45, false),
+      caixa_(std::move(caixa)),
+      ctx_(std::move(ctx)),
+      esperadoAbertura_(ctx_.saldoGaveta(caixa_)),
+      contexto_(context) {
   using namespace CaixaUi;
   setCardMaxWidth(1000);
   card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard{background:white;border-radius:14px;}"));

@@ -21,6 +21,11 @@ void PdvCaixaContexto::som(const QString& evento) const {
   }
 }
 
+qint64 PdvCaixaContexto::saldoGaveta(const CaixaModel& sessao) const {
+  if (caixa && caixa->caixaAtual() && caixa->caixaAtual()->id == sessao.id) return caixa->dinheiroEsperadoCentavos();
+  return sessao.saldoEsperadoCentavos();
+}
+
 QStringList PdvMovimentoCaixaDialog::motivosSugeridos(Tipo tipo) {
   if (tipo == Tipo::suprimento)
     return {QStringLiteral("Fundo de troco inicial"), QStringLiteral("Reforço de troco durante expediente"),
@@ -172,8 +177,7 @@ QString PdvMovimentoCaixaDialog::saldoTexto() const { return saldo_->text(); }
 
 void PdvMovimentoCaixaDialog::atualizarSaldo() {
   const auto& atual = ctx_.caixa ? ctx_.caixa->caixaAtual() : std::optional<CaixaModel>();
-  saldo_->setText(
-      CurrencyFormatter::formatCentavos(atual ? atual->saldoEsperadoCentavos() : caixa_.saldoEsperadoCentavos()));
+  saldo_->setText(CurrencyFormatter::formatCentavos(ctx_.saldoGaveta(atual ? *atual : caixa_)));
 }
 
 void PdvMovimentoCaixaDialog::somarRapido(qint64 centavos) {

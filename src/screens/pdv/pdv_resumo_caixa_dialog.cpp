@@ -6,6 +6,7 @@
 #include "services/impressao/impressao_service.h"
 #include "widgets/button/app_button.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -28,24 +29,7 @@ QList<ResumoFormaItem> PdvResumoCaixaDialog::agruparFormas(const QList<TotalForm
        QStringLiteral("#F1F5F9")},
   };
   for (const auto& t : totais) {
-    const QString T = t.tipo.toUpper();
-    const QString N = t.nome.toUpper();
-    const auto tem = [&](const QString& s, std::initializer_list<const char*> partes) {
-      return std::any_of(partes.begin(), partes.end(), [&](const char* p) { return s.contains(QString::fromUtf8(p)); });
-    };
-    int i = 6;
-    if (T == QStringLiteral("PIX") || N.contains(QStringLiteral("PIX")))
-      i = 0;
-    else if (T == QStringLiteral("CREDITO") || T == QStringLiteral("CARTAO_CREDITO") || tem(N, {"CRÉDITO", "CREDITO"}))
-      i = 1;
-    else if (T == QStringLiteral("DINHEIRO") || N.contains(QStringLiteral("DINHEIRO")))
-      i = 2;
-    else if (T == QStringLiteral("DEBITO") || T == QStringLiteral("CARTAO_DEBITO") || tem(N, {"DÉBITO", "DEBITO"}))
-      i = 3;
-    else if (tem(T, {"VALE", "ALIMENT", "REFEIC"}) || tem(N, {"VALE", "ALIMENT"}))
-      i = 4;
-    else if (tem(T, {"FIADO", "PRAZO"}) || tem(N, {"FIADO", "PRAZO"}))
-      i = 5;
+    const auto i = static_cast<qsizetype>(t.grupo());
     g[i].quantidade += t.quantidadeVendas;
     g[i].total += t.totalCentavos;
   }
@@ -83,6 +67,16 @@ PdvResumoCaixaDialog::PdvResumoCaixaDialog(QWidget* context, PdvCaixaContexto ct
   corpo_->setContentsMargins(0, 0, 0, 0);
   if (ctx_.caixa) connect(ctx_.caixa.data(), &AppStateHolder::changed, this, [this] { redesenhar(); });
   redesenhar();
+}
+
+void PdvResumoCaixaDialog::keyPressEvent(QKeyEvent* event) {
+  // the key its closing button names
+  if (event->key() == Qt::Key_F10 && !event->isAutoRepeat()) {
+    event->accept();
+    if (ctx_.caixa && ctx_.caixa->caixaAtual() && acoes_.onFecharCaixa) acoes_.onFecharCaixa();
+    return;
+  }
+  AppOverlayDialog::keyPressEvent(event);
 }
 
 QString PdvResumoCaixaDialog::operador() const { return ctx_.usuarioNome.value_or(QStringLiteral("Administrador")); }
@@ -158,8 +152,7 @@ void PdvResumoCaixaDialog::redesenhar() {
   v->addLayout(cab);
 
   cartoes_ = {
-      CurrencyFormatter::formatCentavos(c.saldoEsperadoCentavos()),
-      CurrencyFormatter::formatCentavos(c.totalVendasCentavos),
+      CurrencyFormatter::formatCentavos(ctx_.saldoGaveta(c)), CurrencyFormatter::formatCentavos(c.totalVendasCentavos),
       CurrencyFormatter::formatCentavos(c.totalVendasCentavos + c.valorAberturaCentavos + c.suprimentosCentavos),
       CurrencyFormatter::formatCentavos(c.sangriasCentavos)};
   const QStringList titulos{QStringLiteral("Saldo em Gaveta"), QStringLiteral("Total Vendido"),

@@ -195,7 +195,10 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
     telaDescanso_ = new TelaDescansoOverlay(this, t);
   }
   connect(deps_.pdv, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
-  if (deps_.caixa) connect(deps_.caixa, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
+  if (deps_.caixa) {
+    connect(deps_.caixa, &AppStateHolder::changed, this, &PDVScreen::seguirSessaoDeCaixa);
+    connect(deps_.caixa, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
+  }
   if (deps_.configuracao) connect(deps_.configuracao, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
   if (deps_.usuarios) connect(deps_.usuarios, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
   redesenhar();
@@ -217,6 +220,22 @@ void PDVScreen::tocar(const QString& evento) const {
     deps_.tocarEvento(evento);
   } catch (...) {
   }
+}
+
+bool PDVScreen::caixaProntoParaVender(const QString& codigo) {
+  if (!deps_.caixa || deps_.caixa->isCaixaAberto()) return true;
+  // opened meanwhile elsewhere (the back office, before the first load ended)
+  deps_.caixa->carregarCaixaAberto();
+  if (deps_.caixa->isCaixaAberto()) return true;
+  if (!codigo.isEmpty()) campoCodigo_->setText(codigo);
+  executar(acoes_.abrirCaixa, QStringLiteral("A abertura do caixa"));
+  return false;
+}
+
+void PDVScreen::seguirSessaoDeCaixa() {
+  const auto& c = deps_.caixa->caixaAtual();
+  deps_.pdv->definirCaixaId(
+      c && (c->isAberto() || c->isEmConferencia()) && !c->id.isEmpty() ? std::optional<QString>(c->id) : std::nullopt);
 }
 
 void PDVScreen::executar(const std::function<void()>& acao, const QString& nome) {
@@ -1243,6 +1262,10 @@ void PDVScreen::submeterCodigo(const QString& bruto) {
     if (texto == ultimoCodigo_ && ultimoCodigoEm_.elapsed() < kJanelaMesmoCodigoMs) return;
     ultimoCodigo_ = texto;
     ultimoCodigoEm_.restart();
+    if (!caixaProntoParaVender(texto)) {
+      fecharSugestoes();
+      return;
+    }
     campoCodigo_->clear();
     requestBarcodeFocus();
     fila_.append(texto);
@@ -1412,6 +1435,7 @@ void PDVScreen::processarCodigoIndividual(const QString& codigo) {
 void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double quantidade,
                                           const std::optional<ProdutoEmbalagemModel>& embalagem,
                                           bool veioDeEtiquetaBalanca, bool veioDePesquisaManual) {
+  if (!caixaProntoParaVender()) return;
   PDVProvider* pdv = deps_.pdv;
   const bool estavaVazio = pdv->carrinhoVazio();
   const bool somLigado = !deps_.configuracao || deps_.configuracao->pdvSomSucessoLeitura();

@@ -71,6 +71,7 @@ class PDVScreen : public QWidget {
     std::function<void()> suprimento;                 // F9
     std::function<void()> finalizarVenda;             // F10, Enter on an empty code field
     std::function<void()> resumoCaixa;                // F11
+    std::function<void()> abrirCaixa;                 // a scan with no open cash session
     std::function<void()> abrirGaveta;                // F12
     std::function<void()> confirmarLimparCarrinho;    // Esc
     std::function<void()> identificacaoNfce;          // "CPF na Nota"
@@ -166,6 +167,11 @@ class PDVScreen : public QWidget {
   void mostrarRecusa(const RecusaInclusao& recusa);
   void tocar(const QString& evento) const;
   void executar(const std::function<void()>& acao, const QString& nome);
+  // No line goes in while no cash session is open: the cashier is asked to open one, as
+  // F10 does, and the code stays in its field.
+  bool caixaProntoParaVender(const QString& codigo = {});
+  // The sale belongs to the open session, and to none while none is open.
+  void seguirSessaoDeCaixa();
   void alternarTelaCheia();
 
   std::function<void()> aoSair_;

@@ -14,6 +14,8 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 
@@ -67,6 +69,31 @@ bool digitosNaoZero(const QString& t) {
 }
 
 qint64 contar(DatabaseExecutor& db, const QString& sql) { return db.firstIntValue(sql).value_or(0); }
+
+struct LocalEstoqueDemo {
+  QString filialId;
+  std::optional<QString> armazemId;
+};
+
+// Where a head-office sale takes its goods from: the head office's default active
+// warehouse, else any active one of it (as the sale finds it).
+LocalEstoqueDemo localEstoqueDemo(DatabaseExecutor& db) {
+  LocalEstoqueDemo l{QStringLiteral("filial-matriz"), std::nullopt};
+  const DbRows f = db.rawQuery(
+      QStringLiteral("SELECT id FROM filiais WHERE is_matriz = 1 AND deletado_em IS NULL ORDER BY criado_em LIMIT 1"));
+  if (!f.isEmpty()) l.filialId = f.first().value(QStringLiteral("id")).toString();
+  for (const char* filtro : {" AND is_padrao = 1", ""}) {
+    const DbRows a = db.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND ativo = 1 AND "
+                                                "deletado_em IS NULL%1 LIMIT 1")
+                                     .arg(QString::fromLatin1(filtro)),
+                                 {l.filialId});
+    if (!a.isEmpty()) {
+      l.armazemId = a.first().value(QStringLiteral("id")).toString();
+      break;
+    }
+  }
+  return l;
+}
 
 // A step whose failure is only a warning: inside a savepoint, so the run's transaction stays usable.
 template <typename F>
@@ -364,6 +391,9 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
       });
       aviso(tx, QStringLiteral("[7/9] Aviso ao criar produtos padrão: "), [&](DatabaseTransaction& n) {
         if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM produtos WHERE deletado_em IS NULL")) > 0) return;
+        const LocalEstoqueDemo local = localEstoqueDemo(n);
+        // the demonstration installation sends nothing to a server: its catalogue is not queued
+        OutboxNulo semEnvio;
         for (const ProdutoDemo& p : kProdutosDemo) {
           const QString id = UuidUtil::v7();
           n.insert(QStringLiteral("produtos"),
@@ -376,7 +406,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
                      idsCategorias.isEmpty() ? QVariant() : QVariant(idsCategorias.at(p.categoria))},
                     {QStringLiteral("preco_custo_centavos"), p.custo},
                     {QStringLiteral("preco_venda_centavos"), p.venda},
-                    {QStringLiteral("estoque"), p.estoque},
+                    {QStringLiteral("estoque"), 0.0},
                     {QStringLiteral("estoque_minimo"), 5.0},
                     {QStringLiteral("unidade"), QString::fromUtf8(p.unidade)},
                     {QStringLiteral("tipo_produto"), QStringLiteral("MERCADORIA")},
@@ -385,6 +415,15 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
                     {QStringLiteral("criado_em"), agora},
                     {QStringLiteral("atualizado_em"), agora}},
                    ConflictAlgorithm::Replace);
+          // the opening stock through the stock ledger, so the warehouse and the product agree
+          MovimentacaoEstoqueModel entrada;
+          entrada.produtoId = id;
+          entrada.tipo = TipoMovimentacaoEstoque::ENTRADA;
+          entrada.quantidade = p.estoque;
+          entrada.motivo = QStringLiteral("Estoque inicial de demonstração");
+          entrada.filialId = local.filialId;
+          entrada.armazemId = local.armazemId;
+          MovimentacaoEstoqueRepository::registrar(n, semEnvio, entrada, agora);
         }
       });
 
@@ -400,6 +439,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
             });
           } catch (const std::exception&) {
             linhaForma.remove(QStringLiteral("atalho_teclado"));
+            linhaForma.remove(QStringLiteral("dias_recebimento"));
             n.insert(QStringLiteral("formas_pagamento"), linhaForma, ConflictAlgorithm::Replace);
           }
         }

@@ -98,6 +98,18 @@ void recordRevision(DatabaseExecutor& db) {
       {kStructureRevision, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
 }
 
+// A settlement term column just added gave its default to every method, money included;
+// nobody chose it yet, so each method takes its kind's term: a credit card or a meal voucher
+// 30 days, a debit card 1, money taken at the counter none.
+void preencherDiasRecebimentoNascidos(DatabaseExecutor& db) {
+  if (!storedColumns(db, QStringLiteral("formas_pagamento")).contains(QStringLiteral("dias_recebimento"))) return;
+  db.execute(
+      QStringLiteral("UPDATE formas_pagamento SET dias_recebimento = CASE "
+                     "WHEN UPPER(tipo) IN ('CARTAO_CREDITO', 'CREDITO', 'CREDIT_CARD', 'VALE', 'VALE_ALIMENTACAO', "
+                     "'VALE_REFEICAO', 'VOUCHER') THEN 30 "
+                     "WHEN UPPER(tipo) IN ('CARTAO_DEBITO', 'DEBITO', 'DEBIT_CARD') THEN 1 ELSE 0 END;"));
+}
+
 // The seventeen oldest tables, once created with integer ids.
 const char* const kTextIdTables[] = {"caixas",
                                      "movimentacoes_caixa",
@@ -155,10 +167,13 @@ void fullPass(Database& db) {
       ensureTableHasTextId(db, tables, t->name, create, BaseSchemaDdl::columnsOf(create), t->indexes);
     }
     // compatibility columns of the base tables (sales, products, payments, finance...)
+    const bool semDiasRecebimento =
+        !storedColumns(db, QStringLiteral("formas_pagamento")).contains(QStringLiteral("dias_recebimento"));
     for (const BaseSchemaDdl::AddedColumn& c : BaseSchemaDdl::addedColumns()) {
       addColumnIfNotExists(db, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
                            QString::fromLatin1(c.definition));
     }
+    if (semDiasRecebimento) preencherDiasRecebimentoNascidos(db);
     _criarTabelasModuloCompras(db);
     _criarTabelasFiscais(db);
     garantirIdentidadeGlobalSync(db);
