@@ -1,5 +1,7 @@
 // The factories of the app-wide holders whose features have landed. A feature adds its
 // line here; every other entry stays empty, so the shell reads it as absent.
+#include <QPointer>
+
 #include "providers/app_state_registry.h"
 #include "providers/caixa_provider.h"
 #include "providers/categoria_provider.h"
@@ -14,6 +16,7 @@
 #include "providers/sync_holder.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
+#include "services/impressao/impressao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
@@ -27,7 +30,11 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     return new SyncHolder(sync, parent);
   };
   f[static_cast<int>(HolderId::configuracao)] = [](QObject* parent) -> QObject* {
-    return new ConfiguracaoProvider({}, parent);
+    auto* p = new ConfiguracaoProvider({}, parent);
+    // the prints started from the counter read the settings through it
+    ImpressaoService::instance().definirFonteConfiguracao(
+        [ref = QPointer<ConfiguracaoProvider>(p)] { return ref ? ref->paraImpressao() : ConfiguracaoImpressao{}; });
+    return p;
   };
   f[static_cast<int>(HolderId::usuario)] = [](QObject* parent) -> QObject* {
     auto* p = new UsuarioProvider({}, parent);

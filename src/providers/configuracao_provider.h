@@ -9,6 +9,7 @@
 #include "providers/app_state_holder.h"
 #include "providers/shell_holder_roles.h"
 #include "repositories/configuracao_repository.h"
+#include "services/impressao/configuracao_impressao.h"
 
 // The company-wide settings in memory, with typed getters and defaults. Getters read only
 // the in-memory map (and the current terminal for printing); loads and saves notify.
@@ -65,6 +66,8 @@ class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes,
   bool cortarPapel() const;
   bool imprimirAutomatico() const;
   int viasImpressao() const;
+  // What the receipts read, as one value a print can take to its worker.
+  ConfiguracaoImpressao paraImpressao() const;
 
   // point of sale
   bool pdvPermitirAlterarQuantidade() const { return strict("pdv_permitir_alterar_quantidade", true); }

@@ -19,3 +19,11 @@ QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getBySaleId(const Q
     out << PagamentoTransacaoModel::fromMap(r);
   return out;
 }
+
+std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getById(const QString& id) const {
+  auto d = db();
+  if (!d->hasTable(QStringLiteral("payment_transactions"))) return std::nullopt;
+  const DbRows rows = d->rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ? LIMIT 1"), {id});
+  if (rows.isEmpty()) return std::nullopt;
+  return PagamentoTransacaoModel::fromMap(rows.first());
+}

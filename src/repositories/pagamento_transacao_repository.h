@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "models/pagamento_transacao_model.h"
 
@@ -17,6 +18,8 @@ class PagamentoTransacaoRepository {
 
   // The sale's attempts, oldest first; none on a file without the table.
   QList<PagamentoTransacaoModel> getBySaleId(const QString& saleId) const;
+  // None when absent or on a file without the table.
+  std::optional<PagamentoTransacaoModel> getById(const QString& id) const;
 
  private:
   std::shared_ptr<Database> db() const;

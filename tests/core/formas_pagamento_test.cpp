@@ -16,7 +16,7 @@
 namespace {
 
 // Records what is queued; fails on demand to show that the write rolls back with it.
-class OutboxDeTeste : public OutboxPort {
+class OutboxFormasPagamento : public OutboxPort {
  public:
   void adicionarOutbox(DatabaseExecutor&, const QString& entity, const QString& id, const QString& op,
                        const QVariantMap& row, int baseVersion) override {
@@ -52,7 +52,7 @@ class FormasPagamentoTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   std::shared_ptr<SqliteDatabase> db_;
-  OutboxDeTeste outbox_;
+  OutboxFormasPagamento outbox_;
   bool tenant_ = true;
   std::shared_ptr<FormaPagamentoRepository> repo_;
 };

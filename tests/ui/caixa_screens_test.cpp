@@ -4,6 +4,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
+#include "doubles/impressora_fake.h"
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
@@ -62,6 +63,8 @@ class CaixaTelasTest : public ::testing::Test {
   }
 
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+
+  ImpressoraFake::Instalacao impressora_ = ImpressoraFake::instalar();
 
   void venda(const QString& id, const QString& forma, qint64 valor) {
     auto d = db();
@@ -177,6 +180,17 @@ TEST_F(CaixaTelasTest, ClosingShowsAndPrintsTheStoredFiguresNotTheOnesSeenAtOpen
   EXPECT_EQ(pedidos[0].caixa.diferencaCentavos.value_or(0), -2500);
   EXPECT_EQ(pedidos[0].caixa.valorFechamentoInformadoCentavos.value_or(0), 10000);
   EXPECT_EQ(pedidos[0].operador.value_or(""), "Maria");
+  // the closing receipt that reached the printer carries the stored figures
+  ImpressaoService::instance().aguardarImpressoes();
+  ASSERT_EQ(impressora_->jobs().size(), 1);
+  const QString recibo = QString::fromLatin1(impressora_->jobs().first().dados);
+  const auto row = [](const QString& a, const QString& b) { return a + QString(44 - a.size() - b.size(), ' ') + b; };
+  for (const QString& linha : {QStringLiteral("FECHAMENTO DE CAIXA"),
+                               row(QStringLiteral("DINHEIRO ESPERADO (GAVETA):"), QStringLiteral("R$ 125,00")),
+                               row(QStringLiteral("Valor Conferido:"), QStringLiteral("R$ 100,00")),
+                               row(QStringLiteral("Falta de Caixa (-):"), QStringLiteral("R$ 25,00")),
+                               row(QStringLiteral("Operador:"), QStringLiteral("Maria"))})
+    EXPECT_TRUE(recibo.contains(linha)) << linha.toStdString() << "\n" << recibo.toStdString();
   const QString tela = textosVisiveis();
   EXPECT_TRUE(tela.contains(QStringLiteral("Valor Esperado: R$ 125,00"))) << tela.toStdString();
   EXPECT_TRUE(tela.contains(QStringLiteral("Diferença: -R$ 25,00")) ||

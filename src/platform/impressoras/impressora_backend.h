@@ -43,7 +43,19 @@ class ImpressoraBackend {
   static void definir(std::shared_ptr<ImpressoraBackend> backend);
 
   static bool isNomePadraoSistema(const QString& nome);
+
+  // The backend that reaches a printer by its name: a device file ("/dev/usb/lp0"), a
+  // network printer on its raw port ("tcp://192.168.0.50", "192.168.0.50:9100"), else
+  // the spooler's (atual()).
+  static std::shared_ptr<ImpressoraBackend> paraImpressora(const QString& nome);
 };
+
+// A printer reached by writing to its device file; the job ends when every byte was
+// written. The file must exist: a missing device is a failure, never a new file.
+std::shared_ptr<ImpressoraBackend> criarImpressoraBackendDispositivo();
+// A network printer's raw port (9100 unless the name gives one); the job ends when every
+// byte was handed over and the connection closed cleanly.
+std::shared_ptr<ImpressoraBackend> criarImpressoraBackendTcp();
 
 // The CUPS spooler of this machine.
 std::shared_ptr<ImpressoraBackend> criarImpressoraBackendCups();

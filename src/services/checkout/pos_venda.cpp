@@ -18,6 +18,8 @@ PedidoImpressaoVenda pedidoBase(const PosVendaPedido& p, PedidoImpressaoVenda::T
   r.operador = p.operador;
   r.trocoCentavos = p.trocoCentavos;
   r.valorRecebidoCentavos = p.valorRecebidoCentavos;
+  r.clienteNome = p.venda.clienteNome;
+  r.clienteCpfCnpj = p.venda.clienteCpfCnpj;
   return r;
 }
 
@@ -68,6 +70,7 @@ void PosVenda::executar(const PosVendaPedido& p) {
       try {
         PedidoImpressaoVenda r = pedidoBase(p, PedidoImpressaoVenda::Tipo::comprovanteFiado);
         r.vias = 1;
+        r.valorPrazoCentavos = p.fiadoCentavos;
         ImpressaoService::instance().imprimirVenda(r);
       } catch (const std::exception& e) {
         Log::warn(

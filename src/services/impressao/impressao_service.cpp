@@ -2,9 +2,18 @@
 
 #include <QCoreApplication>
 
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "platform/impressoras/impressora_backend.h"
+#include "repositories/cliente_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/vendas/vendas_repositorio.h"
+
+#include <QThread>
+#include <QThreadPool>
 
 #include <QDateTime>
 #include <QHash>
@@ -35,33 +44,209 @@ QByteArray textoEscPos(const QString& texto) {
 
 }  // namespace
 
+struct ImpressaoService::Fila {
+  // one worker: the receipts of a sale print in order and never interleave
+  QThreadPool pool;
+  Fila() { pool.setMaxThreadCount(1); }
+};
+
+ImpressaoService::ImpressaoService() : fila_(std::make_unique<Fila>()) {}
+
+ImpressaoService::~ImpressaoService() { fila_->pool.waitForDone(); }
+
 ImpressaoService& ImpressaoService::instance() {
   static ImpressaoService s;
   return s;
 }
 
-void ImpressaoService::registrar(const PedidoImpressaoCaixa& pedido, const char* oQue) {
-  {
-    std::lock_guard lock(mutex_);
-    pedidos_ << pedido;
-  }
-  Log::warn(QStringLiteral("[ImpressaoService] impressão indisponível: %1 do caixa %2 (impressora \"%3\")")
-                .arg(QString::fromLatin1(oQue), pedido.caixa.rotulo(), pedido.impressora));
+void ImpressaoService::definirFonteConfiguracao(std::function<ConfiguracaoImpressao()> fonte) {
+  std::lock_guard lock(mutex_);
+  fonteConfiguracao_ = std::move(fonte);
 }
 
-void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido) { registrar(pedido, "fechamento"); }
+ConfiguracaoImpressao ImpressaoService::configuracaoAtual() const {
+  std::function<ConfiguracaoImpressao()> fonte;
+  {
+    std::lock_guard lock(mutex_);
+    fonte = fonteConfiguracao_;
+  }
+  return fonte ? fonte() : ConfiguracaoImpressao{};
+}
 
-void ImpressaoService::abrirParaCaixa(const PedidoImpressaoCaixa& pedido) { registrar(pedido, "resumo"); }
+void ImpressaoService::definirRelogio(const Clock* relogio) {
+  std::lock_guard lock(mutex_);
+  relogio_ = relogio;
+}
+
+QDateTime ImpressaoService::agora() const {
+  const Clock* r = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    r = relogio_;
+  }
+  return (r ? r->now() : Clock::system().now()).toLocalTime();
+}
+
+void ImpressaoService::enfileirar(std::function<void()> trabalho) {
+  fila_->pool.start([trabalho = std::move(trabalho)] {
+    try {
+      trabalho();
+    } catch (const std::exception& e) {
+      Log::error(QStringLiteral("Erro na execução da impressão térmica RAW: ") + QString::fromUtf8(e.what()));
+    }
+  });
+}
+
+void ImpressaoService::aguardarImpressoes() { fila_->pool.waitForDone(); }
+
+ResultadoImpressaoRaw ImpressaoService::imprimirCupom(const QString& texto, const QString& impressora, int vias,
+                                                      bool cortarPapel) const {
+  ResultadoImpressaoRaw r;
+  r.impressora = impressora;
+  try {
+    const QByteArray bytes = _gerarBytesEscPos(texto, cortarPapel, isTextoLargo(texto));
+    const int copias = std::clamp(vias, 1, 5);
+    const auto backend = ImpressoraBackend::paraImpressora(impressora);
+    for (int i = 0; i < copias; ++i) {
+      r = backend->imprimirRaw(impressora, bytes, QStringLiteral("Cupom Termico PDV"));
+      if (!r.sucesso()) {
+        Log::warn(QStringLiteral("[ImpressaoService] Cupom não impresso em \"%1\" (via %2 de %3): %4")
+                      .arg(impressora)
+                      .arg(i + 1)
+                      .arg(copias)
+                      .arg(r.mensagem));
+        return r;
+      }
+    }
+    Log::info(QStringLiteral("[ImpressaoService] Cupom impresso em \"%1\" (%2 via(s)).").arg(r.impressora).arg(copias));
+  } catch (const std::exception& e) {
+    r.situacao = ResultadoImpressaoRaw::Situacao::falhou;
+    r.mensagem = QStringLiteral("Erro na execução da impressão térmica RAW: ") + QString::fromUtf8(e.what());
+    Log::error(QStringLiteral("[ImpressaoService] ") + r.mensagem);
+  }
+  return r;
+}
+
+void ImpressaoService::registrar(const PedidoImpressaoCaixa& pedido, const char* oQue) {
+  std::lock_guard lock(mutex_);
+  pedidos_ << pedido;
+  Q_UNUSED(oQue);
+}
+
+void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido) {
+  registrar(pedido, "fechamento");
+  const QString texto = formatarResumoCaixa(pedido.caixa, configuracaoAtual(), pedido.movimentacoes, pedido.operador);
+  enfileirar([this, texto, impressora = pedido.impressora, cortar = pedido.cortarPapel] {
+    const auto r = imprimirCupom(texto, impressora, 1, cortar);
+    if (!r.sucesso()) Log::warn(QStringLiteral("[ImpressaoService] Fechamento de caixa não impresso: ") + r.mensagem);
+  });
+}
+
+void ImpressaoService::abrirParaCaixa(const PedidoImpressaoCaixa& pedido) {
+  registrar(pedido, "resumo");
+  Log::warn(QStringLiteral("[ImpressaoService] impressão indisponível: resumo do caixa %1 (diálogo de impressão)")
+                .arg(pedido.caixa.rotulo()));
+}
 
 void ImpressaoService::imprimirVenda(const PedidoImpressaoVenda& pedido) {
   {
     std::lock_guard lock(mutex_);
     pedidosVenda_ << pedido;
   }
-  static const char* const kTipos[] = {"cupom não fiscal", "DANFE NFC-e", "comprovante de fiado",
-                                       "comprovante de cartão"};
-  Log::warn(QStringLiteral("[ImpressaoService] impressão indisponível: %1 da venda %2 (impressora \"%3\")")
-                .arg(QString::fromUtf8(kTipos[static_cast<int>(pedido.tipo)]), pedido.numeroVenda, pedido.impressora));
+  if (pedido.tipo == PedidoImpressaoVenda::Tipo::danfeNfce) {
+    Log::warn(QStringLiteral("[ImpressaoService] impressão indisponível: DANFE NFC-e da venda %1 (impressora \"%2\")")
+                  .arg(pedido.numeroVenda, pedido.impressora));
+    return;
+  }
+  // the database of the moment: the print must not reach for another one opened meanwhile
+  auto db = DatabaseHelper::instance().database();
+  if (!db) {
+    Log::warn(QStringLiteral("[ImpressaoService] Sem banco de dados aberto; comprovante da venda %1 não impresso.")
+                  .arg(pedido.numeroVenda));
+    return;
+  }
+  enfileirar([this, pedido, db, config = configuracaoAtual()] { imprimirVendaAgora(pedido, config, db); });
+}
+
+void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, const ConfiguracaoImpressao& config,
+                                          const std::shared_ptr<Database>& db) const {
+  using Tipo = PedidoImpressaoVenda::Tipo;
+  if (pedido.tipo == Tipo::comprovanteCartao) {
+    if (!pedido.transacaoId) return;
+    const auto t = PagamentoTransacaoRepository(db).getById(*pedido.transacaoId);
+    if (!t) {
+      Log::warn(QStringLiteral("[ImpressaoService] Transação %1 não encontrada; comprovante não impresso.")
+                    .arg(*pedido.transacaoId));
+      return;
+    }
+    imprimirComprovantesCartao(config, pedido.impressora, pedido.operador, pedido.numeroVenda, *t);
+    return;
+  }
+  const auto venda = novoVendaRepository(db).getById(pedido.vendaId);
+  if (!venda) {
+    Log::warn(
+        QStringLiteral("[ImpressaoService] Venda %1 não encontrada; comprovante não impresso.").arg(pedido.vendaId));
+    return;
+  }
+  QString texto;
+  int vias = pedido.vias;
+  if (pedido.tipo == Tipo::cupomNaoFiscal) {
+    texto =
+        formatarCupomVenda(pedido.clienteCpfCnpj, pedido.clienteNome, config, pedido.descricaoPagamento, venda->itens,
+                           pedido.operador, std::nullopt, pedido.trocoCentavos, pedido.valorRecebidoCentavos, *venda);
+  } else {
+    std::optional<ClienteModel> cliente;
+    if (venda->clienteId && !venda->clienteId->isEmpty())
+      cliente = ClienteRepository(db, SyncOutboxPort::padrao()).getClienteById(*venda->clienteId);
+    texto = formatarComprovanteVendaPrazo(cliente, config, venda->itens, pedido.operador, venda->pagamentos,
+                                          pedido.valorPrazoCentavos, *venda);
+    vias = 1;
+  }
+  imprimirCupom(texto, pedido.impressora, vias, pedido.cortarPapel);
+}
+
+QList<ResultadoImpressaoRaw> ImpressaoService::imprimirComprovantesCartao(const ConfiguracaoImpressao& config,
+                                                                          const QString& impressora,
+                                                                          const std::optional<QString>& nomeOperador,
+                                                                          const std::optional<QString>& numeroVenda,
+                                                                          const PagamentoTransacaoModel& t) const {
+  QList<ResultadoImpressaoRaw> resultados;
+  const auto texto = [](const std::optional<QString>& s) { return s ? s->trimmed() : QString(); };
+  const QString cliente = texto(t.viaCliente);
+  const QString estabelecimento = texto(t.viaEstabelecimento);
+  if (t.provider != PaymentProviderType::TEF && cliente.isEmpty() && estabelecimento.isEmpty()) {
+    Log::info(QStringLiteral("[ImpressaoService] Maquininha autônoma (%1): comprovante emitido na própria maquininha.")
+                  .arg(nomeAdquirente(t.provider)));
+    return resultados;
+  }
+  const bool is80mm = config.papel80mm();
+  const QList<QPair<QString, QString>> vias{{cliente, QStringLiteral("VIA DO CLIENTE")},
+                                            {estabelecimento, QStringLiteral("VIA DO ESTABELECIMENTO")}};
+  for (const auto& [fornecido, rotulo] : vias) {
+    const QString corpo = !fornecido.isEmpty() ? fornecido + QStringLiteral("\n\n\n\n")
+                                               : gerarTextoComprovantePagamentoEletronico(config, numeroVenda, t,
+                                                                                          nomeOperador, rotulo, is80mm);
+    resultados << imprimirCupom(corpo, impressora, 1, config.cortarPapel);
+    QThread::msleep(250);
+  }
+  return resultados;
+}
+
+ResultadoImpressaoRaw ImpressaoService::imprimirCobrancaPix(const ConfiguracaoImpressao& config,
+                                                            const QString& payloadPix,
+                                                            const std::optional<QString>& numeroVenda,
+                                                            qint64 valorCentavos) const {
+  const QString impressora = config.impressoraNome.trimmed();
+  if (impressora.isEmpty() || impressora == QLatin1String("Nenhuma") || impressora == QLatin1String("Sem Impressora")) {
+    Log::warn(
+        QStringLiteral("[ImpressaoService] Nenhuma impressora válida configurada para impressão do QR Code PIX."));
+    ResultadoImpressaoRaw r;
+    r.mensagem = QStringLiteral("Nenhuma impressora configurada para imprimir o QR Code PIX.");
+    return r;
+  }
+  const QString texto =
+      formatarComprovanteCobrancaPix(config, config.papel80mm(), payloadPix, numeroVenda, valorCentavos);
+  return imprimirCupom(texto, impressora, 1, config.cortarPapel);
 }
 
 QList<PedidoImpressaoVenda> ImpressaoService::pedidosVendaRegistrados() const {
@@ -115,7 +300,8 @@ ResultadoImpressaoRaw ImpressaoService::imprimirTesteConfiguracao(const QString&
   dados += textoEscPos(linha + QLatin1Char('\n'));
   dados += QByteArray("\n\n\n", 3);
   if (cortarPapel) dados += QByteArray("\x1d\x56\x42\x00", 4);  // GS V B 0: feed and cut
-  return ImpressoraBackend::atual()->imprimirRaw(impressora, dados, QStringLiteral("Balcora - página de teste"));
+  return ImpressoraBackend::paraImpressora(impressora)
+      ->imprimirRaw(impressora, dados, QStringLiteral("Balcora - página de teste"));
 }
 
 QByteArray ImpressaoService::comandoGaveta() {
@@ -128,7 +314,8 @@ void ImpressaoService::abrirGaveta(const QString& impressora, std::function<void
   runInBackground<ResultadoImpressaoRaw>(
       QCoreApplication::instance(),
       [nome] {
-        return ImpressoraBackend::atual()->imprimirRaw(nome, comandoGaveta(), QStringLiteral("Abertura Gaveta PDV"));
+        return ImpressoraBackend::paraImpressora(nome)->imprimirRaw(nome, comandoGaveta(),
+                                                                    QStringLiteral("Abertura Gaveta PDV"));
       },
       [nome, done = std::move(done)](ResultadoImpressaoRaw r, std::exception_ptr erro) {
         if (erro) {

@@ -5,12 +5,21 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "models/caixa_model.h"
+#include "models/cliente_model.h"
 #include "models/movimentacao_caixa_model.h"
+#include "models/pagamento_transacao_model.h"
+#include "models/venda_model.h"
 #include "platform/impressoras/impressora_backend.h"
+#include "services/impressao/configuracao_impressao.h"
+
+class Clock;
+class Database;
+class QImage;
 
 // One request to print or export a cash session.
 struct PedidoImpressaoCaixa {
@@ -21,6 +30,20 @@ struct PedidoImpressaoCaixa {
   std::optional<QString> operador;
   QString impressora;  // empty: chosen in the print dialog
   bool cortarPapel = true;
+};
+
+// What a sale cancellation voucher prints of the cancellation (its record comes with the
+// cancellation feature, which fills this summary).
+struct ResumoCancelamentoVenda {
+  struct Etapa {
+    QString descricao;
+    QString status;  // SUCCESS, FAILED, TIMEOUT_UNKNOWN, PENDING, RUNNING, SKIPPED
+  };
+  QString motivo;
+  QString solicitadoPor;
+  std::optional<QString> autorizadoPor;
+  QDateTime iniciadoEm;
+  QList<Etapa> etapas;
 };
 
 // One request to print a receipt of a sale (the texts come with the printing feature).
@@ -37,16 +60,94 @@ struct PedidoImpressaoVenda {
   qint64 trocoCentavos = 0;
   qint64 valorRecebidoCentavos = 0;
   std::optional<QString> transacaoId;  // the card receipt's transaction
+  std::optional<QString> clienteNome;
+  std::optional<QString> clienteCpfCnpj;
+  qint64 valorPrazoCentavos = 0;  // the on-account receipt's amount
 };
 
-// Printing of cash receipts. Least form: the receipt texts and the printer bytes come with
-// the printing feature; until then nothing is printed, each request is logged as
-// unavailable and kept so that callers can be checked.
+// Receipts, vouchers and the cash drawer on the terminal's receipt printer. Every receipt is
+// a text with an inline markup ("<<BOLD_ON>>", "<<QRCODE_DATA:...>>"...) that
+// _gerarBytesEscPos turns into ESC/POS; the bytes go raw to the printer's backend, which
+// answers with the job's real outcome. Requests of the cash and sale prints are also kept
+// (pedidosRegistrados...) so that their callers can be checked.
 class ImpressaoService {
  public:
   static ImpressaoService& instance();
 
-  // The closing receipt on the receipt printer, not awaited.
+  // ---- markup and printer bytes
+  // Folds the 53 accented Latin letters to plain ones, one character for one.
+  static QString _removerAcentos(const QString& texto);
+  // The wide logos, unless the text has a run of 30 "-" and no run of 44 "=".
+  static bool isTextoLargo(const QString& texto);
+  static QByteArray _gerarBytesEscPos(const QString& texto, bool cortarPapel, bool largo);
+  // Empty when the payload is blank, too long for a QR code or fails to encode.
+  static QByteArray gerarBytesQrCodeRaster(const QString& payload);
+  static QByteArray gerarBytesImagemRaster(const QImage& imagem, int larguraPontos);
+  static QByteArray obterBytesLogoCabecalhoTermico(bool largo);
+  static QByteArray obterBytesLogoRodapeTermico(bool largo);
+  static std::optional<QByteArray> _carregarBytesAssetSync(const QString& caminho);
+
+  // Prints a marked-up receipt, `vias` copies (1 to 5), one raw job each; stops at the
+  // first copy that fails. Success only when the printer's backend finished every copy.
+  // Blocking: run it on a worker (or through the print queue below).
+  ResultadoImpressaoRaw imprimirCupom(const QString& texto, const QString& impressora, int vias = 1,
+                                      bool cortarPapel = true) const;
+
+  // ---- receipt texts
+  QString formatarCupomVenda(const std::optional<QString>& clienteDocumento, const std::optional<QString>& clienteNome,
+                             const ConfiguracaoImpressao& config, const QString& formaPagamento,
+                             const QList<VendaItemModel>& itens, const std::optional<QString>& nomeOperador,
+                             const std::optional<QList<VendaPagamentoModel>>& pagamentos, qint64 trocoCentavos,
+                             qint64 valorRecebidoCentavos, const VendaModel& venda,
+                             const std::optional<ClienteModel>& cliente = std::nullopt) const;
+  QString formatarComprovanteVendaPrazo(const std::optional<ClienteModel>& cliente, const ConfiguracaoImpressao& config,
+                                        const QList<VendaItemModel>& itens, const std::optional<QString>& nomeOperador,
+                                        const QList<VendaPagamentoModel>& pagamentos,
+                                        std::optional<qint64> valorPrazoCentavos, const VendaModel& venda) const;
+  QString formatarCupomDevolucao(const std::optional<QString>& clienteNome, const ConfiguracaoImpressao& config,
+                                 const DevolucaoVendaModel& devolucao,
+                                 const std::optional<QString>& nomeOperador) const;
+  static QString gerarTextoComprovanteCancelamentoVenda(const ResumoCancelamentoVenda& cancelamento,
+                                                        const ConfiguracaoImpressao& config, const VendaModel& venda);
+  QString formatarResumoCaixa(const CaixaModel& caixa, const ConfiguracaoImpressao& config,
+                              const QList<MovimentacaoCaixaModel>& movimentacoes,
+                              const std::optional<QString>& nomeOperador) const;
+  QString formatarComprovanteCobrancaPix(const ConfiguracaoImpressao& config, bool is80mm, const QString& payloadPix,
+                                         const std::optional<QString>& referenciaVenda, qint64 valorCentavos) const;
+  static QString gerarTextoComprovantePagamentoEletronico(const ConfiguracaoImpressao& config,
+                                                          const std::optional<QString>& referenciaVenda,
+                                                          const PagamentoTransacaoModel& transacao,
+                                                          const std::optional<QString>& nomeOperador = std::nullopt,
+                                                          const std::optional<QString>& via = std::nullopt,
+                                                          bool is80mm = true);
+
+  // "Stone / Ton", "TEF (SiTef / PayGo / Linx)"...
+  static QString nomeAdquirente(PaymentProviderType provedor);
+
+  // ---- ready-made prints (blocking, like imprimirCupom)
+  // The customer's and the store's copies of an approved card or PIX payment: the
+  // provider's texts, or generated ones for TEF; a card machine that prints its own
+  // receipt gets nothing. The outcome of each copy printed, in order.
+  QList<ResultadoImpressaoRaw> imprimirComprovantesCartao(const ConfiguracaoImpressao& config,
+                                                          const QString& impressora,
+                                                          const std::optional<QString>& nomeOperador,
+                                                          const std::optional<QString>& numeroVenda,
+                                                          const PagamentoTransacaoModel& transacao) const;
+  // Refused (nothing printed) when no printer is configured.
+  ResultadoImpressaoRaw imprimirCobrancaPix(const ConfiguracaoImpressao& config, const QString& payloadPix,
+                                            const std::optional<QString>& numeroVenda, qint64 valorCentavos) const;
+
+  // Where the prints started from the counter read the settings (the settings store
+  // installs it at start-up; without it the defaults apply). Called on the UI thread.
+  void definirFonteConfiguracao(std::function<ConfiguracaoImpressao()> fonte);
+  ConfiguracaoImpressao configuracaoAtual() const;
+  // The clock of the print times (tests stop it); nullptr: the system's.
+  void definirRelogio(const Clock* relogio);
+  // Waits until every print queued so far has ended (the prints of a sale and of a closing
+  // run one after the other on their own worker).
+  void aguardarImpressoes();
+
+  // The closing receipt (the cash summary) on the receipt printer, not awaited.
   void imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido);
   // The print and export dialog of a session's summary.
   void abrirParaCaixa(const PedidoImpressaoCaixa& pedido);
@@ -66,7 +167,8 @@ class ImpressaoService {
   // spooler finished the job, not merely whether it was handed over.
   void abrirGaveta(const QString& impressora, std::function<void(bool)> done);
 
-  // A sale's coupon, DANFE NFC-e, on-account or card receipt.
+  // A sale's coupon, on-account or card receipt, read from the stored sale and printed on
+  // the print queue, not awaited. The DANFE NFC-e is recorded only (not printed here).
   void imprimirVenda(const PedidoImpressaoVenda& pedido);
 
   QList<PedidoImpressaoCaixa> pedidosRegistrados() const;
@@ -74,8 +176,20 @@ class ImpressaoService {
   void limparPedidos();
 
  private:
-  ImpressaoService() = default;
+  ImpressaoService();
+  ~ImpressaoService();
   void registrar(const PedidoImpressaoCaixa& pedido, const char* oQue);
+  void enfileirar(std::function<void()> trabalho);
+  void imprimirVendaAgora(const PedidoImpressaoVenda& pedido, const ConfiguracaoImpressao& config,
+                          const std::shared_ptr<Database>& db) const;
+  QDateTime agora() const;
+  QString operadorPadrao(const VendaModel& venda, const std::optional<QString>& nomeOperador) const;
+  QString terminalPadrao(const VendaModel& venda) const;
+
+  struct Fila;
+  std::unique_ptr<Fila> fila_;
+  std::function<ConfiguracaoImpressao()> fonteConfiguracao_;
+  const Clock* relogio_ = nullptr;
   mutable std::mutex mutex_;
   QList<PedidoImpressaoCaixa> pedidos_;
   QList<PedidoImpressaoVenda> pedidosVenda_;
