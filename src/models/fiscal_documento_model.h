@@ -65,7 +65,7 @@ struct FiscalDocumentoModel {
   std::optional<QString> xmlAutorizado;
   std::optional<QString> xmlEnvio;
 
-  QString naturezaOperacao = QStringLiteral("VENDA");
+  QString naturezaOperacao;
   std::optional<QString> chaveReferenciada;
   std::optional<QString> motivoContingencia;
   std::optional<QDateTime> dataEntradaContingencia;

@@ -5,6 +5,7 @@
 #include "core/utils/document_normalizer.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/fiscal_xml_escrita.h"
 
@@ -43,6 +44,10 @@ QString FiscalXmlBuilder::construirXmlCancelamento(const FiscalDocumentoModel& d
   using namespace fiscalxml;
   const QString cOrgao = codigoUfObrigatorio(empresa);
   const QString chave = documento.chaveAcesso.value_or(QString());
+  if (chave.size() != 44 || !FiscalChaveAcessoHelper::validarChaveAcesso(chave))
+    throw AppException(QStringLiteral("Não é possível gerar o cancelamento: o documento nº %1 não tem uma chave de "
+                                      "acesso válida.")
+                           .arg(documento.numero));
   const QDateTime agora = Clock::system().now().toLocalTime();
   Arvore arvore("evento");
   atributo(arvore.raiz(), "versao", QStringLiteral("1.00"));

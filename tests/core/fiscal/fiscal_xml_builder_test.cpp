@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -9,6 +10,7 @@
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/nfce_qrcode_service.h"
+#include "test_paths.h"
 
 using namespace fiscal_teste;
 
@@ -59,7 +61,7 @@ QString mensagemDe(const std::function<void()>& f) {
 }
 
 // Written apart from the program, as in the access-key test.
-int dvIndependente(const QString& corpo) {
+int dvConferido(const QString& corpo) {
   long soma = 0;
   for (qsizetype k = 0; k < corpo.size(); ++k) soma += (corpo.at(corpo.size() - 1 - k).unicode() - 48) * (2 + k % 8);
   return soma % 11 <= 1 ? 0 : static_cast<int>(11 - soma % 11);
@@ -217,7 +219,7 @@ TEST(FiscalXml, CnpjAlfanumericoNaChaveNoEmitenteENoDestinatario) {
     d.itens[0] = comIbsCbs(d.itens[0]);
     const QString chave = *d.chaveAcesso;
     EXPECT_EQ(chave.mid(6, 14), QStringLiteral("12ABC34501DE35"));
-    EXPECT_EQ(chave.at(43).digitValue(), dvIndependente(chave.left(43)));
+    EXPECT_EQ(chave.at(43).digitValue(), dvConferido(chave.left(43)));
     const QString xml = construir(d, e);
     EXPECT_EQ(valor(extrairElemento(xml, "emit"), QStringLiteral("CNPJ")), QStringLiteral("12ABC34501DE35"));
     if (modelo == QLatin1String("55")) {
@@ -296,6 +298,17 @@ TEST(FiscalXml, EventoEInutilizacaoSemCodigoIbgeDaUfSaoRecusados) {
                   e, AmbienteFiscal::producao, QStringLiteral("justificativa longa"), QStringLiteral("65"), 1, 2, 1);
             }),
             esperado);
+}
+
+TEST(FiscalXml, CancelamentoSemChaveValidaERecusado) {
+  FiscalDocumentoModel d = documento(empresaSimples(), QStringLiteral("65"));
+  d.chaveAcesso = d.chaveAcesso->left(43) + QString::number((d.chaveAcesso->right(1).toInt() + 1) % 10);
+  EXPECT_EQ(
+      mensagemDe([&] {
+        FiscalXmlBuilder::instance().construirXmlCancelamento(
+            d, empresaSimples(), QStringLiteral("justificativa longa"), QStringLiteral("1"));
+      }),
+      QStringLiteral("Não é possível gerar o cancelamento: o documento nº 4567 não tem uma chave de acesso válida."));
 }
 
 TEST(FiscalXml, AmbienteEscritoEODoDocumentoNaoODaConfiguracao) {
@@ -539,6 +552,46 @@ TEST(FiscalXml, FormatoDeDataHoraEJustificativaDeContingencia) {
   const QString longa = FiscalXmlBuilder::sanitizarJustificativa(
       QString(254, QLatin1Char('a')) + QStringLiteral(" b") + QString(50, QLatin1Char('c')), fallback);
   EXPECT_EQ(longa, QString(254, QLatin1Char('a')));
+}
+
+// Whole documents with a fixed key against texts read and checked once by hand: any change
+// in element order, formats or escaping shows here.
+TEST(FiscalXml, DocumentosDeReferenciaIguaisAoTextoConferido) {
+  struct Caso {
+    const char* arquivo;
+    EmpresaModel empresa;
+    QString modelo;
+  };
+  const Caso casos[] = {{"nfce_simples_consumidor.xml", empresaSimples(), QStringLiteral("65")},
+                        {"nfe_normal_interestadual_ibscbs.xml", empresaNormal(), QStringLiteral("55")}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    FiscalDocumentoModel d = documento(c.empresa, c.modelo);
+    const QString corpo = d.chaveAcesso->left(35) + QStringLiteral("12345678");
+    d.chaveAcesso = corpo + QString::number(FiscalChaveAcessoHelper::calcularDigitoVerificador(corpo));
+    if (c.modelo == QLatin1String("55")) {
+      destinatarioEmpresaRj(d);
+      d.itens[0] = comIbsCbs(d.itens[0]);
+      d.itens[0].infAdProd = QStringLiteral("Lote 12 & validade 03/2027");
+      d.pagamentos[0].tPagSefaz = QStringLiteral("03");
+      d.modFrete = QStringLiteral("0");
+      d.transpPlaca = QStringLiteral("abc-1d23");
+      d.transpQtdVolumes = 1;
+      d.transpPesoBruto = 1.2;
+    }
+    const QString xml = construir(d, c.empresa);
+    const QString caminho =
+        QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/fiscal/") + QString::fromLatin1(c.arquivo);
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+      QFile novo(QStringLiteral(BALCORA_BINARY_DIR "/") + QString::fromLatin1(c.arquivo));
+      if (novo.open(QIODevice::WriteOnly)) novo.write(xml.toUtf8());
+      ADD_FAILURE() << "sem texto de referência; o gerado ficou em " << novo.fileName().toStdString();
+      continue;
+    }
+    EXPECT_EQ(xml, QString::fromUtf8(f.readAll()).trimmed());
+    esperaValido(xml, kPl010);
+  }
 }
 
 }  // namespace
