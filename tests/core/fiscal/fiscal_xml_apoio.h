@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "models/empresa_fiscal_config_model.h"
+#include "models/empresa_model.h"
+#include "models/fiscal_documento_model.h"
+
+// What the fiscal XML tests share: the official schemas, a signature made by xmlsec1 with a
+// throw-away certificate, and small documents to build.
+namespace fiscal_teste {
+
+// The schema packages beside the repository: "PL_009_V4" or "PL_010_V1.30".
+QString pastaSchemas(const QString& pacote);
+// Empty when the text is valid against the schema; otherwise the validator's messages.
+QString errosXsd(const QString& xml, const QString& pacote, const QString& arquivoXsd);
+// The element `elemento` (its n-th occurrence, from 0) of the text, alone, as a document of its own.
+QString extrairElemento(const QString& xml, const char* elemento, int ordem = 0);
+// Signs the element with the given Id the way the tax authority asks (enveloped, C14N,
+// RSA-SHA1, certificate in KeyInfo) with xmlsec1; the signature is the last child of the root.
+QString assinar(const QString& xml, const char* elementoAssinado);
+
+EmpresaModel empresaSimples();  // Simples Nacional in São Paulo
+EmpresaModel empresaNormal();   // regime normal, São Paulo
+EmpresaFiscalConfigModel configuracao(AmbienteFiscal ambiente = AmbienteFiscal::homologacao);
+// 9 March 2026, 14:05:09 at UTC-3.
+QDateTime dataEmissao();
+FiscalDocumentoItemModel item(const QString& cstIcms, qint64 valorCentavos = 1000);
+// An NFC-e or NF-e of one item with its key made for the company, one cash payment.
+FiscalDocumentoModel documento(const EmpresaModel& empresa, const QString& modelo, qint64 numero = 4567);
+// The NF-e's recipient: a company in Rio de Janeiro with its full address.
+void destinatarioEmpresaRj(FiscalDocumentoModel& doc, const QString& cnpj = QStringLiteral("33000167000101"));
+
+}  // namespace fiscal_teste
