@@ -5,7 +5,7 @@
 #include "models/leitura_linha.h"
 
 namespace {
-constexpr const char* kRegistro = "log de integração";
+constexpr const char* kRegistroLogIntegracao = "log de integração";
 }
 
 PagamentoIntegracaoLogModel PagamentoIntegracaoLogModel::fromMap(const QVariantMap& m) {
@@ -20,11 +20,12 @@ PagamentoIntegracaoLogModel PagamentoIntegracaoLogModel::fromMap(const QVariantM
   r.saleId = texto(valor(m, "sale_id"));
   r.paymentAttemptId = texto(valor(m, "payment_attempt_id"));
   r.terminalId = texto(valor(m, "terminal_id"));
-  if (auto d = dataHora(valor(m, "started_at"), "started_at", kRegistro)) r.startedAt = d->toLocalTime();
+  if (auto d = dataHora(valor(m, "started_at"), "started_at", kRegistroLogIntegracao)) r.startedAt = d->toLocalTime();
   const QDateTime fim = DateFormatter::parseIsoStringOrNull(valor(m, "finished_at").toString());
   if (fim.isValid()) r.finishedAt = fim.toLocalTime();
-  r.durationMs = inteiro(valor(m, "duration_ms"), "duration_ms", kRegistro);
-  if (auto s = inteiro(valor(m, "http_status"), "http_status", kRegistro)) r.httpStatus = static_cast<int>(*s);
+  r.durationMs = inteiro(valor(m, "duration_ms"), "duration_ms", kRegistroLogIntegracao);
+  if (auto s = inteiro(valor(m, "http_status"), "http_status", kRegistroLogIntegracao))
+    r.httpStatus = static_cast<int>(*s);
   r.httpMethod = texto(valor(m, "http_method")).value_or(r.httpMethod);
   r.endpoint = texto(valor(m, "endpoint")).value_or(QString());
   r.providerStatus = texto(valor(m, "provider_status"));
@@ -36,7 +37,7 @@ PagamentoIntegracaoLogModel PagamentoIntegracaoLogModel::fromMap(const QVariantM
   r.errorMessage = texto(valor(m, "error_message"));
   r.requestSummary = texto(valor(m, "request_summary"));
   r.responseSummary = texto(valor(m, "response_summary"));
-  if (auto d = dataHora(valor(m, "criado_em"), "criado_em", kRegistro)) r.criadoEm = d->toLocalTime();
+  if (auto d = dataHora(valor(m, "criado_em"), "criado_em", kRegistroLogIntegracao)) r.criadoEm = d->toLocalTime();
   return r;
 }
 

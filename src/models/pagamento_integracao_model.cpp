@@ -6,7 +6,7 @@
 #include "models/leitura_linha.h"
 
 namespace {
-constexpr const char* kRegistro = "integração de pagamento";
+constexpr const char* kRegistroIntegracao = "integração de pagamento";
 }
 
 namespace PagamentoLeitura {
@@ -62,7 +62,7 @@ PagamentoIntegracaoModel PagamentoIntegracaoModel::fromMap(const QVariantMap& m)
   PagamentoIntegracaoModel r(texto(valor(m, "empresa_id")).value_or(QString()),
                              PaymentProviderTypeTexto::deTexto(valor(m, "provider")));
   if (auto id = texto(valor(m, "id")); id && !id->isEmpty()) r.id = *id;
-  r.ativo = PagamentoLeitura::chave(valor(m, "ativo"), "ativo", kRegistro);
+  r.ativo = PagamentoLeitura::chave(valor(m, "ativo"), "ativo", kRegistroIntegracao);
   r.ambiente = texto(valor(m, "ambiente")).value_or(r.ambiente);
   r.merchantCode = texto(valor(m, "merchant_code"));
   r.serviceRefererName = texto(valor(m, "service_referer_name")).value_or(r.serviceRefererName);
@@ -74,10 +74,11 @@ PagamentoIntegracaoModel PagamentoIntegracaoModel::fromMap(const QVariantMap& m)
   r.mpPublicKey = texto(valor(m, "mp_public_key")).value_or(QString());
   r.mpContaNome = texto(valor(m, "mp_conta_nome"));
   r.formasHabilitadas = PagamentoLeitura::listaPalavras(valor(m, "formas_habilitadas_json"), formasPadrao());
-  r.mpPointAtivo = PagamentoLeitura::chave(valor(m, "mp_point_ativo"), "mp_point_ativo", kRegistro);
-  r.mpPixAtivo = PagamentoLeitura::chave(valor(m, "mp_pix_ativo"), "mp_pix_ativo", kRegistro);
-  if (auto d = dataHora(valor(m, "criado_em"), "criado_em", kRegistro)) r.criadoEm = d->toLocalTime();
-  if (auto d = dataHora(valor(m, "atualizado_em"), "atualizado_em", kRegistro)) r.atualizadoEm = d->toLocalTime();
+  r.mpPointAtivo = PagamentoLeitura::chave(valor(m, "mp_point_ativo"), "mp_point_ativo", kRegistroIntegracao);
+  r.mpPixAtivo = PagamentoLeitura::chave(valor(m, "mp_pix_ativo"), "mp_pix_ativo", kRegistroIntegracao);
+  if (auto d = dataHora(valor(m, "criado_em"), "criado_em", kRegistroIntegracao)) r.criadoEm = d->toLocalTime();
+  if (auto d = dataHora(valor(m, "atualizado_em"), "atualizado_em", kRegistroIntegracao))
+    r.atualizadoEm = d->toLocalTime();
   r.infinitePayApiKey = texto(valor(m, "infinite_pay_api_key")).value_or(QString());
   r.infinitePayWalletId = texto(valor(m, "infinite_pay_wallet_id"));
   r.infinitePayHandle = texto(valor(m, "infinite_pay_handle"));

@@ -7,12 +7,12 @@
 #include "models/tipo_forma_pagamento.h"
 
 namespace {
-constexpr const char* kRegistro = "terminal de pagamento";
-constexpr const char* kModos[] = {"PDV", "STANDALONE", "UNDEFINED"};
+constexpr const char* kRegistroTerminal = "terminal de pagamento";
+constexpr const char* kModosTerminal[] = {"PDV", "STANDALONE", "UNDEFINED"};
 }  // namespace
 
 namespace ModoOperacaoTerminalTexto {
-QString nome(ModoOperacaoTerminal m) { return QString::fromLatin1(kModos[static_cast<int>(m)]); }
+QString nome(ModoOperacaoTerminal m) { return QString::fromLatin1(kModosTerminal[static_cast<int>(m)]); }
 QString textoCompleto(ModoOperacaoTerminal m) { return QStringLiteral("ModoOperacaoTerminal.") + nome(m); }
 ModoOperacaoTerminal deTexto(const QString& texto) {
   const QString t = texto.trimmed().toUpper();
@@ -45,13 +45,13 @@ PagamentoTerminalModel PagamentoTerminalModel::fromMap(const QVariantMap& m) {
   r.modelo = texto(valor(m, "modelo"));
   r.statusConexao = texto(valor(m, "status_conexao")).value_or(QStringLiteral("ONLINE"));
   r.caixaPadraoId = texto(valor(m, "caixa_padrao_id"));
-  r.ativo = PagamentoLeitura::chave(valor(m, "ativo"), "ativo", kRegistro);
+  r.ativo = PagamentoLeitura::chave(valor(m, "ativo"), "ativo", kRegistroTerminal);
   r.capacidades = PagamentoLeitura::listaPalavras(valor(m, "capacidades_json"), capacidadesPadrao());
   r.operatingMode = texto(valor(m, "operating_mode"));
   r.storeId = texto(valor(m, "store_id"));
   r.posId = texto(valor(m, "pos_id"));
   auto data = [&](const char* coluna) -> std::optional<QDateTime> {
-    if (auto d = dataHora(valor(m, coluna), coluna, kRegistro)) return d->toLocalTime();
+    if (auto d = dataHora(valor(m, coluna), coluna, kRegistroTerminal)) return d->toLocalTime();
     return std::nullopt;
   };
   r.modoUltimaConsulta = data("modo_ultima_consulta");

@@ -9,9 +9,9 @@
 #include "repositories/outbox_port.h"
 
 namespace {
-const QString kTabela = QStringLiteral("payment_integrations");
+const QString kPirTabela = QStringLiteral("payment_integrations");
 // the company's rows and those of the placeholder companies of the first versions
-const QString kDaEmpresa = QStringLiteral(
+const QString kPirDaEmpresa = QStringLiteral(
     "(empresa_id = ? OR empresa_id IS NULL OR empresa_id = '' OR empresa_id = 'emp_teste_01' OR "
     "empresa_id = 'empresa-principal')");
 }  // namespace
@@ -46,7 +46,7 @@ QList<PagamentoIntegracaoModel> PagamentoIntegracaoRepository::ler(const QString
 std::optional<PagamentoIntegracaoModel> PagamentoIntegracaoRepository::getByProvider(
     const QString& empresaId, PaymentProviderType provider) const {
   // the company's own row before a placeholder company's
-  const auto l = ler(kDaEmpresa + QStringLiteral(" AND provider = ?"),
+  const auto l = ler(kPirDaEmpresa + QStringLiteral(" AND provider = ?"),
                      {empresaId, PaymentProviderTypeTexto::nome(provider)}, true);
   for (const auto& m : l)
     if (m.empresaId == empresaId) return m;
@@ -57,7 +57,7 @@ std::optional<PagamentoIntegracaoModel> PagamentoIntegracaoRepository::getByProv
 QList<PagamentoIntegracaoModel> PagamentoIntegracaoRepository::getAll(const QString& empresaId,
                                                                       bool comCredenciais) const {
   if (empresaId.isEmpty()) return ler({}, {}, comCredenciais);
-  return ler(kDaEmpresa, {empresaId}, comCredenciais);
+  return ler(kPirDaEmpresa, {empresaId}, comCredenciais);
 }
 
 void PagamentoIntegracaoRepository::save(const PagamentoIntegracaoModel& model) const {
@@ -74,12 +74,12 @@ void PagamentoIntegracaoRepository::save(const PagamentoIntegracaoModel& model) 
     if (existe) {
       QVariantMap semId = row;
       semId.remove(QStringLiteral("id"));
-      tx.update(kTabela, semId, QStringLiteral("id = ?"), {model.id});
+      tx.update(kPirTabela, semId, QStringLiteral("id = ?"), {model.id});
     } else {
-      tx.insert(kTabela, row);
+      tx.insert(kPirTabela, row);
     }
-    outbox_->adicionarOutbox(tx, kTabela, model.id, existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), row,
-                             1);
+    outbox_->adicionarOutbox(tx, kPirTabela, model.id, existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"),
+                             row, 1);
   });
 }
 
@@ -88,7 +88,7 @@ void PagamentoIntegracaoRepository::setProvedorAtivo(PaymentProviderType provide
   if (!outbox_)
     throw AppException(QStringLiteral("[PagamentoIntegracaoRepository] Fila de sincronização não informada."));
   // credentials stay as stored: switching needs none of them
-  const auto l = ler(kDaEmpresa + QStringLiteral(" AND provider = ?"),
+  const auto l = ler(kPirDaEmpresa + QStringLiteral(" AND provider = ?"),
                      {empresaId, PaymentProviderTypeTexto::nome(provider)}, false);
   if (l.isEmpty()) {
     PagamentoIntegracaoModel novo(empresaId, provider);
@@ -103,14 +103,14 @@ void PagamentoIntegracaoRepository::setProvedorAtivo(PaymentProviderType provide
     tx.rawUpdate(QStringLiteral("UPDATE payment_integrations SET ativo = ?, atualizado_em = ? WHERE id = ?"),
                  {ativo ? 1 : 0, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_integrations WHERE id = ?"), {id});
-    if (!r.isEmpty()) outbox_->adicionarOutbox(tx, kTabela, id, QStringLiteral("UPDATE"), r.first(), 1);
+    if (!r.isEmpty()) outbox_->adicionarOutbox(tx, kPirTabela, id, QStringLiteral("UPDATE"), r.first(), 1);
   });
 }
 
 QList<PagamentoIntegracaoRepository::CredencialGuardada> PagamentoIntegracaoRepository::credenciaisGuardadas(
     DatabaseExecutor& db) {
   QList<CredencialGuardada> out;
-  if (!db.hasTable(kTabela)) return out;
+  if (!db.hasTable(kPirTabela)) return out;
   const DbRows rows = db.rawQuery(QStringLiteral(
       "SELECT id, stone_api_key, mp_access_token, mp_public_key, infinite_pay_api_key FROM payment_integrations"));
   for (const DbRow& r : rows) {

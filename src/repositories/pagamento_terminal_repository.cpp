@@ -9,25 +9,25 @@
 #include "repositories/outbox_port.h"
 
 namespace {
-const QString kTabela = QStringLiteral("payment_terminals");
-const QString kDaEmpresa = QStringLiteral(
+const QString kPtmTabela = QStringLiteral("payment_terminals");
+const QString kPtmDaEmpresa = QStringLiteral(
     "(empresa_id = ? OR empresa_id IS NULL OR empresa_id = '' OR empresa_id = 'emp_teste_01' OR "
     "empresa_id = 'empresa-principal')");
 
-QString agoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+QString ptmAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
 
 // Writes the row by id: an update in place when it exists (its soft-delete columns stay).
-bool gravar(DatabaseExecutor& tx, const QVariantMap& row) {
+bool ptmGravar(DatabaseExecutor& tx, const QVariantMap& row) {
   const QString id = row.value(QStringLiteral("id")).toString();
   if (!tx.rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE id = ?"), {id}).isEmpty()) {
     QVariantMap semId = row;
     semId.remove(QStringLiteral("id"));
-    tx.update(kTabela, semId, QStringLiteral("id = ?"), {id});
+    tx.update(kPtmTabela, semId, QStringLiteral("id = ?"), {id});
     return true;
   }
   QVariantMap novo = row;
   novo.insert(QStringLiteral("sync_id"), id);
-  tx.insert(kTabela, novo);
+  tx.insert(kPtmTabela, novo);
   return false;
 }
 }  // namespace
@@ -49,7 +49,7 @@ QList<PagamentoTerminalModel> PagamentoTerminalRepository::getAll(bool apenasAti
   QString where = QStringLiteral("deletado_em IS NULL");
   QVariantList args;
   if (!empresaId.isEmpty()) {
-    where += QStringLiteral(" AND ") + kDaEmpresa;
+    where += QStringLiteral(" AND ") + kPtmDaEmpresa;
     args << empresaId;
   }
   if (apenasAtivos) where += QStringLiteral(" AND ativo = 1");
@@ -72,8 +72,8 @@ void PagamentoTerminalRepository::save(const PagamentoTerminalModel& m) const {
   OutboxPort& fila = outbox();
   const QVariantMap row = m.toMap();
   db()->transaction([&](DatabaseTransaction& tx) {
-    const bool existia = gravar(tx, row);
-    fila.adicionarOutbox(tx, kTabela, m.id, existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), row, 1);
+    const bool existia = ptmGravar(tx, row);
+    fila.adicionarOutbox(tx, kPtmTabela, m.id, existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), row, 1);
   });
 }
 
@@ -90,8 +90,8 @@ QMap<QString, int> PagamentoTerminalRepository::upsertBatch(const QString& empre
                       {empresaId, PaymentProviderTypeTexto::nome(provider), rec.terminalIdExterno});
       if (achado.isEmpty()) {
         const QVariantMap row = rec.toMap();
-        gravar(tx, row);
-        fila.adicionarOutbox(tx, kTabela, rec.id, QStringLiteral("INSERT"), row, 1);
+        ptmGravar(tx, row);
+        fila.adicionarOutbox(tx, kPtmTabela, rec.id, QStringLiteral("INSERT"), row, 1);
         ++novos;
         continue;
       }
@@ -114,8 +114,8 @@ QMap<QString, int> PagamentoTerminalRepository::upsertBatch(const QString& empre
       }
       m.atualizadoEm = QDateTime::currentDateTime();
       const QVariantMap row = m.toMap();
-      gravar(tx, row);
-      fila.adicionarOutbox(tx, kTabela, m.id, QStringLiteral("UPDATE"), row, 1);
+      ptmGravar(tx, row);
+      fila.adicionarOutbox(tx, kPtmTabela, m.id, QStringLiteral("UPDATE"), row, 1);
       ++atualizados;
     }
   });
@@ -131,20 +131,20 @@ void PagamentoTerminalRepository::remove(const QString& id) const {
     if (antes.isEmpty()) return;
     const QVariantMap colunas =
         AuditableRepositoryHelper::buildSoftDeleteMap(QStringLiteral("Exclusão/inativação de terminal de pagamento"));
-    tx.update(kTabela, colunas, QStringLiteral("id = ?"), {id});
+    tx.update(kPtmTabela, colunas, QStringLiteral("id = ?"), {id});
     AuditEventOptions o;
     o.entidadeId = id;
     o.motivo = QStringLiteral("Exclusão lógica de terminal");
     o.before = antes.first();
     o.empresaId = antes.first().value(QStringLiteral("empresa_id")).toString();
     o.executor = &tx;
-    AuditService::instance().recordEvent(AuditAction::softDelete, kTabela, QStringLiteral("payment_terminal.excluido"),
-                                         o);
+    AuditService::instance().recordEvent(AuditAction::softDelete, kPtmTabela,
+                                         QStringLiteral("payment_terminal.excluido"), o);
     const DbRows depois = tx.rawQuery(QStringLiteral("SELECT * FROM payment_terminals WHERE id = ? LIMIT 1"), {id});
     const QVariantMap payload = depois.first();
     const QString syncId = payload.value(QStringLiteral("sync_id")).toString();
     const QString identidade = syncId.isEmpty() ? id : syncId;
-    fila.adicionarExclusaoOutbox(tx, 1, kTabela, identidade, payload);
+    fila.adicionarExclusaoOutbox(tx, 1, kPtmTabela, identidade, payload);
   });
 }
 
@@ -174,9 +174,9 @@ void PagamentoTerminalRepository::atualizarModoOperacao(const QDateTime& consult
   db()->transaction([&](DatabaseTransaction& tx) {
     tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET operating_mode = ?, modo_ultima_consulta = ?, "
                                 "atualizado_em = ? WHERE id = ?"),
-                 {modo, DateFormatter::toIsoString(consultadoEm), agoraIso(), terminalId});
+                 {modo, DateFormatter::toIsoString(consultadoEm), ptmAgoraIso(), terminalId});
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_terminals WHERE id = ? LIMIT 1"), {terminalId});
-    if (!r.isEmpty()) fila.adicionarOutbox(tx, kTabela, terminalId, QStringLiteral("UPDATE"), r.first(), 1);
+    if (!r.isEmpty()) fila.adicionarOutbox(tx, kPtmTabela, terminalId, QStringLiteral("UPDATE"), r.first(), 1);
   });
 }
 
@@ -198,5 +198,5 @@ void PagamentoTerminalRepository::registrarLogModoOperacao(const LogModo& l) con
                 {QStringLiteral("codigo_http"), l.codigoHttp ? V(*l.codigoHttp) : V()},
                 {QStringLiteral("erro_sanitizado"), op(l.erroSanitizado)},
                 {QStringLiteral("confirmacao_manual_reinicializacao"), l.confirmacaoManualReinicializacao ? 1 : 0},
-                {QStringLiteral("criado_em"), agoraIso()}});
+                {QStringLiteral("criado_em"), ptmAgoraIso()}});
 }

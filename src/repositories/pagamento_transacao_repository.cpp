@@ -9,15 +9,15 @@
 #include "repositories/outbox_port.h"
 
 namespace {
-const QString kTabela = QStringLiteral("payment_transactions");
-const QString kEventos = QStringLiteral("payment_events");
-const QString kNaoResolvidos =
+const QString kPtrTabela = QStringLiteral("payment_transactions");
+const QString kPtrEventos = QStringLiteral("payment_events");
+const QString kPtrNaoResolvidos =
     QStringLiteral("status IN ('SENDING', 'WAITING_TERMINAL', 'PROCESSING', 'UNKNOWN', 'RECONCILIATION_REQUIRED')");
 
-QString agoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+QString ptrAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
 
 // A CNPJ in its canonical form, letters included; any other identification as reported.
-QVariant documento(const QVariant& v, bool sempreCnpj) {
+QVariant ptrDocumento(const QVariant& v, bool sempreCnpj) {
   if (v.isNull() || v.toString().trimmed().isEmpty()) return v;
   const QString t = v.toString();
   if (sempreCnpj || DocumentNormalizer::hasCnpjLength(DocumentNormalizer::documentCharacters(t)))
@@ -41,9 +41,9 @@ OutboxPort& PagamentoTransacaoRepository::outbox() const {
 
 QVariantMap PagamentoTransacaoRepository::linhaParaGravar(const PagamentoTransacaoModel& t) {
   QVariantMap row = t.toMap();
-  row.insert(QStringLiteral("cnpj_credenciadora"), documento(row.value(QStringLiteral("cnpj_credenciadora")), true));
+  row.insert(QStringLiteral("cnpj_credenciadora"), ptrDocumento(row.value(QStringLiteral("cnpj_credenciadora")), true));
   row.insert(QStringLiteral("beneficiary_document"),
-             documento(row.value(QStringLiteral("beneficiary_document")), false));
+             ptrDocumento(row.value(QStringLiteral("beneficiary_document")), false));
   return row;
 }
 
@@ -51,7 +51,7 @@ QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::listar(const QStrin
                                                                     const QString& ordem, int limite) const {
   auto d = db();
   QList<PagamentoTransacaoModel> out;
-  if (!d->hasTable(kTabela)) return out;
+  if (!d->hasTable(kPtrTabela)) return out;
   QString sql = QStringLiteral("SELECT * FROM payment_transactions WHERE ") + where;
   if (!ordem.isEmpty()) sql += QStringLiteral(" ORDER BY ") + ordem;
   if (limite > 0) sql += QStringLiteral(" LIMIT %1").arg(limite);
@@ -85,11 +85,11 @@ void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t) const 
     if (existe) {
       QVariantMap semId = row;
       semId.remove(QStringLiteral("id"));
-      tx.update(kTabela, semId, QStringLiteral("id = ?"), {t.id});
+      tx.update(kPtrTabela, semId, QStringLiteral("id = ?"), {t.id});
     } else {
-      tx.insert(kTabela, row);
+      tx.insert(kPtrTabela, row);
     }
-    fila.adicionarOutbox(tx, kTabela, t.id, existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), row, 1);
+    fila.adicionarOutbox(tx, kPtrTabela, t.id, existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), row, 1);
   });
 }
 
@@ -97,7 +97,7 @@ void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransa
                                                 const DadosStatus& dados) const {
   OutboxPort& fila = outbox();
   QVariantMap valores{{QStringLiteral("status"), PaymentTransactionStatusTexto::nome(status)},
-                      {QStringLiteral("atualizado_em"), agoraIso()}};
+                      {QStringLiteral("atualizado_em"), ptrAgoraIso()}};
   auto opcional = [&](const char* coluna, const std::optional<QString>& v) {
     if (v) valores.insert(QString::fromLatin1(coluna), *v);
   };
@@ -108,11 +108,11 @@ void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransa
   opcional("raw_response_json", dados.rawResponseJson);
   opcional("error_message", dados.errorMessage);
   db()->transaction([&](DatabaseTransaction& tx) {
-    tx.update(kTabela, valores, QStringLiteral("id = ?"), {id});
+    tx.update(kPtrTabela, valores, QStringLiteral("id = ?"), {id});
     // the whole row goes: the server keeps the attempt as one record
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"), {id});
     if (r.isEmpty()) return;
-    fila.adicionarOutbox(tx, kTabela, id, QStringLiteral("UPDATE"),
+    fila.adicionarOutbox(tx, kPtrTabela, id, QStringLiteral("UPDATE"),
                          linhaParaGravar(PagamentoTransacaoModel::fromMap(r.first())), 1);
   });
 }
@@ -124,15 +124,15 @@ void PagamentoTransacaoRepository::registrarEvento(const QString& transactionId,
                         {QStringLiteral("transaction_id"), transactionId},
                         {QStringLiteral("event_type"), eventType},
                         {QStringLiteral("payload_json"), payload},
-                        {QStringLiteral("criado_em"), agoraIso()}};
+                        {QStringLiteral("criado_em"), ptrAgoraIso()}};
   db()->transaction([&](DatabaseTransaction& tx) {
-    tx.insert(kEventos, row);
-    fila.adicionarOutbox(tx, kEventos, row.value(QStringLiteral("id")).toString(), QStringLiteral("INSERT"), row, 1);
+    tx.insert(kPtrEventos, row);
+    fila.adicionarOutbox(tx, kPtrEventos, row.value(QStringLiteral("id")).toString(), QStringLiteral("INSERT"), row, 1);
   });
 }
 
 QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacoesPendentesReconciliacao() const {
-  return listar(kNaoResolvidos, {}, QStringLiteral("criado_em ASC"));
+  return listar(kPtrNaoResolvidos, {}, QStringLiteral("criado_em ASC"));
 }
 
 std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getUltimoPixPendente(const QString& saleId) const {
@@ -147,14 +147,14 @@ std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getUltimoPi
 std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacaoPendentePorVenda(
     const QString& saleId) const {
   const auto l =
-      listar(QStringLiteral("sale_id = ? AND ") + kNaoResolvidos, {saleId}, QStringLiteral("criado_em DESC"), 1);
+      listar(QStringLiteral("sale_id = ? AND ") + kPtrNaoResolvidos, {saleId}, QStringLiteral("criado_em DESC"), 1);
   if (l.isEmpty()) return std::nullopt;
   return l.first();
 }
 
 QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacoesPendentesTerminal(
     const QString& terminalId) const {
-  return listar(QStringLiteral("terminal_id = ? AND ") + kNaoResolvidos, {terminalId},
+  return listar(QStringLiteral("terminal_id = ? AND ") + kPtrNaoResolvidos, {terminalId},
                 QStringLiteral("criado_em DESC"));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/app_exception.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-QString lerArquivo(const QString& caminho) {
+QString pagLerArquivo(const QString& caminho) {
   QFile f(caminho);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(f.readAll());
@@ -213,8 +214,8 @@ TEST_F(PagamentosDbTest, RequestLogRowsAndDailyFileWithSecretsMaskedAtEveryDepth
   EXPECT_EQ(log.listarLogs(10, {}, QStringLiteral(" mercado_pago ")).size(), 1);
   EXPECT_EQ(log.listarLogs(10, {}, QStringLiteral("STONE")).size(), 0);
 
-  const QString dia1 = lerArquivo(QDir(pasta.path()).filePath("payments-2026-03-09.log"));
-  const QString dia2 = lerArquivo(QDir(pasta.path()).filePath("payments-2026-03-10.log"));
+  const QString dia1 = pagLerArquivo(QDir(pasta.path()).filePath("payments-2026-03-09.log"));
+  const QString dia2 = pagLerArquivo(QDir(pasta.path()).filePath("payments-2026-03-10.log"));
   EXPECT_TRUE(
       dia1.startsWith("[09/03/2026 23:59:59] [REQUEST STARTED] [REQ-ABC] [MERCADO_PAGO] [ENVIAR_ORDEM_POINT] "
                       "POST http://127.0.0.1:9/orders\n"))
@@ -225,7 +226,7 @@ TEST_F(PagamentosDbTest, RequestLogRowsAndDailyFileWithSecretsMaskedAtEveryDepth
 
   // an unknown row: nothing changes, the result line still goes with no duration
   EXPECT_FALSE(log.registrarFimRequest({.httpStatus = 500, .logId = QStringLiteral("nenhum")}));
-  EXPECT_TRUE(lerArquivo(QDir(pasta.path()).filePath("payments-2026-03-10.log"))
+  EXPECT_TRUE(pagLerArquivo(QDir(pasta.path()).filePath("payments-2026-03-10.log"))
                   .contains("ID: nenhum | Status: ERROR | HTTP: 500 | Duracao: 0ms"));
 
   // a TEF operation logged in one step has its summary masked too
@@ -243,7 +244,7 @@ TEST_F(PagamentosDbTest, RequestLogRowsAndDailyFileWithSecretsMaskedAtEveryDepth
   EXPECT_FALSE(tef.responseSummary.value_or("").contains("5555"));
   EXPECT_EQ(tef.httpMethod, "LOCAL");
   EXPECT_TRUE(
-      lerArquivo(QDir(pasta.path()).filePath("payments-2026-03-10.log"))
+      pagLerArquivo(QDir(pasta.path()).filePath("payments-2026-03-10.log"))
           .contains("[RESULT] REQ: TEF-COB-12345678 | TEF_SITEF | ENVIAR_COBRANCA | Status: SUCCESS | HTTP: 200 "
                     "| Duracao: 40ms | Erro: -"));
   log.configurar({}, nullptr, {});

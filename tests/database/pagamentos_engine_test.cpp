@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kTabelas[] = {
+const char* const kPagTabelas[] = {
     R"(CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, idempotency_key VARCHAR(64) NOT NULL UNIQUE,
   empresa_id TEXT NOT NULL, sale_id TEXT, sale_payment_id TEXT, provider TEXT NOT NULL, terminal_id TEXT,
   provider_order_id TEXT, provider_payment_id TEXT, provider_transaction_id TEXT, external_reference TEXT,
@@ -46,11 +46,11 @@ const char* const kTabelas[] = {
   origem TEXT, situacao TEXT, sync_status TEXT))",
     "CREATE TABLE fila_teste (id TEXT PRIMARY KEY, entity TEXT NOT NULL, entity_id TEXT NOT NULL, operation TEXT)",
 };
-const char* const kNomes[] = {"fila_teste",           "audit_logs",     "payment_terminals",
-                              "payment_integrations", "payment_events", "payment_transactions"};
+const char* const kPagNomes[] = {"fila_teste",           "audit_logs",     "payment_terminals",
+                                 "payment_integrations", "payment_events", "payment_transactions"};
 
 // The outbox writes its entry through the writer's transaction; `falhar` makes it refuse.
-struct FilaNoBanco {
+struct PagFilaNoBanco {
   bool falhar = false;
   int n = 0;
   OutboxDeTeste porta{[this](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& e) {
@@ -62,18 +62,18 @@ struct FilaNoBanco {
   }};
 };
 
-void criarTabelas(Database& db, QStringList& created) {
-  for (const char* t : kNomes) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
-  for (const char* sql : kTabelas) db.execute(QString::fromLatin1(sql));
-  for (const char* t : kNomes) created << QString::fromLatin1(t);
+void pagCriarTabelas(Database& db, QStringList& created) {
+  for (const char* t : kPagNomes) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
+  for (const char* sql : kPagTabelas) db.execute(QString::fromLatin1(sql));
+  for (const char* t : kPagNomes) created << QString::fromLatin1(t);
 }
 
-qint64 contar(Database& db, const QString& sql, const QVariantList& args = {}) {
+qint64 pagContar(Database& db, const QString& sql, const QVariantList& args = {}) {
   return db.firstIntValue(sql, args).value_or(-1);
 }
 
-PagamentoTransacaoModel tentativa(const QString& id, const QString& venda, PaymentTransactionStatus s,
-                                  const QString& criado, const QString& tipo = QStringLiteral("DEBITO")) {
+PagamentoTransacaoModel pagTentativa(const QString& id, const QString& venda, PaymentTransactionStatus s,
+                                     const QString& criado, const QString& tipo = QStringLiteral("DEBITO")) {
   return PagamentoTransacaoModel::fromMap({{"id", id},
                                            {"idempotency_key", "k-" + id},
                                            {"empresa_id", "emp-1"},
@@ -89,14 +89,14 @@ PagamentoTransacaoModel tentativa(const QString& id, const QString& venda, Payme
 }  // namespace
 
 TEST_P(EngineSuite, PaymentsAttemptWritesCarryTheirOutboxEntryOrNothing) {
-  criarTabelas(*db, created);
-  FilaNoBanco f;
+  pagCriarTabelas(*db, created);
+  PagFilaNoBanco f;
   [[maybe_unused]] auto fila = [&](const char* entidade) {
-    return contar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
+    return pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
   };
   const PagamentoTransacaoRepository repo(db, &f.porta);
   PagamentoTransacaoModel t =
-      tentativa("tx-1", "venda-1", PaymentTransactionStatus::PROCESSING, "2026-03-10T10:00:00.000Z");
+      pagTentativa("tx-1", "venda-1", PaymentTransactionStatus::PROCESSING, "2026-03-10T10:00:00.000Z");
   t.cnpjCredenciadora = QStringLiteral("12.abc.345/01de-35");
   repo.save(t);
   repo.registrarEvento("tx-1", "COBRANCA_DISPARADA", "Cobrança enviada à maquininha");
@@ -114,34 +114,35 @@ TEST_P(EngineSuite, PaymentsAttemptWritesCarryTheirOutboxEntryOrNothing) {
 
   // saving again overwrites in place: the journal stays attached
   repo.save(lido->copyWith({.errorMessage = QStringLiteral("nova leitura")}));
-  EXPECT_EQ(contar(*db, "SELECT COUNT(*) FROM payment_events WHERE transaction_id = 'tx-1'"), 1);
+  EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM payment_events WHERE transaction_id = 'tx-1'"), 1);
   EXPECT_EQ(repo.getById("tx-1")->errorMessage.value_or(""), "nova leitura");
   EXPECT_EQ(fila("payment_transactions"), 3);
 
   f.falhar = true;
-  EXPECT_THROW(repo.save(tentativa("tx-2", "venda-1", PaymentTransactionStatus::SENDING, "2026-03-10T11:00:00.000Z")),
-               AppException);
+  EXPECT_THROW(
+      repo.save(pagTentativa("tx-2", "venda-1", PaymentTransactionStatus::SENDING, "2026-03-10T11:00:00.000Z")),
+      AppException);
   EXPECT_THROW(repo.updateStatus("tx-1", PaymentTransactionStatus::REFUNDED), AppException);
   EXPECT_THROW(repo.registrarEvento("tx-1", "ESTORNO", "x"), AppException);
   EXPECT_FALSE(repo.getById("tx-2"));
   EXPECT_EQ(repo.getById("tx-1")->status, PaymentTransactionStatus::APPROVED);
-  EXPECT_EQ(contar(*db, "SELECT COUNT(*) FROM payment_events"), 1);
-  EXPECT_EQ(contar(*db, "SELECT COUNT(*) FROM fila_teste"), 4);
+  EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM payment_events"), 1);
+  EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM fila_teste"), 4);
 }
 
 TEST_P(EngineSuite, PaymentsAttemptQueriesFollowTheirStatusGroups) {
-  criarTabelas(*db, created);
-  FilaNoBanco f;
+  pagCriarTabelas(*db, created);
+  PagFilaNoBanco f;
   [[maybe_unused]] auto fila = [&](const char* entidade) {
-    return contar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
+    return pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
   };
   const PagamentoTransacaoRepository repo(db, &f.porta);
   using S = PaymentTransactionStatus;
-  repo.save(tentativa("a", "v1", S::CREATED, "2026-03-10T10:00:00.000Z", "PIX"));
-  repo.save(tentativa("b", "v1", S::UNKNOWN, "2026-03-10T10:01:00.000Z", "PIX"));
-  repo.save(tentativa("c", "v1", S::PROCESSING, "2026-03-10T10:02:00.000Z"));
-  repo.save(tentativa("d", "v2", S::RECONCILIATION_REQUIRED, "2026-03-10T09:00:00.000Z", "PIX"));
-  repo.save(tentativa("e", "v2", S::APPROVED, "2026-03-10T09:30:00.000Z"));
+  repo.save(pagTentativa("a", "v1", S::CREATED, "2026-03-10T10:00:00.000Z", "PIX"));
+  repo.save(pagTentativa("b", "v1", S::UNKNOWN, "2026-03-10T10:01:00.000Z", "PIX"));
+  repo.save(pagTentativa("c", "v1", S::PROCESSING, "2026-03-10T10:02:00.000Z"));
+  repo.save(pagTentativa("d", "v2", S::RECONCILIATION_REQUIRED, "2026-03-10T09:00:00.000Z", "PIX"));
+  repo.save(pagTentativa("e", "v2", S::APPROVED, "2026-03-10T09:30:00.000Z"));
 
   QStringList ids;
   for (const auto& t : repo.getBySaleId("v1")) ids << t.id;
@@ -161,10 +162,10 @@ TEST_P(EngineSuite, PaymentsAttemptQueriesFollowTheirStatusGroups) {
 TEST_P(EngineSuite, PaymentsSettingsAreEncipheredPerCompanyAndCommitWithTheirOutboxEntry) {
   const QString fraseAntes = ProtecaoSegredos::passphrase();
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-empresa-teste-01"));
-  criarTabelas(*db, created);
-  FilaNoBanco f;
+  pagCriarTabelas(*db, created);
+  PagFilaNoBanco f;
   [[maybe_unused]] auto fila = [&](const char* entidade) {
-    return contar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
+    return pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
   };
   const PagamentoIntegracaoRepository repo(db, &f.porta);
   PagamentoIntegracaoModel stone(QStringLiteral("emp-1"), PaymentProviderType::STONE);
@@ -233,10 +234,10 @@ TEST_P(EngineSuite, PaymentsSettingsAreEncipheredPerCompanyAndCommitWithTheirOut
 }
 
 TEST_P(EngineSuite, PaymentsMachineBatchMergesInOneTransactionAndSoftDeleteIsAudited) {
-  criarTabelas(*db, created);
-  FilaNoBanco f;
+  pagCriarTabelas(*db, created);
+  PagFilaNoBanco f;
   [[maybe_unused]] auto fila = [&](const char* entidade) {
-    return contar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
+    return pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
   };
   const PagamentoTerminalRepository repo(db, &f.porta);
   PagamentoTerminalModel conhecida(QStringLiteral("emp-1"), PaymentProviderType::STONE, QStringLiteral("EXT-1"),
@@ -271,7 +272,7 @@ TEST_P(EngineSuite, PaymentsMachineBatchMergesInOneTransactionAndSoftDeleteIsAud
   f.falhar = true;
   PagamentoTerminalModel lista3(QStringLiteral("emp-1"), PaymentProviderType::STONE, QStringLiteral("EXT-3"));
   EXPECT_THROW(repo.upsertBatch(QStringLiteral("emp-1"), PaymentProviderType::STONE, {lista3}), AppException);
-  EXPECT_EQ(contar(*db, "SELECT COUNT(*) FROM payment_terminals WHERE terminal_id_externo = 'EXT-3'"), 0);
+  EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM payment_terminals WHERE terminal_id_externo = 'EXT-3'"), 0);
   f.falhar = false;
 
   EXPECT_EQ(repo.getAll(false, QStringLiteral("emp-1")).size(), 2);
@@ -282,10 +283,10 @@ TEST_P(EngineSuite, PaymentsMachineBatchMergesInOneTransactionAndSoftDeleteIsAud
   EXPECT_EQ(repo.getAll(false, QStringLiteral("emp-1")).size(), 1);
   EXPECT_TRUE(repo.getById(conhecida.id));
   EXPECT_EQ(
-      contar(*db, "SELECT COUNT(*) FROM audit_logs WHERE evento = 'payment_terminal.excluido' AND entidade_id = ?",
-             {conhecida.id}),
+      pagContar(*db, "SELECT COUNT(*) FROM audit_logs WHERE evento = 'payment_terminal.excluido' AND entidade_id = ?",
+                {conhecida.id}),
       1);
-  EXPECT_EQ(contar(*db, "SELECT COUNT(*) FROM fila_teste WHERE operation = 'DELETE'"), 1);
+  EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE operation = 'DELETE'"), 1);
 
   // one default machine per provider and point of sale
   repo.setCaixaPadrao(lista2.id, QStringLiteral("caixa-1"), PaymentProviderType::STONE);

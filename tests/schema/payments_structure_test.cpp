@@ -6,8 +6,8 @@ namespace {
 
 using PaymentsStructureTest = LegacySchemaTest;
 
-const char* const kTabelasNovas[] = {"payment_terminal_mode_logs", "integration_logs", "payment_terminals",
-                                     "payment_integrations", "payment_events"};
+const char* const kPagTabelasNovas[] = {"payment_terminal_mode_logs", "integration_logs", "payment_terminals",
+                                        "payment_integrations", "payment_events"};
 
 }  // namespace
 
@@ -17,13 +17,14 @@ TEST_F(PaymentsStructureTest, AnOlderFileGetsThePaymentTables) {
   makeLegacyFile();
   {
     auto raw = SqliteDatabase::open(path());
-    for (const char* t : kTabelasNovas) raw->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t)));
+    for (const char* t : kPagTabelasNovas)
+      raw->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t)));
     raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
                  {DatabaseMigrations::kStructureRevision - 1});
     raw->close();
   }
   auto db = openAsNewProcess();
-  for (const char* t : kTabelasNovas) EXPECT_TRUE(hasTable(*db, QString::fromLatin1(t))) << t;
+  for (const char* t : kPagTabelasNovas) EXPECT_TRUE(hasTable(*db, QString::fromLatin1(t))) << t;
   for (const char* c : {"deletado_em", "motivo_exclusao", "deletado_por", "atualizado_por", "sync_id"})
     EXPECT_TRUE(hasColumn(*db, QStringLiteral("payment_terminals"), QString::fromLatin1(c))) << c;
   const QStringList estrutura = structure(*db);

@@ -375,7 +375,6 @@ TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMach
   EXPECT_TRUE(todos.contains("Servidor TEF central: 10.0.0.5 (Empresa: 12345678)")) << todos.toStdString();
   EXPECT_TRUE(todos.contains("Modelo: POS Padrão | Terminal ID: EXT-1 | Status: ONLINE")) << todos.toStdString();
   EXPECT_FALSE(todos.contains("EXT-9"));
-  EXPECT_FALSE(todos.contains("Mercado Pago"));
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 
 namespace {
 
-const QString kTabela = QStringLiteral("integration_logs");
-const QString kMascara = QStringLiteral("[PROTEGIDO]");
+const QString kLogTabela = QStringLiteral("integration_logs");
+const QString kLogMascara = QStringLiteral("[PROTEGIDO]");
 // Mercado Pago's published prefix of production access tokens
-const QString kPrefixoTokenMp = QStringLiteral("APP_USR-");
+const QString kLogPrefixoTokenMp = QStringLiteral("APP_USR-");
 
-bool chaveSecreta(const QString& chave) {
+bool logChaveSecreta(const QString& chave) {
   static const QStringList chaves{QStringLiteral("authorization"),
                                   QStringLiteral("stone_api_key"),
                                   QStringLiteral("access_token"),
@@ -37,14 +37,14 @@ bool chaveSecreta(const QString& chave) {
   return chaves.contains(chave.toLower());
 }
 
-QString mascararTexto(QString t) {
+QString logMascararTexto(QString t) {
   static const QRegularExpression bearer(QStringLiteral("Bearer\\s+[A-Za-z0-9_\\-.]+"));
-  static const QRegularExpression tokenMp(QRegularExpression::escape(kPrefixoTokenMp) +
+  static const QRegularExpression tokenMp(QRegularExpression::escape(kLogPrefixoTokenMp) +
                                           QStringLiteral("[A-Za-z0-9_\\-]+"));
   static const QRegularExpression stone(QStringLiteral("\"stone_api_key\"\\s*:\\s*\"[^\"]+\""));
   static const QRegularExpression access(QStringLiteral("\"access_token\"\\s*:\\s*\"[^\"]+\""));
   t.replace(bearer, QStringLiteral("Bearer [TOKEN_PROTEGIDO]"));
-  t.replace(tokenMp, kPrefixoTokenMp + QStringLiteral("[TOKEN_PROTEGIDO]"));
+  t.replace(tokenMp, kLogPrefixoTokenMp + QStringLiteral("[TOKEN_PROTEGIDO]"));
   t.replace(stone, QStringLiteral("\"stone_api_key\":\"[PROTEGIDO]\""));
   t.replace(access, QStringLiteral("\"access_token\":\"[PROTEGIDO]\""));
   return t;
@@ -88,12 +88,13 @@ QString PagamentoLoggerService::gerarRequestId() {
 
 QString PagamentoLoggerService::sanitizarPayload(const QVariant& payload) {
   if (!payload.isValid() || payload.isNull()) return {};
-  const AuditSanitizer::Regra regra{&chaveSecreta, kMascara};
-  if (payload.typeId() == QMetaType::QString) return mascararTexto(AuditSanitizer::sanitize(payload, regra).toString());
+  const AuditSanitizer::Regra regra{&logChaveSecreta, kLogMascara};
+  if (payload.typeId() == QMetaType::QString)
+    return logMascararTexto(AuditSanitizer::sanitize(payload, regra).toString());
   try {
-    return mascararTexto(AuditJson::dump(AuditJson::fromVariant(AuditSanitizer::sanitize(payload, regra))));
+    return logMascararTexto(AuditJson::dump(AuditJson::fromVariant(AuditSanitizer::sanitize(payload, regra))));
   } catch (const std::exception&) {
-    return mascararTexto(payload.toString());
+    return logMascararTexto(payload.toString());
   }
 }
 
@@ -136,12 +137,12 @@ PagamentoIntegracaoLogModel PagamentoLoggerService::registrarInicioRequest(const
   m.status = QStringLiteral("STARTED");
   m.requestSummary = sanitizarPayload(i.requestPayload);
   try {
-    db()->insert(kTabela, m.toMap(), ConflictAlgorithm::Replace);
+    db()->insert(kLogTabela, m.toMap(), ConflictAlgorithm::Replace);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[PaymentLogger] Erro ao gravar início do log no SQLite: ") + QString::fromUtf8(e.what()));
   }
   escreverLinha(QStringLiteral("] [REQUEST STARTED] [%1] [%2] [%3] %4 %5")
-                    .arg(i.requestId, i.provider, i.operacao, i.httpMethod, mascararTexto(i.endpoint)));
+                    .arg(i.requestId, i.provider, i.operacao, i.httpMethod, logMascararTexto(i.endpoint)));
   return m;
 }
 
@@ -160,7 +161,7 @@ std::optional<PagamentoIntegracaoLogModel> PagamentoLoggerService::registrarFimR
     const QString status =
         f.isTimeout ? QStringLiteral("TIMEOUT") : (f.success ? QStringLiteral("SUCCESS") : QStringLiteral("ERROR"));
     auto op = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
-    d->update(kTabela,
+    d->update(kLogTabela,
               {{QStringLiteral("finished_at"), DateFormatter::toIsoString(fim)},
                {QStringLiteral("duration_ms"), duracao ? QVariant(*duracao) : QVariant()},
                {QStringLiteral("http_status"), f.httpStatus},
@@ -210,7 +211,7 @@ PagamentoIntegracaoLogModel PagamentoLoggerService::registrarLogCompleto(const C
   m.responseSummary = c.responseSummary ? sanitizarPayload(*c.responseSummary) : QString();
   m.criadoEm = agora();
   try {
-    db()->insert(kTabela, m.toMap(), ConflictAlgorithm::Replace);
+    db()->insert(kLogTabela, m.toMap(), ConflictAlgorithm::Replace);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[PaymentLogger] Erro ao gravar log atômico no SQLite: ") + QString::fromUtf8(e.what()));
   }

@@ -1,11 +1,11 @@
 #include "services/payments/tef/tef_adapter_interface.h"
 
 namespace {
-struct Valor {
+struct TefValorStatus {
   const char* nome;
   const char* rotulo;
 };
-const Valor kValores[] = {
+const TefValorStatus kTefValores[] = {
     {"desabilitado", "Desabilitado no Caixa"},           {"configIncompleta", "Configuração Incompleta"},
     {"aguardandoInstalacao", "Aguardando Instalação"},   {"aguardandoCredenciamento", "Aguardando Credenciamento"},
     {"componenteLocalizado", "Componente Localizado"},   {"comunicacaoValidada", "Comunicação Validada"},
@@ -15,9 +15,9 @@ const Valor kValores[] = {
 }  // namespace
 
 namespace TefIntegrationStatusTexto {
-QString nome(TefIntegrationStatus s) { return QString::fromLatin1(kValores[static_cast<int>(s)].nome); }
+QString nome(TefIntegrationStatus s) { return QString::fromLatin1(kTefValores[static_cast<int>(s)].nome); }
 QString textoCompleto(TefIntegrationStatus s) { return QStringLiteral("TefIntegrationStatus.") + nome(s); }
-QString rotulo(TefIntegrationStatus s) { return QString::fromUtf8(kValores[static_cast<int>(s)].rotulo); }
+QString rotulo(TefIntegrationStatus s) { return QString::fromUtf8(kTefValores[static_cast<int>(s)].rotulo); }
 }  // namespace TefIntegrationStatusTexto
 
 QString TefDiagnosticResult::toString() const {
