@@ -65,7 +65,8 @@ struct PagFilaNoBanco {
 void pagCriarTabelas(Database& db, QStringList& created) {
   for (const char* t : kPagNomes) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
   for (const char* sql : kPagTabelas) db.execute(QString::fromLatin1(sql));
-  for (const char* t : kPagNomes) created << QString::fromLatin1(t);
+  // the suite drops in reverse order: the journal before the attempts it refers to
+  for (const char* t : kPagNomes) created.prepend(QString::fromLatin1(t));
 }
 
 qint64 pagContar(Database& db, const QString& sql, const QVariantList& args = {}) {

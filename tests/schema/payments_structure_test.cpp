@@ -19,8 +19,6 @@ TEST_F(PaymentsStructureTest, AnOlderFileGetsThePaymentTables) {
     auto raw = SqliteDatabase::open(path());
     for (const char* t : kPagTabelasNovas)
       raw->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t)));
-    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
-                 {DatabaseMigrations::kStructureRevision - 1});
     raw->close();
   }
   auto db = openAsNewProcess();

@@ -60,7 +60,8 @@ QVariant sanitizeVariant(const QVariant& value, const Regra& regra) {
   if (!value.isValid()) return value;
   if (value.metaType() == QMetaType::fromType<AuditDetails>()) {
     AuditDetails out;
-    for (const auto& [key, v] : value.value<AuditDetails>().entries())
+    const AuditDetails detalhes = value.value<AuditDetails>();  // kept: the loop reads into it
+    for (const auto& [key, v] : detalhes.entries())
       out.insert(key, regra.sensivel(key) ? QVariant(regra.mascara) : sanitizeVariant(v, regra));
     return QVariant::fromValue(out);
   }
