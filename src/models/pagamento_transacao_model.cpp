@@ -15,6 +15,19 @@ constexpr const char* kPtProviderNomes[] = {"STONE", "MERCADO_PAGO", "INFINITE_P
 
 namespace PaymentTransactionStatusTexto {
 QString nome(PaymentTransactionStatus s) { return QString::fromLatin1(kPtStatusNomes[static_cast<int>(s)]); }
+QString textoCompleto(PaymentTransactionStatus s) { return QStringLiteral("PaymentTransactionStatus.") + nome(s); }
+bool isFinalizado(PaymentTransactionStatus s) {
+  switch (s) {
+    case PaymentTransactionStatus::APPROVED:
+    case PaymentTransactionStatus::DECLINED:
+    case PaymentTransactionStatus::CANCELED:
+    case PaymentTransactionStatus::EXPIRED:
+    case PaymentTransactionStatus::REFUNDED:
+      return true;
+    default:
+      return false;
+  }
+}
 PaymentTransactionStatus deTexto(const QVariant& v) {
   if (!LeituraLinha::presente(v)) return PaymentTransactionStatus::CREATED;
   const QString t = v.toString().trimmed().toUpper();
@@ -27,6 +40,22 @@ PaymentTransactionStatus deTexto(const QVariant& v) {
 
 namespace PaymentProviderTypeTexto {
 QString nome(PaymentProviderType p) { return QString::fromLatin1(kPtProviderNomes[static_cast<int>(p)]); }
+QString textoCompleto(PaymentProviderType p) { return QStringLiteral("PaymentProviderType.") + nome(p); }
+QString nomeExibicao(PaymentProviderType p) {
+  switch (p) {
+    case PaymentProviderType::STONE:
+      return QStringLiteral("Stone / Ton");
+    case PaymentProviderType::MERCADO_PAGO:
+      return QStringLiteral("Mercado Pago");
+    case PaymentProviderType::INFINITE_PAY:
+      return QStringLiteral("InfinitePay");
+    case PaymentProviderType::TEF:
+      return QStringLiteral("TEF (SiTef / PayGo / Linx)");
+    case PaymentProviderType::MANUAL:
+      break;
+  }
+  return QStringLiteral("Manual / Externo");
+}
 PaymentProviderType deTexto(const QVariant& v) {
   if (!LeituraLinha::presente(v)) return PaymentProviderType::MANUAL;
   const QString t = v.toString().trimmed().toUpper();
@@ -74,10 +103,36 @@ PagamentoTransacaoModel PagamentoTransacaoModel::fromMap(const QVariantMap& m) {
   t.qrCode = texto(valor(m, "qr_code"));
   t.qrCodeBase64 = texto(valor(m, "qr_code_base64"));
   t.expiracao = texto(valor(m, "expiracao"));
-  if (auto d = LeituraLinha::dataHora(valor(m, "criado_em"), "criado_em", kRegistroTransacao)) t.criadoEm = d->toLocalTime();
+  if (auto d = LeituraLinha::dataHora(valor(m, "criado_em"), "criado_em", kRegistroTransacao))
+    t.criadoEm = d->toLocalTime();
   if (auto d = LeituraLinha::dataHora(valor(m, "atualizado_em"), "atualizado_em", kRegistroTransacao))
     t.atualizadoEm = d->toLocalTime();
   return t;
+}
+
+PagamentoTransacaoModel PagamentoTransacaoModel::copyWith(const Alteracoes& a) const {
+  PagamentoTransacaoModel c = *this;
+  auto trocar = [](std::optional<QString>& campo, const std::optional<QString>& novo) {
+    if (novo) campo = novo;
+  };
+  if (a.amountCents) c.amountCents = *a.amountCents;
+  if (a.status) c.status = *a.status;
+  trocar(c.providerOrderId, a.providerOrderId);
+  trocar(c.providerPaymentId, a.providerPaymentId);
+  trocar(c.providerTransactionId, a.providerTransactionId);
+  trocar(c.authorizationCode, a.authorizationCode);
+  trocar(c.nsu, a.nsu);
+  trocar(c.cardBrand, a.cardBrand);
+  trocar(c.cardLastFour, a.cardLastFour);
+  trocar(c.cnpjCredenciadora, a.cnpjCredenciadora);
+  trocar(c.errorMessage, a.errorMessage);
+  trocar(c.rawResponseJson, a.rawResponseJson);
+  trocar(c.tefStatusConfirmacao, a.tefStatusConfirmacao);
+  trocar(c.qrCode, a.qrCode);
+  trocar(c.qrCodeBase64, a.qrCodeBase64);
+  trocar(c.expiracao, a.expiracao);
+  c.atualizadoEm = a.atualizadoEm.value_or(QDateTime::currentDateTime());
+  return c;
 }
 
 QVariantMap PagamentoTransacaoModel::toMap() const {

@@ -26,12 +26,19 @@ enum class PaymentProviderType { STONE, MERCADO_PAGO, INFINITE_PAY, TEF, MANUAL 
 
 namespace PaymentTransactionStatusTexto {
 QString nome(PaymentTransactionStatus s);
+// "PaymentTransactionStatus.APPROVED"
+QString textoCompleto(PaymentTransactionStatus s);
+// APPROVED, DECLINED, CANCELED, EXPIRED and REFUNDED; a partial refund can still be refunded.
+bool isFinalizado(PaymentTransactionStatus s);
 // Null: CREATED; a text that names no value: UNKNOWN.
 PaymentTransactionStatus deTexto(const QVariant& v);
 }  // namespace PaymentTransactionStatusTexto
 
 namespace PaymentProviderTypeTexto {
 QString nome(PaymentProviderType p);
+QString textoCompleto(PaymentProviderType p);
+// The name the operator's messages use ("Stone / Ton", "Mercado Pago", ...).
+QString nomeExibicao(PaymentProviderType p);
 PaymentProviderType deTexto(const QVariant& v);
 }  // namespace PaymentProviderTypeTexto
 
@@ -73,6 +80,30 @@ struct PagamentoTransacaoModel {
 
   bool isPix() const { return paymentMethodTipo.toUpper().contains(QStringLiteral("PIX")); }
   bool isPendenteConfirmacaoTef() const { return tefStatusConfirmacao == QStringLiteral("PENDENTE_CONFIRMACAO"); }
+  bool isFinalizado() const { return PaymentTransactionStatusTexto::isFinalizado(status); }
+
+  // The fields a provider's answer may change; an absent one keeps the current value, so
+  // nothing is cleared by copying.
+  struct Alteracoes {
+    std::optional<qint64> amountCents;
+    std::optional<PaymentTransactionStatus> status;
+    std::optional<QString> providerOrderId;
+    std::optional<QString> providerPaymentId;
+    std::optional<QString> providerTransactionId;
+    std::optional<QString> authorizationCode;
+    std::optional<QString> nsu;
+    std::optional<QString> cardBrand;
+    std::optional<QString> cardLastFour;
+    std::optional<QString> cnpjCredenciadora;
+    std::optional<QString> errorMessage;
+    std::optional<QString> rawResponseJson;
+    std::optional<QString> tefStatusConfirmacao;
+    std::optional<QString> qrCode;
+    std::optional<QString> qrCodeBase64;
+    std::optional<QString> expiracao;
+    std::optional<QDateTime> atualizadoEm;  // absent: now
+  };
+  PagamentoTransacaoModel copyWith(const Alteracoes& a) const;
 
   static PagamentoTransacaoModel fromMap(const QVariantMap& map);
   QVariantMap toMap() const;

@@ -1,29 +1,164 @@
 #include "repositories/pagamento_transacao_repository.h"
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/outbox_port.h"
 
-PagamentoTransacaoRepository::PagamentoTransacaoRepository(std::shared_ptr<Database> database)
-    : database_(std::move(database)) {}
+namespace {
+const QString kPtrTabela = QStringLiteral("payment_transactions");
+const QString kPtrEventos = QStringLiteral("payment_events");
+const QString kPtrNaoResolvidos =
+    QStringLiteral("status IN ('SENDING', 'WAITING_TERMINAL', 'PROCESSING', 'UNKNOWN', 'RECONCILIATION_REQUIRED')");
+
+QString ptrAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+
+// A CNPJ in its canonical form, letters included; any other identification as reported.
+QVariant ptrDocumento(const QVariant& v, bool sempreCnpj) {
+  if (v.isNull() || v.toString().trimmed().isEmpty()) return v;
+  const QString t = v.toString();
+  if (sempreCnpj || DocumentNormalizer::hasCnpjLength(DocumentNormalizer::documentCharacters(t)))
+    return DocumentNormalizer::normalizeCnpj(t);
+  return t;
+}
+}  // namespace
+
+PagamentoTransacaoRepository::PagamentoTransacaoRepository(std::shared_ptr<Database> database, OutboxPort* outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
 
 std::shared_ptr<Database> PagamentoTransacaoRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
 }
 
-QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getBySaleId(const QString& saleId) const {
+OutboxPort& PagamentoTransacaoRepository::outbox() const {
+  if (!outbox_)
+    throw AppException(QStringLiteral("[PagamentoTransacaoRepository] Fila de sincronização não informada."));
+  return *outbox_;
+}
+
+QVariantMap PagamentoTransacaoRepository::linhaParaGravar(const PagamentoTransacaoModel& t) {
+  QVariantMap row = t.toMap();
+  row.insert(QStringLiteral("cnpj_credenciadora"), ptrDocumento(row.value(QStringLiteral("cnpj_credenciadora")), true));
+  row.insert(QStringLiteral("beneficiary_document"),
+             ptrDocumento(row.value(QStringLiteral("beneficiary_document")), false));
+  return row;
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::listar(const QString& where, const QVariantList& args,
+                                                                    const QString& ordem, int limite) const {
   auto d = db();
   QList<PagamentoTransacaoModel> out;
-  if (!d->hasTable(QStringLiteral("payment_transactions"))) return out;
-  for (const DbRow& r : d->rawQuery(
-           QStringLiteral("SELECT * FROM payment_transactions WHERE sale_id = ? ORDER BY criado_em ASC"), {saleId}))
-    out << PagamentoTransacaoModel::fromMap(r);
+  if (!d->hasTable(kPtrTabela)) return out;
+  QString sql = QStringLiteral("SELECT * FROM payment_transactions WHERE ") + where;
+  if (!ordem.isEmpty()) sql += QStringLiteral(" ORDER BY ") + ordem;
+  if (limite > 0) sql += QStringLiteral(" LIMIT %1").arg(limite);
+  for (const DbRow& r : d->rawQuery(sql, args)) out << PagamentoTransacaoModel::fromMap(r);
   return out;
 }
 
 std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getById(const QString& id) const {
-  auto d = db();
-  if (!d->hasTable(QStringLiteral("payment_transactions"))) return std::nullopt;
-  const DbRows rows = d->rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ? LIMIT 1"), {id});
-  if (rows.isEmpty()) return std::nullopt;
-  return PagamentoTransacaoModel::fromMap(rows.first());
+  const auto l = listar(QStringLiteral("id = ?"), {id}, {}, 1);
+  if (l.isEmpty()) return std::nullopt;
+  return l.first();
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getBySaleId(const QString& saleId) const {
+  return listar(QStringLiteral("sale_id = ?"), {saleId}, QStringLiteral("criado_em ASC"));
+}
+
+std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getByIdempotencyKey(const QString& key) const {
+  const auto l = listar(QStringLiteral("idempotency_key = ?"), {key}, {}, 1);
+  if (l.isEmpty()) return std::nullopt;
+  return l.first();
+}
+
+void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t) const {
+  OutboxPort& fila = outbox();
+  const QVariantMap row = linhaParaGravar(t);
+  db()->transaction([&](DatabaseTransaction& tx) {
+    // an update in place: a replace would delete the row its events refer to
+    const bool existe =
+        !tx.rawQuery(QStringLiteral("SELECT id FROM payment_transactions WHERE id = ?"), {t.id}).isEmpty();
+    if (existe) {
+      QVariantMap semId = row;
+      semId.remove(QStringLiteral("id"));
+      tx.update(kPtrTabela, semId, QStringLiteral("id = ?"), {t.id});
+    } else {
+      tx.insert(kPtrTabela, row);
+    }
+    fila.adicionarOutbox(tx, kPtrTabela, t.id, existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), row, 1);
+  });
+}
+
+void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransactionStatus status,
+                                                const DadosStatus& dados) const {
+  OutboxPort& fila = outbox();
+  QVariantMap valores{{QStringLiteral("status"), PaymentTransactionStatusTexto::nome(status)},
+                      {QStringLiteral("atualizado_em"), ptrAgoraIso()}};
+  auto opcional = [&](const char* coluna, const std::optional<QString>& v) {
+    if (v) valores.insert(QString::fromLatin1(coluna), *v);
+  };
+  opcional("authorization_code", dados.authorizationCode);
+  opcional("nsu", dados.nsu);
+  opcional("card_brand", dados.cardBrand);
+  opcional("card_last_four", dados.cardLastFour);
+  opcional("raw_response_json", dados.rawResponseJson);
+  opcional("error_message", dados.errorMessage);
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.update(kPtrTabela, valores, QStringLiteral("id = ?"), {id});
+    // the whole row goes: the server keeps the attempt as one record
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"), {id});
+    if (r.isEmpty()) return;
+    fila.adicionarOutbox(tx, kPtrTabela, id, QStringLiteral("UPDATE"),
+                         linhaParaGravar(PagamentoTransacaoModel::fromMap(r.first())), 1);
+  });
+}
+
+void PagamentoTransacaoRepository::registrarEvento(const QString& transactionId, const QString& eventType,
+                                                   const QString& payload) const {
+  OutboxPort& fila = outbox();
+  const QVariantMap row{{QStringLiteral("id"), UuidUtil::v7()},
+                        {QStringLiteral("transaction_id"), transactionId},
+                        {QStringLiteral("event_type"), eventType},
+                        {QStringLiteral("payload_json"), payload},
+                        {QStringLiteral("criado_em"), ptrAgoraIso()}};
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(kPtrEventos, row);
+    fila.adicionarOutbox(tx, kPtrEventos, row.value(QStringLiteral("id")).toString(), QStringLiteral("INSERT"), row, 1);
+  });
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacoesPendentesReconciliacao() const {
+  return listar(kPtrNaoResolvidos, {}, QStringLiteral("criado_em ASC"));
+}
+
+std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getUltimoPixPendente(const QString& saleId) const {
+  const auto l = listar(QStringLiteral("sale_id = ? AND payment_method_tipo = 'PIX' AND status IN ('CREATED', "
+                                       "'SENDING', 'WAITING_TERMINAL', 'PROCESSING') AND provider = ?"),
+                        {saleId, PaymentProviderTypeTexto::nome(PaymentProviderType::MERCADO_PAGO)},
+                        QStringLiteral("criado_em DESC"), 1);
+  if (l.isEmpty()) return std::nullopt;
+  return l.first();
+}
+
+std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacaoPendentePorVenda(
+    const QString& saleId) const {
+  const auto l =
+      listar(QStringLiteral("sale_id = ? AND ") + kPtrNaoResolvidos, {saleId}, QStringLiteral("criado_em DESC"), 1);
+  if (l.isEmpty()) return std::nullopt;
+  return l.first();
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacoesPendentesTerminal(
+    const QString& terminalId) const {
+  return listar(QStringLiteral("terminal_id = ? AND ") + kPtrNaoResolvidos, {terminalId},
+                QStringLiteral("criado_em DESC"));
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::listarRecentes() const {
+  return listar(QStringLiteral("provider = ?"), {PaymentProviderTypeTexto::nome(PaymentProviderType::MERCADO_PAGO)},
+                QStringLiteral("criado_em DESC"), 5);
 }

@@ -9,19 +9,53 @@
 #include "models/pagamento_transacao_model.h"
 
 class Database;
+class DatabaseExecutor;
+class OutboxPort;
 
-// The electronic payment attempts (`payment_transactions`). Here the read the sale flows
-// need; the payment integrations add the writes.
+// The electronic payment attempts (`payment_transactions`) and their journal
+// (`payment_events`). Every write queues its outbox entry in the same transaction, so a
+// terminal elsewhere learns of a card payment exactly when it is stored.
 class PagamentoTransacaoRepository {
  public:
-  explicit PagamentoTransacaoRepository(std::shared_ptr<Database> database = {});
+  // outbox: required by the writes (readers may leave it out).
+  explicit PagamentoTransacaoRepository(std::shared_ptr<Database> database = {}, OutboxPort* outbox = nullptr);
 
+  std::optional<PagamentoTransacaoModel> getById(const QString& id) const;
   // The sale's attempts, oldest first; none on a file without the table.
   QList<PagamentoTransacaoModel> getBySaleId(const QString& saleId) const;
-  // None when absent or on a file without the table.
-  std::optional<PagamentoTransacaoModel> getById(const QString& id) const;
+  std::optional<PagamentoTransacaoModel> getByIdempotencyKey(const QString& key) const;
+
+  // Inserts the attempt, or overwrites every column of the stored one (its events stay).
+  void save(const PagamentoTransacaoModel& t) const;
+  struct DadosStatus {
+    std::optional<QString> authorizationCode;
+    std::optional<QString> nsu;
+    std::optional<QString> cardBrand;
+    std::optional<QString> cardLastFour;
+    std::optional<QString> rawResponseJson;
+    std::optional<QString> errorMessage;
+  };
+  // Sets the status, the change time and each given value; nothing else.
+  void updateStatus(const QString& id, PaymentTransactionStatus status, const DadosStatus& dados = {}) const;
+  void registrarEvento(const QString& transactionId, const QString& eventType, const QString& payload) const;
+
+  // Unresolved attempts (sent, waiting, processing, unknown or to reconcile), oldest first.
+  QList<PagamentoTransacaoModel> getTransacoesPendentesReconciliacao() const;
+  // The sale's newest Mercado Pago PIX charge still in progress.
+  std::optional<PagamentoTransacaoModel> getUltimoPixPendente(const QString& saleId) const;
+  std::optional<PagamentoTransacaoModel> getTransacaoPendentePorVenda(const QString& saleId) const;
+  QList<PagamentoTransacaoModel> getTransacoesPendentesTerminal(const QString& terminalId) const;
+  // The five newest Mercado Pago attempts.
+  QList<PagamentoTransacaoModel> listarRecentes() const;
+
+  // The stored row of an attempt with its documents in canonical form.
+  static QVariantMap linhaParaGravar(const PagamentoTransacaoModel& t);
 
  private:
   std::shared_ptr<Database> db() const;
+  OutboxPort& outbox() const;
+  QList<PagamentoTransacaoModel> listar(const QString& where, const QVariantList& args, const QString& ordem,
+                                        int limite = 0) const;
   std::shared_ptr<Database> database_;
+  OutboxPort* outbox_;
 };

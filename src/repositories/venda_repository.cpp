@@ -19,6 +19,7 @@
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
 
 namespace {
 
@@ -425,6 +426,13 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
         tx.nested([&](DatabaseTransaction& inner) {
           inner.rawUpdate(QStringLiteral("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?"),
                           {resolvida.id, agoraIso, *p.paymentTransactionId});
+          // the other terminals must see the attempt belong to this sale (a cancellation there reverses it)
+          const DbRows t = inner.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"),
+                                          {*p.paymentTransactionId});
+          if (!t.isEmpty())
+            deps_.outbox->adicionarOutbox(
+                inner, QStringLiteral("payment_transactions"), *p.paymentTransactionId, QStringLiteral("UPDATE"),
+                PagamentoTransacaoRepository::linhaParaGravar(PagamentoTransacaoModel::fromMap(t.first())), 1);
         });
       } catch (const std::exception& e) {
         Log::warn(QStringLiteral("[VENDA] Aviso ao vincular sale_id à transação: ") + QString::fromUtf8(e.what()));

@@ -245,8 +245,9 @@ TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
   EXPECT_EQ(db->rawQuery("SELECT sale_id FROM payment_transactions WHERE id = 'tx-1'").value(0).value("sale_id"), v.id);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?", {v.id}), 1);
   EXPECT_EQ(b.contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = 'cx-aberto'"), 1000);
+  // the card attempt now belongs to the sale on every terminal too
   EXPECT_EQ(b.entidadesNaFila(), QStringList({"contas_receber", "movimentacoes_estoque", "movimentacoes_estoque",
-                                              "movimentacoes_estoque", "vendas"}));
+                                              "movimentacoes_estoque", "payment_transactions", "vendas"}));
   const QVariantMap payload = b.payloadDaVenda();
   EXPECT_EQ(payload.value("itens").toList().size(), 3);
   EXPECT_EQ(payload.value("pagamentos").toList().size(), 2);

@@ -1,7 +1,7 @@
 // The terminals list and the terminal form on a real SQLite file, with the spooler replaced
 // by the capturing stand-in; pictures of the form are written beside the build.
-#include "support/banco_modelo.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
@@ -331,6 +331,50 @@ TEST_F(TerminaisTelaTest, TestPrintOnlyFromThisComputerAndBlankNameIsRefused) {
   remoto->estadoEditavel().nome = QStringLiteral("    ");
   remoto->salvar();
   EXPECT_EQ(linha(outro.id), antes);
+}
+
+TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMachines) {
+  const auto integracao = [&](const char* id, const char* empresa, const char* provider, const char* ip) {
+    db()->insert("payment_integrations", {{"id", id},
+                                          {"empresa_id", empresa},
+                                          {"provider", provider},
+                                          {"tef_ip_servidor", ip},
+                                          {"tef_codigo_empresa", "12345678"},
+                                          {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  };
+  integracao("int-stone", "empresa-principal", "STONE", "127.0.0.1");
+  integracao("int-tef", "empresa-principal", "TEF", "10.0.0.5");
+  integracao("int-alheia", "emp-outra", "MERCADO_PAGO", "127.0.0.1");
+  const auto maquina = [&](const char* id, const char* empresa, const char* provider, const char* externo) {
+    db()->insert("payment_terminals", {{"id", id},
+                                       {"empresa_id", empresa},
+                                       {"provider", provider},
+                                       {"apelido", "Balcão"},
+                                       {"terminal_id_externo", externo},
+                                       {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  };
+  maquina("maq-1", "empresa-principal", "STONE", "EXT-1");
+  maquina("maq-alheia", "emp-outra", "STONE", "EXT-9");
+
+  ComputadorModel c = outroTerminal(QStringLiteral("Caixa Pagamentos"), std::nullopt);
+  c.tefProvedor = QStringLiteral("STONE");
+  c.maquininhaId = QStringLiteral("maq-1");
+  c.tefIntegracaoId = QStringLiteral("int-tef");
+  auto f = form(c);
+  ASSERT_EQ(f->integracoesPagamento().size(), 1);
+  EXPECT_EQ(f->integracoesPagamento().first().id, "int-stone");
+  ASSERT_EQ(f->integracoesTef().size(), 1);
+  ASSERT_EQ(f->maquininhas().size(), 1);
+  EXPECT_EQ(f->maquininhas().first().id, "maq-1");
+  // the record names no integration: its provider picks the first of the company's
+  EXPECT_EQ(f->estado().pagamentoIntegracaoId.value_or(""), "int-stone");
+  EXPECT_EQ(f->estado().maquininhaId.value_or(""), "maq-1");
+  QStringList textos;
+  for (const QLabel* l : f->findChildren<QLabel*>()) textos << l->text();
+  const QString todos = textos.join(QLatin1Char('\n'));
+  EXPECT_TRUE(todos.contains("Servidor TEF central: 10.0.0.5 (Empresa: 12345678)")) << todos.toStdString();
+  EXPECT_TRUE(todos.contains("Modelo: POS Padrão | Terminal ID: EXT-1 | Status: ONLINE")) << todos.toStdString();
+  EXPECT_FALSE(todos.contains("EXT-9"));
 }
 
 }  // namespace

@@ -8,37 +8,87 @@ namespace {
 
 using AuditJson::Json;
 
-Json sanitizeJson(const Json& json);
+using Regra = AuditSanitizer::Regra;
+
+const Regra& regraPadrao() {
+  static const Regra r{&AuditSanitizer::isSensitiveKey, AuditSanitizer::mask()};
+  return r;
+}
+
+Json sanitizeJson(const Json& json, const Regra& regra);
+QVariant sanitizeVariant(const QVariant& value, const Regra& regra);
 
 // A text holding a JSON object or array is masked inside and written back compact;
 // any other text, or one that does not decode, is left as it came.
-QString sanitizeText(const QString& text) {
+QString sanitizeText(const QString& text, const Regra& regra) {
   const QString t = text.trimmed();
   const bool looksJson = (t.startsWith(QLatin1Char('{')) && t.endsWith(QLatin1Char('}'))) ||
                          (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')));
   if (!looksJson) return text;
   const std::optional<Json> decoded = AuditJson::parse(t);
   if (!decoded) return text;
-  return AuditJson::dump(sanitizeJson(*decoded));
+  return AuditJson::dump(sanitizeJson(*decoded, regra));
 }
 
-Json sanitizeJson(const Json& json) {
+Json sanitizeJson(const Json& json, const Regra& regra) {
   if (json.is_object()) {
     Json out = Json::object();
     for (auto it = json.begin(); it != json.end(); ++it) {
       const QString key = QString::fromStdString(it.key());
-      out[it.key()] =
-          AuditSanitizer::isSensitiveKey(key) ? Json(AuditSanitizer::mask().toStdString()) : sanitizeJson(*it);
+      out[it.key()] = regra.sensivel(key) ? Json(regra.mascara.toStdString()) : sanitizeJson(*it, regra);
     }
     return out;
   }
   if (json.is_array()) {
     Json out = Json::array();
-    for (const Json& v : json) out.push_back(sanitizeJson(v));
+    for (const Json& v : json) out.push_back(sanitizeJson(v, regra));
     return out;
   }
-  if (json.is_string()) return sanitizeText(QString::fromStdString(json.get<std::string>())).toStdString();
+  if (json.is_string()) return sanitizeText(QString::fromStdString(json.get<std::string>()), regra).toStdString();
   return json;
+}
+
+QVariantMap sanitizeMap(const QVariantMap& map, const Regra& regra) {
+  QVariantMap out;
+  for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+    out.insert(it.key(), regra.sensivel(it.key()) ? QVariant(regra.mascara) : sanitizeVariant(it.value(), regra));
+  }
+  return out;
+}
+
+QVariant sanitizeVariant(const QVariant& value, const Regra& regra) {
+  if (!value.isValid()) return value;
+  if (value.metaType() == QMetaType::fromType<AuditDetails>()) {
+    AuditDetails out;
+    const AuditDetails detalhes = value.value<AuditDetails>();  // kept: the loop reads into it
+    for (const auto& [key, v] : detalhes.entries())
+      out.insert(key, regra.sensivel(key) ? QVariant(regra.mascara) : sanitizeVariant(v, regra));
+    return QVariant::fromValue(out);
+  }
+  switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+      return sanitizeMap(value.toMap(), regra);
+    case QMetaType::QVariantHash: {
+      const QVariantHash hash = value.toHash();
+      QVariantMap map;
+      for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) map.insert(it.key(), it.value());
+      return sanitizeMap(map, regra);
+    }
+    case QMetaType::QVariantList: {
+      QVariantList out;
+      for (const QVariant& v : value.toList()) out.append(sanitizeVariant(v, regra));
+      return out;
+    }
+    case QMetaType::QStringList: {
+      QStringList out;
+      for (const QString& s : value.toStringList()) out.append(sanitizeText(s, regra));
+      return out;
+    }
+    case QMetaType::QString:
+      return sanitizeText(value.toString(), regra);
+    default:
+      return value;
+  }
 }
 
 }  // namespace
@@ -86,51 +136,14 @@ bool AuditSanitizer::isSensitiveKey(const QString& key) {
 }
 
 AuditDetails AuditSanitizer::sanitize(const AuditDetails& details) {
-  AuditDetails out;
-  for (const auto& [key, value] : details.entries()) {
-    out.insert(key, isSensitiveKey(key) ? QVariant(mask()) : sanitize(value));
-  }
-  return out;
+  return sanitizeVariant(QVariant::fromValue(details), regraPadrao()).value<AuditDetails>();
 }
 
-QVariantMap AuditSanitizer::sanitize(const QVariantMap& map) {
-  QVariantMap out;
-  for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-    out.insert(it.key(), isSensitiveKey(it.key()) ? QVariant(mask()) : sanitize(it.value()));
-  }
-  return out;
-}
+QVariantMap AuditSanitizer::sanitize(const QVariantMap& map) { return sanitizeMap(map, regraPadrao()); }
 
-QVariant AuditSanitizer::sanitize(const QVariant& value) {
-  if (!value.isValid()) return value;
-  if (value.metaType() == QMetaType::fromType<AuditDetails>()) {
-    return QVariant::fromValue(sanitize(value.value<AuditDetails>()));
-  }
-  switch (value.typeId()) {
-    case QMetaType::QVariantMap:
-      return sanitize(value.toMap());
-    case QMetaType::QVariantHash: {
-      const QVariantHash hash = value.toHash();
-      QVariantMap map;
-      for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) map.insert(it.key(), it.value());
-      return sanitize(map);
-    }
-    case QMetaType::QVariantList: {
-      QVariantList out;
-      for (const QVariant& v : value.toList()) out.append(sanitize(v));
-      return out;
-    }
-    case QMetaType::QStringList: {
-      QStringList out;
-      for (const QString& s : value.toStringList()) out.append(sanitizeText(s));
-      return out;
-    }
-    case QMetaType::QString:
-      return sanitizeText(value.toString());
-    default:
-      return value;
-  }
-}
+QVariant AuditSanitizer::sanitize(const QVariant& value) { return sanitizeVariant(value, regraPadrao()); }
+
+QVariant AuditSanitizer::sanitize(const QVariant& value, const Regra& regra) { return sanitizeVariant(value, regra); }
 
 std::optional<QString> AuditSanitizer::sanitizeToJsonString(const QVariant& value) {
   if (!value.isValid()) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // Masks secrets in anything about to be stored as audit JSON: the value of every key
@@ -21,6 +22,13 @@ class AuditSanitizer {
   static bool isSensitiveKey(const QString& key);
 
   static QVariant sanitize(const QVariant& value);
+
+  // The same walk under other keys and mask text (a log with its own list of secrets).
+  struct Regra {
+    std::function<bool(const QString& key)> sensivel;
+    QString mascara;
+  };
+  static QVariant sanitize(const QVariant& value, const Regra& regra);
   static AuditDetails sanitize(const AuditDetails& details);
   static QVariantMap sanitize(const QVariantMap& map);
 

@@ -4,10 +4,9 @@
 
 #include <optional>
 
-enum class BrandCategory { payment, bank };
+#include "models/pagamento_transacao_model.h"  // PaymentProviderType: the providers that carry a logo
 
-// The payment providers that carry a logo of their own.
-enum class PaymentProviderType { STONE, MERCADO_PAGO, INFINITE_PAY, TEF, MANUAL };
+enum class BrandCategory { payment, bank };
 
 // Logos of payment brands and banks: asset paths ("assets/images/...") by key or by name.
 namespace AppBrandCatalog {

@@ -7,6 +7,7 @@
 #include "core/security/protecao_segredos.h"
 #include "core/utils/log.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 
 namespace {
@@ -88,11 +89,26 @@ QList<FraseProtecaoService::Segredo> segredosFiscais(DatabaseExecutor& db) {
   return out;
 }
 
+// The payment providers' credentials.
+QList<FraseProtecaoService::Segredo> segredosPagamentos(DatabaseExecutor& db) {
+  QList<FraseProtecaoService::Segredo> out;
+  for (const auto& c : PagamentoIntegracaoRepository::credenciaisGuardadas(db)) {
+    FraseProtecaoService::Segredo s;
+    s.abrir = [c](const QString& pass) { return PagamentoIntegracaoRepository::abrirCom(pass, c); };
+    s.regravar = [c](DatabaseExecutor& tx, const QString& pass, const QString& claro) {
+      PagamentoIntegracaoRepository::regravarCom(tx, pass, c, claro);
+    };
+    out.append(s);
+  }
+  return out;
+}
+
 }  // namespace
 
 FraseProtecaoService::FraseProtecaoService(std::shared_ptr<Database> database) : database_(std::move(database)) {
   fontes_.append(&segredosDasConfiguracoes);
   fontes_.append(&segredosFiscais);
+  adicionarFonte(&segredosPagamentos);
 }
 
 std::shared_ptr<Database> FraseProtecaoService::db() const {

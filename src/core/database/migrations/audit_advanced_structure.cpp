@@ -9,6 +9,8 @@ namespace {
 
 const CompanyTables::Registro kTabelasCompartilhadasSistema{
     CompanyTables::Papel::compartilhada, {{"sistema_atualizacao_config", 1}, {"sistema_versoes_historico", 2}}};
+// Mode changes of a company's card machines (not synchronised, so not in the registry).
+const CompanyTables::Registro kTabelasPagamentos{CompanyTables::Papel::daEmpresa, {{"payment_terminal_mode_logs", 3}}};
 
 struct Column {
   const char* name;
@@ -256,6 +258,140 @@ void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db) {
                           "CREATE INDEX IF NOT EXISTS idx_payment_tx_sale ON payment_transactions(sale_id)",
                           "CREATE INDEX IF NOT EXISTS idx_payment_tx_status ON payment_transactions(status)"})
     db.execute(QString::fromLatin1(sql));
+  garantirTabelasPagamentos(db);
+}
+
+void garantirTabelasPagamentos(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS payment_events (
+  id TEXT PRIMARY KEY,
+  transaction_id TEXT NOT NULL REFERENCES payment_transactions(id) ON DELETE RESTRICT,
+  event_type TEXT NOT NULL,
+  payload_json TEXT,
+  criado_em TEXT NOT NULL
+))"));
+  // the folder defaults spell each backslash twice, as files of the earlier form hold them
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS payment_integrations (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  provider TEXT NOT NULL,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  ambiente TEXT NOT NULL DEFAULT 'PRODUCAO',
+  merchant_code TEXT,
+  service_referer_name TEXT DEFAULT 'BALCORA',
+  stone_api_key TEXT,
+  stone_account_id TEXT,
+  mp_tipo_integracao TEXT DEFAULT 'OAUTH',
+  mp_store_id TEXT,
+  mp_access_token TEXT,
+  mp_public_key TEXT,
+  mp_conta_nome TEXT,
+  formas_habilitadas_json TEXT,
+  mp_point_ativo INTEGER NOT NULL DEFAULT 1,
+  mp_pix_ativo INTEGER NOT NULL DEFAULT 1,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  infinite_pay_api_key TEXT,
+  infinite_pay_wallet_id TEXT,
+  infinite_pay_handle TEXT,
+  tef_solucao TEXT DEFAULT 'SITEF',
+  tef_ip_servidor TEXT DEFAULT '127.0.0.1',
+  tef_codigo_empresa TEXT DEFAULT '00000000',
+  tef_numero_terminal TEXT DEFAULT 'SE000001',
+  tef_cnpj_estabelecimento TEXT,
+  tef_caminho_requisicao TEXT DEFAULT 'C:\\PAYGO\\REQ',
+  tef_caminho_resposta TEXT DEFAULT 'C:\\PAYGO\\RESP',
+  tef_tipo_comunicacao TEXT DEFAULT 'ARQUIVO',
+  tef_parametros_adicionais TEXT
+))"));
+  // the soft-delete columns are here: the audit guard has run before this table exists
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS payment_terminals (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  integration_id TEXT REFERENCES payment_integrations(id) ON DELETE SET NULL,
+  provider TEXT NOT NULL,
+  apelido TEXT NOT NULL,
+  terminal_id_externo TEXT NOT NULL,
+  serial_number TEXT,
+  modelo TEXT,
+  status_conexao TEXT NOT NULL DEFAULT 'ONLINE',
+  caixa_padrao_id TEXT,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  capacidades_json TEXT,
+  operating_mode TEXT,
+  store_id TEXT,
+  pos_id TEXT,
+  modo_ultima_consulta TEXT,
+  ultima_verificacao TEXT,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  deletado_em TEXT,
+  motivo_exclusao TEXT,
+  deletado_por TEXT,
+  atualizado_por TEXT,
+  sync_id TEXT
+))"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS payment_terminal_mode_logs (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  usuario_id TEXT,
+  terminal_id TEXT NOT NULL,
+  terminal_id_externo TEXT NOT NULL,
+  loja_id TEXT,
+  caixa_id TEXT,
+  modo_anterior TEXT,
+  modo_solicitado TEXT,
+  modo_retornado TEXT,
+  situacao_operacao TEXT NOT NULL,
+  codigo_http INTEGER,
+  erro_sanitizado TEXT,
+  confirmacao_manual_reinicializacao INTEGER NOT NULL DEFAULT 0,
+  criado_em TEXT NOT NULL
+))"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS integration_logs (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT,
+  provider TEXT NOT NULL,
+  operacao TEXT NOT NULL,
+  request_id TEXT NOT NULL,
+  sale_id TEXT,
+  payment_attempt_id TEXT,
+  terminal_id TEXT,
+  started_at TEXT NOT NULL,
+  finished_at TEXT,
+  duration_ms INTEGER,
+  http_method TEXT NOT NULL,
+  endpoint TEXT NOT NULL,
+  http_status INTEGER,
+  provider_status TEXT,
+  status TEXT NOT NULL,
+  success INTEGER NOT NULL DEFAULT 0,
+  error_code TEXT,
+  error_message TEXT,
+  request_summary TEXT,
+  response_summary TEXT,
+  criado_em TEXT NOT NULL
+))"));
+  for (const char* sql : {
+           "CREATE INDEX IF NOT EXISTS idx_payment_events_tx ON payment_events(transaction_id)",
+           "CREATE INDEX IF NOT EXISTS idx_payment_integrations_empresa ON payment_integrations(empresa_id)",
+           "CREATE INDEX IF NOT EXISTS idx_payment_terminals_empresa ON payment_terminals(empresa_id)",
+           "CREATE INDEX IF NOT EXISTS idx_payment_terminals_provider ON payment_terminals(provider)",
+           "CREATE INDEX IF NOT EXISTS idx_pt_mode_logs_terminal ON payment_terminal_mode_logs(terminal_id)",
+           "CREATE INDEX IF NOT EXISTS idx_pt_mode_logs_empresa ON payment_terminal_mode_logs(empresa_id)",
+           "CREATE INDEX IF NOT EXISTS idx_integration_logs_provider ON integration_logs(provider)",
+           "CREATE INDEX IF NOT EXISTS idx_integration_logs_empresa ON integration_logs(empresa_id)",
+           "CREATE INDEX IF NOT EXISTS idx_integration_logs_request ON integration_logs(request_id)",
+           "CREATE INDEX IF NOT EXISTS idx_integration_logs_sale ON integration_logs(sale_id)",
+           "CREATE INDEX IF NOT EXISTS idx_integration_logs_status ON integration_logs(status)",
+           "CREATE INDEX IF NOT EXISTS idx_integration_logs_criado ON integration_logs(criado_em)",
+       })
+    db.execute(QString::fromLatin1(sql));
+  db.execute(QStringLiteral("UPDATE payment_terminals SET sync_id = id WHERE sync_id IS NULL OR sync_id = ''"));
+  // Mercado Pago machines listed before PIX was offered on them
+  db.execute(
+      QStringLiteral("UPDATE payment_terminals SET capacidades_json = 'DEBITO,CREDITO,PIX,VOUCHER' WHERE "
+                     "provider = 'MERCADO_PAGO' AND (capacidades_json IS NULL OR capacidades_json NOT LIKE "
+                     "'%PIX%')"));
 }
 
 // The return tables, which every sale read joins; the returns feature writes them.

@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 10;
+inline constexpr int kStructureRevision = 11;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -105,6 +105,9 @@ void garantirIdentidadeGlobalSync(DatabaseExecutor& db);
 // The outbox's dead letters and the persisted sync log.
 void garantirEstruturaFilaSync(DatabaseExecutor& db);
 void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db);
+// The payment tables beside the attempts (events, settings, card machines, mode and request
+// logs); run by the guard above, and alone where only these tables are wanted.
+void garantirTabelasPagamentos(DatabaseExecutor& db);
 void garantirEstruturaCancelamento(DatabaseExecutor& db);
 void garantirEstruturaConciliacao(DatabaseExecutor& db);
 void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db);

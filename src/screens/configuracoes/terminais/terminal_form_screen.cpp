@@ -22,6 +22,8 @@
 #include "repositories/balanca_catalogo_repository.h"
 #include "repositories/filial_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
 #include "services/fiscal/certificado_digital_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/hardware/balanca/balanca_protocolos.h"
@@ -116,6 +118,8 @@ TerminalFormScreen::TerminalFormScreen(ComputadorModel computador, QList<FilialM
   setObjectName(QStringLiteral("terminalFormScreen"));
   if (!deps_.terminalService) deps_.terminalService = &TerminalService::instance();
   if (!deps_.sequencias) deps_.sequencias = std::make_shared<FiscalSequenciaRepository>();
+  if (!deps_.integracoesPagamento) deps_.integracoesPagamento = std::make_shared<PagamentoIntegracaoRepository>();
+  if (!deps_.maquininhas) deps_.maquininhas = std::make_shared<PagamentoTerminalRepository>();
   isEsteComputador_ = deps_.terminalService->isEsteComputador(computador_);
   const QString pastaPadrao = AppStorageService::instance().getBackupsDirPath();
   e_ = TerminalFormEstado::doComputador(computador_, filiais_, pastaPadrao);
@@ -144,6 +148,7 @@ void TerminalFormScreen::carregarDadosIniciais() {
     recarregarSequencias();
     carregarPortasSeriais();
     carregarCatalogoBalanca();
+    carregarIntegracoesEMaquininhas();
     carregando_ = false;
     construir();
     recarregarProntidaoFiscal();
@@ -157,6 +162,60 @@ void TerminalFormScreen::carregarDadosIniciais() {
 }
 
 void TerminalFormScreen::reconstruir() { construir(); }
+
+void TerminalFormScreen::carregarIntegracoesEMaquininhas() {
+  // the lists show no secret: the credentials are not deciphered here
+  const QList<PagamentoIntegracaoModel> todas = deps_.integracoesPagamento->getAll(computador_.empresaId, false);
+  maquininhas_ = deps_.maquininhas->getAll(false, computador_.empresaId);
+  integracoesPagamento_.clear();
+  integracoesTef_.clear();
+  for (const auto& i : todas) (i.provider == PaymentProviderType::TEF ? integracoesTef_ : integracoesPagamento_) << i;
+  auto preenchido = [](const std::optional<QString>& v) { return v && !v->isEmpty(); };
+  auto primeiraDe = [&](PaymentProviderType p) -> std::optional<QString> {
+    for (const auto& i : integracoesPagamento_)
+      if (i.provider == p) return i.id;
+    return std::nullopt;
+  };
+  const QString provedor = computador_.tefProvedor.value_or(QString());
+  if (!e_.pagamentoIntegracaoId) {
+    if (preenchido(computador_.pagamentoIntegracaoId))
+      e_.pagamentoIntegracaoId = computador_.pagamentoIntegracaoId;
+    else if (provedor == QLatin1String("STONE"))
+      e_.pagamentoIntegracaoId = primeiraDe(PaymentProviderType::STONE);
+    else if (provedor == QLatin1String("MERCADOPAGO"))
+      e_.pagamentoIntegracaoId = primeiraDe(PaymentProviderType::MERCADO_PAGO);
+  }
+  if (!e_.maquininhaId) {
+    if (preenchido(computador_.maquininhaId)) {
+      e_.maquininhaId = computador_.maquininhaId;
+    } else if (preenchido(computador_.tefEquipamento)) {
+      for (const auto& m : maquininhas_)
+        if (m.id == *computador_.tefEquipamento || m.terminalIdExterno == *computador_.tefEquipamento) {
+          e_.maquininhaId = m.id;
+          break;
+        }
+    }
+  }
+  if (!e_.tefIntegracaoId) {
+    if (preenchido(computador_.tefIntegracaoId))
+      e_.tefIntegracaoId = computador_.tefIntegracaoId;
+    else if ((provedor == QLatin1String("TEF_DEDICADO") || provedor == QLatin1String("SITEF") ||
+              provedor == QLatin1String("PAYGO")) &&
+             !integracoesTef_.isEmpty())
+      e_.tefIntegracaoId = integracoesTef_.first().id;
+  }
+}
+
+void TerminalFormScreen::escolherIntegracaoPagamento(const std::optional<QString>& id) {
+  e_.pagamentoIntegracaoId = id;
+  if (!e_.maquininhaId || !id) return;
+  const PagamentoTerminalModel* maquina = nullptr;
+  for (const auto& m : maquininhas_)
+    if (m.id == *e_.maquininhaId) maquina = &m;
+  if (!maquina) return;
+  for (const auto& i : integracoesPagamento_)
+    if (i.id == *id && i.provider != maquina->provider) e_.maquininhaId.reset();
+}
 
 void TerminalFormScreen::atualizarTitulo() {
   if (!header_) return;
@@ -326,14 +385,25 @@ QWidget* TerminalFormScreen::secaoPagamentos() {
   });
   QList<AppDropdownItem> itens{
       {QVariant(), QStringLiteral("Nenhuma integração central (Pagamento manual externo)"), {}}};
-  if (e_.pagamentoIntegracaoId) itens << AppDropdownItem{*e_.pagamentoIntegracaoId, *e_.pagamentoIntegracaoId, {}};
+  const PagamentoIntegracaoModel* escolhida = nullptr;
+  for (const auto& i : integracoesPagamento_) {
+    const QString texto = PaymentProviderTypeTexto::nomeExibicao(i.provider) +
+                          (i.ambiente == QLatin1String("SANDBOX") ? QStringLiteral(" (Testes / Sandbox)")
+                                                                  : QStringLiteral(" (Produção)")) +
+                          QStringLiteral(" • ") + (i.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa"));
+    const QString icone = i.provider == PaymentProviderType::STONE          ? QStringLiteral("credit_card")
+                          : i.provider == PaymentProviderType::MERCADO_PAGO ? QStringLiteral("shopping_bag")
+                                                                            : QStringLiteral("bolt");
+    itens << AppDropdownItem{i.id, texto, icone};
+    if (e_.pagamentoIntegracaoId && i.id == *e_.pagamentoIntegracaoId) escolhida = &i;
+  }
   QList<QWidget*> conteudo;
   conteudo << dropdownTerminal(
       QStringLiteral("Integração de Pagamento Central"),
       e_.pagamentoIntegracaoId ? QVariant(*e_.pagamentoIntegracaoId) : QVariant(), itens,
       [self](const QVariant& v) {
         if (!self) return;
-        self->e_.pagamentoIntegracaoId = textoOuNada(v);
+        self->escolherIntegracaoPagamento(textoOuNada(v));
         QMetaObject::invokeMethod(
             self,
             [self] {
@@ -346,14 +416,74 @@ QWidget* TerminalFormScreen::secaoPagamentos() {
                                             "InfinitePay)"),
                              QStringLiteral("color:#64748B; font-size:11px;"));
   if (e_.pagamentoIntegracaoId) {
-    conteudo << caixaTerminal(
-        QStringLiteral("avisoSemMaquininha"), QStringLiteral("#FFFBEB"), QStringLiteral("#FDE68A"),
-        colunaTerminal({rotuloTerminal(QStringLiteral("Nenhuma maquininha cadastrada para esta integração."),
-                                       QStringLiteral("font-weight:700; color:#92400E;")),
-                        rotuloTerminal(QStringLiteral("Clique em \"Configurar integração\" acima para sincronizar ou "
-                                                      "registrar seus dispositivos físicos na conta da empresa."),
-                                       QStringLiteral("color:#92400E;"))},
-                       4));
+    // machines of the chosen integration, or of its provider
+    QList<const PagamentoTerminalModel*> ofertadas;
+    if (escolhida) {
+      for (const auto& m : maquininhas_)
+        if (m.provider == escolhida->provider || (m.integrationId && *m.integrationId == escolhida->id))
+          ofertadas << &m;
+    }
+    if (!ofertadas.isEmpty()) {
+      QList<AppDropdownItem> maquinas{{QVariant(), QStringLiteral("Nenhuma maquininha vinculada a este caixa"), {}}};
+      bool vinculadaOfertada = false;
+      for (const auto* m : ofertadas) {
+        const QString serial = m->serialNumber && !m->serialNumber->isEmpty() ? *m->serialNumber : m->terminalIdExterno;
+        maquinas << AppDropdownItem{m->id,
+                                    m->apelido + QStringLiteral(" (") + m->modelo.value_or(QStringLiteral("POS")) +
+                                        QStringLiteral(") • Serial: ") + serial + QStringLiteral(" • ") +
+                                        (m->isOnline() ? QStringLiteral("Online") : QStringLiteral("Offline")),
+                                    QStringLiteral("point_of_sale")};
+        if (e_.maquininhaId && m->id == *e_.maquininhaId) vinculadaOfertada = true;
+      }
+      conteudo << dropdownTerminal(
+          QStringLiteral("Maquininha Vinculada a este Caixa"),
+          vinculadaOfertada ? QVariant(*e_.maquininhaId) : QVariant(), maquinas,
+          [self](const QVariant& v) {
+            if (!self) return;
+            self->e_.maquininhaId = textoOuNada(v);
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                  if (self) self->construir();
+                },
+                Qt::QueuedConnection);
+          },
+          true);
+      conteudo << rotuloTerminal(QStringLiteral("Dispositivo físico real cadastrado e disponível na adquirente"),
+                                 QStringLiteral("color:#64748B; font-size:11px;"));
+      for (const auto& m : maquininhas_) {
+        if (!e_.maquininhaId || m.id != *e_.maquininhaId) continue;
+        auto* linha = new QWidget;
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(colunaTerminal(
+                         {rotuloTerminal(m.apelido, QStringLiteral("font-weight:700;")),
+                          rotuloTerminal(QStringLiteral("Modelo: ") + m.modelo.value_or(QStringLiteral("POS Padrão")) +
+                                         QStringLiteral(" | Terminal ID: ") + m.terminalIdExterno +
+                                         QStringLiteral(" | Status: ") + m.statusConexao)},
+                         2),
+                     1);
+        h->addWidget(rotuloTerminal(m.isOnline() ? QStringLiteral("Conectado") : QStringLiteral("Desconectado"),
+                                    m.isOnline()
+                                        ? QStringLiteral("color:#2E7D32; background:#E8F5E9; padding:2px 8px;")
+                                        : QStringLiteral("color:#C62828; background:#FDEDED; padding:2px 8px;")));
+        conteudo << caixaTerminal(QStringLiteral("detalheMaquininha"), QStringLiteral("#FFFFFF"),
+                                  QStringLiteral("#E2E8F0"), linha);
+        break;
+      }
+    } else {
+      conteudo << caixaTerminal(
+          QStringLiteral("avisoSemMaquininha"), QStringLiteral("#FFFBEB"), QStringLiteral("#FDE68A"),
+          colunaTerminal({rotuloTerminal(QStringLiteral("Nenhuma maquininha cadastrada para ") +
+                                             (escolhida ? PaymentProviderTypeTexto::nomeExibicao(escolhida->provider)
+                                                        : QStringLiteral("esta integração")) +
+                                             QStringLiteral("."),
+                                         QStringLiteral("font-weight:700; color:#92400E;")),
+                          rotuloTerminal(QStringLiteral("Clique em \"Configurar integração\" acima para sincronizar ou "
+                                                        "registrar seus dispositivos físicos na conta da empresa."),
+                                         QStringLiteral("color:#92400E;"))},
+                         4));
+    }
   }
   return new AppFormSection(
       QStringLiteral("PAGAMENTOS E MAQUININHAS"), colunaTerminal(conteudo, 6),
@@ -372,7 +502,16 @@ QWidget* TerminalFormScreen::secaoTef() {
         }
       });
   QList<AppDropdownItem> itens{{QVariant(), QStringLiteral("Nenhum TEF (Desabilitado neste terminal)"), {}}};
-  if (e_.tefIntegracaoId) itens << AppDropdownItem{*e_.tefIntegracaoId, *e_.tefIntegracaoId, {}};
+  const PagamentoIntegracaoModel* tefEscolhida = nullptr;
+  for (const auto& i : integracoesTef_) {
+    itens << AppDropdownItem{
+        i.id,
+        i.tefSolucao + QStringLiteral(" — Servidor: ") + i.tefIpServidor + QStringLiteral(" (") +
+            (i.ambiente == QLatin1String("SANDBOX") ? QStringLiteral("Homologação") : QStringLiteral("Produção")) +
+            QStringLiteral(")"),
+        {}};
+    if (e_.tefIntegracaoId && i.id == *e_.tefIntegracaoId) tefEscolhida = &i;
+  }
   QList<QWidget*> conteudo;
   conteudo << dropdownTerminal(
       QStringLiteral("Integração TEF Central"), e_.tefIntegracaoId ? QVariant(*e_.tefIntegracaoId) : QVariant(), itens,
@@ -388,9 +527,15 @@ QWidget* TerminalFormScreen::secaoTef() {
       },
       true);
   if (e_.tefIntegracaoId) {
-    conteudo << caixaTerminal(QStringLiteral("infoServidorTef"), QStringLiteral("#EFF6FF"), QStringLiteral("#BFDBFE"),
-                              rotuloTerminal(QStringLiteral("Servidor TEF central: 127.0.0.1 (Empresa: 00000000). "
-                                                            "Informe abaixo apenas os parâmetros deste computador.")));
+    conteudo << caixaTerminal(
+        QStringLiteral("infoServidorTef"), QStringLiteral("#EFF6FF"), QStringLiteral("#BFDBFE"),
+        rotuloTerminal(QStringLiteral("Servidor TEF central: %1 (Empresa: %2). Informe "
+                                      "abaixo apenas os parâmetros deste computador.")
+                           .arg(tefEscolhida && !tefEscolhida->tefIpServidor.isEmpty() ? tefEscolhida->tefIpServidor
+                                                                                       : QStringLiteral("127.0.0.1"),
+                                tefEscolhida && !tefEscolhida->tefCodigoEmpresa.isEmpty()
+                                    ? tefEscolhida->tefCodigoEmpresa
+                                    : QStringLiteral("00000000"))));
     conteudo << linhaTerminal(
         {{campoTerminal(QStringLiteral("Identificação do Terminal no TEF *"), e_.tefTerminalId,
                         QStringLiteral("Ex: SE000001, CAIXA01, TERM01"),

@@ -14,6 +14,8 @@
 #include "models/balanca_catalogo_models.h"
 #include "models/computador_model.h"
 #include "models/filial_model.h"
+#include "models/pagamento_integracao_model.h"
+#include "models/pagamento_terminal_model.h"
 #include "platform/serial/portas_seriais.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "services/fiscal/fiscal_config_service.h"
@@ -21,6 +23,8 @@
 #include "services/terminal/terminal_form_estado.h"
 
 class AppFormFooter;
+class PagamentoIntegracaoRepository;
+class PagamentoTerminalRepository;
 class AppPageHeader;
 class AppTextField;
 class QVBoxLayout;
@@ -48,6 +52,9 @@ class TerminalFormScreen : public QWidget {
     // default: a confirmation dialog over the screen
     std::function<void(const Pergunta&, std::function<void(bool)>)> perguntar;
     std::shared_ptr<FiscalSequenciaRepository> sequencias;  // default: over the shared database
+    // the company's payment integrations and card machines; default: over the shared database
+    std::shared_ptr<PagamentoIntegracaoRepository> integracoesPagamento;
+    std::shared_ptr<PagamentoTerminalRepository> maquininhas;
   };
 
   TerminalFormScreen(ComputadorModel computador, QList<FilialModel> filiais, Dependencias deps,
@@ -59,6 +66,9 @@ class TerminalFormScreen : public QWidget {
   bool carregando() const { return carregando_; }
   bool salvando() const { return salvando_; }
   bool isEsteComputador() const { return isEsteComputador_; }
+  const QList<PagamentoIntegracaoModel>& integracoesPagamento() const { return integracoesPagamento_; }
+  const QList<PagamentoIntegracaoModel>& integracoesTef() const { return integracoesTef_; }
+  const QList<PagamentoTerminalModel>& maquininhas() const { return maquininhas_; }
   const std::optional<BalancaProgressoTeste>& progressoTesteBalanca() const { return progressoTesteBalanca_; }
   const std::optional<QString>& mensagemTesteCertificado() const { return mensagemTesteCertificado_; }
   const std::optional<TerminalProntidaoFiscal>& prontidao() const { return prontidao_; }
@@ -96,6 +106,8 @@ class TerminalFormScreen : public QWidget {
   QWidget* painelTesteBalanca();
   QWidget* seletorImpressora(const QString& rotulo, const QString& dica, QString* campo, bool obrigatorio);
   void carregarImpressoras(bool avisar);
+  void carregarIntegracoesEMaquininhas();
+  void escolherIntegracaoPagamento(const std::optional<QString>& id);
   void carregarPortasSeriais();
   void carregarCatalogoBalanca();
   void aplicarPerfil(const BalancaPerfilModel& perfil);
@@ -130,6 +142,8 @@ class TerminalFormScreen : public QWidget {
   QString novaSerieNfce_, novaSerieNfe_;
   QString numeroInicialNfce_ = QStringLiteral("1"), numeroInicialNfe_ = QStringLiteral("1");
   QStringList impressorasDisponiveis_;
+  QList<PagamentoIntegracaoModel> integracoesPagamento_, integracoesTef_;
+  QList<PagamentoTerminalModel> maquininhas_;
   QList<PortaSerialInfo> portasSeriais_;
   QList<BalancaFabricanteModel> fabricantes_;
   QList<BalancaModeloModel> modelos_;

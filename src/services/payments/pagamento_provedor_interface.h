@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "models/pagamento_integracao_model.h"
+#include "models/pagamento_terminal_model.h"
+#include "models/pagamento_transacao_model.h"
+
+// What every electronic payment provider answers, so the hub takes, follows, cancels and
+// refunds a charge the same way whatever the provider. Calls block: they run on a worker.
+//
+// A refusal or an uncertain outcome of a charge comes back as the attempt's status
+// (DECLINED, UNKNOWN, RECONCILIATION_REQUIRED) and errorMessage; an exception means no
+// attempt came back. Implementations store nothing unless their own rules say so: the hub
+// stores the returned attempt and its events. MANUAL has no implementation.
+class PagamentoProvedorInterface {
+ public:
+  virtual ~PagamentoProvedorInterface() = default;
+
+  // Progress texts for the screen, one at a time.
+  using Progresso = std::function<void(const QString&)>;
+
+  struct Cobranca {
+    qint64 amountCents = 0;
+    QString idempotencyKey;
+    int installments = 1;  // an implementation may ignore it; its record then has one
+    Progresso onStatus;    // may be ignored
+    QString paymentMethodTipo;
+    std::optional<QString> saleId;
+  };
+  // The new attempt with its id, the idempotency key, the machine's id as terminalId and
+  // the status of the first answer (or the final one, for providers that follow the
+  // charge to its end inside the call).
+  virtual PagamentoTransacaoModel enviarCobranca(const Cobranca& cobranca, const PagamentoIntegracaoModel& integracao,
+                                                 const PagamentoTerminalModel& terminal) = 0;
+  // The attempt as the provider now sees it (same id).
+  virtual PagamentoTransacaoModel consultarStatus(const PagamentoIntegracaoModel& integracao,
+                                                  const PagamentoTransacaoModel& transacao) = 0;
+  // True when the provider cancelled the charge.
+  virtual bool cancelarCobranca(const PagamentoIntegracaoModel& integracao,
+                                const PagamentoTransacaoModel& transacao) = 0;
+  // Refunds the whole payment (a partial amount is not honoured by any provider) and
+  // returns the attempt with REFUNDED, PARTIALLY_REFUNDED or what the provider reports.
+  virtual PagamentoTransacaoModel estornarTransacao(std::optional<qint64> valorParcialCentavos,
+                                                    const PagamentoIntegracaoModel& integracao,
+                                                    const std::optional<QString>& motivo,
+                                                    const PagamentoTransacaoModel& transacao) = 0;
+};
