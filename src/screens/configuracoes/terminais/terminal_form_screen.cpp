@@ -1221,22 +1221,23 @@ void TerminalFormScreen::recarregarSequencias() {
     QSet<QString> usadasNfce, usadasNfe;
     for (const auto& c : FilialRepository().listarComputadores(e_.filialId, true)) {
       if (c.id == computador_.id) continue;
-      if (!c.serieNfce.value_or(QString()).isEmpty()) usadasNfce << *c.serieNfce;
-      if (!c.serieNfe.value_or(QString()).isEmpty()) usadasNfe << *c.serieNfe;
+      if (!c.serieNfce.value_or(QString()).isEmpty()) usadasNfce << FiscalSequenciaModel::normalizarSerie(*c.serieNfce);
+      if (!c.serieNfe.value_or(QString()).isEmpty()) usadasNfe << FiscalSequenciaModel::normalizarSerie(*c.serieNfe);
     }
     auto escolher = [](bool emitir, std::optional<QString>& serie, const QList<FiscalSequenciaModel>& lista,
                        const QSet<QString>& usadas) {
       if (!emitir || lista.isEmpty()) return;
+      const auto n = [](const QString& s) { return FiscalSequenciaModel::normalizarSerie(s); };
       for (const auto& s : lista) {
-        if (serie && s.serie == *serie) return;
+        if (serie && n(s.serie) == n(*serie)) return;
       }
       for (const auto& s : lista) {
-        if (!usadas.contains(s.serie)) {
-          serie = s.serie;
+        if (!usadas.contains(n(s.serie))) {
+          serie = n(s.serie);
           return;
         }
       }
-      serie = lista.first().serie;
+      serie = n(lista.first().serie);
     };
     escolher(e_.emitirNfce, e_.serieNfce, sequenciasNfce_, usadasNfce);
     escolher(e_.emitirNfe, e_.serieNfe, sequenciasNfe_, usadasNfe);
@@ -1282,7 +1283,7 @@ void TerminalFormScreen::salvarNovaSerie(bool nfce) {
                                .arg(serie));
     }
     recarregarSequencias();
-    (nfce ? e_.serieNfce : e_.serieNfe) = obtida.sequencia.serie;
+    (nfce ? e_.serieNfce : e_.serieNfe) = FiscalSequenciaModel::normalizarSerie(obtida.sequencia.serie);
     (nfce ? criandoSerieNfce_ : criandoSerieNfe_) = false;
     (nfce ? novaSerieNfce_ : novaSerieNfe_).clear();
     construir();
