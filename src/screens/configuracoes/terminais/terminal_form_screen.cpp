@@ -1332,14 +1332,16 @@ QWidget* TerminalFormScreen::cardProntidao() {
   const auto& p = prontidao_;
   const bool verificado = p && p->verificado;
   const QString status = !p ? QStringLiteral("Verificando...") : p->statusDescricao();
-  auto chip = [verificado](const QString& rotulo, bool atendido, const QString& detalhe = {}) {
+  auto chip = [verificado](const QString& rotulo, bool atendido, const QString& detalhe = {},
+                           bool itemVerificado = true) {
     // Without a real check nothing is shown as met or failed.
-    QString marca = !verificado ? QStringLiteral("?") : atendido ? QStringLiteral("✓") : QStringLiteral("✗");
-    QString cor = !verificado ? QStringLiteral("#64748B")
+    const bool checado = verificado && itemVerificado;
+    QString marca = !checado ? QStringLiteral("?") : atendido ? QStringLiteral("✓") : QStringLiteral("✗");
+    QString cor = !checado ? QStringLiteral("#64748B")
                   : atendido  ? QStringLiteral("#166534")
                               : QStringLiteral("#B91C1C");
     QString texto = marca + QLatin1Char(' ') + rotulo;
-    if (!verificado) {
+    if (!checado) {
       texto += QStringLiteral(" (não verificado)");
     } else if (!detalhe.isEmpty()) {
       texto += QStringLiteral(" (") + detalhe + QLatin1Char(')');
@@ -1361,7 +1363,8 @@ QWidget* TerminalFormScreen::cardProntidao() {
       chip(QStringLiteral("Assinatura digital validada"), p && p->assinaturaValidada),
       chip(QStringLiteral("CSC / ID Token configurados"), p && p->cscConfigurado),
       chip(QStringLiteral("Impressora de comprovante"), p && p->impressoraConfigurada, e_.impressoraComprovante),
-      chip(QStringLiteral("Comunicação SEFAZ disponível"), p && p->comunicacaoSefazTestada && p->comunicacaoSefaz),
+      chip(QStringLiteral("Comunicação SEFAZ disponível"), p && p->comunicacaoSefaz, {},
+           p && p->comunicacaoSefazTestada),
       chip(QStringLiteral("Pendências fiscais"), p && p->pendencias == 0,
            QStringLiteral("%1 pendentes").arg(p ? p->pendencias : 0)),
   };
