@@ -35,7 +35,8 @@ bool flagNatureza(const QVariantMap& row, const char* coluna, bool seAusente) {
   bool ok = false;
   const double n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : 0;
   if (!ok) {
-    throw AppException(QStringLiteral("Valor inválido na coluna %1 da natureza de operação.").arg(QLatin1String(coluna)));
+    throw AppException(
+        QStringLiteral("Valor inválido na coluna %1 da natureza de operação.").arg(QLatin1String(coluna)));
   }
   return static_cast<qint64>(n) == 1;
 }

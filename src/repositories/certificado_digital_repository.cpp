@@ -17,10 +17,10 @@ DatabaseExecutor& CertificadoDigitalRepository::exec() const {
 
 std::optional<EmpresaCertificadoDigitalModel> CertificadoDigitalRepository::getPorEmpresaId(
     const QString& empresaId) const {
-  const DbRows rows =
-      exec().rawQuery(QStringLiteral("SELECT * FROM empresa_certificado_digital WHERE empresa_id = ? AND deletado_em IS "
-                                     "NULL ORDER BY atualizado_em DESC LIMIT 1"),
-                      {empresaId});
+  const DbRows rows = exec().rawQuery(
+      QStringLiteral("SELECT * FROM empresa_certificado_digital WHERE empresa_id = ? AND deletado_em IS "
+                     "NULL ORDER BY atualizado_em DESC LIMIT 1"),
+      {empresaId});
   if (rows.isEmpty()) return std::nullopt;
   return EmpresaCertificadoDigitalModel::fromMap(rows.first());
 }

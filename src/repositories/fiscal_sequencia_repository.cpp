@@ -31,9 +31,9 @@ QVariant textoOuNulo(const QString& v) { return v.isEmpty() ? QVariant() : QVari
 // ("1"). Where both exist, the one further on, so that no number either handed out comes back.
 std::optional<DbRow> buscarSequencia(DatabaseExecutor& ex, const QString& empresaId, const QString& ambiente,
                                      const QString& modelo, const QString& serie) {
-  const DbRows rows = ex.rawQuery(
-      QStringLiteral("SELECT * FROM fiscal_sequencia WHERE empresa_id = ? AND ambiente = ? AND modelo = ?"),
-      {empresaId, ambiente, modelo});
+  const DbRows rows =
+      ex.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE empresa_id = ? AND ambiente = ? AND modelo = ?"),
+                  {empresaId, ambiente, modelo});
   std::optional<DbRow> melhor;
   for (const DbRow& r : rows) {
     const QString guardada = r.value(QStringLiteral("serie")).toString();
@@ -59,8 +59,8 @@ FiscalSequenciaModel novaSequencia(const QString& empresaId, const QString& ambi
   nova.modelo = modelo;
   nova.serie = serie;
   nova.tipoAlocacao = !tipoAlocacao.trimmed().isEmpty() ? tipoAlocacao.trimmed()
-                      : modelo == QLatin1String("65") ? kExclusiva
-                                                      : kCompartilhada;
+                      : modelo == QLatin1String("65")   ? kExclusiva
+                                                        : kCompartilhada;
   if (!filialId.trimmed().isEmpty()) nova.filialId = filialId.trimmed();
   if (!terminalId.trimmed().isEmpty()) nova.terminalId = terminalId.trimmed();
   if (!observacao.isEmpty()) nova.observacao = observacao;
@@ -140,8 +140,9 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
       rows = tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE id = ? LIMIT 1"), {id});
     } else {
       tx.rawUpdate(sqlIncremento.arg(porChave), {agora, empresaId, ambiente, modelo, serie});
-      rows = tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE ") + porChave + QStringLiteral(" LIMIT 1"),
-                         {empresaId, ambiente, modelo, serie});
+      rows =
+          tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE ") + porChave + QStringLiteral(" LIMIT 1"),
+                      {empresaId, ambiente, modelo, serie});
     }
     if (rows.isEmpty()) {
       throw AppException(QStringLiteral("Falha ao obter sequência fiscal para a empresa %1.").arg(empresaId));
@@ -155,7 +156,8 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
       const QString dono = textoOuVazio(s.terminalId);
       if (!dono.isEmpty() && dono != terminal) {
         throw AppException(
-            QStringLiteral("A série %1 (Modelo %2) é EXCLUSIVA de outro terminal e não pode ser emitida por este caixa.")
+            QStringLiteral(
+                "A série %1 (Modelo %2) é EXCLUSIVA de outro terminal e não pode ser emitida por este caixa.")
                 .arg(serie, modelo));
       }
       if (dono.isEmpty()) {
@@ -187,8 +189,9 @@ void FiscalSequenciaRepository::garantirSequenciasPadrao(const QString& empresaI
   const QString empresaId = empresaOuPadrao(empresaIdDado);
   QString filialId = filialIdDado.trimmed();
   if (filialId.isEmpty() && d->hasTable(QStringLiteral("filiais"))) {
-    const DbRows r = d->rawQuery(QStringLiteral("SELECT id FROM filiais WHERE deletado_em IS NULL ORDER BY is_matriz "
-                                                "DESC, criado_em ASC LIMIT 1"));
+    const DbRows r =
+        d->rawQuery(QStringLiteral("SELECT id FROM filiais WHERE deletado_em IS NULL ORDER BY is_matriz "
+                                   "DESC, criado_em ASC LIMIT 1"));
     if (!r.isEmpty()) filialId = r.first().value(QStringLiteral("id")).toString();
   }
   QString terminalId = textoOuVazio(terminalIdDado);
@@ -253,13 +256,14 @@ QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarSequenciasPorEmpres
       // Series written under a placeholder id before the company existed are this
       // company's; another company's series never are.
       const DbRows outras = d->rawQuery(QStringLiteral("SELECT DISTINCT empresa_id FROM fiscal_sequencia"));
-      const QString outra = outras.size() == 1 ? outras.first().value(QStringLiteral("empresa_id")).toString() : QString();
+      const QString outra =
+          outras.size() == 1 ? outras.first().value(QStringLiteral("empresa_id")).toString() : QString();
       const bool outraExiste =
           !outra.isEmpty() && d->hasTable(QStringLiteral("empresa")) &&
           d->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = ?"), {outra}).value_or(0) > 0;
       if (outras.size() == 1 && !outra.isEmpty() && !outraExiste) {
-        const int movidas = d->rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET empresa_id = ? WHERE empresa_id = ?"),
-                                         {empresaId, outra});
+        const int movidas = d->rawUpdate(
+            QStringLiteral("UPDATE fiscal_sequencia SET empresa_id = ? WHERE empresa_id = ?"), {empresaId, outra});
         Log::info(QStringLiteral("[FiscalSequenciaRepository] %1 série(s) de \"%2\" atribuída(s) à empresa %3.")
                       .arg(movidas)
                       .arg(outra, empresaId));
@@ -309,9 +313,10 @@ QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetal
       }
     }
     det.pendencias = static_cast<int>(
-        d->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM fiscal_reserva_numero WHERE empresa_id = ? AND "
-                                        "ambiente = ? AND modelo = ? AND serie = ? AND status = ?"),
-                         {s.empresaId, s.ambiente, s.modelo, FiscalSequenciaModel::normalizarSerie(s.serie), kReservado})
+        d->firstIntValue(
+             QStringLiteral("SELECT COUNT(*) as total FROM fiscal_reserva_numero WHERE empresa_id = ? AND "
+                            "ambiente = ? AND modelo = ? AND serie = ? AND status = ?"),
+             {s.empresaId, s.ambiente, s.modelo, FiscalSequenciaModel::normalizarSerie(s.serie), kReservado})
             .value_or(0));
     out.append(det);
   }

@@ -94,8 +94,10 @@ QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::buscar(const QString& t
 void NaturezaOperacaoRepository::salvar(const NaturezaOperacaoModel& n) const {
   db()->transaction([&](DatabaseTransaction& tx) {
     // at most one row carries each mark, and never none half-way: one transaction
-    if (n.padraoVenda) tx.rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET padrao_venda = 0 WHERE id <> ?"), {n.id});
-    if (n.padraoNfce) tx.rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET padrao_nfce = 0 WHERE id <> ?"), {n.id});
+    if (n.padraoVenda)
+      tx.rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET padrao_venda = 0 WHERE id <> ?"), {n.id});
+    if (n.padraoNfce)
+      tx.rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET padrao_nfce = 0 WHERE id <> ?"), {n.id});
     const QVariantMap linha = n.toMap();
     QVariantMap colunas = linha;
     colunas.remove(QStringLiteral("id"));
@@ -111,8 +113,8 @@ void NaturezaOperacaoRepository::ativar(const QString& id) const {
 }
 
 void NaturezaOperacaoRepository::inativar(const QString& id) const {
-  db()->rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET ativo = 0, padrao_venda = 0, padrao_nfce = 0 WHERE id = ?"),
-                  {id});
+  db()->rawUpdate(
+      QStringLiteral("UPDATE naturezas_operacao SET ativo = 0, padrao_venda = 0, padrao_nfce = 0 WHERE id = ?"), {id});
 }
 
 void NaturezaOperacaoRepository::sincronizarNaturezasOficiais() const {

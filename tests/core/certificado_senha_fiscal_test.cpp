@@ -97,8 +97,8 @@ TEST(CertificadoPfxTest, ReadsHolderCnpjAndValidity) {
 
   TestPfx alfanumerico;
   alfanumerico.commonName = QStringLiteral("EMPRESA TESTE:12ABC34501DE35");
-  const auto a = CertificadoDigitalService::instance().validarEParsearCertificadoPfx(alfanumerico.gerar(),
-                                                                                    alfanumerico.senha);
+  const auto a =
+      CertificadoDigitalService::instance().validarEParsearCertificadoPfx(alfanumerico.gerar(), alfanumerico.senha);
   ASSERT_TRUE(a.sucesso) << a.mensagemErro.value_or("").toStdString();
   EXPECT_EQ(a.titular, "EMPRESA TESTE");
   EXPECT_EQ(a.cnpj.value_or(""), "12ABC34501DE35");

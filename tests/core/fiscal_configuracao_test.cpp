@@ -36,11 +36,12 @@ class FiscalConfiguracaoTest : public ::testing::Test {
   }
 
   void empresa(const QString& id, const QString& cnpj = QStringLiteral("12ABC34501DE35")) {
-    db->execute("INSERT INTO empresa (id, cnpj, razao_social, inscricao_estadual, crt, logradouro, numero, bairro, "
-                "cidade, codigo_municipio_ibge, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES (?, ?, "
-                "'Mercado Teste', '274.918.663', '3', 'Rua A', '10', 'Centro', 'Parauapebas', '1505536', 'PA', '15', "
-                "'2026-01-01T00:00:00', '2026-01-01T00:00:00')",
-                {id, cnpj});
+    db->execute(
+        "INSERT INTO empresa (id, cnpj, razao_social, inscricao_estadual, crt, logradouro, numero, bairro, "
+        "cidade, codigo_municipio_ibge, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES (?, ?, "
+        "'Mercado Teste', '274.918.663', '3', 'Rua A', '10', 'Centro', 'Parauapebas', '1505536', 'PA', '15', "
+        "'2026-01-01T00:00:00', '2026-01-01T00:00:00')",
+        {id, cnpj});
   }
   void certificadoDaEmpresa(const QString& id, int dias) {
     EmpresaCertificadoDigitalModel c;
@@ -162,7 +163,8 @@ TEST_F(FiscalConfiguracaoTest, TheCscIsSealedAtRestAndSurvivesAPassphraseChange)
   ProtecaoSegredos::setPassphrase(QStringLiteral("uma-nova-frase-longa-o-bastante"));
   EXPECT_EQ(repo.getPorEmpresaId("emp")->cscNfce.value_or(""), segredo);
 
-  // a value kept in clear (older file, or received from the central server) reads as it is and is sealed at the next save
+  // a value kept in clear (older file, or received from the central server) reads as it is and is sealed at the next
+  // save
   db->rawUpdate("UPDATE empresa_fiscal_config SET csc_nfce = 'CSC-LEGADO' WHERE empresa_id = 'emp'");
   lido = repo.getPorEmpresaId("emp");
   EXPECT_EQ(lido->cscNfce.value_or(""), "CSC-LEGADO");
@@ -195,19 +197,19 @@ TEST(NaturezaOperacaoModelTest, CfopByDestinationAndTaxSubstitution) {
     const char* cfop;
   };
   const Caso casos[] = {
-      {&saida, false, false, " ex ", "SP", "7102"},     // "EX" in any case is abroad
-      {&entrada, true, false, "SP", "SP", "3102"},      // abroad, no exterior CFOP, incoming
-      {&completa, true, true, "SP", "SP", "7949"},      // the exterior CFOP wins over ST
-      {&vazia, true, false, "SP", "SP", "7102"},        // a blank exterior CFOP falls back
-      {&saida, false, false, "sp ", "SP", "5102"},      // same state in another case
-      {&saida, false, false, "RJ", "SP", "6102"},       // another state
-      {&vazia, false, false, "SP", "SP", ""},           // no fallback without ST
-      {&saida, false, true, "SP", "SP", "5405"},        // ST internal, none stored
-      {&saida, false, true, "RJ", "SP", "6403"},        // ST interstate, none stored
-      {&entrada, false, true, "SP", "SP", "1403"},      // incoming ST internal
-      {&entrada, false, true, "MG", "SP", "2403"},      // incoming ST interstate
-      {&completa, false, true, "SP", "SP", "5405"},     // ST internal stored
-      {&completa, false, true, "RJ", "SP", "6404"},     // ST interstate stored
+      {&saida, false, false, " ex ", "SP", "7102"},  // "EX" in any case is abroad
+      {&entrada, true, false, "SP", "SP", "3102"},   // abroad, no exterior CFOP, incoming
+      {&completa, true, true, "SP", "SP", "7949"},   // the exterior CFOP wins over ST
+      {&vazia, true, false, "SP", "SP", "7102"},     // a blank exterior CFOP falls back
+      {&saida, false, false, "sp ", "SP", "5102"},   // same state in another case
+      {&saida, false, false, "RJ", "SP", "6102"},    // another state
+      {&vazia, false, false, "SP", "SP", ""},        // no fallback without ST
+      {&saida, false, true, "SP", "SP", "5405"},     // ST internal, none stored
+      {&saida, false, true, "RJ", "SP", "6403"},     // ST interstate, none stored
+      {&entrada, false, true, "SP", "SP", "1403"},   // incoming ST internal
+      {&entrada, false, true, "MG", "SP", "2403"},   // incoming ST interstate
+      {&completa, false, true, "SP", "SP", "5405"},  // ST internal stored
+      {&completa, false, true, "RJ", "SP", "6404"},  // ST interstate stored
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(c.n->determinarCfop(c.exterior, c.st, QString::fromLatin1(c.destino), QString::fromLatin1(c.emitente)),
@@ -239,8 +241,9 @@ TEST_F(FiscalConfiguracaoTest, OfficialNaturesAreSeededAndSavingKeepsWhatTheReco
   EXPECT_EQ(repo.obterPorId("nat-venda-st")->determinarCfop(false, false, "RJ", "SP"), "6405");
 
   // an edit changes its own columns only: the IBS/CBS profile and a logical delete stay
-  db->rawUpdate("UPDATE naturezas_operacao SET perfil_ibscbs_id = 'perfil-7', motivo_exclusao = 'duplicada', "
-                "deletado_em = '2026-02-01T00:00:00' WHERE id = 'nat-venda-st'");
+  db->rawUpdate(
+      "UPDATE naturezas_operacao SET perfil_ibscbs_id = 'perfil-7', motivo_exclusao = 'duplicada', "
+      "deletado_em = '2026-02-01T00:00:00' WHERE id = 'nat-venda-st'");
   auto st = *repo.obterPorId("nat-venda-st");
   st.cfopPadraoEstadual = QStringLiteral("5403");
   st.padraoVenda = true;
@@ -260,8 +263,9 @@ TEST_F(FiscalConfiguracaoTest, OfficialNaturesAreSeededAndSavingKeepsWhatTheReco
   NaturezaOperacaoModel invalida = st;
   invalida.id = QStringLiteral("nova");
   invalida.padraoNfce = true;
-  db->execute("CREATE TRIGGER recusa BEFORE INSERT ON naturezas_operacao WHEN NEW.id = 'nova' BEGIN "
-              "SELECT RAISE(ABORT, 'recusada'); END");
+  db->execute(
+      "CREATE TRIGGER recusa BEFORE INSERT ON naturezas_operacao WHEN NEW.id = 'nova' BEGIN "
+      "SELECT RAISE(ABORT, 'recusada'); END");
   EXPECT_ANY_THROW(repo.salvar(invalida));
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM naturezas_operacao WHERE padrao_nfce = 1"), 2);
 
@@ -284,11 +288,11 @@ TEST_F(FiscalConfiguracaoTest, DiagnosticGivesItsItemsAndSeverities) {
   r = diag.executarDiagnostico(QStringLiteral("emp"));
   QStringList titulos;
   for (const auto& i : r.itens) titulos << i.titulo;
-  EXPECT_EQ(titulos, QStringList({"CNPJ do Emitente", "Inscrição Estadual", "Regime Tributário (CRT)",
-                                  "Município e Código IBGE", "Endereço do Estabelecimento", "Ambiente de Emissão",
-                                  "Certificado Digital Não Configurado", "CSC ou ID Token da NFC-e Ausentes",
-                                  "NF-e Modelo 55 Habilitada", "Catálogo de Produtos em Conformidade Fiscal",
-                                  "Formas de Pagamento Mapeadas"}));
+  EXPECT_EQ(titulos,
+            QStringList({"CNPJ do Emitente", "Inscrição Estadual", "Regime Tributário (CRT)", "Município e Código IBGE",
+                         "Endereço do Estabelecimento", "Ambiente de Emissão", "Certificado Digital Não Configurado",
+                         "CSC ou ID Token da NFC-e Ausentes", "NF-e Modelo 55 Habilitada",
+                         "Catálogo de Produtos em Conformidade Fiscal", "Formas de Pagamento Mapeadas"}));
   EXPECT_EQ(r.itens[0].detalhe, "CNPJ regular cadastrado: 12.ABC.345/01DE-35.");
   EXPECT_EQ(r.itens[5].severidade, SeveridadeDiagnostico::aviso);
   EXPECT_EQ(r.totalBloqueantes(), 2);

@@ -83,9 +83,9 @@ TEST_F(FiscalSequenciaTest, BlockedAndForeignExclusiveSeriesAreRefusedWithoutWri
 
   // the first terminal binds an unowned exclusive series (with its store); the next is refused
   inserirSerie("emp", "65", "2", 0);
-  EXPECT_EQ(repo.reservarProximoNumero("emp", "HOMOLOGACAO", "65", "2", QStringLiteral("loja-a"),
-                                       QStringLiteral("caixa-a")),
-            1);
+  EXPECT_EQ(
+      repo.reservarProximoNumero("emp", "HOMOLOGACAO", "65", "2", QStringLiteral("loja-a"), QStringLiteral("caixa-a")),
+      1);
   const DbRow s = db->rawQuery("SELECT * FROM fiscal_sequencia WHERE serie = '2'").first();
   EXPECT_EQ(s.value("terminal_id").toString(), "caixa-a");
   EXPECT_EQ(s.value("filial_id").toString(), "loja-a");
@@ -134,8 +134,9 @@ TEST_F(FiscalSequenciaTest, ListingRepairsOnlyWhatIsNobodysElse) {
   // series of a company that exists are never given to another: the other gets its defaults
   db->rawUpdate("DELETE FROM fiscal_sequencia");
   const QString real = QStringLiteral("emp-real");
-  db->execute("INSERT INTO empresa (id, cnpj, razao_social, criado_em, atualizado_em) VALUES ('emp-real', "
-              "'11222333000181', 'Real Ltda', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+  db->execute(
+      "INSERT INTO empresa (id, cnpj, razao_social, criado_em, atualizado_em) VALUES ('emp-real', "
+      "'11222333000181', 'Real Ltda', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
   inserirSerie(real, "65", "3", 90);
   lista = repo.listarSequenciasPorEmpresa("emp-2", QStringLiteral("homologacao"));
   EXPECT_EQ(lista.size(), 2);
@@ -164,9 +165,10 @@ TEST_F(FiscalSequenciaTest, DefaultsAndTheDetailedListing) {
   db->rawUpdate("DELETE FROM fiscal_sequencia");
   const QString loja = db->rawQuery("SELECT id FROM filiais LIMIT 1").value(0).value("id").toString();
   ASSERT_FALSE(loja.isEmpty());
-  db->execute("INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, ativo, criado_em, atualizado_em) "
-              "VALUES ('pc-1', 'emp', ?, 'Caixa 01', 1, '2026-01-01T00:00:00', '2026-01-01T00:00:00')",
-              {loja});
+  db->execute(
+      "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, ativo, criado_em, atualizado_em) "
+      "VALUES ('pc-1', 'emp', ?, 'Caixa 01', 1, '2026-01-01T00:00:00', '2026-01-01T00:00:00')",
+      {loja});
   repo.garantirSequenciasPadrao("emp", loja, std::nullopt);
   repo.garantirSequenciasPadrao("emp", loja, std::nullopt);
   EXPECT_EQ(valor("SELECT COUNT(*) FROM fiscal_sequencia WHERE empresa_id = 'emp'"), 4);

@@ -17,8 +17,9 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheSeriesColumnsAndTheNatures) {
         "modelo TEXT NOT NULL, serie TEXT NOT NULL, ultimo_numero INTEGER NOT NULL DEFAULT 0, bloqueado INTEGER NOT "
         "NULL DEFAULT 0, atualizado_em TEXT NOT NULL, criado_em TEXT NOT NULL, UNIQUE (empresa_id, ambiente, modelo, "
         "serie))"));
-    raw->execute(QStringLiteral("INSERT INTO fiscal_sequencia VALUES ('s1', 'emp', 'HOMOLOGACAO', '65', '01', 41, 0, "
-                                "'2025-01-01T00:00:00', '2025-01-01T00:00:00')"));
+    raw->execute(
+        QStringLiteral("INSERT INTO fiscal_sequencia VALUES ('s1', 'emp', 'HOMOLOGACAO', '65', '01', 41, 0, "
+                       "'2025-01-01T00:00:00', '2025-01-01T00:00:00')"));
     raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
                  {DatabaseMigrations::kStructureRevision - 1});
     raw->close();

@@ -95,9 +95,9 @@ QList<FraseProtecaoService::Segredo> segredosCsc(DatabaseExecutor& db) {
   if (!DatabaseMigrations::_getTableColumns(db, QStringLiteral("empresa_fiscal_config"))
            .contains(QStringLiteral("csc_nfce")))
     return out;
-  const DbRows rows = db.rawQuery(
-      QStringLiteral("SELECT id, empresa_id, csc_nfce FROM empresa_fiscal_config WHERE csc_nfce LIKE ?"),
-      {QStringLiteral("enc:v1:%")});
+  const DbRows rows =
+      db.rawQuery(QStringLiteral("SELECT id, empresa_id, csc_nfce FROM empresa_fiscal_config WHERE csc_nfce LIKE ?"),
+                  {QStringLiteral("enc:v1:%")});
   for (const DbRow& r : rows) {
     const QString id = r.value(QStringLiteral("id")).toString();
     const QByteArray contexto = FiscalConfigRepository::contextoCsc(r.value(QStringLiteral("empresa_id")).toString());

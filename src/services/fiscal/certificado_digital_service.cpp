@@ -16,9 +16,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
-#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -392,11 +392,11 @@ QList<CertificadoInstaladoWindows> CertificadoDigitalService::listarCertificados
     if (c.titular.isEmpty() && c.numeroSerie.isEmpty()) continue;
     lista.append(c);
   }
-  std::stable_sort(lista.begin(), lista.end(), [](const CertificadoInstaladoWindows& a,
-                                                  const CertificadoInstaladoWindows& b) {
-    if (a.possuiChavePrivada != b.possuiChavePrivada) return a.possuiChavePrivada;
-    return !a.isExpirado() && b.isExpirado();
-  });
+  std::stable_sort(lista.begin(), lista.end(),
+                   [](const CertificadoInstaladoWindows& a, const CertificadoInstaladoWindows& b) {
+                     if (a.possuiChavePrivada != b.possuiChavePrivada) return a.possuiChavePrivada;
+                     return !a.isExpirado() && b.isExpirado();
+                   });
   return lista;
 }
 
@@ -416,8 +416,9 @@ std::optional<EmpresaCertificadoDigitalModel> CertificadoDigitalService::obterCe
       return m;
     };
     auto comStatus = [](EmpresaCertificadoDigitalModel& m) {
-      m.status = m.dataValidade ? statusCertificadoTexto(statusPorValidade(*m.dataValidade, QDateTime::currentDateTime()))
-                                : statusCertificadoTexto(StatusCertificado::invalido);
+      m.status = m.dataValidade
+                     ? statusCertificadoTexto(statusPorValidade(*m.dataValidade, QDateTime::currentDateTime()))
+                     : statusCertificadoTexto(StatusCertificado::invalido);
     };
     if (tipo == QLatin1String("WINDOWS_STORE")) {
       EmpresaCertificadoDigitalModel m = base();

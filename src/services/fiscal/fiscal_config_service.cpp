@@ -1,11 +1,11 @@
 #include "services/fiscal/fiscal_config_service.h"
 
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "services/fiscal/certificado_digital_service.h"
-#include "core/utils/run_in_background.h"
 
 StatusProntidaoFiscal TerminalProntidaoFiscal::status() const {
   if (modoNaoFiscal) return StatusProntidaoFiscal::operacaoNaoFiscal;
@@ -79,7 +79,8 @@ TerminalProntidaoFiscal FiscalConfigService::avaliarProntidaoFiscalTerminal(cons
   if (!p.certificadoDisponivel) p.ajustes << QStringLiteral("Certificado digital não localizado ou vencido");
   if (!p.cscConfigurado) p.ajustes << QStringLiteral("CSC / ID Token da NFC-e não configurados na empresa");
   if (!p.impressoraConfigurada) p.ajustes << QStringLiteral("Nenhuma impressora de comprovante selecionada");
-  if (p.pendencias > 0) p.ajustes << QString::number(p.pendencias) + QStringLiteral(" documento(s) com transmissão pendente");
+  if (p.pendencias > 0)
+    p.ajustes << QString::number(p.pendencias) + QStringLiteral(" documento(s) com transmissão pendente");
   return p;
 }
 

@@ -54,7 +54,8 @@ FiscalDiagnosticoService& FiscalDiagnosticoService::instance() {
 
 FiscalDiagnosticoService::FiscalDiagnosticoService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
 
-RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(const std::optional<QString>& empresaId) const {
+RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(
+    const std::optional<QString>& empresaId) const {
   using S = SeveridadeDiagnostico;
   RelatorioDiagnosticoFiscal r;
   const EmpresaRepository empresas(db_);
@@ -76,7 +77,8 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(const s
                     QStringLiteral("CNPJ regular cadastrado: %1.").arg(e.cnpjFormatado()), S::pronto);
   } else {
     r.itens << item(QStringLiteral("CNPJ da Empresa Inválido"),
-                    QStringLiteral("O CNPJ \"%1\" não possui 14 dígitos numéricos válidos.").arg(e.cnpj), S::bloqueante);
+                    QStringLiteral("O CNPJ \"%1\" não possui 14 dígitos numéricos válidos.").arg(e.cnpj),
+                    S::bloqueante);
   }
 
   if (!digitos(e.inscricaoEstadual).isEmpty()) {
@@ -145,7 +147,8 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(const s
                     S::aviso);
   }
 
-  const auto certificado = (db_ ? CertificadoDigitalRepository(db_) : CertificadoDigitalRepository()).getPorEmpresaId(e.id);
+  const auto certificado =
+      (db_ ? CertificadoDigitalRepository(db_) : CertificadoDigitalRepository()).getPorEmpresaId(e.id);
   r.certificado = certificado;
   if (!certificado) {
     r.itens << item(QStringLiteral("Certificado Digital Não Configurado"),
@@ -185,12 +188,14 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(const s
                                      "não foram configurados."),
                       S::bloqueante);
     } else {
-      const auto s = series.obterOuCriarSequencia(ambiente, e.id, QStringLiteral("65"), config.serieNfce, {}, {}, {}, {})
-                         .sequencia;
+      const auto s =
+          series.obterOuCriarSequencia(ambiente, e.id, QStringLiteral("65"), config.serieNfce, {}, {}, {}, {})
+              .sequencia;
       if (s.bloqueado) {
-        r.itens << item(QStringLiteral("Série NFC-e Bloqueada"),
-                        QStringLiteral("A série %1 da NFC-e está em estado de bloqueio/concorrência.").arg(config.serieNfce),
-                        S::bloqueante);
+        r.itens << item(
+            QStringLiteral("Série NFC-e Bloqueada"),
+            QStringLiteral("A série %1 da NFC-e está em estado de bloqueio/concorrência.").arg(config.serieNfce),
+            S::bloqueante);
       } else {
         r.itens << item(QStringLiteral("Parâmetros NFC-e e QR Code"),
                         QStringLiteral("Série %1 (Último doc: #%2), CSC cadastrado (Token: %3).")
@@ -223,8 +228,7 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(const s
   }
 
   OutboxNulo semFila;
-  const QList<ProdutoModel> produtos =
-      (db_ ? ProdutoRepository(db_, semFila) : ProdutoRepository(semFila)).getAll();
+  const QList<ProdutoModel> produtos = (db_ ? ProdutoRepository(db_, semFila) : ProdutoRepository(semFila)).getAll();
   const bool simples = e.crt == QLatin1String("1") || e.crt == QLatin1String("2");
   static const QRegularExpression origemValida(QStringLiteral("^[0-8]$"));
   int ativos = 0;
@@ -238,10 +242,10 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(const s
     incompletos += incompleto ? 1 : 0;
   }
   if (incompletos == 0) {
-    r.itens << item(QStringLiteral("Catálogo de Produtos em Conformidade Fiscal"),
-                    QStringLiteral("Todos os %1 produtos ativos possuem NCM, CFOP, Origem e tributação ICMS válidos.")
-                        .arg(ativos),
-                    S::pronto);
+    r.itens << item(
+        QStringLiteral("Catálogo de Produtos em Conformidade Fiscal"),
+        QStringLiteral("Todos os %1 produtos ativos possuem NCM, CFOP, Origem e tributação ICMS válidos.").arg(ativos),
+        S::pronto);
   } else {
     r.itens << item(QStringLiteral("%1 Produtos com Dados Fiscais Incompletos").arg(incompletos),
                     QStringLiteral("Existem %1 produtos ativos sem NCM (8 dígitos), CFOP ou CSOSN/CST configurados. "
@@ -258,10 +262,11 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(const s
     if (f.codigoFiscalSefaz.trimmed().isEmpty()) semCodigo << f.nome;
   }
   if (semCodigo.isEmpty()) {
-    r.itens << item(QStringLiteral("Formas de Pagamento Mapeadas"),
-                    QStringLiteral("Todas as %1 formas de pagamento ativas possuem correspondência fiscal SEFAZ (tPag).")
-                        .arg(formasAtivas),
-                    S::pronto);
+    r.itens << item(
+        QStringLiteral("Formas de Pagamento Mapeadas"),
+        QStringLiteral("Todas as %1 formas de pagamento ativas possuem correspondência fiscal SEFAZ (tPag).")
+            .arg(formasAtivas),
+        S::pronto);
   } else {
     r.itens << item(QStringLiteral("%1 Formas de Pagamento sem Código SEFAZ").arg(semCodigo.size()),
                     QStringLiteral("As formas: %1 estão sem o código \"tPag\" SEFAZ configurado.")

@@ -156,8 +156,9 @@ void criarEmpresaCertificadoDigital(DatabaseExecutor& db) {
 
 // The numbering series. Bounded key columns: the four-column key must fit MariaDB's
 // index limit. No reference to `empresa`: series of a company id that names no company
-// (a placeholder written before the company existed) must stay readable to be claimed. The last four columns came later; the terminals guard adds them to older
-// tables, and they are added here too so that a repository over a bare database has them.
+// (a placeholder written before the company existed) must stay readable to be claimed. The last four columns came
+// later; the terminals guard adds them to older tables, and they are added here too so that a repository over a bare
+// database has them.
 void criarFiscalSequencia(DatabaseExecutor& db) {
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS fiscal_sequencia (
   id TEXT PRIMARY KEY,
@@ -221,13 +222,13 @@ void criarNaturezasOperacao(DatabaseExecutor& db) {
 // user's changes to a row are never overwritten.
 void semearNaturezasOficiais(DatabaseExecutor& db) {
   const QString agora = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-  static const char* const kPreencher[] = {"codigo",         "tipo_movimento",  "cfop_padrao_exterior",
+  static const char* const kPreencher[] = {"codigo",           "tipo_movimento",        "cfop_padrao_exterior",
                                            "cfop_st_estadual", "cfop_st_interestadual", "operacao_fiscal",
-                                           "permite_nfe",    "permite_nfce",    "observacoes_fiscais"};
+                                           "permite_nfe",      "permite_nfce",          "observacoes_fiscais"};
   QStringList sets;
   for (const char* c : kPreencher) sets << QStringLiteral("%1 = COALESCE(%1, ?)").arg(QLatin1String(c));
-  const QString preencher =
-      QStringLiteral("UPDATE naturezas_operacao SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?");
+  const QString preencher = QStringLiteral("UPDATE naturezas_operacao SET ") + sets.join(QStringLiteral(", ")) +
+                            QStringLiteral(" WHERE id = ?");
   for (QVariantMap item : BrasilNaturezasOficiais::itens()) {
     item.insert(QStringLiteral("criado_em"), agora);
     db.insert(QStringLiteral("naturezas_operacao"), item, ConflictAlgorithm::Ignore);

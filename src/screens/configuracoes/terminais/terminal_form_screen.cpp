@@ -1337,9 +1337,9 @@ QWidget* TerminalFormScreen::cardProntidao() {
     // Without a real check nothing is shown as met or failed.
     const bool checado = verificado && itemVerificado;
     QString marca = !checado ? QStringLiteral("?") : atendido ? QStringLiteral("✓") : QStringLiteral("✗");
-    QString cor = !checado ? QStringLiteral("#64748B")
-                  : atendido  ? QStringLiteral("#166534")
-                              : QStringLiteral("#B91C1C");
+    QString cor = !checado   ? QStringLiteral("#64748B")
+                  : atendido ? QStringLiteral("#166534")
+                             : QStringLiteral("#B91C1C");
     QString texto = marca + QLatin1Char(' ') + rotulo;
     if (!checado) {
       texto += QStringLiteral(" (não verificado)");
