@@ -11,7 +11,7 @@ std::optional<QString> textoNatureza(const QVariantMap& row, const char* coluna)
   return v.toString();
 }
 
-bool ehNumero(const QVariant& v) {
+bool ehNumeroNatureza(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -30,7 +30,7 @@ bool ehNumero(const QVariant& v) {
 bool flagNatureza(const QVariantMap& row, const char* coluna, bool seAusente) {
   const QVariant v = row.value(QString::fromLatin1(coluna));
   if (!v.isValid() || v.isNull()) return seAusente;
-  if (ehNumero(v)) return static_cast<qint64>(v.toDouble()) == 1;
+  if (ehNumeroNatureza(v)) return static_cast<qint64>(v.toDouble()) == 1;
   // some server drivers hand numbers over as their text
   bool ok = false;
   const double n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : 0;
@@ -41,9 +41,9 @@ bool flagNatureza(const QVariantMap& row, const char* coluna, bool seAusente) {
   return static_cast<qint64>(n) == 1;
 }
 
-QVariant aparado(const std::optional<QString>& v) { return v ? QVariant(v->trimmed()) : QVariant(); }
+QVariant aparadoNatureza(const std::optional<QString>& v) { return v ? QVariant(v->trimmed()) : QVariant(); }
 
-bool vazio(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
+bool vazioNatureza(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
 
 }  // namespace
 
@@ -69,7 +69,8 @@ NaturezaOperacaoModel NaturezaOperacaoModel::fromMap(const QVariantMap& row) {
   m.padraoNfce = flagNatureza(row, "padrao_nfce", false);
   m.observacoesFiscais = textoNatureza(row, "observacoes_fiscais");
   const QVariant cfopId = row.value(QStringLiteral("cfop_id"));
-  if (cfopId.isValid() && !cfopId.isNull() && ehNumero(cfopId)) m.cfopId = static_cast<qint64>(cfopId.toDouble());
+  if (cfopId.isValid() && !cfopId.isNull() && ehNumeroNatureza(cfopId))
+    m.cfopId = static_cast<qint64>(cfopId.toDouble());
   m.ativo = flagNatureza(row, "ativo", false);
   const QString criado = textoNatureza(row, "criado_em").value_or(QString()).trimmed();
   QDateTime d = QDateTime::fromString(criado, Qt::ISODateWithMs);
@@ -85,9 +86,9 @@ QVariantMap NaturezaOperacaoModel::toMap() const {
           {QStringLiteral("tipo_movimento"), tipoMovimento.trimmed().toUpper()},
           {QStringLiteral("cfop_padrao_estadual"), cfopPadraoEstadual.trimmed()},
           {QStringLiteral("cfop_padrao_interestadual"), cfopPadraoInterestadual.trimmed()},
-          {QStringLiteral("cfop_padrao_exterior"), aparado(cfopPadraoExterior)},
-          {QStringLiteral("cfop_st_estadual"), aparado(cfopStEstadual)},
-          {QStringLiteral("cfop_st_interestadual"), aparado(cfopStInterestadual)},
+          {QStringLiteral("cfop_padrao_exterior"), aparadoNatureza(cfopPadraoExterior)},
+          {QStringLiteral("cfop_st_estadual"), aparadoNatureza(cfopStEstadual)},
+          {QStringLiteral("cfop_st_interestadual"), aparadoNatureza(cfopStInterestadual)},
           {QStringLiteral("finalidade"), finalidade},
           {QStringLiteral("movimenta_estoque"), movimentaEstoque ? 1 : 0},
           {QStringLiteral("movimenta_financeiro"), movimentaFinanceiro ? 1 : 0},
@@ -96,7 +97,7 @@ QVariantMap NaturezaOperacaoModel::toMap() const {
           {QStringLiteral("permite_nfce"), permiteNfce ? 1 : 0},
           {QStringLiteral("padrao_venda"), padraoVenda ? 1 : 0},
           {QStringLiteral("padrao_nfce"), padraoNfce ? 1 : 0},
-          {QStringLiteral("observacoes_fiscais"), aparado(observacoesFiscais)},
+          {QStringLiteral("observacoes_fiscais"), aparadoNatureza(observacoesFiscais)},
           {QStringLiteral("cfop_id"), cfopId ? QVariant(*cfopId) : QVariant()},
           {QStringLiteral("ativo"), ativo ? 1 : 0},
           {QStringLiteral("criado_em"), criadoEm.toString(Qt::ISODateWithMs)}};
@@ -108,15 +109,15 @@ QString NaturezaOperacaoModel::determinarCfop(bool exterior, bool comSubstituica
                                               const QString& ufEmitente) const {
   const QString destino = ufDestino.trimmed().toUpper();
   if (exterior || destino == QLatin1String("EX")) {
-    if (!vazio(cfopPadraoExterior)) return *cfopPadraoExterior;
+    if (!vazioNatureza(cfopPadraoExterior)) return *cfopPadraoExterior;
     return isSaida() ? QStringLiteral("7102") : QStringLiteral("3102");
   }
   const bool interna = ufEmitente.trimmed().toUpper() == destino;
   if (!comSubstituicaoTributaria) return interna ? cfopPadraoEstadual : cfopPadraoInterestadual;
   if (interna) {
-    if (!vazio(cfopStEstadual)) return *cfopStEstadual;
+    if (!vazioNatureza(cfopStEstadual)) return *cfopStEstadual;
     return isSaida() ? QStringLiteral("5405") : QStringLiteral("1403");
   }
-  if (!vazio(cfopStInterestadual)) return *cfopStInterestadual;
+  if (!vazioNatureza(cfopStInterestadual)) return *cfopStInterestadual;
   return isSaida() ? QStringLiteral("6403") : QStringLiteral("2403");
 }

@@ -11,7 +11,7 @@ namespace {
 // The CSC as the record carries it: in clear. A sealed value that this installation's
 // passphrase does not open reads as not configured; a clear one (written before sealing,
 // or received from the central server) is taken as it is and sealed at the next save.
-EmpresaFiscalConfigModel abrirCsc(QVariantMap row) {
+EmpresaFiscalConfigModel abrirCscGuardado(QVariantMap row) {
   const QString empresaId = row.value(QStringLiteral("empresa_id")).toString();
   const QVariant guardado = row.value(QStringLiteral("csc_nfce"));
   if (!guardado.isNull() && ProtecaoSegredos::isEncrypted(guardado.toString())) {
@@ -45,7 +45,7 @@ std::optional<EmpresaFiscalConfigModel> FiscalConfigRepository::getPorEmpresaId(
   const DbRows rows =
       exec().rawQuery(QStringLiteral("SELECT * FROM empresa_fiscal_config WHERE empresa_id = ? LIMIT 1"), {empresaId});
   if (rows.isEmpty()) return std::nullopt;
-  return abrirCsc(rows.first());
+  return abrirCscGuardado(rows.first());
 }
 
 EmpresaFiscalConfigModel FiscalConfigRepository::obterOuCriarPadrao(const QString& empresaId) const {

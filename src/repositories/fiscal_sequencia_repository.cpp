@@ -11,26 +11,26 @@
 
 namespace {
 
-const QString kEmpresaPlaceholder = QStringLiteral("empresa-principal");
-const QString kExclusiva = QStringLiteral("EXCLUSIVA_TERMINAL");
-const QString kCompartilhada = QStringLiteral("COMPARTILHADA");
-const QString kReservado = QStringLiteral("RESERVADO");
+const QString kEmpresaPlaceholderSeq = QStringLiteral("empresa-principal");
+const QString kExclusivaSeq = QStringLiteral("EXCLUSIVA_TERMINAL");
+const QString kCompartilhadaSeq = QStringLiteral("COMPARTILHADA");
+const QString kReservadoSeq = QStringLiteral("RESERVADO");
 
-QString agoraLocal() { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); }
+QString agoraLocalSeq() { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); }
 
-QString empresaOuPadrao(const QString& empresaId) {
+QString empresaOuPadraoSeq(const QString& empresaId) {
   const QString e = empresaId.trimmed();
-  return e.isEmpty() ? kEmpresaPlaceholder : e;
+  return e.isEmpty() ? kEmpresaPlaceholderSeq : e;
 }
 
-QString textoOuVazio(const std::optional<QString>& v) { return v.value_or(QString()).trimmed(); }
+QString textoOuVazioSeq(const std::optional<QString>& v) { return v.value_or(QString()).trimmed(); }
 
-QVariant textoOuNulo(const QString& v) { return v.isEmpty() ? QVariant() : QVariant(v); }
+QVariant textoOuNuloSeq(const QString& v) { return v.isEmpty() ? QVariant() : QVariant(v); }
 
 // The company's series that answers for `serie`: stored as typed ("01") or normalised
 // ("1"). Where both exist, the one further on, so that no number either handed out comes back.
-std::optional<DbRow> buscarSequencia(DatabaseExecutor& ex, const QString& empresaId, const QString& ambiente,
-                                     const QString& modelo, const QString& serie) {
+std::optional<DbRow> buscarSequenciaSeq(DatabaseExecutor& ex, const QString& empresaId, const QString& ambiente,
+                                        const QString& modelo, const QString& serie) {
   const DbRows rows =
       ex.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE empresa_id = ? AND ambiente = ? AND modelo = ?"),
                   {empresaId, ambiente, modelo});
@@ -49,9 +49,9 @@ std::optional<DbRow> buscarSequencia(DatabaseExecutor& ex, const QString& empres
   return melhor;
 }
 
-FiscalSequenciaModel novaSequencia(const QString& empresaId, const QString& ambiente, const QString& modelo,
-                                   const QString& serie, const QString& filialId, const QString& terminalId,
-                                   const QString& tipoAlocacao, const QString& observacao) {
+FiscalSequenciaModel novaSequenciaSeq(const QString& empresaId, const QString& ambiente, const QString& modelo,
+                                      const QString& serie, const QString& filialId, const QString& terminalId,
+                                      const QString& tipoAlocacao, const QString& observacao) {
   FiscalSequenciaModel nova;
   nova.id = UuidUtil::v7();
   nova.empresaId = empresaId;
@@ -59,8 +59,8 @@ FiscalSequenciaModel novaSequencia(const QString& empresaId, const QString& ambi
   nova.modelo = modelo;
   nova.serie = serie;
   nova.tipoAlocacao = !tipoAlocacao.trimmed().isEmpty() ? tipoAlocacao.trimmed()
-                      : modelo == QLatin1String("65")   ? kExclusiva
-                                                        : kCompartilhada;
+                      : modelo == QLatin1String("65")   ? kExclusivaSeq
+                                                        : kCompartilhadaSeq;
   if (!filialId.trimmed().isEmpty()) nova.filialId = filialId.trimmed();
   if (!terminalId.trimmed().isEmpty()) nova.terminalId = terminalId.trimmed();
   if (!observacao.isEmpty()) nova.observacao = observacao;
@@ -70,18 +70,18 @@ FiscalSequenciaModel novaSequencia(const QString& empresaId, const QString& ambi
   return nova;
 }
 
-FiscalSequenciaRepository::SequenciaObtida obterOuCriar(DatabaseExecutor& ex, const QString& empresaId,
-                                                        const QString& ambiente, const QString& modelo,
-                                                        const QString& serie, const QString& filialId,
-                                                        const QString& terminalId, const QString& tipoAlocacao,
-                                                        const QString& observacao) {
-  if (auto linha = buscarSequencia(ex, empresaId, ambiente, modelo, serie))
+FiscalSequenciaRepository::SequenciaObtida obterOuCriarSeq(DatabaseExecutor& ex, const QString& empresaId,
+                                                           const QString& ambiente, const QString& modelo,
+                                                           const QString& serie, const QString& filialId,
+                                                           const QString& terminalId, const QString& tipoAlocacao,
+                                                           const QString& observacao) {
+  if (auto linha = buscarSequenciaSeq(ex, empresaId, ambiente, modelo, serie))
     return {FiscalSequenciaModel::fromMap(*linha), false};
   const FiscalSequenciaModel nova =
-      novaSequencia(empresaId, ambiente, modelo, serie, filialId, terminalId, tipoAlocacao, observacao);
+      novaSequenciaSeq(empresaId, ambiente, modelo, serie, filialId, terminalId, tipoAlocacao, observacao);
   // a series created meanwhile by another terminal wins: the insert is skipped
   ex.insert(QStringLiteral("fiscal_sequencia"), nova.toMap(), ConflictAlgorithm::Ignore);
-  const auto linha = buscarSequencia(ex, empresaId, ambiente, modelo, serie);
+  const auto linha = buscarSequenciaSeq(ex, empresaId, ambiente, modelo, serie);
   if (!linha) {
     throw AppException(QStringLiteral("Falha ao obter sequência fiscal para a empresa %1.").arg(empresaId));
   }
@@ -104,8 +104,8 @@ std::shared_ptr<Database> FiscalSequenciaRepository::db() const {
 FiscalSequenciaRepository::SequenciaObtida FiscalSequenciaRepository::obterOuCriarSequencia(
     const QString& ambiente, const QString& empresaId, const QString& modelo, const QString& serie,
     const QString& filialId, const QString& terminalId, const QString& tipoAlocacao, const QString& observacao) {
-  return obterOuCriar(*db(), empresaId, FiscalSequenciaModel::normalizarAmbiente(ambiente), modelo.trimmed(),
-                      FiscalSequenciaModel::normalizarSerie(serie), filialId, terminalId, tipoAlocacao, observacao);
+  return obterOuCriarSeq(*db(), empresaId, FiscalSequenciaModel::normalizarAmbiente(ambiente), modelo.trimmed(),
+                         FiscalSequenciaModel::normalizarSerie(serie), filialId, terminalId, tipoAlocacao, observacao);
 }
 
 qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId, const QString& ambienteDado,
@@ -116,15 +116,15 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
   const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado);
   const QString modelo = modeloDado.trimmed();
   const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
-  const QString filial = textoOuVazio(filialId);
-  const QString terminal = textoOuVazio(terminalId);
+  const QString filial = textoOuVazioSeq(filialId);
+  const QString terminal = textoOuVazioSeq(terminalId);
   return db()->transaction([&](DatabaseTransaction& tx) -> qint64 {
-    const QString agora = agoraLocal();
-    const auto existente = buscarSequencia(tx, empresaId, ambiente, modelo, serie);
+    const QString agora = agoraLocalSeq();
+    const auto existente = buscarSequenciaSeq(tx, empresaId, ambiente, modelo, serie);
     if (!existente) {
       // a series created meanwhile by another terminal wins: the insert is skipped
       tx.insert(QStringLiteral("fiscal_sequencia"),
-                novaSequencia(empresaId, ambiente, modelo, serie, filial, terminal, {}, {}).toMap(),
+                novaSequenciaSeq(empresaId, ambiente, modelo, serie, filial, terminal, {}, {}).toMap(),
                 ConflictAlgorithm::Ignore);
     }
     // The increment comes before the row is read: its row lock makes a second terminal wait
@@ -153,7 +153,7 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
                              .arg(serie, modelo, ambiente));
     }
     if (s.isExclusivaTerminal() && !terminal.isEmpty()) {
-      const QString dono = textoOuVazio(s.terminalId);
+      const QString dono = textoOuVazioSeq(s.terminalId);
       if (!dono.isEmpty() && dono != terminal) {
         throw AppException(
             QStringLiteral(
@@ -162,21 +162,21 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
       }
       if (dono.isEmpty()) {
         tx.rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET terminal_id = ?, filial_id = ? WHERE id = ?"),
-                     {terminal, textoOuNulo(filial), s.id});
+                     {terminal, textoOuNuloSeq(filial), s.id});
       }
     }
     const qint64 numero = s.ultimoNumero;
     tx.insert(QStringLiteral("fiscal_reserva_numero"),
               {{QStringLiteral("id"), UuidUtil::v7()},
                {QStringLiteral("empresa_id"), empresaId},
-               {QStringLiteral("filial_id"), textoOuNulo(filial)},
-               {QStringLiteral("terminal_id"), textoOuNulo(terminal)},
+               {QStringLiteral("filial_id"), textoOuNuloSeq(filial)},
+               {QStringLiteral("terminal_id"), textoOuNuloSeq(terminal)},
                {QStringLiteral("ambiente"), ambiente},
                {QStringLiteral("modelo"), modelo},
                {QStringLiteral("serie"), serie},
                {QStringLiteral("numero"), numero},
-               {QStringLiteral("status"), kReservado},
-               {QStringLiteral("venda_id"), textoOuNulo(textoOuVazio(vendaId))},
+               {QStringLiteral("status"), kReservadoSeq},
+               {QStringLiteral("venda_id"), textoOuNuloSeq(textoOuVazioSeq(vendaId))},
                {QStringLiteral("reservado_em"), agora}},
               ConflictAlgorithm::Fail);
     return numero;
@@ -186,7 +186,7 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
 void FiscalSequenciaRepository::garantirSequenciasPadrao(const QString& empresaIdDado, const QString& filialIdDado,
                                                          const std::optional<QString>& terminalIdDado) {
   auto d = db();
-  const QString empresaId = empresaOuPadrao(empresaIdDado);
+  const QString empresaId = empresaOuPadraoSeq(empresaIdDado);
   QString filialId = filialIdDado.trimmed();
   if (filialId.isEmpty() && d->hasTable(QStringLiteral("filiais"))) {
     const DbRows r =
@@ -194,7 +194,7 @@ void FiscalSequenciaRepository::garantirSequenciasPadrao(const QString& empresaI
                                    "DESC, criado_em ASC LIMIT 1"));
     if (!r.isEmpty()) filialId = r.first().value(QStringLiteral("id")).toString();
   }
-  QString terminalId = textoOuVazio(terminalIdDado);
+  QString terminalId = textoOuVazioSeq(terminalIdDado);
   const bool temTerminais = d->hasTable(QStringLiteral("loja_computadores"));
   if (terminalId.isEmpty() && temTerminais) {
     QString sql = QStringLiteral("SELECT id FROM loja_computadores WHERE deletado_em IS NULL AND ativo = 1");
@@ -207,17 +207,17 @@ void FiscalSequenciaRepository::garantirSequenciasPadrao(const QString& empresaI
     if (!r.isEmpty()) terminalId = r.first().value(QStringLiteral("id")).toString();
   }
   for (const char* amb : {"HOMOLOGACAO", "PRODUCAO"}) {
-    obterOuCriar(*d, empresaId, QString::fromLatin1(amb), QStringLiteral("65"), QStringLiteral("1"), filialId,
-                 terminalId, kExclusiva, QStringLiteral("Série padrão 1 para NFC-e (Frente de Caixa)"));
+    obterOuCriarSeq(*d, empresaId, QString::fromLatin1(amb), QStringLiteral("65"), QStringLiteral("1"), filialId,
+                    terminalId, kExclusivaSeq, QStringLiteral("Série padrão 1 para NFC-e (Frente de Caixa)"));
   }
   for (const char* amb : {"HOMOLOGACAO", "PRODUCAO"}) {
-    obterOuCriar(*d, empresaId, QString::fromLatin1(amb), QStringLiteral("55"), QStringLiteral("1"), filialId, {},
-                 kCompartilhada, QStringLiteral("Série padrão 1 para NF-e (Faturamento DANFE)"));
+    obterOuCriarSeq(*d, empresaId, QString::fromLatin1(amb), QStringLiteral("55"), QStringLiteral("1"), filialId, {},
+                    kCompartilhadaSeq, QStringLiteral("Série padrão 1 para NF-e (Faturamento DANFE)"));
   }
   if (!terminalId.isEmpty() && temTerminais) {
     d->rawUpdate(QStringLiteral("UPDATE loja_computadores SET serie_nfce = '1', atualizado_em = ? WHERE id = ? AND "
                                 "(serie_nfce IS NULL OR serie_nfce = '')"),
-                 {agoraLocal(), terminalId});
+                 {agoraLocalSeq(), terminalId});
   }
 }
 
@@ -225,8 +225,8 @@ QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarSequenciasPorEmpres
     const QString& empresaIdDado, const std::optional<QString>& ambienteDado,
     const std::optional<QString>& filialIdDado) {
   auto d = db();
-  const QString empresaId = empresaOuPadrao(empresaIdDado);
-  const QString filialId = textoOuVazio(filialIdDado);
+  const QString empresaId = empresaOuPadraoSeq(empresaIdDado);
+  const QString filialId = textoOuVazioSeq(filialIdDado);
   const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado.value_or(QString()));
   QString where = QStringLiteral("empresa_id = ?");
   QVariantList args{empresaId};
@@ -271,9 +271,10 @@ QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarSequenciasPorEmpres
         garantirSequenciasPadrao(empresaId, filialId, std::nullopt);
       }
     } else if (!ambiente.isEmpty()) {
-      obterOuCriar(*d, empresaId, ambiente, QStringLiteral("65"), QStringLiteral("1"), filialId, {}, kExclusiva, {});
-      obterOuCriar(*d, empresaId, ambiente, QStringLiteral("55"), QStringLiteral("1"), filialId, {}, kCompartilhada,
-                   {});
+      obterOuCriarSeq(*d, empresaId, ambiente, QStringLiteral("65"), QStringLiteral("1"), filialId, {}, kExclusivaSeq,
+                      {});
+      obterOuCriarSeq(*d, empresaId, ambiente, QStringLiteral("55"), QStringLiteral("1"), filialId, {},
+                      kCompartilhadaSeq, {});
     }
     rows = consultar();
   }
@@ -304,7 +305,7 @@ QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetal
     SequenciaFiscalDetalhada det;
     det.sequencia = s;
     det.terminalNome = QStringLiteral("Geral / Compartilhado");
-    if (!textoOuVazio(s.terminalId).isEmpty() && temTerminais) {
+    if (!textoOuVazioSeq(s.terminalId).isEmpty() && temTerminais) {
       const DbRows t =
           d->rawQuery(QStringLiteral("SELECT nome FROM loja_computadores WHERE id = ? LIMIT 1"), {*s.terminalId});
       if (!t.isEmpty()) {
@@ -316,7 +317,7 @@ QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetal
         d->firstIntValue(
              QStringLiteral("SELECT COUNT(*) as total FROM fiscal_reserva_numero WHERE empresa_id = ? AND "
                             "ambiente = ? AND modelo = ? AND serie = ? AND status = ?"),
-             {s.empresaId, s.ambiente, s.modelo, FiscalSequenciaModel::normalizarSerie(s.serie), kReservado})
+             {s.empresaId, s.ambiente, s.modelo, FiscalSequenciaModel::normalizarSerie(s.serie), kReservadoSeq})
             .value_or(0));
     out.append(det);
   }
@@ -332,8 +333,8 @@ void FiscalSequenciaRepository::ajustarNumeroInicial(const QString& ambienteDado
   const QString modelo = modeloDado.trimmed();
   const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
   db()->transaction([&](DatabaseTransaction& tx) {
-    const auto s = obterOuCriar(tx, empresaId, ambiente, modelo, serie, {}, {}, {}, {}).sequencia;
-    const QString motivo = textoOuVazio(justificativa);
+    const auto s = obterOuCriarSeq(tx, empresaId, ambiente, modelo, serie, {}, {}, {}, {}).sequencia;
+    const QString motivo = textoOuVazioSeq(justificativa);
     if (novoUltimoNumero < s.ultimoNumero && motivo.size() < 15) {
       throw AppException(QStringLiteral("Para voltar a numeração da série %1 (último número %2) informe uma "
                                         "justificativa com pelo menos 15 caracteres.")
@@ -341,7 +342,7 @@ void FiscalSequenciaRepository::ajustarNumeroInicial(const QString& ambienteDado
                              .arg(s.ultimoNumero));
     }
     tx.rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET ultimo_numero = ?, atualizado_em = ? WHERE id = ?"),
-                 {novoUltimoNumero, agoraLocal(), s.id});
+                 {novoUltimoNumero, agoraLocalSeq(), s.id});
     FiscalAuditOptions o;
     o.entidadeTipo = QStringLiteral("FISCAL_SEQUENCIA");
     o.entidadeId = s.id;
@@ -362,12 +363,12 @@ int FiscalSequenciaRepository::marcarReservaUtilizada(const ReservaNumeroFiscalC
   std::shared_ptr<Database> d;
   if (!executor) d = db();
   DatabaseExecutor& ex = executor ? *executor : *d;
-  const QString chave = textoOuVazio(chaveAcesso);
+  const QString chave = textoOuVazioSeq(chaveAcesso);
   return ex.rawUpdate(
       QStringLiteral("UPDATE fiscal_reserva_numero SET status = 'UTILIZADO', chave_acesso = COALESCE(?, chave_acesso), "
                      "confirmado_em = ? WHERE empresa_id = ? AND ambiente = ? AND modelo = ? AND serie = ? AND "
                      "numero = ? AND status = 'RESERVADO'"),
-      {textoOuNulo(chave), agoraLocal(), r.empresaId, FiscalSequenciaModel::normalizarAmbiente(r.ambiente),
+      {textoOuNuloSeq(chave), agoraLocalSeq(), r.empresaId, FiscalSequenciaModel::normalizarAmbiente(r.ambiente),
        r.modelo.trimmed(), FiscalSequenciaModel::normalizarSerie(r.serie), r.numero});
 }
 
@@ -386,18 +387,18 @@ bool FiscalSequenciaRepository::desfechoFinal(StatusDocumentoFiscal status) {
 int FiscalSequenciaRepository::obterPendenciasPorTerminal(const QString& terminalId) {
   return static_cast<int>(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM fiscal_reserva_numero "
                                                              "WHERE terminal_id = ? AND status = ?"),
-                                              {terminalId, kReservado})
+                                              {terminalId, kReservadoSeq})
                               .value_or(0));
 }
 
 QList<QVariantMap> FiscalSequenciaRepository::listarPendenciasPorTerminal(const QString& terminalId) {
   return db()->rawQuery(QStringLiteral("SELECT * FROM fiscal_reserva_numero WHERE terminal_id = ? AND status = "
                                        "? ORDER BY reservado_em DESC"),
-                        {terminalId, kReservado});
+                        {terminalId, kReservadoSeq});
 }
 
 int FiscalSequenciaRepository::cancelarReservasPendentesTerminal(const QString& terminalId, const QString& motivo) {
   return db()->rawUpdate(QStringLiteral("UPDATE fiscal_reserva_numero SET status = 'CANCELADO', motivo_bloqueio = ?, "
                                         "confirmado_em = ? WHERE terminal_id = ? AND status = ?"),
-                         {motivo, agoraLocal(), terminalId, kReservado});
+                         {motivo, agoraLocalSeq(), terminalId, kReservadoSeq});
 }

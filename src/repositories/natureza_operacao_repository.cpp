@@ -6,9 +6,9 @@
 
 namespace {
 
-const QString kOrdemPadrao = QStringLiteral("padrao_venda DESC, padrao_nfce DESC, descricao ASC");
+const QString kOrdemPadraoNatureza = QStringLiteral("padrao_venda DESC, padrao_nfce DESC, descricao ASC");
 
-QString escaparLike(QString termo) {
+QString escaparLikeNatureza(QString termo) {
   termo.replace(QLatin1Char('!'), QStringLiteral("!!"));
   termo.replace(QLatin1Char('%'), QStringLiteral("!%"));
   termo.replace(QLatin1Char('_'), QStringLiteral("!_"));
@@ -66,7 +66,7 @@ QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::listarAtivas(const std:
     args << tipoMovimento->trimmed().toUpper();
   }
   if (apenasNfe) partes << QStringLiteral("permite_nfe = 1");
-  return listar(partes.join(QStringLiteral(" AND ")), args, kOrdemPadrao);
+  return listar(partes.join(QStringLiteral(" AND ")), args, kOrdemPadraoNatureza);
 }
 
 QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::listarTodas() const {
@@ -80,7 +80,7 @@ QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::buscar(const QString& t
   const QString termo = termoDado.trimmed();
   if (!termo.isEmpty()) {
     partes << QStringLiteral("(codigo LIKE ? ESCAPE '!' OR descricao LIKE ? ESCAPE '!')");
-    const QString padrao = QLatin1Char('%') + escaparLike(termo) + QLatin1Char('%');
+    const QString padrao = QLatin1Char('%') + escaparLikeNatureza(termo) + QLatin1Char('%');
     args << padrao << padrao;
   }
   if (tipoMovimento && !tipoMovimento->isEmpty() && *tipoMovimento != QLatin1String("TODOS")) {
@@ -88,7 +88,7 @@ QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::buscar(const QString& t
     args << tipoMovimento->trimmed().toUpper();
   }
   partes << QStringLiteral("permite_nfe = 1");
-  return listar(partes.join(QStringLiteral(" AND ")), args, kOrdemPadrao, QStringLiteral("LIMIT 50 OFFSET 0"));
+  return listar(partes.join(QStringLiteral(" AND ")), args, kOrdemPadraoNatureza, QStringLiteral("LIMIT 50 OFFSET 0"));
 }
 
 void NaturezaOperacaoRepository::salvar(const NaturezaOperacaoModel& n) const {

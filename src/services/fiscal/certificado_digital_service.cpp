@@ -280,7 +280,7 @@ void CertificadoDigitalService::validarEParsearCertificadoPfxAsync(
 
 namespace {
 
-struct LiberarBio {
+struct LiberarBioCertificado {
   void operator()(BIO* p) const { BIO_free(p); }
 };
 
@@ -322,14 +322,15 @@ std::optional<ConteudoArquivo> lerArquivoDoRepositorio(const QByteArray& bytes) 
     return c;
   }
   ERR_clear_error();
-  std::unique_ptr<BIO, LiberarBio> bio(BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())));
+  std::unique_ptr<BIO, LiberarBioCertificado> bio(BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())));
   if (!bio) return std::nullopt;
   c.cert.reset(PEM_read_bio_X509(bio.get(), nullptr, &semFrase, nullptr));
   if (!c.cert) {
     ERR_clear_error();
     return std::nullopt;
   }
-  std::unique_ptr<BIO, LiberarBio> bioChave(BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())));
+  std::unique_ptr<BIO, LiberarBioCertificado> bioChave(
+      BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())));
   if (bioChave) c.chave.reset(PEM_read_bio_PrivateKey(bioChave.get(), nullptr, &semFrase, nullptr));
   ERR_clear_error();
   return c;
