@@ -124,7 +124,10 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
     if (!existente) {
       // a series created meanwhile by another terminal wins: the insert is skipped
       tx.insert(QStringLiteral("fiscal_sequencia"),
-                novaSequenciaSeq(empresaId, ambiente, modelo, serie, filial, terminal, {}, {}).toMap(),
+                // a shared series is nobody's: only an exclusive one starts with its terminal
+                novaSequenciaSeq(empresaId, ambiente, modelo, serie, filial,
+                                 modelo == QLatin1String("65") ? terminal : QString(), {}, {})
+                    .toMap(),
                 ConflictAlgorithm::Ignore);
     }
     // The increment comes before the row is read: its row lock makes a second terminal wait
