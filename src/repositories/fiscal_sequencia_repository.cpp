@@ -181,7 +181,7 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
                {QStringLiteral("status"), kReservadoSeq},
                {QStringLiteral("venda_id"), textoOuNuloSeq(textoOuVazioSeq(vendaId))},
                {QStringLiteral("reservado_em"), agora}},
-              ConflictAlgorithm::Fail);
+              ConflictAlgorithm::None);
     return numero;
   });
 }

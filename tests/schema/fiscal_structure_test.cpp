@@ -8,6 +8,7 @@ using FiscalStructureTest = SchemaTest;
 // before the natures of operation: its next open gives it both and keeps its counters.
 TEST_F(FiscalStructureTest, OlderFileGetsTheSeriesColumnsAndTheNatures) {
   openAsNewProcess()->close();
+  openAsNewProcess()->close();  // the first open of a new file records no revision
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE naturezas_operacao"));
