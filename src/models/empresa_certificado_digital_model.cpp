@@ -1,5 +1,6 @@
 #include "models/empresa_certificado_digital_model.h"
 
+#include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 
 namespace {
@@ -61,7 +62,9 @@ QVariantMap EmpresaCertificadoDigitalModel::toMap() const {
           {QStringLiteral("senha_nonce"), senhaNonce},
           {QStringLiteral("numero_serie"), textoOuNuloCertificado(numeroSerie)},
           {QStringLiteral("titular"), textoOuNuloCertificado(titular)},
-          {QStringLiteral("cnpj_certificado"), textoOuNuloCertificado(cnpjCertificado)},
+          // canonical CNPJ: letters kept, marks dropped
+          {QStringLiteral("cnpj_certificado"),
+           cnpjCertificado ? QVariant(DocumentNormalizer::normalizeCnpj(*cnpjCertificado)) : QVariant()},
           {QStringLiteral("autoridade_certificadora"), textoOuNuloCertificado(autoridadeCertificadora)},
           {QStringLiteral("data_emissao"), dataOuNuloCertificado(dataEmissao)},
           {QStringLiteral("data_validade"), dataOuNuloCertificado(dataValidade)},

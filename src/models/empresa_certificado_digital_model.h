@@ -20,7 +20,7 @@ struct EmpresaCertificadoDigitalModel {
   QByteArray senhaNonce;
   std::optional<QString> numeroSerie;
   std::optional<QString> titular;
-  std::optional<QString> cnpjCertificado;  // digits only
+  std::optional<QString> cnpjCertificado;  // canonical CNPJ (12 of 0-9A-Z, 2 digits)
   std::optional<QString> autoridadeCertificadora;
   std::optional<QDateTime> dataEmissao;
   std::optional<QDateTime> dataValidade;

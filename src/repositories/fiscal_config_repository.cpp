@@ -2,8 +2,33 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/security/protecao_segredos.h"
 #include "core/utils/log.h"
 #include "repositories/empresa_repository.h"
+
+namespace {
+
+// The CSC as the record carries it: in clear. A sealed value that this installation's
+// passphrase does not open reads as not configured; a clear one (written before sealing,
+// or received from the central server) is taken as it is and sealed at the next save.
+EmpresaFiscalConfigModel abrirCscGuardado(QVariantMap row) {
+  const QString empresaId = row.value(QStringLiteral("empresa_id")).toString();
+  const QVariant guardado = row.value(QStringLiteral("csc_nfce"));
+  if (!guardado.isNull() && ProtecaoSegredos::isEncrypted(guardado.toString())) {
+    const auto claro = ProtecaoSegredos::decrypt(guardado.toString(), FiscalConfigRepository::contextoCsc(empresaId));
+    if (!claro) {
+      Log::warn(QStringLiteral("[FISCAL] O CSC da NFC-e guardado não abre com a frase de proteção desta instalação."));
+    }
+    row.insert(QStringLiteral("csc_nfce"), claro ? QVariant(*claro) : QVariant());
+  }
+  return EmpresaFiscalConfigModel::fromMap(row);
+}
+
+}  // namespace
+
+QByteArray FiscalConfigRepository::contextoCsc(const QString& empresaId) {
+  return QByteArrayLiteral("empresa_fiscal_config.csc_nfce:") + empresaId.toUtf8();
+}
 
 FiscalConfigRepository::FiscalConfigRepository() = default;
 FiscalConfigRepository::FiscalConfigRepository(std::shared_ptr<Database> db) : db_(std::move(db)) {}
@@ -20,7 +45,7 @@ std::optional<EmpresaFiscalConfigModel> FiscalConfigRepository::getPorEmpresaId(
   const DbRows rows =
       exec().rawQuery(QStringLiteral("SELECT * FROM empresa_fiscal_config WHERE empresa_id = ? LIMIT 1"), {empresaId});
   if (rows.isEmpty()) return std::nullopt;
-  return EmpresaFiscalConfigModel::fromMap(rows.first());
+  return abrirCscGuardado(rows.first());
 }
 
 EmpresaFiscalConfigModel FiscalConfigRepository::obterOuCriarPadrao(const QString& empresaId) const {
@@ -36,7 +61,19 @@ EmpresaFiscalConfigModel FiscalConfigRepository::obterOuCriarPadrao(const QStrin
 
 void FiscalConfigRepository::salvar(const EmpresaFiscalConfigModel& config) const {
   DatabaseExecutor& db = exec();
-  const QVariantMap row = config.toMap();
+  QVariantMap row = config.toMap();
+  const QString csc = config.cscNfce.value_or(QString());
+  const QByteArray contexto = contextoCsc(config.empresaId);
+  if (!csc.isEmpty() && !ProtecaoSegredos::isEncrypted(csc)) {
+    row.insert(QStringLiteral("csc_nfce"), ProtecaoSegredos::encrypt(csc, contexto));
+  } else if (!config.cscNfce) {
+    // a sealed CSC this passphrase cannot open was read as absent: it is kept, not erased
+    const DbRows atual = db.rawQuery(
+        QStringLiteral("SELECT csc_nfce FROM empresa_fiscal_config WHERE empresa_id = ? LIMIT 1"), {config.empresaId});
+    const QString guardado = atual.isEmpty() ? QString() : atual.first().value(QStringLiteral("csc_nfce")).toString();
+    if (ProtecaoSegredos::isEncrypted(guardado) && !ProtecaoSegredos::decrypt(guardado, contexto))
+      row.insert(QStringLiteral("csc_nfce"), guardado);
+  }
   if (db.update(QStringLiteral("empresa_fiscal_config"), row, QStringLiteral("empresa_id = ?"), {config.empresaId}) ==
       0)
     db.insert(QStringLiteral("empresa_fiscal_config"), row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -10,7 +11,9 @@
 class Database;
 class DatabaseExecutor;
 
-// The companies' fiscal settings (`empresa_fiscal_config`, one row per company).
+// The companies' fiscal settings (`empresa_fiscal_config`, one row per company). The NFC-e
+// security code (CSC) is sealed with the installation's protection passphrase on every
+// write and read back in clear; one that cannot be opened reads as not configured.
 class FiscalConfigRepository {
  public:
   FiscalConfigRepository();  // the process-wide database
@@ -23,6 +26,9 @@ class FiscalConfigRepository {
   EmpresaFiscalConfigModel obterOuCriarPadrao(const QString& empresaId) const;
   // Update by company, else insert.
   void salvar(const EmpresaFiscalConfigModel& config) const;
+
+  // What the sealed CSC of a company is bound to (its column and company).
+  static QByteArray contextoCsc(const QString& empresaId);
 
   // The modules of the current company. False when it has no row; nullopt when the
   // current company or its row could not be read (callers keep what they had).

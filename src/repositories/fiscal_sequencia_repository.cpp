@@ -1,17 +1,92 @@
 #include "repositories/fiscal_sequencia_repository.h"
 
 #include "core/app_exception.h"
+#include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
 
 #include <QDateTime>
 
 namespace {
 
-[[noreturn]] void seriesIndisponiveis() {
-  Log::warn(QStringLiteral("[FiscalSequenciaRepository] Séries fiscais indisponíveis nesta versão."));
-  throw AppException(QStringLiteral("A administração de séries fiscais ainda não está disponível nesta versão."),
-                     QStringLiteral("INDISPONIVEL"));
+const QString kEmpresaPlaceholderSeq = QStringLiteral("empresa-principal");
+const QString kExclusivaSeq = QStringLiteral("EXCLUSIVA_TERMINAL");
+const QString kCompartilhadaSeq = QStringLiteral("COMPARTILHADA");
+const QString kReservadoSeq = QStringLiteral("RESERVADO");
+
+QString agoraLocalSeq() { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); }
+
+QString empresaOuPadraoSeq(const QString& empresaId) {
+  const QString e = empresaId.trimmed();
+  return e.isEmpty() ? kEmpresaPlaceholderSeq : e;
+}
+
+QString textoOuVazioSeq(const std::optional<QString>& v) { return v.value_or(QString()).trimmed(); }
+
+QVariant textoOuNuloSeq(const QString& v) { return v.isEmpty() ? QVariant() : QVariant(v); }
+
+// The company's series that answers for `serie`: stored as typed ("01") or normalised
+// ("1"). Where both exist, the one further on, so that no number either handed out comes back.
+std::optional<DbRow> buscarSequenciaSeq(DatabaseExecutor& ex, const QString& empresaId, const QString& ambiente,
+                                        const QString& modelo, const QString& serie) {
+  const DbRows rows =
+      ex.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE empresa_id = ? AND ambiente = ? AND modelo = ?"),
+                  {empresaId, ambiente, modelo});
+  std::optional<DbRow> melhor;
+  for (const DbRow& r : rows) {
+    const QString guardada = r.value(QStringLiteral("serie")).toString();
+    if (FiscalSequenciaModel::normalizarSerie(guardada) != serie) continue;
+    if (!melhor) {
+      melhor = r;
+      continue;
+    }
+    const qint64 atual = melhor->value(QStringLiteral("ultimo_numero")).toLongLong();
+    const qint64 este = r.value(QStringLiteral("ultimo_numero")).toLongLong();
+    if (este > atual || (este == atual && guardada == serie)) melhor = r;
+  }
+  return melhor;
+}
+
+FiscalSequenciaModel novaSequenciaSeq(const QString& empresaId, const QString& ambiente, const QString& modelo,
+                                      const QString& serie, const QString& filialId, const QString& terminalId,
+                                      const QString& tipoAlocacao, const QString& observacao) {
+  FiscalSequenciaModel nova;
+  nova.id = UuidUtil::v7();
+  nova.empresaId = empresaId;
+  nova.ambiente = ambiente;
+  nova.modelo = modelo;
+  nova.serie = serie;
+  nova.tipoAlocacao = !tipoAlocacao.trimmed().isEmpty() ? tipoAlocacao.trimmed()
+                      : modelo == QLatin1String("65")   ? kExclusivaSeq
+                                                        : kCompartilhadaSeq;
+  if (!filialId.trimmed().isEmpty()) nova.filialId = filialId.trimmed();
+  if (!terminalId.trimmed().isEmpty()) nova.terminalId = terminalId.trimmed();
+  if (!observacao.isEmpty()) nova.observacao = observacao;
+  const QDateTime agora = QDateTime::currentDateTime();
+  nova.criadoEm = agora;
+  nova.atualizadoEm = agora;
+  return nova;
+}
+
+FiscalSequenciaRepository::SequenciaObtida obterOuCriarSeq(DatabaseExecutor& ex, const QString& empresaId,
+                                                           const QString& ambiente, const QString& modelo,
+                                                           const QString& serie, const QString& filialId,
+                                                           const QString& terminalId, const QString& tipoAlocacao,
+                                                           const QString& observacao) {
+  if (auto linha = buscarSequenciaSeq(ex, empresaId, ambiente, modelo, serie))
+    return {FiscalSequenciaModel::fromMap(*linha), false};
+  const FiscalSequenciaModel nova =
+      novaSequenciaSeq(empresaId, ambiente, modelo, serie, filialId, terminalId, tipoAlocacao, observacao);
+  // a series created meanwhile by another terminal wins: the insert is skipped
+  ex.insert(QStringLiteral("fiscal_sequencia"), nova.toMap(), ConflictAlgorithm::Ignore);
+  const auto linha = buscarSequenciaSeq(ex, empresaId, ambiente, modelo, serie);
+  if (!linha) {
+    throw AppException(QStringLiteral("Falha ao obter sequência fiscal para a empresa %1.").arg(empresaId));
+  }
+  auto s = FiscalSequenciaModel::fromMap(*linha);
+  return {s, s.id == nova.id};
 }
 
 }  // namespace
@@ -21,46 +96,312 @@ FiscalSequenciaRepository::FiscalSequenciaRepository(std::shared_ptr<Database> d
 FiscalSequenciaRepository::~FiscalSequenciaRepository() = default;
 
 std::shared_ptr<Database> FiscalSequenciaRepository::db() const {
-  return db_ ? db_ : DatabaseHelper::instance().database();
-}
-
-void FiscalSequenciaRepository::garantirSequenciasPadrao(const QString&, const QString&,
-                                                         const std::optional<QString>&) {
-  seriesIndisponiveis();
-}
-
-QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarPorFilialEMunicipio(const QString&, const QString&,
-                                                                                 const QString&, const QString&) {
-  seriesIndisponiveis();
+  auto d = db_ ? db_ : DatabaseHelper::instance().database();
+  DatabaseMigrations::garantirEstruturaFiscal(*d);
+  return d;
 }
 
 FiscalSequenciaRepository::SequenciaObtida FiscalSequenciaRepository::obterOuCriarSequencia(
-    const QString&, const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
-    const QString&) {
-  seriesIndisponiveis();
+    const QString& ambiente, const QString& empresaId, const QString& modelo, const QString& serie,
+    const QString& filialId, const QString& terminalId, const QString& tipoAlocacao, const QString& observacao) {
+  return obterOuCriarSeq(*db(), empresaId, FiscalSequenciaModel::normalizarAmbiente(ambiente), modelo.trimmed(),
+                         FiscalSequenciaModel::normalizarSerie(serie), filialId, terminalId, tipoAlocacao, observacao);
 }
 
-void FiscalSequenciaRepository::ajustarNumeroInicial(const QString&, const QString&, const std::optional<QString>&,
-                                                     const QString&, qint64, const QString&) {
-  seriesIndisponiveis();
+qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId, const QString& ambienteDado,
+                                                        const QString& modeloDado, const QString& serieDada,
+                                                        const std::optional<QString>& filialId,
+                                                        const std::optional<QString>& terminalId,
+                                                        const std::optional<QString>& vendaId) {
+  const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado);
+  const QString modelo = modeloDado.trimmed();
+  const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
+  const QString filial = textoOuVazioSeq(filialId);
+  const QString terminal = textoOuVazioSeq(terminalId);
+  return db()->transaction([&](DatabaseTransaction& tx) -> qint64 {
+    const QString agora = agoraLocalSeq();
+    const auto existente = buscarSequenciaSeq(tx, empresaId, ambiente, modelo, serie);
+    if (!existente) {
+      // a series created meanwhile by another terminal wins: the insert is skipped
+      tx.insert(QStringLiteral("fiscal_sequencia"),
+                // a shared series is nobody's: only an exclusive one starts with its terminal
+                novaSequenciaSeq(empresaId, ambiente, modelo, serie, filial,
+                                 modelo == QLatin1String("65") ? terminal : QString(), {}, {})
+                    .toMap(),
+                ConflictAlgorithm::Ignore);
+    }
+    // The increment comes before the row is read: its row lock makes a second terminal wait
+    // for this commit, and the row then reads as this transaction left it on every engine
+    // (a series another terminal has just created included).
+    const QString sqlIncremento = QStringLiteral(
+        "UPDATE fiscal_sequencia SET ultimo_numero = ultimo_numero + 1, atualizado_em = ? WHERE %1 AND bloqueado = 0");
+    const QString porChave = QStringLiteral("empresa_id = ? AND ambiente = ? AND modelo = ? AND serie = ?");
+    DbRows rows;
+    if (existente) {
+      const QString id = existente->value(QStringLiteral("id")).toString();
+      tx.rawUpdate(sqlIncremento.arg(QStringLiteral("id = ?")), {agora, id});
+      rows = tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE id = ? LIMIT 1"), {id});
+    } else {
+      tx.rawUpdate(sqlIncremento.arg(porChave), {agora, empresaId, ambiente, modelo, serie});
+      rows =
+          tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE ") + porChave + QStringLiteral(" LIMIT 1"),
+                      {empresaId, ambiente, modelo, serie});
+    }
+    if (rows.isEmpty()) {
+      throw AppException(QStringLiteral("Falha ao obter sequência fiscal para a empresa %1.").arg(empresaId));
+    }
+    const FiscalSequenciaModel s = FiscalSequenciaModel::fromMap(rows.first());
+    if (s.bloqueado) {
+      throw AppException(QStringLiteral("A série %1 (Modelo %2) está BLOQUEADA para emissão no ambiente %3.")
+                             .arg(serie, modelo, ambiente));
+    }
+    if (s.isExclusivaTerminal() && !terminal.isEmpty()) {
+      const QString dono = textoOuVazioSeq(s.terminalId);
+      if (!dono.isEmpty() && dono != terminal) {
+        throw AppException(
+            QStringLiteral(
+                "A série %1 (Modelo %2) é EXCLUSIVA de outro terminal e não pode ser emitida por este caixa.")
+                .arg(serie, modelo));
+      }
+      if (dono.isEmpty()) {
+        tx.rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET terminal_id = ?, filial_id = ? WHERE id = ?"),
+                     {terminal, textoOuNuloSeq(filial), s.id});
+      }
+    }
+    const qint64 numero = s.ultimoNumero;
+    tx.insert(QStringLiteral("fiscal_reserva_numero"),
+              {{QStringLiteral("id"), UuidUtil::v7()},
+               {QStringLiteral("empresa_id"), empresaId},
+               {QStringLiteral("filial_id"), textoOuNuloSeq(filial)},
+               {QStringLiteral("terminal_id"), textoOuNuloSeq(terminal)},
+               {QStringLiteral("ambiente"), ambiente},
+               {QStringLiteral("modelo"), modelo},
+               {QStringLiteral("serie"), serie},
+               {QStringLiteral("numero"), numero},
+               {QStringLiteral("status"), kReservadoSeq},
+               {QStringLiteral("venda_id"), textoOuNuloSeq(textoOuVazioSeq(vendaId))},
+               {QStringLiteral("reservado_em"), agora}},
+              ConflictAlgorithm::None);
+    return numero;
+  });
+}
+
+void FiscalSequenciaRepository::garantirSequenciasPadrao(const QString& empresaIdDado, const QString& filialIdDado,
+                                                         const std::optional<QString>& terminalIdDado) {
+  auto d = db();
+  const QString empresaId = empresaOuPadraoSeq(empresaIdDado);
+  QString filialId = filialIdDado.trimmed();
+  if (filialId.isEmpty() && d->hasTable(QStringLiteral("filiais"))) {
+    const DbRows r =
+        d->rawQuery(QStringLiteral("SELECT id FROM filiais WHERE deletado_em IS NULL ORDER BY is_matriz "
+                                   "DESC, criado_em ASC LIMIT 1"));
+    if (!r.isEmpty()) filialId = r.first().value(QStringLiteral("id")).toString();
+  }
+  QString terminalId = textoOuVazioSeq(terminalIdDado);
+  const bool temTerminais = d->hasTable(QStringLiteral("loja_computadores"));
+  if (terminalId.isEmpty() && temTerminais) {
+    QString sql = QStringLiteral("SELECT id FROM loja_computadores WHERE deletado_em IS NULL AND ativo = 1");
+    QVariantList args;
+    if (!filialId.isEmpty()) {
+      sql += QStringLiteral(" AND filial_id = ?");
+      args << filialId;
+    }
+    const DbRows r = d->rawQuery(sql + QStringLiteral(" ORDER BY criado_em ASC LIMIT 1"), args);
+    if (!r.isEmpty()) terminalId = r.first().value(QStringLiteral("id")).toString();
+  }
+  for (const char* amb : {"HOMOLOGACAO", "PRODUCAO"}) {
+    obterOuCriarSeq(*d, empresaId, QString::fromLatin1(amb), QStringLiteral("65"), QStringLiteral("1"), filialId,
+                    terminalId, kExclusivaSeq, QStringLiteral("Série padrão 1 para NFC-e (Frente de Caixa)"));
+  }
+  for (const char* amb : {"HOMOLOGACAO", "PRODUCAO"}) {
+    obterOuCriarSeq(*d, empresaId, QString::fromLatin1(amb), QStringLiteral("55"), QStringLiteral("1"), filialId, {},
+                    kCompartilhadaSeq, QStringLiteral("Série padrão 1 para NF-e (Faturamento DANFE)"));
+  }
+  if (!terminalId.isEmpty() && temTerminais) {
+    d->rawUpdate(QStringLiteral("UPDATE loja_computadores SET serie_nfce = '1', atualizado_em = ? WHERE id = ? AND "
+                                "(serie_nfce IS NULL OR serie_nfce = '')"),
+                 {agoraLocalSeq(), terminalId});
+  }
+}
+
+QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarSequenciasPorEmpresa(
+    const QString& empresaIdDado, const std::optional<QString>& ambienteDado,
+    const std::optional<QString>& filialIdDado) {
+  auto d = db();
+  const QString empresaId = empresaOuPadraoSeq(empresaIdDado);
+  const QString filialId = textoOuVazioSeq(filialIdDado);
+  const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado.value_or(QString()));
+  QString where = QStringLiteral("empresa_id = ?");
+  QVariantList args{empresaId};
+  if (!filialId.isEmpty()) {
+    where += QStringLiteral(" AND (filial_id = ? OR filial_id IS NULL)");
+    args << filialId;
+  }
+  if (!ambiente.isEmpty()) {
+    where += QStringLiteral(" AND ambiente = ?");
+    args << ambiente;
+  }
+  auto consultar = [&] {
+    return d->rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE ") + where +
+                           QStringLiteral(" ORDER BY modelo ASC, serie ASC"),
+                       args);
+  };
+  DbRows rows = consultar();
+  if (rows.isEmpty()) {
+    const qint64 total = d->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM fiscal_sequencia")).value_or(0);
+    const qint64 daEmpresa =
+        d->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM fiscal_sequencia WHERE empresa_id = ?"),
+                         {empresaId})
+            .value_or(0);
+    if (total == 0) {
+      garantirSequenciasPadrao(empresaId, filialId, std::nullopt);
+    } else if (daEmpresa == 0) {
+      // Series written under a placeholder id before the company existed are this
+      // company's; another company's series never are.
+      const DbRows outras = d->rawQuery(QStringLiteral("SELECT DISTINCT empresa_id FROM fiscal_sequencia"));
+      const QString outra =
+          outras.size() == 1 ? outras.first().value(QStringLiteral("empresa_id")).toString() : QString();
+      const bool outraExiste =
+          !outra.isEmpty() && d->hasTable(QStringLiteral("empresa")) &&
+          d->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = ?"), {outra}).value_or(0) > 0;
+      if (outras.size() == 1 && !outra.isEmpty() && !outraExiste) {
+        const int movidas = d->rawUpdate(
+            QStringLiteral("UPDATE fiscal_sequencia SET empresa_id = ? WHERE empresa_id = ?"), {empresaId, outra});
+        Log::info(QStringLiteral("[FiscalSequenciaRepository] %1 série(s) de \"%2\" atribuída(s) à empresa %3.")
+                      .arg(movidas)
+                      .arg(outra, empresaId));
+      } else {
+        garantirSequenciasPadrao(empresaId, filialId, std::nullopt);
+      }
+    } else if (!ambiente.isEmpty()) {
+      obterOuCriarSeq(*d, empresaId, ambiente, QStringLiteral("65"), QStringLiteral("1"), filialId, {}, kExclusivaSeq,
+                      {});
+      obterOuCriarSeq(*d, empresaId, ambiente, QStringLiteral("55"), QStringLiteral("1"), filialId, {},
+                      kCompartilhadaSeq, {});
+    }
+    rows = consultar();
+  }
+  QList<FiscalSequenciaModel> out;
+  out.reserve(rows.size());
+  for (const DbRow& r : rows) out.append(FiscalSequenciaModel::fromMap(r));
+  return out;
+}
+
+QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarPorFilialEMunicipio(const QString& ambiente,
+                                                                                 const QString& empresaId,
+                                                                                 const QString& filialId,
+                                                                                 const QString& modelo) {
+  const QString m = modelo.trimmed();
+  QList<FiscalSequenciaModel> out;
+  for (const auto& s : listarSequenciasPorEmpresa(empresaId, ambiente, filialId)) {
+    if (m.isEmpty() || s.modelo == m) out.append(s);
+  }
+  return out;
+}
+
+QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetalhadas(
+    const QString& empresaId, const std::optional<QString>& ambiente, const std::optional<QString>& filialId) {
+  auto d = db();
+  const bool temTerminais = d->hasTable(QStringLiteral("loja_computadores"));
+  QList<SequenciaFiscalDetalhada> out;
+  for (const auto& s : listarSequenciasPorEmpresa(empresaId, ambiente, filialId)) {
+    SequenciaFiscalDetalhada det;
+    det.sequencia = s;
+    det.terminalNome = QStringLiteral("Geral / Compartilhado");
+    if (!textoOuVazioSeq(s.terminalId).isEmpty() && temTerminais) {
+      const DbRows t =
+          d->rawQuery(QStringLiteral("SELECT nome FROM loja_computadores WHERE id = ? LIMIT 1"), {*s.terminalId});
+      if (!t.isEmpty()) {
+        const QVariant nome = t.first().value(QStringLiteral("nome"));
+        det.terminalNome = nome.isNull() ? QStringLiteral("Terminal") : nome.toString();
+      }
+    }
+    det.pendencias = static_cast<int>(
+        d->firstIntValue(
+             QStringLiteral("SELECT COUNT(*) as total FROM fiscal_reserva_numero WHERE empresa_id = ? AND "
+                            "ambiente = ? AND modelo = ? AND serie = ? AND status = ?"),
+             {s.empresaId, s.ambiente, s.modelo, FiscalSequenciaModel::normalizarSerie(s.serie), kReservadoSeq})
+            .value_or(0));
+    out.append(det);
+  }
+  return out;
+}
+
+void FiscalSequenciaRepository::ajustarNumeroInicial(const QString& ambienteDado, const QString& empresaId,
+                                                     const std::optional<QString>& justificativa,
+                                                     const QString& modeloDado, qint64 novoUltimoNumero,
+                                                     const QString& serieDada) {
+  if (novoUltimoNumero < 0) throw AppException(QStringLiteral("O número fiscal não pode ser negativo."));
+  const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado);
+  const QString modelo = modeloDado.trimmed();
+  const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const auto s = obterOuCriarSeq(tx, empresaId, ambiente, modelo, serie, {}, {}, {}, {}).sequencia;
+    const QString motivo = textoOuVazioSeq(justificativa);
+    if (novoUltimoNumero < s.ultimoNumero && motivo.size() < 15) {
+      throw AppException(QStringLiteral("Para voltar a numeração da série %1 (último número %2) informe uma "
+                                        "justificativa com pelo menos 15 caracteres.")
+                             .arg(serie)
+                             .arg(s.ultimoNumero));
+    }
+    tx.rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET ultimo_numero = ?, atualizado_em = ? WHERE id = ?"),
+                 {novoUltimoNumero, agoraLocalSeq(), s.id});
+    FiscalAuditOptions o;
+    o.entidadeTipo = QStringLiteral("FISCAL_SEQUENCIA");
+    o.entidadeId = s.id;
+    FiscalAuditService::instance().registrar(
+        tx, QStringLiteral("NUMERACAO_FISCAL"),
+        QStringLiteral("Série %1 (Modelo %2, %3): último número de %4 para %5.%6")
+            .arg(serie, modelo, ambiente)
+            .arg(s.ultimoNumero)
+            .arg(novoUltimoNumero)
+            .arg(motivo.isEmpty() ? QString() : QStringLiteral(" Justificativa: ") + motivo),
+        empresaId, QStringLiteral("AJUSTE_NUMERO_INICIAL"), QStringLiteral("SUCESSO"), o);
+  });
+}
+
+int FiscalSequenciaRepository::marcarReservaUtilizada(const ReservaNumeroFiscalChave& r,
+                                                      const std::optional<QString>& chaveAcesso,
+                                                      DatabaseExecutor* executor) {
+  std::shared_ptr<Database> d;
+  if (!executor) d = db();
+  DatabaseExecutor& ex = executor ? *executor : *d;
+  const QString chave = textoOuVazioSeq(chaveAcesso);
+  return ex.rawUpdate(
+      QStringLiteral("UPDATE fiscal_reserva_numero SET status = 'UTILIZADO', chave_acesso = COALESCE(?, chave_acesso), "
+                     "confirmado_em = ? WHERE empresa_id = ? AND ambiente = ? AND modelo = ? AND serie = ? AND "
+                     "numero = ? AND status = 'RESERVADO'"),
+      {textoOuNuloSeq(chave), agoraLocalSeq(), r.empresaId, FiscalSequenciaModel::normalizarAmbiente(r.ambiente),
+       r.modelo.trimmed(), FiscalSequenciaModel::normalizarSerie(r.serie), r.numero});
+}
+
+bool FiscalSequenciaRepository::desfechoFinal(StatusDocumentoFiscal status) {
+  switch (status) {
+    case StatusDocumentoFiscal::autorizado:
+    case StatusDocumentoFiscal::denegado:
+    case StatusDocumentoFiscal::cancelado:
+    case StatusDocumentoFiscal::inutilizado:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int FiscalSequenciaRepository::obterPendenciasPorTerminal(const QString& terminalId) {
-  return static_cast<int>(
-      db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE terminal_id = ? AND "
-                                         "status = 'RESERVADO'"),
-                          {terminalId})
-          .value_or(0));
+  return static_cast<int>(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM fiscal_reserva_numero "
+                                                             "WHERE terminal_id = ? AND status = ?"),
+                                              {terminalId, kReservadoSeq})
+                              .value_or(0));
 }
 
 QList<QVariantMap> FiscalSequenciaRepository::listarPendenciasPorTerminal(const QString& terminalId) {
   return db()->rawQuery(QStringLiteral("SELECT * FROM fiscal_reserva_numero WHERE terminal_id = ? AND status = "
-                                       "'RESERVADO' ORDER BY reservado_em DESC"),
-                        {terminalId});
+                                       "? ORDER BY reservado_em DESC"),
+                        {terminalId, kReservadoSeq});
 }
 
 int FiscalSequenciaRepository::cancelarReservasPendentesTerminal(const QString& terminalId, const QString& motivo) {
   return db()->rawUpdate(QStringLiteral("UPDATE fiscal_reserva_numero SET status = 'CANCELADO', motivo_bloqueio = ?, "
-                                        "confirmado_em = ? WHERE terminal_id = ? AND status = 'RESERVADO'"),
-                         {motivo, QDateTime::currentDateTime().toString(Qt::ISODateWithMs), terminalId});
+                                        "confirmado_em = ? WHERE terminal_id = ? AND status = ?"),
+                         {motivo, agoraLocalSeq(), terminalId, kReservadoSeq});
 }

@@ -7,27 +7,32 @@
 #include <memory>
 #include <optional>
 
+#include "models/fiscal_documento_model.h"
+#include "models/fiscal_sequencia_model.h"
+
 class Database;
 class DatabaseExecutor;
 
-// A numbering series of fiscal documents (`fiscal_sequencia`).
-struct FiscalSequenciaModel {
-  QString id;
-  QString empresaId;
-  QString ambiente;
-  QString modelo;  // "65" NFC-e, "55" NF-e
-  QString serie;
-  qint64 ultimoNumero = 0;  // the next number is one more
-  bool bloqueado = false;
-  std::optional<QString> filialId;
-  std::optional<QString> terminalId;
-  QString tipoAlocacao = QStringLiteral("EXCLUSIVA_TERMINAL");
-  std::optional<QString> observacao;
+// A series with what the numbering screen shows beside it.
+struct SequenciaFiscalDetalhada {
+  FiscalSequenciaModel sequencia;
+  QString terminalNome;  // "Geral / Compartilhado" when not bound
+  int pendencias = 0;    // its reservations still "RESERVADO"
 };
 
-// Series and number reservations of the fiscal documents. The reservations of a terminal
-// are read and discarded here; the series themselves come with the fiscal configuration
-// and, until then, their operations report that they are not available.
+// Identifies one reserved number.
+struct ReservaNumeroFiscalChave {
+  QString empresaId;
+  QString ambiente;
+  QString modelo;
+  QString serie;
+  qint64 numero = 0;
+};
+
+// Numbering series of the fiscal documents (`fiscal_sequencia`) and the numbers handed out
+// from them (`fiscal_reserva_numero`). Environment, model and series are normalised
+// wherever they come in: environment upper case and trimmed, model trimmed, series as its
+// whole number ("01" is series "1"; empty is "1").
 class FiscalSequenciaRepository {
  public:
   FiscalSequenciaRepository();  // the process-wide database
@@ -39,10 +44,17 @@ class FiscalSequenciaRepository {
     bool criada = false;  // inserted by this call (its counter was never used)
   };
 
+  // The four default series (NFC-e and NF-e series 1, both environments) of the company,
+  // for the store (else the head office) and the terminal (else the store's oldest), and
+  // series "1" on a terminal that has none. Company id: trimmed, "empresa-principal" when empty.
   virtual void garantirSequenciasPadrao(const QString& empresaId, const QString& filialId,
                                         const std::optional<QString>& terminalId);
+  // The company's series of that environment and store (and those of no store), of one
+  // model unless `modelo` is empty.
   virtual QList<FiscalSequenciaModel> listarPorFilialEMunicipio(const QString& ambiente, const QString& empresaId,
                                                                 const QString& filialId, const QString& modelo);
+  // The series, created when missing (allocation: the one given, else exclusive for model
+  // "65" and shared for the others). An existing series is returned unchanged.
   virtual SequenciaObtida obterOuCriarSequencia(const QString& ambiente, const QString& empresaId,
                                                 const QString& modelo, const QString& serie, const QString& filialId,
                                                 const QString& terminalId, const QString& tipoAlocacao,
@@ -51,6 +63,34 @@ class FiscalSequenciaRepository {
   virtual void ajustarNumeroInicial(const QString& ambiente, const QString& empresaId,
                                     const std::optional<QString>& justificativa, const QString& modelo,
                                     qint64 novoUltimoNumero, const QString& serie);
+
+  // The next number of the series, in one transaction: the series is created when missing,
+  // an unowned exclusive series is bound to the terminal, another terminal's exclusive
+  // series and a blocked series are refused (AppException, nothing written).
+  qint64 reservarProximoNumero(const QString& empresaId, const QString& ambiente, const QString& modelo,
+                               const QString& serie, const std::optional<QString>& filialId = std::nullopt,
+                               const std::optional<QString>& terminalId = std::nullopt,
+                               const std::optional<QString>& vendaId = std::nullopt);
+
+  // Ordered by model, then series (as text). An empty result is repaired: defaults on an
+  // empty table; the series of a placeholder company id that names no company are given
+  // to this company; series "1" in the environment asked for.
+  QList<FiscalSequenciaModel> listarSequenciasPorEmpresa(const QString& empresaId,
+                                                         const std::optional<QString>& ambiente = std::nullopt,
+                                                         const std::optional<QString>& filialId = std::nullopt);
+  QList<SequenciaFiscalDetalhada> listarSequenciasDetalhadas(const QString& empresaId,
+                                                             const std::optional<QString>& ambiente = std::nullopt,
+                                                             const std::optional<QString>& filialId = std::nullopt);
+
+  // The document of a reserved number reached its final outcome (authorised, denied,
+  // cancelled, or the number voided): the reservation stops counting as pending. Returns
+  // how many reservations were marked (0 when it was not pending). With an executor, inside
+  // the caller's transaction.
+  int marcarReservaUtilizada(const ReservaNumeroFiscalChave& reserva, const std::optional<QString>& chaveAcesso,
+                             DatabaseExecutor* executor = nullptr);
+  // Whether a document in that state has reached its final outcome; one in contingency or
+  // waiting for an answer keeps its number pending.
+  static bool desfechoFinal(StatusDocumentoFiscal status);
 
   // Reservations of the terminal still "RESERVADO".
   virtual int obterPendenciasPorTerminal(const QString& terminalId);

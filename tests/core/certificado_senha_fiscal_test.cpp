@@ -94,6 +94,14 @@ TEST(CertificadoPfxTest, ReadsHolderCnpjAndValidity) {
   ASSERT_TRUE(r.dataValidade.has_value());
   EXPECT_NEAR(QDateTime::currentDateTime().daysTo(*r.dataValidade), 365, 1);
   EXPECT_EQ(r.hashSha256, CriptografiaFiscalService::calcularSha256(bytes));
+
+  TestPfx alfanumerico;
+  alfanumerico.commonName = QStringLiteral("EMPRESA TESTE:12ABC34501DE35");
+  const auto a =
+      CertificadoDigitalService::instance().validarEParsearCertificadoPfx(alfanumerico.gerar(), alfanumerico.senha);
+  ASSERT_TRUE(a.sucesso) << a.mensagemErro.value_or("").toStdString();
+  EXPECT_EQ(a.titular, "EMPRESA TESTE");
+  EXPECT_EQ(a.cnpj.value_or(""), "12ABC34501DE35");
 }
 
 TEST(CertificadoPfxTest, StatusByTimeLeftAndOlderFiles) {
@@ -160,6 +168,12 @@ TEST(CertificadoPfxTest, HolderAndCnpjFromSubject) {
       {"CN=LOJA:123456789, OU=x, C=BR", "LOJA", ""},
       {"CN=LOJA:123456789, SERIALNUMBER=11.222.333/0001-81, C=BR", "LOJA", "11222333000181"},
       {"O=Sem Nome Comum, C=BR", "O=Sem Nome Comum, C=BR", ""},
+      // the CNPJ keeps its letters; wrong check digits give none, never a digits-only form
+      {"CN=EMPRESA TESTE:12ABC34501DE35, OU=RFB e-CNPJ A1, C=BR", "EMPRESA TESTE", "12ABC34501DE35"},
+      {"CN=EMPRESA TESTE:12.ABC.345/01DE-35", "EMPRESA TESTE", "12ABC34501DE35"},
+      {"CN=EMPRESA TESTE:12ABC34501DE36", "EMPRESA TESTE", ""},
+      {"CN=LOJA:11222333000182", "LOJA", ""},
+      {"CN=LOJA, SERIALNUMBER=12.ABC.345/01DE-35, C=BR", "LOJA", "12ABC34501DE35"},
   };
   for (const Caso& caso : casos) {
     const auto [cnpj, titular] = CertificadoDigitalService::extrairCnpjETitular(QString::fromUtf8(caso.subject));

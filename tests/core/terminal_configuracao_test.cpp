@@ -63,7 +63,7 @@ TEST_F(TerminalConfiguracaoTest, SaveWritesTheFormTheScaleRowAndTheSeriesAudit) 
   e.nome = QStringLiteral("  Caixa 09 ");
   e.pagamentoIntegracaoId.reset();
   e.tefIntegracaoId.reset();
-  e.serieNfce = QStringLiteral("2");
+  e.serieNfce = QStringLiteral("02");  // stored as its whole number: one series, one counter
   e.gavetaTipoAcionamento = QStringLiteral("NENHUMA");
   e.certificadoLocalSenhaDigitada = QStringLiteral(" senha-do-a1 ");
   e.balancaHabilitada = true;
@@ -177,6 +177,9 @@ TEST_F(TerminalConfiguracaoTest, SeriesConflictOnlyWithAnotherActiveTerminalOfTh
   EXPECT_EQ(servico_.terminalComMesmaSerieNfce("filial-matriz", original_.id, "5").value_or(original_).nome,
             "Caixa 02");
   EXPECT_FALSE(servico_.terminalComMesmaSerieNfce("filial-matriz", original_.id, "1").has_value());
+  // "05" and "5" are one series, so one counter: the conflict is found either way
+  EXPECT_EQ(servico_.terminalComMesmaSerieNfce("filial-matriz", original_.id, "05").value_or(original_).nome,
+            "Caixa 02");
 }
 
 TEST_F(TerminalConfiguracaoTest, OrphanReservationsAreDiscardedButDocumentsWaitingAreNot) {

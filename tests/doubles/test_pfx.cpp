@@ -1,6 +1,8 @@
 #include "doubles/test_pfx.h"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/rsa.h>
@@ -51,5 +53,29 @@ QByteArray TestPfx::gerar() const {
   PKCS12_free(p12);
   X509_free(cert);
   EVP_PKEY_free(chave);
+  return out;
+}
+
+QByteArray TestPfx::gerarPem() const {
+  TestPfx comChave = *this;
+  comChave.semChave = false;
+  comChave.legado = false;
+  const QByteArray der = comChave.gerar();
+  const auto* dados = reinterpret_cast<const unsigned char*>(der.constData());
+  PKCS12* p12 = d2i_PKCS12(nullptr, &dados, static_cast<long>(der.size()));
+  EVP_PKEY* chave = nullptr;
+  X509* cert = nullptr;
+  const QByteArray pass = senha.toUtf8();
+  if (!p12 || !PKCS12_parse(p12, pass.constData(), &chave, &cert, nullptr)) throw std::runtime_error("PKCS12_parse");
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  if (!semChave) PEM_write_bio_PrivateKey(bio, chave, nullptr, nullptr, 0, nullptr, nullptr);
+  char* p = nullptr;
+  const long n = BIO_get_mem_data(bio, &p);
+  QByteArray out(p, static_cast<int>(n));
+  BIO_free(bio);
+  X509_free(cert);
+  EVP_PKEY_free(chave);
+  PKCS12_free(p12);
   return out;
 }

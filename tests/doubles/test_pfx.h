@@ -13,4 +13,6 @@ struct TestPfx {
   bool semChave = false;   // the certificate alone
 
   QByteArray gerar() const;
+  // The same certificate as PEM, followed by its private key unencrypted unless `semChave`.
+  QByteArray gerarPem() const;
 };

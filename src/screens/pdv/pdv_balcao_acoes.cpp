@@ -269,7 +269,9 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
           fiscal->carregando = false;
           fiscal->temRelatorio = true;
           *pendencias = r.ajustes;
-          fiscal->bloqueante = !r.modoNaoFiscal && !r.ajustes.isEmpty();
+          if (!r.verificado) *pendencias << QStringLiteral("Prontidão fiscal não verificada.");
+          // the chip follows the readiness: a missing printer alone is listed, not pending
+          fiscal->bloqueante = r.impedeEmissao();
           fiscal->totalBloqueantes = static_cast<int>(r.ajustes.size());
           if (t) t->redesenharChips();
         });

@@ -7,6 +7,7 @@
 #include "core/security/protecao_segredos.h"
 #include "core/utils/log.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/fiscal_config_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 
@@ -103,12 +104,39 @@ QList<FraseProtecaoService::Segredo> segredosPagamentos(DatabaseExecutor& db) {
   return out;
 }
 
+// The NFC-e security codes of the companies' fiscal settings.
+QList<FraseProtecaoService::Segredo> segredosCsc(DatabaseExecutor& db) {
+  QList<FraseProtecaoService::Segredo> out;
+  if (!DatabaseMigrations::_getTableColumns(db, QStringLiteral("empresa_fiscal_config"))
+           .contains(QStringLiteral("csc_nfce")))
+    return out;
+  const DbRows rows =
+      db.rawQuery(QStringLiteral("SELECT id, empresa_id, csc_nfce FROM empresa_fiscal_config WHERE csc_nfce LIKE ?"),
+                  {QStringLiteral("enc:v1:%")});
+  for (const DbRow& r : rows) {
+    const QString id = r.value(QStringLiteral("id")).toString();
+    const QByteArray contexto = FiscalConfigRepository::contextoCsc(r.value(QStringLiteral("empresa_id")).toString());
+    const QString guardado = r.value(QStringLiteral("csc_nfce")).toString();
+    FraseProtecaoService::Segredo s;
+    s.abrir = [guardado, contexto](const QString& pass) {
+      return ProtecaoSegredos::decryptWith(pass, guardado, contexto);
+    };
+    s.regravar = [id, contexto](DatabaseExecutor& tx, const QString& pass, const QString& claro) {
+      tx.rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET csc_nfce = ? WHERE id = ?"),
+                   {ProtecaoSegredos::encryptWith(pass, claro, contexto), id});
+    };
+    out.append(s);
+  }
+  return out;
+}
+
 }  // namespace
 
 FraseProtecaoService::FraseProtecaoService(std::shared_ptr<Database> database) : database_(std::move(database)) {
   fontes_.append(&segredosDasConfiguracoes);
   fontes_.append(&segredosFiscais);
   adicionarFonte(&segredosPagamentos);
+  fontes_.append(&segredosCsc);
 }
 
 std::shared_ptr<Database> FraseProtecaoService::db() const {

@@ -1,17 +1,32 @@
 #include "services/fiscal/certificado_digital_service.h"
 
+#include "core/storage/owner_only.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/certificado_digital_repository.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -161,9 +176,15 @@ StatusCertificado CertificadoDigitalService::statusPorValidade(const QDateTime& 
 
 std::pair<std::optional<QString>, QString> CertificadoDigitalService::extrairCnpjETitular(const QString& subject) {
   static const QRegularExpression cn(QStringLiteral("CN=([^,]+)"));
+  // a CNPJ anywhere in the subject, bare or with its dots, slash and hyphen; the first
+  // twelve characters may be letters
   static const QRegularExpression cnpjSolto(
-      QStringLiteral("(\\d{2}\\.?\\d{3}\\.?\\d{3}/?\\d{4}-?\\d{2}|\\b\\d{14}\\b)"));
-  static const QRegularExpression naoDigito(QStringLiteral("\\D"));
+      QStringLiteral("\\b([0-9A-Z]{2}\\.?[0-9A-Z]{3}\\.?[0-9A-Z]{3}/?[0-9A-Z]{4}-?[0-9]{2})\\b"));
+  auto canonico = [](const QString& texto) -> std::optional<QString> {
+    const QString c = DocumentNormalizer::normalizeCnpj(DocumentNormalizer::documentCharacters(texto));
+    if (DocumentNormalizer::isCanonicalCnpj(c)) return c;
+    return std::nullopt;
+  };
   std::optional<QString> cnpj;
   QString titular = subject;
   const auto m = cn.match(subject);
@@ -171,20 +192,11 @@ std::pair<std::optional<QString>, QString> CertificadoDigitalService::extrairCnp
     titular = m.captured(1).trimmed();
     const qsizetype doisPontos = titular.indexOf(QLatin1Char(':'));
     if (doisPontos >= 0) {
-      QString digitos = titular.mid(doisPontos + 1).section(QLatin1Char(':'), 0, 0);
-      digitos.remove(naoDigito);
+      cnpj = canonico(titular.mid(doisPontos + 1).section(QLatin1Char(':'), 0, 0).trimmed());
       titular = titular.left(doisPontos).trimmed();
-      if (digitos.size() == 14) cnpj = digitos;
     }
   }
-  if (!cnpj) {
-    const auto s = cnpjSolto.match(subject);
-    if (s.hasMatch()) {
-      QString digitos = s.captured(1);
-      digitos.remove(naoDigito);
-      if (digitos.size() == 14) cnpj = digitos;
-    }
-  }
+  for (auto it = cnpjSolto.globalMatch(subject); !cnpj && it.hasNext();) cnpj = canonico(it.next().captured(1));
   return {cnpj, titular};
 }
 
@@ -249,7 +261,8 @@ CertificadoParseResult CertificadoDigitalService::validarEParsearCertificadoPfx(
   r.dataEmissao = dataAsn1(X509_get0_notBefore(cert.get()));
   r.dataValidade = dataAsn1(X509_get0_notAfter(cert.get()));
   const QDateTime agora = QDateTime::currentDateTime();
-  r.status = statusPorValidade(r.dataValidade.value_or(agora.addDays(365)), agora);
+  // an end of validity that cannot be read is unknown, never a year of validity
+  r.status = r.dataValidade ? statusPorValidade(*r.dataValidade, agora) : StatusCertificado::invalido;
   r.hashSha256 = hash;
   return r;
 }
@@ -265,4 +278,198 @@ void CertificadoDigitalService::validarEParsearCertificadoPfxAsync(
       });
 }
 
-QList<CertificadoInstaladoWindows> CertificadoDigitalService::listarCertificadosInstaladosWindows() const { return {}; }
+namespace {
+
+struct LiberarBioCertificado {
+  void operator()(BIO* p) const { BIO_free(p); }
+};
+
+QMutex& mutexPasta() {
+  static QMutex m;
+  return m;
+}
+QString& pastaDefinida() {
+  static QString p;
+  return p;
+}
+
+// Never asks for a passphrase: the store holds its keys unlocked.
+int semFrase(char*, int, int, void*) { return 0; }
+
+struct ConteudoArquivo {
+  std::unique_ptr<X509, LiberarX509> cert;
+  std::unique_ptr<EVP_PKEY, LiberarChave> chave;
+};
+
+// The certificate of a store file and its key, if any, read in memory: a PKCS#12 with an
+// empty password, or PEM with the certificate first.
+std::optional<ConteudoArquivo> lerArquivoDoRepositorio(const QByteArray& bytes) {
+  ConteudoArquivo c;
+  ERR_clear_error();
+  const auto* dados = reinterpret_cast<const unsigned char*>(bytes.constData());
+  std::unique_ptr<PKCS12, LiberarPkcs12> p12(d2i_PKCS12(nullptr, &dados, static_cast<long>(bytes.size())));
+  if (p12) {
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* cadeia = nullptr;
+    int ok = PKCS12_parse(p12.get(), "", &chave, &cert, &cadeia);
+    if (!ok) ok = PKCS12_parse(p12.get(), nullptr, &chave, &cert, &cadeia);
+    std::unique_ptr<STACK_OF(X509), LiberarCadeia> libera(cadeia);
+    c.cert.reset(cert);
+    c.chave.reset(chave);
+    ERR_clear_error();
+    if (!ok || !c.cert) return std::nullopt;
+    return c;
+  }
+  ERR_clear_error();
+  std::unique_ptr<BIO, LiberarBioCertificado> bio(BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())));
+  if (!bio) return std::nullopt;
+  c.cert.reset(PEM_read_bio_X509(bio.get(), nullptr, &semFrase, nullptr));
+  if (!c.cert) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  std::unique_ptr<BIO, LiberarBioCertificado> bioChave(
+      BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())));
+  if (bioChave) c.chave.reset(PEM_read_bio_PrivateKey(bioChave.get(), nullptr, &semFrase, nullptr));
+  ERR_clear_error();
+  return c;
+}
+
+QString impressaoDigitalSha1(const X509* cert) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (!X509_digest(cert, EVP_sha1(), md, &n)) return {};
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), static_cast<int>(n)).toHex().toUpper());
+}
+
+}  // namespace
+
+QString CertificadoDigitalService::pastaRepositorioCertificados() {
+  QMutexLocker lock(&mutexPasta());
+  if (!pastaDefinida().isEmpty()) return pastaDefinida();
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+      .filePath(QStringLiteral("certificados"));
+}
+
+void CertificadoDigitalService::definirPastaRepositorioCertificados(const QString& pasta) {
+  QMutexLocker lock(&mutexPasta());
+  pastaDefinida() = pasta;
+}
+
+QList<CertificadoInstaladoWindows> CertificadoDigitalService::listarCertificadosInstaladosWindows() const {
+  QList<CertificadoInstaladoWindows> lista;
+  const QString pasta = pastaRepositorioCertificados();
+  const QDir dir(pasta);
+  if (!dir.exists()) return lista;
+  OwnerOnly::restrictFolder(pasta);  // keys live here unlocked: this user's alone
+  for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name)) {
+    if (info.size() > 1024 * 1024) continue;  // no certificate file is this large
+    QFile f(info.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    QByteArray bytes = f.readAll();
+    const auto conteudo = lerArquivoDoRepositorio(bytes);
+    OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
+    if (!conteudo) {
+      Log::info(QStringLiteral("[CertificadoDigitalService] Arquivo sem certificado ignorado no repositório: ") +
+                info.fileName());
+      continue;
+    }
+    const X509* cert = conteudo->cert.get();
+    CertificadoInstaladoWindows c;
+    const QString subject = nomeDistinto(X509_get_subject_name(cert));
+    const auto [cnpj, titular] = extrairCnpjETitular(subject);
+    c.titular = titular;
+    c.cnpj = cnpj;
+    c.numeroSerie = numeroSerieHex(cert);
+    c.validoAte = dataAsn1(X509_get0_notAfter(cert));
+    c.validoDesde = dataAsn1(X509_get0_notBefore(cert));
+    const QString emissor = nomeDistinto(X509_get_issuer_name(cert));
+    if (!emissor.isEmpty()) c.emissor = emissor;
+    // a key that is not the certificate's is no key for it
+    c.possuiChavePrivada = conteudo->chave && X509_check_private_key(cert, conteudo->chave.get()) == 1;
+    ERR_clear_error();
+    c.thumbprint = impressaoDigitalSha1(cert);
+    if (c.titular.isEmpty() && c.numeroSerie.isEmpty()) continue;
+    lista.append(c);
+  }
+  std::stable_sort(lista.begin(), lista.end(),
+                   [](const CertificadoInstaladoWindows& a, const CertificadoInstaladoWindows& b) {
+                     if (a.possuiChavePrivada != b.possuiChavePrivada) return a.possuiChavePrivada;
+                     return !a.isExpirado() && b.isExpirado();
+                   });
+  return lista;
+}
+
+std::optional<EmpresaCertificadoDigitalModel> CertificadoDigitalService::obterCertificadoAtivoParaTerminal(
+    const std::optional<ComputadorModel>& terminal, const QString& empresaId,
+    const CertificadoDigitalRepository& repositorio) const {
+  if (terminal && terminal->isCertificadoLocal() && terminal->hasCertificadoLocalConfigurado()) {
+    const QString tipo = terminal->certificadoLocalTipo.value_or(QString());
+    const QString referencia = *terminal->certificadoLocalCaminho;
+    auto base = [&] {
+      EmpresaCertificadoDigitalModel m;
+      m.id = UuidUtil::v7();
+      m.empresaId = empresaId;
+      m.titular = terminal->certificadoLocalTitular.value_or(QStringLiteral("Terminal Local"));
+      m.cnpjCertificado = terminal->certificadoLocalCnpj;
+      m.dataValidade = terminal->certificadoLocalValidade;
+      return m;
+    };
+    auto comStatus = [](EmpresaCertificadoDigitalModel& m) {
+      m.status = m.dataValidade
+                     ? statusCertificadoTexto(statusPorValidade(*m.dataValidade, QDateTime::currentDateTime()))
+                     : statusCertificadoTexto(StatusCertificado::invalido);
+    };
+    if (tipo == QLatin1String("WINDOWS_STORE")) {
+      EmpresaCertificadoDigitalModel m = base();
+      m.certificadoHash = referencia;
+      m.numeroSerie = referencia;
+      m.nomeArquivo = QStringLiteral("Certificado Windows Store (") +
+                      terminal->certificadoLocalTitular.value_or(QStringLiteral("Terminal")) + QLatin1Char(')');
+      m.tipoCertificado = QStringLiteral("INSTALADO");
+      m.autoridadeCertificadora = QStringLiteral("Repositório Windows (CurrentUser)");
+      if (!m.dataValidade) {
+        for (const auto& c : listarCertificadosInstaladosWindows()) {
+          if (c.numeroSerie.compare(referencia, Qt::CaseInsensitive) == 0 ||
+              (!c.thumbprint.isEmpty() && c.thumbprint.compare(referencia, Qt::CaseInsensitive) == 0)) {
+            m.dataValidade = c.validoAte;
+            break;
+          }
+        }
+      }
+      comStatus(m);
+      return m;
+    }
+    if (tipo == QLatin1String("A1_ARQUIVO") && QFileInfo::exists(referencia)) {
+      QFile f(referencia);
+      if (!f.open(QIODevice::ReadOnly)) {
+        throw AppException(QStringLiteral("Não foi possível ler o certificado do terminal: ") + f.errorString());
+      }
+      EmpresaCertificadoDigitalModel m = base();
+      m.certificadoBlob = f.readAll();
+      m.certificadoHash = CriptografiaFiscalService::calcularSha256(m.certificadoBlob);
+      auto bytes = [](const std::optional<QString>& texto) -> QByteArray {
+        if (!texto || texto->isEmpty()) return {};
+        const auto b64 = QByteArray::fromBase64Encoding(texto->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        return b64 ? *b64 : texto->toUtf8();
+      };
+      m.senhaCriptografada = bytes(terminal->certificadoLocalSenha);
+      m.senhaNonce = bytes(terminal->certificadoLocalNonce);
+      m.nomeArquivo = QFileInfo(referencia).fileName();
+      if (!m.dataValidade) {
+        // read from the file itself; a password that does not open it leaves it unknown
+        const auto senha = CriptografiaFiscalService::instance().descriptografarSenha(
+            m.senhaCriptografada.isEmpty() ? std::nullopt : std::optional<QByteArray>(m.senhaCriptografada),
+            m.senhaNonce.isEmpty() ? std::nullopt : std::optional<QByteArray>(m.senhaNonce));
+        if (senha) {
+          const auto lido = validarEParsearCertificadoPfx(m.certificadoBlob, *senha);
+          if (lido.sucesso) m.dataValidade = lido.dataValidade;
+        }
+      }
+      comStatus(m);
+      return m;
+    }
+  }
+  return repositorio.getPorEmpresaId(empresaId);
+}

@@ -9,6 +9,10 @@
 #include <optional>
 #include <utility>
 
+#include "models/computador_model.h"
+#include "models/empresa_certificado_digital_model.h"
+
+class CertificadoDigitalRepository;
 class QObject;
 
 enum class StatusCertificado { valido, proximoVencimento, expirado, invalido };
@@ -62,10 +66,25 @@ class CertificadoDigitalService {
   void validarEParsearCertificadoPfxAsync(QObject* context, const QByteArray& bytes, const QString& senha,
                                           std::function<void(CertificadoParseResult)> onDone) const;
 
-  // The user's personal store exists only on Windows; elsewhere it is empty. Never fails.
+  // The user's personal certificate store: a per-user, owner-only folder of certificates
+  // with their keys (PEM, or PKCS#12 with an empty password, as the store holds keys
+  // unlocked), read with OpenSSL. Files that hold no certificate are left out; keys are
+  // only checked in memory. Those with a key first, then those not expired. Never fails:
+  // an empty or missing folder lists nothing.
   QList<CertificadoInstaladoWindows> listarCertificadosInstaladosWindows() const;
+  static QString pastaRepositorioCertificados();
+  static void definirPastaRepositorioCertificados(const QString& pasta);  // empty: the default
+
+  // The certificate the terminal signs with: its own (store reference or PKCS#12 file)
+  // when it is set to use one and it is there, otherwise the company's stored one. A
+  // validity the terminal does not store is read from the certificate; when it cannot be
+  // read it stays unknown, and the certificate counts as expired.
+  std::optional<EmpresaCertificadoDigitalModel> obterCertificadoAtivoParaTerminal(
+      const std::optional<ComputadorModel>& terminal, const QString& empresaId,
+      const CertificadoDigitalRepository& repositorio) const;
 
   // (CNPJ or nothing, holder) from a subject such as "CN=EMPRESA LTDA:12345678000195, OU=..., C=BR".
+  // The CNPJ in its canonical form (letters kept, check digits verified).
   static std::pair<std::optional<QString>, QString> extrairCnpjETitular(const QString& subject);
   // Expired when past the end; valid with more than 30 whole days left; near expiry otherwise.
   static StatusCertificado statusPorValidade(const QDateTime& fim, const QDateTime& agora);

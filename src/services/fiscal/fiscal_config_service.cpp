@@ -2,6 +2,10 @@
 
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
+#include "repositories/certificado_digital_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
+#include "services/fiscal/certificado_digital_service.h"
 
 StatusProntidaoFiscal TerminalProntidaoFiscal::status() const {
   if (modoNaoFiscal) return StatusProntidaoFiscal::operacaoNaoFiscal;
@@ -39,20 +43,56 @@ FiscalConfigService::~FiscalConfigService() = default;
 
 TerminalProntidaoFiscal FiscalConfigService::avaliarProntidaoFiscalTerminal(const ComputadorModel& terminal) {
   TerminalProntidaoFiscal p;
-  p.origemCertificado = terminal.origemCertificado.trimmed().toUpper() == QLatin1String("LOCAL")
-                            ? QStringLiteral("LOCAL")
-                            : QStringLiteral("EMPRESA");
+  p.origemCertificado = terminal.isCertificadoLocal() ? QStringLiteral("LOCAL") : QStringLiteral("EMPRESA");
   p.impressoraNome = terminal.impressoraComprovante;
-  const QString impressora = terminal.impressoraComprovante.value_or(QString()).trimmed();
+  const QString impressora = terminal.impressoraComprovante.value_or(QString());
   p.impressoraConfigurada = !impressora.isEmpty() && impressora != QLatin1String("Nenhuma");
   p.serieNfceAvaliada = terminal.serieNfce;
+
+  const auto empresa = EmpresaRepository().getPorId(terminal.empresaId);
+  const EmpresaFiscalConfigModel config = getConfiguracaoFiscal(terminal.empresaId);
+  p.empresaFilialVinculadas = empresa.has_value() && !terminal.filialId.isEmpty();
   if (!terminal.emitirNfce && !terminal.emitirNfe) {
     // Nothing fiscal to check for a terminal that issues no fiscal document.
     p.modoNaoFiscal = true;
+    p.verificado = true;
+    p.serieNfceAvaliada.reset();
+    p.serieNfcePresente = p.certificadoDisponivel = p.assinaturaValidada = p.cscConfigurado = true;
     return p;
   }
-  Log::info(QStringLiteral("[FiscalConfigService] Avaliação de prontidão fiscal indisponível nesta versão."));
+  p.verificado = true;
+  p.serieNfcePresente = !terminal.emitirNfce || !terminal.serieNfce.value_or(QString()).trimmed().isEmpty();
+  const auto certificado = CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(
+      terminal, terminal.empresaId, CertificadoDigitalRepository());
+  p.certificadoDisponivel = certificado.has_value() && !certificado->isExpirado();
+  p.assinaturaValidada = p.certificadoDisponivel;
+  p.cscConfigurado = !terminal.emitirNfce || (!config.cscNfce.value_or(QString()).trimmed().isEmpty() &&
+                                              !config.cscIdToken.value_or(QString()).trimmed().isEmpty());
+  try {
+    p.pendencias = FiscalSequenciaRepository().obterPendenciasPorTerminal(terminal.id);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[FiscalConfigService] Reservas pendentes não contadas: ") + QString::fromUtf8(e.what()));
+    p.pendencias = 0;
+  }
+  if (!p.empresaFilialVinculadas) p.ajustes << QStringLiteral("Empresa ou filial não vinculadas");
+  if (!p.serieNfcePresente) p.ajustes << QStringLiteral("Nenhuma série NFC-e atribuída ao terminal");
+  if (!p.certificadoDisponivel) p.ajustes << QStringLiteral("Certificado digital não localizado ou vencido");
+  if (!p.cscConfigurado) p.ajustes << QStringLiteral("CSC / ID Token da NFC-e não configurados na empresa");
+  if (!p.impressoraConfigurada) p.ajustes << QStringLiteral("Nenhuma impressora de comprovante selecionada");
+  if (p.pendencias > 0)
+    p.ajustes << QString::number(p.pendencias) + QStringLiteral(" documento(s) com transmissão pendente");
   return p;
+}
+
+bool TerminalProntidaoFiscal::impedeEmissao() const {
+  switch (status()) {
+    case StatusProntidaoFiscal::pendenciasFiscais:
+    case StatusProntidaoFiscal::certificadoIndisponivel:
+    case StatusProntidaoFiscal::configuracaoIncompleta:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void FiscalConfigService::avaliarProntidaoFiscalTerminalAsync(QObject* context, const ComputadorModel& terminal,

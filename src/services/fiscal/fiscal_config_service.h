@@ -44,6 +44,9 @@ struct TerminalProntidaoFiscal {
 
   StatusProntidaoFiscal status() const;
   QString statusDescricao() const;
+  // Pending reservations, no certificate or an incomplete configuration: what the counter's
+  // fiscal chip shows as pending. A missing printer alone is listed, never pending.
+  bool impedeEmissao() const;
 };
 
 // The fiscal configuration as the terminal form and the company screens read it. A plain
@@ -53,8 +56,10 @@ class FiscalConfigService {
   static FiscalConfigService& instance();
   virtual ~FiscalConfigService();
 
-  // Least form until the fiscal configuration lands: logs "indisponível" and answers an
-  // evaluation that checked nothing.
+  // Whether the terminal can issue: company and store, NFC-e series, certificate (its own
+  // or the company's), CSC, receipt printer and its reservations still pending, with the
+  // reasons in that order. The company's settings row is created or repaired on the way.
+  // Advisory: nothing is refused on it. The tax authority's service is not tested here.
   virtual TerminalProntidaoFiscal avaliarProntidaoFiscalTerminal(const ComputadorModel& terminal);
   // The same on a worker thread; `onDone` runs on the thread of `context`.
   void avaliarProntidaoFiscalTerminalAsync(QObject* context, const ComputadorModel& terminal,

@@ -2,6 +2,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "repositories/certificado_digital_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "services/fiscal/fiscal_config_service.h"
 
@@ -90,13 +91,7 @@ void FiscalConfigService::salvarConfiguracaoFiscal(const EmpresaFiscalConfigMode
 std::optional<EmpresaCertificadoDigitalModel> FiscalConfigService::getCertificadoDigital(const QString& empresaId,
                                                                                          DatabaseExecutor* executor) {
   return comExecutorFiscal(executor, [&](DatabaseExecutor& ex) -> std::optional<EmpresaCertificadoDigitalModel> {
-    DatabaseMigrations::garantirEstruturaFiscal(ex);
-    const DbRows rows = ex.rawQuery(
-        QStringLiteral("SELECT * FROM empresa_certificado_digital WHERE empresa_id = ? AND deletado_em IS NULL "
-                       "ORDER BY atualizado_em DESC LIMIT 1"),
-        {empresaId});
-    if (rows.isEmpty()) return std::nullopt;
-    return EmpresaCertificadoDigitalModel::fromMap(rows.first());
+    return CertificadoDigitalRepository(ex).getPorEmpresaId(empresaId);
   });
 }
 

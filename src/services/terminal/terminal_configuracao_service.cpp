@@ -5,6 +5,7 @@
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "models/fiscal_sequencia_model.h"
 #include "repositories/balanca_catalogo_repository.h"
 #include "repositories/filial_repository.h"
 
@@ -57,7 +58,10 @@ std::optional<ComputadorModel> TerminalConfiguracaoService::terminalComMesmaSeri
                                                                                       const QString& terminalId,
                                                                                       const QString& serie) const {
   for (const ComputadorModel& c : FilialRepository(db()).listarComputadores(filialId, true)) {
-    if (c.id != terminalId && c.ativo && c.serieNfce == serie) return c;
+    // series compared as numbers: "01" on one terminal is series "1" on another
+    if (c.id != terminalId && c.ativo && c.serieNfce &&
+        FiscalSequenciaModel::normalizarSerie(*c.serieNfce) == FiscalSequenciaModel::normalizarSerie(serie))
+      return c;
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "services/terminal/terminal_form_estado.h"
 
+#include "models/fiscal_sequencia_model.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 
 #include <nlohmann/json.hpp>
@@ -113,8 +114,14 @@ ComputadorModel TerminalFormEstado::montarRegistro(const ComputadorModel& origin
   r.leitorHabilitado = leitorHabilitado;
   r.emitirNfce = emitirNfce;
   r.emitirNfe = emitirNfe;
-  r.serieNfce = emitirNfce ? serieNfce : std::nullopt;
-  r.serieNfe = emitirNfe ? serieNfe : std::nullopt;
+  // "01" and "1" are one series: stored as its whole number
+  auto serie = [](bool emite, const std::optional<QString>& s) -> std::optional<QString> {
+    if (!emite || !s) return std::nullopt;
+    if (s->trimmed().isEmpty()) return *s;
+    return FiscalSequenciaModel::normalizarSerie(*s);
+  };
+  r.serieNfce = serie(emitirNfce, serieNfce);
+  r.serieNfe = serie(emitirNfe, serieNfe);
   r.origemCertificado = origemCertificado;
   if (isOrigemLocal()) {
     r.certificadoLocalTipo = certificadoLocalTipo;

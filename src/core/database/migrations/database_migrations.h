@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 11;
+inline constexpr int kStructureRevision = 12;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -93,7 +93,10 @@ void ensureTableHasTextId(Database& db, const QSet<QString>& existingTables, con
 // performance indexes; records `dbPath` as ensured when given.
 void _criarTabelasModuloCompras(DatabaseExecutor& db, const QString& dbPath = {});
 void _criarIndicesPerformance(DatabaseExecutor& db);
-// Fiscal tables of the fiscal-structure guard (company and fiscal audit trail).
+// Fiscal tables of the fiscal-structure guard (company and fiscal audit trail). The guard
+// itself (garantirEstruturaFiscal) also makes the settings, certificate, numbering series,
+// reservations and natures of operation tables, and seeds the official natures once per
+// database object.
 void _criarTabelasFiscais(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);
@@ -129,7 +132,11 @@ void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db);
 // The per-terminal configuration and telemetry columns of `loja_computadores`; also runs
 // the scale-label guard.
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db);
-// Number reservations of fiscal documents (`fiscal_reserva_numero`); run by the terminals guard.
+// The later columns of the numbering series (store, terminal, allocation, note); run by the
+// terminals guard and by the fiscal guard.
+void garantirColunasSequenciaFiscal(DatabaseExecutor& db);
+// Number reservations of fiscal documents (`fiscal_reserva_numero`); run by the terminals
+// guard and by the fiscal guard.
 void garantirEstruturaReservaNumeroFiscal(DatabaseExecutor& db);
 // Scale catalogue (manufacturers, models, communication profiles) and each terminal's scale
 // configuration; run by the terminals guard.

@@ -1,5 +1,9 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/guard_state.h"
+#include "core/utils/brasil_naturezas_oficiais.h"
+#include "core/utils/log.h"
+
+#include <QDateTime>
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -150,6 +154,96 @@ void criarEmpresaCertificadoDigital(DatabaseExecutor& db) {
       "CREATE INDEX IF NOT EXISTS idx_empresa_certificado_empresa ON empresa_certificado_digital(empresa_id)"));
 }
 
+// The numbering series. Bounded key columns: the four-column key must fit MariaDB's
+// index limit. No reference to `empresa`: series of a company id that names no company
+// (a placeholder written before the company existed) must stay readable to be claimed. The last four columns came
+// later; the terminals guard adds them to older tables, and they are added here too so that a repository over a bare
+// database has them.
+void criarFiscalSequencia(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS fiscal_sequencia (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  ambiente VARCHAR(32) NOT NULL,
+  modelo VARCHAR(32) NOT NULL,
+  serie VARCHAR(32) NOT NULL,
+  ultimo_numero INTEGER NOT NULL DEFAULT 0,
+  bloqueado INTEGER NOT NULL DEFAULT 0,
+  atualizado_em TEXT NOT NULL,
+  criado_em TEXT NOT NULL,
+  filial_id TEXT,
+  terminal_id TEXT,
+  tipo_alocacao TEXT NOT NULL DEFAULT 'EXCLUSIVA_TERMINAL',
+  observacao TEXT,
+  UNIQUE (empresa_id, ambiente, modelo, serie)
+))"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_fiscal_seq_emp ON fiscal_sequencia(empresa_id, ambiente, modelo, serie)"));
+  garantirColunasSequenciaFiscal(db);
+}
+
+// Natures of operation; the logical delete's columns come with the table (the audit guard
+// adds them only to tables that exist when it runs).
+void criarNaturezasOperacao(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS naturezas_operacao (
+  id TEXT PRIMARY KEY,
+  codigo TEXT,
+  descricao TEXT NOT NULL,
+  tipo_movimento TEXT NOT NULL DEFAULT 'SAIDA',
+  cfop_padrao_estadual TEXT NOT NULL,
+  cfop_padrao_interestadual TEXT NOT NULL,
+  cfop_padrao_exterior TEXT DEFAULT '7102',
+  cfop_st_estadual TEXT DEFAULT '5405',
+  cfop_st_interestadual TEXT DEFAULT '6403',
+  finalidade TEXT NOT NULL DEFAULT '1',
+  movimenta_estoque INTEGER NOT NULL DEFAULT 1,
+  movimenta_financeiro INTEGER NOT NULL DEFAULT 1,
+  operacao_fiscal INTEGER NOT NULL DEFAULT 1,
+  permite_nfe INTEGER NOT NULL DEFAULT 1,
+  permite_nfce INTEGER NOT NULL DEFAULT 1,
+  padrao_venda INTEGER NOT NULL DEFAULT 0,
+  padrao_nfce INTEGER NOT NULL DEFAULT 0,
+  observacoes_fiscais TEXT,
+  cfop_id INTEGER,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  criado_em TEXT NOT NULL,
+  deletado_em TEXT,
+  motivo_exclusao TEXT,
+  perfil_ibscbs_id TEXT
+))"));
+  addColumnIfNotExists(db, QStringLiteral("naturezas_operacao"), QStringLiteral("deletado_em"), QStringLiteral("TEXT"));
+  addColumnIfNotExists(db, QStringLiteral("naturezas_operacao"), QStringLiteral("motivo_exclusao"),
+                       QStringLiteral("TEXT"));
+  addColumnIfNotExists(db, QStringLiteral("naturezas_operacao"), QStringLiteral("perfil_ibscbs_id"),
+                       QStringLiteral("TEXT"));
+}
+
+// The official natures: missing ones inserted, empty columns of the existing ones filled,
+// and the company's default natures pointed at the sale nature where none is set. A
+// user's changes to a row are never overwritten.
+void semearNaturezasOficiais(DatabaseExecutor& db) {
+  const QString agora = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+  static const char* const kPreencher[] = {"codigo",           "tipo_movimento",        "cfop_padrao_exterior",
+                                           "cfop_st_estadual", "cfop_st_interestadual", "operacao_fiscal",
+                                           "permite_nfe",      "permite_nfce",          "observacoes_fiscais"};
+  QStringList sets;
+  for (const char* c : kPreencher) sets << QStringLiteral("%1 = COALESCE(%1, ?)").arg(QLatin1String(c));
+  const QString preencher = QStringLiteral("UPDATE naturezas_operacao SET ") + sets.join(QStringLiteral(", ")) +
+                            QStringLiteral(" WHERE id = ?");
+  for (QVariantMap item : BrasilNaturezasOficiais::itens()) {
+    item.insert(QStringLiteral("criado_em"), agora);
+    db.insert(QStringLiteral("naturezas_operacao"), item, ConflictAlgorithm::Ignore);
+    QVariantList args;
+    for (const char* c : kPreencher) args << item.value(QLatin1String(c));
+    args << item.value(QStringLiteral("id"));
+    db.rawUpdate(preencher, args);
+  }
+  for (const char* coluna : {"natureza_operacao_padrao_nfe_id", "natureza_operacao_padrao_nfce_id"}) {
+    db.rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET %1 = ? WHERE %1 IS NULL OR %1 = ''")
+                     .arg(QLatin1String(coluna)),
+                 {QStringLiteral("nat-venda-mercadoria")});
+  }
+}
+
 }  // namespace
 
 namespace GuardState {
@@ -189,6 +283,19 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
   criarEmpresaFiscalConfig(db);
   criarEmpresaCertificadoDigital(db);
   _criarTabelasFiscais(db);
+  criarFiscalSequencia(db);
+  garantirEstruturaReservaNumeroFiscal(db);
+  criarNaturezasOperacao(db);
+  // Seeding writes 64 rows' worth of statements: once per database object, never per
+  // transaction (a failed statement there would also spoil the caller's transaction).
+  if (database) {
+    try {
+      semearNaturezasOficiais(db);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[Migration] Erro ao sincronizar naturezas oficiais ou séries fiscais: ") +
+                QString::fromUtf8(e.what()));
+    }
+  }
   if (database) {
     QMutexLocker lock(&memo().mutex);
     memo().keys.insert(key);

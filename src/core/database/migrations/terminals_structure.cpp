@@ -70,8 +70,23 @@ const ColunaTerminal kColunasTerminal[] = {
 
 }  // namespace
 
+void garantirColunasSequenciaFiscal(DatabaseExecutor& db) {
+  const QSet<QString> existentes = _getTableColumns(db, QStringLiteral("fiscal_sequencia"));
+  if (existentes.isEmpty()) return;  // the fiscal guard creates the table with them
+  const ColunaTerminal colunas[] = {{"filial_id", "TEXT"},
+                                    {"terminal_id", "TEXT"},
+                                    {"tipo_alocacao", "TEXT NOT NULL DEFAULT 'EXCLUSIVA_TERMINAL'"},
+                                    {"observacao", "TEXT"}};
+  for (const ColunaTerminal& c : colunas) {
+    const QString nome = QString::fromLatin1(c.nome);
+    if (!existentes.contains(nome))
+      addColumnIfNotExists(db, QStringLiteral("fiscal_sequencia"), nome, QString::fromUtf8(c.declaracao));
+  }
+}
+
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db) {
   garantirEstruturaEtiquetasBalanca(db);
+  garantirColunasSequenciaFiscal(db);
   const QSet<QString> existentes = _getTableColumns(db, QStringLiteral("loja_computadores"));
   if (existentes.isEmpty()) return;  // the branches guard creates the table
   for (const ColunaTerminal& c : kColunasTerminal) {

@@ -1366,22 +1366,23 @@ void TerminalFormScreen::recarregarSequencias() {
     QSet<QString> usadasNfce, usadasNfe;
     for (const auto& c : FilialRepository().listarComputadores(e_.filialId, true)) {
       if (c.id == computador_.id) continue;
-      if (!c.serieNfce.value_or(QString()).isEmpty()) usadasNfce << *c.serieNfce;
-      if (!c.serieNfe.value_or(QString()).isEmpty()) usadasNfe << *c.serieNfe;
+      if (!c.serieNfce.value_or(QString()).isEmpty()) usadasNfce << FiscalSequenciaModel::normalizarSerie(*c.serieNfce);
+      if (!c.serieNfe.value_or(QString()).isEmpty()) usadasNfe << FiscalSequenciaModel::normalizarSerie(*c.serieNfe);
     }
     auto escolher = [](bool emitir, std::optional<QString>& serie, const QList<FiscalSequenciaModel>& lista,
                        const QSet<QString>& usadas) {
       if (!emitir || lista.isEmpty()) return;
+      const auto n = [](const QString& s) { return FiscalSequenciaModel::normalizarSerie(s); };
       for (const auto& s : lista) {
-        if (serie && s.serie == *serie) return;
+        if (serie && n(s.serie) == n(*serie)) return;
       }
       for (const auto& s : lista) {
-        if (!usadas.contains(s.serie)) {
-          serie = s.serie;
+        if (!usadas.contains(n(s.serie))) {
+          serie = n(s.serie);
           return;
         }
       }
-      serie = lista.first().serie;
+      serie = n(lista.first().serie);
     };
     escolher(e_.emitirNfce, e_.serieNfce, sequenciasNfce_, usadasNfce);
     escolher(e_.emitirNfe, e_.serieNfe, sequenciasNfe_, usadasNfe);
@@ -1427,7 +1428,7 @@ void TerminalFormScreen::salvarNovaSerie(bool nfce) {
                                .arg(serie));
     }
     recarregarSequencias();
-    (nfce ? e_.serieNfce : e_.serieNfe) = obtida.sequencia.serie;
+    (nfce ? e_.serieNfce : e_.serieNfe) = FiscalSequenciaModel::normalizarSerie(obtida.sequencia.serie);
     (nfce ? criandoSerieNfce_ : criandoSerieNfe_) = false;
     (nfce ? novaSerieNfce_ : novaSerieNfe_).clear();
     construir();
@@ -1476,14 +1477,16 @@ QWidget* TerminalFormScreen::cardProntidao() {
   const auto& p = prontidao_;
   const bool verificado = p && p->verificado;
   const QString status = !p ? QStringLiteral("Verificando...") : p->statusDescricao();
-  auto chip = [verificado](const QString& rotulo, bool atendido, const QString& detalhe = {}) {
+  auto chip = [verificado](const QString& rotulo, bool atendido, const QString& detalhe = {},
+                           bool itemVerificado = true) {
     // Without a real check nothing is shown as met or failed.
-    QString marca = !verificado ? QStringLiteral("?") : atendido ? QStringLiteral("✓") : QStringLiteral("✗");
-    QString cor = !verificado ? QStringLiteral("#64748B")
-                  : atendido  ? QStringLiteral("#166534")
-                              : QStringLiteral("#B91C1C");
+    const bool checado = verificado && itemVerificado;
+    QString marca = !checado ? QStringLiteral("?") : atendido ? QStringLiteral("✓") : QStringLiteral("✗");
+    QString cor = !checado   ? QStringLiteral("#64748B")
+                  : atendido ? QStringLiteral("#166534")
+                             : QStringLiteral("#B91C1C");
     QString texto = marca + QLatin1Char(' ') + rotulo;
-    if (!verificado) {
+    if (!checado) {
       texto += QStringLiteral(" (não verificado)");
     } else if (!detalhe.isEmpty()) {
       texto += QStringLiteral(" (") + detalhe + QLatin1Char(')');
@@ -1505,7 +1508,8 @@ QWidget* TerminalFormScreen::cardProntidao() {
       chip(QStringLiteral("Assinatura digital validada"), p && p->assinaturaValidada),
       chip(QStringLiteral("CSC / ID Token configurados"), p && p->cscConfigurado),
       chip(QStringLiteral("Impressora de comprovante"), p && p->impressoraConfigurada, e_.impressoraComprovante),
-      chip(QStringLiteral("Comunicação SEFAZ disponível"), p && p->comunicacaoSefazTestada && p->comunicacaoSefaz),
+      chip(QStringLiteral("Comunicação SEFAZ disponível"), p && p->comunicacaoSefaz, {},
+           p && p->comunicacaoSefazTestada),
       chip(QStringLiteral("Pendências fiscais"), p && p->pendencias == 0,
            QStringLiteral("%1 pendentes").arg(p ? p->pendencias : 0)),
   };

@@ -1,0 +1,127 @@
+#include "repositories/natureza_operacao_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/utils/brasil_naturezas_oficiais.h"
+
+namespace {
+
+const QString kOrdemPadraoNatureza = QStringLiteral("padrao_venda DESC, padrao_nfce DESC, descricao ASC");
+
+QString escaparLikeNatureza(QString termo) {
+  termo.replace(QLatin1Char('!'), QStringLiteral("!!"));
+  termo.replace(QLatin1Char('%'), QStringLiteral("!%"));
+  termo.replace(QLatin1Char('_'), QStringLiteral("!_"));
+  return termo;
+}
+
+}  // namespace
+
+NaturezaOperacaoRepository::NaturezaOperacaoRepository() = default;
+NaturezaOperacaoRepository::NaturezaOperacaoRepository(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+
+std::shared_ptr<Database> NaturezaOperacaoRepository::db() const {
+  auto d = db_ ? db_ : DatabaseHelper::instance().database();
+  DatabaseMigrations::garantirEstruturaFiscal(*d);
+  return d;
+}
+
+QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::listar(const QString& where, const QVariantList& args,
+                                                                const QString& orderBy, const QString& limite) const {
+  QString sql = QStringLiteral("SELECT * FROM naturezas_operacao");
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+  if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+  if (!limite.isEmpty()) sql += QLatin1Char(' ') + limite;
+  QList<NaturezaOperacaoModel> out;
+  for (const DbRow& r : db()->rawQuery(sql, args)) out.append(NaturezaOperacaoModel::fromMap(r));
+  return out;
+}
+
+std::optional<NaturezaOperacaoModel> NaturezaOperacaoRepository::obterPadraoVenda() const {
+  const auto l = listar(QStringLiteral("ativo = 1 AND padrao_venda = 1"), {}, {}, QStringLiteral("LIMIT 1"));
+  if (!l.isEmpty()) return l.first();
+  const auto saidas = listarAtivas(QStringLiteral("SAIDA"));
+  if (saidas.isEmpty()) return std::nullopt;
+  return saidas.first();
+}
+
+std::optional<NaturezaOperacaoModel> NaturezaOperacaoRepository::obterPadraoNfce() const {
+  const auto l = listar(QStringLiteral("ativo = 1 AND padrao_nfce = 1"), {}, {}, QStringLiteral("LIMIT 1"));
+  if (!l.isEmpty()) return l.first();
+  return obterPadraoVenda();
+}
+
+std::optional<NaturezaOperacaoModel> NaturezaOperacaoRepository::obterPorId(const QString& id) const {
+  const auto l = listar(QStringLiteral("id = ?"), {id}, {}, QStringLiteral("LIMIT 1"));
+  if (l.isEmpty()) return std::nullopt;
+  return l.first();
+}
+
+QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::listarAtivas(const std::optional<QString>& tipoMovimento,
+                                                                      bool apenasNfe) const {
+  QStringList partes{QStringLiteral("ativo = 1"), QStringLiteral("deletado_em IS NULL")};
+  QVariantList args;
+  if (tipoMovimento && !tipoMovimento->isEmpty()) {
+    partes << QStringLiteral("tipo_movimento = ?");
+    args << tipoMovimento->trimmed().toUpper();
+  }
+  if (apenasNfe) partes << QStringLiteral("permite_nfe = 1");
+  return listar(partes.join(QStringLiteral(" AND ")), args, kOrdemPadraoNatureza);
+}
+
+QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::listarTodas() const {
+  return listar({}, {}, QStringLiteral("padrao_venda DESC, padrao_nfce DESC, codigo ASC, descricao ASC"));
+}
+
+QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::buscar(const QString& termoDado,
+                                                                const std::optional<QString>& tipoMovimento) const {
+  QStringList partes{QStringLiteral("ativo = 1")};
+  QVariantList args;
+  const QString termo = termoDado.trimmed();
+  if (!termo.isEmpty()) {
+    partes << QStringLiteral("(codigo LIKE ? ESCAPE '!' OR descricao LIKE ? ESCAPE '!')");
+    const QString padrao = QLatin1Char('%') + escaparLikeNatureza(termo) + QLatin1Char('%');
+    args << padrao << padrao;
+  }
+  if (tipoMovimento && !tipoMovimento->isEmpty() && *tipoMovimento != QLatin1String("TODOS")) {
+    partes << QStringLiteral("tipo_movimento = ?");
+    args << tipoMovimento->trimmed().toUpper();
+  }
+  partes << QStringLiteral("permite_nfe = 1");
+  return listar(partes.join(QStringLiteral(" AND ")), args, kOrdemPadraoNatureza, QStringLiteral("LIMIT 50 OFFSET 0"));
+}
+
+void NaturezaOperacaoRepository::salvar(const NaturezaOperacaoModel& n) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    // at most one row carries each mark, and never none half-way: one transaction
+    if (n.padraoVenda)
+      tx.rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET padrao_venda = 0 WHERE id <> ?"), {n.id});
+    if (n.padraoNfce)
+      tx.rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET padrao_nfce = 0 WHERE id <> ?"), {n.id});
+    const QVariantMap linha = n.toMap();
+    QVariantMap colunas = linha;
+    colunas.remove(QStringLiteral("id"));
+    colunas.remove(QStringLiteral("criado_em"));  // the row keeps when it was made
+    // an unchanged row counts as not updated on some engines: the insert then finds it and skips
+    if (tx.update(QStringLiteral("naturezas_operacao"), colunas, QStringLiteral("id = ?"), {n.id}) == 0)
+      tx.insert(QStringLiteral("naturezas_operacao"), linha, ConflictAlgorithm::Ignore);
+  });
+}
+
+void NaturezaOperacaoRepository::ativar(const QString& id) const {
+  db()->rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET ativo = 1 WHERE id = ?"), {id});
+}
+
+void NaturezaOperacaoRepository::inativar(const QString& id) const {
+  db()->rawUpdate(
+      QStringLiteral("UPDATE naturezas_operacao SET ativo = 0, padrao_venda = 0, padrao_nfce = 0 WHERE id = ?"), {id});
+}
+
+void NaturezaOperacaoRepository::sincronizarNaturezasOficiais() const {
+  auto d = db();
+  const QString agora = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+  for (QVariantMap item : BrasilNaturezasOficiais::itens()) {
+    item.insert(QStringLiteral("criado_em"), agora);
+    d->insert(QStringLiteral("naturezas_operacao"), item, ConflictAlgorithm::Ignore);
+  }
+}
