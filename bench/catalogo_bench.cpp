@@ -1,8 +1,7 @@
 // The counter's product look-ups on a generated 100,000-product catalogue, each against the
 // bare indexed SQLite statement of the same kind on the same file.
-#include "core/database/database_helper.h"
-#include "core/database/migrations/database_migrations.h"
-#include "core/database/sqlite/sqlite_database.h"
+#include "catalogo_semente.h"
+#include "percentis.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 #include "services/produtos/produto_busca_inteligente_service.h"
@@ -18,55 +17,12 @@ namespace {
 
 constexpr int kProdutos = 100000;
 
-QString codigoBarras(int i) { return QStringLiteral("789%1").arg(i, 10, 10, QLatin1Char('0')); }
+using bench::codigoBarras;
 
 struct Catalogo {
   Catalogo() {
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    const QString arquivo = dir.filePath(QStringLiteral("bench.db"));
-    // a file made in this process gets its added columns from a forced pass; the reopen
-    // then builds the indexes that stand on them
-    DatabaseHelper::openLocal(arquivo);
-    DatabaseMigrations::ensureColumnsExist(*DatabaseHelper::openLocal(arquivo), true);
-    db = DatabaseHelper::openLocal(arquivo);
-    static const char* const nomes[] = {"Arroz",    "Feijão",   "Café",       "Açúcar",       "Leite",
-                                        "Biscoito", "Sabão",    "Detergente", "Refrigerante", "Cerveja",
-                                        "Macarrão", "Óleo",     "Farinha",    "Molho",        "Suco",
-                                        "Queijo",   "Presunto", "Iogurte",    "Chocolate",    "Bala"};
-    static const char* const marcas[] = {"Tio", "Dona", "Real", "Bom Gosto", "Campo", "Serra", "Vale", "Sol"};
-    sqlite3* h = db->handle();
-    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h,
-                       "INSERT INTO produtos (id, sync_id, codigo_interno, codigo_barras, descricao, "
-                       "preco_custo_centavos, preco_venda_centavos, criado_em, atualizado_em, codigo_balanca) "
-                       "VALUES (?, ?, ?, ?, ?, 100, 250, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', ?)",
-                       -1, &st, nullptr);
-    for (int i = 0; i < kProdutos; ++i) {
-      const QByteArray id = QStringLiteral("prod-%1").arg(i).toUtf8();
-      const QByteArray codigo = QByteArray::number(i + 1);
-      const QByteArray barras = codigoBarras(i).toUtf8();
-      const QByteArray desc = QStringLiteral("%1 %2 %3g")
-                                  .arg(QString::fromUtf8(nomes[i % 20]), QString::fromUtf8(marcas[(i / 20) % 8]))
-                                  .arg(100 + (i % 900))
-                                  .toUtf8();
-      sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, id.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 3, codigo.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 4, barras.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 5, desc.constData(), -1, SQLITE_TRANSIENT);
-      if (i % 50 == 0) {
-        const QByteArray balanca = QByteArray::number(10000 + i);
-        sqlite3_bind_text(st, 6, balanca.constData(), -1, SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_null(st, 6);
-      }
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(h, "ANALYZE", nullptr, nullptr, nullptr);
+    db = bench::abrirArquivoNovo(dir.filePath(QStringLiteral("bench.db")));
+    bench::semearCatalogo(*db, kProdutos);
     repo = std::make_unique<ProdutoRepository>(db, outbox);
   }
 
@@ -108,8 +64,8 @@ void BM_LookUpByBarcodeRawSqlite(benchmark::State& state) {
   auto& c = catalogo();
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(c.db->handle(),
-                     "SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND ativo = 1 LIMIT 1", -1,
-                     &st, nullptr);
+                     "SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND +ativo = 1 LIMIT 1",
+                     -1, &st, nullptr);
   int i = 0;
   for (auto _ : state) {
     const QByteArray code = codigoBarras((i++ * 7919) % kProdutos).toUtf8();
@@ -126,7 +82,7 @@ void BM_LookUpRowThroughDatabaseObject(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     auto r = c.db->rawQuery(
-        QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND ativo = 1 LIMIT 1"),
+        QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND +ativo = 1 LIMIT 1"),
         {codigoBarras((i++ * 7919) % kProdutos)});
     benchmark::DoNotOptimize(r);
   }
@@ -138,7 +94,7 @@ void BM_LookUpRowAndRecord(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     auto r = c.db->rawQuery(
-        QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND ativo = 1 LIMIT 1"),
+        QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND +ativo = 1 LIMIT 1"),
         {codigoBarras((i++ * 7919) % kProdutos)});
     auto p = ProdutoModel::fromMap(r.first());
     benchmark::DoNotOptimize(p);
@@ -146,16 +102,22 @@ void BM_LookUpRowAndRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_LookUpRowAndRecord)->Unit(benchmark::kMicrosecond);
 
-const char* const kTermos[] = {"arroz tio", "cafe", "refri 350", "sabao vale", "chocolate sol 120"};
+const char* const kTermos[] = {"arroz tio",         "cafe", "refri 350", "sabao vale", "chocolate sol 120",
+                               "detergente caicara"};
+constexpr int kNumTermos = 6;
 
 void BM_SmartSearch(benchmark::State& state) {
   auto& c = catalogo();
   auto& busca = ProdutoBuscaInteligenteService::instance();
+  bench::Percentis pct;
   int i = 0;
   for (auto _ : state) {
-    auto hits = busca.buscar(*c.db, 25, QString::fromUtf8(kTermos[i++ % 5]));
+    pct.inicio();
+    auto hits = busca.buscar(*c.db, 25, QString::fromUtf8(kTermos[i++ % kNumTermos]));
+    pct.fim();
     benchmark::DoNotOptimize(hits);
   }
+  pct.publicar(state);
 }
 BENCHMARK(BM_SmartSearch)->Unit(benchmark::kMicrosecond);
 
@@ -177,7 +139,7 @@ void BM_SearchRawSqlite(benchmark::State& state) {
       &tres, nullptr);
   int i = 0;
   for (auto _ : state) {
-    const QStringList palavras = QString::fromUtf8(kTermos[i++ % 5]).split(QLatin1Char(' '));
+    const QStringList palavras = QString::fromUtf8(kTermos[i++ % kNumTermos]).split(QLatin1Char(' '));
     sqlite3_stmt* st = palavras.size() == 1 ? um : palavras.size() == 2 ? dois : tres;
     for (int p = 0; p < palavras.size(); ++p) {
       const QByteArray like = (QLatin1Char('%') + palavras[p] + QLatin1Char('%')).toUtf8();

@@ -1,9 +1,8 @@
 // Scan to cart line at the counter on a generated 100,000-product catalogue: the code road
 // (scale-label check, duplicate-code guard, look-up by code) and the cart's add, measured on
 // the thread that runs the screen, against the bare indexed SQLite look-up of the same code.
-#include "core/database/database_helper.h"
-#include "core/database/migrations/database_migrations.h"
-#include "core/database/sqlite/sqlite_database.h"
+#include "catalogo_semente.h"
+#include "percentis.h"
 #include "providers/pdv_provider.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
@@ -22,48 +21,14 @@ namespace {
 
 constexpr int kProdutosCatalogo = 100000;
 
-QString barrasDoItem(int i) { return QStringLiteral("789%1").arg(i, 10, 10, QLatin1Char('0')); }
+QString barrasDoItem(int i) { return bench::codigoBarras(i); }
 
 struct CatalogoPdv {
   CatalogoPdv() {
-    DatabaseMigrations::resetColumnsEnsuredCache();
     const QString arquivo = dir.filePath(QStringLiteral("bench.db"));
-    DatabaseHelper::openLocal(arquivo);
-    DatabaseMigrations::ensureColumnsExist(*DatabaseHelper::openLocal(arquivo), true);
-    db = DatabaseHelper::openLocal(arquivo);
+    db = bench::abrirArquivoNovo(arquivo);
     DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
-    sqlite3* h = db->handle();
-    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(
-        h,
-        "INSERT INTO produtos (id, sync_id, codigo_interno, codigo_barras, descricao, "
-        "preco_custo_centavos, preco_venda_centavos, estoque, criado_em, atualizado_em, codigo_balanca) "
-        "VALUES (?, ?, ?, ?, ?, 100, 250, 1000, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', ?)",
-        -1, &st, nullptr);
-    for (int i = 0; i < kProdutosCatalogo; ++i) {
-      const QByteArray id = QStringLiteral("prod-%1").arg(i).toUtf8();
-      const QByteArray codigo = QByteArray::number(i + 1);
-      const QByteArray barras = barrasDoItem(i).toUtf8();
-      const QByteArray desc = QStringLiteral("Produto %1").arg(i).toUtf8();
-      sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, id.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 3, codigo.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 4, barras.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 5, desc.constData(), -1, SQLITE_TRANSIENT);
-      // one product in fifty is sold by scale label, as in a store with a deli counter
-      const QByteArray balanca = QByteArray::number(10000 + i);
-      if (i % 50 == 0) {
-        sqlite3_bind_text(st, 6, balanca.constData(), -1, SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_null(st, 6);
-      }
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(h, "ANALYZE", nullptr, nullptr, nullptr);
+    bench::semearCatalogo(*db, kProdutosCatalogo);
     etiquetas = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), outbox);
     leitura = std::make_unique<PdvLeituraCodigo>(db, outbox, *etiquetas);
     PDVProvider::Dependencias d;
@@ -93,13 +58,16 @@ CatalogoPdv& catalogoPdv() {
 // One scan: the code resolved, checked and added as a line (a cart of up to 40 lines).
 void BM_ScanToCartLine(benchmark::State& state) {
   auto& c = catalogoPdv();
+  bench::Percentis pct;
   int i = 0;
   for (auto _ : state) {
+    pct.inicio();
     const ResolucaoCodigoPdv r =
         c.leitura->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
     if (r.tipo != ResolucaoCodigoPdv::Tipo::produto) state.SkipWithError("não encontrado");
     if (PdvEntrada::validarQuantidade(*r.produto, 1, true)) state.SkipWithError("recusado");
     c.pdv->adicionarProduto(*r.produto, r.embalagem, 1);
+    pct.fim();
     if (i % 40 == 0) {
       state.PauseTiming();
       c.pdv->aguardarGravacoes();
@@ -109,6 +77,7 @@ void BM_ScanToCartLine(benchmark::State& state) {
     }
   }
   c.pdv->aguardarGravacoes();
+  pct.publicar(state);
 }
 BENCHMARK(BM_ScanToCartLine)->Unit(benchmark::kMicrosecond);
 
@@ -165,8 +134,8 @@ void BM_ScanRawSqliteLookUp(benchmark::State& state) {
   auto& c = catalogoPdv();
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(c.db->handle(),
-                     "SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND ativo = 1 LIMIT 1", -1,
-                     &st, nullptr);
+                     "SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND +ativo = 1 LIMIT 1",
+                     -1, &st, nullptr);
   int i = 0;
   for (auto _ : state) {
     const QByteArray code = barrasDoItem((i++ * 7919) % kProdutosCatalogo).toUtf8();

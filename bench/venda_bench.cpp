@@ -1,32 +1,31 @@
-// Finalising a 10-line, 2-payment sale on a local file that already holds 20,000 sales,
-// against the bare SQLite statements the same sale writes (prepared once, one transaction).
-#include "core/database/database_helper.h"
-#include "core/database/migrations/database_migrations.h"
-#include "core/database/sqlite/sqlite_database.h"
+// Finalising a 5-line cash sale on a local file that already holds 0 or 100,000 sales (each
+// with its lines and the outbox rows it queued, none sent yet), the work the outbox queues on
+// the screen's thread included, against the bare SQLite statements of the same rows (prepared
+// once, one transaction); and the history's first page with its totals.
+#include "catalogo_semente.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/venda_repository.h"
-#include "services/sync_service/sync_outbox_repository.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/sync_service/sync_service.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kVendasAnteriores = 20000;
-constexpr int kLinhas = 10;
+constexpr int kLinhas = 5;
+constexpr int kOutboxPorVenda = kLinhas + 1;  // the ledger rows and the sale
 
 struct Loja {
-  Loja() {
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    const QString arquivo = dir.filePath(QStringLiteral("bench.db"));
-    DatabaseHelper::openLocal(arquivo);
-    DatabaseMigrations::ensureColumnsExist(*DatabaseHelper::openLocal(arquivo), true);
-    db = DatabaseHelper::openLocal(arquivo);
+  explicit Loja(int vendasAnteriores) {
+    db = bench::abrirArquivoNovo(dir.filePath(QStringLiteral("bench.db")));
     armazem =
         db->rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1"))
             .value(0)
@@ -55,34 +54,72 @@ struct Loja {
     sqlite3* h = db->handle();
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* item = nullptr;
+    sqlite3_stmt* fila = nullptr;
     sqlite3_prepare_v2(h,
-                       "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status) "
-                       "VALUES (?, ?, '2025-12-01T10:00:00.000Z', 100, 100, 'FINALIZADA')",
+                       "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status, "
+                       "caixa_id) VALUES (?, ?, ?, 500, 500, 'FINALIZADA', 'caixa-antigo')",
                        -1, &st, nullptr);
-    for (int i = 0; i < kVendasAnteriores; ++i) {
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
+                       "quantidade, preco_unitario_centavos, total_centavos) VALUES (?, ?, 'prod-0', 'prod-0', "
+                       "'prod-0', 1, 100, 100)",
+                       -1, &item, nullptr);
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) "
+                       "VALUES (?, 'movimentacoes_estoque', ?, 'INSERT', '{\"id\":\"x\"}', 'PENDING', "
+                       "'2025-12-01T10:00:00.000Z')",
+                       -1, &fila, nullptr);
+    auto texto = [](sqlite3_stmt* s, int i, const QByteArray& v) {
+      sqlite3_bind_text(s, i, v.constData(), -1, SQLITE_TRANSIENT);
+    };
+    for (int i = 0; i < vendasAnteriores; ++i) {
       const QByteArray id = QStringLiteral("antiga-%1").arg(i).toUtf8();
-      const QByteArray numero = QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')).toUtf8();
-      sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, numero.constData(), -1, SQLITE_TRANSIENT);
+      texto(st, 1, id);
+      texto(st, 2, QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')).toUtf8());
+      // about 300 sales a day over the last year
+      texto(st, 3,
+            QStringLiteral("2025-%1-%2T%3:00:00.000Z")
+                .arg(1 + (i / 9000) % 12, 2, 10, QLatin1Char('0'))
+                .arg(1 + (i / 300) % 28, 2, 10, QLatin1Char('0'))
+                .arg(8 + i % 12, 2, 10, QLatin1Char('0'))
+                .toUtf8());
       sqlite3_step(st);
       sqlite3_reset(st);
+      for (int k = 0; k < kLinhas; ++k) {
+        texto(item, 1, QStringLiteral("%1-i%2").arg(i).arg(k).toUtf8());
+        texto(item, 2, id);
+        sqlite3_step(item);
+        sqlite3_reset(item);
+      }
+      for (int k = 0; k < kOutboxPorVenda; ++k) {
+        texto(fila, 1, QStringLiteral("%1-o%2").arg(i).arg(k).toUtf8());
+        texto(fila, 2, id);
+        sqlite3_step(fila);
+        sqlite3_reset(fila);
+      }
     }
-    sqlite3_finalize(st);
+    for (sqlite3_stmt* s : {st, item, fila}) sqlite3_finalize(s);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(h, "ANALYZE", nullptr, nullptr, nullptr);
+    sync = std::make_unique<SyncService>(db);
+    port = std::make_unique<SyncOutboxPort>(*sync);
   }
 
   QTemporaryDir dir;
   std::shared_ptr<SqliteDatabase> db;
   QString armazem;
+  std::unique_ptr<SyncService> sync;
+  std::unique_ptr<SyncOutboxPort> port;
 };
 
-Loja& loja() {
-  static Loja l;
-  return l;
+Loja& loja(int vendasAnteriores) {
+  static std::map<int, std::unique_ptr<Loja>> lojas;
+  auto& l = lojas[vendasAnteriores];
+  if (!l) l = std::make_unique<Loja>(vendasAnteriores);
+  return *l;
 }
 
-VendaModel vendaDeDezLinhas() {
+VendaModel vendaDeCincoLinhas() {
   VendaModel v;
   for (int i = 0; i < kLinhas; ++i) {
     VendaItemModel it;
@@ -94,61 +131,35 @@ VendaModel vendaDeDezLinhas() {
     it.totalCentavos = 100;
     v.itens << it;
   }
-  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 1000;
+  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 100 * kLinhas;
   v.caixaId = QStringLiteral("caixa-bench");
   VendaPagamentoModel din;
   din.formaPagamentoNome = QStringLiteral("Dinheiro");
-  din.valorCentavos = din.valorRecebidoCentavos = 400;
-  VendaPagamentoModel cartao;
-  cartao.formaPagamentoNome = QStringLiteral("Cartão de Crédito");
-  cartao.valorCentavos = cartao.valorRecebidoCentavos = 600;
-  cartao.taxaOperadoraCentavos = 18;
-  v.pagamentos = {din, cartao};
+  din.valorCentavos = din.valorRecebidoCentavos = 100 * kLinhas;
+  v.pagamentos = {din};
   return v;
 }
 
-// Queues straight into the outbox table, as the synchronisation would, without the service.
-class OutboxNaFila : public OutboxPort {
- public:
-  explicit OutboxNaFila(SyncOutboxRepository& fila) : fila_(fila) {}
-  void adicionarOutbox(DatabaseExecutor& tx, const QString& entity, const QString& entityId, const QString& operation,
-                       const QVariantMap& row, int baseVersion) override {
-    SyncOutboxEvento e;
-    e.entity = entity;
-    e.entityId = entityId;
-    e.operation = operation;
-    e.payload = row;
-    e.baseVersion = baseVersion;
-    fila_.enqueueInTransaction(tx, e);
-  }
-  void adicionarExclusaoOutbox(DatabaseExecutor& tx, int versaoAtual, const QString& entity, const QString& entityId,
-                               const QVariantMap& extras) override {
-    adicionarOutbox(tx, entity, entityId, QStringLiteral("DELETE"), extras, versaoAtual);
-  }
-
- private:
-  SyncOutboxRepository& fila_;
-};
-
+// The sale through the repository with the process's outbox port, then what that queued on
+// this (the screen's) thread.
 void BM_FinalizarVenda(benchmark::State& state) {
-  auto& l = loja();
-  SyncOutboxRepository fila(Clock::system());
+  auto& l = loja(static_cast<int>(state.range(0)));
   VendaRepository::Dependencias d;
   d.database = l.db;
-  OutboxNaFila outbox(fila);
-  d.outbox = &outbox;
+  d.outbox = l.port.get();
   d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
   VendaRepository repo(d);
   for (auto _ : state) {
-    VendaModel r = repo.finalizarVenda(vendaDeDezLinhas(), false);
+    VendaModel r = repo.finalizarVenda(vendaDeCincoLinhas(), false);
+    QCoreApplication::processEvents();
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_FinalizarVenda)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FinalizarVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Part of the sale above: the next number over the stored ones.
 void BM_ProximoNumeroVenda(benchmark::State& state) {
-  auto& l = loja();
+  auto& l = loja(static_cast<int>(state.range(0)));
   VendaRepository::Dependencias d;
   d.database = l.db;
   OutboxNulo outbox;
@@ -156,13 +167,13 @@ void BM_ProximoNumeroVenda(benchmark::State& state) {
   VendaRepository repo(d);
   for (auto _ : state) benchmark::DoNotOptimize(repo.gerarProximoNumeroVenda());
 }
-BENCHMARK(BM_ProximoNumeroVenda)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProximoNumeroVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The rows the sale writes, as bare prepared statements: the sale, 10 lines, 10 balance
-// and 10 product updates, 10 ledger rows, 2 payments, 1 receivable, 12 outbox rows, 1
-// audit row and the cash-session update.
+// The rows the sale writes, as bare prepared statements: the sale, 5 lines, 5 balance and
+// 5 product updates, 5 ledger rows, 1 payment, 6 outbox rows, 1 audit row and the
+// cash-session update.
 void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
-  auto& l = loja();
+  auto& l = loja(static_cast<int>(state.range(0)));
   sqlite3* h = l.db->handle();
   auto prep = [h](const char* sql) {
     sqlite3_stmt* st = nullptr;
@@ -171,7 +182,7 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
   };
   sqlite3_stmt* venda = prep(
       "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status, caixa_id, "
-      "filial_id, armazem_id) VALUES (?, ?, '2026-01-01T10:00:00.000Z', 1000, 1000, 'FINALIZADA', 'caixa-bench', "
+      "filial_id, armazem_id) VALUES (?, ?, '2026-01-01T10:00:00.000Z', 500, 500, 'FINALIZADA', 'caixa-bench', "
       "'filial-matriz', ?)");
   sqlite3_stmt* item = prep(
       "INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, quantidade, "
@@ -188,16 +199,13 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
   sqlite3_stmt* pag = prep(
       "INSERT INTO venda_pagamentos (id, venda_id, forma_pagamento_nome, valor_centavos, valor_recebido_centavos, "
       "data_hora) VALUES (?, ?, 'Dinheiro', 500, 500, '2026-01-01T10:00:00.000Z')");
-  sqlite3_stmt* receber = prep(
-      "INSERT INTO contas_receber (id, descricao, venda_id, valor_centavos, data_emissao, data_vencimento, status, "
-      "criado_em) VALUES (?, 'Venda', ?, 600, '2026-01-01', '2026-01-31', 'PENDENTE', '2026-01-01')");
   sqlite3_stmt* outbox = prep(
       "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) VALUES (?, 'x', ?, "
       "'INSERT', '{\"id\":\"x\",\"quantidade\":-1,\"motivo\":\"Venda\"}', 'PENDING', '2026-01-01T10:00:00.000Z')");
   sqlite3_stmt* audit = prep(
       "INSERT INTO audit_logs (id, evento, entidade_tipo, entidade_id, criado_em, descricao) VALUES (?, 'Venda "
       "finalizada', 'venda', ?, '2026-01-01T10:00:00.000Z', 'Venda finalizada')");
-  sqlite3_stmt* caixa = prep("UPDATE caixas SET total_dinheiro_centavos = total_dinheiro_centavos + 400 WHERE id = ?");
+  sqlite3_stmt* caixa = prep("UPDATE caixas SET total_dinheiro_centavos = total_dinheiro_centavos + 500 WHERE id = ?");
   auto texto = [](sqlite3_stmt* st, int i, const QByteArray& v) {
     sqlite3_bind_text(st, i, v.constData(), -1, SQLITE_TRANSIENT);
   };
@@ -238,19 +246,12 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
       texto(outbox, 2, mid);
       passo(outbox);
     }
-    for (int p = 0; p < 2; ++p) {
-      texto(pag, 1, UuidUtil::v7().toUtf8());
-      texto(pag, 2, vid);
-      passo(pag);
-    }
-    texto(receber, 1, UuidUtil::v7().toUtf8());
-    texto(receber, 2, vid);
-    passo(receber);
-    for (int o = 0; o < 2; ++o) {  // the receivable's and the sale's
-      texto(outbox, 1, UuidUtil::v7().toUtf8());
-      texto(outbox, 2, vid);
-      passo(outbox);
-    }
+    texto(pag, 1, UuidUtil::v7().toUtf8());
+    texto(pag, 2, vid);
+    passo(pag);
+    texto(outbox, 1, UuidUtil::v7().toUtf8());  // the sale's
+    texto(outbox, 2, vid);
+    passo(outbox);
     texto(audit, 1, UuidUtil::v7().toUtf8());
     texto(audit, 2, vid);
     passo(audit);
@@ -258,10 +259,56 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
     passo(caixa);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   }
-  for (sqlite3_stmt* st : {venda, item, saldo, produto, mov, pag, receber, outbox, audit, caixa}) sqlite3_finalize(st);
+  for (sqlite3_stmt* st : {venda, item, saldo, produto, mov, pag, outbox, audit, caixa}) sqlite3_finalize(st);
 }
-BENCHMARK(BM_InsercoesBrutasDaVenda)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsercoesBrutasDaVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The history's first page (50 sales, newest first) and the totals of its filter.
+void BM_HistoricoPrimeiraPagina(benchmark::State& state) {
+  auto& l = loja(static_cast<int>(state.range(0)));
+  VendaRepository::Dependencias d;
+  d.database = l.db;
+  OutboxNulo outbox;
+  d.outbox = &outbox;
+  VendaRepository repo(d);
+  for (auto _ : state) {
+    auto pagina = repo.getAll(50);
+    auto resumo = repo.resumirVendas();
+    benchmark::DoNotOptimize(pagina);
+    benchmark::DoNotOptimize(resumo);
+  }
+}
+BENCHMARK(BM_HistoricoPrimeiraPagina)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Its reference: the same page and sums as bare statements.
+void BM_HistoricoPrimeiraPaginaBruta(benchmark::State& state) {
+  auto& l = loja(static_cast<int>(state.range(0)));
+  sqlite3* h = l.db->handle();
+  sqlite3_stmt* pagina = nullptr;
+  sqlite3_stmt* soma = nullptr;
+  sqlite3_prepare_v2(h, "SELECT * FROM vendas ORDER BY data_hora DESC LIMIT 50", -1, &pagina, nullptr);
+  sqlite3_prepare_v2(h,
+                     "SELECT COUNT(*), SUM(total_centavos), SUM(CASE WHEN status = 'FINALIZADA' THEN 1 ELSE 0 END) "
+                     "FROM vendas",
+                     -1, &soma, nullptr);
+  for (auto _ : state) {
+    for (sqlite3_stmt* st : {pagina, soma}) {
+      while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      sqlite3_reset(st);
+    }
+  }
+  for (sqlite3_stmt* st : {pagina, soma}) sqlite3_finalize(st);
+}
+BENCHMARK(BM_HistoricoPrimeiraPaginaBruta)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -263,10 +263,11 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   const QString c = codigo.trimmed();
   if (c.isEmpty()) return std::nullopt;
   // fixed precedence: a barcode outranks another product's internal code, which outranks a
-  // scale code; each step is one indexed look-up
+  // scale code; each step is one indexed look-up ("+p.ativo": without statistics the planner
+  // would rather take the listing index on ativo and walk every active product)
   for (const char* coluna : {"codigo_barras", "codigo_interno", "codigo_balanca"}) {
     const DbRows r = d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.%1 = ? AND p.deletado_em IS NULL AND "
-                                                                 "p.ativo = 1 LIMIT 1")
+                                                                 "+p.ativo = 1 LIMIT 1")
                                                       .arg(QString::fromLatin1(coluna)),
                                  {c});
     if (!r.isEmpty()) {
@@ -280,7 +281,7 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   const auto emb = ProdutoEmbalagemRepository::getByCodigoBarras(*d, c);
   if (!emb) return std::nullopt;
   const DbRows r =
-      d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND p.ativo = 1 LIMIT 1"),
+      d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
                   {emb->produtoId});
   if (r.isEmpty()) return std::nullopt;
   return ProdutoBuscaResultado{

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
@@ -38,8 +39,8 @@ bool vrTemColuna(DatabaseExecutor& tx, const QString& tabela, const QString& col
 }
 
 // The company of the sale's store, else the logged-in user's.
-QString vrEmpresaDaVenda(DatabaseExecutor& tx, const std::optional<QString>& filialId) {
-  if (!vrVazio(filialId) && tx.hasTable(QStringLiteral("filiais"))) {
+QString vrEmpresaDaVenda(DatabaseExecutor& tx, const std::optional<QString>& filialId, bool temFiliais) {
+  if (!vrVazio(filialId) && temFiliais) {
     const DbRows r =
         tx.rawQuery(QStringLiteral("SELECT empresa_id FROM filiais WHERE id = ? LIMIT 1"), {filialId->trimmed()});
     const QString empresa = r.isEmpty() ? QString() : r.first().value(QStringLiteral("empresa_id")).toString();
@@ -162,7 +163,14 @@ struct VrForma {
 
 }  // namespace
 
-VendaRepository::VendaRepository(Dependencias d) : deps_(std::move(d)) {
+struct VendaRepository::EstruturaVista {
+  std::mutex mutex;
+  const Database* banco = nullptr;
+  QString caminho;
+  QSet<QString> presentes;
+};
+
+VendaRepository::VendaRepository(Dependencias d) : deps_(std::move(d)), estrutura_(std::make_shared<EstruturaVista>()) {
   if (!deps_.outbox) throw AppException(QStringLiteral("[VendaRepository] Fila de sincronização não informada."));
 }
 
@@ -216,8 +224,31 @@ QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
 // ---------------------------------------------------------------------------------------
 // Finalisation
 
+bool VendaRepository::estruturaPresente(DatabaseExecutor& tx, const QString& tabela, const QString& coluna) const {
+  const QString chave = coluna.isEmpty() ? tabela : tabela + QLatin1Char('.') + coluna;
+  {
+    std::lock_guard lock(estrutura_->mutex);
+    if (estrutura_->presentes.contains(chave)) return true;
+  }
+  const bool existe = coluna.isEmpty() ? tx.hasTable(tabela) : vrTemColuna(tx, tabela, coluna);
+  if (existe) {
+    std::lock_guard lock(estrutura_->mutex);
+    estrutura_->presentes.insert(chave);
+  }
+  return existe;
+}
+
 VendaModel VendaRepository::finalizarVenda(const VendaModel& venda, bool permitirEstoqueNegativo) const {
   auto d = database();
+  {
+    // what was seen belongs to one database: another one (a switch of engine) is asked again
+    std::lock_guard lock(estrutura_->mutex);
+    if (estrutura_->banco != d.get() || estrutura_->caminho != d->path()) {
+      estrutura_->banco = d.get();
+      estrutura_->caminho = d->path();
+      estrutura_->presentes.clear();
+    }
+  }
   return d->transaction([&](DatabaseTransaction& tx) { return finalizarEm(tx, venda, permitirEstoqueNegativo); });
 }
 
@@ -249,8 +280,8 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   }
   if (vrVazio(filialId)) filialId = QStringLiteral("filial-matriz");
   // 4. warehouse (a file that has not got the stock tables yet sells without one)
-  const bool temArmazens =
-      tx.hasTable(QStringLiteral("armazens")) && tx.hasTable(QStringLiteral("armazem_estoque_saldos"));
+  const bool temArmazens = estruturaPresente(tx, QStringLiteral("armazens")) &&
+                           estruturaPresente(tx, QStringLiteral("armazem_estoque_saldos"));
   std::optional<QString> armazemId = venda.armazemId;
   if (vrVazio(armazemId)) {
     armazemId.reset();
@@ -387,7 +418,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     p.dataHora = resolvida.dataHora;
     pagamentos << p;
   }
-  const bool temTransacoes = tx.hasTable(QStringLiteral("payment_transactions"));
+  const bool temTransacoes = estruturaPresente(tx, QStringLiteral("payment_transactions"));
   QHash<QString, VrForma> formasPorNome;
   QList<VendaPagamentoModel> pagamentosGravados;
   QList<QString> tiposGravados;
@@ -523,14 +554,14 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
          {QStringLiteral("version"), 1}});
   }
   // 17b. the sync identity of every row the sale wrote (its own id), and the store's company
-  const QString empresaVenda = vrEmpresaDaVenda(tx, filialId);
+  const QString empresaVenda = vrEmpresaDaVenda(tx, filialId, estruturaPresente(tx, QStringLiteral("filiais")));
   for (const QString& tabela : {kVrVendas, kVrItens, kVrPagamentos}) {
-    if (!vrTemColuna(tx, tabela, QStringLiteral("sync_id"))) continue;
+    if (!estruturaPresente(tx, tabela, QStringLiteral("sync_id"))) continue;
     tx.rawUpdate(QStringLiteral("UPDATE %1 SET sync_id = id WHERE %2 = ? AND (sync_id IS NULL OR sync_id = '')")
                      .arg(tabela, tabela == kVrVendas ? QStringLiteral("id") : QStringLiteral("venda_id")),
                  {resolvida.id});
   }
-  const bool comEmpresa = !empresaVenda.isEmpty() && vrTemColuna(tx, kVrVendas, QStringLiteral("empresa_id"));
+  const bool comEmpresa = !empresaVenda.isEmpty() && estruturaPresente(tx, kVrVendas, QStringLiteral("empresa_id"));
   if (comEmpresa)
     tx.rawUpdate(
         QStringLiteral("UPDATE vendas SET empresa_id = ? WHERE id = ? AND (empresa_id IS NULL OR empresa_id = '')"),

@@ -106,5 +106,10 @@ class VendaRepository {
 
  private:
   VendaModel finalizarEm(DatabaseTransaction& tx, const VendaModel& venda, bool permitirEstoqueNegativo) const;
+  // Whether the sale's database holds a table ("tabela") or column ("tabela.coluna"). A
+  // structure is only ever added: what was seen present is not asked again at every sale.
+  bool estruturaPresente(DatabaseExecutor& tx, const QString& tabela, const QString& coluna = {}) const;
   Dependencias deps_;
+  struct EstruturaVista;
+  std::shared_ptr<EstruturaVista> estrutura_;
 };

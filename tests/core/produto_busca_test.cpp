@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
@@ -84,6 +86,71 @@ TEST(ProdutoBuscaEntradaTest, AnUnreadablePackagingTableLeavesTheOtherHits) {
   EXPECT_EQ(hits[0].pontuacao, 7000);
   EXPECT_TRUE(hits[0].produto.embalagens.isEmpty());
   EXPECT_EQ(ProdutoBuscaInteligenteService::instance().buscar(*db, 25, "77")[0].pontuacao, 10000);
+  db->close();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
+// Every statement a by-code look-up runs, as the file's own connection saw it.
+QStringList sqlVisto;
+int guardarSql(unsigned, void*, void*, void* x) {
+  const QString sql = QString::fromUtf8(static_cast<const char*>(x));
+  if (!sql.startsWith(QStringLiteral("--"))) sqlVisto << sql;
+  return 0;
+}
+
+// A shop's file never gets ANALYZE: without statistics each look-up by code must still take
+// its code index (or the key), never the listing index on ativo nor a walk of the catalogue.
+TEST(ProdutoBuscaEntradaTest, LookUpsByCodeUseTheirCodeIndexOnAFileWithoutStatistics) {
+  QTemporaryDir dir;
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  auto db = DatabaseHelper::openLocal(dir.filePath("pdv.db"));
+  DatabaseMigrations::ensureColumnsExist(*db, true);
+  db = DatabaseHelper::openLocal(dir.filePath("pdv.db"));
+  ASSERT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"), 0);
+  SyncService sync(db);
+  SyncOutboxPort port(sync);
+  ProdutoRepository repo(db, port);
+  for (int i = 0; i < 30; ++i) {
+    ProdutoModel p(QString::number(100 + i), QStringLiteral("Produto %1").arg(i), 100, 250);
+    p.codigoBarras = QStringLiteral("78900000000%1").arg(10 + i);
+    if (i == 3) p.codigoBalanca = QStringLiteral("5003");
+    if (i == 4) {
+      p.temGrade = true;
+      p.embalagens = {ProdutoEmbalagemModel("17890000000004", "Caixa c/ 12", p.id, "CX", 12)};
+    }
+    repo.insert(p);
+  }
+
+  sqlVisto.clear();
+  sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT, guardarSql, nullptr);
+  // barcode, internal code, scale code, packaging barcode, and a code nobody has
+  for (const char* codigo : {"7890000000012", "105", "5003", "17890000000004", "999999"}) {
+    SCOPED_TRACE(codigo);
+    EXPECT_EQ(repo.buscarPorCodigoComEmbalagem(QString::fromLatin1(codigo)).has_value(),
+              QByteArray(codigo) != "999999");
+    ProdutoBuscaInteligenteService::instance().buscar(*db, 15, QString::fromLatin1(codigo));
+  }
+  sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+
+  int porCodigo = 0;
+  for (const QString& sql : sqlVisto) {
+    // the text search walks by nature; everything else here is a look-up by code or key
+    if (!sql.contains(QStringLiteral("produtos")) || sql.contains(QStringLiteral("LIKE"))) continue;
+    ++porCodigo;
+    SCOPED_TRACE(sql.toStdString());
+    QStringList plano;
+    for (const DbRow& r : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+      plano << r.value(QStringLiteral("detail")).toString();
+    const QString texto = plano.join(QLatin1Char('\n'));
+    SCOPED_TRACE(texto.toStdString());
+    EXPECT_FALSE(texto.contains(QStringLiteral("busca_rapida")));
+    for (const QString& passo : plano) {
+      const bool produtos = passo.contains(QStringLiteral(" p ")) || passo.contains(QStringLiteral(" produtos ")) ||
+                            passo.endsWith(QStringLiteral(" p")) || passo.endsWith(QStringLiteral(" produtos"));
+      if (produtos) EXPECT_TRUE(passo.startsWith(QStringLiteral("SEARCH"))) << passo.toStdString();
+    }
+  }
+  EXPECT_GE(porCodigo, 10);
   db->close();
   DatabaseMigrations::resetColumnsEnsuredCache();
 }

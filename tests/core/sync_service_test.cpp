@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -322,6 +324,57 @@ TEST_F(SyncServiceTest, ABurstOfChangesAsksForOneSynchronisation) {
   QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
   QTest::qWait(700);
   EXPECT_EQ(spy.count(), 1);
+}
+
+// Statements the service ran on the file while the trace was on.
+QStringList contagensVistas;
+int guardarContagem(unsigned, void*, void*, void* x) {
+  const QString sql = QString::fromUtf8(static_cast<const char*>(x));
+  if (sql.contains(QStringLiteral("COUNT(*) FROM sync_outbox"))) contagensVistas << sql;
+  return 0;
+}
+
+// A sale queues several entries at once: the counter follows them with one look-up by their
+// ids, never a count over the whole queue per entry, and an entry whose writer rolled back
+// is not counted.
+TEST_F(SyncServiceTest, ThePendingCountFollowsABurstWithOneLookUpByIds) {
+  cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  auto s = carregado();
+  pendente("antiga-1");
+  pendente("antiga-2", QStringLiteral("ERROR"));
+  pendente("antiga-3", QStringLiteral("SYNCED"));
+  s->atualizarContadorPendentes();
+  EXPECT_EQ(s->pendentes(), 2);
+
+  contagensVistas.clear();
+  sqlite3_trace_v2(db_->handle(), SQLITE_TRACE_STMT, guardarContagem, nullptr);
+  db_->transaction([&](DatabaseTransaction& tx) {
+    for (int i = 0; i < 5; ++i)
+      s->adicionarOutbox(tx, "movimentacoes_estoque", QStringLiteral("m%1").arg(i), "INSERT", {{"quantidade", -1}});
+    s->adicionarOutbox(tx, "vendas", "v1", "INSERT", {{"numero", 1}});
+  });
+  EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
+    s->adicionarOutbox(tx, "vendas", "v2", "INSERT", {{"numero", 2}});
+    throw AppException("falha depois da fila");
+  }),
+               AppException);
+  // a change to a row still waiting takes its entry: nothing new to count
+  db_->transaction([&](DatabaseTransaction& tx) {
+    s->adicionarOutbox(tx, "clientes", "antiga-1", "UPDATE", {{"nome", "Ana"}});
+  });
+  QTRY_COMPARE_WITH_TIMEOUT(s->pendentes(), 8, 2000);
+  QCoreApplication::processEvents();
+  sqlite3_trace_v2(db_->handle(), 0, nullptr, nullptr);
+  ASSERT_EQ(contagensVistas.size(), 1) << contagensVistas.join(" | ").toStdString();
+  EXPECT_TRUE(contagensVistas[0].contains(QStringLiteral("id IN"))) << contagensVistas[0].toStdString();
+  EXPECT_EQ(s->pendentes(), 8);
+
+  // a full count later agrees, and entries noted before it are not added twice
+  db_->transaction([&](DatabaseTransaction& tx) { s->adicionarOutbox(tx, "vendas", "v3", "INSERT", {}); });
+  s->atualizarContadorPendentes();
+  EXPECT_EQ(s->pendentes(), 9);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s->pendentes(), 9);
 }
 
 // ---- normalisation --------------------------------------------------------------------

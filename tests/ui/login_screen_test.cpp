@@ -271,6 +271,27 @@ TEST_F(LoginScreenTest, SplitLayoutStacksBelow940Pixels) {
   }
 }
 
+// A start that only logs in builds only the login panel; another view is built, once, the
+// first time it is shown.
+TEST_F(LoginScreenTest, AViewIsBuiltTheFirstTimeItIsShown) {
+  empresa();
+  auto* s = abrir();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::login);
+  EXPECT_TRUE(w(s, "loginPainel"));
+  for (const char* nome : {"loginViewSemEmpresa", "loginViewCadastrar", "loginViewTrocarEmpresa", "wizardCnpj"})
+    EXPECT_FALSE(w(s, nome)) << nome;
+  s->setViewMode(LoginViewMode::trocarEmpresa);
+  QWidget* trocar = w(s, "loginViewTrocarEmpresa");
+  ASSERT_TRUE(trocar);
+  EXPECT_TRUE(trocar->isVisible());
+  EXPECT_FALSE(w<QLabel>(s, "trocarEmpresaNome")->text().isEmpty());
+  s->setViewMode(LoginViewMode::login);
+  s->setViewMode(LoginViewMode::trocarEmpresa);
+  EXPECT_EQ(w(s, "loginViewTrocarEmpresa"), trocar);
+  EXPECT_EQ(s->findChildren<QWidget*>("loginViewTrocarEmpresa").size(), 1);
+  EXPECT_FALSE(w(s, "wizardCnpj"));
+}
+
 TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   servidor_.addEmpresa({"12345678000190", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
   servidor_.addUsuario({"12345678000190", "u1", "chefe", "s3nha!", "Chefe da Loja", "", "Administrador", true});

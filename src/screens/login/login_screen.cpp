@@ -268,11 +268,10 @@ void LoginScreen::construir() {
   divisor_->setStyleSheet(QStringLiteral("background:#E2E8F0;"));
   views_ = new QStackedWidget(corpo_);
   views_->addWidget(construirPainelLogin());
-  views_->addWidget(construirViewSemEmpresa());
-  views_->addWidget(construirViewWizard());
-  views_->addWidget(construirViewCadastrar());
-  views_->addWidget(construirViewTrocar());
-  views_->addWidget(construirViewVincular());
+  viewsProntas_[static_cast<int>(LoginViewMode::login)] = true;
+  // the other views are built the first time they are shown: most starts only log in, and
+  // building and laying out all of them was most of the start's time
+  for (int i = 1; i < static_cast<int>(viewsProntas_.size()); ++i) views_->addWidget(new QWidget(views_));
   split_->addWidget(painelLateral_, 1);
   split_->addWidget(divisor_);
   split_->addWidget(views_, 1);
@@ -322,7 +321,39 @@ void LoginScreen::carregarDadosIniciais() {
   if (viewMode_ == LoginViewMode::login) login_->setFocus();
 }
 
+void LoginScreen::garantirView(LoginViewMode mode) {
+  const int i = static_cast<int>(mode);
+  if (viewsProntas_[i]) return;
+  QWidget* view = nullptr;
+  switch (mode) {
+    case LoginViewMode::login:
+      view = construirPainelLogin();
+      break;
+    case LoginViewMode::semEmpresa:
+      view = construirViewSemEmpresa();
+      break;
+    case LoginViewMode::sincronizarWizard:
+      view = construirViewWizard();
+      break;
+    case LoginViewMode::cadastrarEmpresa:
+      view = construirViewCadastrar();
+      break;
+    case LoginViewMode::trocarEmpresa:
+      view = construirViewTrocar();
+      break;
+    case LoginViewMode::vincularTerminal:
+      view = construirViewVincular();
+      break;
+  }
+  QWidget* vaga = views_->widget(i);
+  views_->insertWidget(i, view);
+  views_->removeWidget(vaga);
+  delete vaga;
+  viewsProntas_[i] = true;
+}
+
 void LoginScreen::setViewMode(LoginViewMode mode) {
+  garantirView(mode);
   viewMode_ = mode;
   views_->setCurrentIndex(static_cast<int>(mode));
   voltarAoLogin_->setVisible(mode != LoginViewMode::login && cfg_->temEmpresaConfigurada());

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +92,8 @@ class LoginScreen : public QWidget {
  private:
   void construir();
   QWidget* construirPainelLogin();
+  // Builds the view the first time it is asked for, in its place among the others.
+  void garantirView(LoginViewMode mode);
   QWidget* construirViewSemEmpresa();
   QWidget* construirViewWizard();
   QWidget* construirViewVincular();
@@ -161,6 +164,7 @@ class LoginScreen : public QWidget {
   LoginSidePanel* painelLateral_ = nullptr;
   QFrame* divisor_ = nullptr;
   QStackedWidget* views_ = nullptr;
+  std::array<bool, 6> viewsProntas_{};  // by LoginViewMode: built already
   QPushButton* voltarAoLogin_ = nullptr;
 
   QLabel* empresaNome_ = nullptr;

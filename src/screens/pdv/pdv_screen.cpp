@@ -30,6 +30,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
+#include "core/utils/run_in_background.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/caixa_provider.h"
@@ -1195,6 +1196,8 @@ void PDVScreen::aoMudarTextoCodigo(const QString& texto) {
   termo = termo.trimmed();
   sugestaoTimer_->stop();
   sugestaoTimer_->disconnect(this);
+  ++geracaoBusca_;  // an answer still on its way is for a text no longer there
+  buscandoIndicador_->hide();
   if (termo.isEmpty()) {
     fecharSugestoes();
     return;
@@ -1207,21 +1210,20 @@ void PDVScreen::executarBuscaSugestoes(const QString& texto) {
   if (!isVisible()) return;
   const int minha = ++geracaoBusca_;
   buscandoIndicador_->show();
-  QList<ProdutoBuscaItem> hits;
-  bool falhou = false;
-  try {
-    hits = deps_.buscarSugestoes(texto);
-  } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[PDV] Erro na busca de sugestões: %1").arg(QString::fromUtf8(e.what())));
-    falhou = true;
-  }
-  if (minha != geracaoBusca_) return;
-  buscandoIndicador_->hide();
-  if (falhou || campoCodigo_->text().trimmed().isEmpty() || hits.isEmpty()) {
-    fecharSugestoes();
-    return;
-  }
-  abrirSugestoes(hits);
+  // on a worker: the window keeps taking keys and scans while the catalogue is searched; an
+  // answer that arrives after newer typing is dropped
+  runInBackground<QList<ProdutoBuscaItem>>(
+      this, [busca = deps_.buscarSugestoes, texto] { return busca(texto); },
+      [this, minha](QList<ProdutoBuscaItem> hits, std::exception_ptr erro) {
+        if (minha != geracaoBusca_) return;
+        buscandoIndicador_->hide();
+        if (erro) Log::warn(QStringLiteral("[PDV] Erro na busca de sugestões: %1").arg(describeException(erro)));
+        if (erro || campoCodigo_->text().trimmed().isEmpty() || hits.isEmpty()) {
+          fecharSugestoes();
+          return;
+        }
+        abrirSugestoes(hits);
+      });
 }
 
 void PDVScreen::abrirSugestoes(const QList<ProdutoBuscaItem>& hits) {

@@ -147,10 +147,11 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
   const QString ativos = QStringLiteral("p.deletado_em IS NULL AND p.ativo = 1");
 
   try {
-    acolher(db.rawQuery(kSelectBusca + ativos +
-                            QStringLiteral(" AND (p.codigo_barras = ? OR p.codigo_interno = ? OR "
-                                           "p.codigo_balanca = ?) LIMIT 5"),
-                        {r, r, r}));
+    // "+p.ativo" leaves the planner the three code indexes; on ativo it would walk the catalogue
+    acolher(
+        db.rawQuery(kSelectBusca + QStringLiteral("p.deletado_em IS NULL AND +p.ativo = 1 AND (p.codigo_barras = ? OR "
+                                                  "p.codigo_interno = ? OR p.codigo_balanca = ?) LIMIT 5"),
+                    {r, r, r}));
   } catch (const std::exception& e) {
     logBusca(QStringLiteral("Erro busca exata"), e);
   }

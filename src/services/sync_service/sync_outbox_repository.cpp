@@ -142,7 +142,7 @@ QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
   }
 }
 
-void SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& e) {
+QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& e) {
   if (e.entity.trimmed().isEmpty() || e.entityId.trimmed().isEmpty()) {
     throw AppException(QStringLiteral(
         "Não foi possível registrar a alteração para sincronização: a tabela e o identificador do registro são "
@@ -173,11 +173,12 @@ void SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const Sync
                                   "updated_at = ?, next_attempt_at = NULL WHERE id = ?")
                        .arg(t_.outbox),
                    {e.operation, e.baseVersion, json, now, now, waitingId});
-      return;
+      return {};
     }
   }
+  const QString id = UuidUtil::v4();
   tx.insert(t_.outbox,
-            {{QStringLiteral("id"), UuidUtil::v4()},
+            {{QStringLiteral("id"), id},
              {QStringLiteral("tenant_id"), e.tenantId},
              {QStringLiteral("store_id"), e.storeId},
              {QStringLiteral("device_id"), e.deviceId},
@@ -192,6 +193,7 @@ void SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const Sync
              {QStringLiteral("updated_at"), now},
              {QStringLiteral("next_attempt_at"), QVariant()}},
             ConflictAlgorithm::Replace);
+  return id;
 }
 
 DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db) {

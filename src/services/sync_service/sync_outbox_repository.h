@@ -46,8 +46,9 @@ class SyncOutboxRepository {
   // Writes the event through `tx`: a PENDING event of the same entity (exact text) and row
   // is updated in place unless the entity is append-only; otherwise a new PENDING event is
   // inserted. Throws AppException for an empty entity or row id or a payload that cannot
-  // be encoded, and passes database failures on.
-  void enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& evento);
+  // be encoded, and passes database failures on. Answers the new event's id, or an empty
+  // text when a waiting event took the change.
+  QString enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& evento);
 
   // Due events (PENDING, ERROR or SENDING whose next attempt is not in the future), oldest
   // first, at most kBatchSize. Adds a missing `next_attempt_at` column and then reads

@@ -604,11 +604,19 @@ qint64 SyncService::lerUltimoCursor() {
 void SyncService::atualizarContadorPendentes() {
   try {
     auto db = database();
-    const qint64 pend =
-        db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')"))
-            .value_or(0);
-    const qint64 conf =
-        db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status = 'CONFLICT'")).value_or(0);
+    qint64 pend = 0;
+    qint64 conf = 0;
+    // inside a transaction no writer is half-way: the entries noted so far are all settled
+    // and this count holds them, so they are not added again
+    db->transaction([&](DatabaseTransaction& tx) {
+      {
+        std::lock_guard lock(mutex_);
+        entradasNovas_.clear();
+      }
+      pend = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')"))
+                 .value_or(0);
+      conf = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status = 'CONFLICT'")).value_or(0);
+    });
     const qint64 cursor = lerUltimoCursor();
     {
       std::lock_guard lock(mutex_);
@@ -618,6 +626,43 @@ void SyncService::atualizarContadorPendentes() {
     }
     notificar();
   } catch (const std::exception&) {
+  }
+}
+
+void SyncService::somarEntradasNovas() {
+  {
+    std::lock_guard lock(mutex_);
+    contagemAgendada_ = false;
+  }
+  try {
+    QStringList ids;
+    {
+      std::lock_guard lock(mutex_);
+      ids.swap(entradasNovas_);
+    }
+    // a writer holds the database until its transaction ends, so this read sees each entry
+    // settled: one whose change rolled back is not found
+    auto db = database();
+    qint64 novas = 0;
+    constexpr int kPorConsulta = 400;
+    for (int i = 0; i < ids.size(); i += kPorConsulta) {
+      const QStringList parte = ids.mid(i, kPorConsulta);
+      QVariantList args;
+      for (const QString& id : parte) args << id;
+      const QStringList marcas(parte.size(), QStringLiteral("?"));
+      novas += db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE id IN (%1) AND status IN "
+                                                "('PENDING', 'ERROR')")
+                                     .arg(marcas.join(QLatin1Char(','))),
+                                 args)
+                   .value_or(0);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      pendentes_ += static_cast<int>(novas);
+    }
+    notificar();
+  } catch (const std::exception&) {
+    atualizarContadorPendentes();
   }
 }
 
@@ -637,12 +682,21 @@ void SyncService::adicionarOutbox(DatabaseExecutor& tx, const QString& entity, c
   e.operation = operation;
   e.payload = normalizarPayloadParaEnvio(entity, row);
   e.baseVersion = baseVersion;
-  SyncOutboxRepository::instance().enqueueInTransaction(tx, e);
-  // after the caller's work, on this object's thread; never part of the caller's result
+  const QString novo = SyncOutboxRepository::instance().enqueueInTransaction(tx, e);
+  // a sale queues several entries: one count for all of them, after the caller's work, on
+  // this object's thread, by their ids (never part of the caller's result)
+  bool agendar = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!novo.isEmpty()) entradasNovas_ << novo;
+    agendar = !contagemAgendada_;
+    contagemAgendada_ = true;
+  }
+  if (!agendar) return;
   QMetaObject::invokeMethod(
       this,
       [this] {
-        atualizarContadorPendentes();
+        somarEntradasNovas();
         notificarAlteracaoLocal();
       },
       Qt::QueuedConnection);

@@ -191,12 +191,16 @@ class SyncService : public QObject {
   void appendLinha(const QString& linha);
   qint64 lerUltimoCursor();
   void depoisDoContexto();
+  // Adds to the pending count the entries queued since the last count that their writers kept.
+  void somarEntradasNovas();
 
   std::function<std::shared_ptr<Database>()> databaseFn_;
   mutable std::mutex mutex_;
 
   SyncStatusState status_ = SyncStatusState::idle;
   int pendentes_ = 0;
+  QStringList entradasNovas_;      // queued, not yet in pendentes_
+  bool contagemAgendada_ = false;  // one count is on its way for them
   int conflitos_ = 0;
   int falhas_ = 0;
   qint64 ultimoCursor_ = 0;

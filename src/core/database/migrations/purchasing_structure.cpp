@@ -154,7 +154,10 @@ void _criarIndicesPerformance(DatabaseExecutor& db) {
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_caixa_status ON vendas(caixa_id, status)"));
   db.execute(
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_status_caixa_data ON vendas(status, caixa_id, data_hora)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_itens_venda_id ON venda_itens(venda_id)"));
+  // one index on the sale's lines by sale (the base table's); a second copy of it only made
+  // every line written cost one more index entry, and holds nothing an index rebuild lacks
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_itens_venda ON venda_itens(venda_id)"));
+  db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_venda_itens_venda_id"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_entity_id ON sync_outbox(entity, entity_id)"));
 }
 

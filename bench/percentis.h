@@ -1,0 +1,32 @@
+// p50 and p99 of a benchmark's iterations, as counters beside the mean: the counter's
+// targets are about the slow scans, not the average one.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace bench {
+
+class Percentis {
+ public:
+  void inicio() { t0_ = std::chrono::steady_clock::now(); }
+  void fim() {
+    amostras_.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0_).count());
+  }
+  void publicar(benchmark::State& state) {
+    if (amostras_.empty()) return;
+    std::sort(amostras_.begin(), amostras_.end());
+    auto p = [&](double q) { return amostras_[std::min(amostras_.size() - 1, size_t(q * amostras_.size()))]; };
+    state.counters["p50_us"] = p(0.50);
+    state.counters["p99_us"] = p(0.99);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point t0_;
+  std::vector<double> amostras_;
+};
+
+}  // namespace bench
