@@ -340,9 +340,10 @@ TEST(Shell2PosOnly, AnAdministratorOnAnExclusiveTillPassesWithEnterAndNoSupervis
   // Enter answers "Acessar Painel Admin" wherever the focus sits in the card
   auto* sair = m->findChild<AppButton*>(QStringLiteral("exclusivoSair"));
   ASSERT_NE(sair, nullptr);
-  sair->setFocus();
-  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m, Qt::Key_Return);
+  QPointer<QDialog> cartao(m);
+  QTest::keyClick(sair, Qt::Key_Return);  // a focused "Sair" would otherwise take it
   QTest::qWait(20);
+  EXPECT_TRUE(!cartao || !cartao->isVisible()) << "Enter answered the card";
   EXPECT_EQ(dlg(f, "SupervisorAutorizacaoDialog"), nullptr);
   EXPECT_FALSE(f.layout->modoPdvAtivo());
   EXPECT_EQ(qobject_cast<LoginScreen*>(f.nav->top()), nullptr);
