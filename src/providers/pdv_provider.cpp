@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <tuple>
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -279,6 +280,7 @@ void PDVProvider::limparCarrinho(bool descartarRascunho) {
   descontoVendaCentavos_ = 0;
   acrescimoVendaCentavos_ = 0;
   vendaEmAbertoId_.reset();
+  numeroVendaEmAberto_.reset();
   identificador_.reset();
   cpfAvulso_.reset();
   ++geracao_;
@@ -347,6 +349,7 @@ void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId)
     agendarSalvarRascunho(montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::EM_ABERTO, caixaId_));
   } else if (vendaEmAbertoId_) {
     vendaEmAbertoId_.reset();
+    numeroVendaEmAberto_.reset();
     agendarDescarte();
   }
 }
@@ -362,9 +365,10 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& venda) {
   auto database = db();
   const quint64 geracao = geracao_;
   QPointer<PDVProvider> self(this);
-  naFila<std::optional<QString>>(
+  using IdENumero = std::optional<std::pair<QString, QString>>;
+  naFila<IdENumero>(
       this, fila_,
-      [fila, database]() -> std::optional<QString> {
+      [fila, database]() -> IdENumero {
         std::optional<VendaModel> venda;
         {
           std::lock_guard lock(fila->mutex);
@@ -377,14 +381,17 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& venda) {
         const VendaModel gravada = repo.salvarRascunhoVenda(*venda, false);
         std::lock_guard lock(fila->mutex);
         fila->rascunhoId = gravada.id;
-        return gravada.id;
+        return std::make_pair(gravada.id, gravada.numeroVenda);
       },
-      [self, geracao](std::optional<QString> id, std::exception_ptr erro) {
+      [self, geracao](IdENumero gravada, std::exception_ptr erro) {
         if (erro) {
           Log::warn(QStringLiteral("Erro ao auto-salvar venda em aberto: %1").arg(textoDoErroPdv(erro)));
           return;
         }
-        if (self && id && self->geracao_ == geracao && !self->cart_.isEmpty()) self->vendaEmAbertoId_ = id;
+        if (self && gravada && self->geracao_ == geracao && !self->cart_.isEmpty()) {
+          self->vendaEmAbertoId_ = gravada->first;
+          self->numeroVendaEmAberto_ = gravada->second;
+        }
       });
 }
 
@@ -461,6 +468,7 @@ bool PDVProvider::carregarUltimaVendaEmAberto(const std::optional<QString>& caix
     ++geracao_;
     for (const VendaItemModel& item : rascunho->itens) cart_.append(linhaDeVendaItem(item, produtos));
     vendaEmAbertoId_ = rascunho->id;
+    numeroVendaEmAberto_ = rascunho->numeroVenda;
     {
       std::lock_guard lock(fila_->mutex);
       fila_->rascunhoId = rascunho->id;
@@ -497,22 +505,27 @@ bool PDVProvider::suspenderVendaAtual(const QString& caixaId, const std::optiona
   }
   const std::optional<QString> nota =
       textoNaoVazioPdv(observacao) ? textoNaoVazioPdv(observacao) : textoNaoVazioPdv(identificador);
+  std::optional<QString> rascunho;
   try {
-    VendaModel venda = montarVenda(UuidUtil::v7(), StatusVenda::SUSPENSA, caixaId);
+    aguardarGravacoes();
+    {
+      std::lock_guard lock(fila_->mutex);
+      rascunho = fila_->rascunhoId;
+    }
+    // the stored draft becomes the held sale: one row and one number from the first line
+    // to the finished sale, and the hold is one write
+    VendaModel venda = montarVenda(rascunho.value_or(UuidUtil::v7()), StatusVenda::SUSPENSA, caixaId);
     venda.clienteNome = rotulo;
     venda.observacao = nota;
     if (cliente && !cliente->id.isEmpty()) venda.clienteId = cliente->id;
-    aguardarGravacoes();
-    VendaRepository repo = novoVendaRepository(db());
-    std::optional<QString> rascunho;
+    novoVendaRepository(db()).salvarRascunhoVenda(venda, true);
     {
       std::lock_guard lock(fila_->mutex);
-      rascunho.swap(fila_->rascunhoId);
+      fila_->rascunhoId.reset();
       fila_->rascunhoPendente.reset();
     }
     vendaEmAbertoId_.reset();
-    if (rascunho) repo.descartarVendaRascunho(*rascunho);
-    repo.salvarRascunhoVenda(venda, true);
+    numeroVendaEmAberto_.reset();
     ++geracao_;
     identificador_.reset();
     cliente_.reset();
@@ -539,33 +552,48 @@ bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoR
                                          const std::optional<QString>& caixaId) {
   try {
     aguardarGravacoes();
-    cart_.clear();
-    ++geracao_;
-    {
-      std::lock_guard lock(fila_->mutex);
-      fila_->rascunhoPendente.reset();
-      fila_->rascunhoId.reset();
-    }
+    QList<PDVItemCart> linhas;
     for (const VendaItemModel& item : venda.itens) {
       PDVItemCart linha = linhaDeVendaItem(item, produtos);
       // today's price with the promotions in force, not the list price: a held sale keeps
       // the promotion it was held with while that promotion lasts
       linha.recalcularPrecoUnitario(promocoesVigentes_, filialId_);
-      cart_.append(linha);
+      linhas.append(linha);
     }
-    VendaRepository repo = novoVendaRepository(db());
-    if (!venda.id.isEmpty()) repo.descartarVendaRascunho(venda.id);
-    vendaEmAbertoId_.reset();
+    std::optional<QString> rascunhoAtual;
+    {
+      std::lock_guard lock(fila_->mutex);
+      rascunhoAtual = fila_->rascunhoId;
+    }
+    // the cart state as resumed, kept aside until the row is stored
+    const auto antes =
+        std::make_tuple(cart_, descontoVendaCentavos_, acrescimoVendaCentavos_, identificador_, cliente_);
+    cart_ = linhas;
     descontoVendaCentavos_ = venda.descontoCentavos;
     acrescimoVendaCentavos_ = venda.acrescimoCentavos;
     identificador_ = venda.observacao ? venda.observacao : venda.clienteNome;
     cliente_.reset();
     aplicarClienteDaVenda(venda);
-    if (caixaId) {
-      autoSalvarVendaEmAberto(caixaId);
-      aguardarGravacoes();
-      carregarVendasSuspensas(caixaId);
+    if (caixaId) caixaId_ = caixaId;
+    VendaModel rascunho = montarVenda(venda.id, StatusVenda::EM_ABERTO, caixaId_);
+    rascunho.numeroVenda = venda.numeroVenda;
+    VendaModel retomada;
+    try {
+      // the held row itself becomes the session's draft, in one write
+      retomada = novoVendaRepository(db()).retomarVendaSuspensa(rascunho, rascunhoAtual);
+    } catch (...) {
+      std::tie(cart_, descontoVendaCentavos_, acrescimoVendaCentavos_, identificador_, cliente_) = antes;
+      throw;
     }
+    ++geracao_;
+    {
+      std::lock_guard lock(fila_->mutex);
+      fila_->rascunhoPendente.reset();
+      fila_->rascunhoId = venda.id;
+    }
+    vendaEmAbertoId_ = venda.id;
+    numeroVendaEmAberto_ = retomada.numeroVenda;
+    carregarVendasSuspensas(caixaId);
     emit changed();
     return true;
   } catch (const std::exception& e) {
@@ -591,6 +619,7 @@ bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::opti
     novoVendaRepository(db()).descartarVendaRascunho(vendaId);
     if (vendaEmAbertoId_ == vendaId) {
       vendaEmAbertoId_.reset();
+      numeroVendaEmAberto_.reset();
       std::lock_guard lock(fila_->mutex);
       fila_->rascunhoId.reset();
     }
@@ -811,6 +840,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
         } catch (...) {
         }
         self->vendaEmAbertoId_.reset();
+        self->numeroVendaEmAberto_.reset();
         self->limparCarrinho(false);
         self->processandoVenda_ = false;
         emit self->changed();

@@ -100,6 +100,8 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   const std::optional<ResultadoEmissaoDocumentoFiscal>& ultimoResultadoFiscal() const { return ultimoResultadoFiscal_; }
   const std::optional<QString>& caixaId() const { return caixaId_; }
   const std::optional<QString>& vendaEmAbertoId() const { return vendaEmAbertoId_; }
+  // The stored draft's sale number, which it keeps through hold and resume to the end.
+  const std::optional<QString>& numeroVendaEmAberto() const { return numeroVendaEmAberto_; }
   const std::optional<ClienteModel>& cliente() const { return cliente_; }
   const std::optional<QString>& identificador() const { return identificador_; }
   const std::optional<QString>& cpfAvulso() const { return cpfAvulso_; }
@@ -188,6 +190,7 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   std::optional<ResultadoEmissaoDocumentoFiscal> ultimoResultadoFiscal_;
   std::optional<QString> caixaId_;
   std::optional<QString> vendaEmAbertoId_;
+  std::optional<QString> numeroVendaEmAberto_;
   std::optional<ClienteModel> cliente_;
   std::optional<QString> identificador_;
   QList<VendaModel> vendasSuspensas_;

@@ -110,6 +110,8 @@ struct VrFiltroSql {
 VrFiltroSql vrCondicoes(const FiltroVendas& f) {
   QStringList c;
   VrFiltroSql out;
+  // a discarded draft or held sale is no sale: it never reaches the history
+  c << QStringLiteral("NOT (status = 'CANCELADA' AND deletado_em IS NOT NULL)");
   if (f.filialId && !f.filialId->trimmed().isEmpty()) {
     c << QStringLiteral("filial_id = ?");
     out.args << f.filialId->trimmed();
@@ -707,43 +709,97 @@ QList<VendaModel> VendaRepository::listarVendasSuspensas(const std::optional<QSt
   return out;
 }
 
-void VendaRepository::descartarVendaRascunho(const QString& vendaId) const {
-  auto d = database();
-  d->transaction([&](DatabaseTransaction& tx) {
-    const DbRows r =
-        tx.rawQuery(QStringLiteral("SELECT id, status FROM vendas WHERE id = ? AND (status = ? OR status = ?) LIMIT 1"),
-                    {vendaId, QStringLiteral("EM_ABERTO"), QStringLiteral("SUSPENSA")});
-    if (r.isEmpty()) {
-      Log::info(QStringLiteral("[descartarVendaRascunho] Abortado: venda %1 não é rascunho ou já foi finalizada.")
-                    .arg(vendaId));
-      return;
+namespace {
+
+// Soft-cancels one draft or held sale inside the caller's transaction; refused while one
+// of its electronic payments stands approved or awaits TEF confirmation.
+void vrDescartarRascunhoEm(DatabaseTransaction& tx, const QString& vendaId) {
+  const DbRows r =
+      tx.rawQuery(QStringLiteral("SELECT id, status FROM vendas WHERE id = ? AND (status = ? OR status = ?) LIMIT 1"),
+                  {vendaId, QStringLiteral("EM_ABERTO"), QStringLiteral("SUSPENSA")});
+  if (r.isEmpty()) {
+    Log::info(QStringLiteral("[descartarVendaRascunho] Abortado: venda %1 não é rascunho ou já foi finalizada.")
+                  .arg(vendaId));
+    return;
+  }
+  if (tx.hasTable(QStringLiteral("payment_transactions"))) {
+    const qint64 n =
+        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM payment_transactions WHERE sale_id = ? AND "
+                                        "(status = 'APPROVED' OR tef_status_confirmacao = 'PENDENTE_CONFIRMACAO')"),
+                         {vendaId})
+            .value_or(0);
+    if (n > 0) {
+      Log::warn(QStringLiteral("[descartarVendaRascunho] Bloqueado: Rascunho %1 possui %2 pagamento(s) "
+                               "eletrônico(s) aprovado(s) não estornado(s).")
+                    .arg(vendaId)
+                    .arg(n));
+      throw AppException(QStringLiteral("A venda rascunho %1 possui %2 pagamento(s) eletrônico(s) aprovado(s) não "
+                                        "estornado(s). É obrigatório estornar antes de descartar.")
+                             .arg(vendaId)
+                             .arg(n));
     }
-    if (tx.hasTable(QStringLiteral("payment_transactions"))) {
-      const qint64 n =
-          tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM payment_transactions WHERE sale_id = ? AND "
-                                          "(status = 'APPROVED' OR tef_status_confirmacao = 'PENDENTE_CONFIRMACAO')"),
-                           {vendaId})
-              .value_or(0);
-      if (n > 0) {
-        Log::warn(QStringLiteral("[descartarVendaRascunho] Bloqueado: Rascunho %1 possui %2 pagamento(s) "
-                                 "eletrônico(s) aprovado(s) não estornado(s).")
-                      .arg(vendaId)
-                      .arg(n));
-        throw AppException(QStringLiteral("A venda rascunho %1 possui %2 pagamento(s) eletrônico(s) aprovado(s) não "
-                                          "estornado(s). É obrigatório estornar antes de descartar.")
-                               .arg(vendaId)
-                               .arg(n));
+  }
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  tx.update(kVrVendas,
+            {{QStringLiteral("status"), QStringLiteral("CANCELADA")},
+             {QStringLiteral("deletado_em"), agora},
+             {QStringLiteral("observacao"), QStringLiteral("Rascunho descartado")},
+             {QStringLiteral("atualizado_em"), agora}},
+            QStringLiteral("id = ?"), {vendaId});
+  Log::info(QStringLiteral("[descartarVendaRascunho] Rascunho %1 descartado com sucesso (soft cancel).").arg(vendaId));
+}
+
+// The row's header replaced and its lines written again under the row's own id.
+QList<VendaItemModel> vrGravarLinhas(DatabaseTransaction& tx, const VendaModel& registro) {
+  QList<VendaItemModel> gravados;
+  for (const VendaItemModel& original : registro.itens) {
+    VendaItemModel item = original;
+    item.id = UuidUtil::v7();
+    item.vendaId = registro.id;
+    tx.insert(kVrItens, item.toMap());
+    gravados << item;
+  }
+  return gravados;
+}
+
+}  // namespace
+
+void VendaRepository::descartarVendaRascunho(const QString& vendaId) const {
+  database()->transaction([&](DatabaseTransaction& tx) { vrDescartarRascunhoEm(tx, vendaId); });
+}
+
+VendaModel VendaRepository::retomarVendaSuspensa(const VendaModel& venda,
+                                                 const std::optional<QString>& rascunhoAtualId) const {
+  return database()->transaction([&](DatabaseTransaction& tx) {
+    // the row is claimed first, by its status: of two terminals resuming it at once, one wins
+    const int tomadas = tx.rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ? AND status = ?"),
+                                     {QStringLiteral("EM_ABERTO"), venda.id, QStringLiteral("SUSPENSA")});
+    if (tomadas != 1)
+      throw AppException(
+          QStringLiteral("Esta venda não está mais em espera (já foi retomada, finalizada ou excluída)."));
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT numero_venda FROM vendas WHERE id = ? LIMIT 1"), {venda.id});
+    // the cart it replaces: the draft the counter knew and any other draft of the session
+    QStringList descartar;
+    if (rascunhoAtualId && !rascunhoAtualId->isEmpty() && *rascunhoAtualId != venda.id) descartar << *rascunhoAtualId;
+    if (!vrVazio(venda.caixaId)) {
+      for (const DbRow& d : tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE caixa_id = ? AND status = ? AND "
+                                                       "id <> ?"),
+                                        {*venda.caixaId, QStringLiteral("EM_ABERTO"), venda.id})) {
+        const QString id = d.value(QStringLiteral("id")).toString();
+        if (!descartar.contains(id)) descartar << id;
       }
     }
-    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    tx.update(kVrVendas,
-              {{QStringLiteral("status"), QStringLiteral("CANCELADA")},
-               {QStringLiteral("deletado_em"), agora},
-               {QStringLiteral("observacao"), QStringLiteral("Rascunho descartado")},
-               {QStringLiteral("atualizado_em"), agora}},
-              QStringLiteral("id = ?"), {vendaId});
-    Log::info(
-        QStringLiteral("[descartarVendaRascunho] Rascunho %1 descartado com sucesso (soft cancel).").arg(vendaId));
+    for (const QString& id : descartar) vrDescartarRascunhoEm(tx, id);
+    QString numero = r.first().value(QStringLiteral("numero_venda")).toString();
+    if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
+    VendaModel::Alteracoes alt;
+    alt.numeroVenda = numero;
+    alt.status = StatusVenda::EM_ABERTO;
+    VendaModel registro = venda.copyWith(alt);
+    tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ?"), {registro.id});
+    tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {registro.id});
+    registro.itens = vrGravarLinhas(tx, registro);
+    return registro;
   });
 }
 

@@ -75,6 +75,10 @@ class VendaRepository {
   VendaModel salvarRascunhoVenda(const VendaModel& venda, bool suspender) const;
   std::optional<VendaModel> obterUltimaVendaEmAberto(const std::optional<QString>& caixaId = std::nullopt) const;
   QList<VendaModel> listarVendasSuspensas(const std::optional<QString>& caixaId = std::nullopt) const;
+  // The held sale becomes the session's draft again under its own id and number, in one
+  // transaction that also discards the draft it replaces. Refused when the sale is no
+  // longer held (resumed elsewhere, finished or deleted).
+  VendaModel retomarVendaSuspensa(const VendaModel& venda, const std::optional<QString>& rascunhoAtualId) const;
   // Soft-cancels a draft or held sale; refused while an electronic payment of it stands
   // approved or awaits TEF confirmation. Any other sale is left as it is.
   void descartarVendaRascunho(const QString& vendaId) const;

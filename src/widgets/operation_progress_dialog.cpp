@@ -1,5 +1,7 @@
 #include "widgets/operation_progress_dialog.h"
 
+#include <QKeyEvent>
+
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
@@ -351,6 +353,9 @@ QWidget* OperationProgressDialog::buildRejection() {
   toggle->setObjectName(QStringLiteral("operationDetailsToggle"));
   toggle->setFlat(true);
   toggle->setCursor(Qt::PointingHandCursor);
+  // Enter closes the notice; the details open by click
+  toggle->setAutoDefault(false);
+  toggle->setFocusPolicy(Qt::NoFocus);
   auto* toggleRow = new QHBoxLayout(toggle);
   toggleRow->setContentsMargins(4, 0, 4, 0);
   toggleRow->addWidget(
@@ -412,6 +417,28 @@ QWidget* OperationProgressDialog::buildRejection() {
   row->addWidget(b);
   v->addLayout(row);
   return w;
+}
+
+void OperationProgressDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!enter || !controller_ || !controller_->finished()) {
+    AppOverlayDialog::keyPressEvent(event);
+    return;
+  }
+  // Enter answers the notice with its main action
+  if (layout_ == Layout::rejection && controller_->errorMessage()) {
+    closeWith(controller_->errorMessage()->primaryAction);
+  } else {
+    std::optional<FiscalAction> principal;
+    for (const FiscalAction& a : controller_->actions()) {
+      if (!principal) principal = a;
+      if (a.destaque) {
+        principal = a;
+        break;
+      }
+    }
+    closeWith(principal);
+  }
 }
 
 void OperationProgressDialog::closeWith(const std::optional<FiscalAction>& action) {

@@ -28,6 +28,9 @@ class OperationProgressDialog : public AppOverlayDialog {
   bool detailsOpen() const { return detailsOpen_; }
   static Layout layoutFor(const OperationProgressController& c);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void rebuild();
   QWidget* buildProgress();

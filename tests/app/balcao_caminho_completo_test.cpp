@@ -147,7 +147,7 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
   EXPECT_EQ(valor("SELECT total_dinheiro_centavos FROM caixas WHERE status = 'ABERTO'"), 950);
   EXPECT_EQ(valor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 10950);
 
-  // back to the back office (the administrator authorises) and a sidebar navigation
+  // back to the back office and a sidebar navigation
   ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
   auto* sair = tela->findChild<AppButton*>("pdvSair");
   ASSERT_NE(sair, nullptr);
@@ -159,20 +159,10 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
       if (w->isVisible() && (painel = w->findChild<AppButton*>("exclusivoPainel"))) return true;
     return false;
   }));
+  // Enter, as its label says; the administrator holds the right and is not asked to
+  // authorise himself
   QTest::qWait(AppButton::kGuardMs + 30);
-  painel->click();
-  AppTextField* login = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && (login = w->findChild<AppTextField*>("supervisorLogin"))) return true;
-    return false;
-  }));
-  QWidget* dialogo = login->window();
-  QTest::keyClicks(login->input(), QStringLiteral("admin"));
-  auto* senhaSupervisor = dialogo->findChild<AppTextField*>("supervisorSenha");
-  ASSERT_NE(senhaSupervisor, nullptr);
-  QTest::keyClicks(senhaSupervisor->input(), QStringLiteral("618"));
-  QTest::keyClick(senhaSupervisor->input(), Qt::Key_Return);
+  tecla(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
 
   // the drawer holds a hidden copy of every row: the visible one is the sidebar's

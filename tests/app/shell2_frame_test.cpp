@@ -331,6 +331,24 @@ TEST(Shell2PosOnly, RefusedEverythingButPosAndSalesAndTheExclusiveExit) {
   EXPECT_TRUE(qobject_cast<LoginScreen*>(f.nav->top())->modoPdvCaixa());
 }
 
+TEST(Shell2PosOnly, AnAdministratorOnAnExclusiveTillPassesWithEnterAndNoSupervisor) {
+  Shell2Fixture f(1280, true, true);  // direct counter entry, logged in as the administrator
+  ASSERT_TRUE(waitUntil([&] { return f.layout->modoPdvAtivo(); }));
+  f.layout->tratarSaidaPdv();
+  QDialog* m = dlg(f, "FrenteCaixaExclusivoDialog");
+  ASSERT_NE(m, nullptr);
+  // Enter answers "Acessar Painel Admin" wherever the focus sits in the card
+  auto* sair = m->findChild<AppButton*>(QStringLiteral("exclusivoSair"));
+  ASSERT_NE(sair, nullptr);
+  QPointer<QDialog> cartao(m);
+  QTest::keyClick(sair, Qt::Key_Return);  // a focused "Sair" would otherwise take it
+  QTest::qWait(20);
+  EXPECT_TRUE(!cartao || !cartao->isVisible()) << "Enter answered the card";
+  EXPECT_EQ(dlg(f, "SupervisorAutorizacaoDialog"), nullptr);
+  EXPECT_FALSE(f.layout->modoPdvAtivo());
+  EXPECT_EQ(qobject_cast<LoginScreen*>(f.nav->top()), nullptr);
+}
+
 TEST(Shell2PosOnly, SupervisorApprovalHoldsUntilTheOperatorChangesOrReentersThePos) {
   Shell2Fixture f(1280, true);
   auto op = usuarioShell2(QStringLiteral("u-caixa"), QStringLiteral("Caixa Um"), QStringLiteral("caixa1"));

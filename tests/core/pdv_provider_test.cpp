@@ -6,10 +6,10 @@
 
 #include <QCoreApplication>
 
-#include "support/qtry_gtest.h"
 #include "repositories/produto_repository.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/qtry_gtest.h"
 #include "venda_fixture.h"
 
 namespace {
@@ -241,6 +241,99 @@ TEST_F(PdvProviderTest, AHeldSaleResumedKeepsItsLivePromotion) {
   pdv->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));
   ASSERT_TRUE(pdv->recuperarVendaSuspensa(pdv->vendasSuspensas().first(), *produtos, caixa));
   EXPECT_EQ(pdv->cart().first().precoUnitarioCentavos, 1000);
+  pdv->aguardarGravacoes();
+}
+
+TEST_F(PdvProviderTest, OneSaleKeepsOneRowAndOneNumberThroughHoldAndResume) {
+  produto(QStringLiteral("p1"), 100);
+  produto(QStringLiteral("p2"), 100);
+  auto pdv = novo();
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+  pdv->aguardarGravacoes();
+  ASSERT_TRUE(pdv->vendaEmAbertoId().has_value());
+  const QString id = *pdv->vendaEmAbertoId();
+  ASSERT_TRUE(pdv->numeroVendaEmAberto().has_value());
+  const QString numero = *pdv->numeroVendaEmAberto();
+
+  // held: the draft row itself, same id and number
+  ASSERT_TRUE(pdv->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Mesa 4"), std::nullopt));
+  ASSERT_EQ(pdv->totalVendasSuspensas(), 1);
+  const VendaModel guardada = pdv->vendasSuspensas().first();
+  EXPECT_EQ(guardada.id, id);
+  EXPECT_EQ(guardada.numeroVenda, numero);
+  EXPECT_EQ(guardada.clienteNome, "Mesa 4");
+
+  // another customer is served meanwhile: a sale of its own, with its own number
+  pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 1);
+  pdv->aguardarGravacoes();
+  const QString outraId = *pdv->vendaEmAbertoId();
+  EXPECT_NE(outraId, id);
+  EXPECT_NE(*pdv->numeroVendaEmAberto(), numero);
+  pdv->limparCarrinho();  // that customer gave up: a discarded draft
+  pdv->aguardarGravacoes();
+
+  // resumed: the held row becomes the draft again; then finished under the same number
+  ASSERT_TRUE(pdv->recuperarVendaSuspensa(guardada, *produtos, caixa));
+  EXPECT_EQ(pdv->vendaEmAbertoId(), id);
+  EXPECT_EQ(pdv->numeroVendaEmAberto(), numero);
+  EXPECT_EQ(pdv->totalVendasSuspensas(), 0);
+  EXPECT_EQ(pdv->identificador(), "Mesa 4");
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);  // the resumed sale goes on
+  FinalizacaoVendaPdv args;
+  args.caixaId = caixa;
+  args.formaPagamento = QStringLiteral("DINHEIRO");
+  args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 3000)};
+  args.valorRecebidoCentavos = 3000;
+  std::optional<std::optional<VendaModel>> feita;
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+  QTRY_VERIFY(feita.has_value());
+  ASSERT_TRUE(feita->has_value());
+  EXPECT_EQ((*feita)->id, id);
+  EXPECT_EQ((*feita)->numeroVenda, numero);
+
+  EXPECT_EQ(
+      contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'FINALIZADA' AND numero_venda = ?", {id, numero}),
+      1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {id}), 1);
+  // the only other row is the discarded draft; no phantom cancellation of this sale
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id <> ?", {id}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND deletado_em IS NOT NULL AND "
+                   "observacao = 'Rascunho descartado'",
+                   {outraId}),
+            1);
+
+  // the history: the finished sale alone, the discarded draft is no cancelled sale
+  VendaRepository historico = repo();
+  EXPECT_EQ(historico.countVendas(), 1);
+  FiltroVendas canceladas;
+  canceladas.status = QStringLiteral("CANCELADA");
+  EXPECT_EQ(historico.countVendas(canceladas), 0);
+  EXPECT_TRUE(historico.getAll(50, canceladas).isEmpty());
+  EXPECT_EQ(historico.resumirVendas().finalizadas, 1);
+  pdv->aguardarGravacoes();
+}
+
+TEST_F(PdvProviderTest, AResumeThatCannotBeStoredLeavesTheCartAsItWas) {
+  produto(QStringLiteral("p1"), 100);
+  produto(QStringLiteral("p2"), 100);
+  auto pdv = novo();
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  ASSERT_TRUE(pdv->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Mesa 1"), std::nullopt));
+  const VendaModel guardada = pdv->vendasSuspensas().first();
+  // another terminal resumed it first: the row is no longer held
+  db()->execute(QStringLiteral("UPDATE vendas SET status = 'EM_ABERTO' WHERE id = '%1'").arg(guardada.id));
+
+  pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 3);
+  pdv->aguardarGravacoes();
+  const auto rascunho = pdv->vendaEmAbertoId();
+  EXPECT_FALSE(pdv->recuperarVendaSuspensa(guardada, *produtos, caixa));
+  ASSERT_TRUE(pdv->mensagemErro().has_value());
+  EXPECT_TRUE(pdv->mensagemErro()->startsWith("Erro ao recuperar venda: "));
+  ASSERT_EQ(pdv->cart().size(), 1);
+  EXPECT_EQ(pdv->cart().first().produto.id, "p2");
+  EXPECT_DOUBLE_EQ(pdv->cart().first().quantidade, 3);
+  EXPECT_EQ(pdv->vendaEmAbertoId(), rascunho);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'EM_ABERTO'", {*rascunho}), 1);
   pdv->aguardarGravacoes();
 }
 

@@ -153,6 +153,18 @@ TEST(VendasHistoricoLista, CardsUseTheFilterTotalsAndExportWarnsWhenEmpty) {
   EXPECT_EQ(c.estornos.valor, QStringLiteral("1"));
   EXPECT_EQ(c.estornos.cor, QColor(0xDC, 0x26, 0x26));
 
+  // lines sold: those of finished sales only, never of a cancelled sale, a draft or a held sale
+  QList<VendaModel> listadas = carregadas;
+  VendaItemModel linha;
+  linha.quantidade = 3;
+  listadas[0].itens = {linha, linha};
+  listadas[1].itens = {linha, linha, linha};
+  listadas << vendaHist(QStringLiteral("3"), StatusVenda::SUSPENSA, 20, t)
+           << vendaHist(QStringLiteral("4"), StatusVenda::EM_ABERTO, 20, t);
+  listadas[2].itens = {linha};
+  listadas[3].itens = {linha};
+  EXPECT_EQ(VH::cartoes(r, carregadas, listadas, Qt::blue).quantidade.valor, QStringLiteral("2"));
+
   const auto vazio = VH::cartoes({}, {}, {}, Qt::blue);
   EXPECT_EQ(vazio.vendasPeriodo.subtitulo, QStringLiteral("0 vendas finalizadas"));
   EXPECT_EQ(vazio.ticketMedio.valor, CurrencyFormatter::formatCentavos(0));

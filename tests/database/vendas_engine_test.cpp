@@ -299,3 +299,48 @@ TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
   // and the next sale numbers on from it
   EXPECT_EQ(b.repo().finalizarVenda(b.vendaPadrao(), true).numeroVenda, QStringLiteral("000002"));
 }
+
+TEST_P(EngineSuite, UmaVendaSuspensaERetomadaGuardaUmaLinhaEUmNumero) {
+  VENDA_BANCO();
+  VendaRepository r = b.repo();
+  VendaModel rascunho = b.vendaPadrao();
+  rascunho.id = QStringLiteral("venda-1");
+  rascunho.pagamentos.clear();
+  const VendaModel salvo = r.salvarRascunhoVenda(rascunho, false);
+  ASSERT_EQ(salvo.numeroVenda, QStringLiteral("000001"));
+
+  // held under its own id: the same row, the same number
+  VendaModel suspensa = salvo;
+  suspensa.numeroVenda.clear();
+  EXPECT_EQ(r.salvarRascunhoVenda(suspensa, true).numeroVenda, QStringLiteral("000001"));
+  ASSERT_EQ(r.listarVendasSuspensas(QStringLiteral("cx-aberto")).size(), 1);
+
+  // another draft of the session meanwhile; resuming replaces it in the same write
+  VendaModel outro = b.vendaPadrao();
+  outro.id = QStringLiteral("venda-2");
+  outro.pagamentos.clear();
+  EXPECT_EQ(r.salvarRascunhoVenda(outro, false).numeroVenda, QStringLiteral("000002"));
+  VendaModel retomar = salvo;
+  retomar.numeroVenda.clear();
+  retomar.itens = {VendaBanco::item("p1", 1, 500)};
+  const VendaModel retomada = r.retomarVendaSuspensa(retomar, QStringLiteral("venda-2"));
+  EXPECT_EQ(retomada.numeroVenda, QStringLiteral("000001"));
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = 'venda-1' AND status = 'EM_ABERTO'"), 1);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = 'venda-1'"), 1);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = 'venda-2' AND status = 'CANCELADA' AND deletado_em IS "
+                     "NOT NULL"),
+            1);
+  // a second resume of the same sale (another terminal) is refused and changes nothing
+  EXPECT_THROW(r.retomarVendaSuspensa(retomar, std::nullopt), AppException);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = 'venda-1'"), 1);
+
+  // finished in place under its number; the discarded draft is no sale of the history
+  VendaModel fechada = b.vendaPadrao();
+  fechada.id = QStringLiteral("venda-1");
+  EXPECT_EQ(r.finalizarVenda(fechada, false).numeroVenda, QStringLiteral("000001"));
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas"), 2);
+  EXPECT_EQ(r.countVendas(), 1);
+  FiltroVendas canceladas;
+  canceladas.status = QStringLiteral("CANCELADA");
+  EXPECT_EQ(r.countVendas(canceladas), 0);
+}

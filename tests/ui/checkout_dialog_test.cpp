@@ -1,8 +1,8 @@
 // The checkout driven by keyboard over a real local file: paying with change, the checks
 // on bad values, concluding once, the on-account limit with its release and audit row, the
 // manual PIX confirmation, an integrated error and leaving with an unfound transaction.
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -292,6 +292,82 @@ TEST_F(CheckoutDialogTest, ManualPixIsAddedOnlyWhenConfirmed) {
   ASSERT_EQ(d->estado().pagamentos.size(), 1);
   EXPECT_EQ(d->estado().pagamentos[0].tipoIntegracao, "2");
   EXPECT_FALSE(d->estado().pagamentos[0].paymentTransactionId.has_value());
+}
+
+TEST_F(CheckoutDialogTest, TotalPaidShowsWhatWasPaidAndEscAsksBeforeDroppingAConfirmedPix) {
+  auto c = contexto();
+  c.confirmarPixManual = [](qint64, std::function<void(bool)> cb) { cb(true); };
+  QList<int> perguntas;
+  bool descartar = false;
+  c.confirmarDescartePagamentos = [&](const QList<PagamentoItem>& linhas, std::function<void(bool)> cb) {
+    perguntas << static_cast<int>(linhas.size());
+    cb(descartar);
+  };
+  auto* d = abrir(c);
+  auto pagoMostrado = [d] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rows of the last redraw
+    auto* linha = d->findChild<QWidget*>(QStringLiteral("linhaTotalPago"));
+    QStringList textos;
+    if (linha)
+      for (QLabel* l : linha->findChildren<QLabel*>()) textos << l->text();
+    return textos.join(QLatin1Char('|'));
+  };
+  // the suggested amount stands in the field: nothing is paid yet
+  ASSERT_FALSE(d->campoValor()->text().isEmpty());
+  EXPECT_TRUE(pagoMostrado().contains(QStringLiteral("R$ 0,00"))) << qPrintable(pagoMostrado());
+
+  QTest::keyClick(d, Qt::Key_F2);
+  digitar(d, QStringLiteral("40,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  EXPECT_TRUE(pagoMostrado().contains(QStringLiteral("R$ 40,00"))) << qPrintable(pagoMostrado());
+
+  // Esc asks; staying keeps the payment and the checkout
+  QTest::keyClick(d->campoValor()->input(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(perguntas, QList<int>({1}));
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(resultados_.isEmpty());
+  EXPECT_EQ(d->estado().pagamentos.size(), 1);
+
+  // confirmed: the checkout closes, the cart untouched
+  descartar = true;
+  QTest::keyClick(d->campoValor()->input(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(perguntas, QList<int>({1, 1}));
+  ASSERT_EQ(resultados_.size(), 1);
+  EXPECT_FALSE(resultados_.first().vendaConcluida);
+  EXPECT_TRUE(venda_.limpezas.isEmpty());
+
+  // nothing paid: Esc leaves at once
+  auto* d2 = abrir(c);
+  QTest::keyClick(d2->campoValor()->input(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(perguntas.size(), 2);
+  EXPECT_EQ(resultados_.size(), 2);
+}
+
+TEST_F(CheckoutDialogTest, TheChangeDueStaysOnScreenAfterTheSaleUntilEnter) {
+  auto* d = abrir(contexto());
+  digitar(d, QStringLiteral("150,00"));
+  QTest::keyClick(d->campoValor()->input(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(resultados_.size(), 1);
+  EXPECT_EQ(resultados_.first().trocoCentavos, 5000);
+
+  bool fechou = false;
+  auto* troco = new TrocoDevidoDialog(&host_, resultados_.first().trocoCentavos, [&] { fechou = true; });
+  troco->openOver();
+  QCoreApplication::processEvents();
+  auto* valor = troco->findChild<QLabel*>(QStringLiteral("trocoValor"));
+  ASSERT_TRUE(valor);
+  EXPECT_EQ(valor->text(), QStringLiteral("R$ 50,00"));
+  saveScreenshot(troco, QStringLiteral("checkout_troco_devido"));
+  QPointer<TrocoDevidoDialog> vivo(troco);
+  QTest::keyClick(troco, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(fechou);
+  EXPECT_TRUE(!vivo || !vivo->isVisible());
 }
 
 TEST(ModalConfirmarPixManualTest, KeysAnswerTheSelectedButton) {

@@ -1,7 +1,7 @@
 // The login screen driven by keys and clicks on a real SQLite file, with the central
 // server's stand-in on 127.0.0.1 and a test double of the synchronisation engine.
-#include "support/banco_modelo.h"
 #include "screens/login/login_screen.h"
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
@@ -22,6 +22,7 @@
 #include "test_paths.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -212,6 +213,31 @@ TEST_F(LoginScreenTest, RightPasswordOpensTheMainLayoutInTheModeTheRoleCallsFor)
     nav_->pushAndRemoveAll(new QLabel("vazio"));
   }
   EXPECT_EQ(eventos(), (QStringList{"USER_LOGIN", "USER_LOGIN"}));
+}
+
+TEST_F(LoginScreenTest, RememberMyLoginFillsTheUserNameAtTheNextStart) {
+  empresa();
+  usuario("gerente", "senha1");
+  auto entrar = [&](bool lembrar) {
+    telaPdv_.reset();
+    auto* s = abrir();
+    digitar(w<QLineEdit>(s, "loginUsuario"), QStringLiteral("gerente"));
+    w<QCheckBox>(s, "loginLembrar")->setChecked(lembrar);
+    digitar(w<QLineEdit>(s, "loginSenha"), QStringLiteral("senha1"));
+    QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }));
+    nav_->pushAndRemoveAll(new QLabel("vazio"));
+  };
+  entrar(true);
+  auto* s = abrir();
+  EXPECT_EQ(w<QLineEdit>(s, "loginUsuario")->text(), QStringLiteral("gerente"));
+  EXPECT_TRUE(w<QCheckBox>(s, "loginLembrar")->isChecked());
+  EXPECT_TRUE(w<QLineEdit>(s, "loginSenha")->hasFocus());
+  nav_->pushAndRemoveAll(new QLabel("vazio"));
+
+  entrar(false);  // cleared: nothing is kept
+  s = abrir();
+  EXPECT_TRUE(w<QLineEdit>(s, "loginUsuario")->text().isEmpty());
 }
 
 TEST_F(LoginScreenTest, RefusalsShowTheirMessageUnderThePassword) {

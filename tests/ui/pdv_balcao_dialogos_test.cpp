@@ -1,6 +1,5 @@
 // The counter's own dialogs (consumer document, weighing, sale discount) driven by keys
 // and clicks as the cashier drives them.
-#include "support/banco_modelo.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -14,6 +13,7 @@
 #include "screens/pdv/dialogs/venda_em_edicao.h"
 #include "screenshot.h"
 #include "services/terminal/terminal_service.h"
+#include "support/banco_modelo.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -367,8 +367,11 @@ TEST_F(DescontoTest, WithinTheLimitAppliesAndOverItWithLineDiscountsAsksASupervi
   auto* d = DescontoVendaDialog::abrir(&host_, &venda, usuarios_.get());
   QTest::keyClicks(d->campo()->input(), "800");  // the money field reads 8,00
   saveScreenshot(d, "pdv_desconto");
-  d->aplicar();
+  QPointer<DescontoVendaDialog> vivo(d);
+  QTest::keyClick(d->campo()->input(), Qt::Key_Return);  // Enter in the value applies it
+  QCoreApplication::processEvents();
   EXPECT_EQ(venda.aplicados, QList<QString>{"R$800"});
+  EXPECT_TRUE(!vivo || !vivo->isVisible());
   EXPECT_EQ(aberto<SupervisorAuthDialog>(), nullptr);
 
   venda.aplicados.clear();

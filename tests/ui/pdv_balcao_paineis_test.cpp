@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -231,7 +232,57 @@ TEST_F(PdvPaineisTest, HoldDialogPrefillsTheCustomerAndHoldsWithF6Once) {
   EXPECT_TRUE(!aberto || !aberto->isVisible());  // the held sale closes the dialog, which may be gone already
   EXPECT_EQ(sons, QStringList{"venda_suspensa"});
   EXPECT_EQ(SuspenderVendaDialog::idVendaTexto(std::nullopt), "#SUSP-NOVA");
-  EXPECT_EQ(SuspenderVendaDialog::caixaOperadorTexto(QStringLiteral("7"), {}), "Caixa 07  •  Operador");
+  EXPECT_EQ(SuspenderVendaDialog::idVendaTexto(QStringLiteral("000123")), "#000123");
+  EXPECT_EQ(SuspenderVendaDialog::caixaOperadorTexto(QStringLiteral("Caixa 02 (LOJA)"), {}),
+            "Caixa 02 (LOJA)  •  Operador");
+  EXPECT_EQ(SuspenderVendaDialog::caixaOperadorTexto({}, QStringLiteral("Ana")), "Caixa 01  •  Ana");
+}
+
+TEST_F(PdvPaineisTest, HoldDialogFitsA1366WindowAndNamesTheSaleTillAndOperator) {
+  host_.resize(1366, 768);
+  QCoreApplication::processEvents();
+  class ComNumero : public VendaParaSuspender {
+   public:
+    std::optional<QString> numeroVendaEmAberto() const override { return QStringLiteral("000123"); }
+  } venda;
+  venda.itens = {
+      {"Refrigerante Cola Garrafa PET Retornável 2 Litros Sabor Original", "7891000100103", {}, 3, 2150, 6450, 0},
+      {"Arroz Tipo 1 5kg", "7891000100104", {}, 1, 2890, 2890, 0},
+      {"Feijão Carioca 1kg", "7891000100105", {}, 2, 899, 1798, 0},
+      {"Café Torrado e Moído Extra Forte 500g", "7891000100106", {}, 1.5, 1999, 2999, 0}};
+  SuspenderVendaContexto ctx;
+  ctx.venda = &venda;
+  ctx.caixaId = QStringLiteral("0193a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
+  ctx.caixaNome = QStringLiteral("Caixa 02 (LOJA-PC)");
+  ctx.operadorNome = QStringLiteral("Ana Lima");
+  ctx.tocarSom = [](const QString&) {};
+  auto* d = new SuspenderVendaDialog(&host_, ctx, {});
+  d->openOver();
+  QTest::qWait(50);
+  saveScreenshot(d, "pdv_suspender_venda_1366");
+
+  QStringList textos;
+  for (QLabel* l : d->findChildren<QLabel*>()) textos << l->text();
+  EXPECT_TRUE(textos.contains("#000123"));
+  EXPECT_TRUE(textos.contains("Caixa 02 (LOJA-PC)  •  Ana Lima"));
+  for (const QString& t : textos) EXPECT_FALSE(t.contains(*ctx.caixaId)) << qPrintable(t);
+  EXPECT_TRUE(textos.contains("1,5 un × R$ 19,99")) << "pt-BR quantities and money";
+  EXPECT_TRUE(textos.contains("R$ 64,50"));
+
+  // nothing overlaps: the quantity line sits below the list, every total is whole
+  auto* lista = d->findChild<QWidget*>("listaItensSuspender");
+  auto* unidades = d->findChild<QWidget*>("unidadesItens");
+  ASSERT_TRUE(lista && unidades);
+  EXPECT_GE(unidades->mapTo(d, QPoint(0, 0)).y(), lista->mapTo(d, QPoint(0, lista->height())).y());
+  EXPECT_GE(d->card()->height(), d->card()->minimumSizeHint().height());
+  auto* viewport = qobject_cast<QScrollArea*>(lista)->viewport();
+  const auto totais = d->findChildren<QLabel*>("totalLinha");
+  ASSERT_EQ(totais.size(), 4);
+  for (QLabel* t : totais) {
+    EXPECT_GE(t->width(), t->fontMetrics().horizontalAdvance(t->text())) << qPrintable(t->text());
+    EXPECT_LE(t->mapTo(viewport, QPoint(t->width(), 0)).x(), viewport->width()) << qPrintable(t->text());
+  }
+  d->reject();
 }
 
 TEST_F(PdvPaineisTest, HoldDialogClearedCustomerAndFailureKeepTheDialog) {

@@ -1,9 +1,9 @@
 // The counter screen driven by keys on the offscreen platform: the code road into the cart,
 // the multiplier, the same code delivered twice, the product search road and bad input.
-#include "support/banco_modelo.h"
 #include "screens/pdv/pdv_screen.h"
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
+#include "core/constants/app_colors.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "providers/configuracao_provider.h"
@@ -14,7 +14,9 @@
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/banco_modelo.h"
 #include "support/qtry_gtest.h"
+#include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +222,36 @@ TEST_F(PdvScreenTest, ArrowsSelectLinesAndSuggestionsOpenForANameTyped) {
   EXPECT_FALSE(screen_->sugestoesAbertas());
   ASSERT_EQ(pdv_->cart().size(), 2);
   EXPECT_DOUBLE_EQ(pdv_->cart().last().quantidade, 2);
+}
+
+TEST_F(PdvScreenTest, At1280TheFooterShowsEveryLabelWholeAndTheSelectedLineStandsOut) {
+  inserir("20", "Sabão em pó azul", 900, "7891000100202");
+  inserir("21", "Sabão em pó verde", 950, "7891000100219");
+  host_.resize(1280, 720);
+  abrir();
+  ler(QStringLiteral("7891000100202"));
+  ler(QStringLiteral("7891000100219"));
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Down);
+  ASSERT_EQ(screen_->linhaSelecionada(), 1);
+  QCoreApplication::processEvents();
+  saveScreenshot(screen_.get(), QStringLiteral("pdv_1280_linha_selecionada"));
+
+  for (const char* tecla : {"F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "ESC"}) {
+    auto* b = screen_->findChild<AppButton*>(QStringLiteral("pdvAtalho%1").arg(QLatin1String(tecla)));
+    ASSERT_NE(b, nullptr) << tecla;
+    EXPECT_GE(b->width(), b->sizeHint().width()) << tecla << ": its label is cut";
+  }
+
+  // the selected row is painted apart from the others
+  auto* tabela = screen_->tabela();
+  const QImage img = tabela->viewport()->grab().toImage();
+  const QRect topo = tabela->visualRect(tabela->modelo()->index(0, PdvCartTableModel::quantidade));
+  const QRect baixo = tabela->visualRect(tabela->modelo()->index(1, PdvCartTableModel::quantidade));
+  EXPECT_EQ(img.pixelColor(baixo.left() + 2, baixo.top() + 2).rgb(), QColor(Qt::white).rgb());
+  EXPECT_EQ(img.pixelColor(topo.left() + 2, topo.top() + 2).rgb(), AppColors::primarySubtle().rgb());
+  // and marked at its start with a bar in the primary colour
+  const QRect inicio = tabela->visualRect(tabela->modelo()->index(0, 0));
+  EXPECT_EQ(img.pixelColor(inicio.left() + 1, inicio.center().y()).rgb(), AppColors::primary().rgb());
 }
 
 TEST_F(PdvScreenTest, AProductChosenInTheSearchMeetsTheSameChecksAsAScan) {

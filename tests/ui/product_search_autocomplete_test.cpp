@@ -162,7 +162,7 @@ TEST_F(ProductAutocompleteTest, AnUnknownCodeWarnsAndEmptiesTheBox) {
 
 TEST_F(ProductAutocompleteTest, RowsShowStockPriceAndPromotionAndOptionsHoldTheBox) {
   EXPECT_EQ(AppProductSearchAutocomplete::textoEstoque(2.7, QStringLiteral("UN")), QStringLiteral("2"));
-  EXPECT_EQ(AppProductSearchAutocomplete::textoEstoque(2.5, QStringLiteral("KG")), QStringLiteral("2.50"));
+  EXPECT_EQ(AppProductSearchAutocomplete::textoEstoque(2.5, QStringLiteral("KG")), QStringLiteral("2,50"));
 
   auto* ac = montar([](auto& o) { o.clearAfterSelect = false; });
   QTest::keyClicks(ac->input(), QStringLiteral("arroz"));
@@ -175,7 +175,7 @@ TEST_F(ProductAutocompleteTest, RowsShowStockPriceAndPromotionAndOptionsHoldTheB
       corEstoqueZero = l->styleSheet();
   }
   EXPECT_TRUE(textos.contains(QStringLiteral("PROMOÇÃO")));
-  EXPECT_TRUE(textos.contains(QStringLiteral("Estoque: 2.50")));
+  EXPECT_TRUE(textos.contains(QStringLiteral("Estoque: 2,50")));
   EXPECT_TRUE(textos.contains(QStringLiteral("Cód: 2 • 7892 • UN: UN • ")));
   EXPECT_TRUE(corEstoqueZero.contains(QColor::fromRgba(AppColors::kDanger).name())) << corEstoqueZero.toStdString();
 

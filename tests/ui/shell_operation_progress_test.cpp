@@ -1,9 +1,11 @@
 #include "core/operation/operation_progress_controller.h"
+#include "services/fiscal/fiscal_message_resolver.h"
 #include "widgets/button/app_button.h"
 #include "widgets/operation_progress_dialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -151,4 +153,49 @@ TEST(ShellOperationProgress, AThrowingActionStillClosesAndIsOnlyPrinted) {
       << err;
   QTest::qWait(20);
   EXPECT_TRUE(!d || !d->isVisible());
+}
+
+TEST(ShellOperationProgress, EnterAnswersAFinishedNoticeWithItsMainAction) {
+  QMainWindow window;
+  window.resize(1000, 700);
+  window.show();
+  OperationProgressController c({}, QStringLiteral("sub"), QStringLiteral("Emissão da NFC-e"));
+  QPointer<OperationProgressDialog> d = OperationProgressDialog::show(&window, &c);
+  QTest::keyClick(d, Qt::Key_Return);  // still running: nothing
+  QTest::qWait(20);
+  ASSERT_TRUE(d && d->isVisible());
+  int entendido = 0;
+  FiscalResolvedMessage m = rejeicao();
+  m.primaryAction.callback = [&] { ++entendido; };
+  c.finishError(m);
+  QTest::qWait(20);
+  ASSERT_TRUE(d);
+  // whatever holds the focus inside the notice, Enter closes it and never opens the details
+  if (auto* w = QApplication::focusWidget(); w && d->isAncestorOf(w))
+    QTest::keyClick(w, Qt::Key_Return);
+  else
+    QTest::keyClick(d, Qt::Key_Return);
+  QTest::qWait(20);
+  EXPECT_EQ(entendido, 1);
+  EXPECT_TRUE(!d || !d->isVisible());
+  EXPECT_TRUE(!d || !d->detailsOpen());
+}
+
+TEST(ShellOperationProgress, AnUnavailableEmissionIsNotCalledARejection) {
+  struct Caso {
+    const char* codigo;
+    const char* titulo;
+    bool pedeCorrecao;
+  };
+  const Caso casos[] = {{"INDISPONIVEL", "NFC-e indisponível", false},
+                        {"REJEITADA", "NFC-e não autorizada", true},
+                        {"ERRO_COMUNICACAO", "Falha de comunicação com a SEFAZ", false}};
+  for (const Caso& caso : casos) {
+    FiscalMessageContext ctx;
+    ctx.codigoResultado = QString::fromLatin1(caso.codigo);
+    ctx.mensagemSefaz = QStringLiteral("Emissão fiscal indisponível nesta versão.");
+    const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+    EXPECT_EQ(m.title, QString::fromUtf8(caso.titulo)) << caso.codigo;
+    EXPECT_EQ(m.nextSteps.contains(QStringLiteral("Corrija o motivo")), caso.pedeCorrecao) << caso.codigo;
+  }
 }

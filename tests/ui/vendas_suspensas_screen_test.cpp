@@ -1,12 +1,14 @@
 // The held-sales screen over a real cart state: figures, filters, the panel and resuming
 // over a cart in progress.
-#include "support/banco_modelo.h"
 #include "screens/vendas/vendas_suspensas_screen.h"
+#include "support/banco_modelo.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -107,6 +109,49 @@ TEST_F(VendasSuspensasScreenTest, ListsFiltersAndResumesWithoutLosingTheCart) {
   pdv_->carregarVendasSuspensas(caixa);
   ASSERT_EQ(pdv_->totalVendasSuspensas(), 1);
   EXPECT_EQ(pdv_->vendasSuspensas().first().itens.first().produtoId, feijao.id);
+}
+
+TEST_F(VendasSuspensasScreenTest, EnterResumesTheSaleShownAndSaysSo) {
+  const ProdutoModel arroz = inserir("A1", "Arroz Tipo 1 5kg", 2890);
+  const QString caixa = QStringLiteral("caixa-aberto");
+  db()->insert(QStringLiteral("caixas"), {{"id", caixa},
+                                          {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                                          {"valor_abertura_centavos", 10000},
+                                          {"status", "ABERTO"},
+                                          {"filial_id", "filial-matriz"}});
+  pdv_->definirCaixaId(caixa);
+  pdv_->adicionarProduto(arroz, std::nullopt, 2);
+  ASSERT_TRUE(pdv_->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Maria da Silva"), std::nullopt));
+  const VendaModel guardada = pdv_->vendasSuspensas().first();
+
+  // the counter's overlay: no main layout above it, everything handed in
+  int voltas = 0;
+  QWidget janela;
+  janela.resize(1366, 768);
+  VendasSuspensasScreen::Deps d;
+  d.pdv = pdv_.get();
+  d.produtos = [this] { return produtos_.get(); };
+  d.caixaAberto = [caixa] { return std::optional<QString>(caixa); };
+  d.onVoltarPdv = [&] { ++voltas; };
+  auto* tela = new VendasSuspensasScreen(d, &janela);
+  tela->resize(janela.size());
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  tela->carregar();
+  saveScreenshot(&janela, QStringLiteral("vendas_suspensas_1366"));
+  tela->tabela()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+  EXPECT_EQ(voltas, 1);
+  ASSERT_EQ(pdv_->cart().size(), 1);
+  EXPECT_EQ(pdv_->vendaEmAbertoId(), guardada.id);
+  EXPECT_EQ(pdv_->numeroVendaEmAberto(), guardada.numeroVenda);
+  EXPECT_EQ(pdv_->totalVendasSuspensas(), 0);
+  bool titulo = false;
+  for (QLabel* l : janela.findChildren<QLabel*>(QStringLiteral("toastTitle")))
+    titulo = titulo || l->text() == QStringLiteral("Venda Retomada!");
+  EXPECT_TRUE(titulo) << "the resume notice carries its title";
 }
 
 }  // namespace

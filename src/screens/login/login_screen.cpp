@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -304,6 +305,11 @@ void LoginScreen::atualizarLayout() {
   }
 }
 
+namespace {
+// Per-computer preference: the user name a ticked "Lembrar meu login" keeps for the next start.
+const QString kLoginLembrado = QStringLiteral("login_lembrado");
+}  // namespace
+
 void LoginScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (iniciado_) return;
@@ -318,7 +324,15 @@ void LoginScreen::carregarDadosIniciais() {
     setViewMode(LoginViewMode::semEmpresa);
   else
     setViewMode(trocarEmpresa_ ? LoginViewMode::trocarEmpresa : LoginViewMode::login);
-  if (viewMode_ == LoginViewMode::login) login_->setFocus();
+  if (viewMode_ != LoginViewMode::login) return;
+  const QString lembrado = QSettings().value(kLoginLembrado).toString();
+  if (!lembrado.isEmpty() && login_->text().isEmpty()) {
+    login_->setText(lembrado);
+    lembrar_->setChecked(true);
+    senha_->setFocus();
+    return;
+  }
+  login_->setFocus();
 }
 
 void LoginScreen::garantirView(LoginViewMode mode) {
@@ -632,6 +646,14 @@ void LoginScreen::aposLogin(const LoginFlowService::Resultado& r) {
 }
 
 void LoginScreen::concluirLogin(const UsuarioModel& u) {
+  {
+    QSettings prefs;
+    const QString digitado = login_->text().trimmed();
+    if (lembrar_->isChecked() && !digitado.isEmpty())
+      prefs.setValue(kLoginLembrado, digitado);
+    else
+      prefs.remove(kLoginLembrado);
+  }
   auto* usuarios = deps_.registry ? deps_.registry->as<UsuarioProvider>(HolderId::usuario) : nullptr;
   if (deps_.selecionarUsuario) {
     deps_.selecionarUsuario(u);

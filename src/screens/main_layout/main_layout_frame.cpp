@@ -32,6 +32,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -41,6 +42,24 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Enter on any control of the exclusive-POS card answers "panel".
+class EnterAbrePainel : public QObject {
+ public:
+  EnterAbrePainel(QObject* parent, std::function<void()> acao) : QObject(parent), acao_(std::move(acao)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+    if (!k->isAutoRepeat() && acao_) acao_();
+    return true;
+  }
+
+ private:
+  std::function<void()> acao_;
+};
 
 // The dimmed strip beside the open drawer; a click closes the drawer.
 class DrawerScrim : public QWidget {
@@ -577,6 +596,13 @@ void MainLayout::mostrarExclusivoPdv() {
                    AppAction([d] {
                      if (d) d->done(kPainel);
                    }));
+  // Enter answers "panel" whichever control of the card has the focus: a focused button
+  // would otherwise take the key for itself (the close button closing, "Sair" leaving)
+  auto* enterPainel = new EnterAbrePainel(dialog, [d] {
+    if (d) d->done(kPainel);
+  });
+  for (QWidget* w : card->findChildren<QWidget*>())
+    if (w->focusPolicy() != Qt::NoFocus) w->installEventFilter(enterPainel);
 
   exclusivoAberto_ = true;
   QPointer<MainLayout> self(this);
@@ -590,6 +616,12 @@ void MainLayout::mostrarExclusivoPdv() {
     }
     if (code != kPainel) return;
     const auto antes = self->access_.usuarioAtual();
+    // whoever may run the back office passes; only an operator without that right needs
+    // a supervisor
+    if (antes && antes->ativo && !antes->somentePdv && (antes->isAdmin || antes->podeSincronizarOuAdministrar)) {
+      self->sairDoPdv();
+      return;
+    }
     solicitarAutorizacaoSuperior(
         self, self->access_, QStringLiteral("Acesso ao Painel Administrativo / ERP por terminal de caixa"),
         QStringLiteral("Acesso Administrativo"), std::nullopt, [self, antes](std::optional<UsuarioDoTerminal> sup) {

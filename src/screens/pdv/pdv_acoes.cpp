@@ -340,6 +340,9 @@ void PdvAcoes::abrirModalSuspenderVenda() {
   ctx.venda = carrinho_;
   ctx.caixaId = caixaId;
   ctx.operadorNome = usuarios_ && usuarios_->usuarioLogado() ? usuarios_->usuarioLogado()->nome : QString();
+  if (portas_.nomeTerminal) ctx.caixaNome = portas_.nomeTerminal();
+  if (ctx.caixaNome.isEmpty() && caixa_ && caixa_->caixaAtual())
+    ctx.caixaNome = QStringLiteral("Caixa ") + caixa_->caixaAtual()->rotulo();
   if (configuracoes_) ctx.corTotal = configuracoes_->corTotalVenda();
   ctx.clientes = clientes_;
   ctx.tocarSom = portas_.tocarSom;

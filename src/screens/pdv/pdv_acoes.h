@@ -68,6 +68,7 @@ struct PdvAcoesPortas {
       abrirCheckout;
 
   // outside services
+  std::function<QString()> nomeTerminal;  // this till's name; none or empty: the session's label
   std::function<QList<PagamentoAEstornar>(const QString& vendaId)> pagamentosDaVenda;
   std::function<void(const QList<PagamentoAEstornar>& pagamentos, const QString& motivo, std::function<void(bool)>)>
       reverterPagamentos;

@@ -55,8 +55,10 @@ OperationProgressController* PdvAcoesFiscais::exibirFalhaFiscalPdv(const VendaMo
   c.acaoRetry = [self, venda] {
     if (self) self->executarReenvioNfceComProgresso(venda);
   };
-  auto* ctrl = new OperationProgressController({}, QStringLiteral("Resultado retornado pela SEFAZ"),
-                                               QStringLiteral("Emissão da NFC-e"), this);
+  const bool indisponivel = r.codigo == QStringLiteral("INDISPONIVEL");
+  auto* ctrl = new OperationProgressController(
+      {}, indisponivel ? QStringLiteral("Nada foi enviado à SEFAZ") : QStringLiteral("Resultado retornado pela SEFAZ"),
+      QStringLiteral("Emissão da NFC-e"), this);
   ctrl->finishError(FiscalMessageResolver::resolve(c));
   OperationProgressDialog::show(tela_, ctrl);
   return ctrl;

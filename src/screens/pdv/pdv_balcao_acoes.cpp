@@ -20,6 +20,7 @@
 #include "providers/usuario_provider.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "screens/pdv/checkout/checkout_dialogos.h"
 #include "screens/pdv/checkout/checkout_pdv.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screens/pdv/dialogs/balanca_peso_dialog.h"
@@ -64,6 +65,7 @@ class CarrinhoDoPdvProvider : public QObject, public CarrinhoDoBalcao {
   std::optional<ClienteModel> cliente() const override { return pdv_->cliente(); }
   std::optional<QString> identificador() const override { return pdv_->identificador(); }
   std::optional<QString> vendaEmAbertoId() const override { return pdv_->vendaEmAbertoId(); }
+  std::optional<QString> numeroVendaEmAberto() const override { return pdv_->numeroVendaEmAberto(); }
   int quantidadeVendasSuspensas() const override { return pdv_->totalVendasSuspensas(); }
   void aplicarDescontoVendaCentavos(qint64 c) override { pdv_->aplicarDescontoVendaCentavos(c); }
   void aplicarDescontoVendaPorcentagem(double p) override { pdv_->aplicarDescontoVendaPorcentagem(p); }
@@ -132,17 +134,27 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
     ctx.caixa = caixa;
     ctx.configuracoes = conf;
     QPointer<PDVProvider> holder(pdv);
-    FinalizarVendaDialog::abrir(
-        t, ctx, clienteTexto, cliente, [t, fechou, holder, fiscais](const ResultadoCheckout& r) {
-          if (fechou) fechou();
-          if (!t || !t->isVisible() || r.tipo != ResultadoCheckout::Tipo::falhaFiscal || !r.venda) return;
-          // the recorded sale and the emission that failed
-          if (!holder || !holder->ultimoResultadoFiscal() || !*fiscais) return;
-          VendaModel v;
-          v.id = r.venda->vendaId;
-          v.numeroVenda = r.venda->numeroVenda;
-          (*fiscais)->exibirFalhaFiscalPdv(v, *holder->ultimoResultadoFiscal());
-        });
+    FinalizarVendaDialog::abrir(t, ctx, clienteTexto, cliente,
+                                [t, fechou, holder, fiscais](const ResultadoCheckout& r) {
+                                  if (fechou) fechou();
+                                  if (!t || !t->isVisible()) return;
+                                  if (r.tipo == ResultadoCheckout::Tipo::falhaFiscal && r.venda && holder &&
+                                      holder->ultimoResultadoFiscal() && *fiscais) {
+                                    // the recorded sale and the emission that failed
+                                    VendaModel v;
+                                    v.id = r.venda->vendaId;
+                                    v.numeroVenda = r.venda->numeroVenda;
+                                    (*fiscais)->exibirFalhaFiscalPdv(v, *holder->ultimoResultadoFiscal());
+                                  }
+                                  if (r.vendaConcluida && r.trocoCentavos > 0) {
+                                    // on top of everything: the change stays in front of the cashier until handed over
+                                    QPointer<PDVScreen> tela(t);
+                                    auto* troco = new TrocoDevidoDialog(t, r.trocoCentavos, [tela] {
+                                      if (tela) tela->requestBarcodeFocus();
+                                    });
+                                    troco->openOver();
+                                  }
+                                });
   };
   p.requestBarcodeFocus = [t] {
     if (t) t->requestBarcodeFocus();
@@ -169,15 +181,32 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
     if (t) t->mostrarCliente(c, texto);
   };
   p.obterSelecao = [t] { return t ? t->linhaSelecionada() : std::nullopt; };
+  p.nomeTerminal = [] {
+    const auto terminal = TerminalService::instance().computadorAtual();
+    return terminal ? terminal->nome : QString();
+  };
   p.definirSelecao = [t](std::optional<int> l) {
     if (t) t->setLinhaSelecionada(l);
   };
   auto* acoes = new PdvAcoes(tela, carrinho, caixa, usuarios, conf, clientes, registro, p);
   // F7 on an empty cart: the held-sales screen inside the counter; resuming or leaving it
   // closes the overlay and brings the cart back
-  acoes->setFabricaVendasEmEspera([pdv](std::function<void()> fechar) -> QWidget* {
+  // the overlay has no main layout above it: it gets the catalogue, the session and the
+  // operator from the counter's own holders
+  QPointer<ProdutoProvider> catalogo(produtos);
+  QPointer<CaixaProvider> caixaP(caixa);
+  QPointer<UsuarioProvider> usuariosP(usuarios);
+  acoes->setFabricaVendasEmEspera([pdv, catalogo, caixaP, usuariosP](std::function<void()> fechar) -> QWidget* {
     VendasSuspensasScreen::Deps d;
     d.pdv = pdv;
+    d.produtos = [catalogo]() -> const ProdutoRepository* { return catalogo ? &catalogo->repository() : nullptr; };
+    d.caixaAberto = [caixaP]() -> std::optional<QString> {
+      if (caixaP && caixaP->isCaixaAberto() && caixaP->caixaAtual()) return caixaP->caixaAtual()->id;
+      return std::nullopt;
+    };
+    d.operador = [usuariosP] {
+      return usuariosP && usuariosP->usuarioLogado() ? usuariosP->usuarioLogado()->nome : QString();
+    };
     d.onVoltarPdv = fechar;
     d.onNovaVenda = fechar;
     return new VendasSuspensasScreen(d);

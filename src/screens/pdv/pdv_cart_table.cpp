@@ -15,6 +15,7 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "services/pdv/pdv_entrada.h"
 
 namespace {
@@ -56,9 +57,11 @@ class PdvCartDelegate : public QStyledItemDelegate {
     const auto* view = qobject_cast<const PdvCartTable*>(option.widget);
     const int indice = index.data(PdvCartTableModel::IndiceCarrinho).toInt();
     p->save();
-    QColor fundo = Qt::white;
-    if (view && view->linhaSelecionada() == indice) fundo = QColor(0xF1, 0xF5, 0xF9);
-    p->fillRect(option.rect, fundo);
+    // the selected line (the one F5 removes) stands out: tinted, with a bar at its start
+    const bool selecionada = view && view->linhaSelecionada() == indice;
+    p->fillRect(option.rect, selecionada ? AppColors::primarySubtle() : QColor(Qt::white));
+    if (selecionada && index.column() == 0)
+      p->fillRect(QRect(option.rect.left(), option.rect.top(), 4, option.rect.height()), AppColors::primary());
     p->setPen(QColor(AppColors::kBorder));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->restore();
@@ -464,7 +467,7 @@ void PdvSugestoesModel::setDestacado(int indice) {
 
 QString PdvSugestoesModel::textoEstoque(const ProdutoModel& produto) {
   if (produto.unidade == QLatin1String("UN")) return QString::number(static_cast<qint64>(std::trunc(produto.estoque)));
-  return QString::number(produto.estoque, 'f', 2);
+  return MaskUtils::formatarQuantidade(produto.estoque, 2);  // pt-BR: "1,50"
 }
 
 QString PdvSugestoesModel::titulo(const ProdutoBuscaItem& hit) {

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 #include "core/constants/app_colors.h"
 #include "core/database/database_helper.h"
@@ -48,6 +49,23 @@
 #include "widgets/button/app_button.h"
 
 namespace {
+
+// Runs `ajustar` whenever the watched widget is resized.
+class AjusteDoRodape : public QObject {
+ public:
+  AjusteDoRodape(QWidget* alvo, std::function<void()> ajustar) : QObject(alvo), ajustar_(std::move(ajustar)) {
+    alvo->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize && ajustar_) ajustar_();
+    return false;
+  }
+
+ private:
+  std::function<void()> ajustar_;
+};
 
 constexpr int kJanelaMesmoCodigoMs = 80;
 
@@ -624,6 +642,7 @@ QWidget* PDVScreen::construirRodape() {
        [this] { executar(acoes_.confirmarLimparCarrinho, QStringLiteral("O cancelamento da venda")); }},
   };
   const int n = static_cast<int>(std::size(entradas));
+  auto botoes = std::make_shared<QList<QPair<AppButton*, QString>>>();
   for (int i = 0; i < n; ++i) {
     const Entrada& e = entradas[i];
     auto* b = AppButton::ghost(QString::fromLatin1(e.icone),
@@ -631,6 +650,7 @@ QWidget* PDVScreen::construirRodape() {
                                e.acao);
     b->setObjectName(QStringLiteral("pdvAtalho%1").arg(QString::fromLatin1(e.tecla)));
     b->setButtonSize(AppButtonSize::small);
+    botoes->append({b, QString::fromLatin1(e.icone)});
     l->addWidget(b);
     if (i < n - 1) {
       auto* s = new QFrame(rod);
@@ -640,6 +660,16 @@ QWidget* PDVScreen::construirRodape() {
     }
   }
   l->addStretch();
+  // a narrow window (1,280 px) drops the icons before any label would be cut
+  auto* ajuste = new AjusteDoRodape(rod, [rod, l, botoes] {
+    for (const auto& [b, icone] : *botoes) b->setIconName(icone);
+    int precisa = l->contentsMargins().left() + l->contentsMargins().right();
+    for (int i = 0; i < l->count(); ++i)
+      if (QWidget* w = l->itemAt(i)->widget()) precisa += w->sizeHint().width() + l->spacing();
+    if (rod->width() >= precisa) return;
+    for (const auto& [b, icone] : *botoes) b->setIconName(QString());
+  });
+  Q_UNUSED(ajuste);
   return rod;
 }
 

@@ -1,5 +1,6 @@
 #include "screens/vendas/vendas_suspensas_screen.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,6 +8,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -23,6 +25,7 @@
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
 #include "screens/main_layout/main_layout.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
@@ -54,6 +57,8 @@ QLabel* vsRotulo(const QString& t, const QString& css = {}) {
 }
 
 QString vsCaixa(const VendaModel& v) {
+  // the till's name the sale was held at; a session id is no name for a person to read
+  if (v.terminalNome && !v.terminalNome->trimmed().isEmpty()) return v.terminalNome->trimmed();
   return QStringLiteral("Caixa ") + v.caixaId.value_or(QString()).rightJustified(2, QLatin1Char('0'));
 }
 
@@ -118,10 +123,10 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
       AppDataColumn{QStringLiteral("CLIENTE"), 3, {}, Qt::AlignLeft, {}, {}, campo("cliente")},
       AppDataColumn{QStringLiteral("DATA E HORA"), 2, {}, Qt::AlignLeft, {}, {}, campo("data")},
       AppDataColumn{QStringLiteral("CAIXA / OPERADOR"), 2, {}, Qt::AlignLeft, {}, {}, campo("caixa")},
-      AppDataColumn{QStringLiteral("ITENS"), 1, 80.0, Qt::AlignLeft, {}, {}, campo("itens")},
+      AppDataColumn{QStringLiteral("ITENS"), 1, 64.0, Qt::AlignLeft, {}, {}, campo("itens")},
       AppDataColumn{QStringLiteral("VALOR TOTAL"),
                     1,
-                    120.0,
+                    110.0,
                     Qt::AlignLeft,
                     {},
                     {},
@@ -129,7 +134,7 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
                     [](const QVariantMap&) { return QColor(0x25, 0x63, 0xEB); }},
       AppDataColumn{QStringLiteral("AÇÃO"),
                     1,
-                    70.0,
+                    56.0,
                     Qt::AlignLeft,
                     {},
                     {},
@@ -171,14 +176,48 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
     });
     pagina->shortcuts()->setActions(keys);
   }
-  raiz->addWidget(pagina, 58);
+  raiz->addWidget(pagina, 1);
 
   auto* painelHost = new QFrame;
   painelHost->setObjectName(QStringLiteral("suspensasPainel"));
   painelHost->setStyleSheet(QStringLiteral("#suspensasPainel{background:#FFFFFF;border-left:1px solid #E2E8F0;}"));
   painelBox_ = new QVBoxLayout(painelHost);
   painelBox_->setContentsMargins(18, 18, 18, 18);
-  raiz->addWidget(painelHost, 42);
+  // the panel keeps a bounded width, so the list's columns get the rest of a 1,366 px screen
+  painelHost->setMinimumWidth(400);
+  painelHost->setMaximumWidth(460);
+  raiz->addWidget(painelHost, 0);
+
+  // the panel's key labels work: Enter resumes the sale shown (a first Enter on another row
+  // under the table's cursor selects it), Del deletes it, Ctrl+P prints it
+  auto atalho = [this](const QKeySequence& tecla, std::function<void()> acao) {
+    auto* a = new QShortcut(tecla, this);
+    a->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(a, &QShortcut::activated, this, [this, acao] {
+      for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w != this && w->inherits("AppOverlayDialog")) return;  // a question of this screen is open
+      if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+      acao();
+    });
+  };
+  auto retomarMostrada = [this] {
+    const int cursor = tabela_ ? tabela_->selectedIndex() : -1;
+    const auto mostrada = selecaoMostrada();
+    if (cursor >= 0 && cursor < listadas_.size() && (!mostrada || listadas_.at(cursor).id != mostrada->id)) {
+      selecionar(cursor);
+      return;
+    }
+    if (mostrada) retomarVenda(*mostrada);
+  };
+  atalho(QKeySequence(Qt::Key_Return), retomarMostrada);
+  atalho(QKeySequence(Qt::Key_Enter), retomarMostrada);
+  atalho(QKeySequence(Qt::Key_Delete), [this] {
+    if (const auto v = selecaoMostrada()) excluirVenda(*v);
+  });
+  atalho(QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+    if (selecaoMostrada())
+      AppToast::warning(this, QStringLiteral("A impressão ainda não está disponível nesta versão."));
+  });
   redesenhar();
 }
 
@@ -272,12 +311,17 @@ void VendasSuspensasScreen::retomarVenda(const VendaModel& venda) {
     QString erro;
     const auto caixa = self->deps_.caixaAberto ? self->deps_.caixaAberto() : std::nullopt;
     if (retomarVendaSuspensa(*self->deps_.pdv, venda, *produtos, caixa, *escolha, &erro)) {
+      // the counter's overlay closes with the screen: the notice belongs to the window
+      QPointer<QWidget> janela = self->window();
       if (self->deps_.onVoltarPdv) self->deps_.onVoltarPdv();
-      if (self)
-        AppToast::success(
-            self, QStringLiteral("A venda \"%1\" de \"%2\" foi carregada no PDV com sucesso.")
-                      .arg(venda.numeroVenda, vsConsumidorFinal(venda.clienteNome) ? QStringLiteral("Consumidor Final")
-                                                                                   : *venda.clienteNome));
+      QWidget* contexto = self ? static_cast<QWidget*>(self) : janela.data();
+      if (contexto)
+        showBlurredPopup(
+            contexto,
+            QStringLiteral("A venda \"%1\" de \"%2\" foi carregada no PDV com sucesso.")
+                .arg(venda.numeroVenda,
+                     vsConsumidorFinal(venda.clienteNome) ? QStringLiteral("Consumidor Final") : *venda.clienteNome),
+            QStringLiteral("Venda Retomada!"), PopupType::success);
     } else if (!erro.isEmpty() && self) {
       AppToast::warning(self, erro);
     }
@@ -457,10 +501,14 @@ QWidget* VendasSuspensasScreen::painel() {
     if (self) self->excluirVenda(venda);
   });
   excluir->setShortcutLabel(QStringLiteral("Del"));
-  topo->addWidget(imprimir);
-  topo->addWidget(retomarB);
-  topo->addWidget(excluir);
   v->addLayout(topo);
+  // the actions on a row of their own: the panel's width stays the list's
+  auto* acoes = new QHBoxLayout;
+  acoes->addWidget(imprimir);
+  acoes->addWidget(retomarB);
+  acoes->addWidget(excluir);
+  acoes->addStretch();
+  v->addLayout(acoes);
 
   const QString operador =
       deps_.operador && !deps_.operador().isEmpty() ? deps_.operador() : QStringLiteral("Operador");
@@ -490,7 +538,7 @@ QWidget* VendasSuspensasScreen::painel() {
     g->addWidget(vsRotulo(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
                               .arg(it.descricaoProduto.toHtmlEscaped(), it.codigoProduto.toHtmlEscaped())),
                  linha, 0);
-    const QStringList vals = {QLocale(QLocale::Portuguese, QLocale::Brazil).toString(it.quantidade, 'f', 3),
+    const QStringList vals = {CurrencyFormatter::formatQuantity(it.quantidade),
                               CurrencyFormatter::formatCentavos(it.precoUnitarioCentavos),
                               CurrencyFormatter::formatCentavos(it.totalCentavos)};
     for (int i = 0; i < vals.size(); ++i) {

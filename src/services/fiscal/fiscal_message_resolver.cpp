@@ -3,7 +3,20 @@
 FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext& c) {
   FiscalResolvedMessage m;
   const bool comunicacao = c.codigoResultado == QStringLiteral("ERRO_COMUNICACAO");
-  if (comunicacao) {
+  // nothing was sent: the emission is not available here, which is no rejection
+  const bool indisponivel = c.codigoResultado == QStringLiteral("INDISPONIVEL");
+  if (indisponivel) {
+    m.title = QStringLiteral("%1 indisponível").arg(c.tipoDocumento);
+    m.explanation = c.mensagemSefaz.isEmpty()
+                        ? QStringLiteral("A emissão da %1 não está disponível neste terminal.").arg(c.tipoDocumento)
+                        : c.mensagemSefaz;
+    m.consequence = QStringLiteral("A venda está registrada sem documento fiscal; nada foi enviado à SEFAZ.");
+    m.nextStepsHeading = QStringLiteral("O que fazer");
+    m.nextSteps = QStringLiteral(
+                      "Nenhuma correção é necessária nesta venda. A %1 poderá ser emitida pelo histórico "
+                      "de vendas quando a emissão estiver disponível.")
+                      .arg(c.tipoDocumento);
+  } else if (comunicacao) {
     m.title = QStringLiteral("Falha de comunicação com a SEFAZ");
     m.explanation = QStringLiteral("Não foi possível falar com o serviço de autorização da %1.").arg(c.tipoDocumento);
     m.consequence = QStringLiteral("A venda está registrada; o documento fiscal ainda não foi autorizado.");

@@ -168,7 +168,9 @@ Cartoes cartoes(const ResumoVendas& resumo, const QList<VendaModel>& carregadas,
                      QString::number(resumo.finalizadas) + QStringLiteral(" vendas finalizadas"),
                      QColor(0x0F, 0x17, 0x2A)};
   int linhas = 0;
-  for (const VendaModel& v : listadas) linhas += static_cast<int>(v.itens.size());
+  // lines actually sold: drafts, held and cancelled sales sold nothing
+  for (const VendaModel& v : listadas)
+    if (v.status == StatusVenda::FINALIZADA) linhas += static_cast<int>(v.itens.size());
   c.quantidade = {QString::number(linhas), QStringLiteral("itens comercializados"), primaria};
   c.ticketMedio = {CurrencyFormatter::formatCentavos(resumo.ticketMedioCentavos()), QStringLiteral("por transação"),
                    kVerde};

@@ -13,6 +13,7 @@
 
 #include "core/constants/app_colors.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/app_toast.h"
 #include "core/widgets/product_image_widget.h"
 #include "repositories/produto_repository.h"
@@ -65,7 +66,7 @@ QLineEdit* AppProductSearchAutocomplete::input() const { return box_->input(); }
 
 QString AppProductSearchAutocomplete::textoEstoque(double estoque, const QString& unidade) {
   if (unidade == QLatin1String("UN")) return QString::number(static_cast<qint64>(std::trunc(estoque)));
-  return QString::number(estoque, 'f', 2);
+  return MaskUtils::formatarQuantidade(estoque, 2);  // pt-BR: "1,50"
 }
 
 QList<ProdutoModel> AppProductSearchAutocomplete::pesquisar(const QString& texto) const {

@@ -23,6 +23,48 @@ QString dinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 
 }  // namespace
 
+// ---- change due ----
+
+TrocoDevidoDialog::TrocoDevidoDialog(QWidget* context, qint64 troco, std::function<void()> fechou)
+    : AppOverlayDialog(context, 0.45, true), fechou_(std::move(fechou)) {
+  setObjectName(QStringLiteral("trocoDevidoDialog"));
+  setCardMaxWidth(420);
+  card()->setStyleSheet(kCardBranco);
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(24, 20, 24, 20);
+  v->setSpacing(12);
+  auto* cab = new QHBoxLayout;
+  cab->addWidget(selo(QStringLiteral("payments"), kCxVerde));
+  cab->addWidget(texto(QStringLiteral("Venda Concluída!"), 18, true), 1);
+  v->addLayout(cab);
+  v->addWidget(texto(QStringLiteral("Troco a devolver ao cliente"), 13, false, kCxCinza), 0, Qt::AlignHCenter);
+  auto* valor = texto(dinheiro(troco), 32, true, kCxVerde);
+  valor->setObjectName(QStringLiteral("trocoValor"));
+  v->addWidget(valor, 0, Qt::AlignHCenter);
+  auto* ok = AppButton::primary(QStringLiteral("OK"), [this] { accept(); });
+  ok->setShortcutLabel(QStringLiteral("Enter"));
+  v->addWidget(ok, 0, Qt::AlignRight);
+  setFocusPolicy(Qt::StrongFocus);
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) setFocus();
+  });
+}
+
+void TrocoDevidoDialog::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+    accept();
+    return;
+  }
+  AppOverlayDialog::keyPressEvent(e);
+}
+
+void TrocoDevidoDialog::done(int r) {
+  auto f = std::move(fechou_);
+  fechou_ = {};
+  AppOverlayDialog::done(r);
+  if (f) f();
+}
+
 // ---- manual PIX ----
 
 ModalConfirmarPixManualDialog::ModalConfirmarPixManualDialog(QWidget* context, qint64 valor,

@@ -50,6 +50,23 @@ class ModalConfirmarPixManualDialog : public AppOverlayDialog {
   bool respondido_ = false;
 };
 
+// "Venda Concluída!": the change to hand over, once the sale is recorded and the checkout has
+// closed. Enter, Esc or the button close it.
+class TrocoDevidoDialog : public AppOverlayDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(TrocoDevidoDialog)
+
+ public:
+  TrocoDevidoDialog(QWidget* context, qint64 trocoCentavos, std::function<void()> fechou = {});
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void done(int r) override;
+
+ private:
+  std::function<void()> fechou_;
+};
+
 // "LIMITE DE CRÉDITO ULTRAPASSADO": true only for "CONTINUAR COM AUTORIZAÇÃO".
 class ConfirmacaoLimiteFiadoDialog : public AppOverlayDialog {
   Q_OBJECT

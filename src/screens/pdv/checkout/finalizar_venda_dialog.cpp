@@ -514,7 +514,7 @@ void FinalizarVendaDialog::atualizarListaFormas() {
     if (f.acrescimoAtivo && f.acrescimoValor > 0) {
       const QString tag = f.tipoAcrescimo == QStringLiteral("PERCENTUAL")
                               ? QStringLiteral("Acréscimo: +%1%").arg(percentualCheckout(f.acrescimoValor))
-                              : QStringLiteral("Acréscimo: +R$ %1").arg(QString::number(f.acrescimoValor, 'f', 2));
+                              : QStringLiteral("Acréscimo: +%1").arg(moedaCheckout(qRound64(f.acrescimoValor * 100.0)));
       nomes->addWidget(chipCheckout(tag, QStringLiteral("#B45309"), QStringLiteral("#FEF3C7")), 0, Qt::AlignLeft);
     }
     h->addLayout(nomes, 1);
@@ -590,9 +590,10 @@ void FinalizarVendaDialog::atualizarTotais() {
   total->setObjectName(QStringLiteral("linhaTotalVenda"));
   totais_->addWidget(total);
   totais_->addWidget(divisor());
-  qint64 pago = estado_.totalPagoCentavos();
-  if (pago < 1 && estado_.pagamentos.isEmpty()) pago = CurrencyFormatter::parseToCentavos(valor_->text());
-  totais_->addWidget(linhaValor(QStringLiteral("Total Pago"), moedaCheckout(pago), true, kCxVerde));
+  // what was paid, never the amount still being typed
+  auto* pago = linhaValor(QStringLiteral("Total Pago"), moedaCheckout(estado_.totalPagoCentavos()), true, kCxVerde);
+  pago->setObjectName(QStringLiteral("linhaTotalPago"));
+  totais_->addWidget(pago);
   const qint64 r = estado_.restanteCentavos();
   auto* rest = linhaValor(QStringLiteral("Valor Restante"), moedaCheckout(r), true, r != 0 ? kCxVermelho : kCxVerde);
   rest->setObjectName(QStringLiteral("linhaRestante"));

@@ -54,6 +54,8 @@ struct CheckoutContexto {
   std::function<void(const PagamentoItem&, std::function<void(bool)>)> confirmarEstorno;
   // Leave dialog answer ("permanecer", "voltar_venda", "cancelar_tudo").
   std::function<void(const QList<PagamentoItem>&, std::function<void(QString)>)> perguntarSaida;
+  // Leaving with payments the cashier confirmed (none integrated): true discards them.
+  std::function<void(const QList<PagamentoItem>&, std::function<void(bool)>)> confirmarDescartePagamentos;
 };
 
 // How the checkout closed: nothing done, left after reversals, or a recorded sale whose
@@ -63,6 +65,7 @@ struct ResultadoCheckout {
   Tipo tipo = Tipo::nenhum;
   std::optional<VendaConcluida> venda;
   bool vendaConcluida = false;
+  qint64 trocoCentavos = 0;  // the change the cashier hands over, once the sale is recorded
 };
 
 class FinalizarVendaDialog : public AppOverlayDialog {

@@ -7,6 +7,7 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/caixa_provider.h"
 #include "providers/cliente_provider.h"
@@ -667,6 +668,7 @@ void FinalizarVendaDialog::concluirComVenda(const VendaConcluida& venda, const P
   r.vendaConcluida = true;
   r.venda = venda;
   if (tentada && fiscal && !fiscal->autorizado && !fiscal->contingencia) r.tipo = ResultadoCheckout::Tipo::falhaFiscal;
+  r.trocoCentavos = pos.trocoCentavos;
   auto posVenda = ctx_.posVenda;
   fechar(r);
   // after the checkout closed: the counter is free while receipts print
@@ -762,11 +764,34 @@ void FinalizarVendaDialog::tentarFecharModal() {
   QList<PagamentoItem> integrados;
   for (const PagamentoItem& p : estado_.pagamentos)
     if (p.integrado()) integrados << p;
+  QPointer<FinalizarVendaDialog> self(this);
   if (integrados.isEmpty()) {
-    fechar({});
+    if (estado_.pagamentos.isEmpty()) {
+      fechar({});
+      return;
+    }
+    // cash, manual PIX or card lines the cashier confirmed: never thrown away unasked
+    auto aoDecidir = [self](bool descartar) {
+      if (!self || self->fechado_ || self->processando_) return;
+      if (descartar) {
+        self->fechar({});
+        return;
+      }
+      self->focarValor();
+    };
+    if (ctx_.confirmarDescartePagamentos) {
+      ctx_.confirmarDescartePagamentos(estado_.pagamentos, aoDecidir);
+      return;
+    }
+    const qint64 pago = estado_.totalPagoCentavos();
+    AppConfirmDialog::show(this, QStringLiteral("Descartar pagamentos?"),
+                           QStringLiteral("Esta venda já tem %1 pagamento(s) lançado(s), somando %2. Ao sair do "
+                                          "pagamento eles serão descartados e a venda continuará aberta no PDV.")
+                               .arg(estado_.pagamentos.size())
+                               .arg(CurrencyFormatter::formatCentavos(pago)),
+                           QStringLiteral("Sair e Descartar"), aoDecidir, QStringLiteral("warning"), true);
     return;
   }
-  QPointer<FinalizarVendaDialog> self(this);
   auto aoResponder = [self, integrados](const QString& r) {
     if (!self || self->fechado_) return;
     if (r == QStringLiteral("voltar_venda"))

@@ -100,8 +100,11 @@ void DescontoVendaDialog::montarCampo() {
   AppTextField::Options o;
   o.hint = QStringLiteral("0,00");
   o.autofocus = true;
-  // Enter must not apply: the field swallows its submit.
-  o.onSubmitted = [](const QString&) {};
+  // Enter in the value applies it, as the button does
+  QPointer<DescontoVendaDialog> self(this);
+  o.onSubmitted = [self](const QString&) {
+    if (self && self->isVisible()) self->aplicar();
+  };
   if (modo_ == Modo::valor) {
     o.label = QStringLiteral("Desconto em R$");
     campo_ = new AppCurrencyField(o);

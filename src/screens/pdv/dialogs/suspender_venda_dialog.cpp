@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,17 +58,35 @@ class EnterNaObservacao : public QObject {
   std::function<void()> acao_;
 };
 
+// Cuts a line's description to the width the label gets, with an ellipsis, on every resize.
+class ElideNaLargura : public QObject {
+ public:
+  ElideNaLargura(QLabel* label, QString inteiro) : QObject(label), label_(label), inteiro_(std::move(inteiro)) {
+    label->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
+      label_->setText(label_->fontMetrics().elidedText(inteiro_, Qt::ElideRight, std::max(20, label_->width())));
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+  QString inteiro_;
+};
+
 }  // namespace
 
-QString SuspenderVendaDialog::idVendaTexto(const std::optional<QString>& id) {
-  if (!id || id->isEmpty()) return QStringLiteral("#SUSP-NOVA");
-  return QStringLiteral("#000") + *id;
+QString SuspenderVendaDialog::idVendaTexto(const std::optional<QString>& numeroVenda) {
+  if (!numeroVenda || numeroVenda->trimmed().isEmpty()) return QStringLiteral("#SUSP-NOVA");
+  return QStringLiteral("#") + numeroVenda->trimmed();
 }
 
-QString SuspenderVendaDialog::caixaOperadorTexto(const std::optional<QString>& caixaId, const QString& operador) {
-  const QString caixa = caixaId ? caixaId->rightJustified(2, QLatin1Char('0')) : QStringLiteral("01");
-  return QStringLiteral("Caixa ") + caixa + QStringLiteral("  •  ") +
-         (operador.isEmpty() ? QStringLiteral("Operador") : operador);
+QString SuspenderVendaDialog::caixaOperadorTexto(const QString& caixaNome, const QString& operador) {
+  const QString caixa = caixaNome.trimmed().isEmpty() ? QStringLiteral("Caixa 01") : caixaNome.trimmed();
+  return caixa + QStringLiteral("  •  ") + (operador.isEmpty() ? QStringLiteral("Operador") : operador);
 }
 
 SuspenderVendaDialog::SuspenderVendaDialog(QWidget* context, SuspenderVendaContexto ctx,
@@ -78,8 +98,8 @@ SuspenderVendaDialog::SuspenderVendaDialog(QWidget* context, SuspenderVendaConte
   setCardMaxWidth(1000);
   card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard{background:white;border-radius:16px;}"));
   auto* raiz = new QVBoxLayout(card());
-  raiz->setContentsMargins(24, 20, 24, 20);
-  raiz->setSpacing(14);
+  raiz->setContentsMargins(24, 16, 24, 16);
+  raiz->setSpacing(10);
 
   auto* cab = new QHBoxLayout;
   cab->addWidget(selo(QStringLiteral("pause_circle"), kCxAmbar));
@@ -102,6 +122,8 @@ SuspenderVendaDialog::SuspenderVendaDialog(QWidget* context, SuspenderVendaConte
   colunas->setSpacing(16);
   auto* esquerda = new QVBoxLayout;
   auto* direita = new QVBoxLayout;
+  esquerda->setSpacing(10);
+  direita->setSpacing(10);
   colunas->addLayout(esquerda, 58);
   colunas->addLayout(direita, 42);
   raiz->addLayout(colunas);
@@ -175,8 +197,8 @@ SuspenderVendaDialog::SuspenderVendaDialog(QWidget* context, SuspenderVendaConte
   const QString agora = DateFormatter::formatDateTime(QDateTime::currentDateTime());
   av->addWidget(linhaValor(QStringLiteral("Data e Hora"), agora));
   av->addWidget(linhaValor(QStringLiteral("Última alteração"), agora));
-  av->addWidget(linhaValor(QStringLiteral("Caixa / Operador"), caixaOperadorTexto(ctx_.caixaId, ctx_.operadorNome)));
-  av->addWidget(linhaValor(QStringLiteral("ID da Venda"), idVendaTexto(venda->vendaEmAbertoId())));
+  av->addWidget(linhaValor(QStringLiteral("Caixa / Operador"), caixaOperadorTexto(ctx_.caixaNome, ctx_.operadorNome)));
+  av->addWidget(linhaValor(QStringLiteral("ID da Venda"), idVendaTexto(venda->numeroVendaEmAberto())));
 
   QVBoxLayout* ov = nullptr;
   direita->addWidget(secao(QStringLiteral("Observação (Opcional)"), ov), 1);
@@ -207,7 +229,8 @@ SuspenderVendaDialog::SuspenderVendaDialog(QWidget* context, SuspenderVendaConte
                     12);
   avt->setWordWrap(true);
   avl->addWidget(avt);
-  raiz->addWidget(aviso);
+  // beside the note, not under both columns: the dialog fits a 768 px high window
+  direita->addWidget(aviso);
 
   auto* rodape = new QHBoxLayout;
   verVendasBotao_ =
@@ -297,44 +320,78 @@ void SuspenderVendaDialog::montarItens() {
   topo->addWidget(resumo, 1);
   topo->addWidget(AppButton::ghost(QStringLiteral("edit"), QStringLiteral("Editar"), [this] { reject(); }));
   v->addLayout(topo);
+  // fixed widths keep the titles over their figures and the TOTAL column whole
+  constexpr int kColQtd = 150;
+  constexpr int kColTotal = 96;
+  constexpr int kAlturaLinha = 50;
   auto* titulos = new QHBoxLayout;
+  titulos->setContentsMargins(0, 0, 0, 0);
   titulos->addWidget(texto(QStringLiteral("PRODUTO"), 11, true, kCxCinza), 1);
-  titulos->addWidget(texto(QStringLiteral("QTD. × UNIT."), 11, true, kCxCinza));
-  titulos->addSpacing(24);
-  titulos->addWidget(texto(QStringLiteral("TOTAL"), 11, true, kCxCinza));
-  v->addLayout(titulos);
+  auto* tq = texto(QStringLiteral("QTD. × UNIT."), 11, true, kCxCinza);
+  tq->setFixedWidth(kColQtd);
+  tq->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  titulos->addWidget(tq);
+  auto* tt = texto(QStringLiteral("TOTAL"), 11, true, kCxCinza);
+  tt->setFixedWidth(kColTotal);
+  tt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  titulos->addWidget(tt);
   auto* scroll = new QScrollArea;
+  // past three lines the list scrolls: the titles leave room for its bar
+  if (linhas.size() > 3) titulos->addSpacing(scroll->verticalScrollBar()->sizeHint().width());
+  v->addLayout(titulos);
+  scroll->setObjectName(QStringLiteral("listaItensSuspender"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* lista = new QWidget;
   auto* lv = new QVBoxLayout(lista);
   lv->setContentsMargins(0, 0, 0, 0);
+  lv->setSpacing(0);
   if (linhas.isEmpty()) lv->addWidget(texto(QStringLiteral("Nenhum item adicionado"), 12, false, kCxCinza));
   for (const auto& l : linhas) {
-    auto* row = new QHBoxLayout;
+    auto* linha = new QWidget;
+    linha->setFixedHeight(kAlturaLinha);
+    auto* row = new QHBoxLayout(linha);
+    row->setContentsMargins(0, 4, 0, 4);
     ProductImageWidget::Options o;
     o.imageRef = l.fotoPath;
     o.width = 36;
     o.height = 36;
     row->addWidget(new ProductImageWidget(o));
     auto* nome = new QVBoxLayout;
-    auto* d = texto(l.descricao, 12, true);
-    d->setMaximumWidth(260);
+    nome->setSpacing(0);
+    // one line each, cut with an ellipsis when the column is narrow
+    auto* d = texto(QString(), 12, true);
+    d->setObjectName(QStringLiteral("descricaoLinha"));
+    d->setToolTip(l.descricao);
+    d->setMinimumWidth(40);
+    d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    new ElideNaLargura(d, l.descricao);
     nome->addWidget(d);
-    nome->addWidget(texto(l.codigo, 11, false, kCxCinza));
+    auto* c = texto(l.codigo, 11, false, kCxCinza);
+    c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nome->addWidget(c);
     row->addLayout(nome, 1);
-    row->addWidget(texto(MaskUtils::formatarQuantidade(l.quantidade, 3) + QStringLiteral(" un  × ") +
-                             CurrencyFormatter::formatCentavos(l.precoUnitarioCentavos),
-                         12));
-    row->addSpacing(12);
-    row->addWidget(texto(CurrencyFormatter::formatCentavos(l.totalCentavos), 12, true));
-    lv->addLayout(row);
+    auto* q = texto(CurrencyFormatter::formatQuantity(l.quantidade) + QStringLiteral(" un × ") +
+                        CurrencyFormatter::formatCentavos(l.precoUnitarioCentavos),
+                    12);
+    q->setFixedWidth(kColQtd);
+    q->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(q);
+    auto* t = texto(CurrencyFormatter::formatCentavos(l.totalCentavos), 12, true);
+    t->setObjectName(QStringLiteral("totalLinha"));
+    t->setFixedWidth(kColTotal);
+    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(t);
+    lv->addWidget(linha);
   }
   lv->addStretch();
   scroll->setWidget(lista);
-  scroll->setFixedHeight(std::min<int>(4, std::max<int>(1, linhas.size())) * 48 + 8);
+  scroll->setFixedHeight(std::min<int>(3, std::max<int>(1, linhas.size())) * kAlturaLinha + 4);
   v->addWidget(scroll);
-  v->addWidget(linhaValor(CurrencyFormatter::formatQuantity(qtd) + QStringLiteral(" unidades"), QString()));
+  auto* unidades = linhaValor(CurrencyFormatter::formatQuantity(qtd) + QStringLiteral(" unidades"), QString());
+  unidades->setObjectName(QStringLiteral("unidadesItens"));
+  v->addWidget(unidades);
   v->addWidget(linhaValor(QStringLiteral("Subtotal da venda"),
                           CurrencyFormatter::formatCentavos(ctx_.venda->subtotalCentavos()), true));
   lugarItens_->addWidget(blocoItens_);

@@ -22,6 +22,7 @@ struct SuspenderVendaContexto {
   VendaEmEdicao* venda = nullptr;
   std::optional<QString> caixaId;  // the open cash session; none: holding does nothing
   QString operadorNome;            // empty: "Operador"
+  QString caixaNome;               // this till's name; empty: "Caixa 01"
   QColor corTotal = QColor(0x16, 0xA3, 0x4A);
   QPointer<ClienteProvider> clientes;                   // the customer picker's list
   std::function<void(const QString& evento)> tocarSom;  // none: the counter's sound service
@@ -37,10 +38,10 @@ class SuspenderVendaDialog : public AppOverlayDialog {
   static constexpr int kMaxObservacao = 120;
   SuspenderVendaDialog(QWidget* context, SuspenderVendaContexto ctx, std::function<void()> verVendasEmEspera);
 
-  // "#SUSP-NOVA" or "#000" + the draft's id.
-  static QString idVendaTexto(const std::optional<QString>& vendaEmAbertoId);
-  // "Caixa 01  •  Ana".
-  static QString caixaOperadorTexto(const std::optional<QString>& caixaId, const QString& operador);
+  // "#SUSP-NOVA" until the draft is stored, then "#" + its sale number.
+  static QString idVendaTexto(const std::optional<QString>& numeroVenda);
+  // "Caixa 01  •  Ana": the till's name, never the session's id.
+  static QString caixaOperadorTexto(const QString& caixaNome, const QString& operador);
 
   AppTextField* campoIdentificacao() const { return identificacao_; }
   AppTextArea* campoObservacao() const { return observacao_; }

@@ -33,6 +33,8 @@ class VendaEmEdicao {
   virtual std::optional<ClienteModel> cliente() const = 0;
   virtual std::optional<QString> identificador() const = 0;
   virtual std::optional<QString> vendaEmAbertoId() const = 0;
+  // The stored draft's sale number; none until the draft is stored.
+  virtual std::optional<QString> numeroVendaEmAberto() const { return std::nullopt; }
   virtual int quantidadeVendasSuspensas() const = 0;
 
   virtual void aplicarDescontoVendaCentavos(qint64 centavos) = 0;
