@@ -37,8 +37,8 @@ QWidget* telaDeLogin(ConfiguracaoProvider* cfg) {
   return new LoginScreen(false, false, d);
 }
 
-struct Ambiente {
-  Ambiente() {
+struct AmbienteJanela {
+  AmbienteJanela() {
     qputenv("BALCORA_SENHA_INICIAL", "bench-inicial");
     arquivo = dir.filePath(QStringLiteral("pdv.db"));
     bench::abrirArquivoNovo(arquivo)->close();
@@ -52,14 +52,14 @@ struct Ambiente {
   std::unique_ptr<ConfiguracaoProvider> cfg;
 };
 
-Ambiente& ambiente() {
-  static Ambiente a;
+AmbienteJanela& ambienteJanela() {
+  static AmbienteJanela a;
   return a;
 }
 
 // One process from its start to its window's first frame ("pronto" on its output).
 void iniciarProcesso(benchmark::State& state, const QString& modo) {
-  auto& a = ambiente();
+  auto& a = ambienteJanela();
   for (auto _ : state) {
     QProcess p;
     p.setStandardErrorFile(QProcess::nullDevice());
@@ -86,7 +86,7 @@ void BM_PartidaAteJanelaQtVazia(benchmark::State& state) { iniciarProcesso(state
 BENCHMARK(BM_PartidaAteJanelaQtVazia)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JanelaLogin(benchmark::State& state) {
-  auto& a = ambiente();
+  auto& a = ambienteJanela();
   for (auto _ : state) {
     QMainWindow janela;
     janela.setCentralWidget(telaDeLogin(a.cfg.get()));
@@ -96,7 +96,7 @@ void BM_JanelaLogin(benchmark::State& state) {
 BENCHMARK(BM_JanelaLogin)->Unit(benchmark::kMillisecond);
 
 void BM_JanelaQtVazia(benchmark::State& state) {
-  ambiente();
+  ambienteJanela();
   for (auto _ : state) {
     QMainWindow janela;
     janela.setCentralWidget(new QWidget);

@@ -40,7 +40,7 @@ T* modal() {
 }
 
 // what a keyboard does: the key goes to the widget that has the focus
-void tecla(Qt::Key k) {
+void teclar(Qt::Key k) {
   QWidget* alvo = QApplication::focusWidget();
   if (!alvo)
     alvo = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
@@ -106,7 +106,7 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
       << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : "");
 
   // F11 with no session opens the cash: a R$ 100,00 float (the opening's sound ran here)
-  tecla(Qt::Key_F11);
+  teclar(Qt::Key_F11);
   AbrirCaixaDialog* abertura = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (abertura = modal<AbrirCaixaDialog>()) != nullptr; }));
   QTest::keyClicks(abertura->campoValor()->input(), QStringLiteral("10000"));
@@ -118,12 +118,12 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
   // the scan (where the release build crashed): one line of the demonstration's R$ 9,50 product
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); }));
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7891000000001"));
-  tecla(Qt::Key_Return);
+  teclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return tela->pdv()->cart().size() == 1; }));
   EXPECT_EQ(tela->pdv()->totalCentavos(), 950);
 
   // F10, R$ 20,00 in cash, F5
-  tecla(Qt::Key_F10);
+  teclar(Qt::Key_F10);
   FinalizarVendaDialog* checkout = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (checkout = modal<FinalizarVendaDialog>()) != nullptr; }));
   QLineEdit* pago = checkout->campoValor()->input();
@@ -131,7 +131,7 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
   QTest::keyClick(pago, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(pago, QStringLiteral("2000"));
   QTest::keyClick(pago, Qt::Key_Return);
-  tecla(Qt::Key_F5);
+  teclar(Qt::Key_F5);
   ASSERT_TRUE(waitUntil([] { return valor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'") == 1; }, 15000));
   tela->pdv()->aguardarGravacoes();
   ASSERT_TRUE(waitUntil([&] { return tela->pdv()->cart().isEmpty(); }));
@@ -162,7 +162,7 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
   // Enter, as its label says; the administrator holds the right and is not asked to
   // authorise himself
   QTest::qWait(AppButton::kGuardMs + 30);
-  tecla(Qt::Key_Return);
+  teclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
 
   // the drawer holds a hidden copy of every row: the visible one is the sidebar's

@@ -13,7 +13,7 @@
 
 namespace {
 
-QDateTime local(int d, int h, int m, int s = 0) { return QDateTime(QDate(2026, 3, d), QTime(h, m, s)); }
+QDateTime horaLocal(int d, int h, int m, int s = 0) { return QDateTime(QDate(2026, 3, d), QTime(h, m, s)); }
 
 ConfiguracaoImpressao config(const QString& papel = QStringLiteral("80mm (Bobina Padrão)")) {
   ConfiguracaoImpressao c;
@@ -51,7 +51,7 @@ VendaModel venda() {
   VendaModel v;
   v.id = QStringLiteral("0190f0aa-1111-7000-8000-000000000001");
   v.numeroVenda = QStringLiteral("000123");
-  v.dataHora = local(14, 9, 30);
+  v.dataHora = horaLocal(14, 9, 30);
   v.usuarioNome = QStringLiteral("Maria");
   v.terminalNome = QStringLiteral("Caixa 01");
   v.itens = {item("7891", "Pão francês", 1.5, 1000), item("22", "Café moído 500g", 2, 1875, 500),
@@ -74,7 +74,7 @@ class ImpressaoTextosTest : public ::testing::Test {
                                                            std::nullopt, std::nullopt, troco, recebido, v);
   }
 
-  ManualClock relogio_{local(14, 10, 0, 5).toUTC()};
+  ManualClock relogio_{horaLocal(14, 10, 0, 5).toUTC()};
 };
 
 QStringList linhas(const QString& texto) { return texto.split(QLatin1Char('\n')); }
@@ -260,7 +260,7 @@ TEST_F(ImpressaoTextosTest, OnAccountReturnAndCancellationVouchers) {
   ResumoCancelamentoVenda c;
   c.motivo = QStringLiteral("Cliente desistiu da compra");
   c.solicitadoPor = QStringLiteral("João");
-  c.iniciadoEm = local(14, 11, 5, 9);
+  c.iniciadoEm = horaLocal(14, 11, 5, 9);
   c.etapas = {{QStringLiteral("Estorno do cartão"), QStringLiteral("RUNNING")},
               {QStringLiteral("Estoque"), QStringLiteral("SUCCESS")},
               {QStringLiteral("NFC-e"), QStringLiteral("TIMEOUT_UNKNOWN")}};
@@ -280,12 +280,12 @@ TEST_F(ImpressaoTextosTest, CashSummaryOpenAndClosed) {
   CaixaModel c;
   c.id = QStringLiteral("0190f0bb-3333-7000-8000-000000000000");
   c.status = CaixaModel::kAberto;
-  c.dataAbertura = local(14, 8, 0);
+  c.dataAbertura = horaLocal(14, 8, 0);
   c.valorAberturaCentavos = 10000;
   c.totalVendasCentavos = 4000;
   MovimentacaoCaixaModel dev;
   dev.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
-  dev.dataHora = local(14, 14, 5);
+  dev.dataHora = horaLocal(14, 14, 5);
   dev.descricao = QStringLiteral("Devolução venda 12");
   dev.valorCentavos = 1200;
   MovimentacaoCaixaModel sup = dev;
@@ -312,7 +312,7 @@ TEST_F(ImpressaoTextosTest, CashSummaryOpenAndClosed) {
        {std::tuple{10000LL, -2500LL, row(QStringLiteral("Falta de Caixa (-):"), QStringLiteral("R$ 25,00"), 30)},
         std::tuple{12500LL, 0LL, row(QStringLiteral("Diferenca:"), QStringLiteral("R$ 0,00 (Exato)"), 30)},
         std::tuple{13000LL, 500LL, row(QStringLiteral("Sobra de Caixa (+):"), QStringLiteral("R$ 5,00"), 30)}}) {
-    const CaixaModel f = c.fechadoEm(local(14, 18, 0), informado, diferenca);
+    const CaixaModel f = c.fechadoEm(horaLocal(14, 18, 0), informado, diferenca);
     const QString t = s.formatarResumoCaixa(f, config(QStringLiteral("58mm")), {}, QStringLiteral("Maria"));
     EXPECT_TRUE(t.contains(QStringLiteral("FECHAMENTO DE CAIXA")));
     EXPECT_TRUE(t.contains(QStringLiteral("CAIXA #SESSAO-0007")));
@@ -344,7 +344,7 @@ TEST_F(ImpressaoTextosTest, PixAndElectronicPaymentVouchers) {
   t.installments = 3;
   t.cardLastFour = QStringLiteral("4242");
   t.amountCents = 5250;
-  t.criadoEm = local(14, 9, 31, 2);
+  t.criadoEm = horaLocal(14, 9, 31, 2);
   const QString e = ImpressaoService::gerarTextoComprovantePagamentoEletronico(config(), QStringLiteral("000123"), t);
   EXPECT_TRUE(temLinha(e, row(QStringLiteral("Adquirente:"), QStringLiteral("Manual / Externo"), 48)));
   EXPECT_TRUE(temLinha(e, row(QStringLiteral("Parcelas:"), QStringLiteral("3x"), 48)));

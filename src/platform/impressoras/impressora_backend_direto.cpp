@@ -13,10 +13,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using RelogioMonotonico = std::chrono::steady_clock;
 
-int msRestantes(Clock::time_point limite) {
-  const auto r = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Clock::now()).count();
+int msRestantes(RelogioMonotonico::time_point limite) {
+  const auto r = std::chrono::duration_cast<std::chrono::milliseconds>(limite - RelogioMonotonico::now()).count();
   return r < 0 ? 0 : static_cast<int>(r);
 }
 
@@ -68,7 +68,7 @@ class ImpressoraBackendDispositivo final : public ImpressoraBackend {
                        .arg(caminho, QString::fromLocal8Bit(std::strerror(errno)));
       return r;
     }
-    const auto limite = Clock::now() + espera;
+    const auto limite = RelogioMonotonico::now() + espera;
     qsizetype enviados = 0;
     QString erro;
     while (enviados < dados.size()) {
@@ -118,7 +118,7 @@ class ImpressoraBackendTcp final : public ImpressoraBackend {
       r.mensagem = QStringLiteral("Endereço de impressora de rede inválido: %1").arg(r.impressora);
       return r;
     }
-    const auto limite = Clock::now() + espera;
+    const auto limite = RelogioMonotonico::now() + espera;
     QTcpSocket socket;
     socket.connectToHost(endereco->host, endereco->porta);
     if (!socket.waitForConnected(msRestantes(limite))) {

@@ -19,7 +19,7 @@ QString dinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 QString qtd(double q) { return CurrencyFormatter::formatQuantity(q); }
 QString espacos(qsizetype n) { return QString(n > 0 ? n : 0, QLatin1Char(' ')); }
 QString numeroItem(int i) { return QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')); }
-bool branco(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
+bool textoBranco(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
 // Layout of one text at W columns; tags do not count towards a line's length.
 struct Layout {
@@ -121,13 +121,13 @@ const QString kHoraSegundos = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 }  // namespace
 
 QString ImpressaoService::operadorPadrao(const VendaModel& venda, const std::optional<QString>& nomeOperador) const {
-  if (!branco(venda.usuarioNome)) return *venda.usuarioNome;
-  if (!branco(nomeOperador)) return *nomeOperador;
+  if (!textoBranco(venda.usuarioNome)) return *venda.usuarioNome;
+  if (!textoBranco(nomeOperador)) return *nomeOperador;
   return AuditContext::current().usuarioNome();
 }
 
 QString ImpressaoService::terminalPadrao(const VendaModel& venda) const {
-  if (!branco(venda.terminalNome)) return *venda.terminalNome;
+  if (!textoBranco(venda.terminalNome)) return *venda.terminalNome;
   if (const auto c = TerminalService::instance().computadorAtual(); c && !c->nome.trimmed().isEmpty()) return c->nome;
   return QStringLiteral("PDV");
 }
@@ -172,17 +172,17 @@ QString ImpressaoService::formatarCupomVenda(
     t << L.row(QStringLiteral("STATUS:"), QStringLiteral("<<REVERSE_ON>>  CANCELADA  <<REVERSE_OFF>>"));
   t << L.row(QStringLiteral("Operador: ") + operadorPadrao(venda, nomeOperador),
              QStringLiteral("Terminal: ") + terminalPadrao(venda));
-  if (!branco(venda.observacao)) t << QStringLiteral("Obs: ") + *venda.observacao;
+  if (!textoBranco(venda.observacao)) t << QStringLiteral("Obs: ") + *venda.observacao;
 
   std::optional<QString> nome;
   for (const auto& n : {clienteNome, cliente ? std::optional<QString>(cliente->nome) : std::nullopt, venda.clienteNome})
-    if (!branco(n)) {
+    if (!textoBranco(n)) {
       nome = n->trimmed();
       break;
     }
   std::optional<QString> documento;
   for (const auto& d : {clienteDocumento, cliente ? cliente->cpfCnpj : std::optional<QString>(), venda.clienteCpfCnpj})
-    if (!branco(d)) {
+    if (!textoBranco(d)) {
       documento = d->trimmed();
       break;
     }
@@ -292,7 +292,7 @@ QString ImpressaoService::formatarComprovanteVendaPrazo(
   const QString nome =
       acentos((cliente ? cliente->nome : venda.clienteNome.value_or(QStringLiteral("Consumidor Final"))).toUpper());
   t << QStringLiteral("Nome: ") + nome;
-  if (cliente && !branco(cliente->cpfCnpj))
+  if (cliente && !textoBranco(cliente->cpfCnpj))
     t << QStringLiteral("CPF/CNPJ: ") + MaskUtils::formatarComRotulo(*cliente->cpfCnpj);
   std::optional<QString> codigo;
   if (cliente && cliente->codigo)
@@ -379,12 +379,12 @@ QString ImpressaoService::formatarCupomDevolucao(const std::optional<QString>& c
     << L.row(QStringLiteral("Venda Original:"), QStringLiteral("#") + devolucao.numeroVenda)
     << L.row(QStringLiteral("Data/Hora:"), DateFormatter::formatDateTime(devolucao.dataHora, true));
   QString operador = QStringLiteral("Caixa");
-  if (!branco(nomeOperador))
+  if (!textoBranco(nomeOperador))
     operador = *nomeOperador;
-  else if (!branco(devolucao.usuarioNome))
+  else if (!textoBranco(devolucao.usuarioNome))
     operador = *devolucao.usuarioNome;
   t << L.row(QStringLiteral("Operador:"), acentos(operador));
-  if (!branco(clienteNome)) t << L.row(QStringLiteral("Cliente:"), acentos(*clienteNome));
+  if (!textoBranco(clienteNome)) t << L.row(QStringLiteral("Cliente:"), acentos(*clienteNome));
   t << L.row(QStringLiteral("Forma Reembolso:"), acentos(devolucao.formaReembolso));
   if (!devolucao.motivo.isEmpty()) t << QStringLiteral("Motivo: ") + acentos(devolucao.motivo);
   t << L.simples();
@@ -438,7 +438,7 @@ QString ImpressaoService::gerarTextoComprovanteCancelamentoVenda(const ResumoCan
     << linha(QStringLiteral("Data da Venda:"), DateFormatter::formatDateTime(venda.dataHora))
     << linha(QStringLiteral("Data Cancelamento:"), DateFormatter::formatDateTime(cancelamento.iniciadoEm, true))
     << linha(QStringLiteral("Operador:"), acentos(cancelamento.solicitadoPor));
-  if (!branco(cancelamento.autorizadoPor))
+  if (!textoBranco(cancelamento.autorizadoPor))
     t << linha(QStringLiteral("Supervisor:"), acentos(*cancelamento.autorizadoPor));
   t << QStringLiteral("Motivo: ") + acentos(cancelamento.motivo);
   t << L.simples() << QStringLiteral("             REVERSOES EXECUTADAS:");
@@ -472,7 +472,7 @@ QString ImpressaoService::formatarResumoCaixa(const CaixaModel& caixa, const Con
                                                      : QStringLiteral("RESUMO DE CAIXA (PARCIAL)"));
   const QString numero = caixa.numeroSessao && !caixa.numeroSessao->isEmpty() ? *caixa.numeroSessao : caixa.id.left(8);
   t << L.centro(QStringLiteral("CAIXA #") + numero) << L.duplo();
-  if (!branco(nomeOperador)) t << L.row(QStringLiteral("Operador:"), acentos(*nomeOperador));
+  if (!textoBranco(nomeOperador)) t << L.row(QStringLiteral("Operador:"), acentos(*nomeOperador));
   t << L.row(QStringLiteral("Abertura:"), caixa.dataAbertura.toString(kHoraSegundos));
   if (!caixa.dataFechamento.isValid())
     t << L.row(QStringLiteral("Consulta Em:"), agora().toString(kHoraSegundos));
@@ -530,7 +530,7 @@ QString ImpressaoService::formatarComprovanteCobrancaPix(const ConfiguracaoImpre
   t << QStringLiteral("<<QRCODE_DATA:") + payloadPix + QStringLiteral(">>");
   t.vazias(1);
   t << L.centroCorte(QStringLiteral("Escaneie para pagar"));
-  if (!branco(referenciaVenda)) t << L.centroCorte(QStringLiteral("Venda #") + *referenciaVenda);
+  if (!textoBranco(referenciaVenda)) t << L.centroCorte(QStringLiteral("Venda #") + *referenciaVenda);
   t << L.centroCorte(agora().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
   t << L.centroCorte(QStringLiteral("Aguardando confirmacao")) << L.simples();
   t.vazias(4);
@@ -549,7 +549,7 @@ QString ImpressaoService::gerarTextoComprovantePagamentoEletronico(const Configu
   t << L.duplo() << L.centroCorte(QStringLiteral("COMPROVANTE DE PAGAMENTO"));
   if (via && !via->isEmpty()) t << L.centroCorte(via->toUpper());
   t << L.centroCorte(QStringLiteral("DOCUMENTO NAO FISCAL")) << L.duplo();
-  if (!branco(referenciaVenda)) t << L.row(QStringLiteral("Venda:"), QStringLiteral("#") + *referenciaVenda);
+  if (!textoBranco(referenciaVenda)) t << L.row(QStringLiteral("Venda:"), QStringLiteral("#") + *referenciaVenda);
   t << L.row(QStringLiteral("Data/Hora:"), tr.criadoEm.toString(kHoraSegundos));
   t << L.row(QStringLiteral("Operador:"), nomeOperador ? acentos(*nomeOperador) : QStringLiteral("Caixa"));
   t << L.row(QStringLiteral("Adquirente:"), nomeAdquirente(tr.provider));
