@@ -155,7 +155,6 @@ UsuarioModel UsuarioModel::fromMap(const QVariantMap& row, const QList<CargoMode
   u.deletadoEm = lerData(primeiroValor(row, QStringLiteral("deletado_em"), QStringLiteral("deleted_at")));
   u.deletadoPor = textoUsuarioOuNulo(row.value(QStringLiteral("deletado_por")));
   u.ultimoAcesso = lerData(row.value(QStringLiteral("ultimo_acesso")));
-  u.tentativasLoginFalhas = row.value(QStringLiteral("tentativas_login_falhas")).toInt();
   u.bloqueadoAte = lerData(row.value(QStringLiteral("bloqueado_ate")));
   u.roles = roles;
   u.scopes = scopes;
@@ -199,7 +198,6 @@ QVariantMap UsuarioModel::toMap() const {
       {QStringLiteral("deletado_em"), dataOuNulo(deletadoEm)},
       {QStringLiteral("deletado_por"), deletadoPor.isNull() ? QVariant() : QVariant(deletadoPor)},
       {QStringLiteral("ultimo_acesso"), dataOuNulo(ultimoAcesso)},
-      {QStringLiteral("tentativas_login_falhas"), tentativasLoginFalhas},
       {QStringLiteral("bloqueado_ate"), dataOuNulo(bloqueadoAte)},
   };
 }

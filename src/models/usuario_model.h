@@ -41,7 +41,6 @@ class UsuarioModel {
   QDateTime deletadoEm;
   QString deletadoPor;
   QDateTime ultimoAcesso;
-  int tentativasLoginFalhas = 0;
   QDateTime bloqueadoAte;
   QList<CargoModel> roles;
   QList<UserScopeModel> scopes;

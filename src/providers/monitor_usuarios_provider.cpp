@@ -260,10 +260,11 @@ void MonitorUsuariosProvider::lerAtividades(Database& d) {
 
 bool MonitorUsuariosProvider::lerBloqueio(Database& d) {
   const QDateTime now = agora();
-  for (const DbRow& r :
-       d.rawQuery(QStringLiteral(
-                      "SELECT ends_at FROM access_blocks WHERE enabled = 1 AND (empresa_id = ? OR empresa_id = '')"),
-                  {empresaId_})) {
+  for (const DbRow& r : d.rawQuery(
+           QStringLiteral(
+               "SELECT ends_at FROM access_blocks WHERE enabled = 1 AND (empresa_id = ? OR empresa_id IS NULL OR "
+               "empresa_id = '')"),
+           {empresaId_})) {
     const QString fimTexto = SessionTime::text(r.value(QStringLiteral("ends_at"))).trimmed();
     if (fimTexto.isEmpty()) return true;
     const QDateTime fim = SessionTime::parse(r.value(QStringLiteral("ends_at")));
@@ -691,8 +692,10 @@ bool MonitorUsuariosProvider::bloquearNovosAcessos(const std::optional<QDateTime
 bool MonitorUsuariosProvider::liberarAcessos() {
   try {
     const QString empresa = empresaDaAcao();
-    // only this company's blocks: other companies of a shared database keep theirs
-    db()->rawUpdate(QStringLiteral("UPDATE access_blocks SET enabled = 0, updated_at = ? WHERE empresa_id = ?"),
+    // this company's blocks and those without a company (they stop this company's logins
+    // too); other companies of a shared database keep theirs
+    db()->rawUpdate(QStringLiteral("UPDATE access_blocks SET enabled = 0, updated_at = ? WHERE empresa_id = ? OR "
+                                   "empresa_id IS NULL OR empresa_id = ''"),
                     {SessionTime::toText(agora()), empresa});
     bloqueado_ = false;
     postar(QStringLiteral("/sessions/blocks"),

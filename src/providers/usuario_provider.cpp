@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -89,6 +90,20 @@ void UsuarioProvider::tornarAtual(const UsuarioModel& usuario) {
   const QString filial = usuario.filialId();
   AuditContext::setUsuario(usuario.empresaId.isEmpty() ? std::nullopt : std::optional<QString>(usuario.empresaId),
                            filial.isEmpty() ? std::nullopt : std::optional<QString>(filial), usuario.id, usuario.nome);
+  // the company this computer now works for, which audit rows without another carry (and
+  // the audit screen of a user without a company shows): the user's, or the main company
+  // (as a user saved without a company gets)
+  AuditContext::setEmpresaDaInstalacao(!usuario.empresaId.trimmed().isEmpty()
+                                           ? usuario.empresaId
+                                           : EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao));
+  if (!usuario.empresaId.trimmed().isEmpty()) {
+    try {
+      AuditLogRepository().atribuirEmpresaDoUsuario(usuario.id, usuario.empresaId);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[UsuarioProvider] Auditoria antiga sem empresa não atribuída: ") +
+                QString::fromUtf8(e.what()));
+    }
+  }
   AutorizacaoService::instance().invalidateCache(usuario.id);
   try {
     SessionManagerService::instance().iniciarSessao(usuario, filial);

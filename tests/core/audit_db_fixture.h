@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/banco_modelo.h"
 #include <QTemporaryDir>
+#include "support/banco_modelo.h"
 
 #include <memory>
 
@@ -11,17 +11,19 @@
 #include <gtest/gtest.h>
 
 // A brand-new local database file per test, opened through the helper as the app does, with
-// no audit context left from another test.
+// no audit context (nor computer's company) left from another test.
 class AuditDbFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
+    AuditContext::setEmpresaDaInstalacao(std::nullopt);
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
   }
   void TearDown() override {
     DatabaseHelper::instance().close();
     AuditContext::clear();
+    AuditContext::setEmpresaDaInstalacao(std::nullopt);
   }
 
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }

@@ -55,7 +55,8 @@ TEST_F(AuditQueriesTest, SixHundredRowsPageAndCountAlikeUnderEveryFilter) {
   for (int i = 0; i < 600; ++i) {
     Linha s;
     s.id = QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0'));
-    // rows without a company belong to everyone; "emp-b" rows to the other company only
+    // rows without a company (written before every row carried one) belong to no company;
+    // "emp-b" rows to the other company only
     s.empresa = i % 10 == 0 ? QString() : (i % 7 == 0 ? QStringLiteral("emp-b") : QStringLiteral("emp-a"));
     s.modulo = modulos.at(i % 4);
     s.evento = i % 5 == 0 ? QStringLiteral("Cancelamento de venda") : QStringLiteral("Alteração");
@@ -84,7 +85,7 @@ TEST_F(AuditQueriesTest, SixHundredRowsPageAndCountAlikeUnderEveryFilter) {
     AuditLogFiltro filtro;
     std::function<bool(const Linha&)> matches;
   };
-  auto daEmpresaA = [](const Linha& s) { return s.empresa != QLatin1String("emp-b"); };
+  auto daEmpresaA = [](const Linha& s) { return s.empresa == QLatin1String("emp-a"); };
   const QDateTime de = base.addDays(-5);
   const QDateTime ate = base.addDays(-2);
   QList<Case> cases;
@@ -152,7 +153,7 @@ TEST_F(AuditQueriesTest, SixHundredRowsPageAndCountAlikeUnderEveryFilter) {
   }
 }
 
-TEST_F(AuditQueriesTest, ChoiceListsAreDistinctSortedAndIncludeRowsWithoutCompany) {
+TEST_F(AuditQueriesTest, ChoiceListsAreDistinctSortedAndLeaveOutRowsWithoutCompany) {
   auto row = [&](const char* id, std::optional<QString> empresa, const char* modulo, const char* usuario,
                  std::optional<QString> situacao) {
     AuditLogFields f;
@@ -169,10 +170,13 @@ TEST_F(AuditQueriesTest, ChoiceListsAreDistinctSortedAndIncludeRowsWithoutCompan
   row("3", std::nullopt, "Sistema", "Ana", std::nullopt);
   row("4", QString("emp-b"), "Fiscal", "Bia", QString("Cancelado"));
 
-  EXPECT_EQ(repo_.obterModulosDisponiveis("emp-a"), QStringList({"Caixa", "PDV", "Sistema"}));
+  row("5", std::nullopt, "Sistema", "Caio", std::nullopt);
+
+  EXPECT_EQ(repo_.obterModulosDisponiveis("emp-a"), QStringList({"Caixa", "PDV"}));
   EXPECT_EQ(repo_.obterUsuariosDisponiveis("emp-a"), QStringList({"Ana", QString::fromUtf8("Zé")}));
   EXPECT_EQ(repo_.obterSituacoesDisponiveis("emp-a"), QStringList({"REGULAR"})) << "empty texts are dropped";
-  EXPECT_EQ(repo_.obterEventosDisponiveis("emp-c"), QStringList({"E-Sistema"})) << "a company without rows";
+  EXPECT_EQ(repo_.obterUsuariosDisponiveis("emp-b"), QStringList({"Bia"}));
+  EXPECT_TRUE(repo_.obterEventosDisponiveis("emp-c").isEmpty()) << "a company without rows";
 }
 
 TEST_F(AuditQueriesTest, UnreadableMomentKeepsTheRowInItsPage) {
@@ -198,7 +202,7 @@ TEST_F(AuditQueriesTest, SampleRowsOnlyForAnEmptyCompanyAndNeverTakenFromAnother
   EXPECT_FALSE(AuditLogRepository::ehDocumentoDemonstracao(""));
   EXPECT_FALSE(AuditLogRepository::ehDocumentoDemonstracao("Empresa Teste"));
 
-  // a company whose rows all lack a company still counts as empty
+  // a row without a company neither makes a company non-empty nor shows in its trail
   AuditLogFields semEmpresa;
   semEmpresa.id = "antes-do-login";
   semEmpresa.evento = "Login";
@@ -210,7 +214,7 @@ TEST_F(AuditQueriesTest, SampleRowsOnlyForAnEmptyCompanyAndNeverTakenFromAnother
   demo1.dataInicio = QDateTime(QDate::currentDate().addDays(-6), QTime(0, 0));
   demo1.dataFim = QDateTime(QDate::currentDate(), QTime(23, 59, 59, 999));
   const QList<AuditLogModel> rows = repo_.getAll(50, demo1);
-  ASSERT_EQ(rows.size(), 14);  // thirteen samples and the row without a company
+  ASSERT_EQ(rows.size(), 13);  // the samples alone
   QList<AuditLogModel> samples;
   for (const AuditLogModel& r : rows)
     if (r.empresaId() == QStringLiteral("demo-1")) samples.append(r);
@@ -237,4 +241,35 @@ TEST_F(AuditQueriesTest, SampleRowsOnlyForAnEmptyCompanyAndNeverTakenFromAnother
   const QList<AuditLogModel> found = repo_.getAll(50, busca);
   ASSERT_EQ(found.size(), 1);
   EXPECT_EQ(found.first().evento(), "Venda suspensa");
+}
+
+// Rows written before every row carried a company: a user's take the user's company at
+// login; rows without a user, or of another user, stay without one and out of every trail.
+TEST_F(AuditQueriesTest, OldRowsOfAUserTakeTheUsersCompany) {
+  auto row = [&](const char* id, const char* usuario, std::optional<QString> empresa) {
+    AuditLogFields f;
+    f.id = id;
+    f.evento = "Login";
+    if (usuario) f.usuarioId = QString::fromLatin1(usuario);
+    f.empresaId = empresa;
+    write(std::move(f));
+  };
+  row("a1", "u-ana", std::nullopt);
+  row("a2", "u-ana", std::nullopt);
+  row("a3", "u-ana", QString("emp-x"));  // already attributed: left as it is
+  row("b1", "u-velho", std::nullopt);
+  row("s1", nullptr, std::nullopt);
+  db()->execute("UPDATE audit_logs SET empresa_id = '' WHERE id = 'a2'");
+
+  EXPECT_EQ(repo_.atribuirEmpresaDoUsuario("u-ana", "emp-a"), 2);
+  EXPECT_EQ(repo_.atribuirEmpresaDoUsuario("u-ana", "emp-a"), 0);
+  EXPECT_EQ(repo_.atribuirEmpresaDoUsuario("u-ana", " "), 0);
+  AuditLogFiltro a;
+  a.empresaId = "emp-a";
+  QStringList ids;
+  for (const AuditLogModel& r : repo_.getAll(50, a)) ids << r.id();
+  ids.sort();
+  EXPECT_EQ(ids, QStringList({"a1", "a2"}));
+  EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE empresa_id IS NULL").value_or(-1), 2);
+  EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE empresa_id = 'emp-x'").value_or(-1), 1);
 }

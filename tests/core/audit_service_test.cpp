@@ -63,6 +63,49 @@ TEST_F(AuditDatabaseTest, FirstRowOnNewDatabaseKeepsEveryColumn) {
   EXPECT_LE(qAbs(read.criadoEm().secsTo(QDateTime::currentDateTime())), 5);
 }
 
+// Every row carries a company: the event's own, else the session's, else this computer's
+// (kept after logout); through the service, its transaction path and the direct events.
+TEST_F(AuditDatabaseTest, EveryRowCarriesItsCompany) {
+  auto empresaDe = [&](const QString& evento) {
+    const DbRows r = db()->rawQuery("SELECT empresa_id FROM audit_logs WHERE evento = ?", {evento});
+    return r.isEmpty() ? QVariant(QStringLiteral("<sem linha>")) : r.first().value("empresa_id");
+  };
+  AuditService::instance().recordEvent(AuditAction::update, "produto", "ANTES_DE_TUDO");
+  EXPECT_TRUE(empresaDe("ANTES_DE_TUDO").isNull()) << "no company known yet";
+
+  AuditContext::setUsuario(QString("emp-1"), std::nullopt, "u1", "Ana");
+  AuditContext::setEmpresaDaInstalacao(QString("emp-1"));
+  AuditService::instance().recordEvent(AuditAction::update, "produto", "DA_SESSAO");
+  AuditEventOptions propria;
+  propria.empresaId = QString("emp-2");
+  AuditService::instance().recordEvent(AuditAction::update, "produto", "DO_EVENTO", propria);
+  AuditEventOptions emBranco;
+  emBranco.empresaId = QString("  ");
+  AuditService::instance().recordEvent(AuditAction::update, "produto", "EM_BRANCO", emBranco);
+
+  AuditContext::clear();  // logout: the computer still works for emp-1
+  AuditService::instance().logExportacaoAuditoria(std::nullopt, "CSV", 3, std::nullopt, std::nullopt);
+  db()->transaction([&](DatabaseTransaction& tx) {
+    AuditService::instance().logCreate({{"id", "n1"}}, "n1", "negocio", &tx);
+  });
+  AuditLogRepository repo;
+  repo.logEvent("LOGIN_FALHOU", "Senha incorreta digitada");
+  AuditLogFields semEmpresa;
+  semEmpresa.id = "direto";
+  semEmpresa.evento = "DIRETO";
+  repo.insert(AuditLogModel(std::move(semEmpresa)));
+
+  EXPECT_EQ(empresaDe("DA_SESSAO").toString(), "emp-1");
+  EXPECT_EQ(empresaDe("DO_EVENTO").toString(), "emp-2");
+  EXPECT_EQ(empresaDe("EM_BRANCO").toString(), "emp-1");
+  EXPECT_EQ(empresaDe(QString::fromUtf8("Exportação de auditoria")).toString(), "emp-1");
+  EXPECT_EQ(empresaDe("CADASTRO_NEGOCIO").toString(), "emp-1");
+  EXPECT_EQ(empresaDe("LOGIN_FALHOU").toString(), "emp-1");
+  EXPECT_EQ(empresaDe("DIRETO").toString(), "emp-1");
+  EXPECT_EQ(AuditContext::current().source(), AuditSource::system);
+  EXPECT_FALSE(AuditContext::current().empresaId().has_value()) << "the context itself stamps no business row";
+}
+
 TEST_F(AuditDatabaseTest, AuditRowCommitsAndRollsBackWithTheCallersTransaction) {
   createBusinessTable();
   db()->transaction([&](DatabaseTransaction& tx) {

@@ -1,10 +1,11 @@
-#include "support/banco_modelo.h"
 #include "services/auth/login_flow_service.h"
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/security/password_security_service.h"
 #include "doubles/central_server_login_routes.h"
+#include "models/usuario_model.h"
 
 #include <gtest/gtest.h>
 
@@ -153,9 +154,14 @@ TEST_F(LoginFlowTest, RepeatedFailuresLockTheLoginEmergencyPasswordIncludedUntil
   // the lock runs out
   db_->execute("UPDATE login_tentativas SET bloqueado_ate = '2020-01-01T00:00:00.000Z'");
   EXPECT_EQ(servico_.executar("admin", "emergencia9", ctx_).tipo, LoginFlowService::Tipo::sucesso);
-  // emergency password: the user's own value untouched; the count cleared
+  // emergency password: the user's own value untouched; the count (kept only in
+  // login_tentativas) cleared
   EXPECT_EQ(linha("u-admin").value("password_hash").toString(), sha256Hex("certa1"));
-  EXPECT_EQ(linha("u-admin").value("tentativas_login_falhas").toInt(), 0);
+  EXPECT_EQ(db_->firstIntValue("SELECT COALESCE(SUM(falhas), 0) FROM login_tentativas").value_or(-1), 0);
+  // the user row's old count column is written by nothing: the record neither reads it
+  // nor writes a stale value back
+  db_->execute("UPDATE usuarios SET tentativas_login_falhas = 7 WHERE id = 'u-admin'");
+  EXPECT_FALSE(UsuarioModel::fromMap(linha("u-admin")).toMap().contains("tentativas_login_falhas"));
 }
 
 TEST_F(LoginFlowTest, InactiveUsersAreRefusedAdministratorsIncludedAndTheirRowsStayAsTheyWere) {

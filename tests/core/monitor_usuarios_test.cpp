@@ -209,6 +209,39 @@ TEST_F(MonitorTest, BlocksStopLoginsAndReleaseIsPerCompany) {
   EXPECT_THROW(SessionManagerService::instance().iniciarSessao(bia), AppException);
 }
 
+// A block without a company stops every company's logins, so releasing lifts it too;
+// another company's own block stays.
+TEST_F(MonitorTest, ReleaseAlsoLiftsBlocksWithoutACompany) {
+  const QString now = SessionTime::toText(agora);
+  auto bloqueio = [&](const QString& id, const QString& empresa) {
+    db()->insert("access_blocks", {{"id", id},
+                                   {"empresa_id", empresa},
+                                   {"scope", "COMPANY"},
+                                   {"reason", "Manutenção do servidor"},
+                                   {"starts_at", now},
+                                   {"enabled", 1},
+                                   {"created_by", "SERVIDOR"},
+                                   {"created_at", now},
+                                   {"updated_at", now}});
+  };
+  bloqueio("blk-geral", "");
+  bloqueio("blk-b", "emp-b");
+  UsuarioModel joao("u-joao", "João", "joao", "", "Caixa", false);
+  joao.empresaId = "emp-a";
+  EXPECT_THROW(SessionManagerService::instance().iniciarSessao(joao), AppException);
+
+  MonitorUsuariosProvider a;
+  a.sessaoDoTerminal = [] { return std::optional<AuthSessionModel>(); };
+  a.carregar("emp-a");
+  EXPECT_TRUE(a.isBloqueado());
+  ASSERT_TRUE(a.liberarAcessos());
+  EXPECT_FALSE(a.isBloqueado());
+  EXPECT_NO_THROW(SessionManagerService::instance().iniciarSessao(joao));
+  SessionManagerService::instance().encerrarSessao();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM access_blocks WHERE enabled = 1"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM access_blocks WHERE enabled = 1 AND id = 'blk-b'"), 1);
+}
+
 TEST_F(MonitorTest, MessagesSkipTheSenderAndClosedSessions) {
   sessao("admin", "emp-1", 0, 0);
   sessao("caixa1", "emp-1", 0, 0);

@@ -171,8 +171,18 @@ TEST_F(OnboardingTest, CnpjLookupUsesPrimaryThenFallbackAndFormats) {
   }
 }
 
+TEST_F(OnboardingTest, CnpjWithLettersIsLookedUpWithItsLetters) {
+  cnpj_.responder(Servico::primario, "12ABC34501DE35", {500, "erro"});
+  cnpj_.responder(Servico::fallback, "12ABC34501DE35", {200, kFallback});
+  const auto r = ReceitaWsService::instance().consultarCnpj("12.abc.345/01de-35");
+  EXPECT_EQ(r.razaoSocial, "FALLBACK LTDA");
+  EXPECT_EQ(r.cnpj, "12.ABC.345/01DE-35");
+  ASSERT_EQ(cnpj_.pedidos().size(), 2);
+  EXPECT_EQ(cnpj_.pedidos().first().path, "/v1/cnpj/12ABC34501DE35");
+}
+
 TEST_F(OnboardingTest, CnpjOfWrongLengthFailsBeforeAnyRequest) {
-  for (const char* t : {"1122233300018", "112223330001811", "", "11.222.333/0001-8"}) {
+  for (const char* t : {"1122233300018", "112223330001811", "", "11.222.333/0001-8", "12.ABC.345/01DE-36"}) {
     try {
       ReceitaWsService::instance().consultarCnpj(t);
       FAIL() << t;
@@ -256,6 +266,9 @@ TEST_F(OnboardingTest, SignUpValidationRulesInOrder) {
   } casos[] = {{"valido", [](auto&) {}, nullptr},
                {"cpf", [](auto& f) { f.cnpj = "123.456.789-09"; }, nullptr},
                {"cnpj 13", [](auto& f) { f.cnpj = "1122233300018"; }, "CNPJ Obrigatório"},
+               {"cnpj 15", [](auto& f) { f.cnpj = "112223330001811"; }, "CNPJ Obrigatório"},
+               {"cnpj com letras", [](auto& f) { f.cnpj = "12.abc.345/01de-35"; }, nullptr},
+               {"cnpj com letras errado", [](auto& f) { f.cnpj = "12.ABC.345/01DE-36"; }, "CNPJ Obrigatório"},
                {"razao", [](auto& f) { f.razaoSocial = "  "; }, "Razão Social Obrigatória"},
                {"responsavel", [](auto& f) { f.adminNome = ""; }, "Nome do Responsável"},
                {"email", [](auto& f) { f.adminEmail = "joana@loja"; }, "E-mail Obrigatório"},

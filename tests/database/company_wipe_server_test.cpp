@@ -86,4 +86,21 @@ TEST_F(CompanyWipeServerTest, OneTransactionThatAFailureRollsBackWhole) {
   EXPECT_EQ(count("estados"), 1);
 }
 
+// Audit rows written without a company: a user's take the user's company, the rest go;
+// the statements as PostgreSQL runs them.
+TEST_F(CompanyWipeServerTest, AuditRowsWithoutACompanyAreAttributedOrRemoved) {
+  db->execute(QStringLiteral("ALTER TABLE usuarios ADD COLUMN empresa_id TEXT"));
+  db->execute(QStringLiteral("ALTER TABLE audit_logs ADD COLUMN empresa_id TEXT"));
+  db->execute(QStringLiteral("ALTER TABLE audit_logs DROP CONSTRAINT audit_logs_usuario_id_fkey"));
+  db->execute(QStringLiteral("UPDATE usuarios SET empresa_id = 'emp-velha'"));
+  db->execute(
+      QStringLiteral("INSERT INTO audit_logs (id, usuario_id, empresa_id) VALUES ('a1', 'u1', NULL), "
+                     "('a2', NULL, NULL), ('a3', 'u9', ''), ('a4', 'u9', 'emp-outra')"));
+  NovaEmpresaLimpeza::limpar(*db, {{"razao_social", "Nova Ltda"}}, QStringLiteral("$argon2id$hash"));
+  QStringList ficaram;
+  for (const DbRow& r : db->rawQuery(QStringLiteral("SELECT id, empresa_id FROM audit_logs ORDER BY id")))
+    ficaram << r.value("id").toString() + QLatin1Char('=') + r.value("empresa_id").toString();
+  EXPECT_EQ(ficaram, QStringList({"a1=emp-velha", "a4=emp-outra"}));
+}
+
 }  // namespace

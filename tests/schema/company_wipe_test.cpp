@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/database/company_tables.h"
 #include "core/storage/app_storage_service.h"
 #include "schema_fixture.h"
@@ -154,6 +155,40 @@ TEST_F(CompanyWipeTest, MissingTableIsSkippedAndAnyFailureKeepsEverything) {
   db->execute(QStringLiteral("DROP TRIGGER trava_usuarios"));
   DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}});
   for (const Marca& m : marcas) EXPECT_FALSE(presente(m)) << m.tabela.toStdString();
+}
+
+// Audit rows stay, each under its company; a row written without one takes its user's
+// company, and a row no company can be named for (no user, or a user of an earlier
+// company) leaves with the company, as do the context's company of this computer.
+TEST_F(CompanyWipeTest, AuditRowsWithoutACompanyAreAttributedOrRemoved) {
+  db->execute(
+      QStringLiteral("INSERT INTO usuarios (id, nome, login, senha, cargo, permissoes_json, criado_em, empresa_id) "
+                     "VALUES ('u-ana', 'Ana', 'ana', '', 'Caixa', '{}', '2026-01-01', 'emp-velha')"));
+  auto linha = [&](const char* id, const QVariant& usuario, const QVariant& empresa) {
+    db->insert(QStringLiteral("audit_logs"), {{"id", id},
+                                              {"evento", "Login"},
+                                              {"usuario_id", usuario},
+                                              {"empresa_id", empresa},
+                                              {"criado_em", "2026-01-01T10:00:00.000Z"}});
+  };
+  linha("da-ana", "u-ana", QVariant());
+  linha("da-ana-vazia", "u-ana", QStringLiteral(""));
+  linha("do-sistema", QVariant(), QVariant());
+  linha("de-antes", "u-sumido", QVariant());
+  linha("com-empresa", "u-sumido", "emp-mais-velha");
+  AuditContext::setEmpresaDaInstalacao(QStringLiteral("emp-velha"));
+
+  DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}}, true);
+
+  QStringList ficaram;
+  for (const DbRow& r : db->rawQuery(QStringLiteral(
+           "SELECT id, empresa_id FROM audit_logs WHERE id IN ('da-ana', 'da-ana-vazia', 'do-sistema', 'de-antes', "
+           "'com-empresa') ORDER BY id")))
+    ficaram << r.value("id").toString() + QLatin1Char('=') + r.value("empresa_id").toString();
+  EXPECT_EQ(ficaram, QStringList({"com-empresa=emp-mais-velha", "da-ana=emp-velha", "da-ana-vazia=emp-velha"}));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE empresa_id IS NULL OR empresa_id = ''")),
+            0);
+  EXPECT_FALSE(AuditContext::empresaDaInstalacao().has_value());
 }
 
 // The old company's product pictures leave the disk once the wipe has committed, never

@@ -1,7 +1,7 @@
 // The audit screen on a real SQLite file: sample rows only for the demonstration company,
 // paging against the count, selection and details, filters, export rights and exports.
-#include "support/banco_modelo.h"
 #include "screens/auditoria/auditoria_screen.h"
+#include "support/banco_modelo.h"
 
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
@@ -37,6 +37,7 @@ class AuditoriaScreenTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
+    AuditContext::setEmpresaDaInstalacao(std::nullopt);
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     config_ = std::make_unique<ConfiguracaoProvider>();
     config_->carregarConfiguracoes();
@@ -48,6 +49,7 @@ class AuditoriaScreenTest : public ::testing::Test {
     config_.reset();
     DatabaseHelper::instance().close();
     AuditContext::clear();
+    AuditContext::setEmpresaDaInstalacao(std::nullopt);
   }
 
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
@@ -265,9 +267,11 @@ TEST_F(AuditoriaScreenTest, ExportNeedsTheRightAndWritesTheFileWithTheScreensFil
   EXPECT_NE(s.findChild<QWidget*>(QStringLiteral("headerExport")), nullptr);
   EXPECT_NE(s.findChild<QToolButton*>(QStringLiteral("auditoriaExportarMenu")), nullptr);
 
+  // a row from before every row carried a company belongs to none: not exported
+  db()->execute("INSERT INTO audit_logs (id, evento, criado_em) VALUES ('legado', 'Login', ?)",
+                {QDateTime::currentDateTimeUtc().addSecs(-30).toString(Qt::ISODateWithMs)});
   const qint64 daEmpresa =
-      db()->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE empresa_id = 'emp-a' OR empresa_id IS NULL")
-          .value_or(-1);
+      db()->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE empresa_id = 'emp-a'").value_or(-1);
   ASSERT_GE(daEmpresa, 7);
   QSignalSpy avisos(&s, &AuditoriaScreen::avisado);
   QTest::keyClick(&s, Qt::Key_E, Qt::ControlModifier);

@@ -557,6 +557,41 @@ TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {
   EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }, 15000));
 }
 
+// An alphanumeric CNPJ keeps its letters from the field to the registration and the
+// installation's company context.
+TEST_F(LoginScreenTest, SignUpKeepsTheLettersOfACnpj) {
+  auto* s = abrir();
+  w<QPushButton>(s, "semEmpresaCadastrar")->click();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::cadastrarEmpresa);
+  auto campo = [&](const char* nome) { return w<QLineEdit>(s, nome); };
+  // wrong check digits: shown as typed, and the look-up refuses it before any request
+  digitar(campo("cadastroCnpj"), "12abc34501de36");
+  EXPECT_EQ(campo("cadastroCnpj")->text(), QStringLiteral("12ABC34501DE36"));
+  QTest::keyClick(campo("cadastroCnpj"), Qt::Key_Return);
+  EXPECT_TRUE(popup().startsWith("CNPJ Incompleto|")) << popup().toStdString();
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+
+  digitar(campo("cadastroCnpj"), "12abc34501de35");
+  EXPECT_EQ(campo("cadastroCnpj")->text(), QStringLiteral("12.ABC.345/01DE-35"));
+  campo("cadastroRazao")->setText("Letras Comércio Ltda");
+  campo("cadastroAdminNome")->setText("Joana Souza");
+  campo("cadastroAdminEmail")->setText("joana@letras.com");
+  campo("cadastroLogin")->setText("joana");
+  campo("cadastroSenha")->setText("abc123x");
+  campo("cadastroConfirmacao")->setText("abc123x");
+  clicar(w<AppButton>(s, "cadastroCadastrar"));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        auto* d = s->findChild<QDialog*>("cadastroSucesso");
+        return d && d->isVisible();
+      },
+      20000))
+      << popup().toStdString();
+  EXPECT_TRUE(servidor_.pedidos("/api/company/register").last().body.contains(R"("documento":"12.ABC.345/01DE-35")"));
+  EXPECT_TRUE(sync_->chamadas.contains("contexto:12ABC34501DE35"));
+}
+
 TEST_F(LoginScreenTest, SignUpRefusedByTheServerChangesNothingThenAcceptedLogsIn) {
   auto* s = abrir();
   w<QPushButton>(s, "semEmpresaCadastrar")->click();

@@ -1,9 +1,8 @@
 // The users, access-profile and connected-users screens and the own-profile page on a
 // real SQLite file; each test also saves a picture of what it shows.
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
 
-#include <QPushButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -201,7 +200,8 @@ TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {
   QStringList eventos;
   for (const auto& r : tab.registros()) eventos << r.evento();
   eventos.sort();
-  EXPECT_EQ(eventos, QStringList({"evento.global", "evento.minha"}));
+  // a row without a company (written before every row carried one) belongs to none
+  EXPECT_EQ(eventos, QStringList({"evento.minha"}));
   for (const auto& r : tab.registros())
     if (r.evento() == "evento.minha") EXPECT_EQ(UsuariosAuditoriaTab::linhaUsuario(r), "Usuário: Sistema • Motivo: ");
 }

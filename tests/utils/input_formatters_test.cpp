@@ -2,6 +2,7 @@
 
 #include "qt_print.h"
 
+#include "core/utils/document_normalizer.h"
 #include "core/utils/input_formatters.h"
 
 #include <QStringList>
@@ -71,6 +72,19 @@ TEST(CepAndPhoneInputFormatterTest, MaskAndStopAtTheLimit) {
                   "(11) 9876-543", "(11) 9876-5432", "(11) 98765-4321"}));
   EXPECT_EQ(phone.formatEditUpdate(val("(11) 98765-4321"), val("(11) 98765-43210")), val("(11) 98765-4321"));
   EXPECT_EQ(phone.formatEditUpdate(val("(1"), val("(")), val(""));
+
+  // Brazil's country code is kept on screen; the customer record's rule drops it on save
+  EXPECT_EQ(typeAtEnd(phone, QStringLiteral("34"), val("(55) 11987-6543")),
+            list({"+55 (11) 9876-5433", "+55 (11) 98765-4334"}));
+  const TextEditValue colado = phone.formatEditUpdate(val(""), val("+55 11 98765-4321"));
+  EXPECT_EQ(colado, val("+55 (11) 98765-4321"));
+  EXPECT_EQ(DocumentNormalizer::normalizePhone(colado.text), QStringLiteral("11987654321"));
+  EXPECT_EQ(phone.formatEditUpdate(val(""), val("+55 11 3456-7890")), val("+55 (11) 3456-7890"));
+  // DDD 55 without a country code stays a national number
+  EXPECT_EQ(phone.formatEditUpdate(val(""), val("55987654321")), val("(55) 98765-4321"));
+  EXPECT_EQ(phone.formatEditUpdate(val("+55 (11) 98765-4321"), val("+55 (11) 98765-43210")),
+            val("+55 (11) 98765-4321"));
+  EXPECT_EQ(phone.formatEditUpdate(val(""), val("+44 20 7946 0958")), val(""));
 }
 
 TEST(CurrencyInputFormatterTest, DigitsAreCentavos) {

@@ -17,6 +17,16 @@ std::optional<AuditContext>& currentSlot() {
   return slot;
 }
 
+std::optional<QString>& installationSlot() {
+  static std::optional<QString> slot;
+  return slot;
+}
+
+std::optional<QString> naoVazio(const std::optional<QString>& v) {
+  if (!v || v->trimmed().isEmpty()) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
 AuditContext::AuditContext(AuditSource source, QString usuarioNome, std::optional<QString> empresaId,
@@ -42,11 +52,29 @@ void AuditContext::setUsuario(const std::optional<QString>& empresaId, const std
   std::lock_guard lock(contextMutex());
   if (!currentSlot()) currentSlot() = systemContext();
   const AuditContext& previous = *currentSlot();
-  currentSlot() = AuditContext(AuditSource::user, usuarioNome, empresaId ? empresaId : previous.empresaId(),
-                               filialId ? filialId : previous.filialId(), usuarioId);
+  const std::optional<QString> empresa = naoVazio(empresaId) ? empresaId : previous.empresaId();
+  currentSlot() =
+      AuditContext(AuditSource::user, usuarioNome, empresa, filialId ? filialId : previous.filialId(), usuarioId);
 }
 
 void AuditContext::clear() {
   std::lock_guard lock(contextMutex());
   currentSlot() = systemContext();
+}
+
+void AuditContext::setEmpresaDaInstalacao(const std::optional<QString>& empresaId) {
+  std::lock_guard lock(contextMutex());
+  installationSlot() = naoVazio(empresaId);
+}
+
+std::optional<QString> AuditContext::empresaDaInstalacao() {
+  std::lock_guard lock(contextMutex());
+  return installationSlot();
+}
+
+std::optional<QString> AuditContext::empresaDoRegistro(const std::optional<QString>& propria) {
+  if (naoVazio(propria)) return propria;
+  std::lock_guard lock(contextMutex());
+  if (currentSlot() && naoVazio(currentSlot()->empresaId())) return currentSlot()->empresaId();
+  return installationSlot();
 }

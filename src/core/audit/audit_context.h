@@ -6,9 +6,9 @@
 
 #include <optional>
 
-// Who is working now. One current context for the whole process, replaced as a whole
-// at login, at a direct operator choice and at logout; every replacement draws a new
-// operation id, which groups the events of one login.
+// Who is working now. One current context for the whole process,
+// replaced as a whole at login, at a direct operator choice and at logout; every
+// replacement draws a new operation id, which groups the events of one login.
 class AuditContext {
  public:
   AuditContext(AuditSource source, QString usuarioNome, std::optional<QString> empresaId = {},
@@ -29,6 +29,15 @@ class AuditContext {
                          const QString& usuarioId, const QString& usuarioNome);
   // Back to a fresh system context (logout).
   static void clear();
+
+  // The company this computer works for, kept after logout: audit rows written with
+  // nobody logged in carry it. Each login sets it to the session's company; a company
+  // change clears it. The context itself (and so the rows it stamps) is left as it is.
+  static void setEmpresaDaInstalacao(const std::optional<QString>& empresaId);
+  static std::optional<QString> empresaDaInstalacao();
+  // The company an audit row is written with: its own when given and not blank, else the
+  // current context's, else this computer's.
+  static std::optional<QString> empresaDoRegistro(const std::optional<QString>& propria);
 
  private:
   static AuditContext systemContext();

@@ -1,5 +1,6 @@
 #include "core/audit/audit_log_repository.h"
 
+#include "core/audit/audit_context.h"
 #include "core/audit/audit_log_model.h"
 #include "core/database/database_helper.h"
 #include "core/utils/date_formatter.h"
@@ -29,8 +30,9 @@ struct Condicoes {
 Condicoes condicoesDe(const AuditLogFiltro& f) {
   QStringList partes;
   QVariantList args;
+  // a company sees only its own rows; rows without a company are shown to none
   if (!f.empresaId.isEmpty()) {
-    partes << QStringLiteral("(empresa_id = ? OR empresa_id IS NULL)");
+    partes << QStringLiteral("empresa_id = ?");
     args << f.empresaId;
   }
   if (filtraPor(f.modulo)) {
@@ -194,7 +196,12 @@ AuditLogRepository::AuditLogRepository() : helper_(DatabaseHelper::instance()) {
 
 void AuditLogRepository::insert(const AuditLogModel& record) {
   try {
-    helper_.database()->insert(QStringLiteral("audit_logs"), record.toMap(), ConflictAlgorithm::Replace);
+    QVariantMap row = record.toMap();
+    if (!record.empresaId() || record.empresaId()->trimmed().isEmpty()) {
+      const std::optional<QString> empresa = AuditContext::empresaDoRegistro(std::nullopt);
+      row.insert(QStringLiteral("empresa_id"), empresa ? QVariant(*empresa) : QVariant());
+    }
+    helper_.database()->insert(QStringLiteral("audit_logs"), row, ConflictAlgorithm::Replace);
   } catch (const std::exception& e) {
     warnLost(describe(e));
   } catch (...) {
@@ -208,7 +215,7 @@ void AuditLogRepository::logEvent(const QString& evento, const QString& texto, c
     f.evento = evento;
     f.motivo = texto;
     f.detalhes = options.detalhes.value_or(AuditDetails());
-    f.empresaId = options.empresaId;
+    f.empresaId = AuditContext::empresaDoRegistro(options.empresaId);
     f.entidadeId = options.entidadeId;
     f.entidadeTipo = options.entidadeTipo;
     f.usuarioId = options.usuarioId;
@@ -245,10 +252,9 @@ int AuditLogRepository::countFiltered(const AuditLogFiltro& filtro) {
 
 QStringList AuditLogRepository::distintos(const char* coluna, const QString& empresaId) {
   const QString c = QString::fromLatin1(coluna);
-  const QString sql = QStringLiteral(
-                          "SELECT DISTINCT %1 FROM audit_logs WHERE (empresa_id = ? OR empresa_id IS NULL) AND %1 IS "
-                          "NOT NULL ORDER BY %1 ASC")
-                          .arg(c);
+  const QString sql =
+      QStringLiteral("SELECT DISTINCT %1 FROM audit_logs WHERE empresa_id = ? AND %1 IS NOT NULL ORDER BY %1 ASC")
+          .arg(c);
   QStringList values;
   for (const DbRow& row : helper_.database()->rawQuery(sql, {empresaId})) {
     const QString v = row.value(c).toString();
@@ -271,6 +277,14 @@ QStringList AuditLogRepository::obterSituacoesDisponiveis(const QString& empresa
 
 QStringList AuditLogRepository::obterUsuariosDisponiveis(const QString& empresaId) {
   return distintos("usuario_nome", empresaId);
+}
+
+int AuditLogRepository::atribuirEmpresaDoUsuario(const QString& usuarioId, const QString& empresaId) {
+  if (usuarioId.trimmed().isEmpty() || empresaId.trimmed().isEmpty()) return 0;
+  return helper_.database()->rawUpdate(
+      QStringLiteral(
+          "UPDATE audit_logs SET empresa_id = ? WHERE usuario_id = ? AND (empresa_id IS NULL OR empresa_id = '')"),
+      {empresaId, usuarioId});
 }
 
 bool AuditLogRepository::ehDocumentoDemonstracao(const QString& cnpjCpf) {

@@ -23,7 +23,8 @@ struct AuditLogEventOptions {
 };
 
 // What a page of the audit trail is filtered by. An empty text or "TODOS" in the four
-// choice filters means no filter; rows without a company pass every company filter.
+// choice filters means no filter. A company sees only its own rows: rows without a
+// company (written before every row carried one) pass no company filter.
 struct AuditLogFiltro {
   QString empresaId;  // empty: every company
   std::optional<QDateTime> dataInicio;
@@ -42,22 +43,27 @@ class AuditLogRepository {
   explicit AuditLogRepository(DatabaseHelper& helper);
   AuditLogRepository();
 
-  // Writes the record's row, replacing a row with the same id.
+  // Writes the record's row, replacing a row with the same id; a record without a company
+  // takes the current audit context's.
   void insert(const AuditLogModel& record);
-  // A record of these values alone (the text goes into motivo; the audit context is not
-  // consulted), written with insert.
+  // A record of these values alone (the text goes into motivo; the audit context gives
+  // only the company, when none is given), written with insert.
   void logEvent(const QString& evento, const QString& texto, const AuditLogEventOptions& options = {});
 
   // One page, newest first.
   QList<AuditLogModel> getAll(int limite, const AuditLogFiltro& filtro = {}, int offset = 0);
   int countFiltered(const AuditLogFiltro& filtro);
 
-  // The distinct non-empty values of one column for the company (rows without a company
-  // included), ascending.
+  // The distinct non-empty values of one column among the company's rows, ascending.
   QStringList obterModulosDisponiveis(const QString& empresaId);
   QStringList obterEventosDisponiveis(const QString& empresaId);
   QStringList obterSituacoesDisponiveis(const QString& empresaId);
   QStringList obterUsuariosDisponiveis(const QString& empresaId);
+
+  // Rows of this user written without a company take the user's company: a user id names
+  // one user of one company. Rows of users no longer on this database stay without one.
+  // Returns how many rows changed.
+  int atribuirEmpresaDoUsuario(const QString& usuarioId, const QString& empresaId);
 
   // Sample rows of the last four days for a company that has no audit row of its own.
   // Only the demonstration company may ask for them (see ehDocumentoDemonstracao); their

@@ -49,7 +49,8 @@ void AuditService::recordEvent(AuditAction action, const QString& entidadeTipo, 
     f.operationId = ctx.operationId();
     f.usuarioId = o.usuarioId ? o.usuarioId : ctx.usuarioId();
     f.usuarioNome = o.usuarioNome ? *o.usuarioNome : ctx.usuarioNome();
-    f.empresaId = o.empresaId ? o.empresaId : ctx.empresaId();
+    // every row carries a company: the event's, the session's or this computer's
+    f.empresaId = AuditContext::empresaDoRegistro(o.empresaId);
     f.filialId = o.filialId ? o.filialId : ctx.filialId();
     f.terminalId = o.terminalId.value_or(QStringLiteral("Terminal local"));
     if (o.descricao) {

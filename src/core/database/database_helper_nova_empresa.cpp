@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSet>
 
+#include "core/audit/audit_context.h"
 #include "core/database/company_tables.h"
 #include "core/database/database_seeder.h"
 #include "core/database/migrations/database_migrations.h"
@@ -88,6 +89,43 @@ void removerImagensDeProdutos(const QStringList& relativos) {
   }
 }
 
+// Audit rows outlive the company they recorded, each under its company. Rows written
+// before every row carried one: those of a user of this database take the user's company;
+// the rest (system events, users of earlier companies) belong to no company anyone can
+// name, hold customers' names and documents, and go with the company that leaves.
+struct AuditoriaDaLimpeza {
+  bool comEmpresa = false;          // audit_logs has empresa_id
+  bool usuariosComEmpresa = false;  // and usuarios too, with the id audit rows name
+};
+
+bool temColuna(Database& db, const QString& tabela, const QString& coluna) {
+  for (const DbRow& c : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+    if (c.value(QStringLiteral("name")).toString().compare(coluna, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// Read before the transaction, as the tables are.
+AuditoriaDaLimpeza lerAuditoriaDaLimpeza(Database& db, const QSet<QString>& existentes) {
+  AuditoriaDaLimpeza a;
+  if (!existentes.contains(QStringLiteral("audit_logs"))) return a;
+  a.comEmpresa = temColuna(db, QStringLiteral("audit_logs"), QStringLiteral("empresa_id"));
+  a.usuariosComEmpresa = a.comEmpresa && existentes.contains(QStringLiteral("usuarios")) &&
+                         temColuna(db, QStringLiteral("usuarios"), QStringLiteral("empresa_id")) &&
+                         temColuna(db, QStringLiteral("audit_logs"), QStringLiteral("usuario_id"));
+  return a;
+}
+
+void separarAuditoriaSemEmpresa(DatabaseExecutor& tx, const AuditoriaDaLimpeza& a) {
+  if (!a.comEmpresa) return;
+  if (a.usuariosComEmpresa) {
+    tx.rawUpdate(QStringLiteral(
+        "UPDATE audit_logs SET empresa_id = (SELECT u.empresa_id FROM usuarios u WHERE u.id = audit_logs.usuario_id) "
+        "WHERE (empresa_id IS NULL OR empresa_id = '') AND usuario_id IN "
+        "(SELECT id FROM usuarios WHERE empresa_id IS NOT NULL AND empresa_id <> '')"));
+  }
+  tx.rawUpdate(QStringLiteral("DELETE FROM audit_logs WHERE empresa_id IS NULL OR empresa_id = ''"));
+}
+
 }  // namespace
 
 namespace NovaEmpresaLimpeza {
@@ -99,6 +137,7 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
   QSet<QString> existentes;
   bool temEmpresa = false;
   bool temUsuarios = false;
+  AuditoriaDaLimpeza auditoria;
   etapa(QStringLiteral("leitura das tabelas"), [&] {
     existentes = tabelasExistentes(db);
     for (const QString& tabela : CompanyTables::tabelasDaEmpresa()) {
@@ -106,6 +145,7 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
     }
     temEmpresa = existentes.contains(QStringLiteral("empresa"));
     temUsuarios = tabelas.contains(QStringLiteral("usuarios"));
+    auditoria = lerAuditoriaDaLimpeza(db, existentes);
   });
 
   QStringList imagens;
@@ -119,6 +159,7 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
       if (naoEnviadas > 0 && !descartarNaoEnviados)
         throw AppException(SyncPendencias::mensagemTrocaRecusada(naoEnviadas));
       imagens = imagensDeProdutos(tx, existentes);
+      etapa(QStringLiteral("auditoria sem empresa"), [&] { separarAuditoriaSemEmpresa(tx, auditoria); });
       for (const QString& tabela : tabelas) {
         etapa(QStringLiteral("tabela %1").arg(tabela), [&] { tx.remove(tabela); });
       }
@@ -168,6 +209,8 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
   db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
   // the rows are gone for good: their files go too
   removerImagensDeProdutos(imagens);
+  // the company this computer worked for is gone; the next login names the new one
+  AuditContext::setEmpresaDaInstalacao(std::nullopt);
 }
 
 }  // namespace NovaEmpresaLimpeza

@@ -78,9 +78,14 @@ TextEditValue CepInputFormatter::formatEditUpdate(const TextEditValue& oldValue,
 TextEditValue PhoneInputFormatter::formatEditUpdate(const TextEditValue& oldValue,
                                                     const TextEditValue& newValue) const {
   const QString d = DocumentNormalizer::normalizeDigits(newValue.text);
-  if (d.size() > 11) return oldValue;
-  const int dash = d.size() == 11 ? 7 : 6;
-  return atEnd(applyMarks(d, {{0, "("}, {2, ") "}, {dash, "-"}}));
+  const auto nacional = [](const QString& n) {
+    const int dash = n.size() == 11 ? 7 : 6;
+    return applyMarks(n, {{0, "("}, {2, ") "}, {dash, "-"}});
+  };
+  if (d.size() <= 11) return atEnd(nacional(d));
+  // Brazil's country code in front (the record drops it when saved); nothing else is cut
+  if (d.size() <= 13 && d.startsWith(QLatin1String("55"))) return atEnd(QStringLiteral("+55 ") + nacional(d.mid(2)));
+  return oldValue;
 }
 
 TextEditValue CurrencyInputFormatter::formatEditUpdate(const TextEditValue&, const TextEditValue& newValue) const {

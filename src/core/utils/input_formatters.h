@@ -32,7 +32,8 @@ class CepInputFormatter final : public InputFormatter {
   TextEditValue formatEditUpdate(const TextEditValue& oldValue, const TextEditValue& newValue) const override;
 };
 
-// "(00) 0000-0000" up to 10 digits, "(00) 00000-0000" for 11.
+// "(00) 0000-0000" up to 10 digits, "(00) 00000-0000" for 11; 12 or 13 digits that begin
+// with 55 as "+55 (00) 00000-0000".
 class PhoneInputFormatter final : public InputFormatter {
  public:
   TextEditValue formatEditUpdate(const TextEditValue& oldValue, const TextEditValue& newValue) const override;

@@ -1,5 +1,6 @@
 #include "screens/auditoria/auditoria_screen.h"
 
+#include "core/audit/audit_context.h"
 #include "core/audit/audit_export.h"
 #include "core/audit/audit_service.h"
 #include "core/constants/app_colors.h"
@@ -167,8 +168,12 @@ void AuditoriaScreen::resolverDependencias() {
 }
 
 QString AuditoriaScreen::empresaId() const {
-  if (deps_.usuarios && deps_.usuarios->usuarioLogado() && !deps_.usuarios->usuarioLogado()->empresaId.isNull())
+  if (deps_.usuarios && deps_.usuarios->usuarioLogado() &&
+      !deps_.usuarios->usuarioLogado()->empresaId.trimmed().isEmpty())
     return deps_.usuarios->usuarioLogado()->empresaId;
+  // a user without a company: the session's, which the session's rows carry
+  if (deps_.usuarios && deps_.usuarios->usuarioLogado())
+    if (const auto sessao = AuditContext::empresaDoRegistro(std::nullopt)) return *sessao;
   if (deps_.configuracoes) {
     const QVariantMap& s = deps_.configuracoes->todas();
     for (const char* key : {"cnpj_cpf", "empresa_id"}) {

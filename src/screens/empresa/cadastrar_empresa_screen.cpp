@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
@@ -65,8 +66,6 @@ QLineEdit* campoCadastro(QGridLayout* g, int linha, int coluna, const QString& n
   g->addLayout(box, linha, coluna, 1, span);
   return e;
 }
-
-QString digitosCnpjCampo(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("\\D"))); }
 
 }  // namespace
 
@@ -143,8 +142,9 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
     cnpj_ = campoCadastro(g, 0, 0, QStringLiteral("cadastroCnpj"), QStringLiteral("CNPJ *"),
                           QStringLiteral("00.000.000/0000-00"), w);
     connect(cnpj_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      const QString d = digitosCnpjCampo(t).left(14);
-      const QString m = d.size() <= 11 ? MaskUtils::formatarCpfCnpj(d) : MaskUtils::formatarCpfCnpj(d);
+      // a CNPJ may hold letters (upper-cased as typed); the mask goes on once it is complete
+      const QString d = DocumentNormalizer::documentCharacters(t).left(14);
+      const QString m = d.size() == 11 || d.size() == 14 ? MaskUtils::formatarCpfCnpj(d) : d;
       if (m != t) cnpj_->setText(m);
     });
     connect(cnpj_, &QLineEdit::returnPressed, this, &CadastrarEmpresaScreen::buscarCnpjNaReceita);
@@ -492,8 +492,8 @@ void CadastrarEmpresaScreen::rolarPara(int secao) {
 }
 
 void CadastrarEmpresaScreen::buscarCnpjNaReceita() {
-  const QString d = digitosCnpjCampo(cnpj_->text());
-  if (d.size() != 14) {
+  const QString d = DocumentNormalizer::normalizeCnpj(cnpj_->text());
+  if (!DocumentNormalizer::hasCnpjLength(d)) {
     LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, QStringLiteral("CNPJ Incompleto"),
                         QStringLiteral("Por favor, digite um CNPJ válido com 14 dígitos numéricos."));
     return;

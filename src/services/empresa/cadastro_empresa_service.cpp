@@ -6,6 +6,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/sync_pendencias.h"
 #include "core/security/password_security_service.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
@@ -17,11 +18,14 @@
 namespace CadastroEmpresa {
 namespace {
 
-QString digitosCadastro(const QString& t) {
-  QString d;
-  for (const QChar c : t)
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d.append(c);
-  return d;
+// The document in canonical form: an alphanumeric CNPJ keeps its letters.
+QString documentoCadastro(const QString& t) { return DocumentNormalizer::normalizeCpfCnpj(t); }
+
+// A CPF of 11 digits or a CNPJ of 14 characters (with letters, only a valid one).
+bool documentoCompleto(const QString& t) {
+  const QString c = DocumentNormalizer::documentCharacters(t);
+  if (c.size() == 11) return c == DocumentNormalizer::normalizeDigits(c);
+  return c.size() == 14 && DocumentNormalizer::hasCnpjLength(c);
 }
 
 QString fantasiaOuRazao(const Formulario& f) {
@@ -52,8 +56,7 @@ std::optional<QString> idDaResposta(const std::optional<QVariantMap>& obj, const
 }  // namespace
 
 std::optional<FalhaValidacao> validar(const Formulario& f) {
-  const qsizetype n = digitosCadastro(f.cnpj).size();
-  if (n != 14 && n != 11)
+  if (!documentoCompleto(f.cnpj))
     return FalhaValidacao{1, QStringLiteral("CNPJ Obrigatório"),
                           QStringLiteral("Informe um CNPJ válido com 14 dígitos (ou CPF com 11).")};
   if (f.razaoSocial.trimmed().isEmpty())
@@ -122,7 +125,7 @@ QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& 
           {QStringLiteral("uf"), f.uf.trimmed()},
           {QStringLiteral("cnae"), f.cnaeCodigo.trimmed()},
           {QStringLiteral("saas_tenant_id"),
-           codigo ? codigo->trimmed() : QStringLiteral("TENANT-") + digitosCadastro(f.cnpj)},
+           codigo ? codigo->trimmed() : QStringLiteral("TENANT-") + documentoCadastro(f.cnpj)},
           {QStringLiteral("saas_api_token"), token ? token->trimmed() : QString()}};
 }
 
@@ -145,7 +148,7 @@ QString mensagemAlteracoesNaoEnviadas(qint64 quantidade) {
 Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationResult& r, bool descartarNaoEnviados,
                                SincronizacaoPrimeiroAcesso& sync) {
   const QVariantMap cfg = configuracoes(f, r);
-  const QString digitos = digitosCadastro(f.cnpj);
+  const QString digitos = documentoCadastro(f.cnpj);
   Resultado out;
   out.empresaId =
       textoDaResposta(r.empresa, QStringLiteral("codigo"))

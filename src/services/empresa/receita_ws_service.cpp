@@ -135,14 +135,16 @@ QString ReceitaWsService::formatarCep(const QString& cep) {
 }
 
 QString ReceitaWsService::formatarCnpj(const QString& cnpj) {
-  const QString d = digitosDe(cnpj);
+  const QString d = DocumentNormalizer::documentCharacters(cnpj);
   if (d.size() != 14) return cnpj;
   return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
 }
 
 ReceitaWsEmpresa ReceitaWsService::consultarCnpj(const QString& cnpj) {
-  const QString digitos = digitosDe(cnpj);
-  if (digitos.size() != 14) throw AppException(QStringLiteral("CNPJ inválido. Informe os 14 dígitos numéricos."));
+  // an alphanumeric CNPJ is looked up as it is (letters upper-cased), when it is valid
+  const QString digitos = DocumentNormalizer::documentCharacters(cnpj);
+  if (digitos.size() != 14 || !DocumentNormalizer::hasCnpjLength(digitos))
+    throw AppException(QStringLiteral("CNPJ inválido. Informe os 14 dígitos numéricos."));
 
   QString primario = opcoes_.primario;
   QString fallback = opcoes_.fallback;
@@ -202,7 +204,8 @@ ReceitaWsEmpresa ReceitaWsService::consultarReceitaWs(const QString& digitos, co
 }
 
 ReceitaWsEmpresa ReceitaWsService::consultarBrasilApi(const QString& digitos, const QString& base) const {
-  const JsonCnpj j = obterJson(baseSemBarra(base) + QStringLiteral("/api/cnpj/v1/") + digitos, opcoes_, kMsgFallbackStatus);
+  const JsonCnpj j =
+      obterJson(baseSemBarra(base) + QStringLiteral("/api/cnpj/v1/") + digitos, opcoes_, kMsgFallbackStatus);
   ReceitaWsEmpresa r;
   r.cnpj = formatarCnpj(digitos);
   preencherComum(r, j, "razao_social", "nome_fantasia");
