@@ -22,7 +22,7 @@ std::optional<QString>& installationSlot() {
   return slot;
 }
 
-std::optional<QString> naoVazio(const std::optional<QString>& v) {
+std::optional<QString> contextoNaoVazio(const std::optional<QString>& v) {
   if (!v || v->trimmed().isEmpty()) return std::nullopt;
   return v;
 }
@@ -52,7 +52,7 @@ void AuditContext::setUsuario(const std::optional<QString>& empresaId, const std
   std::lock_guard lock(contextMutex());
   if (!currentSlot()) currentSlot() = systemContext();
   const AuditContext& previous = *currentSlot();
-  const std::optional<QString> empresa = naoVazio(empresaId) ? empresaId : previous.empresaId();
+  const std::optional<QString> empresa = contextoNaoVazio(empresaId) ? empresaId : previous.empresaId();
   currentSlot() =
       AuditContext(AuditSource::user, usuarioNome, empresa, filialId ? filialId : previous.filialId(), usuarioId);
 }
@@ -64,7 +64,7 @@ void AuditContext::clear() {
 
 void AuditContext::setEmpresaDaInstalacao(const std::optional<QString>& empresaId) {
   std::lock_guard lock(contextMutex());
-  installationSlot() = naoVazio(empresaId);
+  installationSlot() = contextoNaoVazio(empresaId);
 }
 
 std::optional<QString> AuditContext::empresaDaInstalacao() {
@@ -73,8 +73,8 @@ std::optional<QString> AuditContext::empresaDaInstalacao() {
 }
 
 std::optional<QString> AuditContext::empresaDoRegistro(const std::optional<QString>& propria) {
-  if (naoVazio(propria)) return propria;
+  if (contextoNaoVazio(propria)) return propria;
   std::lock_guard lock(contextMutex());
-  if (currentSlot() && naoVazio(currentSlot()->empresaId())) return currentSlot()->empresaId();
+  if (currentSlot() && contextoNaoVazio(currentSlot()->empresaId())) return currentSlot()->empresaId();
   return installationSlot();
 }
