@@ -2,35 +2,18 @@
 
 #include "core/app_exception.h"
 #include "core/utils/uuid_util.h"
+#include "models/leitura_linha.h"
 
 namespace {
 
 std::optional<QString> textoNatureza(const QVariantMap& row, const char* coluna) {
-  const QVariant v = row.value(QString::fromLatin1(coluna));
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  return v.toString();
-}
-
-bool ehNumeroNatureza(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::Short:
-      return true;
-    default:
-      return false;
-  }
+  return LeituraLinha::texto(row.value(LeituraLinha::chave(coluna)));
 }
 
 bool flagNatureza(const QVariantMap& row, const char* coluna, bool seAusente) {
   const QVariant v = row.value(QString::fromLatin1(coluna));
   if (!v.isValid() || v.isNull()) return seAusente;
-  if (ehNumeroNatureza(v)) return static_cast<qint64>(v.toDouble()) == 1;
+  if (LeituraLinha::ehNumero(v)) return static_cast<qint64>(v.toDouble()) == 1;
   // some server drivers hand numbers over as their text
   bool ok = false;
   const double n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : 0;
@@ -69,7 +52,7 @@ NaturezaOperacaoModel NaturezaOperacaoModel::fromMap(const QVariantMap& row) {
   m.padraoNfce = flagNatureza(row, "padrao_nfce", false);
   m.observacoesFiscais = textoNatureza(row, "observacoes_fiscais");
   const QVariant cfopId = row.value(QStringLiteral("cfop_id"));
-  if (cfopId.isValid() && !cfopId.isNull() && ehNumeroNatureza(cfopId))
+  if (cfopId.isValid() && !cfopId.isNull() && LeituraLinha::ehNumero(cfopId))
     m.cfopId = static_cast<qint64>(cfopId.toDouble());
   m.ativo = flagNatureza(row, "ativo", false);
   const QString criado = textoNatureza(row, "criado_em").value_or(QString()).trimmed();

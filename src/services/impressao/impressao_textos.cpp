@@ -77,21 +77,7 @@ QString nomeEmpresa(const ConfiguracaoImpressao& c) {
 
 }  // namespace
 
-QString ImpressaoService::nomeAdquirente(PaymentProviderType p) {
-  switch (p) {
-    case PaymentProviderType::STONE:
-      return QStringLiteral("Stone / Ton");
-    case PaymentProviderType::MERCADO_PAGO:
-      return QStringLiteral("Mercado Pago");
-    case PaymentProviderType::INFINITE_PAY:
-      return QStringLiteral("InfinitePay");
-    case PaymentProviderType::TEF:
-      return QStringLiteral("TEF (SiTef / PayGo / Linx)");
-    case PaymentProviderType::MANUAL:
-      break;
-  }
-  return QStringLiteral("Manual / Externo");
-}
+QString ImpressaoService::nomeAdquirente(PaymentProviderType p) { return PaymentProviderTypeTexto::nomeExibicao(p); }
 
 namespace {
 
