@@ -224,6 +224,8 @@ class DataTransferRoundTripTest : public ::testing::TestWithParam<DatabaseType> 
           for (int i = 0; i < colunas.size(); ++i)
             if (colunas[i].pk || (colunas[i].notNull && !colunas[i].temPadrao))
               simples.insert(colunas[i].nome, valor(t, colunas[i], linha == 1 ? 2 : linha, i));
+          if (empresaDaOrigem(t) && simples.contains(QStringLiteral("empresa_id")))
+            simples.insert(QStringLiteral("empresa_id"), row.value(QStringLiteral("empresa_id")));
           try {
             db->insert(t, simples);
             ++preenchidas[t];
