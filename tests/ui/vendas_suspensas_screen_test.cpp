@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
+#include "core/widgets/app_overlay_dialog.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -133,15 +137,22 @@ TEST_F(VendasSuspensasScreenTest, EnterResumesTheSaleShownAndSaysSo) {
   d.produtos = [this] { return produtos_.get(); };
   d.caixaAberto = [caixa] { return std::optional<QString>(caixa); };
   d.onVoltarPdv = [&] { ++voltas; };
-  auto* tela = new VendasSuspensasScreen(d, &janela);
+  // hosted as the counter hosts it: inside an overlay, the focus in the search field
+  auto* overlay = new AppOverlayDialog(&janela, 0.5, true);
+  auto* tela = new VendasSuspensasScreen(d, overlay);
   tela->resize(janela.size());
   janela.show();
-  janela.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  overlay->show();
+  overlay->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(overlay));
   tela->carregar();
-  saveScreenshot(&janela, QStringLiteral("vendas_suspensas_1366"));
-  tela->tabela()->setFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  saveScreenshot(tela, QStringLiteral("vendas_suspensas_1366"));
+  QLineEdit* busca = nullptr;
+  for (QLineEdit* e : tela->findChildren<QLineEdit*>())
+    if (e->isVisible() && !busca) busca = e;
+  ASSERT_NE(busca, nullptr);
+  busca->setFocus();
+  QTest::keyClick(busca, Qt::Key_Return);
 
   EXPECT_EQ(voltas, 1);
   ASSERT_EQ(pdv_->cart().size(), 1);

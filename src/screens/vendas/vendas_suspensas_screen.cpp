@@ -194,8 +194,10 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
     auto* a = new QShortcut(tecla, this);
     a->setContext(Qt::WidgetWithChildrenShortcut);
     connect(a, &QShortcut::activated, this, [this, acao] {
-      for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
-        if (w != this && w->inherits("AppOverlayDialog")) return;  // a question of this screen is open
+      // a question of this screen is open (an overlay between the focus and this screen; the one the counter
+      // hosts this screen in is above it and does not count)
+      for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+        if (w->inherits("AppOverlayDialog")) return;
       if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
       acao();
     });
