@@ -7,7 +7,11 @@ AutorizacaoSupervisorRepository::AutorizacaoSupervisorRepository() = default;
 AutorizacaoSupervisorRepository::AutorizacaoSupervisorRepository(std::shared_ptr<Database> database)
     : database_(std::move(database)) {}
 
-void AutorizacaoSupervisorRepository::insert(const AutorizacaoSupervisorModel& a) {
-  auto db = database_ ? database_ : DatabaseHelper::instance().database();
-  db->insert(QStringLiteral("supervisor_authorizations"), a.toMap());
+std::shared_ptr<Database> AutorizacaoSupervisorRepository::database() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+void AutorizacaoSupervisorRepository::insert(const AutorizacaoSupervisorModel& a, DatabaseExecutor* executor) {
+  DatabaseExecutor& db = executor ? *executor : *database();
+  db.insert(QStringLiteral("supervisor_authorizations"), a.toMap());
 }

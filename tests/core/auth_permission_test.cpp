@@ -286,6 +286,28 @@ TEST_F(SupervisorTest, RefusalsWithTheirTextsAndAuditEvents) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM supervisor_authorizations"), 0);
 }
 
+TEST_F(SupervisorTest, GrantAndItsAuditRowAreWrittenTogetherOrNotAtAll) {
+  // the audit row cannot be written: no grant either, and the failure reaches the dialog
+  db()->execute(
+      "CREATE TRIGGER sem_auditoria BEFORE INSERT ON audit_logs WHEN NEW.evento = 'SUPERVISOR_AUTHORIZATION' "
+      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  EXPECT_ANY_THROW(pedir("sup", "s3nha-forte", "PDV_REMOVE_ITEM"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM supervisor_authorizations"), 0);
+  db()->execute("DROP TRIGGER sem_auditoria");
+
+  // the grant cannot be written: no audit row claims it
+  db()->execute(
+      "CREATE TRIGGER sem_concessao BEFORE INSERT ON supervisor_authorizations "
+      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  EXPECT_ANY_THROW(pedir("sup", "s3nha-forte", "PDV_REMOVE_ITEM"));
+  EXPECT_EQ(eventos("SUPERVISOR_AUTHORIZATION"), 0);
+  db()->execute("DROP TRIGGER sem_concessao");
+
+  EXPECT_TRUE(pedir("sup", "s3nha-forte", "PDV_REMOVE_ITEM").success);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM supervisor_authorizations"), 1);
+  EXPECT_EQ(eventos("SUPERVISOR_AUTHORIZATION"), 1);
+}
+
 TEST_F(SupervisorTest, AdminLoginWithEmergencyPasswordOnlyWhenSet) {
   UsuarioModel admin({}, "Admin", "admin", "", "Administrador", true);
   admin.passwordHash = PasswordSecurityService::instance().hashPassword("propria");

@@ -194,14 +194,22 @@ AuditLogRepository::AuditLogRepository(DatabaseHelper& helper) : helper_(helper)
 
 AuditLogRepository::AuditLogRepository() : helper_(DatabaseHelper::instance()) {}
 
+namespace {
+
+void gravar(DatabaseExecutor& db, const AuditLogModel& record) {
+  QVariantMap row = record.toMap();
+  if (!record.empresaId() || record.empresaId()->trimmed().isEmpty()) {
+    const std::optional<QString> empresa = AuditContext::empresaDoRegistro(std::nullopt);
+    row.insert(QStringLiteral("empresa_id"), empresa ? QVariant(*empresa) : QVariant());
+  }
+  db.insert(QStringLiteral("audit_logs"), row, ConflictAlgorithm::Replace);
+}
+
+}  // namespace
+
 void AuditLogRepository::insert(const AuditLogModel& record) {
   try {
-    QVariantMap row = record.toMap();
-    if (!record.empresaId() || record.empresaId()->trimmed().isEmpty()) {
-      const std::optional<QString> empresa = AuditContext::empresaDoRegistro(std::nullopt);
-      row.insert(QStringLiteral("empresa_id"), empresa ? QVariant(*empresa) : QVariant());
-    }
-    helper_.database()->insert(QStringLiteral("audit_logs"), row, ConflictAlgorithm::Replace);
+    gravar(*helper_.database(), record);
   } catch (const std::exception& e) {
     warnLost(describe(e));
   } catch (...) {
@@ -210,7 +218,7 @@ void AuditLogRepository::insert(const AuditLogModel& record) {
 }
 
 void AuditLogRepository::logEvent(const QString& evento, const QString& texto, const AuditLogEventOptions& options) {
-  try {
+  const auto registro = [&] {
     AuditLogFields f;
     f.evento = evento;
     f.motivo = texto;
@@ -220,7 +228,14 @@ void AuditLogRepository::logEvent(const QString& evento, const QString& texto, c
     f.entidadeTipo = options.entidadeTipo;
     f.usuarioId = options.usuarioId;
     f.usuarioNome = options.usuarioNome;
-    insert(AuditLogModel(std::move(f)));
+    return AuditLogModel(std::move(f));
+  };
+  if (options.executor) {
+    gravar(*options.executor, registro());
+    return;
+  }
+  try {
+    insert(registro());
   } catch (const std::exception& e) {
     warnLost(describe(e));
   }

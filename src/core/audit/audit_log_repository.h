@@ -10,6 +10,7 @@
 #include <optional>
 
 class AuditLogModel;
+class DatabaseExecutor;
 class DatabaseHelper;
 
 // Optional values of a direct audit event (login screen, supervisor grants).
@@ -20,6 +21,9 @@ struct AuditLogEventOptions {
   std::optional<QString> entidadeTipo;
   std::optional<QString> usuarioId;
   std::optional<QString> usuarioNome;
+  // The caller's transaction: the row commits or rolls back with the caller's rows, and a
+  // failure to write it throws instead of being logged, so that the caller's work undoes.
+  DatabaseExecutor* executor = nullptr;
 };
 
 // What a page of the audit trail is filtered by. An empty text or "TODOS" in the four

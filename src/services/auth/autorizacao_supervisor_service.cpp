@@ -2,6 +2,7 @@
 
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -20,8 +21,9 @@ SupervisorAuthorizationResult recusa(const QString& m) { return {false, m, std::
 void auditarAutorizacao(const QString& evento, const QString& texto, const UsuarioModel& solicitante,
                         const std::optional<AuditDetails>& detalhes = std::nullopt,
                         const std::optional<QString>& entidadeTipo = std::nullopt,
-                        const std::optional<QString>& entidadeId = std::nullopt) {
+                        const std::optional<QString>& entidadeId = std::nullopt, DatabaseExecutor* executor = nullptr) {
   AuditLogEventOptions o;
+  o.executor = executor;
   o.usuarioId = solicitante.id;
   o.usuarioNome = solicitante.nome;
   o.empresaId = solicitante.empresaId.isEmpty() ? std::nullopt : std::optional<QString>(solicitante.empresaId);
@@ -146,14 +148,19 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
   a.motivo = p.motivo.trimmed().isEmpty() ? QStringLiteral("Autorização concedida no balcão") : p.motivo.trimmed();
   a.criadoEm = QDateTime::currentDateTimeUtc();
   a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
-  AutorizacaoSupervisorRepository().insert(a);
-  auditarAutorizacao(QStringLiteral("SUPERVISOR_AUTHORIZATION"), a.motivo, solicitante,
-                     AuditDetails{{QStringLiteral("autorizador_id"), a.autorizadorId},
-                                  {QStringLiteral("autorizador_nome"), a.autorizadorNome},
-                                  {QStringLiteral("permissao_codigo"), a.permissaoCodigo},
-                                  {QStringLiteral("operacao"), a.operacao},
-                                  {QStringLiteral("documento_id"), QVariant()},
-                                  {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
-                     QStringLiteral("AUTHORIZATION"), a.id);
+  // The grant and its audit row are one write: a grant nobody can trace is not stored.
+  AutorizacaoSupervisorRepository concessoes;
+  concessoes.database()->transaction([&](DatabaseTransaction& tx) {
+    concessoes.insert(a, &tx);
+    auditarAutorizacao(
+        QStringLiteral("SUPERVISOR_AUTHORIZATION"), a.motivo, solicitante,
+        AuditDetails{{QStringLiteral("autorizador_id"), a.autorizadorId},
+                     {QStringLiteral("autorizador_nome"), a.autorizadorNome},
+                     {QStringLiteral("permissao_codigo"), a.permissaoCodigo},
+                     {QStringLiteral("operacao"), a.operacao},
+                     {QStringLiteral("documento_id"), QVariant()},
+                     {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
+        QStringLiteral("AUTHORIZATION"), a.id, &tx);
+  });
   return {true, QString(), a};
 }
