@@ -232,3 +232,32 @@ TEST(AppDataTable, TenThousandRowsLoadAndWalkWithoutPause) {
   EXPECT_EQ(f.table->selectedIndex(), 0);
   EXPECT_LT(t.elapsed() - 200, 1500) << "load, walk to the end and filter";
 }
+
+TEST(AppDataTable, NarrowFlexColumnsKeepRoomForTheirCaptions) {
+  // a wide share beside long captions: the captions take room from the wide column first
+  QWidget window;
+  AppDataTable::Options o;
+  o.columns = {AppDataColumn{QStringLiteral("Cliente"), 3, {}, Qt::AlignLeft, {}, QStringLiteral("a")},
+               AppDataColumn{QStringLiteral("Data e hora"), 1, {}, Qt::AlignLeft, {}, QStringLiteral("b")},
+               AppDataColumn{QStringLiteral("Caixa / operador"), 1, {}, Qt::AlignLeft, {}, QStringLiteral("c")},
+               AppDataColumn{QStringLiteral("Valor"), 1, 100.0, Qt::AlignLeft, {}, QStringLiteral("d")}};
+  auto* table = new AppDataTable(o, &window);
+  (new QVBoxLayout(&window))->addWidget(table);
+  table->setItems({{{QStringLiteral("a"), QStringLiteral("x")}}});
+  window.resize(520, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QHeaderView* header = table->view()->horizontalHeader();
+  const QFontMetrics fm(table->view()->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>());
+  const int viewport = table->view()->viewport()->width();
+  for (int i = 1; i <= 2; ++i) {
+    const QString caption = table->view()->model()->headerData(i, Qt::Horizontal).toString();
+    EXPECT_GE(header->sectionSize(i), fm.horizontalAdvance(caption) + 16) << caption.toStdString();
+  }
+  EXPECT_EQ(header->sectionSize(3), 100);  // fixed widths stay
+  EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2) + 100, viewport + 1);
+
+  // wide enough: the shares as given
+  window.resize(1400, 300);
+  QTRY_VERIFY(header->sectionSize(1) > 200 && std::abs(header->sectionSize(0) - 3 * header->sectionSize(1)) <= 3);
+}

@@ -119,14 +119,14 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
   auto campo = [](const char* k) { return [k](const QVariantMap& r) { return r.value(QLatin1String(k)).toString(); }; };
   AppDataTable::Options t;
   t.columns = {
-      AppDataColumn{QStringLiteral("VENDA"), 1, 110.0, Qt::AlignLeft, {}, {}, campo("venda")},
+      AppDataColumn{QStringLiteral("VENDA"), 1, 90.0, Qt::AlignLeft, {}, {}, campo("venda")},
       AppDataColumn{QStringLiteral("CLIENTE"), 3, {}, Qt::AlignLeft, {}, {}, campo("cliente")},
       AppDataColumn{QStringLiteral("DATA E HORA"), 2, {}, Qt::AlignLeft, {}, {}, campo("data")},
       AppDataColumn{QStringLiteral("CAIXA / OPERADOR"), 2, {}, Qt::AlignLeft, {}, {}, campo("caixa")},
-      AppDataColumn{QStringLiteral("ITENS"), 1, 64.0, Qt::AlignLeft, {}, {}, campo("itens")},
+      AppDataColumn{QStringLiteral("ITENS"), 1, 60.0, Qt::AlignLeft, {}, {}, campo("itens")},
       AppDataColumn{QStringLiteral("VALOR TOTAL"),
                     1,
-                    110.0,
+                    100.0,
                     Qt::AlignLeft,
                     {},
                     {},
@@ -134,7 +134,7 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
                     [](const QVariantMap&) { return QColor(0x25, 0x63, 0xEB); }},
       AppDataColumn{QStringLiteral("AÇÃO"),
                     1,
-                    56.0,
+                    52.0,
                     Qt::AlignLeft,
                     {},
                     {},

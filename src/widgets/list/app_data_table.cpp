@@ -191,7 +191,11 @@ class AppDataRowDelegate : public QStyledItemDelegate {
       if (active) f.setWeight(QFont::DemiBold);
       p->setFont(f);
       p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-      const QString text = QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+      // each line of a two-line cell is shortened on its own, so that a long second line does
+      // not hide the first
+      QStringList linhas = index.data().toString().split(QLatin1Char('\n'));
+      for (QString& linha : linhas) linha = QFontMetrics(f).elidedText(linha, Qt::ElideRight, textRect.width());
+      const QString text = linhas.join(QLatin1Char('\n'));
       p->drawText(textRect, static_cast<int>(column.align | Qt::AlignVCenter), text);
     }
     p->restore();
@@ -420,19 +424,37 @@ void AppDataTable::layoutColumns() {
     }
   }
   const int free = std::max(0, available - fixed);
+  QList<int> widths;
+  for (const auto& c : columns)
+    widths << (c.width ? qRound(*c.width) : (flexTotal > 0 ? free * std::max(1, c.flex) / flexTotal : 0));
+  // A flex column keeps room for its caption as long as the other flex columns have more than
+  // theirs; when there is not room for every caption the shortfall is shared.
+  const QFontMetrics captions(model_->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>());
+  QList<int> minimos(columns.size(), 0);
+  int falta = 0;
+  int sobra = 0;
+  for (int i = 0; i < columns.size(); ++i) {
+    const auto& c = columns.at(i);
+    if (c.width || c.header) continue;
+    minimos[i] = captions.horizontalAdvance(c.label.toUpper()) + 2 * kCellPadding + 2;
+    falta += std::max(0, minimos.at(i) - widths.at(i));
+    sobra += std::max(0, widths.at(i) - minimos.at(i));
+  }
+  if (falta > 0 && sobra > 0) {
+    const int dado = std::min(falta, sobra);
+    for (int i = 0; i < columns.size(); ++i) {
+      if (columns.at(i).width || columns.at(i).header) continue;
+      const int diferenca = widths.at(i) - minimos.at(i);
+      if (diferenca < 0) widths[i] += static_cast<int>(static_cast<qint64>(-diferenca) * dado / falta);
+      if (diferenca > 0) widths[i] -= static_cast<int>(static_cast<qint64>(diferenca) * dado / sobra);
+    }
+  }
   int used = 0;
   int lastFlex = -1;
   for (int i = 0; i < columns.size(); ++i) {
-    const auto& c = columns.at(i);
-    int w = 0;
-    if (c.width) {
-      w = qRound(*c.width);
-    } else {
-      w = flexTotal > 0 ? free * std::max(1, c.flex) / flexTotal : 0;
-      lastFlex = i;
-    }
-    used += w;
-    view_->horizontalHeader()->resizeSection(i, w);
+    if (!columns.at(i).width) lastFlex = i;
+    used += widths.at(i);
+    view_->horizontalHeader()->resizeSection(i, widths.at(i));
   }
   if (lastFlex >= 0 && used < available) {
     view_->horizontalHeader()->resizeSection(lastFlex,

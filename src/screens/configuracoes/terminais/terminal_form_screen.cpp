@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/icons/material_icons.h"
@@ -38,6 +40,19 @@
 #include "widgets/page/app_page_header.h"
 
 namespace {
+
+// Runs a step of the form after the current event: the widget that raised the event may be
+// among those the step replaces.
+template <typename Passo>
+void depois(const QPointer<TerminalFormScreen>& tela, Passo passo) {
+  if (!tela) return;
+  QMetaObject::invokeMethod(
+      tela.data(),
+      [tela, passo] {
+        if (tela) std::invoke(passo, *tela);
+      },
+      Qt::QueuedConnection);
+}
 
 const QString kPadraoWindows = QStringLiteral("Padrão do Windows");
 
@@ -272,12 +287,7 @@ void TerminalFormScreen::construir() {
                    self->e_.ativo
                        ? QStringLiteral("Terminal marcado como Ativo. Clique em \"Salvar Alterações\" para gravar.")
                        : QStringLiteral("Terminal marcado como Inativo. Clique em \"Salvar Alterações\" para gravar."));
-    QMetaObject::invokeMethod(
-        self,
-        [self] {
-          if (self) self->construir();
-        },
-        Qt::QueuedConnection);
+    depois(self, &TerminalFormScreen::construir);
   });
   h.extraActions << alternar;
   header_ = new AppPageHeader(h);
@@ -362,12 +372,7 @@ QWidget* TerminalFormScreen::secaoIdentificacao() {
       [self](const QVariant& v) {
         if (!self || !v.isValid()) return;
         self->e_.ativo = v.toBool();
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-              if (self) self->construir();
-            },
-            Qt::QueuedConnection);
+        depois(self, &TerminalFormScreen::construir);
       });
   itens << linhaTerminal({{tipo, 1}, {situacao, 1}});
   itens << campoTerminal(QStringLiteral("Descrição / Posição Física"), e_.descricao,
@@ -404,12 +409,7 @@ QWidget* TerminalFormScreen::secaoPagamentos() {
       [self](const QVariant& v) {
         if (!self) return;
         self->escolherIntegracaoPagamento(textoOuNada(v));
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-              if (self) self->construir();
-            },
-            Qt::QueuedConnection);
+        depois(self, &TerminalFormScreen::construir);
       },
       true);
   conteudo << rotuloTerminal(QStringLiteral("Configurada uma única vez no nível da empresa (Stone, Mercado Pago, "
@@ -441,12 +441,7 @@ QWidget* TerminalFormScreen::secaoPagamentos() {
           [self](const QVariant& v) {
             if (!self) return;
             self->e_.maquininhaId = textoOuNada(v);
-            QMetaObject::invokeMethod(
-                self,
-                [self] {
-                  if (self) self->construir();
-                },
-                Qt::QueuedConnection);
+            depois(self, &TerminalFormScreen::construir);
           },
           true);
       conteudo << rotuloTerminal(QStringLiteral("Dispositivo físico real cadastrado e disponível na adquirente"),
@@ -518,12 +513,7 @@ QWidget* TerminalFormScreen::secaoTef() {
       [self](const QVariant& v) {
         if (!self) return;
         self->e_.tefIntegracaoId = textoOuNada(v);
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-              if (self) self->construir();
-            },
-            Qt::QueuedConnection);
+        depois(self, &TerminalFormScreen::construir);
       },
       true);
   if (e_.tefIntegracaoId) {
@@ -587,12 +577,7 @@ QWidget* TerminalFormScreen::seletorImpressora(const QString& rotulo, const QStr
       [self, campo](const QVariant& v) {
         if (!self || v.toString().isEmpty()) return;
         *campo = v.toString();
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-              if (self) self->construir();
-            },
-            Qt::QueuedConnection);
+        depois(self, &TerminalFormScreen::construir);
       },
       obrigatorio);
   d->setToolTip(dica);
@@ -893,14 +878,7 @@ QWidget* TerminalFormScreen::secaoBalanca() {
     self->carregarCatalogoBalanca();
     self->construir();
   });
-  auto queue = [self] {
-    QMetaObject::invokeMethod(
-        self,
-        [self] {
-          if (self) self->construir();
-        },
-        Qt::QueuedConnection);
-  };
+  auto queue = [self] { depois(self, &TerminalFormScreen::construir); };
 
   QList<QWidget*> card;
   card << new AppSwitch(
@@ -930,12 +908,7 @@ QWidget* TerminalFormScreen::secaoBalanca() {
                 [self](const QVariant& v) {
                   if (self) {
                     const auto id = textoOuNada(v);
-                    QMetaObject::invokeMethod(
-                        self,
-                        [self, id] {
-                          if (self) self->escolherFabricante(id);
-                        },
-                        Qt::QueuedConnection);
+                    depois(self, [id](TerminalFormScreen& t) { t.escolherFabricante(id); });
                   }
                 },
                 true),
@@ -945,12 +918,7 @@ QWidget* TerminalFormScreen::secaoBalanca() {
                 [self](const QVariant& v) {
                   if (self) {
                     const auto id = textoOuNada(v);
-                    QMetaObject::invokeMethod(
-                        self,
-                        [self, id] {
-                          if (self) self->escolherModelo(id);
-                        },
-                        Qt::QueuedConnection);
+                    depois(self, [id](TerminalFormScreen& t) { t.escolherModelo(id); });
                   }
                 },
                 true),
@@ -1027,12 +995,7 @@ QWidget* TerminalFormScreen::secaoBalanca() {
                              [self](const QVariant& v) {
                                if (self) {
                                  const auto id = textoOuNada(v);
-                                 QMetaObject::invokeMethod(
-                                     self,
-                                     [self, id] {
-                                       if (self) self->escolherPerfil(id);
-                                     },
-                                     Qt::QueuedConnection);
+                                 depois(self, [id](TerminalFormScreen& t) { t.escolherPerfil(id); });
                                }
                              });
     QList<AppDropdownItem> bauds;
@@ -1535,14 +1498,7 @@ QWidget* TerminalFormScreen::cardProntidao() {
 
 QWidget* TerminalFormScreen::cardCertificado() {
   QPointer<TerminalFormScreen> self(this);
-  auto queue = [self] {
-    QMetaObject::invokeMethod(
-        self,
-        [self] {
-          if (self) self->construir();
-        },
-        Qt::QueuedConnection);
-  };
+  auto queue = [self] { depois(self, &TerminalFormScreen::construir); };
   const bool local = e_.isOrigemLocal();
   auto tile = [&](const QString& titulo, const QString& linha, const QString& valor) {
     const bool marcado = e_.origemCertificado == valor;
@@ -1581,12 +1537,7 @@ QWidget* TerminalFormScreen::cardCertificado() {
           self->e_.certificadoLocalCaminho.reset();
           self->mensagemTesteCertificado_.reset();
           self->certificadoTesteOk_.reset();
-          QMetaObject::invokeMethod(
-              self,
-              [self] {
-                if (self) self->recarregarProntidaoFiscal();
-              },
-              Qt::QueuedConnection);
+          depois(self, &TerminalFormScreen::recarregarProntidaoFiscal);
         },
         true);
     const bool a1 = e_.certificadoLocalTipo == QLatin1String("A1_ARQUIVO");
@@ -1733,12 +1684,7 @@ QWidget* TerminalFormScreen::painelSerie(bool nfce) {
                          if (!self) return;
                          (nfce ? self->criandoSerieNfce_ : self->criandoSerieNfe_) =
                              !(nfce ? self->criandoSerieNfce_ : self->criandoSerieNfe_);
-                         QMetaObject::invokeMethod(
-                             self,
-                             [self] {
-                               if (self) self->construir();
-                             },
-                             Qt::QueuedConnection);
+                         depois(self, &TerminalFormScreen::construir);
                        });
   c << linhaTerminal({{rotuloTerminal(nfce ? QStringLiteral("Série Atribuída para NFC-e (Modelo 65)")
                                            : QStringLiteral("Série Atribuída para NF-e (Modelo 55)"),
@@ -1779,12 +1725,7 @@ QWidget* TerminalFormScreen::painelSerie(bool nfce) {
       [self, nfce](const QVariant& v) {
         if (!self) return;
         (nfce ? self->e_.serieNfce : self->e_.serieNfe) = textoOuNada(v);
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-              if (self) self->recarregarProntidaoFiscal();
-            },
-            Qt::QueuedConnection);
+        depois(self, &TerminalFormScreen::recarregarProntidaoFiscal);
       },
       true);
   d->setObjectName(nfce ? QStringLiteral("dropdownSerieNfce") : QStringLiteral("dropdownSerieNfe"));
@@ -1827,12 +1768,7 @@ QWidget* TerminalFormScreen::secaoFiscal() {
       auto& serie = nfce ? self->e_.serieNfce : self->e_.serieNfe;
       const auto& lista = nfce ? self->sequenciasNfce_ : self->sequenciasNfe_;
       if (v && !serie && !lista.isEmpty()) serie = lista.first().serie;
-      QMetaObject::invokeMethod(
-          self,
-          [self] {
-            if (self) self->recarregarProntidaoFiscal();
-          },
-          Qt::QueuedConnection);
+      depois(self, &TerminalFormScreen::recarregarProntidaoFiscal);
     });
     return colunaTerminal({cb, rotuloTerminal(linha, QStringLiteral("color:#64748B;"))}, 2);
   };
