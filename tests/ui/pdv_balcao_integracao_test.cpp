@@ -160,6 +160,9 @@ TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAC
   ProdutoModel p(QStringLiteral("778"), QStringLiteral("Produto 778"), 500, 1000);
   p.estoque = 10;
   p.id = produtos_->insert(p);
+  ProdutoModel outro(QStringLiteral("779"), QStringLiteral("Produto 779"), 500, 1000);
+  outro.estoque = 10;
+  outro.id = produtos_->insert(outro);
   // a session that was closed before: nothing may attach to it
   ASSERT_TRUE(caixa_->abrirCaixa(0, std::nullopt, usuarios_->usuarioLogado()->id));
   const QString fechada = caixa_->caixaAtual()->id;
@@ -187,11 +190,14 @@ TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAC
   const QString nova = caixa_->caixaAtual()->id;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) dlg->reject();
-  QCoreApplication::processEvents();
+  // the waiting scan goes in by itself, and the next scan starts in an empty field
+  QTRY_COMPARE(pdv_->cart().size(), 1);
+  EXPECT_TRUE(screen_->campoCodigo()->text().isEmpty());
   QTest::qWait(300);
   screen_->campoCodigo()->setFocus();
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("779"));
   QTest::keyClick(screen_->campoCodigo(), Qt::Key_Return);
-  QTRY_COMPARE(pdv_->cart().size(), 1);
+  QTRY_COMPARE(pdv_->cart().size(), 2);
   EXPECT_EQ(rascunhos(nova), 1) << "the draft belongs to the session just opened";
 
   // the session closes with the sale still on the counter: the draft waits unattached

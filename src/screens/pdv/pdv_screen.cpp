@@ -246,7 +246,10 @@ bool PDVScreen::caixaProntoParaVender(const QString& codigo) {
   // opened meanwhile elsewhere (the back office, before the first load ended)
   deps_.caixa->carregarCaixaAberto();
   if (deps_.caixa->isCaixaAberto()) return true;
-  if (!codigo.isEmpty()) campoCodigo_->setText(codigo);
+  if (!codigo.isEmpty()) {
+    campoCodigo_->setText(codigo);
+    codigoAguardandoCaixa_ = codigo;
+  }
   executar(acoes_.abrirCaixa, QStringLiteral("A abertura do caixa"));
   return false;
 }
@@ -255,6 +258,16 @@ void PDVScreen::seguirSessaoDeCaixa() {
   const auto& c = deps_.caixa->caixaAtual();
   deps_.pdv->definirCaixaId(
       c && (c->isAberto() || c->isEmConferencia()) && !c->id.isEmpty() ? std::optional<QString>(c->id) : std::nullopt);
+  if (codigoAguardandoCaixa_.isEmpty() || !deps_.caixa->isCaixaAberto()) return;
+  // The scan that asked for the cash goes in now: left in its field, the next scan would be
+  // typed after it and both codes would be lost as one unknown code.
+  const QString codigo = std::exchange(codigoAguardandoCaixa_, QString());
+  QPointer<PDVScreen> self(this);
+  QTimer::singleShot(0, this, [self, codigo] {  // after the opening dialog has closed
+    if (!self || self->campoCodigo_->text().trimmed() != codigo) return;
+    self->ultimoCodigo_.clear();
+    self->submeterCodigo(codigo);
+  });
 }
 
 void PDVScreen::executar(const std::function<void()>& acao, const QString& nome) {

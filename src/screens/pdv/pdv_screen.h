@@ -226,6 +226,8 @@ class PDVScreen : public QWidget {
   QStringList fila_;
   bool filaRodando_ = false;
   QString ultimoCodigo_;
+  // a code scanned while the cash was closed: it goes in once the cash opens
+  QString codigoAguardandoCaixa_;
   QElapsedTimer ultimoCodigoEm_;
   int geracaoBusca_ = 0;
   bool iniciou_ = false;
