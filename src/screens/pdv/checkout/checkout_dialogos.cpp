@@ -70,7 +70,7 @@ void TrocoDevidoDialog::done(int r) {
 ModalConfirmarPixManualDialog::ModalConfirmarPixManualDialog(QWidget* context, qint64 valor,
                                                              std::function<void(bool)> onResultado)
     : AppOverlayDialog(context, 0.45, false), onResultado_(std::move(onResultado)) {
-  setCardMaxWidth(560);
+  setCardMaxWidth(600);  // room for "Sim, Pagamento Confirmado" beside its key in an equal half
   card()->setStyleSheet(kCardBranco);
   auto* v = new QVBoxLayout(card());
   v->setContentsMargins(24, 20, 24, 20);
