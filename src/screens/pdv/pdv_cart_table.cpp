@@ -1,5 +1,7 @@
 #include "screens/pdv/pdv_cart_table.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -19,6 +21,15 @@
 #include "services/pdv/pdv_entrada.h"
 
 namespace {
+
+// The application font may be set in pixels, where pointSizeF() is -1.
+QFont escalada(QFont f, double fator) {
+  if (f.pixelSize() > 0)
+    f.setPixelSize(std::max(1, qRound(f.pixelSize() * fator)));
+  else
+    f.setPointSizeF(f.pointSizeF() * fator);
+  return f;
+}
 
 QPixmap miniatura(const QString& caminho, int lado) {
   if (caminho.isEmpty() || !QFileInfo::exists(caminho)) return {};
@@ -103,7 +114,7 @@ class PdvCartDelegate : public QStyledItemDelegate {
                       resto);
         if (!nota.isEmpty()) {
           QFont fn = option.font;
-          fn.setPointSizeF(fn.pointSizeF() * 0.85);
+          fn = escalada(fn, 0.85);
           p->setFont(fn);
           p->setPen(QColor(AppColors::kSuccess));
           p->drawText(QRect(texto.left(), texto.bottom() - fm.height(), texto.width(), fm.height()),
@@ -118,7 +129,7 @@ class PdvCartDelegate : public QStyledItemDelegate {
         if (riscado.isValid()) {
           QFont fr = f;
           fr.setStrikeOut(true);
-          fr.setPointSizeF(f.pointSizeF() * 0.85);
+          fr = escalada(fr, 0.85);
           p->setFont(fr);
           p->setPen(QColor(AppColors::kTextFaint));
           p->drawText(r.adjusted(0, 0, 0, -r.height() / 2), Qt::AlignRight | Qt::AlignBottom, riscado.toString());
@@ -192,7 +203,7 @@ class PdvSugestaoDelegate : public QStyledItemDelegate {
     if (promo) {
       QFont fr = option.font;
       fr.setStrikeOut(true);
-      fr.setPointSizeF(fr.pointSizeF() * 0.85);
+      fr = escalada(fr, 0.85);
       p->setFont(fr);
       p->setPen(QColor(AppColors::kTextFaint));
       p->drawText(precoR.adjusted(0, 0, 0, -precoR.height() / 2), Qt::AlignRight | Qt::AlignBottom,
@@ -220,7 +231,7 @@ class PdvSugestaoDelegate : public QStyledItemDelegate {
     }
     QFont fb = option.font;
     fb.setBold(true);
-    fb.setPointSizeF(fb.pointSizeF() * 0.75);
+    fb = escalada(fb, 0.75);
     const int larguraBadge = badge.isEmpty() ? 0 : QFontMetrics(fb).horizontalAdvance(badge) + 14;
     const QString titulo =
         fmt.elidedText(PdvSugestoesModel::titulo(hit), Qt::ElideRight, texto.width() - larguraBadge - 6);
@@ -240,7 +251,7 @@ class PdvSugestaoDelegate : public QStyledItemDelegate {
       p->drawText(b, Qt::AlignCenter, badge);
     }
     QFont fd = option.font;
-    fd.setPointSizeF(fd.pointSizeF() * 0.85);
+    fd = escalada(fd, 0.85);
     p->setFont(fd);
     const QFontMetrics fmd(fd);
     const QString detalhe = PdvSugestoesModel::linhaDetalhe(hit);
@@ -438,7 +449,7 @@ void PdvCartTable::paintEvent(QPaintEvent* event) {
              MaterialIcons::glyph(QStringLiteral("shopping_cart")));
   QFont f = font();
   f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.15);
+  f = escalada(f, 1.15);
   p.setFont(f);
   p.setPen(QColor(AppColors::kText));
   p.drawText(QRect(r.left(), c.y() + 44, r.width(), 24), Qt::AlignCenter, QStringLiteral("Nenhum item adicionado"));
