@@ -59,6 +59,18 @@ class VendasSuspensasScreenTest : public ::testing::Test {
     return *produtos_->getById(p.id);
   }
 
+  // An open cash session with one sale of `quantidade` of the product held in it.
+  void suspenderNoCaixa(const QString& caixa, const ProdutoModel& produto, double quantidade, const QString& cliente) {
+    db()->insert(QStringLiteral("caixas"), {{"id", caixa},
+                                            {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                                            {"valor_abertura_centavos", 10000},
+                                            {"status", "ABERTO"},
+                                            {"filial_id", "filial-matriz"}});
+    pdv_->definirCaixaId(caixa);
+    pdv_->adicionarProduto(produto, std::nullopt, quantidade);
+    ASSERT_TRUE(pdv_->suspenderVendaAtual(caixa, std::nullopt, cliente, std::nullopt));
+  }
+
   QTemporaryDir dir_;
   std::unique_ptr<ProdutoRepository> produtos_;
   std::unique_ptr<PDVProvider> pdv_;
@@ -69,14 +81,7 @@ TEST_F(VendasSuspensasScreenTest, ListsFiltersAndResumesWithoutLosingTheCart) {
   const ProdutoModel arroz = inserir("A1", "Arroz Tipo 1 5kg", 2890);
   const ProdutoModel feijao = inserir("F1", "Feijão Carioca 1kg", 899);
   const QString caixa = QStringLiteral("caixa-aberto");
-  db()->insert(QStringLiteral("caixas"), {{"id", caixa},
-                                          {"data_abertura", "2026-01-01T08:00:00.000Z"},
-                                          {"valor_abertura_centavos", 10000},
-                                          {"status", "ABERTO"},
-                                          {"filial_id", "filial-matriz"}});
-  pdv_->definirCaixaId(caixa);
-  pdv_->adicionarProduto(arroz, std::nullopt, 2);
-  ASSERT_TRUE(pdv_->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Maria da Silva"), std::nullopt));
+  ASSERT_NO_FATAL_FAILURE(suspenderNoCaixa(caixa, arroz, 2, QStringLiteral("Maria da Silva")));
   ASSERT_EQ(pdv_->totalVendasSuspensas(), 1);
 
   QString perguntas;
@@ -118,14 +123,7 @@ TEST_F(VendasSuspensasScreenTest, ListsFiltersAndResumesWithoutLosingTheCart) {
 TEST_F(VendasSuspensasScreenTest, EnterResumesTheSaleShownAndSaysSo) {
   const ProdutoModel arroz = inserir("A1", "Arroz Tipo 1 5kg", 2890);
   const QString caixa = QStringLiteral("caixa-aberto");
-  db()->insert(QStringLiteral("caixas"), {{"id", caixa},
-                                          {"data_abertura", "2026-01-01T08:00:00.000Z"},
-                                          {"valor_abertura_centavos", 10000},
-                                          {"status", "ABERTO"},
-                                          {"filial_id", "filial-matriz"}});
-  pdv_->definirCaixaId(caixa);
-  pdv_->adicionarProduto(arroz, std::nullopt, 2);
-  ASSERT_TRUE(pdv_->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Maria da Silva"), std::nullopt));
+  ASSERT_NO_FATAL_FAILURE(suspenderNoCaixa(caixa, arroz, 2, QStringLiteral("Maria da Silva")));
   const VendaModel guardada = pdv_->vendasSuspensas().first();
 
   // the counter's overlay: no main layout above it, everything handed in
