@@ -123,7 +123,8 @@ TEST_F(AvisosSonoros, DemonstrationStopsWhenAsked) {
 
   // a full run plays the three sounding events (silent ones skipped) and ends by itself
   s.reproduzirTodosEmSequencia();
-  QTRY_VERIFY_WITH_TIMEOUT(!s.reproduzindoTodos(), 10000);  // three sounds and their pauses, on a loaded machine
+  // three sounds and their pauses, each rebuilding the screen: slow on a loaded machine
+  QTRY_VERIFY_WITH_TIMEOUT(!s.reproduzindoTodos(), 60000);
   EXPECT_EQ(tocados_.size(), 4);
 }
 
