@@ -56,6 +56,8 @@ QString textoFalhaCurl(CURLcode codigo, int timeoutSegundos) {
       return QStringLiteral("Não foi possível conectar ao servidor da SEFAZ.");
     case CURLE_PEER_FAILED_VERIFICATION:
       return QStringLiteral("O certificado do servidor da SEFAZ não é confiável.");
+    case CURLE_SSL_CACERT_BADFILE:
+      return QStringLiteral("O repositório de confiança configurado para a SEFAZ (sefaz_ca_bundle) não pôde ser lido.");
     case CURLE_SSL_CERTPROBLEM:
       return QStringLiteral(
           "Não foi possível usar o certificado digital: senha incorreta ou arquivo de certificado inválido.");

@@ -242,6 +242,10 @@ TEST_F(SefazTransporteTest, CertificateAndTrustFailuresAreTransportErrors) {
   ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, QString());
   const auto semConfig = falha<SefazTransportException>([&] { enviarComCliente(); });
   EXPECT_TRUE(semConfig.second.contains("não é confiável")) << txtSoap(semConfig.second);
+  // a trust store setting that names no readable file
+  ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, dir_.filePath("nao-existe.pem"));
+  const auto semArquivo = falha<SefazTransportException>([&] { enviarComCliente(); });
+  EXPECT_TRUE(semArquivo.second.contains("repositório de confiança")) << txtSoap(semArquivo.second);
 }
 
 // The certificate goes to the TLS library from memory: nothing is written to the
@@ -283,6 +287,20 @@ TEST_F(SefazTransporteTest, StoreCertificateIsFoundBySerial) {
             "Certificado com serial ABCDEF não encontrado no repositório do Windows.");
   ASSERT_EQ(servidor_.pedidos().size(), 1);
   EXPECT_TRUE(servidor_.pedidos().first().certificadoCliente.contains("11222333000181"));
+
+  // a company record of a store certificate goes by its serial; one with its PFX bytes does not
+  EmpresaCertificadoDigitalModel instalado;
+  instalado.tipoCertificado = QStringLiteral("INSTALADO");
+  instalado.numeroSerie = c.clientSerialHex;
+  EXPECT_NO_THROW(SefazSoapClient::instance().executarRequisicao(e, CertificadoCarregamento::doRegistro(instalado),
+                                                                 "nfeDadosMsg", kConsStatServ));
+  EmpresaCertificadoDigitalModel arquivo;
+  arquivo.numeroSerie = QStringLiteral("ABCDEF");
+  arquivo.nomeArquivo = QStringLiteral("empresa.pfx");
+  arquivo.certificadoBlob = c.clientPkcs12;
+  EXPECT_EQ(CertificadoCarregamento::doRegistro(arquivo).pkcs12, c.clientPkcs12);
+  arquivo.nomeArquivo = QStringLiteral("Certificado Instalado");
+  EXPECT_THROW(CertificadoCarregamento::doRegistro(arquivo), CertificadoIndisponivelException);
 
   // the certificate alone, without its key, cannot authenticate
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
