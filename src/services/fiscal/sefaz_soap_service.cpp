@@ -200,7 +200,9 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
 
     if (codigo != CURLE_OK) {
       QString erro = textoFalhaCurl(codigo, timeout);
-      if (erroCurl[0]) erro += QStringLiteral(" | Detalhe: ") + QString::fromUtf8(erroCurl).trimmed();
+      erro += QStringLiteral(" | Detalhe: ") +
+              (erroCurl[0] ? QString::fromUtf8(erroCurl).trimmed() : QString::fromUtf8(curl_easy_strerror(codigo))) +
+              QStringLiteral(" (curl %1)").arg(static_cast<int>(codigo));
       r.erro = erro;
       Log::warn(QStringLiteral("[SEFAZ-SOAP] Falha: ") + erro);
       return r;

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -246,6 +247,29 @@ TEST_F(SefazTransporteTest, CertificateAndTrustFailuresAreTransportErrors) {
   ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, dir_.filePath("nao-existe.pem"));
   const auto semArquivo = falha<SefazTransportException>([&] { enviarComCliente(); });
   EXPECT_TRUE(semArquivo.second.contains("repositório de confiança")) << txtSoap(semArquivo.second);
+}
+
+// Older issuers' A1 files (RC2/3DES bags, SHA-1 MAC) still authenticate. The file is made by
+// the openssl tool so that this process has not loaded the legacy algorithms itself.
+TEST_F(SefazTransporteTest, OlderPfxFilesStillAuthenticate) {
+  const auto& c = TestCertificates::instance();
+  const QString cert = dir_.filePath("cliente.pem");
+  const QString chave = dir_.filePath("cliente.key");
+  const QString pfx = dir_.filePath("legado.pfx");
+  for (const auto& [caminho, bytes] : {std::pair{cert, c.clientCertPem}, std::pair{chave, c.clientKeyPem}}) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"), {"pkcs12", "-export", "-legacy", "-in", cert, "-inkey", chave, "-passout",
+                                            "pass:senha-antiga", "-out", pfx});
+  ASSERT_TRUE(openssl.waitForFinished(20000));
+  ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+  QFile f(pfx);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray legado = f.readAll();
+  EXPECT_TRUE(enviar(legado, QStringLiteral("senha-antiga")).xml.contains("<cStat>107</cStat>"));
 }
 
 // The certificate goes to the TLS library from memory: nothing is written to the
