@@ -41,8 +41,8 @@ EVP_PKEY* chaveDePem(const QByteArray& pem) {
   return key;
 }
 
-// Fills the envelope fields of a request; false when it is not a SOAP 1.2 envelope with a
-// body element.
+// Fills the envelope fields of a request; `envelopeValido` only for a well-formed SOAP 1.2
+// envelope whose body holds an element.
 void lerEnvelope(SefazTestServer::Pedido& p) {
   QXmlStreamReader xml(p.body);
   int profundidade = 0;

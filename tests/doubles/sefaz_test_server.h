@@ -14,7 +14,8 @@
 //
 // Answers: by default 200 with a status-service result (cStat 107). Per path, a test can
 // script a fixed answer (status, body, delay) or a handler that builds one from the request,
-// which later transmissions use to play an authoriser. A malformed envelope gets 400.
+// which later transmissions use to play an authoriser. A request without the SOAP 1.2
+// content type and action gets 415, a malformed envelope 400.
 class SefazTestServer {
  public:
   struct Pedido {
