@@ -81,3 +81,9 @@ QString EmpresaCertificadoDigitalModel::validadeFormatada() const {
   if (!dataValidade) return QStringLiteral("Data não disponível");
   return dataValidade->toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
 }
+
+bool EmpresaCertificadoDigitalModel::isCertificadoInstalado() const {
+  if (tipoCertificado == QLatin1String("INSTALADO")) return true;
+  if (!numeroSerie || numeroSerie->isEmpty()) return false;
+  return nomeArquivo.contains(QLatin1String("Instalado")) || certificadoBlob.isEmpty();
+}

@@ -35,4 +35,7 @@ struct EmpresaCertificadoDigitalModel {
   bool isExpirado() const;
   // "dd/MM/yyyy", or "Data não disponível".
   QString validadeFormatada() const;
+  // A certificate of the user's store (found by its serial number), not a stored PFX: the
+  // type says so, or a serial is kept with no bytes or with the store's file name.
+  bool isCertificadoInstalado() const;
 };

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -28,7 +30,9 @@ void addExt(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-X509* newCert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuerKey, long serial, bool ca) {
+enum class Kind { ca, server, client };
+
+X509* newCert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuerKey, long serial, Kind kind) {
   X509* cert = X509_new();
   X509_set_version(cert, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
@@ -39,9 +43,13 @@ X509* newCert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuerKey, 
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
   X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
   X509* self = issuer ? issuer : cert;
-  if (ca) {
+  if (kind == Kind::ca) {
     addExt(cert, self, NID_basic_constraints, "critical,CA:TRUE");
     addExt(cert, self, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else if (kind == Kind::client) {
+    addExt(cert, self, NID_basic_constraints, "critical,CA:FALSE");
+    addExt(cert, self, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
+    addExt(cert, self, NID_ext_key_usage, "clientAuth,emailProtection");
   } else {
     addExt(cert, self, NID_basic_constraints, "critical,CA:FALSE");
     addExt(cert, self, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
@@ -77,12 +85,47 @@ const TestCertificates& TestCertificates::instance() {
   static const TestCertificates certs = [] {
     TestCertificates c;
     EVP_PKEY* caKey = newKey();
-    X509* ca = newCert(caKey, "Balcora Test CA", nullptr, caKey, 1, true);
+    X509* ca = newCert(caKey, "Balcora Test CA", nullptr, caKey, 1, Kind::ca);
     EVP_PKEY* key = newKey();
-    X509* leaf = newCert(key, "127.0.0.1", ca, caKey, 2, false);
+    X509* leaf = newCert(key, "127.0.0.1", ca, caKey, 2, Kind::server);
     c.caPem = pemOf(ca);
     c.serverCertPem = pemOf(leaf);
     c.serverKeyPem = pemOf(key);
+
+    // RSA like an A1 certificate, so that it also signs fiscal XML
+    EVP_PKEY* clientKey = EVP_RSA_gen(2048);
+    if (!clientKey) throw std::runtime_error("EVP_RSA_gen");
+    const QByteArray cn = c.clientCommonName.toUtf8();
+    X509* client = newCert(clientKey, cn.constData(), ca, caKey, 0x51B0C1, Kind::client);
+    c.clientSerialHex = QStringLiteral("51B0C1");
+    c.clientCertPem = pemOf(client);
+    c.clientKeyPem = pemOf(clientKey);
+    const QByteArray senha = c.clientPkcs12Senha.toUtf8();
+    STACK_OF(X509)* chain = sk_X509_new_null();
+    sk_X509_push(chain, ca);
+    PKCS12* p12 = PKCS12_create(senha.constData(), "cliente", clientKey, client, chain, 0, 0, 0, 0, 0);
+    sk_X509_free(chain);
+    if (!p12) throw std::runtime_error("PKCS12_create");
+    unsigned char* der = nullptr;
+    const int n = i2d_PKCS12(p12, &der);
+    c.clientPkcs12 = QByteArray(reinterpret_cast<const char*>(der), n);
+    OPENSSL_free(der);
+    PKCS12_free(p12);
+    X509_free(client);
+    EVP_PKEY_free(clientKey);
+
+    EVP_PKEY* otherCaKey = newKey();
+    X509* otherCa = newCert(otherCaKey, "Balcora Other Test CA", nullptr, otherCaKey, 3, Kind::ca);
+    EVP_PKEY* otherKey = newKey();
+    X509* otherLeaf = newCert(otherKey, "127.0.0.1", otherCa, otherCaKey, 4, Kind::server);
+    c.otherCaPem = pemOf(otherCa);
+    c.otherServerCertPem = pemOf(otherLeaf);
+    c.otherServerKeyPem = pemOf(otherKey);
+    X509_free(otherLeaf);
+    X509_free(otherCa);
+    EVP_PKEY_free(otherKey);
+    EVP_PKEY_free(otherCaKey);
+
     X509_free(leaf);
     X509_free(ca);
     EVP_PKEY_free(key);

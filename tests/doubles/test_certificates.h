@@ -4,11 +4,24 @@
 #include <QString>
 
 // A throw-away certificate authority and a server certificate it signed for 127.0.0.1
-// and localhost, made fresh for each test run. PEM texts.
+// and localhost, made fresh for each test run. PEM texts. Also an A1-like client
+// certificate the CA issued (RSA, a company CNPJ in its name) with its PKCS#12, and a
+// second CA with its own server certificate, which clients trusting the first refuse.
 struct TestCertificates {
   QByteArray caPem;
   QByteArray serverCertPem;
   QByteArray serverKeyPem;
+
+  QByteArray clientCertPem;
+  QByteArray clientKeyPem;
+  QByteArray clientPkcs12;  // DER, opened by clientPkcs12Senha
+  QString clientPkcs12Senha = QStringLiteral("cliente-teste-123");
+  QString clientSerialHex;  // upper-case hexadecimal
+  QString clientCommonName = QStringLiteral("EMPRESA TESTE LTDA:11222333000181");
+
+  QByteArray otherCaPem;
+  QByteArray otherServerCertPem;
+  QByteArray otherServerKeyPem;
 
   static const TestCertificates& instance();
   // Writes the CA to a file (kept for the process) and returns its path.

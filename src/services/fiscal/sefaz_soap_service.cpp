@@ -1,0 +1,240 @@
+#include "services/fiscal/sefaz_soap_service.h"
+
+#include "core/utils/log.h"
+#include "repositories/configuracao_repository.h"
+#include "services/fiscal/certificado_carregamento.h"
+#include "services/fiscal/sefaz_raizes_confianca.h"
+
+#include <QXmlStreamReader>
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/provider.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <mutex>
+
+namespace {
+
+const QString kSemCertificado = QStringLiteral("Certificado digital não fornecido para autenticação mTLS com a SEFAZ.");
+const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; MS Web Services Client Protocol 4.0.30319.42000)";
+
+// PFX files of older issuers use RC2/3DES bags, which OpenSSL 3 reads only through the
+// legacy provider (kept beside the default one).
+void provedorLegadoTransporte() {
+  static std::once_flag once;
+  std::call_once(once, [] { OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
+}
+
+size_t juntarRespostaSefaz(char* dados, size_t tamanho, size_t n, void* destino) {
+  static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * n));
+  return tamanho * n;
+}
+
+// Adds the authorities' roots to the store curl has already filled from the system's.
+CURLcode acrescentarRaizes(CURL*, void* sslCtx, void*) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
+  for (const QByteArray& der : SefazRaizesConfianca::embarcadas()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    if (!cert) continue;
+    X509_STORE_add_cert(store, cert);  // a root already there is not an error worth stopping for
+    X509_free(cert);
+  }
+  return CURLE_OK;
+}
+
+QString textoFalhaCurl(CURLcode codigo, int timeoutSegundos) {
+  switch (codigo) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return QStringLiteral("Tempo limite de %1 s esgotado na comunicação com a SEFAZ (timeout).").arg(timeoutSegundos);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return QStringLiteral("Não foi possível resolver o nome do servidor da SEFAZ.");
+    case CURLE_COULDNT_CONNECT:
+      return QStringLiteral("Não foi possível conectar ao servidor da SEFAZ.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return QStringLiteral("O certificado do servidor da SEFAZ não é confiável.");
+    case CURLE_SSL_CACERT_BADFILE:
+      return QStringLiteral("O repositório de confiança configurado para a SEFAZ (sefaz_ca_bundle) não pôde ser lido.");
+    case CURLE_SSL_CERTPROBLEM:
+      return QStringLiteral(
+          "Não foi possível usar o certificado digital: senha incorreta ou arquivo de certificado inválido.");
+    case CURLE_SSL_CONNECT_ERROR:
+      return QStringLiteral(
+          "Falha ao estabelecer a conexão segura (TLS 1.2) com a SEFAZ; o certificado digital pode ter sido "
+          "recusado pelo servidor.");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      return QStringLiteral("A conexão com a SEFAZ foi interrompida antes da resposta.");
+    default:
+      break;
+  }
+  return QStringLiteral("Falha de comunicação com a SEFAZ.");
+}
+
+QString caBundleConfigurado() {
+  try {
+    return ConfiguracaoRepository().get(SefazSoapService::kChaveCaBundle).trimmed();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[SEFAZ-SOAP] Configuração do repositório de confiança indisponível: ") +
+              QString::fromUtf8(e.what()));
+    return {};
+  }
+}
+
+}  // namespace
+
+SefazSoapService& SefazSoapService::instance() {
+  static SefazSoapService service;
+  return service;
+}
+
+std::pair<std::optional<QString>, std::optional<QString>> SefazSoapService::_extrairCstatEXmotivo(const QString& xml) {
+  std::optional<QString> cStat;
+  std::optional<QString> xMotivo;
+  QXmlStreamReader leitor(xml);
+  while (!leitor.atEnd()) {
+    if (leitor.readNext() != QXmlStreamReader::StartElement) continue;
+    const auto nome = leitor.qualifiedName();
+    const bool ehCstat = !cStat && nome == QLatin1String("cStat");
+    const bool ehMotivo = !xMotivo && nome == QLatin1String("xMotivo");
+    if (!ehCstat && !ehMotivo) continue;
+    const QString texto = leitor.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    if (ehCstat) cStat = texto;
+    if (ehMotivo) xMotivo = texto;
+  }
+  if (leitor.hasError()) return {std::nullopt, std::nullopt};
+  return {cStat, xMotivo};
+}
+
+SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std::optional<QByteArray>& certificadoPfx,
+                                                  const std::optional<QString>& senhaCertificado,
+                                                  const std::optional<QString>& numeroSerie, const QString& soapAction,
+                                                  const QString& envelope, int timeoutSegundos) const {
+  SefazSoapResultado r;
+  const bool temPfx = certificadoPfx && !certificadoPfx->isEmpty();
+  const bool temSerial = numeroSerie && !numeroSerie->trimmed().isEmpty();
+  if (!temPfx && !temSerial) {
+    r.erro = kSemCertificado;
+    return r;
+  }
+  try {
+    CertificadoCarregado certificado;
+    if (temPfx) {
+      certificado.pkcs12 = *certificadoPfx;
+      certificado.senha = senhaCertificado.value_or(QString());
+      certificado.origem = QStringLiteral("Arquivo PFX (%1 bytes)").arg(certificadoPfx->size());
+    } else {
+      try {
+        certificado = CertificadoCarregamento::doRepositorio(*numeroSerie);
+      } catch (const AppException& e) {
+        r.erro = e.mensagem();
+        Log::warn(QStringLiteral("[SEFAZ-SOAP] ") + e.mensagem());
+        return r;
+      }
+    }
+    const int timeout = timeoutSegundos > 0 ? timeoutSegundos : 30;
+    Log::info(QStringLiteral("[SEFAZ-SOAP] Chamada SOAP 1.2 | Endpoint: ") + url + QStringLiteral(" | Ação: ") +
+              soapAction + QStringLiteral(" | Certificado: ") + certificado.origem);
+
+    provedorLegadoTransporte();
+    CURL* curl = curl_easy_init();
+    if (!curl) throw std::runtime_error("curl_easy_init");
+    char erroCurl[CURL_ERROR_SIZE] = {0};
+    QByteArray resposta;
+    const QByteArray u = url.toUtf8();
+    const QByteArray corpo = envelope.toUtf8();
+    QByteArray senha = certificado.senha.toUtf8();
+    const QByteArray tipoConteudo =
+        QByteArrayLiteral("Content-Type: application/soap+xml; charset=utf-8; action=\"") + soapAction.toUtf8() + '"';
+    const QString caBundle = caBundleConfigurado();
+    const QByteArray caBundleLocal = caBundle.toLocal8Bit();
+
+    curl_slist* cabecalhos = nullptr;
+    cabecalhos = curl_slist_append(cabecalhos, tipoConteudo.constData());
+    cabecalhos = curl_slist_append(cabecalhos, "Expect:");  // no 100-continue
+    cabecalhos = curl_slist_append(cabecalhos, "Connection: close");
+    curl_blob blob{certificado.pkcs12.data(), static_cast<size_t>(certificado.pkcs12.size()), CURL_BLOB_NOCOPY};
+
+    curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erroCurl);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caBundleLocal.isEmpty()) {
+      curl_easy_setopt(curl, CURLOPT_CAINFO, caBundleLocal.constData());
+      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else {
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &acrescentarRaizes);
+    }
+    curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &blob);
+    curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "P12");
+    curl_easy_setopt(curl, CURLOPT_KEYPASSWD, senha.constData());
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+    // one limit for the whole exchange: connection, handshake, sending and reading
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout) * 1000L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout) * 1000L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &juntarRespostaSefaz);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
+
+    const CURLcode codigo = curl_easy_perform(curl);
+    long status = 0;
+    if (codigo == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(cabecalhos);
+    curl_easy_cleanup(curl);
+    OPENSSL_cleanse(senha.data(), static_cast<size_t>(senha.size()));
+
+    if (codigo != CURLE_OK) {
+      QString erro = textoFalhaCurl(codigo, timeout);
+      erro += QStringLiteral(" | Detalhe: ") +
+              (erroCurl[0] ? QString::fromUtf8(erroCurl).trimmed() : QString::fromUtf8(curl_easy_strerror(codigo))) +
+              QStringLiteral(" (curl %1)").arg(static_cast<int>(codigo));
+      r.erro = erro;
+      Log::warn(QStringLiteral("[SEFAZ-SOAP] Falha: ") + erro);
+      return r;
+    }
+
+    r.statusCode = static_cast<int>(status);
+    const QString texto = QString::fromUtf8(resposta);
+    if (!texto.isEmpty()) {
+      r.xml = texto;
+      const auto [cStat, xMotivo] = _extrairCstatEXmotivo(texto);
+      r.cStat = cStat;
+      r.xMotivo = xMotivo;
+    }
+    const bool statusSucesso = status >= 200 && status < 300;
+    r.sucesso = statusSucesso && !texto.isEmpty();
+    if (!r.sucesso) {
+      if (!statusSucesso) {
+        r.erro = QStringLiteral("O servidor remoto retornou um erro: (%1).").arg(status);
+      } else {
+        r.erro = r.xMotivo ? *r.xMotivo : QStringLiteral("Falha na comunicação com a SEFAZ.");
+      }
+    }
+    Log::info(QStringLiteral("[SEFAZ-SOAP] HTTP %1 | sucesso=%2 | cStat=%3 | xMotivo=%4%5")
+                  .arg(r.statusCode)
+                  .arg(r.sucesso ? QStringLiteral("true") : QStringLiteral("false"))
+                  .arg(r.cStat.value_or(QStringLiteral("-")), r.xMotivo.value_or(QStringLiteral("-")),
+                       r.erro ? QStringLiteral(" | Erro: ") + *r.erro : QString()));
+    return r;
+  } catch (const std::exception& e) {
+    SefazSoapResultado falha;
+    falha.erro = QStringLiteral("Exceção ao comunicar com a SEFAZ: ") + QString::fromUtf8(e.what());
+    Log::warn(QStringLiteral("[SEFAZ-SOAP] ") + *falha.erro);
+    return falha;
+  }
+}

@@ -1,0 +1,229 @@
+// cpp-httplib's TLS server; this file is kept out of unity batches so that the switch
+// reaches the header before any other source includes it.
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#include "doubles/sefaz_test_server.h"
+
+#include <httplib.h>
+
+#include "doubles/test_certificates.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr const char* kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
+
+X509* certDePem(const QByteArray& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  return cert;
+}
+
+EVP_PKEY* chaveDePem(const QByteArray& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  return key;
+}
+
+// Fills the envelope fields of a request; `envelopeValido` only for a well-formed SOAP 1.2
+// envelope whose body holds an element.
+void lerEnvelope(SefazTestServer::Pedido& p) {
+  QXmlStreamReader xml(p.body);
+  int profundidade = 0;
+  bool raizOk = false;
+  bool dentroBody = false;
+  bool dentroCabecalho = false;
+  while (!xml.atEnd()) {
+    const auto t = xml.readNext();
+    if (t == QXmlStreamReader::StartElement) {
+      ++profundidade;
+      const bool soap = xml.namespaceUri() == QLatin1String(kSoap12);
+      if (profundidade == 1) {
+        raizOk = soap && xml.name() == QLatin1String("Envelope");
+      } else if (profundidade == 2 && soap) {
+        dentroBody = xml.name() == QLatin1String("Body");
+        dentroCabecalho = xml.name() == QLatin1String("Header");
+      } else if (profundidade == 3 && dentroBody && p.elementoDados.isEmpty()) {
+        p.elementoDados = xml.name().toString();
+        p.namespaceDados = xml.namespaceUri().toString();
+      } else if (dentroCabecalho && xml.name() == QLatin1String("cUF")) {
+        p.cUF = xml.readElementText();
+        --profundidade;
+      }
+    } else if (t == QXmlStreamReader::EndElement) {
+      if (profundidade == 2) dentroBody = dentroCabecalho = false;
+      --profundidade;
+    }
+  }
+  p.envelopeValido = !xml.hasError() && raizOk && !p.elementoDados.isEmpty();
+}
+
+}  // namespace
+
+SefazTestServer::Resposta SefazTestServer::Resposta::envelope(const QByteArray& conteudo, int status) {
+  Resposta r;
+  r.status = status;
+  r.body = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") + kSoap12 +
+           QByteArrayLiteral("\"><soap:Body>") + conteudo + QByteArrayLiteral("</soap:Body></soap:Envelope>");
+  return r;
+}
+
+SefazTestServer::Resposta SefazTestServer::Resposta::soapFault(const QString& texto, int status) {
+  return envelope(QByteArrayLiteral("<soap12:Fault xmlns:soap12=\"") + kSoap12 +
+                      QByteArrayLiteral("\"><soap12:Code><soap12:Value>soap12:Receiver</soap12:Value></soap12:Code>"
+                                        "<soap12:Reason><soap12:Text xml:lang=\"pt-BR\">") +
+                      texto.toHtmlEscaped().toUtf8() +
+                      QByteArrayLiteral("</soap12:Text></soap12:Reason></soap12:Fault>"),
+                  status);
+}
+
+struct SefazTestServer::Impl {
+  CertificadoServidor certificado;
+  mutable std::mutex mutex;
+  QMap<QString, Handler> handlers;
+  QList<Pedido> pedidos;
+  std::unique_ptr<httplib::SSLServer> server;
+  std::thread thread;
+  std::atomic<bool> parando{false};
+  int port = 0;
+};
+
+SefazTestServer::SefazTestServer(CertificadoServidor certificado) : d_(std::make_unique<Impl>()) {
+  d_->certificado = certificado;
+}
+
+SefazTestServer::~SefazTestServer() { stop(); }
+
+void SefazTestServer::start() {
+  Impl* d = d_.get();
+  const TestCertificates& certs = TestCertificates::instance();
+  const bool confiavel = d->certificado == CertificadoServidor::confiavel;
+  const QByteArray certPem = confiavel ? certs.serverCertPem : certs.otherServerCertPem;
+  const QByteArray keyPem = confiavel ? certs.serverKeyPem : certs.otherServerKeyPem;
+  const QByteArray caPem = certs.caPem;
+
+  d->server = std::make_unique<httplib::SSLServer>([certPem, keyPem, caPem](SSL_CTX& ctx) {
+    // the authorities speak TLS 1.2
+    SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(&ctx, TLS1_2_VERSION);
+    X509* cert = certDePem(certPem);
+    EVP_PKEY* key = chaveDePem(keyPem);
+    const bool ok = cert && key && SSL_CTX_use_certificate(&ctx, cert) == 1 && SSL_CTX_use_PrivateKey(&ctx, key) == 1;
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!ok) return false;
+    // client certificates: only those the test CA issued
+    X509* ca = certDePem(caPem);
+    if (!ca) return false;
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(&ctx), ca);
+    SSL_CTX_add_client_CA(&ctx, ca);
+    X509_free(ca);
+    SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    return true;
+  });
+  if (!d->server->is_valid()) throw std::runtime_error("SefazTestServer: TLS context");
+
+  d->server->Post(R"(.*)", [d](const httplib::Request& req, httplib::Response& res) {
+    Pedido p;
+    p.path = QString::fromStdString(req.path);
+    p.body = QByteArray::fromStdString(req.body);
+    p.contentType = QByteArray::fromStdString(req.get_header_value("Content-Type"));
+    p.userAgent = QByteArray::fromStdString(req.get_header_value("User-Agent"));
+    static const QRegularExpression acao(QStringLiteral("action=\"([^\"]*)\""));
+    const auto m = acao.match(QString::fromUtf8(p.contentType));
+    if (m.hasMatch()) p.soapAction = m.captured(1);
+    if (req.ssl) {
+      if (X509* cliente = SSL_get1_peer_certificate(const_cast<SSL*>(req.ssl))) {
+        char nome[512] = {0};
+        X509_NAME_oneline(X509_get_subject_name(cliente), nome, sizeof nome);
+        p.certificadoCliente = QString::fromUtf8(nome);
+        X509_free(cliente);
+      }
+    }
+    lerEnvelope(p);
+
+    std::optional<Handler> handler;
+    {
+      std::lock_guard lock(d->mutex);
+      d->pedidos.append(p);
+      if (d->handlers.contains(p.path)) handler = d->handlers.value(p.path);
+    }
+    Resposta r;
+    if (!p.contentType.startsWith("application/soap+xml") || p.soapAction.isEmpty()) {
+      r.status = 415;
+      r.body = "Content-Type de SOAP 1.2 esperado";
+      r.contentType = "text/plain";
+    } else if (!p.envelopeValido) {
+      r.status = 400;
+      r.body = "Envelope SOAP 1.2 inválido";
+      r.contentType = "text/plain";
+    } else if (handler) {
+      r = (*handler)(p);
+    } else {
+      r = Resposta::envelope(QByteArrayLiteral("<nfeResultMsg xmlns=\"") + p.namespaceDados.toUtf8() +
+                             QByteArrayLiteral("\"><retConsStatServ versao=\"4.00\" "
+                                               "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
+                                               "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo>"
+                                               "</retConsStatServ></nfeResultMsg>"));
+    }
+    // a delay ends early when the server stops, so that no test waits on it
+    for (int esperado = 0; esperado < r.delayMs && !d->parando; esperado += 20) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    res.status = r.status;
+    res.set_content(r.body.toStdString(), r.contentType.toStdString());
+  });
+
+  d->port = d->server->bind_to_any_port("127.0.0.1");
+  if (d->port <= 0) throw std::runtime_error("SefazTestServer: bind");
+  httplib::SSLServer* srv = d->server.get();
+  d->thread = std::thread([srv] { srv->listen_after_bind(); });
+  while (!srv->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void SefazTestServer::stop() {
+  if (!d_->server) return;
+  d_->parando = true;
+  d_->server->stop();
+  if (d_->thread.joinable()) d_->thread.join();
+  d_->server.reset();
+}
+
+int SefazTestServer::port() const { return d_->port; }
+QString SefazTestServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(d_->port); }
+QString SefazTestServer::baseUrl() const { return QStringLiteral("https://") + host(); }
+
+void SefazTestServer::script(const QString& path, const Resposta& resposta) {
+  responder(path, [resposta](const Pedido&) { return resposta; });
+}
+
+void SefazTestServer::responder(const QString& path, Handler handler) {
+  std::lock_guard lock(d_->mutex);
+  d_->handlers[path] = std::move(handler);
+}
+
+void SefazTestServer::clearScript(const QString& path) {
+  std::lock_guard lock(d_->mutex);
+  d_->handlers.remove(path);
+}
+
+QList<SefazTestServer::Pedido> SefazTestServer::pedidos() const {
+  std::lock_guard lock(d_->mutex);
+  return d_->pedidos;
+}
