@@ -113,7 +113,11 @@ TEST_F(MercadoPagoTest, TheAttemptIsStoredBeforeTheOrderGoesAndTheOrderBodyKeeps
   provedor.enfileirar("POST", "/v1/orders",
                       json(201, R"({"id":"ORD01JX","status":"created","transactions":{"payments":[)"
                                 R"({"id":"PAY01","amount":"12.50","status":"created"}]}})"));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const auto t = cobrar();
+  const QString console =
+      QString::fromStdString(testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr());
   provedor.aoReceber({});
   ASSERT_TRUE(naHora);
   EXPECT_EQ(naHora->status, PaymentTransactionStatus::SENDING);
@@ -139,6 +143,8 @@ TEST_F(MercadoPagoTest, TheAttemptIsStoredBeforeTheOrderGoesAndTheOrderBodyKeeps
   EXPECT_EQ(l.operacao, "ENVIAR_ORDEM_POINT");
   EXPECT_EQ(l.providerStatus.value_or(""), "created");
   EXPECT_FALSE(rastros().contains("SEGREDO-777"));
+  EXPECT_TRUE(console.contains("[MercadoPagoService] Resposta ordem: HTTP 201"));
+  EXPECT_FALSE(console.contains("SEGREDO-777"));
 }
 
 TEST_F(MercadoPagoTest, TimeoutRefusalAndBrokenAnswersAreStoredAndModesRefused) {

@@ -128,6 +128,14 @@ TEST_F(StoneTest, StatusCancelAndRefund) {
   EXPECT_EQ(stone.consultarStatus(integracao, t).status, PaymentTransactionStatus::WAITING_TERMINAL);
   EXPECT_EQ(stone.consultarStatus(integracao, t).status, PaymentTransactionStatus::WAITING_TERMINAL);
 
+  // an id never leaves its path segment
+  PagamentoTransacaoModel torta = t;
+  torta.providerOrderId = QStringLiteral("../../merchant/ping");
+  stone.consultarStatus(integracao, torta);
+  EXPECT_TRUE(provedor.pedidos("GET", "/v1/merchant/ping").isEmpty());
+  EXPECT_TRUE(provedor.pedidos().last().path.startsWith("/v1/pos/orders/"))
+      << provedor.pedidos().last().path.toStdString();
+
   provedor.enfileirar("POST", "/v1/pos/orders/idem-9/cancel", {204, {}, {}, 0});
   provedor.enfileirar("POST", "/v1/pos/orders/idem-9/cancel", json(202, "{}"));
   EXPECT_TRUE(stone.cancelarCobranca(integracao, t));

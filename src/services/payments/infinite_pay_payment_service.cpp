@@ -125,7 +125,7 @@ PagamentoTransacaoModel InfinitePayPaymentService::aguardarConclusao(const Pagam
                                                                      const PagamentoIntegracaoModel& integracao,
                                                                      const QString& ordem, const Progresso& progresso) {
   using PagamentoJson::primeiro;
-  const QString url = baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") + ordem;
+  const QString url = baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") + PagamentoHttp::segmento(ordem);
   const QDateTime inicio = ctx_.agora();
   while (inicio.msecsTo(ctx_.agora()) < kInfJanelaMs) {
     ctx_.pausar(kInfIntervaloMs);
@@ -172,9 +172,9 @@ PagamentoTransacaoModel InfinitePayPaymentService::aguardarConclusao(const Pagam
 PagamentoTransacaoModel InfinitePayPaymentService::consultarStatus(const PagamentoIntegracaoModel& integracao,
                                                                    const PagamentoTransacaoModel& t) {
   using PagamentoJson::primeiro;
-  const auto r =
-      PagamentoHttp::enviar(ctx_, "GET", baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") + infOrdem(t),
-                            cabecalhos(integracao), std::nullopt, 10);
+  const auto r = PagamentoHttp::enviar(
+      ctx_, "GET", baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") + PagamentoHttp::segmento(infOrdem(t)),
+      cabecalhos(integracao), std::nullopt, 10);
   if (!r.respondeu()) {
     if (!r.timeout) Log::warn(QStringLiteral("[InfinitePayService] Erro ao consultar status: ") + r.erro);
     return t;
@@ -207,10 +207,10 @@ PagamentoTransacaoModel InfinitePayPaymentService::consultarStatus(const Pagamen
 
 bool InfinitePayPaymentService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,
                                                  const PagamentoTransacaoModel& t) {
-  const auto r = PagamentoHttp::enviar(
-      ctx_, "POST",
-      baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") + infOrdem(t) + QStringLiteral("/cancel"),
-      cabecalhos(integracao), std::nullopt, 10);
+  const auto r = PagamentoHttp::enviar(ctx_, "POST",
+                                       baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") +
+                                           PagamentoHttp::segmento(infOrdem(t)) + QStringLiteral("/cancel"),
+                                       cabecalhos(integracao), std::nullopt, 10);
   if (!r.respondeu()) {
     Log::warn(QStringLiteral("[InfinitePayService] Erro ao cancelar ordem: ") + r.erro);
     return false;
@@ -224,10 +224,10 @@ PagamentoTransacaoModel InfinitePayPaymentService::estornarTransacao(std::option
                                                                      const PagamentoTransacaoModel& t) {
   PJson corpo = PJson::object();
   if (motivo && !motivo->isEmpty()) corpo["reason"] = s(*motivo);
-  const auto r = PagamentoHttp::enviar(
-      ctx_, "POST",
-      baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") + infOrdem(t) + QStringLiteral("/refund"),
-      cabecalhos(integracao), PagamentoJson::codificar(corpo), 15);
+  const auto r = PagamentoHttp::enviar(ctx_, "POST",
+                                       baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") +
+                                           PagamentoHttp::segmento(infOrdem(t)) + QStringLiteral("/refund"),
+                                       cabecalhos(integracao), PagamentoJson::codificar(corpo), 15);
   if (!r.respondeu())
     return t.copyWith({.errorMessage = QStringLiteral("Erro ao solicitar estorno na InfinitePay: ") + r.erro,
                        .atualizadoEm = ctx_.agora()});

@@ -272,12 +272,12 @@ QStringList MercadoPagoPaymentService::verificarCobrancasPendentesTerminal(const
       return PagamentoJson::campo(*resposta, "status");
     };
     if (t.providerOrderId && !t.providerOrderId->isEmpty()) {
-      const auto st = statusDe(QStringLiteral("/v1/orders/") + *t.providerOrderId);
+      const auto st = statusDe(QStringLiteral("/v1/orders/") + PagamentoHttp::segmento(*t.providerOrderId));
       terminou = st && (*st == QLatin1String("processed") || *st == QLatin1String("closed") ||
                         *st == QLatin1String("expired") || *st == QLatin1String("cancelled"));
     }
     if (!terminou && t.providerPaymentId && !t.providerPaymentId->isEmpty()) {
-      const auto st = statusDe(QStringLiteral("/v1/payments/") + *t.providerPaymentId);
+      const auto st = statusDe(QStringLiteral("/v1/payments/") + PagamentoHttp::segmento(*t.providerPaymentId));
       terminou = st && (*st == QLatin1String("approved") || *st == QLatin1String("rejected") ||
                         *st == QLatin1String("cancelled"));
     }
@@ -379,9 +379,9 @@ ResultadoAlteracaoModo MercadoPagoPaymentService::executarAlteracaoModoOperacao(
     codigo = primeira.status;
     PJson legado;
     legado["operating_mode"] = s(nomeAlvo);
-    const auto segunda =
-        PagamentoHttp::enviar(ctx_, "PATCH", url(QStringLiteral("/point/integration-api/devices/") + device),
-                              cabecalhos(integracao), PagamentoJson::codificar(legado), 10);
+    const auto segunda = PagamentoHttp::enviar(
+        ctx_, "PATCH", url(QStringLiteral("/point/integration-api/devices/") + PagamentoHttp::segmento(device)),
+        cabecalhos(integracao), PagamentoJson::codificar(legado), 10);
     if (segunda.respondeu()) {
       codigo = segunda.status;
       aceita = segunda.status == 200;

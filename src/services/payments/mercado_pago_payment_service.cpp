@@ -324,10 +324,11 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
       const QString id = *velha.providerOrderId;
       PagamentoHttp::Resposta r;
       if (mpLegado(id)) {
-        r = PagamentoHttp::enviar(ctx_, "DELETE",
-                                  url(QStringLiteral("/point/integration-api/devices/%1/payment-intents/%2")
-                                          .arg(terminal.terminalIdExterno, id)),
-                                  cabecalhos(integracao), std::nullopt, 5);
+        r = PagamentoHttp::enviar(
+            ctx_, "DELETE",
+            url(QStringLiteral("/point/integration-api/devices/%1/payment-intents/%2")
+                    .arg(PagamentoHttp::segmento(terminal.terminalIdExterno), PagamentoHttp::segmento(id))),
+            cabecalhos(integracao), std::nullopt, 5);
         if (!r.respondeu()) throw AppException(r.erro);
         Log::info(QStringLiteral("[MercadoPagoService] Limpeza automática de intent legado %1 -> HTTP %2")
                       .arg(id)
@@ -335,7 +336,8 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
       } else {
         auto h = cabecalhos(integracao, UuidUtil::v7());
         h.append({QByteArrayLiteral("X-Allow-Cancelable-Status"), QByteArrayLiteral("at_terminal")});
-        r = PagamentoHttp::enviar(ctx_, "POST", url(QStringLiteral("/v1/orders/%1/cancel").arg(id)), h,
+        r = PagamentoHttp::enviar(ctx_, "POST",
+                                  url(QStringLiteral("/v1/orders/%1/cancel").arg(PagamentoHttp::segmento(id))), h,
                                   QByteArrayLiteral("{}"), 5);
         if (!r.respondeu()) throw AppException(r.erro);
         Log::info(
@@ -373,10 +375,11 @@ PagamentoTransacaoModel MercadoPagoPaymentService::consultarStatus(const Pagamen
   const std::optional<QString> id = t.providerOrderId ? t.providerOrderId : t.providerPaymentId;
   if (!id || id->isEmpty()) return t;
   const bool legado = mpLegado(*id);
-  const auto r = PagamentoHttp::enviar(ctx_, "GET",
-                                       url(legado ? QStringLiteral("/point/integration-api/payment-intents/") + *id
-                                                  : QStringLiteral("/v1/orders/") + *id),
-                                       cabecalhos(integracao), std::nullopt, 15);
+  const auto r = PagamentoHttp::enviar(
+      ctx_, "GET",
+      url(legado ? QStringLiteral("/point/integration-api/payment-intents/") + PagamentoHttp::segmento(*id)
+                 : QStringLiteral("/v1/orders/") + PagamentoHttp::segmento(*id)),
+      cabecalhos(integracao), std::nullopt, 15);
   if (!r.respondeu()) {
     Log::warn(QStringLiteral("[MercadoPagoService] Erro ao consultar status: ") + r.erro);
     return t;
@@ -423,9 +426,10 @@ bool MercadoPagoPaymentService::cancelarCobranca(const PagamentoIntegracaoModel&
             "[MercadoPagoService] Não foi possível obter o ID externo do dispositivo para cancelamento legado."));
         return false;
       }
-      const auto r = PagamentoHttp::enviar(
-          ctx_, "DELETE", url(QStringLiteral("/point/integration-api/devices/%1/payment-intents/%2").arg(device, id)),
-          cabecalhos(integracao), std::nullopt, 15);
+      const auto r = PagamentoHttp::enviar(ctx_, "DELETE",
+                                           url(QStringLiteral("/point/integration-api/devices/%1/payment-intents/%2")
+                                                   .arg(PagamentoHttp::segmento(device), PagamentoHttp::segmento(id))),
+                                           cabecalhos(integracao), std::nullopt, 15);
       if (!r.respondeu()) throw AppException(r.erro);
       Log::info(QStringLiteral("[MercadoPagoService] Cancelamento intent %1 no device %2 -> HTTP %3")
                     .arg(id, device)
@@ -434,8 +438,9 @@ bool MercadoPagoPaymentService::cancelarCobranca(const PagamentoIntegracaoModel&
     }
     auto h = cabecalhos(integracao, UuidUtil::v7());
     h.append({QByteArrayLiteral("X-Allow-Cancelable-Status"), QByteArrayLiteral("at_terminal")});
-    const auto r = PagamentoHttp::enviar(ctx_, "POST", url(QStringLiteral("/v1/orders/%1/cancel").arg(id)), h,
-                                         QByteArrayLiteral("{}"), 15);
+    const auto r = PagamentoHttp::enviar(ctx_, "POST",
+                                         url(QStringLiteral("/v1/orders/%1/cancel").arg(PagamentoHttp::segmento(id))),
+                                         h, QByteArrayLiteral("{}"), 15);
     if (!r.respondeu()) throw AppException(r.erro);
     Log::info(
         QStringLiteral("[MercadoPagoService] Cancelamento de ordem %1 -> HTTP %2 | body: ").arg(id).arg(r.status) +
@@ -459,8 +464,9 @@ PagamentoTransacaoModel MercadoPagoPaymentService::estornarTransacao(std::option
   if (!porOrdem && (!t.providerPaymentId || t.providerPaymentId->isEmpty()))
     return t.copyWith(
         {.errorMessage = QStringLiteral("Identificador do pagamento Mercado Pago não encontrado para estorno.")});
-  const QString destino = porOrdem ? url(QStringLiteral("/v1/orders/%1/refund").arg(*t.providerOrderId))
-                                   : url(QStringLiteral("/v1/payments/%1/refunds").arg(*t.providerPaymentId));
+  const QString destino =
+      porOrdem ? url(QStringLiteral("/v1/orders/%1/refund").arg(PagamentoHttp::segmento(*t.providerOrderId)))
+               : url(QStringLiteral("/v1/payments/%1/refunds").arg(PagamentoHttp::segmento(*t.providerPaymentId)));
   PJson payload;
   if (porOrdem) payload["orderId"] = s(*t.providerOrderId);
   payload["paymentId"] = t.providerPaymentId ? PJson(s(*t.providerPaymentId)) : PJson();

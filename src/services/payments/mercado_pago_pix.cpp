@@ -139,8 +139,8 @@ PagamentoTransacaoModel MercadoPagoPaymentService::consultarPixStatus(const Paga
                                                                       const PagamentoTransacaoModel& t) {
   const auto id = pixIdPagamento(t);
   if (!id) return t;
-  const auto r = PagamentoHttp::enviar(ctx_, "GET", url(QStringLiteral("/v1/payments/") + *id), cabecalhos(integracao),
-                                       std::nullopt, 10);
+  const auto r = PagamentoHttp::enviar(ctx_, "GET", url(QStringLiteral("/v1/payments/") + PagamentoHttp::segmento(*id)),
+                                       cabecalhos(integracao), std::nullopt, 10);
   if (!r.respondeu()) {
     Log::warn(QStringLiteral("[PIX_MP] Erro ao consultar status PIX: ") + r.erro);
     return t;
@@ -182,7 +182,7 @@ bool MercadoPagoPaymentService::cancelarPixCobranca(const PagamentoIntegracaoMod
   const auto id = pixIdPagamento(t);
   if (!id) return false;
   const auto r =
-      PagamentoHttp::enviar(ctx_, "PUT", url(QStringLiteral("/v1/payments/") + *id),
+      PagamentoHttp::enviar(ctx_, "PUT", url(QStringLiteral("/v1/payments/") + PagamentoHttp::segmento(*id)),
                             cabecalhos(integracao, UuidUtil::v7()), QByteArrayLiteral(R"({"status":"cancelled"})"), 10);
   if (!r.respondeu()) {
     Log::warn(QStringLiteral("[PIX_MP] Erro ao cancelar cobrança PIX: ") + r.erro);

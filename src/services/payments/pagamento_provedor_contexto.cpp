@@ -1,5 +1,7 @@
 #include "services/payments/pagamento_provedor_contexto.h"
 
+#include <QUrl>
+
 #include <chrono>
 #include <thread>
 
@@ -43,6 +45,8 @@ QString PagamentoProvedorContexto::baseUrl(const QString& chave, const QString& 
 }
 
 namespace PagamentoHttp {
+
+QString segmento(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 Resposta enviar(const PagamentoProvedorContexto& ctx, const QByteArray& metodo, const QString& url,
                 const Cabecalhos& cabecalhos, const std::optional<QByteArray>& corpo, int prazoSegundos) {

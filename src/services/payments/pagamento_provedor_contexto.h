@@ -49,6 +49,10 @@ struct Resposta {
   QString texto() const { return QString::fromUtf8(corpo); }
 };
 
+// An id from an answer or the store as one path segment: "/", "?" or ".." never reach
+// another resource.
+QString segmento(const QString& id);
+
 // Blocking; the time limit is capped by the context's limit. Answers are bounded to 4 MB.
 Resposta enviar(const PagamentoProvedorContexto& ctx, const QByteArray& metodo, const QString& url,
                 const Cabecalhos& cabecalhos, const std::optional<QByteArray>& corpo, int prazoSegundos);

@@ -168,8 +168,9 @@ PagamentoTransacaoModel StonePaymentService::enviarCobranca(const Cobranca& c,
 PagamentoTransacaoModel StonePaymentService::consultarStatus(const PagamentoIntegracaoModel& integracao,
                                                              const PagamentoTransacaoModel& t) {
   const QString ordem = t.providerOrderId.value_or(t.idempotencyKey);
-  const auto r = PagamentoHttp::enviar(ctx_, "GET", baseUrl(integracao) + QStringLiteral("/pos/orders/") + ordem,
-                                       cabecalhos(integracao), std::nullopt, 15);
+  const auto r = PagamentoHttp::enviar(
+      ctx_, "GET", baseUrl(integracao) + QStringLiteral("/pos/orders/") + PagamentoHttp::segmento(ordem),
+      cabecalhos(integracao), std::nullopt, 15);
   if (!r.respondeu()) {
     if (!r.timeout) Log::warn(QStringLiteral("[StoneService] Erro ao consultar status: ") + r.erro);
     return t;
@@ -187,7 +188,8 @@ bool StonePaymentService::cancelarCobranca(const PagamentoIntegracaoModel& integ
                                            const PagamentoTransacaoModel& t) {
   const QString ordem = t.providerOrderId.value_or(t.idempotencyKey);
   const auto r = PagamentoHttp::enviar(
-      ctx_, "POST", baseUrl(integracao) + QStringLiteral("/pos/orders/") + ordem + QStringLiteral("/cancel"),
+      ctx_, "POST",
+      baseUrl(integracao) + QStringLiteral("/pos/orders/") + PagamentoHttp::segmento(ordem) + QStringLiteral("/cancel"),
       cabecalhos(integracao), std::nullopt, 15);
   if (!r.respondeu()) {
     Log::warn(QStringLiteral("[StoneService] Erro ao cancelar cobrança: ") + r.erro);
@@ -205,7 +207,8 @@ PagamentoTransacaoModel StonePaymentService::estornarTransacao(std::optional<qin
     return t.copyWith({.errorMessage = QStringLiteral("Identificador Stone não encontrado na transação para estorno."),
                        .atualizadoEm = t.atualizadoEm ? *t.atualizadoEm : ctx_.agora()});
   auto& logger = PagamentoLoggerService::instance();
-  const QString url = baseUrl(integracao) + QStringLiteral("/pos/transactions/") + *txId + QStringLiteral("/refund");
+  const QString url = baseUrl(integracao) + QStringLiteral("/pos/transactions/") + PagamentoHttp::segmento(*txId) +
+                      QStringLiteral("/refund");
   PJson payload;
   payload["txId"] = s(*txId);
   payload["motivo"] = s(motivo.value_or(QStringLiteral("Cancelamento de venda")));
