@@ -41,9 +41,17 @@ Result send(const Request& request) {
   const QByteArray u = request.url.toUtf8();
   Sink sink{&r.body, request.maxBodyBytes};
   curl_slist* headers = nullptr;
+  bool temTipo = false;
   for (const auto& [name, value] : request.headers) {
     headers = curl_slist_append(headers, (name + ": " + value).constData());
+    temTipo = temTipo || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
   }
+  const std::optional<QByteArray>& corpo = request.jsonBody ? request.jsonBody : request.formBody;
+  if (request.jsonBody && !temTipo) headers = curl_slist_append(headers, "Content-Type: application/json");
+  // the body goes at once, without waiting for a "100 Continue" some servers never send
+  if (corpo) headers = curl_slist_append(headers, "Expect:");
+  QByteArray metodo = request.method.toUpper();
+  if (metodo.isEmpty()) metodo = corpo ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
   curl_easy_setopt(curl, CURLOPT_URL, u.constData());
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
@@ -57,10 +65,17 @@ Result send(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
   }
   if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  if (request.formBody) {
+  if (metodo == "POST") {
+    // a POST without a body still sends an empty one (Content-Length: 0)
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.formBody->size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.formBody->constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo ? corpo->size() : 0));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo ? corpo->constData() : "");
+  } else if (metodo != "GET") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.constData());
+    if (corpo) {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo->size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo->constData());
+    }
   }
   const CURLcode code = curl_easy_perform(curl);
   if (sink.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
@@ -68,6 +83,7 @@ Result send(const Request& request) {
     r.body.clear();
   } else if (code != CURLE_OK) {
     r.error = QString::fromUtf8(curl_easy_strerror(code));
+    r.timedOut = code == CURLE_OPERATION_TIMEDOUT;
   } else {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
   }

@@ -1,0 +1,46 @@
+#include "services/payments/pagamento_json.h"
+
+namespace PagamentoJson {
+
+std::optional<QString> texto(const PJson& v) {
+  if (v.is_null() || v.is_discarded()) return std::nullopt;
+  if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+  return QString::fromStdString(v.dump());
+}
+
+std::optional<QString> campo(const PJson& obj, const char* chave) {
+  if (!obj.is_object()) return std::nullopt;
+  const auto it = obj.find(chave);
+  if (it == obj.end()) return std::nullopt;
+  return texto(*it);
+}
+
+std::optional<QString> primeiro(const PJson& obj, std::initializer_list<const char*> chaves) {
+  for (const char* c : chaves) {
+    if (auto v = campo(obj, c)) return v;
+  }
+  return std::nullopt;
+}
+
+const PJson* objeto(const PJson& obj, const char* chave) {
+  if (!obj.is_object()) return nullptr;
+  const auto it = obj.find(chave);
+  if (it == obj.end() || !it->is_object()) return nullptr;
+  return &*it;
+}
+
+std::optional<PJson> decodificar(const QByteArray& corpo) {
+  PJson v = PJson::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+  if (v.is_discarded()) return std::nullopt;
+  return v;
+}
+
+QByteArray codificar(const PJson& v) {
+  return QByteArray::fromStdString(v.dump(-1, ' ', false, PJson::error_handler_t::replace));
+}
+
+QString codificarTexto(const PJson& v) { return QString::fromUtf8(codificar(v)); }
+
+std::string s(const QString& t) { return t.toStdString(); }
+
+}  // namespace PagamentoJson

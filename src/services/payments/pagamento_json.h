@@ -1,0 +1,33 @@
+#pragma once
+
+// JSON reading and writing shared by the card-machine providers (their .cpp files only:
+// the header is heavy). Request bodies are ordered: members go out in the order written.
+
+#include <QByteArray>
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+using PJson = nlohmann::ordered_json;
+
+namespace PagamentoJson {
+
+// The text form of a value: a text as it is, a number or a switch as written, an object or
+// a list as JSON; none for null.
+std::optional<QString> texto(const PJson& v);
+// A member's text form; none when the value is not an object or lacks it.
+std::optional<QString> campo(const PJson& obj, const char* chave);
+// The first member present (not null) of those named, in its text form.
+std::optional<QString> primeiro(const PJson& obj, std::initializer_list<const char*> chaves);
+// The member when it is an object, else none.
+const PJson* objeto(const PJson& obj, const char* chave);
+// The body decoded; none when it is not JSON.
+std::optional<PJson> decodificar(const QByteArray& corpo);
+QByteArray codificar(const PJson& v);
+QString codificarTexto(const PJson& v);
+std::string s(const QString& t);
+
+}  // namespace PagamentoJson
