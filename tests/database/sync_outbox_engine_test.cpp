@@ -24,7 +24,7 @@ class OutboxFixture {
                               "base_version INTEGER NOT NULL DEFAULT 1, payload TEXT NOT NULL, "
                               "status TEXT NOT NULL DEFAULT 'PENDING', attempts INTEGER DEFAULT 0, "
                               "created_at TEXT NOT NULL, updated_at TEXT, next_attempt_at TEXT, synced_at TEXT, "
-                              "last_error TEXT)")
+                              "last_error TEXT, payload_hash TEXT)")
                    .arg(outbox));
     db.execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, event_id TEXT NOT NULL, entity TEXT NOT NULL, "
                               "entity_id TEXT NOT NULL, operation TEXT NOT NULL, payload TEXT NOT NULL, "
