@@ -28,6 +28,7 @@
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
+#include "support/banco_modelo.h"
 
 namespace {
 
@@ -85,9 +86,8 @@ class SyncPushTest : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     ProtecaoSegredos::setPassphrase(kFrase);
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
     cfg_ = std::make_unique<ConfiguracaoRepository>(db_);
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
@@ -98,8 +98,8 @@ class SyncPushTest : public ::testing::Test {
     sync_.reset();
     servidor_.reset();
     QSettings().remove(DispositivoLocal::kChavePreferencia);
-    db_->close();
-    DatabaseMigrations::resetColumnsEnsuredCache();
+    db_.reset();
+    DatabaseHelper::instance().close();
   }
 
   std::unique_ptr<SyncService> novoServico(const std::shared_ptr<Database>& db) {
@@ -132,7 +132,7 @@ class SyncPushTest : public ::testing::Test {
   void vencerEsperas() { db_->execute("UPDATE sync_outbox SET next_attempt_at = NULL"); }
 
   QTemporaryDir dir_;
-  std::shared_ptr<SqliteDatabase> db_;
+  std::shared_ptr<Database> db_;
   std::unique_ptr<ConfiguracaoRepository> cfg_;
   std::unique_ptr<CentralServerProcesso> servidor_;
   ManualClock relogio_;
