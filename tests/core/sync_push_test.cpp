@@ -149,6 +149,14 @@ TEST_F(SyncPushTest, AcknowledgedRowsAreSyncedConflictsStayInConflictAndTheServe
   alterar("produtos", "p-1", "UPDATE", {{"id", "p-1"}, {"descricao", "Café"}});
   alterar("audit_logs", "a-1", "INSERT", {{"id", "a-1"}});  // never leaves the terminal
   servidor_->definirResultado("p-1", "CONFLICT", "versão antiga");
+  // an entry whose data are not a JSON object fails alone; the rest of the batch goes
+  db_->insert("sync_outbox", {{"id", "quebrada"},
+                              {"entity", "clientes"},
+                              {"entity_id", "c-9"},
+                              {"operation", "UPDATE"},
+                              {"payload", "[1, 2"},
+                              {"status", "PENDING"},
+                              {"created_at", "2026-01-01T00:00:00.000Z"}});
 
   ASSERT_TRUE(sync_->executarPush()) << sync_->logs().join('\n').toStdString();
   EXPECT_EQ(entrada("c-1").value("status"), "SYNCED");
@@ -157,6 +165,10 @@ TEST_F(SyncPushTest, AcknowledgedRowsAreSyncedConflictsStayInConflictAndTheServe
   EXPECT_EQ(entrada("p-1").value("last_error"), "versão antiga");
   EXPECT_EQ(entrada("p-1").value("attempts").toInt(), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'audit_logs'"), 0);
+  const DbRow quebrada = entrada("c-9");
+  EXPECT_EQ(quebrada.value("status"), "ERROR");
+  EXPECT_EQ(quebrada.value("attempts").toInt(), 1);
+  EXPECT_TRUE(quebrada.value("last_error").toString().startsWith("Alteração inválida:"));
   EXPECT_EQ(sync_->totalEnviados(), 2);
   EXPECT_EQ(sync_->conflitos(), 1);
   EXPECT_GT(sync_->bytesEnviados(), 0);

@@ -196,27 +196,38 @@ bool SyncService::executarPush() {
     notificar();
 
     PushJson changes = PushJson::array();
+    QStringList enviados;
     for (const DbRow& r : enviar) {
+      const QString id = r.value(QStringLiteral("id")).toString();
       const QString entity = r.value(QStringLiteral("entity")).toString();
-      const PushJson payload =
-          PushJson::parse(r.value(QStringLiteral("payload")).toString().toStdString(), nullptr, false);
-      if (payload.is_discarded() || !payload.is_object()) {
-        throw AppException(QStringLiteral("A alteração %1 (%2) tem dados que não são um objeto JSON.")
-                               .arg(r.value(QStringLiteral("id")).toString(), entity));
-      }
-      const QVariantMap normalizado = normalizarPayloadParaEnvio(entity, jsonParaVariant(payload).toMap());
-      const std::string id = r.value(QStringLiteral("id")).toString().toStdString();
       PushJson c = PushJson::object();
-      c["operation_uuid"] = id;
-      c["event_id"] = id;
-      c["change_id"] = id;
-      c["entity"] = entity.toStdString();
-      c["entity_id"] = r.value(QStringLiteral("entity_id")).toString().toStdString();
-      c["operation"] = r.value(QStringLiteral("operation")).toString().toStdString();
-      c["base_version"] = r.value(QStringLiteral("base_version")).toLongLong();
-      c["attempts"] = r.value(QStringLiteral("attempts")).toLongLong();  // NULL reads as 0
-      c["payload"] = PushJson::parse(SyncOutboxRepository::encodePayload(normalizado).toStdString());
+      try {
+        const PushJson payload =
+            PushJson::parse(r.value(QStringLiteral("payload")).toString().toStdString(), nullptr, false);
+        if (payload.is_discarded() || !payload.is_object())
+          throw AppException(QStringLiteral("os dados da alteração não são um objeto JSON"));
+        const QVariantMap normalizado = normalizarPayloadParaEnvio(entity, jsonParaVariant(payload).toMap());
+        c["operation_uuid"] = id.toStdString();
+        c["event_id"] = id.toStdString();
+        c["change_id"] = id.toStdString();
+        c["entity"] = entity.toStdString();
+        c["entity_id"] = r.value(QStringLiteral("entity_id")).toString().toStdString();
+        c["operation"] = r.value(QStringLiteral("operation")).toString().toStdString();
+        c["base_version"] = r.value(QStringLiteral("base_version")).toLongLong();
+        c["attempts"] = r.value(QStringLiteral("attempts")).toLongLong();  // NULL reads as 0
+        c["payload"] = PushJson::parse(SyncOutboxRepository::encodePayload(normalizado).toStdString());
+      } catch (const std::exception& e) {
+        // one unreadable entry must not hold back the whole queue: it fails alone, with back-off,
+        // and reaches the dead letters like any entry the server keeps refusing
+        fila.markFailure(*db, id, QStringLiteral("Alteração inválida: ") + erroPush(e));
+        continue;
+      }
       changes.push_back(std::move(c));
+      enviados << id;
+    }
+    if (enviados.isEmpty()) {
+      log(QStringLiteral("[PUSH] Nenhuma alteração válida para envio neste lote."));
+      return true;
     }
 
     const QString url = urlServidor() + QStringLiteral("/sync/push");
@@ -256,7 +267,7 @@ bool SyncService::executarPush() {
         std::lock_guard lock(mutex_);
         ++falhasConsecutivas_;
       }
-      for (const QString& id : ids) fila.markFailure(*db, id, QStringLiteral("HTTP %1").arg(resp.status));
+      for (const QString& id : enviados) fila.markFailure(*db, id, QStringLiteral("HTTP %1").arg(resp.status));
       notificar();
       return false;
     }
@@ -294,8 +305,7 @@ bool SyncService::executarPush() {
         }
       }
     } else {
-      for (const DbRow& r : lote) {
-        const QString id = r.value(QStringLiteral("id")).toString();
+      for (const QString& id : enviados) {
         if (processados.contains(id)) {
           fila.markAcknowledged(*db, id);
           ++confirmados;
