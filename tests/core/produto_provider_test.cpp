@@ -87,7 +87,7 @@ TEST_F(ProdutoProviderTest, SavingLeavesExactlyOnePendingOutboxRowKeyedBySyncId)
   const DbRows out = db_->rawQuery("SELECT * FROM sync_outbox WHERE entity = 'produtos' AND status = 'PENDING'");
   ASSERT_EQ(out.size(), 1);
   EXPECT_EQ(out[0].value("entity_id").toString(), p.syncId);
-  EXPECT_EQ(out[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(out[0].value("operation").toString(), "INSERT");  // the server has never seen it
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = '4471'"), 0);
   EXPECT_EQ(provider_->produtos().size(), 1);
   QCoreApplication::processEvents();

@@ -277,7 +277,7 @@ TEST_F(SyncServiceTest, OutboxEntriesRideTheWritersTransaction) {
   }
   const DbRows rows = db_->rawQuery("SELECT * FROM sync_outbox WHERE entity = 'clientes'");
   ASSERT_EQ(rows.size(), 1);
-  EXPECT_EQ(rows[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(rows[0].value("operation").toString(), "INSERT");  // merged into an insert never sent
   EXPECT_EQ(rows[0].value("base_version").toInt(), 3);
   EXPECT_EQ(rows[0].value("tenant_id").toString(), "TENANT-12345678000190");
   EXPECT_EQ(rows[0].value("device_id").toString(), s->deviceId());

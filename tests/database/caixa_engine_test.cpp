@@ -268,7 +268,8 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
   EXPECT_EQ(r[0].value("diferenca_centavos").toLongLong(), -500);
   EXPECT_EQ(r[0].value("observacao").toString(), "Abertura");  // no note keeps the opening note
   EXPECT_FALSE(r[0].value("data_fechamento").isNull());
-  EXPECT_EQ(b.filaDe("caixas"), QStringList{"UPDATE"});  // merged with the pending INSERT of the same row
+  // merged into the pending INSERT of the same row, which stays an insert: the server never saw the session
+  EXPECT_EQ(b.filaDe("caixas"), QStringList{"INSERT"});
   // so the entry holds the whole session: what the opening wrote reaches the server with the closing
   const QVariantMap enviado = b.payloadDe(QStringLiteral("caixas"), c.id);
   EXPECT_EQ(enviado.value("valor_abertura_centavos").toLongLong(), 10000);
@@ -333,6 +334,6 @@ TEST_P(EngineSuite, CaixaOperationalDayRequiresADateAndClosedSessions) {
   EXPECT_EQ(lido->encerradoPor.value_or(""), "u9");
   EXPECT_EQ(lido->observacao.value_or("x"), "");
   EXPECT_FALSE(dias.getDiaOperacionalAberto());
-  EXPECT_EQ(b.filaDe("dias_operacionais"), QStringList{"UPDATE"});  // the pending INSERT took the change
+  EXPECT_EQ(b.filaDe("dias_operacionais"), QStringList{"INSERT"});  // the pending INSERT took the change
   EXPECT_EQ(dias.getHistoricoDias().size(), 1);
 }

@@ -209,6 +209,7 @@ TEST_P(CatalogoEngineTest, PriceUpdateLeavesHistoryPendingLabelAndAnUpdateBasedO
   p.categoriaId = "categoria-que-nao-existe";
   repo->insert(p);
   EXPECT_TRUE(db->rawQuery("SELECT categoria_id FROM produtos WHERE id = ?", {p.id})[0].value("categoria_id").isNull());
+  db->execute("UPDATE sync_outbox SET status = 'SYNCED'");  // the insert reached the server
 
   p.categoriaId.reset();
   p.descricao = "Café Torrado 500g";
@@ -229,7 +230,7 @@ TEST_P(CatalogoEngineTest, PriceUpdateLeavesHistoryPendingLabelAndAnUpdateBasedO
   ASSERT_EQ(l.size(), 1);
   EXPECT_EQ(l[0].value("status").toString(), "PENDING");
   EXPECT_EQ(l[0].value("price_history_id").toString(), h[0].value("id").toString());
-  const DbRows out = db->rawQuery("SELECT * FROM sync_outbox WHERE entity_id = ?", {p.syncId});
+  const DbRows out = db->rawQuery("SELECT * FROM sync_outbox WHERE entity_id = ? AND status = 'PENDING'", {p.syncId});
   ASSERT_EQ(out.size(), 1);  // pending rows of one product merge
   EXPECT_EQ(out[0].value("operation").toString(), "UPDATE");
   EXPECT_EQ(out[0].value("base_version").toLongLong(), 2);
@@ -427,7 +428,7 @@ TEST_P(CatalogoEngineTest, CategoriesKeepVersionsAuditAndOutbox) {
   EXPECT_EQ(db->rawQuery("SELECT version FROM categorias WHERE id = ?", {c.id})[0].value("version").toLongLong(), 4);
   const DbRows out = db->rawQuery("SELECT * FROM sync_outbox WHERE entity = 'categorias'");
   ASSERT_EQ(out.size(), 1);
-  EXPECT_EQ(out[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(out[0].value("operation").toString(), "INSERT");  // edited before its first push
   EXPECT_EQ(out[0].value("base_version").toLongLong(), 3);
 
   cats.softDelete(c.id);

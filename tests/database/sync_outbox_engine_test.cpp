@@ -24,7 +24,7 @@ class OutboxFixture {
                               "base_version INTEGER NOT NULL DEFAULT 1, payload TEXT NOT NULL, "
                               "status TEXT NOT NULL DEFAULT 'PENDING', attempts INTEGER DEFAULT 0, "
                               "created_at TEXT NOT NULL, updated_at TEXT, next_attempt_at TEXT, synced_at TEXT, "
-                              "last_error TEXT)")
+                              "last_error TEXT, payload_hash TEXT)")
                    .arg(outbox));
     db.execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, event_id TEXT NOT NULL, entity TEXT NOT NULL, "
                               "entity_id TEXT NOT NULL, operation TEXT NOT NULL, payload TEXT NOT NULL, "
@@ -68,7 +68,7 @@ TEST_P(EngineSuite, OutboxMergesPendingEditsButNeverAppendOnlyOnesOrRowsAlreadyF
   f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana Maria"}}));
   DbRows r = f.rows();
   ASSERT_EQ(r.size(), 1);
-  EXPECT_EQ(r[0].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(r[0].value("operation").toString(), "INSERT");  // the server has never seen the row
   EXPECT_EQ(r[0].value("payload").toString(), R"({"nome":"Ana Maria"})");
   EXPECT_EQ(r[0].value("created_at").toString(), f.now());  // moved to the back of the queue
   EXPECT_EQ(r[0].value("status").toString(), "PENDING");
@@ -87,6 +87,21 @@ TEST_P(EngineSuite, OutboxMergesPendingEditsButNeverAppendOnlyOnesOrRowsAlreadyF
   db->rawUpdate(QStringLiteral("UPDATE %1 SET status = 'ERROR' WHERE entity_id = 'c1'").arg(f.outbox_));
   f.enqueue(f.evento("clientes", "c1", {{"nome", "Depois do erro"}}));
   EXPECT_EQ(f.rows("entity_id = 'c1'").size(), 3);
+
+  // an event that went out once and came back to PENDING (its answer was lost) is never merged
+  // into: the server may hold it under its id already
+  f.enqueue(f.evento("clientes", "c2", {{"nome", "Bia"}}, "INSERT"));
+  const QString enviado = f.rows("entity_id = 'c2'").first().value("id").toString();
+  f.repo.markSending(*db, {enviado});
+  EXPECT_EQ(f.rows("entity_id = 'c2'").first().value("payload_hash").toString().size(), 64);
+  db->rawUpdate(QStringLiteral("UPDATE %1 SET status = 'PENDING' WHERE status = 'SENDING'").arg(f.outbox_));
+  f.clock.advanceSecs(1);
+  f.enqueue(f.evento("clientes", "c2", {{"nome", "Bia Souza"}}));
+  r = f.rows("entity_id = 'c2'");
+  ASSERT_EQ(r.size(), 2);
+  EXPECT_EQ(r[0].value("payload").toString(), R"({"nome":"Bia"})");
+  EXPECT_EQ(r[1].value("operation").toString(), "UPDATE");
+  EXPECT_EQ(r[1].value("payload").toString(), R"({"nome":"Bia Souza"})");
 }
 
 TEST_P(EngineSuite, OutboxEnqueueRollsBackWithTheWriterAndRefusesWhatCannotBeQueued) {

@@ -37,3 +37,7 @@ bool SincronizacaoPeloSyncService::registrarTerminal(const QString& deviceId, co
                                                      const QString& nomeFantasia) {
   return SyncService::instance().registrarTerminal(deviceId, nome, storeId, tenantId, nomeFantasia);
 }
+
+bool SincronizacaoPeloSyncService::vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) {
+  return SyncService::instance().vincularTerminal(codigoEmpresa, codigoFilial);
+}

@@ -37,8 +37,8 @@ class SincronizacaoIndisponivel : public SincronizacaoPrimeiroAcesso {
 };
 
 // The first access over the synchronisation engine (SyncService): its timers, the company
-// context and this terminal's ids. Registration, download and pairing stay unavailable
-// until the engine has them.
+// context, this terminal's ids, registration and pairing. The download stays unavailable
+// until the engine has it.
 class SincronizacaoPeloSyncService : public SincronizacaoIndisponivel {
  public:
   void cancelarTimers() override;
@@ -49,4 +49,5 @@ class SincronizacaoPeloSyncService : public SincronizacaoIndisponivel {
   QString tenantId() const override;
   bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId, const QString& tenantId,
                          const QString& nomeFantasia) override;
+  bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) override;
 };

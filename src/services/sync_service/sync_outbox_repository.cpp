@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
@@ -157,14 +158,22 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
   if (!isAppendOnly(e.entity)) {
     // compared again here: a case-insensitive collation (MariaDB) would match other spellings
     const DbRows candidates = tx.rawQuery(
-        QStringLiteral("SELECT id, entity, entity_id FROM %1 WHERE entity = ? AND entity_id = ? AND status = 'PENDING'")
-            .arg(t_.outbox),
+        QStringLiteral("SELECT * FROM %1 WHERE entity = ? AND entity_id = ? AND status = 'PENDING'").arg(t_.outbox),
         {e.entity, e.entityId});
     QVariant waitingId;
+    QString operation = e.operation;
     for (const DbRow& c : candidates) {
+      // an event that went out once may already be held by the server under its id: a later
+      // change merged into it would be answered as a duplicate and lost
+      const QVariant sent = c.value(QStringLiteral("payload_hash"));
+      if (sent.isValid() && !sent.isNull()) continue;
       if (c.value(QStringLiteral("entity")).toString() == e.entity &&
           c.value(QStringLiteral("entity_id")).toString() == e.entityId) {
         waitingId = c.value(QStringLiteral("id"));
+        // a row the server has never seen must arrive as an insert, with the newest values
+        if (c.value(QStringLiteral("operation")).toString() == QLatin1String("INSERT") &&
+            e.operation == QLatin1String("UPDATE"))
+          operation = QStringLiteral("INSERT");
         break;
       }
     }
@@ -172,7 +181,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
       tx.rawUpdate(QStringLiteral("UPDATE %1 SET operation = ?, base_version = ?, payload = ?, created_at = ?, "
                                   "updated_at = ?, next_attempt_at = NULL WHERE id = ?")
                        .arg(t_.outbox),
-                   {e.operation, e.baseVersion, json, now, now, waitingId});
+                   {operation, e.baseVersion, json, now, now, waitingId});
       return {};
     }
   }
@@ -226,9 +235,29 @@ void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& 
     marks << QStringLiteral("?");
     args << id;
   }
-  db.rawUpdate(
-      QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE id IN (%2)").arg(t_.outbox, marks.join(QLatin1Char(','))),
-      args);
+  const QString in = marks.join(QLatin1Char(','));
+  // the hash of the payload that goes out marks the event as sent once: the enqueue never
+  // merges a later change into it
+  QStringList casos;
+  QVariantList hashArgs;
+  for (const DbRow& r :
+       db.rawQuery(QStringLiteral("SELECT id, payload FROM %1 WHERE id IN (%2)").arg(t_.outbox, in), args)) {
+    casos << QStringLiteral("WHEN ? THEN ?");
+    hashArgs << r.value(QStringLiteral("id"))
+             << QString::fromLatin1(QCryptographicHash::hash(r.value(QStringLiteral("payload")).toString().toUtf8(),
+                                                             QCryptographicHash::Sha256)
+                                        .toHex());
+  }
+  if (casos.isEmpty()) return;
+  try {
+    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE id IN (%3)")
+                     .arg(t_.outbox, casos.join(QLatin1Char(' ')), in),
+                 hashArgs + args);
+  } catch (const AppException& e) {
+    // a table from before the hash column: the status alone
+    if (!e.mensagem().toLower().contains(QStringLiteral("payload_hash"))) throw;
+    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE id IN (%2)").arg(t_.outbox, in), args);
+  }
 }
 
 void SyncOutboxRepository::markAcknowledged(DatabaseExecutor& db, const QString& id) {

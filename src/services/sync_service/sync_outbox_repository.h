@@ -44,7 +44,8 @@ class SyncOutboxRepository {
   static bool isAppendOnly(const QString& entity);
 
   // Writes the event through `tx`: a PENDING event of the same entity (exact text) and row
-  // is updated in place unless the entity is append-only; otherwise a new PENDING event is
+  // that has never been sent is updated in place unless the entity is append-only (an INSERT
+  // stays an INSERT when an UPDATE merges into it); otherwise a new PENDING event is
   // inserted. Throws AppException for an empty entity or row id or a payload that cannot
   // be encoded, and passes database failures on. Answers the new event's id, or an empty
   // text when a waiting event took the change.
@@ -54,6 +55,7 @@ class SyncOutboxRepository {
   // first, at most kBatchSize. Adds a missing `next_attempt_at` column and then reads
   // without the time condition.
   DbRows fetchPendingBatch(DatabaseExecutor& db);
+  // SENDING, and the hash of each payload in `payload_hash`: the event has gone out once.
   void markSending(DatabaseExecutor& db, const QStringList& ids);
   void markAcknowledged(DatabaseExecutor& db, const QString& id);
   // One more failed attempt: ERROR with a back-off below kMaxAttempts; at kMaxAttempts the

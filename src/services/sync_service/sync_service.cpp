@@ -18,7 +18,6 @@
 #include "core/utils/sanitizador_log.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
-#include "services/session/central_server_client.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_repository.h"
 
@@ -245,19 +244,11 @@ QList<SyncLogItem> SyncService::itensLog() const {
 
 bool SyncService::isTenantConfigurado() const { return !tenantId().trimmed().isEmpty(); }
 
-QString SyncService::urlServidor() const { return CentralServerClient::instance().apiBase(); }
-
 QList<SyncEntityDefinition> SyncService::entidades() const {
   return SyncRegistry::instance().entidadesSincronizaveis();
 }
 
 // ---- tenant context ------------------------------------------------------------------
-
-bool SyncService::registrarTerminal(const QString&, const QString& nome, const QString&, const QString& tenantId,
-                                    const QString&) {
-  log(QStringLiteral("[TERMINAL] Registro do terminal \"%1\" (%2) indisponível nesta versão.").arg(nome, tenantId));
-  return false;
-}
 
 EnvioEmpresaResultado SyncService::sincronizarEmpresaComServidor(const EmpresaModel& empresa, const QString&) {
   log(QStringLiteral("[EMPRESA] Envio da empresa \"%1\" ao servidor central indisponível nesta versão.")
@@ -502,11 +493,6 @@ void SyncService::dispose() { cancelarTimers(); }
 
 void SyncService::sincronizarCompleto() {
   log(QStringLiteral("[SYNC] Sincronização com o servidor central indisponível nesta versão."));
-}
-
-QList<QVariantMap> SyncService::obterTerminaisSaaS() {
-  log(QStringLiteral("[SYNC] Lista de terminais do servidor central indisponível nesta versão."));
-  return {};
 }
 
 void SyncService::carregarContagens() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -17,6 +18,7 @@
 #include "core/database/sync_entity_registry.h"
 
 class Database;
+class SyncCircuitBreaker;
 class DatabaseExecutor;
 struct EmpresaModel;
 
@@ -112,10 +114,18 @@ class SyncService : public QObject {
   // (see tenantProvisorio); then the outbox, the dead letters and the pull cursor are reset.
   void definirContextoEmpresa(const QString& documento, DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar);
 
-  // Registers this computer as a terminal of the tenant on the central server. Until the
-  // engine lands it logs that registration is unavailable and returns false.
+  // Registers this computer as a terminal of the tenant on the central server and keeps the
+  // tokens it hands out (encrypted at rest). False when the server refused or could not be
+  // reached; then nothing is stored. Blocking: call from a worker. Never throws.
   bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId, const QString& tenantId,
                          const QString& nomeFantasia);
+  // Pairs this terminal with the company (and store) of the given tokens and takes over the
+  // company's registration data; the pull cursor starts again. False when the server refused
+  // or the data could not be stored (then nothing is stored). Blocking. Never throws.
+  bool vincularTerminal(const QString& empresaToken, const QString& filialToken);
+  // Whether the central server answers: keys "sucesso", "status", "statusCode", "latencyMs"
+  // and, by case, "databases", "version", "uptime", "raw" or "message". Blocking. Never throws.
+  QVariantMap testarConexaoServidor();
 
   // Sends the company and its logo to the central server. Blocking: call from a worker.
   // Until the engine lands it logs that the send is unavailable and answers not sent.
@@ -173,6 +183,32 @@ class SyncService : public QObject {
   // server cannot be asked. Never throws.
   QList<QVariantMap> obterTerminaisSaaS();
 
+  // --- push and scan (steps of the cycle; blocking, on a worker) ---
+  // Sends one batch of due outbox entries and marks each acknowledged, in conflict or failed.
+  // True when there was nothing to send or the server took the batch. Dead letters stay where
+  // they are (only reabrirDeadLetters puts them back). Never throws.
+  bool executarPush();
+  // Queues the rows of the sent tables that have no outbox entry yet (INSERT), and their
+  // soft-deleted rows (DELETE); answers how many were queued. A failing table is logged and skipped.
+  int assegurarTodasTabelasLocaisEnfileiradas(Database& db);
+  // The operator's reprocess of dead letters: each goes back to the outbox as a PENDING entry
+  // with its attempts at 0 (those of local-only entities are dropped); answers how many came back.
+  int reabrirDeadLetters();
+  // Entities never sent to the central server (compared lower-cased and trimmed).
+  static bool entidadeSomenteLocal(const QString& entity);
+
+  // Time limits of the requests to the central server, in milliseconds.
+  struct TemposLimite {
+    int pushMs = 30000;
+    int registroMs = 15000;
+    int pareamentoMs = 20000;
+    int terminaisMs = 10000;
+    int saudeMs = 8000;
+  };
+  void definirTemposLimite(const TemposLimite& tempos);  // tests shorten them
+  // The breaker the push asks (the process-wide one unless a test hands in its own).
+  void usarCircuitBreaker(SyncCircuitBreaker* breaker);
+
   // --- cycle ---
   void sincronizarCompleto();
   void cancelarTimers();
@@ -191,6 +227,11 @@ class SyncService : public QObject {
   void appendLinha(const QString& linha);
   qint64 lerUltimoCursor();
   void depoisDoContexto();
+  // The request headers as the HTTP client takes them.
+  QList<std::pair<QByteArray, QByteArray>> cabecalhosHttp(bool comContexto) const;
+  // Writes the settings in one transaction (secrets through the settings store's scheme); on a
+  // server database the device id stays on this machine.
+  void gravarConfiguracoes(const QList<std::pair<QString, QString>>& valores);
   // Adds to the pending count the entries queued since the last count that their writers kept.
   void somarEntradasNovas();
 
@@ -228,6 +269,10 @@ class SyncService : public QObject {
   QStringList linhasLog_;
   QList<SyncLogItem> itensLog_;
   bool inicializado_ = false;
+
+  TemposLimite tempos_;
+  SyncCircuitBreaker* breaker_ = nullptr;
+  SyncCircuitBreaker& circuitBreaker() const;
 
   QTimer* debounceTimer_ = nullptr;
   QTimer* timerAdaptativo_ = nullptr;

@@ -1,0 +1,460 @@
+// Push and the local table scan of SyncService: the outbox sent to the central server in
+// batches, and the rows that never reached the outbox queued before it.
+#include "services/sync_service/sync_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <limits>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/utils/date_formatter.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_http.h"
+#include "services/sync_service/sync_outbox_repository.h"
+
+namespace {
+
+using PushJson = nlohmann::ordered_json;
+
+QString erroPush(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+QVariant jsonParaVariant(const PushJson& j) {
+  if (j.is_null()) return {};
+  if (j.is_boolean()) return j.get<bool>();
+  if (j.is_number_unsigned()) return static_cast<qulonglong>(j.get<std::uint64_t>());
+  if (j.is_number_integer()) return static_cast<qlonglong>(j.get<std::int64_t>());
+  if (j.is_number_float()) return j.get<double>();
+  if (j.is_string()) return QString::fromStdString(j.get<std::string>());
+  if (j.is_array()) {
+    QVariantList out;
+    for (const PushJson& e : j) out.append(jsonParaVariant(e));
+    return out;
+  }
+  QVariantMap out;
+  for (const auto& [k, v] : j.items()) out.insert(QString::fromStdString(k), jsonParaVariant(v));
+  return out;
+}
+
+// A value of the reply as text: a string as it is, null as empty, anything else as its JSON.
+QString textoDoPush(const PushJson& obj, const char* chave) {
+  if (!obj.is_object() || !obj.contains(chave)) return {};
+  const PushJson& v = obj[chave];
+  if (v.is_null()) return {};
+  if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+  return QString::fromStdString(v.dump());
+}
+
+// A list of the reply: missing or null is empty; anything but a list is an error.
+PushJson listaJson(const PushJson& obj, const char* chave) {
+  if (!obj.contains(chave) || obj[chave].is_null()) return PushJson::array();
+  if (!obj[chave].is_array())
+    throw AppException(
+        QStringLiteral("Resposta do servidor inválida: \"%1\" não é uma lista.").arg(QString::fromLatin1(chave)));
+  return obj[chave];
+}
+
+bool identificadorSql(const QString& nome) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  return re.match(nome).hasMatch();
+}
+
+QString aspasSync(const QString& nome) { return QLatin1Char('"') + nome + QLatin1Char('"'); }
+
+int versaoBase(const QVariant& v) {
+  bool ok = false;
+  const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+  return ok && n >= 0 && n <= std::numeric_limits<int>::max() ? static_cast<int>(n) : 1;
+}
+
+QString identidadeDaLinha(const DbRow& row, const QString& chave) {
+  for (const QString& c : {QStringLiteral("id"), QStringLiteral("sync_id"), chave}) {
+    const QVariant v = row.value(c);
+    if (v.isValid() && !v.isNull() && !v.toString().trimmed().isEmpty()) return v.toString();
+  }
+  return {};
+}
+
+}  // namespace
+
+bool SyncService::entidadeSomenteLocal(const QString& entity) {
+  static const QSet<QString> kLocais = {QStringLiteral("cashier_payment_preferences"),
+                                        QStringLiteral("audit_logs"),
+                                        QStringLiteral("integration_logs"),
+                                        QStringLiteral("price_change_label_status"),
+                                        QStringLiteral("role_permissions"),
+                                        QStringLiteral("user_roles"),
+                                        QStringLiteral("user_scopes"),
+                                        QStringLiteral("user_permission_overrides"),
+                                        QStringLiteral("permissions"),
+                                        QStringLiteral("notificacoes"),
+                                        QStringLiteral("notificacao_destinatarios"),
+                                        QStringLiteral("dfe_sincronizacao_estado")};
+  const QString e = entity.trimmed().toLower();
+  return kLocais.contains(e) || e.startsWith(QLatin1String("label_"));
+}
+
+void SyncService::definirTemposLimite(const TemposLimite& tempos) {
+  std::lock_guard lock(mutex_);
+  tempos_ = tempos;
+}
+
+void SyncService::usarCircuitBreaker(SyncCircuitBreaker* breaker) {
+  std::lock_guard lock(mutex_);
+  breaker_ = breaker;
+}
+
+SyncCircuitBreaker& SyncService::circuitBreaker() const {
+  std::lock_guard lock(mutex_);
+  return breaker_ ? *breaker_ : SyncCircuitBreaker::instance();
+}
+
+int SyncService::reabrirDeadLetters() {
+  auto db = database();
+  int reabertas = 0;
+  QString tenant, store, device;
+  {
+    std::lock_guard lock(mutex_);
+    tenant = tenantId_;
+    store = storeId_;
+    device = deviceId_;
+  }
+  db->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    for (const DbRow& d : tx.rawQuery(QStringLiteral("SELECT * FROM sync_dead_letter"))) {
+      const QVariant id = d.value(QStringLiteral("id"));
+      if (!entidadeSomenteLocal(d.value(QStringLiteral("entity")).toString())) {
+        const QVariant falhou = d.value(QStringLiteral("failed_at"));
+        tx.insert(QStringLiteral("sync_outbox"),
+                  {{QStringLiteral("id"), id},
+                   {QStringLiteral("tenant_id"), tenant},
+                   {QStringLiteral("store_id"), store},
+                   {QStringLiteral("device_id"), device},
+                   {QStringLiteral("entity"), d.value(QStringLiteral("entity"))},
+                   {QStringLiteral("entity_id"), d.value(QStringLiteral("entity_id"))},
+                   {QStringLiteral("operation"), d.value(QStringLiteral("operation"))},
+                   {QStringLiteral("payload"), d.value(QStringLiteral("payload"))},
+                   {QStringLiteral("base_version"), 1},
+                   {QStringLiteral("status"), QStringLiteral("PENDING")},
+                   {QStringLiteral("attempts"), 0},
+                   {QStringLiteral("created_at"), falhou.isNull() ? QVariant(agora) : falhou},
+                   {QStringLiteral("updated_at"), agora},
+                   {QStringLiteral("next_attempt_at"), QVariant()}},
+                  ConflictAlgorithm::Replace);
+        ++reabertas;
+      }
+      tx.remove(QStringLiteral("sync_dead_letter"), QStringLiteral("id = ?"), {id});
+    }
+  });
+  log(QStringLiteral("[OUTBOX] %1 alteração(ões) da fila de falhas devolvida(s) para reenvio.").arg(reabertas));
+  atualizarContadorPendentes();
+  return reabertas;
+}
+
+bool SyncService::executarPush() {
+  SyncCircuitBreaker& breaker = circuitBreaker();
+  if (!breaker.canAttempt()) {
+    log(QStringLiteral("[PUSH] Circuit Breaker ABERTO (cooldown ativo). Pulando push para poupar rede."));
+    return false;
+  }
+  std::shared_ptr<Database> db;
+  try {
+    db = database();
+    SyncOutboxRepository& fila = SyncOutboxRepository::instance();
+    // dead letters stay where they are: putting them back here would retry a poison entry for ever
+    const DbRows lote = fila.fetchPendingBatch(*db);
+    if (lote.isEmpty()) {
+      log(QStringLiteral("[PUSH] Nenhuma alteração pendente na outbox."));
+      return true;
+    }
+    DbRows enviar;
+    for (const DbRow& r : lote) {
+      if (entidadeSomenteLocal(r.value(QStringLiteral("entity")).toString())) {
+        db->remove(QStringLiteral("sync_outbox"), QStringLiteral("id = ?"), {r.value(QStringLiteral("id"))});
+      } else {
+        enviar.append(r);
+      }
+    }
+    if (enviar.isEmpty()) {
+      log(
+          QStringLiteral("[PUSH] Registros locais filtrados com sucesso. Nenhuma alteração pendente para envio "
+                         "remoto."));
+      return true;
+    }
+    log(QStringLiteral("[PUSH] Enviando %1 alterações para o servidor...").arg(enviar.size()));
+    QStringList ids;
+    for (const DbRow& r : enviar) ids << r.value(QStringLiteral("id")).toString();
+    fila.markSending(*db, ids);
+    notificar();
+
+    PushJson changes = PushJson::array();
+    QStringList enviados;
+    for (const DbRow& r : enviar) {
+      const QString id = r.value(QStringLiteral("id")).toString();
+      const QString entity = r.value(QStringLiteral("entity")).toString();
+      PushJson c = PushJson::object();
+      try {
+        const PushJson payload =
+            PushJson::parse(r.value(QStringLiteral("payload")).toString().toStdString(), nullptr, false);
+        if (payload.is_discarded() || !payload.is_object())
+          throw AppException(QStringLiteral("os dados da alteração não são um objeto JSON"));
+        const QVariantMap normalizado = normalizarPayloadParaEnvio(entity, jsonParaVariant(payload).toMap());
+        c["operation_uuid"] = id.toStdString();
+        c["event_id"] = id.toStdString();
+        c["change_id"] = id.toStdString();
+        c["entity"] = entity.toStdString();
+        c["entity_id"] = r.value(QStringLiteral("entity_id")).toString().toStdString();
+        c["operation"] = r.value(QStringLiteral("operation")).toString().toStdString();
+        c["base_version"] = r.value(QStringLiteral("base_version")).toLongLong();
+        c["attempts"] = r.value(QStringLiteral("attempts")).toLongLong();  // NULL reads as 0
+        c["payload"] = PushJson::parse(SyncOutboxRepository::encodePayload(normalizado).toStdString());
+      } catch (const std::exception& e) {
+        // one unreadable entry must not hold back the whole queue: it fails alone, with back-off,
+        // and reaches the dead letters like any entry the server keeps refusing
+        fila.markFailure(*db, id, QStringLiteral("Alteração inválida: ") + erroPush(e));
+        continue;
+      }
+      changes.push_back(std::move(c));
+      enviados << id;
+    }
+    if (enviados.isEmpty()) {
+      log(QStringLiteral("[PUSH] Nenhuma alteração válida para envio neste lote."));
+      return true;
+    }
+
+    const QString url = urlServidor() + QStringLiteral("/sync/push");
+    if (urlServidor().isEmpty()) throw AppException(QStringLiteral("Endereço do servidor central não configurado."));
+    log(QStringLiteral("[PUSH][REQ] POST ") + url + QStringLiteral(" (%1 itens)").arg(changes.size()));
+    const QByteArray corpo = QByteArray::fromStdString(PushJson{{"changes", changes}}.dump());
+    int timeoutMs = 0;
+    {
+      std::lock_guard lock(mutex_);
+      bytesEnviados_ += corpo.size();
+      timeoutMs = tempos_.pushMs;
+    }
+    QElapsedTimer cronometro;
+    cronometro.start();
+    const HttpFetch::Result resp = SyncHttp::postJson(url, corpo, cabecalhosHttp(true), timeoutMs);
+    if (resp.status == 0) throw AppException(resp.error.isEmpty() ? QStringLiteral("sem resposta") : resp.error);
+    {
+      std::lock_guard lock(mutex_);
+      latenciaMs_ = static_cast<int>(cronometro.elapsed());
+    }
+    const QString textoResp = QString::fromUtf8(resp.body);
+    const QString mostrado = textoResp.trimmed().startsWith(QLatin1Char('<'))
+                                 ? QStringLiteral("(Resposta HTML/Erro de Gateway)")
+                                 : textoResp;
+    log(QStringLiteral("[PUSH][RES] Status %1: ").arg(resp.status) + mostrado.left(250));
+
+    PushJson corpoResp;
+    if (resp.status == 200) {
+      corpoResp = PushJson::parse(resp.body.toStdString(), nullptr, false);
+      if (corpoResp.is_discarded()) throw AppException(QStringLiteral("A resposta do servidor não é um JSON válido."));
+    }
+    const bool aceito = resp.status == 200 && corpoResp.is_object() && corpoResp.contains("sucesso") &&
+                        corpoResp["sucesso"].is_boolean() && corpoResp["sucesso"].get<bool>();
+    if (!aceito) {
+      breaker.recordFailure();
+      {
+        std::lock_guard lock(mutex_);
+        ++falhasConsecutivas_;
+      }
+      for (const QString& id : enviados) fila.markFailure(*db, id, QStringLiteral("HTTP %1").arg(resp.status));
+      notificar();
+      return false;
+    }
+
+    breaker.recordSuccess();
+    const PushJson results = listaJson(corpoResp, "results");
+    QSet<QString> processados;
+    for (const PushJson& e : listaJson(corpoResp, "processed_events"))
+      processados.insert(e.is_string() ? QString::fromStdString(e.get<std::string>())
+                                       : QString::fromStdString(e.dump()));
+    int confirmados = 0;
+    if (!results.empty()) {
+      for (const PushJson& res : results) {
+        if (!res.is_object()) continue;
+        QString id = textoDoPush(res, "operation_uuid");
+        if (!res.contains("operation_uuid") || res["operation_uuid"].is_null()) id = textoDoPush(res, "event_id");
+        const QString status = textoDoPush(res, "status").toUpper();
+        const QString erro = textoDoPush(res, "error");
+        if (status == QLatin1String("ACKNOWLEDGED") || status == QLatin1String("DUPLICATE")) {
+          fila.markAcknowledged(*db, id);
+          ++confirmados;
+        } else if (status == QLatin1String("CONFLICT")) {
+          {
+            std::lock_guard lock(mutex_);
+            ++conflitos_;
+          }
+          db->rawUpdate(QStringLiteral("UPDATE sync_outbox SET status = 'CONFLICT', last_error = ? WHERE id = ?"),
+                        {erro.isEmpty() ? QStringLiteral("Conflito de versão no servidor") : erro, id});
+        } else {
+          {
+            std::lock_guard lock(mutex_);
+            ++falhas_;
+          }
+          fila.markFailure(*db, id, erro.isEmpty() ? QStringLiteral("Erro desconhecido no servidor") : erro);
+        }
+      }
+    } else {
+      for (const QString& id : enviados) {
+        if (processados.contains(id)) {
+          fila.markAcknowledged(*db, id);
+          ++confirmados;
+        } else {
+          fila.markFailure(*db, id, QStringLiteral("Não confirmado no lote"));
+        }
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      totalEnviados_ += confirmados;
+      falhasConsecutivas_ = 0;
+    }
+    log(QStringLiteral("[PUSH][SUCESSO] Lote processado (%1 confirmados).").arg(confirmados));
+    return true;
+  } catch (const std::exception& e) {
+    breaker.recordFailure();
+    {
+      std::lock_guard lock(mutex_);
+      ++falhasConsecutivas_;
+    }
+    log(QStringLiteral("[PUSH][EXCEÇÃO] Erro no envio: ") + erroPush(e));
+    // without an answer the batch may or may not have arrived: it is sent again under the same
+    // ids (the server answers DUPLICATE), and the outbox never merges a later edit into them
+    try {
+      if (db) db->rawUpdate(QStringLiteral("UPDATE sync_outbox SET status = 'PENDING' WHERE status = 'SENDING'"));
+    } catch (const std::exception&) {
+    }
+    notificar();
+    return false;
+  }
+}
+
+// ---- local table scan ------------------------------------------------------------------
+
+int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
+  log(QStringLiteral("[SYNC_SCAN] Iniciando varredura profunda de todas as tabelas locais sincronizáveis..."));
+  // items and payments travel inside their sale; access tables and notices are never sent
+  static const QSet<QString> kNunca = {
+      QStringLiteral("venda_itens"), QStringLiteral("venda_pagamentos"), QStringLiteral("role_permissions"),
+      QStringLiteral("user_roles"),  QStringLiteral("user_scopes"),      QStringLiteral("user_permission_overrides"),
+      QStringLiteral("permissions"), QStringLiteral("notificacoes"),     QStringLiteral("notificacao_destinatarios")};
+  QStringList tabelas;
+  for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
+    if (def.direction != SyncDirection::bidirecional && def.direction != SyncDirection::envio) continue;
+    const QString t = def.localTable.trimmed();
+    if (t.isEmpty() || kNunca.contains(t) || tabelas.contains(t) || !identificadorSql(t)) continue;
+    tabelas.append(t);
+  }
+
+  int total = 0;
+  for (const QString& t : tabelas) {
+    int daTabela = 0;
+    try {
+      if (!db.hasTable(t)) continue;
+      const QSet<QString> colunas = DatabaseMigrations::_getTableColumns(db, t);
+      QString chave = QStringLiteral("id");
+      for (const char* c : {"id", "sync_id", "codigo", "numero_venda", "chave_acesso"}) {
+        if (colunas.contains(QString::fromLatin1(c))) {
+          chave = QString::fromLatin1(c);
+          break;
+        }
+      }
+      const QString exclusao = colunas.contains(QStringLiteral("deletado_em"))  ? QStringLiteral("deletado_em")
+                               : colunas.contains(QStringLiteral("deleted_at")) ? QStringLiteral("deleted_at")
+                                                                                : QString();
+      const bool temStatus = colunas.contains(QStringLiteral("sync_status"));
+      // writers key some tables by their sync id: an entry under either id counts as the row's
+      QString mesmaLinha = QStringLiteral("o.entity_id = %1.%2").arg(aspasSync(t), aspasSync(chave));
+      if (chave != QLatin1String("sync_id") && colunas.contains(QStringLiteral("sync_id")))
+        mesmaLinha += QStringLiteral(" OR o.entity_id = %1.%2").arg(aspasSync(t), aspasSync(QStringLiteral("sync_id")));
+      const QString semEntrada =
+          QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND (%1))").arg(mesmaLinha);
+      const QString naoSincronizado =
+          temStatus ? QStringLiteral(" AND (sync_status IS NULL OR sync_status != 'SYNCED')") : QString();
+
+      auto enfileirar = [&](const DbRows& linhas, const QString& operacao) {
+        QString falha;
+        int feitos = 0;
+        db.transaction([&](DatabaseTransaction& tx) {
+          for (const DbRow& linha : linhas) {
+            const QString identidade = identidadeDaLinha(linha, chave);
+            if (identidade.isEmpty()) continue;
+            QVariantMap payload = normalizarPayloadParaEnvio(t, linha);
+            if (operacao == QLatin1String("INSERT") && t == QLatin1String("vendas")) {
+              const QVariant vid = linha.value(QStringLiteral("id"));
+              const QVariant venda = vid.isNull() || !vid.isValid() ? QVariant(identidade) : vid;
+              QVariantList itens, pagamentos;
+              for (const DbRow& i :
+                   tx.rawQuery(QStringLiteral("SELECT * FROM venda_itens WHERE venda_id = ?"), {venda}))
+                itens.append(i);
+              for (const DbRow& p :
+                   tx.rawQuery(QStringLiteral("SELECT * FROM venda_pagamentos WHERE venda_id = ?"), {venda}))
+                pagamentos.append(p);
+              payload.insert(QStringLiteral("itens"), itens);
+              payload.insert(QStringLiteral("pagamentos"), pagamentos);
+            }
+            if (operacao == QLatin1String("DELETE")) {
+              const QVariant quando = linha.value(exclusao);
+              payload.insert(QStringLiteral("deleted_at"), quando);
+              payload.insert(QStringLiteral("deletado_em"), quando);
+              payload.insert(QStringLiteral("ativo"), 0);
+              payload.insert(QStringLiteral("active"), 0);
+            }
+            // a row that cannot be queued stops its table; the rows before it stay queued
+            try {
+              tx.nested([&](DatabaseTransaction& n) {
+                adicionarOutbox(n, t, identidade, operacao, payload,
+                                versaoBase(linha.value(QStringLiteral("version"))));
+              });
+            } catch (const std::exception& e) {
+              falha = erroPush(e);
+              break;
+            }
+            ++feitos;
+          }
+        });
+        daTabela += feitos;
+        if (!falha.isEmpty()) throw AppException(falha);
+      };
+
+      QString vivos = QStringLiteral("SELECT * FROM %1 WHERE %2").arg(aspasSync(t), semEntrada);
+      if (!exclusao.isEmpty()) vivos += QStringLiteral(" AND %1 IS NULL").arg(aspasSync(exclusao));
+      vivos += naoSincronizado;
+      const DbRows novos = db.rawQuery(vivos, {t});
+      if (!novos.isEmpty()) {
+        log(QStringLiteral("[SYNC_SCAN] Tabela \"%1\": %2 registro(s) locais identificados para sincronização.")
+                .arg(t)
+                .arg(novos.size()));
+        enfileirar(novos, QStringLiteral("INSERT"));
+      }
+      if (!exclusao.isEmpty()) {
+        const DbRows excluidos = db.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 AND %3 IS NOT NULL")
+                                                     .arg(aspasSync(t), semEntrada, aspasSync(exclusao)) +
+                                                 naoSincronizado,
+                                             {t});
+        if (!excluidos.isEmpty()) {
+          log(QStringLiteral("[SYNC_SCAN] Tabela \"%1\": %2 exclusão(ões) local(is) identificada(s) para "
+                             "sincronização.")
+                  .arg(t)
+                  .arg(excluidos.size()));
+          enfileirar(excluidos, QStringLiteral("DELETE"));
+        }
+      }
+    } catch (const std::exception& e) {
+      log(QStringLiteral("[SYNC_SCAN] Aviso ao escanear tabela \"%1\": ").arg(t) + erroPush(e));
+    }
+    total += daTabela;
+  }
+  log(QStringLiteral("[SYNC_SCAN] Varredura concluída. Total de novos registros enfileirados: %1").arg(total));
+  return total;
+}

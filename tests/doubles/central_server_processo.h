@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QProcess;
+
+// The central server's stand-in program (central_server_local) as a child process of a test:
+// started on an ephemeral port of 127.0.0.1, killed and restarted on the same port over the
+// same state file, and driven through its control routes.
+class CentralServerProcesso {
+ public:
+  struct Falha {
+    int status = 0;  // answer this status with `corpo` instead of the route's work
+    QByteArray corpo;
+    QByteArray tipo = "text/html; charset=utf-8";
+    int atrasoMs = 0;               // wait before the route's work
+    bool fecharAposCommit = false;  // do the work, then close the connection unanswered
+    int vezes = -1;                 // -1: until cleared
+  };
+
+  explicit CentralServerProcesso(QString arquivoDb);
+  ~CentralServerProcesso();
+
+  void iniciar();
+  void matar();  // SIGKILL
+  void reiniciar();
+  int porta() const { return porta_; }
+  QString baseUrl() const;  // "http://127.0.0.1:<port>"
+
+  void definirFalha(const QString& rota, const Falha& falha);
+  void limparFalhas();
+  // Every change of that row gets this status and error instead of being stored; an empty status clears it.
+  void definirResultado(const QString& entityId, const QString& status, const QString& erro = {});
+  // {"id", "nome", "empresa_token", "dados", "filiais": [{"id", "nome", "filial_token", "dados"}]}
+  void cadastrarEmpresa(const QVariantMap& empresa);
+  QVariantList mudancas(const QString& tenantId) const;
+  QVariantList terminais(const QString& tenantId) const;
+
+ private:
+  QVariantMap controle(const char* metodo, const QString& caminho, const QVariantMap& corpo = {}) const;
+
+  QString arquivo_;
+  std::unique_ptr<QProcess> processo_;
+  int porta_ = 0;
+};

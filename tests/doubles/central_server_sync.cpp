@@ -1,0 +1,469 @@
+#include "doubles/central_server_sync.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// One prepared statement with its values bound in order.
+class Sql {
+ public:
+  Sql(sqlite3* db, const char* sql, const std::vector<Json>& args = {}) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    int i = 1;
+    for (const Json& a : args) {
+      if (a.is_null()) {
+        sqlite3_bind_null(st_, i);
+      } else if (a.is_number_integer()) {
+        sqlite3_bind_int64(st_, i, a.get<std::int64_t>());
+      } else if (a.is_string()) {
+        const auto& s = a.get_ref<const std::string&>();
+        sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      } else {
+        const std::string s = a.dump();
+        sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      }
+      ++i;
+    }
+  }
+  ~Sql() { sqlite3_finalize(st_); }
+  Sql(const Sql&) = delete;
+  Sql& operator=(const Sql&) = delete;
+
+  // The next row as a JSON object of its columns; none at the end.
+  std::optional<Json> linha() {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db_));
+    Json out = Json::object();
+    for (int c = 0; c < sqlite3_column_count(st_); ++c) {
+      const std::string nome = sqlite3_column_name(st_, c);
+      switch (sqlite3_column_type(st_, c)) {
+        case SQLITE_NULL:
+          out[nome] = nullptr;
+          break;
+        case SQLITE_INTEGER:
+          out[nome] = static_cast<std::int64_t>(sqlite3_column_int64(st_, c));
+          break;
+        default:
+          out[nome] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st_, c)));
+      }
+    }
+    return out;
+  }
+  void executar() {
+    while (linha()) {
+    }
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+std::string texto(const Json& j, const char* chave) {
+  if (!j.is_object() || !j.contains(chave)) return {};
+  const Json& v = j[chave];
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number()) return v.dump();
+  return {};
+}
+
+std::string agoraIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString(); }
+
+std::string novoToken() {
+  static const char* hex = "0123456789abcdef";
+  std::string t;
+  for (int i = 0; i < 40; ++i) t += hex[QRandomGenerator::system()->bounded(16)];
+  return t;
+}
+
+std::string novoUuid() {
+  std::string t = novoToken().substr(0, 32);
+  return t.substr(0, 8) + "-" + t.substr(8, 4) + "-4" + t.substr(13, 3) + "-a" + t.substr(17, 3) + "-" +
+         t.substr(20, 12);
+}
+
+void responder(httplib::Response& res, int status, const Json& corpo) {
+  res.status = status;
+  res.set_content(corpo.dump(), "application/json; charset=utf-8");
+}
+
+Json objeto(const std::string& texto) {
+  Json j = Json::parse(texto, nullptr, false);
+  return j.is_object() ? j : Json::object();
+}
+
+struct Falha {
+  int status = 0;
+  std::string corpo;
+  std::string tipo = "text/html; charset=utf-8";
+  int atrasoMs = 0;
+  bool fecharAposCommit = false;
+  int vezes = -1;  // -1: until cleared
+};
+
+}  // namespace
+
+struct CentralServerSync::Impl {
+  std::mutex mutex;  // one connection, one request at a time inside it
+  sqlite3* db = nullptr;
+  std::map<std::string, Falha> falhas;                                    // by route
+  std::map<std::string, std::pair<std::string, std::string>> resultados;  // entity_id -> status, error
+  std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
+
+  void exec(const char* sql) {
+    char* erro = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &erro) != SQLITE_OK) {
+      const std::string e = erro ? erro : "erro";
+      sqlite3_free(erro);
+      throw std::runtime_error(e);
+    }
+  }
+
+  std::optional<Falha> falhaDe(const std::string& rota) {
+    std::lock_guard lock(mutex);
+    auto it = falhas.find(rota);
+    if (it == falhas.end()) return std::nullopt;
+    Falha f = it->second;
+    if (it->second.vezes > 0 && --it->second.vezes == 0) falhas.erase(it);
+    return f;
+  }
+
+  // The terminal that the bearer token names; none for a missing or unknown token.
+  std::optional<Json> terminalDo(const httplib::Request& req) {
+    const std::string auth = req.get_header_value("Authorization");
+    if (auth.rfind("Bearer ", 0) != 0) return std::nullopt;
+    const std::string token = auth.substr(7);
+    if (token.empty()) return std::nullopt;
+    Sql q(db, "SELECT tenant_id, device_id, store_id FROM terminais WHERE token = ?", {token});
+    auto t = q.linha();
+    if (t)
+      Sql(db, "UPDATE terminais SET last_seen_at = ?, status = 'online' WHERE token = ?", {agoraIso(), token})
+          .executar();
+    return t;
+  }
+
+  void registrar(const Json& b, httplib::Response& res);
+  void parear(const Json& b, httplib::Response& res);
+  void push(const httplib::Request& req, const Json& b, httplib::Response& res);
+};
+
+CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_unique<Impl>()) {
+  if (sqlite3_open(arquivoDb.toUtf8().constData(), &d_->db) != SQLITE_OK)
+    throw std::runtime_error("não foi possível abrir o estado do servidor central");
+  sqlite3_busy_timeout(d_->db, 5000);
+  d_->exec("PRAGMA journal_mode=WAL");
+  d_->exec(
+      "CREATE TABLE IF NOT EXISTS tenants (id TEXT PRIMARY KEY, nome TEXT, empresa_token TEXT UNIQUE, "
+      "  dados TEXT NOT NULL DEFAULT '{}', criado_em TEXT);"
+      "CREATE TABLE IF NOT EXISTS filiais (tenant_id TEXT NOT NULL, id TEXT NOT NULL, nome TEXT, "
+      "  filial_token TEXT UNIQUE, dados TEXT NOT NULL DEFAULT '{}', criado_em TEXT, PRIMARY KEY (tenant_id, id));"
+      "CREATE TABLE IF NOT EXISTS terminais (tenant_id TEXT NOT NULL, device_id TEXT NOT NULL, store_id TEXT, "
+      "  nome TEXT, token TEXT UNIQUE, platform TEXT, app_version TEXT, status TEXT, last_seen_at TEXT, "
+      "  PRIMARY KEY (tenant_id, device_id));"
+      "CREATE TABLE IF NOT EXISTS mudancas (seq INTEGER PRIMARY KEY AUTOINCREMENT, tenant_id TEXT NOT NULL, "
+      "  store_id TEXT, operation_uuid TEXT NOT NULL, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
+      "  operation TEXT NOT NULL, base_version INTEGER, payload TEXT NOT NULL, origin_device_id TEXT, "
+      "  recebido_em TEXT NOT NULL, UNIQUE (tenant_id, operation_uuid));");
+}
+
+CentralServerSync::~CentralServerSync() { sqlite3_close(d_->db); }
+
+void CentralServerSync::Impl::registrar(const Json& b, httplib::Response& res) {
+  const std::string tenant = texto(b, "tenant_id");
+  const std::string store = texto(b, "store_id");
+  const std::string device = texto(b, "device_id");
+  if (tenant.empty() || device.empty() || store.empty()) {
+    responder(res, 400, {{"sucesso", false}, {"message", "tenant_id, store_id e device_id são obrigatórios"}});
+    return;
+  }
+  exec("BEGIN IMMEDIATE");
+  try {
+    Sql(db, "INSERT OR IGNORE INTO tenants (id, nome, empresa_token, criado_em) VALUES (?, ?, ?, ?)",
+        {tenant, texto(b, "tenant_name"), novoToken(), agoraIso()})
+        .executar();
+    Sql(db, "INSERT OR IGNORE INTO filiais (tenant_id, id, nome, filial_token, criado_em) VALUES (?, ?, ?, ?, ?)",
+        {tenant, store, store, novoToken(), agoraIso()})
+        .executar();
+    const std::string token = novoToken();
+    Sql(db,
+        "INSERT INTO terminais (tenant_id, device_id, store_id, nome, token, platform, status, last_seen_at) "
+        "VALUES (?, ?, ?, ?, ?, 'windows', 'online', ?) ON CONFLICT (tenant_id, device_id) DO UPDATE SET "
+        "store_id = excluded.store_id, nome = excluded.nome, token = excluded.token, last_seen_at = "
+        "excluded.last_seen_at",
+        {tenant, device, store, texto(b, "device_name"), token, agoraIso()})
+        .executar();
+    const Json t = *Sql(db, "SELECT empresa_token FROM tenants WHERE id = ?", {tenant}).linha();
+    const Json f = *Sql(db, "SELECT filial_token FROM filiais WHERE tenant_id = ? AND id = ?", {tenant, store}).linha();
+    exec("COMMIT");
+    responder(res, 200,
+              {{"sucesso", true},
+               {"terminal_token", token},
+               {"empresa_token", t["empresa_token"]},
+               {"filial_token", f["filial_token"]}});
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+void CentralServerSync::Impl::parear(const Json& b, httplib::Response& res) {
+  const std::string empresaToken = texto(b, "empresa_token");
+  const std::string filialToken = texto(b, "filial_token");
+  auto tenant = empresaToken.empty() ? std::nullopt
+                                     : Sql(db, "SELECT * FROM tenants WHERE empresa_token = ?", {empresaToken}).linha();
+  if (!tenant) {
+    responder(res, 200, {{"sucesso", false}, {"message", "Código da empresa inválido."}});
+    return;
+  }
+  const std::string tenantId = (*tenant)["id"].get<std::string>();
+  std::optional<Json> filial;
+  if (!filialToken.empty()) {
+    filial = Sql(db, "SELECT * FROM filiais WHERE filial_token = ? AND tenant_id = ?", {filialToken, tenantId}).linha();
+    if (!filial) {
+      responder(res, 200, {{"sucesso", false}, {"message", "Código da filial inválido."}});
+      return;
+    }
+  } else {
+    filial = Sql(db, "SELECT * FROM filiais WHERE tenant_id = ? ORDER BY criado_em, id LIMIT 1", {tenantId}).linha();
+  }
+  std::string device = texto(b, "device_id");
+  if (device.empty()) device = novoUuid();
+  const std::string token = novoToken();
+  const std::string store = filial ? (*filial)["id"].get<std::string>() : std::string();
+  Sql(db,
+      "INSERT INTO terminais (tenant_id, device_id, store_id, nome, token, platform, app_version, status, "
+      "last_seen_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'online', ?) ON CONFLICT (tenant_id, device_id) DO UPDATE SET "
+      "store_id = excluded.store_id, nome = excluded.nome, token = excluded.token, platform = excluded.platform, "
+      "app_version = excluded.app_version, last_seen_at = excluded.last_seen_at",
+      {tenantId, device, store, texto(b, "terminal_name"), token, texto(b, "platform"), texto(b, "app_version"),
+       agoraIso()})
+      .executar();
+  Json empresa = {{"id", tenantId}, {"nome", (*tenant)["nome"]}, {"empresa_token", empresaToken}};
+  const Json dadosEmpresa = objeto((*tenant)["dados"].get<std::string>());
+  for (const auto& [k, v] : dadosEmpresa.items()) empresa[k] = v;
+  Json resposta = {{"sucesso", true}, {"terminal_token", token}, {"terminal_id", device}, {"empresa", empresa}};
+  if (filial) {
+    Json f = {{"id", store}, {"nome", (*filial)["nome"]}, {"filial_token", (*filial)["filial_token"]}};
+    const Json dadosFilial = objeto((*filial)["dados"].get<std::string>());
+    for (const auto& [k, v] : dadosFilial.items()) f[k] = v;
+    resposta["filial"] = f;
+  }
+  responder(res, 200, resposta);
+}
+
+void CentralServerSync::Impl::push(const httplib::Request& req, const Json& b, httplib::Response& res) {
+  const auto terminal = terminalDo(req);
+  if (!terminal) {
+    responder(res, 401, {{"sucesso", false}, {"message", "Token do terminal inválido."}});
+    return;
+  }
+  const std::string tenant = (*terminal)["tenant_id"].get<std::string>();
+  const std::string device = (*terminal)["device_id"].get<std::string>();
+  if (req.has_header("X-Tenant-ID") && req.get_header_value("X-Tenant-ID") != tenant) {
+    responder(res, 403, {{"sucesso", false}, {"message", "O terminal não pertence a este tenant."}});
+    return;
+  }
+  if (!b.contains("changes") || !b["changes"].is_array()) {
+    responder(res, 400, {{"sucesso", false}, {"message", "\"changes\" deve ser uma lista."}});
+    return;
+  }
+  Json results = Json::array();
+  exec("BEGIN IMMEDIATE");
+  try {
+    for (const Json& c : b["changes"]) {
+      const std::string id = texto(c, "operation_uuid");
+      const std::string entity = texto(c, "entity");
+      const std::string entityId = texto(c, "entity_id");
+      const std::string op = texto(c, "operation");
+      Json r = {{"operation_uuid", id}};
+      const auto roteiro = resultados.find(entityId);
+      if (id.empty() || entity.empty() || entityId.empty() || (op != "INSERT" && op != "UPDATE" && op != "DELETE") ||
+          !c.contains("payload") || !c["payload"].is_object()) {
+        r["status"] = "ERROR";
+        r["error"] = "Alteração incompleta: operation_uuid, entity, entity_id, operation e payload são obrigatórios.";
+      } else if (roteiro != resultados.end()) {
+        r["status"] = roteiro->second.first;
+        r["error"] = roteiro->second.second;
+      } else if (Sql(db, "SELECT 1 FROM mudancas WHERE tenant_id = ? AND operation_uuid = ?", {tenant, id}).linha()) {
+        r["status"] = "DUPLICATE";
+      } else {
+        const Json versao =
+            c.contains("base_version") && c["base_version"].is_number_integer() ? c["base_version"] : Json(1);
+        Sql(db,
+            "INSERT INTO mudancas (tenant_id, store_id, operation_uuid, entity, entity_id, operation, base_version, "
+            "payload, origin_device_id, recebido_em) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {tenant, (*terminal)["store_id"], id, entity, entityId, op, versao, c["payload"].dump(), device,
+             agoraIso()})
+            .executar();
+        r["status"] = "ACKNOWLEDGED";
+      }
+      results.push_back(r);
+    }
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+  responder(res, 200, {{"sucesso", true}, {"results", results}, {"server_time", agoraIso()}});
+}
+
+void CentralServerSync::mount(httplib::Server& server) {
+  Impl* d = d_.get();
+  // every route: its scripted fault first, then the logic under the state's lock
+  using Logica = std::function<void(const httplib::Request&, const Json&, httplib::Response&)>;
+  auto rota = [d](std::string nome, Logica logica) {
+    return [d, nome, logica](const httplib::Request& req, httplib::Response& res) {
+      const std::optional<Falha> f = d->falhaDe(nome);
+      if (f && f->atrasoMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f->atrasoMs));
+      if (f && f->status > 0) {
+        res.status = f->status;
+        res.set_content(f->corpo, f->tipo.c_str());
+        return;
+      }
+      const Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+      if (body.is_discarded() || !body.is_object()) {
+        responder(res, 400, {{"sucesso", false}, {"message", "JSON inválido"}});
+        return;
+      }
+      {
+        std::lock_guard lock(d->mutex);
+        try {
+          logica(req, body, res);
+        } catch (const std::exception& e) {
+          responder(res, 500, {{"sucesso", false}, {"message", e.what()}});
+          return;
+        }
+      }
+      if (f && f->fecharAposCommit) {
+        // the work is committed; the connection ends before the answer, so the caller never learns
+        res.body.clear();
+        res.headers.erase("Content-Type");
+        res.set_content_provider(1024, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+      }
+    };
+  };
+
+  server.Post("/api", rota("/api", [d](const httplib::Request& req, const Json& b, httplib::Response& res) {
+                if (req.get_param_value("action") != "sync_register_device") {
+                  responder(res, 404, {{"sucesso", false}, {"message", "Ação desconhecida."}});
+                  return;
+                }
+                d->registrar(b, res);
+              }));
+  server.Post("/api/pair-terminal", rota("/api/pair-terminal", [d](const httplib::Request&, const Json& b,
+                                                                   httplib::Response& res) { d->parear(b, res); }));
+  server.Post("/api/sync/push", rota("/api/sync/push", [d](const httplib::Request& req, const Json& b,
+                                                           httplib::Response& res) { d->push(req, b, res); }));
+  server.Get("/api/sync/terminals",
+             rota("/api/sync/terminals", [d](const httplib::Request& req, const Json&, httplib::Response& res) {
+               const auto terminal = d->terminalDo(req);
+               if (!terminal) {
+                 responder(res, 401, {{"sucesso", false}, {"message", "Token do terminal inválido."}});
+                 return;
+               }
+               Json lista = Json::array();
+               Sql q(d->db,
+                     "SELECT device_id, nome, status, last_seen_at, platform, app_version FROM terminais WHERE "
+                     "tenant_id = ? ORDER BY device_id",
+                     {(*terminal)["tenant_id"]});
+               while (auto t = q.linha()) lista.push_back(*t);
+               responder(res, 200, {{"sucesso", true}, {"terminals", lista}});
+             }));
+  server.Get("/api/health", rota("/api/health", [d](const httplib::Request&, const Json&, httplib::Response& res) {
+               const auto segundos =
+                   std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - d->inicio);
+               responder(res, 200,
+                         {{"status", "ok"},
+                          {"databases", {{"principal", "ok"}}},
+                          {"version", "1.0.0-local"},
+                          {"uptime_seconds", segundos.count()}});
+             }));
+
+  // ---- control ----
+  server.Post("/__controle/falha", [d](const httplib::Request& req, httplib::Response& res) {
+    const Json b = Json::parse(req.body, nullptr, false);
+    if (!b.is_object() || texto(b, "rota").empty()) {
+      responder(res, 400, {{"sucesso", false}});
+      return;
+    }
+    Falha f;
+    f.status = b.value("status", 0);
+    f.corpo = b.value("corpo", std::string());
+    f.tipo = b.value("tipo", f.tipo);
+    f.atrasoMs = b.value("atraso_ms", 0);
+    f.fecharAposCommit = b.value("fechar_apos_commit", false);
+    f.vezes = b.value("vezes", -1);
+    std::lock_guard lock(d->mutex);
+    d->falhas[texto(b, "rota")] = f;
+    responder(res, 200, {{"sucesso", true}});
+  });
+  server.Post("/__controle/limpar", [d](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(d->mutex);
+    d->falhas.clear();
+    d->resultados.clear();
+    responder(res, 200, {{"sucesso", true}});
+  });
+  server.Post("/__controle/resultado", [d](const httplib::Request& req, httplib::Response& res) {
+    const Json b = Json::parse(req.body, nullptr, false);
+    std::lock_guard lock(d->mutex);
+    if (texto(b, "status").empty())
+      d->resultados.erase(texto(b, "entity_id"));
+    else
+      d->resultados[texto(b, "entity_id")] = {texto(b, "status"), texto(b, "error")};
+    responder(res, 200, {{"sucesso", true}});
+  });
+  server.Post("/__controle/empresa", [d](const httplib::Request& req, httplib::Response& res) {
+    const Json b = Json::parse(req.body, nullptr, false);
+    std::lock_guard lock(d->mutex);
+    const std::string tenant = texto(b, "id");
+    Sql(d->db, "INSERT OR REPLACE INTO tenants (id, nome, empresa_token, dados, criado_em) VALUES (?, ?, ?, ?, ?)",
+        {tenant, texto(b, "nome"), texto(b, "empresa_token"), b.value("dados", Json::object()).dump(), agoraIso()})
+        .executar();
+    int ordem = 0;
+    for (const Json& f : b.value("filiais", Json::array())) {
+      Sql(d->db,
+          "INSERT OR REPLACE INTO filiais (tenant_id, id, nome, filial_token, dados, criado_em) VALUES (?, ?, ?, ?, ?, "
+          "?)",
+          {tenant, texto(f, "id"), texto(f, "nome"), texto(f, "filial_token"), f.value("dados", Json::object()).dump(),
+           std::to_string(ordem++)})
+          .executar();
+    }
+    responder(res, 200, {{"sucesso", true}});
+  });
+  server.Get("/__controle/mudancas", [d](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(d->mutex);
+    Json lista = Json::array();
+    Sql q(d->db,
+          "SELECT seq, tenant_id, store_id, operation_uuid, entity, entity_id, operation, base_version, payload, "
+          "origin_device_id FROM mudancas WHERE tenant_id = ? ORDER BY seq",
+          {req.get_param_value("tenant_id")});
+    while (auto m = q.linha()) {
+      (*m)["payload"] = objeto((*m)["payload"].get<std::string>());
+      lista.push_back(*m);
+    }
+    responder(res, 200, {{"mudancas", lista}});
+  });
+  server.Get("/__controle/terminais", [d](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(d->mutex);
+    Json lista = Json::array();
+    Sql q(d->db, "SELECT * FROM terminais WHERE tenant_id = ? ORDER BY device_id", {req.get_param_value("tenant_id")});
+    while (auto t = q.linha()) lista.push_back(*t);
+    responder(res, 200, {{"terminais", lista}});
+  });
+}

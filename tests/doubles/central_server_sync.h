@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace httplib {
+class Server;
+}
+
+// The central server's synchronisation endpoints, in their wire format, with their state in an
+// SQLite file so that the program survives its own restart:
+//   POST /api?action=sync_register_device   registration of a terminal (creates the tenant)
+//   POST /api/pair-terminal                  pairing by the company's and store's tokens
+//   GET  /api/sync/terminals                 the tenant's terminals (bearer token)
+//   GET  /api/health                         health
+//   POST /api/sync/push                      a batch of changes (bearer token)
+// Push is idempotent by "operation_uuid": a change seen before answers DUPLICATE and is stored
+// once; accepted changes go, with their origin device, into an ordered change log per tenant
+// (the tenant's exact text). Control routes under /__controle script faults and read the state:
+//   POST /__controle/falha     {"rota", "status", "corpo", "tipo", "atraso_ms", "fechar_apos_commit", "vezes"}
+//   POST /__controle/limpar    clears every fault
+//   POST /__controle/resultado {"entity_id", "status", "error"}: that row's changes get this answer
+//   POST /__controle/empresa   {"id", "nome", "empresa_token", "dados", "filiais": [{"id", "nome",
+//                               "filial_token", "dados"}]}
+//   GET  /__controle/mudancas?tenant_id=   the change log of a tenant, oldest first
+//   GET  /__controle/terminais?tenant_id=  the terminals of a tenant, with their tokens
+class CentralServerSync {
+ public:
+  // Opens (creating when missing) the state file.
+  explicit CentralServerSync(const QString& arquivoDb);
+  ~CentralServerSync();
+  CentralServerSync(const CentralServerSync&) = delete;
+  CentralServerSync& operator=(const CentralServerSync&) = delete;
+
+  // Mounts the routes (this object must outlive the server).
+  void mount(httplib::Server& server);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
