@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+#include "services/fiscal/xmlsec_inicio.h"
+
 namespace {
 
 const QString kMsgArquivoVazio = QStringLiteral("O arquivo de certificado está vazio.");
@@ -24,7 +26,9 @@ void carregarProvedorLegadoAssinatura() {
   static std::once_flag once;
   // older A1 files use RC2/3DES bags; retain_fallbacks keeps the default provider beside it
   std::call_once(once, [] {
-    // kept for the life of the process (a provider dropped at exit is reported as leaked)
+    // xmlsec loads OpenSSL's configuration when it starts; a provider loaded before that is
+    // never released, so xmlsec starts first. The provider is kept for the life of the process.
+    assinaturaxml::iniciarXmlsec();
     static OSSL_PROVIDER* legado = nullptr;
     legado = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
   });
