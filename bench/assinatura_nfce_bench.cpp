@@ -208,6 +208,31 @@ void BM_NfceAssinadaPorUmProcessoXmlsec1(benchmark::State& state) {
   if (a.emProcessoMs > 0) state.counters["vezes_o_em_processo"] = ms / a.emProcessoMs;
 }
 
+// The three steps of the first figure, each alone.
+void BM_NfcePassoConstruir(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  for (auto _ : state) benchmark::DoNotOptimize(FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config));
+}
+
+void BM_NfcePassoAssinar(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
+  const QString xml = FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config);
+  const QString id = QStringLiteral("NFe") + *a.doc.chaveAcesso;
+  for (auto _ : state) benchmark::DoNotOptimize(FiscalSignerService::instance().assinarElementoXml(cert, id, xml));
+}
+
+void BM_NfcePassoValidar(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
+  const QString assinado = FiscalSignerService::instance().assinarElementoXml(
+      cert, QStringLiteral("NFe") + *a.doc.chaveAcesso,
+      FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::nfce65));
+  }
+}
+
 // Opening the A1 file (its key derivations), apart: a caller that opens it per document adds this.
 void BM_AbrirCertificadoA1(benchmark::State& state) {
   AmbienteAssinatura& a = ambienteAssinatura();
@@ -220,6 +245,9 @@ void BM_AbrirCertificadoA1(benchmark::State& state) {
 
 BENCHMARK(BM_NfceConstruirAssinarValidarEmProcesso)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NfceAssinadaPorUmProcessoXmlsec1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NfcePassoConstruir)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NfcePassoAssinar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NfcePassoValidar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbrirCertificadoA1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
