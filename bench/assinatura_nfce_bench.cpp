@@ -1,0 +1,253 @@
+// One NFC-e built, signed and checked against the official schema, in process, and the same
+// work with the signature made by one xmlsec1 process per document (the way of a child process
+// per signature). The second reports how many times slower it is than the first, measured in the
+// same run. Goal: under 2 ms per document in process, with the certificate already open.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "models/empresa_model.h"
+#include "models/fiscal_documento_model.h"
+#include "services/fiscal/certificado_assinatura.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_signer_service.h"
+#include "services/fiscal/fiscal_xml_builder.h"
+#include "services/fiscal/xsd_validator.h"
+
+namespace {
+
+const char* const kSenhaBench = "bench123";
+
+struct AmbienteAssinatura {
+  QTemporaryDir dir;
+  EmpresaModel empresa;
+  EmpresaFiscalConfigModel config;
+  FiscalDocumentoModel doc;
+  QByteArray pfx;
+  QString pfxArquivo;
+  double emProcessoMs = 0;
+
+  AmbienteAssinatura() {
+    empresa = EmpresaModel::criar(QStringLiteral("emp-1"), QStringLiteral("11222333000181"),
+                                  QStringLiteral("MERCADO BOA VISTA LTDA"), QStringLiteral("SP"), QStringLiteral("35"));
+    empresa.crt = QStringLiteral("1");
+    empresa.inscricaoEstadual = QStringLiteral("110.042.490.114");
+    empresa.cep = QStringLiteral("01310-100");
+    empresa.logradouro = QStringLiteral("Avenida Paulista");
+    empresa.numero = QStringLiteral("1000");
+    empresa.bairro = QStringLiteral("Bela Vista");
+    empresa.cidade = QStringLiteral("São Paulo");
+    empresa.codigoMunicipioIbge = QStringLiteral("3550308");
+    config = EmpresaFiscalConfigModel::padrao(QStringLiteral("emp-1"), QStringLiteral("SP"));
+    config.ambiente = AmbienteFiscal::homologacao;
+    config.cscNfce = QStringLiteral("A1B2C3D4E5F6G7H8I9J0K1L2M3N4O5P6Q7R8");
+    config.cscIdToken = QStringLiteral("000001");
+
+    doc.id = QStringLiteral("doc-1");
+    doc.modelo = QStringLiteral("65");
+    doc.serie = QStringLiteral("1");
+    doc.numero = 4567;
+    doc.ambiente = QStringLiteral("HOMOLOGACAO");
+    doc.dataEmissao = QDateTime(QDate(2026, 3, 9), QTime(14, 5, 9), Qt::OffsetFromUTC, -3 * 3600);
+    doc.naturezaOperacao = QStringLiteral("VENDA DE MERCADORIA");
+    doc.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(empresa.cnpj, empresa.codigoUfIbge, doc.dataEmissao,
+                                                                doc.modelo, doc.numero, doc.serie, doc.tipoEmissao);
+    for (int n = 1; n <= 5; ++n) {
+      FiscalDocumentoItemModel i;
+      i.numeroItem = n;
+      i.codigoProduto = QStringLiteral("789100%1").arg(n);
+      i.descricao = QStringLiteral("PRODUTO %1").arg(n);
+      i.ncm = QStringLiteral("0901.21.00");
+      i.cfop = QStringLiteral("5102");
+      i.quantidadeComercial = 2;
+      i.valorUnitarioComercialCentavos = 500;
+      i.valorTotalBrutoCentavos = 1000;
+      i.quantidadeTributavel = 2;
+      i.valorUnitarioTributavelCentavos = 500;
+      i.csosnCstIcms = QStringLiteral("102");
+      i.cstPis = QStringLiteral("49");
+      i.cstCofins = QStringLiteral("49");
+      doc.itens << i;
+    }
+    doc.valorProdutosCentavos = 5000;
+    doc.valorTotalCentavos = 5000;
+    FiscalDocumentoPagamentoModel p;
+    p.tPagSefaz = QStringLiteral("01");
+    p.valorCentavos = 5000;
+    doc.pagamentos << p;
+
+    pfx = gerarPfx();
+    pfxArquivo = dir.filePath(QStringLiteral("a1.pfx"));
+    QFile f(pfxArquivo);
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("pfx");
+    f.write(pfx);
+    XsdValidator::definirPastasSchemas(QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/nfe/PL_010_V1.30"),
+                                       {});
+  }
+
+  static QByteArray gerarPfx() {
+    EVP_PKEY* chave = EVP_RSA_gen(2048);
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 365L * 86400);
+    X509_set_pubkey(cert, chave);
+    X509_NAME* nome = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>("MERCADO BOA VISTA LTDA:11222333000181"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, nome);
+    X509_sign(cert, chave, EVP_sha256());
+    PKCS12* p12 = PKCS12_create(kSenhaBench, "bench", chave, cert, nullptr, 0, 0, 0, 0, 0);
+    unsigned char* der = nullptr;
+    const int n = i2d_PKCS12(p12, &der);
+    QByteArray out(reinterpret_cast<const char*>(der), n);
+    OPENSSL_free(der);
+    PKCS12_free(p12);
+    X509_free(cert);
+    EVP_PKEY_free(chave);
+    return out;
+  }
+};
+
+AmbienteAssinatura& ambienteAssinatura() {
+  static AmbienteAssinatura a;
+  return a;
+}
+
+// The signature template xmlsec1 fills in, the last child of the NFe.
+QString comModelo(const QString& xml, const QString& id) {
+  const QString modelo = QStringLiteral(
+                             "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+                             "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                             "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+                             "<Reference URI=\"#%1\"><Transforms>"
+                             "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+                             "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                             "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+                             "<DigestValue/></Reference></SignedInfo><SignatureValue/>"
+                             "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature>")
+                             .arg(id);
+  const qsizetype fim = xml.lastIndexOf(QStringLiteral("</NFe>"));
+  return xml.left(fim) + modelo + xml.mid(fim);
+}
+
+void BM_NfceConstruirAssinarValidarEmProcesso(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  const QString id = QStringLiteral("NFe") + *a.doc.chaveAcesso;
+  int iteracoes = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
+  for (auto _ : state) {
+    const QString xml = FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config);
+    const QString assinado = FiscalSignerService::instance().assinarElementoXml(cert, id, xml);
+    const XsdValidationResult r = XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::nfce65);
+    if (!r.valido) {
+      state.SkipWithError(r.erros.join(QStringLiteral("; ")).toUtf8().constData());
+      return;
+    }
+    ++iteracoes;
+  }
+  a.emProcessoMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / std::max(1, iteracoes);
+  state.counters["ms_por_documento"] = a.emProcessoMs;
+}
+
+void BM_NfceAssinadaPorUmProcessoXmlsec1(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  const QString id = QStringLiteral("NFe") + *a.doc.chaveAcesso;
+  const QString entrada = a.dir.filePath(QStringLiteral("entrada.xml"));
+  const QString saida = a.dir.filePath(QStringLiteral("saida.xml"));
+  int iteracoes = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const QString xml = FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config);
+    QFile f(entrada);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      state.SkipWithError("entrada");
+      return;
+    }
+    f.write(comModelo(xml, id).toUtf8());
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("xmlsec1"),
+            {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), a.pfxArquivo, QStringLiteral("--pwd"),
+             QString::fromLatin1(kSenhaBench), QStringLiteral("--id-attr:Id"),
+             QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), QStringLiteral("--output"), saida, entrada});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+      state.SkipWithError("xmlsec1");
+      return;
+    }
+    QFile r(saida);
+    if (!r.open(QIODevice::ReadOnly)) {
+      state.SkipWithError("saida");
+      return;
+    }
+    const XsdValidationResult v =
+        XsdValidator::instance().validar(QString::fromUtf8(r.readAll()), TipoDocumentoFiscalXml::nfce65);
+    if (!v.valido) {
+      state.SkipWithError(v.erros.join(QStringLiteral("; ")).toUtf8().constData());
+      return;
+    }
+    ++iteracoes;
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / std::max(1, iteracoes);
+  state.counters["ms_por_documento"] = ms;
+  if (a.emProcessoMs > 0) state.counters["vezes_o_em_processo"] = ms / a.emProcessoMs;
+}
+
+// The three steps of the first figure, each alone.
+void BM_NfcePassoConstruir(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  for (auto _ : state) benchmark::DoNotOptimize(FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config));
+}
+
+void BM_NfcePassoAssinar(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
+  const QString xml = FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config);
+  const QString id = QStringLiteral("NFe") + *a.doc.chaveAcesso;
+  for (auto _ : state) benchmark::DoNotOptimize(FiscalSignerService::instance().assinarElementoXml(cert, id, xml));
+}
+
+void BM_NfcePassoValidar(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
+  const QString assinado = FiscalSignerService::instance().assinarElementoXml(
+      cert, QStringLiteral("NFe") + *a.doc.chaveAcesso,
+      FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::nfce65));
+  }
+}
+
+// Opening the A1 file (its key derivations), apart: a caller that opens it per document adds this.
+void BM_AbrirCertificadoA1(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench)));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_NfceConstruirAssinarValidarEmProcesso)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NfceAssinadaPorUmProcessoXmlsec1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NfcePassoConstruir)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NfcePassoAssinar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NfcePassoValidar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbrirCertificadoA1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,131 @@
+#include "services/fiscal/fiscal_xml_leitura.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <mutex>
+
+namespace fiscalleitura {
+
+namespace {
+
+struct EstadoFechamentos {
+  const QByteArray* entrada = nullptr;
+  std::unordered_map<const xmlNode*, std::pair<qsizetype, qsizetype>>* fechamentos = nullptr;
+};
+
+// The tree builder's own end of element, then where its closing markup lay in the input: the
+// parser stands just past its ">" when it reports the end.
+void fimDeElementoComPosicao(void* ctx, const xmlChar* local, const xmlChar* prefixo, const xmlChar* uri) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  const xmlNode* no = ctxt->node;
+  xmlSAX2EndElementNs(ctx, local, prefixo, uri);
+  auto* estado = static_cast<EstadoFechamentos*>(ctxt->_private);
+  const long fim = xmlByteConsumed(ctxt);
+  if (!estado || !no || fim <= 0 || fim > estado->entrada->size()) return;
+  // neither an end tag nor the rest of an empty element's tag holds a "<"
+  const qsizetype inicio = estado->entrada->lastIndexOf('<', fim - 1);
+  if (inicio >= 0) (*estado->fechamentos)[no] = {inicio, fim};
+}
+
+void ignorarErroLibxml(void* /*ctx*/, const char* /*formato*/, ...) {}
+
+QString textoParser(const xmlError* erro) {
+  if (!erro || !erro->message) return QStringLiteral("documento inválido");
+  QString texto = QString::fromUtf8(erro->message).trimmed();
+  if (erro->line > 0) texto += QStringLiteral(" (linha %1, coluna %2)").arg(erro->line).arg(erro->int2);
+  return texto;
+}
+
+}  // namespace
+
+void iniciarLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+  // libxml2 keeps its error handler per thread
+  thread_local bool silenciado = false;
+  if (!silenciado) {
+    xmlSetGenericErrorFunc(nullptr, ignorarErroLibxml);
+    silenciado = true;
+  }
+}
+
+Analise analisar(const QByteArray& utf8, bool comFechamentos) {
+  iniciarLibxml();
+  Analise resultado;
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) {
+    resultado.erro = QStringLiteral("memória insuficiente");
+    return resultado;
+  }
+  EstadoFechamentos estado{&utf8, &resultado.fechamentos};
+  if (comFechamentos) {
+    ctxt->sax->endElementNs = fimDeElementoComPosicao;
+    ctxt->_private = &estado;
+  }
+  // forced UTF-8: the text reaches us as UTF-8 whatever a declaration says
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc || !ctxt->wellFormed) {
+    resultado.erro = textoParser(xmlCtxtGetLastError(ctxt));
+    xmlFreeDoc(doc);
+    resultado.fechamentos.clear();
+  } else {
+    resultado.doc.reset(doc);
+  }
+  ctxt->_private = nullptr;
+  xmlFreeParserCtxt(ctxt);
+  return resultado;
+}
+
+QString nomeQualificado(const xmlNode* no) {
+  const QString local = QString::fromUtf8(reinterpret_cast<const char*>(no->name));
+  if (no->ns && no->ns->prefix) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(no->ns->prefix)) + QLatin1Char(':') + local;
+  }
+  return local;
+}
+
+const xmlNode* primeiroNoDocumento(const xmlNode* raiz, const QString& nome) {
+  // iterative walk: a deep document must not exhaust the stack
+  const xmlNode* no = raiz;
+  while (no) {
+    if (no->type == XML_ELEMENT_NODE && nomeQualificado(no) == nome) return no;
+    if (no->children && no->type == XML_ELEMENT_NODE) {
+      no = no->children;
+      continue;
+    }
+    while (no && no != raiz && !no->next) no = no->parent;
+    if (!no || no == raiz) return nullptr;
+    no = no->next;
+  }
+  return nullptr;
+}
+
+const xmlNode* filho(const xmlNode* pai, const QString& nome) {
+  if (!pai) return nullptr;
+  for (const xmlNode* n = pai->children; n; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && nomeQualificado(n) == nome) return n;
+  }
+  return nullptr;
+}
+
+std::optional<QString> texto(const xmlNode* no) {
+  if (!no) return std::nullopt;
+  xmlChar* conteudo = xmlNodeGetContent(no);
+  QString t = conteudo ? QString::fromUtf8(reinterpret_cast<const char*>(conteudo)).trimmed() : QString();
+  xmlFree(conteudo);
+  return t;
+}
+
+std::optional<QString> atributo(const xmlNode* no, const char* nome) {
+  if (!no) return std::nullopt;
+  xmlChar* valor = xmlGetNoNsProp(no, reinterpret_cast<const xmlChar*>(nome));
+  if (!valor) return std::nullopt;
+  QString t = QString::fromUtf8(reinterpret_cast<const char*>(valor));
+  xmlFree(valor);
+  return t;
+}
+
+}  // namespace fiscalleitura

@@ -1,0 +1,48 @@
+#pragma once
+
+// Private to the signer's and the validator's sources: parsing and reading fiscal XML over
+// libxml2. Not for other includes (it brings in libxml2).
+
+#include <QByteArray>
+#include <QString>
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace fiscalleitura {
+
+struct LiberarDocumento {
+  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+using Documento = std::unique_ptr<xmlDoc, LiberarDocumento>;
+
+// libxml2 is started once per process, before two threads can meet it. On the calling thread,
+// libxml2's own error printing is turned off: its messages reach the caller as results.
+void iniciarLibxml();
+
+struct Analise {
+  Documento doc;
+  QString erro;  // the parser's message when there is no document
+  // Byte offsets in the input where each element's closing markup ("</x>", or the "/>" tag of an
+  // empty element) begins and ends; filled only when asked for.
+  std::unordered_map<const xmlNode*, std::pair<qsizetype, qsizetype>> fechamentos;
+};
+
+// Parses UTF-8 text as it is: blanks kept, no network, no entity expansion, no DTD loading.
+Analise analisar(const QByteArray& utf8, bool comFechamentos = false);
+
+// The name as written, prefix included ("ds:Signature", "NFe").
+QString nomeQualificado(const xmlNode* no);
+// The first element with that name in document order, `raiz` included; null when none.
+const xmlNode* primeiroNoDocumento(const xmlNode* raiz, const QString& nome);
+// The first direct child element with that name; null when none or when `pai` is null.
+const xmlNode* filho(const xmlNode* pai, const QString& nome);
+// All the text an element holds, trimmed; nothing when the element is null.
+std::optional<QString> texto(const xmlNode* no);
+// An attribute without namespace, as written; nothing when absent or when the element is null.
+std::optional<QString> atributo(const xmlNode* no, const char* nome);
+
+}  // namespace fiscalleitura

@@ -1,0 +1,251 @@
+#include "services/fiscal/xsd_validator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <map>
+#include <mutex>
+
+#include "services/fiscal/fiscal_xml_leitura.h"
+#include "services/fiscal/xsd_estrutura_fiscal.h"
+
+namespace {
+
+const char* const kNamespaceNfeXsd = "http://www.portalfiscal.inf.br/nfe";
+
+std::mutex g_pastasMutex;
+QString g_pastaNfe;
+QString g_pastaNfse;
+
+QString pastaAoLadoDoPrograma(const char* relativa) {
+  if (!QCoreApplication::instance()) return {};
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromLatin1(relativa);
+}
+
+void juntarMensagemXsd(void* destino, xmlErrorPtr erro) {
+  if (!erro || !erro->message) return;
+  static_cast<QStringList*>(destino)->append(QString::fromUtf8(erro->message).trimmed());
+}
+
+// Compiled schemas by file, kept for the life of the process. A schema that does not compile is
+// not kept: the next call tries again (a package may be put in place meanwhile).
+xmlSchemaPtr schemaCompilado(const QString& arquivo, QString& erro) {
+  static std::mutex mutex;
+  // never destroyed: validations may still run while the process ends
+  static auto* cache = new std::map<QString, xmlSchemaPtr>();
+  std::lock_guard<std::mutex> trava(mutex);
+  const auto achado = cache->find(arquivo);
+  if (achado != cache->end()) return achado->second;
+  const QByteArray caminho = QFile::encodeName(arquivo);
+  xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(caminho.constData());
+  if (!pctx) {
+    erro = QStringLiteral("memória insuficiente");
+    return nullptr;
+  }
+  QStringList mensagens;
+  xmlSchemaSetParserStructuredErrors(pctx, juntarMensagemXsd, &mensagens);
+  xmlSchemaPtr schema = xmlSchemaParse(pctx);
+  xmlSchemaFreeParserCtxt(pctx);
+  if (!schema) {
+    erro = mensagens.isEmpty() ? QStringLiteral("schema inválido") : mensagens.first();
+    return nullptr;
+  }
+  cache->emplace(arquivo, schema);
+  return schema;
+}
+
+QStringList validarContraSchema(xmlDocPtr doc, const QString& arquivo) {
+  QString erro;
+  xmlSchemaPtr schema = schemaCompilado(arquivo, erro);
+  if (!schema) {
+    return {QStringLiteral("Validação XSD indisponível: o schema \"%1\" não pôde ser carregado (%2).")
+                .arg(QFileInfo(arquivo).fileName(), erro)};
+  }
+  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+  if (!vctx) return {QStringLiteral("Validação XSD indisponível: memória insuficiente.")};
+  QStringList mensagens;
+  xmlSchemaSetValidStructuredErrors(vctx, juntarMensagemXsd, &mensagens);
+  const int rc = xmlSchemaValidateDoc(vctx, doc);
+  xmlSchemaFreeValidCtxt(vctx);
+  if (rc != 0 && mensagens.isEmpty()) {
+    mensagens << QStringLiteral("Validação XSD interrompida pelo validador (código %1).").arg(rc);
+  }
+  return mensagens;
+}
+
+// Each required file of the package must be there; otherwise the check cannot be made.
+QStringList arquivosAusentes(const QString& pasta, const QStringList& arquivos) {
+  QStringList ausentes;
+  for (const QString& a : arquivos) {
+    if (pasta.isEmpty() || !QFileInfo(QDir(pasta).filePath(a)).isFile()) ausentes << a;
+  }
+  return ausentes;
+}
+
+QString mensagemIndisponivel(const QString& pasta, const QStringList& ausentes) {
+  return QStringLiteral("Validação XSD indisponível: %1 não encontrado em \"%2\".")
+      .arg(ausentes.join(QStringLiteral(", ")), pasta.isEmpty() ? QStringLiteral("(pasta dos schemas)") : pasta);
+}
+
+// A cancellation event given alone is checked as the one event of a batch: the package
+// declares the batch, not the event, as a document.
+QStringList validarEventoEmLote(xmlDocPtr doc, const QString& arquivo) {
+  xmlNodePtr evento = xmlDocGetRootElement(doc);
+  xmlDocPtr lote = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  xmlNodePtr env = xmlNewDocNode(lote, nullptr, reinterpret_cast<const xmlChar*>("envEvento"), nullptr);
+  xmlDocSetRootElement(lote, env);
+  xmlNsPtr ns = xmlNewNs(env, reinterpret_cast<const xmlChar*>(kNamespaceNfeXsd), nullptr);
+  xmlSetNs(env, ns);
+  xmlNewProp(env, reinterpret_cast<const xmlChar*>("versao"), reinterpret_cast<const xmlChar*>("1.00"));
+  xmlNewTextChild(env, ns, reinterpret_cast<const xmlChar*>("idLote"), reinterpret_cast<const xmlChar*>("1"));
+  xmlAddChild(env, xmlDocCopyNode(evento, lote, 1));
+  QStringList mensagens = validarContraSchema(lote, arquivo);
+  xmlFreeDoc(lote);
+  return mensagens;
+}
+
+QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
+  const QString raiz = fiscalleitura::nomeQualificado(xmlDocGetRootElement(doc));
+  const bool nfse = tipo == TipoDocumentoFiscalXml::nfseDps || tipo == TipoDocumentoFiscalXml::nfseEvento;
+  const QString pasta = nfse ? XsdValidator::pastaSchemasNfse() : XsdValidator::pastaSchemasNfe();
+  QStringList exigidos;
+  bool emLote = false;
+  switch (tipo) {
+    case TipoDocumentoFiscalXml::nfseDps:
+      exigidos = {QStringLiteral("DPS_v1.01.xsd"), QStringLiteral("xmldsig-core-schema.xsd")};
+      break;
+    case TipoDocumentoFiscalXml::nfseEvento:
+      exigidos = {QStringLiteral("pedRegEvento_v1.01.xsd"), QStringLiteral("xmldsig-core-schema.xsd")};
+      break;
+    case TipoDocumentoFiscalXml::nfeCancelamento:
+      exigidos = {QStringLiteral("envEventoCancNFe_v1.00.xsd")};
+      emLote = raiz == QLatin1String("evento");
+      break;
+    case TipoDocumentoFiscalXml::nfeInutilizacao:
+      exigidos = {QStringLiteral("inutNFe_v4.00.xsd")};
+      break;
+    case TipoDocumentoFiscalXml::nfe55:
+    case TipoDocumentoFiscalXml::nfce65:
+      // a batch is judged by the batch's schema
+      exigidos = {raiz == QLatin1String("enviNFe") ? QStringLiteral("enviNFe_v4.00.xsd")
+                                                   : QStringLiteral("nfe_v4.00.xsd")};
+      break;
+    case TipoDocumentoFiscalXml::nfeOutro:
+      exigidos = {QStringLiteral("nfe_v4.00.xsd")};
+      break;
+  }
+  const QStringList ausentes = arquivosAusentes(pasta, exigidos);
+  if (!ausentes.isEmpty()) return {mensagemIndisponivel(pasta, ausentes)};
+  const QString arquivo = QDir(pasta).filePath(exigidos.first());
+  return emLote ? validarEventoEmLote(doc, arquivo) : validarContraSchema(doc, arquivo);
+}
+
+void aplicarRegras(const xmlNode* raiz, TipoDocumentoFiscalXml tipo, QStringList& erros) {
+  switch (tipo) {
+    case TipoDocumentoFiscalXml::nfe55:
+      xsdestrutura::validarEstruturaNfe(raiz, false, erros);
+      break;
+    case TipoDocumentoFiscalXml::nfce65:
+      xsdestrutura::validarEstruturaNfe(raiz, true, erros);
+      break;
+    case TipoDocumentoFiscalXml::nfeCancelamento:
+      xsdestrutura::validarEstruturaCancelamento(raiz, erros);
+      break;
+    case TipoDocumentoFiscalXml::nfeInutilizacao:
+      xsdestrutura::validarEstruturaInutilizacao(raiz, erros);
+      break;
+    case TipoDocumentoFiscalXml::nfeOutro:
+      break;
+    case TipoDocumentoFiscalXml::nfseDps:
+      xsdestrutura::validarEstruturaNfseDps(raiz, erros);
+      break;
+    case TipoDocumentoFiscalXml::nfseEvento:
+      xsdestrutura::validarEstruturaNfseEvento(raiz, erros);
+      break;
+  }
+}
+
+XsdValidationResult verificar(const QString& xml, TipoDocumentoFiscalXml tipo, bool comSchema) {
+  XsdValidationResult r;
+  if (xml.trimmed().isEmpty()) {
+    r.erros << QStringLiteral("XML para validação está vazio.");
+    return r;
+  }
+  const fiscalleitura::Analise analise = fiscalleitura::analisar(xml.toUtf8());
+  if (!analise.doc) {
+    r.erros << QStringLiteral("XML malformado (erro de sintaxe XML): ") + analise.erro;
+    return r;
+  }
+  aplicarRegras(xmlDocGetRootElement(analise.doc.get()), tipo, r.erros);
+  if (comSchema && r.erros.isEmpty()) {
+    const QStringList mensagens = checarSchema(analise.doc.get(), tipo);
+    r.erros << mensagens;
+    if (tipo == TipoDocumentoFiscalXml::nfseDps || tipo == TipoDocumentoFiscalXml::nfseEvento) {
+      for (const QString& m : mensagens) r.diagnosticos << NFSeErrorResolver::instance().decodificarErroXsd(m);
+    }
+  }
+  r.valido = r.erros.isEmpty();
+  return r;
+}
+
+}  // namespace
+
+QString textoTipoDocumentoFiscalXml(TipoDocumentoFiscalXml tipo) {
+  const char* nome = "nfe55";
+  switch (tipo) {
+    case TipoDocumentoFiscalXml::nfe55:
+      break;
+    case TipoDocumentoFiscalXml::nfce65:
+      nome = "nfce65";
+      break;
+    case TipoDocumentoFiscalXml::nfeCancelamento:
+      nome = "nfeCancelamento";
+      break;
+    case TipoDocumentoFiscalXml::nfeInutilizacao:
+      nome = "nfeInutilizacao";
+      break;
+    case TipoDocumentoFiscalXml::nfeOutro:
+      nome = "nfeOutro";
+      break;
+    case TipoDocumentoFiscalXml::nfseDps:
+      nome = "nfseDps";
+      break;
+    case TipoDocumentoFiscalXml::nfseEvento:
+      nome = "nfseEvento";
+      break;
+  }
+  return QStringLiteral("TipoDocumentoFiscalXml.") + QString::fromLatin1(nome);
+}
+
+XsdValidator& XsdValidator::instance() {
+  static XsdValidator validador;
+  return validador;
+}
+
+XsdValidationResult XsdValidator::validar(const QString& xml, TipoDocumentoFiscalXml tipo) const {
+  return verificar(xml, tipo, true);
+}
+
+XsdValidationResult XsdValidator::validarEstrutura(const QString& xml, TipoDocumentoFiscalXml tipo) const {
+  return verificar(xml, tipo, false);
+}
+
+void XsdValidator::definirPastasSchemas(const QString& pastaNfe, const QString& pastaNfse) {
+  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  g_pastaNfe = pastaNfe;
+  g_pastaNfse = pastaNfse;
+}
+
+QString XsdValidator::pastaSchemasNfe() {
+  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  return g_pastaNfe.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/nfe/4.00") : g_pastaNfe;
+}
+
+QString XsdValidator::pastaSchemasNfse() {
+  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  return g_pastaNfse.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/nfse/1.01") : g_pastaNfse;
+}
