@@ -196,7 +196,7 @@ AuditLogRepository::AuditLogRepository() : helper_(DatabaseHelper::instance()) {
 
 namespace {
 
-void gravar(DatabaseExecutor& db, const AuditLogModel& record) {
+void gravarRegistroAuditoria(DatabaseExecutor& db, const AuditLogModel& record) {
   QVariantMap row = record.toMap();
   if (!record.empresaId() || record.empresaId()->trimmed().isEmpty()) {
     const std::optional<QString> empresa = AuditContext::empresaDoRegistro(std::nullopt);
@@ -209,7 +209,7 @@ void gravar(DatabaseExecutor& db, const AuditLogModel& record) {
 
 void AuditLogRepository::insert(const AuditLogModel& record) {
   try {
-    gravar(*helper_.database(), record);
+    gravarRegistroAuditoria(*helper_.database(), record);
   } catch (const std::exception& e) {
     warnLost(describe(e));
   } catch (...) {
@@ -231,7 +231,7 @@ void AuditLogRepository::logEvent(const QString& evento, const QString& texto, c
     return AuditLogModel(std::move(f));
   };
   if (options.executor) {
-    gravar(*options.executor, registro());
+    gravarRegistroAuditoria(*options.executor, registro());
     return;
   }
   try {
