@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "services/fiscal/certificado_assinatura.h"
+#include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
 #include "services/fiscal/xmlsec_inicio.h"
 
@@ -159,6 +160,22 @@ QString FiscalSignerService::assinarDocumentoNfe(const CertificadoAssinatura& ce
 QString FiscalSignerService::assinarDocumentoCte(const CertificadoAssinatura& certificado, const QString& chaveAcesso,
                                                  const QString& xml) const {
   return assinarElementoXml(certificado, QStringLiteral("CTe") + chaveAcesso, xml);
+}
+
+QString FiscalSignerService::assinarDocumentoNfe(const EmpresaCertificadoDigitalModel& registro,
+                                                 const QString& chaveAcesso, const QString& xml) const {
+  return assinarElementoXml(registro, QStringLiteral("NFe") + chaveAcesso, xml);
+}
+
+QString FiscalSignerService::assinarDocumentoCte(const EmpresaCertificadoDigitalModel& registro,
+                                                 const QString& chaveAcesso, const QString& xml) const {
+  return assinarElementoXml(registro, QStringLiteral("CTe") + chaveAcesso, xml);
+}
+
+QString FiscalSignerService::assinarElementoXml(const EmpresaCertificadoDigitalModel& registro, const QString& id,
+                                                const QString& xml) const {
+  const CertificadoCarregado c = CertificadoCarregamento::doRegistro(registro);
+  return assinarElementoXml(CertificadoAssinatura::abrirPkcs12(c.pkcs12, c.senha), id, xml);
 }
 
 QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& certificado, const QString& id,

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 
 class CertificadoAssinatura;
+struct EmpresaCertificadoDigitalModel;
 
 // A signature that could not be made. The message is the text for the user.
 class AssinaturaDigitalException : public AppException {
@@ -43,6 +44,16 @@ class FiscalSignerService {
   // Throws AssinaturaDigitalException.
   QString assinarElementoXml(const CertificadoAssinatura& certificado, const QString& id, const QString& xml,
                              AlvoAssinatura alvo = AlvoAssinatura::documento) const;
+
+  // The same with the company's certificate record: a store certificate by its serial, else the
+  // stored PFX opened with its stored password (none stored: the empty one; one that cannot be
+  // decrypted: SenhaCertificadoIndecifravelException, never a wrong-password error).
+  QString assinarDocumentoNfe(const EmpresaCertificadoDigitalModel& registro, const QString& chaveAcesso,
+                              const QString& xml) const;
+  QString assinarDocumentoCte(const EmpresaCertificadoDigitalModel& registro, const QString& chaveAcesso,
+                              const QString& xml) const;
+  QString assinarElementoXml(const EmpresaCertificadoDigitalModel& registro, const QString& id,
+                             const QString& xml) const;
 
   // Checks the document's signature against the certificate it carries (not the certificate's
   // chain of trust, which is the authority's to judge): one reference to an element of the

@@ -2,7 +2,9 @@
 
 #include "core/utils/log.h"
 #include "repositories/configuracao_repository.h"
+#include "services/fiscal/certificado_assinatura.h"
 #include "services/fiscal/certificado_carregamento.h"
+#include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/sefaz_raizes_confianca.h"
 
 #include <QXmlStreamReader>
@@ -237,4 +239,18 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
     Log::warn(QStringLiteral("[SEFAZ-SOAP] ") + *falha.erro);
     return falha;
   }
+}
+
+QString SefazSoapService::assinarXmlEvento(const std::optional<QByteArray>& certificadoPfx, const QString& senha,
+                                           const std::optional<QString>& numeroSerie, const QString& id,
+                                           const QString& xml) const {
+  const auto assinar = [&](const QByteArray& pfx, const QString& s) {
+    return FiscalSignerService::instance().assinarElementoXml(CertificadoAssinatura::abrirPkcs12(pfx, s), id, xml,
+                                                              AlvoAssinatura::evento);
+  };
+  if (certificadoPfx && !certificadoPfx->isEmpty()) return assinar(*certificadoPfx, senha);
+  if (!numeroSerie || numeroSerie->trimmed().isEmpty())
+    throw AssinaturaDigitalException(QStringLiteral("Certificado digital não fornecido para assinatura XML."));
+  const CertificadoCarregado c = CertificadoCarregamento::doRepositorio(*numeroSerie);
+  return assinar(c.pkcs12, c.senha);
 }

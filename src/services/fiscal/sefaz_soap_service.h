@@ -34,6 +34,13 @@ class SefazSoapService {
                                   const std::optional<QString>& numeroSerie, const QString& soapAction,
                                   const QString& envelope, int timeoutSegundos) const;
 
+  // Signs an event document (the recipient's manifestation): the signature goes into the first
+  // `evento`. PFX bytes with their password win over a serial number of the certificate store.
+  // Throws AssinaturaDigitalException, CertificadoAssinaturaException or a FiscalException of the
+  // certificate store.
+  QString assinarXmlEvento(const std::optional<QByteArray>& certificadoPfx, const QString& senha,
+                           const std::optional<QString>& numeroSerie, const QString& id, const QString& xml) const;
+
   // The trimmed text of the first `cStat` and of the first `xMotivo`, wherever they are
   // (names as written); nothing for both when the text is not XML.
   static std::pair<std::optional<QString>, std::optional<QString>> _extrairCstatEXmotivo(const QString& xml);

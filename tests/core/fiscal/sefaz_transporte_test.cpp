@@ -12,6 +12,7 @@
 #include "services/fiscal/certificado_digital_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_config_service.h"
+#include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/sefaz_endpoint_resolver.h"
 #include "services/fiscal/sefaz_raizes_confianca.h"
 #include "services/fiscal/sefaz_soap_client.h"
@@ -378,6 +379,46 @@ TEST_F(SefazTransporteTest, CompanyCertificateAndItsStoredPassword) {
   EXPECT_EQ(txtSoap(CertificadoCarregamento::doRegistro(semSenha).senha), "");
 
   EXPECT_THROW(CertificadoCarregamento::daEmpresa("EMP-SEM-CERTIFICADO"), CertificadoIndisponivelException);
+}
+
+// The signers that take the company's record or an event's raw inputs: the stored password
+// opens the PFX; one that cannot be decrypted stops the signature with its own error.
+TEST_F(SefazTransporteTest, SignersTakeTheCompanyRecordOrTheEventInputs) {
+  const auto& c = TestCertificates::instance();
+  auto& cripto = CriptografiaFiscalService::instance();
+  auto& assinador = FiscalSignerService::instance();
+  EmpresaCertificadoDigitalModel registro;
+  registro.empresaId = QStringLiteral("EMP-51");
+  registro.certificadoBlob = c.clientPkcs12;
+  std::tie(registro.senhaCriptografada, registro.senhaNonce) = cripto.cifrarSenha(c.clientPkcs12Senha);
+  const QString chave = QStringLiteral("35260312345678000195650010000045671123456780");
+  const QString nfe = QStringLiteral(
+                          "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\">"
+                          "<ide><cUF>35</cUF></ide></infNFe></NFe>")
+                          .arg(chave);
+
+  const QString assinada = assinador.assinarDocumentoNfe(registro, chave, nfe);
+  EXPECT_TRUE(assinada.contains("</infNFe><Signature"));
+  EXPECT_TRUE(assinador.verificarAssinatura(assinada).valida);
+
+  auto alterado = registro;
+  alterado.senhaCriptografada[0] = static_cast<char>(alterado.senhaCriptografada[0] ^ 0x01);
+  EXPECT_THROW(assinador.assinarDocumentoNfe(alterado, chave, nfe), SenhaCertificadoIndecifravelException);
+
+  const QString evento = QStringLiteral(
+      "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><evento versao=\"1.00\">"
+      "<infEvento Id=\"ID2102103526\"><tpEvento>210210</tpEvento></infEvento></evento></envEvento>");
+  const QString eventoAssinado = SefazSoapService::instance().assinarXmlEvento(
+      c.clientPkcs12, c.clientPkcs12Senha, std::nullopt, QStringLiteral("ID2102103526"), evento);
+  EXPECT_TRUE(eventoAssinado.contains("</infEvento><Signature")) << "inside evento, after infEvento";
+  EXPECT_TRUE(assinador.verificarAssinatura(eventoAssinado).valida);
+  try {
+    SefazSoapService::instance().assinarXmlEvento(QByteArray(), QString(), QStringLiteral("  "),
+                                                  QStringLiteral("ID2102103526"), evento);
+    ADD_FAILURE() << "signed without a certificate";
+  } catch (const AssinaturaDigitalException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("Certificado digital não fornecido para assinatura XML."));
+  }
 }
 
 // A terminal's own file, its password kept as the cipher's Base64 pair.
