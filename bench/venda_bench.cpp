@@ -47,8 +47,11 @@ struct Loja {
                                             {"quantidade", 1e9},
                                             {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
     }
+    // as the opening leaves a session: its expected cash starts at the float
     db->insert("caixas", {{"id", "caixa-bench"},
                           {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                          {"valor_abertura_centavos", 0},
+                          {"valor_esperado_centavos", 0},
                           {"status", "ABERTO"},
                           {"filial_id", "filial-matriz"}});
     sqlite3* h = db->handle();

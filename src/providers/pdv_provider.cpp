@@ -2,17 +2,20 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <tuple>
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
@@ -27,8 +30,6 @@
 #include "services/sync_service/sync_service.h"
 #include "services/terminal/terminal_service.h"
 #include "services/vendas/vendas_repositorio.h"
-
-using PdvArredondamento::arredondar;
 
 // The provider's database work, one task at a time in the order asked. `rascunhoId` is the
 // stored draft as the worker knows it; the UI mirrors it in vendaEmAbertoId_.
@@ -182,6 +183,24 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
   double q = quantidade;
   if (embalagem) q *= embalagem->fatorConversao > 0 ? embalagem->fatorConversao : 1.0;
   auto it = std::find_if(cart_.begin(), cart_.end(), [&](const PDVItemCart& i) { return i.produto.id == produto.id; });
+  // the cart's own rules, whoever adds: a quantity above 0 and within the limit per line,
+  // a price that is not negative
+  const double naLinha = (it == cart_.end() ? 0.0 : it->quantidade) + q;
+  QString recusa;
+  if (!(std::isfinite(q) && q > 0))
+    recusa = QStringLiteral("Quantidade inválida: %1. A quantidade deve ser maior que zero.")
+                 .arg(std::isfinite(q) ? QLocale(QLocale::Portuguese, QLocale::Brazil).toString(q, 'g', 15)
+                                       : QStringLiteral("não numérica"));
+  else if (!(naLinha <= VendaRepository::kQuantidadeMaxima))
+    recusa = QStringLiteral("Quantidade inválida: %1. O limite por item é 99.999.")
+                 .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(naLinha, 'g', 15));
+  else if (produto.precoVendaCentavos < 0)
+    recusa = QStringLiteral("O produto \"%1\" tem preço negativo e não pode ser vendido.").arg(produto.descricao);
+  if (!recusa.isEmpty()) {
+    mensagemErro_ = recusa;
+    emit changed();
+    return;
+  }
   if (it == cart_.end()) {
     cart_.append(PDVItemCart(produto, embalagem, q, 0, std::nullopt, promocoesVigentes_));
   } else {
@@ -225,7 +244,7 @@ void PDVProvider::aplicarDescontoVendaCentavos(qint64 desconto) {
 
 void PDVProvider::aplicarDescontoVendaPorcentagem(double percentual) {
   if (!(percentual >= 0 && percentual <= 100)) return;
-  aplicarDescontoVendaCentavos(arredondar(static_cast<double>(subtotalCentavos()) * percentual / 100.0));
+  aplicarDescontoVendaCentavos(DinheiroExato::percentualDe(subtotalCentavos(), percentual));
 }
 
 void PDVProvider::definirCliente(const std::optional<ClienteModel>& cliente) {
@@ -462,7 +481,13 @@ bool PDVProvider::carregarUltimaVendaEmAberto(const std::optional<QString>& caix
   try {
     aguardarGravacoes();
     VendaRepository repo = novoVendaRepository(db());
-    const std::optional<VendaModel> rascunho = repo.obterUltimaVendaEmAberto(caixaId_);
+    std::optional<QString> terminalId;
+    try {
+      if (const auto t = deps_.terminalAtual()) terminalId = t->id;
+    } catch (...) {
+    }
+    // this terminal's draft: another terminal's of the same session is its seller's live cart
+    const std::optional<VendaModel> rascunho = repo.obterUltimaVendaEmAberto(caixaId_, terminalId);
     if (!rascunho || rascunho->itens.isEmpty()) return false;
     cart_.clear();
     ++geracao_;
@@ -633,8 +658,7 @@ bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::opti
 }
 
 VendaItemModel PDVProvider::converterCartParaVendaItem(const PDVItemCart& item) {
-  VendaItemModel v;
-  v.id = UuidUtil::v7();
+  VendaItemModel v;  // a fresh id of its own already
   v.produtoId = item.produto.id;
   if (item.embalagem) {
     v.codigoProduto = item.embalagem->codigoBarras;
@@ -657,8 +681,8 @@ VendaItemModel PDVProvider::converterCartParaVendaItem(const PDVItemCart& item) 
     v.promocaoNome = r->promocaoNome;
     if (r->tipoPromocao) v.tipoPromocao = r->tipoPromocao->code();
     if (r->isPromocao) {
-      v.descontoPromocaoCentavos = arredondar(
-          static_cast<double>(std::max<qint64>(0, r->precoBaseCentavos - r->precoFinalCentavos)) * item.quantidade);
+      v.descontoPromocaoCentavos = DinheiroExato::multiplicarPorQuantidade(
+          std::max<qint64>(0, r->precoBaseCentavos - r->precoFinalCentavos), item.quantidade);
       v.percentualDescontoPromocao = r->percentualEconomia;
     }
     v.isPromocao = r->isPromocao;
@@ -687,7 +711,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   bool clientePadrao = true;
   try {
     const qint64 subtotal = subtotalCentavos();
-    const qint64 total = std::clamp<qint64>(subtotal + args.acrescimoCentavos - args.descontoCentavos, 0, 999999999);
+    const qint64 total = subtotal + args.acrescimoCentavos - args.descontoCentavos;
     const qint64 troco = std::max<qint64>(0, args.valorRecebidoCentavos - total);
 
     std::optional<QString> clienteId = args.clienteId;
@@ -729,6 +753,8 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     venda.status = StatusVenda::FINALIZADA;
     venda.statusFiscal = QStringLiteral("NAO_FISCAL");
     venda.dataHora = QDateTime::currentDateTime();
+    // the same rules the record keeps, before anything is queued
+    VendaRepository::validarVenda(venda);
 
     clientePadrao = !cliente_ || cliente_->isPadrao;
     if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {
