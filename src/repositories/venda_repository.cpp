@@ -331,6 +331,32 @@ bool vrConflitoPassageiro(const DatabaseException& e) {
          c == QLatin1String("5") || c == QLatin1String("517") || c == QLatin1String("6");
 }
 
+// Runs a write of the sales in one transaction, again after a transient refusal, at most
+// kTentativas times, then refuses in Portuguese: a deadlock never reaches a seller.
+template <typename F>
+auto vrComRetentativa(Database& d, const QString& oQue, F&& trabalho) {
+  constexpr int kTentativas = 5;
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      return d.transaction(trabalho);
+    } catch (const DatabaseException& e) {
+      if (!vrConflitoPassageiro(e)) throw;
+      Log::warn(QStringLiteral("[VENDA] Conflito com outra venda ao %1 (tentativa %2 de %3): %4")
+                    .arg(oQue)
+                    .arg(tentativa)
+                    .arg(kTentativas)
+                    .arg(QString::fromUtf8(e.what())));
+      if (tentativa >= kTentativas)
+        throw AppException(QStringLiteral("Não foi possível %1 agora: o banco de dados está ocupado com outras "
+                                          "vendas. Nada foi gravado; tente novamente.")
+                               .arg(oQue),
+                           QStringLiteral("VENDA_CONFLITO"));
+      // a random pause, growing, so that the two writes do not meet again at once
+      QThread::msleep(static_cast<unsigned long>(20 * tentativa + QRandomGenerator::global()->bounded(30)));
+    }
+  }
+}
+
 }  // namespace
 
 void VendaRepository::validarVenda(const VendaModel& v) {
@@ -419,24 +445,8 @@ VendaModel VendaRepository::finalizarVenda(const VendaModel& venda, bool permiti
       estrutura_->presentes.clear();
     }
   }
-  constexpr int kTentativas = 5;
-  for (int tentativa = 1;; ++tentativa) {
-    try {
-      return d->transaction([&](DatabaseTransaction& tx) { return finalizarEm(tx, venda, permitirEstoqueNegativo); });
-    } catch (const DatabaseException& e) {
-      if (!vrConflitoPassageiro(e)) throw;
-      Log::warn(QStringLiteral("[VENDA] Conflito com outra venda (tentativa %1 de %2): %3")
-                    .arg(tentativa)
-                    .arg(kTentativas)
-                    .arg(QString::fromUtf8(e.what())));
-      if (tentativa >= kTentativas)
-        throw AppException(QStringLiteral("Não foi possível registrar a venda agora: o banco de dados está ocupado "
-                                          "com outras vendas. Nada foi gravado; tente finalizar novamente."),
-                           QStringLiteral("VENDA_CONFLITO"));
-      // a random pause, growing, so that the two sales do not meet again at once
-      QThread::msleep(static_cast<unsigned long>(20 * tentativa + QRandomGenerator::global()->bounded(30)));
-    }
-  }
+  return vrComRetentativa(*d, QStringLiteral("registrar a venda"),
+                          [&](DatabaseTransaction& tx) { return finalizarEm(tx, venda, permitirEstoqueNegativo); });
 }
 
 VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaModel& venda,
@@ -834,7 +844,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
 
 VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool suspender) const {
   auto d = database();
-  return d->transaction([&](DatabaseTransaction& tx) {
+  return vrComRetentativa(*d, QStringLiteral("gravar a venda em aberto"), [&](DatabaseTransaction& tx) {
     QString id = venda.id;
     QString numero = venda.numeroVenda;
     // a draft never joins a session that is no longer open: it waits, unattached, for the next
@@ -972,12 +982,13 @@ QList<VendaItemModel> vrGravarLinhas(DatabaseTransaction& tx, const VendaModel& 
 }  // namespace
 
 void VendaRepository::descartarVendaRascunho(const QString& vendaId) const {
-  database()->transaction([&](DatabaseTransaction& tx) { vrDescartarRascunhoEm(tx, vendaId); });
+  vrComRetentativa(*database(), QStringLiteral("descartar a venda"),
+                   [&](DatabaseTransaction& tx) { vrDescartarRascunhoEm(tx, vendaId); });
 }
 
 VendaModel VendaRepository::retomarVendaSuspensa(const VendaModel& venda,
                                                  const std::optional<QString>& rascunhoAtualId) const {
-  return database()->transaction([&](DatabaseTransaction& tx) {
+  return vrComRetentativa(*database(), QStringLiteral("retomar a venda"), [&](DatabaseTransaction& tx) {
     // the row is claimed first, by its status: of two terminals resuming it at once, one wins
     const int tomadas = tx.rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ? AND status = ?"),
                                      {QStringLiteral("EM_ABERTO"), venda.id, QStringLiteral("SUSPENSA")});

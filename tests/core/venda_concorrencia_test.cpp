@@ -67,12 +67,12 @@ TEST(VendaConcorrenteFilho, VendeDoProprioRascunho) {
     v.subtotalCentavos = v.totalCentavos = 750;
     v.caixaId = QStringLiteral("caixa-conc");
     v.terminalId = vendedor;
-    repo.salvarRascunhoVenda(v, false);
     VendaPagamentoModel din;
     din.formaPagamentoNome = QStringLiteral("Dinheiro");
     din.valorCentavos = din.valorRecebidoCentavos = 750;
-    v.pagamentos = {din};
     try {
+      repo.salvarRascunhoVenda(v, false);
+      v.pagamentos = {din};
       const VendaModel feita = repo.finalizarVenda(v, true);
       std::printf("VENDIDA %s %s\n", qPrintable(feita.id), qPrintable(feita.numeroVenda));
     } catch (const std::exception& e) {

@@ -355,11 +355,13 @@ TEST_P(EngineSuite, UmaVendaSuspensaERetomadaGuardaUmaLinhaEUmNumero) {
 
 namespace {
 
-// Sales each seller records in the concurrency test; BALCORA_VENDAS_CONCORRENTES raises it
-// for a longer run.
-int vendasPorVendedor() {
+// Sales each seller records in the concurrency test: enough for the two to meet many times
+// in the normal run (a server round trip is slow); BALCORA_VENDAS_CONCORRENTES raises it for
+// a longer run.
+int vendasPorVendedor(const std::string& motor) {
   const int n = qEnvironmentVariableIntValue("BALCORA_VENDAS_CONCORRENTES");
-  return n > 0 ? n : 40;
+  if (n > 0) return n;
+  return motor == "sqlite" ? 40 : 12;
 }
 
 }  // namespace
@@ -373,7 +375,7 @@ TEST_P(EngineSuite, DoisVendedoresNumaSessaoNaoPerdemNemRepetemVendas) {
   db->rawUpdate("UPDATE caixas SET valor_esperado_centavos = 10000 WHERE id = 'cx-aberto'");
   db->rawUpdate("UPDATE produtos SET estoque = 100000");
   db->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 100000");
-  const int porVendedor = vendasPorVendedor();
+  const int porVendedor = vendasPorVendedor(GetParam().name);
   std::atomic<int> confirmadas{0};
   std::atomic<int> recusadas{0};
   QStringList erros;
