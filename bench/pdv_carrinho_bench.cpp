@@ -23,6 +23,7 @@ ProdutoModel produtoDoBench(int i) {
 void BM_EscanearNoCarrinho(benchmark::State& state) {
   QTemporaryDir dir;
   auto db = bench::abrirArquivoNovo(dir.filePath(QStringLiteral("carrinho.db")));
+  bench::semearCatalogo(*db, static_cast<int>(state.range(0)));
   PDVProvider::Dependencias d;
   d.database = db;
   d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
@@ -59,9 +60,7 @@ void BM_EscanearNoCarrinho(benchmark::State& state) {
     pdv.adicionarProduto(repetido, std::nullopt, 1);
     benchmark::DoNotOptimize(pdv.totalCentavos());
   }
-  state.PauseTiming();
-  pdv.aguardarGravacoes();
-  state.ResumeTiming();
+  pdv.aguardarGravacoes();  // after the timed loop: the saves it queued
 }
 BENCHMARK(BM_EscanearNoCarrinho)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
