@@ -15,6 +15,8 @@ namespace {
 // Another program on the same data folder answers for it: this start ends without a window.
 bool outraInstanciaAberta(HostBridge* host, const QStringList& args) {
   if (!host || StartupSwitches::parse(args).installer) return false;
+  // a test run keeps its data in one temporary folder that every test program shares at once
+  if (!qEnvironmentVariableIsEmpty("BALCORA_TEST_RUN")) return false;
   QString pasta;
   try {
     pasta = AppStorageService::instance().getBaseDirPath();

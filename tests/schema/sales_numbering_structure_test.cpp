@@ -7,10 +7,12 @@ using SalesNumberingStructureTest = SchemaTest;
 // The row sale numbers are taken from: a new file has its table, and a file of the previous
 // revision gets it at its next open.
 TEST_F(SalesNumberingStructureTest, NewAndOlderFilesGetTheNumberingTable) {
-  const QString existe = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                                        "'vendas_numeracao'");
+  const QString existe = QStringLiteral(
+      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
+      "'vendas_numeracao'");
   {
     auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
     EXPECT_EQ(count(*db, existe), 1);
     db->close();
   }
