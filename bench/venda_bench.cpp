@@ -47,8 +47,11 @@ struct Loja {
                                             {"quantidade", 1e9},
                                             {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
     }
+    // as the opening leaves a session: its expected cash starts at the float
     db->insert("caixas", {{"id", "caixa-bench"},
                           {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                          {"valor_abertura_centavos", 0},
+                          {"valor_esperado_centavos", 0},
                           {"status", "ABERTO"},
                           {"filial_id", "filial-matriz"}});
     sqlite3* h = db->handle();
@@ -156,6 +159,23 @@ void BM_FinalizarVenda(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FinalizarVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same sale with an outbox that queues nothing: the repository's own share of the sale,
+// apart from the synchronisation queue's.
+void BM_FinalizarVendaSemFila(benchmark::State& state) {
+  auto& l = loja(static_cast<int>(state.range(0)));
+  VendaRepository::Dependencias d;
+  d.database = l.db;
+  OutboxNulo outbox;
+  d.outbox = &outbox;
+  d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
+  VendaRepository repo(d);
+  for (auto _ : state) {
+    VendaModel r = repo.finalizarVenda(vendaDeCincoLinhas(), false);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_FinalizarVendaSemFila)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Part of the sale above: the next number over the stored ones.
 void BM_ProximoNumeroVenda(benchmark::State& state) {

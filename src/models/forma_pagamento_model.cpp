@@ -1,5 +1,7 @@
 #include "models/forma_pagamento_model.h"
 
+#include "core/utils/dinheiro_exato.h"
+
 #include <cmath>
 
 #include "core/icons/app_icon_catalog.h"
@@ -245,23 +247,23 @@ QString FormaPagamentoModel::determinarCodigoFiscalSefaz(const QString& tipo) {
 
 qint64 FormaPagamentoModel::calcularAcrescimoCentavos(qint64 base) const {
   if (!acrescimoAtivo || acrescimoValor <= 0 || base <= 0) return 0;
-  if (tipoAcrescimo == QStringLiteral("VALOR_FIXO")) return arredondarCentavos(acrescimoValor * 100.0);
-  return arredondarCentavos(static_cast<double>(base) * acrescimoValor / 100.0);
+  if (tipoAcrescimo == QStringLiteral("VALOR_FIXO")) return DinheiroExato::reaisParaCentavos(acrescimoValor);
+  return DinheiroExato::percentualDe(base, acrescimoValor);
 }
 
 qint64 FormaPagamentoModel::calcularBaseCoberta(qint64 v) const {
   if (!acrescimoAtivo || acrescimoValor <= 0 || v <= 0) return v;
   if (tipoAcrescimo == QStringLiteral("VALOR_FIXO"))
-    return std::max<qint64>(v - arredondarCentavos(acrescimoValor * 100.0), 0);
-  return arredondarCentavos(static_cast<double>(v) / (acrescimoValor / 100.0 + 1.0));
+    return std::max<qint64>(v - DinheiroExato::reaisParaCentavos(acrescimoValor), 0);
+  return DinheiroExato::semAcrescimoPercentual(v, acrescimoValor);
 }
 
 qint64 FormaPagamentoModel::calcularTaxaOperadoraCentavos(qint64 v) const {
   if (!taxaOperadoraAtiva || v <= 0) return 0;
   const double t = obterTaxaOperadoraParaParcelas();
   if (t <= 0) return 0;
-  if (tipoTaxaOperadora == QStringLiteral("VALOR_FIXO")) return arredondarCentavos(t * 100.0);
-  return arredondarCentavos(static_cast<double>(v) * t / 100.0);
+  if (tipoTaxaOperadora == QStringLiteral("VALOR_FIXO")) return DinheiroExato::reaisParaCentavos(t);
+  return DinheiroExato::percentualDe(v, t);
 }
 
 qint64 FormaPagamentoModel::calcularValorLiquidoCentavos(qint64 v) const {

@@ -1,5 +1,7 @@
 #include "models/promocao_model.h"
 
+#include "core/utils/dinheiro_exato.h"
+
 #include <cmath>
 
 #include "core/utils/date_formatter.h"
@@ -184,7 +186,7 @@ qint64 PromocaoItemModel::calcularPrecoFinal(qint64 base) const {
   }
   const double pct = percentualDesconto.value_or(0.0);
   if (!(pct > 0.0)) return base;
-  const qint64 desconto = std::llround(static_cast<double>(base) * (pct / 100.0));
+  const qint64 desconto = DinheiroExato::percentualDe(base, pct);
   const qint64 final = base - desconto;
   return final < 0 ? 0 : final;
 }

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-qint64 PdvArredondamento::arredondar(double valor) { return static_cast<qint64>(std::llround(valor)); }
-
-using PdvArredondamento::arredondar;
+#include "core/utils/dinheiro_exato.h"
 
 PDVItemCart::PDVItemCart(ProdutoModel p, std::optional<ProdutoEmbalagemModel> e, double q, qint64 desconto,
                          std::optional<qint64> precoUnitario, const std::optional<QList<PromocaoModel>>& promocoes)
@@ -30,7 +28,7 @@ void PDVItemCart::recalcularPrecoUnitario(const std::optional<QList<PromocaoMode
 }
 
 qint64 PDVItemCart::totalCentavos() const {
-  return std::max<qint64>(0, arredondar(quantidade * static_cast<double>(precoUnitarioCentavos)) - descontoCentavos);
+  return std::max<qint64>(0, DinheiroExato::totalLinha(quantidade, precoUnitarioCentavos) - descontoCentavos);
 }
 
 qint64 PDVItemCart::economiaPromocaoUnitarioCentavos() const {
@@ -44,8 +42,8 @@ qint64 PDVItemCart::economiaAtacadoUnitarioCentavos() const {
 }
 
 qint64 PDVItemCart::economiaTotalItemCentavos() const {
-  return arredondar(static_cast<double>(economiaPromocaoUnitarioCentavos()) * quantidade) +
-         arredondar(static_cast<double>(economiaAtacadoUnitarioCentavos()) * quantidade) + descontoCentavos;
+  return DinheiroExato::multiplicarPorQuantidade(economiaPromocaoUnitarioCentavos(), quantidade) +
+         DinheiroExato::multiplicarPorQuantidade(economiaAtacadoUnitarioCentavos(), quantidade) + descontoCentavos;
 }
 
 bool PDVItemCart::isAtacadoElegivel() const {
@@ -66,8 +64,8 @@ double PDVItemCart::faltamParaAtacado() const {
 qint64 PDVItemCart::economiaTotalPotencialCentavos() const {
   if (!isAtacadoElegivel()) return 0;
   const double minimo = *produto.quantidadeAtacado;
-  const qint64 diferenca = arredondar(static_cast<double>(produto.precoVendaCentavos) * minimo) -
-                           arredondar(minimo * static_cast<double>(*produto.precoAtacadoCentavos));
+  const qint64 diferenca = DinheiroExato::multiplicarPorQuantidade(produto.precoVendaCentavos, minimo) -
+                           DinheiroExato::multiplicarPorQuantidade(*produto.precoAtacadoCentavos, minimo);
   return diferenca < 1 ? 0 : diferenca;
 }
 
@@ -77,10 +75,11 @@ FigurasEconomiaPdv calcularFigurasEconomia(const QList<PDVItemCart>& linhas, qin
   for (const PDVItemCart& l : linhas) {
     if (l.isPromocao()) {
       f.descontosPromocao +=
-          arredondar(static_cast<double>(l.economiaPromocaoUnitarioCentavos()) * l.quantidade) + l.descontoCentavos;
+          DinheiroExato::multiplicarPorQuantidade(l.economiaPromocaoUnitarioCentavos(), l.quantidade) +
+          l.descontoCentavos;
       ++f.linhasComEconomia;
     } else if (l.isAtacadoAplicado()) {
-      f.economiaAtacado += arredondar(static_cast<double>(l.economiaAtacadoUnitarioCentavos()) * l.quantidade);
+      f.economiaAtacado += DinheiroExato::multiplicarPorQuantidade(l.economiaAtacadoUnitarioCentavos(), l.quantidade);
       if (l.descontoCentavos > 0) f.descontosPromocao += l.descontoCentavos;
       ++f.linhasComEconomia;
     } else if (l.descontoCentavos > 0) {

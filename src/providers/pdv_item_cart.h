@@ -51,8 +51,3 @@ struct FigurasEconomiaPdv {
 };
 FigurasEconomiaPdv calcularFigurasEconomia(const QList<PDVItemCart>& linhas, qint64 subtotalCentavos,
                                            qint64 descontoVendaCentavos);
-
-namespace PdvArredondamento {
-// To the nearest integer, halves away from zero.
-qint64 arredondar(double valor);
-}  // namespace PdvArredondamento

@@ -2,17 +2,20 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <tuple>
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
@@ -28,8 +31,6 @@
 #include "services/terminal/terminal_service.h"
 #include "services/vendas/vendas_repositorio.h"
 
-using PdvArredondamento::arredondar;
-
 // The provider's database work, one task at a time in the order asked. `rascunhoId` is the
 // stored draft as the worker knows it; the UI mirrors it in vendaEmAbertoId_.
 struct PdvFilaGravacao {
@@ -39,7 +40,8 @@ struct PdvFilaGravacao {
   QThreadPool pool;
   std::mutex mutex;
   std::optional<QString> rascunhoId;
-  std::optional<VendaModel> rascunhoPendente;
+  std::optional<VendaModel> rascunhoPendente;  // the header; its lines are itensPendentes
+  QList<std::shared_ptr<const VendaItemModel>> itensPendentes;
   bool salvarAgendado = false;
   int tarefas = 0;  // queued or with a result not yet delivered (UI thread only)
 };
@@ -161,10 +163,32 @@ ResultadoEmissaoDocumentoFiscal PDVProvider::emitirNfcePadrao(const VendaModel& 
   return FiscalDocumentService::instance().processarEmissaoNfceCompleta(venda, opcoes);
 }
 
-qint64 PDVProvider::subtotalCentavos() const {
-  qint64 soma = 0;
-  for (const PDVItemCart& i : cart_) soma += i.totalCentavos();
-  return soma;
+qint64 PDVProvider::subtotalCentavos() const { return subtotalItens_; }
+
+void PDVProvider::linhasMudaram() {
+  itensVenda_.clear();
+  itensVenda_.reserve(cart_.size());
+  linhaPorProduto_.clear();
+  subtotalItens_ = 0;
+  for (int i = 0; i < cart_.size(); ++i) {
+    auto item = std::make_shared<const VendaItemModel>(converterCartParaVendaItem(cart_.at(i)));
+    subtotalItens_ += item->totalCentavos;
+    itensVenda_.append(std::move(item));
+    if (!linhaPorProduto_.contains(cart_.at(i).produto.id)) linhaPorProduto_.insert(cart_.at(i).produto.id, i);
+  }
+}
+
+void PDVProvider::linhaMudou(int indice) {
+  auto item = std::make_shared<const VendaItemModel>(converterCartParaVendaItem(cart_.at(indice)));
+  if (indice == itensVenda_.size()) {
+    itensVenda_.append(item);
+    if (!linhaPorProduto_.contains(cart_.at(indice).produto.id))
+      linhaPorProduto_.insert(cart_.at(indice).produto.id, indice);
+  } else {
+    subtotalItens_ -= itensVenda_.at(indice)->totalCentavos;
+    itensVenda_[indice] = item;
+  }
+  subtotalItens_ += item->totalCentavos;
 }
 
 qint64 PDVProvider::totalCentavos() const {
@@ -181,15 +205,36 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
                                    double quantidade) {
   double q = quantidade;
   if (embalagem) q *= embalagem->fatorConversao > 0 ? embalagem->fatorConversao : 1.0;
-  auto it = std::find_if(cart_.begin(), cart_.end(), [&](const PDVItemCart& i) { return i.produto.id == produto.id; });
+  const int indice = linhaPorProduto_.value(produto.id, -1);
+  auto it = indice < 0 ? cart_.end() : cart_.begin() + indice;
+  // the cart's own rules, whoever adds: a quantity above 0 and within the limit per line,
+  // a price that is not negative
+  const double naLinha = (it == cart_.end() ? 0.0 : it->quantidade) + q;
+  QString recusa;
+  if (!(std::isfinite(q) && q > 0))
+    recusa = QStringLiteral("Quantidade inválida: %1. A quantidade deve ser maior que zero.")
+                 .arg(std::isfinite(q) ? QLocale(QLocale::Portuguese, QLocale::Brazil).toString(q, 'g', 15)
+                                       : QStringLiteral("não numérica"));
+  else if (!(naLinha <= VendaRepository::kQuantidadeMaxima))
+    recusa = QStringLiteral("Quantidade inválida: %1. O limite por item é 99.999.")
+                 .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(naLinha, 'g', 15));
+  else if (produto.precoVendaCentavos < 0)
+    recusa = QStringLiteral("O produto \"%1\" tem preço negativo e não pode ser vendido.").arg(produto.descricao);
+  if (!recusa.isEmpty()) {
+    mensagemErro_ = recusa;
+    emit changed();
+    return;
+  }
   if (it == cart_.end()) {
     cart_.append(PDVItemCart(produto, embalagem, q, 0, std::nullopt, promocoesVigentes_));
+    linhaMudou(static_cast<int>(cart_.size()) - 1);
   } else {
     it->quantidade += q;
     const QString atual = it->embalagem ? it->embalagem->id : QString();
     const QString nova = embalagem ? embalagem->id : QString();
     if (it->embalagem.has_value() != embalagem.has_value() || atual != nova) it->embalagem.reset();
     it->recalcularPrecoUnitario(promocoesVigentes_);
+    linhaMudou(indice);
   }
   quantityInput_ = 1;
   mensagemErro_.reset();
@@ -200,6 +245,7 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
 void PDVProvider::removerItem(int index) {
   if (index < 0 || index >= cart_.size()) return;
   cart_.removeAt(index);
+  linhasMudaram();
   emit changed();
   autoSalvarVendaEmAberto();
 }
@@ -225,7 +271,7 @@ void PDVProvider::aplicarDescontoVendaCentavos(qint64 desconto) {
 
 void PDVProvider::aplicarDescontoVendaPorcentagem(double percentual) {
   if (!(percentual >= 0 && percentual <= 100)) return;
-  aplicarDescontoVendaCentavos(arredondar(static_cast<double>(subtotalCentavos()) * percentual / 100.0));
+  aplicarDescontoVendaCentavos(DinheiroExato::percentualDe(subtotalCentavos(), percentual));
 }
 
 void PDVProvider::definirCliente(const std::optional<ClienteModel>& cliente) {
@@ -276,6 +322,7 @@ void PDVProvider::resetarParaClientePadrao() {
 void PDVProvider::limparCarrinho(bool descartarRascunho) {
   const bool tinhaRascunho = vendaEmAbertoId_.has_value();
   cart_.clear();
+  linhasMudaram();
   quantityInput_ = 1;
   descontoVendaCentavos_ = 0;
   acrescimoVendaCentavos_ = 0;
@@ -320,8 +367,8 @@ void PDVProvider::preencherUsuarioETerminal(VendaModel& venda) const {
   }
 }
 
-VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status,
-                                    const std::optional<QString>& caixaId) const {
+VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status, const std::optional<QString>& caixaId,
+                                    bool comItens) const {
   VendaModel v;
   v.id = id;
   v.numeroVenda = QString();
@@ -331,7 +378,10 @@ VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status,
   v.descontoCentavos = descontoVendaCentavos_;
   v.acrescimoCentavos = acrescimoVendaCentavos_;
   v.formaPagamento = QStringLiteral("DINHEIRO");
-  for (const PDVItemCart& i : cart_) v.itens.append(converterCartParaVendaItem(i));
+  if (comItens) {
+    v.itens.reserve(itensVenda_.size());
+    for (const auto& i : itensVenda_) v.itens.append(*i);
+  }
   v.subtotalCentavos = subtotalCentavos();
   v.totalCentavos = totalCentavos();
   v.trocoCentavos = 0;
@@ -346,7 +396,9 @@ VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status,
 void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId) {
   if (caixaId) caixaId_ = caixaId;
   if (!cart_.isEmpty()) {
-    agendarSalvarRascunho(montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::EM_ABERTO, caixaId_));
+    // the lines go as they are kept (shared, not copied): the worker makes the sale of them
+    agendarSalvarRascunho(
+        montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::EM_ABERTO, caixaId_, false), itensVenda_);
   } else if (vendaEmAbertoId_) {
     vendaEmAbertoId_.reset();
     numeroVendaEmAberto_.reset();
@@ -354,10 +406,12 @@ void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId)
   }
 }
 
-void PDVProvider::agendarSalvarRascunho(const VendaModel& venda) {
+void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho,
+                                        const QList<std::shared_ptr<const VendaItemModel>>& itens) {
   {
     std::lock_guard lock(fila_->mutex);
-    fila_->rascunhoPendente = venda;
+    fila_->rascunhoPendente = cabecalho;
+    fila_->itensPendentes = itens;
     if (fila_->salvarAgendado) return;  // the queued save takes the newest cart
     fila_->salvarAgendado = true;
   }
@@ -370,13 +424,17 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& venda) {
       this, fila_,
       [fila, database]() -> IdENumero {
         std::optional<VendaModel> venda;
+        QList<std::shared_ptr<const VendaItemModel>> itens;
         {
           std::lock_guard lock(fila->mutex);
           venda.swap(fila->rascunhoPendente);
+          itens.swap(fila->itensPendentes);
           fila->salvarAgendado = false;
           if (venda && fila->rascunhoId) venda->id = *fila->rascunhoId;
         }
         if (!venda) return std::nullopt;
+        venda->itens.reserve(itens.size());
+        for (const auto& i : itens) venda->itens.append(*i);
         VendaRepository repo = novoVendaRepository(database);
         const VendaModel gravada = repo.salvarRascunhoVenda(*venda, false);
         std::lock_guard lock(fila->mutex);
@@ -462,11 +520,18 @@ bool PDVProvider::carregarUltimaVendaEmAberto(const std::optional<QString>& caix
   try {
     aguardarGravacoes();
     VendaRepository repo = novoVendaRepository(db());
-    const std::optional<VendaModel> rascunho = repo.obterUltimaVendaEmAberto(caixaId_);
+    std::optional<QString> terminalId;
+    try {
+      if (const auto t = deps_.terminalAtual()) terminalId = t->id;
+    } catch (...) {
+    }
+    // this terminal's draft: another terminal's of the same session is its seller's live cart
+    const std::optional<VendaModel> rascunho = repo.obterUltimaVendaEmAberto(caixaId_, terminalId);
     if (!rascunho || rascunho->itens.isEmpty()) return false;
     cart_.clear();
     ++geracao_;
     for (const VendaItemModel& item : rascunho->itens) cart_.append(linhaDeVendaItem(item, produtos));
+    linhasMudaram();
     vendaEmAbertoId_ = rascunho->id;
     numeroVendaEmAberto_ = rascunho->numeroVenda;
     {
@@ -532,6 +597,7 @@ bool PDVProvider::suspenderVendaAtual(const QString& caixaId, const std::optiona
     descontoVendaCentavos_ = 0;
     acrescimoVendaCentavos_ = 0;
     cart_.clear();
+    linhasMudaram();
     emit changed();
     carregarVendasSuspensas(caixaId);
     return true;
@@ -569,6 +635,7 @@ bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoR
     const auto antes =
         std::make_tuple(cart_, descontoVendaCentavos_, acrescimoVendaCentavos_, identificador_, cliente_);
     cart_ = linhas;
+    linhasMudaram();
     descontoVendaCentavos_ = venda.descontoCentavos;
     acrescimoVendaCentavos_ = venda.acrescimoCentavos;
     identificador_ = venda.observacao ? venda.observacao : venda.clienteNome;
@@ -583,6 +650,7 @@ bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoR
       retomada = novoVendaRepository(db()).retomarVendaSuspensa(rascunho, rascunhoAtual);
     } catch (...) {
       std::tie(cart_, descontoVendaCentavos_, acrescimoVendaCentavos_, identificador_, cliente_) = antes;
+      linhasMudaram();
       throw;
     }
     ++geracao_;
@@ -633,8 +701,7 @@ bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::opti
 }
 
 VendaItemModel PDVProvider::converterCartParaVendaItem(const PDVItemCart& item) {
-  VendaItemModel v;
-  v.id = UuidUtil::v7();
+  VendaItemModel v;  // a fresh id of its own already
   v.produtoId = item.produto.id;
   if (item.embalagem) {
     v.codigoProduto = item.embalagem->codigoBarras;
@@ -657,8 +724,8 @@ VendaItemModel PDVProvider::converterCartParaVendaItem(const PDVItemCart& item) 
     v.promocaoNome = r->promocaoNome;
     if (r->tipoPromocao) v.tipoPromocao = r->tipoPromocao->code();
     if (r->isPromocao) {
-      v.descontoPromocaoCentavos = arredondar(
-          static_cast<double>(std::max<qint64>(0, r->precoBaseCentavos - r->precoFinalCentavos)) * item.quantidade);
+      v.descontoPromocaoCentavos = DinheiroExato::multiplicarPorQuantidade(
+          std::max<qint64>(0, r->precoBaseCentavos - r->precoFinalCentavos), item.quantidade);
       v.percentualDescontoPromocao = r->percentualEconomia;
     }
     v.isPromocao = r->isPromocao;
@@ -687,7 +754,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   bool clientePadrao = true;
   try {
     const qint64 subtotal = subtotalCentavos();
-    const qint64 total = std::clamp<qint64>(subtotal + args.acrescimoCentavos - args.descontoCentavos, 0, 999999999);
+    const qint64 total = subtotal + args.acrescimoCentavos - args.descontoCentavos;
     const qint64 troco = std::max<qint64>(0, args.valorRecebidoCentavos - total);
 
     std::optional<QString> clienteId = args.clienteId;
@@ -729,6 +796,8 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     venda.status = StatusVenda::FINALIZADA;
     venda.statusFiscal = QStringLiteral("NAO_FISCAL");
     venda.dataHora = QDateTime::currentDateTime();
+    // the same rules the record keeps, before anything is queued
+    VendaRepository::validarVenda(venda);
 
     clientePadrao = !cliente_ || cliente_->isPadrao;
     if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {
@@ -886,6 +955,7 @@ void PDVProvider::carregarPromocoesVigentes(const std::optional<QString>& filial
   try {
     promocoesVigentes_ = deps_.promocoesVigentes(filialId);
     for (PDVItemCart& i : cart_) i.recalcularPrecoUnitario(promocoesVigentes_, filialId);
+    linhasMudaram();
     emit changed();
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[PDVProvider] Erro ao carregar promoções vigentes: %1").arg(QString::fromUtf8(e.what())));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -166,8 +167,14 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
 
  private:
   std::shared_ptr<Database> db() const;
-  VendaModel montarVenda(const QString& id, StatusVenda status, const std::optional<QString>& caixaId) const;
-  void agendarSalvarRascunho(const VendaModel& venda);
+  // The sale of the cart; without `comItens` only the header (the lines go as itensVenda_).
+  VendaModel montarVenda(const QString& id, StatusVenda status, const std::optional<QString>& caixaId,
+                         bool comItens = true) const;
+  void agendarSalvarRascunho(const VendaModel& cabecalho, const QList<std::shared_ptr<const VendaItemModel>>& itens);
+  // The lines as sale lines and their sum, kept beside cart_ so that a scan costs the same
+  // whatever the cart holds: the whole cart rebuilt, or one line changed in place.
+  void linhasMudaram();
+  void linhaMudou(int indice);
   void agendarDescarte();
   void preencherUsuarioETerminal(VendaModel& venda) const;
   PDVItemCart linhaDeVendaItem(const VendaItemModel& item, const ProdutoRepository& produtos) const;
@@ -180,6 +187,9 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   quint64 geracao_ = 0;  // bumped whenever the cart stops being the stored draft
 
   QList<PDVItemCart> cart_;
+  QList<std::shared_ptr<const VendaItemModel>> itensVenda_;  // one per line of cart_
+  QHash<QString, int> linhaPorProduto_;                      // product id -> its first line
+  qint64 subtotalItens_ = 0;
   QList<PromocaoModel> promocoesVigentes_;
   std::optional<QString> filialId_;
   double quantityInput_ = 1;

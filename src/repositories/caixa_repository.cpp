@@ -114,6 +114,15 @@ void CaixaRepository::recalcularTotaisCaixa(const QString& caixaId, DatabaseExec
                {dinheiro, devolucoes, esperado, caixaId});
 }
 
+void CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const {
+  const int alteradas = tx.rawUpdate(
+      QStringLiteral("UPDATE caixas SET total_dinheiro_centavos = COALESCE(total_dinheiro_centavos, 0) + ?, "
+                     "valor_esperado_centavos = valor_esperado_centavos + ? WHERE id = ? AND "
+                     "valor_esperado_centavos IS NOT NULL"),
+      {dinheiroCentavos, dinheiroCentavos, caixaId});
+  if (alteradas == 0) recalcularTotaisCaixa(caixaId, &tx);
+}
+
 QList<MovimentacaoCaixaModel> CaixaRepository::getMovimentacoes(const QString& caixaId) const {
   QList<MovimentacaoCaixaModel> out;
   for (const DbRow& r : db()->rawQuery(
@@ -127,16 +136,21 @@ QString CaixaRepository::addMovimentacao(const MovimentacaoCaixaModel& mov) cons
     const QVariantMap row = mov.toMap();
     tx.insert(QStringLiteral("movimentacoes_caixa"), row);
     QString contador;
+    qint64 efeitoNaGaveta = 0;
+    const bool ativa = mov.status == QStringLiteral("ATIVA");
     switch (mov.tipo) {
       case TipoMovimentacaoCaixa::SANGRIA:
         contador = QStringLiteral("sangrias_centavos");
+        efeitoNaGaveta = -mov.valorCentavos;
         break;
       case TipoMovimentacaoCaixa::SUPRIMENTO:
         contador = QStringLiteral("suprimentos_centavos");
+        efeitoNaGaveta = mov.valorCentavos;
         break;
       case TipoMovimentacaoCaixa::DEVOLUCAO:
       case TipoMovimentacaoCaixa::ESTORNO:
         contador = QStringLiteral("devolucoes_centavos");
+        efeitoNaGaveta = -mov.valorCentavos;
         break;
       case TipoMovimentacaoCaixa::AJUSTE:
         break;
@@ -144,8 +158,13 @@ QString CaixaRepository::addMovimentacao(const MovimentacaoCaixaModel& mov) cons
     if (!contador.isEmpty())
       tx.rawUpdate(QStringLiteral("UPDATE caixas SET %1 = COALESCE(%1, 0) + ? WHERE id = ?").arg(contador),
                    {mov.valorCentavos, mov.caixaId});
-    tx.rawUpdate(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = ? WHERE id = ?"),
-                 {CaixaSomas::dinheiroEsperado(tx, mov.caixaId), mov.caixaId});
+    // the movement's own effect added in one statement, as a sale's: a sale committed
+    // meanwhile is never overwritten by a total read before it
+    if (tx.rawUpdate(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = valor_esperado_centavos + ? "
+                                    "WHERE id = ? AND valor_esperado_centavos IS NOT NULL"),
+                     {ativa ? efeitoNaGaveta : 0, mov.caixaId}) == 0)
+      tx.rawUpdate(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = ? WHERE id = ?"),
+                   {CaixaSomas::dinheiroEsperado(tx, mov.caixaId), mov.caixaId});
     outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_caixa"), mov.id, QStringLiteral("INSERT"), row, 1);
     return mov.id;
   });

@@ -40,6 +40,10 @@ class CaixaRepository {
                                                              DatabaseExecutor* txn = nullptr) const;
   qint64 calcularDinheiroEsperado(const QString& caixaId, DatabaseExecutor* txn = nullptr) const;
   void recalcularTotaisCaixa(const QString& caixaId, DatabaseExecutor* txn = nullptr) const;
+  // A finished sale's drawer cash added to the session in one statement, which also locks
+  // the session's row on a server until the sale commits: sales at once never overwrite
+  // each other's totals. A session whose expected cash was never kept is recomputed whole.
+  void somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const;
   QList<MovimentacaoCaixaModel> getMovimentacoes(const QString& caixaId) const;
   QString addMovimentacao(const MovimentacaoCaixaModel& mov) const;
   void iniciarConferencia(const QString& caixaId) const;

@@ -1,7 +1,9 @@
 #include "repositories/venda_repository.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +15,9 @@
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/tipo_forma_pagamento.h"
@@ -161,7 +165,15 @@ QString vrNumeroGuardado(DatabaseExecutor& tx, const QString& id) {
 struct VrForma {
   std::optional<QString> id;
   QString tipo;
+  bool registrada = false;  // a row of formas_pagamento was found
 };
+
+// Whether a stored payment is drawer cash, by the rule of the session's expected cash: a
+// registered method of type DINHEIRO, or an unregistered one named as cash.
+bool vrPagamentoEmDinheiro(const VrForma& forma, const QString& nome) {
+  if (forma.registrada) return forma.tipo == QStringLiteral("DINHEIRO");
+  return nome.toUpper().contains(QStringLiteral("DINHEIRO"));
+}
 
 }  // namespace
 
@@ -183,12 +195,16 @@ std::shared_ptr<Database> VendaRepository::database() const {
 // ---------------------------------------------------------------------------------------
 // Numbering
 
-QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
-  auto keep = txn ? nullptr : database();
-  DatabaseExecutor& ex = txn ? *txn : *keep;
-  // Numeric order over the all-digit numbers: within one width text order is numeric order,
-  // so each width's greatest is the first all-digit number of that width in text order. A
-  // narrower width is looked at only while it could still hold a greater number.
+namespace {
+
+const QString kVrNumeracao = QStringLiteral("vendas_numeracao");
+const QString kVrChaveNumeracao = QStringLiteral("vendas");
+
+// The greatest all-digit number stored, in numeric order: within one width text order is
+// numeric order, so each width's greatest is the first all-digit number of that width in
+// text order. A narrower width is looked at only while it could still hold a greater number.
+// Walks the number index: only for a file that has no numbering row yet.
+std::optional<qint64> vrMaiorNumeroGuardado(DatabaseExecutor& ex) {
   const auto larguraMaxima = ex.firstIntValue(QStringLiteral("SELECT MAX(LENGTH(numero_venda)) FROM vendas"));
   std::optional<qint64> maior;
   auto digitos = [](qint64 v) {
@@ -219,8 +235,58 @@ QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
       if (achou || rows.size() < kPagina) break;
     }
   }
-  const qint64 proximo = maior ? *maior + 1 : 1;
-  return QStringLiteral("%1").arg(proximo, 6, 10, QLatin1Char('0'));
+  return maior;
+}
+
+QString vrFormatarNumero(qint64 n) { return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')); }
+
+// The numbering row raised by one statement: on a server the row stays locked until the
+// sale commits, so the next take waits for it and reads the raised value.
+std::optional<qint64> vrElevarNumeracao(DatabaseExecutor& ex) {
+  if (ex.rawUpdate(QStringLiteral("UPDATE vendas_numeracao SET ultimo_numero = ultimo_numero + 1 WHERE id = ?"),
+                   {kVrChaveNumeracao}) == 0)
+    return std::nullopt;
+  return ex.firstIntValue(QStringLiteral("SELECT ultimo_numero FROM vendas_numeracao WHERE id = ?"),
+                          {kVrChaveNumeracao});
+}
+
+bool vrNumeroUsado(DatabaseExecutor& ex, const QString& numero) {
+  return !ex.rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE numero_venda = ? LIMIT 1"), {numero}).isEmpty();
+}
+
+QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao) {
+  if (!comNumeracao) return vrFormatarNumero(vrMaiorNumeroGuardado(ex).value_or(0) + 1);
+  for (int tentativa = 0; tentativa < 3; ++tentativa) {
+    std::optional<qint64> n = vrElevarNumeracao(ex);
+    if (!n) {
+      // the first take of this file: the row starts at the greatest number stored; of two
+      // terminals starting it at once one insert wins and the other raises the row it made
+      ex.insert(kVrNumeracao,
+                {{QStringLiteral("id"), kVrChaveNumeracao},
+                 {QStringLiteral("ultimo_numero"), vrMaiorNumeroGuardado(ex).value_or(0)}},
+                ConflictAlgorithm::Ignore);
+      continue;
+    }
+    // a number stored by another road (a caller's number, a sale from the server) is never
+    // given twice: the row moves past it
+    for (int passo = 0; passo < 1000 && vrNumeroUsado(ex, vrFormatarNumero(*n)); ++passo) n = vrElevarNumeracao(ex);
+    if (vrNumeroUsado(ex, vrFormatarNumero(*n))) {
+      const qint64 maior = vrMaiorNumeroGuardado(ex).value_or(0);
+      ex.rawUpdate(QStringLiteral("UPDATE vendas_numeracao SET ultimo_numero = ? WHERE id = ?"),
+                   {maior + 1, kVrChaveNumeracao});
+      n = maior + 1;
+    }
+    return vrFormatarNumero(*n);
+  }
+  throw AppException(QStringLiteral("Não foi possível reservar o número da venda."));
+}
+
+}  // namespace
+
+QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
+  if (txn) return vrTomarNumero(*txn, estruturaPresente(*txn, kVrNumeracao));
+  return database()->transaction(
+      [&](DatabaseTransaction& tx) { return vrTomarNumero(tx, estruturaPresente(tx, kVrNumeracao)); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -240,7 +306,135 @@ bool VendaRepository::estruturaPresente(DatabaseExecutor& tx, const QString& tab
   return existe;
 }
 
+namespace {
+
+QString vrDinheiro(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
+
+QString vrQuantidadeTexto(double q) {
+  if (!std::isfinite(q)) return QStringLiteral("não numérica");
+  return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(q, 'g', 15);
+}
+
+void vrLimiteTexto(const std::optional<QString>& texto, int limite, const QString& campo) {
+  if (texto && texto->size() > limite)
+    throw AppException(
+        QStringLiteral("%1 tem %2 caracteres; o máximo é %3.").arg(campo).arg(texto->size()).arg(limite));
+}
+
+// A refusal the engine gives one of two transactions that met (a deadlock, a serialisation
+// failure, a file another program is writing): the sale may simply be tried again.
+bool vrConflitoPassageiro(const DatabaseException& e) {
+  const QString c = e.codigo();
+  return c == QLatin1String("40P01") || c == QLatin1String("40001") ||  // PostgreSQL
+         c == QLatin1String("1213") || c == QLatin1String("1205") ||    // MariaDB / MySQL
+         c == QLatin1String("SQLITE_5") || c == QLatin1String("SQLITE_517") || c == QLatin1String("SQLITE_6") ||
+         c == QLatin1String("5") || c == QLatin1String("517") || c == QLatin1String("6");
+}
+
+// Runs a write of the sales in one transaction, again after a transient refusal, at most
+// kTentativas times, then refuses in Portuguese: a deadlock never reaches a seller.
+template <typename F>
+auto vrComRetentativa(Database& d, const QString& oQue, F&& trabalho) {
+  constexpr int kTentativas = 5;
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      return d.transaction(trabalho);
+    } catch (const DatabaseException& e) {
+      if (!vrConflitoPassageiro(e)) throw;
+      Log::warn(QStringLiteral("[VENDA] Conflito com outra venda ao %1 (tentativa %2 de %3): %4")
+                    .arg(oQue)
+                    .arg(tentativa)
+                    .arg(kTentativas)
+                    .arg(QString::fromUtf8(e.what())));
+      if (tentativa >= kTentativas)
+        throw AppException(QStringLiteral("Não foi possível %1 agora: o banco de dados está ocupado com outras "
+                                          "vendas. Nada foi gravado; tente novamente.")
+                               .arg(oQue),
+                           QStringLiteral("VENDA_CONFLITO"));
+      // a random pause, growing, so that the two writes do not meet again at once
+      QThread::msleep(static_cast<unsigned long>(20 * tentativa + QRandomGenerator::global()->bounded(30)));
+    }
+  }
+}
+
+}  // namespace
+
+void VendaRepository::validarVenda(const VendaModel& v) {
+  if (v.itens.isEmpty()) throw AppException(QStringLiteral("A venda não tem itens."));
+  qint64 somaLinhas = 0;
+  for (const VendaItemModel& i : v.itens) {
+    const QString nome = i.descricaoProduto.trimmed().isEmpty() ? i.produtoId : i.descricaoProduto.left(40);
+    if (!(std::isfinite(i.quantidade) && i.quantidade > 0))
+      throw AppException(QStringLiteral("Quantidade inválida no item \"%1\": %2. A quantidade deve ser maior que "
+                                        "zero.")
+                             .arg(nome, vrQuantidadeTexto(i.quantidade)));
+    if (i.quantidade > kQuantidadeMaxima)
+      throw AppException(QStringLiteral("Quantidade inválida no item \"%1\": %2. O limite por item é 99.999.")
+                             .arg(nome, vrQuantidadeTexto(i.quantidade)));
+    if (i.precoUnitarioCentavos < 0 || i.precoUnitarioCentavos > kTotalMaximoCentavos)
+      throw AppException(
+          QStringLiteral("Preço unitário inválido no item \"%1\": %2.").arg(nome, vrDinheiro(i.precoUnitarioCentavos)));
+    const qint64 bruto = DinheiroExato::totalLinha(i.quantidade, i.precoUnitarioCentavos);
+    if (i.descontoCentavos < 0 || i.descontoCentavos > bruto)
+      throw AppException(QStringLiteral("Desconto inválido no item \"%1\": %2 sobre %3.")
+                             .arg(nome, vrDinheiro(i.descontoCentavos), vrDinheiro(bruto)));
+    if (i.totalCentavos < 0 || i.totalCentavos > bruto)
+      throw AppException(QStringLiteral("Total inválido no item \"%1\": %2 (quantidade vezes preço: %3).")
+                             .arg(nome, vrDinheiro(i.totalCentavos), vrDinheiro(bruto)));
+    if (i.produtoId.trimmed().isEmpty())
+      throw AppException(QStringLiteral("O item \"%1\" não informa o produto.").arg(nome));
+    vrLimiteTexto(i.descricaoProduto, kMaxDescricaoItem, QStringLiteral("A descrição do item \"%1\"").arg(nome));
+    vrLimiteTexto(i.codigoProduto, kMaxCodigoItem, QStringLiteral("O código do item \"%1\"").arg(nome));
+    somaLinhas += i.totalCentavos;
+    if (somaLinhas > kTotalMaximoCentavos)
+      throw AppException(
+          QStringLiteral("O total da venda passa do limite de %1.").arg(vrDinheiro(kTotalMaximoCentavos)));
+  }
+  if (v.descontoCentavos < 0)
+    throw AppException(QStringLiteral("Desconto negativo: %1.").arg(vrDinheiro(v.descontoCentavos)));
+  if (v.acrescimoCentavos < 0 || v.acrescimoCentavos > kTotalMaximoCentavos)
+    throw AppException(QStringLiteral("Acréscimo inválido: %1.").arg(vrDinheiro(v.acrescimoCentavos)));
+  if (v.subtotalCentavos != somaLinhas)
+    throw AppException(QStringLiteral("O subtotal da venda (%1) não é a soma dos itens (%2).")
+                           .arg(vrDinheiro(v.subtotalCentavos), vrDinheiro(somaLinhas)));
+  if (v.descontoCentavos > v.subtotalCentavos + v.acrescimoCentavos)
+    throw AppException(QStringLiteral("Desconto de %1 maior que o subtotal de %2.")
+                           .arg(vrDinheiro(v.descontoCentavos), vrDinheiro(v.subtotalCentavos + v.acrescimoCentavos)));
+  const qint64 total = v.subtotalCentavos + v.acrescimoCentavos - v.descontoCentavos;
+  if (total > kTotalMaximoCentavos)
+    throw AppException(QStringLiteral("O total da venda passa do limite de %1.").arg(vrDinheiro(kTotalMaximoCentavos)));
+  if (v.totalCentavos != total)
+    throw AppException(QStringLiteral("O total da venda (%1) não confere com subtotal, acréscimo e desconto (%2).")
+                           .arg(vrDinheiro(v.totalCentavos), vrDinheiro(total)));
+  if (v.valorRecebidoCentavos < 0 || v.trocoCentavos < 0)
+    throw AppException(QStringLiteral("Valor recebido ou troco negativo."));
+  if (v.pagamentos.isEmpty()) {
+    // no payment list: the sale's own received amount, when given, must cover it
+    if (v.valorRecebidoCentavos > 0 && v.valorRecebidoCentavos < total)
+      throw AppException(QStringLiteral("Pagamento de %1 não cobre o total de %2.")
+                             .arg(vrDinheiro(v.valorRecebidoCentavos), vrDinheiro(total)));
+  } else {
+    qint64 pago = 0;
+    for (const VendaPagamentoModel& p : v.pagamentos) {
+      if (p.valorCentavos <= 0 || p.valorCentavos > kTotalMaximoCentavos)
+        throw AppException(QStringLiteral("Valor de pagamento inválido em %1: %2.")
+                               .arg(p.formaPagamentoNome, vrDinheiro(p.valorCentavos)));
+      if (p.valorRecebidoCentavos < 0 || p.trocoCentavos < 0 || p.taxaOperadoraCentavos < 0 ||
+          p.taxaOperadoraCentavos > p.valorCentavos)
+        throw AppException(QStringLiteral("Valores inválidos no pagamento em %1.").arg(p.formaPagamentoNome));
+      pago += p.valorCentavos;
+    }
+    if (pago < total)
+      throw AppException(
+          QStringLiteral("Pagamentos de %1 não cobrem o total de %2.").arg(vrDinheiro(pago), vrDinheiro(total)));
+  }
+  vrLimiteTexto(v.clienteNome, kMaxNomeCliente, QStringLiteral("O nome do cliente"));
+  vrLimiteTexto(v.clienteCpfCnpj, kMaxDocumentoCliente, QStringLiteral("O documento do cliente"));
+  vrLimiteTexto(v.observacao, kMaxObservacao, QStringLiteral("A observação da venda"));
+}
+
 VendaModel VendaRepository::finalizarVenda(const VendaModel& venda, bool permitirEstoqueNegativo) const {
+  validarVenda(venda);
   auto d = database();
   {
     // what was seen belongs to one database: another one (a switch of engine) is asked again
@@ -251,7 +445,8 @@ VendaModel VendaRepository::finalizarVenda(const VendaModel& venda, bool permiti
       estrutura_->presentes.clear();
     }
   }
-  return d->transaction([&](DatabaseTransaction& tx) { return finalizarEm(tx, venda, permitirEstoqueNegativo); });
+  return vrComRetentativa(*d, QStringLiteral("registrar a venda"),
+                          [&](DatabaseTransaction& tx) { return finalizarEm(tx, venda, permitirEstoqueNegativo); });
 }
 
 VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaModel& venda,
@@ -363,13 +558,19 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   alt.terminalNome = terminalNome;
   alt.status = StatusVenda::FINALIZADA;
   VendaModel resolvida = venda.copyWith(alt);
-  // 10. the row: a draft or held sale is finished in place
-  const bool existe =
-      !tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? LIMIT 1"), {resolvida.id}).isEmpty();
-  if (existe) {
+  // 10. the row: a draft or held sale is finished in place; a row that is no longer one
+  // (finished or discarded by another seller or terminal) is never replaced
+  const DbRows existente =
+      tx.rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ? LIMIT 1"), {resolvida.id});
+  if (!existente.isEmpty()) {
+    const int tomadas = tx.update(kVrVendas, resolvida.toMap(),
+                                  QStringLiteral("id = ? AND status IN ('EM_ABERTO', 'SUSPENSA')"), {resolvida.id});
+    if (tomadas != 1)
+      throw AppException(QStringLiteral("Esta venda (#%1) já foi finalizada ou cancelada e não pode ser registrada "
+                                        "novamente.")
+                             .arg(numero));
     tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {resolvida.id});
     tx.remove(kVrPagamentos, QStringLiteral("venda_id = ?"), {resolvida.id});
-    tx.update(kVrVendas, resolvida.toMap(), QStringLiteral("id = ?"), {resolvida.id});
   } else {
     tx.insert(kVrVendas, resolvida.toMap());
   }
@@ -393,6 +594,16 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
       Log::error(QStringLiteral("[VENDA][ERRO] Falha ao inserir venda_itens: ") + QString::fromUtf8(e.what()));
       throw;
     }
+    itensGravados << item;
+  }
+  // the stock rows are locked in one order, the products' ids, by every sale: two sales at
+  // once on a server wait for each other instead of deadlocking
+  QList<int> ordemEstoque;
+  for (int i = 0; i < itensGravados.size(); ++i) ordemEstoque << i;
+  std::stable_sort(ordemEstoque.begin(), ordemEstoque.end(),
+                   [&](int a, int b) { return itensGravados.at(a).produtoId < itensGravados.at(b).produtoId; });
+  for (const int indice : ordemEstoque) {
+    const VendaItemModel& item = itensGravados.at(indice);
     MovimentacaoEstoqueModel mov;
     mov.produtoId = item.produtoId;
     mov.tipo = TipoMovimentacaoEstoque::VENDA;
@@ -404,7 +615,6 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     mov.origemTipo = QStringLiteral("VENDA");
     mov.origemId = resolvida.id;
     MovimentacaoEstoqueRepository::registrar(tx, *deps_.outbox, mov, agoraIso);
-    itensGravados << item;
   }
   Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
   // 13. payments
@@ -425,6 +635,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   QList<VendaPagamentoModel> pagamentosGravados;
   QList<QString> tiposGravados;
   qint64 fiadoCentavos = 0;
+  qint64 dinheiroCentavos = 0;
   for (const VendaPagamentoModel& original : pagamentos) {
     VrForma forma;
     if (!vrVazio(original.formaPagamentoId)) {
@@ -432,6 +643,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
                                    {*original.formaPagamentoId});
       forma.id = original.formaPagamentoId;
       forma.tipo = r.isEmpty() ? QString() : r.first().value(QStringLiteral("tipo")).toString();
+      forma.registrada = !r.isEmpty();
     } else if (formasPorNome.contains(original.formaPagamentoNome)) {
       forma = formasPorNome.value(original.formaPagamentoNome);
     } else {
@@ -443,6 +655,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
       } else {
         forma.id = vrTexto(r.first(), QStringLiteral("id"));
         forma.tipo = r.first().value(QStringLiteral("tipo")).toString();
+        forma.registrada = true;
       }
       formasPorNome.insert(original.formaPagamentoNome, forma);
     }
@@ -472,6 +685,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
       }
     }
     if (TipoFormaPagamento::isCrediarioOuFiado(forma.tipo)) fiadoCentavos += p.valorCentavos;
+    if (vrPagamentoEmDinheiro(forma, p.formaPagamentoNome)) dinheiroCentavos += p.valorCentavos;
     pagamentosGravados << p;
     tiposGravados << forma.tipo;
   }
@@ -617,9 +831,10 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     AuditService::instance().recordEvent(AuditAction::create, QStringLiteral("venda"),
                                          QStringLiteral("Venda finalizada"), o);
   }
-  // 20. cash totals
+  // 20. cash totals: this sale's cash added in one statement, never a total read before and
+  // written back, which a sale committed meanwhile would make stale
   if (!vrVazio(resolvida.caixaId)) {
-    CaixaRepository(deps_.database, *deps_.outbox).recalcularTotaisCaixa(*resolvida.caixaId, &tx);
+    CaixaRepository(deps_.database, *deps_.outbox).somarVendaAoCaixa(*resolvida.caixaId, dinheiroCentavos, tx);
   }
   return resolvida;
 }
@@ -629,7 +844,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
 
 VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool suspender) const {
   auto d = database();
-  return d->transaction([&](DatabaseTransaction& tx) {
+  return vrComRetentativa(*d, QStringLiteral("gravar a venda em aberto"), [&](DatabaseTransaction& tx) {
     QString id = venda.id;
     QString numero = venda.numeroVenda;
     // a draft never joins a session that is no longer open: it waits, unattached, for the next
@@ -640,15 +855,13 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
                     {*rascunho.caixaId})
             .isEmpty())
       rascunho.caixaId.reset();
-    if (!suspender && !vrVazio(rascunho.caixaId)) {
-      const DbRows r =
-          tx.rawQuery(QStringLiteral("SELECT id, numero_venda FROM vendas WHERE caixa_id = ? AND status = ? LIMIT 1"),
-                      {*rascunho.caixaId, QStringLiteral("EM_ABERTO")});
-      if (!r.isEmpty()) {
-        id = r.first().value(QStringLiteral("id")).toString();
-        numero = r.first().value(QStringLiteral("numero_venda")).toString();
-      }
-    }
+    // the row of this id only: another cart of the same session (a second seller) has its own
+    const DbRows guardada = tx.rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ? LIMIT 1"), {id});
+    const QString statusGuardado =
+        guardada.isEmpty() ? QString() : guardada.first().value(QStringLiteral("status")).toString();
+    if (!guardada.isEmpty() && statusGuardado != QStringLiteral("EM_ABERTO") &&
+        statusGuardado != QStringLiteral("SUSPENSA"))
+      throw AppException(QStringLiteral("Esta venda já foi finalizada ou cancelada; o rascunho não foi gravado."));
     if (!vrSoDigitos(numero)) numero = vrNumeroGuardado(tx, id);
     if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
     VendaModel::Alteracoes alt;
@@ -656,8 +869,7 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
     alt.numeroVenda = numero;
     alt.status = suspender ? StatusVenda::SUSPENSA : StatusVenda::EM_ABERTO;
     VendaModel registro = rascunho.copyWith(alt);
-    const bool existe = !tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? LIMIT 1"), {id}).isEmpty();
-    if (existe) {
+    if (!guardada.isEmpty()) {
       tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ?"), {id});
       tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {id});
     } else {
@@ -676,13 +888,18 @@ VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool su
   });
 }
 
-std::optional<VendaModel> VendaRepository::obterUltimaVendaEmAberto(const std::optional<QString>& caixaId) const {
+std::optional<VendaModel> VendaRepository::obterUltimaVendaEmAberto(const std::optional<QString>& caixaId,
+                                                                    const std::optional<QString>& terminalId) const {
   auto d = database();
   QString where = QStringLiteral("status = ?");
   QVariantList args{QStringLiteral("EM_ABERTO")};
   if (caixaId) {
     where += QStringLiteral(" AND (caixa_id = ? OR caixa_id IS NULL)");
     args << *caixaId;
+  }
+  if (terminalId && !terminalId->isEmpty()) {
+    where += QStringLiteral(" AND (terminal_id = ? OR terminal_id IS NULL OR terminal_id = '')");
+    args << *terminalId;
   }
   const DbRows r =
       d->rawQuery(QStringLiteral("SELECT * FROM vendas WHERE %1 ORDER BY data_hora DESC LIMIT 1").arg(where), args);
@@ -765,12 +982,13 @@ QList<VendaItemModel> vrGravarLinhas(DatabaseTransaction& tx, const VendaModel& 
 }  // namespace
 
 void VendaRepository::descartarVendaRascunho(const QString& vendaId) const {
-  database()->transaction([&](DatabaseTransaction& tx) { vrDescartarRascunhoEm(tx, vendaId); });
+  vrComRetentativa(*database(), QStringLiteral("descartar a venda"),
+                   [&](DatabaseTransaction& tx) { vrDescartarRascunhoEm(tx, vendaId); });
 }
 
 VendaModel VendaRepository::retomarVendaSuspensa(const VendaModel& venda,
                                                  const std::optional<QString>& rascunhoAtualId) const {
-  return database()->transaction([&](DatabaseTransaction& tx) {
+  return vrComRetentativa(*database(), QStringLiteral("retomar a venda"), [&](DatabaseTransaction& tx) {
     // the row is claimed first, by its status: of two terminals resuming it at once, one wins
     const int tomadas = tx.rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ? AND status = ?"),
                                      {QStringLiteral("EM_ABERTO"), venda.id, QStringLiteral("SUSPENSA")});
@@ -778,18 +996,9 @@ VendaModel VendaRepository::retomarVendaSuspensa(const VendaModel& venda,
       throw AppException(
           QStringLiteral("Esta venda não está mais em espera (já foi retomada, finalizada ou excluída)."));
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT numero_venda FROM vendas WHERE id = ? LIMIT 1"), {venda.id});
-    // the cart it replaces: the draft the counter knew and any other draft of the session
-    QStringList descartar;
-    if (rascunhoAtualId && !rascunhoAtualId->isEmpty() && *rascunhoAtualId != venda.id) descartar << *rascunhoAtualId;
-    if (!vrVazio(venda.caixaId)) {
-      for (const DbRow& d : tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE caixa_id = ? AND status = ? AND "
-                                                       "id <> ?"),
-                                        {*venda.caixaId, QStringLiteral("EM_ABERTO"), venda.id})) {
-        const QString id = d.value(QStringLiteral("id")).toString();
-        if (!descartar.contains(id)) descartar << id;
-      }
-    }
-    for (const QString& id : descartar) vrDescartarRascunhoEm(tx, id);
+    // the cart it replaces: the draft this counter knew, never another seller's of the session
+    if (rascunhoAtualId && !rascunhoAtualId->isEmpty() && *rascunhoAtualId != venda.id)
+      vrDescartarRascunhoEm(tx, *rascunhoAtualId);
     QString numero = r.first().value(QStringLiteral("numero_venda")).toString();
     if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
     VendaModel::Alteracoes alt;

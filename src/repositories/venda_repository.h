@@ -68,12 +68,31 @@ class VendaRepository {
   // Records a finished sale in one transaction: cash-session check, stock check (unless
   // allowed negative), number, row, lines, stock, payments, receivables, outbox, audit and
   // cash totals. Returns the stored sale (its id kept, lines and payments as inserted).
+  // The sale is checked first (validarVenda); a transaction refused by the engine for a
+  // deadlock or a busy file is tried again a few times before the caller hears of it.
   VendaModel finalizarVenda(const VendaModel& venda, bool permitirEstoqueNegativo) const;
 
-  // Draft (suspender false: the session's EM_ABERTO row, reused) or held sale (SUSPENSA,
-  // keyed by its own id). Only the row and its lines are written.
+  // The rules every finished sale keeps, whoever builds it: at least one line; quantities
+  // above 0 and within kQuantidadeMaxima; prices and discounts not negative, a discount
+  // not above what it discounts; the header equal to its lines; payments that cover the
+  // total; texts within their columns. Throws AppException naming the value.
+  static void validarVenda(const VendaModel& venda);
+  static constexpr double kQuantidadeMaxima = 99999;
+  static constexpr qint64 kTotalMaximoCentavos = 999999999;  // R$ 9.999.999,99
+  static constexpr int kMaxNomeCliente = 60;                 // the NFC-e's xNome
+  static constexpr int kMaxDescricaoItem = 120;              // xProd
+  static constexpr int kMaxCodigoItem = 60;                  // cProd
+  static constexpr int kMaxObservacao = 5000;                // infCpl
+  static constexpr int kMaxDocumentoCliente = 32;
+
+  // Draft (suspender false, EM_ABERTO) or held sale (SUSPENSA), each keyed by its own id:
+  // every cart has its own row and number, so two sellers of one session never share one.
+  // Only the row and its lines are written.
   VendaModel salvarRascunhoVenda(const VendaModel& venda, bool suspender) const;
-  std::optional<VendaModel> obterUltimaVendaEmAberto(const std::optional<QString>& caixaId = std::nullopt) const;
+  // The newest draft of the session (or without one); with a terminal, only that terminal's
+  // drafts (or drafts without a terminal), never the live cart of another seller.
+  std::optional<VendaModel> obterUltimaVendaEmAberto(const std::optional<QString>& caixaId = std::nullopt,
+                                                     const std::optional<QString>& terminalId = std::nullopt) const;
   QList<VendaModel> listarVendasSuspensas(const std::optional<QString>& caixaId = std::nullopt) const;
   // The held sale becomes the session's draft again under its own id and number, in one
   // transaction that also discards the draft it replaces. Refused when the sale is no
@@ -83,7 +102,10 @@ class VendaRepository {
   // approved or awaits TEF confirmation. Any other sale is left as it is.
   void descartarVendaRascunho(const QString& vendaId) const;
 
-  // The next number: the greatest all-digit number plus one, six digits at least.
+  // Takes the next number (six digits at least) from the numbering row, which one statement
+  // raises, so two sales at once never get one number; a number some other road already
+  // stored is skipped. A file without the row starts it at its greatest all-digit number.
+  // Without `txn` the number is taken in a transaction of its own.
   QString gerarProximoNumeroVenda(DatabaseExecutor* txn = nullptr) const;
 
   std::optional<VendaModel> getById(const QString& id) const;

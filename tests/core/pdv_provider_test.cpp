@@ -92,6 +92,7 @@ class PdvProviderTest : public VendaFixture {
     d.terminalAtual = [this] {
       ComputadorModel t(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
                         QStringLiteral("Caixa 1"));
+      t.id = QStringLiteral("terminal-caixa-1");
       t.emitirNfce = terminalEmiteNfce;
       return std::optional<ComputadorModel>(t);
     };

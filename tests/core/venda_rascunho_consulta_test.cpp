@@ -21,7 +21,7 @@ void inserirVenda(Database& d, const QString& id, const QString& numero, const Q
   d.insert("vendas", row);
 }
 
-TEST_F(VendaRascunhoTest, NextNumberIsTheGreatestAllDigitNumberPlusOne) {
+TEST_F(VendaRascunhoTest, AFileWithoutTheNumberingRowStartsAfterItsGreatestAllDigitNumber) {
   struct Caso {
     const char* nome;
     QStringList existentes;
@@ -37,6 +37,7 @@ TEST_F(VendaRascunhoTest, NextNumberIsTheGreatestAllDigitNumberPlusOne) {
   };
   for (const Caso& c : casos) {
     db()->execute("DELETE FROM vendas");
+    db()->execute("DELETE FROM vendas_numeracao");  // a file from before the numbering row
     int n = 0;
     for (const QString& numero : c.existentes)
       inserirVenda(*db(), QStringLiteral("v%1").arg(n++), numero, "2026-01-01T10:00:00.000Z");
@@ -54,25 +55,40 @@ TEST_F(VendaRascunhoTest, ACallerNumberStaysOnlyWhenAllDigits) {
   EXPECT_EQ(repo().finalizarVenda(digitos, true).numeroVenda, QStringLiteral("000777"));
 }
 
-TEST_F(VendaRascunhoTest, ASessionKeepsOneDraftAndFinishingItKeepsItsIdAndNumber) {
+TEST_F(VendaRascunhoTest, EachCartKeepsItsOwnDraftAndFinishingItKeepsItsIdAndNumber) {
   produto("p1", 10);
   produto("p2", 10);
   const QString caixa = abrirCaixa();
-  const VendaModel primeiro = repo().salvarRascunhoVenda(venda({item("p1", 1, 100)}, caixa), false);
+  VendaModel carrinho = venda({item("p1", 1, 100)}, caixa);
+  carrinho.terminalId = QStringLiteral("caixa-1");
+  const VendaModel primeiro = repo().salvarRascunhoVenda(carrinho, false);
   EXPECT_EQ(primeiro.status, StatusVenda::EM_ABERTO);
-  const VendaModel segundo =
-      repo().salvarRascunhoVenda(venda({item("p1", 2, 100), item("p2", 1, 100)}, caixa), false);  // fresh id
+  VendaModel mesmo = venda({item("p1", 2, 100), item("p2", 1, 100)}, caixa);
+  mesmo.id = primeiro.id;
+  mesmo.terminalId = carrinho.terminalId;
+  const VendaModel segundo = repo().salvarRascunhoVenda(mesmo, false);  // the caller kept no number
   EXPECT_EQ(segundo.id, primeiro.id);
   EXPECT_EQ(segundo.numeroVenda, primeiro.numeroVenda);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {primeiro.id}), 2);
+  // a second seller's cart in the same session has its own row and number, and never
+  // touches the first one's
+  VendaModel outroCarrinho = venda({item("p2", 1, 100)}, caixa);
+  outroCarrinho.terminalId = QStringLiteral("caixa-2");
+  const VendaModel outro = repo().salvarRascunhoVenda(outroCarrinho, false);
+  EXPECT_NE(outro.id, primeiro.id);
+  EXPECT_NE(outro.numeroVenda, primeiro.numeroVenda);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 2);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {primeiro.id}), 2);
   // a held sale leaves the draft alone
   const VendaModel suspensa = repo().salvarRascunhoVenda(venda({item("p2", 1, 100)}, caixa), true);
   EXPECT_NE(suspensa.id, primeiro.id);
   EXPECT_EQ(repo().listarVendasSuspensas(caixa).size(), 1);
-  const auto rascunho = repo().obterUltimaVendaEmAberto(caixa);
+  // each terminal restores its own draft, never the other seller's newer one
+  const auto rascunho = repo().obterUltimaVendaEmAberto(caixa, QStringLiteral("caixa-1"));
   ASSERT_TRUE(rascunho.has_value());
   EXPECT_EQ(rascunho->id, primeiro.id);
+  EXPECT_EQ(repo().obterUltimaVendaEmAberto(caixa, QStringLiteral("caixa-2"))->id, outro.id);
   EXPECT_EQ(rascunho->itens.size(), 2);
   // nothing but the row and its lines is written for unfinished sales
   EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque"), 0);
@@ -90,7 +106,8 @@ TEST_F(VendaRascunhoTest, ASessionKeepsOneDraftAndFinishingItKeepsItsIdAndNumber
   EXPECT_NE(linhas.first().value("id").toString(), rascunho->itens.first().id);
   EXPECT_DOUBLE_EQ(linhas.first().value("quantidade").toDouble(), 3);
   EXPECT_EQ(daTabela("vendas").first().operacao, QStringLiteral("INSERT"));
-  EXPECT_FALSE(repo().obterUltimaVendaEmAberto(caixa).has_value());
+  EXPECT_FALSE(repo().obterUltimaVendaEmAberto(caixa, QStringLiteral("caixa-1")).has_value());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'EM_ABERTO'", {outro.id}), 1);
 }
 
 TEST_F(VendaRascunhoTest, DraftsWithoutASessionAreKeyedByTheirOwnId) {
@@ -102,6 +119,7 @@ TEST_F(VendaRascunhoTest, DraftsWithoutASessionAreKeyedByTheirOwnId) {
   VendaModel solto = venda({item("p1", 1, 100)});
   const VendaModel primeiro = repo().salvarRascunhoVenda(solto, false);
   solto.itens = {item("p1", 4, 100)};
+  solto.subtotalCentavos = solto.totalCentavos = solto.valorRecebidoCentavos = 400;
   const VendaModel segundo = repo().salvarRascunhoVenda(solto, false);  // the caller kept no number
   EXPECT_EQ(segundo.id, primeiro.id);
   EXPECT_EQ(segundo.numeroVenda, primeiro.numeroVenda);

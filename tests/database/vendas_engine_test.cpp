@@ -11,7 +11,12 @@
 #include "services/sync_service/sync_outbox_repository.h"
 
 #include <QJsonDocument>
+
 #include <QJsonObject>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -66,8 +71,10 @@ const char* const kVendaTabelas[] = {
     "data_vencimento TEXT NOT NULL, status TEXT NOT NULL, forma_pagamento_nome TEXT, observacao TEXT, "
     "version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, taxa_operadora_centavos INTEGER NOT NULL DEFAULT 0, "
     "valor_liquido_centavos INTEGER NOT NULL DEFAULT 0, operadora_nome TEXT)",
+    "CREATE TABLE vendas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
 };
-const char* const kVendaNomes[] = {"payment_transactions",
+const char* const kVendaNomes[] = {"vendas_numeracao",
+                                   "payment_transactions",
                                    "audit_logs",
                                    "contas_receber",
                                    "movimentacoes_estoque",
@@ -260,6 +267,7 @@ TEST_P(EngineSuite, VendaRecusadaNaoDeixaNada) {
   fechado.caixaId = QStringLiteral("cx-fechado");
   VendaModel semEstoque = b.vendaPadrao();
   semEstoque.itens = {VendaBanco::item("p1", 3, 100), VendaBanco::item("p1", 3, 100)};
+  semEstoque.subtotalCentavos = semEstoque.totalCentavos = 600;
   const QList<QPair<VendaModel, QString>> casos = {
       {fechado, QStringLiteral("Caixa informado não está aberto. Não é possível finalizar a venda.")},
       {semEstoque,
@@ -343,4 +351,126 @@ TEST_P(EngineSuite, UmaVendaSuspensaERetomadaGuardaUmaLinhaEUmNumero) {
   FiltroVendas canceladas;
   canceladas.status = QStringLiteral("CANCELADA");
   EXPECT_EQ(r.countVendas(canceladas), 0);
+}
+
+namespace {
+
+// Sales each seller records in the concurrency test: enough for the two to meet many times
+// in the normal run (a server round trip is slow); BALCORA_VENDAS_CONCORRENTES raises it for
+// a longer run.
+int vendasPorVendedor(const std::string& motor) {
+  const int n = qEnvironmentVariableIntValue("BALCORA_VENDAS_CONCORRENTES");
+  if (n > 0) return n;
+  return motor == "sqlite" ? 40 : 12;
+}
+
+}  // namespace
+
+// Two sellers of one cash session, each on a connection of its own, finish sales at once,
+// each from its own draft, locking their products in opposite line orders: every
+// acknowledged sale is whole, numbers never repeat, stock and the session's cash add up,
+// and no deadlock or busy file reaches a seller.
+TEST_P(EngineSuite, DoisVendedoresNumaSessaoNaoPerdemNemRepetemVendas) {
+  VENDA_BANCO();
+  db->rawUpdate("UPDATE caixas SET valor_esperado_centavos = 10000 WHERE id = 'cx-aberto'");
+  db->rawUpdate("UPDATE produtos SET estoque = 100000");
+  db->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 100000");
+  const int porVendedor = vendasPorVendedor(GetParam().name);
+  std::atomic<int> confirmadas{0};
+  std::atomic<int> recusadas{0};
+  QStringList erros;
+  std::mutex mutexErros;
+  auto vendedor = [&](std::shared_ptr<Database> conexao, bool invertido, int semente) {
+    VendaRepository::Dependencias dep;
+    dep.database = conexao;
+    dep.outbox = &b.port;
+    VendaRepository repo(dep);
+    for (int n = 0; n < porVendedor; ++n) {
+      try {
+        VendaModel v = b.vendaPadrao();
+        v.id = QStringLiteral("v-%1-%2").arg(semente).arg(n);
+        if (invertido) std::reverse(v.itens.begin(), v.itens.end());
+        VendaModel rascunho = v;
+        rascunho.pagamentos.clear();
+        repo.salvarRascunhoVenda(rascunho, false);
+        repo.finalizarVenda(v, true);
+        ++confirmadas;
+      } catch (const std::exception& e) {
+        ++recusadas;
+        std::lock_guard lock(mutexErros);
+        erros << QString::fromUtf8(e.what());
+      }
+    }
+  };
+  auto segunda = anotherConnection();
+  std::thread a(vendedor, db, false, 1);
+  std::thread c(vendedor, segunda, true, 2);
+  a.join();
+  c.join();
+  EXPECT_EQ(recusadas.load(), 0) << erros.join(QStringLiteral(" | ")).left(2000).toStdString();
+  const qint64 n = confirmadas.load();
+  EXPECT_EQ(n, 2 * porVendedor);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), n);
+  EXPECT_EQ(b.contar("SELECT COUNT(DISTINCT numero_venda) FROM vendas"), n);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens"), 3 * n);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_pagamentos"), 2 * n);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque"), 3 * n);
+  EXPECT_DOUBLE_EQ(db->rawQuery("SELECT estoque FROM produtos WHERE id = 'p1'").value(0).value("estoque").toDouble(),
+                   100000.0 - 2.0 * static_cast<double>(n));
+  EXPECT_DOUBLE_EQ(db->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p3'")
+                       .value(0)
+                       .value("quantidade")
+                       .toDouble(),
+                   100000.0 - 0.5 * static_cast<double>(n));
+  EXPECT_EQ(b.contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = 'cx-aberto'"), 1000 * n);
+  EXPECT_EQ(b.contar("SELECT valor_esperado_centavos FROM caixas WHERE id = 'cx-aberto'"), 10000 + 1000 * n);
+  EXPECT_EQ(b.contar("SELECT SUM(vp.valor_centavos) FROM venda_pagamentos vp WHERE vp.forma_pagamento_nome = "
+                     "'Dinheiro'"),
+            1000 * n);
+}
+
+// Two carts of one session each keep their own draft and number: finishing one never
+// replaces the other, and a sale already finished is never recorded over.
+TEST_P(EngineSuite, DoisCarrinhosDaMesmaSessaoTemRascunhosProprios) {
+  VENDA_BANCO();
+  VendaRepository r = b.repo();
+  VendaModel a = b.vendaPadrao();
+  a.id = QStringLiteral("carrinho-a");
+  a.pagamentos.clear();
+  VendaModel c = b.vendaPadrao();
+  c.id = QStringLiteral("carrinho-b");
+  c.pagamentos.clear();
+  c.itens = {VendaBanco::item("p2", 1, 1500)};
+  c.subtotalCentavos = c.totalCentavos = 1500;
+  const VendaModel ra = r.salvarRascunhoVenda(a, false);
+  const VendaModel rb = r.salvarRascunhoVenda(c, false);
+  EXPECT_EQ(ra.id, QStringLiteral("carrinho-a"));
+  EXPECT_EQ(rb.id, QStringLiteral("carrinho-b"));
+  EXPECT_NE(ra.numeroVenda, rb.numeroVenda);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 2);
+
+  VendaModel fa = b.vendaPadrao();
+  fa.id = ra.id;
+  EXPECT_EQ(r.finalizarVenda(fa, true).numeroVenda, ra.numeroVenda);
+  VendaModel fb = b.vendaPadrao();
+  fb.id = rb.id;
+  fb.itens = c.itens;
+  fb.subtotalCentavos = fb.totalCentavos = 1500;
+  fb.pagamentos = {fb.pagamentos.first()};
+  fb.pagamentos.first().valorCentavos = 1500;
+  EXPECT_EQ(r.finalizarVenda(fb, true).numeroVenda, rb.numeroVenda);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = 'carrinho-a'"), 3);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = 'carrinho-b'"), 1);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque"), 4);
+
+  // the finished sale's id again (a stale cart): refused, nothing of the first changes
+  try {
+    r.finalizarVenda(fb, true);
+    ADD_FAILURE() << "uma venda finalizada foi gravada de novo";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("já foi finalizada"))) << e.mensagem().toStdString();
+  }
+  EXPECT_THROW(r.salvarRascunhoVenda(c, false), AppException);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque"), 4);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 2);
 }

@@ -2,7 +2,10 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -17,10 +20,13 @@ UuidUtil::V7State& processState() {
   return state;
 }
 
-// The system generator reads the operating system's secure source.
+// The system generator reads the operating system's secure source: once per id, not once
+// per byte (a cart of thousands of lines makes ids at every scan).
 void fillRandom(quint8* out, int count) {
-  QRandomGenerator* rng = QRandomGenerator::system();
-  for (int i = 0; i < count; ++i) out[i] = static_cast<quint8>(rng->bounded(256u));
+  std::array<quint32, 4> palavras{};
+  const int n = std::min<int>((count + 3) / 4, static_cast<int>(palavras.size()));
+  QRandomGenerator::system()->fillRange(palavras.data(), n);
+  std::memcpy(out, palavras.data(), static_cast<size_t>(std::min(count, n * 4)));
 }
 
 qint64 nowMillis() {

@@ -1,5 +1,7 @@
 #include "services/checkout/checkout_estado.h"
 
+#include "core/utils/dinheiro_exato.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -199,9 +201,9 @@ qint64 CheckoutEstado::calcularValorSugeridoParaForma(const FormaPagamentoModel&
   if (b < 1) return 0;
   if (f.acrescimoAtivo && f.acrescimoValor > 0) return b + f.calcularAcrescimoCentavos(b);
   if (f.tipoTaxa == QStringLiteral("ACRESCIMO") && f.taxaPercentual > 0)
-    return b + arredondarCentavos(static_cast<double>(b) * f.taxaPercentual / 100.0);
+    return b + DinheiroExato::percentualDe(b, f.taxaPercentual);
   if (f.tipoTaxa == QStringLiteral("DESCONTO") && f.taxaPercentual > 0)
-    return limitarCheckout(b - arredondarCentavos(static_cast<double>(b) * f.taxaPercentual / 100.0));
+    return limitarCheckout(b - DinheiroExato::percentualDe(b, f.taxaPercentual));
   return b;
 }
 
@@ -250,8 +252,7 @@ PagamentoItem CheckoutEstado::montarPagamento(const FormaPagamentoModel& f, qint
     }
   } else if (f.tipoTaxa == QStringLiteral("ACRESCIMO") && p > 0) {
     if (t < s) {
-      item.acrescimoCentavos = item.valorTaxaCentavos =
-          t - arredondarCentavos(static_cast<double>(t) / (1.0 + p / 100.0));
+      item.acrescimoCentavos = item.valorTaxaCentavos = t - DinheiroExato::semAcrescimoPercentual(t, p);
     } else {
       item.valorCentavos = s;
       item.acrescimoCentavos = item.valorTaxaCentavos = s - b;
@@ -259,7 +260,7 @@ PagamentoItem CheckoutEstado::montarPagamento(const FormaPagamentoModel& f, qint
     }
   } else if (f.tipoTaxa == QStringLiteral("DESCONTO") && p > 0) {
     if (t < s) {
-      item.valorTaxaCentavos = arredondarCentavos(static_cast<double>(t) / (1.0 - p / 100.0)) - t;
+      item.valorTaxaCentavos = DinheiroExato::antesDoDescontoPercentual(t, p) - t;
     } else {
       item.valorCentavos = s;
       item.valorTaxaCentavos = b - s;

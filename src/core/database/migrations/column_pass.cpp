@@ -155,6 +155,7 @@ void fullPass(Database& db) {
                    [&] { garantirEstruturaTerminaisEControleFiscal(db); });
   guardedStructure(QStringLiteral("notificações"), [&] { garantirEstruturaNotificacoes(db); });
   guardedStructure(QStringLiteral("taxas e acréscimos"), [&] { garantirEstruturaTaxasEAcrescimos(db); });
+  guardedStructure(QStringLiteral("numeração de vendas"), [&] { garantirEstruturaNumeracaoVendas(db); });
 
   try {
     QSet<QString> tables;

@@ -2,6 +2,7 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/services/database_log.h"
+#include "core/database/services/numero_venda_unico.h"
 #include "core/database/services/postgres_full_schema_sync.h"
 #include "core/database/services/schema_parity_sync.h"
 #include "core/database/services/server_migration_script.h"
@@ -235,6 +236,8 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
   } catch (const std::exception& e) {
     databaseLog(tag + QStringLiteral("Aviso na paridade de esquema: ") + QString::fromUtf8(e.what()));
   }
+  // after the parity pass, which makes the numbering table the sales take their numbers from
+  NumeroVendaUnico::garantir(connection);
   databaseLog(tag + QStringLiteral("Esquema validado e atualizado."));
   return summary;
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+// One running program per data folder: two programs on one file would each keep a cart,
+// a draft and a drawer of their own over the same sales. The first start holds a lock file
+// in the folder (released by the system if the program dies) and listens for a later start,
+// which asks it to come forward and ends.
+class InstanciaUnica {
+ public:
+  enum class Resultado {
+    primeira,            // this process holds the folder
+    outraTrazidaFrente,  // another program holds it and was asked to come forward
+    outraSemResposta,    // another program holds it and did not answer
+  };
+
+  // `aoPedirFrente` runs on this thread when a later start asks this one to come forward.
+  InstanciaUnica(const QString& pastaDados, std::function<void()> aoPedirFrente);
+  ~InstanciaUnica();
+  InstanciaUnica(const InstanciaUnica&) = delete;
+  InstanciaUnica& operator=(const InstanciaUnica&) = delete;
+
+  Resultado reservar();
+
+  // The name the two programs meet under (derived from the folder).
+  static QString nomeCanal(const QString& pastaDados);
+
+ private:
+  QString pasta_;
+  std::function<void()> aoPedirFrente_;
+  std::unique_ptr<QLockFile> trava_;
+  std::unique_ptr<QLocalServer> servidor_;
+};
