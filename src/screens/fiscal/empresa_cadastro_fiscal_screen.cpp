@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,14 +61,30 @@ QLabel* rotuloCadastroFiscal(const QString& texto, const QString& estilo, QWidge
 }
 
 // A tappable option box: radio mark, bold title and a small grey subtitle.
+class CaixaOpcaoCadastroFiscal : public QFrame {
+ public:
+  CaixaOpcaoCadastroFiscal(std::function<void()> acao, QWidget* parent) : QFrame(parent), acao_(std::move(acao)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QFrame::mouseReleaseEvent(event);
+    if (acao_ && rect().contains(event->position().toPoint())) acao_();
+  }
+
+ private:
+  std::function<void()> acao_;
+};
+
 QWidget* opcaoCadastroFiscal(const QString& titulo, const QString& subtitulo, bool selecionada,
                              std::function<void()> acao, QWidget* parent, const QString& selo = {}) {
-  auto* box = new AppButton(QString(), std::move(acao), parent);
-  box->setObjectName(QStringLiteral("opcao_") + titulo);
-  box->setCursor(Qt::PointingHandCursor);
-  box->setStyleSheet(selecionada ? QStringLiteral("AppButton{background:#F0FDF4;border:2px solid #16A34A;"
+  auto* box = new CaixaOpcaoCadastroFiscal(std::move(acao), parent);
+  box->setObjectName(QStringLiteral("opcaoFiscal"));
+  box->setAccessibleName(titulo);
+  box->setStyleSheet(selecionada ? QStringLiteral("QFrame#opcaoFiscal{background:#F0FDF4;border:2px solid #16A34A;"
                                                   "border-radius:10px;}")
-                                 : QStringLiteral("AppButton{background:#FFFFFF;border:1px solid #CBD5E1;"
+                                 : QStringLiteral("QFrame#opcaoFiscal{background:#FFFFFF;border:1px solid #CBD5E1;"
                                                   "border-radius:10px;}"));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(12, 10, 12, 10);
@@ -78,20 +95,13 @@ QWidget* opcaoCadastroFiscal(const QString& titulo, const QString& subtitulo, bo
   auto* textos = new QVBoxLayout;
   textos->setSpacing(2);
   auto* linha = new QHBoxLayout;
-  auto* t = rotuloCadastroFiscal(titulo, QStringLiteral("font-weight:700;color:#0F172A;font-size:13px;"), box);
-  t->setAttribute(Qt::WA_TransparentForMouseEvents);
-  linha->addWidget(t, 1);
-  if (!selo.isEmpty()) {
-    auto* b = selecionada ? AppStatusBadge::success(selo, box) : AppStatusBadge::neutral(selo, box);
-    b->setAttribute(Qt::WA_TransparentForMouseEvents);
-    linha->addWidget(b);
-  }
+  linha->addWidget(rotuloCadastroFiscal(titulo, QStringLiteral("font-weight:700;color:#0F172A;font-size:13px;"), box),
+                   1);
+  if (!selo.isEmpty())
+    linha->addWidget(selecionada ? AppStatusBadge::success(selo, box) : AppStatusBadge::neutral(selo, box));
   textos->addLayout(linha);
-  auto* s = rotuloCadastroFiscal(subtitulo, QStringLiteral("color:#64748B;font-size:11px;"), box);
-  s->setAttribute(Qt::WA_TransparentForMouseEvents);
-  textos->addWidget(s);
+  textos->addWidget(rotuloCadastroFiscal(subtitulo, QStringLiteral("color:#64748B;font-size:11px;"), box));
   h->addLayout(textos, 1);
-  box->setMinimumHeight(64);
   return box;
 }
 
@@ -99,8 +109,10 @@ QWidget* faixaCadastroFiscal(const QString& icone, const QString& titulo, const 
                              const QString& borda, const QString& cor, QWidget* parent) {
   auto* f = new QFrame(parent);
   f->setObjectName(QStringLiteral("faixaFiscal"));
-  f->setStyleSheet(
-      QStringLiteral("QFrame#faixaFiscal{background:%1;border:1px solid %2;border-radius:10px;}").arg(fundo, borda));
+  // the selector is a property: callers rename some bands
+  f->setProperty("faixaFiscal", true);
+  f->setStyleSheet(QStringLiteral("QFrame[faixaFiscal=\"true\"]{background:%1;border:1px solid %2;border-radius:10px;}")
+                       .arg(fundo, borda));
   auto* h = new QHBoxLayout(f);
   h->setContentsMargins(12, 10, 12, 10);
   h->setSpacing(10);
@@ -141,6 +153,7 @@ EmpresaCadastroFiscalScreen::EmpresaCadastroFiscalScreen(EmpresaCadastroFiscalDe
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   AppFormFooter::Options o;
   o.onCancel = [this] {
     if (deps_.onVoltar) deps_.onVoltar();
@@ -186,6 +199,11 @@ void EmpresaCadastroFiscalScreen::showEvent(QShowEvent* event) {
     };
   }
   carregarDados();
+}
+
+void EmpresaCadastroFiscalScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!carregando_ && (scroll_->viewport()->width() >= 1100) != colunasLargas_) reconstruir();
 }
 
 void EmpresaCadastroFiscalScreen::avisar(const QString& titulo, const QString& texto, int tipo) {
@@ -534,8 +552,8 @@ QWidget* EmpresaCadastroFiscalScreen::cabecalho() {
   auto* nomeL = new QLabel(nome, empresa);
   nomeL->setObjectName(QStringLiteral("empresaEmUso"));
   nomeL->setStyleSheet(QStringLiteral("font-weight:700;color:#0F172A;font-size:12px;"));
-  nomeL->setMaximumWidth(220);
-  nomeL->setText(nomeL->fontMetrics().elidedText(nome, Qt::ElideRight, 220));
+  nomeL->setMaximumWidth(170);
+  nomeL->setText(nomeL->fontMetrics().elidedText(nome, Qt::ElideRight, 170));
   ev->addWidget(nomeL);
   ev->addWidget(rotuloCadastroFiscal(cnpj, QStringLiteral("color:#64748B;font-size:11px;"), empresa));
   const bool producao = f_.valores.ambiente == AmbienteFiscal::producao;
@@ -612,19 +630,22 @@ void EmpresaCadastroFiscalScreen::reconstruir() {
     ih->addWidget(ver);
     v->addWidget(info);
 
-    auto* colunas = new QHBoxLayout;
+    // two columns when the page is wide enough, else one under the other
+    const bool largo = scroll_->viewport()->width() >= 1100;
+    colunasLargas_ = largo;
+    QBoxLayout* colunas = largo ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     colunas->setSpacing(14);
     auto* esquerda = new QVBoxLayout;
     esquerda->setSpacing(14);
     for (QWidget* w : {cartaoAmbiente(), cartaoIbsCbs(), cartaoNfce(), cartaoNfe(), cartaoCte(), cartaoNfse(),
                        cartaoParametros(), cartaoContingencia()})
       esquerda->addWidget(w);
-    esquerda->addStretch();
+    if (largo) esquerda->addStretch();
     auto* direita = new QVBoxLayout;
     direita->setSpacing(14);
     for (QWidget* w : {cartaoCertificado(), cartaoWebServices(), cartaoAuditoria(), cartaoCatalogos()})
       direita->addWidget(w);
-    direita->addStretch();
+    if (largo) direita->addStretch();
     colunas->addLayout(esquerda, 1);
     colunas->addLayout(direita, 1);
     v->addLayout(colunas);

@@ -82,6 +82,7 @@ class EmpresaCadastroFiscalScreen : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Carga;
@@ -116,6 +117,7 @@ class EmpresaCadastroFiscalScreen : public QWidget {
   bool senhaOculta_ = true;
   bool cscOculto_ = true;
   bool iniciado_ = false;
+  bool colunasLargas_ = true;
   QString ultimoAviso_;
   QHash<QString, AppTextField*> campos_;
   QVBoxLayout* raiz_ = nullptr;

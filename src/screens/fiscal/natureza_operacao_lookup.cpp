@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -25,6 +26,19 @@ QLabel* rotuloLookup(const QString& texto, const QString& estilo, QWidget* paren
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
   return l;
 }
+
+// A row or box that answers a click anywhere on it.
+class LinhaClicavelLookup : public QFrame {
+ public:
+  explicit LinhaClicavelLookup(QWidget* parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
+  std::function<void()> acao;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QFrame::mouseReleaseEvent(event);
+    if (acao && rect().contains(event->position().toPoint())) acao();
+  }
+};
 
 // The list body of a picker: a scroll area whose content the search replaces as a whole.
 struct ListaLookup {
@@ -83,7 +97,7 @@ void exibir(QWidget* contexto, const std::optional<NaturezaOperacaoModel>& atual
   }
   for (int i = 0; i < botoes.size(); ++i) {
     const auto valor = opcoes.at(i).second;
-    QObject::connect(botoes.at(i), &AppButton::clicked, botoes.at(i), [filtro, valor, carregar] {
+    botoes.at(i)->setOnPressed([filtro, valor, carregar] {
       *filtro = valor;
       (*carregar)();
     });
@@ -124,11 +138,12 @@ void exibir(QWidget* contexto, const std::optional<NaturezaOperacaoModel>& atual
                           0, Qt::AlignCenter);
           }
           for (const NaturezaOperacaoModel& n : itens) {
-            auto* linha = new AppButton(QString(), {}, corpo);
-            linha->setObjectName(QStringLiteral("natureza_") + n.id);
+            auto* linha = new LinhaClicavelLookup(corpo);
+            linha->setObjectName(QStringLiteral("linhaLookup"));
+            linha->setAccessibleName(n.id);
             const bool atualN = n.id == idAtual;
-            linha->setStyleSheet(QStringLiteral("AppButton{background:%1;border:none;border-bottom:1px solid "
-                                                "#E2E8F0;text-align:left;}")
+            linha->setStyleSheet(QStringLiteral("QFrame#linhaLookup{background:%1;border:none;border-bottom:1px solid "
+                                                "#E2E8F0;}")
                                      .arg(atualN ? QStringLiteral("#F0FDF4") : QStringLiteral("#FFFFFF")));
             auto* lv = new QVBoxLayout(linha);
             lv->setContentsMargins(10, 6, 10, 6);
@@ -144,11 +159,11 @@ void exibir(QWidget* contexto, const std::optional<NaturezaOperacaoModel>& atual
                                            QStringLiteral(" | Interestadual: ") + n.cfopPadraoInterestadual,
                                        QStringLiteral("color:#64748B;font-size:11px;"), linha));
             linha->setMinimumHeight(48);
-            QObject::connect(linha, &AppButton::clicked, linha, [d, n, respondido, resultado] {
+            linha->acao = [d, n, respondido, resultado] {
               *respondido = true;
               if (resultado) resultado(n);
               if (d) d->close();
-            });
+            };
             cv->addWidget(linha);
           }
           cv->addStretch();
@@ -208,10 +223,11 @@ void exibir(QWidget* contexto, const QString& tipoMovimento,
                           0, Qt::AlignCenter);
           }
           for (const CatalogoItemModel& item : itens) {
-            auto* linha = new AppButton(QString(), {}, corpo);
-            linha->setObjectName(QStringLiteral("cfop_") + item.codigo);
-            linha->setStyleSheet(QStringLiteral(
-                "AppButton{background:#FFFFFF;border:none;border-bottom:1px solid #E2E8F0;text-align:left;}"));
+            auto* linha = new LinhaClicavelLookup(corpo);
+            linha->setObjectName(QStringLiteral("linhaLookup"));
+            linha->setAccessibleName(item.codigo);
+            linha->setStyleSheet(
+                QStringLiteral("QFrame#linhaLookup{background:#FFFFFF;border:none;border-bottom:1px solid #E2E8F0;}"));
             auto* h = new QHBoxLayout(linha);
             h->setContentsMargins(10, 4, 10, 4);
             h->addWidget(rotuloLookup(item.codigo,
@@ -222,11 +238,11 @@ void exibir(QWidget* contexto, const QString& tipoMovimento,
             desc->setText(desc->fontMetrics().elidedText(item.descricao, Qt::ElideRight, 420));
             h->addWidget(desc, 1);
             linha->setMinimumHeight(36);
-            QObject::connect(linha, &AppButton::clicked, linha, [d, item, respondido, resultado] {
+            linha->acao = [d, item, respondido, resultado] {
               *respondido = true;
               if (resultado) resultado(item);
               if (d) d->close();
-            });
+            };
             cv->addWidget(linha);
           }
           cv->addStretch();
@@ -262,10 +278,10 @@ NaturezaOperacaoFormField::NaturezaOperacaoFormField(const std::optional<Naturez
   gerenciar->setObjectName(QStringLiteral("gerenciarNaturezas"));
   topo->addWidget(gerenciar);
   v->addLayout(topo);
-  auto* caixa = new AppButton(
-      QString(), [this] { abrir(); }, this);
+  auto* caixa = new LinhaClicavelLookup(this);
+  caixa->acao = [this] { abrir(); };
   caixa->setObjectName(QStringLiteral("caixaNatureza"));
-  caixa->setStyleSheet(QStringLiteral("AppButton{background:#FFFFFF;border:%1;border-radius:8px;text-align:left;}")
+  caixa->setStyleSheet(QStringLiteral("QFrame#caixaNatureza{background:#FFFFFF;border:%1;border-radius:8px;}")
                            .arg(atual_ ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #CBD5E1")));
   auto* cv = new QVBoxLayout(caixa);
   cv->setContentsMargins(10, 6, 10, 6);
@@ -281,8 +297,10 @@ NaturezaOperacaoFormField::NaturezaOperacaoFormField(const std::optional<Naturez
     cv->addWidget(rotuloLookup(QStringLiteral("Selecione a Natureza da Operação..."),
                                QStringLiteral("color:#94A3B8;font-size:12px;"), caixa));
   }
-  caixa->setMinimumHeight(50);
-  v->addWidget(caixa);
+  caixa->setMinimumHeight(56);
+  caixa->setMinimumWidth(240);
+  caixa->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  v->addWidget(caixa, 1);
 }
 
 void NaturezaOperacaoFormField::abrir() {

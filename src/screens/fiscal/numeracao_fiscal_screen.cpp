@@ -1,5 +1,6 @@
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -260,14 +261,19 @@ QWidget* NumeracaoFiscalScreen::cartao(const SequenciaFiscalDetalhada& e) {
   h->addLayout(meio, 1);
   auto* menuBotao = AppButton::ghost(QStringLiteral("more_vert"), QString(), {}, card);
   menuBotao->setObjectName(QStringLiteral("menuSerie"));
-  auto* menu = new QMenu(menuBotao);
-  menu->addAction(QStringLiteral("Ajustar Contador Inicial"), this, [this, s] { abrirDialogAjustarNumero(s); });
-  if (s.tipoAlocacao == QLatin1String("EXCLUSIVA_TERMINAL"))
-    menu->addAction(QStringLiteral("Transferir Série para Outro Caixa"), this,
-                    [this, s, nome = e.terminalNome] { abrirDialogTransferirSerie(s, nome); });
-  menu->addAction(s.bloqueado ? QStringLiteral("Desbloquear Série") : QStringLiteral("Bloquear Emissão"), this,
-                  [this, s] { alternarBloqueio(s); });
-  menuBotao->setMenu(menu);
+  menuBotao->setToolTip(QStringLiteral("Ações da série"));
+  QPointer<AppButton> botao(menuBotao);
+  menuBotao->setOnPressed([this, s, nome = e.terminalNome, botao] {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Ajustar Contador Inicial"), this, [this, s] { abrirDialogAjustarNumero(s); });
+    if (s.tipoAlocacao == QLatin1String("EXCLUSIVA_TERMINAL"))
+      menu->addAction(QStringLiteral("Transferir Série para Outro Caixa"), this,
+                      [this, s, nome] { abrirDialogTransferirSerie(s, nome); });
+    menu->addAction(s.bloqueado ? QStringLiteral("Desbloquear Série") : QStringLiteral("Bloquear Emissão"), this,
+                    [this, s] { alternarBloqueio(s); });
+    menu->popup(botao ? botao->mapToGlobal(QPoint(0, botao->height())) : QCursor::pos());
+  });
   h->addWidget(menuBotao);
   return card;
 }

@@ -354,7 +354,6 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
         if (t) abrirConfiguracaoFiscal(t, std::move(aoFechar));
       };
       DiagnosticoFiscalModal::exibir(t, f);
-      revalidar({});
     });
     return chips;
   };

@@ -127,6 +127,7 @@ void preencher(QWidget* corpo, const std::optional<RelatorioDiagnosticoFiscal>& 
   if (!r || r->itens.isEmpty()) {
     v->addWidget(textoDiagnostico(QStringLiteral("Nenhuma pendência encontrada."),
                                   QStringLiteral("color:#64748B;font-size:12px;"), corpo));
+    v->addStretch();
     return;
   }
   for (const ItemDiagnostico& item : r->itens) {
@@ -150,6 +151,7 @@ void preencher(QWidget* corpo, const std::optional<RelatorioDiagnosticoFiscal>& 
     div->setStyleSheet(QStringLiteral("background:#E2E8F0;"));
     v->addWidget(div);
   }
+  v->addStretch();
 }
 
 }  // namespace
@@ -170,6 +172,8 @@ QWidget* exibir(QWidget* contexto, Fontes fontes) {
   v->addWidget(scroll, 1);
   auto redesenhar = [scroll, fontes] {
     auto* corpo = new QWidget;
+    corpo->setObjectName(QStringLiteral("corpoDiagnostico"));
+    corpo->setStyleSheet(QStringLiteral("QWidget#corpoDiagnostico{background:#FFFFFF;}"));
     preencher(corpo, fontes.relatorio ? fontes.relatorio() : std::nullopt);
     QWidget* antigo = scroll->takeWidget();
     scroll->setWidget(corpo);
@@ -204,6 +208,11 @@ QWidget* exibir(QWidget* contexto, Fontes fontes) {
   botoes->addWidget(config);
   v->addLayout(botoes);
   dialogo->openOver();
+  // the report is read again on opening; the modal shows it when it arrives
+  if (fontes.revalidar)
+    fontes.revalidar([d, redesenhar] {
+      if (d) redesenhar();
+    });
   return dialogo;
 }
 
