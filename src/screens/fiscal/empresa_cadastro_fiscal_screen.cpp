@@ -203,7 +203,7 @@ void EmpresaCadastroFiscalScreen::showEvent(QShowEvent* event) {
 
 void EmpresaCadastroFiscalScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (!carregando_ && (scroll_->viewport()->width() >= 1100) != colunasLargas_) reconstruir();
+  if (!carregando_ && (scroll_->viewport()->width() >= 1240) != colunasLargas_) reconstruir();
 }
 
 void EmpresaCadastroFiscalScreen::avisar(const QString& titulo, const QString& texto, int tipo) {
@@ -631,7 +631,7 @@ void EmpresaCadastroFiscalScreen::reconstruir() {
     v->addWidget(info);
 
     // two columns when the page is wide enough, else one under the other
-    const bool largo = scroll_->viewport()->width() >= 1100;
+    const bool largo = scroll_->viewport()->width() >= 1240;
     colunasLargas_ = largo;
     QBoxLayout* colunas = largo ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     colunas->setSpacing(14);
