@@ -26,6 +26,10 @@ struct FiscalSequenciaModel {
   static FiscalSequenciaModel fromMap(const QVariantMap& row);
   QVariantMap toMap() const;
 
+  // "NF-e (55)" for model "55", "NFC-e (65)" for any other.
+  QString modeloDescricao() const {
+    return modelo == QLatin1String("55") ? QStringLiteral("NF-e (55)") : QStringLiteral("NFC-e (65)");
+  }
   bool isExclusivaTerminal() const { return tipoAlocacao == QLatin1String("EXCLUSIVA_TERMINAL"); }
 
   // One series, one text: "01", " 001 " and "1" are series "1"; empty is "1". A text that

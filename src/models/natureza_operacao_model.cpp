@@ -88,6 +88,59 @@ QVariantMap NaturezaOperacaoModel::toMap() const {
 
 bool NaturezaOperacaoModel::isSaida() const { return tipoMovimento.trimmed().toUpper() == QLatin1String("SAIDA"); }
 
+bool NaturezaOperacaoModel::isEntrada() const { return tipoMovimento.trimmed().toUpper() == QLatin1String("ENTRADA"); }
+
+QString NaturezaOperacaoModel::categoria() const {
+  if (finalidade == QLatin1String("2") || finalidade == QLatin1String("3")) return QStringLiteral("Outros");
+  if (codigo && codigo->startsWith(QLatin1String("AJU"))) return QStringLiteral("Outros");
+  if (isEntrada()) return QStringLiteral("Entradas");
+  if (isSaida()) return QStringLiteral("Saídas");
+  return QStringLiteral("Outros");
+}
+
+QString NaturezaOperacaoModel::subcategoria() const {
+  const QString c = codigo.value_or(QString()).trimmed().toUpper();
+  const QString d = descricao.trimmed().toUpper();
+  const QString cat = categoria();
+  if (cat == QStringLiteral("Entradas")) {
+    if (c.startsWith(QLatin1String("CMP")) || d.contains(QLatin1String("COMPRA"))) return QStringLiteral("Compras");
+    if (c.startsWith(QLatin1String("DEV")) || isDevolucao() || d.contains(QLatin1String("DEVOLU")))
+      return QStringLiteral("Devoluções de Compra");
+    if (c.startsWith(QLatin1String("IND")) || d.contains(QLatin1String("INDUSTRIALIZ")))
+      return QStringLiteral("Industrialização");
+    return QStringLiteral("Outras Entradas");
+  }
+  if (cat == QStringLiteral("Saídas")) {
+    if (c.startsWith(QLatin1String("VND")) || d.contains(QLatin1String("VENDA"))) return QStringLiteral("Vendas");
+    if (c.startsWith(QLatin1String("DEV")) || isDevolucao() || d.contains(QLatin1String("DEVOLU")))
+      return QStringLiteral("Devoluções de Venda");
+    if (c.startsWith(QLatin1String("REM")) || d.contains(QLatin1String("REMESSA")) ||
+        d.contains(QLatin1String("BONIFICA")))
+      return QStringLiteral("Remessas");
+    return QStringLiteral("Outras Saídas");
+  }
+  return QStringLiteral("Outros");
+}
+
+bool NaturezaOperacaoModel::padraoSistema() const {
+  return padraoVenda || padraoNfce || id.startsWith(QLatin1String("nat-venda")) ||
+         id.startsWith(QLatin1String("nat-compra")) || id.startsWith(QLatin1String("nat-devolucao"));
+}
+
+QString NaturezaOperacaoModel::badgeResumo() const {
+  QString finalidadeTexto;
+  if (finalidade == QLatin1String("4"))
+    finalidadeTexto = QStringLiteral("Devolução");
+  else if (finalidade == QLatin1String("1"))
+    finalidadeTexto = QStringLiteral("Venda/Normal");
+  else if (finalidade == QLatin1String("2"))
+    finalidadeTexto = QStringLiteral("Complementar");
+  else
+    finalidadeTexto = QStringLiteral("Ajuste");
+  return (isSaida() ? QStringLiteral("Saída") : QStringLiteral("Entrada")) + QStringLiteral(" · ") + finalidadeTexto +
+         QStringLiteral(" · ") + (operacaoFiscal ? QStringLiteral("Fiscal") : QStringLiteral("Não-Fiscal"));
+}
+
 QString NaturezaOperacaoModel::determinarCfop(bool exterior, bool comSubstituicaoTributaria, const QString& ufDestino,
                                               const QString& ufEmitente) const {
   const QString destino = ufDestino.trimmed().toUpper();

@@ -39,6 +39,16 @@ struct NaturezaOperacaoModel {
   QVariantMap toMap() const;
 
   bool isSaida() const;
+  bool isEntrada() const;
+  bool isDevolucao() const { return finalidade == QLatin1String("4"); }
+  // "Entradas", "Saídas" or "Outros" (complementary and adjustment natures, codes "AJU...").
+  QString categoria() const;
+  // The group of the natures screen: "Compras", "Vendas", "Remessas", "Devoluções de Venda"...
+  QString subcategoria() const;
+  // A default nature, or one of the official sale, purchase and return natures: never deleted.
+  bool padraoSistema() const;
+  // "Saída · Venda/Normal · Fiscal"
+  QString badgeResumo() const;
   // The CFOP of one item. Abroad (`exterior`, or destination "EX"): the exterior CFOP, else
   // 7102 / 3102. Same state: the internal CFOP (or the tax-substitution one, else 5405 /
   // 1403); another state: the interstate one (or its tax-substitution one, else 6403 / 2403).

@@ -108,6 +108,16 @@ FiscalSequenciaRepository::SequenciaObtida FiscalSequenciaRepository::obterOuCri
                          FiscalSequenciaModel::normalizarSerie(serie), filialId, terminalId, tipoAlocacao, observacao);
 }
 
+FiscalSequenciaRepository::SequenciaObtida FiscalSequenciaRepository::obterOuCriarSequencia(DatabaseExecutor& executor,
+                                                                                            const QString& ambiente,
+                                                                                            const QString& empresaId,
+                                                                                            const QString& modelo,
+                                                                                            const QString& serie) {
+  DatabaseMigrations::garantirEstruturaFiscal(executor);
+  return obterOuCriarSeq(executor, empresaId, FiscalSequenciaModel::normalizarAmbiente(ambiente), modelo.trimmed(),
+                         FiscalSequenciaModel::normalizarSerie(serie), {}, {}, {}, {});
+}
+
 qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId, const QString& ambienteDado,
                                                         const QString& modeloDado, const QString& serieDada,
                                                         const std::optional<QString>& filialId,
@@ -339,24 +349,89 @@ void FiscalSequenciaRepository::ajustarNumeroInicial(const QString& ambienteDado
     const auto s = obterOuCriarSeq(tx, empresaId, ambiente, modelo, serie, {}, {}, {}, {}).sequencia;
     const QString motivo = textoOuVazioSeq(justificativa);
     if (novoUltimoNumero < s.ultimoNumero && motivo.size() < 15) {
-      throw AppException(QStringLiteral("Para voltar a numeração da série %1 (último número %2) informe uma "
-                                        "justificativa com pelo menos 15 caracteres.")
-                             .arg(serie)
-                             .arg(s.ultimoNumero));
+      throw AppException(QStringLiteral("Não é permitido retroceder a numeração fiscal de %1 para %2 sem uma "
+                                        "justificativa técnica formal detalhada (mínimo 15 caracteres).")
+                             .arg(s.ultimoNumero)
+                             .arg(novoUltimoNumero));
     }
     tx.rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET ultimo_numero = ?, atualizado_em = ? WHERE id = ?"),
                  {novoUltimoNumero, agoraLocalSeq(), s.id});
     FiscalAuditOptions o;
-    o.entidadeTipo = QStringLiteral("FISCAL_SEQUENCIA");
+    o.entidadeTipo = QStringLiteral("fiscal_sequencia");
     o.entidadeId = s.id;
     FiscalAuditService::instance().registrar(
         tx, QStringLiteral("NUMERACAO_FISCAL"),
-        QStringLiteral("Série %1 (Modelo %2, %3): último número de %4 para %5.%6")
-            .arg(serie, modelo, ambiente)
+        QStringLiteral("Ajuste de numeração do Modelo %1 Série %2 (%3): de %4 para %5. Justificativa: %6")
+            .arg(modelo, serie, ambiente)
             .arg(s.ultimoNumero)
             .arg(novoUltimoNumero)
-            .arg(motivo.isEmpty() ? QString() : QStringLiteral(" Justificativa: ") + motivo),
+            .arg(motivo.isEmpty() ? QStringLiteral("Configuração inicial de implantação") : motivo),
         empresaId, QStringLiteral("AJUSTE_NUMERO_INICIAL"), QStringLiteral("SUCESSO"), o);
+  });
+}
+
+void FiscalSequenciaRepository::alternarBloqueioSerie(bool bloqueado, const QString& sequenciaId) {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET bloqueado = ?, atualizado_em = ? WHERE id = ?"),
+                 {bloqueado ? 1 : 0, agoraLocalSeq(), sequenciaId});
+    // the audit row names the series' own company and, through "Sistema", the user logged in
+    const QString empresaId =
+        tx.rawQuery(QStringLiteral("SELECT empresa_id FROM fiscal_sequencia WHERE id = ?"), {sequenciaId})
+            .value(0)
+            .value(QStringLiteral("empresa_id"))
+            .toString();
+    FiscalAuditOptions o;
+    o.entidadeTipo = QStringLiteral("fiscal_sequencia");
+    o.entidadeId = sequenciaId;
+    FiscalAuditService::instance().registrar(
+        tx, QStringLiteral("NUMERACAO_FISCAL"),
+        (bloqueado ? QStringLiteral("Bloqueio") : QStringLiteral("Desbloqueio")) +
+            QStringLiteral(" da série fiscal. Motivo: Administrativo"),
+        empresaId, bloqueado ? QStringLiteral("BLOQUEIO_SERIE") : QStringLiteral("DESBLOQUEIO_SERIE"),
+        QStringLiteral("SUCESSO"), o);
+  });
+}
+
+void FiscalSequenciaRepository::transferirSerie(const QString& ambienteDado, const QString& empresaId,
+                                                const QString& justificativa, const QString& modeloDado,
+                                                const QString& terminalDestinoId, const QString& serieDada) {
+  const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado);
+  const QString modelo = modeloDado.trimmed();
+  const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const auto s = obterOuCriarSeq(tx, empresaId, ambiente, modelo, serie, {}, {}, {}, {}).sequencia;
+    const QString origem = textoOuVazioSeq(s.terminalId);
+    if (!origem.isEmpty()) {
+      const qint64 pendentes =
+          tx.firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM fiscal_reserva_numero WHERE empresa_id = ? "
+                                          "AND terminal_id = ? AND status = ?"),
+                           {empresaId, origem, kReservadoSeq})
+              .value_or(0);
+      if (pendentes > 0) {
+        throw AppException(QStringLiteral("O terminal de origem possui %1 documento(s) fiscal(is) pendente(s). "
+                                          "Sincronize ou regularize as emissões antes da transferência.")
+                               .arg(pendentes));
+      }
+    }
+    const QString agora = agoraLocalSeq();
+    tx.rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET terminal_id = ?, atualizado_em = ? WHERE id = ?"),
+                 {terminalDestinoId, agora, s.id});
+    if (modelo == QLatin1String("65")) {
+      tx.rawUpdate(QStringLiteral("UPDATE loja_computadores SET serie_nfce = ?, atualizado_em = ? WHERE id = ?"),
+                   {serie, agora, terminalDestinoId});
+      if (!origem.isEmpty())
+        tx.rawUpdate(QStringLiteral("UPDATE loja_computadores SET serie_nfce = NULL, atualizado_em = ? WHERE id = ?"),
+                     {agora, origem});
+    }
+    FiscalAuditOptions o;
+    o.entidadeTipo = QStringLiteral("fiscal_sequencia");
+    o.entidadeId = s.id;
+    FiscalAuditService::instance().registrar(
+        tx, QStringLiteral("NUMERACAO_FISCAL"),
+        QStringLiteral("Transferência da Série %1 (Modelo %2): Terminal anterior \"%3\" -> Novo Terminal \"%4\". "
+                       "Motivo: %5")
+            .arg(serie, modelo, origem.isEmpty() ? QStringLiteral("null") : origem, terminalDestinoId, justificativa),
+        empresaId, QStringLiteral("TRANSFERENCIA_SERIE"), QStringLiteral("SUCESSO"), o);
   });
 }
 

@@ -59,10 +59,21 @@ class FiscalSequenciaRepository {
                                                 const QString& modelo, const QString& serie, const QString& filialId,
                                                 const QString& terminalId, const QString& tipoAlocacao,
                                                 const QString& observacao);
+  // The same inside a caller's transaction.
+  static SequenciaObtida obterOuCriarSequencia(DatabaseExecutor& executor, const QString& ambiente,
+                                               const QString& empresaId, const QString& modelo, const QString& serie);
   // Sets the last number. Moving a counter back needs a justification of 15 characters or more.
   virtual void ajustarNumeroInicial(const QString& ambiente, const QString& empresaId,
                                     const std::optional<QString>& justificativa, const QString& modelo,
                                     qint64 novoUltimoNumero, const QString& serie);
+
+  // Blocks (no number is handed out) or frees the series, with its audit row.
+  virtual void alternarBloqueioSerie(bool bloqueado, const QString& sequenciaId);
+  // Moves the series (created when missing) to another terminal, with its audit row, in
+  // one transaction. Refused while the current terminal holds reserved numbers of the
+  // company. An NFC-e series is also written into both terminals' rows.
+  virtual void transferirSerie(const QString& ambiente, const QString& empresaId, const QString& justificativa,
+                               const QString& modelo, const QString& terminalDestinoId, const QString& serie);
 
   // The next number of the series, in one transaction: the series is created when missing,
   // an unowned exclusive series is bound to the terminal, another terminal's exclusive

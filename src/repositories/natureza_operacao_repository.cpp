@@ -1,5 +1,7 @@
 #include "repositories/natureza_operacao_repository.h"
 
+#include "core/audit/audit_service.h"
+#include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
@@ -124,4 +126,42 @@ void NaturezaOperacaoRepository::sincronizarNaturezasOficiais() const {
     item.insert(QStringLiteral("criado_em"), agora);
     d->insert(QStringLiteral("naturezas_operacao"), item, ConflictAlgorithm::Ignore);
   }
+}
+
+int NaturezaOperacaoRepository::verificarUsoEmDocumentos(const QString& id) const {
+  auto d = db();
+  if (!d->hasTable(QStringLiteral("fiscal_documento"))) return 0;
+  return static_cast<int>(
+      d->firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM fiscal_documento WHERE natureza_operacao_id = ? "
+                                      "OR natureza_operacao = (SELECT descricao FROM naturezas_operacao WHERE id = ?)"),
+                       {id, id})
+          .value_or(0));
+}
+
+int NaturezaOperacaoRepository::verificarUsoTotal(const QString& id) const {
+  const int documentos = verificarUsoEmDocumentos(id);
+  auto d = db();
+  if (!d->hasTable(QStringLiteral("vendas"))) return documentos;
+  const qint64 vendas =
+      d->firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM vendas WHERE natureza_operacao_id = ?"), {id})
+          .value_or(0);
+  return documentos + static_cast<int>(vendas);
+}
+
+void NaturezaOperacaoRepository::excluir(const QString& id) const {
+  const QString motivo = QStringLiteral("Inativação/exclusão lógica de natureza de operação");
+  const QVariantMap todas = AuditableRepositoryHelper::buildSoftDeleteMap(motivo);
+  // the table keeps no author columns: who deleted it is in the audit event, written with it
+  QVariantMap colunas;
+  for (const char* c : {"deletado_em", "motivo_exclusao", "ativo"})
+    colunas.insert(QString::fromLatin1(c), todas.value(QString::fromLatin1(c)));
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.update(QStringLiteral("naturezas_operacao"), colunas, QStringLiteral("id = ?"), {id});
+    AuditEventOptions o;
+    o.entidadeId = id;
+    o.motivo = QStringLiteral("Exclusão lógica de natureza de operação");
+    o.executor = &tx;
+    AuditService::instance().recordEvent(AuditAction::softDelete, QStringLiteral("naturezas_operacao"),
+                                         QStringLiteral("natureza_operacao.excluida"), o);
+  });
 }

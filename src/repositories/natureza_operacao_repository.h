@@ -42,6 +42,14 @@ class NaturezaOperacaoRepository {
   // Inserts every official nature whose id is missing; existing rows are never changed.
   void sincronizarNaturezasOficiais() const;
 
+  // Fiscal documents that name the nature, by id or by its description (0 before the
+  // documents table exists). A failed count is thrown: nothing may be deleted on a guess.
+  int verificarUsoEmDocumentos(const QString& id) const;
+  // The documents, then the sales that name it.
+  int verificarUsoTotal(const QString& id) const;
+  // Logical delete (the row stays, inactive, with when and why) and its audit event.
+  void excluir(const QString& id) const;
+
  private:
   std::shared_ptr<Database> db() const;
   QList<NaturezaOperacaoModel> listar(const QString& where, const QVariantList& args, const QString& orderBy,

@@ -9,6 +9,7 @@
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/promocoes/promocoes_screen.h"
@@ -240,6 +241,10 @@ QList<NavGroup> build() {
               }
           };
           return new VendasSuspensasScreen(d, context);
+        };
+      if (it.id == QLatin1String("fiscal_config"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return criarTelaConfiguracaoFiscal(context);
         };
       if (it.id == QLatin1String("conf_monitor_usuarios"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

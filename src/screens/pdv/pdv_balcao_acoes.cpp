@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 
 #include <memory>
 
@@ -20,16 +21,19 @@
 #include "providers/usuario_provider.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "screens/fiscal/telas_fiscais.h"
 #include "screens/pdv/checkout/checkout_dialogos.h"
 #include "screens/pdv/checkout/checkout_pdv.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screens/pdv/dialogs/balanca_peso_dialog.h"
+#include "screens/pdv/dialogs/diagnostico_fiscal_modal.h"
 #include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
 #include "screens/pdv/pdv_acoes.h"
 #include "screens/pdv/pdv_acoes_fiscais.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/pdv/pdv_status_badges.h"
 #include "services/fiscal/fiscal_config_service.h"
+#include "services/fiscal/fiscal_diagnostico_service.h"
 #include "services/hardware/balanca/balanca_service.h"
 #include "services/terminal/terminal_service.h"
 #include "widgets/blurred_popup.h"
@@ -324,13 +328,32 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
         });
       });
     }
-    chips << new PdvStatusChip(pdvBadgeFiscal(*fiscal), true, [t, pendencias, carregarFiscal] {
+    chips << new PdvStatusChip(pdvBadgeFiscal(*fiscal), true, [t, carregarFiscal] {
       if (!t) return;
-      const QString texto = pendencias->isEmpty() ? QStringLiteral("Nenhuma pendência encontrada.")
-                                                  : QStringLiteral("• ") + pendencias->join(QStringLiteral("\n• "));
-      showBlurredPopup(
-          t, texto, QStringLiteral("Diagnóstico do Terminal Fiscal"), PopupType::info,
-          BlurredPopupOptions{QStringLiteral("Revalidar Agora"), QStringLiteral("Fechar"), carregarFiscal, false});
+      // the company's readiness report, read again on "Revalidar Agora" and after the settings close
+      auto relatorio = std::make_shared<std::optional<RelatorioDiagnosticoFiscal>>();
+      auto revalidar = [t, relatorio, carregarFiscal](std::function<void()> pronto) {
+        if (!t) return;
+        carregarFiscal();
+        runInBackground<std::optional<RelatorioDiagnosticoFiscal>>(
+            t,
+            [] {
+              return std::optional<RelatorioDiagnosticoFiscal>(
+                  FiscalDiagnosticoService::instance().executarDiagnostico());
+            },
+            [relatorio, pronto](std::optional<RelatorioDiagnosticoFiscal> r, std::exception_ptr erro) {
+              // a failed run keeps the previous report
+              if (!erro) *relatorio = r;
+              if (pronto) pronto();
+            });
+      };
+      DiagnosticoFiscalModal::Fontes f;
+      f.relatorio = [relatorio] { return *relatorio; };
+      f.revalidar = revalidar;
+      f.abrirConfiguracoes = [t](std::function<void()> aoFechar) {
+        if (t) abrirConfiguracaoFiscal(t, std::move(aoFechar));
+      };
+      DiagnosticoFiscalModal::exibir(t, f);
     });
     return chips;
   };

@@ -9,6 +9,7 @@
 #include "models/computador_model.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_fiscal_config_model.h"
+#include "models/empresa_model.h"
 
 class DatabaseExecutor;
 class QObject;
@@ -81,6 +82,9 @@ class FiscalConfigService {
   // audit entry; a failed write is thrown.
   void salvarCertificadoDigital(const EmpresaCertificadoDigitalModel& certificado,
                                 DatabaseExecutor* executor = nullptr);
+
+  // Stores the company row with its fiscal audit entry; a failed write is thrown.
+  void salvarEmpresa(const EmpresaModel& empresa, DatabaseExecutor* executor = nullptr);
 
   // The audit texts of the two saves.
   static QString textoAuditoriaConfiguracao(const EmpresaFiscalConfigModel& config);

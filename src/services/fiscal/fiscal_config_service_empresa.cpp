@@ -3,6 +3,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "repositories/certificado_digital_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "services/fiscal/fiscal_config_service.h"
 
@@ -114,6 +115,21 @@ void FiscalConfigService::salvarCertificadoDigital(const EmpresaCertificadoDigit
     FiscalAuditService::instance().registrar(
         ex, QStringLiteral("CERTIFICADO_DIGITAL"), textoAuditoriaCertificado(certificado), certificado.empresaId,
         QStringLiteral("GRAVACAO_CERTIFICADO_COFRE"), QStringLiteral("SUCESSO"), o);
+    return 0;
+  });
+}
+
+void FiscalConfigService::salvarEmpresa(const EmpresaModel& empresa, DatabaseExecutor* executor) {
+  comExecutorFiscal(executor, [&](DatabaseExecutor& ex) {
+    EmpresaRepository::salvar(ex, empresa);
+    FiscalAuditOptions o;
+    o.entidadeTipo = QStringLiteral("EMPRESA");
+    o.entidadeId = empresa.id;
+    FiscalAuditService::instance().registrar(
+        ex, QStringLiteral("CADASTRO_EMPRESA"),
+        QStringLiteral("Dados cadastrais da empresa atualizados (CNPJ: ") + empresa.cnpj +
+            QStringLiteral(", Razão Social: ") + empresa.razaoSocial + QStringLiteral(")."),
+        empresa.id, QStringLiteral("ATUALIZACAO_DADOS_GERAIS"), QStringLiteral("SUCESSO"), o);
     return 0;
   });
 }

@@ -1,5 +1,7 @@
 #include "screens/configuracoes/terminais/terminal_form_screen.h"
 
+#include "screens/fiscal/telas_fiscais.h"
+
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -1743,8 +1745,13 @@ QWidget* TerminalFormScreen::secaoFiscal() {
   QPointer<TerminalFormScreen> self(this);
   auto* acao = AppButton::ghost(QStringLiteral("push_pin"), QStringLiteral("Administração Central de Séries"), [self] {
     if (!self) return;
-    AppToast::info(self, QStringLiteral("A administração central de séries ainda não está disponível nesta versão."));
-    self->recarregarSequencias();
+    const std::optional<QString> empresa =
+        self->computador_.empresaId.isEmpty() ? std::nullopt : std::optional<QString>(self->computador_.empresaId);
+    const std::optional<QString> loja =
+        self->e_.filialId.isEmpty() ? std::nullopt : std::optional<QString>(self->e_.filialId);
+    abrirNumeracaoFiscal(self, empresa, loja, [self] {
+      if (self) self->recarregarSequencias();
+    });
   });
   QList<QWidget*> c{cardProntidao()};
   if (e_.emitirNfce || e_.emitirNfe) {

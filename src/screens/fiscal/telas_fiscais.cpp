@@ -1,0 +1,60 @@
+#include "screens/fiscal/telas_fiscais.h"
+
+#include <QPointer>
+
+#include "core/widgets/app_toast.h"
+#include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
+#include "screens/fiscal/numeracao_fiscal_screen.h"
+#include "screens/fiscal/pagina_sobreposta.h"
+
+namespace {
+
+EmpresaCadastroFiscalDependencias dependenciasConfiguracaoFiscal(QWidget* tela) {
+  EmpresaCadastroFiscalDependencias d;
+  QPointer<QWidget> t(tela);
+  d.abrirNumeracao = [t](const std::optional<QString>& empresaId) {
+    if (t) abrirNumeracaoFiscal(t, empresaId, std::nullopt);
+  };
+  d.abrirNaturezas = [t](std::function<void()>) {
+    // the natures screen is not part of this version yet: say so, change nothing
+    if (t) AppToast::info(t, QStringLiteral("A tela de naturezas da operação ainda não está disponível nesta versão."));
+  };
+  return d;
+}
+
+}  // namespace
+
+QWidget* criarTelaConfiguracaoFiscal(QWidget* context) {
+  auto* tela = new EmpresaCadastroFiscalScreen({}, context);
+  const auto d = dependenciasConfiguracaoFiscal(tela);
+  tela->definirNavegacao(d.abrirNumeracao, d.abrirNaturezas);
+  return tela;
+}
+
+void abrirNumeracaoFiscal(QWidget* contexto, const std::optional<QString>& empresaId,
+                          const std::optional<QString>& filialId, std::function<void()> aoFechar) {
+  abrirPaginaSobreposta(
+      contexto,
+      [empresaId, filialId](std::function<void()> fechar) -> QWidget* {
+        NumeracaoFiscalScreen::Dependencias d;
+        d.empresaId = empresaId;
+        d.filialId = filialId;
+        d.onVoltar = fechar;
+        return new NumeracaoFiscalScreen(d);
+      },
+      std::move(aoFechar));
+}
+
+void abrirConfiguracaoFiscal(QWidget* contexto, std::function<void()> aoFechar) {
+  abrirPaginaSobreposta(
+      contexto,
+      [](std::function<void()> fechar) -> QWidget* {
+        EmpresaCadastroFiscalDependencias d;
+        d.onVoltar = fechar;
+        auto* tela = new EmpresaCadastroFiscalScreen(d);
+        const auto nav = dependenciasConfiguracaoFiscal(tela);
+        tela->definirNavegacao(nav.abrirNumeracao, nav.abrirNaturezas);
+        return tela;
+      },
+      std::move(aoFechar));
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// The fiscal configuration screens wired to one another: the settings screen opens the
+// numbering screen as a page of its own.
+QWidget* criarTelaConfiguracaoFiscal(QWidget* context);
+// The numbering screen as a page over the window of `contexto`; `aoFechar` runs when it closes.
+void abrirNumeracaoFiscal(QWidget* contexto, const std::optional<QString>& empresaId,
+                          const std::optional<QString>& filialId, std::function<void()> aoFechar = {});
+// The settings screen as a page over the window of `contexto`.
+void abrirConfiguracaoFiscal(QWidget* contexto, std::function<void()> aoFechar = {});

@@ -1,0 +1,311 @@
+// The company fiscal settings save, the series operations of the numbering screen and the
+// natures' use checks and deletion, on a local file as the program builds it.
+#include "support/banco_modelo.h"
+
+#include <QTemporaryDir>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "doubles/test_pfx.h"
+#include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/natureza_operacao_repository.h"
+#include "services/fiscal/empresa_cadastro_fiscal_service.h"
+#include "services/fiscal/fiscal_config_service.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CadastroFiscalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    db = DatabaseHelper::instance().database();
+    ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
+    db->execute(
+        "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
+        "('emp-1', '', 'Mercado Teste', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+  }
+  void TearDown() override {
+    AuditContext::clear();
+    DatabaseHelper::instance().close();
+  }
+
+  qint64 valor(const QString& sql, const QVariantList& args = {}) { return db->firstIntValue(sql, args).value_or(-1); }
+  QString texto(const QString& sql, const QVariantList& args = {}) {
+    const DbRows r = db->rawQuery(sql, args);
+    return r.isEmpty() ? QStringLiteral("<nenhuma>") : r.first().values().value(0).toString();
+  }
+  QString mensagemDe(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return {};
+  }
+
+  // What the screen holds after loading the company.
+  CadastroFiscalPedido pedido() {
+    CadastroFiscalPedido p;
+    p.empresa = EmpresaRepository_principal();
+    p.configuracao = FiscalConfigService::instance().getConfiguracaoFiscal(QStringLiteral("emp-1"));
+    p.certificado = FiscalConfigService::instance().getCertificadoDigital(QStringLiteral("emp-1"));
+    p.valores = *p.configuracao;
+    p.uf = QStringLiteral("SP");
+    p.codigoUfIbge = QStringLiteral("35");
+    p.crt = QStringLiteral("3");
+    p.origemCertificado = QStringLiteral("ARQUIVO");
+    return p;
+  }
+  std::optional<EmpresaModel> EmpresaRepository_principal() {
+    const DbRows r = db->rawQuery("SELECT * FROM empresa WHERE id = 'emp-1'");
+    return EmpresaModel::fromMap(r.first());
+  }
+  int certificados() { return static_cast<int>(valor("SELECT COUNT(*) FROM empresa_certificado_digital")); }
+  int auditoria(const QString& categoria) {
+    return static_cast<int>(valor("SELECT COUNT(*) FROM auditoria_fiscal WHERE categoria = ?", {categoria}));
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db;
+};
+
+}  // namespace
+
+TEST_F(CadastroFiscalTest, APfxWithItsPasswordIsStoredWithEverythingElseInOneSave) {
+  TestPfx pfx;
+  CadastroFiscalPedido p = pedido();
+  p.arquivo = pfx.gerar();
+  p.arquivoNome = QStringLiteral("loja.pfx");
+  p.senha = QStringLiteral(" segredo123 ");
+  p.serieNfce = QStringLiteral("01");
+  p.serieNfe = QStringLiteral(" 7 ");
+  p.timeoutConexao = QStringLiteral("abc");
+  p.intervaloRetentativa = QString();
+  p.cscNfce = QStringLiteral("CSC-SEGREDO");
+  p.valores.ambiente = AmbienteFiscal::producao;
+
+  const CadastroFiscalResultado r = EmpresaCadastroFiscalService().salvar(p);
+  ASSERT_TRUE(r.sucesso()) << r.mensagem.toStdString();
+  EXPECT_TRUE(r.certificadoGravado);
+
+  EXPECT_EQ(certificados(), 1);
+  EXPECT_EQ(valor("SELECT length(certificado_blob) FROM empresa_certificado_digital"), p.arquivo->size());
+  EXPECT_EQ(texto("SELECT length(certificado_hash) FROM empresa_certificado_digital"), QStringLiteral("64"));
+  EXPECT_GT(valor("SELECT length(senha_criptografada) FROM empresa_certificado_digital"), 0);
+  EXPECT_GT(valor("SELECT length(senha_nonce) FROM empresa_certificado_digital"), 0);
+  EXPECT_EQ(texto("SELECT nome_arquivo FROM empresa_certificado_digital"), QStringLiteral("loja.pfx"));
+  // the company had no CNPJ: it takes the certificate's
+  EXPECT_EQ(texto("SELECT cnpj FROM empresa WHERE id = 'emp-1'"), QStringLiteral("11222333000181"));
+  EXPECT_EQ(texto("SELECT uf || codigo_uf_ibge || crt FROM empresa WHERE id = 'emp-1'"), QStringLiteral("SP353"));
+
+  const auto c = FiscalConfigService::instance().getConfiguracaoFiscal(QStringLiteral("emp-1"));
+  EXPECT_EQ(c.serieNfce, QStringLiteral("1"));  // typed "01", stored as its whole number
+  EXPECT_EQ(c.serieNfe, QStringLiteral("7"));
+  EXPECT_EQ(c.timeoutConexao, 30);
+  EXPECT_EQ(c.intervaloRetentativaSegundos, 30);
+  EXPECT_EQ(c.cscNfce.value_or(QString()), QStringLiteral("CSC-SEGREDO"));
+  EXPECT_EQ(c.statusIntegracao, StatusIntegracaoFiscal::operacional);
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM fiscal_sequencia WHERE empresa_id = 'emp-1' AND ambiente = 'PRODUCAO' AND "
+                  "((modelo = '65' AND serie = '1') OR (modelo = '55' AND serie = '7'))"),
+            2);
+  EXPECT_EQ(texto("SELECT valor FROM configuracoes WHERE chave = 'fiscal_ambiente'"), QStringLiteral("1"));
+  EXPECT_EQ(texto("SELECT valor FROM configuracoes WHERE chave = 'codigo_uf_ibge'"), QStringLiteral("35"));
+  EXPECT_EQ(auditoria(QStringLiteral("CERTIFICADO_DIGITAL")), 1);
+  EXPECT_EQ(auditoria(QStringLiteral("CONFIGURACAO_FISCAL")), 1);
+  EXPECT_GE(auditoria(QStringLiteral("CADASTRO_EMPRESA")), 1);
+
+  // clearing the CSC and the complementary texts stores them empty
+  CadastroFiscalPedido depois = pedido();
+  depois.cscNfce.clear();
+  depois.informacoesComplementares.clear();
+  ASSERT_TRUE(EmpresaCadastroFiscalService().salvar(depois).sucesso());
+  const auto limpa = FiscalConfigService::instance().getConfiguracaoFiscal(QStringLiteral("emp-1"));
+  EXPECT_FALSE(limpa.cscNfce.has_value());
+  EXPECT_EQ(certificados(), 1);  // no file, no password: the certificate stays
+}
+
+TEST_F(CadastroFiscalTest, RefusalsWriteNothing) {
+  TestPfx pfx;
+  const QByteArray arquivo = pfx.gerar();
+  struct Caso {
+    const char* nome;
+    std::function<void(CadastroFiscalPedido&)> preparar;
+    QString titulo;
+  };
+  const QList<Caso> casos = {
+      {"senha errada", [&](CadastroFiscalPedido& p) { p.arquivo = arquivo, p.senha = QStringLiteral("errada"); },
+       QStringLiteral("Falha na Validação do Certificado")},
+      {"arquivo sem senha", [&](CadastroFiscalPedido& p) { p.arquivo = arquivo; },
+       QStringLiteral("Senha do Certificado Obrigatória")},
+      {"senha sem arquivo", [&](CadastroFiscalPedido& p) { p.senha = QStringLiteral("segredo123"); },
+       QStringLiteral("Arquivo do Certificado Necessário")},
+      {"NFC-e série 0", [&](CadastroFiscalPedido& p) { p.serieNfce = QStringLiteral("0"); },
+       QStringLiteral("Série da NFC-e Inválida")},
+      {"NFC-e série 890", [&](CadastroFiscalPedido& p) { p.serieNfce = QStringLiteral("890"); },
+       QStringLiteral("Série da NFC-e Inválida")},
+      {"NF-e série abc", [&](CadastroFiscalPedido& p) { p.serieNfe = QStringLiteral("abc"); },
+       QStringLiteral("Série da NF-e Inválida")},
+      {"NF-e série negativa", [&](CadastroFiscalPedido& p) { p.serieNfe = QStringLiteral("-1"); },
+       QStringLiteral("Série da NF-e Inválida")},
+      {"ambas inválidas: a NFC-e primeiro",
+       [&](CadastroFiscalPedido& p) { p.serieNfe = QString(), p.serieNfce = QStringLiteral("999"); },
+       QStringLiteral("Série da NFC-e Inválida")},
+  };
+  pedido();  // loading creates the settings row
+  const qint64 series = valor("SELECT COUNT(*) FROM fiscal_sequencia");
+  const qint64 configs = valor("SELECT COUNT(*) FROM empresa_fiscal_config");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    CadastroFiscalPedido p = pedido();
+    p.valores.ambiente = AmbienteFiscal::producao;
+    c.preparar(p);
+    const CadastroFiscalResultado r = EmpresaCadastroFiscalService().salvar(p);
+    EXPECT_FALSE(r.sucesso());
+    EXPECT_EQ(r.titulo, c.titulo);
+    EXPECT_EQ(certificados(), 0);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM fiscal_sequencia"), series);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM empresa_fiscal_config"), configs);
+    EXPECT_EQ(texto("SELECT uf FROM empresa WHERE id = 'emp-1'"), QStringLiteral("PA"));
+    EXPECT_EQ(auditoria(QStringLiteral("CONFIGURACAO_FISCAL")), 0);
+  }
+  // a series not issued is not checked
+  CadastroFiscalPedido p = pedido();
+  p.valores.emitirNfe = false;
+  p.serieNfe = QStringLiteral("abc");
+  EXPECT_TRUE(EmpresaCadastroFiscalService().salvar(p).sucesso());
+}
+
+TEST_F(CadastroFiscalTest, AFailedGlobalSettingsWriteUndoesTheSaveAndIsReported) {
+  db->execute(
+      "CREATE TRIGGER recusa_config BEFORE INSERT ON configuracoes WHEN NEW.chave = 'fiscal_ambiente' "
+      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  CadastroFiscalPedido p = pedido();
+  p.cscNfce = QStringLiteral("NOVO");
+  const CadastroFiscalResultado r = EmpresaCadastroFiscalService().salvar(p);
+  EXPECT_FALSE(r.sucesso());
+  EXPECT_EQ(r.titulo, QStringLiteral("Erro ao Salvar Configurações"));
+  EXPECT_TRUE(r.mensagem.contains(QStringLiteral("disco cheio"))) << r.mensagem.toStdString();
+  EXPECT_FALSE(FiscalConfigService::instance().getConfiguracaoFiscal(QStringLiteral("emp-1")).cscNfce.has_value());
+  EXPECT_EQ(texto("SELECT uf FROM empresa WHERE id = 'emp-1'"), QStringLiteral("PA"));
+}
+
+TEST_F(CadastroFiscalTest, SeriesOperationsAuditTheUserAndCompany) {
+  AuditContext::setUsuario(QStringLiteral("emp-1"), std::nullopt, QStringLiteral("u-9"), QStringLiteral("Marta Caixa"));
+  FiscalSequenciaRepository repo;
+  const auto s = repo.obterOuCriarSequencia("HOMOLOGACAO", "emp-1", "65", "3", {}, "term-a", {}, {}).sequencia;
+
+  repo.alternarBloqueioSerie(true, s.id);
+  EXPECT_EQ(valor("SELECT bloqueado FROM fiscal_sequencia WHERE id = ?", {s.id}), 1);
+  repo.alternarBloqueioSerie(false, s.id);
+  EXPECT_EQ(valor("SELECT bloqueado FROM fiscal_sequencia WHERE id = ?", {s.id}), 0);
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao IN ('BLOQUEIO_SERIE', 'DESBLOQUEIO_SERIE') "
+                  "AND empresa_id = 'emp-1' AND usuario_nome = 'Marta Caixa'"),
+            2);
+
+  // going back needs 15 characters of justification; 14 are refused
+  repo.ajustarNumeroInicial("HOMOLOGACAO", "emp-1", std::nullopt, "65", 10, "3");
+  EXPECT_EQ(mensagemDe([&] {
+              repo.ajustarNumeroInicial("HOMOLOGACAO", "emp-1", QStringLiteral("  14 caracteres  "), "65", 9, "3");
+            }),
+            QStringLiteral("Não é permitido retroceder a numeração fiscal de 10 para 9 sem uma justificativa técnica "
+                           "formal detalhada (mínimo 15 caracteres)."));
+  repo.ajustarNumeroInicial("HOMOLOGACAO", "emp-1", QStringLiteral("15 caracteres!!"), "65", 9, "3");
+  EXPECT_EQ(valor("SELECT ultimo_numero FROM fiscal_sequencia WHERE id = ?", {s.id}), 9);
+  EXPECT_EQ(mensagemDe([&] {
+              repo.ajustarNumeroInicial("HOMOLOGACAO", "emp-1", QStringLiteral("justificativa longa"), "65", -1, "3");
+            }),
+            QStringLiteral("O número fiscal não pode ser negativo."));
+
+  // a transfer waits for the origin's reserved numbers of this company
+  db->execute("PRAGMA foreign_keys = OFF");
+  db->execute(
+      "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, serie_nfce, criado_em, atualizado_em) "
+      "VALUES ('term-a', 'emp-1', 'f', 'Caixa A', '3', '2026-01-01', '2026-01-01'), ('term-b', 'emp-1', 'f', "
+      "'Caixa B', NULL, '2026-01-01', '2026-01-01')");
+  repo.reservarProximoNumero("emp-1", "HOMOLOGACAO", "65", "3", std::nullopt, QStringLiteral("term-a"));
+  EXPECT_TRUE(mensagemDe([&] {
+                repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-b", "3");
+              }).startsWith(QStringLiteral("O terminal de origem possui 1 documento(s)")));
+  EXPECT_EQ(texto("SELECT terminal_id FROM fiscal_sequencia WHERE id = ?", {s.id}), QStringLiteral("term-a"));
+  db->execute("UPDATE fiscal_reserva_numero SET empresa_id = 'outra'");
+  repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-b", "03");
+  EXPECT_EQ(texto("SELECT terminal_id FROM fiscal_sequencia WHERE id = ?", {s.id}), QStringLiteral("term-b"));
+  EXPECT_EQ(texto("SELECT serie_nfce FROM loja_computadores WHERE id = 'term-b'"), QStringLiteral("3"));
+  EXPECT_TRUE(db->rawQuery("SELECT serie_nfce FROM loja_computadores WHERE id = 'term-a'")
+                  .first()
+                  .value(QStringLiteral("serie_nfce"))
+                  .isNull());
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'TRANSFERENCIA_SERIE' AND empresa_id = "
+                  "'emp-1' AND usuario_nome = 'Marta Caixa'"),
+            1);
+}
+
+TEST_F(CadastroFiscalTest, NaturesInUseAreCountedAndADeletionKeepsTheRow) {
+  NaturezaOperacaoRepository repo;
+  repo.sincronizarNaturezasOficiais();
+  NaturezaOperacaoModel n;
+  n.id = QStringLiteral("nat-teste");
+  n.codigo = QStringLiteral("tst-1");
+  n.descricao = QStringLiteral("Remessa de teste");
+  n.ativo = true;
+  repo.salvar(n);
+  EXPECT_EQ(repo.verificarUsoTotal(n.id), 0);
+  db->execute(
+      "CREATE TABLE IF NOT EXISTS fiscal_documento (id TEXT, natureza_operacao_id TEXT, natureza_operacao "
+      "TEXT)");
+  db->execute("INSERT INTO fiscal_documento VALUES ('d1', NULL, 'REMESSA DE TESTE')");
+  EXPECT_EQ(repo.verificarUsoEmDocumentos(n.id), 1);  // by its description
+  EXPECT_EQ(repo.verificarUsoTotal(n.id), 1);
+
+  repo.excluir(n.id);
+  const auto depois = repo.obterPorId(n.id);
+  ASSERT_TRUE(depois.has_value());
+  EXPECT_FALSE(depois->ativo);
+  EXPECT_EQ(texto("SELECT motivo_exclusao FROM naturezas_operacao WHERE id = 'nat-teste'"),
+            QStringLiteral("Inativação/exclusão lógica de natureza de operação"));
+  EXPECT_FALSE(texto("SELECT deletado_em FROM naturezas_operacao WHERE id = 'nat-teste'").isEmpty());
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'nat-teste'"), 1);
+}
+
+TEST(NaturezaOperacaoModelTest, GroupsAndSystemDefaults) {
+  struct Caso {
+    const char* codigo;
+    const char* descricao;
+    const char* movimento;
+    const char* finalidade;
+    QString categoria;
+    QString subcategoria;
+  };
+  const QList<Caso> casos = {
+      {"VND-001", "Venda", "SAIDA", "1", QStringLiteral("Saídas"), QStringLiteral("Vendas")},
+      {"DEV-001", "Retorno", "ENTRADA", "1", QStringLiteral("Entradas"), QStringLiteral("Devoluções de Compra")},
+      {"X", "DEVOLUCAO DE COMPRA", "ENTRADA", "4", QStringLiteral("Entradas"), QStringLiteral("Compras")},
+      {"X", "Bonificação", "SAIDA", "1", QStringLiteral("Saídas"), QStringLiteral("Remessas")},
+      {"X", "Qualquer", "SAIDA", "2", QStringLiteral("Outros"), QStringLiteral("Outros")},
+      {"AJU-1", "Qualquer", "ENTRADA", "1", QStringLiteral("Outros"), QStringLiteral("Outros")},
+      {"X", "Qualquer", "TRANSITO", "1", QStringLiteral("Outros"), QStringLiteral("Outros")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    NaturezaOperacaoModel n;
+    n.codigo = QString::fromUtf8(c.codigo);
+    n.descricao = QString::fromUtf8(c.descricao);
+    n.tipoMovimento = QString::fromUtf8(c.movimento);
+    n.finalidade = QString::fromUtf8(c.finalidade);
+    EXPECT_EQ(n.categoria(), c.categoria);
+    EXPECT_EQ(n.subcategoria(), c.subcategoria);
+  }
+  NaturezaOperacaoModel n;
+  n.id = QStringLiteral("outra");
+  n.finalidade = QStringLiteral("3");
+  n.operacaoFiscal = false;
+  EXPECT_FALSE(n.padraoSistema());
+  EXPECT_EQ(n.badgeResumo(), QStringLiteral("Saída · Ajuste · Não-Fiscal"));
+  n.id = QStringLiteral("nat-devolucao-x");
+  EXPECT_TRUE(n.padraoSistema());
+}
