@@ -31,8 +31,6 @@ struct EmpresaCertificadoDigitalModel {
   static EmpresaCertificadoDigitalModel fromMap(const QVariantMap& row);
   QVariantMap toMap() const;
 
-  // A certificate of the user's store (no file kept in the row).
-  bool isCertificadoInstalado() const { return tipoCertificado == QLatin1String("INSTALADO"); }
   // No end of validity, or an end in the past.
   bool isExpirado() const;
   // "dd/MM/yyyy", or "Data não disponível".
