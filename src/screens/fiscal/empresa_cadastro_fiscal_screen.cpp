@@ -51,7 +51,7 @@ struct EmpresaCadastroFiscalScreen::Carga {
 
 namespace {
 
-QString textoDe(const std::optional<QString>& v) { return v.value_or(QString()); }
+QString textoOuVazio(const std::optional<QString>& v) { return v.value_or(QString()); }
 
 QLabel* rotuloCadastroFiscal(const QString& texto, const QString& estilo, QWidget* parent) {
   auto* l = new QLabel(texto, parent);
@@ -290,12 +290,12 @@ void EmpresaCadastroFiscalScreen::aplicarCarga(const Carga& c) {
     f.finalidadePadraoNfe = m.finalidadePadraoNfe;
     f.indicadorPresencaPadraoNfe = m.indicadorPresencaPadraoNfe;
     f.versaoQrcodeNfce = m.versaoQrcodeNfce;
-    f.cscNfce = textoDe(m.cscNfce);
-    f.cscIdToken = textoDe(m.cscIdToken);
-    f.informacoesComplementares = textoDe(m.informacoesComplementares);
-    f.mensagemPromocional = textoDe(m.mensagemPromocional);
-    f.impressoraDanfeNfe = textoDe(m.impressoraDanfeNfe);
-    f.impressoraDanfeNfce = textoDe(m.impressoraDanfeNfce);
+    f.cscNfce = textoOuVazio(m.cscNfce);
+    f.cscIdToken = textoOuVazio(m.cscIdToken);
+    f.informacoesComplementares = textoOuVazio(m.informacoesComplementares);
+    f.mensagemPromocional = textoOuVazio(m.mensagemPromocional);
+    f.impressoraDanfeNfe = textoOuVazio(m.impressoraDanfeNfe);
+    f.impressoraDanfeNfce = textoOuVazio(m.impressoraDanfeNfce);
     f.natureza = c.natureza;
     f.naturezaNome = c.natureza ? c.natureza->descricao : m.naturezaOperacaoPadraoNfe;
   } else {
@@ -854,7 +854,7 @@ QWidget* EmpresaCadastroFiscalScreen::cartaoCertificado() {
                        : (f_.empresa && f_.empresa->nomeFantasia && !f_.empresa->nomeFantasia->isEmpty()
                               ? *f_.empresa->nomeFantasia
                               : (f_.empresa ? f_.empresa->razaoSocial : QStringLiteral("EMPRESA")));
-    const QString serial = sel ? sel->numeroSerie : (guardado ? textoDe(guardado->numeroSerie) : QString());
+    const QString serial = sel ? sel->numeroSerie : (guardado ? textoOuVazio(guardado->numeroSerie) : QString());
     auto* b = faixaCadastroFiscal(QStringLiteral("verified_user"),
                                   QStringLiteral("Certificado digital configurado e pronto para uso."),
                                   QStringLiteral("Titular: ") + nome + QStringLiteral(" — Serial: ") +
