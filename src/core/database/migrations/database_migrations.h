@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 13;
+inline constexpr int kStructureRevision = 14;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -121,6 +121,9 @@ void garantirEstruturaArmazens(DatabaseExecutor& db);
 void garantirEstruturaAjustePerdas(DatabaseExecutor& db);
 void garantirSaneamentoENormalizacaoCanonica(DatabaseExecutor& db);
 void garantirEstruturaProductImages(DatabaseExecutor& db);
+// The counter search's full-text index over the products (SQLite), its triggers, and its rows
+// for the products already in the file.
+void garantirEstruturaBuscaProdutos(DatabaseExecutor& db);
 void garantirEstruturaPromocoes(DatabaseExecutor& db);
 void garantirEstruturaEtiquetas(DatabaseExecutor& db);
 // The built-in label templates: inserts each one whose row is missing, never changes one
