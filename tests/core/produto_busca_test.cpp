@@ -4,7 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <future>
+#include <thread>
 
 #include "core/database/database_helper.h"
 #include "core/database/dialects/database_dialect.h"
@@ -138,6 +142,56 @@ TEST(ProdutoBuscaEntradaTest, AnOlderFileGetsTheSearchIndexWithItsProducts) {
   EXPECT_GE(db->firstIntValue("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'produtos_busca%'"), 5);
   for (const QString& t : listadas) EXPECT_FALSE(t.startsWith("produtos_busca")) << t.toStdString();
   db->close();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
+// The counter's suggestions read through a connection of their own: a sale holding the main
+// connection for its whole transaction does not hold them up; they see the last commit, and
+// the connection cannot write and closes with the local database.
+TEST(ProdutoBuscaEntradaTest, SuggestionsReadWhileTheMainConnectionIsInATransaction) {
+  QTemporaryDir dir;
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  auto local = DatabaseHelper::openLocal(dir.filePath("pdv.db"));
+  DatabaseMigrations::ensureColumnsExist(*local, true);
+  std::shared_ptr<Database> db = local;
+  SyncService sync(db);
+  SyncOutboxPort port(sync);
+  ProdutoRepository(db, port).insert(ProdutoModel("1", "Muçarela fatiada", 100, 300));
+  auto paralela = std::make_unique<LeituraParalela>();
+  const auto leitura = paralela->para(db);
+  ASSERT_NE(leitura, db);
+  EXPECT_EQ(paralela->para(db), leitura);
+  auto& busca = ProdutoBuscaInteligenteService::instance();
+
+  std::promise<void> dentro;
+  std::promise<void> soltar;
+  std::thread venda([&] {
+    db->transaction([&](DatabaseTransaction& tx) {
+      tx.execute("UPDATE produtos SET descricao = 'Muçarela ralada' WHERE codigo_interno = '1'");
+      dentro.set_value();
+      soltar.get_future().wait_for(std::chrono::seconds(5));
+    });
+  });
+  dentro.get_future().wait();
+  QElapsedTimer relogio;
+  relogio.start();
+  const auto durante = busca.buscar(*leitura, 15, "mucarela");
+  EXPECT_LT(relogio.elapsed(), 2000);
+  soltar.set_value();
+  venda.join();
+  ASSERT_EQ(durante.size(), 1);
+  EXPECT_EQ(durante[0].produto.descricao, "Muçarela fatiada");
+  const auto depois = busca.buscar(*leitura, 15, "mucarela");
+  ASSERT_EQ(depois.size(), 1);
+  EXPECT_EQ(depois[0].produto.descricao, "Muçarela ralada");
+  EXPECT_THROW(leitura->execute("DELETE FROM produtos"), DatabaseException);
+
+  // a closed database: its connection goes, and the caller gets the database back
+  db->close();
+  EXPECT_EQ(paralela->para(db), db);
+  EXPECT_FALSE(leitura->isOpen());
+  auto memoria = SqliteDatabase::open(":memory:");
+  EXPECT_EQ(paralela->para(memoria), memoria);
   DatabaseMigrations::resetColumnsEnsuredCache();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/log.h"
 #include "repositories/produto_embalagem_repository.h"
 #include "repositories/produto_repository.h"
@@ -62,8 +63,8 @@ QStringList termosDoIndice(const QString& palavra) {
   return out;
 }
 
-// A word typed, as today's text step took it: anywhere in the description, the codes or the
-// category's name; a vowel also matches an accented one.
+// A word as typed, anywhere in the description, the codes or the category's name (a vowel also
+// matching an accented one): the text step of a file without the full-text index.
 void condicaoLiteral(const QString& w, QString& where, QVariantList& args) {
   static const QString vogais = QStringLiteral("aeiouáàãâäéèêëíìîïóòõôöúùûüç");
   const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
@@ -89,7 +90,7 @@ void condicaoLiteral(const QString& w, QString& where, QVariantList& args) {
 
 // On a server: the description and the category's name folded as normalizarTexto folds, so a
 // word typed without accents finds them. MariaDB's Unicode collation already compares them
-// alike; PostgreSQL folds with translate(), which its trigram index can hold.
+// alike; PostgreSQL folds with the built-in translate(), which needs no extension.
 QString dobrado(Motor motor, const QString& coluna) {
   if (motor != Motor::postgresql) return coluna;
   return QStringLiteral(
@@ -258,7 +259,7 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
     QVariantList args;
     if (motor == Motor::sqliteIndexado) {
       // each word's letter and digit runs as word prefixes in the index; a word with other
-      // characters ("50%") must also appear as typed, as before
+      // characters ("50%") must also appear as typed
       QStringList termos;
       for (const QString& w : palavras) {
         const QStringList t = termosDoIndice(w);
@@ -328,4 +329,40 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
   });
   if (hits.size() > maxHits) hits.resize(maxHits);
   return hits;
+}
+
+LeituraParalela::~LeituraParalela() {
+  if (leitura_) leitura_->close();
+}
+
+std::shared_ptr<Database> LeituraParalela::para(const std::shared_ptr<Database>& ativo) {
+  std::lock_guard lock(mutex_);
+  const auto local = std::dynamic_pointer_cast<SqliteDatabase>(ativo);
+  if (leitura_ && (dono_.lock() != ativo || !ativo || !ativo->isOpen())) {
+    leitura_->close();
+    leitura_.reset();
+  }
+  if (!local || !local->isOpen() || local->path() == QLatin1String(":memory:")) return ativo;
+  if (leitura_ && leitura_->isOpen()) return leitura_;
+  // the main connection is never asked anything here: a worker never waits on it
+  std::shared_ptr<SqliteDatabase> nova;
+  try {
+    nova = SqliteDatabase::open(local->path());
+    const DbRows modo = nova->rawQuery(QStringLiteral("PRAGMA journal_mode"));
+    if (modo.isEmpty() || modo.first()
+                                  .value(QStringLiteral("journal_mode"))
+                                  .toString()
+                                  .compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+      nova->close();
+      return ativo;
+    }
+    nova->execute(QStringLiteral("PRAGMA query_only = ON"));
+  } catch (const std::exception& e) {
+    logBusca(QStringLiteral("Conexão de leitura indisponível"), e);
+    if (nova) nova->close();
+    return ativo;
+  }
+  leitura_ = std::move(nova);
+  dono_ = ativo;
+  return leitura_;
 }
