@@ -102,9 +102,10 @@ void BM_LookUpRowAndRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_LookUpRowAndRecord)->Unit(benchmark::kMicrosecond);
 
-const char* const kTermos[] = {"arroz tio",         "cafe", "refri 350", "sabao vale", "chocolate sol 120",
-                               "detergente caicara"};
-constexpr int kNumTermos = 6;
+// the last ones only find their products with the accents folded
+const char* const kTermos[] = {"arroz tio",  "cafe",   "refri 350",          "sabao vale", "chocolate sol 120",
+                               "detergente", "acucar", "detergente caicara", "feijao dona"};
+constexpr int kNumTermos = 9;
 
 void BM_SmartSearch(benchmark::State& state) {
   auto& c = catalogo();
@@ -120,6 +121,60 @@ void BM_SmartSearch(benchmark::State& state) {
   pct.publicar(state);
 }
 BENCHMARK(BM_SmartSearch)->Unit(benchmark::kMicrosecond);
+
+// The same search on a copy of the file without the full-text index: the statements the
+// search ran before it (one LIKE per word).
+struct CatalogoSemIndice {
+  CatalogoSemIndice() {
+    c.db->backupTo(dir.filePath(QStringLiteral("sem_indice.db")));
+    db = SqliteDatabase::open(dir.filePath(QStringLiteral("sem_indice.db")));
+    db->execute(QStringLiteral("DROP TABLE produtos_busca"));
+  }
+  Catalogo& c = catalogo();
+  QTemporaryDir dir;
+  std::shared_ptr<SqliteDatabase> db;
+};
+
+void BM_SmartSearchWithoutIndex(benchmark::State& state) {
+  static CatalogoSemIndice semIndice;
+  auto& busca = ProdutoBuscaInteligenteService::instance();
+  bench::Percentis pct;
+  int i = 0;
+  for (auto _ : state) {
+    pct.inicio();
+    auto hits = busca.buscar(*semIndice.db, 25, QString::fromUtf8(kTermos[i++ % kNumTermos]));
+    pct.fim();
+    benchmark::DoNotOptimize(hits);
+  }
+  pct.publicar(state);
+}
+BENCHMARK(BM_SmartSearchWithoutIndex)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+// Bare full-text statement of the search's kind: every word a prefix, twice the hits, each
+// row read whole.
+void BM_SearchRawFts(benchmark::State& state) {
+  auto& c = catalogo();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(c.db->handle(),
+                     "SELECT p.* FROM produtos_busca b CROSS JOIN produtos p ON p.rowid = b.rowid WHERE "
+                     "produtos_busca MATCH ? AND p.ativo = 1 AND p.deletado_em IS NULL LIMIT 50",
+                     -1, &st, nullptr);
+  bench::Percentis pct;
+  int i = 0;
+  for (auto _ : state) {
+    pct.inicio();
+    QStringList termos;
+    for (const QString& w : QString::fromUtf8(kTermos[i++ % kNumTermos]).split(QLatin1Char(' ')))
+      termos << QLatin1Char('"') + w + QStringLiteral("\"*");
+    const QByteArray match = termos.join(QLatin1Char(' ')).toUtf8();
+    sqlite3_bind_text(st, 1, match.constData(), -1, SQLITE_TRANSIENT);
+    benchmark::DoNotOptimize(lerTudo(st));
+    pct.fim();
+  }
+  pct.publicar(state);
+  sqlite3_finalize(st);
+}
+BENCHMARK(BM_SearchRawFts)->Unit(benchmark::kMicrosecond);
 
 // The same kind of work bare: one LIKE per word over active products, twice the hits.
 void BM_SearchRawSqlite(benchmark::State& state) {

@@ -54,6 +54,11 @@ struct Loja {
                           {"valor_esperado_centavos", 0},
                           {"status", "ABERTO"},
                           {"filial_id", "filial-matriz"}});
+    // the earlier sales' session, long closed
+    db->insert("caixas", {{"id", "caixa-antigo"},
+                          {"data_abertura", "2025-01-01T08:00:00.000Z"},
+                          {"status", "FECHADO"},
+                          {"filial_id", "filial-matriz"}});
     sqlite3* h = db->handle();
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -87,7 +92,8 @@ struct Loja {
                 .arg(1 + (i / 300) % 28, 2, 10, QLatin1Char('0'))
                 .arg(8 + i % 12, 2, 10, QLatin1Char('0'))
                 .toUtf8());
-      sqlite3_step(st);
+      // a sale the schema refused would leave the history empty and its figures meaningless
+      if (sqlite3_step(st) != SQLITE_DONE) qFatal("venda anterior recusada: %s", sqlite3_errmsg(h));
       sqlite3_reset(st);
       for (int k = 0; k < kLinhas; ++k) {
         texto(item, 1, QStringLiteral("%1-i%2").arg(i).arg(k).toUtf8());

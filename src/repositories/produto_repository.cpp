@@ -16,9 +16,13 @@
 
 namespace {
 
-const QString kSelectProduto = QStringLiteral(
-    "SELECT p.*, c.nome AS categoria_nome, f.razao_social AS fornecedor_nome FROM produtos p "
-    "LEFT JOIN categorias c ON p.categoria_id = c.id LEFT JOIN fornecedores f ON p.fornecedor_id = f.id ");
+const QString& selectProduto() {
+  static const QString sql = QStringLiteral("SELECT ") + ProdutoRepository::colunasDoRegistro() +
+                             QStringLiteral(
+                                 " FROM produtos p LEFT JOIN categorias c ON p.categoria_id = c.id "
+                                 "LEFT JOIN fornecedores f ON p.fornecedor_id = f.id ");
+  return sql;
+}
 const QString kEntidadeAudit = QStringLiteral("produto");
 const QString kTabelaProdutos = QStringLiteral("produtos");
 
@@ -182,6 +186,16 @@ std::shared_ptr<Database> ProdutoRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
 }
 
+const QString& ProdutoRepository::colunasDoRegistro() {
+  static const QString colunas = [] {
+    QStringList c;
+    for (const QString& k : ProdutoModel().toMap().keys()) c << QStringLiteral("p.") + k;
+    c << QStringLiteral("c.nome AS categoria_nome") << QStringLiteral("f.razao_social AS fornecedor_nome");
+    return c.join(QStringLiteral(", "));
+  }();
+  return colunas;
+}
+
 QString ProdutoRepository::escaparLike(const QString& text) {
   QString out;
   out.reserve(text.size());
@@ -253,7 +267,7 @@ int ProdutoRepository::countTotal(const std::optional<QString>& categoriaId,
 std::optional<ProdutoModel> ProdutoRepository::getById(const QString& id) const {
   auto d = db();
   const DbRows r =
-      d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL LIMIT 1"), {id});
+      d->rawQuery(selectProduto() + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL LIMIT 1"), {id});
   if (r.isEmpty()) return std::nullopt;
   return ProdutoModel::fromMap(r.first(), ProdutoEmbalagemRepository::getByProdutoId(*d, id));
 }
@@ -266,9 +280,9 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   // scale code; each step is one indexed look-up ("+p.ativo": without statistics the planner
   // would rather take the listing index on ativo and walk every active product)
   for (const char* coluna : {"codigo_barras", "codigo_interno", "codigo_balanca"}) {
-    const DbRows r = d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.%1 = ? AND p.deletado_em IS NULL AND "
-                                                                 "+p.ativo = 1 LIMIT 1")
-                                                      .arg(QString::fromLatin1(coluna)),
+    const DbRows r = d->rawQuery(selectProduto() + QStringLiteral("WHERE p.%1 = ? AND p.deletado_em IS NULL AND "
+                                                                  "+p.ativo = 1 LIMIT 1")
+                                                       .arg(QString::fromLatin1(coluna)),
                                  {c});
     if (!r.isEmpty()) {
       // only a product with a packaging grid keeps current packagings (a save without the
@@ -281,7 +295,7 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   const auto emb = ProdutoEmbalagemRepository::getByCodigoBarras(*d, c);
   if (!emb) return std::nullopt;
   const DbRows r =
-      d->rawQuery(kSelectProduto + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
+      d->rawQuery(selectProduto() + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
                   {emb->produtoId});
   if (r.isEmpty()) return std::nullopt;
   return ProdutoBuscaResultado{

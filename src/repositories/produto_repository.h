@@ -57,6 +57,10 @@ class ProdutoRepository {
 
   const ProdutoEmbalagemRepository& embalagens() const { return embalagens_; }
 
+  // "p.<column>, ..." of the columns the product record reads, with the category's and the
+  // supplier's names ("c", "f"): what a look-up needs, not every column of the table.
+  static const QString& colunasDoRegistro();
+
   // `text` with the LIKE wildcards of the listing escape character made literal.
   static QString escaparLike(const QString& text);
   static constexpr const char* kLikeEscape = " ESCAPE '!'";

@@ -4,9 +4,14 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <future>
+#include <thread>
+
 #include "core/database/database_helper.h"
+#include "core/database/dialects/database_dialect.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "repositories/produto_repository.h"
@@ -87,6 +92,106 @@ TEST(ProdutoBuscaEntradaTest, AnUnreadablePackagingTableLeavesTheOtherHits) {
   EXPECT_TRUE(hits[0].produto.embalagens.isEmpty());
   EXPECT_EQ(ProdutoBuscaInteligenteService::instance().buscar(*db, 25, "77")[0].pontuacao, 10000);
   db->close();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
+// A file made before the search index gets it, with its products, at the next open; the
+// index and the tables SQLite keeps for it stay out of every walk of the file's tables.
+TEST(ProdutoBuscaEntradaTest, AnOlderFileGetsTheSearchIndexWithItsProducts) {
+  QTemporaryDir dir;
+  const QString caminho = dir.filePath("pdv.db");
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  {
+    auto db = DatabaseHelper::openLocal(caminho);
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  {
+    auto raw = SqliteDatabase::open(caminho);
+    for (const char* g : {"trg_produtos_busca_ins", "trg_produtos_busca_upd", "trg_produtos_busca_del",
+                          "trg_categorias_busca_upd", "trg_categorias_busca_del"})
+      raw->execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(g)));
+    raw->execute("DROP TABLE produtos_busca");
+    raw->execute(
+        "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) VALUES "
+        "('p1', '11', 'Queijo Muçarela', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z'), "
+        "('p2', '12', 'Farinha Caiçara', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+    raw->execute("UPDATE _estrutura_revisao SET revisao = ?", {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = DatabaseHelper::openLocal(caminho);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  auto& busca = ProdutoBuscaInteligenteService::instance();
+  const auto mucarela = busca.buscar(*db, 15, "mucarela");
+  ASSERT_EQ(mucarela.size(), 1);
+  EXPECT_EQ(mucarela[0].produto.id, "p1");
+  const auto caicara = busca.buscar(*db, 15, "caicara");
+  ASSERT_EQ(caicara.size(), 1);
+  EXPECT_EQ(caicara[0].produto.id, "p2");
+  // a row written by another program goes into the index through the triggers
+  db->execute(
+      "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) VALUES "
+      "('p3', '13', 'Requeijão cremoso', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+  EXPECT_EQ(busca.buscar(*db, 15, "requeijao").size(), 1);
+
+  QStringList listadas;
+  for (const DbRow& r : db->rawQuery(DatabaseDialect::forType(DatabaseType::sqlite).getListTablesQuery()))
+    listadas << r.value("name").toString();
+  EXPECT_TRUE(listadas.contains("produtos"));
+  EXPECT_GE(db->firstIntValue("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'produtos_busca%'"), 5);
+  for (const QString& t : listadas) EXPECT_FALSE(t.startsWith("produtos_busca")) << t.toStdString();
+  db->close();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
+// The counter's suggestions read through a connection of their own: a sale holding the main
+// connection for its whole transaction does not hold them up; they see the last commit, and
+// the connection cannot write and closes with the local database.
+TEST(ProdutoBuscaEntradaTest, SuggestionsReadWhileTheMainConnectionIsInATransaction) {
+  QTemporaryDir dir;
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  auto local = DatabaseHelper::openLocal(dir.filePath("pdv.db"));
+  DatabaseMigrations::ensureColumnsExist(*local, true);
+  std::shared_ptr<Database> db = local;
+  SyncService sync(db);
+  SyncOutboxPort port(sync);
+  ProdutoRepository(db, port).insert(ProdutoModel("1", "Muçarela fatiada", 100, 300));
+  auto paralela = std::make_unique<LeituraParalela>();
+  const auto leitura = paralela->para(db);
+  ASSERT_NE(leitura, db);
+  EXPECT_EQ(paralela->para(db), leitura);
+  auto& busca = ProdutoBuscaInteligenteService::instance();
+
+  std::promise<void> dentro;
+  std::promise<void> soltar;
+  std::thread venda([&] {
+    db->transaction([&](DatabaseTransaction& tx) {
+      tx.execute("UPDATE produtos SET descricao = 'Muçarela ralada' WHERE codigo_interno = '1'");
+      dentro.set_value();
+      soltar.get_future().wait_for(std::chrono::seconds(5));
+    });
+  });
+  dentro.get_future().wait();
+  QElapsedTimer relogio;
+  relogio.start();
+  const auto durante = busca.buscar(*leitura, 15, "mucarela");
+  EXPECT_LT(relogio.elapsed(), 2000);
+  soltar.set_value();
+  venda.join();
+  ASSERT_EQ(durante.size(), 1);
+  EXPECT_EQ(durante[0].produto.descricao, "Muçarela fatiada");
+  const auto depois = busca.buscar(*leitura, 15, "mucarela");
+  ASSERT_EQ(depois.size(), 1);
+  EXPECT_EQ(depois[0].produto.descricao, "Muçarela ralada");
+  EXPECT_THROW(leitura->execute("DELETE FROM produtos"), DatabaseException);
+
+  // a closed database: its connection goes, and the caller gets the database back
+  db->close();
+  EXPECT_EQ(paralela->para(db), db);
+  EXPECT_FALSE(leitura->isOpen());
+  auto memoria = SqliteDatabase::open(":memory:");
+  EXPECT_EQ(paralela->para(memoria), memoria);
   DatabaseMigrations::resetColumnsEnsuredCache();
 }
 

@@ -3,6 +3,7 @@
 #include "engine_suite.h"
 
 #include "core/database/migrations/base_schema_ddl.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/outbox_port.h"
@@ -90,6 +91,8 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
     db = GetParam().factory();
     ASSERT_TRUE(db);
     criarTabelasDoCatalogo(*db);
+    // a local file gets the search index from its structure guard
+    if (GetParam().name == "sqlite") DatabaseMigrations::garantirEstruturaBuscaProdutos(*db);
     sync = std::make_unique<SyncService>(db);
     port = std::make_unique<SyncOutboxPort>(*sync);
     repo = std::make_unique<ProdutoRepository>(db, *port);
@@ -417,6 +420,69 @@ TEST_P(CatalogoEngineTest, SmartSearchScoresAlikeOnEveryEngine) {
   EXPECT_EQ(pack[0].produto.id, grade.id);
   EXPECT_EQ(pack[0].produto.embalagens.size(), 1);
   EXPECT_EQ(busca.buscar(*db, 1, "sab").size(), 1);
+}
+
+// A word typed without its accents finds the product with them, and the other way round, on
+// every engine; a product renamed or moved to another category is found by what it is now.
+TEST_P(CatalogoEngineTest, SmartSearchIgnoresAccentsAndFollowsChanges) {
+  db->insert("categorias", {{"id", "lim"},
+                            {"nome", "Limpeza"},
+                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  auto novo = [&](const char* codigo, const char* descricao, const char* categoria = nullptr) {
+    ProdutoModel p = produto(QString::fromLatin1(codigo), QString::fromUtf8(descricao));
+    if (categoria) p.categoriaId = QString::fromLatin1(categoria);
+    repo->insert(p);
+    return p;
+  };
+  novo("1", "Muçarela Fatiada kg");
+  novo("2", "Mucarela de Búfala");
+  novo("3", "Detergente Caiçara 500ml", "lim");
+  novo("4", "Esponja CAIÇARA", "lim");
+  novo("5", "Detergente Limpol 500ml", "lim");
+  ProdutoModel pao = novo("6", "Pão Francês");
+
+  auto& busca = ProdutoBuscaInteligenteService::instance();
+  auto descricoes = [&](const char* entrada) {
+    QStringList out;
+    for (const auto& h : busca.buscar(*db, 15, QString::fromUtf8(entrada))) out << h.produto.descricao;
+    out.sort();
+    return out.join(QStringLiteral(" | ")).toStdString();
+  };
+  const char* const mucarelas = "Mucarela de Búfala | Muçarela Fatiada kg";
+  const char* const caicaras = "Detergente Caiçara 500ml | Esponja CAIÇARA";
+  struct Caso {
+    const char* entrada;
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {"muçarela", mucarelas},
+      {"mucarela", mucarelas},
+      {"MUÇA", mucarelas},
+      {"caiçara", caicaras},
+      {"caicara", caicaras},
+      {"detergente caicara", "Detergente Caiçara 500ml"},
+      {"caiçara detergente", "Detergente Caiçara 500ml"},
+      {"pao frances", "Pão Francês"},
+      {"limpeza deterg", "Detergente Caiçara 500ml | Detergente Limpol 500ml"},
+      {"mucarela caicara", ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    EXPECT_EQ(descricoes(c.entrada), c.esperado);
+  }
+  EXPECT_EQ(busca.buscar(*db, 15, "detergente caicara")[0].pontuacao, 7000);
+  EXPECT_EQ(busca.buscar(*db, 15, "caicara detergente")[0].pontuacao, 4000);
+
+  pao.descricao = QStringLiteral("Pão de Açúcar");
+  repo->update(pao);
+  EXPECT_EQ(descricoes("frances"), "");
+  EXPECT_EQ(descricoes("acucar"), "Pão de Açúcar");
+  db->execute("UPDATE categorias SET nome = 'Higiene' WHERE id = 'lim'");
+  EXPECT_EQ(descricoes("higiene caicara"), caicaras);
+  EXPECT_EQ(descricoes("limpeza caicara"), "");
+  repo->softDelete(pao.id, {});
+  EXPECT_EQ(descricoes("acucar"), "");
 }
 
 TEST_P(CatalogoEngineTest, CategoriesKeepVersionsAuditAndOutbox) {

@@ -3,6 +3,7 @@
 // file is the program's own, with a cash session and its sale, and every table filled with the values engines like to
 // bend (NULLs, unicode, reals, INT64_MAX, dates).
 #include "core/database/database_helper.h"
+#include "core/database/dialects/database_dialect.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
@@ -44,8 +45,7 @@ QList<Coluna> colunasDe(Database& db, const QString& tabela) {
 
 QStringList tabelasDe(Database& db) {
   QStringList out;
-  for (const DbRow& r : db.rawQuery(QStringLiteral(
-           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+  for (const DbRow& r : db.rawQuery(DatabaseDialect::forType(DatabaseType::sqlite).getListTablesQuery()))
     out << r.value("name").toString();
   return out;
 }

@@ -38,12 +38,18 @@ TEST_F(ColumnPassTest, CreatingProcessSkipsSecondRunsThirdWritesNothing) {
   }
 }
 
+void dropSearchTriggers(DatabaseExecutor& db) {
+  for (const char* t : {"trg_produtos_busca_ins", "trg_produtos_busca_upd"})
+    db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(t)));
+}
+
 TEST_F(ColumnPassTest, RunsOncePerFileAndProcessUntilClose) {
   openAsNewProcess()->close();
   openAsNewProcess()->close();
   auto drop = [&] {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_produtos_codigo_balanca"));  // an index holds the column
+    dropSearchTriggers(*raw);  // so do the search index's triggers, which a file that old lacks too
     raw->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN codigo_balanca"));
     raw->close();
   };
@@ -67,6 +73,7 @@ TEST_F(ColumnPassTest, InMemoryDatabaseRunsEveryTime) {
   for (int i = 0; i < 2; ++i) {
     DatabaseMigrations::ensureColumnsExist(*mem);
     EXPECT_TRUE(hasColumn(*mem, QStringLiteral("produtos"), QStringLiteral("codigo_balanca")));
+    dropSearchTriggers(*mem);
     mem->execute(QStringLiteral("ALTER TABLE produtos DROP COLUMN codigo_balanca"));
   }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/database/database_helper.h"
+#include "core/database/dialects/database_dialect.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -42,9 +43,7 @@ class SchemaTest : public ::testing::Test {
 
   static QStringList tableNames(DatabaseExecutor& db) {
     QStringList out;
-    for (const auto& row :
-         db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
-                                    "'sqlite_%' ORDER BY name"))) {
+    for (const auto& row : db.rawQuery(DatabaseDialect::forType(DatabaseType::sqlite).getListTablesQuery())) {
       out.append(row.value(QStringLiteral("name")).toString());
     }
     return out;

@@ -177,8 +177,10 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
     };
   }
   if (!deps_.buscarSugestoes) {
-    deps_.buscarSugestoes = [](const QString& termo) {
-      auto db = DatabaseHelper::instance().database();
+    // its own connection, for the screen's life: a sale being written never holds the
+    // suggestions up, nor they it
+    deps_.buscarSugestoes = [leitura = std::make_shared<LeituraParalela>()](const QString& termo) {
+      auto db = leitura->para(DatabaseHelper::instance().database());
       return ProdutoBuscaInteligenteService::instance().buscar(*db, 25, termo);
     };
   }

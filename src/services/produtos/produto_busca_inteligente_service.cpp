@@ -6,15 +6,98 @@
 #include <algorithm>
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/log.h"
 #include "repositories/produto_embalagem_repository.h"
 #include "repositories/produto_repository.h"
 
 namespace {
 
-const QString kSelectBusca = QStringLiteral(
-    "SELECT p.*, c.nome AS categoria_nome, f.razao_social AS fornecedor_nome FROM produtos p "
-    "LEFT JOIN categorias c ON p.categoria_id = c.id LEFT JOIN fornecedores f ON p.fornecedor_id = f.id WHERE ");
+const QString kJuncoes = QStringLiteral(
+    " LEFT JOIN categorias c ON p.categoria_id = c.id LEFT JOIN fornecedores f ON p.fornecedor_id = f.id WHERE ");
+
+const QString& selectBusca() {
+  static const QString sql = QStringLiteral("SELECT ") + ProdutoRepository::colunasDoRegistro() +
+                             QStringLiteral(" FROM produtos p") + kJuncoes;
+  return sql;
+}
+
+// From the full-text index, each product row by its rowid.
+const QString& selectBuscaIndexada() {
+  static const QString sql = QStringLiteral("SELECT ") + ProdutoRepository::colunasDoRegistro() +
+                             QStringLiteral(" FROM produtos_busca b CROSS JOIN produtos p ON p.rowid = b.rowid") +
+                             kJuncoes;
+  return sql;
+}
+
+enum class Motor { sqliteIndexado, sqliteSemIndice, postgresql, mysql };
+
+Motor motorDe(DatabaseExecutor& db) {
+  if (const auto* servidor = dynamic_cast<const ServerDatabaseProxy*>(&db)) {
+    switch (servidor->connection().type()) {
+      case DatabaseType::postgresql:
+        return Motor::postgresql;
+      case DatabaseType::mysql:
+        return Motor::mysql;
+      default:
+        return Motor::sqliteSemIndice;
+    }
+  }
+  return db.hasTable(QStringLiteral("produtos_busca")) ? Motor::sqliteIndexado : Motor::sqliteSemIndice;
+}
+
+// The letters and digits of a word, in runs: the words of the full-text index.
+QStringList termosDoIndice(const QString& palavra) {
+  QStringList out;
+  QString atual;
+  for (const QChar c : palavra) {
+    if (c.isLetterOrNumber()) {
+      atual += c;
+    } else if (!atual.isEmpty()) {
+      out << atual;
+      atual.clear();
+    }
+  }
+  if (!atual.isEmpty()) out << atual;
+  return out;
+}
+
+// A word as typed, anywhere in the description, the codes or the category's name (a vowel also
+// matching an accented one): the text step of a file without the full-text index.
+void condicaoLiteral(const QString& w, QString& where, QVariantList& args) {
+  static const QString vogais = QStringLiteral("aeiouáàãâäéèêëíìîïóòõôöúùûüç");
+  const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
+  // what the user typed is literal; only the vowel wildcards built here match any letter
+  const QString p = QLatin1Char('%') + ProdutoRepository::escaparLike(w) + QLatin1Char('%');
+  QString v = p;
+  for (QChar& c : v)
+    if (vogais.contains(c)) c = QLatin1Char('_');
+  if (p == v) {
+    where += QStringLiteral(
+                 " AND (p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
+                 "p.codigo_balanca LIKE ?%1 OR c.nome LIKE ?%1)")
+                 .arg(esc);
+    args << p << p << p << p << p;
+  } else {
+    where += QStringLiteral(
+                 " AND (p.descricao LIKE ?%1 OR p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR "
+                 "p.codigo_barras LIKE ?%1 OR p.codigo_balanca LIKE ?%1 OR c.nome LIKE ?%1)")
+                 .arg(esc);
+    args << p << v << p << p << p << p;
+  }
+}
+
+// On a server: the description and the category's name folded as normalizarTexto folds, so a
+// word typed without accents finds them. MariaDB's Unicode collation already compares them
+// alike; PostgreSQL folds with the built-in translate(), which needs no extension.
+QString dobrado(Motor motor, const QString& coluna) {
+  if (motor != Motor::postgresql) return coluna;
+  return QStringLiteral(
+             "translate(%1, 'áàãâäéèêëíìîïóòõôöúùûüçÁÀÃÂÄÉÈÊËÍÌÎÏÓÒÕÔÖÚÙÛÜÇ', "
+             "'aaaaaeeeeiiiiooooouuuucaaaaaeeeeiiiiooooouuuuc')")
+      .arg(coluna);
+}
 
 std::optional<double> numeroDaEntrada(const QString& texto) {
   QString t = texto;
@@ -149,8 +232,8 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
   try {
     // "+p.ativo" leaves the planner the three code indexes; on ativo it would walk the catalogue
     acolher(
-        db.rawQuery(kSelectBusca + QStringLiteral("p.deletado_em IS NULL AND +p.ativo = 1 AND (p.codigo_barras = ? OR "
-                                                  "p.codigo_interno = ? OR p.codigo_balanca = ?) LIMIT 5"),
+        db.rawQuery(selectBusca() + QStringLiteral("p.deletado_em IS NULL AND +p.ativo = 1 AND (p.codigo_barras = ? OR "
+                                                   "p.codigo_interno = ? OR p.codigo_balanca = ?) LIMIT 5"),
                     {r, r, r}));
   } catch (const std::exception& e) {
     logBusca(QStringLiteral("Erro busca exata"), e);
@@ -163,7 +246,7 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
       const ProdutoEmbalagemModel emb = ProdutoEmbalagemModel::fromMap(row);
       embalagemDe.insert(emb.produtoId, emb);
       if (!candidatos.contains(emb.produtoId))
-        acolher(db.rawQuery(kSelectBusca + QStringLiteral("p.id = ? AND ") + ativos + QStringLiteral(" LIMIT 1"),
+        acolher(db.rawQuery(selectBusca() + QStringLiteral("p.id = ? AND ") + ativos + QStringLiteral(" LIMIT 1"),
                             {emb.produtoId}));
     }
   } catch (const std::exception& e) {
@@ -171,33 +254,46 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
   }
 
   try {
-    static const QString vogais = QStringLiteral("aeiouáàãâäéèêëíìîïóòõôöúùûüç");
-    const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
+    const Motor motor = motorDe(db);
     QString where = ativos;
     QVariantList args;
-    for (const QString& w : palavras) {
-      // what the user typed is literal; only the vowel wildcards built here match any letter
-      const QString literal = ProdutoRepository::escaparLike(w);
-      const QString p = QLatin1Char('%') + literal + QLatin1Char('%');
-      QString v = p;
-      for (QChar& c : v)
-        if (vogais.contains(c)) c = QLatin1Char('_');
-      if (p == v) {
-        where += QStringLiteral(
-                     " AND (p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
-                     "p.codigo_balanca LIKE ?%1 OR c.nome LIKE ?%1)")
-                     .arg(esc);
-        args << p << p << p << p << p;
-      } else {
-        where += QStringLiteral(
-                     " AND (p.descricao LIKE ?%1 OR p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR "
-                     "p.codigo_barras LIKE ?%1 OR p.codigo_balanca LIKE ?%1 OR c.nome LIKE ?%1)")
-                     .arg(esc);
-        args << p << v << p << p << p << p;
+    if (motor == Motor::sqliteIndexado) {
+      // each word's letter and digit runs as word prefixes in the index; a word with other
+      // characters ("50%") must also appear as typed
+      QStringList termos;
+      for (const QString& w : palavras) {
+        const QStringList t = termosDoIndice(w);
+        for (const QString& x : t) termos << QLatin1Char('"') + x + QStringLiteral("\"*");
+        if (t.size() != 1 || t.first() != w) condicaoLiteral(w, where, args);
       }
+      if (termos.isEmpty()) {
+        acolher(db.rawQuery(selectBusca() + where + QStringLiteral(" LIMIT ?"), args << maxHits * 2));
+      } else {
+        args.prepend(termos.join(QLatin1Char(' ')));
+        args << maxHits * 2;
+        acolher(db.rawQuery(
+            selectBuscaIndexada() + QStringLiteral("produtos_busca MATCH ? AND ") + where + QStringLiteral(" LIMIT ?"),
+            args));
+      }
+    } else if (motor == Motor::sqliteSemIndice) {
+      for (const QString& w : palavras) condicaoLiteral(w, where, args);
+      args << maxHits * 2;
+      acolher(db.rawQuery(selectBusca() + where + QStringLiteral(" LIMIT ?"), args));
+    } else {
+      const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
+      const QString descricao = dobrado(motor, QStringLiteral("p.descricao"));
+      const QString categoria = dobrado(motor, QStringLiteral("c.nome"));
+      for (const QString& w : palavras) {
+        const QString p = QLatin1Char('%') + ProdutoRepository::escaparLike(w) + QLatin1Char('%');
+        where += QStringLiteral(
+                     " AND (%2 LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
+                     "p.codigo_balanca LIKE ?%1 OR %3 LIKE ?%1)")
+                     .arg(esc, descricao, categoria);
+        args << p << p << p << p << p;
+      }
+      args << maxHits * 2;
+      acolher(db.rawQuery(selectBusca() + where + QStringLiteral(" LIMIT ?"), args));
     }
-    args << maxHits * 2;
-    acolher(db.rawQuery(kSelectBusca + where + QStringLiteral(" LIMIT ?"), args));
   } catch (const std::exception& e) {
     logBusca(QStringLiteral("Erro busca textual multi-palavras"), e);
   }
@@ -233,4 +329,40 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
   });
   if (hits.size() > maxHits) hits.resize(maxHits);
   return hits;
+}
+
+LeituraParalela::~LeituraParalela() {
+  if (leitura_) leitura_->close();
+}
+
+std::shared_ptr<Database> LeituraParalela::para(const std::shared_ptr<Database>& ativo) {
+  std::lock_guard lock(mutex_);
+  const auto local = std::dynamic_pointer_cast<SqliteDatabase>(ativo);
+  if (leitura_ && (dono_.lock() != ativo || !ativo || !ativo->isOpen())) {
+    leitura_->close();
+    leitura_.reset();
+  }
+  if (!local || !local->isOpen() || local->path() == QLatin1String(":memory:")) return ativo;
+  if (leitura_ && leitura_->isOpen()) return leitura_;
+  // the main connection is never asked anything here: a worker never waits on it
+  std::shared_ptr<SqliteDatabase> nova;
+  try {
+    nova = SqliteDatabase::open(local->path());
+    const DbRows modo = nova->rawQuery(QStringLiteral("PRAGMA journal_mode"));
+    if (modo.isEmpty() || modo.first()
+                                  .value(QStringLiteral("journal_mode"))
+                                  .toString()
+                                  .compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+      nova->close();
+      return ativo;
+    }
+    nova->execute(QStringLiteral("PRAGMA query_only = ON"));
+  } catch (const std::exception& e) {
+    logBusca(QStringLiteral("Conexão de leitura indisponível"), e);
+    if (nova) nova->close();
+    return ativo;
+  }
+  leitura_ = std::move(nova);
+  dono_ = ativo;
+  return leitura_;
 }

@@ -4,11 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "models/produto_model.h"
 
+class Database;
 class DatabaseExecutor;
+class SqliteDatabase;
 
 // What the operator typed: an optional quantity ("3x", "2,5*") and the term to find.
 struct MultiplicadorParseResult {
@@ -42,4 +46,25 @@ class ProdutoBuscaInteligenteService {
 
  private:
   ProdutoBuscaInteligenteService() = default;
+};
+
+// A second, read-only connection to the local file the active database reads, for the
+// counter's suggestions on a worker: with WAL it reads the last commit while the main
+// connection writes, so neither waits for the other. The active database itself when that
+// is a server, an in-memory file, a file not in WAL mode, or the connection cannot be
+// opened. A new or closed active database drops the old connection at the next call; the
+// owner's destruction closes it.
+class LeituraParalela {
+ public:
+  LeituraParalela() = default;
+  ~LeituraParalela();
+  LeituraParalela(const LeituraParalela&) = delete;
+  LeituraParalela& operator=(const LeituraParalela&) = delete;
+
+  std::shared_ptr<Database> para(const std::shared_ptr<Database>& ativo);
+
+ private:
+  std::mutex mutex_;
+  std::weak_ptr<Database> dono_;
+  std::shared_ptr<SqliteDatabase> leitura_;
 };

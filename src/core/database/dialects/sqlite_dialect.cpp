@@ -3,8 +3,13 @@
 DatabaseType SqliteDialect::type() const { return DatabaseType::sqlite; }
 
 QString SqliteDialect::getListTablesQuery() const {
+  // a full-text index and the tables SQLite keeps for it are no tables of data: nothing that
+  // walks the tables (copies, parity, the wipe) may create, copy or empty them
   return QStringLiteral(
-      "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name;");
+      "SELECT name FROM sqlite_master m WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+      "AND COALESCE(sql, '') NOT LIKE 'CREATE VIRTUAL TABLE%' AND NOT EXISTS (SELECT 1 FROM sqlite_master v "
+      "WHERE v.type='table' AND v.sql LIKE 'CREATE VIRTUAL TABLE%' AND m.name IN (v.name || '_data', "
+      "v.name || '_idx', v.name || '_content', v.name || '_docsize', v.name || '_config')) ORDER BY name;");
 }
 
 DialectQuery SqliteDialect::getTableInfoQuery(const QString& table) const {

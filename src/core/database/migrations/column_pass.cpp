@@ -182,6 +182,8 @@ void fullPass(Database& db) {
     passClean = false;
     SchemaSupport::log(QStringLiteral("Aviso ao validar colunas do SQLite: %1").arg(GuardState::describe(e)));
   }
+  // after the product table's possible rebuild above, whose triggers go with it
+  guardedStructure(QStringLiteral("busca de produtos"), [&] { garantirEstruturaBuscaProdutos(db); });
   if (stepHook()) stepHook()(QStringLiteral("revisão da estrutura"));
   if (!passClean) {
     SchemaSupport::log(QStringLiteral("[Migration] Estrutura incompleta: a revisão %1 será tentada de novo na "

@@ -121,6 +121,9 @@ void garantirEstruturaArmazens(DatabaseExecutor& db);
 void garantirEstruturaAjustePerdas(DatabaseExecutor& db);
 void garantirSaneamentoENormalizacaoCanonica(DatabaseExecutor& db);
 void garantirEstruturaProductImages(DatabaseExecutor& db);
+// The counter search's full-text index over the products (SQLite), its triggers, and its rows
+// for the products already in the file.
+void garantirEstruturaBuscaProdutos(DatabaseExecutor& db);
 void garantirEstruturaPromocoes(DatabaseExecutor& db);
 void garantirEstruturaEtiquetas(DatabaseExecutor& db);
 // The built-in label templates: inserts each one whose row is missing, never changes one

@@ -290,9 +290,7 @@ EsquemaReferencia lerReferencia() {
     SchemaParitySync::aplicarMigracoesCompletas(*db, DatabaseMigrations::kSchemaVersion);
     static const QSet<QString> internas = {QStringLiteral("sqlite_sequence"), QStringLiteral("sqlite_stat1"),
                                            QStringLiteral("android_metadata")};
-    for (const DbRow& row :
-         db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
-                                     "ORDER BY name"))) {
+    for (const DbRow& row : db->rawQuery(DatabaseDialect::forType(DatabaseType::sqlite).getListTablesQuery())) {
       const QString tabela = row.value(QStringLiteral("name")).toString();
       if (internas.contains(tabela)) continue;
       QList<ColunaEsquema> colunas;

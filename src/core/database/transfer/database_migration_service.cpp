@@ -10,6 +10,7 @@
 #include "core/database/services/database_manager.h"
 #include "core/database/services/database_migration_manager.h"
 #include "core/database/services/schema_parity_sync.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/conferencia_conteudo.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/log.h"
