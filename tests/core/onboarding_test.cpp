@@ -1,5 +1,6 @@
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
+#include "core/database/dialects/database_dialect.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
@@ -57,8 +58,8 @@ class OnboardingTest : public ::testing::Test {
   // Every table's rows, hashed: equal before and after means nothing was written.
   QByteArray impressao() {
     QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const DbRow& t : db_->rawQuery(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")) {
+    // the program's own tables: a full-text index's internal tables have no rowid to order by
+    for (const DbRow& t : db_->rawQuery(DatabaseDialect::forType(DatabaseType::sqlite).getListTablesQuery())) {
       const QString nome = t.value("name").toString();
       h.addData(nome.toUtf8());
       for (const DbRow& r : db_->rawQuery(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(nome))) {
