@@ -281,27 +281,15 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
                                   .responsePayload = PagamentoJson::codificarTexto(*resposta)});
       return out;
     }
-    const QString msg = PagamentoErroHelper::formatarErroCobranca(r.status, r.texto());
-    logger.registrarFimRequest({.httpStatus = r.status,
-                                .logId = inicio.id,
-                                .errorCode = QStringLiteral("HTTP_%1").arg(r.status),
-                                .errorMessage = msg,
-                                .responsePayload = r.texto()});
-    const auto out = t.copyWith({.status = PaymentTransactionStatus::DECLINED,
-                                 .errorMessage = msg,
-                                 .rawResponseJson = r.texto(),
-                                 .atualizadoEm = ctx_.agora()});
+    const auto out = PagamentoCobranca::recusada(logger, inicio.id, r.status, r.texto(), t, ctx_.agora());
     repo.save(out);
     return out;
   } catch (const std::exception& e) {
     const QString erro = dynamic_cast<const AppException*>(&e) ? static_cast<const AppException&>(e).mensagem()
                                                                : QString::fromUtf8(e.what());
     Log::warn(QStringLiteral("[MercadoPagoService] Falha de comunicação: ") + erro);
-    logger.registrarFimRequest(
-        {.httpStatus = 0, .logId = inicio.id, .errorCode = QStringLiteral("NETWORK_ERROR"), .errorMessage = erro});
-    const auto out = t.copyWith({.status = PaymentTransactionStatus::UNKNOWN,
-                                 .errorMessage = QStringLiteral("Falha de comunicação com o Mercado Pago: ") + erro,
-                                 .atualizadoEm = ctx_.agora()});
+    const auto out =
+        PagamentoCobranca::semResposta(logger, inicio.id, erro, QStringLiteral("o Mercado Pago"), t, ctx_.agora());
     repo.save(out);
     return out;
   }

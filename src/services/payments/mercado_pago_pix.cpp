@@ -114,25 +114,13 @@ PagamentoTransacaoModel MercadoPagoPaymentService::criarPixCobranca(qint64 amoun
       }
       erro = QStringLiteral("resposta do Mercado Pago não é um objeto JSON");
     } else {
-      const QString msg = PagamentoErroHelper::formatarErroCobranca(r.status, r.texto());
-      Log::warn(QStringLiteral("[PIX_MP] Erro ao criar cobrança: ") + msg);
-      logger.registrarFimRequest({.httpStatus = r.status,
-                                  .logId = inicio.id,
-                                  .errorCode = QStringLiteral("HTTP_%1").arg(r.status),
-                                  .errorMessage = msg,
-                                  .responsePayload = r.texto()});
-      return t.copyWith({.status = PaymentTransactionStatus::DECLINED,
-                         .errorMessage = msg,
-                         .rawResponseJson = r.texto(),
-                         .atualizadoEm = ctx_.agora()});
+      Log::warn(QStringLiteral("[PIX_MP] Erro ao criar cobrança: ") +
+                PagamentoErroHelper::formatarErroCobranca(r.status, r.texto()));
+      return PagamentoCobranca::recusada(logger, inicio.id, r.status, r.texto(), t, ctx_.agora());
     }
   }
   Log::warn(QStringLiteral("[PIX_MP] Erro ao criar PIX: ") + erro);
-  logger.registrarFimRequest(
-      {.httpStatus = 0, .logId = inicio.id, .errorCode = QStringLiteral("NETWORK_ERROR"), .errorMessage = erro});
-  return t.copyWith({.status = PaymentTransactionStatus::UNKNOWN,
-                     .errorMessage = QStringLiteral("Falha de comunicação com o Mercado Pago: ") + erro,
-                     .atualizadoEm = ctx_.agora()});
+  return PagamentoCobranca::semResposta(logger, inicio.id, erro, QStringLiteral("o Mercado Pago"), t, ctx_.agora());
 }
 
 PagamentoTransacaoModel MercadoPagoPaymentService::consultarPixStatus(const PagamentoIntegracaoModel& integracao,

@@ -7,8 +7,11 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
+#include "models/pagamento_transacao_model.h"
 #include "platform/http_fetch.h"
 #include "repositories/configuracao_repository.h"
+#include "services/payments/pagamento_erro_helper.h"
+#include "services/payments/pagamento_logger_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 std::shared_ptr<Database> PagamentoProvedorContexto::banco() const {
@@ -68,3 +71,31 @@ Resposta enviar(const PagamentoProvedorContexto& ctx, const QByteArray& metodo, 
 }
 
 }  // namespace PagamentoHttp
+
+namespace PagamentoCobranca {
+
+PagamentoTransacaoModel recusada(PagamentoLoggerService& logger, const QString& logId, int httpStatus,
+                                 const QString& resposta, const PagamentoTransacaoModel& t, const QDateTime& agora) {
+  const QString msg = PagamentoErroHelper::formatarErroCobranca(httpStatus, resposta);
+  logger.registrarFimRequest({.httpStatus = httpStatus,
+                              .logId = logId,
+                              .errorCode = QStringLiteral("HTTP_%1").arg(httpStatus),
+                              .errorMessage = msg,
+                              .responsePayload = resposta});
+  return t.copyWith({.status = PaymentTransactionStatus::DECLINED,
+                     .errorMessage = msg,
+                     .rawResponseJson = resposta,
+                     .atualizadoEm = agora});
+}
+
+PagamentoTransacaoModel semResposta(PagamentoLoggerService& logger, const QString& logId, const QString& erro,
+                                    const QString& comQuem, const PagamentoTransacaoModel& t, const QDateTime& agora) {
+  logger.registrarFimRequest(
+      {.httpStatus = 0, .logId = logId, .errorCode = QStringLiteral("NETWORK_ERROR"), .errorMessage = erro});
+  return t.copyWith(
+      {.status = PaymentTransactionStatus::UNKNOWN,
+       .errorMessage = QStringLiteral("Falha de comunicação com ") + comQuem + QStringLiteral(": ") + erro,
+       .atualizadoEm = agora});
+}
+
+}  // namespace PagamentoCobranca

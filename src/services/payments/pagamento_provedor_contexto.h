@@ -13,6 +13,8 @@
 class Clock;
 class Database;
 class OutboxPort;
+class PagamentoLoggerService;
+class PagamentoTransacaoModel;
 
 // What a card-machine provider takes from outside besides the integration's settings. Every
 // member may be left empty for the program's own: tests hand in a file, a clock that moves
@@ -58,3 +60,17 @@ Resposta enviar(const PagamentoProvedorContexto& ctx, const QByteArray& metodo, 
                 const Cabecalhos& cabecalhos, const std::optional<QByteArray>& corpo, int prazoSegundos);
 
 }  // namespace PagamentoHttp
+
+// How a charge request ends when it does not succeed, the same for every provider.
+namespace PagamentoCobranca {
+
+// Refused by the provider: the request's end logged with the status and the answer, the
+// attempt DECLINED with the operator's message and the answer kept.
+PagamentoTransacaoModel recusada(PagamentoLoggerService& logger, const QString& logId, int httpStatus,
+                                 const QString& resposta, const PagamentoTransacaoModel& t, const QDateTime& agora);
+// No answer: the request's end logged as NETWORK_ERROR, the attempt UNKNOWN (the charge may
+// exist at the provider) with "Falha de comunicação com " + `comQuem` + ": " + the error.
+PagamentoTransacaoModel semResposta(PagamentoLoggerService& logger, const QString& logId, const QString& erro,
+                                    const QString& comQuem, const PagamentoTransacaoModel& t, const QDateTime& agora);
+
+}  // namespace PagamentoCobranca

@@ -145,24 +145,11 @@ PagamentoTransacaoModel StonePaymentService::enviarCobranca(const Cobranca& c,
       }
       falha = QStringLiteral("resposta da Stone não é um objeto JSON");
     } else {
-      const QString msg = PagamentoErroHelper::formatarErroCobranca(r.status, r.texto());
-      logger.registrarFimRequest({.httpStatus = r.status,
-                                  .logId = inicio.id,
-                                  .errorCode = QStringLiteral("HTTP_%1").arg(r.status),
-                                  .errorMessage = msg,
-                                  .responsePayload = r.texto()});
-      return t.copyWith({.status = PaymentTransactionStatus::DECLINED,
-                         .errorMessage = msg,
-                         .rawResponseJson = r.texto(),
-                         .atualizadoEm = ctx_.agora()});
+      return PagamentoCobranca::recusada(logger, inicio.id, r.status, r.texto(), t, ctx_.agora());
     }
   }
   Log::warn(QStringLiteral("[StoneService] Falha de comunicação: ") + falha);
-  logger.registrarFimRequest(
-      {.httpStatus = 0, .logId = inicio.id, .errorCode = QStringLiteral("NETWORK_ERROR"), .errorMessage = falha});
-  return t.copyWith({.status = PaymentTransactionStatus::UNKNOWN,
-                     .errorMessage = QStringLiteral("Falha de comunicação com a Stone: ") + falha,
-                     .atualizadoEm = ctx_.agora()});
+  return PagamentoCobranca::semResposta(logger, inicio.id, falha, QStringLiteral("a Stone"), t, ctx_.agora());
 }
 
 PagamentoTransacaoModel StonePaymentService::consultarStatus(const PagamentoIntegracaoModel& integracao,
