@@ -25,6 +25,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -105,6 +110,34 @@ TEST_F(TerminaisTelaTest, RealCompanyListsOnlyThisComputerAndFilters) {
   tela.setFiltroFilial(std::nullopt);
   tela.show();
   EXPECT_TRUE(tela.grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("terminais_screen.png")));
+}
+
+// The central server may take seconds to list its terminals: the screen opens on the local
+// rows and merges the remote ones when the answer comes.
+TEST_F(TerminaisTelaTest, RemoteTerminalsArriveWithoutHoldingTheScreen) {
+  auto liberado = std::make_shared<std::atomic<bool>>(false);
+  auto respondido = std::make_shared<std::atomic<bool>>(false);
+  TerminalService::Dependencias ds;
+  ds.database = [] { return DatabaseHelper::instance().database(); };
+  ds.terminaisRemotos = [liberado, respondido] {
+    for (int i = 0; i < 500 && !liberado->load(); ++i) QThread::msleep(10);
+    respondido->store(true);
+    return QList<QVariantMap>{{{QStringLiteral("device_id"), QStringLiteral("remoto-1")},
+                               {QStringLiteral("nome"), QStringLiteral("Caixa da Nuvem")},
+                               {QStringLiteral("status"), QStringLiteral("ACTIVE")}}};
+  };
+  TerminalService servico(ds);
+  servico.identificar();
+  TerminaisScreen::Dependencias d;
+  d.terminalService = &servico;
+  TerminaisScreen tela(d);
+  EXPECT_FALSE(respondido->load());  // the screen was built before the answer
+  ASSERT_EQ(tela.terminais().size(), 1);
+  liberado->store(true);
+  QTRY_COMPARE_WITH_TIMEOUT(tela.terminais().size(), 2, 10000);
+  EXPECT_TRUE(std::any_of(tela.terminais().cbegin(), tela.terminais().cend(), [](const ComputadorModel& c) {
+    return c.deviceId == QStringLiteral("remoto-1") && c.nome == QStringLiteral("Caixa da Nuvem");
+  }));
 }
 
 TEST_F(TerminaisTelaTest, SeriesConflictAsksAndSavesWithoutTheSeries) {

@@ -227,8 +227,19 @@ void TerminalService::aplicarComputadorSalvo(const ComputadorModel& computador) 
 }
 
 void TerminalService::sincronizarTerminaisRemotos() {
+  QList<QVariantMap> remotos;
   try {
-    const QList<QVariantMap> remotos = deps_.terminaisRemotos();
+    remotos = deps_.terminaisRemotos();
+  } catch (const std::exception& e) {
+    Log::error(
+        QStringLiteral("[TerminalService] Erro ao sincronizar terminais remotos: %1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
+  aplicarTerminaisRemotos(remotos);
+}
+
+void TerminalService::aplicarTerminaisRemotos(const QList<QVariantMap>& remotos) {
+  try {
     if (remotos.isEmpty()) return;
     FilialRepository repo(db());
     QList<ComputadorModel> locais = repo.listarTodosComputadores();

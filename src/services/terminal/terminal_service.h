@@ -58,6 +58,10 @@ class TerminalService : public QObject {
   void aplicarComputadorSalvo(const ComputadorModel& computador);
   // Merges the central server's terminal list into the local rows. Never throws.
   void sincronizarTerminaisRemotos();
+  // The two halves of it, for screens: the request (a copy that may run on a worker and
+  // outlive this service) and the merge of its answer on this service's thread.
+  std::function<QList<QVariantMap>()> fonteTerminaisRemotos() const { return deps_.terminaisRemotos; }
+  void aplicarTerminaisRemotos(const QList<QVariantMap>& remotos);
 
   // Makes the settings store's printing getters read this service's current terminal.
   void instalarComoFonteImpressao();

@@ -10,6 +10,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -61,7 +62,6 @@ void TerminaisScreen::carregarDados() {
     } catch (const std::exception& ex) {
       Log::warn(QStringLiteral("[TerminaisScreen] Terminal atual não identificado: ") + QString::fromUtf8(ex.what()));
     }
-    deps_.terminalService->sincronizarTerminaisRemotos();
     FilialRepository repo;
     filiais_ = repo.listarAtivas();
     terminais_ = repo.listarTodosComputadores();
@@ -79,6 +79,34 @@ void TerminaisScreen::carregarDados() {
   }
   carregando_ = false;
   construirLista();
+  buscarTerminaisRemotos();
+}
+
+// The central server's list can take seconds to answer: the local rows are shown at once
+// and the merge comes back to this thread when the answer arrives.
+void TerminaisScreen::buscarTerminaisRemotos() {
+  if (buscandoRemotos_) return;
+  auto fonte = deps_.terminalService->fonteTerminaisRemotos();
+  if (!fonte) return;
+  buscandoRemotos_ = true;
+  runInBackground<QList<QVariantMap>>(
+      this, [fonte = std::move(fonte)] { return fonte(); },
+      [this](QList<QVariantMap> remotos, const std::exception_ptr& erro) {
+        buscandoRemotos_ = false;
+        if (erro) {
+          Log::warn(QStringLiteral("[TerminaisScreen] Terminais da nuvem indisponíveis: ") + describeException(erro));
+          return;
+        }
+        if (remotos.isEmpty()) return;
+        deps_.terminalService->aplicarTerminaisRemotos(remotos);
+        try {
+          terminais_ = FilialRepository().listarTodosComputadores();
+        } catch (const std::exception& ex) {
+          Log::warn(QStringLiteral("[TerminaisScreen] ") + QString::fromUtf8(ex.what()));
+          return;
+        }
+        construirLista();
+      });
 }
 
 void TerminaisScreen::registrarTerminaisDeExemplo() {

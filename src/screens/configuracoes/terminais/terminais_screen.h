@@ -51,6 +51,7 @@ class TerminaisScreen : public QWidget {
   void abrirDialogCadastroTerminal();
   QWidget* cardTerminal(const ComputadorModel& c, int posicao);
   void registrarTerminaisDeExemplo();
+  void buscarTerminaisRemotos();
 
   Dependencias deps_;
   QList<ComputadorModel> terminais_;
@@ -59,6 +60,7 @@ class TerminaisScreen : public QWidget {
   QString status_ = QStringLiteral("TODOS");
   std::optional<QString> filial_;
   bool carregando_ = true;
+  bool buscandoRemotos_ = false;
   QStackedWidget* pilha_ = nullptr;
   QPointer<QWidget> lista_;
   QPointer<TerminalFormScreen> form_;
