@@ -50,17 +50,6 @@ QWidget* colunaCampos(const QList<QWidget*>& itens) {
   return w;
 }
 
-QString textoErroCliente(const std::exception_ptr& e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const AppException& a) {
-    return a.mensagem();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  }
-  return {};
-}
-
 }  // namespace
 
 ClienteFormPage::ClienteFormPage(std::optional<ClienteModel> cliente, ClientesDependencias deps, QWidget* parent)
@@ -517,7 +506,7 @@ void ClienteFormPage::buscarCnpj(const QString& digitos) {
         if (erro) {
           if (AppTextField* f = self->campo("doc")) f->setNote({});
           showBlurredPopup(self,
-                           QStringLiteral("Não foi possível consultar os dados do CNPJ: ") + textoErroCliente(erro),
+                           QStringLiteral("Não foi possível consultar os dados do CNPJ: ") + describeException(erro),
                            QStringLiteral("Aviso ReceitaWS"), PopupType::warning);
           return;
         }

@@ -33,17 +33,6 @@ QLabel* iconeSelecao(const QString& nome, int tamanho, const QString& cor) {
   return l;
 }
 
-QString erroDoCnpj(const std::exception_ptr& e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const AppException& a) {
-    return a.mensagem();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  }
-  return {};
-}
-
 // One customer card of the picker.
 class CartaoCliente : public QFrame {
  public:
@@ -597,7 +586,8 @@ void CadastroRapidoClienteDialog::buscarCnpj(const QString& digitos) {
         self->buscandoCnpj_ = false;
         if (erro) {
           showBlurredPopup(
-              self, QStringLiteral("Não foi possível buscar automaticamente os dados do CNPJ: ") + erroDoCnpj(erro),
+              self,
+              QStringLiteral("Não foi possível buscar automaticamente os dados do CNPJ: ") + describeException(erro),
               QStringLiteral("Aviso ReceitaWS"), PopupType::warning);
           return;
         }

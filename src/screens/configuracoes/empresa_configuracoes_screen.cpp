@@ -68,18 +68,6 @@ QList<AppDropdownItem> itensComExtra(const QList<std::pair<QString, QString>>& b
 
 QString textoBool(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
-QString textoErroEmpresaConfig(const std::exception_ptr& e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const AppException& a) {
-    return a.mensagem();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("erro desconhecido");
-}
-
 // The choice shown: the value when listed, else the default when listed, else the first.
 QString tomExibido(const QList<PdvSoundOption>& opcoes, const QString& valor, const QString& padrao) {
   for (const auto& o : opcoes)
@@ -610,7 +598,7 @@ void EmpresaConfiguracoesScreen::testarEnvioEmail() {
           self->avisar(false, QStringLiteral("Conexão SMTP validada com sucesso! E-mail operacional."));
           return;
         }
-        QString msg = erro ? textoErroEmpresaConfig(erro) : r.mensagem;
+        QString msg = erro ? describeException(erro) : r.mensagem;
         if (msg.isEmpty()) msg = QStringLiteral("Falha ao autenticar ou conectar no servidor SMTP.");
         self->avisar(true, QStringLiteral("Erro no teste de e-mail: ") + msg);
       });
@@ -773,7 +761,7 @@ void EmpresaConfiguracoesScreen::aplicarFraseProtecao(bool reencriptar) {
         self->aplicandoFrase_ = false;
         if (self->botaoFrase_) self->botaoFrase_->setLoading(false);
         if (erro) {
-          self->avisar(true, QStringLiteral("Frase de proteção não alterada: ") + textoErroEmpresaConfig(erro));
+          self->avisar(true, QStringLiteral("Frase de proteção não alterada: ") + describeException(erro));
           return;
         }
         if (AppTextField* atual = self->campo(QStringLiteral("fraseAtual"))) atual->setText(nova);
@@ -840,7 +828,7 @@ void EmpresaConfiguracoesScreen::salvarTodas() {
   } catch (...) {
     salvando_ = false;
     if (rodape_) rodape_->setSaving(false);
-    avisar(true, QStringLiteral("Erro ao salvar configurações: ") + textoErroEmpresaConfig(std::current_exception()));
+    avisar(true, QStringLiteral("Erro ao salvar configurações: ") + describeException(std::current_exception()));
   }
 }
 

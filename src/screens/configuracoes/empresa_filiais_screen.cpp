@@ -61,18 +61,6 @@ struct EmpresaFiliaisScreen::Carga {
 
 namespace {
 
-QString erroEmpresaFiliais(const std::exception_ptr& e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const AppException& a) {
-    return a.mensagem();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("erro desconhecido");
-}
-
 struct ListaLojas {
   QList<FilialModel> lojas;
   QHash<QString, int> computadores;
@@ -294,7 +282,7 @@ void EmpresaFiliaisScreen::carregarDados() {
         if (erro) {
           self->carregando_ = false;
           self->reconstruir();
-          self->avisar(true, QStringLiteral("Erro ao carregar dados da empresa: ") + erroEmpresaFiliais(erro));
+          self->avisar(true, QStringLiteral("Erro ao carregar dados da empresa: ") + describeException(erro));
           emit self->carregado();
           return;
         }
@@ -619,7 +607,7 @@ void EmpresaFiliaisScreen::selecionarLogo() {
         if (!self) return;
         if (erro || relativo.isEmpty()) {
           self->avisar(true, QStringLiteral("Não foi possível usar este logotipo: ") +
-                                 (erro ? erroEmpresaFiliais(erro) : QStringLiteral("imagem inválida")));
+                                 (erro ? describeException(erro) : QStringLiteral("imagem inválida")));
           return;
         }
         self->e_.form.logoPath = relativo;
@@ -952,7 +940,7 @@ void EmpresaFiliaisScreen::salvarTudo() {
         self->salvando_ = false;
         self->rodape_->setSaving(false);
         if (erro) {
-          self->avisar(true, QStringLiteral("Erro ao salvar alterações: ") + erroEmpresaFiliais(erro));
+          self->avisar(true, QStringLiteral("Erro ao salvar alterações: ") + describeException(erro));
           emit self->salvo();
           return;
         }
@@ -1010,7 +998,7 @@ void EmpresaFiliaisScreen::carregarConfigEtiquetas(const FilialModel& loja, std:
       [self, loja, depois](EtiquetaBalancaConfigModel c, std::exception_ptr erro) {
         if (!self) return;
         if (erro) {
-          Log::warn(QStringLiteral("[Etiquetas] Erro ao carregar config da filial: ") + erroEmpresaFiliais(erro));
+          Log::warn(QStringLiteral("[Etiquetas] Erro ao carregar config da filial: ") + describeException(erro));
         } else {
           self->e_.lojaSelecionada = loja;
           self->e_.etiquetaCarregada = c;
@@ -1506,7 +1494,7 @@ void EmpresaFiliaisScreen::instalarCertificado(const QString& nomeArquivo, const
         if (!self) return;
         self->instalandoCertificado_ = false;
         if (erro) {
-          self->avisar(true, QStringLiteral("Erro ao instalar certificado: ") + erroEmpresaFiliais(erro));
+          self->avisar(true, QStringLiteral("Erro ao instalar certificado: ") + describeException(erro));
           return;
         }
         if (!r.validacao.sucesso) {

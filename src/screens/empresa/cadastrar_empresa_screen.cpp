@@ -31,17 +31,6 @@
 
 namespace {
 
-QString textoDoErroCadastro(std::exception_ptr erro) {
-  try {
-    std::rethrow_exception(erro);
-  } catch (const AppException& e) {
-    return e.mensagem();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return {};
-}
-
 QLabel* rotuloCadastro(const QString& t, const QString& estilo, QWidget* p) {
   auto* l = new QLabel(t, p);
   l->setWordWrap(true);
@@ -510,7 +499,7 @@ void CadastrarEmpresaScreen::buscarCnpjNaReceita() {
         if (erro) {
           LoginPopup::mostrar(this, LoginPopup::Tipo::erro, QStringLiteral("Falha na Consulta"),
                               QStringLiteral("Não foi possível consultar os dados da Receita Federal: ") +
-                                  textoDoErroCadastro(erro) +
+                                  describeException(erro) +
                                   QStringLiteral("\nVocê pode preencher os campos manualmente."));
           return;
         }
@@ -644,7 +633,7 @@ void CadastrarEmpresaScreen::executarCadastro(bool descartarNaoEnviados) {
       },
       [this, f](Saida s, std::exception_ptr erro) {
         setSubmetendo(false);
-        if (erro) s.erroLocal = textoDoErroCadastro(erro);
+        if (erro) s.erroLocal = describeException(erro);
         if (!erro && !s.registro.sucesso) {
           LoginPopup::mostrar(this, LoginPopup::Tipo::erro, QStringLiteral("Não foi possível cadastrar"),
                               s.registro.mensagem);

@@ -25,18 +25,6 @@
 
 namespace {
 
-QString mensagemNumeracao(std::exception_ptr erro) {
-  try {
-    std::rethrow_exception(erro);
-  } catch (const AppException& e) {
-    return e.mensagem();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("erro desconhecido");
-}
-
 QLabel* rotuloNumeracao(const QString& texto, const QString& estilo, QWidget* parent) {
   auto* l = new QLabel(texto, parent);
   l->setWordWrap(true);
@@ -140,7 +128,7 @@ void NumeracaoFiscalScreen::carregarDados() {
         self->carregando_ = false;
         if (erro) {
           self->reconstruir();
-          self->avisar(QStringLiteral("Erro ao carregar séries fiscais: ") + mensagemNumeracao(erro), true);
+          self->avisar(QStringLiteral("Erro ao carregar séries fiscais: ") + describeException(erro), true);
           emit self->carregado();
           return;
         }
@@ -443,7 +431,7 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
         [self, d, s](int, std::exception_ptr erro) {
           if (!self) return;
           if (erro) {
-            self->avisar(QStringLiteral("Erro ao criar série: ") + mensagemNumeracao(erro), true);
+            self->avisar(QStringLiteral("Erro ao criar série: ") + describeException(erro), true);
             return;
           }
           if (d) d->close();
@@ -515,7 +503,7 @@ void NumeracaoFiscalScreen::abrirDialogAjustarNumero(const FiscalSequenciaModel&
         [self, d, valor](int, std::exception_ptr erro) {
           if (!self) return;
           if (erro) {
-            self->avisar(mensagemNumeracao(erro), true);
+            self->avisar(describeException(erro), true);
             return;
           }
           if (d) d->close();
@@ -586,7 +574,7 @@ void NumeracaoFiscalScreen::abrirDialogTransferirSerie(const FiscalSequenciaMode
         [self, d](int, std::exception_ptr erro) {
           if (!self) return;
           if (erro) {
-            self->avisar(mensagemNumeracao(erro), true);
+            self->avisar(describeException(erro), true);
             return;
           }
           if (d) d->close();

@@ -924,14 +924,7 @@ void LoginScreen::iniciarDemonstracao() {
         demonstracaoEmAndamento_ = false;
         if (dialogo) dialogo->deleteLater();
         if (erro) {
-          QString texto;
-          try {
-            std::rethrow_exception(erro);
-          } catch (const AppException& e) {
-            texto = e.mensagem();
-          } catch (const std::exception& e) {
-            texto = QString::fromUtf8(e.what());
-          }
+          const QString texto = describeException(erro);
           LoginPopup::mostrar(this, LoginPopup::Tipo::erro, QStringLiteral("Modo Demonstração"),
                               QStringLiteral("Não foi possível iniciar o ambiente de teste:\n\n") + texto +
                                   QStringLiteral("\n\nConsulte o log detalhado em:\n") +
