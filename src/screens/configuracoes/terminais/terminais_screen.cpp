@@ -22,6 +22,7 @@
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_page_header.h"
+#include "widgets/page/app_wrap_layout.h"
 
 namespace {
 
@@ -230,8 +231,10 @@ QWidget* TerminaisScreen::cardTerminal(const ComputadorModel& c, int posicao) {
     return textoLista(titulo + QStringLiteral(": ") + (ok ? valor : vazio),
                       ok ? QStringLiteral("color:#0F172A; font-weight:600;") : QStringLiteral("color:#94A3B8;"));
   };
-  auto* badges = new QHBoxLayout;
-  badges->setSpacing(18);
+  // the items wrap onto a second line rather than pushing the card past a narrow window
+  auto* equipamentos = new QWidget;
+  auto* badges = new AppWrapLayout(equipamentos, 18, 6);
+  badges->setContentsMargins(0, 0, 0, 0);
   badges->addWidget(textoLista(QStringLiteral("Equipamentos e Configurações"), QStringLiteral("color:#64748B;")));
   badges->addWidget(equip(QStringLiteral("Impressora"), !c.impressoraComprovante.value_or(QString()).isEmpty(),
                           QStringLiteral("Padrão"), QStringLiteral("Não configurada")));
@@ -243,8 +246,7 @@ QWidget* TerminaisScreen::cardTerminal(const ComputadorModel& c, int posicao) {
                           QStringLiteral("Vinculada"), QStringLiteral("Não configurada")));
   badges->addWidget(equip(QStringLiteral("Séries Fiscais"), c.emitirNfce || c.emitirNfe || c.serieNfce || c.serieNfe,
                           QStringLiteral("Configurado"), QStringLiteral("Não configurado")));
-  badges->addStretch();
-  l->addLayout(badges);
+  l->addWidget(equipamentos);
   return card;
 }
 
