@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -19,7 +20,8 @@ class TefPagamentoService : public PagamentoProvedorInterface {
   // The process-wide service (the hub, the settings screens and the terminal form share it).
   static TefPagamentoService& instance();
 
-  explicit TefPagamentoService(PagamentoProvedorContexto contexto = {});
+  // `bibliotecasCliSiTef`: the CliSiTef library files to try; empty: the usual install places.
+  explicit TefPagamentoService(PagamentoProvedorContexto contexto = {}, QStringList bibliotecasCliSiTef = {});
   ~TefPagamentoService() override;
   TefPagamentoService(const TefPagamentoService&) = delete;
   TefPagamentoService& operator=(const TefPagamentoService&) = delete;
