@@ -105,7 +105,8 @@ TEST(TefArquivoPecas, LinhasValoresTiposEReferencia) {
   const QList<std::pair<QString, QString>> tipos{
       {"CARTAO_CREDITO", "2"}, {"PIX", "11"}, {"VALE_REFEICAO", "4"}, {"ALIMENTACAO", "4"},
       {"CARTAO_DEBITO", "3"},  {"", "3"},     {"credito_pix", "2"}};
-  for (const auto& [tipo, codigo] : tipos) EXPECT_EQ(TefArquivoAdapter::codigoTipoPagamento(tipo), codigo) << tipo.toStdString();
+  for (const auto& [tipo, codigo] : tipos)
+    EXPECT_EQ(TefArquivoAdapter::codigoTipoPagamento(tipo), codigo) << tipo.toStdString();
 
   EXPECT_EQ(TefArquivoAdapter::referenciaVenda(QStringLiteral("0190a1b2-c3d4"), QStringLiteral("123456")),
             QStringLiteral("01901234"));
