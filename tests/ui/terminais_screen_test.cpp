@@ -7,11 +7,14 @@
 #include "core/security/protecao_segredos.h"
 #include "doubles/impressora_fake.h"
 #include "doubles/test_pfx.h"
+#include "platform/biblioteca_dinamica.h"
 #include "platform/computador_local.h"
 #include "repositories/filial_repository.h"
 #include "screens/configuracoes/terminais/terminal_form_screen.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/payments/tef/tef_pagamento_service.h"
 #include "services/terminal/terminal_service.h"
+#include "tef_falsos.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 
@@ -408,6 +411,69 @@ TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMach
   EXPECT_TRUE(todos.contains("Servidor TEF central: 10.0.0.5 (Empresa: 12345678)")) << todos.toStdString();
   EXPECT_TRUE(todos.contains("Modelo: POS Padrão | Terminal ID: EXT-1 | Status: ONLINE")) << todos.toStdString();
   EXPECT_FALSE(todos.contains("EXT-9"));
+}
+
+// The TEF section's test: a SiTef integration is diagnosed through the TEF service (here over
+// the stand-in library); any other solution only looks at the local folders.
+TEST_F(TerminaisTelaTest, TefTestDiagnosesTheSitefConnectionOrChecksTheLocalFolders) {
+  const auto integracao = [&](const char* id, const char* solucao) {
+    db()->insert("payment_integrations", {{"id", id},
+                                          {"empresa_id", "empresa-principal"},
+                                          {"provider", "TEF"},
+                                          {"tef_solucao", solucao},
+                                          {"tef_ip_servidor", "10.0.0.5"},
+                                          {"tef_codigo_empresa", "12345678"},
+                                          {"tef_numero_terminal", "SE000001"},
+                                          {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  };
+  integracao("int-sitef", "SITEF");
+  integracao("int-paygo", "PAYGO");
+  BibliotecaDinamica lib;
+  ASSERT_TRUE(lib.abrir(QStringLiteral(BALCORA_CLISITEF_FALSA)));
+  auto roteiro = reinterpret_cast<void (*)(const char*)>(lib.simbolo("FalsaDefinirRoteiro"));
+  ASSERT_TRUE(roteiro);
+  PagamentoProvedorContexto ctx;
+  ctx.esperar = [](qint64) {};
+  TefPagamentoService tef(ctx, {QStringLiteral(BALCORA_CLISITEF_FALSA)});
+
+  ComputadorModel c = outroTerminal(QStringLiteral("Caixa TEF"), std::nullopt);
+  c.tefIntegracaoId = QStringLiteral("int-sitef");
+  TerminalFormScreen::Dependencias d;
+  d.terminalService = terminalService_.get();
+  d.tef = &tef;
+  TerminalFormScreen f(c, FilialRepository().listarAtivas(), d);
+  QSignalSpy fim(&f, &TerminalFormScreen::testeTefTerminado);
+  ASSERT_TRUE(f.findChild<AppButton*>(QStringLiteral("botaoTestarTef")));
+
+  f.testarComunicacaoTef();  // no terminal code: refused
+  EXPECT_FALSE(f.testandoTef());
+  EXPECT_EQ(fim.count(), 0);
+
+  f.estadoEditavel().tefTerminalId = QStringLiteral(" CX01 ");
+  roteiro("configura=0\n");
+  f.testarComunicacaoTef();
+  EXPECT_TRUE(f.testandoTef());
+  QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 1, 10000);
+  EXPECT_FALSE(f.testandoTef());
+  EXPECT_EQ(f.resultadoTesteTef().value_or(""),
+            "SiTef: Servidor SiTef respondeu com sucesso (Código 0). Terminal SE000001 ativo. (Terminal: CX01)");
+
+  roteiro("configura=3\n");
+  f.testarComunicacaoTef();
+  QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 2, 10000);
+  EXPECT_EQ(f.resultadoTesteTef().value_or(""),
+            "SiTef: Terminal SE000001 não cadastrado ou não liberado para esta empresa no SiTef. (Terminal: CX01)");
+  QStringList textos;
+  for (const QLabel* l : f.findChildren<QLabel*>()) textos << l->text();
+  EXPECT_TRUE(textos.join('\n').contains("(Terminal: CX01)"));
+
+  // PayGo: the folders only, no client called
+  f.estadoEditavel().tefIntegracaoId = QStringLiteral("int-paygo");
+  f.estadoEditavel().tefCaminhoRequisicao = dir_.path();
+  f.testarComunicacaoTef();
+  QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 3, 10000);
+  EXPECT_EQ(f.resultadoTesteTef().value_or(""),
+            "TEF (PAYGO): Diretórios locais acessíveis e gerenciador operacional para o terminal \"CX01\".");
 }
 
 }  // namespace

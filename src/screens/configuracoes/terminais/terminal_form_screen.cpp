@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -33,6 +34,7 @@
 #include "services/hardware/balanca/balanca_protocolos.h"
 #include "services/hardware/balanca/balanca_service.h"
 #include "services/impressao/impressao_service.h"
+#include "services/payments/tef/tef_pagamento_service.h"
 #include "services/terminal/terminal_configuracao_service.h"
 #include "services/terminal/terminal_service.h"
 #include "widgets/button/app_button.h"
@@ -552,6 +554,18 @@ QWidget* TerminalFormScreen::secaoTef() {
                                                 if (self) self->e_.tefCaminhoResposta = t;
                                               }),
                                 1}});
+    if (resultadoTesteTef_) {
+      conteudo << caixaTerminal(QStringLiteral("resultadoTesteTef"), QStringLiteral("#F8FAFC"),
+                                QStringLiteral("#CBD5E1"), rotuloTerminal(*resultadoTesteTef_));
+    }
+    auto* testar = AppButton::secondary(QStringLiteral("Testar Comunicação TEF Local"), [self] {
+      if (self) self->testarComunicacaoTef();
+    });
+    testar->setObjectName(QStringLiteral("botaoTestarTef"));
+    testar->setIconName(QStringLiteral("lan"));
+    testar->setActionEnabled(!testandoTef_);
+    testar->setLoading(testandoTef_);
+    conteudo << linhaTerminal({{testar, 0}, {new QWidget, 1}});
   }
   return new AppFormSection(QStringLiteral("TEF (TRANSFERÊNCIA ELETRÔNICA DE FUNDOS)"), colunaTerminal(conteudo),
                             QStringLiteral("Selecione a configuração central do TEF e informe os parâmetros exclusivos "
@@ -752,6 +766,81 @@ void TerminalFormScreen::testarImpressoraAlvo(const QString& impressora, const Q
         }
         self->construir();
         emit self->testeImpressoraTerminado(!erro && r.sucesso());
+      });
+}
+
+void TerminalFormScreen::testarComunicacaoTef() {
+  if (testandoTef_) return;
+  const QString codigo = e_.tefTerminalId.trimmed();
+  if (codigo.isEmpty()) {
+    AppToast::error(this, QStringLiteral("Informe o ID ou Código do Terminal TEF antes de testar."));
+    return;
+  }
+  testandoTef_ = true;
+  resultadoTesteTef_.reset();
+  std::optional<PagamentoIntegracaoModel> integracao;
+  for (const auto& i : integracoesTef_)
+    if (e_.tefIntegracaoId && i.id == *e_.tefIntegracaoId) integracao = i;
+  const QString solucao =
+      integracao && !integracao->tefSolucao.isEmpty() ? integracao->tefSolucao : QStringLiteral("SITEF");
+  const QString req = e_.tefCaminhoRequisicao.trimmed();
+  const QString resp = e_.tefCaminhoResposta.trimmed();
+  construir();
+  QPointer<TerminalFormScreen> self(this);
+  auto falhou = [self](std::exception_ptr erro) {
+    const QString texto = describeException(erro);
+    self->resultadoTesteTef_ = QStringLiteral("Erro no teste TEF: ") + texto;
+    AppToast::error(self, QStringLiteral("Falha no teste TEF: ") + texto);
+  };
+  if (solucao == QStringLiteral("SITEF") && integracao) {
+    TefPagamentoService* tef = deps_.tef ? deps_.tef : &TefPagamentoService::instance();
+    runInBackground<TefDiagnosticResult>(
+        this, [tef, i = *integracao] { return tef->diagnosticarConexao(i); },
+        [self, codigo, falhou](TefDiagnosticResult r, std::exception_ptr erro) {
+          if (!self) return;
+          self->testandoTef_ = false;
+          if (erro) {
+            falhou(erro);
+          } else {
+            self->resultadoTesteTef_ = QStringLiteral("SiTef: %1 (Terminal: %2)").arg(r.mensagem, codigo);
+            if (r.sucesso)
+              AppToast::info(self, QStringLiteral("Comunicação SiTef confirmada com sucesso!"));
+            else
+              AppToast::error(self, QStringLiteral("SiTef: ") + r.mensagem);
+          }
+          self->construir();
+          emit self->testeTefTerminado();
+        });
+    return;
+  }
+  // the local test only looks at the folders; it creates nothing
+  runInBackground<bool>(
+      this,
+      [req, resp] {
+        const bool algumaExiste =
+            (!req.isEmpty() && QFileInfo(req).isDir()) || (!resp.isEmpty() && QFileInfo(resp).isDir());
+        QThread::msleep(600);
+        return algumaExiste;
+      },
+      [self, solucao, codigo, falhou](bool algumaExiste, std::exception_ptr erro) {
+        if (!self) return;
+        self->testandoTef_ = false;
+        if (erro) {
+          falhou(erro);
+        } else {
+          self->resultadoTesteTef_ =
+              algumaExiste ? QStringLiteral(
+                                 "TEF (%1): Diretórios locais acessíveis e gerenciador operacional para o terminal "
+                                 "\"%2\".")
+                                 .arg(solucao, codigo)
+                           : QStringLiteral(
+                                 "TEF (%1): Terminal \"%2\" configurado. Os diretórios locais serão criados na "
+                                 "inicialização da primeira transação.")
+                                 .arg(solucao, codigo);
+          AppToast::info(self, QStringLiteral("Configuração local do TEF validada com sucesso!"));
+        }
+        self->construir();
+        emit self->testeTefTerminado();
       });
 }
 

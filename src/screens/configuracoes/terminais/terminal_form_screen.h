@@ -28,6 +28,7 @@ class PagamentoTerminalRepository;
 class AppPageHeader;
 class AppTextField;
 class QVBoxLayout;
+class TefPagamentoService;
 class TerminalService;
 
 // One terminal's configuration page: identification, payments and TEF, printers, scale and
@@ -55,6 +56,7 @@ class TerminalFormScreen : public QWidget {
     // the company's payment integrations and card machines; default: over the shared database
     std::shared_ptr<PagamentoIntegracaoRepository> integracoesPagamento;
     std::shared_ptr<PagamentoTerminalRepository> maquininhas;
+    TefPagamentoService* tef = nullptr;  // the TEF test's diagnosis; default: the process-wide one
   };
 
   TerminalFormScreen(ComputadorModel computador, QList<FilialModel> filiais, Dependencias deps,
@@ -78,6 +80,11 @@ class TerminalFormScreen : public QWidget {
   void salvar();
   void confirmarDesativacaoOuExclusao();
   void testarImpressoraAlvo(const QString& impressora, const QString& rotulo);
+  // Tests the TEF settings of this terminal: the SiTef connection through the TEF service
+  // when a SiTef integration is chosen, else the local exchange folders.
+  void testarComunicacaoTef();
+  bool testandoTef() const { return testandoTef_; }
+  const std::optional<QString>& resultadoTesteTef() const { return resultadoTesteTef_; }
   void testarEValidarCertificadoLocal();
   void testarBalanca();
   void cancelarTesteBalanca();
@@ -89,6 +96,7 @@ class TerminalFormScreen : public QWidget {
  signals:
   void testeImpressoraTerminado(bool sucesso);
   void testeBalancaTerminado();
+  void testeTefTerminado();
 
  private:
   void carregarDadosIniciais();
@@ -133,6 +141,8 @@ class TerminalFormScreen : public QWidget {
   bool salvando_ = false;
   bool carregandoImpressoras_ = false;
   bool testandoImpressora_ = false;
+  bool testandoTef_ = false;
+  std::optional<QString> resultadoTesteTef_;
   bool testandoBalanca_ = false;
   bool validandoCertificado_ = false;
   bool mostrarSenhaCertificado_ = false;

@@ -1,0 +1,363 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include "core/utils/clock.h"
+#include "services/payments/tef/tef_arquivo_adapter.h"
+#include "tef_falsos.h"
+
+namespace {
+
+void gravar(const QString& caminho, const QByteArray& conteudo) {
+  QFile f(caminho);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(conteudo);
+}
+
+QByteArray ler(const QString& caminho) {
+  QFile f(caminho);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The client program's stand-in on the test's folders; answers from files of its script.
+class ClienteFalso {
+ public:
+  ClienteFalso(const QString& req, const QString& resp, const QString& roteiro) : roteiro_(roteiro) {
+    QFile::remove(roteiro + QStringLiteral("/PRONTO"));
+    QFile::remove(roteiro + QStringLiteral("/PARAR"));
+    p_.start(QStringLiteral(BALCORA_TEF_CLIENTE_FALSO), {req, resp, roteiro});
+    EXPECT_TRUE(p_.waitForStarted(5000));
+    for (int i = 0; i < 250 && !QFile::exists(roteiro + QStringLiteral("/PRONTO")); ++i) QThread::msleep(20);
+  }
+  ~ClienteFalso() {
+    gravar(roteiro_ + QStringLiteral("/PARAR"), "");
+    if (!p_.waitForFinished(5000)) p_.kill();
+    p_.waitForFinished(2000);
+  }
+
+ private:
+  QString roteiro_;
+  QProcess p_;
+};
+
+class TefArquivoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    req = tmp_.filePath(QStringLiteral("req"));
+    resp = tmp_.filePath(QStringLiteral("resp"));
+    roteiro = tmp_.filePath(QStringLiteral("roteiro"));
+    QDir().mkpath(roteiro);
+    integracao.tefSolucao = QStringLiteral("PAYGO");
+    integracao.tefCaminhoRequisicao = QStringLiteral("  ") + req + QStringLiteral(" ");
+    integracao.tefCaminhoResposta = resp;
+    integracao.tefNumeroTerminal = QStringLiteral("T01");
+    // a clock that only the adapter's waits move: the limits pass at once
+    parado.clock = &relogio;
+    parado.esperar = [this](qint64 ms) { relogio.advanceMs(ms); };
+  }
+
+  void roteirizar(const QString& comando, const QByteArray& resposta, const QByteArray& status = {}) {
+    gravar(roteiro + QLatin1Char('/') + comando + QStringLiteral(".resp"), resposta);
+    if (!status.isEmpty()) gravar(roteiro + QLatin1Char('/') + comando + QStringLiteral(".sts"), status);
+  }
+  QString recebidos() { return QString::fromLatin1(ler(roteiro + QStringLiteral("/recebidos.log"))); }
+
+  PagamentoProvedorInterface::Cobranca cobranca(const QString& tipo = QStringLiteral("CREDITO_VISTA")) {
+    PagamentoProvedorInterface::Cobranca c;
+    c.amountCents = 1234;
+    c.idempotencyKey = QStringLiteral("chave-1");
+    c.installments = 3;
+    c.paymentMethodTipo = tipo;
+    c.saleId = QStringLiteral("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
+    c.onStatus = [this](const QString& s) { mensagens << s; };
+    return c;
+  }
+
+  QTemporaryDir tmp_;
+  QString req, resp, roteiro;
+  PagamentoIntegracaoModel integracao{QStringLiteral("empresa-1"), PaymentProviderType::TEF};
+  PagamentoTerminalModel terminal{QStringLiteral("empresa-1"), PaymentProviderType::TEF, QStringLiteral("T01")};
+  ManualClock relogio{QDateTime(QDate(2026, 3, 9), QTime(17, 0), QTimeZone::utc())};
+  PagamentoProvedorContexto parado;
+  QStringList mensagens;
+};
+
+TEST(TefArquivoPecas, LinhasValoresTiposEReferencia) {
+  const auto m = TefArquivoAdapter::parsearLinhas({QStringLiteral(" 009-000 =  \"0\" "), QStringLiteral("semigual"),
+                                                   QStringLiteral("=orfao"), QStringLiteral("030-000 = a=b"),
+                                                   QStringLiteral("030-000 = depois")});
+  EXPECT_EQ(m.value(QStringLiteral("009-000")), QStringLiteral("0"));
+  EXPECT_EQ(m.value(QStringLiteral("030-000")), QStringLiteral("depois"));
+  EXPECT_EQ(m.size(), 2);
+  EXPECT_EQ(TefArquivoAdapter::parsearLinhas({QStringLiteral("x = a=b")}).value(QStringLiteral("x")),
+            QStringLiteral("a=b"));
+
+  const QList<std::pair<qint64, QString>> valores{
+      {1, "0,01"}, {5, "0,05"}, {1234, "12,34"}, {100000, "1000,00"}, {150000, "1500,00"}};
+  for (const auto& [c, t] : valores) EXPECT_EQ(TefArquivoAdapter::valorTexto(c), t) << c;
+
+  const QList<std::pair<QString, QString>> tipos{
+      {"CARTAO_CREDITO", "2"}, {"PIX", "11"}, {"VALE_REFEICAO", "4"}, {"ALIMENTACAO", "4"},
+      {"CARTAO_DEBITO", "3"},  {"", "3"},     {"credito_pix", "2"}};
+  for (const auto& [tipo, codigo] : tipos)
+    EXPECT_EQ(TefArquivoAdapter::codigoTipoPagamento(tipo), codigo) << tipo.toStdString();
+
+  EXPECT_EQ(TefArquivoAdapter::referenciaVenda(QStringLiteral("0190a1b2-c3d4"), QStringLiteral("123456")),
+            QStringLiteral("01901234"));
+  EXPECT_EQ(TefArquivoAdapter::referenciaVenda(std::nullopt, QStringLiteral("123456")), QStringLiteral("123456"));
+  EXPECT_EQ(TefArquivoAdapter::referenciaVenda(QStringLiteral("abc"), QStringLiteral("123456")), QString());
+}
+
+TEST(TefArquivoPecas, ComprovanteSeparadoNaViaDoCliente) {
+  struct Caso {
+    QStringList linhas;
+    QString cliente, loja;
+  };
+  const QList<Caso> casos{
+      {{"029-000 = \"LOJA 1\"", "029-001 = LOJA 2", "029-002 = VIA DO CLIENTE", "029-003 = CLI 1"},
+       "VIA DO CLIENTE\nCLI 1\n",
+       "LOJA 1\nLOJA 2\n"},
+      {{"029-000 = via cliente", "029-001 = resto"}, "via cliente\nresto\n", "via cliente\nresto\n"},
+      {{"029-000 = A", "029-001 sem igual", "029-002 = B"}, "A\nB\n", "A\nB\n"},
+      {{"030-000 = nada"}, "", ""},
+  };
+  for (const auto& c : casos) {
+    const auto [cliente, loja] = TefArquivoAdapter::separarComprovante(c.linhas);
+    EXPECT_EQ(cliente, c.cliente) << c.linhas.join('|').toStdString();
+    EXPECT_EQ(loja, c.loja) << c.linhas.join('|').toStdString();
+  }
+}
+
+// The acceptance: an answer "009-000 = 0" approves, with its receipt split at the customer copy.
+TEST_F(TefArquivoTest, VendaAprovadaPeloClienteComComprovanteSeparado) {
+  roteirizar(QStringLiteral("CRT"),
+             "000-000 = CRT\n001-000 = {ID}\n009-000 = 0\n010-000 = REDE\n731-000 = STONE\n011-000 = AUT77\n"
+             "012-000 = 445566\n732-000 = VISA\n029-000 = \"LOJA\"\n029-001 = VIA DO CLIENTE\n029-002 = FIM\n"
+             "999-999 = 0\n",
+             "030-000 = Insira ou aproxime o cart\xC3\xA3o\n");
+  ClienteFalso cliente(req, resp, roteiro);
+  PayGoWindowsAdapter adapter;
+  const PagamentoTransacaoModel t = adapter.iniciarCobranca(cobranca(), integracao, terminal);
+
+  EXPECT_EQ(t.status, PaymentTransactionStatus::APPROVED);
+  EXPECT_EQ(t.tefStatusConfirmacao, QStringLiteral("PENDENTE_CONFIRMACAO"));
+  EXPECT_FALSE(t.errorMessage.has_value());
+  EXPECT_EQ(t.viaEstabelecimento, QStringLiteral("LOJA\n"));
+  EXPECT_EQ(t.viaCliente, QStringLiteral("VIA DO CLIENTE\nFIM\n"));
+  EXPECT_EQ(t.beneficiaryDocument, QStringLiteral("STONE"));
+  EXPECT_EQ(t.authorizationCode, QStringLiteral("AUT77"));
+  EXPECT_EQ(t.nsu, QStringLiteral("445566"));
+  EXPECT_EQ(t.externalReference, QStringLiteral("445566"));
+  EXPECT_EQ(t.cardBrand, QStringLiteral("VISA"));
+  EXPECT_EQ(t.installments, 1);
+  EXPECT_EQ(t.tefSolucao, QStringLiteral("PAYGO"));
+  EXPECT_EQ(t.terminalId, terminal.id);
+  EXPECT_EQ(t.provider, PaymentProviderType::TEF);
+  ASSERT_TRUE(t.providerTransactionId.has_value());
+  EXPECT_EQ(t.providerTransactionId->size(), 6);
+  EXPECT_TRUE(t.rawResponseJson->contains(QStringLiteral("\"011-000\":\"AUT77\"")));
+
+  EXPECT_EQ(recebidos(), QStringLiteral("000-000 = CRT\n001-000 = %1\n002-000 = 019012347589012345\n"
+                                        "003-000 = 12,34\n004-000 = 0\n706-000 = 2\n999-999 = 0\n----\n")
+                             .arg(*t.providerTransactionId));
+  EXPECT_EQ(mensagens, (QStringList{QStringLiteral("Enviando requisição ao PayGo Windows..."),
+                                    QStringLiteral("Insira ou aproxime o cartão")}));
+  EXPECT_FALSE(QFile::exists(resp + QStringLiteral("/IntPos.001")));
+  EXPECT_FALSE(QFile::exists(resp + QStringLiteral("/IntPos.Sts")));
+}
+
+TEST_F(TefArquivoTest, RecusasEAdquirentePorCliente) {
+  struct Caso {
+    QString solucao;
+    QByteArray resposta;
+    PaymentTransactionStatus status;
+    std::optional<QString> erro;
+    std::optional<QString> adquirente;
+  };
+  const QList<Caso> casos{
+      {"PAYGO", "009-000 = 00\n030-000 = Saldo insuficiente\n", PaymentTransactionStatus::DECLINED,
+       "Saldo insuficiente", std::nullopt},
+      {"PAYGO", "009-000 = 5\n710-000 = Cartao vencido\n", PaymentTransactionStatus::DECLINED, "Cartao vencido",
+       std::nullopt},
+      {"LINX", "009-000 = 5\n710-000 = Cartao vencido\n", PaymentTransactionStatus::DECLINED,
+       "Transação recusada pelo Linx D-TEF.", "LINX TEF"},
+      {"TEF_EXPRESS", "030-000 = sem codigo\n", PaymentTransactionStatus::DECLINED, "sem codigo", "TEF EXPRESS"},
+      {"LINX", "009-000 =  0 \n010-000 = CIELO\n", PaymentTransactionStatus::APPROVED, std::nullopt, "CIELO"},
+  };
+  for (const auto& c : casos) {
+    roteirizar(QStringLiteral("CRT"), c.resposta);
+    ClienteFalso cliente(req, resp, roteiro);
+    std::unique_ptr<TefArquivoAdapter> a;
+    if (c.solucao == "PAYGO") a = std::make_unique<PayGoWindowsAdapter>();
+    if (c.solucao == "LINX") a = std::make_unique<LinxTefAdapter>();
+    if (c.solucao == "TEF_EXPRESS") a = std::make_unique<TefExpressAdapter>();
+    const auto t = a->iniciarCobranca(cobranca(QStringLiteral("PIX")), integracao, terminal);
+    EXPECT_EQ(t.status, c.status) << c.resposta.constData();
+    EXPECT_EQ(t.errorMessage, c.erro) << c.resposta.constData();
+    EXPECT_EQ(t.beneficiaryDocument, c.adquirente) << c.resposta.constData();
+    EXPECT_EQ(t.tefStatusConfirmacao,
+              c.status == PaymentTransactionStatus::APPROVED ? "PENDENTE_CONFIRMACAO" : "NAO_APLICAVEL");
+    EXPECT_EQ(t.tefSolucao, c.solucao);
+  }
+}
+
+TEST_F(TefArquivoTest, VendaSemRespostaFicaDesconhecidaERequisicaoNaoLidaERetirada) {
+  PayGoWindowsAdapter adapter(parado);
+  const auto t = adapter.iniciarCobranca(cobranca(), integracao, terminal);
+  EXPECT_EQ(t.status, PaymentTransactionStatus::UNKNOWN);
+  EXPECT_EQ(t.tefStatusConfirmacao, QStringLiteral("PENDENTE_CONFIRMACAO"));
+  EXPECT_EQ(t.errorMessage, QStringLiteral("Tempo limite excedido aguardando resposta do PayGo (Timeout 120s)."));
+  EXPECT_FALSE(t.providerTransactionId.has_value());
+  EXPECT_GE(relogio.now(), QDateTime(QDate(2026, 3, 9), QTime(17, 2), QTimeZone::utc()));
+  // nobody waits for it any more: a client started later must not charge it
+  EXPECT_FALSE(QFile::exists(req + QStringLiteral("/IntPos.001")));
+}
+
+// A confirmation counts only once the client took it; an unread request is never replaced.
+TEST_F(TefArquivoTest, ConfirmacaoEsperaOClienteLerENuncaSobrescreveRequisicaoNaoLida) {
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("tx-1");
+  t.providerTransactionId = QStringLiteral("654321");
+  t.nsu = QStringLiteral("445566");
+
+  {  // no client: not sent, and nothing left behind
+    PayGoWindowsAdapter adapter(parado);
+    EXPECT_FALSE(adapter.confirmarTransacao(integracao, t));
+    EXPECT_FALSE(QFile::exists(req + QStringLiteral("/IntPos.001")));
+  }
+  {  // an earlier request still unread stays as it was
+    gravar(req + QStringLiteral("/IntPos.001"), "000-000 = CRT\n001-000 = 111111\n999-999 = 0\n");
+    LinxTefAdapter adapter(parado);
+    EXPECT_FALSE(adapter.desfazerTransacao(integracao, t));
+    EXPECT_EQ(ler(req + QStringLiteral("/IntPos.001")), QByteArray("000-000 = CRT\n001-000 = 111111\n999-999 = 0\n"));
+    QFile::remove(req + QStringLiteral("/IntPos.001"));
+  }
+  {  // a client that reads: sent, with the sale's identifier and only the fields present
+    ClienteFalso cliente(req, resp, roteiro);
+    PayGoWindowsAdapter adapter;
+    EXPECT_TRUE(adapter.confirmarTransacao(integracao, t));
+    EXPECT_EQ(recebidos(), QStringLiteral("000-000 = CNF\n001-000 = 654321\n012-000 = 445566\n999-999 = 0\n----\n"));
+  }
+}
+
+TEST_F(TefArquivoTest, CancelamentoPelaRespostaDoCliente) {
+  PagamentoTransacaoModel t;
+  t.amountCents = 500;
+  t.saleId = QStringLiteral("v-12");
+  t.authorizationCode = QStringLiteral("AUT");
+  QDir().mkpath(resp);  // the client's folder; a cancellation does not create it
+  {
+    roteirizar(QStringLiteral("CNC"), "009-000 = 0\n");
+    ClienteFalso cliente(req, resp, roteiro);
+    TefExpressAdapter adapter;
+    EXPECT_TRUE(adapter.cancelarTransacao(integracao, t));
+    EXPECT_TRUE(recebidos().contains(QStringLiteral("000-000 = CNC\n001-000 = ")));
+    EXPECT_TRUE(recebidos().contains(QStringLiteral("002-000 = 12\n003-000 = 5,00\n011-000 = AUT\n999-999 = 0\n")));
+  }
+  {
+    roteirizar(QStringLiteral("CNC"), "009-000 = 12\n");
+    ClienteFalso cliente(req, resp, roteiro);
+    TefExpressAdapter adapter;
+    EXPECT_FALSE(adapter.cancelarTransacao(integracao, t));
+  }
+  TefExpressAdapter semCliente(parado);
+  const QDateTime antes = relogio.now();
+  EXPECT_FALSE(semCliente.cancelarTransacao(integracao, t));
+  EXPECT_GE(antes.msecsTo(relogio.now()), 60000);
+  EXPECT_FALSE(QFile::exists(req + QStringLiteral("/IntPos.001")));
+}
+
+TEST_F(TefArquivoTest, DiagnosticoComOClienteFalso) {
+  struct Caso {
+    QByteArray resposta;
+    bool sucesso;
+    TefIntegrationStatus status;
+    QString mensagem;
+    QString linhaResposta;
+  };
+  const QList<Caso> casos{
+      {"030-000 = ok\n", true, TefIntegrationStatus::prontoParaTransacoes,
+       "Comunicação validada com sucesso com o PayGo Windows.", "Resposta recebida do PayGo: Código 009-000 = 0 (ok)."},
+      {"009-000 = 0\n", true, TefIntegrationStatus::prontoParaTransacoes,
+       "Comunicação validada com sucesso com o PayGo Windows.",
+       "Resposta recebida do PayGo: Código 009-000 = 0 (Gerenciador PayGo ativo e operacional)."},
+      {"009-000 = 05\n030-000 = Terminal bloqueado\n", false, TefIntegrationStatus::erroComunicacao,
+       "PayGo retornou status não autorizado: Terminal bloqueado (Código: 05).",
+       "Resposta recebida do PayGo: Código 009-000 = 05 (Terminal bloqueado)."},
+  };
+  for (const auto& c : casos) {
+    roteirizar(QStringLiteral("ATV"), c.resposta);
+    ClienteFalso cliente(req, resp, roteiro);
+    PayGoWindowsAdapter adapter;
+    const TefDiagnosticResult r = adapter.diagnosticarConexao(integracao);
+    EXPECT_EQ(r.sucesso, c.sucesso) << c.resposta.constData();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.solucao, QStringLiteral("TEF"));
+    EXPECT_EQ(r.mensagem, c.mensagem);
+    ASSERT_EQ(r.detalhes.size(), 9);
+    EXPECT_EQ(r.detalhes.last(), c.linhaResposta);
+    EXPECT_EQ(r.recomendacao.has_value(), !c.sucesso);
+  }
+}
+
+TEST_F(TefArquivoTest, DiagnosticoSemRespostaESemPastas) {
+  const QList<std::pair<std::shared_ptr<TefArquivoAdapter>, QString>> adapters{
+      {std::make_shared<PayGoWindowsAdapter>(parado), "TEF"},
+      {std::make_shared<LinxTefAdapter>(parado), "LINX"},
+      {std::make_shared<TefExpressAdapter>(parado), "TEF_EXPRESS"}};
+  for (const auto& [a, solucao] : adapters) {
+    const auto r = a->diagnosticarConexao(integracao);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_EQ(r.status, TefIntegrationStatus::aguardandoInstalacao);
+    EXPECT_EQ(r.solucao, solucao);
+    EXPECT_EQ(r.detalhes.size(), 9);
+    EXPECT_FALSE(QFile::exists(req + QStringLiteral("/IntPos.001")));
+  }
+
+  // folders that cannot be created: only the first three lines
+  gravar(tmp_.filePath(QStringLiteral("arquivo")), "x");
+  integracao.tefCaminhoRequisicao = tmp_.filePath(QStringLiteral("arquivo/req"));
+  integracao.tefCaminhoResposta = tmp_.filePath(QStringLiteral("arquivo/resp"));
+  const auto paygo = PayGoWindowsAdapter(parado).diagnosticarConexao(integracao);
+  EXPECT_EQ(paygo.detalhes.size(), 3);
+  EXPECT_EQ(paygo.status, TefIntegrationStatus::aguardandoInstalacao);
+  EXPECT_TRUE(paygo.mensagem.startsWith(QStringLiteral("Permissão negada ao criar ou acessar diretórios do PayGo: ")));
+  EXPECT_TRUE(paygo.recomendacao->contains(integracao.tefCaminhoRequisicao) &&
+              paygo.recomendacao->contains(integracao.tefCaminhoResposta));
+  EXPECT_EQ(LinxTefAdapter(parado).diagnosticarConexao(integracao).recomendacao,
+            QStringLiteral("Verifique se o usuário do Windows possui privilégios de gravação na pasta C:\\DTEF."));
+  const auto express = TefExpressAdapter(parado).diagnosticarConexao(integracao);
+  EXPECT_TRUE(express.recomendacao->contains(integracao.tefCaminhoRequisicao));
+  EXPECT_FALSE(express.recomendacao->contains(integracao.tefCaminhoResposta));
+}
+
+TEST_F(TefArquivoTest, ProntidaoETerminal) {
+  PayGoWindowsAdapter adapter(parado);
+  EXPECT_EQ(adapter.obterStatusInicial(integracao), TefIntegrationStatus::aguardandoInstalacao);
+  EXPECT_FALSE(QDir(req).exists());  // nothing created
+  QDir().mkpath(req);
+  QDir().mkpath(resp);
+  EXPECT_EQ(adapter.obterStatusInicial(integracao), TefIntegrationStatus::componenteLocalizado);
+  integracao.ativo = false;
+  EXPECT_EQ(adapter.obterStatusInicial(integracao), TefIntegrationStatus::desabilitado);
+
+  integracao.id = QStringLiteral("int-1");
+  integracao.tefNumeroTerminal.clear();
+  const auto lista = LinxTefAdapter(parado).sincronizarTerminais(integracao, QStringLiteral("empresa-9"));
+  ASSERT_EQ(lista.size(), 1);
+  EXPECT_EQ(lista[0].apelido, QStringLiteral("TEF Linx ()"));
+  EXPECT_EQ(lista[0].terminalIdExterno, QString());
+  EXPECT_EQ(lista[0].modelo, QStringLiteral("LINX_DTEF"));
+  EXPECT_EQ(lista[0].empresaId, QStringLiteral("empresa-9"));
+  EXPECT_EQ(lista[0].integrationId, QStringLiteral("int-1"));
+  EXPECT_EQ(lista[0].capacidades, (QStringList{"DEBITO", "CREDITO", "PIX", "VOUCHER"}));
+  EXPECT_EQ(lista[0].ultimaVerificacao, relogio.now());
+}
+
+}  // namespace

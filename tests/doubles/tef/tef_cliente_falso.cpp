@@ -1,0 +1,74 @@
+// A stand-in for a file-exchange TEF client program: it takes each request "IntPos.001" from
+// the request folder (deleting it, as the clients do), records it, and answers from the script
+// folder: "<CMD>.sts" becomes "IntPos.Sts" for a moment, "<CMD>.resp" the answer "IntPos.001"
+// ("{ID}" replaced by the request's identifier). A command without "<CMD>.resp" gets no answer.
+// Stops when "PARAR" appears in the script folder, or after two minutes.
+//
+// Usage: tef_cliente_falso <request folder> <response folder> <script folder>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+QByteArray ler(const QString& caminho) {
+  QFile f(caminho);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void gravarInteiro(const QString& pasta, const QString& nome, const QByteArray& conteudo) {
+  const QString tmp = pasta + QStringLiteral("/cliente.tmp");
+  QFile f(tmp);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  f.write(conteudo);
+  f.close();
+  QFile::remove(pasta + QLatin1Char('/') + nome);
+  QFile::rename(tmp, pasta + QLatin1Char('/') + nome);
+}
+
+QByteArray valor(const QByteArray& requisicao, const QByteArray& chave) {
+  for (const QByteArray& l : requisicao.split('\n')) {
+    const int eq = l.indexOf('=');
+    if (eq > 0 && l.left(eq).trimmed() == chave) return l.mid(eq + 1).trimmed();
+  }
+  return {};
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 4) return 2;
+  const QString req = QString::fromLocal8Bit(argv[1]);
+  const QString resp = QString::fromLocal8Bit(argv[2]);
+  const QString roteiro = QString::fromLocal8Bit(argv[3]);
+  QElapsedTimer relogio;
+  relogio.start();
+  QFile pronto(roteiro + QStringLiteral("/PRONTO"));
+  if (pronto.open(QIODevice::WriteOnly)) pronto.close();
+  while (relogio.elapsed() < 120000 && !QFileInfo::exists(roteiro + QStringLiteral("/PARAR"))) {
+    const QString arquivo = req + QStringLiteral("/IntPos.001");
+    if (!QFileInfo::exists(arquivo)) {
+      QThread::msleep(20);
+      continue;
+    }
+    const QByteArray requisicao = ler(arquivo);
+    QFile::remove(arquivo);
+    QFile registro(roteiro + QStringLiteral("/recebidos.log"));
+    if (registro.open(QIODevice::Append)) {
+      registro.write(requisicao + "----\n");
+      registro.close();
+    }
+    const QString comando = QString::fromLatin1(valor(requisicao, "000-000"));
+    const QString sts = roteiro + QLatin1Char('/') + comando + QStringLiteral(".sts");
+    if (QFileInfo::exists(sts)) {
+      gravarInteiro(resp, QStringLiteral("IntPos.Sts"), ler(sts));
+      QThread::msleep(400);
+    }
+    const QString resposta = roteiro + QLatin1Char('/') + comando + QStringLiteral(".resp");
+    if (QFileInfo::exists(resposta))
+      gravarInteiro(resp, QStringLiteral("IntPos.001"), ler(resposta).replace("{ID}", valor(requisicao, "001-000")));
+  }
+  return 0;
+}
