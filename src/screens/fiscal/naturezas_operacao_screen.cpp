@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -100,6 +101,21 @@ class LinhaResponsivaNatureza : public QWidget {
   QList<QWidget*> itens_;
   bool primeiro_ = true;
 };
+
+// The scrolling body of a detail panel, on its own ground colour.
+QScrollArea* rolagemNatureza(QWidget* corpo, const QColor& fundo) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette p = corpo->palette();
+  p.setColor(QPalette::Window, fundo);
+  corpo->setPalette(p);
+  corpo->setAutoFillBackground(true);
+  scroll->viewport()->setPalette(p);
+  scroll->setWidget(corpo);
+  return scroll;
+}
 
 // A whole line that answers a click.
 class LinhaClicavelNatureza : public QFrame {
@@ -217,8 +233,8 @@ NaturezasOperacaoScreen::NaturezasOperacaoScreen(Dependencias deps, QWidget* par
   resumo_->setContentsMargins(0, 8, 0, 0);
   col->addWidget(resumo);
 
-  const auto dropdown = [this](const QString& nome, const QString& dica, QList<AppDropdownItem> itens,
-                               QString* destino) {
+  const auto dropdown = [this](const QString& nome, const QString& dica, QList<AppDropdownItem> itens, QString* destino,
+                               int largura) {
     AppDropdown::Options o;
     o.hint = dica;
     o.items = std::move(itens);
@@ -229,7 +245,7 @@ NaturezasOperacaoScreen::NaturezasOperacaoScreen(Dependencias deps, QWidget* par
     };
     auto* d = new AppDropdown(o);
     d->setObjectName(nome);
-    d->setFixedWidth(190);
+    d->setFixedWidth(largura);
     return d;
   };
   filtroTipo_ = dropdown(QStringLiteral("filtroTipo"), QStringLiteral("Todos os tipos"),
@@ -238,17 +254,17 @@ NaturezasOperacaoScreen::NaturezasOperacaoScreen(Dependencias deps, QWidget* par
                           {QStringLiteral("Compra"), QStringLiteral("Compras"), {}},
                           {QStringLiteral("Devolucao"), QStringLiteral("Devoluções"), {}},
                           {QStringLiteral("Remessa"), QStringLiteral("Remessas"), {}}},
-                         &filtros_.tipo);
+                         &filtros_.tipo, 180);
   filtroMovimento_ = dropdown(QStringLiteral("filtroMovimento"), QStringLiteral("Todos os movimentos"),
                               {{QStringLiteral("TODOS"), QStringLiteral("Todos os movimentos"), {}},
                                {QStringLiteral("SAIDA"), QStringLiteral("Saídas"), {}},
                                {QStringLiteral("ENTRADA"), QStringLiteral("Entradas"), {}}},
-                              &filtros_.movimento);
+                              &filtros_.movimento, 220);
   filtroStatus_ = dropdown(QStringLiteral("filtroStatus"), QStringLiteral("Todos os status"),
                            {{QStringLiteral("TODOS"), QStringLiteral("Todos os status"), {}},
                             {QStringLiteral("ATIVAS"), QStringLiteral("Ativas"), {}},
                             {QStringLiteral("INATIVAS"), QStringLiteral("Inativas"), {}}},
-                           &filtros_.status);
+                           &filtros_.status, 180);
   AppFilterBar::Options fb;
   fb.hintText = QStringLiteral("Buscar por descrição, código ou CFOP...");
   fb.onSearchChanged = [this](const QString& t) {
@@ -318,7 +334,10 @@ void NaturezasOperacaoScreen::mostrarPagina() {
   }
   if (erroCarga_) {
     while (QLayoutItem* item = paginaErro_->takeAt(0)) {
-      if (item->widget()) item->widget()->deleteLater();
+      if (QWidget* w = item->widget()) {
+        w->hide();  // gone from view now, deleted when the loop gets to it
+        w->deleteLater();
+      }
       delete item;
     }
     paginaErro_->addWidget(new AppErrorState(AppErrorState::defaultTitle(), *erroCarga_, [this] { carregarDados(); }));
@@ -575,7 +594,10 @@ void NaturezasOperacaoScreen::atualizarVisoes() {
 
 void NaturezasOperacaoScreen::atualizarResumo() {
   while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from view now, deleted when the loop gets to it
+      w->deleteLater();
+    }
     delete item;
   }
   const int total = static_cast<int>(naturezas_.size());
@@ -626,6 +648,7 @@ void NaturezasOperacaoScreen::atualizarDetalhe() {
     v->addWidget(new AppEmptyState(o, vazio));
     painel = vazio;
   }
+  if (detalhe_) detalhe_->hide();
   detalhe_ = painel;
   workspace_->setDetailPanel(painel);
   workspace_->setShowDetail(editando_ || criando_ || grupoSelecionado_ || selecionada_);
@@ -699,11 +722,7 @@ QWidget* NaturezasOperacaoScreen::painelGrupo(const AppTreeNodePtr& grupo) {
       QStringLiteral("list_rounded"),
       QStringLiteral("Naturezas vinculadas ao grupo (") + QString::number(total) + QStringLiteral(")"), itens));
   v->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(corpo);
+  auto* scroll = rolagemNatureza(corpo, QColor(0xF8, 0xFA, 0xFC));
   return new AppDetailPanel(new AppDetailHeader(h), scroll);
 }
 
@@ -730,11 +749,9 @@ QWidget* NaturezasOperacaoScreen::painelNatureza(const NaturezaOperacaoModel& n)
       new AppDetailTabs({QStringLiteral("Geral"), QStringLiteral("CFOP"), QStringLiteral("Regras Fiscais"),
                          QStringLiteral("Impostos"), QStringLiteral("Vinculações"), QStringLiteral("Histórico")},
                         abaDetalhe_, [this](int i) { selecionarAba(i); });
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(conteudoAba(n));
+  // the cards of "Geral" stand on a tinted ground, the plain tabs on white
+  auto* scroll = rolagemNatureza(conteudoAba(n),
+                                 abaDetalhe_ == 0 || abaDetalhe_ > 5 ? QColor(0xF8, 0xFA, 0xFC) : QColor(Qt::white));
   return new AppDetailPanel(new AppDetailHeader(h), scroll, abas);
 }
 
@@ -1139,11 +1156,7 @@ QWidget* NaturezasOperacaoScreen::painelFormulario() {
       corpo));
   v->addStretch(1);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(corpo);
+  auto* scroll = rolagemNatureza(corpo, QColor(0xF8, 0xFA, 0xFC));
   return new AppDetailPanel(new AppDetailHeader(h), scroll);
 }
 
@@ -1190,7 +1203,10 @@ void NaturezasOperacaoScreen::preencherFormulario(const NaturezaOperacaoModel& n
 
 void NaturezasOperacaoScreen::atualizarRodape() {
   while (QLayoutItem* item = rodapeLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from view now, deleted when the loop gets to it
+      w->deleteLater();
+    }
     delete item;
   }
   auto* barra = new QFrame;
