@@ -150,11 +150,7 @@ int NaturezaOperacaoRepository::verificarUsoTotal(const QString& id) const {
 
 void NaturezaOperacaoRepository::excluir(const QString& id) const {
   const QString motivo = QStringLiteral("Inativação/exclusão lógica de natureza de operação");
-  const QVariantMap todas = AuditableRepositoryHelper::buildSoftDeleteMap(motivo);
-  // the table keeps no author columns: who deleted it is in the audit event, written with it
-  QVariantMap colunas;
-  for (const char* c : {"deletado_em", "motivo_exclusao", "ativo"})
-    colunas.insert(QString::fromLatin1(c), todas.value(QString::fromLatin1(c)));
+  const QVariantMap colunas = AuditableRepositoryHelper::buildSoftDeleteMap(motivo);
   db()->transaction([&](DatabaseTransaction& tx) {
     tx.update(QStringLiteral("naturezas_operacao"), colunas, QStringLiteral("id = ?"), {id});
     AuditEventOptions o;

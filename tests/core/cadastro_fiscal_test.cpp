@@ -262,13 +262,20 @@ TEST_F(CadastroFiscalTest, NaturesInUseAreCountedAndADeletionKeepsTheRow) {
   EXPECT_EQ(repo.verificarUsoEmDocumentos(n.id), 1);  // by its description
   EXPECT_EQ(repo.verificarUsoTotal(n.id), 1);
 
+  AuditContext::setUsuario(QStringLiteral("emp-1"), std::nullopt, QStringLiteral("u-9"), QStringLiteral("Marta Caixa"));
   repo.excluir(n.id);
+  AuditContext::clear();
   const auto depois = repo.obterPorId(n.id);
   ASSERT_TRUE(depois.has_value());
   EXPECT_FALSE(depois->ativo);
   EXPECT_EQ(texto("SELECT motivo_exclusao FROM naturezas_operacao WHERE id = 'nat-teste'"),
             QStringLiteral("Inativação/exclusão lógica de natureza de operação"));
   EXPECT_FALSE(texto("SELECT deletado_em FROM naturezas_operacao WHERE id = 'nat-teste'").isEmpty());
+  EXPECT_FALSE(texto("SELECT atualizado_em FROM naturezas_operacao WHERE id = 'nat-teste'").isEmpty());
+  for (const char* c : {"deletado_por", "atualizado_por"})
+    EXPECT_EQ(texto(QStringLiteral("SELECT %1 FROM naturezas_operacao WHERE id = 'nat-teste'").arg(QLatin1String(c))),
+              QStringLiteral("Marta Caixa"))
+        << c;
   EXPECT_EQ(valor("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'nat-teste'"), 1);
 }
 

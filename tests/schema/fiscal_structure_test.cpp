@@ -41,4 +41,36 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheSeriesColumnsAndTheNatures) {
   db->close();
 }
 
+// A file whose natures kept no author of a logical delete: the next open adds the author and
+// update columns and keeps the rows.
+TEST_F(FiscalStructureTest, OlderNaturesTableGetsTheDeleteAuthorColumns) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE naturezas_operacao"));
+    raw->execute(QStringLiteral(
+        "CREATE TABLE naturezas_operacao (id TEXT PRIMARY KEY, codigo TEXT, descricao TEXT NOT NULL, "
+        "tipo_movimento TEXT NOT NULL DEFAULT 'SAIDA', cfop_padrao_estadual TEXT NOT NULL, cfop_padrao_interestadual "
+        "TEXT NOT NULL, cfop_padrao_exterior TEXT, cfop_st_estadual TEXT, cfop_st_interestadual TEXT, finalidade "
+        "TEXT NOT NULL DEFAULT '1', movimenta_estoque INTEGER NOT NULL DEFAULT 1, movimenta_financeiro INTEGER NOT "
+        "NULL DEFAULT 1, operacao_fiscal INTEGER NOT NULL DEFAULT 1, permite_nfe INTEGER NOT NULL DEFAULT 1, "
+        "permite_nfce INTEGER NOT NULL DEFAULT 1, padrao_venda INTEGER NOT NULL DEFAULT 0, padrao_nfce INTEGER NOT "
+        "NULL DEFAULT 0, observacoes_fiscais TEXT, cfop_id INTEGER, ativo INTEGER NOT NULL DEFAULT 1, criado_em TEXT "
+        "NOT NULL, deletado_em TEXT, motivo_exclusao TEXT, perfil_ibscbs_id TEXT)"));
+    raw->execute(QStringLiteral(
+        "INSERT INTO naturezas_operacao (id, codigo, descricao, cfop_padrao_estadual, cfop_padrao_interestadual, "
+        "criado_em) VALUES ('nat-loja', 'LOJA-1', 'NATUREZA DA LOJA', '5102', '6102', '2025-01-01T00:00:00')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* c : {"atualizado_em", "deletado_por", "atualizado_por"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("naturezas_operacao"), QString::fromLatin1(c))) << c;
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM naturezas_operacao WHERE id = 'nat-loja'")), 1);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "core/widgets/app_toast.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
+#include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 
@@ -15,9 +15,8 @@ EmpresaCadastroFiscalDependencias dependenciasConfiguracaoFiscal(QWidget* tela) 
   d.abrirNumeracao = [t](const std::optional<QString>& empresaId) {
     if (t) abrirNumeracaoFiscal(t, empresaId, std::nullopt);
   };
-  d.abrirNaturezas = [t](std::function<void()>) {
-    // the natures screen is not part of this version yet: say so, change nothing
-    if (t) AppToast::info(t, QStringLiteral("A tela de naturezas da operação ainda não está disponível nesta versão."));
+  d.abrirNaturezas = [t](std::function<void()> aoFechar) {
+    if (t) abrirNaturezasOperacao(t, std::move(aoFechar));
   };
   return d;
 }
@@ -55,6 +54,17 @@ void abrirConfiguracaoFiscal(QWidget* contexto, std::function<void()> aoFechar) 
         const auto nav = dependenciasConfiguracaoFiscal(tela);
         tela->definirNavegacao(nav.abrirNumeracao, nav.abrirNaturezas);
         return tela;
+      },
+      std::move(aoFechar));
+}
+
+void abrirNaturezasOperacao(QWidget* contexto, std::function<void()> aoFechar) {
+  abrirPaginaSobreposta(
+      contexto,
+      [](std::function<void()> fechar) -> QWidget* {
+        NaturezasOperacaoScreen::Dependencias d;
+        d.onVoltar = fechar;
+        return new NaturezasOperacaoScreen(d);
       },
       std::move(aoFechar));
 }

@@ -7,10 +7,12 @@
 #include <optional>
 
 // The fiscal configuration screens wired to one another: the settings screen opens the
-// numbering screen as a page of its own.
+// numbering and the natures screens as pages of their own.
 QWidget* criarTelaConfiguracaoFiscal(QWidget* context);
 // The numbering screen as a page over the window of `contexto`; `aoFechar` runs when it closes.
 void abrirNumeracaoFiscal(QWidget* contexto, const std::optional<QString>& empresaId,
                           const std::optional<QString>& filialId, std::function<void()> aoFechar = {});
+// The natures of operation screen as a page over the window of `contexto`.
+void abrirNaturezasOperacao(QWidget* contexto, std::function<void()> aoFechar = {});
 // The settings screen as a page over the window of `contexto`.
 void abrirConfiguracaoFiscal(QWidget* contexto, std::function<void()> aoFechar = {});

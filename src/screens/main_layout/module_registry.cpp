@@ -9,6 +9,7 @@
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
@@ -245,6 +246,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("fiscal_config"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return criarTelaConfiguracaoFiscal(context);
+        };
+      if (it.id == QLatin1String("fiscal_naturezas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new NaturezasOperacaoScreen({}, context);
         };
       if (it.id == QLatin1String("conf_monitor_usuarios"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +43,21 @@ QPushButton* actionButton(const QString& glyph, const QString& text, const QStri
   return b;
 }
 
+// The header's title: cut with "…" to the width it gets beside the badges, whole in its tooltip.
+class DetailTitleLabel : public QLabel {
+ public:
+  DetailTitleLabel(const QString& text, QWidget* parent) : QLabel(text, parent), full_(text) { setToolTip(text); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+  }
+
+ private:
+  QString full_;
+};
+
 }  // namespace
 
 AppDetailHeader::AppDetailHeader(Options options, QWidget* parent) : QWidget(parent) {
@@ -62,12 +78,11 @@ AppDetailHeader::AppDetailHeader(Options options, QWidget* parent) : QWidget(par
   texts->setSpacing(2);
   auto* first = new QHBoxLayout;
   first->setSpacing(10);
-  auto* title = new QLabel(options.title, this);
+  auto* title = new DetailTitleLabel(options.title, this);
   title->setObjectName(QStringLiteral("detailTitle"));
   title->setStyleSheet(QStringLiteral("color:#0F172A; font-size:18px; font-weight:700;"));
   title->setMinimumWidth(60);
   title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  title->setText(title->fontMetrics().elidedText(options.title, Qt::ElideRight, 2000));
   first->addWidget(title, 1);
   for (QWidget* badge : options.badges) first->addWidget(badge);
   texts->addLayout(first);

@@ -181,8 +181,8 @@ void criarFiscalSequencia(DatabaseExecutor& db) {
   garantirColunasSequenciaFiscal(db);
 }
 
-// Natures of operation; the logical delete's columns come with the table (the audit guard
-// adds them only to tables that exist when it runs).
+// Natures of operation; the logical delete's columns (when, who and why) come with the table
+// (the audit guard adds them only to tables that exist when it runs).
 void criarNaturezasOperacao(DatabaseExecutor& db) {
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS naturezas_operacao (
   id TEXT PRIMARY KEY,
@@ -208,13 +208,18 @@ void criarNaturezasOperacao(DatabaseExecutor& db) {
   criado_em TEXT NOT NULL,
   deletado_em TEXT,
   motivo_exclusao TEXT,
-  perfil_ibscbs_id TEXT
+  perfil_ibscbs_id TEXT,
+  atualizado_em TEXT,
+  deletado_por TEXT,
+  atualizado_por TEXT
 ))"));
   addColumnIfNotExists(db, QStringLiteral("naturezas_operacao"), QStringLiteral("deletado_em"), QStringLiteral("TEXT"));
   addColumnIfNotExists(db, QStringLiteral("naturezas_operacao"), QStringLiteral("motivo_exclusao"),
                        QStringLiteral("TEXT"));
   addColumnIfNotExists(db, QStringLiteral("naturezas_operacao"), QStringLiteral("perfil_ibscbs_id"),
                        QStringLiteral("TEXT"));
+  for (const char* c : {"atualizado_em", "deletado_por", "atualizado_por"})
+    addColumnIfNotExists(db, QStringLiteral("naturezas_operacao"), QString::fromLatin1(c), QStringLiteral("TEXT"));
 }
 
 // The official natures: missing ones inserted, empty columns of the existing ones filled,
