@@ -4,17 +4,23 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/operation/operation_progress_controller.h"
+#include "core/security/protecao_segredos.h"
 #include "doubles/impressora_fake.h"
+#include "doubles/provedor_pagamento_stand_in.h"
 #include "models/permissoes_efetivas_model.h"
 #include "models/usuario_model.h"
 #include "providers/caixa_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/configuracao_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/pagamento_integracao_repository.h"
 #include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
 #include "screens/pdv/pdv_acoes_fiscais.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screenshot.h"
 #include "services/impressao/impressao_service.h"
+#include "services/payments/stone_payment_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "widgets/form/app_text_field.h"
 
@@ -303,8 +309,18 @@ TEST_F(PdvAcoesTest, EscapeOnADraftWithAnApprovedPaymentListsItAndAFailedReversa
   EXPECT_TRUE(textoVisivel(erro, "Não foi possível cancelar a venda"));
 }
 
-TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreListedAndTheLeastReversalKeepsCartAndDraft) {
+// The default reversal goes to the provider on a worker: the counter stays responsive, the
+// cart stays while the refund is refused, and goes once it is confirmed.
+TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreReversedOffTheUiThreadAndTheCartStaysUntilTheyAre) {
   auto db = DatabaseHelper::instance().database();
+  const QString fraseAntes = ProtecaoSegredos::passphrase();
+  ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-balcao-01"));
+  ProvedorPagamentoStandIn stone;
+  stone.start();
+  ConfiguracaoRepository(db).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1");
+  PagamentoIntegracaoModel integracao(QStringLiteral("empresa-principal"), PaymentProviderType::STONE);
+  integracao.stoneApiKey = QStringLiteral("sk_balcao");
+  PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
   auto pagamento = [&](const QString& id, const QString& prov, const QString& tipo, qint64 valor, const QString& st,
                        const QString& criado) {
     db->insert("payment_transactions", {{"id", id},
@@ -312,6 +328,7 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreListedAndTheLeastReversalKeepsCa
                                         {"empresa_id", "empresa-principal"},
                                         {"sale_id", "venda-rasc"},
                                         {"provider", prov},
+                                        {"provider_transaction_id", "tx-" + id},
                                         {"amount_cents", valor},
                                         {"payment_method_tipo", tipo},
                                         {"status", st},
@@ -319,6 +336,9 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreListedAndTheLeastReversalKeepsCa
   };
   pagamento("t-stone", "STONE", "CREDITO", 5000, "APPROVED", "2026-12-17T10:00:00.000Z");
   pagamento("t-mp", "MERCADO_PAGO", "PIX", 1990, "CREATED", "2026-12-17T10:01:00.000Z");
+  stone.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund",
+                   {422, R"({"message":"refund refused"})", "application/json", 300});
+  stone.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", {200, R"({"status":"refunded"})"});
   logar({"PDV_SALE_CANCEL_CURRENT"});
   carrinho_.itens = {linha("a")};
   carrinho_.rascunho = QStringLiteral("venda-rasc");
@@ -332,10 +352,26 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreListedAndTheLeastReversalKeepsCa
   EXPECT_TRUE(textoVisivel(d, "R$ 50,00"));
   d->accept();
   QCoreApplication::processEvents();
+  // the provider is still answering: the UI thread is free and nothing was decided
+  EXPECT_EQ(carrinho_.limpezas, 0);
+  EXPECT_EQ(dialogoAbertoPdv(), nullptr);
+  QTRY_VERIFY(dialogoAbertoPdv() != nullptr);
+  EXPECT_TRUE(textoVisivel(dialogoAbertoPdv(), "A venda permanece aberta para segurança do caixa."));
   EXPECT_EQ(carrinho_.limpezas, 0);
   EXPECT_EQ(carrinho_.rascunho.value_or(""), "venda-rasc");
-  ASSERT_NE(dialogoAbertoPdv(), nullptr);
-  EXPECT_TRUE(textoVisivel(dialogoAbertoPdv(), "A venda permanece aberta para segurança do caixa."));
+  dialogoAbertoPdv()->reject();
+  QCoreApplication::processEvents();
+
+  acoes_->confirmarLimparCarrinho();
+  auto* d2 = dialogoAbertoPdv("dialogoEstornoPagamentos");
+  ASSERT_NE(d2, nullptr);
+  d2->accept();
+  QTRY_COMPARE(carrinho_.limpezas, 1);
+  EXPECT_EQ(stone.pedidos("POST", "/v1/pos/transactions/tx-t-stone/refund").size(), 2);
+  EXPECT_EQ(db->rawQuery("SELECT status FROM payment_transactions WHERE id = 't-stone'").first().value("status"),
+            "REFUNDED");
+  stone.stop();
+  ProtecaoSegredos::setPassphrase(fraseAntes);
 }
 
 TEST_F(PdvAcoesTest, EscapeOnACartNeverSavedClearsAfterTheConfirmationWithoutReadingPayments) {

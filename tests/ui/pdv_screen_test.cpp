@@ -304,3 +304,39 @@ TEST_F(PdvScreenTest, BadInputIsRefusedAndTheCartStaysAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PdvScreenTest, OpeningWithUnresolvedPaymentsStartsTheirReconciliationAndWarnsWithTheirCount) {
+  auto pagamento = [&](const QString& id, const QString& status) {
+    db()->insert("payment_transactions", {{"id", id},
+                                          {"idempotency_key", "k-" + id},
+                                          {"empresa_id", "empresa-principal"},
+                                          {"provider", "STONE"},
+                                          {"amount_cents", 1000},
+                                          {"payment_method_tipo", "CREDITO"},
+                                          {"status", status},
+                                          {"criado_em", "2026-12-17T10:00:00.000Z"}});
+  };
+  pagamento("t-1", "UNKNOWN");
+  pagamento("t-2", "PROCESSING");
+  pagamento("t-3", "APPROVED");
+  int reconciliacoes = 0;
+  PDVScreen::Dependencias d;
+  d.pdv = pdv_.get();
+  d.configuracao = config_.get();
+  d.tocarEvento = [](const QString&) {};
+  d.tocarErroLeitura = [](const QString&) {};
+  d.reconciliarPagamentos = [&] { ++reconciliacoes; };
+  screen_ = std::make_unique<PDVScreen>([] {}, d, &host_);
+  screen_->resize(host_.size());
+  screen_->show();
+  QTRY_VERIFY(textosVisiveis().contains("Alerta Financeiro: Pagamentos Pendentes"));
+  EXPECT_EQ(reconciliacoes, 1);
+  EXPECT_TRUE(
+      textosVisiveis().contains("Existe(m) 2 pagamento(s) eletrônico(s) aguardando confirmação de estorno ou "
+                                "reconciliação com a adquirente. Verifique a situação antes de operar."));
+  fecharDialogos();
+}
+
+}  // namespace

@@ -94,8 +94,8 @@ PdvAcoes::PdvAcoes(QWidget* tela, CarrinhoDoBalcao* carrinho, CaixaProvider* cai
     };
   }
   if (!portas_.reverterPagamentos) {
-    portas_.reverterPagamentos = [](const QList<PagamentoAEstornar>& ps, const QString& motivo,
-                                    std::function<void(bool)> done) {
+    portas_.reverterPagamentos = [this](const QList<PagamentoAEstornar>& ps, const QString& motivo,
+                                        std::function<void(bool)> done) {
       QList<TransacaoPagamentoResumo> lote;
       for (const auto& p : ps) {
         TransacaoPagamentoResumo t;
@@ -106,7 +106,9 @@ PdvAcoes::PdvAcoes(QWidget* tela, CarrinhoDoBalcao* carrinho, CaixaProvider* cai
         t.status = p.status;
         lote << t;
       }
-      done(PagamentoHubService::instance().reverterLoteTransacoes(lote, motivo).sucesso);
+      // the providers answer on a worker; the cart is cleared only after every reversal succeeded
+      PagamentoHubService::instance().reverterLoteTransacoes(motivo, lote, this,
+                                                             [done](LoteReversaoResultado r) { done(r.sucesso); });
     };
   }
   if (!portas_.abrirGaveta)

@@ -1,5 +1,9 @@
 #include "screens/pdv/pdv_screen.h"
 
+#include "core/utils/run_in_background.h"
+#include "repositories/pagamento_transacao_repository.h"
+#include "services/payments/pagamento_acompanhamento_service.h"
+
 #include "screens/pdv/widgets/tela_descanso_overlay.h"
 
 #include <QApplication>
@@ -919,9 +923,38 @@ void PDVScreen::iniciar() {
   campoCliente_->setText(pdv->identificador().value_or(cliente ? cliente->nome : QString()));
   pdv->definirCliente(cliente);
   pdv->carregarVendasSuspensas(caixaId);
+  try {
+    if (deps_.reconciliarPagamentos)
+      deps_.reconciliarPagamentos();
+    else
+      PagamentoAcompanhamentoService::instance().reconciliarTodasTentativasNaoResolvidas();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PDV] Reconciliação de pagamentos não iniciada: %1").arg(QString::fromUtf8(e.what())));
+  }
+  verificarPendenciasEstornoFinanceiro();
   redesenhar();
   requestBarcodeFocus();
   emit iniciada();
+}
+
+void PDVScreen::verificarPendenciasEstornoFinanceiro() {
+  auto contar = deps_.contarPagamentosPendentes;
+  if (!contar)
+    contar = [] {
+      return static_cast<int>(PagamentoTransacaoRepository().getTransacoesPendentesReconciliacao().size());
+    };
+  QPointer<PDVScreen> self(this);
+  runInBackground<int>(this, std::move(contar), [self](int n, std::exception_ptr erro) {
+    if (!self || erro || n <= 0 || !self->isVisible()) return;
+    BlurredPopupOptions o;
+    o.confirmText = QStringLiteral("ENTENDIDO");
+    o.autoClose = false;
+    showBlurredPopup(self,
+                     QStringLiteral("Existe(m) %1 pagamento(s) eletrônico(s) aguardando confirmação de estorno ou "
+                                    "reconciliação com a adquirente. Verifique a situação antes de operar.")
+                         .arg(n),
+                     QStringLiteral("Alerta Financeiro: Pagamentos Pendentes"), PopupType::warning, o);
+  });
 }
 
 // ---------------------------------------------------------------- focus and quantity

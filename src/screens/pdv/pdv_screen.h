@@ -58,6 +58,11 @@ class PDVScreen : public QWidget {
     // Idle screen: its campaigns (default: the service's) and its clock (default: the wall clock).
     std::function<QList<CampanhaPropagandaModel>()> campanhasDescanso;
     const Clock* relogio = nullptr;
+    // Unresolved electronic payments at start-up: their re-examination, started without
+    // waiting (default: the tracking service), and how many await reconciliation (default:
+    // the attempts' table, read on a worker).
+    std::function<void()> reconciliarPagamentos;
+    std::function<int()> contarPagamentosPendentes;
   };
 
   // The actions of the function keys and buttons that belong to the counter's action set;
@@ -148,6 +153,7 @@ class PDVScreen : public QWidget {
   QWidget* construirRodape();
   void instalarAtalhos();
   void iniciar();
+  void verificarPendenciasEstornoFinanceiro();
   void redesenhar();
   void posicionarSugestoes();
 

@@ -1,49 +1,538 @@
 #include "services/payments/pagamento_hub_service.h"
 
+#include <QMetaObject>
+#include <QPointer>
+
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
+#include "models/tipo_forma_pagamento.h"
+#include "repositories/filial_repository.h"
+#include "repositories/forma_pagamento_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
+#include "services/payments/infinite_pay_payment_service.h"
+#include "services/payments/mercado_pago_payment_service.h"
+#include "services/payments/pagamento_acompanhamento_service.h"
+#include "services/payments/stone_payment_service.h"
+#include "services/payments/tef/tef_pagamento_service.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/terminal/terminal_service.h"
+
+namespace {
+
+using S = PaymentTransactionStatus;
+
+QString hubNomeStatus(S s) { return PaymentTransactionStatusTexto::nome(s); }
+QString hubExibicao(PaymentProviderType p) { return PaymentProviderTypeTexto::nomeExibicao(p); }
+
+bool hubEmAndamento(S s) {
+  return s == S::CREATED || s == S::SENDING || s == S::WAITING_TERMINAL || s == S::PROCESSING;
+}
+bool hubIncerto(S s) { return s == S::UNKNOWN || s == S::RECONCILIATION_REQUIRED; }
+
+PagamentoTransacaoRepository::DadosStatus hubDadosDe(const PagamentoTransacaoModel& r) {
+  return {r.authorizationCode, r.nsu, r.cardBrand, r.cardLastFour, r.rawResponseJson, r.errorMessage};
+}
+
+}  // namespace
+
+TransacaoPagamentoResumo TransacaoPagamentoResumo::de(const PagamentoTransacaoModel& t) {
+  TransacaoPagamentoResumo r;
+  r.id = t.id;
+  r.provider = PaymentProviderTypeTexto::nome(t.provider);
+  r.amountCents = t.amountCents;
+  r.status = PaymentTransactionStatusTexto::nome(t.status);
+  r.paymentMethodType = t.paymentMethodTipo;
+  r.cardLastFour = t.cardLastFour;
+  r.nsu = t.nsu;
+  r.authorizationCode = t.authorizationCode;
+  return r;
+}
 
 PagamentoHubService& PagamentoHubService::instance() {
   static PagamentoHubService service;
   return service;
 }
 
-void PagamentoHubService::reconciliarTransacoesPendentesNaInicializacao() {
-  Log::info(QStringLiteral("[PAGAMENTOS] Reconciliação de pagamentos integrados indisponível nesta versão."));
+PagamentoHubService::PagamentoHubService() : PagamentoHubService(Dependencias{}) {}
+
+PagamentoHubService::PagamentoHubService(Dependencias deps) : deps_(std::move(deps)) {
+  stone_ = std::make_unique<StonePaymentService>(deps_.contexto);
+  mercadoPago_ = std::make_unique<MercadoPagoPaymentService>(deps_.contexto);
+  // the program's own InfinitePay provider is shared; a test's context gets its own
+  if (deps_.contexto.database) infinitePayProprio_ = std::make_unique<InfinitePayPaymentService>(deps_.contexto);
 }
 
-bool PagamentoHubService::isPixMercadoPagoDisponivel(const QString&) const { return false; }
+PagamentoHubService::~PagamentoHubService() = default;
 
-QStringList PagamentoHubService::listarTerminaisCompativeis(const QString&) const { return {}; }
+PagamentoProvedorInterface& PagamentoHubService::provedor(PaymentProviderType p) {
+  if (deps_.provedor)
+    if (PagamentoProvedorInterface* r = deps_.provedor(p)) return *r;
+  switch (p) {
+    case PaymentProviderType::STONE:
+      return *stone_;
+    case PaymentProviderType::MERCADO_PAGO:
+      return *mercadoPago_;
+    case PaymentProviderType::INFINITE_PAY:
+      return infinitePayProprio_ ? *infinitePayProprio_ : InfinitePayPaymentService::instance();
+    case PaymentProviderType::TEF:
+      return TefPagamentoService::instance();
+    case PaymentProviderType::MANUAL:
+      break;
+  }
+  throw AppException(QStringLiteral("Provedor selecionado não utiliza comunicação eletrônica direta."));
+}
 
-LoteReversaoResultado PagamentoHubService::reverterLoteTransacoes(const QList<TransacaoPagamentoResumo>& transacoes,
-                                                                  const QString&) const {
-  Log::info(QStringLiteral("[PAGAMENTOS] Estorno de pagamentos integrados indisponível nesta versão."));
+PagamentoAcompanhamentoService& PagamentoHubService::acompanhamento() {
+  return deps_.acompanhamento ? *deps_.acompanhamento : PagamentoAcompanhamentoService::instance();
+}
+
+std::optional<PagamentoIntegracaoModel> PagamentoHubService::integracao(const QString& empresaId,
+                                                                        PaymentProviderType p) const {
+  if (p == PaymentProviderType::MANUAL)
+    throw AppException(QStringLiteral("Provedor selecionado não utiliza comunicação eletrônica direta."));
+  return PagamentoIntegracaoRepository(deps_.contexto.database, &deps_.contexto.fila()).getByProvider(empresaId, p);
+}
+
+void PagamentoHubService::atualizarConfirmacaoTef(const QString& id, const QString& estado) const {
+  deps_.contexto.banco()->rawUpdate(
+      QStringLiteral("UPDATE payment_transactions SET tef_status_confirmacao = ?, atualizado_em = ? WHERE id = ?"),
+      {estado, DateFormatter::toIsoString(deps_.contexto.agora()), id});
+}
+
+QString PagamentoHubService::valorPonto(qint64 centavos) {
+  const QString sinal = centavos < 0 ? QStringLiteral("-") : QString();
+  const qint64 a = centavos < 0 ? -centavos : centavos;
+  return sinal + QString::number(a / 100) + QLatin1Char('.') +
+         QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+// ---- charges ----
+
+PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(qint64 amountCents,
+                                                             const PagamentoProvedorInterface::Progresso& onStatus,
+                                                             const QString& tipoForma,
+                                                             const std::optional<QString>& saleId,
+                                                             const PagamentoTerminalModel& terminal) {
+  const QString nome = hubExibicao(terminal.provider);
+  const auto cfg = integracao(terminal.empresaId, terminal.provider);
+  if (!cfg || !cfg->ativo)
+    throw AppException(QStringLiteral("A integração com ") + nome +
+                       QStringLiteral(" está desativada ou não foi configurada."));
+  const bool mp = terminal.provider == PaymentProviderType::MERCADO_PAGO;
+  if (mp && !cfg->isPointAtivo())
+    throw AppException(QStringLiteral("A integração com Mercado Pago Point está desativada."));
+  if (!cfg->suportaForma(tipoForma))
+    throw AppException(QStringLiteral("A adquirente ") + nome + QStringLiteral(" não está habilitada para a forma ") +
+                       tipoForma + QLatin1Char('.'));
+  PagamentoTransacaoRepository repo = transacoes();
+  if (saleId && !saleId->isEmpty()) {
+    std::optional<PagamentoTransacaoModel> aberta;
+    for (const auto& t : repo.getBySaleId(*saleId))
+      if (hubEmAndamento(t.status) || hubIncerto(t.status)) aberta = t;
+    if (aberta)
+      throw AppException(QStringLiteral("Existe um pagamento em andamento ou não resolvido nesta venda no terminal ") +
+                         hubExibicao(aberta->provider) + QStringLiteral(" (Status: ") + hubNomeStatus(aberta->status) +
+                         QStringLiteral("). Verifique a situação antes de tentar novamente."));
+  }
+  if (mp && terminal.isStandaloneMode())
+    throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
+                       QStringLiteral("\" está configurada para uso independente (STANDALONE). Para receber pagamentos "
+                                      "integrados pelo Balcora, altere o modo para \"Integrada ao Balcora\" nas "
+                                      "configurações de pagamento."));
+  if (mp && terminal.isUndefinedMode())
+    throw AppException(
+        QStringLiteral("A maquininha \"") + terminal.apelido +
+        QStringLiteral("\" está com modo de operação não reconhecido (UNDEFINED). Atualize a situação da "
+                       "maquininha nas configurações antes de enviar cobranças."));
+  PagamentoProvedorInterface::Cobranca c;
+  c.amountCents = amountCents;
+  c.idempotencyKey = UuidUtil::v7();
+  c.installments = 1;
+  c.onStatus = onStatus;
+  c.paymentMethodTipo = tipoForma;
+  c.saleId = saleId;
+  const PagamentoTransacaoModel t = provedor(terminal.provider).enviarCobranca(c, *cfg, terminal);
+  repo.save(t);
+  repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
+                       QStringLiteral("Cobrança de R$ ") + valorPonto(amountCents) +
+                           QStringLiteral(" enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") + nome +
+                           QStringLiteral("). Status: ") + hubNomeStatus(t.status));
+  if (hubEmAndamento(t.status)) acompanhamento().iniciarAcompanhamento(t);
+  return t;
+}
+
+PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const PagamentoTransacaoModel& t) {
+  const auto cfg = integracao(t.empresaId, t.provider);
+  if (!cfg) return t;
+  const PagamentoTransacaoModel r = provedor(t.provider).consultarStatus(*cfg, t);
+  if (r.status != t.status) {
+    PagamentoTransacaoRepository repo = transacoes();
+    repo.updateStatus(t.id, r.status, hubDadosDe(r));
+    repo.registrarEvento(t.id, QStringLiteral("STATUS_ATUALIZADO"),
+                         QStringLiteral("Status alterado de ") + hubNomeStatus(t.status) + QStringLiteral(" para ") +
+                             hubNomeStatus(r.status));
+  }
+  return r;
+}
+
+bool PagamentoHubService::confirmarTransacao(const PagamentoTransacaoModel& t) {
+  if (t.provider != PaymentProviderType::TEF) return true;
+  const auto cfg = integracao(t.empresaId, t.provider);
+  if (!cfg) return false;
+  const bool ok =
+      deps_.confirmarTef ? deps_.confirmarTef(*cfg, t) : TefPagamentoService::instance().confirmarTransacao(*cfg, t);
+  if (ok) {
+    atualizarConfirmacaoTef(t.id, QStringLiteral("CONFIRMADO"));
+    transacoes().registrarEvento(t.id, QStringLiteral("TEF_CONFIRMADO"),
+                                 QStringLiteral("Transação TEF confirmada formalmente após fechamento da venda."));
+  }
+  return ok;
+}
+
+bool PagamentoHubService::desfazerTransacao(const PagamentoTransacaoModel& t) {
+  if (t.provider != PaymentProviderType::TEF) return false;
+  const auto cfg = integracao(t.empresaId, t.provider);
+  if (!cfg) return false;
+  const bool ok =
+      deps_.desfazerTef ? deps_.desfazerTef(*cfg, t) : TefPagamentoService::instance().desfazerTransacao(*cfg, t);
+  if (ok) {
+    PagamentoTransacaoRepository repo = transacoes();
+    repo.updateStatus(t.id, S::CANCELED,
+                      {.errorMessage = QStringLiteral("Desfazimento efetuado pelo operador/sistema.")});
+    atualizarConfirmacaoTef(t.id, QStringLiteral("DESFEITO"));
+    repo.registrarEvento(t.id, QStringLiteral("TEF_DESFEITO"),
+                         QStringLiteral("Desfazimento oficial executado junto ao TEF."));
+  }
+  return ok;
+}
+
+bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t) {
+  const auto cfg = integracao(t.empresaId, t.provider);
+  if (!cfg) return false;
+  const bool ok = provedor(t.provider).cancelarCobranca(*cfg, t);
+  if (ok) {
+    PagamentoTransacaoRepository repo = transacoes();
+    repo.updateStatus(t.id, S::CANCELED, {.errorMessage = QStringLiteral("Cancelado pelo operador no PDV.")});
+    repo.registrarEvento(t.id, QStringLiteral("COBRANCA_CANCELADA"),
+                         QStringLiteral("Tentativa cancelada pelo operador."));
+  }
+  return ok;
+}
+
+PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTransacaoModel& t,
+                                                               const std::optional<QString>& motivo) {
+  if (t.status == S::REFUNDED) return t;
+  if (t.status != S::APPROVED && t.status != S::PARTIALLY_REFUNDED)
+    throw AppException(QStringLiteral("A transação ") + t.id + QStringLiteral(" está com status ") +
+                       hubNomeStatus(t.status) + QStringLiteral(" e não pode ser estornada."));
+  const QString nome = hubExibicao(t.provider);
+  const auto cfg = integracao(t.empresaId, t.provider);
+  if (!cfg || !cfg->ativo)
+    throw AppException(QStringLiteral("A integração com ") + nome +
+                       QStringLiteral(" está desativada ou não configurada."));
+  PagamentoTransacaoRepository repo = transacoes();
+  repo.registrarEvento(t.id, QStringLiteral("SOLICITACAO_ESTORNO"),
+                       QStringLiteral("Iniciando solicitação de estorno junto à ") + nome +
+                           QStringLiteral(". Motivo: ") + motivo.value_or(QStringLiteral("Cancelamento de venda")));
+  const PagamentoTransacaoModel r = provedor(t.provider).estornarTransacao(std::nullopt, *cfg, motivo, t);
+  if (r.status != t.status) {
+    repo.updateStatus(t.id, r.status, {.rawResponseJson = r.rawResponseJson, .errorMessage = r.errorMessage});
+    if (r.status == S::REFUNDED)
+      repo.registrarEvento(t.id, QStringLiteral("ESTORNO_CONFIRMADO"),
+                           QStringLiteral("Estorno total confirmado pela adquirente ") + nome + QLatin1Char('.'));
+    else if (r.status == S::PARTIALLY_REFUNDED)
+      repo.registrarEvento(t.id, QStringLiteral("ESTORNO_PARCIAL_CONFIRMADO"),
+                           QStringLiteral("Estorno parcial confirmado pela adquirente ") + nome + QLatin1Char('.'));
+    else
+      repo.registrarEvento(t.id, QStringLiteral("ESTORNO_INCERTO"),
+                           QStringLiteral("Solicitação de estorno resultou em status incerto: ") +
+                               hubNomeStatus(r.status) + QStringLiteral(". Necessária reconciliação."));
+    // a TEF cancellation also ends the pending confirmation
+    if (r.tefStatusConfirmacao && r.tefStatusConfirmacao != t.tefStatusConfirmacao)
+      atualizarConfirmacaoTef(t.id, *r.tefStatusConfirmacao);
+  }
+  return r;
+}
+
+LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
+                                                        const QList<PagamentoTransacaoModel>& transacoes,
+                                                        const OnProgresso& onProgresso) {
   LoteReversaoResultado lote;
-  for (const TransacaoPagamentoResumo& t : transacoes)
-    lote.itens.append({t, false, QStringLiteral("Estorno integrado indisponível nesta versão.")});
-  lote.sucesso = lote.itens.isEmpty();
+  int falhas = 0;
+  for (const PagamentoTransacaoModel& t : transacoes) {
+    ItemReversaoResultado item{TransacaoPagamentoResumo::de(t), false, std::nullopt};
+    auto falhou = [&](const QString& m) {
+      item.sucesso = false;
+      item.mensagem = m;
+    };
+    try {
+      const QString nome = hubExibicao(t.provider);
+      if (onProgresso) onProgresso(t, QStringLiteral("Iniciando reversão no provedor ") + nome + QStringLiteral("..."));
+      if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) {
+        if (desfazerTransacao(t))
+          item.sucesso = true;
+        else
+          falhou(QStringLiteral("Falha no desfazimento da transação TEF."));
+      } else if (t.status == S::REFUNDED) {
+        item.sucesso = true;
+      } else if (hubEmAndamento(t.status)) {
+        if (cancelarTransacao(t))
+          item.sucesso = true;
+        else
+          falhou(QStringLiteral("Não foi possível cancelar a cobrança em andamento no terminal."));
+      } else if (t.status == S::APPROVED || t.status == S::PARTIALLY_REFUNDED) {
+        if (onProgresso)
+          onProgresso(t, QStringLiteral("Solicitando estorno de R$ ") + valorPonto(t.amountCents) +
+                             QStringLiteral(" junto à ") + nome + QStringLiteral("..."));
+        const PagamentoTransacaoModel r = estornarTransacao(t, motivo);
+        item.transacao = TransacaoPagamentoResumo::de(r);
+        if (r.status == S::REFUNDED)
+          item.sucesso = true;
+        else if (r.status == S::RECONCILIATION_REQUIRED)
+          falhou(r.errorMessage.value_or(
+              QStringLiteral("Timeout na adquirente. Estado incerto que requer reconciliação.")));
+        else
+          falhou(r.errorMessage.value_or(QStringLiteral("Estorno recusado ou não confirmado pela adquirente.")));
+      } else {
+        item.sucesso = true;  // declined, cancelled, expired or uncertain: nothing was taken to give back
+      }
+    } catch (const AppException& e) {
+      falhou(e.mensagem());
+    } catch (const std::exception& e) {
+      falhou(QString::fromUtf8(e.what()));
+    }
+    if (!item.sucesso) ++falhas;
+    lote.itens.append(item);
+  }
+  lote.sucesso = falhas == 0;
   return lote;
 }
 
-std::optional<TransacaoPagamentoResumo> PagamentoHubService::carregarTransacao(const QString& id) const {
-  auto db = DatabaseHelper::instance().database();
-  if (!db || !db->hasTable(QStringLiteral("payment_transactions"))) return std::nullopt;
-  const DbRows rows = db->rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ? LIMIT 1"), {id});
-  if (rows.isEmpty()) return std::nullopt;
-  const DbRow& r = rows.first();
-  TransacaoPagamentoResumo t;
-  t.id = r.value(QStringLiteral("id")).toString();
-  t.provider = r.value(QStringLiteral("provider")).toString();
-  t.amountCents = r.value(QStringLiteral("amount_cents")).toLongLong();
-  t.status = r.value(QStringLiteral("status")).toString();
-  t.paymentMethodType = r.value(QStringLiteral("payment_method_type")).toString();
-  t.cardLastFour = LeituraLinha::texto(r.value(QStringLiteral("card_last_four")));
-  t.nsu = LeituraLinha::texto(r.value(QStringLiteral("nsu")));
-  t.authorizationCode = LeituraLinha::texto(r.value(QStringLiteral("authorization_code")));
+void PagamentoHubService::reverterLoteTransacoes(const QString& motivo, const QList<TransacaoPagamentoResumo>& resumos,
+                                                 QObject* contexto,
+                                                 std::function<void(LoteReversaoResultado)> concluido,
+                                                 OnProgresso onProgresso) {
+  QPointer<QObject> ctx(contexto);
+  OnProgresso progresso;
+  if (onProgresso)
+    progresso = [ctx, onProgresso](const PagamentoTransacaoModel& t, const QString& texto) {
+      if (ctx)
+        QMetaObject::invokeMethod(
+            ctx.data(),
+            [ctx, onProgresso, t, texto] {
+              if (ctx) onProgresso(t, texto);
+            },
+            Qt::QueuedConnection);
+    };
+  runInBackground<LoteReversaoResultado>(
+      contexto,
+      [this, motivo, resumos, progresso] {
+        // the stored rows: a line's copy may be older than its attempt
+        PagamentoTransacaoRepository repo = transacoes();
+        QList<PagamentoTransacaoModel> lista;
+        QList<ItemReversaoResultado> ausentes;
+        for (const TransacaoPagamentoResumo& r : resumos) {
+          if (auto t = repo.getById(r.id))
+            lista << *t;
+          else
+            ausentes.append({r, false, QStringLiteral("Identificador da transação não encontrado no banco local.")});
+        }
+        LoteReversaoResultado lote = reverterLote(motivo, lista, progresso);
+        if (!ausentes.isEmpty()) {
+          lote.itens.append(ausentes);
+          lote.sucesso = false;
+        }
+        return lote;
+      },
+      [concluido, resumos](LoteReversaoResultado lote, std::exception_ptr erro) {
+        if (erro) {
+          lote = {};
+          for (const auto& r : resumos) lote.itens.append({r, false, describeException(erro)});
+        }
+        if (concluido) concluido(lote);
+      });
+}
+
+// ---- Mercado Pago PIX ----
+
+bool PagamentoHubService::isPixMercadoPagoDisponivel(const QString& empresaId) const {
+  try {
+    const auto cfg = integracao(empresaId, PaymentProviderType::MERCADO_PAGO);
+    return cfg && cfg->ativo && cfg->isPixAtivo() && !cfg->mpAccessToken.trimmed().isEmpty() &&
+           cfg->suportaForma(QStringLiteral("PIX"));
+  } catch (...) {
+    return false;
+  }
+}
+
+PagamentoTransacaoModel PagamentoHubService::iniciarPixMercadoPago(qint64 amountCents, const QString& descricao,
+                                                                   const QString& empresaId,
+                                                                   const QString& idempotencyKey,
+                                                                   const std::optional<QString>& saleId) {
+  const auto cfg = integracao(empresaId, PaymentProviderType::MERCADO_PAGO);
+  if (!cfg || !cfg->ativo || !cfg->isPixAtivo() || cfg->mpAccessToken.isEmpty())
+    throw AppException(QStringLiteral("A cobrança PIX via Mercado Pago está desativada ou não configurada."));
+  PagamentoTransacaoRepository repo = transacoes();
+  if (auto existente = repo.getByIdempotencyKey(idempotencyKey)) return *existente;
+  auto* mp = dynamic_cast<MercadoPagoPaymentService*>(&provedor(PaymentProviderType::MERCADO_PAGO));
+  if (!mp) mp = mercadoPago_.get();
+  const PagamentoTransacaoModel t = mp->criarPixCobranca(amountCents, *cfg, descricao, idempotencyKey, saleId);
+  repo.save(t);
+  repo.registrarEvento(t.id, QStringLiteral("PIX_CRIADO"),
+                       QStringLiteral("Cobrança PIX Mercado Pago de R$ ") + valorPonto(amountCents) +
+                           QStringLiteral(" criada. ID: ") + t.providerPaymentId.value_or(QString()));
   return t;
+}
+
+PagamentoTransacaoModel PagamentoHubService::consultarPixMercadoPago(const PagamentoTransacaoModel& t) {
+  const auto cfg = integracao(t.empresaId, PaymentProviderType::MERCADO_PAGO);
+  if (!cfg) return t;
+  const PagamentoTransacaoModel r = mercadoPago_->consultarPixStatus(*cfg, t);
+  if (r.status == t.status && r.nsu == t.nsu) return r;
+  PagamentoTransacaoRepository repo = transacoes();
+  repo.updateStatus(t.id, r.status,
+                    {.authorizationCode = r.authorizationCode,
+                     .nsu = r.nsu,
+                     .rawResponseJson = r.rawResponseJson,
+                     .errorMessage = r.errorMessage});
+  repo.registrarEvento(t.id, QStringLiteral("STATUS_PIX_ATUALIZADO"),
+                       QStringLiteral("Status do PIX alterado de ") + hubNomeStatus(t.status) +
+                           QStringLiteral(" para ") + hubNomeStatus(r.status));
+  return r;
+}
+
+std::optional<PagamentoTransacaoModel> PagamentoHubService::recuperarPixPendente(const QString& saleId) {
+  const auto t = transacoes().getUltimoPixPendente(saleId);
+  if (!t) return std::nullopt;
+  try {
+    return consultarPixMercadoPago(*t);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PagamentoHubService] Erro ao recuperar status do PIX pendente: ") +
+              QString::fromUtf8(e.what()));
+    return t;
+  }
+}
+
+bool PagamentoHubService::cancelarPixMercadoPago(const PagamentoTransacaoModel& t) {
+  const auto cfg = integracao(t.empresaId, PaymentProviderType::MERCADO_PAGO);
+  if (!cfg) return false;
+  const bool ok = mercadoPago_->cancelarPixCobranca(*cfg, t);
+  if (ok) {
+    PagamentoTransacaoRepository repo = transacoes();
+    repo.updateStatus(t.id, S::CANCELED);
+    repo.registrarEvento(t.id, QStringLiteral("PIX_CANCELADO"),
+                         QStringLiteral("Cobrança PIX cancelada pelo operador."));
+  }
+  return ok;
+}
+
+// ---- start-up ----
+
+QStringList PagamentoHubService::maquinasDoComputador(const QString& deviceId) const {
+  QStringList ids;
+  if (deviceId.isEmpty()) return ids;
+  auto db = deps_.contexto.banco();
+  if (!db->hasTable(QStringLiteral("loja_computadores"))) return ids;
+  const auto computador = FilialRepository(db).obterComputadorPorDeviceId(deviceId.toLower());
+  if (!computador) return ids;
+  if (computador->maquininhaId && !computador->maquininhaId->isEmpty()) ids << *computador->maquininhaId;
+  // the TEF point's record carries the computer's TEF terminal number
+  const QString tefTerminal = computador->tefTerminalId.value_or(QString()).trimmed();
+  if (!tefTerminal.isEmpty() && db->hasTable(QStringLiteral("payment_terminals")))
+    for (const DbRow& r : db->rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE provider = 'TEF' AND "
+                                                      "terminal_id_externo = ? AND deletado_em IS NULL"),
+                                       {tefTerminal}))
+      if (!ids.contains(r.value(QStringLiteral("id")).toString())) ids << r.value(QStringLiteral("id")).toString();
+  return ids;
+}
+
+void PagamentoHubService::reconciliarPendentesDesteComputador(const QString& deviceId) {
+  try {
+    const QStringList maquinas = maquinasDoComputador(deviceId);
+    if (maquinas.isEmpty()) return;
+    auto db = deps_.contexto.banco();
+    const QDateTime agora = deps_.contexto.agora();
+    PagamentoTransacaoRepository repo = transacoes();
+    const DbRows linhas = db->rawQuery(
+        QStringLiteral("SELECT id FROM payment_transactions WHERE provider = 'TEF' AND tef_status_confirmacao = "
+                       "'PENDENTE_CONFIRMACAO' ORDER BY criado_em"));
+    for (const DbRow& linha : linhas) {
+      const auto t = repo.getById(linha.value(QStringLiteral("id")).toString());
+      if (!t || !t->terminalId || !maquinas.contains(*t->terminalId)) continue;
+      const bool finalizada = t->saleId && !t->saleId->isEmpty() &&
+                              !db->rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? AND status = ?"),
+                                            {*t->saleId, QStringLiteral("FINALIZADA")})
+                                   .isEmpty();
+      if (finalizada) {
+        confirmarTransacao(*t);
+      } else if (t->criadoEm.secsTo(agora) >= kIdadeMinimaDesfazimentoSegundos) {
+        desfazerTransacao(*t);
+      }
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PagamentoHubService] Reconciliação de inicialização interrompida: ") +
+              QString::fromUtf8(e.what()));
+  }
+}
+
+void PagamentoHubService::reconciliarTransacoesPendentesNaInicializacao() {
+  QString device;
+  try {
+    device = deps_.deviceId ? deps_.deviceId()
+                            : DispositivoLocal::obterOuCriar(deps_.contexto.banco(), {}, DispositivoLocal::NovoId::v7);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PagamentoHubService] Reconciliação de inicialização sem identificação do terminal: ") +
+              QString::fromUtf8(e.what()));
+    return;
+  }
+  auto* acomp = &acompanhamento();
+  // a server database is the network too: even the look-up of this computer's machines runs on a worker
+  runInBackground<QStringList>(
+      acomp, [this, device] { return maquinasDoComputador(device); },
+      [this, acomp, device](QStringList maquinas, std::exception_ptr erro) {
+        if (erro) {
+          Log::warn(QStringLiteral("[PagamentoHubService] Reconciliação de inicialização interrompida: ") +
+                    describeException(erro));
+          return;
+        }
+        if (maquinas.isEmpty()) return;  // nothing was charged from this computer
+        acomp->reconciliarTodasTentativasNaoResolvidas(
+            [this, acomp, device](QList<PagamentoTransacaoModel>) {
+              runInBackground<bool>(acomp,
+                                    [this, device] {
+                                      reconciliarPendentesDesteComputador(device);
+                                      return true;
+                                    },
+                                    {});
+            },
+            [maquinas](const PagamentoTransacaoModel& t) { return t.terminalId && maquinas.contains(*t.terminalId); });
+      });
+}
+
+// ---- cache and reads ----
+
+PagamentoTransacaoRepository PagamentoHubService::transacoes() const {
+  return PagamentoTransacaoRepository(deps_.contexto.database, &deps_.contexto.fila());
+}
+
+void PagamentoHubService::invalidarCache() const {
+  Log::info(QStringLiteral("[PagamentoHubService] Cache de configurações de pagamento invalidado."));
+}
+
+std::optional<TransacaoPagamentoResumo> PagamentoHubService::carregarTransacao(const QString& id) const {
+  auto db = deps_.contexto.banco();
+  if (!db || !db->hasTable(QStringLiteral("payment_transactions"))) return std::nullopt;
+  const auto t = transacoes().getById(id);
+  if (!t) return std::nullopt;
+  return TransacaoPagamentoResumo::de(*t);
 }
 
 QString PagamentoHubService::rotuloProvedor(const QString& provider) {

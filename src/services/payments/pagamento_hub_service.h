@@ -1,10 +1,27 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+#include "models/computador_model.h"
+#include "models/pagamento_integracao_model.h"
+#include "models/pagamento_terminal_model.h"
+#include "models/pagamento_transacao_model.h"
+#include "repositories/pagamento_transacao_repository.h"
+#include "services/payments/pagamento_provedor_contexto.h"
+#include "services/payments/pagamento_provedor_interface.h"
+
+class PagamentoAcompanhamentoService;
+class StonePaymentService;
+class MercadoPagoPaymentService;
+class InfinitePayPaymentService;
 
 // One payment transaction of the hub (`payment_transactions`) as the checkout shows it.
 struct TransacaoPagamentoResumo {
@@ -16,12 +33,14 @@ struct TransacaoPagamentoResumo {
   std::optional<QString> cardLastFour;
   std::optional<QString> nsu;
   std::optional<QString> authorizationCode;
+
+  static TransacaoPagamentoResumo de(const PagamentoTransacaoModel& t);
 };
 
 struct ItemReversaoResultado {
-  TransacaoPagamentoResumo transacao;
+  TransacaoPagamentoResumo transacao;  // the provider's copy after a refund, else the input
   bool sucesso = false;
-  std::optional<QString> mensagem;
+  std::optional<QString> mensagem;  // why it failed
 };
 
 struct LoteReversaoResultado {
@@ -29,26 +48,109 @@ struct LoteReversaoResultado {
   QList<ItemReversaoResultado> itens;
 };
 
-// Payment integrations hub. Least form: there are no integrated payments yet: no PIX
-// provider, no compatible terminal, nothing pending to reconcile, and a reversal is
-// answered as not done; the payment-integrations feature completes it.
+// The one door through which the system takes, follows and reverses electronic payments,
+// whatever the provider: charges go to the provider owning the card machine, attempts are
+// stored with their event journal, TEF transactions are confirmed or undone once the sale
+// is closed or abandoned, and what a previous run left unresolved is settled at start-up.
+//
+// The operations that talk to a provider block: callers run them on a worker
+// (`runInBackground`). The batch reversal and the start-up reconciliation have forms that
+// do it themselves and report back on the caller's thread.
 class PagamentoHubService {
  public:
-  static PagamentoHubService& instance();
-  void reconciliarTransacoesPendentesNaInicializacao();
+  // Whatever tests replace; every member may stay empty for the program's own.
+  struct Dependencias {
+    PagamentoProvedorContexto contexto;  // database, outbox and clock, also of the providers
+    // The provider of a type (TEF included); empty or null: the program's own.
+    std::function<PagamentoProvedorInterface*(PaymentProviderType)> provedor;
+    // The TEF operations outside the provider contract; empty: the TEF service's.
+    std::function<bool(const PagamentoIntegracaoModel&, const PagamentoTransacaoModel&)> confirmarTef;
+    std::function<bool(const PagamentoIntegracaoModel&, const PagamentoTransacaoModel&)> desfazerTef;
+    // This computer's per-machine device id; empty: the synchronisation's.
+    std::function<QString()> deviceId;
+    // This computer's terminal row for the machine choice; empty: the terminal identity's.
+    std::function<std::optional<ComputadorModel>()> computadorAtual;
+    PagamentoAcompanhamentoService* acompanhamento = nullptr;  // null: the process-wide one
+  };
 
+  static PagamentoHubService& instance();
+  PagamentoHubService();
+  explicit PagamentoHubService(Dependencias deps);
+  ~PagamentoHubService();
+  PagamentoHubService(const PagamentoHubService&) = delete;
+  PagamentoHubService& operator=(const PagamentoHubService&) = delete;
+
+  using OnProgresso = std::function<void(const PagamentoTransacaoModel&, const QString&)>;
+
+  // ---- blocking operations (a worker's) ----
+  PagamentoTransacaoModel iniciarCobranca(qint64 amountCents, const PagamentoProvedorInterface::Progresso& onStatus,
+                                          const QString& tipoForma, const std::optional<QString>& saleId,
+                                          const PagamentoTerminalModel& terminal);
+  PagamentoTransacaoModel atualizarStatusTransacao(const PagamentoTransacaoModel& t);
+  bool confirmarTransacao(const PagamentoTransacaoModel& t);
+  bool desfazerTransacao(const PagamentoTransacaoModel& t);
+  bool cancelarTransacao(const PagamentoTransacaoModel& t);
+  PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
+                                            const std::optional<QString>& motivo = std::nullopt);
+  // One attempt after the other; a failure never stops the next. Never throws.
+  LoteReversaoResultado reverterLote(const QString& motivo, const QList<PagamentoTransacaoModel>& transacoes,
+                                     const OnProgresso& onProgresso = {});
+
+  PagamentoTransacaoModel iniciarPixMercadoPago(qint64 amountCents, const QString& descricao, const QString& empresaId,
+                                                const QString& idempotencyKey, const std::optional<QString>& saleId);
+  PagamentoTransacaoModel consultarPixMercadoPago(const PagamentoTransacaoModel& t);
+  std::optional<PagamentoTransacaoModel> recuperarPixPendente(const QString& saleId);
+  bool cancelarPixMercadoPago(const PagamentoTransacaoModel& t);
   bool isPixMercadoPagoDisponivel(const QString& empresaId) const;
-  // Ids of the payment terminals that can charge that payment type.
-  QStringList listarTerminaisCompativeis(const QString& tipoForma) const;
-  // Reverses the transactions in order; never throws for a refusal (the item says why).
-  LoteReversaoResultado reverterLoteTransacoes(const QList<TransacaoPagamentoResumo>& transacoes,
-                                               const QString& motivo) const;
+
+  // Card-machine choice: the machines that take the type, in the register's order (an empty
+  // register is filled from the providers that have credentials first).
+  QList<PagamentoTerminalModel> listarTerminaisCompativeis(const QString& tipoForma);
+  std::optional<PagamentoTerminalModel> resolverTerminalParaVenda(const QString& caixaId, const QString& tipoForma);
+
+  // Start-up settlement of this computer's unresolved attempts: refreshed through the
+  // tracking, then its TEF transactions pending confirmation confirmed (sale finalised) or
+  // undone (sale abandoned, old enough). Blocking; never throws.
+  void reconciliarPendentesDesteComputador(const QString& deviceId);
+  // The ids of the card machines this computer charges through (its bound machine and its
+  // TEF point's record).
+  QStringList maquinasDoComputador(const QString& deviceId) const;
+
+  // ---- non-blocking forms, for the UI thread ----
+  // Returns at once; the work runs on a worker.
+  void reconciliarTransacoesPendentesNaInicializacao();
+  // `concluido` and `onProgresso` are called on `contexto`'s thread (nothing when it is gone).
+  void reverterLoteTransacoes(const QString& motivo, const QList<TransacaoPagamentoResumo>& transacoes,
+                              QObject* contexto, std::function<void(LoteReversaoResultado)> concluido,
+                              OnProgresso onProgresso = {});
+
+  void invalidarCache() const;
+  // The attempts' table on the hub's database.
+  PagamentoTransacaoRepository transacoes() const;
   // The stored transaction, or none (no table yet, or no row).
   std::optional<TransacaoPagamentoResumo> carregarTransacao(const QString& id) const;
+  // Ids of the compatible machines, without asking the providers for an empty register.
+  QStringList idsTerminaisCompativeisRegistrados(const QString& tipoForma);
 
   // "Stone / Ton", "Mercado Pago", ... by provider name; "Manual / Externo" for anything else.
   static QString rotuloProvedor(const QString& provider);
+  // Centavos as "12.50" for the journal and the progress texts.
+  static QString valorPonto(qint64 centavos);
+  // Attempts younger than this are not undone at start-up (a sale may be going on).
+  static constexpr qint64 kIdadeMinimaDesfazimentoSegundos = 180;
 
  private:
-  PagamentoHubService() = default;
+  PagamentoProvedorInterface& provedor(PaymentProviderType p);
+  PagamentoAcompanhamentoService& acompanhamento();
+  std::optional<PagamentoIntegracaoModel> integracao(const QString& empresaId, PaymentProviderType p) const;
+  void atualizarConfirmacaoTef(const QString& id, const QString& estado) const;
+  QList<PagamentoTerminalModel> obterOuAutoSincronizarTerminais(bool autoSincronizar);
+  QMap<PaymentProviderType, PagamentoIntegracaoModel> obterIntegracoesAtivas() const;
+  std::optional<PaymentProviderType> obterProvedorPadraoParaForma(const QString& tipoForma) const;
+  QList<PagamentoTerminalModel> compativeis(const QString& tipoForma, bool autoSincronizar);
+
+  Dependencias deps_;
+  std::unique_ptr<StonePaymentService> stone_;
+  std::unique_ptr<MercadoPagoPaymentService> mercadoPago_;
+  std::unique_ptr<InfinitePayPaymentService> infinitePayProprio_;
 };

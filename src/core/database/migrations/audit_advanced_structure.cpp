@@ -371,7 +371,20 @@ void garantirTabelasPagamentos(DatabaseExecutor& db) {
   response_summary TEXT,
   criado_em TEXT NOT NULL
 ))"));
+  // the checkout's preferred card machine per cash register and payment type
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS cashier_payment_preferences (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT,
+  caixa_id TEXT,
+  tipo_forma TEXT NOT NULL,
+  terminal_id_preferido TEXT REFERENCES payment_terminals(id) ON DELETE SET NULL,
+  fallback_automatico INTEGER NOT NULL DEFAULT 0,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT
+))"));
   for (const char* sql : {
+           "CREATE UNIQUE INDEX IF NOT EXISTS idx_cashier_payment_pref_caixa_tipo ON "
+           "cashier_payment_preferences(caixa_id, tipo_forma)",
            "CREATE INDEX IF NOT EXISTS idx_payment_events_tx ON payment_events(transaction_id)",
            "CREATE INDEX IF NOT EXISTS idx_payment_integrations_empresa ON payment_integrations(empresa_id)",
            "CREATE INDEX IF NOT EXISTS idx_payment_terminals_empresa ON payment_terminals(empresa_id)",

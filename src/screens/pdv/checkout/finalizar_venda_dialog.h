@@ -149,6 +149,9 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   void derrubarLinha(int indice);
   void estornarLinha(const PagamentoItem& linha, const TransacaoPagamentoResumo& t);
   void cancelarComEstorno(const QList<PagamentoItem>& linhas, bool cancelarVenda);
+  // The test seam answers at once; the hub on a worker, its answer back here.
+  void reverter(const QList<TransacaoPagamentoResumo>& ts, const QString& motivo,
+                std::function<void(LoteReversaoResultado)> concluido);
   void fechar(const ResultadoCheckout& r);
   std::optional<TransacaoPagamentoResumo> transacao(const QString& id) const;
 

@@ -423,7 +423,7 @@ void FinalizarVendaDialog::adicionarEtapaIntegrada(PagamentoItem item) {
     const QStringList terminais = pixIntegrado ? QStringList()
                                   : ctx_.terminaisCompativeis
                                       ? ctx_.terminaisCompativeis(tipo)
-                                      : PagamentoHubService::instance().listarTerminaisCompativeis(tipo);
+                                      : PagamentoHubService::instance().idsTerminaisCompativeisRegistrados(tipo);
     if (pixIntegrado || !terminais.isEmpty()) {
       // the charge dialogs come with the payment integrations
       definirMensagem(
@@ -724,34 +724,51 @@ void FinalizarVendaDialog::removerPagamento(int indice) {
   d->openOver();
 }
 
+void FinalizarVendaDialog::reverter(const QList<TransacaoPagamentoResumo>& ts, const QString& motivo,
+                                    std::function<void(LoteReversaoResultado)> concluido) {
+  auto falha = [ts](const QString& m) {
+    LoteReversaoResultado lote;
+    for (const auto& t : ts) lote.itens.append({t, false, m});
+    return lote;
+  };
+  if (ctx_.reverterLote) {
+    LoteReversaoResultado lote;
+    try {
+      lote = ctx_.reverterLote(ts, motivo);
+    } catch (const std::exception& e) {
+      lote = falha(QString::fromUtf8(e.what()));
+    }
+    concluido(lote);
+    return;
+  }
+  PagamentoHubService::instance().reverterLoteTransacoes(motivo, ts, this, std::move(concluido));
+}
+
 void FinalizarVendaDialog::estornarLinha(const PagamentoItem&, const TransacaoPagamentoResumo& t) {
   processando_ = true;
   atualizar();
-  LoteReversaoResultado lote;
-  try {
-    lote = ctx_.reverterLote ? ctx_.reverterLote({t}, QStringLiteral("Remoção de pagamento pelo operador"))
-                             : PagamentoHubService::instance().reverterLoteTransacoes(
-                                   {t}, QStringLiteral("Remoção de pagamento pelo operador"));
-  } catch (const std::exception& e) {
-    lote = {false, {{t, false, QString::fromUtf8(e.what())}}};
-  }
-  processando_ = false;
-  if (lote.sucesso) {
-    for (int i = 0; i < estado_.pagamentos.size(); ++i)
-      if (estado_.pagamentos[i].paymentTransactionId == t.id) {
-        derrubarLinha(i);
-        break;
-      }
-    AppToast::success(this, QStringLiteral("Pagamento estornado com sucesso junto à adquirente!"));
-    return;
-  }
-  atualizar();
-  const QString motivo = !lote.itens.isEmpty() && lote.itens.first().mensagem
-                             ? *lote.itens.first().mensagem
-                             : QStringLiteral("Não foi possível confirmar o estorno.");
-  definirMensagem(QStringLiteral("Falha no Estorno: a transação NÃO foi estornada pela adquirente e portanto NÃO foi "
-                                 "removida da venda para proteger o financeiro do caixa. Motivo: %1")
-                      .arg(motivo));
+  QPointer<FinalizarVendaDialog> self(this);
+  reverter({t}, QStringLiteral("Remoção de pagamento pelo operador"), [self, t](LoteReversaoResultado lote) {
+    if (!self) return;
+    self->processando_ = false;
+    if (lote.sucesso) {
+      for (int i = 0; i < self->estado_.pagamentos.size(); ++i)
+        if (self->estado_.pagamentos[i].paymentTransactionId == t.id) {
+          self->derrubarLinha(i);
+          break;
+        }
+      AppToast::success(self, QStringLiteral("Pagamento estornado com sucesso junto à adquirente!"));
+      return;
+    }
+    self->atualizar();
+    const QString motivo = !lote.itens.isEmpty() && lote.itens.first().mensagem
+                               ? *lote.itens.first().mensagem
+                               : QStringLiteral("Não foi possível confirmar o estorno.");
+    self->definirMensagem(
+        QStringLiteral("Falha no Estorno: a transação NÃO foi estornada pela adquirente e portanto NÃO foi "
+                       "removida da venda para proteger o financeiro do caixa. Motivo: %1")
+            .arg(motivo));
+  });
 }
 
 void FinalizarVendaDialog::reject() {
@@ -825,33 +842,29 @@ void FinalizarVendaDialog::cancelarComEstorno(const QList<PagamentoItem>& linhas
                                        : QStringLiteral(
                                              "Voltar à venda pelo operador (cancelamento do recebimento em "
                                              "cartão)");
-  LoteReversaoResultado lote;
-  try {
-    lote = ctx_.reverterLote ? ctx_.reverterLote(achadas, motivo)
-                             : PagamentoHubService::instance().reverterLoteTransacoes(achadas, motivo);
-  } catch (const std::exception& e) {
-    lote.sucesso = false;
-    lote.itens.clear();
-    for (const auto& t : achadas) lote.itens.append({t, false, QString::fromUtf8(e.what())});
-  }
-  processando_ = false;
-  QSet<QString> estornadas;
-  for (const ItemReversaoResultado& i : lote.itens)
-    if (i.sucesso) estornadas.insert(i.transacao.id);
-  for (int i = static_cast<int>(estado_.pagamentos.size()) - 1; i >= 0; --i)
-    if (estado_.pagamentos[i].paymentTransactionId && estornadas.contains(*estado_.pagamentos[i].paymentTransactionId))
-      estado_.pagamentos.removeAt(i);
-  atualizar();
-  if (!lote.sucesso) {
-    definirMensagem(
-        QStringLiteral("ATENÇÃO — ESTORNO PENDENTE: não foi possível confirmar o estorno de todos os "
-                       "pagamentos. A venda continuará aberta para proteger o caixa e o cliente."));
-    return;
-  }
-  if (cancelarVenda && ctx_.venda) ctx_.venda->limparCarrinho(true);
-  ResultadoCheckout r;
-  r.tipo = ResultadoCheckout::Tipo::saiuComEstorno;
-  fechar(r);
+  QPointer<FinalizarVendaDialog> self(this);
+  reverter(achadas, motivo, [self, cancelarVenda](LoteReversaoResultado lote) {
+    if (!self) return;
+    self->processando_ = false;
+    QSet<QString> estornadas;
+    for (const ItemReversaoResultado& i : lote.itens)
+      if (i.sucesso) estornadas.insert(i.transacao.id);
+    auto& pagamentos = self->estado_.pagamentos;
+    for (int i = static_cast<int>(pagamentos.size()) - 1; i >= 0; --i)
+      if (pagamentos[i].paymentTransactionId && estornadas.contains(*pagamentos[i].paymentTransactionId))
+        pagamentos.removeAt(i);
+    self->atualizar();
+    if (!lote.sucesso) {
+      self->definirMensagem(
+          QStringLiteral("ATENÇÃO — ESTORNO PENDENTE: não foi possível confirmar o estorno de todos os "
+                         "pagamentos. A venda continuará aberta para proteger o caixa e o cliente."));
+      return;
+    }
+    if (cancelarVenda && self->ctx_.venda) self->ctx_.venda->limparCarrinho(true);
+    ResultadoCheckout r;
+    r.tipo = ResultadoCheckout::Tipo::saiuComEstorno;
+    self->fechar(r);
+  });
 }
 
 void FinalizarVendaDialog::fechar(const ResultadoCheckout& r) {

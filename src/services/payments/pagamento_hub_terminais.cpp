@@ -1,0 +1,160 @@
+// The card-machine choice of the payment hub: which machines take a payment type and which
+// one a sale uses without asking.
+#include "core/utils/log.h"
+#include "models/tipo_forma_pagamento.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/forma_pagamento_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
+#include "services/payments/infinite_pay_payment_service.h"
+#include "services/payments/mercado_pago_payment_service.h"
+#include "services/payments/pagamento_hub_service.h"
+#include "services/payments/stone_payment_service.h"
+#include "services/terminal/terminal_service.h"
+
+namespace {
+
+bool hubSemMaquina(const QString& tipo) {
+  return TipoFormaPagamento::isCrediarioOuFiado(tipo) || TipoFormaPagamento::isDinheiroFisico(tipo);
+}
+
+std::optional<PagamentoTerminalModel> hubPrimeiroOnline(const QList<PagamentoTerminalModel>& l) {
+  for (const auto& m : l)
+    if (m.isOnline()) return m;
+  if (l.isEmpty()) return std::nullopt;
+  return l.first();
+}
+
+}  // namespace
+
+QMap<PaymentProviderType, PagamentoIntegracaoModel> PagamentoHubService::obterIntegracoesAtivas() const {
+  QMap<PaymentProviderType, PagamentoIntegracaoModel> r;
+  for (const auto& i : PagamentoIntegracaoRepository(deps_.contexto.database, &deps_.contexto.fila()).getAll({}))
+    if (i.ativo) r.insert(i.provider, i);
+  return r;
+}
+
+QList<PagamentoTerminalModel> PagamentoHubService::obterOuAutoSincronizarTerminais(bool autoSincronizar) {
+  PagamentoTerminalRepository repo(deps_.contexto.database, &deps_.contexto.fila());
+  QList<PagamentoTerminalModel> lista = repo.getAll(true, {});
+  if (lista.isEmpty() && autoSincronizar) {
+    try {
+      PagamentoIntegracaoRepository integ(deps_.contexto.database, &deps_.contexto.fila());
+      auto gravar = [&](const PagamentoIntegracaoModel& cfg, const TerminalSyncResult& r) {
+        if (!r.success || r.terminals.isEmpty()) return;
+        repo.upsertBatch(cfg.empresaId, cfg.provider, r.terminals);
+        lista = repo.getAll(true, {});
+      };
+      for (const auto& cfg : integ.getAll({})) {
+        if (!cfg.ativo) continue;
+        if (cfg.provider == PaymentProviderType::MERCADO_PAGO && cfg.isPointAtivo() &&
+            (!cfg.mpAccessToken.isEmpty() || !cfg.mpPublicKey.isEmpty())) {
+          auto* mp = dynamic_cast<MercadoPagoPaymentService*>(&provedor(PaymentProviderType::MERCADO_PAGO));
+          if (mp) gravar(cfg, mp->sincronizarTerminaisDetalhado(cfg, cfg.empresaId));
+        } else if (cfg.provider == PaymentProviderType::STONE && !cfg.stoneApiKey.isEmpty()) {
+          auto* stone = dynamic_cast<StonePaymentService*>(&provedor(PaymentProviderType::STONE));
+          if (stone) gravar(cfg, stone->sincronizarTerminaisDetalhado(cfg, cfg.empresaId));
+        } else if (cfg.provider == PaymentProviderType::INFINITE_PAY &&
+                   (!cfg.infinitePayApiKey.isEmpty() || !cfg.infinitePayHandle.value_or(QString()).isEmpty())) {
+          auto* ip = dynamic_cast<InfinitePayPaymentService*>(&provedor(PaymentProviderType::INFINITE_PAY));
+          if (ip) gravar(cfg, ip->sincronizarTerminaisDetalhado(cfg, cfg.empresaId));
+        }
+      }
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PagamentoHubService] Auto-recuperação de terminais falhou: ") +
+                QString::fromUtf8(e.what()));
+    }
+  }
+  if (lista.isEmpty()) return {};
+  const auto ativas = obterIntegracoesAtivas();
+  QList<PagamentoTerminalModel> r;
+  for (const auto& m : lista) {
+    const auto it = ativas.constFind(m.provider);
+    if (it == ativas.constEnd() || !m.ativo) continue;
+    if (m.provider == PaymentProviderType::MERCADO_PAGO && !it->isPointAtivo()) continue;
+    r << m;
+  }
+  return r;
+}
+
+QList<PagamentoTerminalModel> PagamentoHubService::compativeis(const QString& tipoForma, bool autoSincronizar) {
+  if (hubSemMaquina(tipoForma)) return {};
+  const auto maquinas = obterOuAutoSincronizarTerminais(autoSincronizar);
+  const auto ativas = obterIntegracoesAtivas();
+  QList<PagamentoTerminalModel> r;
+  for (const auto& m : maquinas) {
+    if (!m.suporta(tipoForma)) continue;
+    const auto it = ativas.constFind(m.provider);
+    if (it != ativas.constEnd() && it->suportaForma(tipoForma)) r << m;
+  }
+  return r;
+}
+
+QList<PagamentoTerminalModel> PagamentoHubService::listarTerminaisCompativeis(const QString& tipoForma) {
+  return compativeis(tipoForma, true);
+}
+
+QStringList PagamentoHubService::idsTerminaisCompativeisRegistrados(const QString& tipoForma) {
+  QStringList ids;
+  for (const auto& m : compativeis(tipoForma, false)) ids << m.id;
+  return ids;
+}
+
+std::optional<PaymentProviderType> PagamentoHubService::obterProvedorPadraoParaForma(const QString& tipoForma) const {
+  try {
+    const QString tipo = tipoForma.toUpper().trimmed();
+    QString chave;
+    if (tipo.contains(QLatin1String("DEB")))
+      chave = QStringLiteral("provedor_padrao_debito");
+    else if (tipo.contains(QLatin1String("CRED")))
+      chave = QStringLiteral("provedor_padrao_credito");
+    else if (tipo.contains(QLatin1String("PIX")))
+      chave = QStringLiteral("provedor_padrao_pix");
+    else
+      return std::nullopt;
+    const QString valor = ConfiguracaoRepository(deps_.contexto.banco()).get(chave).trimmed();
+    if (valor.isEmpty()) return std::nullopt;
+    const QString nome = valor.toUpper();
+    for (PaymentProviderType p :
+         {PaymentProviderType::STONE, PaymentProviderType::MERCADO_PAGO, PaymentProviderType::INFINITE_PAY,
+          PaymentProviderType::TEF, PaymentProviderType::MANUAL})
+      if (PaymentProviderTypeTexto::nome(p) == nome) return p;
+    return std::nullopt;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<PagamentoTerminalModel> PagamentoHubService::resolverTerminalParaVenda(const QString& caixaId,
+                                                                                     const QString& tipoForma) {
+  if (hubSemMaquina(tipoForma)) return std::nullopt;
+  const auto lista = listarTerminaisCompativeis(tipoForma);
+  if (lista.isEmpty()) return std::nullopt;
+  auto porId = [&](const QString& id) -> std::optional<PagamentoTerminalModel> {
+    for (const auto& m : lista)
+      if (m.id == id) return m;
+    return std::nullopt;
+  };
+  if (const auto preferido =
+          CaixaPreferenciaPagamentoRepository(deps_.contexto.database).getTerminalPreferidoId(caixaId, tipoForma))
+    return porId(*preferido);
+  if (const auto padrao = obterProvedorPadraoParaForma(tipoForma)) {
+    QList<PagamentoTerminalModel> doProvedor;
+    for (const auto& m : lista)
+      if (m.provider == *padrao) doProvedor << m;
+    return hubPrimeiroOnline(doProvedor);
+  }
+  const std::optional<ComputadorModel> computador =
+      deps_.computadorAtual ? deps_.computadorAtual() : TerminalService::instance().computadorAtual();
+  if (computador && computador->maquininhaId && !computador->maquininhaId->isEmpty())
+    if (auto m = porId(*computador->maquininhaId)) return m;
+  for (const auto& m : lista)
+    if (m.caixaPadraoId && !m.caixaPadraoId->isEmpty() &&
+        (*m.caixaPadraoId == caixaId || (computador && *m.caixaPadraoId == computador->id)))
+      return m;
+  bool umProvedor = true;
+  for (const auto& m : lista)
+    if (m.provider != lista.first().provider) umProvedor = false;
+  if (umProvedor) return hubPrimeiroOnline(lista);
+  return std::nullopt;
+}

@@ -1,0 +1,509 @@
+// The payment hub and the tracking of attempts: Stone through its stand-in, TEF through its
+// confirmation and undo operations, on a fresh file.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
+
+#include "core/app_exception.h"
+#include "core/security/protecao_segredos.h"
+#include "pagamentos_nuvem_fixture.h"
+#include "repositories/filial_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
+#include "services/payments/pagamento_acompanhamento_service.h"
+#include "services/payments/pagamento_hub_service.h"
+#include "services/payments/stone_payment_service.h"
+#include "support/qtry_gtest.h"
+
+namespace {
+
+using S = PaymentTransactionStatus;
+using P = PaymentProviderType;
+
+class PagamentoHubTest : public PagamentosNuvemFixture {
+ public:
+  using PagamentosNuvemFixture::configurar;
+
+ protected:
+  void SetUp() override {
+    PagamentosNuvemFixture::SetUp();
+    fraseAntes_ = ProtecaoSegredos::passphrase();
+    ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-hub-01"));
+    configurar(StonePaymentService::kChaveUrlProducao, provedor.baseUrl() + "/v1/");
+    acomp = std::make_unique<PagamentoAcompanhamentoService>(nullptr, &relogio);
+    acomp->setIntervaloMs(1);
+    PagamentoHubService::Dependencias d;
+    d.contexto = ctx;
+    d.acompanhamento = acomp.get();
+    d.confirmarTef = [this](const PagamentoIntegracaoModel&, const PagamentoTransacaoModel& t) {
+      threadsTef << QThread::currentThread();
+      confirmadas << t.id;
+      return true;
+    };
+    d.desfazerTef = [this](const PagamentoIntegracaoModel&, const PagamentoTransacaoModel& t) {
+      threadsTef << QThread::currentThread();
+      desfeitas << t.id;
+      return !recusarDesfazimento;
+    };
+    d.deviceId = [this] { return deviceId; };
+    d.computadorAtual = [this] { return computador; };
+    hub = std::make_unique<PagamentoHubService>(d);
+    acomp->usarHub(hub.get());
+  }
+  void TearDown() override {
+    acomp->dispose();
+    // workers still running hold the hub; let them end before it goes
+    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+    QCoreApplication::processEvents();
+    hub.reset();
+    acomp.reset();
+    ProtecaoSegredos::setPassphrase(fraseAntes_);
+    PagamentosNuvemFixture::TearDown();
+  }
+
+ public:
+  void integrar(P p, bool ativo = true, const QStringList& formas = PagamentoIntegracaoModel::formasPadrao()) {
+    PagamentoIntegracaoRepository repo(db(), &fila);
+    PagamentoIntegracaoModel i =
+        repo.getByProvider(QStringLiteral("emp-1"), p).value_or(PagamentoIntegracaoModel(QStringLiteral("emp-1"), p));
+    i.ativo = ativo;
+    i.formasHabilitadas = formas;
+    if (p == P::STONE) i.stoneApiKey = QStringLiteral("sk_teste");
+    if (p == P::MERCADO_PAGO) i.mpAccessToken = QStringLiteral("APP_USR-teste");
+    repo.save(i);
+  }
+  PagamentoTerminalModel maquina(const QString& id, P p, const QString& apelido, const QString& status = "ONLINE",
+                                 std::optional<QString> caixa = std::nullopt,
+                                 QStringList capacidades = PagamentoTerminalModel::capacidadesPadrao()) {
+    PagamentoTerminalModel m(QStringLiteral("emp-1"), p, QStringLiteral("EXT-") + id, apelido);
+    m.id = id;
+    m.statusConexao = status;
+    m.caixaPadraoId = caixa;
+    m.capacidades = capacidades;
+    PagamentoTerminalRepository(db(), &fila).save(m);
+    return m;
+  }
+  PagamentoTransacaoModel tentativa(const QString& id, P p, S status, std::optional<QString> venda = std::nullopt,
+                                    std::optional<QString> terminal = std::nullopt, bool tefPendente = false,
+                                    qint64 idadeSegundos = 600) {
+    PagamentoTransacaoModel t;
+    t.id = id;
+    t.idempotencyKey = QStringLiteral("idem-") + id;
+    t.empresaId = QStringLiteral("emp-1");
+    t.provider = p;
+    t.status = status;
+    t.saleId = venda;
+    t.terminalId = terminal;
+    t.amountCents = 1250;
+    t.providerOrderId = QStringLiteral("ord-") + id;
+    t.providerTransactionId = QStringLiteral("tx-") + id;
+    if (tefPendente) t.tefStatusConfirmacao = QStringLiteral("PENDENTE_CONFIRMACAO");
+    t.criadoEm = relogio.now().addSecs(-idadeSegundos);
+    hub->transacoes().save(t);
+    return t;
+  }
+  PagamentoTransacaoModel lida(const QString& id) { return *hub->transacoes().getById(id); }
+  QStringList eventos(const QString& id) {
+    QStringList r;
+    for (const DbRow& l : db()->rawQuery(QStringLiteral("SELECT event_type, payload_json FROM payment_events WHERE "
+                                                        "transaction_id = ? ORDER BY criado_em, rowid"),
+                                         {id}))
+      r << l.value("event_type").toString() + ": " + l.value("payload_json").toString();
+    return r;
+  }
+  void preferir(const QString& tipo, const QString& terminal) {
+    db()->rawInsert(QStringLiteral("INSERT INTO cashier_payment_preferences (id, empresa_id, caixa_id, tipo_forma, "
+                                   "terminal_id_preferido, criado_em) VALUES (?, 'emp-1', 'caixa-1', ?, ?, 'x')"),
+                    {tipo + terminal, tipo, terminal});
+  }
+  void venda(const QString& id, const QString& status) {
+    db()->rawInsert(
+        QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                       "status) VALUES (?, ?, '2026-03-09', 1250, 1250, ?)"),
+        {id, id, status});
+  }
+  void computadorDe(const QString& device, const QString& maquininha) {
+    ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
+                      QStringLiteral("Caixa ") + device);
+    c.id = QStringLiteral("pc-") + device;
+    c.deviceId = device;
+    c.maquininhaId = maquininha;
+    FilialRepository(db()).adicionarComputador(c);
+  }
+
+  std::unique_ptr<PagamentoAcompanhamentoService> acomp;
+  std::unique_ptr<PagamentoHubService> hub;
+  QStringList confirmadas, desfeitas;
+  QList<QThread*> threadsTef;
+  bool recusarDesfazimento = false;
+  QString deviceId = QStringLiteral("device-a");
+  std::optional<ComputadorModel> computador;
+  QString fraseAntes_;
+};
+
+TEST_F(PagamentoHubTest, ChargeRefusalsBeforeAnythingIsSent) {
+  const auto stone = maquina("m-stone", P::STONE, "Balcão 1");
+  auto mp = maquina("m-mp", P::MERCADO_PAGO, "Point 2");
+  mp.operatingMode = QStringLiteral("STANDALONE");
+  auto mpIndefinida = mp;
+  mpIndefinida.operatingMode = QStringLiteral("UNDEFINED");
+
+  auto erro = [&](const PagamentoTerminalModel& m, const QString& tipo, const std::optional<QString>& vendaId) {
+    try {
+      hub->iniciarCobranca(1250, {}, tipo, vendaId, m);
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return QStringLiteral("(aceita)");
+  };
+  EXPECT_EQ(erro(stone, "DEBITO", std::nullopt),
+            "A integração com Stone / Ton está desativada ou não foi configurada.");
+  integrar(P::STONE, true, {"CREDITO"});
+  EXPECT_EQ(erro(stone, "DEBITO", std::nullopt), "A adquirente Stone / Ton não está habilitada para a forma DEBITO.");
+  integrar(P::STONE);
+  tentativa("t-velha", P::STONE, S::DECLINED, QStringLiteral("venda-9"));
+  tentativa("t-incerta", P::INFINITE_PAY, S::UNKNOWN, QStringLiteral("venda-9"));
+  EXPECT_EQ(erro(stone, "DEBITO", QStringLiteral("venda-9")),
+            "Existe um pagamento em andamento ou não resolvido nesta venda no terminal InfinitePay (Status: UNKNOWN). "
+            "Verifique a situação antes de tentar novamente.");
+  integrar(P::MERCADO_PAGO);
+  EXPECT_EQ(erro(mp, "DEBITO", std::nullopt),
+            "A maquininha \"Point 2\" está configurada para uso independente (STANDALONE). Para receber pagamentos "
+            "integrados pelo Balcora, altere o modo para \"Integrada ao Balcora\" nas configurações de pagamento.");
+  EXPECT_EQ(erro(mpIndefinida, "DEBITO", std::nullopt),
+            "A maquininha \"Point 2\" está com modo de operação não reconhecido (UNDEFINED). Atualize a situação da "
+            "maquininha nas configurações antes de enviar cobranças.");
+  EXPECT_TRUE(provedor.pedidos().isEmpty());
+}
+
+TEST_F(PagamentoHubTest, ChargeIsStoredWithItsEventAndTrackedOnlyWhileInProgress) {
+  integrar(P::STONE);
+  const auto m = maquina("m-stone", P::STONE, "Balcão 1");
+  provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-1","status":"WAITING_PAYMENT"})"));
+  provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-2","status":"PAID"})"));
+
+  const auto espera = hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), m);
+  EXPECT_EQ(lida(espera.id).status, S::WAITING_TERMINAL);
+  EXPECT_EQ(eventos(espera.id), QStringList{"COBRANCA_DISPARADA: Cobrança de R$ 12.50 enviada ao terminal Balcão 1 "
+                                            "(Stone / Ton). Status: WAITING_TERMINAL"});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(acomp->acompanhando(espera.id));
+  const auto resumo = hub->carregarTransacao(espera.id);
+  ASSERT_TRUE(resumo);
+  EXPECT_EQ(resumo->paymentMethodType, "DEBITO");
+  EXPECT_EQ(resumo->status, "WAITING_TERMINAL");
+
+  const auto aprovada = hub->iniciarCobranca(990, {}, "DEBITO", QStringLiteral("venda-2"), m);
+  EXPECT_EQ(lida(aprovada.id).status, S::APPROVED);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(acomp->acompanhando(aprovada.id));
+}
+
+TEST_F(PagamentoHubTest, RefundByStatusAndItsJournal) {
+  integrar(P::STONE);
+  const auto estornada = tentativa("t-est", P::STONE, S::REFUNDED);
+  EXPECT_EQ(hub->estornarTransacao(estornada).status, S::REFUNDED);
+  try {
+    hub->estornarTransacao(tentativa("t-rec", P::STONE, S::DECLINED));
+    ADD_FAILURE();
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), "A transação t-rec está com status DECLINED e não pode ser estornada.");
+  }
+  EXPECT_TRUE(provedor.pedidos().isEmpty());
+  EXPECT_TRUE(eventos("t-est").isEmpty());
+
+  provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-ok/refund", json(200, R"({"status":"refunded"})"));
+  const auto r = hub->estornarTransacao(tentativa("t-ok", P::STONE, S::APPROVED), QStringLiteral("Troca"));
+  EXPECT_EQ(r.status, S::REFUNDED);
+  EXPECT_EQ(lida("t-ok").status, S::REFUNDED);
+  EXPECT_EQ(eventos("t-ok"),
+            (QStringList{"SOLICITACAO_ESTORNO: Iniciando solicitação de estorno junto à Stone / Ton. Motivo: Troca",
+                         "ESTORNO_CONFIRMADO: Estorno total confirmado pela adquirente Stone / Ton."}));
+}
+
+// A failed undo does not stop the batch; the work runs on a worker and its progress and end
+// come back on the caller's thread.
+TEST_F(PagamentoHubTest, BatchReversalGoesOnAfterAFailureOffTheCallersThread) {
+  integrar(P::STONE);
+  integrar(P::TEF);
+  recusarDesfazimento = true;
+  tentativa("t-tef", P::TEF, S::APPROVED, QStringLiteral("v"), std::nullopt, true);
+  tentativa("t-stone", P::STONE, S::APPROVED, QStringLiteral("v"));
+  tentativa("t-feita", P::STONE, S::REFUNDED, QStringLiteral("v"));
+  tentativa("t-cancelada", P::STONE, S::CANCELED, QStringLiteral("v"));
+  provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", json(200, R"({})"));
+
+  QList<TransacaoPagamentoResumo> resumos;
+  for (const char* id : {"t-tef", "t-stone", "t-feita", "t-cancelada", "t-sumiu"}) {
+    TransacaoPagamentoResumo r;
+    r.id = QString::fromLatin1(id);
+    resumos << r;
+  }
+  QObject contexto;
+  std::optional<LoteReversaoResultado> fim;
+  QStringList progresso;
+  QList<QThread*> threadsProgresso;
+  hub->reverterLoteTransacoes(
+      QStringLiteral("Cancelamento"), resumos, &contexto, [&](LoteReversaoResultado l) { fim = l; },
+      [&](const PagamentoTransacaoModel& t, const QString& texto) {
+        threadsProgresso << QThread::currentThread();
+        progresso << t.id + ": " + texto;
+      });
+  EXPECT_FALSE(fim);
+  QTRY_VERIFY_WITH_TIMEOUT(fim.has_value(), 10000);
+
+  EXPECT_FALSE(fim->sucesso);
+  ASSERT_EQ(fim->itens.size(), 5);
+  EXPECT_FALSE(fim->itens[0].sucesso);
+  EXPECT_EQ(fim->itens[0].mensagem.value_or(""), "Falha no desfazimento da transação TEF.");
+  EXPECT_TRUE(fim->itens[1].sucesso);
+  EXPECT_EQ(fim->itens[1].transacao.status, "REFUNDED");
+  EXPECT_TRUE(fim->itens[2].sucesso);
+  EXPECT_TRUE(fim->itens[3].sucesso);
+  EXPECT_FALSE(fim->itens[4].sucesso);
+  EXPECT_EQ(provedor.pedidos().size(), 1);
+  EXPECT_EQ(desfeitas, QStringList{"t-tef"});
+  ASSERT_EQ(threadsTef.size(), 1);
+  EXPECT_NE(threadsTef[0], QThread::currentThread());
+  EXPECT_TRUE(progresso.contains("t-stone: Solicitando estorno de R$ 12.50 junto à Stone / Ton..."));
+  EXPECT_TRUE(progresso.contains("t-tef: Iniciando reversão no provedor " +
+                                 PaymentProviderTypeTexto::nomeExibicao(P::TEF) + "..."));
+  for (QThread* t : threadsProgresso) EXPECT_EQ(t, QThread::currentThread());
+}
+
+TEST_F(PagamentoHubTest, AnAttemptStillProcessingAfterThePollsIsLeftForReconciliation) {
+  integrar(P::STONE);
+  const auto t = tentativa("t-lenta", P::STONE, S::WAITING_TERMINAL, QStringLiteral("venda-5"));
+  provedor.fixar("GET", "/v1/pos/orders/ord-t-lenta", json(200, R"({"status":"PROCESSING"})"));
+  QSignalSpy atualizadas(acomp.get(), &PagamentoAcompanhamentoService::transacaoAtualizada);
+  QSignalSpy acao(acomp.get(), &PagamentoAcompanhamentoService::actionRequired);
+  QStringList ordem;
+  QObject::connect(
+      acomp.get(), &PagamentoAcompanhamentoService::transacaoAtualizada,
+      [&](const PagamentoTransacaoModel& x) { ordem << "upd:" + PaymentTransactionStatusTexto::nome(x.status); });
+  QObject::connect(acomp.get(), &PagamentoAcompanhamentoService::actionRequired,
+                   [&](const PagamentoTransacaoModel&) { ordem << "acao"; });
+
+  acomp->iniciarAcompanhamento(t);
+  ASSERT_TRUE(acomp->getTransacaoEmAndamentoParaVenda("venda-5"));
+  QTRY_COMPARE_WITH_TIMEOUT(acao.count(), 1, 20000);
+
+  const auto final = lida("t-lenta");
+  EXPECT_EQ(final.status, S::RECONCILIATION_REQUIRED);
+  EXPECT_EQ(final.errorMessage.value_or(""),
+            "Tempo limite de acompanhamento atingido. Verifique na maquininha se o comprovante foi emitido.");
+  EXPECT_EQ(eventos("t-lenta"),
+            QStringList{"TIMEOUT_POLLING: Tempo limite de polling esgotado (123 s). Transação mantida em estado "
+                        "incerto para conciliação segura."});
+  const int consultas = static_cast<int>(provedor.pedidos("GET", "/v1/pos/orders/ord-t-lenta").size());
+  EXPECT_GE(consultas, 1);
+  EXPECT_LE(consultas, PagamentoAcompanhamentoService::kMaximoConsultas);
+  ASSERT_GE(ordem.size(), 2);
+  EXPECT_EQ(ordem.mid(ordem.size() - 2), (QStringList{"upd:RECONCILIATION_REQUIRED", "acao"}));
+  EXPECT_EQ(atualizadas.count(), consultas + 1);
+  EXPECT_FALSE(acomp->acompanhando("t-lenta"));
+  // still uncertain for the sale, now without polling
+  EXPECT_EQ(acomp->getTransacaoEmAndamentoParaVenda("venda-5")->status, S::RECONCILIATION_REQUIRED);
+}
+
+TEST_F(PagamentoHubTest, AnApprovalFoundByAPollIsRememberedOnceForItsSale) {
+  integrar(P::STONE);
+  const auto t = tentativa("t-ap", P::STONE, S::WAITING_TERMINAL, QStringLiteral("venda-7"));
+  provedor.enfileirar("GET", "/v1/pos/orders/ord-t-ap", json(200, R"({"status":"PROCESSING"})"));
+  provedor.enfileirar("GET", "/v1/pos/orders/ord-t-ap", json(200, R"({"status":"PROCESSING"})"));
+  provedor.fixar("GET", "/v1/pos/orders/ord-t-ap", json(200, R"({"status":"PAID","nsu":"123"})"));
+  QSignalSpy aprovadas(acomp.get(), &PagamentoAcompanhamentoService::pagamentoAprovado);
+  QSignalSpy atualizadas(acomp.get(), &PagamentoAcompanhamentoService::transacaoAtualizada);
+  acomp->iniciarAcompanhamento(t);
+  QTRY_COMPARE_WITH_TIMEOUT(aprovadas.count(), 1, 10000);
+  EXPECT_EQ(atualizadas.count(), 3);
+  EXPECT_FALSE(acomp->acompanhando("t-ap"));
+  EXPECT_EQ(lida("t-ap").status, S::APPROVED);
+  EXPECT_TRUE(eventos("t-ap").contains("STATUS_ATUALIZADO: Status alterado de WAITING_TERMINAL para APPROVED"));
+  ASSERT_TRUE(acomp->consumirPagamentoAprovadoRecente("venda-7"));
+  EXPECT_FALSE(acomp->consumirPagamentoAprovadoRecente("venda-7"));
+}
+
+TEST_F(PagamentoHubTest, ReconciliationResumesOnlyRecentAttemptsAndFlagsUncertainOnes) {
+  integrar(P::STONE);
+  acomp->setIntervaloMs(60000);
+  tentativa("t-259", P::STONE, S::WAITING_TERMINAL, QStringLiteral("v1"), std::nullopt, false, 179);
+  tentativa("t-300", P::STONE, S::WAITING_TERMINAL, QStringLiteral("v2"), std::nullopt, false, 180);
+  tentativa("t-inc", P::STONE, S::UNKNOWN, QStringLiteral("v3"));
+  tentativa("t-ok", P::STONE, S::PROCESSING, QStringLiteral("v4"));
+  provedor.fixar("GET", "/v1/pos/orders/ord-t-259", json(200, R"({"status":"PROCESSING"})"));
+  provedor.fixar("GET", "/v1/pos/orders/ord-t-300", json(200, R"({"status":"PROCESSING"})"));
+  provedor.fixar("GET", "/v1/pos/orders/ord-t-inc", json(200, R"({"status":"WHO_KNOWS"})"));
+  provedor.fixar("GET", "/v1/pos/orders/ord-t-ok", json(200, R"({"status":"PAID"})"));
+  QSignalSpy acao(acomp.get(), &PagamentoAcompanhamentoService::actionRequired);
+  std::optional<QList<PagamentoTransacaoModel>> lista;
+  acomp->reconciliarTodasTentativasNaoResolvidas([&](QList<PagamentoTransacaoModel> l) { lista = l; });
+  QTRY_VERIFY_WITH_TIMEOUT(lista.has_value(), 10000);
+  EXPECT_EQ(lista->size(), 4);
+  EXPECT_TRUE(acomp->acompanhando("t-259"));
+  EXPECT_FALSE(acomp->acompanhando("t-300"));
+  ASSERT_EQ(acao.count(), 1);
+  EXPECT_EQ(acao.at(0).at(0).value<PagamentoTransacaoModel>().id, "t-inc");
+  EXPECT_EQ(lida("t-ok").status, S::APPROVED);
+  EXPECT_EQ(acomp->consumirPagamentoAprovadoRecente("v4")->id, "t-ok");
+}
+
+// Two computers share one database: the start-up of the first settles its own pending TEF
+// transactions (confirming a finalised sale's, undoing an abandoned one once it is old
+// enough) and never touches the second's.
+TEST_F(PagamentoHubTest, StartUpSettlesOnlyThisComputersPendingTefTransactions) {
+  integrar(P::TEF);
+  computadorDe("device-a", "tef-a");
+  computadorDe("device-b", "tef-b");
+  maquina("tef-a", P::TEF, "TEF A");
+  maquina("tef-b", P::TEF, "TEF B");
+  venda("v-fin", "FINALIZADA");
+  venda("v-aberta", "ABERTA");
+  venda("v-fin-b", "FINALIZADA");
+  tentativa("a-fin", P::TEF, S::APPROVED, QStringLiteral("v-fin"), QStringLiteral("tef-a"), true);
+  tentativa("a-aberta", P::TEF, S::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-a"), true);
+  tentativa("a-sem-venda", P::TEF, S::APPROVED, std::nullopt, QStringLiteral("tef-a"), true);
+  tentativa("a-recente", P::TEF, S::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-a"), true, 60);
+  tentativa("b-aberta", P::TEF, S::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-b"), true);
+  tentativa("b-fin", P::TEF, S::APPROVED, QStringLiteral("v-fin-b"), QStringLiteral("tef-b"), true);
+
+  hub->reconciliarTransacoesPendentesNaInicializacao();
+  // it returned before any TEF work: the window is shown meanwhile
+  EXPECT_TRUE(confirmadas.isEmpty());
+  EXPECT_TRUE(desfeitas.isEmpty());
+  QTRY_COMPARE_WITH_TIMEOUT(desfeitas.size(), 2, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+
+  EXPECT_EQ(confirmadas, QStringList{"a-fin"});
+  EXPECT_EQ(desfeitas, (QStringList{"a-aberta", "a-sem-venda"}));
+  for (QThread* t : threadsTef) EXPECT_NE(t, QThread::currentThread());
+  EXPECT_EQ(lida("a-fin").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
+  EXPECT_EQ(lida("a-aberta").tefStatusConfirmacao.value_or(""), "DESFEITO");
+  EXPECT_EQ(lida("a-aberta").status, S::CANCELED);
+  EXPECT_EQ(lida("a-recente").tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO");
+  for (const char* b : {"b-aberta", "b-fin"}) {
+    EXPECT_EQ(lida(b).tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO") << b;
+    EXPECT_EQ(lida(b).status, S::APPROVED) << b;
+    EXPECT_TRUE(eventos(b).isEmpty()) << b;
+  }
+  EXPECT_EQ(eventos("a-fin"),
+            QStringList{"TEF_CONFIRMADO: Transação TEF confirmada formalmente após fechamento da venda."});
+
+  // the second computer's own start-up settles its own
+  confirmadas.clear();
+  desfeitas.clear();
+  deviceId = QStringLiteral("device-b");
+  hub->reconciliarTransacoesPendentesNaInicializacao();
+  QTRY_COMPARE_WITH_TIMEOUT(desfeitas.size(), 1, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(confirmadas.size(), 1, 10000);
+  EXPECT_EQ(confirmadas, QStringList{"b-fin"});
+  EXPECT_EQ(desfeitas, QStringList{"b-aberta"});
+}
+
+TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
+  struct Caso {
+    const char* nome;
+    std::function<void(PagamentoHubTest&)> preparar;
+    QString tipo;
+    std::optional<QString> esperado;
+  };
+  const QStringList soCredito{"CREDITO"};
+  const std::vector<Caso> casos = {
+      {"cash and on-account take no machine", [](PagamentoHubTest& f) { f.maquina("s1", P::STONE, "A"); }, "DINHEIRO",
+       std::nullopt},
+      {"on account", [](PagamentoHubTest& f) { f.maquina("s1", P::STONE, "A"); }, "FIADO", std::nullopt},
+      {"stored preference, even offline",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A");
+         f.maquina("s2", P::STONE, "B", "OFFLINE");
+         f.preferir("DEBITO", "s2");
+         f.configurar("provedor_padrao_debito", "MERCADO_PAGO");
+       },
+       "DEBITO", QStringLiteral("s2")},
+      {"stored preference not compatible gives none",
+       [soCredito](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A");
+         f.maquina("s2", P::STONE, "B", "ONLINE", std::nullopt, soCredito);
+         f.preferir("DEBITO", "s2");
+       },
+       "DEBITO", std::nullopt},
+      {"default provider without compatible machines gives none",
+       [soCredito](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A");
+         f.maquina("m1", P::MERCADO_PAGO, "M", "ONLINE", std::nullopt, soCredito);
+         f.configurar("provedor_padrao_debito", " mercado_pago ");
+       },
+       "DEBITO", std::nullopt},
+      {"default provider: its first online machine",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A");
+         f.maquina("m1", P::MERCADO_PAGO, "M1", "OFFLINE");
+         f.maquina("m2", P::MERCADO_PAGO, "M2");
+         f.configurar("provedor_padrao_credito", "MERCADO_PAGO");
+       },
+       "CREDITO", QStringLiteral("m2")},
+      {"this computer's machine when compatible",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-1"));
+         f.maquina("m1", P::MERCADO_PAGO, "M1");
+         f.computador = ComputadorModel(QStringLiteral("emp-1"), QStringLiteral("f"), QStringLiteral("PC"));
+         f.computador->maquininhaId = QStringLiteral("m1");
+       },
+       "DEBITO", QStringLiteral("m1")},
+      {"this computer's incompatible machine: the cash register's default",
+       [soCredito](PagamentoHubTest& f) {
+         f.maquina("m1", P::MERCADO_PAGO, "M1", "ONLINE", std::nullopt, soCredito);
+         f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-1"));
+         f.maquina("m2", P::MERCADO_PAGO, "M2");
+         f.computador = ComputadorModel(QStringLiteral("emp-1"), QStringLiteral("f"), QStringLiteral("PC"));
+         f.computador->maquininhaId = QStringLiteral("m1");
+       },
+       "DEBITO", QStringLiteral("s1")},
+      {"one provider: the online one",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A", "OFFLINE");
+         f.maquina("s2", P::STONE, "B");
+       },
+       "DEBITO", QStringLiteral("s2")},
+      {"two providers and no rule: the operator chooses",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A");
+         f.maquina("m1", P::MERCADO_PAGO, "M");
+       },
+       "DEBITO", std::nullopt},
+  };
+  for (const Caso& c : casos) {
+    for (const char* t : {"cashier_payment_preferences", "payment_terminals"})
+      db()->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    configurar("provedor_padrao_debito", "");
+    configurar("provedor_padrao_credito", "");
+    computador.reset();
+    integrar(P::STONE, true, {"DEBITO", "CREDITO", "PIX"});
+    integrar(P::MERCADO_PAGO, true, {"DEBITO", "CREDITO", "PIX"});
+    c.preparar(*this);
+    const auto m = hub->resolverTerminalParaVenda(QStringLiteral("caixa-1"), c.tipo);
+    EXPECT_EQ(m ? std::optional<QString>(m->id) : std::nullopt, c.esperado) << c.nome;
+  }
+  EXPECT_TRUE(provedor.pedidos().isEmpty());
+}
+
+TEST_F(PagamentoHubTest, AnEmptyRegisterIsFilledFromTheProvidersWithCredentials) {
+  integrar(P::MERCADO_PAGO, false);
+  EXPECT_TRUE(hub->listarTerminaisCompativeis("DEBITO").isEmpty());
+  EXPECT_TRUE(provedor.pedidos().isEmpty());
+
+  integrar(P::STONE, true, {"DEBITO", "CREDITO"});
+  provedor.enfileirar("GET", "/v1/pos/terminals",
+                      json(200, R"([{"terminal_id":"STN-1","name":"Balcão","online":true}])"));
+  const auto lista = hub->listarTerminaisCompativeis("DEBITO");
+  ASSERT_EQ(lista.size(), 1);
+  EXPECT_EQ(lista[0].terminalIdExterno, "STN-1");
+  EXPECT_EQ(PagamentoTerminalRepository(db(), &fila).getAll(true, {}).size(), 1);
+  EXPECT_TRUE(hub->listarTerminaisCompativeis("PIX").isEmpty());  // not enabled in the settings
+  EXPECT_EQ(provedor.pedidos().size(), 1);
+}
+
+}  // namespace
