@@ -38,6 +38,14 @@ bool marcaExclusao(const QVariant& v) {
 
 }  // namespace
 
+QString SyncCampos::idNovaLinha(DatabaseExecutor& ex, const QString& tabela, const AlteracaoServidor& a) {
+  const QString proprio = SyncCampos::id(a.payload.value(QStringLiteral("id")));
+  if (proprio.isEmpty() || proprio == a.entityId) return a.entityId;
+  const bool livre =
+      ex.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {proprio}).isEmpty();
+  return livre ? proprio : a.entityId;
+}
+
 void SyncService::registrarInconsistencia(DatabaseTransaction& tx, const QString& detalhes, const QString& entity,
                                           const QString& entitySyncId, const QString& eventId, const QString& criadoEm,
                                           const QString& operation, const QString& tipo) {
@@ -221,7 +229,8 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
   const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
   if (!local) {
     if (a.operacao == QLatin1String("UPDATE")) return true;
-    if (cols.contains(QStringLiteral("id"))) valores.insert(QStringLiteral("id"), a.entityId);
+    if (cols.contains(QStringLiteral("id")))
+      valores.insert(QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a));
     if (cols.contains(QStringLiteral("criado_em")))
       valores.insert(QStringLiteral("criado_em"), SyncCampos::ou(a.payload, {"criado_em"}, a.agora));
     safeInsert(tx, tabela, valores, ConflictAlgorithm::Ignore);

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <optional>
 
+class DatabaseExecutor;
+
 // One pulled change, read once before its branch runs.
 struct AlteracaoServidor {
   QString entidade;  // lower-cased, trimmed
@@ -45,5 +47,11 @@ QString texto(const QVariant& v);
 QString id(const QVariant& v);
 // True for true or the integer 1.
 bool verdadeiro(const QVariant& v);
+
+// The id of a row the change creates: the payload's own "id" when the writer keyed the change
+// by another identity (products, customers and categories travel under their sync id) and no
+// row here holds it, so that the rows that refer to it by id find it on every terminal; else
+// the entity id.
+QString idNovaLinha(DatabaseExecutor& ex, const QString& tabela, const AlteracaoServidor& a);
 
 }  // namespace SyncCampos

@@ -171,7 +171,7 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
   }
 
   if (!local) {
-    m.insert(QStringLiteral("id"), a.entityId);
+    m.insert(QStringLiteral("id"), SyncCampos::idNovaLinha(tx, kCatProdutos, a));
     m.insert(QStringLiteral("sync_id"), a.entityId);
     m.insert(QStringLiteral("estoque"),
              realOuPadrao(SyncCampos::primeiro(p, {"stock", "estoque"}), QStringLiteral("stock"), 0.0));
@@ -185,7 +185,8 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
                                      "deletado_em IS NULL ORDER BY id LIMIT 1"));
       if (!w.isEmpty())
         ProdutoRepository::inicializarSaldoArmazem(tx, w.first().value(QStringLiteral("filial_id")).toString(),
-                                                   a.entityId, m.value(QStringLiteral("estoque")).toDouble());
+                                                   m.value(QStringLiteral("id")).toString(),
+                                                   m.value(QStringLiteral("estoque")).toDouble());
     }
     log(QStringLiteral("[PULL][PRODUTO][INSERT] Novo produto inserido com sync_id: ") + a.entityId +
         QStringLiteral(" (\"") + descricao + QStringLiteral("\")"));
@@ -308,7 +309,7 @@ bool SyncService::aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServi
       log(QStringLiteral("[PULL][CATEGORIA][UPSERT] Categoria ") + a.entityId +
           QStringLiteral(" não existia no UPDATE. Criando com dados completos recebidos."));
       safeInsert(tx, tabela,
-                 {{QStringLiteral("id"), a.entityId},
+                 {{QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a)},
                   {QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId},
                   {QStringLiteral("nome"), nome},
                   {QStringLiteral("icone"), SyncCampos::ou(p, {"icon", "icone"}, QStringLiteral("category"))},
@@ -323,7 +324,7 @@ bool SyncService::aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServi
   }
   if (!local) {
     safeInsert(tx, tabela,
-               {{QStringLiteral("id"), a.entityId},
+               {{QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a)},
                 {QStringLiteral("sync_id"), a.entityId},
                 {QStringLiteral("nome"), SyncCampos::ou(p, {"name", "nome"}, QStringLiteral("Categoria"))},
                 {QStringLiteral("icone"), SyncCampos::ou(p, {"icon", "icone"}, QStringLiteral("category"))},
@@ -397,7 +398,7 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
   const bool padrao = marcaPadrao || localPadrao;
   if (!local) {
     safeInsert(tx, tabela,
-               {{QStringLiteral("id"), a.entityId},
+               {{QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a)},
                 {QStringLiteral("sync_id"), a.entityId},
                 {QStringLiteral("nome"), SyncCampos::ou(p, {"name", "nome"}, QStringLiteral("Cliente"))},
                 {QStringLiteral("is_padrao"), padrao ? 1 : 0},
@@ -468,7 +469,7 @@ bool SyncService::aplicarFornecedor(DatabaseTransaction& tx, const AlteracaoServ
       {QStringLiteral("atualizado_em"), a.agora}};
   if (!local) {
     m.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
-    m.insert(QStringLiteral("id"), a.entityId);
+    m.insert(QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a));
     m.insert(QStringLiteral("sync_id"), a.entityId);
     m.insert(QStringLiteral("criado_em"), a.agora);
     safeInsert(tx, tabela, m, ConflictAlgorithm::Ignore);
