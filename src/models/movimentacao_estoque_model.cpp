@@ -17,7 +17,7 @@ QVariantMap MovimentacaoEstoqueModel::toMap() const {
   using LeituraLinha::ouNulo;
   return {{QStringLiteral("id"), id},
           {QStringLiteral("produto_id"), produtoId},
-          {QStringLiteral("tipo"), nomeTipo(tipo)},
+          {QStringLiteral("tipo"), tipoRecebido ? *tipoRecebido : nomeTipo(tipo)},
           {QStringLiteral("quantidade"), quantidade},
           {QStringLiteral("motivo"), motivo.trimmed()},
           {QStringLiteral("venda_id"), ouNulo(vendaId)},

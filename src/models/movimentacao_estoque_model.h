@@ -19,6 +19,8 @@ struct MovimentacaoEstoqueModel {
   QString id = UuidUtil::v7();
   QString produtoId;
   TipoMovimentacaoEstoque tipo = TipoMovimentacaoEstoque::VENDA;
+  // A kind written by another terminal, stored as it came (takes the place of `tipo`).
+  std::optional<QString> tipoRecebido;
   double quantidade = 0;
   QString motivo;
   std::optional<QString> vendaId;

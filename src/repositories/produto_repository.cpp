@@ -308,6 +308,11 @@ std::optional<ProdutoModel> ProdutoRepository::getByCodigo(const QString& codigo
   return r->produto;
 }
 
+void ProdutoRepository::inicializarSaldoArmazem(DatabaseTransaction& tx, const QString& filialId,
+                                                const QString& produtoId, double quantidade) {
+  inicializarSaldoArmazemFilial(tx, filialId, produtoId, quantidade);
+}
+
 QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel& produto,
                                      const std::optional<QString>& filialId) const {
   Log::info(QStringLiteral("[ProdutoRepository.insert] Iniciando insert do produto id=%1, codInterno=%2, desc=%3")

@@ -54,6 +54,10 @@ class ProdutoRepository {
   int toggleAtivo(const QString& id) const;
   bool exists(const QString& id) const;
   QString obterProximoCodigoInterno() const;
+  // The opening balance of a new product in the store's default warehouse, as insert writes it
+  // (also for a product that arrives from another terminal); a failure is only a warning.
+  static void inicializarSaldoArmazem(DatabaseTransaction& tx, const QString& filialId, const QString& produtoId,
+                                      double quantidade);
 
   const ProdutoEmbalagemRepository& embalagens() const { return embalagens_; }
 

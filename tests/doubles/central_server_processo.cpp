@@ -74,6 +74,13 @@ void CentralServerProcesso::definirFalha(const QString& rota, const Falha& f) {
             {QStringLiteral("vezes"), f.vezes}});
 }
 
+void CentralServerProcesso::definirFalhasPull(int repetir, int embaralhar, int cursorMenor) {
+  controle("POST", QStringLiteral("/__controle/pull"),
+           {{QStringLiteral("repetir"), repetir},
+            {QStringLiteral("embaralhar"), embaralhar},
+            {QStringLiteral("cursor_menor"), cursorMenor}});
+}
+
 void CentralServerProcesso::limparFalhas() { controle("POST", QStringLiteral("/__controle/limpar")); }
 
 void CentralServerProcesso::definirResultado(const QString& entityId, const QString& status, const QString& erro) {

@@ -34,6 +34,8 @@ class CentralServerProcesso {
 
   void definirFalha(const QString& rota, const Falha& falha);
   void limparFalhas();
+  // For that many pulls each: an older page again, a shuffled page, a cursor behind the page.
+  void definirFalhasPull(int repetir, int embaralhar, int cursorMenor);
   // Every change of that row gets this status and error instead of being stored; an empty status clears it.
   void definirResultado(const QString& entityId, const QString& status, const QString& erro = {});
   // {"id", "nome", "empresa_token", "dados", "filiais": [{"id", "nome", "filial_token", "dados"}]}

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -124,6 +126,10 @@ struct CentralServerSync::Impl {
   sqlite3* db = nullptr;
   std::map<std::string, Falha> falhas;                                    // by route
   std::map<std::string, std::pair<std::string, std::string>> resultados;  // entity_id -> status, error
+  // faults of the pull, each for that many answers
+  int pullRepetir = 0;      // a page of before the asked cursor again
+  int pullEmbaralhar = 0;   // the page's changes out of order
+  int pullCursorMenor = 0;  // a cursor behind the page's last change
   std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
 
   void exec(const char* sql) {
@@ -161,6 +167,7 @@ struct CentralServerSync::Impl {
   void registrar(const Json& b, httplib::Response& res);
   void parear(const Json& b, httplib::Response& res);
   void push(const httplib::Request& req, const Json& b, httplib::Response& res);
+  void pull(const httplib::Request& req, httplib::Response& res);
 };
 
 CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_unique<Impl>()) {
@@ -323,6 +330,72 @@ void CentralServerSync::Impl::push(const httplib::Request& req, const Json& b, h
   responder(res, 200, {{"sucesso", true}, {"results", results}, {"server_time", agoraIso()}});
 }
 
+void CentralServerSync::Impl::pull(const httplib::Request& req, httplib::Response& res) {
+  const auto terminal = terminalDo(req);
+  if (!terminal) {
+    responder(res, 401, {{"sucesso", false}, {"message", "Token do terminal inválido."}});
+    return;
+  }
+  const std::string tenant = (*terminal)["tenant_id"].get<std::string>();
+  if (req.has_header("X-Tenant-ID") && req.get_header_value("X-Tenant-ID") != tenant) {
+    responder(res, 403, {{"sucesso", false}, {"message", "O terminal não pertence a este tenant."}});
+    return;
+  }
+  std::int64_t cursor = std::atoll(req.get_param_value("cursor").c_str());
+  std::int64_t limite = std::atoll(req.get_param_value("limit").c_str());
+  if (limite <= 0 || limite > 1000) limite = 200;
+  const std::string excluir = req.get_param_value("exclude_device_id");
+  if (pullRepetir > 0) {
+    --pullRepetir;
+    cursor = std::max<std::int64_t>(0, cursor - limite);
+  }
+  Json changes = Json::array();
+  std::int64_t ultimo = cursor;
+  bool mais = false;
+  {
+    Sql q(db,
+          "SELECT seq, operation_uuid, entity, entity_id, operation, base_version, payload, origin_device_id FROM "
+          "mudancas WHERE tenant_id = ? AND seq > ? AND (? = '' OR origin_device_id IS NULL OR origin_device_id != ?) "
+          "ORDER BY seq LIMIT ?",
+          {tenant, cursor, excluir, excluir, limite + 1});
+    while (auto m = q.linha()) {
+      if (static_cast<std::int64_t>(changes.size()) == limite) {
+        mais = true;
+        break;
+      }
+      ultimo = (*m)["seq"].get<std::int64_t>();
+      changes.push_back({{"event_id", (*m)["operation_uuid"]},
+                         {"operation_uuid", (*m)["operation_uuid"]},
+                         {"entity", (*m)["entity"]},
+                         {"entity_id", (*m)["entity_id"]},
+                         {"operation", (*m)["operation"]},
+                         {"payload", objeto((*m)["payload"].get<std::string>())},
+                         {"server_sequence", (*m)["seq"]},
+                         {"version", (*m)["base_version"]},
+                         {"origin_device_id", (*m)["origin_device_id"]}});
+    }
+  }
+  if (changes.empty()) {
+    // everything after the cursor came from the asking terminal: the log's end
+    auto fim = Sql(db, "SELECT COALESCE(MAX(seq), 0) AS fim FROM mudancas WHERE tenant_id = ?", {tenant}).linha();
+    ultimo = std::max(cursor, (*fim)["fim"].get<std::int64_t>());
+  }
+  if (pullEmbaralhar > 0 && changes.size() > 1) {
+    --pullEmbaralhar;
+    std::vector<Json> v(changes.begin(), changes.end());
+    for (std::size_t i = v.size() - 1; i > 0; --i)
+      std::swap(v[i], v[QRandomGenerator::global()->bounded(static_cast<quint32>(i + 1))]);
+    changes = Json(v);
+  }
+  if (pullCursorMenor > 0 && !changes.empty()) {
+    --pullCursorMenor;
+    ultimo = std::max<std::int64_t>(0, ultimo - static_cast<std::int64_t>(changes.size()) / 2 - 1);
+  }
+  responder(
+      res, 200,
+      {{"sucesso", true}, {"changes", changes}, {"cursor", ultimo}, {"has_more", mais}, {"server_time", agoraIso()}});
+}
+
 void CentralServerSync::mount(httplib::Server& server) {
   Impl* d = d_.get();
   // every route: its scripted fault first, then the logic under the state's lock
@@ -370,6 +443,8 @@ void CentralServerSync::mount(httplib::Server& server) {
                                                                    httplib::Response& res) { d->parear(b, res); }));
   server.Post("/api/sync/push", rota("/api/sync/push", [d](const httplib::Request& req, const Json& b,
                                                            httplib::Response& res) { d->push(req, b, res); }));
+  server.Get("/api/sync/pull", rota("/api/sync/pull", [d](const httplib::Request& req, const Json&,
+                                                          httplib::Response& res) { d->pull(req, res); }));
   server.Get("/api/sync/terminals",
              rota("/api/sync/terminals", [d](const httplib::Request& req, const Json&, httplib::Response& res) {
                const auto terminal = d->terminalDo(req);
@@ -413,8 +488,17 @@ void CentralServerSync::mount(httplib::Server& server) {
     d->falhas[texto(b, "rota")] = f;
     responder(res, 200, {{"sucesso", true}});
   });
+  server.Post("/__controle/pull", [d](const httplib::Request& req, httplib::Response& res) {
+    const Json b = Json::parse(req.body, nullptr, false);
+    std::lock_guard lock(d->mutex);
+    d->pullRepetir = b.value("repetir", 0);
+    d->pullEmbaralhar = b.value("embaralhar", 0);
+    d->pullCursorMenor = b.value("cursor_menor", 0);
+    responder(res, 200, {{"sucesso", true}});
+  });
   server.Post("/__controle/limpar", [d](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(d->mutex);
+    d->pullRepetir = d->pullEmbaralhar = d->pullCursorMenor = 0;
     d->falhas.clear();
     d->resultados.clear();
     responder(res, 200, {{"sucesso", true}});

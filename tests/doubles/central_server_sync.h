@@ -15,10 +15,14 @@ class Server;
 //   GET  /api/sync/terminals                 the tenant's terminals (bearer token)
 //   GET  /api/health                         health
 //   POST /api/sync/push                      a batch of changes (bearer token)
+//   GET  /api/sync/pull?cursor=&limit=&exclude_device_id=   the tenant's change log after the
+//                                            cursor, a page at a time, with "has_more"
 // Push is idempotent by "operation_uuid": a change seen before answers DUPLICATE and is stored
 // once; accepted changes go, with their origin device, into an ordered change log per tenant
 // (the tenant's exact text). Control routes under /__controle script faults and read the state:
 //   POST /__controle/falha     {"rota", "status", "corpo", "tipo", "atraso_ms", "fechar_apos_commit", "vezes"}
+//   POST /__controle/pull      {"repetir", "embaralhar", "cursor_menor"}: for that many pulls, a page
+//                               from before the cursor again, a shuffled page, a cursor behind the page
 //   POST /__controle/limpar    clears every fault
 //   POST /__controle/resultado {"entity_id", "status", "error"}: that row's changes get this answer
 //   POST /__controle/empresa   {"id", "nome", "empresa_token", "dados", "filiais": [{"id", "nome",

@@ -356,6 +356,11 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
     tabelas.append(t);
   }
 
+  bool comEventos = false;
+  try {
+    comEventos = db.hasTable(QStringLiteral("sync_processed_events"));
+  } catch (const std::exception&) {
+  }
   int total = 0;
   for (const QString& t : tabelas) {
     int daTabela = 0;
@@ -377,8 +382,17 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
       QString mesmaLinha = QStringLiteral("o.entity_id = %1.%2").arg(aspasSync(t), aspasSync(chave));
       if (chave != QLatin1String("sync_id") && colunas.contains(QStringLiteral("sync_id")))
         mesmaLinha += QStringLiteral(" OR o.entity_id = %1.%2").arg(aspasSync(t), aspasSync(QStringLiteral("sync_id")));
-      const QString semEntrada =
+      QString semEntrada =
           QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND (%1))").arg(mesmaLinha);
+      // a row the pull wrote came from the server: it never goes back as this terminal's change
+      if (comEventos) {
+        QString doServidor = QStringLiteral("pe.entity_id = %1.%2").arg(aspasSync(t), aspasSync(chave));
+        if (chave != QLatin1String("sync_id") && colunas.contains(QStringLiteral("sync_id")))
+          doServidor +=
+              QStringLiteral(" OR pe.entity_id = %1.%2").arg(aspasSync(t), aspasSync(QStringLiteral("sync_id")));
+        semEntrada +=
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM sync_processed_events pe WHERE %1)").arg(doServidor);
+      }
       const QString naoSincronizado =
           temStatus ? QStringLiteral(" AND (sync_status IS NULL OR sync_status != 'SYNCED')") : QString();
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -20,6 +21,9 @@
 class Database;
 class SyncCircuitBreaker;
 class DatabaseExecutor;
+class DatabaseTransaction;
+enum class ConflictAlgorithm;
+struct AlteracaoServidor;
 struct EmpresaModel;
 
 // What sending the company to the central server ended in; "not sent" is never a success.
@@ -204,10 +208,66 @@ class SyncService : public QObject {
     int pareamentoMs = 20000;
     int terminaisMs = 10000;
     int saudeMs = 8000;
+    int pullMs = 25000;
   };
   void definirTemposLimite(const TemposLimite& tempos);  // tests shorten them
   // The breaker the push asks (the process-wide one unless a test hands in its own).
   void usarCircuitBreaker(SyncCircuitBreaker* breaker);
+
+  // --- pull (blocking, on a worker) ---
+  // Fetches the changes of the tenant's other terminals page by page (at most 20 of 200) from
+  // the saved cursor; each page is applied in one transaction with its new cursor. True when
+  // every page received was applied; false when skipped, refused or failed. Never throws.
+  bool executarPull();
+  // The saved cursor (`last_server_cursor`); 0 when missing, unreadable or on any error.
+  qint64 obterUltimoCursor();
+  // The page step of the pull: the changes applied in dependency order in one transaction with
+  // the new cursor, each in a savepoint (a failing one leaves an inconsistency row and none of
+  // its writes). Throws when the page cannot be applied; then nothing of it stays.
+  void aplicarPagina(Database& db, const QVariantList& changes, qint64 novoCursor);
+  // Dependency rank of an entity key (lower first; 99 for keys without a rank).
+  static int rankDependencia(const QString& entity);
+  // The object elements of a page, ordered by rank, deletions first within a rank. Throws
+  // AppException when an "entity" or "operation" is not text.
+  static QList<QVariantMap> ordenarChangesPorDependencia(const QVariantList& changes);
+  // Applies one change through `tx`: idempotent by event id, recorded in
+  // `sync_processed_events` when its branch finishes. Throws when it fails; the caller
+  // rolls its savepoint back.
+  void aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVariantMap& change);
+  // One `sync_inconsistencias` row; never throws (a failure leaves nothing behind).
+  void registrarInconsistencia(DatabaseTransaction& tx, const QString& detalhes, const QString& entity,
+                               const QString& entitySyncId, const QString& eventId, const QString& criadoEm,
+                               const QString& operation, const QString& tipo);
+
+  // --- safe writes and local references of pulled rows ---
+  // Reads the columns of `tabelas` now (outside any transaction: a failed catalogue read
+  // would spoil a server transaction); the writes that follow use what was read.
+  void prepararColunas(DatabaseExecutor& db, const QStringList& tabelas);
+  // Lower-case column names; empty when the table does not exist.
+  QSet<QString> obterColunasTabela(DatabaseExecutor& ex, const QString& tabela);
+  static QVariant sanitizarValor(const QVariant& v);
+  // Writes only the keys that are columns of the table (a table whose columns cannot be
+  // told is refused); the values pass through sanitizarValor. Throws on a database error.
+  void safeInsert(DatabaseExecutor& ex, const QString& tabela, const QVariantMap& valores, ConflictAlgorithm regra);
+  void safeUpdate(DatabaseExecutor& ex, const QString& tabela, const QVariantMap& valores, const QString& where,
+                  const QVariantList& args);
+  std::optional<QVariantMap> localizarEntidadeLocal(DatabaseExecutor& ex, const QString& tabela,
+                                                    const QString& entityId, const QString& syncId);
+  std::optional<QVariantMap> localizarFormaPagamento(DatabaseExecutor& ex, const QVariant& id, const QString& nome,
+                                                     const QString& tipo, const QVariant& syncId = {});
+  std::optional<QString> sanitizarClienteId(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId);
+  std::optional<QString> sanitizarVendaId(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId);
+  std::optional<QString> sanitizarCaixaId(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId);
+  std::optional<QString> sanitizarProdutoId(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId,
+                                            const QString& fallbackBarcode = {}, const QString& fallbackSku = {});
+  std::optional<QString> sanitizarFornecedorId(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId,
+                                               const QString& fallbackDoc = {});
+  std::optional<QString> sanitizarCategoriaId(DatabaseExecutor& ex, const QVariant& id, const QString& nome,
+                                              const QVariant& syncId = {});
+  QString sanitizarOuGarantirVenda(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId);
+  QString sanitizarOuGarantirProduto(DatabaseExecutor& ex, const QVariant& produtoId, const QString& barcode,
+                                     const QString& descricao, const QVariant& precoCentavos, const QString& sku,
+                                     const QVariant& produtoSyncId);
 
   // --- cycle ---
   void sincronizarCompleto();
@@ -234,6 +294,23 @@ class SyncService : public QObject {
   void gravarConfiguracoes(const QList<std::pair<QString, QString>>& valores);
   // Adds to the pending count the entries queued since the last count that their writers kept.
   void somarEntradasNovas();
+
+  std::optional<QString> referenciaPorId(DatabaseExecutor& ex, const QString& tabela, const QVariant& id,
+                                         const QVariant& syncId);
+  // The branches: true when the change finished (its event is recorded), false when abandoned.
+  bool aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarCliente(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarFornecedor(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarItemVenda(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarPagamentoVenda(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarMovimentoEstoque(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarMovimentoCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  void baixarImagem(const QString& caminho);
 
   std::function<std::shared_ptr<Database>()> databaseFn_;
   mutable std::mutex mutex_;
@@ -273,6 +350,9 @@ class SyncService : public QObject {
   TemposLimite tempos_;
   SyncCircuitBreaker* breaker_ = nullptr;
   SyncCircuitBreaker& circuitBreaker() const;
+
+  // columns of the tables pages write, read before a page's transaction (pull thread only)
+  QHash<QString, QSet<QString>> colunas_;
 
   QTimer* debounceTimer_ = nullptr;
   QTimer* timerAdaptativo_ = nullptr;

@@ -1,0 +1,246 @@
+// Applying one pulled change: read once, skipped when its event was applied before, sent to
+// the branch of its entity, and recorded as processed when the branch finishes. Tables
+// without a branch of their own are written column by column, but only the tables the
+// registry says this terminal receives.
+#include "services/sync_service/sync_aplicacao.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/sync_entity_registry.h"
+#include "core/utils/date_formatter.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+// A key of the change that must be text when present.
+QString textoDaAlteracao(const QVariantMap& c, const char* chave) {
+  const QVariant v = c.value(QString::fromLatin1(chave));
+  if (!SyncCampos::temValor(v)) return {};
+  if (v.typeId() != QMetaType::QString)
+    throw AppException(QStringLiteral("O campo \"%1\" da alteração não é um texto.").arg(QString::fromLatin1(chave)));
+  return v.toString();
+}
+
+qint64 versaoDaAlteracao(const QVariant& v) {
+  if (!SyncCampos::ehNumero(v)) throw AppException(QStringLiteral("A versão recebida do servidor não é um número."));
+  return SyncCampos::inteiro(v, QStringLiteral("version"));
+}
+
+bool marcaExclusao(const QVariant& v) {
+  if (!SyncCampos::temValor(v)) return false;
+  const QString t = SyncCampos::texto(v);
+  return !t.isEmpty() && t != QLatin1String("null");
+}
+
+}  // namespace
+
+QString SyncCampos::idNovaLinha(DatabaseExecutor& ex, const QString& tabela, const AlteracaoServidor& a) {
+  const QString proprio = SyncCampos::id(a.payload.value(QStringLiteral("id")));
+  if (proprio.isEmpty() || proprio == a.entityId) return a.entityId;
+  const bool livre =
+      ex.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {proprio}).isEmpty();
+  return livre ? proprio : a.entityId;
+}
+
+void SyncService::registrarInconsistencia(DatabaseTransaction& tx, const QString& detalhes, const QString& entity,
+                                          const QString& entitySyncId, const QString& eventId, const QString& criadoEm,
+                                          const QString& operation, const QString& tipo) {
+  try {
+    tx.nested([&](DatabaseTransaction& n) {
+      n.insert(QStringLiteral("sync_inconsistencias"),
+               {{QStringLiteral("id"), gerarUuidV4()},
+                {QStringLiteral("entity"), entity},
+                {QStringLiteral("entity_sync_id"), entitySyncId},
+                {QStringLiteral("event_id"), eventId},
+                {QStringLiteral("operation"), operation},
+                {QStringLiteral("tipo_inconsistencia"), tipo},
+                {QStringLiteral("detalhes"), detalhes},
+                {QStringLiteral("resolvido"), 0},
+                {QStringLiteral("criado_em"), criadoEm}},
+               ConflictAlgorithm::Ignore);
+    });
+  } catch (const std::exception&) {
+  }
+}
+
+void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVariantMap& change) {
+  AlteracaoServidor a;
+  a.entidade = textoDaAlteracao(change, "entity").trimmed().toLower();
+  a.entityId = textoDaAlteracao(change, "entity_id").trimmed();
+  const QString op = textoDaAlteracao(change, "operation").trimmed().toUpper();
+  a.operacao = op.isEmpty() ? QStringLiteral("UPDATE") : op;
+  {
+    QVariant e = change.value(QStringLiteral("event_id"));
+    if (!SyncCampos::temValor(e)) e = change.value(QStringLiteral("operation_uuid"));
+    a.eventId = SyncCampos::texto(e).trimmed();
+  }
+  const QVariant bruto = change.value(QStringLiteral("payload"));
+  bool temPayload = false;
+  if (bruto.typeId() == QMetaType::QVariantMap) {
+    a.payload = bruto.toMap();
+    temPayload = true;
+  } else if (bruto.typeId() == QMetaType::QString && !bruto.toString().isEmpty()) {
+    const QJsonDocument d = QJsonDocument::fromJson(bruto.toString().toUtf8());
+    if (d.isObject()) {
+      a.payload = d.object().toVariantMap();
+      temPayload = true;
+    }
+  }
+  if (!temPayload || a.entityId.isEmpty()) return;
+
+  if (!a.eventId.isEmpty()) {
+    bool processado = false;
+    try {
+      tx.nested([&](DatabaseTransaction& n) {
+        processado =
+            !n.rawQuery(QStringLiteral("SELECT event_id FROM sync_processed_events WHERE event_id = ? LIMIT 1"),
+                        {a.eventId})
+                 .isEmpty();
+      });
+    } catch (const std::exception&) {
+      processado = false;
+    }
+    if (processado) {
+      log(QStringLiteral("[PULL][IDEMPOTÊNCIA] Evento ") + a.eventId +
+          QStringLiteral(" já foi processado anteriormente. Ignorando retry."));
+      return;
+    }
+  }
+
+  a.agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  {
+    QVariant s = change.value(QStringLiteral("server_sequence"));
+    if (!SyncCampos::temValor(s)) s = change.value(QStringLiteral("sequence"));
+    a.sequencia = SyncCampos::ehNumero(s) ? s.toLongLong() : SyncCampos::texto(s).trimmed().toLongLong();
+  }
+  const QVariant versaoPayload = a.payload.value(QStringLiteral("version"));
+  const QVariant versaoAlteracao = change.value(QStringLiteral("version"));
+  if (SyncCampos::temValor(versaoPayload))
+    a.versao = versaoDaAlteracao(versaoPayload);
+  else if (SyncCampos::temValor(versaoAlteracao))
+    a.versao = versaoDaAlteracao(versaoAlteracao);
+  a.exclusao = a.operacao == QLatin1String("DELETE") || marcaExclusao(a.payload.value(QStringLiteral("deleted_at"))) ||
+               marcaExclusao(a.payload.value(QStringLiteral("deletado_em")));
+  {
+    const QVariant s = a.payload.value(QStringLiteral("sync_id"));
+    a.syncId = SyncCampos::temValor(s) ? SyncCampos::texto(s) : a.entityId;
+  }
+
+  using Ramo = bool (SyncService::*)(DatabaseTransaction&, const AlteracaoServidor&);
+  static const QList<std::pair<QStringList, Ramo>> kRamos = {
+      {{"product", "produtos"}, &SyncService::aplicarProduto},
+      {{"product_image", "product_images"}, &SyncService::aplicarImagemProduto},
+      {{"category", "categorias"}, &SyncService::aplicarCategoria},
+      {{"customer", "clientes"}, &SyncService::aplicarCliente},
+      {{"supplier", "fornecedores"}, &SyncService::aplicarFornecedor},
+      {{"sale", "sales", "vendas"}, &SyncService::aplicarVenda},
+      {{"sale_item", "sale_items", "venda_itens"}, &SyncService::aplicarItemVenda},
+      {{"sale_payment", "sale_payments", "venda_pagamentos"}, &SyncService::aplicarPagamentoVenda},
+      {{"stock_movement", "movimentacoes_estoque"}, &SyncService::aplicarMovimentoEstoque},
+      {{"cash_register", "caixas"}, &SyncService::aplicarCaixa},
+      {{"cash_movement", "movimentacoes_caixa"}, &SyncService::aplicarMovimentoCaixa},
+  };
+  // the company's own rows have a branch of their own, not here yet: never column by column
+  // (the settings table holds this terminal's tokens and cursor)
+  if (a.entidade == QLatin1String("configuracoes") || a.entidade == QLatin1String("empresa") ||
+      a.entidade == QLatin1String("tenants")) {
+    log(QStringLiteral("[PULL] Alteração de \"") + a.entidade +
+        QStringLiteral("\" ainda não é aplicada por este terminal. Ignorada."));
+    return;
+  }
+  Ramo ramo = &SyncService::aplicarGenerico;
+  for (const auto& [chaves, r] : kRamos) {
+    if (chaves.contains(a.entidade)) {
+      ramo = r;
+      break;
+    }
+  }
+  if (!(this->*ramo)(tx, a)) return;
+
+  if (a.eventId.isEmpty()) return;
+  try {
+    tx.nested([&](DatabaseTransaction& n) {
+      n.insert(QStringLiteral("sync_processed_events"),
+               {{QStringLiteral("event_id"), a.eventId},
+                {QStringLiteral("server_sequence"), a.sequencia},
+                {QStringLiteral("entity"), a.entidade},
+                {QStringLiteral("entity_id"), a.entityId},
+                {QStringLiteral("operation"), a.operacao},
+                {QStringLiteral("processed_at"), a.agora}},
+               ConflictAlgorithm::Ignore);
+    });
+  } catch (const std::exception&) {
+  }
+}
+
+bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  // only a table the registry says this terminal receives: a key from the server never names
+  // another local table (the users, the outbox...)
+  const std::optional<SyncEntityDefinition> def = SyncRegistry::instance().obter(a.entidade);
+  const bool recebe =
+      def && (def->direction == SyncDirection::bidirecional || def->direction == SyncDirection::recebimento);
+  if (!recebe) {
+    log(QStringLiteral("[PULL][GENERIC_FALLBACK] Entidade \"") + a.entidade +
+        QStringLiteral("\" não é recebida por este terminal. Alteração ignorada."));
+    return true;
+  }
+  const QString tabela = def->localTable.trimmed().toLower();
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  if (cols.isEmpty()) return true;  // the table is not on this terminal yet
+  const bool temSyncId = cols.contains(QStringLiteral("sync_id"));
+  const QString where = temSyncId ? QStringLiteral("id = ? OR sync_id = ?") : QStringLiteral("id = ?");
+  const QVariantList args =
+      temSyncId ? QVariantList{a.entityId, a.syncId.isEmpty() ? a.entityId : a.syncId} : QVariantList{a.entityId};
+
+  if (a.exclusao) {
+    if (cols.contains(QStringLiteral("deletado_em"))) {
+      QVariantMap v{{QStringLiteral("deletado_em"), SyncCampos::ou(a.payload, {"deleted_at", "deletado_em"}, a.agora)}};
+      if (cols.contains(QStringLiteral("ativo"))) v.insert(QStringLiteral("ativo"), 0);
+      if (cols.contains(QStringLiteral("atualizado_em"))) v.insert(QStringLiteral("atualizado_em"), a.agora);
+      if (cols.contains(QStringLiteral("sync_status")))
+        v.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
+      safeUpdate(tx, tabela, v, where, args);
+      log(QStringLiteral("[PULL][GENERIC_DELETE] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
+          QStringLiteral(" marcada como deletada via soft delete."));
+    } else {
+      tx.remove(tabela, where, args);
+      log(QStringLiteral("[PULL][GENERIC_DELETE] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
+          QStringLiteral(" excluída (hard delete)."));
+    }
+    return true;
+  }
+
+  QVariantMap valores;
+  for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
+    if (it.key() == QLatin1String("id") || !cols.contains(it.key())) continue;
+    valores.insert(it.key(), sanitizarValor(it.value()));
+  }
+  if (temSyncId && !SyncCampos::temValor(valores.value(QStringLiteral("sync_id"))))
+    valores.insert(QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId);
+  if (cols.contains(QStringLiteral("sync_status")))
+    valores.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
+  if (cols.contains(QStringLiteral("version"))) valores.insert(QStringLiteral("version"), a.versao);
+  if (cols.contains(QStringLiteral("atualizado_em"))) valores.insert(QStringLiteral("atualizado_em"), a.agora);
+
+  const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
+  if (!local) {
+    if (a.operacao == QLatin1String("UPDATE")) return true;
+    if (cols.contains(QStringLiteral("id")))
+      valores.insert(QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a));
+    if (cols.contains(QStringLiteral("criado_em")))
+      valores.insert(QStringLiteral("criado_em"), SyncCampos::ou(a.payload, {"criado_em"}, a.agora));
+    safeInsert(tx, tabela, valores, ConflictAlgorithm::Ignore);
+    log(QStringLiteral("[PULL][GENERIC_INSERT] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
+        QStringLiteral(" inserida."));
+    return true;
+  }
+  const QString localId = local->value(QStringLiteral("id")).toString();
+  safeUpdate(tx, tabela, valores, QStringLiteral("id = ?"), {localId});
+  log(QStringLiteral("[PULL][GENERIC_UPDATE] Entidade ") + tabela + QStringLiteral(" ID=") + localId +
+      QStringLiteral(" atualizada."));
+  return true;
+}

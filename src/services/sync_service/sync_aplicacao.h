@@ -1,0 +1,57 @@
+#pragma once
+
+// What the apply branches of SyncService share: one pulled change read once, and the reading
+// of payload values (the first key present and not null, converted as the column needs it).
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <initializer_list>
+#include <optional>
+
+class DatabaseExecutor;
+
+// One pulled change, read once before its branch runs.
+struct AlteracaoServidor {
+  QString entidade;  // lower-cased, trimmed
+  QString entityId;  // trimmed, never empty here
+  QString operacao;  // upper-cased, "UPDATE" when absent
+  QString eventId;
+  QVariantMap payload;
+  qint64 sequencia = 0;
+  qint64 versao = 1;
+  QString agora;  // the apply time, UTC ISO-8601
+  bool exclusao = false;
+  QString syncId;  // payload's sync_id, else the entity id
+};
+
+namespace SyncCampos {
+
+// Present and not null.
+bool temValor(const QVariant& v);
+// The value of the first key of `chaves` present and not null; an invalid variant when none.
+QVariant primeiro(const QVariantMap& m, std::initializer_list<const char*> chaves);
+// The first key's value, else `padrao`.
+QVariant ou(const QVariantMap& m, std::initializer_list<const char*> chaves, const QVariant& padrao);
+bool ehNumero(const QVariant& v);
+// A number as an integer (fraction dropped); anything else is an error naming `campo`.
+qint64 inteiro(const QVariant& v, const QString& campo);
+double real(const QVariant& v, const QString& campo);
+// A text value, else an error naming `campo` (null gives the empty text).
+QString textoEstrito(const QVariant& v, const QString& campo);
+// Any scalar as text; null gives the empty text.
+QString texto(const QVariant& v);
+// The text form of an id: trimmed; "0", "null" and blanks count as absent (empty).
+QString id(const QVariant& v);
+// True for true or the integer 1.
+bool verdadeiro(const QVariant& v);
+
+// The id of a row the change creates: the payload's own "id" when the writer keyed the change
+// by another identity (products, customers and categories travel under their sync id) and no
+// row here holds it, so that the rows that refer to it by id find it on every terminal; else
+// the entity id.
+QString idNovaLinha(DatabaseExecutor& ex, const QString& tabela, const AlteracaoServidor& a);
+
+}  // namespace SyncCampos

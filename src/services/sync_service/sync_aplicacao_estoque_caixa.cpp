@@ -1,0 +1,198 @@
+// Apply branches of stock movements, cash registers and cash movements. A movement from
+// another terminal goes through the one stock writer, so the product's total and its
+// warehouse balance move together, once.
+#include <QDateTime>
+
+#include <cmath>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "models/movimentacao_estoque_model.h"
+#include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/outbox_port.h"
+#include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+bool tipoDeSaida(const QString& tipo) {
+  static const QStringList kSaidas = {QStringLiteral("SAIDA"),
+                                      QStringLiteral("VENDA"),
+                                      QStringLiteral("AJUSTE_SAIDA"),
+                                      QStringLiteral("PERDA"),
+                                      QStringLiteral("TRANSFERENCIA_SAIDA"),
+                                      QStringLiteral("DEVOLUCAO_FORNECEDOR")};
+  return kSaidas.contains(tipo);
+}
+
+std::optional<QString> textoOpcionalEstoque(const QVariant& v) {
+  const QString t = SyncCampos::texto(v).trimmed();
+  return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+}  // namespace
+
+bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  const QString tabela = QStringLiteral("movimentacoes_estoque");
+  const QVariantMap& p = a.payload;
+  const std::optional<QString> produto =
+      sanitizarProdutoId(tx, SyncCampos::primeiro(p, {"product_id", "produto_id"}),
+                         SyncCampos::primeiro(p, {"produto_sync_id", "product_sync_id"}));
+  const std::optional<QString> venda = sanitizarVendaId(tx, SyncCampos::primeiro(p, {"sale_id", "venda_id"}),
+                                                        SyncCampos::primeiro(p, {"venda_sync_id", "sale_sync_id"}));
+  const QVariant bruta = SyncCampos::primeiro(p, {"quantity", "quantidade"});
+  const double quantidade =
+      SyncCampos::temValor(bruta) ? std::fabs(SyncCampos::real(bruta, QStringLiteral("quantity"))) : 0.0;
+  const QVariant tipoBruto = SyncCampos::primeiro(p, {"movement_type", "tipo"});
+  const QString tipo =
+      SyncCampos::temValor(tipoBruto) ? SyncCampos::texto(tipoBruto).trimmed().toUpper() : QStringLiteral("SAIDA");
+  const double delta = tipoDeSaida(tipo) ? -quantidade : quantidade;
+
+  // stock moves only the first time a movement arrives
+  if (localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) return true;
+  if (a.exclusao) {
+    // a deletion of a movement this terminal never had creates nothing and moves no stock
+    log(QStringLiteral("[PULL][ESTOQUE] Exclusão da movimentação ") + a.entityId +
+        QStringLiteral(" desconhecida neste terminal: nada a desfazer."));
+    return true;
+  }
+  const QString motivo =
+      SyncCampos::texto(SyncCampos::ou(p, {"reason", "motivo"}, QStringLiteral("Movimentação Remota")));
+  const QVariant quando = SyncCampos::ou(p, {"movement_time", "data_hora"}, a.agora);
+
+  if (!produto) {
+    // kept in the ledger with the payload's product; no stock of this terminal is touched
+    safeInsert(
+        tx, tabela,
+        {{QStringLiteral("id"), a.entityId},
+         {QStringLiteral("sync_id"), a.entityId},
+         {QStringLiteral("produto_id"), SyncCampos::primeiro(p, {"product_id", "produto_id"})},
+         {QStringLiteral("venda_id"), venda ? QVariant(*venda) : SyncCampos::primeiro(p, {"sale_id", "venda_id"})},
+         {QStringLiteral("tipo"), tipo},
+         {QStringLiteral("quantidade"), delta},
+         {QStringLiteral("motivo"), motivo},
+         {QStringLiteral("data_hora"), quando},
+         {QStringLiteral("version"), a.versao},
+         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}},
+        ConflictAlgorithm::Ignore);
+    return true;
+  }
+
+  MovimentacaoEstoqueModel mov;
+  mov.id = a.entityId;
+  mov.produtoId = *produto;
+  mov.tipoRecebido = tipo;
+  mov.quantidade = delta;  // signed, as this terminal's own ledger rows
+  mov.motivo = motivo;
+  mov.vendaId = venda ? venda : textoOpcionalEstoque(SyncCampos::primeiro(p, {"sale_id", "venda_id"}));
+  mov.filialId = textoOpcionalEstoque(SyncCampos::primeiro(p, {"filial_id", "branch_id", "store_id"}));
+  mov.origemTipo = textoOpcionalEstoque(SyncCampos::primeiro(p, {"origem_tipo"}));
+  mov.origemId = textoOpcionalEstoque(SyncCampos::primeiro(p, {"origem_id"}));
+  const QDateTime dataHora = DateFormatter::parseIsoStringOrNull(SyncCampos::texto(quando));
+  mov.dataHora = dataHora.isValid() ? dataHora : QDateTime::currentDateTimeUtc();
+  // the warehouse: the movement's own when this terminal has it, else the store's default one
+  if (!obterColunasTabela(tx, QStringLiteral("armazens")).isEmpty() &&
+      !obterColunasTabela(tx, QStringLiteral("armazem_estoque_saldos")).isEmpty()) {
+    const std::optional<QString> armazem =
+        textoOpcionalEstoque(SyncCampos::primeiro(p, {"armazem_id", "warehouse_id"}));
+    DbRows r;
+    if (armazem)
+      r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"),
+                      {*armazem});
+    if (r.isEmpty() && mov.filialId)
+      r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND ativo = 1 AND "
+                                     "deletado_em IS NULL LIMIT 1"),
+                      {*mov.filialId});
+    if (r.isEmpty())
+      r = tx.rawQuery(
+          QStringLiteral("SELECT id FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em IS NULL "
+                         "ORDER BY id LIMIT 1"));
+    if (!r.isEmpty()) mov.armazemId = r.first().value(QStringLiteral("id")).toString();
+  }
+  OutboxNulo semEnvio;  // a row from the server is never sent back
+  MovimentacaoEstoqueRepository::registrar(tx, semEnvio, mov, a.agora);
+  safeUpdate(tx, tabela,
+             {{QStringLiteral("sync_id"), a.entityId},
+              {QStringLiteral("version"), a.versao},
+              {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}},
+             QStringLiteral("id = ?"), {a.entityId});
+  if (delta != 0.0)
+    log(QStringLiteral("[PULL][ESTOQUE][DELTA] produto=") + *produto + QStringLiteral(" tipo=") + tipo +
+        QStringLiteral(" delta=") + QString::number(delta, 'f', 1));
+  return true;
+}
+
+bool SyncService::aplicarCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  const QString tabela = QStringLiteral("caixas");
+  const QVariantMap& p = a.payload;
+  const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
+  QString sync = a.syncId;
+  if (sync.trimmed().isEmpty() && local) sync = local->value(QStringLiteral("sync_id")).toString();
+  if (sync.trimmed().isEmpty()) sync = a.entityId;
+  QVariantMap m{
+      {QStringLiteral("sync_id"), sync},
+      {QStringLiteral("numero_sessao"), SyncCampos::primeiro(p, {"session_number", "numero_sessao"})},
+      {QStringLiteral("data_abertura"), SyncCampos::ou(p, {"opened_at", "data_abertura"}, a.agora)},
+      {QStringLiteral("data_fechamento"), SyncCampos::primeiro(p, {"closed_at", "data_fechamento"})},
+      {QStringLiteral("valor_abertura_centavos"),
+       SyncCampos::ou(p, {"opening_balance_cents", "valor_abertura_centavos"}, 0)},
+      {QStringLiteral("total_dinheiro_centavos"),
+       SyncCampos::ou(p, {"total_cash_cents", "total_dinheiro_centavos"}, 0)},
+      {QStringLiteral("total_pix_centavos"), SyncCampos::ou(p, {"total_pix_cents", "total_pix_centavos"}, 0)},
+      {QStringLiteral("total_debito_centavos"), SyncCampos::ou(p, {"total_debit_cents", "total_debito_centavos"}, 0)},
+      {QStringLiteral("total_credito_centavos"),
+       SyncCampos::ou(p, {"total_credit_cents", "total_credito_centavos"}, 0)},
+      {QStringLiteral("total_outros_centavos"), SyncCampos::ou(p, {"total_other_cents", "total_outros_centavos"}, 0)},
+      {QStringLiteral("sangrias_centavos"), SyncCampos::ou(p, {"withdrawals_cents", "sangrias_centavos"}, 0)},
+      {QStringLiteral("suprimentos_centavos"), SyncCampos::ou(p, {"supplies_cents", "suprimentos_centavos"}, 0)},
+      {QStringLiteral("valor_fechamento_informado_centavos"),
+       SyncCampos::primeiro(p, {"closing_informed_cents", "valor_fechamento_informado_centavos"})},
+      {QStringLiteral("diferenca_centavos"), SyncCampos::primeiro(p, {"difference_cents", "diferenca_centavos"})},
+      {QStringLiteral("status"), SyncCampos::ou(p, {"status"}, QStringLiteral("ABERTO"))},
+      {QStringLiteral("version"), a.versao},
+      {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+  // the register's own columns the local row needs (its store, its day, who opened it)
+  for (const char* c : {"filial_id", "dia_operacional_id", "turno_id", "usuario_id", "usuario_nome", "terminal_id",
+                        "terminal_nome", "valor_esperado_centavos", "devolucoes_centavos"}) {
+    const QVariant v = p.value(QString::fromLatin1(c));
+    if (SyncCampos::temValor(v)) m.insert(QString::fromLatin1(c), v);
+  }
+  if (local) {
+    safeUpdate(tx, tabela, m, QStringLiteral("id = ?"), {local->value(QStringLiteral("id"))});
+  } else {
+    m.insert(QStringLiteral("id"), a.entityId);
+    safeInsert(tx, tabela, m, ConflictAlgorithm::Ignore);
+  }
+  return true;
+}
+
+bool SyncService::aplicarMovimentoCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  const QString tabela = QStringLiteral("movimentacoes_caixa");
+  const QVariantMap& p = a.payload;
+  const QVariant caixaPayload = SyncCampos::primeiro(p, {"cash_register_id", "caixa_id"});
+  const std::optional<QString> caixa =
+      sanitizarCaixaId(tx, caixaPayload, SyncCampos::primeiro(p, {"caixa_sync_id", "cash_register_sync_id"}));
+  QVariantMap m{
+      {QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId},
+      {QStringLiteral("caixa_id"), caixa ? QVariant(*caixa) : caixaPayload},
+      {QStringLiteral("tipo"), SyncCampos::ou(p, {"movement_type", "tipo"}, QStringLiteral("SANGRIA"))},
+      {QStringLiteral("valor_centavos"), SyncCampos::ou(p, {"amount_cents", "valor_centavos"}, 0)},
+      {QStringLiteral("descricao"), SyncCampos::ou(p, {"description", "descricao"}, QStringLiteral("Movimentação"))},
+      {QStringLiteral("data_hora"), SyncCampos::ou(p, {"movement_time", "data_hora"}, a.agora)},
+      {QStringLiteral("status"), QStringLiteral("ATIVA")},
+      {QStringLiteral("version"), a.versao},
+      {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+  for (const char* c : {"usuario_id", "usuario_nome", "motivo", "forma_pagamento", "venda_id"}) {
+    const QVariant v = p.value(QString::fromLatin1(c));
+    if (SyncCampos::temValor(v)) m.insert(QString::fromLatin1(c), v);
+  }
+  const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
+  if (local) {
+    safeUpdate(tx, tabela, m, QStringLiteral("id = ?"), {local->value(QStringLiteral("id"))});
+  } else {
+    m.insert(QStringLiteral("id"), a.entityId);
+    safeInsert(tx, tabela, m, ConflictAlgorithm::Ignore);
+  }
+  return true;
+}

@@ -1,0 +1,294 @@
+// Pull of SyncService: the changes of the tenant's other terminals fetched page by page after
+// the saved cursor; each page applied in one transaction together with its new cursor, each
+// change in a savepoint of its own so that a failing one leaves nothing behind.
+#include <nlohmann/json.hpp>
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/sync_entity_registry.h"
+#include "core/utils/date_formatter.h"
+#include "repositories/configuracao_repository.h"
+#include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_http.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+using PullJson = nlohmann::ordered_json;
+
+constexpr int kPullPaginas = 20;
+constexpr int kPullLimite = 200;
+
+QString erroPull(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+QVariant jsonPullParaVariant(const PullJson& j) {
+  if (j.is_null()) return {};
+  if (j.is_boolean()) return j.get<bool>();
+  if (j.is_number_unsigned()) return static_cast<qlonglong>(j.get<std::uint64_t>());
+  if (j.is_number_integer()) return static_cast<qlonglong>(j.get<std::int64_t>());
+  if (j.is_number_float()) return j.get<double>();
+  if (j.is_string()) return QString::fromStdString(j.get<std::string>());
+  if (j.is_array()) {
+    QVariantList out;
+    for (const PullJson& e : j) out.append(jsonPullParaVariant(e));
+    return out;
+  }
+  QVariantMap out;
+  for (const auto& [k, v] : j.items()) out.insert(QString::fromStdString(k), jsonPullParaVariant(v));
+  return out;
+}
+
+// The tables the branches write, read before each page's transaction.
+const QStringList& tabelasDosRamos() {
+  static const QStringList t = {QStringLiteral("produtos"),
+                                QStringLiteral("product_images"),
+                                QStringLiteral("categorias"),
+                                QStringLiteral("clientes"),
+                                QStringLiteral("fornecedores"),
+                                QStringLiteral("vendas"),
+                                QStringLiteral("venda_itens"),
+                                QStringLiteral("venda_pagamentos"),
+                                QStringLiteral("movimentacoes_estoque"),
+                                QStringLiteral("caixas"),
+                                QStringLiteral("movimentacoes_caixa"),
+                                QStringLiteral("armazens"),
+                                QStringLiteral("armazem_estoque_saldos"),
+                                QStringLiteral("formas_pagamento"),
+                                QStringLiteral("sync_processed_events"),
+                                QStringLiteral("sync_inconsistencias")};
+  return t;
+}
+
+}  // namespace
+
+int SyncService::rankDependencia(const QString& entity) {
+  static const QHash<QString, int> kRank = [] {
+    QHash<QString, int> m;
+    const std::pair<int, QStringList> grupos[] = {
+        {1,
+         {"category", "categorias", "supplier", "fornecedores", "customer", "clientes", "payment_method",
+          "formas_pagamento", "promotion", "promocoes"}},
+        {2, {"payment_integrations", "payment_integration", "product", "produtos"}},
+        {3,
+         {"payment_terminals", "payment_terminal", "product_package", "produto_embalagens", "promotion_item",
+          "promocao_itens"}},
+        {4, {"cash_register", "caixas"}},
+        {5,
+         {"sale", "sales", "vendas", "devolucoes_venda", "devolucao_venda", "servicos", "services", "ordens_servico",
+          "service_orders"}},
+        {6, {"sale_item",        "sale_items",          "venda_itens",         "devolucao_itens",
+             "devolucao_item",   "sale_payment",        "sale_payments",       "venda_pagamentos",
+             "cash_movement",    "movimentacoes_caixa", "stock_movement",      "movimentacoes_estoque",
+             "account_payable",  "contas_pagar",        "account_receivable",  "contas_receber",
+             "financial_ledger", "livro_caixa",         "ordem_servico_itens", "service_order_items",
+             "promotion_branch", "promocao_filiais"}},
+        {7, {"fiscal_document", "fiscal_documento", "fiscal_documentos", "nfse_dps", "dps"}},
+        {8, {"nfse", "nota_fiscal_servico"}},
+        {9,
+         {"nfse_eventos", "nfse_evento", "nfse_events", "sale_cancellation", "sale_cancellations",
+          "sale_cancellation_steps", "cancelamento_venda", "cancelamentos_venda"}},
+    };
+    for (const auto& [rank, chaves] : grupos)
+      for (const QString& c : chaves) m.insert(c, rank);
+    return m;
+  }();
+  return kRank.value(entity.trimmed().toLower(), 99);
+}
+
+QList<QVariantMap> SyncService::ordenarChangesPorDependencia(const QVariantList& changes) {
+  struct Item {
+    QVariantMap change;
+    int rank;
+    bool exclusao;
+  };
+  QList<Item> itens;
+  for (const QVariant& v : changes) {
+    if (v.typeId() != QMetaType::QVariantMap) continue;
+    const QVariantMap c = v.toMap();
+    auto textoOuErro = [&c](const char* chave) {
+      const QVariant x = c.value(QString::fromLatin1(chave));
+      if (!SyncCampos::temValor(x)) return QString();
+      if (x.typeId() != QMetaType::QString)
+        throw AppException(
+            QStringLiteral("O campo \"%1\" de uma alteração não é um texto.").arg(QString::fromLatin1(chave)));
+      return x.toString();
+    };
+    itens.append({c, rankDependencia(textoOuErro("entity")),
+                  textoOuErro("operation").trimmed().toUpper() == QLatin1String("DELETE")});
+  }
+  std::stable_sort(itens.begin(), itens.end(), [](const Item& a, const Item& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    return a.exclusao && !b.exclusao;
+  });
+  QList<QVariantMap> out;
+  for (const Item& i : itens) out.append(i.change);
+  return out;
+}
+
+qint64 SyncService::obterUltimoCursor() { return lerUltimoCursor(); }
+
+void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint64 novoCursor) {
+  {
+    std::lock_guard lock(mutex_);
+    totalRecebidos_ += static_cast<int>(changes.size());
+  }
+  const QList<QVariantMap> ordenadas = ordenarChangesPorDependencia(changes);
+  // columns are read now: a failed catalogue read inside the page would spoil a server transaction.
+  // Kept for the service's life (the program changes its structure only at start).
+  QStringList tabelas = tabelasDosRamos();
+  for (const QVariantMap& c : ordenadas) {
+    if (auto def = SyncRegistry::instance().obter(c.value(QStringLiteral("entity")).toString()))
+      tabelas << def->localTable;
+  }
+  prepararColunas(db, tabelas);
+  const QString device = deviceId();
+
+  // only SQLite knows this switch, and only outside a transaction; the servers ignore it
+  auto chaveEstrangeira = [&db](bool ligada) {
+    try {
+      db.execute(ligada ? QStringLiteral("PRAGMA foreign_keys = ON;") : QStringLiteral("PRAGMA foreign_keys = OFF;"));
+    } catch (const std::exception&) {
+    }
+  };
+  chaveEstrangeira(false);
+  try {
+    db.transaction([&](DatabaseTransaction& tx) {
+      for (const QVariantMap& c : ordenadas) {
+        const QString origem = SyncCampos::texto(c.value(QStringLiteral("origin_device_id"))).trimmed();
+        if (!origem.isEmpty() && origem == device) continue;
+        try {
+          // a savepoint per change: one that fails leaves none of its statements behind
+          tx.nested([&](DatabaseTransaction& n) { aplicarAlteracaoServidor(n, c); });
+        } catch (const std::exception& e) {
+          const QString erro = erroPull(e);
+          const QString entidade = SyncCampos::texto(c.value(QStringLiteral("entity")));
+          const QString entityId = SyncCampos::texto(c.value(QStringLiteral("entity_id")));
+          const QVariant op = c.value(QStringLiteral("operation"));
+          log(QStringLiteral("[PULL][ITEM][AVISO] Falha ao aplicar item individual (entidade: ") + entidade +
+              QStringLiteral(", id: ") + entityId + QStringLiteral("): ") + erro +
+              QStringLiteral(". Registrando inconsistência e prosseguindo."));
+          registrarInconsistencia(tx, erro, entidade, entityId, SyncCampos::texto(c.value(QStringLiteral("event_id"))),
+                                  DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()),
+                                  SyncCampos::temValor(op) ? SyncCampos::texto(op) : QStringLiteral("UPDATE"),
+                                  QStringLiteral("ROW_APPLY_FAILED"));
+        }
+      }
+      tx.insert(QStringLiteral("configuracoes"),
+                {{QStringLiteral("chave"), QStringLiteral("last_server_cursor")},
+                 {QStringLiteral("valor"), QString::number(novoCursor)}},
+                ConflictAlgorithm::Replace);
+    });
+  } catch (const std::exception&) {
+    chaveEstrangeira(true);
+    throw;
+  }
+  chaveEstrangeira(true);
+}
+
+bool SyncService::executarPull() {
+  SyncCircuitBreaker& breaker = circuitBreaker();
+  if (!breaker.canAttempt()) {
+    log(QStringLiteral("[PULL] Circuit Breaker ABERTO (cooldown ativo). Pulando pull para poupar rede."));
+    return false;
+  }
+  try {
+    std::shared_ptr<Database> db = database();
+    const QString base = urlServidor();
+    if (base.isEmpty()) throw AppException(QStringLiteral("Endereço do servidor central não configurado."));
+    bool falhou = false;
+    bool continuar = true;
+    int pagina = 0;
+    while (continuar && pagina < kPullPaginas) {
+      const qint64 cursor = obterUltimoCursor();
+      ++pagina;
+      const QString url =
+          base + QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(kPullLimite) +
+          QString::fromLatin1(QUrl::toPercentEncoding(deviceId()));
+      log(QStringLiteral("[PULL][REQ] GET ") + url + QStringLiteral(" (Página %1)").arg(pagina));
+      int timeoutMs = 0;
+      {
+        std::lock_guard lock(mutex_);
+        timeoutMs = tempos_.pullMs;
+      }
+      QElapsedTimer cronometro;
+      cronometro.start();
+      const HttpFetch::Result resp = SyncHttp::get(url, cabecalhosHttp(true), timeoutMs);
+      if (resp.status == 0) throw AppException(resp.error.isEmpty() ? QStringLiteral("sem resposta") : resp.error);
+      {
+        std::lock_guard lock(mutex_);
+        latenciaMs_ = static_cast<int>(cronometro.elapsed());
+        bytesRecebidos_ += resp.body.size();
+      }
+      if (resp.status != 200) {
+        breaker.recordFailure();
+        log(QStringLiteral("[PULL][RES] Status inesperado: %1").arg(resp.status));
+        return false;
+      }
+      const PullJson corpo = PullJson::parse(resp.body.toStdString(), nullptr, false);
+      if (corpo.is_discarded() || !corpo.is_object())
+        throw AppException(QStringLiteral("A resposta do servidor não é um objeto JSON."));
+      if (!(corpo.contains("sucesso") && corpo["sucesso"].is_boolean() && corpo["sucesso"].get<bool>())) {
+        breaker.recordFailure();
+        log(QStringLiteral("[PULL][ERRO] Servidor retornou sucesso=false"));
+        return false;
+      }
+      breaker.recordSuccess();
+      QVariantList changes;
+      if (corpo.contains("changes") && !corpo["changes"].is_null()) {
+        if (!corpo["changes"].is_array())
+          throw AppException(QStringLiteral("Resposta do servidor inválida: \"changes\" não é uma lista."));
+        changes = jsonPullParaVariant(corpo["changes"]).toList();
+      }
+      qint64 novoCursor = cursor;
+      if (corpo.contains("cursor") && !corpo["cursor"].is_null()) {
+        if (!corpo["cursor"].is_number_integer())
+          throw AppException(QStringLiteral("Resposta do servidor inválida: \"cursor\" não é um inteiro."));
+        novoCursor = corpo["cursor"].get<std::int64_t>();
+      }
+      if (corpo.contains("server_time") && !corpo["server_time"].is_null() && !corpo["server_time"].is_string())
+        throw AppException(QStringLiteral("Resposta do servidor inválida: \"server_time\" não é um texto."));
+      continuar = corpo.contains("has_more") && corpo["has_more"].is_boolean() && corpo["has_more"].get<bool>() &&
+                  !changes.isEmpty();
+      log(QStringLiteral("[PULL] Recebidas %1 alterações. Cursor anterior: %2 ➔ Novo: %3 (has_more: %4)")
+              .arg(changes.size())
+              .arg(cursor)
+              .arg(novoCursor)
+              .arg(continuar ? QStringLiteral("true") : QStringLiteral("false")));
+      if (!changes.isEmpty()) {
+        try {
+          aplicarPagina(*db, changes, novoCursor);
+        } catch (const std::exception& e) {
+          log(QStringLiteral("[PULL][ERRO] Falha ao aplicar lote de pull na transação: ") + erroPull(e) +
+              QStringLiteral(". Cursor não avançado."));
+          falhou = true;
+          break;
+        }
+      } else if (novoCursor > cursor) {
+        db->insert(QStringLiteral("configuracoes"),
+                   {{QStringLiteral("chave"), QStringLiteral("last_server_cursor")},
+                    {QStringLiteral("valor"), QString::number(novoCursor)}},
+                   ConflictAlgorithm::Replace);
+      }
+    }
+    {
+      const qint64 c = obterUltimoCursor();
+      std::lock_guard lock(mutex_);
+      ultimoCursor_ = c;
+    }
+    notificar();
+    return !falhou;
+  } catch (const std::exception& e) {
+    breaker.recordFailure();
+    log(QStringLiteral("[PULL][EXCEÇÃO] Erro na recepção: ") + erroPull(e));
+    return false;
+  }
+}

@@ -1,0 +1,499 @@
+// The pull against the central server's stand-in running as its own process: two terminals
+// of one company (each with its own file and per-machine store), one writing through the
+// program's repositories and pushing, the other pulling through redelivered, shuffled pages
+// and smaller cursors; the tenants kept apart; the replies that fail a pull.
+#include "services/sync_service/sync_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
+#include "models/categoria_model.h"
+#include "models/cliente_model.h"
+#include "models/produto_model.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/categoria_repository.h"
+#include "repositories/cliente_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/produto_repository.h"
+#include "repositories/venda_repository.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "support/banco_modelo.h"
+
+namespace {
+
+const char* const kFrasePull = "frase-de-teste-do-pull";
+const char* const kPullFilhoModo = "BALCORA_SYNC_PULL_FILHO";  // "empurrar" or "puxar"
+const char* const kPullFilhoDb = "BALCORA_SYNC_PULL_FILHO_DB";
+const char* const kPullFilhoPrefs = "BALCORA_SYNC_PULL_FILHO_PREFS";
+const int kPullFilhoProdutos = 260;  // more than one page of changes
+const int kPullFilhoVendas = 12;
+
+// One terminal: its file, its per-machine store (so its own device id) and its service.
+struct Terminal {
+  QString arquivo;
+  QString prefs;
+  std::shared_ptr<Database> db;
+  std::unique_ptr<SyncService> sync;
+  std::unique_ptr<SyncOutboxPort> fila;
+};
+
+class SyncPullTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    ProtecaoSegredos::setPassphrase(kFrasePull);
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+  }
+  void TearDown() override {
+    terminais_.clear();
+    servidor_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  Terminal& terminal(const QString& nome, const QString& cnpj = QStringLiteral("12.345.678/0001-90")) {
+    auto t = std::make_unique<Terminal>();
+    t->arquivo = dir_.filePath(nome + ".db");
+    t->prefs = dir_.filePath("prefs-" + nome);
+    BancoModelo::usarCopia(t->arquivo);
+    DatabaseHelper::instance().close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, t->prefs);
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    t->db = DatabaseHelper::openLocal(t->arquivo);
+    ConfiguracaoRepository(t->db).set("saas_api_url", servidor_->baseUrl());
+    t->sync = std::make_unique<SyncService>(t->db);
+    t->sync->carregarContextoLocal();
+    SyncService::TemposLimite tempos;
+    tempos.pushMs = tempos.registroMs = tempos.pullMs = 3000;
+    t->sync->definirTemposLimite(tempos);
+    t->sync->usarCircuitBreaker(&breaker_);
+    t->fila = std::make_unique<SyncOutboxPort>(*t->sync);
+    const QString tenant = SyncService::formatarTenantId(cnpj);
+    t->sync->definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
+    EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001", tenant, "Loja"))
+        << t->sync->logs().join('\n').toStdString();
+    terminais_.push_back(std::move(t));
+    return *terminais_.back();
+  }
+
+  static qint64 contar(Terminal& t, const QString& sql, const QVariantList& args = {}) {
+    return t.db->firstIntValue(sql, args).value_or(-1);
+  }
+  // The rows of a table as text lines, by id: what both terminals must hold alike.
+  static QStringList linhas(Terminal& t, const QString& sql) {
+    QStringList out;
+    for (const DbRow& r : t.db->rawQuery(sql)) {
+      QStringList campos;
+      for (auto it = r.cbegin(); it != r.cend(); ++it) campos << it.key() + "=" + it.value().toString();
+      out << campos.join('|');
+    }
+    return out;
+  }
+  bool puxarAteOFim(Terminal& t) {
+    for (int i = 0; i < 20; ++i) {
+      relogio_.advanceSecs(600);
+      if (t.sync->executarPull() && t.sync->obterUltimoCursor() == fimDoLog(t)) return true;
+    }
+    return false;
+  }
+  qint64 fimDoLog(Terminal& t) {
+    qint64 fim = 0;
+    for (const QVariant& m : servidor_->mudancas(t.sync->tenantId()))
+      fim = std::max(fim, m.toMap().value("seq").toLongLong());
+    return fim;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
+  std::vector<std::unique_ptr<Terminal>> terminais_;
+};
+
+TEST_F(SyncPullTest, WhatOneTerminalWroteReachesTheOtherOnceThroughRedeliveredShuffledPages) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  ASSERT_NE(a.sync->deviceId(), b.sync->deviceId());
+
+  // terminal A works through the program's own writers
+  CategoriaModel categoria;
+  categoria.nome = "Bebidas Geladas do Teste";
+  CategoriaRepository(a.db, *a.fila).insert(categoria);
+  const QString categoriaId = a.db->rawQuery("SELECT id FROM categorias WHERE nome = 'Bebidas Geladas do Teste'")
+                                  .value(0)
+                                  .value("id")
+                                  .toString();
+  ProdutoModel produto("CAF-1", "Café torrado", 800, 1500);
+  produto.estoque = 10;
+  produto.categoriaId = categoriaId;
+  const QString produtoId = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  ClienteModel cliente;
+  cliente.definirIdentidade(UuidUtil::v7(), {});
+  cliente.nome = "Ana Souza";
+  cliente.cpfCnpj = "529.982.247-25";
+  ClienteRepository(a.db, *a.fila).insert(cliente);
+  CaixaRepository caixas(a.db, *a.fila);
+  const CaixaModel caixa =
+      caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+  MovimentacaoCaixaModel suprimento;
+  suprimento.id = UuidUtil::v7();
+  suprimento.caixaId = caixa.id;
+  suprimento.tipo = TipoMovimentacaoCaixa::SUPRIMENTO;
+  suprimento.valorCentavos = 5000;
+  suprimento.descricao = "Troco";
+  caixas.addMovimentacao(suprimento);
+  VendaRepository::Dependencias dep;
+  dep.database = a.db;
+  dep.outbox = a.fila.get();
+  VendaItemModel item;
+  item.produtoId = produtoId;
+  item.codigoProduto = "CAF-1";
+  item.descricaoProduto = "Café torrado";
+  item.quantidade = 2;
+  item.precoUnitarioCentavos = 1500;
+  item.totalCentavos = 3000;
+  VendaModel venda;
+  venda.itens = {item};
+  venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 3000;
+  venda.caixaId = caixa.id;
+  const VendaModel feita = VendaRepository(dep).finalizarVenda(venda, false);
+  for (int i = 0; i < 5 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+    ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+
+  // B pulls through pages delivered again, shuffled and answered with a smaller cursor
+  servidor_->definirFalhasPull(2, 3, 2);
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(b));
+
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_inconsistencias"), 0)
+      << linhas(b, "SELECT detalhes FROM sync_inconsistencias").join('\n').toStdString();
+  // the product once, its stock lowered by the sale's 2 exactly once, total and balance alike
+  EXPECT_DOUBLE_EQ(
+      b.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produtoId}).value(0).value("estoque").toDouble(),
+      8.0);
+  const QString saldoSql =
+      "SELECT COALESCE(SUM(quantidade), 0) AS q FROM armazem_estoque_saldos WHERE produto_id = '" + produtoId + "'";
+  EXPECT_DOUBLE_EQ(b.db->rawQuery(saldoSql).value(0).value("q").toDouble(),
+                   a.db->rawQuery(saldoSql).value(0).value("q").toDouble());
+  EXPECT_EQ(
+      linhas(b, "SELECT id, categoria_id, preco_venda_centavos, estoque FROM produtos WHERE id = '" + produtoId + "'"),
+      linhas(a, "SELECT id, categoria_id, preco_venda_centavos, estoque FROM produtos WHERE id = '" + produtoId + "'"));
+  EXPECT_EQ(linhas(b, "SELECT id, nome, cpf_cnpj FROM clientes WHERE nome = 'Ana Souza'"),
+            linhas(a, "SELECT id, nome, cpf_cnpj FROM clientes WHERE nome = 'Ana Souza'"));
+  const QString vendaSql =
+      "SELECT id, numero_venda, status, total_centavos, caixa_id FROM vendas WHERE id = '" + feita.id + "'";
+  EXPECT_EQ(linhas(b, vendaSql), linhas(a, vendaSql));
+  const QString itensSql = "SELECT id, produto_id, quantidade, total_centavos FROM venda_itens WHERE venda_id = '" +
+                           feita.id + "' ORDER BY id";
+  EXPECT_EQ(linhas(b, itensSql), linhas(a, itensSql));
+  const QString pagSql = "SELECT id, forma_pagamento_nome, valor_centavos FROM venda_pagamentos WHERE venda_id = '" +
+                         feita.id + "' ORDER BY id";
+  EXPECT_EQ(linhas(b, pagSql), linhas(a, pagSql));
+  EXPECT_FALSE(linhas(a, pagSql).isEmpty());
+  const QString movSql = "SELECT id, produto_id, tipo, quantidade FROM movimentacoes_estoque WHERE produto_id = '" +
+                         produtoId + "' ORDER BY id";
+  EXPECT_EQ(linhas(b, movSql), linhas(a, movSql));
+  const QString caixaSql = "SELECT id, valor_abertura_centavos, status FROM caixas WHERE id = '" + caixa.id + "'";
+  EXPECT_EQ(linhas(b, caixaSql), linhas(a, caixaSql));
+  const QString movCaixaSql =
+      "SELECT id, tipo, valor_centavos FROM movimentacoes_caixa WHERE caixa_id = '" + caixa.id + "' ORDER BY id";
+  EXPECT_EQ(linhas(b, movCaixaSql), linhas(a, movCaixaSql));
+  // nothing B received is queued to go back, not even by the scan for rows without an entry
+  b.sync->assegurarTodasTabelasLocaisEnfileiradas(*b.db);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity_id IN (?, ?, ?, ?)",
+                   {produtoId, feita.id, caixa.id, categoriaId}),
+            0);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox o JOIN movimentacoes_estoque m ON m.id = o.entity_id"), 0);
+  // A never applies its own changes again: the server leaves them out, and any that came would be skipped
+  ASSERT_TRUE(puxarAteOFim(a));
+  EXPECT_DOUBLE_EQ(
+      a.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produtoId}).value(0).value("estoque").toDouble(),
+      8.0);
+}
+
+TEST_F(SyncPullTest, APullNeverBringsAnotherTenantsChangesEvenWhenTheCnpjsDifferOnlyInLetters) {
+  Terminal& a = terminal("a", "12.ABC.345/0001-01");
+  Terminal& b = terminal("b", "12.ABD.345/0001-01");
+  ASSERT_NE(a.sync->tenantId(), b.sync->tenantId());
+  a.sync->adicionarOutbox(*a.db, "categorias", "cat-a", "INSERT", {{"id", "cat-a"}, {"nome", "Só da A"}});
+  ASSERT_TRUE(a.sync->executarPush());
+  ASSERT_TRUE(b.sync->executarPull()) << b.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM categorias WHERE id = 'cat-a'"), 0);
+  EXPECT_EQ(b.sync->totalRecebidos(), 0);
+  // a third terminal of the first company gets it
+  Terminal& c = terminal("c", "12.ABC.345/0001-01");
+  ASSERT_TRUE(c.sync->executarPull());
+  EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM categorias WHERE id = 'cat-a'"), 1);
+}
+
+TEST_F(SyncPullTest, AFailedReplyLeavesTheCursorAndTheNextPullAppliesThePage) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  a.sync->adicionarOutbox(*a.db, "categorias", "cat-1", "INSERT",
+                          {{"id", "cat-1"}, {"nome", "Frios do teste de recepção"}});
+  ASSERT_TRUE(a.sync->executarPush());
+  const struct {
+    const char* nome;
+    CentralServerProcesso::Falha falha;
+    const char* linhaLog;
+  } casos[] = {
+      {"500", {500, "{\"sucesso\":false}", "application/json"}, "[PULL][RES] Status inesperado: 500"},
+      {"sem sucesso", {200, "{\"sucesso\":false}", "application/json"}, "[PULL][ERRO] Servidor retornou sucesso=false"},
+      {"changes não é lista", {200, "{\"sucesso\":true,\"changes\":{}}", "application/json"}, "[PULL][EXCEÇÃO]"},
+      {"cursor texto",
+       {200, "{\"sucesso\":true,\"changes\":[],\"cursor\":\"9\"}", "application/json"},
+       "[PULL][EXCEÇÃO]"},
+      {"conexão fechada após a página", {0, {}, {}, 0, true}, "[PULL][EXCEÇÃO]"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    CentralServerProcesso::Falha f = c.falha;
+    f.vezes = 1;
+    servidor_->definirFalha("/api/sync/pull", f);
+    relogio_.advanceSecs(600);
+    EXPECT_FALSE(b.sync->executarPull());
+    EXPECT_EQ(b.sync->obterUltimoCursor(), 0);
+    EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM categorias WHERE id = 'cat-1'"), 0);
+    EXPECT_TRUE(b.sync->logs().join('\n').contains(c.linhaLog)) << b.sync->logs().join('\n').toStdString();
+  }
+  relogio_.advanceSecs(600);
+  ASSERT_TRUE(b.sync->executarPull());
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM categorias WHERE id = 'cat-1'"), 1);
+  EXPECT_GT(b.sync->obterUltimoCursor(), 0);
+  EXPECT_EQ(b.sync->ultimoCursor(), b.sync->obterUltimoCursor());
+  // an open breaker asks nothing
+  for (int i = 0; i < 10; ++i) breaker_.recordFailure();
+  EXPECT_FALSE(b.sync->executarPull());
+  EXPECT_TRUE(b.sync->logs().last().contains("Circuit Breaker ABERTO"));
+}
+
+// ---- two terminal processes, the pulling one killed while it applies pages ---------------
+
+// Run in a child process of this same program, on its own file and per-machine store. The
+// terminal "empurrar" writes products, sales and cash through the program's writers and pushes
+// everything; the terminal "puxar" pulls until it is killed.
+TEST(SyncPullFilho, TerminalDeOutroProcesso) {
+  const QString modo = qEnvironmentVariable(kPullFilhoModo);
+  if (modo.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de convergência";
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable(kPullFilhoPrefs));
+  ProtecaoSegredos::setPassphrase(kFrasePull);
+  auto db = DatabaseHelper::openLocal(qEnvironmentVariable(kPullFilhoDb));
+  SyncService sync(db);
+  sync.carregarContextoLocal();
+  SyncService::TemposLimite tempos;
+  tempos.pushMs = tempos.pullMs = 5000;
+  sync.definirTemposLimite(tempos);
+  ManualClock relogio;
+  SyncCircuitBreaker breaker(relogio);
+  sync.usarCircuitBreaker(&breaker);
+  if (modo == QLatin1String("empurrar")) {
+    SyncOutboxPort fila(sync);
+    ProdutoRepository produtos(db, fila);
+    QStringList ids;
+    for (int i = 0; i < kPullFilhoProdutos; ++i) {
+      ProdutoModel p(QStringLiteral("P%1").arg(i), QStringLiteral("Produto de carga %1").arg(i), 100, 250);
+      p.estoque = 50;
+      ids << produtos.insert(p, QStringLiteral("filial-matriz"));
+    }
+    CaixaRepository caixas(db, fila);
+    const CaixaModel caixa =
+        caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    VendaRepository::Dependencias dep;
+    dep.database = db;
+    dep.outbox = &fila;
+    for (int v = 0; v < kPullFilhoVendas; ++v) {
+      VendaModel venda;
+      for (int k = 0; k < 3; ++k) {
+        VendaItemModel item;
+        item.produtoId = ids.at((v * 7 + k) % 20);
+        item.codigoProduto = item.produtoId;
+        item.descricaoProduto = QStringLiteral("Item");
+        item.quantidade = 2;
+        item.precoUnitarioCentavos = 250;
+        item.totalCentavos = 500;
+        venda.itens << item;
+      }
+      venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 1500;
+      venda.caixaId = caixa.id;
+      VendaRepository(dep).finalizarVenda(venda, true);
+    }
+    for (int i = 0; i < 50; ++i) {
+      if (db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'").value_or(1) == 0) break;
+      db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+      relogio.advanceSecs(600);
+      sync.executarPush();
+    }
+    ASSERT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'").value_or(1), 0);
+    std::puts("FEITO");
+    std::fflush(stdout);
+    return;
+  }
+  for (;;) {
+    relogio.advanceSecs(600);
+    sync.executarPull();
+    std::puts("PUXOU");
+    std::fflush(stdout);
+  }
+}
+
+class SyncPullProcessosTest : public SyncPullTest {
+ protected:
+  // A terminal process with its own home: its file, its per-machine store, its device id.
+  std::unique_ptr<QProcess> processo(Terminal& t, const char* modo) {
+    auto filho = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = t.prefs + "-home";
+    QDir().mkpath(home);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert(QString::fromLatin1(kPullFilhoModo), QString::fromLatin1(modo));
+    env.insert(QString::fromLatin1(kPullFilhoDb), t.arquivo);
+    env.insert(QString::fromLatin1(kPullFilhoPrefs), t.prefs);
+    filho->setProcessEnvironment(env);
+    filho->setProcessChannelMode(QProcess::MergedChannels);
+    filho->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncPullFilho.*")});
+    EXPECT_TRUE(filho->waitForStarted(10000));
+    return filho;
+  }
+};
+
+TEST_F(SyncPullProcessosTest, APullingTerminalKilledWhileApplyingPagesEndsLikeTheOneThatWrote) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  const QString tenant = a.sync->tenantId();
+  // the terminals' files are the processes' from here on
+  for (Terminal* t : {&a, &b}) {
+    t->sync.reset();
+    t->db->close();
+    t->db.reset();
+  }
+  {
+    auto escritor = processo(a, "empurrar");
+    ASSERT_TRUE(escritor->waitForFinished(240000));
+    const QByteArray saida = escritor->readAll();
+    ASSERT_TRUE(saida.contains("FEITO")) << saida.toStdString();
+  }
+  const qint64 fim = [&] {
+    qint64 f = 0;
+    for (const QVariant& m : servidor_->mudancas(tenant)) f = std::max(f, m.toMap().value("seq").toLongLong());
+    return f;
+  }();
+  ASSERT_GT(fim, 200);
+
+  // pages come again, shuffled, behind their cursor, and slower: wider windows to die in
+  servidor_->definirFalhasPull(3, 4, 3);
+  CentralServerProcesso::Falha lento;
+  lento.atrasoMs = 30;
+  servidor_->definirFalha("/api/sync/pull", lento);
+  QList<qint64> cursores;  // where each killed process had got to
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    auto leitor = processo(b, "puxar");
+    QThread::msleep(400 + QRandomGenerator::global()->bounded(4000));
+    leitor->kill();  // SIGKILL: whatever page is under way is cut off
+    ASSERT_TRUE(leitor->waitForFinished(10000));
+    {
+      auto olhar = DatabaseHelper::openLocal(b.arquivo);
+      cursores << olhar
+                      ->firstIntValue(
+                          "SELECT CAST(valor AS INTEGER) FROM configuracoes WHERE chave = "
+                          "'last_server_cursor'")
+                      .value_or(0);
+      olhar->close();
+    }
+    if (rodada == 3) servidor_->reiniciar();
+  }
+  servidor_->limparFalhas();
+  // some process died before the end of the log, so a later one went on from its cursor
+  EXPECT_LT(*std::min_element(cursores.begin(), cursores.end()), fim) << QStringList([&] {
+                                                                           QStringList l;
+                                                                           for (qint64 c : cursores)
+                                                                             l << QString::number(c);
+                                                                           return l;
+                                                                         }())
+                                                                             .join(' ')
+                                                                             .toStdString();
+  std::printf("cursores ao morrer: ");
+  for (qint64 c : cursores) std::printf("%lld ", static_cast<long long>(c));
+  std::printf("(fim %lld)\n", static_cast<long long>(fim));
+  {
+    auto leitor = processo(b, "puxar");
+    bool noFim = false;
+    for (int i = 0; i < 600 && !noFim; ++i) {
+      leitor->waitForReadyRead(200);
+      leitor->readAll();
+      auto olhar = DatabaseHelper::openLocal(b.arquivo);
+      noFim = olhar
+                  ->firstIntValue(
+                      "SELECT CAST(valor AS INTEGER) FROM configuracoes WHERE chave = "
+                      "'last_server_cursor'")
+                  .value_or(0) == fim;
+      olhar->close();
+    }
+    leitor->kill();
+    leitor->waitForFinished(10000);
+    ASSERT_TRUE(noFim) << "o terminal não chegou ao fim do log";
+  }
+
+  auto da = DatabaseHelper::openLocal(a.arquivo);
+  auto db = DatabaseHelper::openLocal(b.arquivo);
+  EXPECT_EQ(db->rawQuery("PRAGMA integrity_check").value(0).first().toString(), QStringLiteral("ok"));
+  auto texto = [](Database& d, const QString& sql) {
+    QStringList out;
+    for (const DbRow& r : d.rawQuery(sql)) {
+      QStringList campos;
+      for (auto it = r.cbegin(); it != r.cend(); ++it) campos << it.key() + "=" + it.value().toString();
+      out << campos.join('|');
+    }
+    return out;
+  };
+  const QString carga = "(SELECT id FROM produtos WHERE descricao LIKE 'Produto de carga %')";
+  for (const QString& sql :
+       {"SELECT id, estoque, preco_venda_centavos FROM produtos WHERE id IN " + carga + " ORDER BY id",
+        "SELECT produto_id, SUM(quantidade) AS q FROM armazem_estoque_saldos WHERE produto_id IN " + carga +
+            " GROUP BY produto_id ORDER BY produto_id",
+        "SELECT id, produto_id, tipo, quantidade FROM movimentacoes_estoque WHERE produto_id IN " + carga +
+            " ORDER BY id",
+        QStringLiteral("SELECT v.id, v.numero_venda, v.total_centavos, v.status FROM vendas v WHERE v.caixa_id IN "
+                       "(SELECT id FROM caixas) AND v.status = 'FINALIZADA' ORDER BY v.id"),
+        QStringLiteral("SELECT i.id, i.venda_id, i.produto_id, i.quantidade FROM venda_itens i JOIN vendas v ON v.id = "
+                       "i.venda_id WHERE v.status = 'FINALIZADA' ORDER BY i.id"),
+        QStringLiteral("SELECT p.id, p.venda_id, p.valor_centavos FROM venda_pagamentos p JOIN vendas v ON v.id = "
+                       "p.venda_id WHERE v.status = 'FINALIZADA' ORDER BY p.id"),
+        QStringLiteral("SELECT id, valor_abertura_centavos, status FROM caixas ORDER BY id")}) {
+    SCOPED_TRACE(sql.toStdString());
+    const QStringList esperado = texto(*da, sql);
+    EXPECT_FALSE(esperado.isEmpty());
+    EXPECT_EQ(texto(*db, sql), esperado);
+  }
+  // every change once: as many processed events as changes in the log, no inconsistency
+  EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sync_processed_events").value_or(-1),
+            static_cast<qint64>(servidor_->mudancas(tenant).size()));
+  EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias").value_or(-1), 0);
+  da->close();
+  db->close();
+}
+
+}  // namespace

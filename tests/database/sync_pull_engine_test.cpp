@@ -1,0 +1,288 @@
+// Applying pulled pages on every engine, on databases the program itself built (a copy of the
+// local file; server databases made by the program's server migrations): one transaction per
+// page with its cursor, a savepoint per change, dependency order, idempotence, and the
+// branches of the catalogue, sales, stock and cash.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "core/database/database_helper.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/utils/uuid_util.h"
+#include "scratch_databases.h"
+#include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorPull {
+  std::string nome;
+  DatabaseType tipo;
+};
+
+class SyncPullEngineTest : public ::testing::TestWithParam<MotorPull> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo == DatabaseType::sqlite) {
+      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+      db_ = DatabaseHelper::instance().database();
+    } else {
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+      // one database per engine and run, made by the program's own server migrations
+      const DatabaseConfiguration c = migrados(GetParam().tipo);
+      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+    }
+    sync_ = std::make_unique<SyncService>(db_);
+    // ids of this test alone: the server databases are shared by the tests of a run
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+  }
+  void TearDown() override {
+    sync_.reset();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  static DatabaseConfiguration migrados(DatabaseType tipo) { return ScratchDatabases::migrated(tipo); }
+
+  QString id(const char* s) const { return pre_ + QString::fromLatin1(s); }
+  QVariantMap mudanca(const QString& entity, const QString& entityId, const QString& op, const QVariantMap& payload,
+                      const QString& evento = {}) const {
+    return {{"entity", entity},
+            {"entity_id", entityId},
+            {"operation", op},
+            {"event_id", evento.isEmpty() ? UuidUtil::v4() : evento},
+            {"payload", payload}};
+  }
+  void pagina(const QVariantList& changes, qint64 cursor = 1) { sync_->aplicarPagina(*db_, changes, cursor); }
+  DbRow linha(const QString& tabela, const QString& rowId) {
+    const DbRows r = db_->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {rowId});
+    return r.isEmpty() ? DbRow() : r.first();
+  }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
+  qint64 inconsistencias(const QString& entitySyncId, const QString& tipo) {
+    return contar("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = ? AND tipo_inconsistencia = ?",
+                  {entitySyncId, tipo});
+  }
+  QString cursor() {
+    const DbRows r = db_->rawQuery("SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'");
+    return r.isEmpty() ? QString() : r.first().value("valor").toString();
+  }
+  QVariantMap produtoPayload(const QString& pid, const QString& barras, qint64 preco) const {
+    return {{"id", pid},
+            {"sync_id", pid},
+            {"codigo_interno", pid.right(12)},
+            {"codigo_barras", barras},
+            {"descricao", "Café " + pid},
+            {"preco_venda_centavos", preco},
+            {"preco_custo_centavos", preco / 2},
+            {"estoque", 10.0}};
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<SyncService> sync_;
+  QString pre_;
+};
+
+TEST_P(SyncPullEngineTest, APageAppliesWithItsCursorInDependencyOrderEachEventOnceAndAFailingChangeLeavesNothing) {
+  const QString cat = id("cat"), prod = id("prod"), venda = id("venda"), ruim = id("ruim");
+  QVariantMap p = produtoPayload(prod, id("789"), 1500);
+  p.insert("categoria_id", cat);
+  const QString eventoProduto = UuidUtil::v4();
+  const QVariantList changes = {
+      mudanca("produtos", prod, "INSERT", p, eventoProduto),  // refers to a category sent after it
+      mudanca("categorias", cat, "INSERT", {{"nome", "Bebidas " + cat}}),
+      // the sale row is written, then its item fails: none of it may stay
+      mudanca("vendas", venda, "INSERT",
+              {{"numero_venda", id("N1")},
+               {"total_centavos", 100},
+               {"itens", QVariantList{QVariantMap{{"produto_id", prod}, {"quantidade", "duas"}}}}}),
+      mudanca("categorias", ruim, "INSERT", {{"nome", "X"}, {"version", "3"}}),  // a text version
+      42,                                                                        // not an object
+      QVariantMap{{"entity", "categorias"}, {"entity_id", id("sem-payload")}},
+  };
+  const int antes = sync_->totalRecebidos();
+  pagina(changes, 40);
+  EXPECT_EQ(cursor(), "40");
+  EXPECT_EQ(sync_->totalRecebidos() - antes, changes.size());
+  EXPECT_EQ(linha("produtos", prod).value("categoria_id").toString(), cat);
+  EXPECT_TRUE(linha("vendas", venda).isEmpty());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {venda}), 0);
+  EXPECT_EQ(inconsistencias(venda, "ROW_APPLY_FAILED"), 1);
+  EXPECT_EQ(inconsistencias(ruim, "ROW_APPLY_FAILED"), 1);
+  EXPECT_TRUE(linha("categorias", ruim).isEmpty());
+  EXPECT_TRUE(linha("categorias", id("sem-payload")).isEmpty());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {eventoProduto}), 1);
+
+  // the same event again (a page delivered twice, with a smaller cursor) changes nothing
+  db_->execute("UPDATE produtos SET descricao = 'Editado aqui' WHERE id = ?", {prod});
+  pagina({changes.first()}, 30);
+  EXPECT_EQ(cursor(), "30");
+  EXPECT_EQ(linha("produtos", prod).value("descricao").toString(), "Editado aqui");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE sync_id = ?", {prod}), 1);
+  // a page that cannot be ordered is not applied at all, and its cursor is not stored
+  EXPECT_ANY_THROW(pagina({mudanca("categorias", id("c9"), "INSERT", {{"nome", "C9 " + pre_}}),
+                           QVariantMap{{"entity", 5}, {"entity_id", "x"}, {"payload", QVariantMap{}}}},
+                          50));
+  EXPECT_EQ(cursor(), "30");
+  EXPECT_TRUE(linha("categorias", id("c9")).isEmpty());
+}
+
+TEST_P(SyncPullEngineTest, CatalogueBranchesRefuseMissingBasesKeepLocalPricesAndNeverWriteOutsideTheRegistry) {
+  const QString prod = id("p1"), barras = id("b1");
+  pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, barras, 2590))});
+  // an UPDATE for a product nobody here has: refused, recorded, and not counted as processed
+  const QString evento = UuidUtil::v4();
+  pagina({mudanca("produtos", id("fantasma"), "UPDATE", {{"descricao", "Nada"}}, evento)});
+  EXPECT_TRUE(linha("produtos", id("fantasma")).isEmpty());
+  EXPECT_EQ(inconsistencias(id("fantasma"), "MISSING_BASE_ENTITY"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {evento}), 0);
+
+  // a creation sent again for the product (known here by its barcode) without prices keeps them
+  pagina({mudanca("produtos", id("outro-id"), "INSERT", {{"codigo_barras", barras}, {"descricao", "Café moído"}})});
+  const DbRow p = linha("produtos", prod);
+  EXPECT_EQ(p.value("preco_venda_centavos").toLongLong(), 2590);
+  EXPECT_EQ(p.value("preco_custo_centavos").toLongLong(), 1295);
+  EXPECT_EQ(p.value("descricao").toString(), "Café moído");
+  // an UPDATE never moves the stock: only movements do
+  pagina({mudanca("produtos", prod, "UPDATE", {{"estoque", 999.0}, {"preco_venda_centavos", 2700}})});
+  EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 10.0);
+  EXPECT_EQ(linha("produtos", prod).value("preco_venda_centavos").toLongLong(), 2700);
+
+  // keys that name local tables the registry does not let the server write
+  const qint64 usuarios = contar("SELECT COUNT(*) FROM sync_outbox");
+  const qint64 cfg = contar("SELECT COUNT(*) FROM configuracoes");
+  pagina({mudanca("sync_outbox", id("o1"), "INSERT",
+                  {{"entity", "x"}, {"entity_id", "y"}, {"operation", "INSERT"}, {"payload", "{}"}}),
+          mudanca("configuracoes", "saas_terminal_token", "INSERT", {{"chave", "saas_terminal_token"}, {"valor", "x"}}),
+          mudanca("audit_logs", id("a1"), "INSERT", {{"evento", "x"}})});
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), usuarios);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM configuracoes"), cfg);
+  EXPECT_TRUE(linha("audit_logs", id("a1")).isEmpty());
+  // nothing pulled was queued to go back to the server
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id IN (?, ?)", {prod, id("outro-id")}), 0);
+
+  // customers: an UPDATE of an unknown one is refused; the default customer is never deleted
+  pagina({mudanca("clientes", id("cli"), "UPDATE", {{"nome", "Ana"}})});
+  EXPECT_EQ(inconsistencias(id("cli"), "MISSING_BASE_ENTITY"), 1);
+  const DbRows padrao = db_->rawQuery("SELECT id FROM clientes WHERE is_padrao = 1 AND deletado_em IS NULL LIMIT 1");
+  if (!padrao.isEmpty()) {
+    const QString pid = padrao.first().value("id").toString();
+    pagina({mudanca("clientes", pid, "DELETE", {{"deleted_at", "2026-01-01T00:00:00.000Z"}})});
+    EXPECT_TRUE(linha("clientes", pid).value("deletado_em").isNull());
+  }
+}
+
+TEST_P(SyncPullEngineTest, SalesKeepTheirNumbersAreNeverReopenedAndUpdatesWriteOnlyWhatTheyCarry) {
+  const QString prod = id("pv");
+  pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, id("bv"), 500))});
+  const QString venda = id("v1"), numero = id("000007");
+  QVariantMap v{
+      {"numero_venda", numero},
+      {"status", "FINALIZADA"},
+      {"total_centavos", 1000},
+      {"subtotal_centavos", 1000},
+      {"observacao", "Mesa 3"},
+      {"itens", QVariantList{QVariantMap{{"id", venda + "-i1"},
+                                         {"produto_id", prod},
+                                         {"codigo_produto", "C1"},
+                                         {"descricao_produto", "Café"},
+                                         {"quantidade", 2.0},
+                                         {"preco_unitario_centavos", 500},
+                                         {"total_centavos", 1000}},
+                             QString("não é item")}},
+      {"pagamentos", QVariantList{QVariantMap{
+                         {"id", venda + "-p1"}, {"forma_pagamento_nome", "Dinheiro"}, {"valor_centavos", 1000}}}}};
+  pagina({mudanca("vendas", venda, "INSERT", v)});
+  pagina({mudanca("vendas", venda, "INSERT", v)});  // the same sale again, under another event
+  EXPECT_EQ(linha("vendas", venda).value("numero_venda").toString(), numero);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {venda}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {venda}), 1);
+
+  // a finished sale is never reopened
+  pagina({mudanca("vendas", venda, "UPDATE", {{"status", "EM_ABERTO"}})});
+  EXPECT_EQ(linha("vendas", venda).value("status").toString(), "FINALIZADA");
+  // an UPDATE writes what it carries and leaves the rest
+  pagina({mudanca("vendas", venda, "UPDATE", {{"troco_centavos", 50}})});
+  const DbRow depois = linha("vendas", venda);
+  EXPECT_EQ(depois.value("troco_centavos").toLongLong(), 50);
+  EXPECT_EQ(depois.value("total_centavos").toLongLong(), 1000);
+  EXPECT_EQ(depois.value("observacao").toString(), "Mesa 3");
+  EXPECT_EQ(depois.value("numero_venda").toString(), numero);
+
+  // a number another sale here already holds (numbered before numbers became per terminal)
+  const QString outra = id("v2");
+  pagina({mudanca("vendas", outra, "INSERT", {{"numero_venda", numero}, {"total_centavos", 10}})});
+  EXPECT_EQ(linha("vendas", outra).value("numero_venda").toString(), numero + "_" + outra.left(6));
+  EXPECT_EQ(linha("vendas", venda).value("numero_venda").toString(), numero);
+
+  // a payment whose sale is not here is refused until the sale arrives
+  pagina({mudanca("venda_pagamentos", id("pg"), "INSERT", {{"venda_id", id("v-nao")}, {"valor_centavos", 5}})});
+  EXPECT_EQ(inconsistencias(id("pg"), "FK_VIOLATION"), 1);
+  EXPECT_TRUE(linha("venda_pagamentos", id("pg")).isEmpty());
+}
+
+TEST_P(SyncPullEngineTest, AStockMovementMovesTotalAndWarehouseBalanceOnceAndADeletionNeverCreatesOne) {
+  const QString prod = id("pe");
+  pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, id("be"), 500))});
+  const DbRows armazens = db_->rawQuery(
+      "SELECT id FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em "
+      "IS NULL ORDER BY id LIMIT 1");
+  auto saldo = [&]() -> double {
+    if (armazens.isEmpty()) return 0;
+    const DbRows r =
+        db_->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                      {armazens.first().value("id"), prod});
+    return r.isEmpty() ? 0 : r.first().value("quantidade").toDouble();
+  };
+  const double saldoAntes = saldo();
+  const QString mov = id("mov");
+  // as the sale writer queues it: a signed quantity, an exit kind
+  const QVariantMap m{{"produto_id", prod}, {"tipo", "VENDA"}, {"quantidade", -2.0}, {"motivo", "Venda #1"}};
+  pagina({mudanca("movimentacoes_estoque", mov, "INSERT", m)});
+  pagina({mudanca("movimentacoes_estoque", mov, "INSERT", m)});  // again, under another event
+  EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 8.0);
+  if (!armazens.isEmpty()) {
+    EXPECT_DOUBLE_EQ(saldo(), saldoAntes - 2.0);
+  }
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE id = ?", {mov}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ?", {mov}), 0);
+
+  // a deletion of a movement this terminal never had: nothing created, no stock moved
+  pagina({mudanca("movimentacoes_estoque", id("mov-x"), "DELETE",
+                  {{"produto_id", prod}, {"tipo", "ENTRADA"}, {"quantidade", 5.0}})});
+  EXPECT_TRUE(linha("movimentacoes_estoque", id("mov-x")).isEmpty());
+  EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 8.0);
+  // an entry with a negative quantity still enters
+  pagina({mudanca("movimentacoes_estoque", id("mov-e"), "INSERT",
+                  {{"produto_id", prod}, {"movement_type", "entrada"}, {"quantity", -3.0}})});
+  EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 11.0);
+
+  // cash: a register and its movement from another terminal arrive as rows
+  const QString caixa = id("cx");
+  pagina({mudanca("movimentacoes_caixa", id("mc"), "INSERT",
+                  {{"caixa_id", caixa}, {"tipo", "SUPRIMENTO"}, {"valor_centavos", 2000}}),
+          mudanca("caixas", caixa, "INSERT",
+                  {{"valor_abertura_centavos", 10000}, {"data_abertura", "2026-01-01T08:00:00Z"}})});
+  EXPECT_EQ(linha("caixas", caixa).value("status").toString(), "ABERTO");
+  EXPECT_EQ(linha("movimentacoes_caixa", id("mc")).value("caixa_id").toString(), caixa);
+  EXPECT_EQ(linha("movimentacoes_caixa", id("mc")).value("status").toString(), "ATIVA");
+}
+
+std::string nomeMotorPull(const ::testing::TestParamInfo<MotorPull>& info) { return info.param.nome; }
+
+INSTANTIATE_TEST_SUITE_P(Motores, SyncPullEngineTest,
+                         ::testing::Values(MotorPull{"sqlite", DatabaseType::sqlite},
+                                           MotorPull{"postgresql", DatabaseType::postgresql},
+                                           MotorPull{"mariadb", DatabaseType::mysql}),
+                         nomeMotorPull);
+
+}  // namespace
