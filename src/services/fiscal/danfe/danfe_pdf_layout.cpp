@@ -20,6 +20,8 @@ QFont fontePdf(const Fonte& f) {
   q.setPointSizeF(f.pontos);
   q.setBold(f.negrito);
   q.setKerning(false);
+  // no ligatures ("ﬁ"): the text must read back letter for letter
+  q.setStyleStrategy(QFont::PreferNoShaping);
   return q;
 }
 

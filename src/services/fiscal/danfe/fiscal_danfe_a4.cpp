@@ -549,23 +549,24 @@ QByteArray FiscalDanfeService::gerarDanfeNfeA4Pdf(const ConfiguracaoDanfe& cfg, 
         local = AppStorageService::instance().resolvePath(caminhoLogo);
       if (QFileInfo(local).isFile()) bytesLogo = danfe_a4::lerArquivo(local);
     } catch (const std::exception& ex) {
-      Log::warn(QStringLiteral("Erro ao carregar logo da empresa para o DANFE: ") + QString::fromUtf8(ex.what()));
+      Log::warn(QStringLiteral("[DANFE] Erro ao carregar logo da empresa para o DANFE: ") +
+                QString::fromUtf8(ex.what()));
     }
   }
   if (bytesLogo && QImage::fromData(*bytesLogo).isNull()) {
     // a file that holds no image: the product icon instead
-    Log::warn(QStringLiteral("Erro ao carregar logo da empresa para o DANFE: arquivo sem imagem legível"));
+    Log::warn(QStringLiteral("[DANFE] Erro ao carregar logo da empresa para o DANFE: arquivo sem imagem legível"));
     bytesLogo.reset();
   }
   if (!bytesLogo || bytesLogo->isEmpty()) {
     bytesLogo = ImpressaoService::_carregarBytesAssetSync(QStringLiteral("assets/images/sistema/balcora_icone.png"));
     if (!bytesLogo)
-      Log::warn(QStringLiteral("Erro ao carregar ícone padrão para o topo do DANFE: arquivo não encontrado"));
+      Log::warn(QStringLiteral("[DANFE] Erro ao carregar ícone padrão para o topo do DANFE: arquivo não encontrado"));
   }
   if (bytesLogo) x.logoEmpresa = QImage::fromData(*bytesLogo);
   x.logoSistema = ImpressaoService::_carregarBytesAssetSync(QStringLiteral("assets/images/sistema/balcora_logo_2.png"));
   if (!x.logoSistema)
-    Log::warn(QStringLiteral("Erro ao carregar logo do sistema para o DANFE: arquivo não encontrado"));
+    Log::warn(QStringLiteral("[DANFE] Erro ao carregar logo do sistema para o DANFE: arquivo não encontrado"));
 
   // emitter
   x.nomeFantasia = danfe_a4::a4Aparado(e.nomeFantasia);
