@@ -107,6 +107,8 @@ FiscalDocumentoModel rejeitada() {
 }
 
 TEST(DanfeNfceTermico, TextosDeReferenciaEm44E30Colunas) {
+  EXPECT_FALSE(FiscalDanfeService::isLayoutLargo(QStringLiteral("PADRAO_58MM")));
+  EXPECT_TRUE(FiscalDanfeService::isLayoutLargo(QStringLiteral("PADRAO_80MM")));
   const CasoGolden casos[] = {
       {"nfce_autorizada_identificado", nfceAutorizada, true},
       {"nfce_contingencia_anonimo", contingenciaAnonima, true},

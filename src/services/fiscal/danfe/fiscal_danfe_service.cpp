@@ -119,7 +119,7 @@ QString FiscalDanfeService::_formatarChaveEspacada(const QString& chave) {
   return grupos.join(QLatin1Char(' '));
 }
 
-bool FiscalDanfeService::larguraDoLayout(const QString& layoutDanfeNfce) {
+bool FiscalDanfeService::isLayoutLargo(const QString& layoutDanfeNfce) {
   return layoutDanfeNfce != QStringLiteral("PADRAO_58MM");
 }
 

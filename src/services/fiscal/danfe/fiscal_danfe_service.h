@@ -44,8 +44,8 @@ class FiscalDanfeService {
   // The key's 44 characters without separators, or empty when it is not such a key.
   static QString caracteresChave(const QString& chave);
 
-  // The "layout_danfe_nfce" of 58 mm paper prints 30 columns; every other layout 44.
-  static bool larguraDoLayout(const QString& layoutDanfeNfce);
+  // The "layout_danfe_nfce" of 58 mm paper prints 30 columns (not wide); every other layout 44.
+  static bool isLayoutLargo(const QString& layoutDanfeNfce);
 
  private:
   FiscalDanfeService() = default;
