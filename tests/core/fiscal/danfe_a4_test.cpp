@@ -144,7 +144,7 @@ TEST_F(DanfeA4, ChaveInvalidaSemCodigoDeBarrasNumaLinha) {
   const QString pdf = gravar(gerar(d));
   const QString t = textoPagina(pdf, 1);
   EXPECT_TRUE(codigosDeBarras(pdf).isEmpty());
-  EXPECT_TRUE(t.contains(*d.chaveAcesso)) << t.toStdString();
+  EXPECT_TRUE(t.contains(d.chaveAcesso)) << t.toStdString();
   EXPECT_TRUE(t.contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO")));
   EXPECT_TRUE(t.contains(QStringLiteral("Consulta de autenticidade no portal nacional da NF-e:")));
 }
@@ -168,7 +168,7 @@ TEST_F(DanfeA4, AvisoEtiquetaEProtocoloConformeASituacao) {
       {"contingencia",
        [](FiscalDocumentoModel& d) {
          d.statusFiscal = StatusDocumentoFiscal::contingencia;
-         d.protocolo.reset();
+         d.protocoloAutorizacao.reset();
          d.motivoContingencia = QStringLiteral("Sem conexão com a SEFAZ");
        },
        {QStringLiteral("DANFE EMITIDO EM CONTINGÊNCIA — PENDENTE DE AUTORIZAÇÃO PELA SEFAZ"),
@@ -177,7 +177,7 @@ TEST_F(DanfeA4, AvisoEtiquetaEProtocoloConformeASituacao) {
       {"rejeitada",
        [](FiscalDocumentoModel& d) {
          d.statusFiscal = StatusDocumentoFiscal::rejeitado;
-         d.protocolo.reset();
+         d.protocoloAutorizacao.reset();
          d.mensagemRejeicao = QStringLiteral("Duplicidade de NF-e");
          d.xmotivo = QStringLiteral("outro texto");
        },

@@ -65,7 +65,7 @@ FiscalDocumentoModel nfceAutorizada() {
   d.ambiente = QStringLiteral("PRODUCAO");
   d.dataEmissao = QDateTime(QDate(2026, 3, 25), QTime(14, 2, 11));
   d.statusFiscal = StatusDocumentoFiscal::autorizado;
-  d.protocolo = QStringLiteral("115260000012345");
+  d.protocoloAutorizacao = QStringLiteral("115260000012345");
   d.dataAutorizacao = QDateTime(QDate(2026, 3, 25), QTime(14, 5, 9));
   d.naturezaOperacao = QStringLiteral("Venda de mercadoria");
   d.usuarioNome = QStringLiteral("João Caixa");
@@ -108,7 +108,7 @@ FiscalDocumentoModel nfeAutorizada(int itens) {
   d.ambiente = QStringLiteral("PRODUCAO");
   d.dataEmissao = QDateTime(QDate(2026, 3, 25), QTime(9, 30, 0));
   d.statusFiscal = StatusDocumentoFiscal::autorizado;
-  d.protocolo = QStringLiteral("115260000054321");
+  d.protocoloAutorizacao = QStringLiteral("115260000054321");
   d.dataAutorizacao = QDateTime(QDate(2026, 3, 25), QTime(14, 5, 9));
   d.naturezaOperacao = QStringLiteral("Venda de mercadoria adquirida");
   d.destinatarioCpfCnpj = QStringLiteral("12ABC34501DE35");

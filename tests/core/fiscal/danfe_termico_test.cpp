@@ -73,7 +73,7 @@ FiscalDocumentoModel contingenciaAnonima() {
   FiscalDocumentoModel d = nfceAutorizada();
   d.statusFiscal = StatusDocumentoFiscal::contingencia;
   d.tipoEmissao = QStringLiteral("9");
-  d.protocolo.reset();
+  d.protocoloAutorizacao.reset();
   d.dataAutorizacao.reset();
   d.qrcodeUrl.reset();
   d.urlConsultaChave.reset();
@@ -99,7 +99,7 @@ FiscalDocumentoModel homologacaoCnpjAlfanumerico() {
 FiscalDocumentoModel rejeitada() {
   FiscalDocumentoModel d = nfceAutorizada();
   d.statusFiscal = StatusDocumentoFiscal::rejeitado;
-  d.protocolo.reset();
+  d.protocoloAutorizacao.reset();
   d.dataAutorizacao.reset();
   d.mensagemRejeicao = QStringLiteral("Rejeição 704: NFC-e com data-hora de emissão atrasada");
   d.destinatarioCpfCnpj.reset();
@@ -142,7 +142,7 @@ TEST(DanfeNfeTermico, TextosDeReferenciaEm44E30Colunas) {
   FiscalDocumentoModel rejeitadaHom = nfeAutorizada(2);
   rejeitadaHom.statusFiscal = StatusDocumentoFiscal::rejeitado;
   rejeitadaHom.ambiente = QStringLiteral("HOMOLOGACAO");
-  rejeitadaHom.protocolo.reset();
+  rejeitadaHom.protocoloAutorizacao.reset();
   rejeitadaHom.mensagemRejeicao = QStringLiteral("Rejeição 539: Duplicidade de NF-e com diferença na chave");
   rejeitadaHom.destinatarioCpfCnpj.reset();
   rejeitadaHom.destinatarioNome.reset();
@@ -281,8 +281,8 @@ TEST(DanfeNfceTermico, OBlocoQrLidoPorUmLeitorEOTextoDoQrCode) {
     SCOPED_TRACE(contingencia);
     if (contingencia) d.tipoEmissao = QStringLiteral("9");
     const QString esperado = NfceQrCodeService::instance().gerarQrCode(
-        AmbienteFiscal::producao, d.chaveAcesso.value(), configFiscal().cscNfce.value(),
-        configFiscal().cscIdToken.value(), d.dataEmissao, d.valorTotalCentavos, QStringLiteral("PA"), contingencia);
+        AmbienteFiscal::producao, d.chaveAcesso, configFiscal().cscNfce.value(), configFiscal().cscIdToken.value(),
+        d.dataEmissao, d.valorTotalCentavos, QStringLiteral("PA"), contingencia);
     const QString texto = danfe().formatarDanfeNfceTermico(d, empresa(), configFiscal(), false);
     static const QRegularExpression tag(QStringLiteral("<<QRCODE_DATA:(.*)>>\\n"));
     const QRegularExpressionMatch m = tag.match(texto);

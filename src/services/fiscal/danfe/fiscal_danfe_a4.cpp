@@ -115,15 +115,6 @@ Ptr etiqueta(const QString& t, double pontos, const QColor& fundo) {
                 {espaco(0), 1}});
 }
 
-QString a4RotuloFrete(const QString& modFrete) {
-  if (modFrete == QStringLiteral("0")) return QStringLiteral("0-REMETENTE");
-  if (modFrete == QStringLiteral("1")) return QStringLiteral("1-DESTINATÁRIO");
-  if (modFrete == QStringLiteral("2")) return QStringLiteral("2-TERCEIROS");
-  if (modFrete == QStringLiteral("3")) return QStringLiteral("3-PRÓPRIO REM.");
-  if (modFrete == QStringLiteral("4")) return QStringLiteral("4-PRÓPRIO DEST.");
-  return QStringLiteral("9-SEM FRETE");
-}
-
 std::optional<QByteArray> lerArquivo(const QString& caminho) {
   QFile f(caminho);
   if (!f.open(QIODevice::ReadOnly)) throw AppException(f.errorString());
@@ -211,10 +202,10 @@ Ptr cabecalhoA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d, int folha,
     chave.push_back(texto(QStringLiteral("CHAVE DE ACESSO"), Fonte{5.5, true, kCinzaMedio}, Qt::AlignHCenter));
     chave.push_back(textoLinhaUnica(x.chaveEspacada, Fonte{6.5, true, Qt::black}));
     chave.push_back(espaco(2));
-  } else if (!a4Aparado(d.chaveAcesso).isEmpty()) {
+  } else if (!d.chaveAcesso.trimmed().isEmpty()) {
     // not a valid key (a preview, a damaged row): printed as stored, without a barcode
     chave.push_back(texto(QStringLiteral("CHAVE DE ACESSO"), Fonte{5.5, true, kCinzaMedio}, Qt::AlignHCenter));
-    chave.push_back(textoLinhaUnica(*d.chaveAcesso, Fonte{6.5, true, Qt::black}));
+    chave.push_back(textoLinhaUnica(d.chaveAcesso, Fonte{6.5, true, Qt::black}));
     chave.push_back(espaco(2));
   }
   chave.push_back(texto(QStringLiteral("Consulta de autenticidade no portal nacional da NF-e:"),
@@ -223,8 +214,8 @@ Ptr cabecalhoA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d, int folha,
                         Fonte{5.5, false, kCinzaEscuro}, Qt::AlignHCenter));
   chave.push_back(espaco(2));
   QString protocolo;
-  if (d.protocolo && !d.protocolo->isEmpty()) {
-    protocolo = *d.protocolo + QStringLiteral(" - ") +
+  if (d.protocoloAutorizacao && !d.protocoloAutorizacao->isEmpty()) {
+    protocolo = *d.protocoloAutorizacao + QStringLiteral(" - ") +
                 (d.dataAutorizacao ? DateFormatter::formatDateTime(*d.dataAutorizacao, true) : x.dataEmissao);
   } else if (x.contingencia) {
     protocolo = QStringLiteral("EMISSÃO EM CONTINGÊNCIA OFFLINE");
@@ -336,7 +327,7 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
   // 5. operation rows
   bloco(coluna({linhaCampos({cell(6, QStringLiteral("NATUREZA DA OPERAÇÃO"), d.naturezaOperacao.toUpper(), true),
                              cell(4, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
-                                  d.protocolo ? *d.protocolo : QStringLiteral("-"))}),
+                                  d.protocoloAutorizacao ? *d.protocoloAutorizacao : QStringLiteral("-"))}),
                 linhaCampos({cell(4, QStringLiteral("INSCRIÇÃO ESTADUAL"), x.ie),
                              cell(3, QStringLiteral("INSC. ESTADUAL DO SUBST. TRIB."), QStringLiteral("-")),
                              cell(3, QStringLiteral("CNPJ"), x.cnpj, true)})}));
@@ -409,7 +400,7 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
     bloco(
         coluna({tituloSecao(QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS")),
                 linhaCampos({cell(5, QStringLiteral("RAZÃO SOCIAL"), transportador, true),
-                             cell(2, QStringLiteral("FRETE POR CONTA"), a4RotuloFrete(d.modFrete), true),
+                             cell(2, QStringLiteral("FRETE POR CONTA"), d.modFreteDanfeRotulo(), true),
                              cell(1, QStringLiteral("CÓDIGO ANTT"), up(d.transpRntrc)),
                              cell(2, QStringLiteral("PLACA DO VEÍCULO"), up(d.transpPlaca), true),
                              cell(1, QStringLiteral("UF"), ufVeiculo ? ufVeiculo->toUpper() : QStringLiteral("-")),
@@ -532,10 +523,12 @@ QByteArray FiscalDanfeService::gerarDanfeNfeA4Pdf(const ConfiguracaoDanfe& cfg, 
   danfe_a4::DadosDanfeA4 x;
   x.operador = operadorArg.trimmed();
   if (x.operador.isEmpty()) x.operador = danfe_a4::a4Aparado(d.usuarioNome);
+  if (x.operador.isEmpty()) x.operador = danfe_a4::a4Aparado(d.usuarioId);
   if (x.operador.isEmpty()) x.operador = cfg.usuarioAtual.trimmed();
   if (x.operador.isEmpty()) x.operador = QStringLiteral("Administrador");
   x.terminal = terminalArg.trimmed();
   if (x.terminal.isEmpty()) x.terminal = danfe_a4::a4Aparado(d.terminalNome);
+  if (x.terminal.isEmpty()) x.terminal = danfe_a4::a4Aparado(d.terminalId);
   if (x.terminal.isEmpty()) x.terminal = QStringLiteral("Terminal 01");
 
   // logos: the company's, else the product icon; the system logo for the footer
@@ -586,7 +579,7 @@ QByteArray FiscalDanfeService::gerarDanfeNfeA4Pdf(const ConfiguracaoDanfe& cfg, 
   x.cep = e.cep && !e.cep->isEmpty() ? MaskUtils::formatarCep(*e.cep) : cfg.cep;
   x.fone = e.telefone && !e.telefone->isEmpty() ? *e.telefone : cfg.telefone;
 
-  x.chave = caracteresChave(d.chaveAcesso.value_or(QString()));
+  x.chave = caracteresChave(d.chaveAcesso);
   x.chaveEspacada = _formatarChaveEspacada(x.chave);
   x.numero = QString::number(d.numero).rightJustified(9, QLatin1Char('0'));
   x.serie = d.serie.rightJustified(3, QLatin1Char('0'));

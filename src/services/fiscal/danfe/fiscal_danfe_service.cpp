@@ -36,7 +36,9 @@ QString danfeDocumentoConsumidor(const std::optional<QString>& v) {
 QString danfeOperador(const std::optional<QString>& argumento, const FiscalDocumentoModel& d,
                       const ConfiguracaoDanfe* cfg) {
   if (const QString a = danfeAparado(argumento); !a.isEmpty()) return a;
+  // the record keeps the operator's name beside its id; the name reads better on paper
   if (const QString u = danfeAparado(d.usuarioNome); !u.isEmpty()) return u;
+  if (const QString u = danfeAparado(d.usuarioId); !u.isEmpty()) return u;
   if (cfg && !cfg->usuarioAtual.trimmed().isEmpty()) return cfg->usuarioAtual.trimmed();
   return QStringLiteral("Administrador");
 }
@@ -44,6 +46,7 @@ QString danfeOperador(const std::optional<QString>& argumento, const FiscalDocum
 QString danfeTerminal(const std::optional<QString>& argumento, const FiscalDocumentoModel& d) {
   if (const QString a = danfeAparado(argumento); !a.isEmpty()) return a;
   if (const QString t = danfeAparado(d.terminalNome); !t.isEmpty()) return t;
+  if (const QString t = danfeAparado(d.terminalId); !t.isEmpty()) return t;
   return QStringLiteral("Terminal 01");
 }
 
@@ -166,7 +169,7 @@ QString FiscalDanfeService::formatarDanfeNfceTermico(const FiscalDocumentoModel&
   const AmbienteFiscal ambienteUrl =
       cfgFiscal ? cfgFiscal->ambiente
                 : (d.ambiente == QStringLiteral("PRODUCAO") ? AmbienteFiscal::producao : AmbienteFiscal::homologacao);
-  const QString chave = d.chaveAcesso.value_or(QString());
+  const QString chave = d.chaveAcesso;
   const QString urlConsulta = d.urlConsultaChave
                                   ? *d.urlConsultaChave
                                   : NfceQrCodeService::instance().obterUrlConsultaChave(ambienteUrl, ufFiscal);
@@ -352,8 +355,8 @@ QString FiscalDanfeService::formatarDanfeNfceTermico(const FiscalDocumentoModel&
     if (const QString m = danfeAparado(d.motivoContingencia); !m.isEmpty())
       t.centroQuebrado(QStringLiteral("Motivo: ") + _removerAcentos(m));
     t.regra(QLatin1Char('-'));
-  } else if (d.protocolo && !d.protocolo->isEmpty()) {
-    t.centro(QStringLiteral("Protocolo de Autorizacao: ") + *d.protocolo);
+  } else if (d.protocoloAutorizacao && !d.protocoloAutorizacao->isEmpty()) {
+    t.centro(QStringLiteral("Protocolo de Autorizacao: ") + *d.protocoloAutorizacao);
     if (d.dataAutorizacao)
       t.centro(QStringLiteral("Data Autorizacao: ") + DateFormatter::formatDateTime(*d.dataAutorizacao));
     t.regra(QLatin1Char('-'));
@@ -432,11 +435,10 @@ QString FiscalDanfeService::formatarDanfeNfeTermico(const ConfiguracaoDanfe& cfg
 
   // D. key and authorisation
   t.centro(QStringLiteral("CHAVE DE ACESSO:"));
-  t.centro(QStringLiteral("<<BOLD_ON>>") + _formatarChaveEspacada(d.chaveAcesso.value_or(QString())) +
-           QStringLiteral("<<BOLD_OFF>>"));
+  t.centro(QStringLiteral("<<BOLD_ON>>") + _formatarChaveEspacada(d.chaveAcesso) + QStringLiteral("<<BOLD_OFF>>"));
   t.regra(QLatin1Char('-'));
-  if (d.protocolo && !d.protocolo->isEmpty()) {
-    t.centro(QStringLiteral("Protocolo SEFAZ: ") + *d.protocolo);
+  if (d.protocoloAutorizacao && !d.protocoloAutorizacao->isEmpty()) {
+    t.centro(QStringLiteral("Protocolo SEFAZ: ") + *d.protocoloAutorizacao);
     if (d.dataAutorizacao)
       t.centro(QStringLiteral("Autorizacao: ") + DateFormatter::formatDateTime(*d.dataAutorizacao));
     t.regra(QLatin1Char('-'));
