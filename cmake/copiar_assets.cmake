@@ -1,7 +1,13 @@
 # Copies the asset folders beside the program; file(COPY) skips files already up to date.
 # A folder that is not there yet (setup could not fetch it) is left out, not an error.
-foreach(pasta IN ITEMS schemas certs)
+foreach(pasta IN ITEMS schemas certs fonts)
   if(IS_DIRECTORY "${ORIGEM}/${pasta}")
     file(COPY "${ORIGEM}/${pasta}" DESTINATION "${DESTINO}")
+  endif()
+endforeach()
+# The DANFE's typeface (it has "º" and "—"): DejaVu Sans from fonts-dejavu-core, which setup installs.
+foreach(fonte IN ITEMS DejaVuSans.ttf DejaVuSans-Bold.ttf)
+  if(NOT EXISTS "${DESTINO}/fonts/${fonte}" AND EXISTS "/usr/share/fonts/truetype/dejavu/${fonte}")
+    file(COPY "/usr/share/fonts/truetype/dejavu/${fonte}" DESTINATION "${DESTINO}/fonts")
   endif()
 endforeach()
