@@ -8,7 +8,7 @@ namespace {
 
 const QChar kAspas = QLatin1Char('"');
 
-QString soDigitos(const QString& texto) {
+QString digitosDoCadastro(const QString& texto) {
   QString out;
   out.reserve(texto.size());
   for (const QChar c : texto)
@@ -16,7 +16,7 @@ QString soDigitos(const QString& texto) {
   return out;
 }
 
-QString entreAspas(const QString& texto) { return kAspas + texto + kAspas; }
+QString aspasTributacao(const QString& texto) { return kAspas + texto + kAspas; }
 
 }  // namespace
 
@@ -54,10 +54,10 @@ FiscalTaxResolutionOutput FiscalTaxEngine::resolverTributacaoItem(
   QString d = produto.descricao;
   if (d.isEmpty()) d = produto.codigoInterno;
   if (d.isEmpty()) d = QStringLiteral("Sem Descrição");
-  const QString prefixo = QStringLiteral("Produto ") + entreAspas(d);
+  const QString prefixo = QStringLiteral("Produto ") + aspasTributacao(d);
   const auto falha = [&](const QString& mensagem) { return FiscalTaxException(mensagem, produto.id); };
 
-  const QString ncm = soDigitos(produto.ncm.value_or(QString()));
+  const QString ncm = digitosDoCadastro(produto.ncm.value_or(QString()));
   if (ncm.isEmpty())
     throw falha(prefixo +
                 QStringLiteral(" não possui NCM cadastrado. É obrigatório configurar o NCM antes de emitir."));
@@ -67,7 +67,7 @@ FiscalTaxResolutionOutput FiscalTaxEngine::resolverTributacaoItem(
 
   const QString origem = produto.origem.trimmed();
   if (origem.size() != 1 || origem.at(0) < QLatin1Char('0') || origem.at(0) > QLatin1Char('8'))
-    throw falha(prefixo + QStringLiteral(" possui Origem da Mercadoria inválida (") + entreAspas(origem) +
+    throw falha(prefixo + QStringLiteral(" possui Origem da Mercadoria inválida (") + aspasTributacao(origem) +
                 QStringLiteral("). Selecione a origem fiscal de 0 a 8 no cadastro do produto."));
 
   const QString ufEmitente = empresa.uf.trimmed().toUpper();
@@ -83,36 +83,36 @@ FiscalTaxResolutionOutput FiscalTaxEngine::resolverTributacaoItem(
   const QString cfop = natureza.determinarCfop(ufDestino == QLatin1String("EX"), st, ufDestino, ufEmitente);
 
   if (st) {
-    const QString cest = soDigitos(produto.cest.value_or(QString()));
+    const QString cest = digitosDoCadastro(produto.cest.value_or(QString()));
     if (!cest.isEmpty() && cest.size() != 7)
       throw falha(prefixo + QStringLiteral(" está configurado com Substituição Tributária (CFOP ") + cfop +
-                  QStringLiteral(") e possui CEST incompleto (") + entreAspas(cest) +
+                  QStringLiteral(") e possui CEST incompleto (") + aspasTributacao(cest) +
                   QStringLiteral("). O CEST deve conter 7 dígitos."));
   }
 
   const QString crt = empresa.crt.trimmed();
   if (crt != QLatin1String("1") && crt != QLatin1String("2") && crt != QLatin1String("3"))
     throw FiscalTaxException(
-        QStringLiteral("A empresa emitente ") + entreAspas(empresa.razaoSocial) +
-            QStringLiteral(" possui CRT inválido (") + entreAspas(crt) +
+        QStringLiteral("A empresa emitente ") + aspasTributacao(empresa.razaoSocial) +
+            QStringLiteral(" possui CRT inválido (") + aspasTributacao(crt) +
             QStringLiteral("). Configure o Regime Tributário (1 - Simples Nacional, 2 - Simples sublimite, 3 - Regime "
                            "Normal) nas configurações fiscais da empresa."),
         std::nullopt);
 
-  QString icms = soDigitos(produto.csosnCst).trimmed();
+  QString icms = digitosDoCadastro(produto.csosnCst).trimmed();
   if (icms.isEmpty())
     throw falha(prefixo + QStringLiteral(" não possui código de tributação ICMS (CSOSN/CST) configurado."));
 
   if (crt == QLatin1String("3")) {
     if (!cstValidos().contains(icms))
       throw falha(QStringLiteral("Empresa no Regime Normal (CRT 3) exige CST válido de 2 dígitos para o produto ") +
-                  entreAspas(d) + QStringLiteral(". Cadastrado atualmente: ") + entreAspas(icms) +
+                  aspasTributacao(d) + QStringLiteral(". Cadastrado atualmente: ") + aspasTributacao(icms) +
                   QStringLiteral(" (válidos: ") + cstValidos().join(QStringLiteral(", ")) + QStringLiteral(")."));
   } else {
     if (!csosnValidos().contains(icms))
       throw falha(QStringLiteral("Empresa no Simples Nacional (CRT ") + crt +
-                  QStringLiteral(") exige CSOSN válido de 3 dígitos para o produto ") + entreAspas(d) +
-                  QStringLiteral(". Cadastrado atualmente: ") + entreAspas(icms) + QStringLiteral(" (válidos: ") +
+                  QStringLiteral(") exige CSOSN válido de 3 dígitos para o produto ") + aspasTributacao(d) +
+                  QStringLiteral(". Cadastrado atualmente: ") + aspasTributacao(icms) + QStringLiteral(" (válidos: ") +
                   csosnValidos().join(QStringLiteral(", ")) + QStringLiteral(")."));
     // the NFC-e has no group for credit or substitution charged by the issuer
     if (isNfce) {
@@ -123,14 +123,14 @@ FiscalTaxResolutionOutput FiscalTaxEngine::resolverTributacaoItem(
     }
   }
 
-  const QString pis = soDigitos(produto.cstPis).trimmed();
+  const QString pis = digitosDoCadastro(produto.cstPis).trimmed();
   if (pis.size() != 2)
-    throw falha(prefixo + QStringLiteral(" não possui CST de PIS válido configurado (cadastrado: ") + entreAspas(pis) +
-                QStringLiteral("). Selecione o CST de PIS com 2 dígitos."));
-  const QString cofins = soDigitos(produto.cstCofins).trimmed();
+    throw falha(prefixo + QStringLiteral(" não possui CST de PIS válido configurado (cadastrado: ") +
+                aspasTributacao(pis) + QStringLiteral("). Selecione o CST de PIS com 2 dígitos."));
+  const QString cofins = digitosDoCadastro(produto.cstCofins).trimmed();
   if (cofins.size() != 2)
     throw falha(prefixo + QStringLiteral(" não possui CST de COFINS válido configurado (cadastrado: ") +
-                entreAspas(cofins) + QStringLiteral("). Selecione o CST de COFINS com 2 dígitos."));
+                aspasTributacao(cofins) + QStringLiteral("). Selecione o CST de COFINS com 2 dígitos."));
 
   FiscalTaxResolutionOutput out;
   out.trace.codigoProduto = produto.codigoBarras ? produto.codigoBarras : std::optional<QString>(produto.codigoInterno);

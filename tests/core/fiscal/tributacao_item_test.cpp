@@ -5,7 +5,7 @@
 #include "models/produto_model.h"
 #include "services/fiscal/fiscal_tax_engine.h"
 
-namespace {
+namespace tributacao_teste {
 
 EmpresaModel empresa(const QString& crt = QStringLiteral("1")) {
   EmpresaModel e =
@@ -205,4 +205,4 @@ TEST(TributacaoItem, NormalizaCodigosDecideOperacaoESubstituicao) {
   EXPECT_EQ(resolver(empresa(), false, q).trace.codigoProduto, std::optional<QString>(QString()));
 }
 
-}  // namespace
+}  // namespace tributacao_teste
