@@ -145,7 +145,7 @@ QString comModelo(const QString& xml, const QString& id) {
 
 void BM_NfceConstruirAssinarValidarEmProcesso(benchmark::State& state) {
   AmbienteAssinatura& a = ambienteAssinatura();
-  const QString id = QStringLiteral("NFe") + *a.doc.chaveAcesso;
+  const QString id = QStringLiteral("NFe") + a.doc.chaveAcesso;
   int iteracoes = 0;
   const auto t0 = std::chrono::steady_clock::now();
   const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
@@ -166,7 +166,7 @@ void BM_NfceConstruirAssinarValidarEmProcesso(benchmark::State& state) {
 
 void BM_NfceAssinadaPorUmProcessoXmlsec1(benchmark::State& state) {
   AmbienteAssinatura& a = ambienteAssinatura();
-  const QString id = QStringLiteral("NFe") + *a.doc.chaveAcesso;
+  const QString id = QStringLiteral("NFe") + a.doc.chaveAcesso;
   const QString entrada = a.dir.filePath(QStringLiteral("entrada.xml"));
   const QString saida = a.dir.filePath(QStringLiteral("saida.xml"));
   int iteracoes = 0;
@@ -218,7 +218,7 @@ void BM_NfcePassoAssinar(benchmark::State& state) {
   AmbienteAssinatura& a = ambienteAssinatura();
   const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
   const QString xml = FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config);
-  const QString id = QStringLiteral("NFe") + *a.doc.chaveAcesso;
+  const QString id = QStringLiteral("NFe") + a.doc.chaveAcesso;
   for (auto _ : state) benchmark::DoNotOptimize(FiscalSignerService::instance().assinarElementoXml(cert, id, xml));
 }
 
@@ -226,7 +226,7 @@ void BM_NfcePassoValidar(benchmark::State& state) {
   AmbienteAssinatura& a = ambienteAssinatura();
   const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
   const QString assinado = FiscalSignerService::instance().assinarElementoXml(
-      cert, QStringLiteral("NFe") + *a.doc.chaveAcesso,
+      cert, QStringLiteral("NFe") + a.doc.chaveAcesso,
       FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config));
   for (auto _ : state) {
     benchmark::DoNotOptimize(XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::nfce65));

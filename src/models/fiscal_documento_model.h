@@ -3,9 +3,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
+#include "core/utils/uuid_util.h"
+#include "models/fiscal_documento_evento_model.h"
 #include "models/fiscal_documento_item_model.h"
 #include "models/fiscal_documento_pagamento_model.h"
 
@@ -33,51 +36,76 @@ enum class StatusDocumentoFiscal {
 };
 
 namespace StatusDocumentoFiscalTexto {
-// The text stored on a sale ("AUTORIZADO", "CONTINGENCIA"...).
+// The text stored in `status_fiscal` ("AUTORIZADO", "CONTINGENCIA"...).
 QString armazenado(StatusDocumentoFiscal s);
 // The label shown to the user ("Autorizado", "Contingência Offline"...).
 QString rotulo(StatusDocumentoFiscal s);
+// The value's identifier ("autorizado") and its text form ("StatusDocumentoFiscal.autorizado").
+QString nome(StatusDocumentoFiscal s);
+QString enumToString(StatusDocumentoFiscal s);
+// The stored texts and their feminine or older forms, in any case and with surrounding
+// blanks; anything else, and no value, is `rascunho`.
+StatusDocumentoFiscal fromString(const std::optional<QString>& texto);
 }  // namespace StatusDocumentoFiscalTexto
 
-// A fiscal document (NF-e model 55 or NFC-e model 65). The fiscal emission owns the
-// record; the sales history and the XML builder read these fields. Amounts in centavos.
-struct FiscalDocumentoModel {
-  QString id;
-  std::optional<QString> vendaId;
-  QString modelo = QStringLiteral("65");
-  QString serie;
-  qint64 numero = 0;
+// The fields `copyWith` may replace. A field left without a value keeps the current one,
+// so none can be emptied this way; `limparXmlEnvio` drops the XML as sent.
+struct FiscalDocumentoAlteracoes {
+  std::optional<QString> tipoEmissao;
   std::optional<QString> chaveAcesso;
-  QString ambiente;
-  QString tipoEmissao = QStringLiteral("1");  // "9": offline contingency
-  QDateTime dataEmissao;
-  StatusDocumentoFiscal statusFiscal = StatusDocumentoFiscal::rascunho;
+  std::optional<StatusDocumentoFiscal> statusFiscal;
+  std::optional<QString> destinatarioCpfCnpj;
+  std::optional<QString> destinatarioNome;
+  std::optional<QString> destinatarioUf;
+  std::optional<QString> destinatarioIndicadorIe;
   std::optional<QString> cstat;
   std::optional<QString> xmotivo;
-  std::optional<QString> protocolo;
+  std::optional<QString> protocoloAutorizacao;
   std::optional<QDateTime> dataAutorizacao;
-  std::optional<QString> mensagemRejeicao;
-  std::optional<QString> terminalNome;
-  std::optional<QString> usuarioNome;
-  std::optional<QDateTime> atualizadoEm;
-  bool isDerivado = false;
-  QString tipoOrigem = QStringLiteral("VENDA_ORIGINAL");
-  std::optional<QString> xmlAutorizado;
   std::optional<QString> xmlEnvio;
-
-  QString naturezaOperacao;
-  std::optional<QString> chaveReferenciada;
+  std::optional<QString> xmlAutorizado;
+  std::optional<QString> qrcodeUrl;
+  std::optional<QString> urlConsultaChave;
   std::optional<QString> motivoContingencia;
   std::optional<QDateTime> dataEntradaContingencia;
-  std::optional<QString> digestValue;
-  std::optional<QString> urlConsultaChave;
-  std::optional<QString> qrcodeUrl;
-  std::optional<QString> informacoesComplementares;
+  std::optional<QList<FiscalDocumentoItemModel>> itens;
+  std::optional<QList<FiscalDocumentoPagamentoModel>> pagamentos;
+  std::optional<bool> isDerivado;
+  std::optional<QString> documentoOrigemId;
+  std::optional<QString> tipoOrigem;
+  std::optional<bool> afetaEstoque;
+  std::optional<bool> afetaFinanceiro;
+  std::optional<bool> afetaTotaisFiscais;
+  std::optional<QString> chaveReferenciada;
+  bool limparXmlEnvio = false;
+};
+
+// A fiscal document (NF-e model 55 or NFC-e model 65) with its items, payments and
+// events, as stored in `fiscal_documento`. Amounts in centavos. Timestamps are kept as
+// read: local time without zone for the values the program creates. The defaults are
+// what a row without the column reads as.
+struct FiscalDocumentoModel {
+  QString id = UuidUtil::v7();
+  QString empresaId;
+  std::optional<QString> vendaId;
+  QString modelo = QStringLiteral("65");
+  QString serie = QStringLiteral("1");
+  qint64 numero = 0;
+  QString tipoEmissao = QStringLiteral("1");  // "9": NFC-e offline contingency
+  QString chaveAcesso;
+  QString ambiente = QStringLiteral("HOMOLOGACAO");
+  QDateTime dataEmissao = QDateTime::currentDateTime();
+  std::optional<QDateTime> dataSaidaContingencia;
+  StatusDocumentoFiscal statusFiscal = StatusDocumentoFiscal::rascunho;
+  std::optional<QString> naturezaOperacaoId;
+  QString naturezaOperacao = QStringLiteral("VENDA DE MERCADORIA");
+  QString cfopPredominante = QStringLiteral("5102");
+  std::optional<QString> clienteId;
 
   // Recipient (each may be absent; an anonymous consumer has none).
   std::optional<QString> destinatarioCpfCnpj;
   std::optional<QString> destinatarioNome;
-  std::optional<QString> destinatarioIe;
+  std::optional<QString> destinatarioUf;
   std::optional<QString> destinatarioIndicadorIe;  // "1", "2" or "9"
   std::optional<QString> destinatarioLogradouro;
   std::optional<QString> destinatarioNumero;
@@ -85,10 +113,10 @@ struct FiscalDocumentoModel {
   std::optional<QString> destinatarioBairro;
   std::optional<QString> destinatarioCodigoMunicipio;
   std::optional<QString> destinatarioMunicipio;
-  std::optional<QString> destinatarioUf;
   std::optional<QString> destinatarioCep;
   std::optional<QString> destinatarioTelefone;
   std::optional<QString> destinatarioEmail;
+  std::optional<QString> destinatarioIe;
 
   qint64 valorProdutosCentavos = 0;
   qint64 valorFreteCentavos = 0;
@@ -97,12 +125,45 @@ struct FiscalDocumentoModel {
   qint64 valorOutrosCentavos = 0;
   qint64 valorTotalCentavos = 0;
   qint64 valorIcmsCentavos = 0;
+  qint64 valorPisCentavos = 0;
+  qint64 valorCofinsCentavos = 0;
   qint64 valorIbsCentavos = 0;
   qint64 valorCbsCentavos = 0;
   qint64 valorTrocoCentavos = 0;
+  std::optional<QString> informacoesComplementares;
+
+  // The authority's answer.
+  std::optional<QString> cstat;
+  std::optional<QString> xmotivo;
+  std::optional<QString> protocoloAutorizacao;
+  std::optional<QDateTime> dataAutorizacao;
+  std::optional<QString> digestValue;
+  std::optional<QString> xmlEnvio;
+  std::optional<QString> xmlAutorizado;
+  std::optional<QString> xmlCancelamento;  // cancellations only
+  std::optional<QString> qrcodeUrl;
+  std::optional<QString> urlConsultaChave;
+  qint64 tentativasEnvio = 0;
+  std::optional<QString> erroTecnico;
+  std::optional<QString> motivoContingencia;
+  std::optional<QDateTime> dataEntradaContingencia;
+  std::optional<QDateTime> proximaTentativa;
+  std::optional<QString> cstatRejeicao;
+  std::optional<QString> mensagemRejeicao;
+  std::optional<QString> autorizador;
+  std::optional<QString> endpointUsado;
+  QString statusImpressao = QStringLiteral("NAO_IMPRESSO");
+  QString statusSincronizacao = QStringLiteral("PENDENTE");
+  std::optional<QString> terminalId;
+  std::optional<QString> terminalNome;
+  std::optional<QString> usuarioId;
+  std::optional<QString> usuarioNome;
+  QDateTime criadoEm = QDateTime::currentDateTime();
+  QDateTime atualizadoEm = QDateTime::currentDateTime();
 
   // Transport.
-  QString modFrete;
+  QString modFrete = QStringLiteral("9");
+  std::optional<QString> transpTransportadoraId;
   std::optional<QString> transpCnpjCpf;
   std::optional<QString> transpRazaoSocial;
   std::optional<QString> transpIe;
@@ -112,18 +173,44 @@ struct FiscalDocumentoModel {
   std::optional<QString> transpPlaca;
   std::optional<QString> transpUfVeiculo;
   std::optional<QString> transpRntrc;
+  std::optional<qint64> transpQtdVolumes;
   std::optional<QString> transpEspecie;
   std::optional<QString> transpMarca;
   std::optional<QString> transpNumeracao;
-  std::optional<int> transpQtdVolumes;
   std::optional<double> transpPesoLiquido;  // kilograms
   std::optional<double> transpPesoBruto;
 
   QList<FiscalDocumentoItemModel> itens;
   QList<FiscalDocumentoPagamentoModel> pagamentos;
+  QList<FiscalDocumentoEventoModel> eventos;
 
+  bool isDerivado = false;  // an NF-e derived from another document
+  std::optional<QString> documentoOrigemId;
+  std::optional<QString> tipoOrigem;  // "NFCE" when derived from an NFC-e
+  bool afetaEstoque = true;
+  bool afetaFinanceiro = true;
+  bool afetaTotaisFiscais = true;
+  std::optional<QString> chaveReferenciada;
+  std::optional<QString> idempotencyKey;
+
+  using Alteracoes = FiscalDocumentoAlteracoes;
+
+  // Reads a `fiscal_documento` row; the children are given, never read from the row. A
+  // number or flag column holding something else (a text) fails with AppException.
+  static FiscalDocumentoModel fromMap(const QVariantMap& row, const QList<FiscalDocumentoItemModel>& itens = {},
+                                      const QList<FiscalDocumentoPagamentoModel>& pagamentos = {},
+                                      const QList<FiscalDocumentoEventoModel>& eventos = {});
+  // The 95 columns of `fiscal_documento` (children not included).
+  QVariantMap toMap() const;
+  // A new record with the given changes; `atualizadoEm` becomes now.
+  FiscalDocumentoModel copyWith(const Alteracoes& alteracoes = {}) const;
+
+  bool isNfce() const { return modelo == QLatin1String("65"); }
+  bool isNfe() const { return modelo == QLatin1String("55"); }
   bool isContingencia() const {
-    return statusFiscal == StatusDocumentoFiscal::contingencia || tipoEmissao == QStringLiteral("9");
+    return statusFiscal == StatusDocumentoFiscal::contingencia || tipoEmissao == QLatin1String("9");
   }
   bool isPendente() const;
+  // The freight-mode label of the DANFE ("9-SEM FRETE" for anything unknown).
+  QString modFreteDanfeRotulo() const;
 };

@@ -21,8 +21,7 @@ QString DocumentoFiscalXmlDialog::xmlDe(const FiscalDocumentoModel& d) {
 }
 
 QString DocumentoFiscalXmlDialog::nomeSugerido(const FiscalDocumentoModel& d) {
-  return d.chaveAcesso.value_or(QString()) +
-         (d.modelo == QStringLiteral("65") ? QStringLiteral("-nfce.xml") : QStringLiteral("-nfe.xml"));
+  return d.chaveAcesso + (d.modelo == QStringLiteral("65") ? QStringLiteral("-nfce.xml") : QStringLiteral("-nfe.xml"));
 }
 
 AppDialog* DocumentoFiscalXmlDialog::exibir(QWidget* contexto, const FiscalDocumentoModel& d,
@@ -44,7 +43,7 @@ AppDialog* DocumentoFiscalXmlDialog::exibir(QWidget* contexto, const FiscalDocum
   chave->setObjectName(QStringLiteral("xmlChave"));
   chave->setFont(fixa);
   chave->setStyleSheet(QStringLiteral("color:#475569; background:transparent;"));
-  const QString textoChave = QStringLiteral("Chave: ") + d.chaveAcesso.value_or(QString());
+  const QString textoChave = QStringLiteral("Chave: ") + d.chaveAcesso;
   chave->setText(chave->fontMetrics().elidedText(textoChave, Qt::ElideRight, 680));
   chave->setToolTip(textoChave);
   col->addWidget(chave);

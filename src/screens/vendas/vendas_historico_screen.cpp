@@ -879,13 +879,13 @@ QWidget* VendaDetailPage::conteudo() {
       if (d.statusFiscal == StatusDocumentoFiscal::cancelado)
         fv->addWidget(vhRotulo(QStringLiteral("Documento cancelado formalmente na SEFAZ."),
                                QStringLiteral("background:#F1F5F9;color:#475569;padding:6px;border-radius:6px;")));
-      if (d.chaveAcesso && !d.chaveAcesso->isEmpty()) {
+      if (!d.chaveAcesso.isEmpty()) {
         auto* h = new QHBoxLayout;
-        auto* k = vhRotulo(QStringLiteral("Chave: ") + *d.chaveAcesso,
+        auto* k = vhRotulo(QStringLiteral("Chave: ") + d.chaveAcesso,
                            QStringLiteral("font-family:monospace;font-size:11px;"));
         k->setTextInteractionFlags(Qt::TextSelectableByMouse);
         h->addWidget(k, 1);
-        const QString chave = *d.chaveAcesso;
+        const QString chave = d.chaveAcesso;
         auto* copiar = AppButton::secondary(QStringLiteral("Copiar"), [self, chave] {
           if (!self) return;
           QApplication::clipboard()->setText(chave);
@@ -895,9 +895,9 @@ QWidget* VendaDetailPage::conteudo() {
         h->addWidget(copiar);
         fv->addLayout(h);
       }
-      if (d.protocolo && !d.protocolo->isEmpty())
+      if (d.protocoloAutorizacao && !d.protocoloAutorizacao->isEmpty())
         fv->addWidget(vhRotulo(
-            QStringLiteral("Protocolo SEFAZ: ") + *d.protocolo + QStringLiteral(" • Ambiente: ") +
+            QStringLiteral("Protocolo SEFAZ: ") + *d.protocoloAutorizacao + QStringLiteral(" • Ambiente: ") +
                 (d.ambiente == QStringLiteral("PRODUCAO") ? QStringLiteral("Produção") : QStringLiteral("Homologação")),
             QStringLiteral("color:#475569;font-size:11px;")));
       auto* acoes = new QHBoxLayout;

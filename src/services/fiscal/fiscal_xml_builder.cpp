@@ -358,7 +358,7 @@ QString FiscalXmlBuilder::construirCorpoXml(const FiscalDocumentoModel& doc, con
                        QStringLiteral(") não pertence à UF (") + empresa.uf +
                        QStringLiteral("). Atualize o cadastro da empresa."));
   // What the emission always supplies; a document without it is refused, never guessed.
-  const QString chave = doc.chaveAcesso.value_or(QString());
+  const QString chave = doc.chaveAcesso;
   if (!FiscalChaveAcessoHelper::validarChaveAcesso(chave) || chave.size() != 44)
     throw AppException(kPrefixoEmpresa +
                        QStringLiteral("o documento nº %1 não tem uma chave de acesso válida.").arg(doc.numero));

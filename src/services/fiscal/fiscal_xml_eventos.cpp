@@ -43,7 +43,7 @@ QString FiscalXmlBuilder::construirXmlCancelamento(const FiscalDocumentoModel& d
                                                    const QString& justificativa, const QString& protocolo) const {
   using namespace fiscalxml;
   const QString cOrgao = codigoUfObrigatorio(empresa);
-  const QString chave = documento.chaveAcesso.value_or(QString());
+  const QString chave = documento.chaveAcesso;
   if (chave.size() != 44 || !FiscalChaveAcessoHelper::validarChaveAcesso(chave))
     throw AppException(QStringLiteral("Não é possível gerar o cancelamento: o documento nº %1 não tem uma chave de "
                                       "acesso válida.")

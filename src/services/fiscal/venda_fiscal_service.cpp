@@ -165,8 +165,10 @@ ResultadoEmissaoDocumentoFiscal VendaFiscalService::emitirNfce(
   ResultadoEmissaoDocumentoFiscal r = emissao().processarEmissaoNfceCompleta(venda, o);
   if (r.documento) {
     const FiscalDocumentoModel& d = *r.documento;
-    deps_.vendas->atualizarStatusFiscal(venda.id, d.modelo, StatusDocumentoFiscalTexto::armazenado(d.statusFiscal),
-                                        DadosFiscaisVenda{d.id, d.serie, d.numero, d.chaveAcesso});
+    deps_.vendas->atualizarStatusFiscal(
+        venda.id, d.modelo, StatusDocumentoFiscalTexto::armazenado(d.statusFiscal),
+        DadosFiscaisVenda{d.id, d.serie, d.numero,
+                          d.chaveAcesso.isEmpty() ? std::nullopt : std::optional<QString>(d.chaveAcesso)});
   }
   return r;
 }

@@ -377,8 +377,9 @@ QList<EventoFiscal> eventosFiscais(const FiscalDocumentoModel& d, const VendaMod
   using S = StatusDocumentoFiscal;
   if (d.statusFiscal == S::autorizado)
     out << EventoFiscal{tipo + QStringLiteral(" autorizado:"),
-                        d.protocolo && !d.protocolo->isEmpty() ? QStringLiteral("Prot: ") + *d.protocolo
-                                                               : QStringLiteral("Autorizado SEFAZ"),
+                        d.protocoloAutorizacao && !d.protocoloAutorizacao->isEmpty()
+                            ? QStringLiteral("Prot: ") + *d.protocoloAutorizacao
+                            : QStringLiteral("Autorizado SEFAZ"),
                         d.dataAutorizacao ? dataHoraSeg(*d.dataAutorizacao) + QStringLiteral(" • SEFAZ ") + ambiente
                                           : QStringLiteral("SEFAZ Autorizada")};
   if (d.isContingencia())
@@ -389,8 +390,9 @@ QList<EventoFiscal> eventosFiscais(const FiscalDocumentoModel& d, const VendaMod
                         QStringLiteral("cStat ") + ou(d.cstat, QStringLiteral("---")),
                         ou(d.mensagemRejeicao, ou(d.xmotivo, QStringLiteral("Rejeição SEFAZ")))};
   if (d.statusFiscal == S::cancelado)
-    out << EventoFiscal{tipo + QStringLiteral(" cancelado:"), QStringLiteral("Cancelamento Homologado"),
-                        (d.atualizadoEm ? dataHoraSeg(*d.atualizadoEm) : QString()) + QStringLiteral(" • SEFAZ")};
+    out << EventoFiscal{
+        tipo + QStringLiteral(" cancelado:"), QStringLiteral("Cancelamento Homologado"),
+        (d.atualizadoEm.isValid() ? dataHoraSeg(d.atualizadoEm) : QString()) + QStringLiteral(" • SEFAZ")};
   return out;
 }
 

@@ -91,8 +91,8 @@ TEST(FiscalXml, NfceDeConsumidorAnonimoNoSimplesValidaNosSchemasOficiais) {
   EXPECT_EQ(valor(xml, QStringLiteral("indFinal")), QStringLiteral("1"));
   EXPECT_EQ(valor(xml, QStringLiteral("tpImp")), QStringLiteral("4"));
   EXPECT_EQ(valor(xml, QStringLiteral("dhEmi")), QStringLiteral("2026-03-09T14:05:09-03:00"));
-  EXPECT_EQ(valor(xml, QStringLiteral("cNF")), d.chaveAcesso->mid(35, 8));
-  EXPECT_EQ(valor(xml, QStringLiteral("cDV")), d.chaveAcesso->right(1));
+  EXPECT_EQ(valor(xml, QStringLiteral("cNF")), d.chaveAcesso.mid(35, 8));
+  EXPECT_EQ(valor(xml, QStringLiteral("cDV")), d.chaveAcesso.right(1));
   EXPECT_EQ(contar(xml, QStringLiteral("ICMSSN102")), 1);
   EXPECT_EQ(contar(xml, QStringLiteral("vTroco")), 0);
   EXPECT_EQ(contar(xml, QStringLiteral("IBSCBS")), 0);
@@ -101,7 +101,7 @@ TEST(FiscalXml, NfceDeConsumidorAnonimoNoSimplesValidaNosSchemasOficiais) {
                       "DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL. NAO GERA DIREITO")));
   EXPECT_EQ(
       valor(xml, QStringLiteral("qrCode")),
-      NfceQrCodeService::instance().gerarQrCode(AmbienteFiscal::homologacao, *d.chaveAcesso, *configuracao().cscNfce,
+      NfceQrCodeService::instance().gerarQrCode(AmbienteFiscal::homologacao, d.chaveAcesso, *configuracao().cscNfce,
                                                 QStringLiteral("1"), d.dataEmissao, 1000, QStringLiteral("SP"), false));
   esperaValido(xml, kPl009);
   esperaValido(xml, kPl010);
@@ -217,7 +217,7 @@ TEST(FiscalXml, CnpjAlfanumericoNaChaveNoEmitenteENoDestinatario) {
     FiscalDocumentoModel d = documento(e, modelo);
     if (modelo == QLatin1String("55")) destinatarioEmpresaRj(d, cnpjDest);
     d.itens[0] = comIbsCbs(d.itens[0]);
-    const QString chave = *d.chaveAcesso;
+    const QString chave = d.chaveAcesso;
     EXPECT_EQ(chave.mid(6, 14), QStringLiteral("12ABC34501DE35"));
     EXPECT_EQ(chave.at(43).digitValue(), dvConferido(chave.left(43)));
     const QString xml = construir(d, e);
@@ -243,7 +243,7 @@ TEST(FiscalXml, CnpjAlfanumericoNaChaveNoEmitenteENoDestinatario) {
       d, e, QStringLiteral("Venda desfeita a pedido do cliente"), QStringLiteral("135260000000001"));
   const QString idEvento = evento.section(QStringLiteral("Id=\""), 1).section(QLatin1Char('"'), 0, 0);
   EXPECT_EQ(idEvento.size(), 54);
-  EXPECT_EQ(idEvento, QStringLiteral("ID110111") + *d.chaveAcesso + QStringLiteral("01"));
+  EXPECT_EQ(idEvento, QStringLiteral("ID110111") + d.chaveAcesso + QStringLiteral("01"));
   const QString assinado = assinar(evento, "infEvento");
   const QString lote = QStringLiteral(
                            "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
@@ -302,7 +302,7 @@ TEST(FiscalXml, EventoEInutilizacaoSemCodigoIbgeDaUfSaoRecusados) {
 
 TEST(FiscalXml, CancelamentoSemChaveValidaERecusado) {
   FiscalDocumentoModel d = documento(empresaSimples(), QStringLiteral("65"));
-  d.chaveAcesso = d.chaveAcesso->left(43) + QString::number((d.chaveAcesso->right(1).toInt() + 1) % 10);
+  d.chaveAcesso = d.chaveAcesso.left(43) + QString::number((d.chaveAcesso.right(1).toInt() + 1) % 10);
   EXPECT_EQ(
       mensagemDe([&] {
         FiscalXmlBuilder::instance().construirXmlCancelamento(
@@ -567,7 +567,7 @@ TEST(FiscalXml, DocumentosDeReferenciaIguaisAoTextoConferido) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.arquivo);
     FiscalDocumentoModel d = documento(c.empresa, c.modelo);
-    const QString corpo = d.chaveAcesso->left(35) + QStringLiteral("12345678");
+    const QString corpo = d.chaveAcesso.left(35) + QStringLiteral("12345678");
     d.chaveAcesso = corpo + QString::number(FiscalChaveAcessoHelper::calcularDigitoVerificador(corpo));
     if (c.modelo == QLatin1String("55")) {
       destinatarioEmpresaRj(d);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+#include "core/utils/uuid_util.h"
+
+// One event registered for a fiscal document (`fiscal_documento_evento`): cancellation
+// and the like. Read only here; the events are written where they are transmitted.
+struct FiscalDocumentoEventoModel {
+  QString id = UuidUtil::v7();
+  QString documentoFiscalId;
+  QString chaveAcesso;
+  QString tipoEvento;
+  qint64 sequenciaEvento = 1;
+  QString descricaoEvento;
+  QDateTime dataEvento = QDateTime::currentDateTime();
+  std::optional<QString> justificativa;
+  std::optional<QString> protocolo;
+  std::optional<QString> cstat;
+  std::optional<QString> xmotivo;
+  std::optional<QString> xmlEnvio;
+  std::optional<QString> xmlRetorno;
+  QDateTime criadoEm = QDateTime::currentDateTime();
+
+  // A number column holding anything but a number fails with AppException.
+  static FiscalDocumentoEventoModel fromMap(const QVariantMap& row);
+};
