@@ -6,7 +6,7 @@
 
 namespace {
 
-const QChar kAspas = QLatin1Char('"');
+const QChar kAspasTributacao = QLatin1Char('"');
 
 QString digitosDoCadastro(const QString& texto) {
   QString out;
@@ -16,7 +16,7 @@ QString digitosDoCadastro(const QString& texto) {
   return out;
 }
 
-QString aspasTributacao(const QString& texto) { return kAspas + texto + kAspas; }
+QString aspasTributacao(const QString& texto) { return kAspasTributacao + texto + kAspasTributacao; }
 
 }  // namespace
 
