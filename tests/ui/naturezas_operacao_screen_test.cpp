@@ -20,6 +20,7 @@
 #include "core/widgets/app_overlay_dialog.h"
 #include "repositories/natureza_operacao_repository.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
+#include "screens/fiscal/telas_fiscais.h"
 #include "widgets/button/app_button.h"
 #include "widgets/detail/app_state_panels.h"
 #include "widgets/form/app_text_field.h"
@@ -484,4 +485,25 @@ TEST_F(NaturezasTela, AFailedLoadShowsTheErrorPageWithARetry) {
   EXPECT_TRUE(erro->isVisible());
   EXPECT_NE(erro->retryButton(), nullptr);
   EXPECT_FALSE(tela->rodape() && tela->rodape()->isVisible());
+}
+
+TEST_F(NaturezasTela, TheFiscalSettingsOpenTheScreenAsAPageAndHearWhenItCloses) {
+  QWidget janela;
+  janela.resize(1200, 800);
+  janela.show();
+  bool fechou = false;
+  abrirNaturezasOperacao(&janela, [&fechou] { fechou = true; });
+  auto* pagina = janela.findChild<NaturezasOperacaoScreen*>();
+  ASSERT_NE(pagina, nullptr);
+  ASSERT_TRUE(esperarNaturezas([pagina] { return !pagina->carregando(); }));
+  EXPECT_EQ(pagina->naturezas().size(), 32);
+  // leaving with a typed draft asks first; "Descartar e Sair" closes the page
+  pagina->iniciarCriacao();
+  pagina->formulario().descricao = QStringLiteral("rascunho");
+  pagina->tentarVoltar();
+  QDialog* d = dialogoAberto(QStringLiteral("descartarAlteracoes"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(fechou);
+  pressionar(d, QStringLiteral("Descartar e Sair"));
+  EXPECT_TRUE(esperarNaturezas([&fechou] { return fechou; }));
 }
