@@ -23,6 +23,8 @@ struct MotorPull {
   DatabaseType tipo;
 };
 
+void PrintTo(const MotorPull& m, std::ostream* os) { *os << m.nome; }
+
 class SyncPullEngineTest : public ::testing::TestWithParam<MotorPull> {
  protected:
   void SetUp() override {
@@ -232,6 +234,17 @@ TEST_P(SyncPullEngineTest, SalesKeepTheirNumbersAreNeverReopenedAndUpdatesWriteO
 
 TEST_P(SyncPullEngineTest, AStockMovementMovesTotalAndWarehouseBalanceOnceAndADeletionNeverCreatesOne) {
   const QString prod = id("pe");
+  // a store's default warehouse, as every terminal has one (the servers' new databases hold none yet)
+  if (contar("SELECT COUNT(*) FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em IS NULL") == 0)
+    db_->insert("armazens", {{"id", id("arm")},
+                             {"empresa_id", "empresa-principal"},
+                             {"filial_id", "filial-matriz"},
+                             {"codigo", "PRINCIPAL"},
+                             {"nome", "Depósito"},
+                             {"tipo", "LOJA"},
+                             {"is_padrao", 1},
+                             {"ativo", 1},
+                             {"criado_em", "2026-01-01T00:00:00.000Z"}});
   pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, id("be"), 500))});
   const DbRows armazens = db_->rawQuery(
       "SELECT id FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em "
@@ -250,9 +263,9 @@ TEST_P(SyncPullEngineTest, AStockMovementMovesTotalAndWarehouseBalanceOnceAndADe
   pagina({mudanca("movimentacoes_estoque", mov, "INSERT", m)});
   pagina({mudanca("movimentacoes_estoque", mov, "INSERT", m)});  // again, under another event
   EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 8.0);
-  if (!armazens.isEmpty()) {
-    EXPECT_DOUBLE_EQ(saldo(), saldoAntes - 2.0);
-  }
+  ASSERT_FALSE(armazens.isEmpty());
+  EXPECT_DOUBLE_EQ(saldoAntes, 10.0);  // the new product's stock is its default warehouse's balance
+  EXPECT_DOUBLE_EQ(saldo(), 8.0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE id = ?", {mov}), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ?", {mov}), 0);
 
