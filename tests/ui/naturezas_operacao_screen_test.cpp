@@ -35,7 +35,7 @@ bool esperarNaturezas(F cond, int ms = 15000) {
 }
 
 // The open overlay dialog with that object name, if any.
-QDialog* dialogoAberto(const QString& nome) {
+QDialog* dialogoNaturezaAberto(const QString& nome) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == nome) return d;
   return nullptr;
@@ -231,7 +231,7 @@ TEST_F(NaturezasTela, FiltersNarrowTheTreeButNotTheSummary) {
   // the advanced filters: applied from the dialog's own copy, cleared by "Limpar"
   tela->filtros() = {};
   tela->abrirModalMaisFiltros();
-  QDialog* d = dialogoAberto(QStringLiteral("filtrosAvancados"));
+  QDialog* d = dialogoNaturezaAberto(QStringLiteral("filtrosAvancados"));
   ASSERT_NE(d, nullptr);
   d->findChild<QCheckBox*>(QStringLiteral("apenasNfce"))->setChecked(true);
   EXPECT_FALSE(tela->filtros().apenasNfce);
@@ -240,7 +240,7 @@ TEST_F(NaturezasTela, FiltersNarrowTheTreeButNotTheSummary) {
   EXPECT_LT(contar(), total);
   QTest::qWait(20);
   tela->abrirModalMaisFiltros();
-  d = dialogoAberto(QStringLiteral("filtrosAvancados"));
+  d = dialogoNaturezaAberto(QStringLiteral("filtrosAvancados"));
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->findChild<QCheckBox*>(QStringLiteral("apenasNfce"))->isChecked());
   pressionar(d, QStringLiteral("Limpar"));
@@ -307,7 +307,7 @@ TEST_F(NaturezasTela, UnsavedChangesAreGuardedAndAnEditIsSaved) {
 
   const auto outro = tela->construirArvore().first()->children.at(1);  // "Operações de Saída"
   tela->selecionarNo(outro);
-  QDialog* d = dialogoAberto(QStringLiteral("descartarAlteracoes"));
+  QDialog* d = dialogoNaturezaAberto(QStringLiteral("descartarAlteracoes"));
   ASSERT_NE(d, nullptr);
   pressionar(d, QStringLiteral("Continuar Editando"));
   QTest::qWait(10);
@@ -329,7 +329,7 @@ TEST_F(NaturezasTela, UnsavedChangesAreGuardedAndAnEditIsSaved) {
   EXPECT_EQ(tela->formulario().tipoMovimento, QStringLiteral("ENTRADA"));
   digitar(QStringLiteral("descricao"), QStringLiteral("rascunho"));
   tela->selecionarNo(outro);
-  d = dialogoAberto(QStringLiteral("descartarAlteracoes"));
+  d = dialogoNaturezaAberto(QStringLiteral("descartarAlteracoes"));
   ASSERT_NE(d, nullptr);
   pressionar(d, QStringLiteral("Descartar"));
   QTest::qWait(10);
@@ -389,8 +389,8 @@ TEST_F(NaturezasTela, DeletingIsRefusedForDefaultsAndBlockedForNaturesInUse) {
                                "VALUES ('doc-1', NULL, ?)"),
                 {remessa->descricao});
   tela->excluirNatureza(*remessa);
-  ASSERT_TRUE(esperarNaturezas([] { return dialogoAberto(QStringLiteral("exclusaoBloqueada")) != nullptr; }));
-  QDialog* d = dialogoAberto(QStringLiteral("exclusaoBloqueada"));
+  ASSERT_TRUE(esperarNaturezas([] { return dialogoNaturezaAberto(QStringLiteral("exclusaoBloqueada")) != nullptr; }));
+  QDialog* d = dialogoNaturezaAberto(QStringLiteral("exclusaoBloqueada"));
   const auto textos = d->findChildren<QLabel*>();
   bool mensagem = false;
   for (QLabel* l : textos)
@@ -418,8 +418,8 @@ TEST_F(NaturezasTela, DeletingIsRefusedForDefaultsAndBlockedForNaturesInUse) {
   ASSERT_TRUE(livreTela.has_value());
   tela->iniciarEdicao(*livreTela);
   tela->excluirNatureza(*livreTela);
-  ASSERT_TRUE(esperarNaturezas([] { return dialogoAberto(QStringLiteral("confirmarExclusao")) != nullptr; }));
-  executar([] { pressionar(dialogoAberto(QStringLiteral("confirmarExclusao")), QStringLiteral("Excluir")); });
+  ASSERT_TRUE(esperarNaturezas([] { return dialogoNaturezaAberto(QStringLiteral("confirmarExclusao")) != nullptr; }));
+  executar([] { pressionar(dialogoNaturezaAberto(QStringLiteral("confirmarExclusao")), QStringLiteral("Excluir")); });
   EXPECT_EQ(tela->ultimoAviso(), QStringLiteral("Natureza excluída com sucesso!"));
   EXPECT_FALSE(tela->editando());
   EXPECT_FALSE(coluna(QStringLiteral("SELECT deletado_em FROM naturezas_operacao WHERE id = 'nat-livre'")).isNull());
@@ -458,7 +458,7 @@ TEST_F(NaturezasTela, TheCfopPickerReplacesOnlyTheFieldItWasOpenedFor) {
   tela->selecionarCfop(QStringLiteral("cfopStEstadual"));
   QDialog* d = nullptr;
   ASSERT_TRUE(esperarNaturezas([&] {
-    d = dialogoAberto(QStringLiteral("BuscaCfopModal"));
+    d = dialogoNaturezaAberto(QStringLiteral("BuscaCfopModal"));
     return d && d->findChild<QFrame*>(QStringLiteral("linhaLookup"));
   }));
   auto* linha = d->findChild<QFrame*>(QStringLiteral("linhaLookup"));
@@ -470,7 +470,7 @@ TEST_F(NaturezasTela, TheCfopPickerReplacesOnlyTheFieldItWasOpenedFor) {
   EXPECT_EQ(tela->formulario().cfopEstadual, QStringLiteral("5102"));
 
   tela->selecionarCfop(QStringLiteral("cfopEstadual"));
-  ASSERT_TRUE(esperarNaturezas([&] { return dialogoAberto(QStringLiteral("BuscaCfopModal")) != nullptr; }));
+  ASSERT_TRUE(esperarNaturezas([&] { return dialogoNaturezaAberto(QStringLiteral("BuscaCfopModal")) != nullptr; }));
   fecharDialogosNaturezas();
   EXPECT_EQ(tela->formulario().cfopEstadual, QStringLiteral("5102"));
 }
@@ -501,7 +501,7 @@ TEST_F(NaturezasTela, TheFiscalSettingsOpenTheScreenAsAPageAndHearWhenItCloses) 
   pagina->iniciarCriacao();
   pagina->formulario().descricao = QStringLiteral("rascunho");
   pagina->tentarVoltar();
-  QDialog* d = dialogoAberto(QStringLiteral("descartarAlteracoes"));
+  QDialog* d = dialogoNaturezaAberto(QStringLiteral("descartarAlteracoes"));
   ASSERT_NE(d, nullptr);
   EXPECT_FALSE(fechou);
   pressionar(d, QStringLiteral("Descartar e Sair"));

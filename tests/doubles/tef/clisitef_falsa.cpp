@@ -24,7 +24,7 @@ std::vector<Passo> passos;
 size_t proximo = 0;
 std::string registro;
 
-std::string texto(const char* s) { return s ? s : "(null)"; }
+std::string textoOuNulo(const char* s) { return s ? s : "(null)"; }
 }  // namespace
 
 extern "C" {
@@ -67,8 +67,8 @@ __attribute__((visibility("default"))) int32_t ConfiguraIntSiTefInterativoEx(con
                                                                              const char* terminal, int16_t reservado,
                                                                              const char* parametros) {
   std::lock_guard trava(mutexEstado);
-  registro += "configura|" + texto(ip) + "|" + texto(empresa) + "|" + texto(terminal) + "|" +
-              std::to_string(reservado) + "|" + texto(parametros) + "\n";
+  registro += "configura|" + textoOuNulo(ip) + "|" + textoOuNulo(empresa) + "|" + textoOuNulo(terminal) + "|" +
+              std::to_string(reservado) + "|" + textoOuNulo(parametros) + "\n";
   return codigoConfigura;
 }
 
@@ -77,8 +77,9 @@ __attribute__((visibility("default"))) int32_t IniciaFuncaoSiTefInterativo(int32
                                                                            const char* hora, const char* operador,
                                                                            const char* extra) {
   std::lock_guard trava(mutexEstado);
-  registro += "inicia|" + std::to_string(funcao) + "|" + texto(valor) + "|" + texto(cupom) + "|" + texto(data) + "|" +
-              texto(hora) + "|" + texto(operador) + "|" + texto(extra) + "\n";
+  registro += "inicia|" + std::to_string(funcao) + "|" + textoOuNulo(valor) + "|" + textoOuNulo(cupom) + "|" +
+              textoOuNulo(data) + "|" + textoOuNulo(hora) + "|" + textoOuNulo(operador) + "|" + textoOuNulo(extra) +
+              "\n";
   return codigoInicia;
 }
 
@@ -109,8 +110,8 @@ __attribute__((visibility("default"))) void FinalizaFuncaoSiTefInterativo(int16_
                                                                           const char* data, const char* hora,
                                                                           const char* extra) {
   std::lock_guard trava(mutexEstado);
-  registro += "finaliza|" + std::to_string(confirma) + "|" + texto(cupom) + "|" + texto(data) + "|" + texto(hora) +
-              "|" + texto(extra) + "\n";
+  registro += "finaliza|" + std::to_string(confirma) + "|" + textoOuNulo(cupom) + "|" + textoOuNulo(data) + "|" +
+              textoOuNulo(hora) + "|" + textoOuNulo(extra) + "\n";
 }
 #endif
 }

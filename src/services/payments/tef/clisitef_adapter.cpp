@@ -35,7 +35,7 @@ constexpr qint64 kPausaMs = 40;
 QByteArray u8(const QString& s) { return s.toUtf8(); }
 
 // The buffer up to its first zero byte, as strict UTF-8.
-QString decodificar(const std::vector<char>& buffer) {
+QString decodificarClisitef(const std::vector<char>& buffer) {
   const auto* fim = static_cast<const char*>(std::memchr(buffer.data(), 0, buffer.size()));
   const qsizetype n = fim ? fim - buffer.data() : static_cast<qsizetype>(buffer.size());
   QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -44,7 +44,7 @@ QString decodificar(const std::vector<char>& buffer) {
   return texto;
 }
 
-QString soDigitos(const QString& s) {
+QString soDigitosTef(const QString& s) {
   QString d;
   for (const QChar c : s)
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d.append(c);
@@ -194,7 +194,7 @@ PagamentoTransacaoModel CliSiTefAdapter::iniciarCobranca(const PagamentoProvedor
                       u8(parametrosAdicionais(integracao, false)).constData());
 
   const int funcao = codigoFuncao(cobranca.paymentMethodTipo);
-  const QString cupom = cobranca.saleId ? soDigitos(*cobranca.saleId) : cupomPadrao();
+  const QString cupom = cobranca.saleId ? soDigitosTef(*cobranca.saleId) : cupomPadrao();
   const QDateTime local = ctx_.agora().toLocalTime();
   const QString data = local.toString(QStringLiteral("yyyyMMdd"));
   const QString hora = local.toString(QStringLiteral("HHmmss"));
@@ -215,7 +215,7 @@ PagamentoTransacaoModel CliSiTefAdapter::iniciarCobranca(const PagamentoProvedor
   std::optional<QString> ultimaMensagem, via121, via122;
   while (estado == kContinua) {
     estado = funcoes_->continua(&comando, &tipoCampo, &tamMin, &tamMax, buffer.data(), kTamanhoBuffer, 0);
-    const QString texto = decodificar(buffer);
+    const QString texto = decodificarClisitef(buffer);
     const QString aparado = texto.trimmed();
     switch (comando) {
       case 1:
