@@ -111,11 +111,15 @@ struct VrFiltroSql {
   QVariantList args;
 };
 
-VrFiltroSql vrCondicoes(const FiltroVendas& f) {
+// a discarded draft or held sale is no sale: it never reaches the history
+const char* const kVrDescartada = "status = 'CANCELADA' AND deletado_em IS NOT NULL";
+
+// The filter's conditions; `semDescartadas` adds the one that hides discarded rows (left out
+// where the caller counts them apart, or where a fixed status already excludes them).
+VrFiltroSql vrCondicoes(const FiltroVendas& f, bool semDescartadas = true) {
   QStringList c;
   VrFiltroSql out;
-  // a discarded draft or held sale is no sale: it never reaches the history
-  c << QStringLiteral("NOT (status = 'CANCELADA' AND deletado_em IS NOT NULL)");
+  if (semDescartadas) c << QStringLiteral("NOT (%1)").arg(QLatin1String(kVrDescartada));
   if (f.filialId && !f.filialId->trimmed().isEmpty()) {
     c << QStringLiteral("filial_id = ?");
     out.args << f.filialId->trimmed();
@@ -1100,13 +1104,25 @@ QList<VendaModel> VendaRepository::getAll(int limite, const FiltroVendas& filtro
 }
 
 int VendaRepository::countVendas(const FiltroVendas& filtro) const {
-  const VrFiltroSql f = vrCondicoes(filtro);
+  // all rows of the filter less the discarded ones: a count with no condition walks the
+  // smallest index, and the discarded rows are found by the status index, where counting
+  // the rows that are not discarded would test every row
+  const VrFiltroSql f = vrCondicoes(filtro, false);
+  const QString descartadas =
+      (f.where.isEmpty() ? QStringLiteral("WHERE ") : f.where + QStringLiteral(" AND ")) + QLatin1String(kVrDescartada);
   return static_cast<int>(
-      database()->firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM vendas ") + f.where, f.args).value_or(0));
+      database()
+          ->firstIntValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM vendas %1) - (SELECT COUNT(*) FROM vendas %2) "
+                                         "AS total")
+                              .arg(f.where, descartadas),
+                          f.args + f.args)
+          .value_or(0));
 }
 
 ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
-  const VrFiltroSql f = vrCondicoes(filtro);
+  // a finished sale is never a discarded one: the status alone selects them, read from the
+  // index on (status, deletado_em, total_centavos) without the table
+  const VrFiltroSql f = vrCondicoes(filtro, false);
   const QString finalizada = QStringLiteral("status = 'FINALIZADA'");
   const QString where =
       f.where.isEmpty() ? QStringLiteral("WHERE ") + finalizada : f.where + QStringLiteral(" AND ") + finalizada;
