@@ -289,7 +289,8 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
 }
 BENCHMARK(BM_InsercoesBrutasDaVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The history's first page (50 sales, newest first) and the totals of its filter.
+// The history's first page as the screen loads it: the count and totals of its filter, 50
+// sales newest first with their lines and payments, and the returns.
 void BM_HistoricoPrimeiraPagina(benchmark::State& state) {
   auto& l = loja(static_cast<int>(state.range(0)));
   VendaRepository::Dependencias d;
@@ -298,10 +299,14 @@ void BM_HistoricoPrimeiraPagina(benchmark::State& state) {
   d.outbox = &outbox;
   VendaRepository repo(d);
   for (auto _ : state) {
-    auto pagina = repo.getAll(50);
+    auto total = repo.countVendas();
     auto resumo = repo.resumirVendas();
+    auto pagina = repo.getAll(50);
+    auto devolucoes = repo.listarTodasDevolucoes(std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(total);
     benchmark::DoNotOptimize(pagina);
     benchmark::DoNotOptimize(resumo);
+    benchmark::DoNotOptimize(devolucoes);
   }
 }
 BENCHMARK(BM_HistoricoPrimeiraPagina)->Arg(100000)->Unit(benchmark::kMillisecond);

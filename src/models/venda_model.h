@@ -65,6 +65,9 @@ struct VendaModel {
   std::optional<QString> usuarioNome;
   std::optional<QString> terminalId;
   std::optional<QString> terminalNome;
+  // The on-account total a supervisor's release (or the operator's own) let go above the
+  // customer's credit; the recording refuses more than this beyond the limit. Never stored.
+  qint64 fiadoLiberadoCentavos = 0;
 
   qint64 totalEstornadoCentavos() const;
   bool hasDevolucao() const;

@@ -796,6 +796,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     venda.status = StatusVenda::FINALIZADA;
     venda.statusFiscal = QStringLiteral("NAO_FISCAL");
     venda.dataHora = QDateTime::currentDateTime();
+    venda.fiadoLiberadoCentavos = args.fiadoLiberadoCentavos;
     // the same rules the record keeps, before anything is queued
     VendaRepository::validarVenda(venda);
 

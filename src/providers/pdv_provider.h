@@ -41,6 +41,7 @@ struct FinalizacaoVendaPdv {
   QList<VendaPagamentoModel> pagamentos;
   bool permitirEstoqueNegativo = true;
   qint64 valorRecebidoCentavos = 0;
+  qint64 fiadoLiberadoCentavos = 0;  // released above the customer's limit (0: none)
 };
 
 // Who the NFC-e of a finished sale is made out to.

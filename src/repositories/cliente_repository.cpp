@@ -178,6 +178,29 @@ QList<ClienteCreditoResumo> ClienteRepository::getResumoCreditoTodosClientes() c
   return out;
 }
 
+std::optional<bool> ClienteRepository::limiteCobreEm(DatabaseExecutor& tx, const QString& clienteId, qint64 centavos) {
+  // the row lock first, in its own statement: on PostgreSQL the next statement then reads
+  // what the sale that held it committed; on MariaDB the sum inside an update is a locking read
+  const QString travar =
+      QStringLiteral("UPDATE clientes SET limite_credito_centavos = limite_credito_centavos WHERE id = ?");
+  if (tx.rawUpdate(travar, {clienteId}) == 0) return std::nullopt;
+  const QString cabe =
+      travar + QStringLiteral(
+                   " AND limite_credito_centavos - (SELECT COALESCE(SUM(%1), 0) FROM contas_receber cr "
+                   "WHERE cr.cliente_id = ? AND %2) >= ?")
+                   .arg(QString::fromLatin1(kValorAberto), condicaoTitulosAbertos());
+  return tx.rawUpdate(cabe, {clienteId, clienteId, centavos}) > 0;
+}
+
+qint64 ClienteRepository::creditoDisponivelEm(DatabaseExecutor& tx, const QString& clienteId) {
+  const DbRows rows = tx.rawQuery(
+      QStringLiteral("SELECT c.limite_credito_centavos - (SELECT COALESCE(SUM(%1), 0) FROM contas_receber cr WHERE "
+                     "cr.cliente_id = c.id AND %2) AS disponivel FROM clientes c WHERE c.id = ?")
+          .arg(QString::fromLatin1(kValorAberto), condicaoTitulosAbertos()),
+      {clienteId});
+  return rows.isEmpty() ? 0 : inteiroDaSoma(rows.first().value(QStringLiteral("disponivel")));
+}
+
 ClienteCreditoResumo ClienteRepository::obterResumoCreditoCliente(const QString& id) const {
   ClienteCreditoResumo s;
   s.id = id;

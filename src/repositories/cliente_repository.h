@@ -40,6 +40,14 @@ class ClienteRepository {
   QList<ClienteCreditoResumo> getResumoCreditoTodosClientes() const;
   ClienteCreditoResumo obterResumoCreditoCliente(const QString& id) const;
 
+  // Inside a sale's transaction: locks the customer's row, then answers whether `centavos`
+  // more on account fit its limit, judged on the newest open receivables (a sale of the
+  // same customer on another terminal at once waits, then sees this one's receivable). None
+  // when no such customer exists.
+  static std::optional<bool> limiteCobreEm(DatabaseExecutor& tx, const QString& clienteId, qint64 centavos);
+  // The customer's limit less its open receivables (negative when it owes more).
+  static qint64 creditoDisponivelEm(DatabaseExecutor& tx, const QString& clienteId);
+
  private:
   std::shared_ptr<Database> db() const;
   QString hoje() const;

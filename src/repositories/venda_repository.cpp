@@ -22,6 +22,7 @@
 #include "core/utils/uuid_util.h"
 #include "models/tipo_forma_pagamento.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
@@ -111,11 +112,15 @@ struct VrFiltroSql {
   QVariantList args;
 };
 
-VrFiltroSql vrCondicoes(const FiltroVendas& f) {
+// a discarded draft or held sale is no sale: it never reaches the history
+const char* const kVrDescartada = "status = 'CANCELADA' AND deletado_em IS NOT NULL";
+
+// The filter's conditions; `semDescartadas` adds the one that hides discarded rows (left out
+// where the caller counts them apart, or where a fixed status already excludes them).
+VrFiltroSql vrCondicoes(const FiltroVendas& f, bool semDescartadas = true) {
   QStringList c;
   VrFiltroSql out;
-  // a discarded draft or held sale is no sale: it never reaches the history
-  c << QStringLiteral("NOT (status = 'CANCELADA' AND deletado_em IS NOT NULL)");
+  if (semDescartadas) c << QStringLiteral("NOT (%1)").arg(QLatin1String(kVrDescartada));
   if (f.filialId && !f.filialId->trimmed().isEmpty()) {
     c << QStringLiteral("filial_id = ?");
     out.args << f.filialId->trimmed();
@@ -505,15 +510,26 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
       }
       pedido[i.produtoId] += i.quantidade;
     }
+    // in the order the stock rows are locked below: two sales wait in turn, never for each other
+    std::sort(ordem.begin(), ordem.end());
     for (const QString& produtoId : ordem) {
       if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
         throw AppException(QStringLiteral("Produto %1 não encontrado.").arg(descricao.value(produtoId)));
       double disponivel = 0;
+      bool curto = false;
       if (armazemId) {
+        // the balance row is locked and judged in one statement on its newest value: a read
+        // and a later update would let two sales of the last units at once on a server both
+        // pass (the lock holds until this sale ends, its own update comes below)
+        const int cobre = tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade "
+                                                      "WHERE armazem_id = ? AND produto_id = ? AND quantidade >= ?"),
+                                       {*armazemId, produtoId, pedido.value(produtoId) - 1e-9});
+        if (cobre > 0) continue;
         const DbRows r = tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE "
                                                     "armazem_id = ? AND produto_id = ? LIMIT 1"),
                                      {*armazemId, produtoId});
         if (!r.isEmpty()) disponivel = r.first().value(QStringLiteral("quantidade")).toDouble();
+        curto = true;  // the update judged the newest value; this read is for the message only
       } else if (temArmazens) {
         const DbRows r = tx.rawQuery(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0.0) AS total FROM "
                                                     "armazem_estoque_saldos WHERE filial_id = ? AND produto_id = ?"),
@@ -521,7 +537,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
         if (!r.isEmpty()) disponivel = r.first().value(QStringLiteral("total")).toDouble();
       }
       const double solicitado = pedido.value(produtoId);
-      if (disponivel < solicitado - 1e-9)
+      if (curto || disponivel < solicitado - 1e-9)
         throw AppException(QStringLiteral("Estoque insuficiente na filial para \"%1\". Disponível: %2, Solicitado: %3")
                                .arg(descricao.value(produtoId), vrQuantidade(disponivel), vrQuantidade(solicitado)));
     }
@@ -691,6 +707,20 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   }
   if (fiadoCentavos == 0 && TipoFormaPagamento::isCrediarioOuFiado(resolvida.formaPagamento))
     fiadoCentavos = resolvida.totalCentavos;
+  // 14. the on-account part within the customer's credit, or within the release given for it
+  if (fiadoCentavos > 0) {
+    const QString clienteFiado = resolvida.clienteId.value_or(QString()).trimmed();
+    const std::optional<bool> cabe =
+        clienteFiado.isEmpty() ? std::nullopt : ClienteRepository::limiteCobreEm(tx, clienteFiado, fiadoCentavos);
+    if (!cabe)
+      throw AppException(
+          QStringLiteral("A venda no fiado (%1) exige um cliente cadastrado.").arg(vrDinheiro(fiadoCentavos)));
+    if (!*cabe && resolvida.fiadoLiberadoCentavos < fiadoCentavos)
+      throw AppException(
+          QStringLiteral("Venda fiado acima do limite não autorizada: %1 no fiado, crédito disponível "
+                         "%2. É necessária a liberação de um supervisor.")
+              .arg(vrDinheiro(fiadoCentavos), vrDinheiro(ClienteRepository::creditoDisponivelEm(tx, clienteFiado))));
+  }
   // 15. the on-account receivable
   const QVariant clienteId = resolvida.clienteId ? QVariant(*resolvida.clienteId) : QVariant();
   const QString clienteNome = resolvida.clienteNome ? *resolvida.clienteNome : QStringLiteral("Cliente não informado");
@@ -1100,13 +1130,25 @@ QList<VendaModel> VendaRepository::getAll(int limite, const FiltroVendas& filtro
 }
 
 int VendaRepository::countVendas(const FiltroVendas& filtro) const {
-  const VrFiltroSql f = vrCondicoes(filtro);
+  // all rows of the filter less the discarded ones: a count with no condition walks the
+  // smallest index, and the discarded rows are found by the status index, where counting
+  // the rows that are not discarded would test every row
+  const VrFiltroSql f = vrCondicoes(filtro, false);
+  const QString descartadas =
+      (f.where.isEmpty() ? QStringLiteral("WHERE ") : f.where + QStringLiteral(" AND ")) + QLatin1String(kVrDescartada);
   return static_cast<int>(
-      database()->firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM vendas ") + f.where, f.args).value_or(0));
+      database()
+          ->firstIntValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM vendas %1) - (SELECT COUNT(*) FROM vendas %2) "
+                                         "AS total")
+                              .arg(f.where, descartadas),
+                          f.args + f.args)
+          .value_or(0));
 }
 
 ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
-  const VrFiltroSql f = vrCondicoes(filtro);
+  // a finished sale is never a discarded one: the status alone selects them, read from the
+  // index on (status, deletado_em, total_centavos) without the table
+  const VrFiltroSql f = vrCondicoes(filtro, false);
   const QString finalizada = QStringLiteral("status = 'FINALIZADA'");
   const QString where =
       f.where.isEmpty() ? QStringLiteral("WHERE ") + finalizada : f.where + QStringLiteral(" AND ") + finalizada;

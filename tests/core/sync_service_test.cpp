@@ -326,17 +326,21 @@ TEST_F(SyncServiceTest, ABurstOfChangesAsksForOneSynchronisation) {
   EXPECT_EQ(spy.count(), 1);
 }
 
-// Statements the service ran on the file while the trace was on.
+// Reads of the queue the service ran on the file while the trace was on, apart from the
+// look-up of an entry still waiting for the same row.
 QStringList contagensVistas;
 int guardarContagem(unsigned, void*, void*, void* x) {
   const QString sql = QString::fromUtf8(static_cast<const char*>(x));
-  if (sql.contains(QStringLiteral("COUNT(*) FROM sync_outbox"))) contagensVistas << sql;
+  if (sql.startsWith(QStringLiteral("SELECT")) && sql.contains(QStringLiteral("FROM sync_outbox")) &&
+      !sql.contains(QStringLiteral("entity_id = ?")))
+    contagensVistas << sql;
   return 0;
 }
 
 // A sale queues several entries at once: the counter follows them with one look-up by their
-// ids, never a count over the whole queue per entry, and an entry whose writer rolled back
-// is not counted.
+// ids through the key (never the status index, which a planner without statistics would walk
+// over the whole queue), never a count over the whole queue per entry, and an entry whose
+// writer rolled back is not counted.
 TEST_F(SyncServiceTest, ThePendingCountFollowsABurstWithOneLookUpByIds) {
   cfg_->set("cnpj_cpf", "12.345.678/0001-90");
   auto s = carregado();
@@ -367,6 +371,15 @@ TEST_F(SyncServiceTest, ThePendingCountFollowsABurstWithOneLookUpByIds) {
   sqlite3_trace_v2(db_->handle(), 0, nullptr, nullptr);
   ASSERT_EQ(contagensVistas.size(), 1) << contagensVistas.join(" | ").toStdString();
   EXPECT_TRUE(contagensVistas[0].contains(QStringLiteral("id IN"))) << contagensVistas[0].toStdString();
+  QStringList plano;
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_->handle(), ("EXPLAIN QUERY PLAN " + contagensVistas[0]).toUtf8().constData(), -1,
+                               &st, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    plano << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+  sqlite3_finalize(st);
+  EXPECT_FALSE(plano.join(" ").contains(QStringLiteral("idx_outbox_status"))) << plano.join(" | ").toStdString();
   EXPECT_EQ(s->pendentes(), 8);
 
   // a full count later agrees, and entries noted before it are not added twice

@@ -12,6 +12,24 @@ namespace {
 
 using VendaFinalizacaoTest = VendaFixture;
 
+// A customer with a credit limit and, when given, an open receivable.
+void clienteComCredito(Database& d, const QString& id, qint64 limite, qint64 aberto = 0) {
+  d.insert("clientes", {{"id", id},
+                        {"nome", "Cliente " + id},
+                        {"limite_credito_centavos", limite},
+                        {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  if (aberto > 0)
+    d.insert("contas_receber", {{"id", "cr-" + id},
+                                {"descricao", "Venda anterior"},
+                                {"cliente_id", id},
+                                {"valor_centavos", aberto},
+                                {"valor_liquido_centavos", aberto},
+                                {"data_emissao", "2026-01-01T00:00:00.000Z"},
+                                {"data_vencimento", "2026-02-01T00:00:00.000Z"},
+                                {"status", "PENDENTE"},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"}});
+}
+
 TEST_F(VendaFinalizacaoTest, ASaleWritesEveryRowInOneGo) {
   produto("p1", 10);
   produto("p2", 10);
@@ -161,6 +179,7 @@ TEST_F(VendaFinalizacaoTest, ReceivablesFollowTheMethodTypeAndOperatorData) {
 
 TEST_F(VendaFinalizacaoTest, OnTheDefaultMethodsOnlyCardsAndOnAccountBecomeReceivables) {
   produto("p1", 1000);
+  clienteComCredito(*db(), "maria", 1000000);
   struct Forma {
     QString id, nome, tipo;
     int dias;
@@ -192,6 +211,7 @@ TEST_F(VendaFinalizacaoTest, OnTheDefaultMethodsOnlyCardsAndOnAccountBecomeRecei
       p.diasRecebimento = dias;
       p.dataPrevistaRecebimento = QDateTime::currentDateTime().addDays(std::max(dias, 1));
       VendaModel v = venda({item("p1", 1, 1000)});
+      v.clienteId = QStringLiteral("maria");
       v.pagamentos = {p};
       v.formaPagamento = f.nome;
       repo().finalizarVenda(v, true);
@@ -211,7 +231,9 @@ TEST_F(VendaFinalizacaoTest, OnTheDefaultMethodsOnlyCardsAndOnAccountBecomeRecei
 
 TEST_F(VendaFinalizacaoTest, StoreCreditPaymentsMakeOneReceivableOfTheirSum) {
   produto("p1", 100);
+  clienteComCredito(*db(), "maria", 100000);
   VendaModel v = venda({item("p1", 1, 5000)});
+  v.clienteId = QStringLiteral("maria");
   v.clienteNome = QStringLiteral("Maria");
   v.pagamentos = {pagamento(QStringLiteral("Fiado / Crédito Loja"), 3000),
                   pagamento(QStringLiteral("Fiado / Crédito Loja"), 2000)};
@@ -225,12 +247,59 @@ TEST_F(VendaFinalizacaoTest, StoreCreditPaymentsMakeOneReceivableOfTheirSum) {
 
   // a sale without payments gets one from its own method and total
   VendaModel semPagamentos = venda({item("p1", 1, 5000)});
+  semPagamentos.clienteId = QStringLiteral("maria");
   semPagamentos.formaPagamento = QStringLiteral("FIADO");
   semPagamentos.valorRecebidoCentavos = 0;
   const VendaModel gravada = repo().finalizarVenda(semPagamentos, true);
   ASSERT_EQ(gravada.pagamentos.size(), 1);
   EXPECT_EQ(gravada.pagamentos.first().valorRecebidoCentavos, 5000);
   EXPECT_EQ(contar("SELECT valor_centavos FROM contas_receber WHERE venda_id = ?", {semPagamentos.id}), 5000);
+}
+
+// The on-account part is held to the customer's limit less what it already owes, at the
+// recording itself: beyond it only a release given for at least that total lets it through,
+// and a refusal writes nothing.
+TEST_F(VendaFinalizacaoTest, OnAccountBeyondTheCustomersCreditNeedsARelease) {
+  produto("p1", 1000);
+  clienteComCredito(*db(), "ana", 10000, 3000);     // 70,00 available
+  clienteComCredito(*db(), "devedor", 1000, 5000);  // owes more than the limit
+  struct Caso {
+    const char* nome;
+    std::optional<QString> cliente;
+    qint64 fiado;
+    qint64 liberado;
+    const char* recusa;  // nullptr: recorded
+  };
+  const QList<Caso> casos = {
+      {"dentro do disponível", QStringLiteral("ana"), 7000, 0, nullptr},
+      {"um centavo além", QStringLiteral("ana"), 7001, 0, "acima do limite"},
+      {"liberação menor que o fiado", QStringLiteral("ana"), 7001, 7000, "acima do limite"},
+      {"liberado", QStringLiteral("ana"), 7001, 7001, nullptr},
+      {"devedor, qualquer valor", QStringLiteral("devedor"), 1, 0, "acima do limite"},
+      {"sem cliente", std::nullopt, 100, 100, "exige um cliente cadastrado"},
+  };
+  for (const Caso& c : casos) {
+    // each case on its own: the receivables it records must not count in the next
+    db()->rawUpdate("DELETE FROM contas_receber WHERE venda_id IS NOT NULL");
+    VendaModel v = venda({item("p1", 1, c.fiado)});
+    v.clienteId = c.cliente;
+    v.pagamentos = {pagamento(QStringLiteral("Fiado / Crédito Loja"), c.fiado)};
+    v.fiadoLiberadoCentavos = c.liberado;
+    const qint64 vendasAntes = contar("SELECT COUNT(*) FROM vendas");
+    if (!c.recusa) {
+      EXPECT_NO_THROW(repo().finalizarVenda(v, true)) << c.nome;
+      EXPECT_EQ(contar("SELECT valor_centavos FROM contas_receber WHERE venda_id = ?", {v.id}), c.fiado) << c.nome;
+      continue;
+    }
+    try {
+      repo().finalizarVenda(v, true);
+      ADD_FAILURE() << c.nome << ": gravada";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(c.recusa))) << c.nome << ": " << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas"), vendasAntes) << c.nome;
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 0) << c.nome;
+  }
 }
 
 TEST_F(VendaFinalizacaoTest, APaymentAttemptIsLinkedAndAnUnknownOneChangesNothing) {

@@ -177,6 +177,14 @@ TEST_F(VendaRascunhoTest, HistoryPagesFiltersAndCounts) {
         DateFormatter::toIsoString(QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC).addSecs(60 * i)),
         {{"filial_id", i % 2 ? "filial-matriz" : "filial-2"}, {"status", i % 10 ? "FINALIZADA" : "CANCELADA"}});
   }
+  // discarded drafts, newer than every sale and matching the number and store filters: no
+  // page, count or total of the history sees them
+  for (int k = 12; k <= 14; ++k)
+    inserirVenda(*db(), QStringLiteral("d%1").arg(k), QStringLiteral("9000%1").arg(k), "2026-01-02T10:00:00.000Z",
+                 {{"filial_id", "filial-2"},
+                  {"status", "CANCELADA"},
+                  {"deletado_em", "2026-01-02T10:00:00.000Z"},
+                  {"total_centavos", 7700}});
   db()->insert("produtos", {{"id", "p"},
                             {"codigo_interno", "p"},
                             {"descricao", "P"},
@@ -203,17 +211,22 @@ TEST_F(VendaRascunhoTest, HistoryPagesFiltersAndCounts) {
     const char* nome;
     FiltroVendas filtro;
     int total;
+    int finalizadas;
   };
   const QList<Caso> casos = {
-      {"sem filtros em branco", FiltroVendas{std::nullopt, std::nullopt, QString(), QStringLiteral("  ")}, 120},
-      {"número contendo 12", FiltroVendas{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("12")}, 3},
-      {"loja", FiltroVendas{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral(" filial-2 ")}, 60},
-      {"status", FiltroVendas{std::nullopt, std::nullopt, QStringLiteral("CANCELADA")}, 12},
-      {"período", FiltroVendas{QDateTime(QDate(2026, 1, 1), QTime(11, 0), Qt::UTC), std::nullopt}, 61},
+      {"sem filtros em branco", FiltroVendas{std::nullopt, std::nullopt, QString(), QStringLiteral("  ")}, 120, 108},
+      {"número contendo 12", FiltroVendas{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("12")}, 3, 2},
+      {"loja", FiltroVendas{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral(" filial-2 ")}, 60,
+       48},
+      {"status", FiltroVendas{std::nullopt, std::nullopt, QStringLiteral("CANCELADA")}, 12, 0},
+      {"período", FiltroVendas{QDateTime(QDate(2026, 1, 1), QTime(11, 0), Qt::UTC), std::nullopt}, 61, 54},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(repo().countVendas(c.filtro), c.total) << c.nome;
     EXPECT_EQ(repo().getAll(200, c.filtro).size(), c.total) << c.nome;
+    const ResumoVendas r = repo().resumirVendas(c.filtro);
+    EXPECT_EQ(r.finalizadas, c.finalizadas) << c.nome;
+    EXPECT_EQ(r.totalFinalizadasCentavos, 100 * c.finalizadas) << c.nome;
   }
 }
 

@@ -70,10 +70,15 @@ const char* const kVendaTabelas[] = {
     "venda_id TEXT, documento_numero TEXT, valor_centavos INTEGER NOT NULL, data_emissao TEXT NOT NULL, "
     "data_vencimento TEXT NOT NULL, status TEXT NOT NULL, forma_pagamento_nome TEXT, observacao TEXT, "
     "version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, taxa_operadora_centavos INTEGER NOT NULL DEFAULT 0, "
-    "valor_liquido_centavos INTEGER NOT NULL DEFAULT 0, operadora_nome TEXT)",
+    "valor_liquido_centavos INTEGER NOT NULL DEFAULT 0, operadora_nome TEXT, desconto_centavos INTEGER NOT NULL "
+    "DEFAULT 0, juros_multa_centavos INTEGER NOT NULL DEFAULT 0, valor_recebido_centavos INTEGER NOT NULL DEFAULT 0, "
+    "deletado_em TEXT)",
+    "CREATE TABLE clientes (id TEXT PRIMARY KEY, nome TEXT NOT NULL, limite_credito_centavos INTEGER NOT NULL "
+    "DEFAULT 0)",
     "CREATE TABLE vendas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
 };
-const char* const kVendaNomes[] = {"vendas_numeracao",
+const char* const kVendaNomes[] = {"clientes",
+                                   "vendas_numeracao",
                                    "payment_transactions",
                                    "audit_logs",
                                    "contas_receber",
@@ -123,6 +128,7 @@ class VendaBanco {
                         {"status", "FECHADO"}});
     d.insert("formas_pagamento", {{"id", "fp-din"}, {"nome", "Dinheiro"}, {"tipo", "DINHEIRO"}});
     d.insert("formas_pagamento", {{"id", "fp-cred"}, {"nome", "Cartão de Crédito"}, {"tipo", "CARTAO_CREDITO"}});
+    d.insert("formas_pagamento", {{"id", "fp-fiado"}, {"nome", "Fiado / Crédito Loja"}, {"tipo", "FIADO"}});
     d.insert("armazens", {{"id", "arm-1"}, {"empresa_id", "e1"}, {"filial_id", "f1"}, {"is_padrao", 1}});
     for (const char* p : {"p1", "p2", "p3"}) {
       d.insert("produtos",
@@ -427,6 +433,115 @@ TEST_P(EngineSuite, DoisVendedoresNumaSessaoNaoPerdemNemRepetemVendas) {
   EXPECT_EQ(b.contar("SELECT SUM(vp.valor_centavos) FROM venda_pagamentos vp WHERE vp.forma_pagamento_nome = "
                      "'Dinheiro'"),
             1000 * n);
+}
+
+// With negative stock forbidden, two sellers on two connections sell the last units at once:
+// exactly the sales the stock covers go through, the others are refused for the stock, and
+// no balance ends below zero.
+TEST_P(EngineSuite, DoisVendedoresNaoVendemAlemDoEstoque) {
+  VENDA_BANCO();
+  const int porVendedor = vendasPorVendedor(GetParam().name);
+  // stock for exactly one seller's sales: p1 takes 2 a sale, p2 1, p3 0.5
+  db->rawUpdate("UPDATE produtos SET estoque = 100000");
+  db->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = ? WHERE produto_id = 'p1'", {2 * porVendedor});
+  db->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = ? WHERE produto_id = 'p2'", {porVendedor});
+  db->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = ? WHERE produto_id = 'p3'", {0.5 * porVendedor});
+  std::atomic<int> confirmadas{0};
+  std::atomic<int> semEstoque{0};
+  QStringList outros;
+  std::mutex mutexErros;
+  auto vendedor = [&](std::shared_ptr<Database> conexao, bool invertido, int semente) {
+    VendaRepository::Dependencias dep;
+    dep.database = conexao;
+    dep.outbox = &b.port;
+    VendaRepository repo(dep);
+    for (int n = 0; n < porVendedor; ++n) {
+      try {
+        VendaModel v = b.vendaPadrao();
+        v.id = QStringLiteral("v-%1-%2").arg(semente).arg(n);
+        if (invertido) std::reverse(v.itens.begin(), v.itens.end());
+        repo.finalizarVenda(v, false);
+        ++confirmadas;
+      } catch (const std::exception& e) {
+        const QString erro = QString::fromUtf8(e.what());
+        if (erro.contains(QStringLiteral("Estoque insuficiente"))) {
+          ++semEstoque;
+        } else {
+          std::lock_guard lock(mutexErros);
+          outros << erro;
+        }
+      }
+    }
+  };
+  auto segunda = anotherConnection();
+  std::thread a(vendedor, db, false, 1);
+  std::thread c(vendedor, segunda, true, 2);
+  a.join();
+  c.join();
+  EXPECT_TRUE(outros.isEmpty()) << outros.join(QStringLiteral(" | ")).left(2000).toStdString();
+  EXPECT_EQ(confirmadas.load(), porVendedor);
+  EXPECT_EQ(semEstoque.load(), porVendedor);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), confirmadas.load());
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque"), 3 * confirmadas.load());
+  for (const char* produto : {"p1", "p2", "p3"})
+    EXPECT_NEAR(db->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = ?", {produto})
+                    .value(0)
+                    .value("quantidade")
+                    .toDouble(),
+                0.0, 1e-9)
+        << produto;
+}
+
+// Two sellers on two connections sell on account to one customer at once: the sales its
+// limit covers go through, the others are refused for the limit, and what it owes never
+// passes the limit.
+TEST_P(EngineSuite, DoisVendedoresNaoPassamDoLimiteDoFiado) {
+  VENDA_BANCO();
+  const int porVendedor = vendasPorVendedor(GetParam().name);
+  constexpr qint64 kPorVenda = 3500;
+  db->insert("clientes", {{"id", "cli-1"}, {"nome", "Maria"}, {"limite_credito_centavos", kPorVenda * porVendedor}});
+  std::atomic<int> confirmadas{0};
+  std::atomic<int> acimaDoLimite{0};
+  QStringList outros;
+  std::mutex mutexErros;
+  auto vendedor = [&](std::shared_ptr<Database> conexao, int semente) {
+    VendaRepository::Dependencias dep;
+    dep.database = conexao;
+    dep.outbox = &b.port;
+    VendaRepository repo(dep);
+    for (int n = 0; n < porVendedor; ++n) {
+      try {
+        VendaModel v = b.vendaPadrao();
+        v.id = QStringLiteral("v-%1-%2").arg(semente).arg(n);
+        v.clienteId = QStringLiteral("cli-1");
+        VendaPagamentoModel fiado;
+        fiado.formaPagamentoNome = QStringLiteral("Fiado / Crédito Loja");
+        fiado.valorCentavos = fiado.valorRecebidoCentavos = kPorVenda;
+        v.pagamentos = {fiado};
+        repo.finalizarVenda(v, true);
+        ++confirmadas;
+      } catch (const std::exception& e) {
+        const QString erro = QString::fromUtf8(e.what());
+        if (erro.contains(QStringLiteral("acima do limite"))) {
+          ++acimaDoLimite;
+        } else {
+          std::lock_guard lock(mutexErros);
+          outros << erro;
+        }
+      }
+    }
+  };
+  auto segunda = anotherConnection();
+  std::thread a(vendedor, db, 1);
+  std::thread c(vendedor, segunda, 2);
+  a.join();
+  c.join();
+  EXPECT_TRUE(outros.isEmpty()) << outros.join(QStringLiteral(" | ")).left(2000).toStdString();
+  EXPECT_EQ(confirmadas.load(), porVendedor);
+  EXPECT_EQ(acimaDoLimite.load(), porVendedor);
+  EXPECT_EQ(b.contar("SELECT SUM(valor_centavos) FROM contas_receber WHERE cliente_id = 'cli-1'"),
+            kPorVenda * porVendedor);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), confirmadas.load());
 }
 
 // Two carts of one session each keep their own draft and number: finishing one never

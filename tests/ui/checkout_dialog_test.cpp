@@ -272,6 +272,8 @@ TEST_F(CheckoutDialogTest, OnAccountAtTheLimitPassesAndOneCentavoOverAsksForRele
   ASSERT_EQ(venda_.pedidos.size(), 1);
   EXPECT_TRUE(venda_.pedidos.first().observacao.value_or("").endsWith("[Fiado autorizado por: Gerente Ana]"));
   EXPECT_EQ(venda_.pedidos.first().clienteId, "cli-1");
+  // the release goes down with the sale, where the recording checks the limit again
+  EXPECT_EQ(venda_.pedidos.first().fiadoLiberadoCentavos, 50000);
 }
 
 TEST_F(CheckoutDialogTest, ManualPixIsAddedOnlyWhenConfirmed) {

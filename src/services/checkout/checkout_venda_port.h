@@ -45,6 +45,8 @@ struct PedidoFinalizacaoVenda {
   bool permitirEstoqueNegativo = true;
   qint64 valorRecebidoCentavos = 0;
   qint64 trocoCentavos = 0;
+  // the on-account total released above the customer's limit (0: none)
+  qint64 fiadoLiberadoCentavos = 0;
 };
 
 // The counter's cart as the checkout sees it (the POS holder answers it).

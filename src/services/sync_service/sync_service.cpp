@@ -636,11 +636,14 @@ void SyncService::somarEntradasNovas() {
       QVariantList args;
       for (const QString& id : parte) args << id;
       const QStringList marcas(parte.size(), QStringLiteral("?"));
-      novas += db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE id IN (%1) AND status IN "
-                                                "('PENDING', 'ERROR')")
-                                     .arg(marcas.join(QLatin1Char(','))),
-                                 args)
-                   .value_or(0);
+      // found by id alone and the status judged here: a status term lets a planner without
+      // statistics walk the status index over every pending entry (160 ms at 600,000)
+      for (const DbRow& r : db->rawQuery(
+               QStringLiteral("SELECT status FROM sync_outbox WHERE id IN (%1)").arg(marcas.join(QLatin1Char(','))),
+               args)) {
+        const QString status = r.value(QStringLiteral("status")).toString();
+        if (status == QLatin1String("PENDING") || status == QLatin1String("ERROR")) ++novas;
+      }
     }
     {
       std::lock_guard lock(mutex_);

@@ -154,6 +154,9 @@ void _criarIndicesPerformance(DatabaseExecutor& db) {
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_caixa_status ON vendas(caixa_id, status)"));
   db.execute(
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_status_caixa_data ON vendas(status, caixa_id, data_hora)"));
+  // the history's totals and count read this index alone, never the sales' rows
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_vendas_status_total ON vendas(status, deletado_em, total_centavos)"));
   // one index on the sale's lines by sale (the base table's); a second copy of it only made
   // every line written cost one more index entry, and holds nothing an index rebuild lacks
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_itens_venda ON venda_itens(venda_id)"));

@@ -85,6 +85,7 @@ void CheckoutPdvAdapter::finalizarVenda(const PedidoFinalizacaoVenda& pedido,
   args.onProgressoFiscal = progresso;
   for (const PagamentoItem& i : pedido.pagamentos) args.pagamentos.append(paraVendaPagamento(i));
   args.permitirEstoqueNegativo = pedido.permitirEstoqueNegativo;
+  args.fiadoLiberadoCentavos = pedido.fiadoLiberadoCentavos;
   args.valorRecebidoCentavos = pedido.valorRecebidoCentavos;
   QPointer<PDVProvider> pdv = pdv_;
   pdv_->finalizarVenda(args, [pdv, pronto](std::optional<VendaModel> venda) {

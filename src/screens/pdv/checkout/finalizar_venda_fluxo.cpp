@@ -593,6 +593,9 @@ void FinalizarVendaDialog::executarConclusao(std::optional<QString> notaLiberaca
   pedido.permitirEstoqueNegativo = !ctx_.configuracoes || ctx_.configuracoes->permitirEstoqueNegativo();
   pedido.valorRecebidoCentavos = estado_.totalRecebidoCentavos();
   pedido.trocoCentavos = estado_.trocoTotalCentavos();
+  // the release given in this checkout goes down with the sale: the recording checks the limit again
+  if (estado_.autorizacaoFiado && estado_.cliente && estado_.autorizacaoFiado->clienteId == estado_.cliente->id)
+    pedido.fiadoLiberadoCentavos = estado_.autorizacaoFiado->novoFiadoCentavos;
 
   QPointer<FinalizarVendaDialog> self(this);
   QTimer::singleShot(0, this, [self, pedido, fiado] {
