@@ -20,7 +20,7 @@
 
 namespace {
 
-using S = PaymentTransactionStatus;
+using EstadoTeste = PaymentTransactionStatus;
 using P = PaymentProviderType;
 
 class PagamentoHubTest : public PagamentosNuvemFixture {
@@ -86,7 +86,8 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
     PagamentoTerminalRepository(db(), &fila).save(m);
     return m;
   }
-  PagamentoTransacaoModel tentativa(const QString& id, P p, S status, std::optional<QString> venda = std::nullopt,
+  PagamentoTransacaoModel tentativa(const QString& id, P p, EstadoTeste status,
+                                    std::optional<QString> venda = std::nullopt,
                                     std::optional<QString> terminal = std::nullopt, bool tefPendente = false,
                                     qint64 idadeSegundos = 600) {
     PagamentoTransacaoModel t;
@@ -164,8 +165,8 @@ TEST_F(PagamentoHubTest, ChargeRefusalsBeforeAnythingIsSent) {
   integrar(P::STONE, true, {"CREDITO"});
   EXPECT_EQ(erro(stone, "DEBITO", std::nullopt), "A adquirente Stone / Ton não está habilitada para a forma DEBITO.");
   integrar(P::STONE);
-  tentativa("t-velha", P::STONE, S::DECLINED, QStringLiteral("venda-9"));
-  tentativa("t-incerta", P::INFINITE_PAY, S::UNKNOWN, QStringLiteral("venda-9"));
+  tentativa("t-velha", P::STONE, EstadoTeste::DECLINED, QStringLiteral("venda-9"));
+  tentativa("t-incerta", P::INFINITE_PAY, EstadoTeste::UNKNOWN, QStringLiteral("venda-9"));
   EXPECT_EQ(erro(stone, "DEBITO", QStringLiteral("venda-9")),
             "Existe um pagamento em andamento ou não resolvido nesta venda no terminal InfinitePay (Status: UNKNOWN). "
             "Verifique a situação antes de tentar novamente.");
@@ -186,7 +187,7 @@ TEST_F(PagamentoHubTest, ChargeIsStoredWithItsEventAndTrackedOnlyWhileInProgress
   provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-2","status":"PAID"})"));
 
   const auto espera = hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), m);
-  EXPECT_EQ(lida(espera.id).status, S::WAITING_TERMINAL);
+  EXPECT_EQ(lida(espera.id).status, EstadoTeste::WAITING_TERMINAL);
   EXPECT_EQ(eventos(espera.id), QStringList{"COBRANCA_DISPARADA: Cobrança de R$ 12.50 enviada ao terminal Balcão 1 "
                                             "(Stone / Ton). Status: WAITING_TERMINAL"});
   QCoreApplication::processEvents();
@@ -197,17 +198,17 @@ TEST_F(PagamentoHubTest, ChargeIsStoredWithItsEventAndTrackedOnlyWhileInProgress
   EXPECT_EQ(resumo->status, "WAITING_TERMINAL");
 
   const auto aprovada = hub->iniciarCobranca(990, {}, "DEBITO", QStringLiteral("venda-2"), m);
-  EXPECT_EQ(lida(aprovada.id).status, S::APPROVED);
+  EXPECT_EQ(lida(aprovada.id).status, EstadoTeste::APPROVED);
   QCoreApplication::processEvents();
   EXPECT_FALSE(acomp->acompanhando(aprovada.id));
 }
 
 TEST_F(PagamentoHubTest, RefundByStatusAndItsJournal) {
   integrar(P::STONE);
-  const auto estornada = tentativa("t-est", P::STONE, S::REFUNDED);
-  EXPECT_EQ(hub->estornarTransacao(estornada).status, S::REFUNDED);
+  const auto estornada = tentativa("t-est", P::STONE, EstadoTeste::REFUNDED);
+  EXPECT_EQ(hub->estornarTransacao(estornada).status, EstadoTeste::REFUNDED);
   try {
-    hub->estornarTransacao(tentativa("t-rec", P::STONE, S::DECLINED));
+    hub->estornarTransacao(tentativa("t-rec", P::STONE, EstadoTeste::DECLINED));
     ADD_FAILURE();
   } catch (const AppException& e) {
     EXPECT_EQ(e.mensagem(), "A transação t-rec está com status DECLINED e não pode ser estornada.");
@@ -216,9 +217,9 @@ TEST_F(PagamentoHubTest, RefundByStatusAndItsJournal) {
   EXPECT_TRUE(eventos("t-est").isEmpty());
 
   provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-ok/refund", json(200, R"({"status":"refunded"})"));
-  const auto r = hub->estornarTransacao(tentativa("t-ok", P::STONE, S::APPROVED), QStringLiteral("Troca"));
-  EXPECT_EQ(r.status, S::REFUNDED);
-  EXPECT_EQ(lida("t-ok").status, S::REFUNDED);
+  const auto r = hub->estornarTransacao(tentativa("t-ok", P::STONE, EstadoTeste::APPROVED), QStringLiteral("Troca"));
+  EXPECT_EQ(r.status, EstadoTeste::REFUNDED);
+  EXPECT_EQ(lida("t-ok").status, EstadoTeste::REFUNDED);
   EXPECT_EQ(eventos("t-ok"),
             (QStringList{"SOLICITACAO_ESTORNO: Iniciando solicitação de estorno junto à Stone / Ton. Motivo: Troca",
                          "ESTORNO_CONFIRMADO: Estorno total confirmado pela adquirente Stone / Ton."}));
@@ -230,10 +231,10 @@ TEST_F(PagamentoHubTest, BatchReversalGoesOnAfterAFailureOffTheCallersThread) {
   integrar(P::STONE);
   integrar(P::TEF);
   recusarDesfazimento = true;
-  tentativa("t-tef", P::TEF, S::APPROVED, QStringLiteral("v"), std::nullopt, true);
-  tentativa("t-stone", P::STONE, S::APPROVED, QStringLiteral("v"));
-  tentativa("t-feita", P::STONE, S::REFUNDED, QStringLiteral("v"));
-  tentativa("t-cancelada", P::STONE, S::CANCELED, QStringLiteral("v"));
+  tentativa("t-tef", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v"), std::nullopt, true);
+  tentativa("t-stone", P::STONE, EstadoTeste::APPROVED, QStringLiteral("v"));
+  tentativa("t-feita", P::STONE, EstadoTeste::REFUNDED, QStringLiteral("v"));
+  tentativa("t-cancelada", P::STONE, EstadoTeste::CANCELED, QStringLiteral("v"));
   provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", json(200, R"({})"));
 
   QList<TransacaoPagamentoResumo> resumos;
@@ -276,7 +277,7 @@ TEST_F(PagamentoHubTest, BatchReversalGoesOnAfterAFailureOffTheCallersThread) {
 
 TEST_F(PagamentoHubTest, AnAttemptStillProcessingAfterThePollsIsLeftForReconciliation) {
   integrar(P::STONE);
-  const auto t = tentativa("t-lenta", P::STONE, S::WAITING_TERMINAL, QStringLiteral("venda-5"));
+  const auto t = tentativa("t-lenta", P::STONE, EstadoTeste::WAITING_TERMINAL, QStringLiteral("venda-5"));
   provedor.fixar("GET", "/v1/pos/orders/ord-t-lenta", json(200, R"({"status":"PROCESSING"})"));
   QSignalSpy atualizadas(acomp.get(), &PagamentoAcompanhamentoService::transacaoAtualizada);
   QSignalSpy acao(acomp.get(), &PagamentoAcompanhamentoService::actionRequired);
@@ -292,7 +293,7 @@ TEST_F(PagamentoHubTest, AnAttemptStillProcessingAfterThePollsIsLeftForReconcili
   QTRY_COMPARE_WITH_TIMEOUT(acao.count(), 1, 20000);
 
   const auto final = lida("t-lenta");
-  EXPECT_EQ(final.status, S::RECONCILIATION_REQUIRED);
+  EXPECT_EQ(final.status, EstadoTeste::RECONCILIATION_REQUIRED);
   EXPECT_EQ(final.errorMessage.value_or(""),
             "Tempo limite de acompanhamento atingido. Verifique na maquininha se o comprovante foi emitido.");
   EXPECT_EQ(eventos("t-lenta"),
@@ -306,12 +307,12 @@ TEST_F(PagamentoHubTest, AnAttemptStillProcessingAfterThePollsIsLeftForReconcili
   EXPECT_EQ(atualizadas.count(), consultas + 1);
   EXPECT_FALSE(acomp->acompanhando("t-lenta"));
   // still uncertain for the sale, now without polling
-  EXPECT_EQ(acomp->getTransacaoEmAndamentoParaVenda("venda-5")->status, S::RECONCILIATION_REQUIRED);
+  EXPECT_EQ(acomp->getTransacaoEmAndamentoParaVenda("venda-5")->status, EstadoTeste::RECONCILIATION_REQUIRED);
 }
 
 TEST_F(PagamentoHubTest, AnApprovalFoundByAPollIsRememberedOnceForItsSale) {
   integrar(P::STONE);
-  const auto t = tentativa("t-ap", P::STONE, S::WAITING_TERMINAL, QStringLiteral("venda-7"));
+  const auto t = tentativa("t-ap", P::STONE, EstadoTeste::WAITING_TERMINAL, QStringLiteral("venda-7"));
   provedor.enfileirar("GET", "/v1/pos/orders/ord-t-ap", json(200, R"({"status":"PROCESSING"})"));
   provedor.enfileirar("GET", "/v1/pos/orders/ord-t-ap", json(200, R"({"status":"PROCESSING"})"));
   provedor.fixar("GET", "/v1/pos/orders/ord-t-ap", json(200, R"({"status":"PAID","nsu":"123"})"));
@@ -321,7 +322,7 @@ TEST_F(PagamentoHubTest, AnApprovalFoundByAPollIsRememberedOnceForItsSale) {
   QTRY_COMPARE_WITH_TIMEOUT(aprovadas.count(), 1, 10000);
   EXPECT_EQ(atualizadas.count(), 3);
   EXPECT_FALSE(acomp->acompanhando("t-ap"));
-  EXPECT_EQ(lida("t-ap").status, S::APPROVED);
+  EXPECT_EQ(lida("t-ap").status, EstadoTeste::APPROVED);
   EXPECT_TRUE(eventos("t-ap").contains("STATUS_ATUALIZADO: Status alterado de WAITING_TERMINAL para APPROVED"));
   ASSERT_TRUE(acomp->consumirPagamentoAprovadoRecente("venda-7"));
   EXPECT_FALSE(acomp->consumirPagamentoAprovadoRecente("venda-7"));
@@ -330,10 +331,10 @@ TEST_F(PagamentoHubTest, AnApprovalFoundByAPollIsRememberedOnceForItsSale) {
 TEST_F(PagamentoHubTest, ReconciliationResumesOnlyRecentAttemptsAndFlagsUncertainOnes) {
   integrar(P::STONE);
   acomp->setIntervaloMs(60000);
-  tentativa("t-259", P::STONE, S::WAITING_TERMINAL, QStringLiteral("v1"), std::nullopt, false, 179);
-  tentativa("t-300", P::STONE, S::WAITING_TERMINAL, QStringLiteral("v2"), std::nullopt, false, 180);
-  tentativa("t-inc", P::STONE, S::UNKNOWN, QStringLiteral("v3"));
-  tentativa("t-ok", P::STONE, S::PROCESSING, QStringLiteral("v4"));
+  tentativa("t-259", P::STONE, EstadoTeste::WAITING_TERMINAL, QStringLiteral("v1"), std::nullopt, false, 179);
+  tentativa("t-300", P::STONE, EstadoTeste::WAITING_TERMINAL, QStringLiteral("v2"), std::nullopt, false, 180);
+  tentativa("t-inc", P::STONE, EstadoTeste::UNKNOWN, QStringLiteral("v3"));
+  tentativa("t-ok", P::STONE, EstadoTeste::PROCESSING, QStringLiteral("v4"));
   provedor.fixar("GET", "/v1/pos/orders/ord-t-259", json(200, R"({"status":"PROCESSING"})"));
   provedor.fixar("GET", "/v1/pos/orders/ord-t-300", json(200, R"({"status":"PROCESSING"})"));
   provedor.fixar("GET", "/v1/pos/orders/ord-t-inc", json(200, R"({"status":"WHO_KNOWS"})"));
@@ -347,7 +348,7 @@ TEST_F(PagamentoHubTest, ReconciliationResumesOnlyRecentAttemptsAndFlagsUncertai
   EXPECT_FALSE(acomp->acompanhando("t-300"));
   ASSERT_EQ(acao.count(), 1);
   EXPECT_EQ(acao.at(0).at(0).value<PagamentoTransacaoModel>().id, "t-inc");
-  EXPECT_EQ(lida("t-ok").status, S::APPROVED);
+  EXPECT_EQ(lida("t-ok").status, EstadoTeste::APPROVED);
   EXPECT_EQ(acomp->consumirPagamentoAprovadoRecente("v4")->id, "t-ok");
 }
 
@@ -363,12 +364,12 @@ TEST_F(PagamentoHubTest, StartUpSettlesOnlyThisComputersPendingTefTransactions) 
   venda("v-fin", "FINALIZADA");
   venda("v-aberta", "ABERTA");
   venda("v-fin-b", "FINALIZADA");
-  tentativa("a-fin", P::TEF, S::APPROVED, QStringLiteral("v-fin"), QStringLiteral("tef-a"), true);
-  tentativa("a-aberta", P::TEF, S::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-a"), true);
-  tentativa("a-sem-venda", P::TEF, S::APPROVED, std::nullopt, QStringLiteral("tef-a"), true);
-  tentativa("a-recente", P::TEF, S::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-a"), true, 60);
-  tentativa("b-aberta", P::TEF, S::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-b"), true);
-  tentativa("b-fin", P::TEF, S::APPROVED, QStringLiteral("v-fin-b"), QStringLiteral("tef-b"), true);
+  tentativa("a-fin", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fin"), QStringLiteral("tef-a"), true);
+  tentativa("a-aberta", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-a"), true);
+  tentativa("a-sem-venda", P::TEF, EstadoTeste::APPROVED, std::nullopt, QStringLiteral("tef-a"), true);
+  tentativa("a-recente", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-a"), true, 60);
+  tentativa("b-aberta", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-b"), true);
+  tentativa("b-fin", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fin-b"), QStringLiteral("tef-b"), true);
 
   hub->reconciliarTransacoesPendentesNaInicializacao();
   // it returned before any TEF work: the window is shown meanwhile
@@ -382,11 +383,11 @@ TEST_F(PagamentoHubTest, StartUpSettlesOnlyThisComputersPendingTefTransactions) 
   for (QThread* t : threadsTef) EXPECT_NE(t, QThread::currentThread());
   EXPECT_EQ(lida("a-fin").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
   EXPECT_EQ(lida("a-aberta").tefStatusConfirmacao.value_or(""), "DESFEITO");
-  EXPECT_EQ(lida("a-aberta").status, S::CANCELED);
+  EXPECT_EQ(lida("a-aberta").status, EstadoTeste::CANCELED);
   EXPECT_EQ(lida("a-recente").tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO");
   for (const char* b : {"b-aberta", "b-fin"}) {
     EXPECT_EQ(lida(b).tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO") << b;
-    EXPECT_EQ(lida(b).status, S::APPROVED) << b;
+    EXPECT_EQ(lida(b).status, EstadoTeste::APPROVED) << b;
     EXPECT_TRUE(eventos(b).isEmpty()) << b;
   }
   EXPECT_EQ(eventos("a-fin"),

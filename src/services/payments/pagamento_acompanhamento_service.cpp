@@ -15,14 +15,15 @@
 
 namespace {
 
-using S = PaymentTransactionStatus;
+using EstadoAcomp = PaymentTransactionStatus;
 
 const QString kTagAcomp = QStringLiteral("[AcompanhamentoService] ");
 
-bool acompEmAndamento(S s) {
-  return s == S::CREATED || s == S::SENDING || s == S::WAITING_TERMINAL || s == S::PROCESSING;
+bool acompEmAndamento(EstadoAcomp s) {
+  return s == EstadoAcomp::CREATED || s == EstadoAcomp::SENDING || s == EstadoAcomp::WAITING_TERMINAL ||
+         s == EstadoAcomp::PROCESSING;
 }
-bool acompIncerto(S s) { return s == S::UNKNOWN || s == S::RECONCILIATION_REQUIRED; }
+bool acompIncerto(EstadoAcomp s) { return s == EstadoAcomp::UNKNOWN || s == EstadoAcomp::RECONCILIATION_REQUIRED; }
 
 }  // namespace
 
@@ -119,26 +120,26 @@ void PagamentoAcompanhamentoService::aoResponder(const QString& id, quint64, con
   registrar(r);
   emit transacaoAtualizada(r);
   switch (r.status) {
-    case S::APPROVED:
+    case EstadoAcomp::APPROVED:
       pararTimer(id);
       lembrarAprovacao(r);
       emit pagamentoAprovado(r);
       emit changed();
       Log::info(kTagAcomp + QStringLiteral("Transação ") + id + QStringLiteral(" APROVADA na maquininha!"));
       break;
-    case S::DECLINED:
-    case S::EXPIRED:
+    case EstadoAcomp::DECLINED:
+    case EstadoAcomp::EXPIRED:
       pararTimer(id);
       emit changed();
       Log::info(kTagAcomp + QStringLiteral("Transação ") + id + QStringLiteral(" RECUSADA na maquininha."));
       break;
-    case S::CANCELED:
+    case EstadoAcomp::CANCELED:
       pararTimer(id);
       emit changed();
       Log::info(kTagAcomp + QStringLiteral("Transação ") + id + QStringLiteral(" CANCELADA."));
       break;
-    case S::UNKNOWN:
-    case S::RECONCILIATION_REQUIRED:
+    case EstadoAcomp::UNKNOWN:
+    case EstadoAcomp::RECONCILIATION_REQUIRED:
       pararTimer(id);
       emit actionRequired(r);
       emit changed();
@@ -155,14 +156,14 @@ void PagamentoAcompanhamentoService::esgotar(const QString& id, quint64, int tic
   const QString mensagem =
       QStringLiteral("Tempo limite de acompanhamento atingido. Verifique na maquininha se o comprovante foi emitido.");
   const PagamentoTransacaoModel copia =
-      rastreadas_.value(id).copyWith({.status = S::RECONCILIATION_REQUIRED, .errorMessage = mensagem});
+      rastreadas_.value(id).copyWith({.status = EstadoAcomp::RECONCILIATION_REQUIRED, .errorMessage = mensagem});
   registrar(copia);
   PagamentoHubService* h = &hub();
   runInBackground<bool>(
       this,
       [h, id, mensagem, segundos] {
         PagamentoTransacaoRepository repo = h->transacoes();
-        repo.updateStatus(id, S::RECONCILIATION_REQUIRED, {.errorMessage = mensagem});
+        repo.updateStatus(id, EstadoAcomp::RECONCILIATION_REQUIRED, {.errorMessage = mensagem});
         repo.registrarEvento(id, QStringLiteral("TIMEOUT_POLLING"),
                              QStringLiteral("Tempo limite de polling esgotado (") + QString::number(segundos) +
                                  QStringLiteral(" s). Transação mantida em estado incerto para conciliação segura."));
@@ -242,7 +243,7 @@ void PagamentoAcompanhamentoService::reconciliarTodasTentativasNaoResolvidas(
 void PagamentoAcompanhamentoService::aplicarReconciliacao(const QList<PagamentoTransacaoModel>& lista) {
   const QDateTime agora = (clock_ ? *clock_ : Clock::system()).now();
   for (const auto& t : lista) {
-    if (t.status == S::APPROVED) {
+    if (t.status == EstadoAcomp::APPROVED) {
       Log::info(kTagAcomp + QStringLiteral("Tentativa ") + t.id + QStringLiteral(" recuperada como APROVADA!"));
       registrar(t);
       lembrarAprovacao(t);
@@ -278,12 +279,12 @@ void PagamentoAcompanhamentoService::verificarSituacaoManual(const PagamentoTran
         }
         registrar(r);
         emit transacaoAtualizada(r);
-        if (r.status == S::APPROVED) {
+        if (r.status == EstadoAcomp::APPROVED) {
           pararTimer(r.id);
           lembrarAprovacao(r);
           emit pagamentoAprovado(r);
-        } else if (r.status == S::DECLINED || r.status == S::CANCELED || r.status == S::EXPIRED ||
-                   r.status == S::REFUNDED) {
+        } else if (r.status == EstadoAcomp::DECLINED || r.status == EstadoAcomp::CANCELED ||
+                   r.status == EstadoAcomp::EXPIRED || r.status == EstadoAcomp::REFUNDED) {
           pararTimer(r.id);
         } else if (acompIncerto(r.status)) {
           pararTimer(r.id);
@@ -307,8 +308,8 @@ void PagamentoAcompanhamentoService::cancelarCobrancaExplicitamente(const Pagame
           Log::warn(kTagAcomp + QStringLiteral("Erro ao cancelar cobrança: ") + describeException(erro));
           ok = false;
         } else if (ok) {
-          const auto copia =
-              t.copyWith({.status = S::CANCELED, .errorMessage = QStringLiteral("Cobrança cancelada pelo operador.")});
+          const auto copia = t.copyWith(
+              {.status = EstadoAcomp::CANCELED, .errorMessage = QStringLiteral("Cobrança cancelada pelo operador.")});
           registrar(copia);
           emit transacaoAtualizada(copia);
         }
@@ -321,7 +322,7 @@ PagamentoTransacaoModel PagamentoAcompanhamentoService::conciliarManualmenteComA
     bool aprovado, const QString& comprovante, const QString& justificativa, const QString& operador,
     const PagamentoTransacaoModel& t) {
   pararTimer(t.id);
-  const S status = aprovado ? S::APPROVED : S::CANCELED;
+  const EstadoAcomp status = aprovado ? EstadoAcomp::APPROVED : EstadoAcomp::CANCELED;
   const std::optional<QString> nsu = comprovante.isEmpty() ? t.nsu : std::optional<QString>(comprovante);
   const std::optional<QString> erro =
       aprovado ? t.errorMessage

@@ -27,15 +27,16 @@
 
 namespace {
 
-using S = PaymentTransactionStatus;
+using EstadoHub = PaymentTransactionStatus;
 
-QString hubNomeStatus(S s) { return PaymentTransactionStatusTexto::nome(s); }
+QString hubNomeStatus(EstadoHub s) { return PaymentTransactionStatusTexto::nome(s); }
 QString hubExibicao(PaymentProviderType p) { return PaymentProviderTypeTexto::nomeExibicao(p); }
 
-bool hubEmAndamento(S s) {
-  return s == S::CREATED || s == S::SENDING || s == S::WAITING_TERMINAL || s == S::PROCESSING;
+bool hubEmAndamento(EstadoHub s) {
+  return s == EstadoHub::CREATED || s == EstadoHub::SENDING || s == EstadoHub::WAITING_TERMINAL ||
+         s == EstadoHub::PROCESSING;
 }
-bool hubIncerto(S s) { return s == S::UNKNOWN || s == S::RECONCILIATION_REQUIRED; }
+bool hubIncerto(EstadoHub s) { return s == EstadoHub::UNKNOWN || s == EstadoHub::RECONCILIATION_REQUIRED; }
 
 PagamentoTransacaoRepository::DadosStatus hubDadosDe(const PagamentoTransacaoModel& r) {
   return {r.authorizationCode, r.nsu, r.cardBrand, r.cardLastFour, r.rawResponseJson, r.errorMessage};
@@ -205,7 +206,7 @@ bool PagamentoHubService::desfazerTransacao(const PagamentoTransacaoModel& t) {
       deps_.desfazerTef ? deps_.desfazerTef(*cfg, t) : TefPagamentoService::instance().desfazerTransacao(*cfg, t);
   if (ok) {
     PagamentoTransacaoRepository repo = transacoes();
-    repo.updateStatus(t.id, S::CANCELED,
+    repo.updateStatus(t.id, EstadoHub::CANCELED,
                       {.errorMessage = QStringLiteral("Desfazimento efetuado pelo operador/sistema.")});
     atualizarConfirmacaoTef(t.id, QStringLiteral("DESFEITO"));
     repo.registrarEvento(t.id, QStringLiteral("TEF_DESFEITO"),
@@ -220,7 +221,7 @@ bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t) {
   const bool ok = provedor(t.provider).cancelarCobranca(*cfg, t);
   if (ok) {
     PagamentoTransacaoRepository repo = transacoes();
-    repo.updateStatus(t.id, S::CANCELED, {.errorMessage = QStringLiteral("Cancelado pelo operador no PDV.")});
+    repo.updateStatus(t.id, EstadoHub::CANCELED, {.errorMessage = QStringLiteral("Cancelado pelo operador no PDV.")});
     repo.registrarEvento(t.id, QStringLiteral("COBRANCA_CANCELADA"),
                          QStringLiteral("Tentativa cancelada pelo operador."));
   }
@@ -229,8 +230,8 @@ bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t) {
 
 PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTransacaoModel& t,
                                                                const std::optional<QString>& motivo) {
-  if (t.status == S::REFUNDED) return t;
-  if (t.status != S::APPROVED && t.status != S::PARTIALLY_REFUNDED)
+  if (t.status == EstadoHub::REFUNDED) return t;
+  if (t.status != EstadoHub::APPROVED && t.status != EstadoHub::PARTIALLY_REFUNDED)
     throw AppException(QStringLiteral("A transação ") + t.id + QStringLiteral(" está com status ") +
                        hubNomeStatus(t.status) + QStringLiteral(" e não pode ser estornada."));
   const QString nome = hubExibicao(t.provider);
@@ -245,10 +246,10 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
   const PagamentoTransacaoModel r = provedor(t.provider).estornarTransacao(std::nullopt, *cfg, motivo, t);
   if (r.status != t.status) {
     repo.updateStatus(t.id, r.status, {.rawResponseJson = r.rawResponseJson, .errorMessage = r.errorMessage});
-    if (r.status == S::REFUNDED)
+    if (r.status == EstadoHub::REFUNDED)
       repo.registrarEvento(t.id, QStringLiteral("ESTORNO_CONFIRMADO"),
                            QStringLiteral("Estorno total confirmado pela adquirente ") + nome + QLatin1Char('.'));
-    else if (r.status == S::PARTIALLY_REFUNDED)
+    else if (r.status == EstadoHub::PARTIALLY_REFUNDED)
       repo.registrarEvento(t.id, QStringLiteral("ESTORNO_PARCIAL_CONFIRMADO"),
                            QStringLiteral("Estorno parcial confirmado pela adquirente ") + nome + QLatin1Char('.'));
     else
@@ -281,22 +282,22 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
           item.sucesso = true;
         else
           falhou(QStringLiteral("Falha no desfazimento da transação TEF."));
-      } else if (t.status == S::REFUNDED) {
+      } else if (t.status == EstadoHub::REFUNDED) {
         item.sucesso = true;
       } else if (hubEmAndamento(t.status)) {
         if (cancelarTransacao(t))
           item.sucesso = true;
         else
           falhou(QStringLiteral("Não foi possível cancelar a cobrança em andamento no terminal."));
-      } else if (t.status == S::APPROVED || t.status == S::PARTIALLY_REFUNDED) {
+      } else if (t.status == EstadoHub::APPROVED || t.status == EstadoHub::PARTIALLY_REFUNDED) {
         if (onProgresso)
           onProgresso(t, QStringLiteral("Solicitando estorno de R$ ") + valorPonto(t.amountCents) +
                              QStringLiteral(" junto à ") + nome + QStringLiteral("..."));
         const PagamentoTransacaoModel r = estornarTransacao(t, motivo);
         item.transacao = TransacaoPagamentoResumo::de(r);
-        if (r.status == S::REFUNDED)
+        if (r.status == EstadoHub::REFUNDED)
           item.sucesso = true;
-        else if (r.status == S::RECONCILIATION_REQUIRED)
+        else if (r.status == EstadoHub::RECONCILIATION_REQUIRED)
           falhou(r.errorMessage.value_or(
               QStringLiteral("Timeout na adquirente. Estado incerto que requer reconciliação.")));
         else
@@ -427,7 +428,7 @@ bool PagamentoHubService::cancelarPixMercadoPago(const PagamentoTransacaoModel& 
   const bool ok = mercadoPago_->cancelarPixCobranca(*cfg, t);
   if (ok) {
     PagamentoTransacaoRepository repo = transacoes();
-    repo.updateStatus(t.id, S::CANCELED);
+    repo.updateStatus(t.id, EstadoHub::CANCELED);
     repo.registrarEvento(t.id, QStringLiteral("PIX_CANCELADO"),
                          QStringLiteral("Cobrança PIX cancelada pelo operador."));
   }
