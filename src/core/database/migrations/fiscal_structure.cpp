@@ -248,7 +248,7 @@ void semearNaturezasOficiais(DatabaseExecutor& db) {
 
 // The fiscal documents and their children, column by column: a table made by an older
 // server migration with fewer columns gets the missing ones. Bounded key columns: the
-// five-column key must fit MariaDB's index limit. Who emitted comes with the table: the
+// five-column key and the two-column indexes must fit MariaDB's index limit. Who emitted comes with the table: the
 // audit guard adds those columns only to tables that exist when it runs.
 struct ColunaDocumentoFiscal {
   const char* nome;
@@ -257,7 +257,7 @@ struct ColunaDocumentoFiscal {
 const ColunaDocumentoFiscal kColunasDocumentoFiscal[] = {
     {"id", "TEXT PRIMARY KEY"},
     {"empresa_id", "TEXT NOT NULL"},
-    {"venda_id", "TEXT"},
+    {"venda_id", "VARCHAR(64)"},
     {"modelo", "VARCHAR(16) NOT NULL DEFAULT '65'"},
     {"serie", "VARCHAR(16) NOT NULL DEFAULT '1'"},
     {"numero", "INTEGER NOT NULL DEFAULT 0"},
@@ -266,7 +266,7 @@ const ColunaDocumentoFiscal kColunasDocumentoFiscal[] = {
     {"ambiente", "VARCHAR(32) NOT NULL DEFAULT 'HOMOLOGACAO'"},
     {"data_emissao", "TEXT NOT NULL"},
     {"data_saida_contingencia", "TEXT"},
-    {"status_fiscal", "TEXT NOT NULL DEFAULT 'RASCUNHO'"},
+    {"status_fiscal", "VARCHAR(32) NOT NULL DEFAULT 'RASCUNHO'"},
     {"natureza_operacao_id", "TEXT"},
     {"natureza_operacao", "TEXT NOT NULL DEFAULT 'VENDA DE MERCADORIA'"},
     {"cfop_predominante", "TEXT NOT NULL DEFAULT '5102'"},
@@ -357,7 +357,7 @@ const ColunaDocumentoFiscal kColunasDocumentoFiscal[] = {
 };
 const ColunaDocumentoFiscal kColunasItemFiscal[] = {
     {"id", "TEXT PRIMARY KEY"},
-    {"documento_fiscal_id", "TEXT NOT NULL"},
+    {"documento_fiscal_id", "VARCHAR(64) NOT NULL"},
     {"numero_item", "INTEGER NOT NULL DEFAULT 1"},
     {"produto_id", "TEXT"},
     {"codigo_produto", "TEXT NOT NULL DEFAULT ''"},
@@ -399,7 +399,7 @@ const ColunaDocumentoFiscal kColunasItemFiscal[] = {
 };
 const ColunaDocumentoFiscal kColunasPagamentoFiscal[] = {
     {"id", "TEXT PRIMARY KEY"},
-    {"documento_fiscal_id", "TEXT NOT NULL"},
+    {"documento_fiscal_id", "VARCHAR(64) NOT NULL"},
     {"forma_pagamento_id", "TEXT"},
     {"t_pag_sefaz", "TEXT NOT NULL DEFAULT '99'"},
     {"descricao_forma", "TEXT NOT NULL DEFAULT 'OUTROS'"},
@@ -411,12 +411,12 @@ const ColunaDocumentoFiscal kColunasPagamentoFiscal[] = {
 };
 const ColunaDocumentoFiscal kColunasEventoFiscal[] = {
     {"id", "TEXT PRIMARY KEY"},
-    {"documento_fiscal_id", "TEXT NOT NULL"},
+    {"documento_fiscal_id", "VARCHAR(64) NOT NULL"},
     {"chave_acesso", "TEXT"},
     {"tipo_evento", "TEXT NOT NULL DEFAULT ''"},
     {"sequencia_evento", "INTEGER NOT NULL DEFAULT 1"},
     {"descricao_evento", "TEXT NOT NULL DEFAULT ''"},
-    {"data_evento", "TEXT NOT NULL"},
+    {"data_evento", "VARCHAR(64) NOT NULL"},
     {"justificativa", "TEXT"},
     {"protocolo", "TEXT"},
     {"cstat", "TEXT"},
