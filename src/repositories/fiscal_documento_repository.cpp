@@ -1,16 +1,564 @@
 #include "repositories/fiscal_documento_repository.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+
+#include "core/app_exception.h"
+#include "core/audit/fiscal_audit_service.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
 #include "models/venda_model.h"
+#include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/outbox_port.h"
+#include "repositories/venda_repository.h"
+
+namespace {
+
+const QString kTabelaDocumento = QStringLiteral("fiscal_documento");
+const QString kTabelaItem = QStringLiteral("fiscal_documento_item");
+const QString kTabelaPagamento = QStringLiteral("fiscal_documento_pagamento");
+
+const QString kCondicaoPendentes = QStringLiteral(
+    "status_fiscal IN ('CONTINGENCIA', 'PENDENTE_TRANSMISSAO', 'PENDENTE_CONSULTA', 'ERRO_COMUNICACAO', "
+    "'AGUARDANDO_ENVIO', 'PROCESSAMENTO_INDETERMINADO')");
+
+const QString kMensagemAutorizado = QStringLiteral(
+    "Documento fiscal já AUTORIZADO pela SEFAZ. É proibido alterar dados de documento autorizado diretamente.");
+
+QString fdrAgora() { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); }
+QString fdrIso(const QDateTime& d) { return d.toString(Qt::ISODateWithMs); }
+
+QString fdrTexto(const DbRow& row, const char* coluna) {
+  const QVariant v = row.value(QString::fromLatin1(coluna));
+  return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+// --- the authorised XML -----------------------------------------------------------------
+
+// The first element of that name without a prefix, as it stands in the text.
+std::optional<QString> fdrElemento(const QString& xml, const QString& nome) {
+  const QRegularExpression re(QStringLiteral("<%1(\\s[^>]*)?>.*?</%1>").arg(nome),
+                              QRegularExpression::DotMatchesEverythingOption);
+  const auto m = re.match(xml);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(0);
+}
+
+QString fdrDesescapar(QString t) {
+  t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+  t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+  t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+  t.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+  t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  return t;
+}
+
+std::optional<QString> fdrValorDe(const QString& xml, const QString& tag) {
+  const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(tag));
+  const auto m = re.match(xml);
+  if (!m.hasMatch()) return std::nullopt;
+  return fdrDesescapar(m.captured(1)).trimmed();
+}
+
+QString fdrSemDeclaracao(QString xml) {
+  static const QRegularExpression declaracao(QStringLiteral("<\\?xml.*?\\?>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+  xml.remove(declaracao);
+  return xml.trimmed();
+}
+
+struct XmlComProtocolo {
+  QString xml;
+  std::optional<QString> cstat;  // of the authority's protNFe, when there was one
+  std::optional<QString> xmotivo;
+};
+
+// A complete nfeProc is kept as it came. Otherwise the nfeProc is our signed NFe (from the
+// given XML, else the one sent) with the authority's own protNFe from its answer; without
+// that protNFe nothing is assembled and the given XML is kept as it came.
+XmlComProtocolo fdrMontarNfeProc(const QString& xmlDado, const QString& xmlEnvio) {
+  XmlComProtocolo r{xmlDado, std::nullopt, std::nullopt};
+  const std::optional<QString> prot = fdrElemento(xmlDado, QStringLiteral("protNFe"));
+  if (prot) {
+    const QString infProt = fdrElemento(*prot, QStringLiteral("infProt")).value_or(*prot);
+    r.cstat = fdrValorDe(infProt, QStringLiteral("cStat"));
+    r.xmotivo = fdrValorDe(infProt, QStringLiteral("xMotivo"));
+  }
+  if (xmlDado.contains(QLatin1String("<nfeProc"))) return r;
+  if (!prot) {
+    Log::warn(QStringLiteral("[FISCAL][XML] Resposta da SEFAZ sem protNFe: o XML é guardado como recebido."));
+    return r;
+  }
+  std::optional<QString> nfe = fdrElemento(fdrSemDeclaracao(xmlDado), QStringLiteral("NFe"));
+  if (!nfe) nfe = fdrElemento(fdrSemDeclaracao(xmlEnvio), QStringLiteral("NFe"));
+  if (!nfe) {
+    Log::warn(
+        QStringLiteral("[FISCAL][XML] XML assinado não encontrado: a resposta da SEFAZ é guardada como recebida."));
+    return r;
+  }
+  r.xml = QStringLiteral(
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProc versao=\"4.00\" "
+              "xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
+          *nfe + *prot + QStringLiteral("</nfeProc>");
+  return r;
+}
+
+// --- sale look-ups ----------------------------------------------------------------------
+
+// Separators out, letters kept: an access key carries the emitter's CNPJ, which may have
+// letters.
+QString fdrChaveNormalizada(const QString& chave) {
+  QString r;
+  for (const QChar c : chave)
+    if (c.isLetterOrNumber() && c.unicode() < 128) r.append(c.toUpper());
+  return r;
+}
+
+}  // namespace
+
+// One outcome of the authority, as the writers describe it to registrarDesfecho.
+struct FiscalDocumentoRepository::Desfecho {
+  // The columns set, given the row as it was.
+  std::function<QVariantMap(const DbRow& antes)> colunas;
+  std::optional<QString> statusVenda;  // none: the sale is left alone
+  bool vendaComReferencia = false;     // the sale also takes the document's id, key and number
+  bool marcarReserva = false;
+  std::optional<QString> operacaoOutbox;
+  QString categoria;  // empty: no audit row
+  QString operacao;
+  QString resultado;
+  QString detalhes;
+};
 
 FiscalDocumentoRepository::FiscalDocumentoRepository(std::shared_ptr<Database> database)
     : database_(std::move(database)) {}
+
+FiscalDocumentoRepository::FiscalDocumentoRepository(Dependencias d)
+    : database_(std::move(d.database)), outbox_(d.outbox), auditoria_(d.auditoria) {}
+
+std::shared_ptr<Database> FiscalDocumentoRepository::database() const {
+  auto db = database_ ? database_ : DatabaseHelper::instance().database();
+  // once per database object; a failure reaches the caller and is tried again next time
+  DatabaseMigrations::garantirEstruturaFiscal(*db);
+  return db;
+}
+
+FiscalAuditService& FiscalDocumentoRepository::auditoria() const {
+  return auditoria_ ? *auditoria_ : FiscalAuditService::instance();
+}
+
+// --- reading ----------------------------------------------------------------------------
+
+std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterPorId(const QString& id) const {
+  auto db = database();
+  const DbRows cab = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
+  if (cab.isEmpty()) return std::nullopt;
+  QList<FiscalDocumentoItemModel> itens;
+  for (const DbRow& r : db->rawQuery(
+           QStringLiteral("SELECT * FROM fiscal_documento_item WHERE documento_fiscal_id = ? ORDER BY numero_item ASC"),
+           {id}))
+    itens << FiscalDocumentoItemModel::fromMap(r);
+  QList<FiscalDocumentoPagamentoModel> pagamentos;
+  for (const DbRow& r :
+       db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_pagamento WHERE documento_fiscal_id = ?"), {id}))
+    pagamentos << FiscalDocumentoPagamentoModel::fromMap(r);
+  QList<FiscalDocumentoEventoModel> eventos;
+  for (const DbRow& r :
+       db->rawQuery(QStringLiteral(
+                        "SELECT * FROM fiscal_documento_evento WHERE documento_fiscal_id = ? ORDER BY data_evento ASC"),
+                    {id}))
+    eventos << FiscalDocumentoEventoModel::fromMap(r);
+  return FiscalDocumentoModel::fromMap(cab.first(), itens, pagamentos, eventos);
+}
+
+QList<FiscalDocumentoModel> FiscalDocumentoRepository::buscarPendentesDeTransmissao(const QString& empresaId) const {
+  QList<FiscalDocumentoModel> out;
+  for (const DbRow& r :
+       database()->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE empresa_id = ? AND ") +
+                                kCondicaoPendentes + QStringLiteral(" ORDER BY data_emissao ASC"),
+                            {empresaId}))
+    out << FiscalDocumentoModel::fromMap(r);
+  return out;
+}
+
+QList<FiscalDocumentoModel> FiscalDocumentoRepository::listarDocumentos(const FiltroDocumentosFiscais& f) const {
+  QStringList condicoes{QStringLiteral("empresa_id = ?")};
+  QVariantList args{f.empresaId};
+  if (f.modelo && !f.modelo->isEmpty()) {
+    condicoes << QStringLiteral("modelo = ?");
+    args << f.modelo->trimmed();
+  }
+  if (f.somentePendentes) {
+    condicoes << kCondicaoPendentes;
+  } else if (f.status) {
+    condicoes << QStringLiteral("status_fiscal = ?");
+    args << StatusDocumentoFiscalTexto::armazenado(*f.status);
+  }
+  if (f.busca && !f.busca->trimmed().isEmpty()) {
+    condicoes << QStringLiteral(
+        "(chave_acesso LIKE ? OR CAST(numero AS TEXT) LIKE ? OR destinatario_nome LIKE ? OR "
+        "destinatario_cpf_cnpj LIKE ?)");
+    const QString termo = QLatin1Char('%') + f.busca->trimmed() + QLatin1Char('%');
+    args << termo << termo << termo << termo;
+  }
+  if (f.inicio) {
+    condicoes << QStringLiteral("data_emissao >= ?");
+    args << fdrIso(*f.inicio);
+  }
+  if (f.fim) {
+    condicoes << QStringLiteral("data_emissao <= ?");
+    args << fdrIso(*f.fim);
+  }
+  QList<FiscalDocumentoModel> out;
+  for (const DbRow& r : database()->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE ") +
+                                                 condicoes.join(QStringLiteral(" AND ")) +
+                                                 QStringLiteral(" ORDER BY data_emissao DESC LIMIT 100 OFFSET 0"),
+                                             args))
+    out << FiscalDocumentoModel::fromMap(r);
+  return out;
+}
+
+QMap<QString, qint64> FiscalDocumentoRepository::obterTotaisPorStatus(const QString& empresaId) const {
+  QMap<QString, qint64> t{{QStringLiteral("autorizadas"), 0},
+                          {QStringLiteral("pendentes"), 0},
+                          {QStringLiteral("contingencia"), 0},
+                          {QStringLiteral("rejeitadas"), 0},
+                          {QStringLiteral("canceladas"), 0}};
+  const DbRows rows = database()->rawQuery(
+      QStringLiteral("SELECT status_fiscal, COUNT(*) as qtd FROM fiscal_documento WHERE empresa_id = ? GROUP BY "
+                     "status_fiscal"),
+      {empresaId});
+  for (const DbRow& r : rows) {
+    const QString s = fdrTexto(r, "status_fiscal").toUpper();
+    const qint64 n = r.value(QStringLiteral("qtd")).toLongLong();
+    if (s == QLatin1String("AUTORIZADO") || s == QLatin1String("AUTORIZADA")) {
+      t[QStringLiteral("autorizadas")] += n;
+    } else if (s == QLatin1String("CONTINGENCIA")) {
+      t[QStringLiteral("contingencia")] += n;
+      t[QStringLiteral("pendentes")] += n;
+    } else if (s == QLatin1String("PENDENTE_TRANSMISSAO") || s == QLatin1String("PENDENTE_CONSULTA") ||
+               s == QLatin1String("ERRO_COMUNICACAO") || s == QLatin1String("AGUARDANDO_ENVIO")) {
+      t[QStringLiteral("pendentes")] += n;
+    } else if (s == QLatin1String("REJEITADO") || s == QLatin1String("REJEITADA")) {
+      t[QStringLiteral("rejeitadas")] += n;
+    } else if (s == QLatin1String("CANCELADO") || s == QLatin1String("CANCELADA")) {
+      t[QStringLiteral("canceladas")] += n;
+    }
+  }
+  return t;
+}
+
+std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterPorVendaId(const QString& vendaId) const {
+  const DbRows r = database()->rawQuery(
+      QStringLiteral(
+          "SELECT id FROM fiscal_documento WHERE venda_id = ? ORDER BY is_derivado ASC, data_emissao DESC LIMIT 1"),
+      {vendaId});
+  if (r.isEmpty()) return std::nullopt;
+  return obterPorId(fdrTexto(r.first(), "id"));
+}
 
 QList<FiscalDocumentoModel> FiscalDocumentoRepository::obterTodosPorVenda(const VendaModel& venda) const {
   return obterTodosPorVendaId(venda.id, venda.documentoFiscalId, venda.chaveAcessoFiscal);
 }
 
-QList<FiscalDocumentoModel> FiscalDocumentoRepository::obterTodosPorVendaId(const QString&,
-                                                                            const std::optional<QString>&,
-                                                                            const std::optional<QString>&) const {
-  return {};
+QList<FiscalDocumentoModel> FiscalDocumentoRepository::obterTodosPorVendaId(
+    const QString& vendaId, const std::optional<QString>& documentoFiscalId,
+    const std::optional<QString>& chaveAcesso) const {
+  QStringList condicoes{QStringLiteral("venda_id = ?")};
+  QVariantList args{vendaId};
+  if (documentoFiscalId && !documentoFiscalId->isEmpty()) {
+    condicoes << QStringLiteral("id = ?");
+    args << *documentoFiscalId;
+  }
+  const QString chave = fdrChaveNormalizada(chaveAcesso.value_or(QString()));
+  if (!chave.isEmpty()) {
+    condicoes << QStringLiteral("chave_acesso = ?");
+    args << chave;
+  }
+  const DbRows rows = database()->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE ") +
+                                               condicoes.join(QStringLiteral(" OR ")) +
+                                               QStringLiteral(" ORDER BY is_derivado ASC, data_emissao ASC"),
+                                           args);
+  QList<FiscalDocumentoModel> out;
+  QSet<QString> ids, chaves;
+  for (const DbRow& r : rows) {
+    const QString id = fdrTexto(r, "id");
+    if (ids.contains(id)) continue;
+    ids.insert(id);
+    const auto doc = obterPorId(id);
+    if (!doc) continue;
+    if (!doc->chaveAcesso.isEmpty()) {
+      if (chaves.contains(doc->chaveAcesso)) continue;
+      chaves.insert(doc->chaveAcesso);
+    }
+    out << *doc;
+  }
+  return out;
+}
+
+std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterNfeDerivadaPorVendaId(
+    const QString& vendaId) const {
+  auto db = database();
+  DbRows r = db->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE venda_id = ? AND modelo = ? AND "
+                                         "is_derivado = 1 ORDER BY data_emissao DESC LIMIT 1"),
+                          {vendaId, QStringLiteral("55")});
+  if (r.isEmpty())
+    r = db->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE venda_id = ? AND modelo = ? ORDER BY "
+                                    "data_emissao DESC LIMIT 1"),
+                     {vendaId, QStringLiteral("55")});
+  if (r.isEmpty()) return std::nullopt;
+  return obterPorId(fdrTexto(r.first(), "id"));
+}
+
+// --- saving -----------------------------------------------------------------------------
+
+FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocumentoModel& documento) const {
+  FiscalDocumentoModel doc = documento;
+  if (doc.id.isEmpty()) doc.id = UuidUtil::v7();
+  const QVariantMap cabecalho = doc.toMap();
+  database()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows atual =
+        tx.rawQuery(QStringLiteral("SELECT status_fiscal FROM fiscal_documento WHERE id = ? LIMIT 1"), {doc.id});
+    if (atual.isEmpty()) {
+      tx.insert(kTabelaDocumento, cabecalho);
+    } else {
+      if (fdrTexto(atual.first(), "status_fiscal") == QLatin1String("AUTORIZADO"))
+        throw AppException(kMensagemAutorizado);
+      tx.update(kTabelaDocumento, cabecalho, QStringLiteral("id = ?"), {doc.id});
+    }
+    tx.remove(kTabelaItem, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
+    for (FiscalDocumentoItemModel& i : doc.itens) {
+      if (i.id.isEmpty()) i.id = UuidUtil::v7();
+      i.documentoFiscalId = doc.id;
+      tx.insert(kTabelaItem, i.toMap());
+    }
+    tx.remove(kTabelaPagamento, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
+    for (FiscalDocumentoPagamentoModel& p : doc.pagamentos) {
+      if (p.id.isEmpty()) p.id = UuidUtil::v7();
+      p.documentoFiscalId = doc.id;
+      tx.insert(kTabelaPagamento, p.toMap());
+    }
+  });
+  return doc;
+}
+
+// --- outcomes ---------------------------------------------------------------------------
+
+void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfecho& d) const {
+  if (!outbox_) throw AppException(QStringLiteral("[FiscalDocumentoRepository] Fila de sincronização não informada."));
+  auto db = database();
+  VendaRepository::Dependencias dv;
+  dv.database = db;
+  dv.outbox = outbox_;
+  const VendaRepository vendas(dv);
+  FiscalSequenciaRepository sequencias(db);
+  db->transaction([&](DatabaseTransaction& tx) {
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
+    if (antes.isEmpty()) return;  // an unknown document: nothing changes
+    QVariantMap colunas = d.colunas(antes.first());
+    colunas.insert(QStringLiteral("atualizado_em"), fdrAgora());
+    tx.update(kTabelaDocumento, colunas, QStringLiteral("id = ?"), {id});
+    const DbRow linha =
+        tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id}).value(0);
+    const QString vendaId = fdrTexto(linha, "venda_id");
+    const QString chave = fdrTexto(linha, "chave_acesso");
+    const QString modelo = fdrTexto(linha, "modelo");
+    if (d.statusVenda && !linha.value(QStringLiteral("venda_id")).isNull()) {
+      DadosFiscaisVenda dados;
+      QString modeloVenda = modelo;
+      if (d.vendaComReferencia) {
+        dados.documentoFiscalId = id;
+        dados.serieFiscal = fdrTexto(linha, "serie");
+        dados.numeroFiscal = linha.value(QStringLiteral("numero")).toLongLong();
+        if (!chave.isEmpty()) dados.chaveAcessoFiscal = chave;
+      } else {
+        // only the status changes: the sale keeps the reference it had
+        const DbRows v = tx.rawQuery(QStringLiteral("SELECT documento_fiscal_id, modelo_fiscal, serie_fiscal, "
+                                                    "numero_fiscal, chave_acesso_fiscal FROM vendas WHERE id = ?"),
+                                     {vendaId});
+        if (!v.isEmpty()) {
+          const DbRow& s = v.first();
+          auto opt = [&](const char* c) -> std::optional<QString> {
+            const QString t = fdrTexto(s, c);
+            return s.value(QString::fromLatin1(c)).isNull() ? std::nullopt : std::optional<QString>(t);
+          };
+          dados.documentoFiscalId = opt("documento_fiscal_id");
+          dados.serieFiscal = opt("serie_fiscal");
+          if (!s.value(QStringLiteral("numero_fiscal")).isNull())
+            dados.numeroFiscal = s.value(QStringLiteral("numero_fiscal")).toLongLong();
+          dados.chaveAcessoFiscal = opt("chave_acesso_fiscal");
+          if (auto m = opt("modelo_fiscal"); m && !m->isEmpty()) modeloVenda = *m;
+        }
+      }
+      vendas.atualizarStatusFiscal(tx, vendaId, modeloVenda, *d.statusVenda, dados);
+    }
+    if (d.marcarReserva) {
+      ReservaNumeroFiscalChave reserva{fdrTexto(linha, "empresa_id"), fdrTexto(linha, "ambiente"), modelo,
+                                       fdrTexto(linha, "serie"), linha.value(QStringLiteral("numero")).toLongLong()};
+      sequencias.marcarReservaUtilizada(reserva, chave.isEmpty() ? std::nullopt : std::optional<QString>(chave), &tx);
+    }
+    if (d.operacaoOutbox) outbox_->adicionarOutbox(tx, kTabelaDocumento, id, *d.operacaoOutbox, linha, 1);
+    const QString empresaId = fdrTexto(linha, "empresa_id");
+    if (!d.categoria.isEmpty() && !empresaId.isEmpty()) {
+      FiscalAuditOptions o;
+      o.entidadeTipo = kTabelaDocumento;
+      o.entidadeId = id;
+      auditoria().registrar(tx, d.categoria, d.detalhes, empresaId, d.operacao, d.resultado, o);
+    }
+  });
+}
+
+void FiscalDocumentoRepository::marcarComoAutorizado(const QDateTime& dataAutorizacao, const QString& id,
+                                                     const QString& protocolo, const QString& xmlAutorizado,
+                                                     const OpcoesAutorizacaoFiscal& opcoes) const {
+  Desfecho d;
+  d.colunas = [&](const DbRow& antes) {
+    const XmlComProtocolo x = fdrMontarNfeProc(xmlAutorizado, fdrTexto(antes, "xml_envio"));
+    QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("AUTORIZADO")},
+                  {QStringLiteral("protocolo_autorizacao"), protocolo},
+                  {QStringLiteral("data_autorizacao"), fdrIso(dataAutorizacao)},
+                  {QStringLiteral("xml_autorizado"), x.xml},
+                  {QStringLiteral("cstat"), x.cstat.value_or(opcoes.cstat.value_or(QStringLiteral("100")))},
+                  {QStringLiteral("xmotivo"),
+                   x.xmotivo.value_or(opcoes.xmotivo.value_or(QStringLiteral("Autorizado o uso da NF-e/NFC-e")))}};
+    if (opcoes.qrcodeUrl) c.insert(QStringLiteral("qrcode_url"), *opcoes.qrcodeUrl);
+    if (opcoes.autorizador) c.insert(QStringLiteral("autorizador"), *opcoes.autorizador);
+    if (opcoes.endpointUsado) c.insert(QStringLiteral("endpoint_usado"), *opcoes.endpointUsado);
+    return c;
+  };
+  d.statusVenda = QStringLiteral("AUTORIZADO");
+  d.vendaComReferencia = true;
+  d.marcarReserva = true;
+  d.operacaoOutbox = QStringLiteral("INSERT");
+  d.categoria = QStringLiteral("FISCAL_EMISSAO");
+  d.operacao = QStringLiteral("AUTORIZACAO");
+  d.resultado = QStringLiteral("SUCESSO");
+  d.detalhes = QStringLiteral("Documento fiscal autorizado. Protocolo: ") + protocolo;
+  registrarDesfecho(id, d);
+}
+
+void FiscalDocumentoRepository::marcarComoRejeitado(const QString& cstat, const QString& id,
+                                                    const std::optional<QString>& xmlResposta, const QString& motivo,
+                                                    const std::optional<QString>& autorizador,
+                                                    const std::optional<QString>& endpointUsado) const {
+  // The answer is kept in the log: the cancellation column is for cancellations alone.
+  if (xmlResposta && !xmlResposta->isEmpty())
+    Log::warn(QStringLiteral("[FISCAL][XML] Rejeição %1 do documento %2. Resposta da SEFAZ: %3")
+                  .arg(cstat, id, *xmlResposta));
+  Desfecho d;
+  d.colunas = [&](const DbRow&) {
+    QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("REJEITADO")},
+                  {QStringLiteral("cstat"), cstat},
+                  {QStringLiteral("xmotivo"), motivo},
+                  {QStringLiteral("cstat_rejeicao"), cstat},
+                  {QStringLiteral("mensagem_rejeicao"), motivo}};
+    if (autorizador) c.insert(QStringLiteral("autorizador"), *autorizador);
+    if (endpointUsado) c.insert(QStringLiteral("endpoint_usado"), *endpointUsado);
+    return c;
+  };
+  d.statusVenda = QStringLiteral("REJEITADO");
+  d.categoria = QStringLiteral("FISCAL_EMISSAO");
+  d.operacao = QStringLiteral("REJEICAO");
+  d.resultado = QStringLiteral("FALHA");
+  d.detalhes = QStringLiteral("Documento fiscal rejeitado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo;
+  registrarDesfecho(id, d);
+}
+
+void FiscalDocumentoRepository::marcarComoDenegado(const QString& cstat, const QString& id, const QString& motivo,
+                                                   const std::optional<QString>& protocolo,
+                                                   const std::optional<QString>& xmlResposta,
+                                                   const std::optional<QDateTime>& dataDenegacao) const {
+  Desfecho d;
+  d.colunas = [&](const DbRow& antes) {
+    QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("DENEGADO")},
+                  {QStringLiteral("cstat"), cstat},
+                  {QStringLiteral("xmotivo"), motivo},
+                  {QStringLiteral("cstat_rejeicao"), cstat},
+                  {QStringLiteral("mensagem_rejeicao"), motivo}};
+    if (protocolo) c.insert(QStringLiteral("protocolo_autorizacao"), *protocolo);
+    if (dataDenegacao) c.insert(QStringLiteral("data_autorizacao"), fdrIso(*dataDenegacao));
+    // the denial is part of the document's record: our XML with the authority's protNFe
+    if (xmlResposta && fdrElemento(*xmlResposta, QStringLiteral("protNFe")))
+      c.insert(QStringLiteral("xml_autorizado"), fdrMontarNfeProc(*xmlResposta, fdrTexto(antes, "xml_envio")).xml);
+    return c;
+  };
+  d.statusVenda = QStringLiteral("DENEGADO");
+  d.vendaComReferencia = true;
+  d.marcarReserva = true;
+  d.operacaoOutbox = QStringLiteral("INSERT");
+  d.categoria = QStringLiteral("FISCAL_EMISSAO");
+  d.operacao = QStringLiteral("DENEGACAO");
+  d.resultado = QStringLiteral("FALHA");
+  d.detalhes = QStringLiteral("Documento fiscal denegado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo;
+  registrarDesfecho(id, d);
+}
+
+void FiscalDocumentoRepository::marcarComoContingencia(const QDateTime& dataEntrada, const QString& id,
+                                                       const QString& motivo, const QString& xmlEnvio) const {
+  Desfecho d;
+  d.colunas = [&](const DbRow&) {
+    return QVariantMap{{QStringLiteral("status_fiscal"), QStringLiteral("CONTINGENCIA")},
+                       {QStringLiteral("tipo_emissao"), QStringLiteral("9")},
+                       {QStringLiteral("motivo_contingencia"), motivo},
+                       {QStringLiteral("data_entrada_contingencia"), fdrIso(dataEntrada)},
+                       {QStringLiteral("xml_envio"), xmlEnvio}};
+  };
+  d.statusVenda = QStringLiteral("CONTINGENCIA");
+  d.vendaComReferencia = true;
+  d.categoria = QStringLiteral("FISCAL_CONTINGENCIA");
+  d.operacao = QStringLiteral("ENTRADA_CONTINGENCIA");
+  d.resultado = QStringLiteral("ALERTA");
+  d.detalhes = QStringLiteral("Documento fiscal emitido em Contingência Offline. Motivo: ") + motivo;
+  registrarDesfecho(id, d);
+}
+
+void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QString& motivo, const QString& protocolo,
+                                                    const std::optional<QString>& xmlCancelamento) const {
+  Desfecho d;
+  d.colunas = [&](const DbRow&) {
+    QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("CANCELADO")},
+                  {QStringLiteral("cstat"), QStringLiteral("135")},
+                  {QStringLiteral("xmotivo"),
+                   QStringLiteral("Evento registrado e vinculado a NF-e/NFC-e (Cancelamento homologado)")}};
+    if (xmlCancelamento) c.insert(QStringLiteral("xml_cancelamento"), *xmlCancelamento);
+    return c;
+  };
+  d.statusVenda = QStringLiteral("CANCELADO");
+  d.marcarReserva = true;
+  d.operacaoOutbox = QStringLiteral("UPDATE");
+  d.categoria = QStringLiteral("FISCAL_CANCELAMENTO");
+  d.operacao = QStringLiteral("CANCELAMENTO");
+  d.resultado = QStringLiteral("SUCESSO");
+  d.detalhes = QStringLiteral("Documento fiscal cancelado na SEFAZ. Protocolo: ") + protocolo +
+               QStringLiteral(". Motivo: ") + motivo;
+  registrarDesfecho(id, d);
+}
+
+void FiscalDocumentoRepository::atualizarStatus(const QString& id, StatusDocumentoFiscal status,
+                                                const std::optional<QString>& cstat,
+                                                const std::optional<QString>& xmotivo) const {
+  QVariantMap c{{QStringLiteral("status_fiscal"), StatusDocumentoFiscalTexto::armazenado(status)},
+                {QStringLiteral("atualizado_em"), fdrAgora()}};
+  if (cstat) c.insert(QStringLiteral("cstat"), *cstat);
+  if (xmotivo) c.insert(QStringLiteral("xmotivo"), *xmotivo);
+  database()->transaction(
+      [&](DatabaseTransaction& tx) { tx.update(kTabelaDocumento, c, QStringLiteral("id = ?"), {id}); });
+}
+
+void FiscalDocumentoRepository::atualizarTentativa(const QString& id, const std::optional<QString>& erroTecnico,
+                                                   const QDateTime& proximaTentativa,
+                                                   const std::optional<QString>& statusFiscal,
+                                                   qint64 tentativas) const {
+  QVariantMap c{{QStringLiteral("tentativas_envio"), tentativas},
+                {QStringLiteral("proxima_tentativa"), fdrIso(proximaTentativa)},
+                {QStringLiteral("atualizado_em"), fdrAgora()}};
+  if (erroTecnico) c.insert(QStringLiteral("erro_tecnico"), *erroTecnico);
+  if (statusFiscal) c.insert(QStringLiteral("status_fiscal"), *statusFiscal);
+  database()->transaction(
+      [&](DatabaseTransaction& tx) { tx.update(kTabelaDocumento, c, QStringLiteral("id = ?"), {id}); });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -9,22 +11,103 @@
 #include "models/fiscal_documento_model.h"
 
 class Database;
+class DatabaseExecutor;
+class DatabaseTransaction;
+class FiscalAuditService;
+class OutboxPort;
 struct VendaModel;
 
-// The fiscal documents of sales (`fiscal_documento`). Least form until the fiscal
-// emission lands: no document is stored yet, so every read answers none.
+// The search of the fiscal documents desk: at most 100 headers, newest emission first.
+struct FiltroDocumentosFiscais {
+  QString empresaId;
+  bool somentePendentes = false;  // wins over `status`
+  std::optional<QString> busca;   // key, number, recipient name or document
+  std::optional<QDateTime> inicio;
+  std::optional<QDateTime> fim;
+  std::optional<QString> modelo;
+  std::optional<StatusDocumentoFiscal> status;
+};
+
+// What the authority answered besides the protocol, for an authorised document.
+struct OpcoesAutorizacaoFiscal {
+  std::optional<QString> qrcodeUrl;
+  std::optional<QString> autorizador;
+  std::optional<QString> endpointUsado;
+  // The status the caller read from the answer; the one inside the answer's protNFe wins.
+  std::optional<QString> cstat;
+  std::optional<QString> xmotivo;
+};
+
+// The fiscal documents (`fiscal_documento` with its items, payments and events): the only
+// writer of those tables. Each outcome of the authority is written in one transaction with
+// the sale's fiscal fields, the number reservation, the outbox entry and the fiscal audit
+// row. Database errors reach the caller; a failing writer leaves nothing written.
 class FiscalDocumentoRepository {
  public:
+  struct Dependencias {
+    std::shared_ptr<Database> database;       // none: the process-wide one
+    OutboxPort* outbox = nullptr;             // required by the outcome writers
+    FiscalAuditService* auditoria = nullptr;  // none: the process-wide one
+  };
+
   explicit FiscalDocumentoRepository(std::shared_ptr<Database> database = {});
+  explicit FiscalDocumentoRepository(Dependencias dependencias);
   virtual ~FiscalDocumentoRepository() = default;
 
+  // With items, payments and events; none when the id is unknown.
+  std::optional<FiscalDocumentoModel> obterPorId(const QString& id) const;
+  // Inserts or replaces the header and replaces its items and payments. A stored
+  // "AUTORIZADO" document is refused (AppException). Returns the document as stored.
+  FiscalDocumentoModel salvarDocumento(const FiscalDocumentoModel& documento) const;
+
+  void atualizarStatus(const QString& id, StatusDocumentoFiscal status, const std::optional<QString>& cstat = {},
+                       const std::optional<QString>& xmotivo = {}) const;
+  // `xmlAutorizado`: the authority's answer holding its protNFe, or a complete nfeProc. The
+  // nfeProc stored is our signed XML with the authority's own protNFe, never one made up.
+  void marcarComoAutorizado(const QDateTime& dataAutorizacao, const QString& id, const QString& protocolo,
+                            const QString& xmlAutorizado, const OpcoesAutorizacaoFiscal& opcoes = {}) const;
+  // The answer goes to the log; its code and reason to the document.
+  void marcarComoRejeitado(const QString& cstat, const QString& id, const std::optional<QString>& xmlResposta,
+                           const QString& motivo, const std::optional<QString>& autorizador = {},
+                           const std::optional<QString>& endpointUsado = {}) const;
+  // A use denied by the authority: final, the number is spent.
+  void marcarComoDenegado(const QString& cstat, const QString& id, const QString& motivo,
+                          const std::optional<QString>& protocolo = {}, const std::optional<QString>& xmlResposta = {},
+                          const std::optional<QDateTime>& dataDenegacao = {}) const;
+  void marcarComoContingencia(const QDateTime& dataEntrada, const QString& id, const QString& motivo,
+                              const QString& xmlEnvio) const;
+  void marcarComoCancelado(const QString& id, const QString& motivo, const QString& protocolo,
+                           const std::optional<QString>& xmlCancelamento) const;
+  void atualizarTentativa(const QString& id, const std::optional<QString>& erroTecnico,
+                          const QDateTime& proximaTentativa, const std::optional<QString>& statusFiscal,
+                          qint64 tentativas) const;
+
+  // Oldest emission first, without children.
+  QList<FiscalDocumentoModel> buscarPendentesDeTransmissao(const QString& empresaId) const;
+  QList<FiscalDocumentoModel> listarDocumentos(const FiltroDocumentosFiscais& filtro) const;
+  // Keys "autorizadas", "pendentes", "contingencia", "rejeitadas", "canceladas".
+  QMap<QString, qint64> obterTotaisPorStatus(const QString& empresaId) const;
+
+  // The sale's main document: its newest non-derived one, else its newest derived one.
+  std::optional<FiscalDocumentoModel> obterPorVendaId(const QString& vendaId) const;
   // The sale's documents: by sale id, by its stored document id or by its access key;
-  // non-derived first, then by emission date.
+  // non-derived first, then by emission date; each once.
   virtual QList<FiscalDocumentoModel> obterTodosPorVenda(const VendaModel& venda) const;
   virtual QList<FiscalDocumentoModel> obterTodosPorVendaId(
       const QString& vendaId, const std::optional<QString>& documentoFiscalId = std::nullopt,
       const std::optional<QString>& chaveAcesso = std::nullopt) const;
+  // The sale's NF-e (model 55), the derived one first.
+  std::optional<FiscalDocumentoModel> obterNfeDerivadaPorVendaId(const QString& vendaId) const;
 
  protected:
+  std::shared_ptr<Database> database() const;
+
+ private:
+  struct Desfecho;
+  // Runs one outcome: the update, the sale, the reservation, the outbox and the audit.
+  void registrarDesfecho(const QString& id, const Desfecho& desfecho) const;
+  FiscalAuditService& auditoria() const;
   std::shared_ptr<Database> database_;
+  OutboxPort* outbox_ = nullptr;
+  FiscalAuditService* auditoria_ = nullptr;
 };

@@ -1250,23 +1250,28 @@ QHash<QString, double> VendaRepository::obterSaldoItensParaDevolucao(const QStri
 void VendaRepository::atualizarStatusFiscal(const QString& vendaId, const QString& modeloFiscal,
                                             const QString& statusFiscal, const DadosFiscaisVenda& dados) const {
   auto d = database();
-  d->transaction([&](DatabaseTransaction& tx) {
-    auto ouNulo = [](const auto& v) { return v ? QVariant(*v) : QVariant(); };
-    const int n = tx.rawUpdate(
-        QStringLiteral("UPDATE vendas SET documento_fiscal_id = ?, modelo_fiscal = ?, serie_fiscal = ?, "
-                       "numero_fiscal = ?, chave_acesso_fiscal = ?, status_fiscal = ?, version = version + 1, "
-                       "atualizado_em = ? WHERE id = ?"),
-        {ouNulo(dados.documentoFiscalId), modeloFiscal, ouNulo(dados.serieFiscal), ouNulo(dados.numeroFiscal),
-         ouNulo(dados.chaveAcessoFiscal), statusFiscal, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()),
-         vendaId});
-    if (n == 0) return;
-    // the server learns the key and status with the rest of the row
-    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {vendaId});
-    if (r.isEmpty()) return;
-    QVariantMap payload = VendaModel::fromMap(r.first()).toMap();
-    payload.insert(QStringLiteral("atualizado_em"), r.first().value(QStringLiteral("atualizado_em")));
-    deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload, 1);
-  });
+  d->transaction(
+      [&](DatabaseTransaction& tx) { atualizarStatusFiscal(tx, vendaId, modeloFiscal, statusFiscal, dados); });
+}
+
+bool VendaRepository::atualizarStatusFiscal(DatabaseExecutor& tx, const QString& vendaId, const QString& modeloFiscal,
+                                            const QString& statusFiscal, const DadosFiscaisVenda& dados) const {
+  auto ouNulo = [](const auto& v) { return v ? QVariant(*v) : QVariant(); };
+  const int n = tx.rawUpdate(
+      QStringLiteral("UPDATE vendas SET documento_fiscal_id = ?, modelo_fiscal = ?, serie_fiscal = ?, "
+                     "numero_fiscal = ?, chave_acesso_fiscal = ?, status_fiscal = ?, version = version + 1, "
+                     "atualizado_em = ? WHERE id = ?"),
+      {ouNulo(dados.documentoFiscalId), modeloFiscal, ouNulo(dados.serieFiscal), ouNulo(dados.numeroFiscal),
+       ouNulo(dados.chaveAcessoFiscal), statusFiscal, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()),
+       vendaId});
+  if (n == 0) return false;
+  // the server learns the key and status with the rest of the row
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {vendaId});
+  if (r.isEmpty()) return false;
+  QVariantMap payload = VendaModel::fromMap(r.first()).toMap();
+  payload.insert(QStringLiteral("atualizado_em"), r.first().value(QStringLiteral("atualizado_em")));
+  deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload, 1);
+  return true;
 }
 
 void VendaRepository::processarDevolucao(const DevolucaoVendaModel& devolucao) const {

@@ -124,6 +124,10 @@ class VendaRepository {
   // in one transaction.
   void atualizarStatusFiscal(const QString& vendaId, const QString& modeloFiscal, const QString& statusFiscal,
                              const DadosFiscaisVenda& dados = {}) const;
+  // The same inside the caller's transaction, so a fiscal outcome and the sale commit
+  // together. False when no sale has that id.
+  bool atualizarStatusFiscal(DatabaseExecutor& tx, const QString& vendaId, const QString& modeloFiscal,
+                             const QString& statusFiscal, const DadosFiscaisVenda& dados = {}) const;
 
   // Records a return through the returns service; its failures pass to the caller.
   void processarDevolucao(const DevolucaoVendaModel& devolucao) const;

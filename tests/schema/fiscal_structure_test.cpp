@@ -73,4 +73,52 @@ TEST_F(FiscalStructureTest, OlderNaturesTableGetsTheDeleteAuthorColumns) {
   db->close();
 }
 
+// A file from before the fiscal documents: its next open makes the four tables with their
+// keys. A table left by an older migration with a few columns gets the others, its rows kept.
+TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const char* t :
+         {"fiscal_documento", "fiscal_documento_item", "fiscal_documento_pagamento", "fiscal_documento_evento"})
+      raw->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(t)));
+    raw->execute(QStringLiteral(
+        "CREATE TABLE fiscal_documento_item (id TEXT PRIMARY KEY, documento_fiscal_id TEXT, descricao TEXT)"));
+    raw->execute(QStringLiteral("INSERT INTO fiscal_documento_item VALUES ('i1', 'd1', 'CAFE')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 99},
+                                                 {"fiscal_documento_item", 40},
+                                                 {"fiscal_documento_pagamento", 10},
+                                                 {"fiscal_documento_evento", 14}};
+  for (const auto& [tabela, colunas] : tabelas) {
+    QSet<QString> nomes = DatabaseMigrations::_getTableColumns(*db, QString::fromLatin1(tabela));
+    EXPECT_TRUE(nomes.remove(QStringLiteral("sync_id"))) << tabela;  // the synchronised tables' identity
+    EXPECT_EQ(nomes.size(), colunas) << tabela;
+  }
+  for (const char* c : {"usuario_id", "usuario_nome", "terminal_id", "terminal_nome", "filial_id", "deletado_em",
+                        "transp_valor_frete", "transp_valor_seguro"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("fiscal_documento"), QString::fromLatin1(c))) << c;
+  const DbRow item = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_item WHERE id = 'i1'")).value(0);
+  EXPECT_EQ(item.value(QStringLiteral("descricao")).toString(), QStringLiteral("CAFE"));
+  EXPECT_EQ(item.value(QStringLiteral("unidade_comercial")).toString(), QStringLiteral("UN"));
+
+  auto inserir = [&](const QString& id, const QString& chave, qint64 numero) {
+    db->execute(QStringLiteral("INSERT INTO fiscal_documento (id, empresa_id, modelo, serie, numero, chave_acesso, "
+                               "ambiente, data_emissao, criado_em, atualizado_em) VALUES (?, 'emp', '65', '1', ?, ?, "
+                               "'HOMOLOGACAO', 'x', 'x', 'x')"),
+                {id, numero, chave});
+  };
+  inserir(QStringLiteral("d1"), QStringLiteral("chave-1"), 1);
+  EXPECT_THROW(inserir(QStringLiteral("d2"), QStringLiteral("chave-1"), 2), DatabaseException);
+  EXPECT_THROW(inserir(QStringLiteral("d3"), QStringLiteral("chave-3"), 1), DatabaseException);
+  inserir(QStringLiteral("d4"), QStringLiteral("chave-4"), 4);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace

@@ -95,8 +95,8 @@ void _criarTabelasModuloCompras(DatabaseExecutor& db, const QString& dbPath = {}
 void _criarIndicesPerformance(DatabaseExecutor& db);
 // Fiscal tables of the fiscal-structure guard (company and fiscal audit trail). The guard
 // itself (garantirEstruturaFiscal) also makes the settings, certificate, numbering series,
-// reservations and natures of operation tables, and seeds the official natures once per
-// database object.
+// reservations, natures of operation and fiscal documents (with their items, payments and
+// events) tables, and seeds the official natures once per database object.
 void _criarTabelasFiscais(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);

@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <span>
+
 namespace DatabaseMigrations {
 
 namespace {
@@ -249,6 +251,230 @@ void semearNaturezasOficiais(DatabaseExecutor& db) {
   }
 }
 
+// The fiscal documents and their children, column by column: a table made by an older
+// server migration with fewer columns gets the missing ones. Bounded key columns: the
+// five-column key and the two-column indexes must fit MariaDB's index limit. Who emitted comes with the table: the
+// audit guard adds those columns only to tables that exist when it runs.
+struct ColunaDocumentoFiscal {
+  const char* nome;
+  const char* declaracao;
+};
+const ColunaDocumentoFiscal kColunasDocumentoFiscal[] = {
+    {"id", "TEXT PRIMARY KEY"},
+    {"empresa_id", "TEXT NOT NULL"},
+    {"venda_id", "VARCHAR(64)"},
+    {"modelo", "VARCHAR(16) NOT NULL DEFAULT '65'"},
+    {"serie", "VARCHAR(16) NOT NULL DEFAULT '1'"},
+    {"numero", "INTEGER NOT NULL DEFAULT 0"},
+    {"tipo_emissao", "TEXT NOT NULL DEFAULT '1'"},
+    {"chave_acesso", "VARCHAR(64) NOT NULL"},
+    {"ambiente", "VARCHAR(32) NOT NULL DEFAULT 'HOMOLOGACAO'"},
+    {"data_emissao", "TEXT NOT NULL"},
+    {"data_saida_contingencia", "TEXT"},
+    {"status_fiscal", "VARCHAR(32) NOT NULL DEFAULT 'RASCUNHO'"},
+    {"natureza_operacao_id", "TEXT"},
+    {"natureza_operacao", "TEXT NOT NULL DEFAULT 'VENDA DE MERCADORIA'"},
+    {"cfop_predominante", "TEXT NOT NULL DEFAULT '5102'"},
+    {"cliente_id", "TEXT"},
+    {"destinatario_cpf_cnpj", "TEXT"},
+    {"destinatario_nome", "TEXT"},
+    {"destinatario_uf", "TEXT"},
+    {"destinatario_indicador_ie", "TEXT"},
+    {"destinatario_logradouro", "TEXT"},
+    {"destinatario_numero", "TEXT"},
+    {"destinatario_complemento", "TEXT"},
+    {"destinatario_bairro", "TEXT"},
+    {"destinatario_codigo_municipio", "TEXT"},
+    {"destinatario_municipio", "TEXT"},
+    {"destinatario_cep", "TEXT"},
+    {"destinatario_telefone", "TEXT"},
+    {"destinatario_email", "TEXT"},
+    {"destinatario_ie", "TEXT"},
+    {"valor_produtos_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_frete_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_seguro_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_desconto_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_outros_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_total_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_icms_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_pis_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_cofins_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_ibs_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_cbs_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_troco_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"informacoes_complementares", "TEXT"},
+    {"cstat", "TEXT"},
+    {"xmotivo", "TEXT"},
+    {"protocolo_autorizacao", "TEXT"},
+    {"data_autorizacao", "TEXT"},
+    {"digest_value", "TEXT"},
+    {"xml_envio", "TEXT"},
+    {"xml_autorizado", "TEXT"},
+    {"xml_cancelamento", "TEXT"},
+    {"qrcode_url", "TEXT"},
+    {"url_consulta_chave", "TEXT"},
+    {"tentativas_envio", "INTEGER NOT NULL DEFAULT 0"},
+    {"erro_tecnico", "TEXT"},
+    {"motivo_contingencia", "TEXT"},
+    {"data_entrada_contingencia", "TEXT"},
+    {"proxima_tentativa", "TEXT"},
+    {"cstat_rejeicao", "TEXT"},
+    {"mensagem_rejeicao", "TEXT"},
+    {"autorizador", "TEXT"},
+    {"endpoint_usado", "TEXT"},
+    {"status_impressao", "TEXT NOT NULL DEFAULT 'NAO_IMPRESSO'"},
+    {"status_sincronizacao", "TEXT NOT NULL DEFAULT 'PENDENTE'"},
+    {"terminal_id", "TEXT"},
+    {"terminal_nome", "TEXT"},
+    {"usuario_id", "TEXT"},
+    {"usuario_nome", "TEXT"},
+    {"criado_em", "TEXT NOT NULL"},
+    {"atualizado_em", "TEXT NOT NULL"},
+    {"mod_frete", "TEXT NOT NULL DEFAULT '9'"},
+    {"transp_transportadora_id", "TEXT"},
+    {"transp_cnpj_cpf", "TEXT"},
+    {"transp_razao_social", "TEXT"},
+    {"transp_ie", "TEXT"},
+    {"transp_endereco", "TEXT"},
+    {"transp_municipio", "TEXT"},
+    {"transp_uf", "TEXT"},
+    {"transp_placa", "TEXT"},
+    {"transp_uf_veiculo", "TEXT"},
+    {"transp_rntrc", "TEXT"},
+    {"transp_qtd_volumes", "INTEGER"},
+    {"transp_especie", "TEXT"},
+    {"transp_marca", "TEXT"},
+    {"transp_numeracao", "TEXT"},
+    {"transp_peso_liquido", "REAL"},
+    {"transp_peso_bruto", "REAL"},
+    {"transp_valor_frete", "INTEGER"},
+    {"transp_valor_seguro", "INTEGER"},
+    {"is_derivado", "INTEGER NOT NULL DEFAULT 0"},
+    {"documento_origem_id", "TEXT"},
+    {"tipo_origem", "TEXT"},
+    {"afeta_estoque", "INTEGER NOT NULL DEFAULT 1"},
+    {"afeta_financeiro", "INTEGER NOT NULL DEFAULT 1"},
+    {"afeta_totais_fiscais", "INTEGER NOT NULL DEFAULT 1"},
+    {"chave_referenciada", "TEXT"},
+    {"idempotency_key", "TEXT"},
+    {"filial_id", "TEXT"},
+    {"deletado_em", "TEXT"},
+};
+const ColunaDocumentoFiscal kColunasItemFiscal[] = {
+    {"id", "TEXT PRIMARY KEY"},
+    {"documento_fiscal_id", "VARCHAR(64) NOT NULL"},
+    {"numero_item", "INTEGER NOT NULL DEFAULT 1"},
+    {"produto_id", "TEXT"},
+    {"codigo_produto", "TEXT NOT NULL DEFAULT ''"},
+    {"codigo_barras_gtin", "TEXT"},
+    {"descricao", "TEXT NOT NULL DEFAULT ''"},
+    {"ncm", "TEXT NOT NULL DEFAULT ''"},
+    {"cest", "TEXT"},
+    {"cfop", "TEXT NOT NULL DEFAULT ''"},
+    {"unidade_comercial", "TEXT NOT NULL DEFAULT 'UN'"},
+    {"quantidade_comercial", "REAL NOT NULL DEFAULT 1"},
+    {"valor_unitario_comercial_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_total_bruto_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_desconto_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"valor_acrescimo_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"unidade_tributavel", "TEXT NOT NULL DEFAULT 'UN'"},
+    {"quantidade_tributavel", "REAL NOT NULL DEFAULT 1"},
+    {"valor_unitario_tributavel_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"origem", "TEXT NOT NULL DEFAULT '0'"},
+    {"csosn_cst_icms", "TEXT NOT NULL DEFAULT ''"},
+    {"modalidade_bc_icms", "TEXT"},
+    {"valor_bc_icms_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"aliquota_icms", "REAL NOT NULL DEFAULT 0"},
+    {"valor_icms_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"cst_pis", "TEXT NOT NULL DEFAULT ''"},
+    {"valor_bc_pis_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"aliquota_pis", "REAL NOT NULL DEFAULT 0"},
+    {"valor_pis_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"cst_cofins", "TEXT NOT NULL DEFAULT ''"},
+    {"valor_bc_cofins_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"aliquota_cofins", "REAL NOT NULL DEFAULT 0"},
+    {"valor_cofins_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"cclass_trib", "TEXT"},
+    {"cst_ibscbs", "TEXT"},
+    {"aliquota_ibs", "REAL NOT NULL DEFAULT 0"},
+    {"valor_ibs_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"aliquota_cbs", "REAL NOT NULL DEFAULT 0"},
+    {"valor_cbs_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"inf_ad_prod", "TEXT"},
+};
+const ColunaDocumentoFiscal kColunasPagamentoFiscal[] = {
+    {"id", "TEXT PRIMARY KEY"},
+    {"documento_fiscal_id", "VARCHAR(64) NOT NULL"},
+    {"forma_pagamento_id", "TEXT"},
+    {"t_pag_sefaz", "TEXT NOT NULL DEFAULT '99'"},
+    {"descricao_forma", "TEXT NOT NULL DEFAULT 'OUTROS'"},
+    {"valor_centavos", "INTEGER NOT NULL DEFAULT 0"},
+    {"tipo_integracao", "TEXT NOT NULL DEFAULT '2'"},
+    {"cnpj_credenciadora", "TEXT"},
+    {"bandeira_operadora", "TEXT"},
+    {"numero_autorizacao", "TEXT"},
+};
+const ColunaDocumentoFiscal kColunasEventoFiscal[] = {
+    {"id", "TEXT PRIMARY KEY"},
+    {"documento_fiscal_id", "VARCHAR(64) NOT NULL"},
+    {"chave_acesso", "TEXT"},
+    {"tipo_evento", "TEXT NOT NULL DEFAULT ''"},
+    {"sequencia_evento", "INTEGER NOT NULL DEFAULT 1"},
+    {"descricao_evento", "TEXT NOT NULL DEFAULT ''"},
+    {"data_evento", "VARCHAR(64) NOT NULL"},
+    {"justificativa", "TEXT"},
+    {"protocolo", "TEXT"},
+    {"cstat", "TEXT"},
+    {"xmotivo", "TEXT"},
+    {"xml_envio", "TEXT"},
+    {"xml_retorno", "TEXT"},
+    {"criado_em", "TEXT NOT NULL"},
+};
+
+void criarTabelaDocumentoFiscal(DatabaseExecutor& db, const QString& tabela,
+                                std::span<const ColunaDocumentoFiscal> colunas, const QStringList& restricoes,
+                                bool completar) {
+  // Inside a transaction only the table is made: reading the columns there would cost a
+  // catalogue query per table and call.
+  const QSet<QString> existentes = completar ? _getTableColumns(db, tabela) : QSet<QString>();
+  if (existentes.isEmpty()) {
+    QStringList linhas;
+    for (const auto& c : colunas)
+      linhas << QString::fromLatin1(c.nome) + QLatin1Char(' ') + QString::fromLatin1(c.declaracao);
+    linhas << restricoes;
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + tabela + QStringLiteral(" (\n  ") +
+               linhas.join(QStringLiteral(",\n  ")) + QStringLiteral("\n)"));
+    return;
+  }
+  for (const auto& c : colunas) {
+    const QString nome = QString::fromLatin1(c.nome);
+    if (existentes.contains(nome)) continue;
+    // NOT NULL without a default cannot be added to rows that exist.
+    QString declaracao = QString::fromLatin1(c.declaracao);
+    if (!declaracao.contains(QLatin1String("DEFAULT"))) declaracao.remove(QStringLiteral(" NOT NULL"));
+    addColumnIfNotExists(db, tabela, nome, declaracao);
+  }
+}
+
+void criarDocumentosFiscais(DatabaseExecutor& db, bool completar) {
+  criarTabelaDocumentoFiscal(
+      db, QStringLiteral("fiscal_documento"), kColunasDocumentoFiscal,
+      {QStringLiteral("UNIQUE (chave_acesso)"), QStringLiteral("UNIQUE (empresa_id, ambiente, modelo, serie, numero)")},
+      completar);
+  criarTabelaDocumentoFiscal(db, QStringLiteral("fiscal_documento_item"), kColunasItemFiscal, {}, completar);
+  criarTabelaDocumentoFiscal(db, QStringLiteral("fiscal_documento_pagamento"), kColunasPagamentoFiscal, {}, completar);
+  criarTabelaDocumentoFiscal(db, QStringLiteral("fiscal_documento_evento"), kColunasEventoFiscal, {}, completar);
+  db.execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fisc_doc_emp ON fiscal_documento(empresa_id, status_fiscal)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fisc_doc_venda ON fiscal_documento(venda_id)"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_fisc_doc_item_doc ON fiscal_documento_item(documento_fiscal_id, numero_item)"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_fisc_doc_pag_doc ON fiscal_documento_pagamento(documento_fiscal_id)"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_fisc_doc_evt_doc ON fiscal_documento_evento(documento_fiscal_id, data_evento)"));
+}
+
 }  // namespace
 
 namespace GuardState {
@@ -291,6 +517,7 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
   criarFiscalSequencia(db);
   garantirEstruturaReservaNumeroFiscal(db);
   criarNaturezasOperacao(db);
+  criarDocumentosFiscais(db, database != nullptr);
   // Seeding writes 64 rows' worth of statements: once per database object, never per
   // transaction (a failed statement there would also spoil the caller's transaction).
   if (database) {

@@ -1,0 +1,340 @@
+// The fiscal documents on every engine: saving with children, the outcomes of the
+// authority written with the sale, the reservation, the outbox and the audit in one
+// transaction, and the look-ups of a sale's documents.
+#include "doubles/outbox_teste.h"
+#include "engine_suite.h"
+
+#include "core/app_exception.h"
+#include "core/database/migrations/database_migrations.h"
+#include "models/venda_model.h"
+#include "repositories/fiscal_documento_repository.h"
+
+namespace {
+
+const char* const kFdVendas =
+    "CREATE TABLE vendas (id TEXT PRIMARY KEY, numero_venda TEXT NOT NULL UNIQUE, data_hora TEXT NOT NULL, "
+    "subtotal_centavos INTEGER NOT NULL DEFAULT 0, total_centavos INTEGER NOT NULL DEFAULT 0, "
+    "forma_pagamento TEXT NOT NULL DEFAULT 'DINHEIRO', status TEXT NOT NULL DEFAULT 'FINALIZADA', "
+    "version INTEGER NOT NULL DEFAULT 1, documento_fiscal_id TEXT, modelo_fiscal TEXT, serie_fiscal TEXT, "
+    "numero_fiscal INTEGER, chave_acesso_fiscal TEXT, status_fiscal TEXT NOT NULL DEFAULT 'NAO_FISCAL', "
+    "atualizado_em TEXT)";
+
+const QString kChave = QStringLiteral("35260112345678000190650010000000071000000070");
+const QString kEnvio = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+    "Id=\"NFe35260112345678000190650010000000071000000070\"/><Signature>assinada</Signature></NFe>");
+const QString kProt = QStringLiteral(
+    "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFCE_1</verAplic>"
+    "<chNFe>35260112345678000190650010000000071000000070</chNFe><dhRecbto>2026-01-10T10:00:00-03:00</dhRecbto>"
+    "<nProt>135260000000001</nProt><digVal>abc=</digVal><cStat>150</cStat>"
+    "<xMotivo>Autorizado o uso da NF-e, autorizacao fora de prazo</xMotivo></infProt></protNFe>");
+
+class FiscalDocumentoEngine {
+ public:
+  explicit FiscalDocumentoEngine(const std::shared_ptr<Database>& db) : db(db) {
+    DatabaseMigrations::garantirEstruturaFiscal(*db);
+    db->execute(QString::fromLatin1(kFdVendas));
+    db->execute(QStringLiteral(
+        "CREATE TABLE outbox_teste (entity_id TEXT NOT NULL, entity TEXT NOT NULL, operation TEXT NOT NULL)"));
+    db->execute(
+        QStringLiteral("INSERT INTO empresa (id, cnpj, razao_social, criado_em, atualizado_em) VALUES "
+                       "('emp', '12345678000190', 'Loja', 'x', 'x')"));
+    outbox.aoEnfileirar = [this](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& e) {
+      if (falharOutboxDe == e.entity) throw DatabaseException(QStringLiteral("fila indisponível"));
+      tx.execute(QStringLiteral("INSERT INTO outbox_teste VALUES (?, ?, ?)"), {e.entityId, e.entity, e.operation});
+    };
+    repo = std::make_unique<FiscalDocumentoRepository>(FiscalDocumentoRepository::Dependencias{db, &outbox, nullptr});
+  }
+
+  FiscalDocumentoModel documento(const QString& id, qint64 numero, const QString& chave) const {
+    FiscalDocumentoModel d;
+    d.id = id;
+    d.empresaId = QStringLiteral("emp");
+    d.vendaId = QStringLiteral("venda-1");
+    d.numero = numero;
+    d.chaveAcesso = chave;
+    d.xmlEnvio = kEnvio;
+    d.statusFiscal = StatusDocumentoFiscal::transmitindo;
+    FiscalDocumentoItemModel i;
+    i.descricao = QStringLiteral("CAFE");
+    i.numeroItem = 1;
+    i.valorTotalBrutoCentavos = 1000;
+    d.itens = {i};
+    FiscalDocumentoPagamentoModel p;
+    p.tPagSefaz = QStringLiteral("01");
+    p.valorCentavos = 1000;
+    d.pagamentos = {p};
+    return d;
+  }
+  void venda(const QString& id = QStringLiteral("venda-1")) const {
+    db->execute(
+        QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, documento_fiscal_id, "
+                       "chave_acesso_fiscal) VALUES (?, ?, '2026-01-10T10:00:00.000', 'doc-antigo', 'chave-antiga')"),
+        {id, id});
+  }
+  void reserva(qint64 numero) const {
+    db->execute(QStringLiteral("INSERT INTO fiscal_reserva_numero (id, empresa_id, ambiente, modelo, serie, numero, "
+                               "reservado_em) VALUES (?, 'emp', 'HOMOLOGACAO', '65', '1', ?, 'x')"),
+                {QStringLiteral("res-%1").arg(numero), numero});
+  }
+  QString texto(const QString& sql, const QVariantList& args = {}) const {
+    return db->rawQuery(sql, args).value(0).value(QStringLiteral("v")).toString();
+  }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) const {
+    return db->firstIntValue(sql, args).value_or(-1);
+  }
+
+  std::shared_ptr<Database> db;
+  OutboxDeTeste outbox;
+  QString falharOutboxDe;
+  std::unique_ptr<FiscalDocumentoRepository> repo;
+};
+
+}  // namespace
+
+TEST_P(EngineSuite, FiscalDocumentSavedWithChildrenAndAnAuthorisedOneIsNeverOverwritten) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  FiscalDocumentoEngine f(db);
+  FiscalDocumentoModel d = f.documento(QStringLiteral("doc-1"), 7, kChave);
+  d.itens << d.itens.first();
+  d.itens[1].id = QStringLiteral("item-2");
+  d.itens[1].numeroItem = 2;
+  d.itens[1].documentoFiscalId = QStringLiteral("outro-documento");
+  f.repo->salvarDocumento(d);
+  auto lido = f.repo->obterPorId(QStringLiteral("doc-1"));
+  ASSERT_TRUE(lido.has_value());
+  EXPECT_EQ(lido->toMap().value(QStringLiteral("chave_acesso")), kChave);
+  ASSERT_EQ(lido->itens.size(), 2);
+  EXPECT_EQ(lido->itens[1].documentoFiscalId, QStringLiteral("doc-1"));
+  EXPECT_EQ(lido->pagamentos.value(0).tPagSefaz, QStringLiteral("01"));
+  EXPECT_FALSE(f.repo->obterPorId(QStringLiteral("nenhum")).has_value());
+
+  // saved again: the children are replaced, an empty list leaves none
+  d.itens.clear();
+  d.statusFiscal = StatusDocumentoFiscal::rejeitado;
+  f.repo->salvarDocumento(d);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento_item")), 0);
+
+  // the feminine form is not refused; only "AUTORIZADO" is
+  db->execute(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADA'"));
+  d.itens = f.documento(QStringLiteral("doc-1"), 7, kChave).itens;
+  EXPECT_NO_THROW(f.repo->salvarDocumento(d));
+  db->execute(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO'"));
+  d.itens.clear();
+  d.valorTotalCentavos = 1;
+  try {
+    f.repo->salvarDocumento(d);
+    ADD_FAILURE() << "sobrescreveu um documento autorizado";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("Documento fiscal já AUTORIZADO pela SEFAZ. É proibido alterar dados de "
+                                           "documento autorizado diretamente."));
+  }
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento_item")), 1);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT valor_total_centavos FROM fiscal_documento")), 0);
+}
+
+TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditTogether) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  FiscalDocumentoEngine f(db);
+  f.venda();
+  f.reserva(7);
+  f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 7, kChave));
+
+  // a failing step leaves everything as it was
+  f.falharOutboxDe = QStringLiteral("fiscal_documento");
+  const QString resposta = QStringLiteral("<retEnviNFe><cStat>104</cStat>") + kProt + QStringLiteral("</retEnviNFe>");
+  EXPECT_THROW(f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"),
+                                            QStringLiteral("135260000000001"), resposta),
+               DatabaseException);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), QStringLiteral("TRANSMITINDO"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM vendas")), QStringLiteral("NAO_FISCAL"));
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT version FROM vendas")), 1);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM outbox_teste")), 0);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal")), 0);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status AS v FROM fiscal_reserva_numero")), QStringLiteral("RESERVADO"));
+
+  f.falharOutboxDe.clear();
+  f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"), QStringLiteral("135260000000001"),
+                               resposta, {.qrcodeUrl = QStringLiteral("https://qr")});
+  const auto doc = f.repo->obterPorId(QStringLiteral("doc-1"));
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ(doc->statusFiscal, StatusDocumentoFiscal::autorizado);
+  // the authority's own status and protocol, not a made-up 100
+  EXPECT_EQ(doc->cstat, QStringLiteral("150"));
+  EXPECT_EQ(doc->xmotivo, QStringLiteral("Autorizado o uso da NF-e, autorizacao fora de prazo"));
+  EXPECT_EQ(doc->protocoloAutorizacao, QStringLiteral("135260000000001"));
+  EXPECT_EQ(doc->qrcodeUrl, QStringLiteral("https://qr"));
+  const QString proc = doc->xmlAutorizado.value_or(QString());
+  EXPECT_TRUE(
+      proc.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProc versao=\"4.00\" "
+                                     "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe ")))
+      << proc.toStdString();
+  EXPECT_TRUE(proc.endsWith(kProt + QStringLiteral("</nfeProc>"))) << proc.toStdString();
+  EXPECT_EQ(proc.count(QStringLiteral("<?xml")), 1);
+  EXPECT_FALSE(proc.contains(QStringLiteral("<retEnviNFe")));
+
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM vendas")), QStringLiteral("AUTORIZADO"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT chave_acesso_fiscal AS v FROM vendas")), kChave);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT documento_fiscal_id AS v FROM vendas")), QStringLiteral("doc-1"));
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT version FROM vendas")), 2);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM outbox_teste WHERE entity = 'vendas'")), 1);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM outbox_teste WHERE entity = 'fiscal_documento' AND "
+                                    "operation = 'INSERT'")),
+            1);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE categoria = 'FISCAL_EMISSAO' AND "
+                                    "operacao = 'AUTORIZACAO' AND entidade_id = 'doc-1'")),
+            1);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status AS v FROM fiscal_reserva_numero")), QStringLiteral("UTILIZADO"));
+
+  // an unknown document: nothing is written
+  f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("nenhum"), QStringLiteral("1"), resposta);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal")), 1);
+}
+
+TEST_P(EngineSuite, AuthorisationWithoutTheAuthoritysProtocolAssemblesNothing) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  FiscalDocumentoEngine f(db);
+  f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 7, kChave));
+  const QString semProt = QStringLiteral("<retConsSitNFe><cStat>100</cStat></retConsSitNFe>");
+  f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"), QStringLiteral("1"), semProt,
+                               {.cstat = QStringLiteral("100"), .xmotivo = QStringLiteral("Autorizado o uso da NF-e")});
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT xml_autorizado AS v FROM fiscal_documento")), semProt);
+  // a distribution document as received is kept as it is
+  const QString proc =
+      QStringLiteral("<nfeProc versao=\"4.00\">") + kEnvio.mid(38) + kProt + QStringLiteral("</nfeProc>");
+  f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"), QStringLiteral("1"), proc);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT xml_autorizado AS v FROM fiscal_documento")), proc);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT cstat AS v FROM fiscal_documento")), QStringLiteral("150"));
+}
+
+TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  FiscalDocumentoEngine f(db);
+  f.venda();
+  f.reserva(8);
+  f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 8, kChave));
+
+  f.repo->marcarComoRejeitado(QStringLiteral("539"), QStringLiteral("doc-1"), QStringLiteral("<retEnviNFe/>"),
+                              QStringLiteral("Duplicidade de NF-e"));
+  const auto rej = f.repo->obterPorId(QStringLiteral("doc-1"));
+  EXPECT_EQ(rej->statusFiscal, StatusDocumentoFiscal::rejeitado);
+  EXPECT_EQ(rej->cstat, QStringLiteral("539"));
+  EXPECT_EQ(rej->cstatRejeicao, QStringLiteral("539"));
+  EXPECT_EQ(rej->mensagemRejeicao, QStringLiteral("Duplicidade de NF-e"));
+  EXPECT_FALSE(rej->xmlCancelamento.has_value());
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM vendas")), QStringLiteral("REJEITADO"));
+  // only the status: the sale keeps the reference it had
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT documento_fiscal_id AS v FROM vendas")), QStringLiteral("doc-antigo"));
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM outbox_teste WHERE entity = 'fiscal_documento'")), 0);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status AS v FROM fiscal_reserva_numero")), QStringLiteral("RESERVADO"));
+
+  f.repo->marcarComoDenegado(QStringLiteral("302"), QStringLiteral("doc-1"),
+                             QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatario"),
+                             QStringLiteral("135260000000009"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), QStringLiteral("DENEGADO"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM vendas")), QStringLiteral("DENEGADO"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT documento_fiscal_id AS v FROM vendas")), QStringLiteral("doc-1"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status AS v FROM fiscal_reserva_numero")), QStringLiteral("UTILIZADO"));
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM outbox_teste WHERE entity = 'fiscal_documento' AND "
+                                    "operation = 'INSERT'")),
+            1);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'DENEGACAO'")), 1);
+
+  f.repo->marcarComoCancelado(QStringLiteral("doc-1"), QStringLiteral("Erro de digitacao"),
+                              QStringLiteral("135260000000010"), QStringLiteral("<procEventoNFe/>"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT xml_cancelamento AS v FROM fiscal_documento")),
+            QStringLiteral("<procEventoNFe/>"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT cstat AS v FROM fiscal_documento")), QStringLiteral("135"));
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM outbox_teste WHERE entity = 'fiscal_documento' AND "
+                                    "operation = 'UPDATE'")),
+            1);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal")), 3);
+}
+
+TEST_P(EngineSuite, SaleDocumentsFoundBySaleIdStoredIdAndKeyNonDerivedFirst) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  FiscalDocumentoEngine f(db);
+  const QString chaveNfe = QStringLiteral("35260112345678000190550010000000091000000090");
+  FiscalDocumentoModel nfe = f.documento(QStringLiteral("nfe"), 9, chaveNfe);
+  nfe.modelo = QStringLiteral("55");
+  nfe.isDerivado = true;
+  nfe.dataEmissao = QDateTime::currentDateTime().addSecs(-600);
+  f.repo->salvarDocumento(nfe);
+  FiscalDocumentoModel nfce = f.documento(QStringLiteral("nfce"), 7, kChave);
+  nfce.vendaId.reset();  // found by the sale's stored id
+  nfce.dataEmissao = QDateTime::currentDateTime().addSecs(-300);
+  f.repo->salvarDocumento(nfce);
+  FiscalDocumentoModel porChave =
+      f.documento(QStringLiteral("por-chave"), 10, QStringLiteral("35260112345678000190650010000000101000000100"));
+  porChave.vendaId = QStringLiteral("outra");
+  porChave.dataEmissao = QDateTime::currentDateTime().addSecs(-200);
+  f.repo->salvarDocumento(porChave);
+  f.repo->salvarDocumento(f.documento(QStringLiteral("alheio"), 11, QStringLiteral("chave-alheia")));
+  db->execute(QStringLiteral("UPDATE fiscal_documento SET venda_id = 'outra' WHERE id = 'alheio'"));
+
+  VendaModel v;
+  v.id = QStringLiteral("venda-1");
+  v.documentoFiscalId = QStringLiteral("nfce");
+  v.chaveAcessoFiscal = QStringLiteral("3526.0112.3456.7800.0190 6500 1000 0000 1010 0000 0100");
+  QStringList ids;
+  for (const auto& d : f.repo->obterTodosPorVenda(v)) ids << d.id;
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("nfce"), QStringLiteral("por-chave"), QStringLiteral("nfe")}));
+  EXPECT_EQ(f.repo->obterTodosPorVenda(v).value(0).itens.size(), 1);
+
+  EXPECT_EQ(f.repo->obterPorVendaId(QStringLiteral("venda-1"))->id, QStringLiteral("nfe"));
+  EXPECT_EQ(f.repo->obterNfeDerivadaPorVendaId(QStringLiteral("venda-1"))->id, QStringLiteral("nfe"));
+  EXPECT_FALSE(f.repo->obterNfeDerivadaPorVendaId(QStringLiteral("outra")).has_value());
+}
+
+TEST_P(EngineSuite, FiscalDeskListsCountsAndPendingDocuments) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  FiscalDocumentoEngine f(db);
+  const std::pair<const char*, StatusDocumentoFiscal> docs[] = {
+      {"a", StatusDocumentoFiscal::autorizado},
+      {"b", StatusDocumentoFiscal::contingencia},
+      {"c", StatusDocumentoFiscal::processamentoIndeterminado},
+      {"d", StatusDocumentoFiscal::rejeitado}};
+  qint64 n = 120;
+  for (const auto& [id, status] : docs) {
+    FiscalDocumentoModel d = f.documento(QString::fromLatin1(id), n, QStringLiteral("chave-%1").arg(n));
+    d.statusFiscal = status;
+    d.dataEmissao = QDateTime::currentDateTime().addSecs(n);
+    f.repo->salvarDocumento(d);
+    ++n;
+  }
+  const auto totais = f.repo->obterTotaisPorStatus(QStringLiteral("emp"));
+  EXPECT_EQ(totais.value(QStringLiteral("autorizadas")), 1);
+  EXPECT_EQ(totais.value(QStringLiteral("pendentes")), 1);
+  EXPECT_EQ(totais.value(QStringLiteral("contingencia")), 1);
+  EXPECT_EQ(totais.value(QStringLiteral("rejeitadas")), 1);
+  EXPECT_EQ(totais.value(QStringLiteral("canceladas")), 0);
+
+  QStringList pendentes;
+  for (const auto& d : f.repo->buscarPendentesDeTransmissao(QStringLiteral("emp"))) pendentes << d.id;
+  EXPECT_EQ(pendentes, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+
+  FiltroDocumentosFiscais filtro;
+  filtro.empresaId = QStringLiteral("emp");
+  filtro.busca = QStringLiteral(" 122 ");
+  EXPECT_EQ(f.repo->listarDocumentos(filtro).value(0).id, QStringLiteral("c"));
+  filtro.busca = QStringLiteral("   ");
+  filtro.somentePendentes = true;
+  EXPECT_EQ(f.repo->listarDocumentos(filtro).size(), 2);
+  filtro.somentePendentes = false;
+  filtro.modelo = QStringLiteral("  ");
+  EXPECT_TRUE(f.repo->listarDocumentos(filtro).isEmpty());
+}
+
+TEST_P(EngineSuite, TextInANumberColumnFailsTheDocumentsReadCleanly) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  if (GetParam().name != "sqlite") GTEST_SKIP() << "só o SQLite guarda texto numa coluna numérica";
+  FiscalDocumentoEngine f(db);
+  f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 7, kChave));
+  db->execute(QStringLiteral("UPDATE fiscal_documento_item SET valor_total_bruto_centavos = 'dez reais'"));
+  try {
+    f.repo->obterPorId(QStringLiteral("doc-1"));
+    ADD_FAILURE() << "leu texto como número";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("valor_total_bruto_centavos"))) << e.mensagem().toStdString();
+  }
+}
