@@ -256,9 +256,8 @@ TEST_F(CadastroFiscalTest, NaturesInUseAreCountedAndADeletionKeepsTheRow) {
   repo.salvar(n);
   EXPECT_EQ(repo.verificarUsoTotal(n.id), 0);
   db->execute(
-      "CREATE TABLE IF NOT EXISTS fiscal_documento (id TEXT, natureza_operacao_id TEXT, natureza_operacao "
-      "TEXT)");
-  db->execute("INSERT INTO fiscal_documento VALUES ('d1', NULL, 'REMESSA DE TESTE')");
+      "INSERT INTO fiscal_documento (id, empresa_id, chave_acesso, data_emissao, criado_em, atualizado_em, "
+      "natureza_operacao_id, natureza_operacao) VALUES ('d1', 'emp', 'k1', 'x', 'x', 'x', NULL, 'REMESSA DE TESTE')");
   EXPECT_EQ(repo.verificarUsoEmDocumentos(n.id), 1);  // by its description
   EXPECT_EQ(repo.verificarUsoTotal(n.id), 1);
 
