@@ -122,7 +122,13 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
   ASSERT_TRUE(waitUntil([&] { return tela->pdv()->cart().size() == 1; }));
   EXPECT_EQ(tela->pdv()->totalCentavos(), 950);
 
-  // F10, R$ 20,00 in cash, F5
+  // F10, R$ 20,00 in cash, F5. The suggestions list the typed code opened may have closed after
+  // the scan, which on the offscreen platform leaves no window active; the screen's keys also
+  // take one action per 250 ms.
+  QTest::qWait(300);
+  host.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); }));
   teclar(Qt::Key_F10);
   FinalizarVendaDialog* checkout = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (checkout = modal<FinalizarVendaDialog>()) != nullptr; }));

@@ -382,11 +382,10 @@ TEST_F(NaturezasTela, DeletingIsRefusedForDefaultsAndBlockedForNaturesInUse) {
   ASSERT_FALSE(remessa->padraoSistema());
   ASSERT_TRUE(remessa->ativo);
   // used by a fiscal document only through its description
-  db->execute(
-      QStringLiteral("CREATE TABLE IF NOT EXISTS fiscal_documento (id TEXT, natureza_operacao_id TEXT, "
-                     "natureza_operacao TEXT)"));
-  db->rawInsert(QStringLiteral("INSERT INTO fiscal_documento (id, natureza_operacao_id, natureza_operacao) "
-                               "VALUES ('doc-1', NULL, ?)"),
+  db->rawInsert(QStringLiteral("INSERT INTO fiscal_documento (id, empresa_id, modelo, serie, numero, chave_acesso, "
+                               "ambiente, data_emissao, criado_em, atualizado_em, natureza_operacao_id, "
+                               "natureza_operacao) VALUES ('doc-1', 'emp', '55', '1', 1, 'chave-1', 'HOMOLOGACAO', "
+                               "'2026-01-01T00:00:00', '2026-01-01T00:00:00', '2026-01-01T00:00:00', NULL, ?)"),
                 {remessa->descricao});
   tela->excluirNatureza(*remessa);
   ASSERT_TRUE(esperarNaturezas([] { return dialogoNaturezaAberto(QStringLiteral("exclusaoBloqueada")) != nullptr; }));
