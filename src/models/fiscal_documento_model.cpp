@@ -46,8 +46,8 @@ const FdStatusTexto kFdStatusTextos[] = {
 const FdStatusTexto& fdStatus(StatusDocumentoFiscal s) { return kFdStatusTextos[static_cast<int>(s)]; }
 
 constexpr const char* kRegistroDocumento = "documento fiscal";
-constexpr const char* kRegistroItem = "item do documento fiscal";
-constexpr const char* kRegistroPagamento = "pagamento do documento fiscal";
+constexpr const char* kRegistroItemFiscal = "item do documento fiscal";
+constexpr const char* kRegistroPagamentoFiscal = "pagamento do documento fiscal";
 constexpr const char* kRegistroEvento = "evento do documento fiscal";
 
 using LeituraLinha::presente;
@@ -142,7 +142,7 @@ StatusDocumentoFiscal fromString(const std::optional<QString>& texto) {
 }  // namespace StatusDocumentoFiscalTexto
 
 FiscalDocumentoItemModel FiscalDocumentoItemModel::fromMap(const QVariantMap& row) {
-  const char* r = kRegistroItem;
+  const char* r = kRegistroItemFiscal;
   FiscalDocumentoItemModel m;
   if (auto t = fdTexto(row, "id"); t && !t->isEmpty()) m.id = *t;
   m.documentoFiscalId = fdTexto(row, "documento_fiscal_id").value_or(QString());
@@ -237,7 +237,7 @@ FiscalDocumentoPagamentoModel FiscalDocumentoPagamentoModel::fromMap(const QVari
   m.formaPagamentoId = fdTexto(row, "forma_pagamento_id");
   m.tPagSefaz = fdTexto(row, "t_pag_sefaz").value_or(QStringLiteral("99"));
   m.descricaoForma = fdTexto(row, "descricao_forma").value_or(QStringLiteral("OUTROS"));
-  m.valorCentavos = fdInteiro(row, "valor_centavos", kRegistroPagamento).value_or(0);
+  m.valorCentavos = fdInteiro(row, "valor_centavos", kRegistroPagamentoFiscal).value_or(0);
   m.tipoIntegracao = fdTexto(row, "tipo_integracao").value_or(QStringLiteral("2"));
   m.cnpjCredenciadora = fdTexto(row, "cnpj_credenciadora");
   m.bandeiraOperadora = fdTexto(row, "bandeira_operadora");
