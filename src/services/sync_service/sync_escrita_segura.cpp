@@ -11,6 +11,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/date_formatter.h"
+#include "models/leitura_linha.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_service.h"
 
@@ -33,23 +34,7 @@ QVariant ou(const QVariantMap& m, std::initializer_list<const char*> chaves, con
   return temValor(v) ? v : padrao;
 }
 
-bool ehNumero(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return true;
-    default:
-      return false;
-  }
-}
+bool ehNumero(const QVariant& v) { return LeituraLinha::ehNumero(v); }
 
 qint64 inteiro(const QVariant& v, const QString& campo) {
   if (!ehNumero(v))
