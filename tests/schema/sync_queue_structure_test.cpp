@@ -35,4 +35,34 @@ TEST_F(SyncQueueStructureTest, FileAtThePreviousRevisionGetsTheDeadLettersAndThe
   }
 }
 
+// The push reads each status's oldest rows through (status, created_at); a file of the
+// previous revision gets that index at its next open.
+TEST_F(SyncQueueStructureTest, FileAtThePreviousRevisionGetsTheOutboxOrderIndex) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  const QString consulta =
+      QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_outbox_status_criado'");
+  {
+    auto raw = SqliteDatabase::open(path());
+    EXPECT_EQ(count(*raw, consulta), 1);
+    raw->execute(QStringLiteral("DROP INDEX idx_outbox_status_criado"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    EXPECT_EQ(count(*db, consulta), 1);
+    const DbRows plano = db->rawQuery(
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM sync_outbox WHERE status = 'PENDING' ORDER BY created_at "
+                       "LIMIT 100"));
+    QStringList passos;
+    for (const DbRow& r : plano) passos << r.value(QStringLiteral("detail")).toString();
+    EXPECT_TRUE(passos.join('\n').contains(QStringLiteral("idx_outbox_status_criado")))
+        << passos.join('\n').toStdString();
+    EXPECT_FALSE(passos.join('\n').contains(QStringLiteral("TEMP B-TREE"))) << passos.join('\n').toStdString();
+    db->close();
+  }
+}
+
 }  // namespace

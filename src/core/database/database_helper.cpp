@@ -35,7 +35,8 @@ void ensurePerformanceIndexes(SqliteDatabase& db) {
        QStringLiteral(
            "CREATE INDEX IF NOT EXISTS idx_vendas_status_caixa_data ON vendas (status, caixa_id, data_hora)"),
        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_itens_venda ON venda_itens (venda_id)")},
-      {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_entity_id ON sync_outbox (entity, entity_id)")},
+      {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_entity_id ON sync_outbox (entity, entity_id)"),
+       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_status_criado ON sync_outbox (status, created_at)")},
       {QStringLiteral(
           "CREATE INDEX IF NOT EXISTS idx_produtos_busca_rapida ON produtos (ativo, deletado_em, descricao)")},
 

@@ -206,12 +206,29 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
 }
 
 DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db) {
-  const QString base =
-      QStringLiteral("SELECT * FROM %1 WHERE status IN ('PENDING', 'ERROR', 'SENDING')").arg(t_.outbox);
-  const QString tail = QStringLiteral(" ORDER BY created_at ASC LIMIT %1").arg(kBatchSize);
+  // One ordered read per status, merged: each walks the (status, created_at) index and stops
+  // at the batch size, where a single IN over the three statuses sorted every pending row.
+  auto lote = [&](bool comProximaTentativa) {
+    QStringList partes;
+    QVariantList args;
+    for (const char* status : {"PENDING", "ERROR", "SENDING"}) {
+      partes << QStringLiteral(
+                    "SELECT * FROM (SELECT * FROM %1 WHERE status = ?%2 ORDER BY created_at ASC LIMIT %3) "
+                    "AS %4")
+                    .arg(t_.outbox,
+                         comProximaTentativa ? QStringLiteral(" AND (next_attempt_at IS NULL OR next_attempt_at <= ?)")
+                                             : QString(),
+                         QString::number(kBatchSize), QStringLiteral("lote_") + QString::fromLatin1(status).toLower());
+      args << QString::fromLatin1(status);
+      if (comProximaTentativa) args << agora();
+    }
+    return db.rawQuery(QStringLiteral("SELECT * FROM (%1) AS pendentes ORDER BY created_at ASC LIMIT %2")
+                           .arg(partes.join(QStringLiteral(" UNION ALL ")))
+                           .arg(kBatchSize),
+                       args);
+  };
   try {
-    return db.rawQuery(base + QStringLiteral(" AND (next_attempt_at IS NULL OR next_attempt_at <= ?)") + tail,
-                       {agora()});
+    return lote(true);
   } catch (const AppException& e) {
     if (!e.mensagem().toLower().contains(QStringLiteral("next_attempt_at"))) throw;
   }
@@ -224,7 +241,7 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db) {
     } catch (const std::exception&) {
     }
   }
-  return db.rawQuery(base + tail);
+  return lote(false);
 }
 
 void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& ids) {

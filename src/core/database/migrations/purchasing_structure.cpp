@@ -162,6 +162,8 @@ void _criarIndicesPerformance(DatabaseExecutor& db) {
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_itens_venda ON venda_itens(venda_id)"));
   db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_venda_itens_venda_id"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_entity_id ON sync_outbox(entity, entity_id)"));
+  // the push reads each status's oldest rows in order and stops at its batch
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_status_criado ON sync_outbox(status, created_at)"));
 }
 
 void _criarTabelasModuloCompras(DatabaseExecutor& db, const QString& dbPath) {

@@ -1,0 +1,51 @@
+#include "core/database/services/indices_desempenho_servidor.h"
+
+#include "core/database/adapters/database_connection.h"
+#include "core/database/services/database_log.h"
+
+namespace {
+
+struct Indice {
+  const char* nome;
+  const char* tabela;
+  const char* colunas;
+};
+
+constexpr Indice kIndices[] = {
+    {"idx_vendas_status_total", "vendas", "status, deletado_em, total_centavos"},
+    {"idx_outbox_status_criado", "sync_outbox", "status, created_at"},
+};
+
+bool existe(DatabaseConnection& c, const QString& tabela, const QString& nome) {
+  if (c.type() == DatabaseType::postgresql)
+    return !c.rawQuery(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND "
+                                      "tablename = ? AND indexname = ?"),
+                       {tabela, nome})
+                .isEmpty();
+  return !c.rawQuery(QStringLiteral("SELECT 1 FROM information_schema.statistics WHERE table_schema = DATABASE() "
+                                    "AND table_name = ? AND index_name = ?"),
+                     {tabela, nome})
+              .isEmpty();
+}
+
+}  // namespace
+
+namespace IndicesDesempenhoServidor {
+
+void garantir(DatabaseConnection& c) {
+  if (c.type() != DatabaseType::postgresql && c.type() != DatabaseType::mysql) return;
+  const QString tag = QStringLiteral("[IndicesServidor] ");
+  for (const Indice& i : kIndices) {
+    const QString nome = QString::fromLatin1(i.nome);
+    const QString tabela = QString::fromLatin1(i.tabela);
+    try {
+      if (existe(c, tabela, nome)) continue;
+      c.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(nome, tabela, QString::fromLatin1(i.colunas)));
+      databaseLog(tag + QStringLiteral("Índice %1 criado.").arg(nome));
+    } catch (const std::exception& e) {
+      databaseLog(tag + QStringLiteral("Aviso: índice %1 não criado: %2").arg(nome, QString::fromUtf8(e.what())));
+    }
+  }
+}
+
+}  // namespace IndicesDesempenhoServidor
