@@ -101,7 +101,8 @@ class ProdutoMidiaSyncTest : public ::testing::Test {
                               {"descricao", "Produto " + id},
                               {"preco_venda_centavos", 100},
                               {"foto_path", foto},
-                              {"criado_em", "2026-01-01T00:00:00Z"}});
+                              {"criado_em", "2026-01-01T00:00:00Z"},
+                              {"atualizado_em", "2026-01-01T00:00:00Z"}});
   }
   void imagemPendente(LadoMidia& l, const QString& id, const QString& caminho, bool comArquivo = true) {
     l.db->insert("product_images", {{"id", id},
@@ -110,7 +111,8 @@ class ProdutoMidiaSyncTest : public ::testing::Test {
                                     {"file_name", caminho.section('/', -1)},
                                     {"relative_path", caminho},
                                     {"thumb_relative_path", ProdutoMidiaSyncService::nomeMiniatura(caminho)},
-                                    {"criado_em", "2026-01-01T00:00:00Z"}});
+                                    {"criado_em", "2026-01-01T00:00:00Z"},
+                              {"atualizado_em", "2026-01-01T00:00:00Z"}});
     if (comArquivo) midiaEscrever(QDir(l.imagens()).filePath(caminho), "img-" + id.toUtf8());
   }
   qint64 contar(LadoMidia& l, const QString& sql) { return l.db->firstIntValue(sql).value_or(-1); }
@@ -164,6 +166,7 @@ TEST_F(ProdutoMidiaSyncTest, APictureSavedOnOneTerminalReachesTheOtherWithTheSam
 
 TEST_F(ProdutoMidiaSyncTest, UploadsPageAtThirtyRowsFirstThenTheProductsOwnPhotos) {
   LadoMidia& a = lado("a");
+  produto(a, "p-img", QVariant());
   for (int i = 0; i < 35; ++i)
     imagemPendente(a, QStringLiteral("img-%1").arg(i, 2, 10, QLatin1Char('0')),
                    QStringLiteral("products/r%1.jpg").arg(i));

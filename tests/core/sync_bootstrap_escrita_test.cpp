@@ -91,14 +91,17 @@ TEST_F(SyncBootstrapEscritaTest, SafeInsertKeepsTheTablesColumnsAndMakesEveryVal
   }
 
   // a table whose columns cannot be read is refused: no server key becomes a column name
-  EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
-    svc()._safeInsertOrReplace(tx, "tabela_que_nao_existe", {{"id", "x"}, {"\"; DROP TABLE amostra; --", 1}});
-  }),
-               AppException);
-  EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
-    svc()._safeInsertOrReplace(tx, "amostra; DROP TABLE amostra", {{"id", "x"}});
-  }),
-               AppException);
+  for (const char* tabela : {"tabela_que_nao_existe", "amostra; DROP TABLE amostra"}) {
+    SCOPED_TRACE(tabela);
+    try {
+      db_->transaction([&](DatabaseTransaction& tx) {
+        svc()._safeInsertOrReplace(tx, tabela, {{"id", "x"}, {"\"; DROP TABLE amostra; --", 1}});
+      });
+      ADD_FAILURE() << "gravou";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains("o lote foi recusado")) << e.mensagem().toStdString();
+    }
+  }
   EXPECT_EQ(contar("SELECT COUNT(*) FROM amostra"), 9);
 
   // the fills of sales and cash registers that reach the insert without them

@@ -261,7 +261,8 @@ TEST_F(SyncBootstrapServidorTest, AFreshFileBootstrappedFromTheServerHoldsThePus
       "SELECT id, codigo_interno, descricao, preco_venda_centavos, categoria_id, estoque "
       "FROM produtos WHERE id = '" +
       produtoId + "'";
-  EXPECT_EQ(linhas(b, produtosSql), linhas(a, produtosSql));
+  EXPECT_EQ(linhas(b, produtosSql), linhas(a, produtosSql)) << linhas(b, produtosSql).join('\n').toStdString() << "\n"
+                                                            << linhas(a, produtosSql).join('\n').toStdString();
 
   // the user mapped from the server logs in with its password; its hash is Argon2id
   const QString hash = b.db->rawQuery("SELECT password_hash FROM usuarios WHERE id = 'u-gerente'")

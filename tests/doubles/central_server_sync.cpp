@@ -450,10 +450,11 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
                                                      std::int64_t cursor) {
   std::vector<std::string> ordem;
   std::map<std::string, std::pair<Json, bool>> ultimo;  // entity_id -> merged row, deleted
+  std::map<std::string, std::int64_t> seqEstoque;       // product entity_id -> change that last set its stock
   for (const std::string& e : entidadesDoLog(entidade)) {
     Sql q(db,
-          "SELECT entity_id, operation, payload FROM mudancas WHERE tenant_id = ? AND entity = ? AND seq <= ? ORDER "
-          "BY seq",
+          "SELECT seq, entity_id, operation, payload FROM mudancas WHERE tenant_id = ? AND entity = ? AND seq <= ? "
+          "ORDER BY seq",
           {tenant, e, cursor});
     while (auto m = q.linha()) {
       const std::string id = (*m)["entity_id"].get<std::string>();
@@ -465,6 +466,28 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
       }
       for (const auto& [k, v] : payload.items()) it->second.first[k] = v;
       it->second.second = (*m)["operation"].get<std::string>() == "DELETE";
+      if (payload.contains("estoque")) seqEstoque[id] = (*m)["seq"].get<std::int64_t>();
+    }
+  }
+  if (entidade == "produtos") {
+    // the stock as this server keeps it: the product's last stock plus the movements after it
+    Sql q(db,
+          "SELECT seq, payload FROM mudancas WHERE tenant_id = ? AND entity = 'movimentacoes_estoque' AND seq <= ? "
+          "ORDER BY seq",
+          {tenant, cursor});
+    while (auto m = q.linha()) {
+      const Json mov = objeto((*m)["payload"].get<std::string>());
+      const std::string produto =
+          texto(mov, "produto_id").empty() ? texto(mov, "product_id") : texto(mov, "produto_id");
+      const Json& qtd = mov.contains("quantidade") ? mov["quantidade"] : mov.value("quantity", Json());
+      if (produto.empty() || !qtd.is_number()) continue;
+      for (auto& [id, linha] : ultimo) {
+        if (id != produto && texto(linha.first, "id") != produto) continue;
+        if ((*m)["seq"].get<std::int64_t>() <= seqEstoque[id]) continue;
+        const double atual =
+            linha.first.value("estoque", Json(0.0)).is_number() ? linha.first["estoque"].get<double>() : 0.0;
+        linha.first["estoque"] = atual + qtd.get<double>();
+      }
     }
   }
   std::vector<Json> out;
@@ -494,7 +517,8 @@ void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Respo
   Json empresa = {{"id", tenant}};
   if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {
     if ((*t)["nome"].is_string() && !(*t)["nome"].get<std::string>().empty()) empresa["name"] = (*t)["nome"];
-    for (const auto& [k, v] : objeto((*t)["dados"].get<std::string>()).items()) empresa[k] = v;
+    const Json dados = objeto((*t)["dados"].get<std::string>());
+    for (const auto& [k, v] : dados.items()) empresa[k] = v;
   }
   Json filial = Json::object();
   if (auto f = Sql(db, "SELECT dados FROM filiais WHERE tenant_id = ? AND id = ?", {tenant, (*terminal)["store_id"]})
@@ -529,7 +553,8 @@ void CentralServerSync::Impl::lote(const httplib::Request& req, httplib::Respons
     Json empresa = {{"id", tenant}};
     if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {
       if ((*t)["nome"].is_string() && !(*t)["nome"].get<std::string>().empty()) empresa["name"] = (*t)["nome"];
-      for (const auto& [k, v] : objeto((*t)["dados"].get<std::string>()).items()) empresa[k] = v;
+      const Json dados = objeto((*t)["dados"].get<std::string>());
+      for (const auto& [k, v] : dados.items()) empresa[k] = v;
     }
     linhas.push_back(empresa);
   } else {

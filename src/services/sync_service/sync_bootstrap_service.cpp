@@ -335,6 +335,20 @@ void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared
     }
     QElapsedTimer relogio;
     relogio.start();
+    // as the bootstrap and the pull write: the rows refer to ones this file may not hold (an
+    // operational day, a user); only SQLite knows the switch, and only outside a transaction
+    auto chavesEstrangeiras = [&db](bool ligadas) {
+      try {
+        db->execute(ligadas ? QStringLiteral("PRAGMA foreign_keys = ON;")
+                            : QStringLiteral("PRAGMA foreign_keys = OFF;"));
+      } catch (const std::exception&) {
+      }
+    };
+    chavesEstrangeiras(false);
+    struct Religar {
+      std::function<void()> f;
+      ~Religar() { f(); }
+    } religar{[&] { chavesEstrangeiras(true); }};
     const int itens = reconciliarEntidade(db, QStringLiteral("venda_itens"), cfg, prazo);
     if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) as c FROM venda_pagamentos")).value_or(0) == 0)
       reconciliarEntidade(db, QStringLiteral("venda_pagamentos"), cfg, prazo - relogio.elapsed());
