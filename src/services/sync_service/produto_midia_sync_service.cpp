@@ -31,30 +31,30 @@ QString erroMidia(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-QString barras(QString c) {
+QString barrasMidia(QString c) {
   c.replace(QLatin1Char('\\'), QLatin1Char('/'));
   return c;
 }
 
-QByteArray lerArquivo(const QString& caminho) {
+QByteArray lerArquivoMidia(const QString& caminho) {
   QFile f(caminho);
   if (!f.open(QIODevice::ReadOnly))
     throw AppException(QStringLiteral("não foi possível abrir %1: %2").arg(caminho, f.errorString()));
   return f.readAll();
 }
 
-bool existe(const QString& caminho) { return !caminho.isEmpty() && QFileInfo(caminho).isFile(); }
+bool existeArquivoMidia(const QString& caminho) { return !caminho.isEmpty() && QFileInfo(caminho).isFile(); }
 
 // Clears a run flag when the run ends, whatever the outcome.
-class Bandeira {
+class BandeiraMidia {
  public:
-  Bandeira(std::mutex& m, bool& b) : m_(m), b_(b) {}
-  ~Bandeira() {
+  BandeiraMidia(std::mutex& m, bool& b) : m_(m), b_(b) {}
+  ~BandeiraMidia() {
     std::lock_guard lock(m_);
     b_ = false;
   }
-  Bandeira(const Bandeira&) = delete;
-  Bandeira& operator=(const Bandeira&) = delete;
+  BandeiraMidia(const BandeiraMidia&) = delete;
+  BandeiraMidia& operator=(const BandeiraMidia&) = delete;
 
  private:
   std::mutex& m_;
@@ -106,7 +106,7 @@ bool ProdutoMidiaSyncService::_caminhoRelativo(const QString& caminho) {
 }
 
 QString ProdutoMidiaSyncService::caminhoConfinado(const QString& pastaImagens, const QString& relativo) {
-  const QString r = barras(relativo.trimmed());
+  const QString r = barrasMidia(relativo.trimmed());
   if (!_caminhoRelativo(r) || r.startsWith(QLatin1String("//"))) return {};
   for (const QString& parte : r.split(QLatin1Char('/'))) {
     if (parte == QLatin1String("..")) return {};
@@ -169,7 +169,7 @@ int ProdutoMidiaSyncService::uploadPendingImages() {
     if (_uploadEmAndamento) return 0;
     _uploadEmAndamento = true;
   }
-  Bandeira fim(mutex_, _uploadEmAndamento);
+  BandeiraMidia fim(mutex_, _uploadEmAndamento);
   try {
     const std::shared_ptr<Database> db = deps_.database ? deps_.database() : nullptr;
     if (!db) throw AppException(QStringLiteral("banco de dados indisponível"));
@@ -184,18 +184,19 @@ int ProdutoMidiaSyncService::uploadPendingImages() {
                        "LIMIT %1")
             .arg(kMaxPorEnvio));
     for (const DbRow& r : pendentes) {
-      const QString caminho = barras(r.value(QStringLiteral("relative_path")).toString());
+      const QString caminho = barrasMidia(r.value(QStringLiteral("relative_path")).toString());
       const QString arquivo = caminhoConfinado(pasta, caminho);
-      if (!existe(arquivo)) continue;  // stays pending
+      if (!existeArquivoMidia(arquivo)) continue;  // stays pending
       try {
         MidiaJson e = {{"relative_path", caminho.toStdString()},
-                       {"base64", lerArquivo(arquivo).toBase64().toStdString()}};
+                       {"base64", lerArquivoMidia(arquivo).toBase64().toStdString()}};
         const QVariant thumb = r.value(QStringLiteral("thumb_relative_path"));
         if (thumb.isValid() && !thumb.isNull()) {
-          const QString t = barras(thumb.toString());
+          const QString t = barrasMidia(thumb.toString());
           e["thumb_relative_path"] = t.toStdString();
           const QString arquivoThumb = t.isEmpty() ? QString() : caminhoConfinado(pasta, t);
-          if (existe(arquivoThumb)) e["thumb_base64"] = lerArquivo(arquivoThumb).toBase64().toStdString();
+          if (existeArquivoMidia(arquivoThumb))
+            e["thumb_base64"] = lerArquivoMidia(arquivoThumb).toBase64().toStdString();
         }
         files.push_back(std::move(e));
         linhaPorCaminho.insert(caminho, r.value(QStringLiteral("id")).toString());
@@ -212,18 +213,18 @@ int ProdutoMidiaSyncService::uploadPendingImages() {
           "AND i.deletado_em IS NULL)"));
       for (const DbRow& r : fotos) {
         if (files.size() >= static_cast<std::size_t>(kMaxPorEnvio)) break;
-        const QString caminho = barras(r.value(QStringLiteral("foto_path")).toString());
+        const QString caminho = barrasMidia(r.value(QStringLiteral("foto_path")).toString());
         if (!_caminhoRelativo(caminho) || jaEnviados.contains(caminho)) continue;
         const QString arquivo = caminhoConfinado(pasta, caminho);
-        if (!existe(arquivo)) continue;
+        if (!existeArquivoMidia(arquivo)) continue;
         try {
           MidiaJson e = {{"relative_path", caminho.toStdString()},
-                         {"base64", lerArquivo(arquivo).toBase64().toStdString()}};
+                         {"base64", lerArquivoMidia(arquivo).toBase64().toStdString()}};
           const QString t = nomeMiniatura(caminho);
           const QString arquivoThumb = caminhoConfinado(pasta, t);
-          if (existe(arquivoThumb)) {
+          if (existeArquivoMidia(arquivoThumb)) {
             e["thumb_relative_path"] = t.toStdString();
-            e["thumb_base64"] = lerArquivo(arquivoThumb).toBase64().toStdString();
+            e["thumb_base64"] = lerArquivoMidia(arquivoThumb).toBase64().toStdString();
           }
           files.push_back(std::move(e));
         } catch (const std::exception& e) {
@@ -285,7 +286,7 @@ int ProdutoMidiaSyncService::uploadPendingImages() {
 
 bool ProdutoMidiaSyncService::baixarImagem(const QString& caminhoDado, bool downloadThumb) {
   if (caminhoDado.trimmed().isEmpty()) return false;
-  const QString caminho = barras(caminhoDado.trimmed());
+  const QString caminho = barrasMidia(caminhoDado.trimmed());
   if (caminho.startsWith(QLatin1String("http://")) || caminho.startsWith(QLatin1String("https://")) ||
       caminho.startsWith(QLatin1String("data:image")))
     return true;
@@ -354,7 +355,7 @@ int ProdutoMidiaSyncService::syncMissingProductImages() {
     if (_varreduraEmAndamento) return 0;
     _varreduraEmAndamento = true;
   }
-  Bandeira fim(mutex_, _varreduraEmAndamento);
+  BandeiraMidia fim(mutex_, _varreduraEmAndamento);
   int baixadas = 0;
   try {
     const std::shared_ptr<Database> db = deps_.database ? deps_.database() : nullptr;
@@ -378,7 +379,7 @@ int ProdutoMidiaSyncService::syncMissingProductImages() {
     const QString pasta = pastaImagens();
     for (const QString& bruto : caminhos) {
       if (baixadas >= kMaxDownloadsPorVarredura) break;
-      const QString c = barras(bruto);
+      const QString c = barrasMidia(bruto);
       if (c.startsWith(QLatin1String("http://")) || c.startsWith(QLatin1String("https://"))) continue;
       const QString arquivo = caminhoConfinado(pasta, c);
       if (!arquivo.isEmpty()) {

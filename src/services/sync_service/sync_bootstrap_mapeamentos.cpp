@@ -59,7 +59,7 @@ void padroes(QVariantMap& row, const QVariantMap& item, const QString& agora, bo
 
 namespace {
 
-const QString& nulo() {
+const QString& textoVazioBoot() {
   static const QString n;
   return n;
 }
@@ -240,7 +240,7 @@ void SyncBootstrapService::mapearFormasPagamento(Lote& l) {
         {QStringLiteral("icone"), SyncCampos::ou(item, {"icon", "icone"}, QStringLiteral("payments"))},
         {QStringLiteral("cor_hex"), SyncCampos::ou(item, {"color_hex", "cor_hex"}, QStringLiteral("#16A34A"))},
         {QStringLiteral("permite_troco"), SyncCampos::ou(item, {"allows_change", "permite_troco"}, 0)},
-        {QStringLiteral("atalho_teclado"), SyncCampos::ou(item, {"shortcut_key", "atalho_teclado"}, nulo())},
+        {QStringLiteral("atalho_teclado"), SyncCampos::ou(item, {"shortcut_key", "atalho_teclado"}, textoVazioBoot())},
         {QStringLiteral("ordem"), SyncCampos::ou(item, {"sort_order", "ordem"}, 0)},
         {QStringLiteral("tipo_taxa"), taxa},
         {QStringLiteral("taxa_tipo"), taxa},
@@ -266,10 +266,10 @@ void SyncBootstrapService::mapearCategorias(Lote& l) {
 
 void SyncBootstrapService::mapearFornecedores(Lote& l) {
   for (const auto& [id, item] : itensComId(l.itens)) {
-    const QVariant doc = SyncCampos::ou(item, {"document", "cnpj_cpf", "cnpj"}, nulo());
-    const QVariant ie = SyncCampos::ou(item, {"rg_ie", "ie_rg", "ie"}, nulo());
-    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, nulo());
-    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, nulo());
+    const QVariant doc = SyncCampos::ou(item, {"document", "cnpj_cpf", "cnpj"}, textoVazioBoot());
+    const QVariant ie = SyncCampos::ou(item, {"rg_ie", "ie_rg", "ie"}, textoVazioBoot());
+    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, textoVazioBoot());
+    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, textoVazioBoot());
     QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("nome_fantasia"),
@@ -280,15 +280,15 @@ void SyncBootstrapService::mapearFornecedores(Lote& l) {
         {QStringLiteral("cnpj_cpf"), doc},
         {QStringLiteral("ie"), ie},
         {QStringLiteral("ie_rg"), ie},
-        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, nulo())},
-        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, nulo())},
-        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, nulo())},
-        {QStringLiteral("contato_nome"), SyncCampos::ou(item, {"contact_name", "contato_nome"}, nulo())},
-        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, nulo())},
-        {QStringLiteral("logradouro"), SyncCampos::ou(item, {"address_street", "logradouro"}, nulo())},
-        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, nulo())},
-        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, nulo())},
-        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, nulo())},
+        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, textoVazioBoot())},
+        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, textoVazioBoot())},
+        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, textoVazioBoot())},
+        {QStringLiteral("contato_nome"), SyncCampos::ou(item, {"contact_name", "contato_nome"}, textoVazioBoot())},
+        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, textoVazioBoot())},
+        {QStringLiteral("logradouro"), SyncCampos::ou(item, {"address_street", "logradouro"}, textoVazioBoot())},
+        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, textoVazioBoot())},
+        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, textoVazioBoot())},
+        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, textoVazioBoot())},
         {QStringLiteral("cidade"), cidade},
         {QStringLiteral("cidade_nome"), cidade},
         {QStringLiteral("uf"), uf},
@@ -307,24 +307,25 @@ void SyncBootstrapService::mapearClientes(Lote& l) {
     const QVariant marca = SyncCampos::primeiro(item, {"is_padrao", "is_default"});
     const bool padraoServidor = SyncCampos::ehNumero(marca) && marca.toDouble() == 1.0;
     const bool padrao = padraoLocal || padraoServidor;
-    const QVariant doc = SyncCampos::ou(item, {"document", "cpf_cnpj", "cnpj"}, nulo());
-    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, nulo());
-    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, nulo());
+    const QVariant doc = SyncCampos::ou(item, {"document", "cpf_cnpj", "cnpj"}, textoVazioBoot());
+    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, textoVazioBoot());
+    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, textoVazioBoot());
     QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("nome"), SyncCampos::ou(item, {"name", "nome"}, QStringLiteral("Cliente"))},
         {QStringLiteral("tipo_pessoa"), SyncCampos::ou(item, {"person_type", "tipo_pessoa"}, QStringLiteral("PF"))},
         {QStringLiteral("cpf_cnpj"), doc},
         {QStringLiteral("cnpj"), doc},
-        {QStringLiteral("rg_ie"), SyncCampos::ou(item, {"rg_ie", "rg"}, nulo())},
-        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, nulo())},
-        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, nulo())},
-        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, nulo())},
-        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, nulo())},
-        {QStringLiteral("logradouro"), SyncCampos::ou(item, {"address_street", "address", "logradouro"}, nulo())},
-        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, nulo())},
-        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, nulo())},
-        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, nulo())},
+        {QStringLiteral("rg_ie"), SyncCampos::ou(item, {"rg_ie", "rg"}, textoVazioBoot())},
+        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, textoVazioBoot())},
+        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, textoVazioBoot())},
+        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, textoVazioBoot())},
+        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, textoVazioBoot())},
+        {QStringLiteral("logradouro"),
+         SyncCampos::ou(item, {"address_street", "address", "logradouro"}, textoVazioBoot())},
+        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, textoVazioBoot())},
+        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, textoVazioBoot())},
+        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, textoVazioBoot())},
         {QStringLiteral("cidade"), cidade},
         {QStringLiteral("cidade_nome"), cidade},
         {QStringLiteral("uf"), uf},
@@ -404,7 +405,7 @@ void SyncBootstrapService::mapearEmbalagens(Lote& l) {
     QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("produto_id"), SyncCampos::ou(item, {"product_id", "produto_id"}, QVariant())},
-        {QStringLiteral("codigo_barras"), SyncCampos::ou(item, {"barcode", "codigo_barras"}, nulo())},
+        {QStringLiteral("codigo_barras"), SyncCampos::ou(item, {"barcode", "codigo_barras"}, textoVazioBoot())},
         {QStringLiteral("tipo_embalagem"),
          SyncCampos::ou(item, {"package_type", "tipo_embalagem"}, QStringLiteral("UN"))},
         {QStringLiteral("descricao"), descricao},

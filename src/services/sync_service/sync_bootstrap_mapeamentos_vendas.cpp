@@ -14,7 +14,7 @@ using namespace BootstrapMapa;
 
 namespace {
 
-const QString& vazio() {
+const QString& textoVazioVendasBoot() {
   static const QString n;
   return n;
 }
@@ -218,7 +218,7 @@ void SyncBootstrapService::gravarItemVenda(Lote& l, const QVariantMap& item, con
   const QVariantMap row = {
       {QStringLiteral("id"), id},
       {QStringLiteral("venda_id"), vendaId},
-      {QStringLiteral("produto_id"), textoDe(item, {"product_id", "produto_id"}, vazio())},
+      {QStringLiteral("produto_id"), textoDe(item, {"product_id", "produto_id"}, textoVazioVendasBoot())},
       {QStringLiteral("codigo_produto"), textoDe(item, {"sku", "codigo_produto"}, QStringLiteral("PRD"))},
       {QStringLiteral("descricao_produto"),
        textoDe(item, {"description", "descricao_produto"}, QStringLiteral("Item"))},

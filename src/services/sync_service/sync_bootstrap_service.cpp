@@ -21,16 +21,16 @@ namespace {
 
 using BootJson = nlohmann::ordered_json;
 
-const QString kTenantPlaceholder = QStringLiteral("TENANT-DEFAULT-001");
-const QString kDefaultStore = QStringLiteral("STORE-001");
-const QString kDefaultDevice = QStringLiteral("DEVICE-001");
+const QString kBootTenantPlaceholder = QStringLiteral("TENANT-DEFAULT-001");
+const QString kBootLojaPadrao = QStringLiteral("STORE-001");
+const QString kBootDevicePadrao = QStringLiteral("DEVICE-001");
 
-QString erroDe(const std::exception& e) {
+QString erroBootstrap(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
   return QString::fromUtf8(e.what());
 }
 
-QVariant jsonParaVariant(const BootJson& j) {
+QVariant jsonBootParaVariant(const BootJson& j) {
   if (j.is_null()) return {};
   if (j.is_boolean()) return j.get<bool>();
   if (j.is_number_unsigned()) return static_cast<qlonglong>(j.get<std::uint64_t>());
@@ -39,11 +39,11 @@ QVariant jsonParaVariant(const BootJson& j) {
   if (j.is_string()) return QString::fromStdString(j.get<std::string>());
   if (j.is_array()) {
     QVariantList out;
-    for (const BootJson& e : j) out.append(jsonParaVariant(e));
+    for (const BootJson& e : j) out.append(jsonBootParaVariant(e));
     return out;
   }
   QVariantMap out;
-  for (const auto& [k, v] : j.items()) out.insert(QString::fromStdString(k), jsonParaVariant(v));
+  for (const auto& [k, v] : j.items()) out.insert(QString::fromStdString(k), jsonBootParaVariant(v));
   return out;
 }
 
@@ -54,6 +54,13 @@ QString cfgOu(const QVariantMap& cfg, const QString& chave, const QString& padra
 
 QString tenantDe(const QVariantMap& cfg) {
   return cfgOu(cfg, QStringLiteral("saas_tenant_id"), cfgOu(cfg, QStringLiteral("cnpj_cpf"), QString()));
+}
+
+// The tenant sent to the server: its identifier, else the company's document in canonical form
+// (letters kept).
+QString tenantDaRequisicao(const QVariantMap& cfg) {
+  if (cfg.contains(QStringLiteral("saas_tenant_id"))) return cfg.value(QStringLiteral("saas_tenant_id")).toString();
+  return DocumentNormalizer::normalizeCpfCnpj(cfg.value(QStringLiteral("cnpj_cpf")).toString());
 }
 
 // A GET answered 200 with a JSON object whose "sucesso" is true: that object. Another status
@@ -69,7 +76,7 @@ std::optional<QVariantMap> pedirObjeto(const QString& url, const QList<std::pair
     throw AppException(QStringLiteral("A resposta do servidor não é um objeto JSON."));
   if (!(corpo.contains("sucesso") && corpo["sucesso"].is_boolean() && corpo["sucesso"].get<bool>()))
     return std::nullopt;
-  return jsonParaVariant(corpo).toMap();
+  return jsonBootParaVariant(corpo).toMap();
 }
 
 }  // namespace
@@ -139,8 +146,10 @@ std::optional<QVariantMap> SyncBootstrapService::_baixarLote(const QString& base
                         QStringLiteral("&offset=%1&limit=%2").arg(offset).arg(kLimiteLote);
     return pedirObjeto(url, _buildHeaders(tenant, store, device, token), timeoutMs);
   } catch (const std::exception& e) {
-    Log::warn(
-        QStringLiteral("[BOOTSTRAP] Erro ao baixar lote %1 offset %2: %3").arg(entidade).arg(offset).arg(erroDe(e)));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao baixar lote %1 offset %2: %3")
+                  .arg(entidade)
+                  .arg(offset)
+                  .arg(erroBootstrap(e)));
     return std::nullopt;
   }
 }
@@ -158,7 +167,7 @@ std::optional<QVariantMap> SyncBootstrapService::_baixarResumo(const QString& ba
     return pedirObjeto(baseUrl + QStringLiteral("/sync/bootstrap/summary"), _buildHeaders(tenant, store, device, token),
                        timeoutMs);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao obter resumo do bootstrap: ") + erroDe(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao obter resumo do bootstrap: ") + erroBootstrap(e));
     return std::nullopt;
   }
 }
@@ -185,8 +194,8 @@ bool SyncBootstrapService::verificarNecessidadeBootstrap(const std::shared_ptr<D
     const QString digits = DocumentNormalizer::normalizeCpfCnpj(cfg.value(QStringLiteral("cnpj_cpf")));
     if (!digits.isEmpty() && digits.count(QLatin1Char('0')) == digits.size()) return false;
 
-    if (tenant.trimmed().isEmpty() || tenant == kTenantPlaceholder) return false;
-    if (store.isEmpty()) store = kDefaultStore;
+    if (tenant.trimmed().isEmpty() || tenant == kBootTenantPlaceholder) return false;
+    if (store.isEmpty()) store = kBootLojaPadrao;
 
     const auto rows = db->rawQuery(
         QStringLiteral("SELECT initial_sync_completed FROM sync_state WHERE empresa_id = ? AND filial_id = ? LIMIT 1"),
@@ -195,7 +204,7 @@ bool SyncBootstrapService::verificarNecessidadeBootstrap(const std::shared_ptr<D
     const QVariant done = rows.first().value(QStringLiteral("initial_sync_completed"));
     return done.isNull() || done.toLongLong() != 1;
   } catch (const std::exception& e) {
-    Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + erroDe(e));
+    Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + erroBootstrap(e));
     return true;
   }
 }
@@ -208,7 +217,7 @@ void SyncBootstrapService::verificarNecessidadeBootstrap(QObject* context, std::
         try {
           db = DatabaseHelper::instance().database();
         } catch (const std::exception& e) {
-          Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + erroDe(e));
+          Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + erroBootstrap(e));
           return true;
         }
         return verificarNecessidadeBootstrap(db);
@@ -229,8 +238,8 @@ BootstrapDiagnosticInfo SyncBootstrapService::obterDiagnosticoBootstrap(const st
     for (const auto& row : db->rawQuery(QStringLiteral("SELECT chave, valor FROM configuracoes")))
       cfg.insert(row.value(QStringLiteral("chave")).toString(), row.value(QStringLiteral("valor")).toString());
     const QString tenant = tenantDe(cfg);
-    const QString store = cfgOu(cfg, QStringLiteral("saas_store_id"), kDefaultStore);
-    const QString terminal = cfgOu(cfg, QStringLiteral("saas_device_id"), kDefaultDevice);
+    const QString store = cfgOu(cfg, QStringLiteral("saas_store_id"), kBootLojaPadrao);
+    const QString terminal = cfgOu(cfg, QStringLiteral("saas_device_id"), kBootDevicePadrao);
     const DbRows rows = db->rawQuery(
         QStringLiteral("SELECT initial_sync_completed, initial_sync_started_at, initial_sync_completed_at, "
                        "last_server_cursor, last_error FROM sync_state WHERE empresa_id = ? AND filial_id = ? LIMIT 1"),
@@ -272,7 +281,7 @@ BootstrapDiagnosticInfo SyncBootstrapService::obterDiagnosticoBootstrap(const st
     f.estadoBootstrap = QStringLiteral("Erro ao consultar");
     f.totalEntidades = kTotalEntidades;
     f.erros = 1;
-    f.ultimoErro = erroDe(e);
+    f.ultimoErro = erroBootstrap(e);
     return f;
   }
 }
@@ -298,7 +307,7 @@ int SyncBootstrapService::reconciliarEntidade(const std::shared_ptr<Database>& d
       break;
     }
     const auto lote = _baixarLote(base, cfgOu(cfg, QStringLiteral("saas_device_id"), QString()), entidade, offset,
-                                  cfgOu(cfg, QStringLiteral("saas_store_id"), kDefaultStore), tenantDe(cfg),
+                                  cfgOu(cfg, QStringLiteral("saas_store_id"), kBootLojaPadrao), tenantDaRequisicao(cfg),
                                   cfgOu(cfg, QStringLiteral("saas_terminal_token"), QString()),
                                   static_cast<int>(std::min<qint64>(loteMs, resta)));
     if (!lote) break;
@@ -325,7 +334,7 @@ void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared
                              "reconciliação...")
                   .arg(vendas));
     const QVariantMap cfg = _obterConfigs(db);
-    if (tenantDe(cfg).isEmpty()) return;
+    if (tenantDaRequisicao(cfg).isEmpty()) return;
 
     // it runs inside a sale read: the whole repair shares one time limit
     qint64 prazo = 0;
@@ -361,7 +370,7 @@ void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared
       }
       const auto lote =
           _baixarLote(urlApi(cfg), cfgOu(cfg, QStringLiteral("saas_device_id"), QString()), QStringLiteral("vendas"), 0,
-                      cfgOu(cfg, QStringLiteral("saas_store_id"), kDefaultStore), tenantDe(cfg),
+                      cfgOu(cfg, QStringLiteral("saas_store_id"), kBootLojaPadrao), tenantDaRequisicao(cfg),
                       cfgOu(cfg, QStringLiteral("saas_terminal_token"), QString()),
                       static_cast<int>(std::min<qint64>(loteMs, resta)));
       if (lote && lote->value(QStringLiteral("items")).typeId() == QMetaType::QVariantList)
@@ -370,7 +379,7 @@ void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared
     Log::info(
         QStringLiteral("[BOOTSTRAP-RECONCILE] Concluído com sucesso! %1 itens de vendas recuperados.").arg(itens));
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE][ERRO] ") + erroDe(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE][ERRO] ") + erroBootstrap(e));
   } catch (...) {
     Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE][ERRO] erro desconhecido"));
   }
