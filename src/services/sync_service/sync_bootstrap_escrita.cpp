@@ -151,6 +151,14 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
                                               const QVariantList& itens, const QVariantMap& resumo) {
   if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  {
+    // another database (a company or engine switch) has its own columns
+    std::lock_guard lock(mutex_);
+    if (db->path() != bancoDoCache_) {
+      _colunasCache.clear();
+      bancoDoCache_ = db->path();
+    }
+  }
   // read now: a failed catalogue read inside the transaction would spoil it on a server
   prepararColunas(*db, entidade);
   using Mapa = void (SyncBootstrapService::*)(Lote&);

@@ -137,5 +137,6 @@ class SyncBootstrapService {
 
   std::mutex mutex_;
   QHash<QString, QSet<QString>> _colunasCache;
+  QString bancoDoCache_;  // the database the cached columns were read from
   TemposLimite tempos_;
 };
