@@ -13,6 +13,7 @@
 #include "services/fiscal/fiscal_tabelas_update_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/sound/pdv_sound_service.h"
+#include "services/sync_service/produto_midia_sync_service.h"
 #include "services/update/system_update_service.h"
 
 #include <QApplication>
@@ -135,6 +136,8 @@ int run(HostBridge* host, const QStringList& arguments) {
     Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
   }
 
+  // product pictures come from the central server through the synchronisation's media service
+  ProdutoMidiaDownloader::setInstance(&ProdutoMidiaSyncService::instance());
   PdvSoundService::instance().inicializar(
       [](const QString& error) { Log::error(QStringLiteral("[main] Erro ao inicializar PdvSoundService: ") + error); });
   try {

@@ -106,3 +106,5 @@ QVariantList CentralServerProcesso::terminais(const QString& tenantId) const {
       .value(QStringLiteral("terminais"))
       .toList();
 }
+
+QVariantMap CentralServerProcesso::midias() const { return controle("GET", QStringLiteral("/__controle/midia")); }

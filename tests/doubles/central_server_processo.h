@@ -42,6 +42,8 @@ class CentralServerProcesso {
   void cadastrarEmpresa(const QVariantMap& empresa);
   QVariantList mudancas(const QString& tenantId) const;
   QVariantList terminais(const QString& tenantId) const;
+  // {"midias": [{"caminho", "tamanho"}], "downloads": media downloads answered so far}
+  QVariantMap midias() const;
 
  private:
   QVariantMap controle(const char* metodo, const QString& caminho, const QVariantMap& corpo = {}) const;

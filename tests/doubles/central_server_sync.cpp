@@ -131,6 +131,9 @@ struct CentralServerSync::Impl {
   int pullEmbaralhar = 0;   // the page's changes out of order
   int pullCursorMenor = 0;  // a cursor behind the page's last change
   std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
+  std::map<std::string, std::int64_t> cursorResumo;
+  int downloadsMidia =
+      0;  // media downloads answered (with or without a file)  // tenant -> the log's end at its last summary
 
   void exec(const char* sql) {
     char* erro = nullptr;
@@ -168,6 +171,13 @@ struct CentralServerSync::Impl {
   void parear(const Json& b, httplib::Response& res);
   void push(const httplib::Request& req, const Json& b, httplib::Response& res);
   void pull(const httplib::Request& req, httplib::Response& res);
+  void resumo(const httplib::Request& req, httplib::Response& res);
+  void lote(const httplib::Request& req, httplib::Response& res);
+  void enviarMidia(const Json& b, httplib::Response& res);
+  // The latest row of every entity id of the bootstrap entity up to the cursor (deleted ones
+  // left out), in the order the ids first appeared.
+  std::vector<Json> linhasAte(const std::string& tenant, const std::string& entidade, std::int64_t cursor);
+  std::optional<Json> autorizado(const httplib::Request& req, httplib::Response& res);
 };
 
 CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_unique<Impl>()) {
@@ -186,7 +196,9 @@ CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_un
       "CREATE TABLE IF NOT EXISTS mudancas (seq INTEGER PRIMARY KEY AUTOINCREMENT, tenant_id TEXT NOT NULL, "
       "  store_id TEXT, operation_uuid TEXT NOT NULL, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
       "  operation TEXT NOT NULL, base_version INTEGER, payload TEXT NOT NULL, origin_device_id TEXT, "
-      "  recebido_em TEXT NOT NULL, UNIQUE (tenant_id, operation_uuid));");
+      "  recebido_em TEXT NOT NULL, UNIQUE (tenant_id, operation_uuid));"
+      "CREATE TABLE IF NOT EXISTS midias (caminho TEXT PRIMARY KEY, conteudo BLOB NOT NULL, device_id TEXT, "
+      "  recebido_em TEXT NOT NULL);");
 }
 
 CentralServerSync::~CentralServerSync() { sqlite3_close(d_->db); }
@@ -396,6 +408,201 @@ void CentralServerSync::Impl::pull(const httplib::Request& req, httplib::Respons
       {{"sucesso", true}, {"changes", changes}, {"cursor", ultimo}, {"has_more", mais}, {"server_time", agoraIso()}});
 }
 
+namespace {
+
+// The change-log entities behind a bootstrap entity.
+std::vector<std::string> entidadesDoLog(const std::string& entidade) {
+  if (entidade == "embalagens") return {"produto_embalagens", "embalagens"};
+  return {entidade};
+}
+
+// A stored picture path: relative, without "..", drive letters or schemes.
+bool caminhoMidiaValido(const std::string& c) {
+  if (c.empty() || c[0] == '/' || c[0] == '\\' || c.find(':') != std::string::npos) return false;
+  std::string parte;
+  for (std::size_t i = 0; i <= c.size(); ++i) {
+    if (i == c.size() || c[i] == '/' || c[i] == '\\') {
+      if (parte == "..") return false;
+      parte.clear();
+    } else {
+      parte += c[i];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Json> CentralServerSync::Impl::autorizado(const httplib::Request& req, httplib::Response& res) {
+  auto terminal = terminalDo(req);
+  if (!terminal) {
+    responder(res, 401, {{"sucesso", false}, {"message", "Token do terminal inválido."}});
+    return std::nullopt;
+  }
+  if (req.has_header("X-Tenant-ID") && req.get_header_value("X-Tenant-ID") != (*terminal)["tenant_id"]) {
+    responder(res, 403, {{"sucesso", false}, {"message", "O terminal não pertence a este tenant."}});
+    return std::nullopt;
+  }
+  return terminal;
+}
+
+std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, const std::string& entidade,
+                                                     std::int64_t cursor) {
+  std::vector<std::string> ordem;
+  std::map<std::string, std::pair<Json, bool>> ultimo;  // entity_id -> merged row, deleted
+  std::map<std::string, std::int64_t> seqEstoque;       // product entity_id -> change that last set its stock
+  for (const std::string& e : entidadesDoLog(entidade)) {
+    Sql q(db,
+          "SELECT seq, entity_id, operation, payload FROM mudancas WHERE tenant_id = ? AND entity = ? AND seq <= ? "
+          "ORDER BY seq",
+          {tenant, e, cursor});
+    while (auto m = q.linha()) {
+      const std::string id = (*m)["entity_id"].get<std::string>();
+      const Json payload = objeto((*m)["payload"].get<std::string>());
+      auto it = ultimo.find(id);
+      if (it == ultimo.end()) {
+        ordem.push_back(id);
+        it = ultimo.emplace(id, std::make_pair(Json::object(), false)).first;
+      }
+      for (const auto& [k, v] : payload.items()) it->second.first[k] = v;
+      it->second.second = (*m)["operation"].get<std::string>() == "DELETE";
+      if (payload.contains("estoque")) seqEstoque[id] = (*m)["seq"].get<std::int64_t>();
+    }
+  }
+  if (entidade == "produtos") {
+    // the stock as this server keeps it: the product's last stock plus the movements after it
+    Sql q(db,
+          "SELECT seq, payload FROM mudancas WHERE tenant_id = ? AND entity = 'movimentacoes_estoque' AND seq <= ? "
+          "ORDER BY seq",
+          {tenant, cursor});
+    while (auto m = q.linha()) {
+      const Json mov = objeto((*m)["payload"].get<std::string>());
+      const std::string produto =
+          texto(mov, "produto_id").empty() ? texto(mov, "product_id") : texto(mov, "produto_id");
+      const Json& qtd = mov.contains("quantidade") ? mov["quantidade"] : mov.value("quantity", Json());
+      if (produto.empty() || !qtd.is_number()) continue;
+      for (auto& [id, linha] : ultimo) {
+        if (id != produto && texto(linha.first, "id") != produto) continue;
+        if ((*m)["seq"].get<std::int64_t>() <= seqEstoque[id]) continue;
+        const double atual =
+            linha.first.value("estoque", Json(0.0)).is_number() ? linha.first["estoque"].get<double>() : 0.0;
+        linha.first["estoque"] = atual + qtd.get<double>();
+      }
+    }
+  }
+  std::vector<Json> out;
+  for (const std::string& id : ordem) {
+    const auto& [linha, apagada] = ultimo[id];
+    if (apagada) continue;
+    Json l = linha;
+    if (!l.contains("id") || l["id"].is_null()) l["id"] = id;
+    out.push_back(l);
+  }
+  return out;
+}
+
+void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Response& res) {
+  const auto terminal = autorizado(req, res);
+  if (!terminal) return;
+  const std::string tenant = (*terminal)["tenant_id"].get<std::string>();
+  const std::int64_t cursor =
+      (*Sql(db, "SELECT COALESCE(MAX(seq), 0) AS fim FROM mudancas WHERE tenant_id = ?", {tenant}).linha())["fim"]
+          .get<std::int64_t>();
+  cursorResumo[tenant] = cursor;
+  Json counts = Json::object();
+  for (const char* e : {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos",
+                        "embalagens", "plano_contas", "locais_conta", "caixas", "payment_integrations",
+                        "payment_terminals", "vendas", "venda_itens", "venda_pagamentos"})
+    counts[e] = linhasAte(tenant, e, cursor).size();
+  Json empresa = {{"id", tenant}};
+  if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {
+    if ((*t)["nome"].is_string() && !(*t)["nome"].get<std::string>().empty()) empresa["name"] = (*t)["nome"];
+    const Json dados = objeto((*t)["dados"].get<std::string>());
+    for (const auto& [k, v] : dados.items()) empresa[k] = v;
+  }
+  Json filial = Json::object();
+  if (auto f = Sql(db, "SELECT dados FROM filiais WHERE tenant_id = ? AND id = ?", {tenant, (*terminal)["store_id"]})
+                   .linha())
+    filial = objeto((*f)["dados"].get<std::string>());
+  counts["configuracoes"] = 1;
+  responder(
+      res, 200,
+      {{"sucesso", true}, {"initial_cursor", cursor}, {"counts", counts}, {"empresa", empresa}, {"filial", filial}});
+}
+
+void CentralServerSync::Impl::lote(const httplib::Request& req, httplib::Response& res) {
+  const auto terminal = autorizado(req, res);
+  if (!terminal) return;
+  const std::string tenant = (*terminal)["tenant_id"].get<std::string>();
+  const std::string entidade = req.get_param_value("entity");
+  std::int64_t offset = std::atoll(req.get_param_value("offset").c_str());
+  std::int64_t limite = std::atoll(req.get_param_value("limit").c_str());
+  if (offset < 0) offset = 0;
+  if (limite <= 0 || limite > 1000) limite = 500;
+  // the rows as the log stood at the summary: the pull from that cursor brings the rest once
+  std::int64_t cursor = 0;
+  if (auto it = cursorResumo.find(tenant); it != cursorResumo.end()) {
+    cursor = it->second;
+  } else {
+    cursor =
+        (*Sql(db, "SELECT COALESCE(MAX(seq), 0) AS fim FROM mudancas WHERE tenant_id = ?", {tenant}).linha())["fim"]
+            .get<std::int64_t>();
+  }
+  std::vector<Json> linhas;
+  if (entidade == "configuracoes") {
+    Json empresa = {{"id", tenant}};
+    if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {
+      if ((*t)["nome"].is_string() && !(*t)["nome"].get<std::string>().empty()) empresa["name"] = (*t)["nome"];
+      const Json dados = objeto((*t)["dados"].get<std::string>());
+      for (const auto& [k, v] : dados.items()) empresa[k] = v;
+    }
+    linhas.push_back(empresa);
+  } else {
+    linhas = linhasAte(tenant, entidade, cursor);
+  }
+  Json items = Json::array();
+  for (std::int64_t i = offset; i < static_cast<std::int64_t>(linhas.size()) && i < offset + limite; ++i)
+    items.push_back(linhas[static_cast<std::size_t>(i)]);
+  responder(res, 200,
+            {{"sucesso", true},
+             {"entity", entidade},
+             {"offset", offset},
+             {"items", items},
+             {"total", linhas.size()},
+             {"cursor", cursor}});
+}
+
+void CentralServerSync::Impl::enviarMidia(const Json& b, httplib::Response& res) {
+  if (!b.contains("files") || !b["files"].is_array()) {
+    responder(res, 400, {{"sucesso", false}, {"message", "\"files\" deve ser uma lista."}});
+    return;
+  }
+  Json uploaded = Json::array();
+  auto guardar = [&](const std::string& caminho, const std::string& base64) {
+    if (!caminhoMidiaValido(caminho)) return;
+    const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(base64));
+    const std::string quando = agoraIso();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO midias (caminho, conteudo, recebido_em) VALUES (?, ?, ?)", -1, &st,
+                       nullptr);
+    sqlite3_bind_text(st, 1, caminho.c_str(), static_cast<int>(caminho.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(st, 2, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, quando.c_str(), static_cast<int>(quando.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    uploaded.push_back(caminho);
+  };
+  for (const Json& f : b["files"]) {
+    const std::string caminho = texto(f, "relative_path");
+    if (caminho.empty() || !f.contains("base64") || !f["base64"].is_string()) continue;
+    guardar(caminho, f["base64"].get<std::string>());
+    if (f.contains("thumb_base64") && f["thumb_base64"].is_string() && !texto(f, "thumb_relative_path").empty())
+      guardar(texto(f, "thumb_relative_path"), f["thumb_base64"].get<std::string>());
+  }
+  responder(res, 200, {{"sucesso", true}, {"uploaded", uploaded}});
+}
+
 void CentralServerSync::mount(httplib::Server& server) {
   Impl* d = d_.get();
   // every route: its scripted fault first, then the logic under the state's lock
@@ -460,6 +667,38 @@ void CentralServerSync::mount(httplib::Server& server) {
                while (auto t = q.linha()) lista.push_back(*t);
                responder(res, 200, {{"sucesso", true}, {"terminals", lista}});
              }));
+  server.Get("/api/sync/bootstrap/summary",
+             rota("/api/sync/bootstrap/summary",
+                  [d](const httplib::Request& req, const Json&, httplib::Response& res) { d->resumo(req, res); }));
+  server.Get("/api/sync/bootstrap/batch",
+             rota("/api/sync/bootstrap/batch",
+                  [d](const httplib::Request& req, const Json&, httplib::Response& res) { d->lote(req, res); }));
+  server.Post("/api/media/upload", rota("/api/media/upload", [d](const httplib::Request&, const Json& b,
+                                                                 httplib::Response& res) { d->enviarMidia(b, res); }));
+  server.Get(R"(/api/media/(.+))", [d](const httplib::Request& req, httplib::Response& res) {
+    const std::optional<Falha> f = d->falhaDe("/api/media");
+    if (f && f->atrasoMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f->atrasoMs));
+    if (f && f->status > 0) {
+      res.status = f->status;
+      res.set_content(f->corpo, f->tipo.c_str());
+      return;
+    }
+    std::lock_guard lock(d->mutex);
+    ++d->downloadsMidia;
+    const std::string caminho = req.matches[1];
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d->db, "SELECT conteudo FROM midias WHERE caminho = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, caminho.c_str(), static_cast<int>(caminho.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 0));
+      res.status = 200;
+      res.set_content(std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0))),
+                      "application/octet-stream");
+    } else {
+      responder(res, 404, {{"sucesso", false}, {"message", "Arquivo não encontrado."}});
+    }
+    sqlite3_finalize(st);
+  });
   server.Get("/api/health", rota("/api/health", [d](const httplib::Request&, const Json&, httplib::Response& res) {
                const auto segundos =
                    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - d->inicio);
@@ -542,6 +781,13 @@ void CentralServerSync::mount(httplib::Server& server) {
       lista.push_back(*m);
     }
     responder(res, 200, {{"mudancas", lista}});
+  });
+  server.Get("/__controle/midia", [d](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(d->mutex);
+    Json lista = Json::array();
+    Sql q(d->db, "SELECT caminho, length(conteudo) AS tamanho FROM midias ORDER BY caminho");
+    while (auto m = q.linha()) lista.push_back(*m);
+    responder(res, 200, {{"midias", lista}, {"downloads", d->downloadsMidia}});
   });
   server.Get("/__controle/terminais", [d](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(d->mutex);

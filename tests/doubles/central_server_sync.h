@@ -17,6 +17,12 @@ class Server;
 //   POST /api/sync/push                      a batch of changes (bearer token)
 //   GET  /api/sync/pull?cursor=&limit=&exclude_device_id=   the tenant's change log after the
 //                                            cursor, a page at a time, with "has_more"
+//   GET  /api/sync/bootstrap/summary         "initial_cursor" (the log's end, kept per tenant), "counts",
+//                                            "empresa" and "filial" (bearer token)
+//   GET  /api/sync/bootstrap/batch?entity=&offset=&limit=   the latest row of each id of the entity as
+//                                            the log stood at the last summary, deleted ones left out
+//   POST /api/media/upload                   {"files": [{"relative_path", "base64", "thumb_…"}]}
+//   GET  /api/media/<path>                   a stored picture's bytes, 404 when none
 // Push is idempotent by "operation_uuid": a change seen before answers DUPLICATE and is stored
 // once; accepted changes go, with their origin device, into an ordered change log per tenant
 // (the tenant's exact text). Control routes under /__controle script faults and read the state:
@@ -29,6 +35,10 @@ class Server;
 //                               "filial_token", "dados"}]}
 //   GET  /__controle/mudancas?tenant_id=   the change log of a tenant, oldest first
 //   GET  /__controle/terminais?tenant_id=  the terminals of a tenant, with their tokens
+//   GET  /__controle/midia                 the stored pictures and the count of media downloads answered
+// Faults of the bootstrap and media routes go through /__controle/falha like the others (a failing
+// batch: a status; a non-JSON answer: status 200 with a text body); the media downloads' route is
+// "/api/media".
 class CentralServerSync {
  public:
   // Opens (creating when missing) the state file.

@@ -1,21 +1,178 @@
+// The bootstrap's need check, diagnostic, transport and the repair of sales without lines.
+// The row writer and the mappings are in sync_bootstrap_escrita.cpp and
+// sync_bootstrap_mapeamentos*.cpp.
 #include "services/sync_service/sync_bootstrap_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <algorithm>
 
 #include "core/database/database_helper.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
-
-#include <QRegularExpression>
+#include "repositories/configuracao_repository.h"
+#include "services/sync_service/sync_http.h"
 
 namespace {
-const QString kTenantPlaceholder = QStringLiteral("TENANT-DEFAULT-001");
-const QString kDefaultStore = QStringLiteral("STORE-001");
+
+using BootJson = nlohmann::ordered_json;
+
+const QString kBootTenantPlaceholder = QStringLiteral("TENANT-DEFAULT-001");
+const QString kBootLojaPadrao = QStringLiteral("STORE-001");
+const QString kBootDevicePadrao = QStringLiteral("DEVICE-001");
+
+QString erroBootstrap(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+QVariant jsonBootParaVariant(const BootJson& j) {
+  if (j.is_null()) return {};
+  if (j.is_boolean()) return j.get<bool>();
+  if (j.is_number_unsigned()) return static_cast<qlonglong>(j.get<std::uint64_t>());
+  if (j.is_number_integer()) return static_cast<qlonglong>(j.get<std::int64_t>());
+  if (j.is_number_float()) return j.get<double>();
+  if (j.is_string()) return QString::fromStdString(j.get<std::string>());
+  if (j.is_array()) {
+    QVariantList out;
+    for (const BootJson& e : j) out.append(jsonBootParaVariant(e));
+    return out;
+  }
+  QVariantMap out;
+  for (const auto& [k, v] : j.items()) out.insert(QString::fromStdString(k), jsonBootParaVariant(v));
+  return out;
+}
+
+// The key's value when present (a NULL value reads as the empty text and does not fall back).
+QString cfgOu(const QVariantMap& cfg, const QString& chave, const QString& padrao) {
+  return cfg.contains(chave) ? cfg.value(chave).toString() : padrao;
+}
+
+QString tenantDe(const QVariantMap& cfg) {
+  return cfgOu(cfg, QStringLiteral("saas_tenant_id"), cfgOu(cfg, QStringLiteral("cnpj_cpf"), QString()));
+}
+
+// The tenant sent to the server: its identifier, else the company's document in canonical form
+// (letters kept).
+QString tenantDaRequisicao(const QVariantMap& cfg) {
+  if (cfg.contains(QStringLiteral("saas_tenant_id"))) return cfg.value(QStringLiteral("saas_tenant_id")).toString();
+  return DocumentNormalizer::normalizeCpfCnpj(cfg.value(QStringLiteral("cnpj_cpf")).toString());
+}
+
+// A GET answered 200 with a JSON object whose "sucesso" is true: that object. Another status
+// or "sucesso" not true: nothing, silently. A failed request or a body that is not JSON:
+// thrown, for the caller's log line.
+std::optional<QVariantMap> pedirObjeto(const QString& url, const QList<std::pair<QByteArray, QByteArray>>& headers,
+                                       int timeoutMs) {
+  const HttpFetch::Result r = SyncHttp::get(url, headers, timeoutMs);
+  if (r.status == 0) throw AppException(r.error.isEmpty() ? QStringLiteral("sem resposta do servidor") : r.error);
+  if (r.status != 200) return std::nullopt;
+  const BootJson corpo = BootJson::parse(r.body.toStdString(), nullptr, false);
+  if (corpo.is_discarded() || !corpo.is_object())
+    throw AppException(QStringLiteral("A resposta do servidor não é um objeto JSON."));
+  if (!(corpo.contains("sucesso") && corpo["sucesso"].is_boolean() && corpo["sucesso"].get<bool>()))
+    return std::nullopt;
+  return jsonBootParaVariant(corpo).toMap();
+}
+
 }  // namespace
 
 SyncBootstrapService& SyncBootstrapService::instance() {
   static SyncBootstrapService service;
   return service;
 }
+
+const QStringList& SyncBootstrapService::entidades() {
+  static const QStringList e = {
+      QStringLiteral("configuracoes"),     QStringLiteral("usuarios"),     QStringLiteral("formas_pagamento"),
+      QStringLiteral("categorias"),        QStringLiteral("fornecedores"), QStringLiteral("clientes"),
+      QStringLiteral("produtos"),          QStringLiteral("embalagens"),   QStringLiteral("plano_contas"),
+      QStringLiteral("locais_conta"),      QStringLiteral("caixas"),       QStringLiteral("payment_integrations"),
+      QStringLiteral("payment_terminals"), QStringLiteral("vendas"),       QStringLiteral("venda_itens"),
+      QStringLiteral("venda_pagamentos")};
+  return e;
+}
+
+void SyncBootstrapService::definirTemposLimite(const TemposLimite& tempos) {
+  std::lock_guard lock(mutex_);
+  tempos_ = tempos;
+}
+
+// ---- settings, headers, requests ---------------------------------------------------------
+
+QVariantMap SyncBootstrapService::_obterConfigs(const std::shared_ptr<Database>& db) {
+  if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
+  return ConfiguracaoRepository(db).getAll();
+}
+
+QList<std::pair<QByteArray, QByteArray>> SyncBootstrapService::_buildHeaders(const QString& tenant,
+                                                                             const QString& store,
+                                                                             const QString& device,
+                                                                             const QString& token) {
+  QList<std::pair<QByteArray, QByteArray>> h;
+  using Par = std::pair<QByteArray, QByteArray>;
+  h.append(Par("Content-Type", "application/json"));
+  h.append(Par("X-Tenant-ID", tenant.toUtf8()));
+  h.append(Par("X-Store-ID", store.toUtf8()));
+  h.append(Par("X-Device-ID", device.toUtf8()));
+  if (!token.isEmpty()) h.append(Par("Authorization", "Bearer " + token.toUtf8()));
+  return h;
+}
+
+QString SyncBootstrapService::urlApi(const QVariantMap& configs) {
+  QString base = configs.value(QStringLiteral("saas_api_url")).toString().trimmed();
+  while (base.endsWith(u'/')) base.chop(1);
+  if (base.isEmpty()) return {};
+  if (!base.endsWith(QLatin1String("/api"))) base += QStringLiteral("/api");
+  return base;
+}
+
+std::optional<QVariantMap> SyncBootstrapService::_baixarLote(const QString& baseUrl, const QString& device,
+                                                             const QString& entidade, int offset, const QString& store,
+                                                             const QString& tenant, const QString& token,
+                                                             int timeoutMs) {
+  if (timeoutMs <= 0) {
+    std::lock_guard lock(mutex_);
+    timeoutMs = tempos_.loteMs;
+  }
+  try {
+    if (baseUrl.isEmpty()) throw AppException(QStringLiteral("Endereço do servidor central não configurado."));
+    const QString url = baseUrl + QStringLiteral("/sync/bootstrap/batch?entity=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(entidade)) +
+                        QStringLiteral("&offset=%1&limit=%2").arg(offset).arg(kLimiteLote);
+    return pedirObjeto(url, _buildHeaders(tenant, store, device, token), timeoutMs);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao baixar lote %1 offset %2: %3")
+                  .arg(entidade)
+                  .arg(offset)
+                  .arg(erroBootstrap(e)));
+    return std::nullopt;
+  }
+}
+
+std::optional<QVariantMap> SyncBootstrapService::_baixarResumo(const QString& baseUrl, const QString& device,
+                                                               const QString& store, const QString& tenant,
+                                                               const QString& token) {
+  int timeoutMs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    timeoutMs = tempos_.resumoMs;
+  }
+  try {
+    if (baseUrl.isEmpty()) throw AppException(QStringLiteral("Endereço do servidor central não configurado."));
+    return pedirObjeto(baseUrl + QStringLiteral("/sync/bootstrap/summary"), _buildHeaders(tenant, store, device, token),
+                       timeoutMs);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao obter resumo do bootstrap: ") + erroBootstrap(e));
+    return std::nullopt;
+  }
+}
+
+// ---- need check ------------------------------------------------------------------------
 
 bool SyncBootstrapService::verificarNecessidadeBootstrap(const std::shared_ptr<Database>& db) {
   try {
@@ -37,8 +194,8 @@ bool SyncBootstrapService::verificarNecessidadeBootstrap(const std::shared_ptr<D
     const QString digits = DocumentNormalizer::normalizeCpfCnpj(cfg.value(QStringLiteral("cnpj_cpf")));
     if (!digits.isEmpty() && digits.count(QLatin1Char('0')) == digits.size()) return false;
 
-    if (tenant.trimmed().isEmpty() || tenant == kTenantPlaceholder) return false;
-    if (store.isEmpty()) store = kDefaultStore;
+    if (tenant.trimmed().isEmpty() || tenant == kBootTenantPlaceholder) return false;
+    if (store.isEmpty()) store = kBootLojaPadrao;
 
     const auto rows = db->rawQuery(
         QStringLiteral("SELECT initial_sync_completed FROM sync_state WHERE empresa_id = ? AND filial_id = ? LIMIT 1"),
@@ -47,9 +204,7 @@ bool SyncBootstrapService::verificarNecessidadeBootstrap(const std::shared_ptr<D
     const QVariant done = rows.first().value(QStringLiteral("initial_sync_completed"));
     return done.isNull() || done.toLongLong() != 1;
   } catch (const std::exception& e) {
-    const auto* app = dynamic_cast<const AppException*>(&e);
-    Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") +
-               (app ? app->mensagem() : QString::fromUtf8(e.what())));
+    Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + erroBootstrap(e));
     return true;
   }
 }
@@ -62,9 +217,7 @@ void SyncBootstrapService::verificarNecessidadeBootstrap(QObject* context, std::
         try {
           db = DatabaseHelper::instance().database();
         } catch (const std::exception& e) {
-          const auto* app = dynamic_cast<const AppException*>(&e);
-          Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") +
-                     (app ? app->mensagem() : QString::fromUtf8(e.what())));
+          Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + erroBootstrap(e));
           return true;
         }
         return verificarNecessidadeBootstrap(db);
@@ -74,7 +227,160 @@ void SyncBootstrapService::verificarNecessidadeBootstrap(QObject* context, std::
       });
 }
 
-void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared_ptr<Database>&) {
-  Log::warn(
-      QStringLiteral("[BOOTSTRAP-RECONCILE] Recuperação de itens de venda do servidor indisponível nesta versão."));
+// ---- diagnostic ------------------------------------------------------------------------
+
+BootstrapDiagnosticInfo SyncBootstrapService::obterDiagnosticoBootstrap(const std::shared_ptr<Database>& dbDado) {
+  BootstrapDiagnosticInfo d;
+  try {
+    const std::shared_ptr<Database> db = dbDado ? dbDado : DatabaseHelper::instance().database();
+    if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
+    QVariantMap cfg;
+    for (const auto& row : db->rawQuery(QStringLiteral("SELECT chave, valor FROM configuracoes")))
+      cfg.insert(row.value(QStringLiteral("chave")).toString(), row.value(QStringLiteral("valor")).toString());
+    const QString tenant = tenantDe(cfg);
+    const QString store = cfgOu(cfg, QStringLiteral("saas_store_id"), kBootLojaPadrao);
+    const QString terminal = cfgOu(cfg, QStringLiteral("saas_device_id"), kBootDevicePadrao);
+    const DbRows rows = db->rawQuery(
+        QStringLiteral("SELECT initial_sync_completed, initial_sync_started_at, initial_sync_completed_at, "
+                       "last_server_cursor, last_error FROM sync_state WHERE empresa_id = ? AND filial_id = ? LIMIT 1"),
+        {tenant, store});
+    d.filial = store;
+    d.terminal = terminal;
+    d.totalEntidades = kTotalEntidades;
+    if (rows.isEmpty()) {
+      d.estadoInstalacao = QStringLiteral("Nova");
+      d.estadoBootstrap = QStringLiteral("Pendente");
+      d.empresa = tenant.isEmpty() ? QStringLiteral("Não definida") : tenant;
+      return d;
+    }
+    const DbRow& r = rows.first();
+    auto opcional = [&r](const char* coluna) -> std::optional<QString> {
+      const QVariant v = r.value(QString::fromLatin1(coluna));
+      if (!v.isValid() || v.isNull()) return std::nullopt;
+      return v.toString();
+    };
+    const QVariant feito = r.value(QStringLiteral("initial_sync_completed"));
+    const bool concluido = feito.isValid() && !feito.isNull() && feito.toLongLong() == 1;
+    const qint64 cursor = r.value(QStringLiteral("last_server_cursor")).toLongLong();
+    d.ultimoErro = opcional("last_error");
+    d.estadoInstalacao = concluido ? QStringLiteral("Inicializada") : QStringLiteral("Nova / Em Carga");
+    d.estadoBootstrap = concluido      ? QStringLiteral("Concluído")
+                        : d.ultimoErro ? QStringLiteral("Falhou")
+                                       : QStringLiteral("Pendente");
+    d.iniciadoEm = opcional("initial_sync_started_at");
+    d.concluidoEm = opcional("initial_sync_completed_at");
+    d.empresa = tenant;
+    d.cursorInicial = cursor;
+    d.cursorAtual = cursor;
+    d.entidadesConcluidas = concluido ? kTotalEntidades : 0;
+    d.erros = d.ultimoErro ? 1 : 0;
+    return d;
+  } catch (const std::exception& e) {
+    BootstrapDiagnosticInfo f;
+    f.estadoInstalacao = QStringLiteral("Desconhecida");
+    f.estadoBootstrap = QStringLiteral("Erro ao consultar");
+    f.totalEntidades = kTotalEntidades;
+    f.erros = 1;
+    f.ultimoErro = erroBootstrap(e);
+    return f;
+  }
+}
+
+// ---- repair of sales without lines -------------------------------------------------------
+
+int SyncBootstrapService::reconciliarEntidade(const std::shared_ptr<Database>& db, const QString& entidade,
+                                              const QVariantMap& cfg, qint64 prazoMs) {
+  QElapsedTimer relogio;
+  relogio.start();
+  int loteMs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    loteMs = tempos_.loteMs;
+  }
+  const QString base = urlApi(cfg);
+  int offset = 0;
+  int recebidos = 0;
+  while (true) {
+    const qint64 resta = prazoMs - relogio.elapsed();
+    if (resta <= 0) {
+      Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE] Tempo esgotado ao baixar ") + entidade + QStringLiteral("."));
+      break;
+    }
+    const auto lote = _baixarLote(base, cfgOu(cfg, QStringLiteral("saas_device_id"), QString()), entidade, offset,
+                                  cfgOu(cfg, QStringLiteral("saas_store_id"), kBootLojaPadrao), tenantDaRequisicao(cfg),
+                                  cfgOu(cfg, QStringLiteral("saas_terminal_token"), QString()),
+                                  static_cast<int>(std::min<qint64>(loteMs, resta)));
+    if (!lote) break;
+    const QVariant v = lote->value(QStringLiteral("items"));
+    if (v.typeId() != QMetaType::QVariantList) break;
+    const QVariantList itens = v.toList();
+    if (itens.isEmpty()) break;
+    _gravarItensLocais(db, entidade, itens, {});
+    offset += static_cast<int>(itens.size());
+    recebidos += static_cast<int>(itens.size());
+    if (itens.size() < kLimiteLote) break;
+  }
+  return recebidos;
+}
+
+void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared_ptr<Database>& dbExecutor) {
+  try {
+    const std::shared_ptr<Database> db = dbExecutor ? dbExecutor : DatabaseHelper::instance().database();
+    if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
+    const qint64 vendas = db->firstIntValue(QStringLiteral("SELECT COUNT(*) as c FROM vendas")).value_or(0);
+    if (vendas == 0) return;
+    if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) as c FROM venda_itens")).value_or(0) != 0) return;
+    Log::info(QStringLiteral("[BOOTSTRAP-RECONCILE] Detectada anomalia: %1 vendas mas 0 itens locais. Iniciando "
+                             "reconciliação...")
+                  .arg(vendas));
+    const QVariantMap cfg = _obterConfigs(db);
+    if (tenantDaRequisicao(cfg).isEmpty()) return;
+
+    // it runs inside a sale read: the whole repair shares one time limit
+    qint64 prazo = 0;
+    {
+      std::lock_guard lock(mutex_);
+      prazo = tempos_.reconciliacaoMs;
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    // as the bootstrap and the pull write: the rows refer to ones this file may not hold (an
+    // operational day, a user); only SQLite knows the switch, and only outside a transaction
+    auto chavesEstrangeiras = [&db](bool ligadas) {
+      try {
+        db->execute(ligadas ? QStringLiteral("PRAGMA foreign_keys = ON;")
+                            : QStringLiteral("PRAGMA foreign_keys = OFF;"));
+      } catch (const std::exception&) {
+      }
+    };
+    chavesEstrangeiras(false);
+    struct Religar {
+      std::function<void()> f;
+      ~Religar() { f(); }
+    } religar{[&] { chavesEstrangeiras(true); }};
+    const int itens = reconciliarEntidade(db, QStringLiteral("venda_itens"), cfg, prazo);
+    if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) as c FROM venda_pagamentos")).value_or(0) == 0)
+      reconciliarEntidade(db, QStringLiteral("venda_pagamentos"), cfg, prazo - relogio.elapsed());
+    const qint64 resta = prazo - relogio.elapsed();
+    if (resta > 0) {
+      int loteMs = 0;
+      {
+        std::lock_guard lock(mutex_);
+        loteMs = tempos_.loteMs;
+      }
+      const auto lote =
+          _baixarLote(urlApi(cfg), cfgOu(cfg, QStringLiteral("saas_device_id"), QString()), QStringLiteral("vendas"), 0,
+                      cfgOu(cfg, QStringLiteral("saas_store_id"), kBootLojaPadrao), tenantDaRequisicao(cfg),
+                      cfgOu(cfg, QStringLiteral("saas_terminal_token"), QString()),
+                      static_cast<int>(std::min<qint64>(loteMs, resta)));
+      if (lote && lote->value(QStringLiteral("items")).typeId() == QMetaType::QVariantList)
+        _gravarItensLocais(db, QStringLiteral("vendas"), lote->value(QStringLiteral("items")).toList(), {});
+    }
+    Log::info(
+        QStringLiteral("[BOOTSTRAP-RECONCILE] Concluído com sucesso! %1 itens de vendas recuperados.").arg(itens));
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE][ERRO] ") + erroBootstrap(e));
+  } catch (...) {
+    Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE][ERRO] erro desconhecido"));
+  }
 }

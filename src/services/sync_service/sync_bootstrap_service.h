@@ -1,17 +1,55 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 class Database;
+class DatabaseExecutor;
+class DatabaseTransaction;
 
-// The first (bootstrap) synchronisation of this installation. Here: only the check of
-// whether it is still needed; the sync feature adds the driver and the diagnostic.
+// This terminal's first-load state, as the synchronisation screens show it.
+struct BootstrapDiagnosticInfo {
+  QString estadoInstalacao;  // "Nova", "Inicializada", "Nova / Em Carga" or "Desconhecida"
+  QString estadoBootstrap;   // "Pendente", "Concluído", "Falhou" or "Erro ao consultar"
+  std::optional<QString> iniciadoEm;
+  std::optional<QString> concluidoEm;
+  QString empresa;
+  QString filial;
+  QString terminal;
+  qint64 cursorInicial = 0;
+  qint64 cursorAtual = 0;
+  int entidadesConcluidas = 0;
+  int totalEntidades = 16;
+  int erros = 0;
+  std::optional<QString> ultimoErro;
+};
+
+// The first (bootstrap) synchronisation of this installation: whether it is still needed,
+// the download of the central server's batches, the diagnostic, and the writing of each
+// batch into the local tables (one transaction per batch, only the tables' own columns).
+// One process-wide instance; the blocking calls belong on workers.
 class SyncBootstrapService {
  public:
   static SyncBootstrapService& instance();
+
+  static constexpr int kLimiteLote = 500;
+  static constexpr int kTotalEntidades = 16;
+  // The bootstrap entities in the order they are requested.
+  static const QStringList& entidades();
 
   // True when the current company and store never completed the initial synchronisation,
   // or when the check itself fails (so a broken database sends the user to the first
@@ -20,11 +58,85 @@ class SyncBootstrapService {
   // The same on a worker, over the active database; `done` runs on the context's thread.
   void verificarNecessidadeBootstrap(QObject* context, std::function<void(bool)> done);
 
+  // The first-load state of the current company and store. Never throws.
+  BootstrapDiagnosticInfo obterDiagnosticoBootstrap(const std::shared_ptr<Database>& db = {});
+
+  // --- transport ---
+  // Every settings row, key -> value (secrets in clear; NULL as the empty text).
+  QVariantMap _obterConfigs(const std::shared_ptr<Database>& db);
+  static QList<std::pair<QByteArray, QByteArray>> _buildHeaders(const QString& tenant, const QString& store,
+                                                                const QString& device, const QString& token);
+  // The central server's API address from the settings (the one the sync engine uses).
+  static QString urlApi(const QVariantMap& configs);
+  // One page of an entity: the decoded answer when it came back with "sucesso" true;
+  // nothing otherwise (a failed request is logged). Blocking.
+  std::optional<QVariantMap> _baixarLote(const QString& baseUrl, const QString& device, const QString& entidade,
+                                         int offset, const QString& store, const QString& tenant, const QString& token,
+                                         int timeoutMs = 0);
+  // The bootstrap summary ("initial_cursor", "counts", "empresa", "filial"); nothing when it
+  // did not come back with "sucesso" true. Blocking.
+  std::optional<QVariantMap> _baixarResumo(const QString& baseUrl, const QString& device, const QString& store,
+                                           const QString& tenant, const QString& token);
+
+  // --- row writer ---
+  // Writes one batch of `entidade` in one transaction: all of it or, when any row fails,
+  // nothing (the error is rethrown). Unknown entities write nothing. Blocking.
+  void _gravarItensLocais(const std::shared_ptr<Database>& db, const QString& entidade, const QVariantList& itens,
+                          const QVariantMap& resumo);
   // Brings the sale lines (and payments) of the central server when `vendas` has rows and
-  // `venda_itens` none. Least form until the synchronisation lands: logs and does nothing.
-  // Never throws.
+  // `venda_itens` none, within a bounded time. Never throws. Blocking.
   void reconciliarVendasEItensSeNecessario(const std::shared_ptr<Database>& dbExecutor = {});
+
+  // Inserts (or replaces) one row keeping only the table's own columns; a table whose
+  // columns cannot be read is refused, so no outside key ever becomes a column name.
+  void _safeInsertOrReplace(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha);
+  // Updates the `produtos` row of `args` with the row's columns other than id.
+  void _safeUpdate(DatabaseExecutor& tx, const QVariantMap& linha, const QVariantList& args);
+  // The table's column names (cached once read); empty when they cannot be read.
+  QSet<QString> _obterColunasTabela(DatabaseExecutor& ex, const QString& tabela);
+  static QVariant _sanitizarValorSqlite(const QVariant& v);
+  void _garantirDownloadLogo(const QString& caminho);
+
+  // Tests shorten them: one batch request, the summary, and the whole repair inside a sale read.
+  struct TemposLimite {
+    int loteMs = 40000;
+    int resumoMs = 15000;
+    int reconciliacaoMs = 20000;
+  };
+  void definirTemposLimite(const TemposLimite& tempos);
 
  private:
   SyncBootstrapService() = default;
+
+  // Reads the columns of the tables an entity writes, before its transaction.
+  void prepararColunas(DatabaseExecutor& db, const QString& entidade);
+  // The download-and-write loop of one entity for the repair; returns the rows received.
+  int reconciliarEntidade(const std::shared_ptr<Database>& db, const QString& entidade, const QVariantMap& cfg,
+                          qint64 prazoMs);
+
+  // mappings, each over the batch's transaction
+  struct Lote;
+  void mapearConfiguracoes(Lote& l);
+  void mapearUsuarios(Lote& l);
+  void mapearFormasPagamento(Lote& l);
+  void mapearCategorias(Lote& l);
+  void mapearFornecedores(Lote& l);
+  void mapearClientes(Lote& l);
+  void mapearProdutos(Lote& l);
+  void mapearEmbalagens(Lote& l);
+  void mapearPlanoContas(Lote& l);
+  void mapearLocaisConta(Lote& l);
+  void mapearCaixas(Lote& l);
+  void mapearIntegracoesPagamento(Lote& l);
+  void mapearTerminaisPagamento(Lote& l);
+  void mapearVendas(Lote& l);
+  void mapearItensVenda(Lote& l);
+  void mapearPagamentosVenda(Lote& l);
+  void gravarItemVenda(Lote& l, const QVariantMap& item, const QString& id, const QVariant& vendaId);
+  void gravarPagamentoVenda(Lote& l, const QVariantMap& item, const QString& id, const QVariant& vendaId);
+
+  std::mutex mutex_;
+  QHash<QString, QSet<QString>> _colunasCache;
+  QString bancoDoCache_;  // the database the cached columns were read from
+  TemposLimite tempos_;
 };

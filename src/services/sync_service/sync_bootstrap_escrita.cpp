@@ -1,0 +1,203 @@
+// The bootstrap's row writer: one downloaded batch written in one transaction through the
+// entity's mapping, every row kept to the local table's own columns and made storable.
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/storage/produto_midia_downloader.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "repositories/empresa_repository.h"
+#include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_bootstrap_lote.h"
+#include "services/sync_service/sync_bootstrap_service.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+QString erroEscrita(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+// The tables each entity writes; their columns are read before the batch's transaction.
+QStringList tabelasDaEntidade(const QString& entidade) {
+  static const QHash<QString, QStringList> t = {
+      {QStringLiteral("configuracoes"), {}},
+      {QStringLiteral("usuarios"), {QStringLiteral("usuarios")}},
+      {QStringLiteral("formas_pagamento"), {QStringLiteral("formas_pagamento")}},
+      {QStringLiteral("categorias"), {QStringLiteral("categorias")}},
+      {QStringLiteral("fornecedores"), {QStringLiteral("fornecedores")}},
+      {QStringLiteral("clientes"), {QStringLiteral("clientes")}},
+      {QStringLiteral("produtos"), {QStringLiteral("produtos")}},
+      {QStringLiteral("embalagens"), {QStringLiteral("produto_embalagens")}},
+      {QStringLiteral("plano_contas"), {QStringLiteral("plano_contas")}},
+      {QStringLiteral("locais_conta"), {QStringLiteral("locais_conta")}},
+      {QStringLiteral("caixas"), {QStringLiteral("caixas")}},
+      {QStringLiteral("payment_integrations"), {QStringLiteral("payment_integrations")}},
+      {QStringLiteral("payment_terminals"), {QStringLiteral("payment_terminals")}},
+      {QStringLiteral("vendas"),
+       {QStringLiteral("vendas"), QStringLiteral("venda_itens"), QStringLiteral("venda_pagamentos")}},
+      {QStringLiteral("venda_itens"), {QStringLiteral("venda_itens")}},
+      {QStringLiteral("venda_pagamentos"), {QStringLiteral("venda_pagamentos")}},
+  };
+  return t.value(entidade);
+}
+
+bool identificadorValido(const QString& nome) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  return re.match(nome).hasMatch();
+}
+
+}  // namespace
+
+QVariant SyncBootstrapService::_sanitizarValorSqlite(const QVariant& v) { return SyncService::sanitizarValor(v); }
+
+QSet<QString> SyncBootstrapService::_obterColunasTabela(DatabaseExecutor& ex, const QString& tabela) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = _colunasCache.constFind(tabela); it != _colunasCache.cend()) return *it;
+  }
+  if (!identificadorValido(tabela)) return {};
+  QSet<QString> cols;
+  try {
+    // the server engines answer this from their catalogue with the name bound
+    // (DatabaseDialect::getTableInfoQuery); a missing table gives no rows
+    for (const DbRow& r : ex.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+      const QString nome = r.value(QStringLiteral("name")).toString();
+      if (!nome.isEmpty()) cols.insert(nome);
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (cols.isEmpty()) return {};  // asked again next time: the table may be made later
+  std::lock_guard lock(mutex_);
+  _colunasCache.insert(tabela, cols);
+  return cols;
+}
+
+void SyncBootstrapService::prepararColunas(DatabaseExecutor& db, const QString& entidade) {
+  for (const QString& t : tabelasDaEntidade(entidade)) _obterColunasTabela(db, t);
+}
+
+void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha) {
+  const QSet<QString> cols = _obterColunasTabela(tx, tabela);
+  // without the table's own columns the row's keys would become column names: refused
+  if (cols.isEmpty())
+    throw AppException(
+        QStringLiteral("Não foi possível ler as colunas da tabela \"%1\" deste terminal; o lote foi recusado.")
+            .arg(tabela));
+  QVariantMap valores;
+  for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
+    if (cols.contains(it.key())) valores.insert(it.key(), _sanitizarValorSqlite(it.value()));
+  }
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  auto preencher = [&](const char* coluna, std::initializer_list<const char*> chaves, const QVariant& padrao,
+                       bool comoTexto = false) {
+    const QString c = QString::fromLatin1(coluna);
+    if (!cols.contains(c) || SyncCampos::temValor(valores.value(c))) return;
+    const QVariant v = SyncCampos::primeiro(linha, chaves);
+    if (SyncCampos::temValor(v))
+      valores.insert(c, comoTexto ? QVariant(SyncCampos::texto(v)) : _sanitizarValorSqlite(v));
+    else
+      valores.insert(c, padrao);
+  };
+  if (tabela == QLatin1String("caixas")) {
+    preencher("data_abertura", {"data_abertura", "aberto_em", "opened_at"}, agora);
+    preencher("valor_abertura_centavos", {"valor_abertura_centavos", "opening_balance_cents", "saldo_inicial_centavos"},
+              0);
+    preencher("numero_sessao", {"numero_sessao", "session_number", "numero_caixa"}, QStringLiteral("1"), true);
+    preencher("status", {"status"}, QStringLiteral("ABERTO"));
+  } else if (tabela == QLatin1String("vendas")) {
+    const QString id = SyncCampos::temValor(linha.value(QStringLiteral("id")))
+                           ? SyncCampos::texto(linha.value(QStringLiteral("id")))
+                           : QStringLiteral("00000000");
+    preencher("data_hora", {"data_hora", "sale_time", "date_time"}, agora);
+    preencher("numero_venda", {"numero_venda", "sale_number"}, QStringLiteral("V-") + id.left(8));
+    preencher("subtotal_centavos", {"subtotal_centavos", "subtotal_cents"}, 0);
+    preencher("total_centavos", {"total_centavos", "total_cents"}, 0);
+    preencher("status", {"status"}, QStringLiteral("FINALIZADA"));
+    preencher("forma_pagamento", {"forma_pagamento", "payment_method"}, QStringLiteral("Dinheiro"));
+  }
+  // a sale written again keeps its lines and payments (a replace would delete it under them)
+  const bool noLugar = tabela == QLatin1String("vendas") && cols.contains(QStringLiteral("id"));
+  tx.insert(tabela, valores, noLugar ? ConflictAlgorithm::Upsert : ConflictAlgorithm::Replace);
+}
+
+void SyncBootstrapService::_safeUpdate(DatabaseExecutor& tx, const QVariantMap& linha, const QVariantList& args) {
+  const QSet<QString> cols = _obterColunasTabela(tx, QStringLiteral("produtos"));
+  if (cols.isEmpty())
+    throw AppException(
+        QStringLiteral("Não foi possível ler as colunas da tabela \"produtos\" deste terminal; o lote foi recusado."));
+  QVariantMap valores;
+  for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
+    if (cols.contains(it.key()) && it.key().toLower() != QLatin1String("id"))
+      valores.insert(it.key(), _sanitizarValorSqlite(it.value()));
+  }
+  if (valores.isEmpty()) return;
+  tx.update(QStringLiteral("produtos"), valores, QStringLiteral("id = ?"), args);
+}
+
+void SyncBootstrapService::_garantirDownloadLogo(const QString& caminho) {
+  try {
+    ProdutoMidiaDownloader::instance().downloadImageFile(caminho, false, [](bool) {});
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao baixar logotipo da empresa: ") + erroEscrita(e));
+  }
+}
+
+void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& db, const QString& entidade,
+                                              const QVariantList& itens, const QVariantMap& resumo) {
+  if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  {
+    // another database (a company or engine switch) has its own columns
+    std::lock_guard lock(mutex_);
+    if (db->path() != bancoDoCache_) {
+      _colunasCache.clear();
+      bancoDoCache_ = db->path();
+    }
+  }
+  // read now: a failed catalogue read inside the transaction would spoil it on a server
+  prepararColunas(*db, entidade);
+  using Mapa = void (SyncBootstrapService::*)(Lote&);
+  static const QHash<QString, Mapa> kMapas = {
+      {QStringLiteral("configuracoes"), &SyncBootstrapService::mapearConfiguracoes},
+      {QStringLiteral("usuarios"), &SyncBootstrapService::mapearUsuarios},
+      {QStringLiteral("formas_pagamento"), &SyncBootstrapService::mapearFormasPagamento},
+      {QStringLiteral("categorias"), &SyncBootstrapService::mapearCategorias},
+      {QStringLiteral("fornecedores"), &SyncBootstrapService::mapearFornecedores},
+      {QStringLiteral("clientes"), &SyncBootstrapService::mapearClientes},
+      {QStringLiteral("produtos"), &SyncBootstrapService::mapearProdutos},
+      {QStringLiteral("embalagens"), &SyncBootstrapService::mapearEmbalagens},
+      {QStringLiteral("plano_contas"), &SyncBootstrapService::mapearPlanoContas},
+      {QStringLiteral("locais_conta"), &SyncBootstrapService::mapearLocaisConta},
+      {QStringLiteral("caixas"), &SyncBootstrapService::mapearCaixas},
+      {QStringLiteral("payment_integrations"), &SyncBootstrapService::mapearIntegracoesPagamento},
+      {QStringLiteral("payment_terminals"), &SyncBootstrapService::mapearTerminaisPagamento},
+      {QStringLiteral("vendas"), &SyncBootstrapService::mapearVendas},
+      {QStringLiteral("venda_itens"), &SyncBootstrapService::mapearItensVenda},
+      {QStringLiteral("venda_pagamentos"), &SyncBootstrapService::mapearPagamentosVenda},
+  };
+  const Mapa mapa = kMapas.value(entidade, nullptr);
+  db->transaction([&](DatabaseTransaction& tx) {
+    if (!mapa) return;
+    Lote l{tx, itens, resumo, agora};
+    (this->*mapa)(l);
+  });
+  if (entidade != QLatin1String("configuracoes")) return;
+
+  try {
+    EmpresaRepository(db).sincronizarDeConfiguracoes(std::nullopt, db.get());
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao sincronizar empresa localmente: ") + erroEscrita(e));
+  }
+  QVariant logo;
+  if (!itens.isEmpty() && itens.first().typeId() == QMetaType::QVariantMap)
+    logo = itens.first().toMap().value(QStringLiteral("logo_path"));
+  const QVariantMap empresa = resumo.value(QStringLiteral("empresa")).toMap();
+  if (!SyncCampos::temValor(logo)) logo = empresa.value(QStringLiteral("logo_path"));
+  if (!SyncCampos::temValor(logo)) logo = empresa.value(QStringLiteral("logo"));
+  if (SyncCampos::temValor(logo) && !SyncCampos::texto(logo).isEmpty()) _garantirDownloadLogo(SyncCampos::texto(logo));
+}

@@ -1,0 +1,420 @@
+// Bootstrap mappings of the company settings, users and catalogue: each server row (English
+// keys first, the local names as fall-back) turned into the local row with its defaults.
+#include <QJsonDocument>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/security/password_security_service.h"
+#include "core/utils/log.h"
+#include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_bootstrap_lote.h"
+#include "services/sync_service/sync_bootstrap_mapeamento_util.h"
+
+using namespace BootstrapMapa;
+
+namespace BootstrapMapa {
+
+QList<std::pair<QString, QVariantMap>> itensComId(const QVariantList& itens) {
+  QList<std::pair<QString, QVariantMap>> out;
+  for (const QVariant& v : itens) {
+    if (v.typeId() != QMetaType::QVariantMap) continue;
+    const QVariantMap m = v.toMap();
+    const QString id = SyncCampos::texto(m.value(QStringLiteral("id")));
+    if (id.isEmpty()) continue;
+    out.append({id, m});
+  }
+  return out;
+}
+
+QVariant inteiroDe(const QVariantMap& m, std::initializer_list<const char*> chaves, const QVariant& padrao) {
+  for (const char* c : chaves) {
+    const QVariant v = m.value(QString::fromLatin1(c));
+    if (SyncCampos::temValor(v)) return SyncCampos::inteiro(v, QString::fromLatin1(c));
+  }
+  return padrao;
+}
+
+QVariant realDe(const QVariantMap& m, std::initializer_list<const char*> chaves, const QVariant& padrao) {
+  for (const char* c : chaves) {
+    const QVariant v = m.value(QString::fromLatin1(c));
+    if (SyncCampos::temValor(v)) return SyncCampos::real(v, QString::fromLatin1(c));
+  }
+  return padrao;
+}
+
+QVariant textoDe(const QVariantMap& m, std::initializer_list<const char*> chaves, const QVariant& padrao) {
+  const QVariant v = SyncCampos::primeiro(m, chaves);
+  return SyncCampos::temValor(v) ? QVariant(SyncCampos::texto(v)) : padrao;
+}
+
+void padroes(QVariantMap& row, const QVariantMap& item, const QString& agora, bool comAtivo) {
+  if (comAtivo) row.insert(QStringLiteral("ativo"), SyncCampos::ou(item, {"active", "ativo"}, 1));
+  row.insert(QStringLiteral("version"), SyncCampos::ou(item, {"version"}, 1));
+  row.insert(QStringLiteral("criado_em"), SyncCampos::ou(item, {"created_at"}, agora));
+  row.insert(QStringLiteral("atualizado_em"), SyncCampos::ou(item, {"updated_at"}, agora));
+  row.insert(QStringLiteral("deletado_em"), SyncCampos::ou(item, {"deleted_at"}, QVariant()));
+}
+
+}  // namespace BootstrapMapa
+
+namespace {
+
+const QString& textoVazioBoot() {
+  static const QString n;
+  return n;
+}
+
+}  // namespace
+
+// ---- company settings --------------------------------------------------------------------
+
+void SyncBootstrapService::mapearConfiguracoes(Lote& l) {
+  const QVariantMap empresa = l.resumo.value(QStringLiteral("empresa")).toMap();
+  const QVariantMap filial = l.resumo.value(QStringLiteral("filial")).toMap();
+  QVariantMap primeiro;
+  if (!l.itens.isEmpty() && l.itens.first().typeId() == QMetaType::QVariantMap) primeiro = l.itens.first().toMap();
+  QVariantMap m = empresa;
+  for (auto it = primeiro.cbegin(); it != primeiro.cend(); ++it) m.insert(it.key(), it.value());
+
+  auto gravar = [&](const QString& chave, const QVariant& valor) {
+    l.tx.insert(QStringLiteral("configuracoes"),
+                {{QStringLiteral("chave"), chave}, {QStringLiteral("valor"), SyncCampos::texto(valor).trimmed()}},
+                ConflictAlgorithm::Replace);
+  };
+  auto temTexto = [](const QVariant& v) {
+    return SyncCampos::temValor(v) && !SyncCampos::texto(v).trimmed().isEmpty();
+  };
+  auto ehMarcador = [](const QVariant& v) {
+    return SyncCampos::texto(v).trimmed().toUpper().startsWith(QLatin1String("TENANT-"));
+  };
+  // the company's own key, then the store's English and local names
+  auto comLoja = [&](const char* chave, const char* ingles, const char* local) {
+    const QVariant v = m.value(QString::fromLatin1(chave));
+    if (SyncCampos::temValor(v)) return v;
+    const QVariant l1 = filial.value(QString::fromLatin1(ingles));
+    if (SyncCampos::temValor(l1)) return l1;
+    return local ? filial.value(QString::fromLatin1(local)) : QVariant();
+  };
+
+  const QVariant nome = SyncCampos::primeiro(m, {"name", "razao_social"});
+  QVariant fantasia = SyncCampos::primeiro(m, {"trade_name", "display_name", "nome_fantasia"});
+  if (!SyncCampos::temValor(fantasia)) fantasia = nome;
+  const QVariant documento = SyncCampos::primeiro(m, {"document", "cnpj", "documento"});
+  const bool marcador = SyncCampos::temValor(nome) && ehMarcador(nome);
+
+  if (SyncCampos::temValor(nome) && !marcador) gravar(QStringLiteral("razao_social"), nome);
+  if (SyncCampos::temValor(fantasia) && !marcador) gravar(QStringLiteral("nome_fantasia"), fantasia);
+  if (SyncCampos::temValor(documento) && !ehMarcador(documento)) gravar(QStringLiteral("cnpj_cpf"), documento);
+  for (const char* c : {"inscricao_estadual", "inscricao_municipal", "cnae", "regime_tributario", "crt"}) {
+    const QVariant v = m.value(QString::fromLatin1(c));
+    if (temTexto(v)) gravar(QString::fromLatin1(c), v);
+  }
+  // plain arrays: a nested initializer list would not outlive its line
+  const struct {
+    const char* chave;
+    const char* ingles;
+    const char* local;
+  } enderecos[] = {
+      {"cep", "zip_code", "cep"},
+      {"logradouro", "address", "logradouro"},
+      {"numero", "number", "numero"},
+      {"complemento", "complement", "complemento"},
+      {"bairro", "neighborhood", "bairro"},
+      {"cidade", "city", "cidade"},
+      {"uf", "state", "uf"},
+      {"codigo_municipio_ibge", "ibge_code", "codigo_municipio_ibge"},
+      {"codigo_uf_ibge", nullptr, nullptr},
+      {"telefone", "phone", "telefone"},
+      {"whatsapp", "whatsapp", nullptr},
+      {"email", "email", nullptr},
+  };
+  for (const auto& e : enderecos) {
+    const QVariant v = e.ingles ? comLoja(e.chave, e.ingles, e.local) : m.value(QString::fromLatin1(e.chave));
+    if (!temTexto(v)) continue;
+    gravar(QString::fromLatin1(e.chave), v);
+    if (QLatin1String(e.chave) == QLatin1String("logradouro")) gravar(QStringLiteral("endereco"), v);
+  }
+  if (const QVariant v = SyncCampos::primeiro(m, {"logo_path", "logo"}); temTexto(v))
+    gravar(QStringLiteral("logo_path"), v);
+}
+
+// ---- users ------------------------------------------------------------------------------
+
+void SyncBootstrapService::mapearUsuarios(Lote& l) {
+  const QVariantMap empresa = l.resumo.value(QStringLiteral("empresa")).toMap();
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    const QString login = SyncCampos::texto(SyncCampos::primeiro(item, {"login", "operador"}));
+    const DbRows locais =
+        l.tx.rawQuery(QStringLiteral("SELECT id, password_hash FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"),
+                      {login.trimmed().toLower()});
+    QString hashLocal;
+    if (!locais.isEmpty()) {
+      const QString idLocal = locais.first().value(QStringLiteral("id")).toString();
+      hashLocal = locais.first().value(QStringLiteral("password_hash")).toString();
+      if (idLocal != id) {
+        // the server's user takes over the local one of the same login; each step on its own
+        const QStringList passos = {
+            QStringLiteral("UPDATE user_roles SET user_id = ? WHERE user_id = ?"),
+            QStringLiteral("UPDATE user_permission_overrides SET user_id = ? WHERE user_id = ?"),
+            QStringLiteral("UPDATE user_scopes SET user_id = ? WHERE user_id = ?"),
+        };
+        for (const QString& sql : passos) {
+          try {
+            l.tx.nested([&](DatabaseTransaction& n) { n.rawUpdate(sql, {id, idLocal}); });
+          } catch (const std::exception&) {
+          }
+        }
+        try {
+          l.tx.nested([&](DatabaseTransaction& n) {
+            n.rawDelete(QStringLiteral("DELETE FROM usuarios WHERE id = ?"), {idLocal});
+          });
+        } catch (const std::exception&) {
+        }
+      }
+    }
+
+    const QVariant isAdmin = item.value(QStringLiteral("is_admin"));
+    const bool admin =
+        (SyncCampos::ehNumero(isAdmin) && isAdmin.toDouble() == 1.0) ||
+        SyncCampos::texto(SyncCampos::primeiro(item, {"role", "cargo"})).toUpper().contains(QLatin1String("ADMIN")) ||
+        login.toLower() == QLatin1String("admin");
+
+    // a hash travels as one; a plain password never becomes the stored hash
+    QVariant hash;
+    QString origem;
+    for (const char* c : {"password_hash", "senha_hash", "password", "senha"}) {
+      if (SyncCampos::temValor(item.value(QString::fromLatin1(c)))) {
+        origem = QString::fromLatin1(c);
+        break;
+      }
+    }
+    const QString recebido = origem.isEmpty() ? QString() : SyncCampos::texto(item.value(origem)).trimmed();
+    if (recebido.isEmpty() || recebido == QLatin1String("hash")) {
+      if (!hashLocal.isEmpty()) hash = hashLocal;
+    } else if ((origem == QLatin1String("password") || origem == QLatin1String("senha")) &&
+               !recebido.startsWith(QLatin1String("$argon2"))) {
+      hash = PasswordSecurityService::instance().hashPassword(recebido);
+    } else {
+      hash = recebido;
+    }
+
+    QVariant empresaId = SyncCampos::primeiro(item, {"tenant_id", "empresa_id"});
+    if (!SyncCampos::temValor(empresaId)) empresaId = SyncCampos::primeiro(empresa, {"id", "code"});
+    if (!SyncCampos::temValor(empresaId)) empresaId = QStringLiteral("empresa-principal");
+    const QVariant permissoes = item.value(QStringLiteral("permissions_json"));
+    QVariantMap row = {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("empresa_id"), empresaId},
+        {QStringLiteral("nome"), SyncCampos::ou(item, {"name", "nome"}, QStringLiteral("Operador"))},
+        {QStringLiteral("login"), login},
+        {QStringLiteral("senha"), QString()},
+        {QStringLiteral("password_hash"), hash},
+        {QStringLiteral("email"), textoDe(item, {"email"}, QVariant())},
+        {QStringLiteral("telefone"), textoDe(item, {"phone", "telefone"}, QVariant())},
+        {QStringLiteral("cargo"),
+         SyncCampos::ou(item, {"role", "cargo"},
+                        admin ? QStringLiteral("Administrador") : QStringLiteral("Operador de Caixa"))},
+        {QStringLiteral("is_admin"), admin ? 1 : 0},
+        {QStringLiteral("permissoes_json"),
+         permissoes.typeId() == QMetaType::QString
+             ? permissoes
+             : QVariant(QString::fromUtf8(
+                   QJsonDocument::fromVariant(SyncCampos::temValor(permissoes) ? permissoes : QVariantMap())
+                       .toJson(QJsonDocument::Compact)))},
+    };
+    padroes(row, item, l.agora, true);
+    if (admin) row.insert(QStringLiteral("ativo"), 1);
+    _safeInsertOrReplace(l.tx, QStringLiteral("usuarios"), row);
+  }
+}
+
+// ---- payment methods, categories, suppliers, customers --------------------------------------
+
+void SyncBootstrapService::mapearFormasPagamento(Lote& l) {
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    const QVariant taxa = SyncCampos::ou(item, {"fee_type", "tipo_taxa", "taxa_tipo"}, QStringLiteral("NENHUMA"));
+    QVariantMap row = {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("nome"), SyncCampos::ou(item, {"name", "nome"}, QStringLiteral("Pagamento"))},
+        {QStringLiteral("tipo"), SyncCampos::ou(item, {"type", "tipo"}, QStringLiteral("OUTROS"))},
+        {QStringLiteral("icone"), SyncCampos::ou(item, {"icon", "icone"}, QStringLiteral("payments"))},
+        {QStringLiteral("cor_hex"), SyncCampos::ou(item, {"color_hex", "cor_hex"}, QStringLiteral("#16A34A"))},
+        {QStringLiteral("permite_troco"), SyncCampos::ou(item, {"allows_change", "permite_troco"}, 0)},
+        {QStringLiteral("atalho_teclado"), SyncCampos::ou(item, {"shortcut_key", "atalho_teclado"}, textoVazioBoot())},
+        {QStringLiteral("ordem"), SyncCampos::ou(item, {"sort_order", "ordem"}, 0)},
+        {QStringLiteral("tipo_taxa"), taxa},
+        {QStringLiteral("taxa_tipo"), taxa},
+        {QStringLiteral("taxa_percentual"), SyncCampos::ou(item, {"fee_percent", "taxa_percentual"}, 0.0)},
+    };
+    padroes(row, item, l.agora, true);
+    _safeInsertOrReplace(l.tx, QStringLiteral("formas_pagamento"), row);
+  }
+}
+
+void SyncBootstrapService::mapearCategorias(Lote& l) {
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    QVariantMap row = {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("nome"), SyncCampos::ou(item, {"name", "nome"}, QStringLiteral("Categoria"))},
+        {QStringLiteral("icone"), SyncCampos::ou(item, {"icon", "icone"}, QStringLiteral("category"))},
+        {QStringLiteral("cor_hex"), SyncCampos::ou(item, {"color_hex", "cor_hex"}, QStringLiteral("#16A34A"))},
+    };
+    padroes(row, item, l.agora, true);
+    _safeInsertOrReplace(l.tx, QStringLiteral("categorias"), row);
+  }
+}
+
+void SyncBootstrapService::mapearFornecedores(Lote& l) {
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    const QVariant doc = SyncCampos::ou(item, {"document", "cnpj_cpf", "cnpj"}, textoVazioBoot());
+    const QVariant ie = SyncCampos::ou(item, {"rg_ie", "ie_rg", "ie"}, textoVazioBoot());
+    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, textoVazioBoot());
+    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, textoVazioBoot());
+    QVariantMap row = {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("nome_fantasia"),
+         SyncCampos::ou(item, {"trade_name", "nome_fantasia"}, QStringLiteral("Fornecedor"))},
+        {QStringLiteral("razao_social"),
+         SyncCampos::ou(item, {"company_name", "razao_social", "trade_name"}, QStringLiteral("Fornecedor"))},
+        {QStringLiteral("cnpj"), doc},
+        {QStringLiteral("cnpj_cpf"), doc},
+        {QStringLiteral("ie"), ie},
+        {QStringLiteral("ie_rg"), ie},
+        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, textoVazioBoot())},
+        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, textoVazioBoot())},
+        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, textoVazioBoot())},
+        {QStringLiteral("contato_nome"), SyncCampos::ou(item, {"contact_name", "contato_nome"}, textoVazioBoot())},
+        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, textoVazioBoot())},
+        {QStringLiteral("logradouro"), SyncCampos::ou(item, {"address_street", "logradouro"}, textoVazioBoot())},
+        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, textoVazioBoot())},
+        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, textoVazioBoot())},
+        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, textoVazioBoot())},
+        {QStringLiteral("cidade"), cidade},
+        {QStringLiteral("cidade_nome"), cidade},
+        {QStringLiteral("uf"), uf},
+        {QStringLiteral("estado_sigla"), uf},
+        {QStringLiteral("observacoes"), SyncCampos::ou(item, {"notes", "observacoes"}, QVariant())},
+    };
+    padroes(row, item, l.agora, true);
+    _safeInsertOrReplace(l.tx, QStringLiteral("fornecedores"), row);
+  }
+}
+
+void SyncBootstrapService::mapearClientes(Lote& l) {
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    const DbRows local = l.tx.rawQuery(QStringLiteral("SELECT is_padrao FROM clientes WHERE id = ? LIMIT 1"), {id});
+    const bool padraoLocal = !local.isEmpty() && local.first().value(QStringLiteral("is_padrao")).toLongLong() == 1;
+    const QVariant marca = SyncCampos::primeiro(item, {"is_padrao", "is_default"});
+    const bool padraoServidor = SyncCampos::ehNumero(marca) && marca.toDouble() == 1.0;
+    const bool padrao = padraoLocal || padraoServidor;
+    const QVariant doc = SyncCampos::ou(item, {"document", "cpf_cnpj", "cnpj"}, textoVazioBoot());
+    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, textoVazioBoot());
+    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, textoVazioBoot());
+    QVariantMap row = {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("nome"), SyncCampos::ou(item, {"name", "nome"}, QStringLiteral("Cliente"))},
+        {QStringLiteral("tipo_pessoa"), SyncCampos::ou(item, {"person_type", "tipo_pessoa"}, QStringLiteral("PF"))},
+        {QStringLiteral("cpf_cnpj"), doc},
+        {QStringLiteral("cnpj"), doc},
+        {QStringLiteral("rg_ie"), SyncCampos::ou(item, {"rg_ie", "rg"}, textoVazioBoot())},
+        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, textoVazioBoot())},
+        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, textoVazioBoot())},
+        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, textoVazioBoot())},
+        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, textoVazioBoot())},
+        {QStringLiteral("logradouro"),
+         SyncCampos::ou(item, {"address_street", "address", "logradouro"}, textoVazioBoot())},
+        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, textoVazioBoot())},
+        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, textoVazioBoot())},
+        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, textoVazioBoot())},
+        {QStringLiteral("cidade"), cidade},
+        {QStringLiteral("cidade_nome"), cidade},
+        {QStringLiteral("uf"), uf},
+        {QStringLiteral("estado_sigla"), uf},
+        {QStringLiteral("limite_credito_centavos"),
+         SyncCampos::ou(item, {"credit_limit_cents", "limite_credito_centavos"}, 0)},
+        {QStringLiteral("saldo_devedor_centavos"),
+         SyncCampos::ou(item, {"outstanding_balance_cents", "saldo_devedor_centavos"}, 0)},
+        {QStringLiteral("observacoes"), SyncCampos::ou(item, {"notes", "observacoes"}, QVariant())},
+        {QStringLiteral("is_padrao"), padrao ? 1 : 0},
+    };
+    padroes(row, item, l.agora, true);
+    if (padrao) row.insert(QStringLiteral("ativo"), 1);
+    _safeInsertOrReplace(l.tx, QStringLiteral("clientes"), row);
+  }
+}
+
+// ---- products and packages ------------------------------------------------------------------
+
+void SyncBootstrapService::mapearProdutos(Lote& l) {
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    const QVariant codigoV = SyncCampos::primeiro(item, {"sku", "internal_code", "codigo_interno"});
+    const QString codigo = (SyncCampos::temValor(codigoV) ? SyncCampos::texto(codigoV) : id).trimmed();
+    const QString barras = SyncCampos::texto(SyncCampos::primeiro(item, {"barcode", "codigo_barras"})).trimmed();
+
+    auto buscar = [&](const QString& where, const QVariantList& args) -> QString {
+      const DbRows r =
+          l.tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE ") + where + QStringLiteral(" LIMIT 1"), args);
+      return r.isEmpty() ? QString() : r.first().value(QStringLiteral("id")).toString();
+    };
+    QString local = buscar(QStringLiteral("id = ? OR sync_id = ?"), {id, id});
+    if (local.isEmpty() && !barras.isEmpty())
+      local = buscar(QStringLiteral("codigo_barras = ? AND deletado_em IS NULL"), {barras});
+    if (local.isEmpty() && !codigo.isEmpty())
+      local = buscar(QStringLiteral("codigo_interno = ? AND deletado_em IS NULL"), {codigo});
+
+    const QVariant grade = SyncCampos::primeiro(item, {"has_grade", "tem_grade"});
+    QVariantMap row = {
+        {QStringLiteral("sync_id"), id},
+        {QStringLiteral("codigo_interno"), codigo},
+        {QStringLiteral("codigo_barras"), barras},
+        {QStringLiteral("descricao"), SyncCampos::ou(item, {"description", "descricao"}, QStringLiteral("Produto"))},
+        {QStringLiteral("categoria_id"), SyncCampos::ou(item, {"category_id", "categoria_id"}, QVariant())},
+        {QStringLiteral("preco_custo_centavos"), SyncCampos::ou(item, {"cost_price_cents", "preco_custo_centavos"}, 0)},
+        {QStringLiteral("preco_venda_centavos"), SyncCampos::ou(item, {"sale_price_cents", "preco_venda_centavos"}, 0)},
+        {QStringLiteral("preco_atacado_centavos"),
+         SyncCampos::ou(item, {"wholesale_price_cents", "preco_atacado_centavos"}, QVariant())},
+        {QStringLiteral("quantidade_atacado"),
+         SyncCampos::ou(item, {"min_wholesale_quantity", "quantidade_minima_atacado"}, QVariant())},
+        {QStringLiteral("preco_promocional_centavos"),
+         SyncCampos::ou(item, {"promo_price_cents", "preco_promocional_centavos"}, QVariant())},
+        {QStringLiteral("promocao_inicio"), SyncCampos::ou(item, {"promo_start", "inicio_promocao"}, QVariant())},
+        {QStringLiteral("promocao_fim"), SyncCampos::ou(item, {"promo_end", "fim_promocao"}, QVariant())},
+        {QStringLiteral("estoque"), SyncCampos::ou(item, {"stock", "estoque"}, 0.0)},
+        {QStringLiteral("estoque_minimo"), SyncCampos::ou(item, {"min_stock", "estoque_minimo"}, 0.0)},
+        {QStringLiteral("unidade"), SyncCampos::ou(item, {"unit", "unidade"}, QStringLiteral("UN"))},
+        {QStringLiteral("tipo_produto"),
+         SyncCampos::ou(item, {"product_type", "tipo_produto"}, QStringLiteral("MERCADORIA"))},
+        {QStringLiteral("tem_grade"), SyncCampos::ehNumero(grade) && grade.toDouble() == 1.0 ? 1 : 0},
+        {QStringLiteral("foto_path"), SyncCampos::ou(item, {"photo_path", "foto_path"}, QVariant())},
+    };
+    padroes(row, item, l.agora, true);
+    if (!local.isEmpty()) {
+      row.remove(QStringLiteral("criado_em"));
+      _safeUpdate(l.tx, row, {local});
+    } else {
+      row.insert(QStringLiteral("id"), id);
+      _safeInsertOrReplace(l.tx, QStringLiteral("produtos"), row);
+    }
+  }
+}
+
+void SyncBootstrapService::mapearEmbalagens(Lote& l) {
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    const QVariant descricao =
+        SyncCampos::ou(item, {"description", "descricao_embalagem", "descricao"}, QStringLiteral("Embalagem"));
+    QVariantMap row = {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("produto_id"), SyncCampos::ou(item, {"product_id", "produto_id"}, QVariant())},
+        {QStringLiteral("codigo_barras"), SyncCampos::ou(item, {"barcode", "codigo_barras"}, textoVazioBoot())},
+        {QStringLiteral("tipo_embalagem"),
+         SyncCampos::ou(item, {"package_type", "tipo_embalagem"}, QStringLiteral("UN"))},
+        {QStringLiteral("descricao"), descricao},
+        {QStringLiteral("descricao_embalagem"), descricao},
+        {QStringLiteral("fator_conversao"), SyncCampos::ou(item, {"conversion_factor", "fator_conversao"}, 1.0)},
+        {QStringLiteral("preco_venda_centavos"),
+         SyncCampos::ou(item, {"sale_price_cents", "preco_venda_centavos"}, QVariant())},
+    };
+    padroes(row, item, l.agora, true);
+    _safeInsertOrReplace(l.tx, QStringLiteral("produto_embalagens"), row);
+  }
+}

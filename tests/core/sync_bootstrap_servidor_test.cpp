@@ -1,0 +1,365 @@
+// The bootstrap against the central server's stand-in running as its own process: one
+// terminal writes through the program's repositories and pushes, a fresh file downloads the
+// batches and writes them through the row writer, and both files are compared table by table;
+// the faults of the batch route; the repair of sales without lines inside a sale read.
+#include "services/sync_service/sync_bootstrap_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/security/password_security_service.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
+#include "models/categoria_model.h"
+#include "models/cliente_model.h"
+#include "models/produto_model.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/categoria_repository.h"
+#include "repositories/cliente_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/produto_repository.h"
+#include "repositories/venda_repository.h"
+#include "services/auth/login_flow_service.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/sync_service/sync_service.h"
+#include "services/vendas/vendas_repositorio.h"
+#include "support/banco_modelo.h"
+
+namespace {
+
+const char* const kFraseBoot = "frase-de-teste-do-bootstrap";
+const QString kCnpjBoot = QStringLiteral("12.ABC.345/0001-01");
+
+struct TerminalBoot {
+  QString arquivo;
+  std::shared_ptr<Database> db;
+  std::unique_ptr<SyncService> sync;
+  std::unique_ptr<SyncOutboxPort> fila;
+};
+
+class SyncBootstrapServidorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    ProtecaoSegredos::setPassphrase(kFraseBoot);
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    SyncBootstrapService::TemposLimite t;
+    t.loteMs = 5000;
+    t.resumoMs = 5000;
+    t.reconciliacaoMs = 8000;
+    SyncBootstrapService::instance().definirTemposLimite(t);
+  }
+  void TearDown() override {
+    SyncBootstrapService::instance().definirTemposLimite({});
+    terminais_.clear();
+    servidor_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  TerminalBoot& terminal(const QString& nome) {
+    auto t = std::make_unique<TerminalBoot>();
+    t->arquivo = dir_.filePath(nome + ".db");
+    BancoModelo::usarCopia(t->arquivo);
+    DatabaseHelper::instance().close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs-" + nome));
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    t->db = DatabaseHelper::openLocal(t->arquivo);
+    ConfiguracaoRepository(t->db).set("saas_api_url", servidor_->baseUrl());
+    t->sync = std::make_unique<SyncService>(t->db);
+    t->sync->carregarContextoLocal();
+    SyncService::TemposLimite tempos;
+    tempos.pushMs = tempos.registroMs = tempos.pullMs = 5000;
+    t->sync->definirTemposLimite(tempos);
+    t->sync->usarCircuitBreaker(&breaker_);
+    t->fila = std::make_unique<SyncOutboxPort>(*t->sync);
+    t->sync->definirContextoEmpresa(kCnpjBoot, DescarteNaoEnviados::permitir);
+    EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001",
+                                           SyncService::formatarTenantId(kCnpjBoot), "Loja"))
+        << t->sync->logs().join('\n').toStdString();
+    terminais_.push_back(std::move(t));
+    return *terminais_.back();
+  }
+
+  static qint64 contar(TerminalBoot& t, const QString& sql, const QVariantList& args = {}) {
+    return t.db->firstIntValue(sql, args).value_or(-1);
+  }
+  static QStringList linhas(TerminalBoot& t, const QString& sql) {
+    QStringList out;
+    for (const DbRow& r : t.db->rawQuery(sql)) {
+      QStringList campos;
+      for (auto it = r.cbegin(); it != r.cend(); ++it) campos << it.key() + "=" + it.value().toString();
+      out << campos.join('|');
+    }
+    return out;
+  }
+
+  // The bootstrap as its driver runs it: the summary, then every entity page by page into the
+  // file, foreign keys off for the run. Returns the summary.
+  QVariantMap bootstrap(TerminalBoot& t) {
+    auto& b = SyncBootstrapService::instance();
+    const QVariantMap cfg = b._obterConfigs(t.db);
+    const QString base = SyncBootstrapService::urlApi(cfg);
+    const QString device = cfg.value("saas_device_id").toString();
+    const QString store = cfg.value("saas_store_id").toString();
+    const QString tenant = cfg.value("saas_tenant_id").toString();
+    const QString token = cfg.value("saas_terminal_token").toString();
+    const auto resumo = b._baixarResumo(base, device, store, tenant, token);
+    EXPECT_TRUE(resumo.has_value());
+    if (!resumo) return {};
+    t.db->execute("PRAGMA foreign_keys = OFF;");
+    for (const QString& entidade : SyncBootstrapService::entidades()) {
+      for (int offset = 0;; offset += SyncBootstrapService::kLimiteLote) {
+        const auto lote = b._baixarLote(base, device, entidade, offset, store, tenant, token);
+        EXPECT_TRUE(lote.has_value()) << entidade.toStdString();
+        if (!lote) break;
+        const QVariantList itens = lote->value("items").toList();
+        if (itens.isEmpty()) break;
+        b._gravarItensLocais(t.db, entidade, itens, *resumo);
+        if (itens.size() < SyncBootstrapService::kLimiteLote) break;
+      }
+    }
+    t.db->execute("PRAGMA foreign_keys = ON;");
+    return *resumo;
+  }
+
+  // A: a category, a product, a customer and a sale through the program's writers, every local
+  // row of the synchronised tables queued (the seeded payment methods too), and all of it pushed.
+  QString vendaEmpurrada(TerminalBoot& a, QString* produtoId = nullptr) {
+    CategoriaModel categoria;
+    categoria.nome = "Padaria do Teste";
+    CategoriaRepository(a.db, *a.fila).insert(categoria);
+    const QString categoriaId =
+        a.db->rawQuery("SELECT id FROM categorias WHERE nome = 'Padaria do Teste'").value(0).value("id").toString();
+    ProdutoModel produto("PAO-1", "Pão francês", 50, 90);
+    produto.estoque = 100;
+    produto.categoriaId = categoriaId;
+    const QString pid = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+    if (produtoId) *produtoId = pid;
+    ClienteModel cliente;
+    cliente.definirIdentidade(UuidUtil::v7(), {});
+    cliente.nome = "Ana Souza";
+    cliente.cpfCnpj = "12.ABC.345/0001-01";
+    ClienteRepository(a.db, *a.fila).insert(cliente);
+    CaixaRepository caixas(a.db, *a.fila);
+    const CaixaModel caixa =
+        caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    VendaRepository::Dependencias dep;
+    dep.database = a.db;
+    dep.outbox = a.fila.get();
+    VendaItemModel item;
+    item.produtoId = pid;
+    item.codigoProduto = "PAO-1";
+    item.descricaoProduto = "Pão francês";
+    item.quantidade = 3;
+    item.precoUnitarioCentavos = 90;
+    item.totalCentavos = 270;
+    VendaModel venda;
+    venda.itens = {item};
+    venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 270;
+    venda.caixaId = caixa.id;
+    const VendaModel feita = VendaRepository(dep).finalizarVenda(venda, false);
+    a.sync->assegurarTodasTabelasLocaisEnfileiradas(*a.db);
+    empurrarTudo(a);
+    return feita.id;
+  }
+  void empurrarTudo(TerminalBoot& a) {
+    for (int i = 0; i < 10 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+    ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
+  std::vector<std::unique_ptr<TerminalBoot>> terminais_;
+};
+
+}  // namespace
+
+TEST_F(SyncBootstrapServidorTest, AFreshFileBootstrappedFromTheServerHoldsThePushingTerminalsRows) {
+  TerminalBoot& a = terminal("a");
+  QString produtoId;
+  const QString vendaId = vendaEmpurrada(a, &produtoId);
+  // a user of the company as the central server keeps it, with a password in plain
+  a.sync->adicionarOutbox(*a.db, "usuarios", "u-gerente", "INSERT",
+                          {{"id", "u-gerente"},
+                           {"login", "gerente"},
+                           {"name", "Gerente da Loja"},
+                           {"password", "Senha#Forte1"},
+                           {"role", "Gerente"},
+                           {"empresa_id", a.sync->tenantId()}});
+  empurrarTudo(a);
+
+  TerminalBoot& b = terminal("b");
+  const QVariantMap resumo = bootstrap(b);
+  const qint64 cursorInicial = resumo.value("initial_cursor").toLongLong();
+  ASSERT_GT(cursorInicial, 0);
+
+  // a change made after the summary is not in the batches; the pull from that cursor brings it once
+  auto produto = ProdutoRepository(a.db, *a.fila).getById(produtoId);
+  ASSERT_TRUE(produto.has_value());
+  produto->precoVendaCentavos = 95;
+  ProdutoRepository(a.db, *a.fila).update(*produto);
+  empurrarTudo(a);
+
+  const struct {
+    const char* tabela;
+    const char* colunas;
+  } tabelas[] = {
+      {"categorias", "id, nome, cor_hex"},
+      {"produtos",
+       "id, sync_id, codigo_interno, codigo_barras, descricao, preco_venda_centavos, categoria_id, estoque"},
+      {"clientes", "id, nome, cpf_cnpj"},
+      {"formas_pagamento", "id, nome, tipo, permite_troco"},
+      {"vendas", "id, numero_venda, caixa_id, total_centavos, status"},
+      {"venda_itens", "id, venda_id, produto_id, quantidade, preco_unitario_centavos, total_centavos"},
+      {"venda_pagamentos", "id, venda_id, forma_pagamento_nome, valor_centavos"},
+      {"caixas", "id, valor_abertura_centavos, status"},
+  };
+  for (const auto& t : tabelas) {
+    SCOPED_TRACE(t.tabela);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3) ORDER BY id")
+                            .arg(QString::fromLatin1(t.colunas), QString::fromLatin1(t.tabela),
+                                 "'" +
+                                     linhas(a, QStringLiteral("SELECT id FROM %1").arg(t.tabela))
+                                         .replaceInStrings("id=", "")
+                                         .join("','") +
+                                     "'");
+    const QStringList deA = linhas(a, sql);
+    EXPECT_FALSE(deA.isEmpty());
+    if (QLatin1String(t.tabela) == QLatin1String("produtos")) {
+      // B has the price as it stood at the summary
+      EXPECT_EQ(contar(b, "SELECT preco_venda_centavos FROM produtos WHERE id = ?", {produtoId}), 90);
+      continue;
+    }
+    EXPECT_EQ(linhas(b, sql), deA);
+  }
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {vendaId}), 1);
+
+  // the pull from the summary's cursor applies the later change and nothing twice
+  ConfiguracaoRepository(b.db).set("last_server_cursor", QString::number(cursorInicial));
+  const qint64 vendasAntes = contar(b, "SELECT COUNT(*) FROM vendas");
+  const qint64 itensAntes = contar(b, "SELECT COUNT(*) FROM venda_itens");
+  relogio_.advanceSecs(600);
+  ASSERT_TRUE(b.sync->executarPull()) << b.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(contar(b, "SELECT preco_venda_centavos FROM produtos WHERE id = ?", {produtoId}), 95);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM vendas"), vendasAntes);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM venda_itens"), itensAntes);
+  const QString produtosSql =
+      "SELECT id, codigo_interno, descricao, preco_venda_centavos, categoria_id, estoque "
+      "FROM produtos WHERE id = '" +
+      produtoId + "'";
+  EXPECT_EQ(linhas(b, produtosSql), linhas(a, produtosSql)) << linhas(b, produtosSql).join('\n').toStdString() << "\n"
+                                                            << linhas(a, produtosSql).join('\n').toStdString();
+
+  // the user mapped from the server logs in with its password; its hash is Argon2id
+  const QString hash = b.db->rawQuery("SELECT password_hash FROM usuarios WHERE id = 'u-gerente'")
+                           .value(0)
+                           .value("password_hash")
+                           .toString();
+  EXPECT_TRUE(hash.startsWith(PasswordSecurityService::prefixo())) << hash.toStdString();
+  DatabaseHelper::instance().close();
+  BancoModelo::usarCopia(b.arquivo);
+  LoginFlowService login;
+  LoginFlowService::Contexto ctx;
+  ctx.temEmpresa = true;
+  ctx.tenantId = b.sync->tenantId();
+  const auto r = login.executar("gerente", "Senha#Forte1", ctx);
+  EXPECT_EQ(r.tipo, LoginFlowService::Tipo::sucesso) << r.mensagem.toStdString();
+  EXPECT_EQ(login.executar("gerente", "senha-errada", ctx).tipo, LoginFlowService::Tipo::recusado);
+}
+
+TEST_F(SyncBootstrapServidorTest, ABatchThatDoesNotComeBackIsNothingAndWritesNothing) {
+  TerminalBoot& a = terminal("a");
+  auto& b = SyncBootstrapService::instance();
+  const QVariantMap cfg = b._obterConfigs(a.db);
+  const QString base = SyncBootstrapService::urlApi(cfg);
+  auto pedir = [&](int timeoutMs = 0) {
+    return b._baixarLote(base, cfg.value("saas_device_id").toString(), "categorias", 0,
+                         cfg.value("saas_store_id").toString(), cfg.value("saas_tenant_id").toString(),
+                         cfg.value("saas_terminal_token").toString(), timeoutMs);
+  };
+  ASSERT_TRUE(pedir().has_value());
+  const struct {
+    const char* nome;
+    CentralServerProcesso::Falha falha;
+    int timeoutMs;
+  } casos[] = {
+      {"lote com falha", {500, "{\"sucesso\":false}", "application/json"}, 0},
+      {"resposta que não é JSON", {200, "<html>manutenção</html>", "text/html"}, 0},
+      {"sucesso falso", {200, "{\"sucesso\":false,\"items\":[{\"id\":\"x\"}]}", "application/json"}, 0},
+      {"tempo esgotado", {0, {}, {}, 3000}, 500},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    CentralServerProcesso::Falha f = c.falha;
+    f.vezes = 1;
+    servidor_->definirFalha("/api/sync/bootstrap/batch", f);
+    EXPECT_FALSE(pedir(c.timeoutMs).has_value());
+  }
+  // a token is sent only when there is one
+  const auto semToken = SyncBootstrapService::_buildHeaders("t", "s", "d", "");
+  for (const auto& [k, v] : semToken) EXPECT_NE(k, "Authorization");
+  EXPECT_EQ(SyncBootstrapService::_buildHeaders("t", "s", "d", "tk").last(),
+            (std::pair<QByteArray, QByteArray>("Authorization", "Bearer tk")));
+}
+
+TEST_F(SyncBootstrapServidorTest, ASaleReadOnAFileWithoutLinesBringsThemOnceAndSurvivesTheServerGone) {
+  TerminalBoot& a = terminal("a");
+  const QString vendaId = vendaEmpurrada(a);
+  TerminalBoot& b = terminal("b");
+  bootstrap(b);
+  const QString itensSql = "SELECT id, produto_id, quantidade, total_centavos FROM venda_itens ORDER BY id";
+  ASSERT_EQ(linhas(b, itensSql), linhas(a, itensSql));
+  b.db->execute("DELETE FROM venda_itens");
+  b.db->execute("DELETE FROM venda_pagamentos");
+
+  // a broken answer of the server leaves the tables as they were
+  servidor_->definirFalha("/api/sync/bootstrap/batch", {200, "isto não é json", "text/plain"});
+  auto venda = novoVendaRepository(b.db).getById(vendaId);
+  ASSERT_TRUE(venda.has_value());
+  EXPECT_TRUE(venda->itens.isEmpty());
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM venda_itens"), 0);
+  servidor_->limparFalhas();
+
+  venda = novoVendaRepository(b.db).getById(vendaId);
+  ASSERT_TRUE(venda.has_value());
+  EXPECT_EQ(venda->itens.size(), 1);
+  EXPECT_EQ(linhas(b, itensSql), linhas(a, itensSql));
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {vendaId}), 1);
+  // read again: nothing brought twice
+  EXPECT_EQ(novoVendaRepository(b.db).getById(vendaId)->itens.size(), 1);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM venda_itens"), 1);
+
+  // a server that answers slowly does not hold the read longer than the repair's limit
+  b.db->execute("DELETE FROM venda_itens");
+  SyncBootstrapService::TemposLimite curto;
+  curto.reconciliacaoMs = 1000;
+  SyncBootstrapService::instance().definirTemposLimite(curto);
+  servidor_->definirFalha("/api/sync/bootstrap/batch", {0, {}, {}, 6000});
+  QElapsedTimer relogio;
+  relogio.start();
+  venda = novoVendaRepository(b.db).getById(vendaId);
+  EXPECT_LT(relogio.elapsed(), 4000);
+  ASSERT_TRUE(venda.has_value());
+  EXPECT_TRUE(venda->itens.isEmpty());
+
+  // with the server gone the sale still comes, without lines
+  servidor_->matar();
+  venda = novoVendaRepository(b.db).getById(vendaId);
+  ASSERT_TRUE(venda.has_value());
+  EXPECT_EQ(venda->id, vendaId);
+  EXPECT_TRUE(venda->itens.isEmpty());
+}
