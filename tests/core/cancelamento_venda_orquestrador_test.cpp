@@ -9,20 +9,20 @@
 
 namespace {
 
-using Tipo = TipoEtapaCancelamentoVenda;
+using TipoCanc = TipoEtapaCancelamentoVenda;
 using St = StatusEtapaCancelamentoVenda;
 using PS = PaymentTransactionStatus;
 
 class CancelamentoOrquestradorTest : public CancelamentoFixture {};
 
-QList<Tipo> tipos(const CancellationPlan& p) {
-  QList<Tipo> out;
+QList<TipoCanc> tipos(const CancellationPlan& p) {
+  QList<TipoCanc> out;
   for (const auto& e : p.etapas) out << e.type;
   return out;
 }
 
-VendaPagamentoModel linha(const QString& nome, qint64 valor, const QString& integracao = QStringLiteral("2"),
-                          std::optional<QString> transacao = std::nullopt) {
+VendaPagamentoModel linhaPagamento(const QString& nome, qint64 valor, const QString& integracao = QStringLiteral("2"),
+                                   std::optional<QString> transacao = std::nullopt) {
   VendaPagamentoModel p;
   p.formaPagamentoNome = nome;
   p.valorCentavos = valor;
@@ -54,43 +54,44 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
     QList<PagamentoTransacaoModel> transacoes;
     bool comItens;
     bool comDocumento;
-    QList<Tipo> esperado;
+    QList<TipoCanc> esperado;
     qint64 caixa, crediario;
   };
   const QList<Caso> casos = {
       {"só dinheiro",
-       {linha("Dinheiro", 2500)},
+       {linhaPagamento("Dinheiro", 2500)},
        {},
        true,
        false,
-       {Tipo::VALIDATION, Tipo::STOCK_REVERSAL, Tipo::CASH_REVERSAL, Tipo::AUDIT},
+       {TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::CASH_REVERSAL, TipoCanc::AUDIT},
        2500,
        0},
       {"cartão integrado sem itens",
-       {linha("Crédito", 900, "1", QString("t1"))},
+       {linhaPagamento("Crédito", 900, "1", QString("t1"))},
        {tx("t1", PS::APPROVED, 900)},
        false,
        false,
-       {Tipo::VALIDATION, Tipo::PAYMENT_REFUND, Tipo::AUDIT},
+       {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::AUDIT},
        0,
        0},
       {"dois aprovados e um pendente",
-       {linha("Crédito", 300, "1", QString("a")), linha("Débito", 300, "1", QString("b"))},
+       {linhaPagamento("Crédito", 300, "1", QString("a")), linhaPagamento("Débito", 300, "1", QString("b"))},
        {tx("a", PS::APPROVED, 300), tx("x", PS::DECLINED, 300), tx("b", PS::PARTIALLY_REFUNDED, 300),
         tx("c", PS::PROCESSING, 300)},
        false,
        true,
-       {Tipo::VALIDATION, Tipo::PAYMENT_REFUND, Tipo::PAYMENT_REFUND, Tipo::PAYMENT_CANCEL, Tipo::FISCAL_CANCEL,
-        Tipo::AUDIT},
+       {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_CANCEL,
+        TipoCanc::FISCAL_CANCEL, TipoCanc::AUDIT},
        0,
        0},
       // a card not integrated, and an integrated line without its transaction, go back from the drawer
       {"cartão comum e fiado",
-       {linha("Cartão de Débito", 700), linha("Crédito", 200, "1"), linha("Fiado", 400)},
+       {linhaPagamento("Cartão de Débito", 700), linhaPagamento("Crédito", 200, "1"), linhaPagamento("Fiado", 400)},
        {},
        true,
        false,
-       {Tipo::VALIDATION, Tipo::STOCK_REVERSAL, Tipo::CASH_REVERSAL, Tipo::RECEIVABLES_REVERSAL, Tipo::AUDIT},
+       {TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::CASH_REVERSAL, TipoCanc::RECEIVABLES_REVERSAL,
+        TipoCanc::AUDIT},
        900,
        400},
   };
@@ -216,7 +217,7 @@ TEST_F(CancelamentoOrquestradorTest, ACashSaleIsUndoneWholeAndEveryWriteIsQueued
 TEST_F(CancelamentoOrquestradorTest, AnUncertainRefundHoldsStockAndCashBack) {
   const VendaModel v =
       vender({pagamento(QStringLiteral("Dinheiro"), 500), pagamento(QStringLiteral("Fiado / Crédito Loja"), 500),
-              linha(QStringLiteral("Cartão de Crédito"), 1500, QStringLiteral("1"))});
+              linhaPagamento(QStringLiteral("Cartão de Crédito"), 1500, QStringLiteral("1"))});
   const qint64 titulos = contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id});
   ASSERT_GE(titulos, 1);
   const auto incerta = transacao(v.id, PS::APPROVED, 1000);
@@ -263,7 +264,7 @@ TEST_F(CancelamentoOrquestradorTest, AnUncertainRefundHoldsStockAndCashBack) {
 // The program's own hub without an integration configured refuses the refund: an error in
 // the refund step counts as a refused refund, so nothing is given back.
 TEST_F(CancelamentoOrquestradorTest, TheHubRefusingARefundGivesNothingBack) {
-  const VendaModel v = vender({linha(QStringLiteral("Cartão de Crédito"), 2500, QStringLiteral("1"))});
+  const VendaModel v = vender({linhaPagamento(QStringLiteral("Cartão de Crédito"), 2500, QStringLiteral("1"))});
   transacao(v.id, PS::APPROVED, 2500);
   auto d = deps();
   d.pagamentos = nullptr;  // the payment hub
@@ -364,7 +365,7 @@ TEST_F(CancelamentoFiscalTest, ALateCancellationIsRecordedAndStillAsksForFiscalA
             1);
   // the next attempt plans no fiscal step and returns nothing twice
   const CancellationPlan p = o.montarPlanoCancelamento(v.id);
-  EXPECT_FALSE(tipos(p).contains(Tipo::FISCAL_CANCEL));
+  EXPECT_FALSE(tipos(p).contains(TipoCanc::FISCAL_CANCEL));
   const CancelamentoVendaModel r2 = o.executarCancelamento(
       caixa, p, QStringLiteral("Cliente desistiu"), QStringLiteral("Cliente desistiu"), operador, std::nullopt, {});
   EXPECT_EQ(r2.status, StatusCancelamentoVenda::COMPLETED);
