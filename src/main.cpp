@@ -10,11 +10,13 @@
 #include "platform/host_bridge.h"
 #include "screens/installer/balcora_installer_app.h"
 #include "screens/shell/pdv_app.h"
+#include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/fiscal_tabelas_update_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "services/sync_service/produto_midia_sync_service.h"
 #include "services/update/system_update_service.h"
+#include "widgets/origin/origin_reference_banner.h"
 
 #include <QApplication>
 #include <QDate>
@@ -155,6 +157,12 @@ int run(HostBridge* host, const QStringList& arguments) {
     wm(host, QStringLiteral("focus"));
     wm(host, QStringLiteral("setPreventClose"), {{QStringLiteral("prevent"), true}});
   });
+
+  // the origin banner (a kit widget) opens a sale's cancellation through this screen
+  OriginReferenceBanner::definirFontesVenda(
+      {{}, [](QWidget* context, const VendaModel& venda, std::function<void(bool)> done) {
+         ModalCancelamentoVendaDialog::abrir(context, venda, std::move(done));
+       }});
 
   PDVApp::Options options;
   options.modoPdvCaixa = switches.modoPdvCaixa;

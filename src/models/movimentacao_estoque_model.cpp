@@ -9,6 +9,8 @@ QString MovimentacaoEstoqueModel::nomeTipo(TipoMovimentacaoEstoque tipo) {
       return QStringLiteral("ENTRADA");
     case TipoMovimentacaoEstoque::VENDA:
       return QStringLiteral("VENDA");
+    case TipoMovimentacaoEstoque::CANCELAMENTO_VENDA:
+      return QStringLiteral("CANCELAMENTO_VENDA");
   }
   return QStringLiteral("VENDA");
 }

@@ -12,6 +12,7 @@
 enum class TipoMovimentacaoEstoque {
   ENTRADA,
   VENDA,
+  CANCELAMENTO_VENDA,  // goods of a cancelled sale back in stock
 };
 
 // One stock-ledger row (`movimentacoes_estoque`); the quantity is negative for an exit.

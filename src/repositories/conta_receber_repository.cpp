@@ -26,4 +26,17 @@ QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap&
   return linha;
 }
 
+int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId, const QString& observacao,
+                    const QString& agoraIso) {
+  const int n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
+                                            "atualizado_em = ? WHERE venda_id = ?"),
+                             {observacao, agoraIso, vendaId});
+  if (n == 0) return 0;
+  for (const DbRow& r :
+       tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE venda_id = ? ORDER BY id"), {vendaId}))
+    outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), r.value(QStringLiteral("id")).toString(),
+                           QStringLiteral("UPDATE"), r, 1);
+  return n;
+}
+
 }  // namespace ContaReceberRepository

@@ -16,4 +16,9 @@ namespace ContaReceberRepository {
 // caller's transaction on some engines. Returns the row inserted.
 QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row);
 
+// Marks every receivable of the sale CANCELADO with the note, whatever its status, and
+// queues each row as updated. Returns how many rows changed.
+int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId, const QString& observacao,
+                    const QString& agoraIso);
+
 }  // namespace ContaReceberRepository

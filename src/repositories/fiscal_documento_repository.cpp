@@ -518,13 +518,16 @@ void FiscalDocumentoRepository::marcarComoContingencia(const QDateTime& dataEntr
 }
 
 void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QString& motivo, const QString& protocolo,
-                                                    const std::optional<QString>& xmlCancelamento) const {
+                                                    const std::optional<QString>& xmlCancelamento,
+                                                    const std::optional<QString>& cstat,
+                                                    const std::optional<QString>& xmotivo) const {
   Desfecho d;
   d.colunas = [&](const DbRow&) {
-    QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("CANCELADO")},
-                  {QStringLiteral("cstat"), QStringLiteral("135")},
-                  {QStringLiteral("xmotivo"),
-                   QStringLiteral("Evento registrado e vinculado a NF-e/NFC-e (Cancelamento homologado)")}};
+    QVariantMap c{
+        {QStringLiteral("status_fiscal"), QStringLiteral("CANCELADO")},
+        {QStringLiteral("cstat"), cstat.value_or(QStringLiteral("135"))},
+        {QStringLiteral("xmotivo"),
+         xmotivo.value_or(QStringLiteral("Evento registrado e vinculado a NF-e/NFC-e (Cancelamento homologado)"))}};
     if (xmlCancelamento) c.insert(QStringLiteral("xml_cancelamento"), *xmlCancelamento);
     return c;
   };

@@ -76,8 +76,11 @@ class FiscalDocumentoRepository {
                           const std::optional<QDateTime>& dataDenegacao = {}) const;
   void marcarComoContingencia(const QDateTime& dataEntrada, const QString& id, const QString& motivo,
                               const QString& xmlEnvio) const;
+  // `cstat`/`xmotivo`: the authority's own answer when it is not the plain homologation
+  // (a cancellation registered out of time, "155").
   void marcarComoCancelado(const QString& id, const QString& motivo, const QString& protocolo,
-                           const std::optional<QString>& xmlCancelamento) const;
+                           const std::optional<QString>& xmlCancelamento, const std::optional<QString>& cstat = {},
+                           const std::optional<QString>& xmotivo = {}) const;
   void atualizarTentativa(const QString& id, const std::optional<QString>& erroTecnico,
                           const QDateTime& proximaTentativa, const std::optional<QString>& statusFiscal,
                           qint64 tentativas) const;

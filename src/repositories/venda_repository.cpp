@@ -1274,6 +1274,23 @@ bool VendaRepository::atualizarStatusFiscal(DatabaseExecutor& tx, const QString&
   return true;
 }
 
+bool VendaRepository::registrarDesfechoCancelamento(DatabaseExecutor& tx, const QString& vendaId, StatusVenda status,
+                                                    const QString& observacao, const std::optional<QString>& deletadoEm,
+                                                    const QString& agoraIso) const {
+  const int n = tx.rawUpdate(
+      QStringLiteral("UPDATE vendas SET status = ?, observacao = ?, deletado_em = COALESCE(?, deletado_em), "
+                     "version = version + 1, atualizado_em = ? WHERE id = ?"),
+      {StatusVendaTexto::nome(status), observacao, deletadoEm ? QVariant(*deletadoEm) : QVariant(), agoraIso, vendaId});
+  if (n == 0) return false;
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {vendaId});
+  if (r.isEmpty()) return false;
+  QVariantMap payload = VendaModel::fromMap(r.first()).toMap();
+  for (const char* c : {"atualizado_em", "deletado_em", "observacao", "status"})
+    payload.insert(QString::fromLatin1(c), r.first().value(QString::fromLatin1(c)));
+  deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload, 1);
+  return true;
+}
+
 void VendaRepository::processarDevolucao(const DevolucaoVendaModel& devolucao) const {
   if (!deps_.registrarDevolucao) throw AppException(QStringLiteral("Devolução de venda indisponível nesta versão."));
   deps_.registrarDevolucao(devolucao);

@@ -2,6 +2,7 @@
 
 #include "audit_db_fixture.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_log_model.h"
 #include "core/audit/audit_log_repository.h"
@@ -322,6 +323,27 @@ TEST_F(AuditDatabaseTest, SaleCancellationAndExportEvents) {
   EXPECT_EQ(exp.value("modulo").toString(), "Auditoria");
   EXPECT_EQ(AuditLogModel::fromMap(exp).detalhes().keys(),
             (QStringList{"formato", "total_registros", "data_exportacao"}));
+}
+
+// The cancellation's row belongs to the transaction that marks the sale cancelled.
+TEST_F(AuditDatabaseTest, SaleCancellationInsideATransactionRollsBackWithIt) {
+  const auto antes = auditRows().size();
+  auto evento = [](DatabaseExecutor& tx, const QString& venda) {
+    CancelamentoVendaEvento ev;
+    ev.numeroVenda = venda;
+    ev.vendaId = venda;
+    ev.motivo = "Duplicidade";
+    ev.executor = &tx;
+    AuditService::instance().logCancelamentoVenda(ev);
+  };
+  EXPECT_THROW(db()->transaction([&](DatabaseTransaction& tx) {
+    evento(tx, "desfeita");
+    throw AppException("falhou depois");
+  }),
+               AppException);
+  EXPECT_EQ(auditRows().size(), antes);
+  db()->transaction([&](DatabaseTransaction& tx) { evento(tx, "gravada"); });
+  ASSERT_EQ(auditRows().size(), antes + 1);
 }
 
 TEST_F(FiscalAuditTest, InsideATransactionItCommitsOrRollsBackWithTheCaller) {

@@ -213,6 +213,7 @@ void AuditService::logCancelamentoVenda(const CancelamentoVendaEvento& ev) {
   o.motivo = ev.motivo;
   o.situacao = QStringLiteral("Registro de cancelamento");
   o.detalhes = detalhes;
+  o.executor = ev.executor;
   recordEvent(AuditAction::cancel, QStringLiteral("venda"), QStringLiteral("Cancelamento de venda"), o);
 }
 

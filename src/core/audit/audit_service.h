@@ -70,6 +70,8 @@ struct CancelamentoVendaEvento {
   std::optional<QString> usuarioNome;
   std::optional<QString> usuarioPerfil;
   QString vendaId;
+  // The transaction that marks the sale cancelled; the row commits or rolls back with it.
+  DatabaseExecutor* executor = nullptr;
 };
 
 // The process-wide writer of audit rows. No call ever throws: a failing audit is

@@ -26,6 +26,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/venda_repository.h"
 #include "screens/main_layout/main_layout.h"
+#include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screens/vendas/documento_fiscal_xml_dialog.h"
 #include "services/impressao/export_service.h"
 #include "services/vendas/vendas_historico_regras.h"
@@ -571,9 +572,8 @@ QWidget* VendaDetailPage::barraTopo() {
     else
       botoes << AppButton::danger(QStringLiteral("Estornar / Devolução"),
                                   acao([](VendaDetailPage* p) { p->indisponivel(QStringLiteral("A devolução")); }));
-    botoes << AppButton::danger(QStringLiteral("Cancelar Venda"), acao([](VendaDetailPage* p) {
-                                  p->indisponivel(QStringLiteral("O cancelamento de vendas"));
-                                }));
+    botoes << AppButton::danger(QStringLiteral("Cancelar Venda"),
+                                acao([](VendaDetailPage* p) { abrirCancelamentoDaPagina(p, p->venda_, p->voltar_); }));
     const bool temNfc = VH::temNfcAutorizada(resumo_, documentos_);
     const bool temNfe = VH::temNfeAutorizada(resumo_, documentos_);
     auto primeiroModelo = [this](const QString& m) -> std::optional<FiscalDocumentoModel> {
@@ -674,7 +674,7 @@ QWidget* VendaDetailPage::conteudo() {
     if (!st.bannerPill.isEmpty()) h->addWidget(new AppStatusBadge(st.bannerPill, c, Qt::white));
     if (st.bannerReconciliar)
       h->addWidget(AppButton::danger(QStringLiteral("Reconciliar / Retentar"), [self] {
-        if (self) self->indisponivel(QStringLiteral("O cancelamento de vendas"));
+        if (self) abrirCancelamentoDaPagina(self, self->venda_, self->voltar_);
       }));
     v->addWidget(b);
   }
@@ -975,7 +975,7 @@ QWidget* VendaDetailPage::barraInferior() {
       if (self) self->indisponivel(QStringLiteral("A devolução"));
     }));
   h->addWidget(AppButton::danger(QStringLiteral("Excluir registro"), [self] {
-    if (self) self->indisponivel(QStringLiteral("O cancelamento de vendas"));
+    if (self) abrirCancelamentoDaPagina(self, self->venda_, self->voltar_);
   }));
   h->addStretch(1);
   const bool rascunho = venda_.status == StatusVenda::EM_ABERTO || venda_.status == StatusVenda::SUSPENSA;

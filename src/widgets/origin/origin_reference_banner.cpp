@@ -5,12 +5,19 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "core/widgets/app_overlay_dialog.h"
+#include "core/widgets/app_spinner.h"
 #include "core/widgets/app_toast.h"
+#include "services/vendas/vendas_repositorio.h"
+#include "widgets/button/app_button.h"
 
 namespace {
 
@@ -22,6 +29,50 @@ QLabel* rotuloOrigem(const QString& t, double pt, QFont::Weight peso, const QStr
   l->setFont(f);
   l->setStyleSheet(QStringLiteral("color:%1;background:transparent;border:none;").arg(cor));
   return l;
+}
+
+OriginReferenceBanner::FontesVenda& orbFontes() {
+  static OriginReferenceBanner::FontesVenda f;
+  return f;
+}
+
+// The origin sale: a spinner while it is read off the UI thread, then its dialog, or the
+// warning when it cannot be read.
+void orbAbrirVenda(QWidget* context, const QString& id, std::function<void()> depois) {
+  auto* espera = new AppOverlayDialog(context, 0.4, false);
+  espera->setObjectName(QStringLiteral("origemVendaCarregando"));
+  espera->setCardMaxWidth(120);
+  auto* ev = new QVBoxLayout(espera->card());
+  ev->setContentsMargins(24, 24, 24, 24);
+  ev->addWidget(new AppSpinner(32), 0, Qt::AlignCenter);
+  espera->openOver();
+  QPointer<AppOverlayDialog> guarda(espera);
+  QPointer<QWidget> ctx(context);
+  auto carregar = orbFontes().carregarVenda;
+  if (!carregar) carregar = [](const QString& vid) { return novoVendaRepository().getById(vid); };
+  runInBackground<std::optional<VendaModel>>(
+      context,
+      [carregar, id]() -> std::optional<VendaModel> {
+        try {
+          return carregar(id);
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[OriginReferenceBanner] Erro ao carregar venda #") + id + QStringLiteral(": ") +
+                    QString::fromUtf8(e.what()));
+          return std::nullopt;
+        }
+      },
+      [guarda, ctx, id, depois](std::optional<VendaModel> venda, std::exception_ptr) {
+        if (!ctx || !ctx->isVisible()) {
+          if (guarda) guarda->reject();
+          return;
+        }
+        if (guarda) guarda->reject();
+        if (!venda) {
+          AppToast::warning(ctx, QStringLiteral("Venda #") + id + QStringLiteral(" não encontrada no banco local."));
+          return;
+        }
+        OriginReferenceBanner::abrirDialogoVenda(ctx, *venda, depois);
+      });
 }
 
 }  // namespace
@@ -108,17 +159,28 @@ QString OriginReferenceBanner::textoBotao(EntityType entityType) {
   }
 }
 
+void OriginReferenceBanner::definirFontesVenda(FontesVenda fontes) { orbFontes() = std::move(fontes); }
+
+QString OriginReferenceBanner::valorPonto(qint64 centavos) {
+  const qint64 a = centavos < 0 ? -centavos : centavos;
+  return QStringLiteral("R$ ") + (centavos < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) +
+         QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString OriginReferenceBanner::quantidadeTexto(double quantidade) {
+  QString t = QString::number(quantidade, 'f', 3);
+  while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QStringLiteral(".0"))) t.chop(1);
+  return t;
+}
+
 void OriginReferenceBanner::abrirModalOrigem(QWidget* context, EntityType entityType, const QString& originId,
-                                             std::function<void()>, const QString& originDisplay) {
-  // the sale's detail and the purchase order's screen belong to features not built yet: say so
-  // instead of pretending the record is missing
+                                             std::function<void()> onAfterOriginAction, const QString& originDisplay) {
   if (entityType == EntityType::SALE) {
-    Log::info(QStringLiteral("[OriginReferenceBanner] Detalhe da venda de origem indisponível nesta versão (venda #") +
-              originId + QStringLiteral(")."));
-    AppToast::info(context, QStringLiteral("A consulta da Venda #") + originId +
-                                QStringLiteral(" ainda não está disponível nesta versão."));
+    orbAbrirVenda(context, originId, std::move(onAfterOriginAction));
     return;
   }
+  // the purchase order's screen belongs to a feature not built yet: say so instead of
+  // pretending the record is missing
   if (entityType == EntityType::PURCHASE_ORDER) {
     Log::info(
         QStringLiteral("[OriginReferenceBanner] Detalhe do pedido de compra indisponível nesta versão (pedido #") +
@@ -129,6 +191,142 @@ void OriginReferenceBanner::abrirModalOrigem(QWidget* context, EntityType entity
   }
   const QString nome = originDisplay.isEmpty() ? QStringLiteral("Documento #") + originId : originDisplay;
   AppToast::info(context, QStringLiteral("Navegando para ") + nome + QStringLiteral("..."));
+}
+
+QDialog* OriginReferenceBanner::abrirDialogoVenda(QWidget* context, const VendaModel& venda,
+                                                  std::function<void()> onAfterOriginAction) {
+  auto* dialogo = new AppOverlayDialog(context, 0.5, true);
+  dialogo->setObjectName(QStringLiteral("origemVendaDialogo"));
+  dialogo->setCardMaxWidth(620);
+  dialogo->card()->setMaximumHeight(680);
+  dialogo->card()->setStyleSheet(QStringLiteral("#appDialogCard{background:#FFFFFF;border-radius:14px;}"));
+  auto* v = new QVBoxLayout(dialogo->card());
+  v->setContentsMargins(24, 24, 24, 24);
+  v->setSpacing(0);
+  QPointer<AppOverlayDialog> guarda(dialogo);
+
+  auto* topo = new QHBoxLayout;
+  auto* titulo = rotuloOrigem(QStringLiteral("Detalhes da Venda #") + venda.numeroVenda, 18, QFont::Bold,
+                              QStringLiteral("#0F172A"));
+  titulo->setObjectName(QStringLiteral("origemVendaTitulo"));
+  topo->addWidget(titulo, 1);
+  auto* fechar = new QToolButton;
+  fechar->setObjectName(QStringLiteral("origemVendaFecharIcone"));
+  fechar->setText(MaterialIcons::glyph(QStringLiteral("close")));
+  fechar->setFont(MaterialIcons::font(20));
+  fechar->setCursor(Qt::PointingHandCursor);
+  fechar->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;color:#475569;}"));
+  QObject::connect(fechar, &QToolButton::clicked, dialogo, [guarda] {
+    if (guarda) guarda->reject();
+  });
+  topo->addWidget(fechar, 0, Qt::AlignTop);
+  v->addLayout(topo);
+  v->addSpacing(16);
+
+  const bool cancelada = venda.status == StatusVenda::CANCELADA;
+  auto* resumo = new QFrame;
+  resumo->setObjectName(QStringLiteral("origemVendaResumo"));
+  resumo->setStyleSheet(
+      QStringLiteral("#origemVendaResumo{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
+  auto* rh = new QHBoxLayout(resumo);
+  rh->setContentsMargins(12, 12, 12, 12);
+  auto* re = new QVBoxLayout;
+  re->setSpacing(2);
+  re->addWidget(rotuloOrigem(QStringLiteral("STATUS DA VENDA"), 10, QFont::Bold, QStringLiteral("#64748B")));
+  auto* status = rotuloOrigem(StatusVendaTexto::nome(venda.status).toUpper(), 13, QFont::Bold,
+                              cancelada ? QStringLiteral("#DC2626") : QStringLiteral("#16A34A"));
+  status->setObjectName(QStringLiteral("origemVendaStatus"));
+  re->addWidget(status);
+  rh->addLayout(re, 1);
+  auto* rd = new QVBoxLayout;
+  rd->setSpacing(2);
+  auto* rotTotal = rotuloOrigem(QStringLiteral("VALOR TOTAL"), 10, QFont::Bold, QStringLiteral("#64748B"));
+  rotTotal->setAlignment(Qt::AlignRight);
+  rd->addWidget(rotTotal);
+  auto* total = rotuloOrigem(valorPonto(venda.totalCentavos), 15, QFont::Bold, QStringLiteral("#0F172A"));
+  total->setObjectName(QStringLiteral("origemVendaTotal"));
+  total->setAlignment(Qt::AlignRight);
+  rd->addWidget(total);
+  rh->addLayout(rd);
+  v->addWidget(resumo);
+  v->addSpacing(16);
+  v->addWidget(rotuloOrigem(QStringLiteral("ITENS DA VENDA:"), 11, QFont::Bold, QStringLiteral("#64748B")));
+  v->addSpacing(8);
+
+  auto* lista = new QScrollArea;
+  lista->setObjectName(QStringLiteral("origemVendaItens"));
+  lista->setWidgetResizable(true);
+  lista->setFrameShape(QFrame::NoFrame);
+  auto* itens = new QWidget;
+  itens->setObjectName(QStringLiteral("origemVendaItensConteudo"));
+  itens->setStyleSheet(QStringLiteral("#origemVendaItensConteudo{background:#FFFFFF;}"));
+  lista->viewport()->setStyleSheet(QStringLiteral("background:#FFFFFF;"));
+  auto* iv = new QVBoxLayout(itens);
+  iv->setContentsMargins(0, 0, 0, 0);
+  iv->setSpacing(0);
+  for (int i = 0; i < venda.itens.size(); ++i) {
+    const VendaItemModel& item = venda.itens[i];
+    if (i > 0) {
+      auto* linha = new QFrame;
+      linha->setFrameShape(QFrame::HLine);
+      linha->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
+      iv->addWidget(linha);
+    }
+    auto* h = new QHBoxLayout;
+    h->setContentsMargins(0, 8, 0, 8);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    auto* nome = rotuloOrigem(item.descricaoProduto, 13, QFont::DemiBold, QStringLiteral("#0F172A"));
+    nome->setObjectName(QStringLiteral("origemVendaItem"));
+    col->addWidget(nome);
+    col->addWidget(
+        rotuloOrigem(quantidadeTexto(item.quantidade) + QStringLiteral(" x ") + valorPonto(item.precoUnitarioCentavos),
+                     11, QFont::Normal, QStringLiteral("#64748B")));
+    h->addLayout(col, 1);
+    h->addWidget(rotuloOrigem(valorPonto(item.totalCentavos), 12, QFont::Bold, QStringLiteral("#0F172A")));
+    iv->addLayout(h);
+  }
+  iv->addStretch(1);
+  lista->setWidget(itens);
+  v->addWidget(lista, 1);
+  v->addSpacing(16);
+
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch(1);
+  auto* fecharBtn = new QPushButton(QStringLiteral("Fechar"));
+  fecharBtn->setObjectName(QStringLiteral("origemVendaFechar"));
+  fecharBtn->setCursor(Qt::PointingHandCursor);
+  fecharBtn->setStyleSheet(
+      QStringLiteral("QPushButton{background:white;color:#334155;border:1px solid #CBD5E1;"
+                     "border-radius:8px;padding:8px 16px;font-weight:600;}"));
+  QObject::connect(fecharBtn, &QPushButton::clicked, dialogo, [guarda] {
+    if (guarda) guarda->reject();
+  });
+  botoes->addWidget(fecharBtn);
+  if (!cancelada) {
+    botoes->addSpacing(10);
+    auto* cancelar = new AppButton(QStringLiteral("Cancelar Esta Venda"), {});
+    cancelar->setObjectName(QStringLiteral("origemVendaCancelar"));
+    cancelar->setIconName(QStringLiteral("cancel"));
+    cancelar->setBackgroundColor(QColor(0xDC, 0x26, 0x26));
+    cancelar->setForegroundColor(Qt::white);
+    QPointer<QWidget> ctx(context);
+    cancelar->setOnPressed([guarda, ctx, venda, onAfterOriginAction] {
+      if (guarda) guarda->reject();
+      const auto& abrir = orbFontes().cancelarVenda;
+      if (!abrir) {
+        AppToast::info(ctx, QStringLiteral("O cancelamento de vendas ainda não está disponível nesta versão."));
+        return;
+      }
+      abrir(ctx, venda, [onAfterOriginAction](bool cancelou) {
+        if (cancelou && onAfterOriginAction) onAfterOriginAction();
+      });
+    });
+    botoes->addWidget(cancelar);
+  }
+  v->addLayout(botoes);
+  dialogo->openOver();
+  return dialogo;
 }
 
 OriginReferenceBadge::OriginReferenceBadge(const QString& label, std::function<void()> onTap,

@@ -6,7 +6,10 @@
 #include <functional>
 #include <optional>
 
+#include "models/venda_model.h"
 #include "services/policy/operation_dependency.h"
+
+class QDialog;
 
 class QPushButton;
 
@@ -26,6 +29,22 @@ class OriginReferenceBanner : public QFrame {
   // Opens the origin record: a sale or a purchase order in detail, any other kind only named.
   static void abrirModalOrigem(QWidget* context, EntityType entityType, const QString& originId,
                                std::function<void()> onAfterOriginAction = {}, const QString& originDisplay = {});
+
+  // What the sale dialog reaches outside the kit. The cancellation dialog is a screen, so
+  // the application hands it in at start (tests hand their own).
+  struct FontesVenda {
+    // Blocking, on a worker; none: the sales repository.
+    std::function<std::optional<VendaModel>(const QString& id)> carregarVenda;
+    // Opens the sale's cancellation; `done` gets true when the sale was cancelled.
+    std::function<void(QWidget* context, const VendaModel& venda, std::function<void(bool)> done)> cancelarVenda;
+  };
+  static void definirFontesVenda(FontesVenda fontes);
+  // The sale dialog itself, for a sale already read.
+  static QDialog* abrirDialogoVenda(QWidget* context, const VendaModel& venda,
+                                    std::function<void()> onAfterOriginAction = {});
+  // Money as this dialog writes it: "R$ 1234.50"; a quantity with at least one decimal.
+  static QString valorPonto(qint64 centavos);
+  static QString quantidadeTexto(double quantidade);
 
   QPushButton* botao() const { return botao_; }
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "models/empresa_certificado_digital_model.h"
+#include "models/empresa_fiscal_config_model.h"
+#include "models/empresa_model.h"
+#include "models/pagamento_transacao_model.h"
+
+// What the cancellation of a sale asks of the payment hub: a refund of an approved
+// payment and the cancellation of a charge still pending at its machine.
+class EstornoPagamentoPort {
+ public:
+  virtual ~EstornoPagamentoPort() = default;
+  // The transaction as the provider left it; throws when the hub refuses to try.
+  virtual PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
+                                                    const std::optional<QString>& motivo) = 0;
+  virtual bool cancelarTransacao(const PagamentoTransacaoModel& t) = 0;
+};
+
+// The payment hub itself.
+class EstornoPagamentoHub : public EstornoPagamentoPort {
+ public:
+  PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
+                                            const std::optional<QString>& motivo) override;
+  bool cancelarTransacao(const PagamentoTransacaoModel& t) override;
+};
+
+// The cancellation event of an authorised NFC-e/NF-e at the tax authority.
+struct PedidoCancelamentoFiscal {
+  EmpresaCertificadoDigitalModel certificado;
+  QString chaveAcesso;
+  EmpresaModel empresa;
+  EmpresaFiscalConfigModel configuracao;
+  QString justificativa;
+  int modelo = 65;
+  QString protocoloAutorizacao;
+};
+
+// The authority's answer. A failure to reach it comes back as cStat "999" with the error.
+struct ResultadoCancelamentoFiscal {
+  bool sucesso = false;
+  QString cStat;
+  QString motivo;
+  std::optional<QString> protocolo;
+  QString xml;
+};
+
+class CancelamentoFiscalPort {
+ public:
+  virtual ~CancelamentoFiscalPort() = default;
+  // Throws when the event cannot be built or signed.
+  virtual ResultadoCancelamentoFiscal cancelarDocumento(const PedidoCancelamentoFiscal& pedido) = 0;
+};
+
+// Until the transmission of the cancellation event is wired: never a success.
+class CancelamentoFiscalIndisponivel : public CancelamentoFiscalPort {
+ public:
+  ResultadoCancelamentoFiscal cancelarDocumento(const PedidoCancelamentoFiscal& pedido) override;
+};

@@ -1,0 +1,638 @@
+#include "services/cancelamento/cancellation_orchestrator.h"
+
+#include <QSet>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
+#include "core/audit/operation_policy_violation.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "models/movimentacao_caixa_model.h"
+#include "models/movimentacao_estoque_model.h"
+#include "models/tipo_forma_pagamento.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/cancelamento_venda_repository.h"
+#include "repositories/certificado_digital_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
+#include "repositories/venda_repository.h"
+#include "services/cancelamento/cancelamento_portas.h"
+#include "services/policy/operation_dependency_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/terminal/terminal_service.h"
+
+namespace {
+
+using Tipo = TipoEtapaCancelamentoVenda;
+using StEtapa = StatusEtapaCancelamentoVenda;
+
+const QString kCoSufixoJustificativa = QStringLiteral(" - cancelamento homologado no PDV");
+
+QString coTexto(const std::exception& ex) {
+  if (const auto* app = dynamic_cast<const AppException*>(&ex)) return app->mensagem();
+  return QString::fromUtf8(ex.what());
+}
+
+bool coDinheiroOuCrediario(const VendaPagamentoModel& p) {
+  return !p.formaPagamentoNome.toUpper().contains(QStringLiteral("DINHEIRO")) &&
+         TipoFormaPagamento::isCrediarioOuFiado(p.formaPagamentoNome);
+}
+
+}  // namespace
+
+// One run: its record, its log and the three conditions that hold stock and cash back.
+struct CancellationOrchestrator::Execucao {
+  const CancellationOrchestrator& o;
+  const CancellationPlan& plano;
+  const QString reasonCode;
+  const QString reasonDescription;
+  const UsuarioModel& operador;
+  const std::optional<UsuarioModel>& supervisor;
+  const std::optional<QString> caixaAbertoId;
+  const Ouvinte& ouvinte;
+  CancelamentoVendaRepository registros;
+  CancelamentoVendaModel registro;
+  QList<CancellationLogEntry> logs;
+  QList<QPair<Tipo, QString>> concluidasAntes;
+  bool recusado = false;
+  bool incerto = false;
+  bool fiscalPendente = false;
+  bool fiscalForaDoPrazo = false;
+
+  QDateTime agora() const { return (o.deps_.clock ? o.deps_.clock->now() : QDateTime::currentDateTimeUtc()); }
+  QString agoraIso() const { return DateFormatter::toIsoString(agora()); }
+  OutboxPort& outbox() const { return o.deps_.outbox ? *o.deps_.outbox : SyncOutboxPort::padrao(); }
+
+  void info(const QString& m) { logs.append({agora().toLocalTime(), m, false, false}); }
+  void sucesso(const QString& m) { logs.append({agora().toLocalTime(), m, false, true}); }
+  void erro(const QString& m) { logs.append({agora().toLocalTime(), m, true, false}); }
+
+  bool entregar(const std::optional<CancelamentoVendaEtapaModel>& atual, bool fim) {
+    if (!ouvinte) return true;
+    return ouvinte(CancellationProgressEvent{registro, atual, logs, fim});
+  }
+
+  CancelamentoVendaEtapaModel fim(const CancelamentoVendaEtapaModel& e, StEtapa st,
+                                  std::optional<QString> mensagem = std::nullopt, bool comFim = true,
+                                  std::optional<QString> codigo = std::nullopt) const {
+    CancelamentoVendaEtapaModel::Alteracoes a;
+    a.status = st;
+    if (comFim) a.finishedAt = agora();
+    a.errorMessage = std::move(mensagem);
+    a.errorCode = std::move(codigo);
+    return e.copyWith(a);
+  }
+
+  const PagamentoTransacaoModel* transacao(const CancelamentoVendaEtapaModel& e) const {
+    for (const PagamentoTransacaoModel& t : plano.transacoes)
+      if (e.referenceId && t.id == *e.referenceId) return &t;
+    return nullptr;
+  }
+
+  bool feitaAntes(const CancelamentoVendaEtapaModel& e) const {
+    if (e.type == Tipo::VALIDATION || e.type == Tipo::AUDIT) return false;
+    return concluidasAntes.contains({e.type, e.referenceId.value_or(QString())});
+  }
+
+  // Each step answers its final copy; `gravada` tells that the copy was stored together
+  // with the step's effects.
+  CancelamentoVendaEtapaModel executar(const CancelamentoVendaEtapaModel& e, bool& gravada);
+  CancelamentoVendaEtapaModel validar(const CancelamentoVendaEtapaModel& e);
+  CancelamentoVendaEtapaModel cancelarCobranca(const CancelamentoVendaEtapaModel& e);
+  CancelamentoVendaEtapaModel estornar(const CancelamentoVendaEtapaModel& e);
+  CancelamentoVendaEtapaModel cancelarFiscal(const CancelamentoVendaEtapaModel& e);
+  CancelamentoVendaEtapaModel reverterEstoque(const CancelamentoVendaEtapaModel& e, bool& gravada);
+  CancelamentoVendaEtapaModel reverterCaixa(const CancelamentoVendaEtapaModel& e, bool& gravada);
+  CancelamentoVendaEtapaModel reverterReceber(const CancelamentoVendaEtapaModel& e, bool& gravada);
+  CancelamentoVendaEtapaModel auditar(const CancelamentoVendaEtapaModel& e, bool& gravada);
+};
+
+CancellationOrchestrator& CancellationOrchestrator::instance() {
+  static CancellationOrchestrator o;
+  return o;
+}
+
+CancellationOrchestrator::CancellationOrchestrator() : CancellationOrchestrator(Dependencias{}) {}
+
+CancellationOrchestrator::CancellationOrchestrator(Dependencias dependencias) : deps_(std::move(dependencias)) {
+  if (!deps_.pagamentos) {
+    hubPadrao_ = std::make_unique<EstornoPagamentoHub>();
+    deps_.pagamentos = hubPadrao_.get();
+  }
+  if (!deps_.fiscal) {
+    fiscalPadrao_ = std::make_unique<CancelamentoFiscalIndisponivel>();
+    deps_.fiscal = fiscalPadrao_.get();
+  }
+}
+
+CancellationOrchestrator::~CancellationOrchestrator() = default;
+
+std::shared_ptr<Database> CancellationOrchestrator::db() const {
+  return deps_.database ? deps_.database : DatabaseHelper::instance().database();
+}
+
+QString CancellationOrchestrator::rotuloProvedor(PaymentProviderType p) {
+  return PaymentProviderTypeTexto::nomeExibicao(p);
+}
+
+QString CancellationOrchestrator::valorPonto(qint64 centavos) {
+  const QString sinal = centavos < 0 ? QStringLiteral("-") : QString();
+  const qint64 a = centavos < 0 ? -centavos : centavos;
+  return sinal + QString::number(a / 100) + QLatin1Char('.') +
+         QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString CancellationOrchestrator::justificativaFiscal(const QString& reasonDescription) {
+  return reasonDescription.size() < 15 ? reasonDescription + kCoSufixoJustificativa : reasonDescription;
+}
+
+CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString& vendaId) const {
+  auto d = db();
+  VendaRepository::Dependencias vd;
+  vd.database = d;
+  vd.outbox = deps_.outbox ? deps_.outbox : &SyncOutboxPort::padrao();
+  const std::optional<VendaModel> venda = VendaRepository(vd).getById(vendaId);
+  if (!venda)
+    throw AppException(QStringLiteral("Venda #") + vendaId + QStringLiteral(" não encontrada no banco de dados."));
+  if (venda->status == StatusVenda::CANCELADA)
+    throw AppException(QStringLiteral("A Venda #") + venda->numeroVenda + QStringLiteral(" já está cancelada."));
+  const QList<PagamentoTransacaoModel> transacoes = PagamentoTransacaoRepository(d).getBySaleId(vendaId);
+  const std::optional<FiscalDocumentoModel> documento = FiscalDocumentoRepository(d).obterPorVendaId(vendaId);
+  const OperationDependencyGraph grafo =
+      OperationDependencyService::instance().analyzeDependencies(*d, vendaId, EntityType::SALE);
+  return construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda);
+}
+
+CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
+    const OperationDependencyGraph& dependencias, const std::optional<FiscalDocumentoModel>& documentoFiscal,
+    const QList<VendaPagamentoModel>& pagamentos, const QList<PagamentoTransacaoModel>& transacoes,
+    const VendaModel& venda) const {
+  if (venda.status == StatusVenda::CANCELADA)
+    throw AppException(QStringLiteral("A Venda #") + venda.numeroVenda + QStringLiteral(" já está cancelada."));
+  CancellationPlan p;
+  p.venda = venda;
+  p.pagamentos = pagamentos;
+  p.transacoes = transacoes;
+  p.documentoFiscal = documentoFiscal;
+  p.dependencias = dependencias;
+  for (const VendaPagamentoModel& pg : pagamentos) {
+    // integrated money goes back through its transaction
+    if (pg.tipoIntegracao == QStringLiteral("1") && pg.paymentTransactionId && !pg.paymentTransactionId->isEmpty())
+      continue;
+    if (coDinheiroOuCrediario(pg))
+      p.valorCrediarioCentavos += pg.valorCentavos;
+    else
+      p.valorCaixaCentavos += pg.valorCentavos;
+  }
+
+  int ordem = 0;
+  auto etapa = [&](Tipo tipo, const QString& descricao, std::optional<QString> ref = std::nullopt,
+                   std::optional<QString> provedor = std::nullopt) {
+    p.etapas.append(CancelamentoVendaEtapaModel(QString(), descricao, ++ordem, tipo, QString(), std::move(ref),
+                                                std::move(provedor)));
+  };
+  using PS = PaymentTransactionStatus;
+  etapa(Tipo::VALIDATION, QStringLiteral("Validar dados da venda, saldo e permissões operacionais"));
+  for (const PagamentoTransacaoModel& t : transacoes)
+    if (t.status == PS::APPROVED || t.status == PS::PARTIALLY_REFUNDED)
+      etapa(Tipo::PAYMENT_REFUND,
+            rotuloProvedor(t.provider) + QStringLiteral(" — Estorno de R$ ") + valorPonto(t.amountCents), t.id,
+            PaymentProviderTypeTexto::nome(t.provider));
+  for (const PagamentoTransacaoModel& t : transacoes)
+    if (t.status == PS::CREATED || t.status == PS::SENDING || t.status == PS::WAITING_TERMINAL ||
+        t.status == PS::PROCESSING)
+      etapa(Tipo::PAYMENT_CANCEL,
+            rotuloProvedor(t.provider) + QStringLiteral(" — Cancelar cobrança pendente no terminal"), t.id,
+            PaymentProviderTypeTexto::nome(t.provider));
+  if (p.temFiscalAutorizado()) {
+    const QString chave = documentoFiscal->chaveAcesso;
+    const QString fim = chave.size() >= 8 ? QStringLiteral("...") + chave.right(8) : QString();
+    etapa(Tipo::FISCAL_CANCEL,
+          QStringLiteral("SEFAZ — Transmitir evento de cancelamento da NFC-e/NF-e (") + fim + QLatin1Char(')'),
+          documentoFiscal->id, QStringLiteral("SEFAZ"));
+  }
+  if (!venda.itens.isEmpty())
+    etapa(Tipo::STOCK_REVERSAL,
+          QStringLiteral("Estoque — Devolver %1 produto(s) ao inventário local").arg(venda.itens.size()));
+  if (p.valorCaixaCentavos > 0)
+    etapa(Tipo::CASH_REVERSAL, QStringLiteral("Caixa — Registrar estorno financeiro de R$ ") +
+                                   valorPonto(p.valorCaixaCentavos) + QStringLiteral(" no caixa atual"));
+  if (p.valorCrediarioCentavos > 0)
+    etapa(Tipo::RECEIVABLES_REVERSAL,
+          QStringLiteral("Contas a Receber — Cancelar títulos em aberto de fiado/crediário"));
+  etapa(Tipo::AUDIT, QStringLiteral("Registrar histórico de auditoria e finalizar cancelamento da venda"));
+  return p;
+}
+
+CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
+    const std::optional<QString>& caixaAbertoId, const CancellationPlan& plano, const QString& reasonCode,
+    const QString& reasonDescription, const UsuarioModel& operador, const std::optional<UsuarioModel>& supervisor,
+    const Ouvinte& ouvinte) const {
+  auto d = db();
+  OutboxPort& fila = deps_.outbox ? *deps_.outbox : SyncOutboxPort::padrao();
+  const QDateTime inicio = deps_.clock ? deps_.clock->now() : QDateTime::currentDateTimeUtc();
+  const std::optional<EmpresaModel> empresa = EmpresaRepository(d).getEmpresaPrincipal();
+  const QString empresaId = empresa ? empresa->id : AuditContext::empresaDoRegistro(std::nullopt).value_or(QString());
+  const QString id = UuidUtil::v7();
+  QList<CancelamentoVendaEtapaModel> etapas;
+  for (const CancelamentoVendaEtapaModel& e : plano.etapas) etapas.append(e.copyWith({.cancellationId = id}));
+  Execucao x{*this,
+             plano,
+             reasonCode,
+             reasonDescription,
+             operador,
+             supervisor,
+             caixaAbertoId,
+             ouvinte,
+             CancelamentoVendaRepository(d, fila),
+             CancelamentoVendaModel(id, empresaId, plano.venda.id, StatusCancelamentoVenda::PROCESSING, reasonCode,
+                                    reasonDescription, operador.nome,
+                                    supervisor ? std::optional<QString>(supervisor->nome) : std::nullopt, inicio,
+                                    std::nullopt, inicio, etapas),
+             {},
+             {}};
+  x.info(QStringLiteral("Cancelamento iniciado para a Venda #") + plano.venda.numeroVenda);
+  x.info(QStringLiteral("Motivo informado: ") + reasonCode + QStringLiteral(" (") + reasonDescription +
+         QLatin1Char(')'));
+  x.info(QStringLiteral("Operador responsável: ") + operador.nome);
+  if (supervisor) x.info(QStringLiteral("Autorizado pelo supervisor: ") + supervisor->nome);
+
+  if (plano.isBlocked()) {
+    const QStringList motivos = plano.blockingReasons();
+    x.erro(QStringLiteral("CANCELAMENTO BLOQUEADO: ") + motivos.join(QStringLiteral("; ")));
+    x.registro = x.registro.copyWith({.status = StatusCancelamentoVenda::FAILED, .finishedAt = x.agora()});
+    x.entregar(std::nullopt, true);
+    throw OperationPolicyViolationException(QStringLiteral("Cancelamento bloqueado por dependências posteriores:\n• ") +
+                                            motivos.join(QStringLiteral("\n• ")));
+  }
+
+  x.registros.iniciarExecucao(x.registro, inicio, deps_.inatividadeMaximaSegundos);
+  x.concluidasAntes = x.registros.etapasConcluidasDaVenda(plano.venda.id, id);
+  if (!x.entregar(std::nullopt, false)) return x.registro;
+
+  for (int i = 0; i < x.registro.steps.size(); ++i) {
+    const CancelamentoVendaEtapaModel rodando =
+        x.registro.steps[i].copyWith({.status = StEtapa::RUNNING, .startedAt = x.agora()});
+    x.registro.steps[i] = rodando;
+    x.registros.updateStep(rodando);
+    if (!x.entregar(rodando, false)) return x.registro;
+
+    bool gravada = false;
+    CancelamentoVendaEtapaModel final = rodando;
+    try {
+      final = x.executar(rodando, gravada);
+    } catch (const std::exception& ex) {
+      const QString texto = coTexto(ex);
+      if (rodando.type == Tipo::PAYMENT_REFUND) x.recusado = true;
+      if (rodando.type == Tipo::FISCAL_CANCEL) x.fiscalPendente = true;
+      final = x.fim(rodando, StEtapa::FAILED, texto);
+      gravada = false;
+      x.erro(QStringLiteral("✕ Erro na etapa ") + rodando.description + QStringLiteral(": ") + texto);
+    }
+    x.registro.steps[i] = final;
+    if (!gravada) x.registros.updateStep(final);
+    if (!x.entregar(final, false)) return x.registro;
+  }
+
+  StatusCancelamentoVenda status = StatusCancelamentoVenda::COMPLETED;
+  if (x.incerto)
+    status = StatusCancelamentoVenda::RECONCILIATION_REQUIRED;
+  else if (x.recusado)
+    status = StatusCancelamentoVenda::PARTIALLY_REVERSED;
+  else if (x.fiscalPendente)
+    status = StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION;
+  const QDateTime termino = x.agora();
+  x.registro = x.registro.copyWith({.status = status, .finishedAt = termino});
+  x.registros.updateCancellationStatus(x.registro.id, status, termino);
+  if (status == StatusCancelamentoVenda::COMPLETED)
+    x.sucesso(QStringLiteral("Processo de cancelamento concluído com sucesso total."));
+  else
+    x.erro(QStringLiteral("Processo finalizado com pendências: ") + CancelamentoVendaTexto::nome(status) +
+           QStringLiteral(". Consulte a tela de conciliação."));
+  x.entregar(std::nullopt, true);
+  return x.registro;
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::executar(const CancelamentoVendaEtapaModel& e,
+                                                                         bool& gravada) {
+  if (feitaAntes(e)) {
+    info(QStringLiteral("○ ") + e.description + QStringLiteral(" — já concluída em tentativa anterior; não repetida."));
+    return fim(e, StEtapa::SKIPPED, QStringLiteral("Já concluída em uma tentativa anterior deste cancelamento."));
+  }
+  switch (e.type) {
+    case Tipo::VALIDATION:
+      return validar(e);
+    case Tipo::PAYMENT_CANCEL:
+      return cancelarCobranca(e);
+    case Tipo::PAYMENT_REFUND:
+      return estornar(e);
+    case Tipo::FISCAL_CANCEL:
+      return cancelarFiscal(e);
+    case Tipo::STOCK_REVERSAL:
+      return reverterEstoque(e, gravada);
+    case Tipo::CASH_REVERSAL:
+      return reverterCaixa(e, gravada);
+    case Tipo::RECEIVABLES_REVERSAL:
+      return reverterReceber(e, gravada);
+    case Tipo::AUDIT:
+      return auditar(e, gravada);
+  }
+  return fim(e, StEtapa::SKIPPED);
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::validar(const CancelamentoVendaEtapaModel& e) {
+  info(QStringLiteral("Validando status e integridade da venda..."));
+  // the sale as it is now: another terminal may have finished it since the plan was made
+  const auto atual =
+      o.db()->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ? LIMIT 1"), {plano.venda.id});
+  const bool cancelada =
+      plano.venda.status == StatusVenda::CANCELADA ||
+      (!atual.isEmpty() &&
+       StatusVendaTexto::deTexto(atual.first().value(QStringLiteral("status")).toString()) == StatusVenda::CANCELADA);
+  if (cancelada) throw AppException(QStringLiteral("Venda já se encontra cancelada."));
+  sucesso(QStringLiteral("✓ Validação da operação concluída com sucesso"));
+  return fim(e, StEtapa::SUCCESS);
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::cancelarCobranca(const CancelamentoVendaEtapaModel& e) {
+  const PagamentoTransacaoModel* t = transacao(e);
+  if (!t)
+    throw AppException(QStringLiteral("Transação ") + e.referenceId.value_or(QString()) +
+                       QStringLiteral(" não encontrada"));
+  const QString rotulo = rotuloProvedor(t->provider);
+  info(QStringLiteral("Cancelando tentativa de cobrança pendente na ") + rotulo + QStringLiteral("..."));
+  if (o.deps_.pagamentos->cancelarTransacao(*t)) {
+    sucesso(QStringLiteral("✓ ") + rotulo + QStringLiteral(" — Cobrança cancelada no terminal"));
+    return fim(e, StEtapa::SUCCESS);
+  }
+  erro(QStringLiteral("✕ ") + rotulo + QStringLiteral(" — Não foi possível cancelar no terminal"));
+  return fim(e, StEtapa::FAILED, QStringLiteral("Não foi possível cancelar a cobrança no terminal."));
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::estornar(const CancelamentoVendaEtapaModel& e) {
+  const PagamentoTransacaoModel* t = transacao(e);
+  const QString rotulo = t ? rotuloProvedor(t->provider) : e.provider.value_or(QString());
+  PagamentoTransacaoModel r;
+  try {
+    if (!t)
+      throw AppException(QStringLiteral("Transação ") + e.referenceId.value_or(QString()) +
+                         QStringLiteral(" não encontrada"));
+    info(QStringLiteral("Comunicando estorno com ") + rotulo + QStringLiteral("..."));
+    r = o.deps_.pagamentos->estornarTransacao(*t, reasonDescription);
+  } catch (const std::exception& ex) {
+    // a refund the hub would not even try is a refused refund: the money is still with
+    // the customer's card, so nothing else may be given back
+    recusado = true;
+    const QString texto = coTexto(ex);
+    erro(QStringLiteral("✕ ") + rotulo + QStringLiteral(" — Falha no estorno: ") + texto);
+    return fim(e, StEtapa::FAILED, texto);
+  }
+  using PS = PaymentTransactionStatus;
+  if (r.status == PS::REFUNDED || r.status == PS::PARTIALLY_REFUNDED) {
+    sucesso(QStringLiteral("✓ ") + rotulo + QStringLiteral(" — Estorno confirmado pela adquirente"));
+    return fim(e, StEtapa::SUCCESS);
+  }
+  if (r.status == PS::RECONCILIATION_REQUIRED) {
+    incerto = true;
+    erro(QStringLiteral("⚠ ") + rotulo + QStringLiteral(" — Timeout no estorno. Transação mantida em estado incerto."));
+    return fim(
+        e, StEtapa::TIMEOUT_UNKNOWN,
+        r.errorMessage && !r.errorMessage->isEmpty() ? *r.errorMessage : QStringLiteral("Timeout de comunicação"));
+  }
+  recusado = true;
+  const QString texto = r.errorMessage && !r.errorMessage->isEmpty()
+                            ? *r.errorMessage
+                            : QStringLiteral("Estorno recusado pela adquirente");
+  erro(QStringLiteral("✕ ") + rotulo + QStringLiteral(" — Falha no estorno: ") + texto);
+  return fim(e, StEtapa::FAILED, texto);
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::cancelarFiscal(const CancelamentoVendaEtapaModel& e) {
+  if (!plano.temFiscalAutorizado()) return fim(e, StEtapa::SKIPPED);
+  const FiscalDocumentoModel& doc = *plano.documentoFiscal;
+  info(QStringLiteral("Iniciando cancelamento SEFAZ para ") + doc.chaveAcesso + QStringLiteral("..."));
+  auto d = o.db();
+  const std::optional<EmpresaModel> empresa = EmpresaRepository(d).getEmpresaPrincipal();
+  if (!empresa) throw AppException(QStringLiteral("Empresa não cadastrada para cancelamento fiscal."));
+  PedidoCancelamentoFiscal pedido;
+  pedido.configuracao = FiscalConfigRepository(d).obterOuCriarPadrao(empresa->id);
+  const auto certificado = CertificadoDigitalRepository(d).getPorEmpresaId(empresa->id);
+  if (!certificado)
+    throw AppException(QStringLiteral("Certificado digital não encontrado para assinar o cancelamento."));
+  pedido.certificado = *certificado;
+  pedido.empresa = *empresa;
+  pedido.chaveAcesso = doc.chaveAcesso;
+  pedido.justificativa = justificativaFiscal(reasonDescription);
+  bool numero = false;
+  const int modelo = doc.modelo.trimmed().toInt(&numero);
+  pedido.modelo = numero ? modelo : 65;
+  pedido.protocoloAutorizacao = doc.protocoloAutorizacao.value_or(QString());
+  const ResultadoCancelamentoFiscal r = o.deps_.fiscal->cancelarDocumento(pedido);
+  const QString protocolo = r.protocolo.value_or(QString());
+  FiscalDocumentoRepository::Dependencias fd;
+  fd.database = d;
+  fd.outbox = &outbox();
+  if (r.sucesso && (r.cStat == QStringLiteral("135") || r.cStat == QStringLiteral("136"))) {
+    FiscalDocumentoRepository(fd).marcarComoCancelado(doc.id, reasonDescription, protocolo, r.xml);
+    sucesso(QStringLiteral("✓ SEFAZ — Evento de cancelamento homologado [cStat ") + r.cStat +
+            QStringLiteral("] Protocolo: ") + protocolo);
+    return fim(e, StEtapa::SUCCESS);
+  }
+  fiscalPendente = true;
+  const QString mensagem = QStringLiteral("[cStat ") + r.cStat + QStringLiteral("] ") + r.motivo;
+  if (r.sucesso && r.cStat == QStringLiteral("155")) {
+    // registered out of time: the authority holds the document cancelled, so it is
+    // recorded so (never sent again); the late cancellation still asks for fiscal action
+    FiscalDocumentoRepository(fd).marcarComoCancelado(doc.id, reasonDescription, protocolo, r.xml, r.cStat, r.motivo);
+    fiscalForaDoPrazo = true;
+    erro(QStringLiteral("✕ SEFAZ registrou o cancelamento fora do prazo: ") + mensagem);
+    return fim(e, StEtapa::FAILED, mensagem, true, r.cStat);
+  }
+  erro(QStringLiteral("✕ SEFAZ rejeitou cancelamento fiscal: ") + mensagem);
+  return fim(e, StEtapa::FAILED, mensagem, true, r.cStat);
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterEstoque(const CancelamentoVendaEtapaModel& e,
+                                                                                bool& gravada) {
+  if (recusado || incerto) {
+    info(QStringLiteral("○ Reversão de estoque suspensa até resolução do estorno financeiro."));
+    return fim(e, StEtapa::SKIPPED, QStringLiteral("Aguardando confirmação financeira antes de reverter estoque."),
+               false);
+  }
+  const VendaModel& v = plano.venda;
+  info(QStringLiteral("Restaurando %1 produto(s) ao estoque...").arg(v.itens.size()));
+  const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
+  const QString agoraTexto = agoraIso();
+  o.db()->transaction([&](DatabaseTransaction& tx) {
+    for (const VendaItemModel& item : v.itens) {
+      if (item.quantidade <= 0) continue;
+      std::optional<QString> armazem = v.armazemId && !v.armazemId->isEmpty() ? v.armazemId : std::nullopt;
+      if (!armazem) {
+        const DbRows r = tx.rawQuery(QStringLiteral("SELECT armazem_id FROM movimentacoes_estoque WHERE venda_id = ? "
+                                                    "AND armazem_id IS NOT NULL LIMIT 1"),
+                                     {v.id});
+        if (!r.isEmpty()) armazem = r.first().value(QStringLiteral("armazem_id")).toString();
+      }
+      MovimentacaoEstoqueModel mov;
+      mov.produtoId = item.produtoId;
+      mov.tipo = TipoMovimentacaoEstoque::CANCELAMENTO_VENDA;
+      mov.quantidade = item.quantidade;
+      mov.motivo = QStringLiteral("Cancelamento Venda #") + v.numeroVenda + QStringLiteral(": ") + reasonDescription;
+      mov.vendaId = v.id;
+      mov.filialId = v.filialId;
+      mov.armazemId = armazem;
+      mov.origemTipo = QStringLiteral("CANCELAMENTO_VENDA");
+      mov.origemId = v.id;
+      mov.dataHora = agora();
+      MovimentacaoEstoqueRepository::registrar(tx, outbox(), mov, agoraTexto);
+    }
+    registros.updateStep(tx, ok);
+  });
+  gravada = true;
+  sucesso(QStringLiteral("✓ Estoque restaurado com sucesso"));
+  return ok;
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterCaixa(const CancelamentoVendaEtapaModel& e,
+                                                                              bool& gravada) {
+  if (recusado || incerto) {
+    info(QStringLiteral("○ Estorno de caixa suspenso até resolução das pendências."));
+    return fim(e, StEtapa::SKIPPED, QStringLiteral("Aguardando confirmação financeira."), false);
+  }
+  const std::optional<QString> sessao =
+      caixaAbertoId && !caixaAbertoId->isEmpty() ? caixaAbertoId : plano.venda.caixaId;
+  if (!sessao || sessao->isEmpty() || plano.valorCaixaCentavos <= 0) return fim(e, StEtapa::SKIPPED);
+  info(QStringLiteral("Registrando saída de devolução no caixa..."));
+  MovimentacaoCaixaModel mov;
+  mov.id = UuidUtil::v7();
+  mov.caixaId = *sessao;
+  mov.usuarioId = operador.id;
+  mov.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
+  mov.valorCentavos = plano.valorCaixaCentavos;
+  mov.descricao = QStringLiteral("Estorno Venda #") + plano.venda.numeroVenda;
+  mov.motivo = reasonDescription;
+  mov.referenciaTipo = QStringLiteral("VENDA");
+  mov.referenciaId = plano.venda.id;
+  mov.dataHora = agora();
+  const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
+  CaixaRepository caixas(o.db(), outbox());
+  o.db()->transaction([&](DatabaseTransaction& tx) {
+    caixas.addMovimentacao(tx, mov);
+    registros.updateStep(tx, ok);
+  });
+  gravada = true;
+  sucesso(QStringLiteral("✓ Reversão de caixa registrada com sucesso"));
+  return ok;
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterReceber(const CancelamentoVendaEtapaModel& e,
+                                                                                bool& gravada) {
+  info(QStringLiteral("Cancelando títulos de crediário/fiado..."));
+  const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
+  o.db()->transaction([&](DatabaseTransaction& tx) {
+    ContaReceberRepository::cancelarDaVenda(tx, outbox(), plano.venda.id,
+                                            QStringLiteral("Cancelado por estorno de venda"), agoraIso());
+    registros.updateStep(tx, ok);
+  });
+  gravada = true;
+  sucesso(QStringLiteral("✓ Títulos a receber cancelados com sucesso"));
+  return ok;
+}
+
+CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const CancelamentoVendaEtapaModel& e,
+                                                                        bool& gravada) {
+  info(QStringLiteral("Gravando auditoria final e atualizando status da venda..."));
+  const VendaModel& v = plano.venda;
+  StatusVenda status = StatusVenda::CANCELADA;
+  if (recusado || incerto)
+    status = StatusVenda::RECONCILIACAO_NECESSARIA;
+  else if (fiscalPendente)
+    status = StatusVenda::CANCELAMENTO_PENDENTE;
+  QString observacao = QStringLiteral("CANCELAMENTO: ") + reasonDescription;
+  if (fiscalPendente)
+    observacao += fiscalForaDoPrazo
+                      ? QStringLiteral(" [ATENÇÃO: Cancelamento fiscal registrado fora do prazo na SEFAZ]")
+                      : QStringLiteral(" [ATENÇÃO: Requer cancelamento fiscal manual na SEFAZ]");
+  const QString agoraTexto = agoraIso();
+
+  QString terminal = o.deps_.nomeTerminal ? o.deps_.nomeTerminal() : QString();
+  if (terminal.isEmpty() && !o.deps_.nomeTerminal) {
+    const auto c = TerminalService::instance().computadorAtual();
+    if (c) terminal = c->nome;
+  }
+  if (terminal.isEmpty()) terminal = v.terminalNome.value_or(QString());
+  if (terminal.isEmpty()) terminal = QStringLiteral("Terminal PDV");
+
+  CancelamentoVendaEvento ev;
+  if (supervisor) {
+    ev.autorizadorId = supervisor->id;
+    ev.autorizadorNome = supervisor->nome;
+    ev.autorizadorPerfil = supervisor->cargo;
+  }
+  ev.empresaId = registro.companyId.isEmpty() ? std::nullopt : std::optional<QString>(registro.companyId);
+  ev.filialId = v.filialId;
+  ev.valorTotal = static_cast<double>(v.totalCentavos) / 100.0;
+  ev.motivo = reasonDescription;
+  ev.numeroVenda = v.numeroVenda;
+  for (const VendaPagamentoModel& p : plano.pagamentos)
+    ev.pagamentos.append({{QStringLiteral("nome"), p.formaPagamentoNome},
+                          {QStringLiteral("valor"), static_cast<double>(p.valorCentavos) / 100.0}});
+  for (const VendaItemModel& i : v.itens)
+    ev.itens.append({{QStringLiteral("id"), i.produtoId},
+                     {QStringLiteral("nome"), i.descricaoProduto},
+                     {QStringLiteral("quantidade"), i.quantidade},
+                     {QStringLiteral("preco"), static_cast<double>(i.precoUnitarioCentavos) / 100.0}});
+  ev.situacaoFiscal = plano.documentoFiscal ? StatusDocumentoFiscalTexto::nome(plano.documentoFiscal->statusFiscal)
+                                            : QStringLiteral("Sem emissão fiscal");
+  ev.terminalId = terminal;
+  if (!plano.transacoes.isEmpty()) ev.transacaoPagamentoId = plano.transacoes.first().id;
+  ev.usuarioId = operador.id;
+  ev.usuarioNome = operador.nome;
+  ev.usuarioPerfil = operador.cargo;
+  ev.vendaId = v.id;
+
+  VendaRepository::Dependencias vd;
+  vd.database = o.db();
+  vd.outbox = &outbox();
+  const VendaRepository vendas(vd);
+  const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
+  std::optional<QString> caixaDaVenda;
+  o.db()->transaction([&](DatabaseTransaction& tx) {
+    vendas.registrarDesfechoCancelamento(
+        tx, v.id, status, observacao,
+        status == StatusVenda::CANCELADA ? std::optional<QString>(agoraTexto) : std::nullopt, agoraTexto);
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT caixa_id FROM vendas WHERE id = ? LIMIT 1"), {v.id});
+    if (!r.isEmpty() && !r.first().value(QStringLiteral("caixa_id")).toString().isEmpty())
+      caixaDaVenda = r.first().value(QStringLiteral("caixa_id")).toString();
+    ev.executor = &tx;
+    AuditService::instance().logCancelamentoVenda(ev);
+    registros.updateStep(tx, ok);
+  });
+  gravada = true;
+
+  // the sessions' figures follow the sale's new status; a failure here changes nothing done
+  try {
+    CaixaRepository caixas(o.db(), outbox());
+    QStringList sessoes;
+    if (caixaDaVenda) sessoes << *caixaDaVenda;
+    for (const DbRow& r : o.db()->rawQuery(
+             QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA') ORDER BY id")))
+      if (!sessoes.contains(r.value(QStringLiteral("id")).toString()))
+        sessoes << r.value(QStringLiteral("id")).toString();
+    for (const QString& s : sessoes) caixas.recalcularTotaisCaixa(s);
+  } catch (const std::exception& ex) {
+    Log::warn(QStringLiteral("[Cancelamento] Totais de caixa não recalculados: ") + coTexto(ex));
+  }
+  sucesso(QStringLiteral("✓ Venda #") + v.numeroVenda + QStringLiteral(" atualizada para ") +
+          StatusVendaTexto::nome(status) + QStringLiteral(" e auditoria registrada"));
+  return ok;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+#include "models/cancelamento_venda_model.h"
+#include "models/fiscal_documento_model.h"
+#include "models/pagamento_transacao_model.h"
+#include "models/venda_model.h"
+#include "services/policy/operation_dependency.h"
+
+// What undoing one sale involves, built from the sale's current data; nothing stored.
+struct CancellationPlan {
+  VendaModel venda;
+  QList<VendaPagamentoModel> pagamentos;
+  QList<PagamentoTransacaoModel> transacoes;  // all of the sale's, oldest first
+  std::optional<FiscalDocumentoModel> documentoFiscal;
+  qint64 valorCaixaCentavos = 0;              // given back from the drawer
+  qint64 valorCrediarioCentavos = 0;          // paid on store credit or on account
+  QList<CancelamentoVendaEtapaModel> etapas;  // PENDING, without their run, in order
+  OperationDependencyGraph dependencias;
+
+  bool isBlocked() const { return dependencias.hasBlocking(); }
+  QStringList blockingReasons() const { return dependencias.blockingReasons(); }
+  bool temFiscalAutorizado() const {
+    return documentoFiscal && documentoFiscal->statusFiscal == StatusDocumentoFiscal::autorizado;
+  }
+};

@@ -1,0 +1,429 @@
+// A sale undone step by step: what the plan holds, what each outcome of refunds and of the
+// authority gives back, and what reaches the central server.
+#include "cancelamento_venda_fixture.h"
+#include "core/app_exception.h"
+#include "core/audit/operation_policy_violation.h"
+#include "repositories/empresa_repository.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TipoCanc = TipoEtapaCancelamentoVenda;
+using St = StatusEtapaCancelamentoVenda;
+using PS = PaymentTransactionStatus;
+
+class CancelamentoOrquestradorTest : public CancelamentoFixture {};
+
+QList<TipoCanc> tipos(const CancellationPlan& p) {
+  QList<TipoCanc> out;
+  for (const auto& e : p.etapas) out << e.type;
+  return out;
+}
+
+VendaPagamentoModel linhaPagamento(const QString& nome, qint64 valor, const QString& integracao = QStringLiteral("2"),
+                                   std::optional<QString> transacao = std::nullopt) {
+  VendaPagamentoModel p;
+  p.formaPagamentoNome = nome;
+  p.valorCentavos = valor;
+  p.tipoIntegracao = integracao;
+  p.paymentTransactionId = std::move(transacao);
+  return p;
+}
+
+TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsAndDocument) {
+  CancellationOrchestrator o(deps());
+  auto tx = [](const QString& id, PS st, qint64 valor) {
+    PagamentoTransacaoModel t;
+    t.id = id;
+    t.status = st;
+    t.amountCents = valor;
+    t.provider = PaymentProviderType::MERCADO_PAGO;
+    return t;
+  };
+  VendaModel v;
+  v.numeroVenda = QStringLiteral("42");
+  v.itens = {item(QStringLiteral("p1"), 1, 100), item(QStringLiteral("p2"), 1, 100)};
+  FiscalDocumentoModel doc;
+  doc.statusFiscal = StatusDocumentoFiscal::autorizado;
+  doc.chaveAcesso = QStringLiteral("35260112345678000190650010000001231000001237");
+
+  struct Caso {
+    const char* nome;
+    QList<VendaPagamentoModel> pagamentos;
+    QList<PagamentoTransacaoModel> transacoes;
+    bool comItens;
+    bool comDocumento;
+    QList<TipoCanc> esperado;
+    qint64 caixa, crediario;
+  };
+  const QList<Caso> casos = {
+      {"só dinheiro",
+       {linhaPagamento("Dinheiro", 2500)},
+       {},
+       true,
+       false,
+       {TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::CASH_REVERSAL, TipoCanc::AUDIT},
+       2500,
+       0},
+      {"cartão integrado sem itens",
+       {linhaPagamento("Crédito", 900, "1", QString("t1"))},
+       {tx("t1", PS::APPROVED, 900)},
+       false,
+       false,
+       {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::AUDIT},
+       0,
+       0},
+      {"dois aprovados e um pendente",
+       {linhaPagamento("Crédito", 300, "1", QString("a")), linhaPagamento("Débito", 300, "1", QString("b"))},
+       {tx("a", PS::APPROVED, 300), tx("x", PS::DECLINED, 300), tx("b", PS::PARTIALLY_REFUNDED, 300),
+        tx("c", PS::PROCESSING, 300)},
+       false,
+       true,
+       {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_CANCEL,
+        TipoCanc::FISCAL_CANCEL, TipoCanc::AUDIT},
+       0,
+       0},
+      // a card not integrated, and an integrated line without its transaction, go back from the drawer
+      {"cartão comum e fiado",
+       {linhaPagamento("Cartão de Débito", 700), linhaPagamento("Crédito", 200, "1"), linhaPagamento("Fiado", 400)},
+       {},
+       true,
+       false,
+       {TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::CASH_REVERSAL, TipoCanc::RECEIVABLES_REVERSAL,
+        TipoCanc::AUDIT},
+       900,
+       400},
+  };
+  for (const Caso& c : casos) {
+    VendaModel venda = v;
+    if (!c.comItens) venda.itens.clear();
+    const CancellationPlan p = o.construirPlanoComObjetos({}, c.comDocumento ? std::optional(doc) : std::nullopt,
+                                                          c.pagamentos, c.transacoes, venda);
+    EXPECT_EQ(tipos(p), c.esperado) << c.nome;
+    EXPECT_EQ(p.valorCaixaCentavos, c.caixa) << c.nome;
+    EXPECT_EQ(p.valorCrediarioCentavos, c.crediario) << c.nome;
+    for (int i = 0; i < p.etapas.size(); ++i) {
+      EXPECT_EQ(p.etapas[i].stepOrder, i + 1) << c.nome;
+      EXPECT_TRUE(p.etapas[i].cancellationId.isEmpty()) << c.nome;
+    }
+  }
+  const CancellationPlan p = o.construirPlanoComObjetos({}, doc, {}, {tx("t9", PS::APPROVED, 1250)}, v);
+  EXPECT_EQ(p.etapas[1].description, QStringLiteral("Mercado Pago — Estorno de R$ 12.50"));
+  EXPECT_EQ(p.etapas[1].referenceId, QStringLiteral("t9"));
+  EXPECT_EQ(p.etapas[1].provider, QStringLiteral("MERCADO_PAGO"));
+  EXPECT_EQ(p.etapas[2].description, QStringLiteral("SEFAZ — Transmitir evento de cancelamento da NFC-e/NF-e (...") +
+                                         doc.chaveAcesso.right(8) + QStringLiteral(")"));
+  v.status = StatusVenda::CANCELADA;
+  try {
+    o.construirPlanoComObjetos({}, std::nullopt, {}, {}, v);
+    FAIL() << "uma venda cancelada não tem plano";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("A Venda #42 já está cancelada."));
+  }
+  EXPECT_EQ(CancellationOrchestrator::justificativaFiscal(QStringLiteral("Duplicidade")),
+            QStringLiteral("Duplicidade - cancelamento homologado no PDV"));
+  EXPECT_EQ(CancellationOrchestrator::justificativaFiscal(QStringLiteral("Erro de digitação")),
+            QStringLiteral("Erro de digitação"));  // 17 characters: sent as typed
+  EXPECT_EQ(CancellationOrchestrator::justificativaFiscal(QStringLiteral("123456789012345")),
+            QStringLiteral("123456789012345"));
+}
+
+TEST_F(CancelamentoOrquestradorTest, ACashSaleIsUndoneWholeAndEveryWriteIsQueued) {
+  const VendaModel v = vender();
+  ASSERT_DOUBLE_EQ(estoque("p1"), 8);
+  const qint64 esperadoAntes = contar("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa});
+  const qint64 filaAntes = contar("SELECT COUNT(*) FROM sync_outbox");
+  CancellationOrchestrator o(deps());
+  // each step is in the file as RUNNING when its start is told, and ended when its end is
+  QStringList vistos;
+  const CancelamentoVendaModel r = o.executarCancelamento(
+      caixa, o.montarPlanoCancelamento(v.id), QStringLiteral("Cliente desistiu"), QStringLiteral("Cliente desistiu"),
+      operador, std::nullopt, [&](const CancellationProgressEvent& e) {
+        eventos << e;
+        if (e.etapaAtual)
+          vistos << CancelamentoVendaTexto::nome(e.etapaAtual->status) + QLatin1Char('=') +
+                        db()->rawQuery("SELECT status FROM sale_cancellation_steps WHERE id = ?", {e.etapaAtual->id})
+                            .value(0)
+                            .value("status")
+                            .toString();
+        return true;
+      });
+
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::COMPLETED);
+  ASSERT_EQ(r.steps.size(), 4);
+  for (const auto& e : r.steps) EXPECT_EQ(e.status, St::SUCCESS) << e.description.toStdString();
+  for (const QString& s : vistos) EXPECT_EQ(s.section('=', 0, 0), s.section('=', 1, 1));
+  EXPECT_EQ(vistos.size(), 8);
+  EXPECT_FALSE(eventos.first().etapaAtual.has_value());
+  EXPECT_TRUE(eventos.last().isFinished);
+  EXPECT_EQ(eventos.last().logs.last().message,
+            QStringLiteral("Processo de cancelamento concluído com sucesso total."));
+  EXPECT_TRUE(eventos.last().logs.last().isSuccess);
+
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND deletado_em IS NOT NULL AND observacao = "
+                   "'CANCELAMENTO: Cliente desistiu'",
+                   {v.id}),
+            1);
+  EXPECT_DOUBLE_EQ(estoque("p1"), 10);
+  EXPECT_DOUBLE_EQ(estoque("p2"), 10);
+  EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 10);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = ? AND tipo = 'DEVOLUCAO' AND "
+                   "valor_centavos = 2500 AND referencia_id = ?",
+                   {caixa, v.id}),
+            1);
+  EXPECT_EQ(contar("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa}), esperadoAntes - 2500);
+  EXPECT_EQ(
+      contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'Cancelamento de venda'", {v.id}), 1);
+  const DbRow reg = db()->rawQuery("SELECT * FROM sale_cancellations WHERE id = ?", {r.id}).value(0);
+  EXPECT_EQ(reg.value("status").toString(), QStringLiteral("COMPLETED"));
+  EXPECT_EQ(reg.value("requested_by").toString(), QStringLiteral("Olga Operadora"));
+  EXPECT_TRUE(reg.value("authorized_by").isNull());
+
+  // the server hears of the sale, its stock and cash movements and the record with its steps
+  auto naFila = [&](const QString& entidade, const QString& extra = QString()) {
+    return contar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = ?") + extra, {entidade});
+  };
+  EXPECT_GE(contar("SELECT COUNT(*) FROM sync_outbox") - filaAntes, 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'vendas' AND entity_id = ? AND payload LIKE "
+                   "'%CANCELADA%'",
+                   {v.id}),
+            1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'movimentacoes_estoque' AND payload LIKE "
+                   "'%CANCELAMENTO_VENDA%'"),
+            2);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'movimentacoes_caixa' AND payload LIKE "
+                   "'%DEVOLUCAO%'"),
+            1);
+  EXPECT_EQ(naFila("sale_cancellations", QStringLiteral(" AND payload LIKE '%COMPLETED%'")), 1);
+  EXPECT_GE(naFila("sale_cancellation_steps"), 4);
+  for (const auto& e : r.steps)
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'sale_cancellation_steps' AND entity_id = ? "
+                     "AND payload LIKE '%SUCCESS%'",
+                     {e.id}),
+              1)
+        << e.description.toStdString();
+
+  // a second attempt finds the sale cancelled
+  try {
+    o.montarPlanoCancelamento(v.id);
+    FAIL();
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("A Venda #") + v.numeroVenda + QStringLiteral(" já está cancelada."));
+  }
+}
+
+TEST_F(CancelamentoOrquestradorTest, AnUncertainRefundHoldsStockAndCashBack) {
+  const VendaModel v =
+      vender({pagamento(QStringLiteral("Dinheiro"), 500), pagamento(QStringLiteral("Fiado / Crédito Loja"), 500),
+              linhaPagamento(QStringLiteral("Cartão de Crédito"), 1500, QStringLiteral("1"))});
+  const qint64 titulos = contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id});
+  ASSERT_GE(titulos, 1);
+  const auto incerta = transacao(v.id, PS::APPROVED, 1000);
+  const auto recusada = transacao(v.id, PS::APPROVED, 500, PaymentProviderType::INFINITE_PAY);
+  pagamentos.estorno = [&](PagamentoTransacaoModel t) {
+    t.status = t.id == incerta.id ? PS::RECONCILIATION_REQUIRED : PS::DECLINED;
+    t.errorMessage = t.id == incerta.id ? std::nullopt : std::optional<QString>(QStringLiteral("Saldo insuficiente"));
+    return t;
+  };
+  const qint64 esperadoAntes = contar("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa});
+  CancellationOrchestrator o(deps());
+  const CancelamentoVendaModel r = executar(o, v.id);
+
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::RECONCILIATION_REQUIRED);  // uncertain wins over refused
+  // the sale's cash is still in the drawer, and the figures recomputed after it say so
+  EXPECT_EQ(contar("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa}), esperadoAntes);
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("RECONCILIACAO_NECESSARIA"));
+  const auto e = etapasPorTipo(r.id);
+  EXPECT_DOUBLE_EQ(estoque("p1"), 8);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'DEVOLUCAO'"), 0);
+  EXPECT_EQ(e.value("STOCK_REVERSAL").value("status").toString(), QStringLiteral("SKIPPED"));
+  EXPECT_TRUE(e.value("STOCK_REVERSAL").value("finished_at").isNull());
+  EXPECT_EQ(e.value("STOCK_REVERSAL").value("error_message").toString(),
+            QStringLiteral("Aguardando confirmação financeira antes de reverter estoque."));
+  EXPECT_EQ(e.value("CASH_REVERSAL").value("error_message").toString(),
+            QStringLiteral("Aguardando confirmação financeira."));
+  EXPECT_EQ(e.value("RECEIVABLES_REVERSAL").value("status").toString(), QStringLiteral("SUCCESS"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ? AND status = 'CANCELADO'", {v.id}), titulos);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellation_steps WHERE cancellation_id = ? AND type = "
+                   "'PAYMENT_REFUND' AND status = 'TIMEOUT_UNKNOWN' AND error_message = 'Timeout de comunicação'",
+                   {r.id}),
+            1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellation_steps WHERE cancellation_id = ? AND type = "
+                   "'PAYMENT_REFUND' AND status = 'FAILED' AND error_message = 'Saldo insuficiente'",
+                   {r.id}),
+            1);
+  EXPECT_TRUE(
+      pagamentos.chamadas.contains(QStringLiteral("estorno:") + recusada.id + QStringLiteral(":Cliente desistiu")));
+  EXPECT_EQ(eventos.last().logs.last().message,
+            QStringLiteral("Processo finalizado com pendências: RECONCILIATION_REQUIRED. Consulte a tela de "
+                           "conciliação."));
+}
+
+// The program's own hub without an integration configured refuses the refund: an error in
+// the refund step counts as a refused refund, so nothing is given back.
+TEST_F(CancelamentoOrquestradorTest, TheHubRefusingARefundGivesNothingBack) {
+  const VendaModel v = vender({linhaPagamento(QStringLiteral("Cartão de Crédito"), 2500, QStringLiteral("1"))});
+  transacao(v.id, PS::APPROVED, 2500);
+  auto d = deps();
+  d.pagamentos = nullptr;  // the payment hub
+  CancellationOrchestrator o(d);
+  const CancelamentoVendaModel r = executar(o, v.id);
+
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::PARTIALLY_REVERSED);
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("RECONCILIACAO_NECESSARIA"));
+  EXPECT_DOUBLE_EQ(estoque("p1"), 8);
+  const auto e = etapasPorTipo(r.id);
+  EXPECT_EQ(e.value("PAYMENT_REFUND").value("status").toString(), QStringLiteral("FAILED"));
+  EXPECT_EQ(e.value("PAYMENT_REFUND").value("error_message").toString(),
+            QStringLiteral("A integração com Stone / Ton está desativada ou não configurada."));
+  EXPECT_EQ(e.value("STOCK_REVERSAL").value("status").toString(), QStringLiteral("SKIPPED"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM payment_transactions WHERE sale_id = ? AND status = 'APPROVED'", {v.id}), 1);
+}
+
+class CancelamentoFiscalTest : public CancelamentoOrquestradorTest {
+ protected:
+  void SetUp() override {
+    CancelamentoOrquestradorTest::SetUp();
+    empresa = EmpresaRepository(db()).getEmpresaPrincipal();
+    if (!empresa) {
+      EmpresaModel e;
+      e.id = QStringLiteral("emp-fiscal");
+      e.cnpj = QStringLiteral("12345678000190");
+      e.razaoSocial = QStringLiteral("Mercado Teste");
+      EmpresaRepository(db()).salvar(e);
+      empresa = EmpresaRepository(db()).getEmpresaPrincipal();
+    }
+    ASSERT_TRUE(empresa.has_value());
+    db()->insert("empresa_certificado_digital", {{"id", "cert-1"},
+                                                 {"empresa_id", empresa->id},
+                                                 {"nome_arquivo", "a1.pfx"},
+                                                 {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                                 {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  }
+  void documentoAutorizado(const VendaModel& v) {
+    db()->insert("fiscal_documento", {{"id", "doc-1"},
+                                      {"empresa_id", empresa->id},
+                                      {"venda_id", v.id},
+                                      {"modelo", "65"},
+                                      {"serie", "1"},
+                                      {"numero", 123},
+                                      {"chave_acesso", chave},
+                                      {"ambiente", "HOMOLOGACAO"},
+                                      {"status_fiscal", "AUTORIZADO"},
+                                      {"protocolo_autorizacao", "135260000000000"},
+                                      {"data_emissao", "2026-01-01T10:00:00.000Z"},
+                                      {"criado_em", "2026-01-01T10:00:00.000Z"},
+                                      {"atualizado_em", "2026-01-01T10:00:00.000Z"}});
+  }
+  std::optional<EmpresaModel> empresa;
+  const QString chave = QStringLiteral("35260112345678000190650010000001231000001237");
+};
+
+TEST_F(CancelamentoFiscalTest, AcceptedEventCancelsTheDocumentWithTheSale) {
+  const VendaModel v = vender();
+  documentoAutorizado(v);
+  CancellationOrchestrator o(deps());
+  const CancelamentoVendaModel r = executar(o, v.id, QStringLiteral("Duplicidade"));
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::COMPLETED);
+  ASSERT_EQ(fiscal.pedidos.size(), 1);
+  EXPECT_EQ(fiscal.pedidos[0].justificativa, QStringLiteral("Duplicidade - cancelamento homologado no PDV"));
+  EXPECT_EQ(fiscal.pedidos[0].chaveAcesso, chave);
+  EXPECT_EQ(fiscal.pedidos[0].modelo, 65);
+  EXPECT_EQ(fiscal.pedidos[0].protocoloAutorizacao, QStringLiteral("135260000000000"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE id = 'doc-1' AND status_fiscal = 'CANCELADO' AND "
+                   "cstat = '135'"),
+            1);
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+}
+
+// "155": registered by the authority out of time. The document is cancelled there, so it is
+// recorded so and never sent again; the sale still waits for fiscal action, stock comes back.
+TEST_F(CancelamentoFiscalTest, ALateCancellationIsRecordedAndStillAsksForFiscalAction) {
+  const VendaModel v = vender();
+  documentoAutorizado(v);
+  fiscal.resposta = {true, QStringLiteral("155"), QStringLiteral("Cancelamento homologado fora de prazo"),
+                     QStringLiteral("135260000000077"), QStringLiteral("<retEvento>155</retEvento>")};
+  CancellationOrchestrator o(deps());
+  const CancelamentoVendaModel r = executar(o, v.id);
+
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+  const auto e = etapasPorTipo(r.id);
+  EXPECT_EQ(e.value("FISCAL_CANCEL").value("status").toString(), QStringLiteral("FAILED"));
+  EXPECT_EQ(e.value("FISCAL_CANCEL").value("error_code").toString(), QStringLiteral("155"));
+  EXPECT_EQ(e.value("FISCAL_CANCEL").value("error_message").toString(),
+            QStringLiteral("[cStat 155] Cancelamento homologado fora de prazo"));
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELAMENTO_PENDENTE"));
+  EXPECT_EQ(
+      db()->rawQuery("SELECT observacao FROM vendas WHERE id = ?", {v.id}).value(0).value("observacao").toString(),
+      QStringLiteral("CANCELAMENTO: Cliente desistiu [ATENÇÃO: Cancelamento fiscal registrado fora do prazo na "
+                     "SEFAZ]"));
+  EXPECT_DOUBLE_EQ(estoque("p1"), 10);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE id = 'doc-1' AND status_fiscal = 'CANCELADO' AND "
+                   "cstat = '155' AND xml_cancelamento = '<retEvento>155</retEvento>'"),
+            1);
+  // the next attempt plans no fiscal step and returns nothing twice
+  const CancellationPlan p = o.montarPlanoCancelamento(v.id);
+  EXPECT_FALSE(tipos(p).contains(TipoCanc::FISCAL_CANCEL));
+  const CancelamentoVendaModel r2 = o.executarCancelamento(
+      caixa, p, QStringLiteral("Cliente desistiu"), QStringLiteral("Cliente desistiu"), operador, std::nullopt, {});
+  EXPECT_EQ(r2.status, StatusCancelamentoVenda::COMPLETED);
+  EXPECT_DOUBLE_EQ(estoque("p1"), 10);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'DEVOLUCAO'"), 1);
+  EXPECT_EQ(etapasPorTipo(r2.id).value("STOCK_REVERSAL").value("status").toString(), QStringLiteral("SKIPPED"));
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(fiscal.pedidos.size(), 1);
+}
+
+TEST_F(CancelamentoFiscalTest, ARejectedOrUnreachableAuthorityLeavesTheDocumentAuthorised) {
+  const VendaModel v = vender();
+  documentoAutorizado(v);
+  auto d = deps();
+  d.fiscal = nullptr;  // the transmission is not wired yet: never a success
+  CancellationOrchestrator o(d);
+  const CancelamentoVendaModel r = executar(o, v.id);
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+  EXPECT_EQ(etapasPorTipo(r.id).value("FISCAL_CANCEL").value("error_code").toString(), QStringLiteral("999"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE id = 'doc-1' AND status_fiscal = 'AUTORIZADO'"), 1);
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELAMENTO_PENDENTE"));
+  EXPECT_TRUE(db()->rawQuery("SELECT observacao FROM vendas WHERE id = ?", {v.id})
+                  .value(0)
+                  .value("observacao")
+                  .toString()
+                  .endsWith(QStringLiteral("[ATENÇÃO: Requer cancelamento fiscal manual na SEFAZ]")));
+  EXPECT_DOUBLE_EQ(estoque("p1"), 10);
+}
+
+TEST_F(CancelamentoOrquestradorTest, ABlockedPlanStoresNothing) {
+  const VendaModel v = vender({pagamento(QStringLiteral("Fiado / Crédito Loja"), 2500)});
+  ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 1);
+  db()->execute(
+      "UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = valor_centavos WHERE venda_id = ?",
+      {v.id});
+  CancellationOrchestrator o(deps());
+  const CancellationPlan p = o.montarPlanoCancelamento(v.id);
+  ASSERT_TRUE(p.isBlocked());
+  const qint64 filaAntes = contar("SELECT COUNT(*) FROM sync_outbox");
+  try {
+    o.executarCancelamento(caixa, p, QStringLiteral("Outro"), QStringLiteral("Cliente pagou e desistiu"), operador,
+                           std::nullopt, [this](const CancellationProgressEvent& e) {
+                             eventos << e;
+                             return true;
+                           });
+    FAIL() << "um plano bloqueado não roda";
+  } catch (const OperationPolicyViolationException& e) {
+    EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Cancelamento bloqueado por dependências posteriores:\n• ")));
+  }
+  ASSERT_EQ(eventos.size(), 1);
+  EXPECT_TRUE(eventos[0].isFinished);
+  EXPECT_EQ(eventos[0].cancelamento.status, StatusCancelamentoVenda::FAILED);
+  EXPECT_TRUE(eventos[0].logs.last().isError);
+  EXPECT_TRUE(eventos[0].logs.last().message.startsWith(QStringLiteral("CANCELAMENTO BLOQUEADO: ")));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellations"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellation_steps"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), filaAntes);
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("FINALIZADA"));
+}
+
+}  // namespace
