@@ -127,6 +127,31 @@ class FiscalTransmissionService {
                                               const QString& chaveAcesso, const EmpresaModel& empresa,
                                               const EmpresaFiscalConfigModel& config, const QString& modelo) const;
 
+  // The cancellation event (110111) of an authorised document: built, signed with the company's
+  // certificate and sent. Failures of building and signing are thrown; the sending never throws.
+  // Writes nothing: the caller records the cancellation (sucesso: cStat 135, 136 or 155).
+  SefazEventoResultado cancelarDocumentoCompleto(const EmpresaCertificadoDigitalModel& certificado,
+                                                 const QString& chaveAcesso, const EmpresaModel& empresa,
+                                                 const EmpresaFiscalConfigModel& config, const QString& justificativa,
+                                                 int modelo, const QString& protocolo) const;
+  // Sends a signed cancellation event. Never throws.
+  SefazEventoResultado cancelarDocumento(const EmpresaCertificadoDigitalModel& certificado, const EmpresaModel& empresa,
+                                         const EmpresaFiscalConfigModel& config, int modelo,
+                                         const QString& xmlEventoAssinado) const;
+  // Voids the numbers from `numeroInicial` to `numeroFinal` of a series: built, signed and sent.
+  // Failures of building and signing are thrown; the sending never throws.
+  SefazInutilizacaoResultado inutilizarSequenciaCompleta(const EmpresaCertificadoDigitalModel& certificado,
+                                                         const EmpresaModel& empresa,
+                                                         const EmpresaFiscalConfigModel& config,
+                                                         const QString& justificativa, int modelo, qint64 numeroFinal,
+                                                         qint64 numeroInicial, int serie) const;
+  // Sends a signed voiding. When the authority accepts it (cStat 102) it is recorded: one
+  // `fiscal_inutilizacao` row with its outbox entry and audit row, and the reservations of
+  // the voided numbers marked used. Never throws.
+  SefazInutilizacaoResultado inutilizarSequencia(const EmpresaCertificadoDigitalModel& certificado,
+                                                 const EmpresaModel& empresa, const EmpresaFiscalConfigModel& config,
+                                                 int modelo, const QString& xmlInutilizacaoAssinado) const;
+
   // The answer parsers. Never throw.
   static SefazTransmissaoResultado _parseRespostaAutorizacao(const QString& xml, const QString& xmlAssinado);
   static SefazTransmissaoResultado _parseRespostaRetAutorizacao(const QString& xml, const QString& xmlAssinado);

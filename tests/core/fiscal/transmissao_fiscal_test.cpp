@@ -38,7 +38,7 @@ namespace transmissao_teste {
 std::string tx(const QString& t) { return t.toStdString(); }
 
 // xmlsec1, trusting the stand-in's authority (which issued the company's certificate).
-bool assinaturaConfere(const QString& xml, QString* saida = nullptr) {
+bool assinaturaConfere(const QString& xml, QString* saida = nullptr, const char* elementoComId = "infNFe") {
   static QTemporaryDir pasta;
   const QString arquivo = pasta.filePath(QStringLiteral("nfeProc.xml"));
   QFile f(arquivo);
@@ -48,7 +48,8 @@ bool assinaturaConfere(const QString& xml, QString* saida = nullptr) {
   QProcess p;
   p.start(QStringLiteral("xmlsec1"),
           {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), TestCertificates::caFile(),
-           QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arquivo});
+           QStringLiteral("--id-attr:Id"),
+           QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QString::fromLatin1(elementoComId), arquivo});
   p.waitForFinished(30000);
   if (saida) *saida = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -564,6 +565,155 @@ TEST_F(TransmissaoFiscalTest, LocalFailuresComeBeforeAnyExchange) {
   EXPECT_EQ(tx(r.cStat), "999");
   EXPECT_TRUE(servidor_->pedidos().isEmpty());
   EXPECT_EQ(tx(statusDocumento()), "ASSINADO");
+}
+
+// The cancellation event: its answers, the event sent (valid and signed), and for an emitter
+// with an alphanumeric CNPJ the letters kept in the key and the CNPJ.
+TEST_F(TransmissaoFiscalTest, CancellationAnswersAndTheEventSent) {
+  const EmpresaModel normal = empresaNormal();
+  preparar(normal, QStringLiteral("55"), 91);
+  const QString chave = documento_.chaveAcesso;
+  struct Caso {
+    const char* nome;
+    R resposta;
+    bool sucesso;
+    const char* cStat;
+  };
+  const Caso casos[] = {
+      {"homologado", SR::retEnvEvento("128", "Lote de Evento Processado", "135"), true, "135"},
+      {"homologado sem vínculo", SR::retEnvEvento("128", "Lote de Evento Processado", "136"), true, "136"},
+      {"fora de prazo", SR::retEnvEvento("128", "Lote de Evento Processado", "155"), true, "155"},
+      {"lote sem retEvento", SR::retEnvEvento("128", "Lote de Evento Processado"), false, "128"},
+      {"rejeitado",
+       SR::retEnvEvento("128", "Lote de Evento Processado", "501",
+                        "Rejeicao: Prazo de cancelamento "
+                        "superior ao previsto"),
+       false, "501"},
+      {"autorizador indisponível", R::soapFault("Servico indisponivel", 503), false, "999"},
+  };
+  const QString caminhoEvento = caminho(ServicoSefaz::recepcaoEvento, 55);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    servidor_->script(caminhoEvento, c.resposta);
+    const SefazEventoResultado r = servico_->cancelarDocumentoCompleto(
+        certificado_, chave, normal, configuracao(), QStringLiteral("Venda desfeita a pedido do cliente"), 55,
+        QStringLiteral("135260000000123"));
+    EXPECT_EQ(r.sucesso, c.sucesso);
+    EXPECT_EQ(tx(r.cStat), c.cStat) << tx(r.xMotivo);
+    if (c.sucesso) {
+      EXPECT_EQ(tx(r.protocolo.value_or("")), "135260000000456");
+      EXPECT_EQ(r.dataEvento, QDateTime(QDate(2026, 3, 9), QTime(18, 0), Qt::UTC));
+    }
+  }
+  // the document is not touched: its caller records the cancellation
+  EXPECT_EQ(tx(statusDocumento()), "ASSINADO");
+
+  const SefazTestServer::Pedido p = servidor_->pedidos().first();
+  EXPECT_EQ(tx(p.cUF), "35");
+  EXPECT_EQ(tx(SR::campoDoPedido(p, "versaoDados")), "1.00");
+  EXPECT_EQ(tx(SR::campoDoPedido(p, "chNFe")), tx(chave));
+  EXPECT_EQ(tx(SR::campoDoPedido(p, "idLote")), "1");
+  const QString envEvento = extrairElemento(QString::fromUtf8(p.body), "envEvento");
+  XsdValidator::definirPastasSchemas(pastaSchemas(QStringLiteral("PL_010_V1.30")), {});
+  const XsdValidationResult v = XsdValidator::instance().validar(envEvento, TipoDocumentoFiscalXml::nfeCancelamento);
+  EXPECT_TRUE(v.valido) << tx(v.erros.join(" | "));
+  QString saida;
+  EXPECT_TRUE(assinaturaConfere(envEvento, &saida, "infEvento")) << tx(saida);
+
+  // an alphanumeric CNPJ reaches the authority with its letters, in the key and in the CNPJ
+  EmpresaModel alfa = normal;
+  alfa.cnpj = QStringLiteral("12ABC34501DE35");
+  const QString chaveAlfa = FiscalChaveAcessoHelper::gerarChaveAcesso(
+      alfa.cnpj, alfa.codigoUfIbge, dataEmissao(), QStringLiteral("55"), 92, QStringLiteral("1"), QStringLiteral("1"));
+  servidor_->script(caminhoEvento, SR::retEnvEvento("128", "Lote de Evento Processado", "135"));
+  EXPECT_TRUE(servico_
+                  ->cancelarDocumentoCompleto(certificado_, chaveAlfa, alfa, configuracao(),
+                                              QStringLiteral("Venda desfeita a pedido do cliente"), 55,
+                                              QStringLiteral("135260000000124"))
+                  .sucesso);
+  EXPECT_EQ(tx(SR::campoDoPedido(servidor_->pedidos().last(), "chNFe")), tx(chaveAlfa));
+  EXPECT_EQ(tx(SR::campoDoPedido(servidor_->pedidos().last(), "CNPJ")), "12ABC34501DE35");
+
+  // without a state, nothing is sent
+  const qsizetype enviados = servidor_->pedidos().size();
+  EmpresaModel semUf = alfa;
+  semUf.uf.clear();
+  const SefazEventoResultado r = servico_->cancelarDocumentoCompleto(
+      certificado_, chaveAlfa, semUf, configuracao(), QStringLiteral("Venda desfeita a pedido do cliente"), 55, "1");
+  EXPECT_EQ(tx(r.cStat), "999");
+  EXPECT_TRUE(r.xMotivo.contains("ENDPOINT_NOT_FOUND"));
+  EXPECT_EQ(servidor_->pedidos().size(), enviados);
+}
+
+// A voiding the authority accepts is recorded: its row with the range and protocol, the outbox,
+// the audit and the reservations of the voided numbers; other answers record nothing.
+TEST_F(TransmissaoFiscalTest, AcceptedVoidingIsRecordedWithItsReservations) {
+  EmpresaModel alfa = empresaSimples();
+  alfa.cnpj = QStringLiteral("12ABC34501DE35");
+  for (qint64 n : {10, 11, 12, 13})
+    db_->execute(QStringLiteral("INSERT INTO fiscal_reserva_numero (id, empresa_id, ambiente, modelo, serie, numero, "
+                                "reservado_em) VALUES (?, ?, 'HOMOLOGACAO', '65', '1', ?, 'x')"),
+                 {QStringLiteral("r-%1").arg(n), alfa.id, n});
+  const QString caminhoInut = caminho(ServicoSefaz::inutilizacao);
+  auto inutilizar = [&] {
+    return servico_->inutilizarSequenciaCompleta(
+        certificado_, alfa, configuracao(), QStringLiteral("Numeração pulada por falha do sistema"), 65, 12, 10, 1);
+  };
+  auto registros = [&] { return contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_inutilizacao")); };
+
+  servidor_->script(caminhoInut, SR::retInutNFe("241", "Rejeicao: Um numero da faixa ja foi utilizado"));
+  SefazInutilizacaoResultado r = inutilizar();
+  EXPECT_FALSE(r.sucesso);
+  EXPECT_EQ(tx(r.cStat), "241");
+  servidor_->script(caminhoInut, SR::retInutNFe("102", "Inutilizacao de numero homologado", "1", false));
+  r = inutilizar();
+  EXPECT_FALSE(r.sucesso);
+  EXPECT_EQ(tx(r.cStat), "999");
+  EXPECT_EQ(tx(r.xMotivo), "Erro desconhecido");
+  EXPECT_EQ(registros(), 0);
+
+  servidor_->script(caminhoInut, SR::retInutNFe("102", "Inutilizacao de numero homologado"));
+  r = inutilizar();
+  ASSERT_TRUE(r.sucesso) << tx(r.xMotivo);
+  EXPECT_EQ(tx(r.protocolo.value_or("")), "135260000000789");
+  ASSERT_TRUE(r.inutilizacaoId.has_value()) << tx(r.erroRegistro.value_or(""));
+  const DbRow linha = db_->rawQuery(QStringLiteral("SELECT * FROM fiscal_inutilizacao")).value(0);
+  EXPECT_EQ(linha.value("id").toString(), *r.inutilizacaoId);
+  EXPECT_EQ(linha.value("empresa_id").toString(), alfa.id);
+  EXPECT_EQ(linha.value("ambiente").toString(), "HOMOLOGACAO");
+  EXPECT_EQ(linha.value("modelo").toString(), "65");
+  EXPECT_EQ(linha.value("serie").toString(), "1");
+  EXPECT_EQ(linha.value("numero_inicial").toLongLong(), 10);
+  EXPECT_EQ(linha.value("numero_final").toLongLong(), 12);
+  EXPECT_EQ(linha.value("justificativa").toString(), "Numeração pulada por falha do sistema");
+  EXPECT_EQ(linha.value("protocolo").toString(), "135260000000789");
+  EXPECT_EQ(linha.value("data_recebimento").toString(),
+            QDateTime(QDate(2026, 3, 9), QTime(19, 0), Qt::UTC).toLocalTime().toString(Qt::ISODateWithMs));
+  EXPECT_TRUE(linha.value("xml_envio").toString().contains("</infInut><Signature"));
+  EXPECT_EQ(registros(), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_inutilizacao' AND "
+                                  "entity_id = ? AND operation = 'INSERT'"),
+                   {*r.inutilizacaoId}),
+            1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE entidade_id = ? AND categoria = "
+                                  "'FISCAL_INUTILIZACAO' AND resultado = 'SUCESSO'"),
+                   {*r.inutilizacaoId}),
+            1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE status = 'UTILIZADO' AND "
+                                  "numero BETWEEN 10 AND 12")),
+            3);
+  EXPECT_EQ(tx(valor(QStringLiteral("SELECT status AS v FROM fiscal_reserva_numero WHERE numero = 13"))), "RESERVADO");
+
+  // what reached the authority: the signed inutNFe with the letters of the CNPJ, valid
+  const SefazTestServer::Pedido p = servidor_->pedidos().last();
+  EXPECT_EQ(tx(SR::campoDoPedido(p, "CNPJ")), "12ABC34501DE35");
+  EXPECT_EQ(tx(p.cUF), "35");
+  const QString inutNFe = extrairElemento(QString::fromUtf8(p.body), "inutNFe");
+  XsdValidator::definirPastasSchemas(pastaSchemas(QStringLiteral("PL_010_V1.30")), {});
+  const XsdValidationResult v = XsdValidator::instance().validar(inutNFe, TipoDocumentoFiscalXml::nfeInutilizacao);
+  EXPECT_TRUE(v.valido) << tx(v.erros.join(" | "));
+  QString saida;
+  EXPECT_TRUE(assinaturaConfere(inutNFe, &saida, "infInut")) << tx(saida);
 }
 
 TEST(TransmissaoFiscalTextoTest, BatchNumberAndAnswersAsTheAuthorityWritesThem) {
