@@ -234,3 +234,44 @@ SefazInutilizacaoResultado FiscalTransmissionService::inutilizarSequencia(
   }
   return r;
 }
+
+// --- service status ---------------------------------------------------------------------
+
+SefazStatusServicoResultado FiscalTransmissionService::consultarStatusServico(
+    const EmpresaCertificadoDigitalModel& certificado, const EmpresaModel& empresa,
+    const EmpresaFiscalConfigModel& config, int modelo) const {
+  SefazStatusServicoResultado r;
+  r.cStat = QStringLiteral("999");
+  const bool homologacao = config.ambiente == AmbienteFiscal::homologacao;
+  try {
+    const SefazEndpoint endpoint = d_->resolver(homologacao, modelo, ServicoSefaz::statusServico, empresa);
+    r.autorizador = endpoint.autorizador();
+    r.endpointUsado = endpoint.url();
+    const CertificadoCarregado cert = CertificadoCarregamento::doRegistro(certificado);
+    const QString mensagem = QStringLiteral("<consStatServ xmlns=\"") + kNamespaceNfe +
+                             QStringLiteral("\" versao=\"4.00\"><tpAmb>") + tpAmb(homologacao) +
+                             QStringLiteral("</tpAmb><cUF>") + empresa.codigoUfIbge.toHtmlEscaped() +
+                             QStringLiteral("</cUF><xServ>STATUS</xServ></consStatServ>");
+    SefazSoapClient::Opcoes opcoes;
+    opcoes.codigoUfIbge = empresa.codigoUfIbge;
+    opcoes.timeoutSegundos = d_->prazo(15);
+    const SefazSoapResposta resposta =
+        SefazSoapClient::instance().executarRequisicao(endpoint, cert, QStringLiteral("nfeDadosMsg"), mensagem, opcoes);
+    const fiscalleitura::Analise analise = fiscalleitura::analisar(resposta.xml.toUtf8());
+    const xmlNode* ret =
+        analise.doc ? primeiroNoDocumento(xmlDocGetRootElement(analise.doc.get()), QStringLiteral("retConsStatServ"))
+                    : nullptr;
+    if (!ret) {
+      r.xMotivo = QStringLiteral("Resposta SEFAZ não continha tag retConsStatServ.");
+      return r;
+    }
+    r.respondido = true;
+    r.cStat = textoDoFilhoEvento(ret, "cStat").value_or(QStringLiteral("999"));
+    r.xMotivo = textoDoFilhoEvento(ret, "xMotivo").value_or(QString());
+    r.dataRecebimento = lerDataHora(textoDoFilhoEvento(ret, "dhRecbto"));
+    r.sucesso = r.cStat == QLatin1String("107");
+  } catch (const std::exception& e) {
+    r.xMotivo = textoDaExcecao(e);
+  }
+  return r;
+}

@@ -79,7 +79,8 @@ struct SefazInutilizacaoResultado {
 
 // The answer to the service-status request (consStatServ): whether the authoriser serves.
 struct SefazStatusServicoResultado {
-  bool sucesso = false;  // cStat 107
+  bool respondido = false;  // the authority answered (whatever its code)
+  bool sucesso = false;     // cStat 107
   QString cStat;
   QString xMotivo;
   std::optional<QString> autorizador;
@@ -151,6 +152,12 @@ class FiscalTransmissionService {
   SefazInutilizacaoResultado inutilizarSequencia(const EmpresaCertificadoDigitalModel& certificado,
                                                  const EmpresaModel& empresa, const EmpresaFiscalConfigModel& config,
                                                  int modelo, const QString& xmlInutilizacaoAssinado) const;
+
+  // The service-status request (consStatServ) of the company's authoriser for a model: whether
+  // it serves now (cStat 107). Writes nothing. Never throws.
+  SefazStatusServicoResultado consultarStatusServico(const EmpresaCertificadoDigitalModel& certificado,
+                                                     const EmpresaModel& empresa,
+                                                     const EmpresaFiscalConfigModel& config, int modelo) const;
 
   // The answer parsers. Never throw.
   static SefazTransmissaoResultado _parseRespostaAutorizacao(const QString& xml, const QString& xmlAssinado);

@@ -716,6 +716,31 @@ TEST_F(TransmissaoFiscalTest, AcceptedVoidingIsRecordedWithItsReservations) {
   EXPECT_TRUE(assinaturaConfere(inutNFe, &saida, "infInut")) << tx(saida);
 }
 
+// The service-status request: in operation (107), paused (108), out of reach.
+TEST_F(TransmissaoFiscalTest, ServiceStatusTellsWhetherTheAuthoriserServes) {
+  const QString caminhoStatus = caminho(ServicoSefaz::statusServico);
+  servidor_->script(caminhoStatus, SR::retConsStatServ("107", "Servico em Operacao"));
+  SefazStatusServicoResultado r = servico_->consultarStatusServico(certificado_, empresa_, configuracao(), 65);
+  EXPECT_TRUE(r.respondido && r.sucesso) << tx(r.xMotivo);
+  EXPECT_EQ(tx(r.autorizador.value_or("")), "SP");
+  const SefazTestServer::Pedido p = servidor_->pedidos().last();
+  EXPECT_EQ(tx(SR::campoDoPedido(p, "xServ")), "STATUS");
+  EXPECT_EQ(tx(SR::campoDoPedido(p, "tpAmb")), "2");
+  EXPECT_EQ(tx(p.cUF), "35");
+
+  servidor_->script(caminhoStatus, SR::retConsStatServ("108", "Servico Paralisado Momentaneamente"));
+  r = servico_->consultarStatusServico(certificado_, empresa_, configuracao(), 65);
+  EXPECT_TRUE(r.respondido);
+  EXPECT_FALSE(r.sucesso);
+  EXPECT_EQ(tx(r.cStat), "108");
+
+  servidor_->script(caminhoStatus, R::soapFault("Servico indisponivel", 503));
+  r = servico_->consultarStatusServico(certificado_, empresa_, configuracao(), 65);
+  EXPECT_FALSE(r.respondido);
+  EXPECT_EQ(tx(r.cStat), "999");
+  EXPECT_TRUE(r.xMotivo.contains("HTTP_503")) << tx(r.xMotivo);
+}
+
 TEST(TransmissaoFiscalTextoTest, BatchNumberAndAnswersAsTheAuthorityWritesThem) {
   EXPECT_EQ(tx(FiscalTransmissionService::gerarIdLote(QDateTime::fromMSecsSinceEpoch(1773075909123))), "1773075909123");
   EXPECT_EQ(tx(FiscalTransmissionService::gerarIdLote(QDateTime::fromMSecsSinceEpoch(1234567890123456789LL))),
