@@ -122,3 +122,23 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
 }
 
 }  // namespace
+
+// A file from before the number voiding record: its next open makes the table, with the sync
+// identity of a synchronised table.
+TEST_F(FiscalStructureTest, OlderFileGetsTheNumberVoidingTable) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE fiscal_inutilizacao"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* c : {"empresa_id", "ambiente", "modelo", "serie", "numero_inicial", "numero_final", "justificativa",
+                        "protocolo", "data_recebimento", "xml_envio", "xml_retorno", "criado_em", "sync_id"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("fiscal_inutilizacao"), QString::fromLatin1(c))) << c;
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}

@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 17;
+inline constexpr int kStructureRevision = 18;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -95,8 +95,8 @@ void _criarTabelasModuloCompras(DatabaseExecutor& db, const QString& dbPath = {}
 void _criarIndicesPerformance(DatabaseExecutor& db);
 // Fiscal tables of the fiscal-structure guard (company and fiscal audit trail). The guard
 // itself (garantirEstruturaFiscal) also makes the settings, certificate, numbering series,
-// reservations, natures of operation and fiscal documents (with their items, payments and
-// events) tables, and seeds the official natures once per database object.
+// reservations, natures of operation, fiscal documents (with their items, payments and
+// events) and number voiding tables, and seeds the official natures once per database object.
 void _criarTabelasFiscais(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);

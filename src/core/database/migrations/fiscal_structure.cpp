@@ -456,6 +456,30 @@ void criarTabelaDocumentoFiscal(DatabaseExecutor& db, const QString& tabela,
   }
 }
 
+// The number ranges voided at the tax authority: one row per voiding it accepted (cStat 102),
+// with its protocol and the signed request and answer, sent to the central server.
+// `data_recebimento` is the authority's time of receipt; `usuario_id` and `filial_id` who and
+// where, when known.
+const ColunaDocumentoFiscal kColunasInutilizacao[] = {
+    {"id", "TEXT PRIMARY KEY"},
+    {"empresa_id", "VARCHAR(64) NOT NULL"},
+    {"ambiente", "VARCHAR(32) NOT NULL"},
+    {"modelo", "VARCHAR(16) NOT NULL"},
+    {"serie", "VARCHAR(16) NOT NULL"},
+    {"numero_inicial", "INTEGER NOT NULL"},
+    {"numero_final", "INTEGER NOT NULL"},
+    {"justificativa", "TEXT NOT NULL"},
+    {"protocolo", "TEXT"},
+    {"cstat", "TEXT"},
+    {"xmotivo", "TEXT"},
+    {"data_recebimento", "TEXT"},
+    {"xml_envio", "TEXT"},
+    {"xml_retorno", "TEXT"},
+    {"usuario_id", "TEXT"},
+    {"filial_id", "TEXT"},
+    {"criado_em", "TEXT NOT NULL"},
+};
+
 void criarDocumentosFiscais(DatabaseExecutor& db, bool completar) {
   criarTabelaDocumentoFiscal(
       db, QStringLiteral("fiscal_documento"), kColunasDocumentoFiscal,
@@ -464,6 +488,10 @@ void criarDocumentosFiscais(DatabaseExecutor& db, bool completar) {
   criarTabelaDocumentoFiscal(db, QStringLiteral("fiscal_documento_item"), kColunasItemFiscal, {}, completar);
   criarTabelaDocumentoFiscal(db, QStringLiteral("fiscal_documento_pagamento"), kColunasPagamentoFiscal, {}, completar);
   criarTabelaDocumentoFiscal(db, QStringLiteral("fiscal_documento_evento"), kColunasEventoFiscal, {}, completar);
+  criarTabelaDocumentoFiscal(db, QStringLiteral("fiscal_inutilizacao"), kColunasInutilizacao, {}, completar);
+  db.execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fisc_inut_faixa ON fiscal_inutilizacao(empresa_id, modelo, serie, "
+                     "numero_inicial)"));
   db.execute(
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fisc_doc_emp ON fiscal_documento(empresa_id, status_fiscal)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fisc_doc_venda ON fiscal_documento(venda_id)"));
