@@ -379,9 +379,10 @@ TEST_F(CancelamentoFiscalTest, ALateCancellationIsRecordedAndStillAsksForFiscalA
 TEST_F(CancelamentoFiscalTest, ARejectedOrUnreachableAuthorityLeavesTheDocumentAuthorised) {
   const VendaModel v = vender();
   documentoAutorizado(v);
-  auto d = deps();
-  d.fiscal = nullptr;  // the transmission is not wired yet: never a success
-  CancellationOrchestrator o(d);
+  // the authority out of reach: the transmission answers "999"
+  fiscal.resposta = {false, QStringLiteral("999"), QStringLiteral("Falha de comunicação com a SEFAZ"), std::nullopt,
+                     QString()};
+  CancellationOrchestrator o(deps());
   const CancelamentoVendaModel r = executar(o, v.id);
   EXPECT_EQ(r.status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
   EXPECT_EQ(etapasPorTipo(r.id).value("FISCAL_CANCEL").value("error_code").toString(), QStringLiteral("999"));

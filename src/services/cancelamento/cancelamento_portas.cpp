@@ -1,6 +1,6 @@
 #include "services/cancelamento/cancelamento_portas.h"
 
-#include "core/utils/log.h"
+#include "services/fiscal/fiscal_transmission_service.h"
 #include "services/payments/pagamento_hub_service.h"
 
 PagamentoTransacaoModel EstornoPagamentoHub::estornarTransacao(const PagamentoTransacaoModel& t,
@@ -12,11 +12,15 @@ bool EstornoPagamentoHub::cancelarTransacao(const PagamentoTransacaoModel& t) {
   return PagamentoHubService::instance().cancelarTransacao(t);
 }
 
-ResultadoCancelamentoFiscal CancelamentoFiscalIndisponivel::cancelarDocumento(const PedidoCancelamentoFiscal& pedido) {
-  Log::warn(QStringLiteral("[Cancelamento] Evento de cancelamento fiscal indisponível nesta versão (chave ") +
-            pedido.chaveAcesso + QStringLiteral(")."));
+ResultadoCancelamentoFiscal CancelamentoFiscalSefaz::cancelarDocumento(const PedidoCancelamentoFiscal& pedido) {
+  const SefazEventoResultado e = FiscalTransmissionService::instance().cancelarDocumentoCompleto(
+      pedido.certificado, pedido.chaveAcesso, pedido.empresa, pedido.configuracao, pedido.justificativa, pedido.modelo,
+      pedido.protocoloAutorizacao);
   ResultadoCancelamentoFiscal r;
-  r.cStat = QStringLiteral("999");
-  r.motivo = QStringLiteral("O envio do evento de cancelamento à SEFAZ ainda não está disponível nesta versão.");
+  r.sucesso = e.sucesso;
+  r.cStat = e.cStat;
+  r.motivo = e.xMotivo;
+  r.protocolo = e.protocolo;
+  r.xml = e.xmlRetorno.value_or(QString());
   return r;
 }

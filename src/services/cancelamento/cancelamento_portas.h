@@ -55,8 +55,9 @@ class CancelamentoFiscalPort {
   virtual ResultadoCancelamentoFiscal cancelarDocumento(const PedidoCancelamentoFiscal& pedido) = 0;
 };
 
-// Until the transmission of the cancellation event is wired: never a success.
-class CancelamentoFiscalIndisponivel : public CancelamentoFiscalPort {
+// The event sent by the fiscal transmission service; building and signing failures reach
+// the caller, a failure to reach the authority comes back as "999".
+class CancelamentoFiscalSefaz : public CancelamentoFiscalPort {
  public:
   ResultadoCancelamentoFiscal cancelarDocumento(const PedidoCancelamentoFiscal& pedido) override;
 };

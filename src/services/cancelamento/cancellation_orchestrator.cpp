@@ -129,7 +129,7 @@ CancellationOrchestrator::CancellationOrchestrator(Dependencias dependencias) : 
     deps_.pagamentos = hubPadrao_.get();
   }
   if (!deps_.fiscal) {
-    fiscalPadrao_ = std::make_unique<CancelamentoFiscalIndisponivel>();
+    fiscalPadrao_ = std::make_unique<CancelamentoFiscalSefaz>();
     deps_.fiscal = fiscalPadrao_.get();
   }
 }
