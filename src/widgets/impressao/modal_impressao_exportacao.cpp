@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -101,6 +102,42 @@ QPixmap imagemAsset(const QString& caminho, int altura) {
   if (bytes) p.loadFromData(*bytes);
   return p.isNull() ? p : p.scaledToHeight(altura, Qt::SmoothTransformation);
 }
+
+// A card's description: two lines at most, the second cut with an ellipsis.
+class DescricaoCartao : public QLabel {
+ public:
+  explicit DescricaoCartao(const QString& texto) : texto_(texto) {
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+    setStyleSheet(QStringLiteral("color:#64748B;background:transparent;"));
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMinimumWidth(40);
+  }
+  QSize sizeHint() const override { return {QLabel::sizeHint().width(), 2 * fontMetrics().lineSpacing() + 2}; }
+  QSize minimumSizeHint() const override { return {40, 2 * fontMetrics().lineSpacing() + 2}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    const int w = std::max(10, width());
+    QTextLayout layout(texto_, font());
+    layout.beginLayout();
+    QStringList linhas;
+    for (int i = 0; i < 2; ++i) {
+      QTextLine l = layout.createLine();
+      if (!l.isValid()) break;
+      l.setLineWidth(w);
+      linhas << (i == 1 ? fontMetrics().elidedText(texto_.mid(l.textStart()), Qt::ElideRight, w)
+                        : texto_.mid(l.textStart(), l.textLength()).trimmed());
+    }
+    layout.endLayout();
+    setText(linhas.join(QLatin1Char('\n')));
+  }
+
+ private:
+  QString texto_;
+};
 
 struct PdfPronto {
   QByteArray bytes;
@@ -241,10 +278,7 @@ void ModalImpressaoExportacao::montar() {
     auto* t = rotulo(inf.titulo, 14, true, QColor(0x0F172A));
     t->setObjectName(QStringLiteral("titulo"));
     cv->addWidget(t);
-    auto* desc = rotulo(inf.descricao, 12, false, QColor(0x64748B));
-    desc->setWordWrap(true);
-    desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 4);
-    cv->addWidget(desc);
+    cv->addWidget(new DescricaoCartao(inf.descricao));
     cv->addStretch();
     linhaCartoes->addWidget(c, 1);
     cartoes_ << c;
