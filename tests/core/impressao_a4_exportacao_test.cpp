@@ -238,6 +238,11 @@ TEST(PrintLayoutServiceTest, LongTableRepeatsHeadingsAndCountsPages) {
   const QByteArray pdf = PrintLayoutService::instance().construirDocumentoA4(
       colunas, ctx, linhas, {{QStringLiteral("Subtotal"), QStringLiteral("R$ 10,00")}});
   const QString arquivo = gravar(dir, QStringLiteral("longo.pdf"), pdf);
+  // to look at the pages as a person would
+  if (const QString pasta = qEnvironmentVariable("BALCORA_SCREENSHOTS_DIR"); !pasta.isEmpty()) {
+    QDir().mkpath(pasta);
+    QFile::copy(arquivo, QDir(pasta).filePath(QStringLiteral("listagem_a4_3_paginas.pdf")));
+  }
   const InfoPdf info = infoPdf(arquivo);
   ASSERT_EQ(info.paginas, 3) << "the fixture expects a three-page table";
   EXPECT_FALSE(info.paisagem);
