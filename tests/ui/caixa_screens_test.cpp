@@ -16,6 +16,7 @@
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
 
 #include <gtest/gtest.h>
 
@@ -331,9 +332,17 @@ TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
   r->openOver();
   EXPECT_EQ(r->operador(), QStringLiteral("Administrador"));
   EXPECT_EQ(r->textoCartao(2), QStringLiteral("R$ 400,00"));
+  // the print opens the print and export dialog with this session
   r->imprimirResumo();
-  ASSERT_EQ(ImpressaoService::instance().pedidosRegistrados().size(), 1);
-  EXPECT_FALSE(ImpressaoService::instance().pedidosRegistrados()[0].operador);
+  ModalImpressaoExportacao* modal = nullptr;
+  QTRY_VERIFY((modal = host_.findChild<ModalImpressaoExportacao*>()) != nullptr);
+  ASSERT_NE(modal, nullptr);
+  EXPECT_TRUE(modal->documento().titulo.startsWith(QStringLiteral("Resumo do Caixa #")));
+  ASSERT_TRUE(modal->documento().contexto);
+  EXPECT_EQ(modal->documento().contexto->operadorExibicao(), QStringLiteral("Administrador"));
+  EXPECT_TRUE(modal->documento().textoTermico && !modal->documento().textoTermico->isEmpty());
+  modal->close();
+  QTest::qWait(20);
   QTest::qWait(50);
   EXPECT_TRUE(r->grab().save(QDir(pastaImagens()).filePath("caixa_resumo_pdv.png")));
 

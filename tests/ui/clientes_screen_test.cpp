@@ -1,8 +1,8 @@
 // The customers screen, its form with the postal-code and CNPJ look-ups, removal and
 // inactivation, and the customer picker, on a real SQLite file; screenshots of the
 // screen and the form are written beside the build.
-#include "support/banco_modelo.h"
 #include "screens/clientes/clientes_screen.h"
+#include "support/banco_modelo.h"
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
@@ -18,6 +18,7 @@
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_form_page.h"
 
@@ -186,6 +187,17 @@ TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
   const auto e = s.exportacao();
   ASSERT_EQ(e.linhas.size(), 1);
   EXPECT_EQ(e.totais.first().second, QStringLiteral("1"));
+  // the export opens the print and export dialog with the filtered listing
+  s.exportar();
+  ModalImpressaoExportacao* modal = nullptr;
+  QTRY_VERIFY((modal = s.window()->findChild<ModalImpressaoExportacao*>()) != nullptr);
+  ASSERT_NE(modal, nullptr);
+  EXPECT_EQ(modal->documento().titulo, QStringLiteral("Listagem de Clientes"));
+  EXPECT_EQ(modal->documento().nomeArquivo, QStringLiteral("clientes"));
+  EXPECT_EQ(modal->documento().linhas, e.linhas);
+  EXPECT_EQ(modal->opcaoSelecionada(), TipoOpcaoImpressao::pdf);
+  modal->close();
+  QTest::qWait(20);
   s.setFiltroStatus(QStringLiteral("TODOS"));
   s.setBusca({});
 

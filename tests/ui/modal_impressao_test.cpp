@@ -1,0 +1,401 @@
+// The print and export dialog over a real local file: its options and keys, the thermal,
+// PDF, spreadsheet and e-mail runs (the local SMTP server, the launcher's save dialog), and
+// the openers behind the former "not available" actions.
+#include "widgets/impressao/modal_impressao_exportacao.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "doubles/impressora_fake.h"
+#include "doubles/smtp_test_server.h"
+#include "screens/vendas/vendas_historico_screen.h"
+#include "screenshot.h"
+#include "services/impressao/export_service.h"
+#include "services/impressao/impressao_service.h"
+#include "services/printing/documento_impressao_apoio.h"
+#include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
+#include "support/seletor_arquivos_teste.h"
+#include "widgets/button/app_button.h"
+
+namespace {
+
+using T = TipoOpcaoImpressao;
+
+class ModalImpressaoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    config_.impressoraNome = QStringLiteral("Termica-80mm");
+    config_.nomeEstabelecimento = QStringLiteral("Mercado Sol");
+    config_.viasImpressao = 1;
+    ImpressaoService::instance().definirFonteConfiguracao([this] { return config_; });
+    host_.resize(1300, 860);
+    host_.show();
+  }
+  void TearDown() override {
+    QList<QPointer<AppOverlayDialog>> abertos;
+    for (auto* d : host_.findChildren<AppOverlayDialog*>()) abertos << d;
+    for (const auto& d : abertos) delete d.data();
+    ImpressaoService::instance().definirFonteConfiguracao({});
+    DocumentoImpressaoApoio::definirFonteSmtp({});
+    DatabaseHelper::instance().close();
+  }
+
+  ModalImpressaoExportacao* dialogo() {
+    for (auto* d : host_.findChildren<ModalImpressaoExportacao*>())
+      if (d->isVisible()) return d;
+    return nullptr;
+  }
+  // The texts of the popups open over the window.
+  QStringList popups() {
+    QStringList r;
+    for (auto* d : host_.findChildren<AppOverlayDialog*>()) {
+      if (!d->isVisible() || qobject_cast<ModalImpressaoExportacao*>(d)) continue;
+      for (auto* l : d->findChildren<QLabel*>()) r << l->text();
+    }
+    // a success that asks nothing floats as a message card
+    for (auto* l : host_.findChildren<QLabel*>())
+      if ((l->objectName() == QLatin1String("toastMessage") || l->objectName() == QLatin1String("toastTitle")) &&
+          l->isVisible())
+        r << l->text();
+    return r;
+  }
+  static DocumentoImpressao documento() {
+    DocumentoImpressao d;
+    d.titulo = QStringLiteral("Venda #000123");
+    d.subtitulo = QStringLiteral("Escolha como deseja imprimir ou exportar este registro.");
+    d.nomeArquivo = QStringLiteral("venda_000123");
+    d.colunas = {QStringLiteral("Código"), QStringLiteral("Descrição do Produto"), QStringLiteral("Total")};
+    d.linhas = {{QStringLiteral("1"), QStringLiteral("Café"), QStringLiteral("R$ 7,00")}};
+    d.resumoTotais = {{QStringLiteral("TOTAL DA VENDA"), QStringLiteral("R$ 7,00")}};
+    d.contexto = PrintDocumentContext(d.nomeArquivo, std::nullopt, std::nullopt, d.titulo, std::nullopt, false);
+    d.textoTermico = QStringLiteral("<<BOLD_ON>>CUPOM<<BOLD_OFF>>\nCafe  R$ 7,00\n");
+    d.opcaoInicial = T::termica;
+    return d;
+  }
+  static void tecla(QWidget* w, Qt::Key k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  QFrame* cartao(ModalImpressaoExportacao* d, T o) {
+    return d->findChild<QFrame*>(QStringLiteral("opcaoImpressao_%1").arg(int(o)));
+  }
+
+  QTemporaryDir dir_;
+  QWidget host_;
+  ConfiguracaoImpressao config_;
+};
+
+TEST_F(ModalImpressaoTest, ListingOffersFourOptionsAndTheArrowsStopAtTheEnds) {
+  ExportService::exportarListagem(&host_, {QStringLiteral("clientes"),
+                                           QStringLiteral("Listagem de Clientes"),
+                                           {QStringLiteral("Nome")},
+                                           {},
+                                           {{QStringLiteral("Total"), QStringLiteral("0")}}});
+  QTRY_VERIFY(popups().contains(ExportService::kSemDados));
+  EXPECT_EQ(dialogo(), nullptr);
+  for (auto* d : host_.findChildren<AppOverlayDialog*>()) d->close();
+
+  ExportService::exportarListagem(&host_, {QStringLiteral("clientes"),
+                                           QStringLiteral("Listagem de Clientes"),
+                                           {QStringLiteral("Nome"), QStringLiteral("Status")},
+                                           {{QStringLiteral("Ana"), QStringLiteral("Ativo")}},
+                                           {{QStringLiteral("Total de Clientes"), QStringLiteral("1")}}});
+  QTRY_VERIFY(dialogo() != nullptr);
+  ModalImpressaoExportacao* d = dialogo();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->opcaoSelecionada(), T::pdf);
+  EXPECT_EQ(ModalImpressaoExportacao::opcoesValidas(d->documento()), (QList<T>{T::a4, T::pdf, T::excel, T::email}));
+  EXPECT_EQ(cartao(d, T::termica), nullptr);
+  ASSERT_TRUE(d->documento().contexto);
+  EXPECT_EQ(d->documento().contexto->subtitulo, QStringLiteral("Listagem e Relatório Administrativo"));
+  QTRY_VERIFY(QApplication::focusWidget() == cartao(d, T::pdf));
+  tecla(cartao(d, T::pdf), Qt::Key_Left);
+  EXPECT_EQ(d->opcaoSelecionada(), T::a4);
+  tecla(cartao(d, T::a4), Qt::Key_Left);  // the first card: not handled
+  EXPECT_EQ(d->opcaoSelecionada(), T::a4);
+  d->selecionar(T::email);
+  tecla(cartao(d, T::email), Qt::Key_Right);
+  EXPECT_EQ(d->opcaoSelecionada(), T::email);
+  EXPECT_TRUE(d->findChild<QLineEdit*>(QStringLiteral("emailDestinatario"))->isVisible());
+  saveScreenshot(d, QStringLiteral("modal_impressao_listagem_email"));
+}
+
+TEST_F(ModalImpressaoTest, CopiesStartFromTheSettingAndKeepTheirLimits) {
+  config_.viasImpressao = 150;
+  auto* d = ModalImpressaoExportacao::abrir(&host_, documento());
+  EXPECT_EQ(d->copias(), 150);
+  auto* stepper = d->findChild<QFrame*>(QStringLiteral("copiasImpressao"));
+  auto* mais = d->findChild<AppButton*>(QStringLiteral("copiasMais"));
+  auto* menos = d->findChild<AppButton*>(QStringLiteral("copiasMenos"));
+  EXPECT_FALSE(mais->isActive());
+  EXPECT_TRUE(menos->isActive());
+  tecla(stepper, Qt::Key_Up);
+  EXPECT_EQ(d->copias(), 150);
+  tecla(stepper, Qt::Key_Down);
+  EXPECT_EQ(d->copias(), 149);
+  d->close();
+
+  config_.viasImpressao = 0;
+  d = ModalImpressaoExportacao::abrir(&host_, documento());
+  EXPECT_EQ(d->copias(), 1);
+  stepper = d->findChild<QFrame*>(QStringLiteral("copiasImpressao"));
+  EXPECT_FALSE(d->findChild<AppButton*>(QStringLiteral("copiasMenos"))->isActive());
+  tecla(stepper, Qt::Key_Down);
+  EXPECT_EQ(d->copias(), 1);
+  tecla(stepper, Qt::Key_Right);
+  EXPECT_EQ(d->copias(), 2);
+}
+
+TEST_F(ModalImpressaoTest, ThermalPrintGoesToTheConfiguredPrinterAndAnEmptyTextIsAFailure) {
+  auto fake = ImpressoraFake::instalar();
+  DocumentoImpressao doc = documento();
+  doc.aviso = QStringLiteral("DOCUMENTO NÃO AUTORIZADO PELA SEFAZ — SEM VALOR FISCAL");
+  doc.avisoCritico = true;
+  auto* d = ModalImpressaoExportacao::abrir(&host_, doc);
+  QTRY_VERIFY(d->impressoraSelecionada().has_value());
+  EXPECT_EQ(d->impressoras().first(), QStringLiteral("Padrão do Windows"));
+  EXPECT_EQ(*d->impressoraSelecionada(), QStringLiteral("Termica-80mm"));
+  EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("avisoImpressao"))->property("critico").toBool());
+  saveScreenshot(d, QStringLiteral("modal_impressao_termica"));
+  auto* previa = d->mostrarPreviaCupomTermico();
+  EXPECT_EQ(previa->findChild<QLabel*>(QStringLiteral("textoPrevia"))->text(), QStringLiteral("CUPOM\nCafe  R$ 7,00"));
+  saveScreenshot(previa, QStringLiteral("modal_impressao_previa"));
+  previa->close();
+
+  QPointer<ModalImpressaoExportacao> vivo(d);
+  d->executarAcao();
+  EXPECT_TRUE(d->processando());
+  QTRY_VERIFY(!vivo || !vivo->isVisible());
+  ASSERT_EQ(fake->jobs().size(), 1);
+  EXPECT_EQ(fake->jobs()[0].impressora, QStringLiteral("Termica-80mm"));
+  EXPECT_TRUE(fake->jobs()[0].dados.contains("CUPOM"));
+
+  doc.textoTermico = QStringLiteral("   ");
+  d = ModalImpressaoExportacao::abrir(&host_, doc);
+  d->executarAcao();
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(d->processando());
+  QTRY_VERIFY(popups().join(QLatin1Char('\n')).contains(QStringLiteral("Nada foi impresso")));
+  EXPECT_EQ(fake->jobs().size(), 1);
+}
+
+TEST_F(ModalImpressaoTest, PdfAndSpreadsheetAreSavedWhereTheUserChoseAndACancelSaysNothing) {
+  SeletorArquivosTeste seletor;
+  seletor.resposta = dir_.filePath(QStringLiteral("venda.pdf"));
+  QPointer<ModalImpressaoExportacao> pdf = ModalImpressaoExportacao::abrir(&host_, documento());
+  pdf->selecionar(T::pdf);
+  pdf->executarAcao();
+  QTRY_VERIFY(QFile::exists(seletor.resposta));
+  QTRY_VERIFY(popups().contains(QStringLiteral("PDF Salvo com Sucesso!")));
+  EXPECT_TRUE(!pdf || !pdf->isVisible());
+  for (auto* p : host_.findChildren<AppOverlayDialog*>()) p->close();
+
+  seletor.resposta = dir_.filePath(QStringLiteral("venda.csv"));
+  auto* d = ModalImpressaoExportacao::abrir(&host_, documento());
+  d->selecionar(T::excel);
+  d->executarAcao();
+  QTRY_VERIFY(popups().contains(QStringLiteral("Planilha Salva com Sucesso!")));
+  QFile csv(seletor.resposta);
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(csv.readAll().startsWith("\xEF\xBB\xBF\"Mercado Sol\";;;;;;;\n"));
+  for (auto* p : host_.findChildren<AppOverlayDialog*>()) p->close();
+
+  seletor.resposta.clear();
+  d = ModalImpressaoExportacao::abrir(&host_, documento());
+  QPointer<ModalImpressaoExportacao> vivo(d);
+  d->selecionar(T::pdf);
+  d->executarAcao();
+  QTRY_VERIFY(!vivo || !vivo->isVisible());
+  QTest::qWait(50);
+  EXPECT_TRUE(popups().isEmpty());
+}
+
+TEST_F(ModalImpressaoTest, ClosedWhileRunningTheDialogStaysSilent) {
+  SeletorArquivosTeste seletor;
+  seletor.resposta = dir_.filePath(QStringLiteral("nunca.pdf"));
+  DocumentoImpressao doc = documento();
+  for (int i = 0; i < 400; ++i)
+    doc.linhas << QStringList{QString::number(i), QStringLiteral("Item"), QStringLiteral("R$ 1,00")};
+  auto* d = ModalImpressaoExportacao::abrir(&host_, doc);
+  d->selecionar(T::pdf);
+  d->executarAcao();
+  d->close();
+  QTest::qWait(1500);
+  EXPECT_TRUE(seletor.pedidos().isEmpty());
+  EXPECT_FALSE(QFile::exists(seletor.resposta));
+  EXPECT_TRUE(popups().isEmpty());
+}
+
+TEST_F(ModalImpressaoTest, EmailGoesThroughTheLocalSmtpServerWithThePdf) {
+  SeletorArquivosTeste seletor;
+  SmtpTestServer smtp({});
+  DocumentoImpressaoApoio::definirFonteSmtp([&smtp] {
+    ConfiguracaoSmtp c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.porta = smtp.port();
+    c.usuario = QStringLiteral("loja@teste.local");
+    c.senha = QStringLiteral("segredo");
+    c.ssl = false;
+    c.remetente = QStringLiteral("loja@teste.local");
+    return c;
+  });
+  DocumentoImpressao doc = documento();
+  doc.opcaoInicial = T::email;
+  doc.clienteNome = QStringLiteral("Ana");
+  auto* d = ModalImpressaoExportacao::abrir(&host_, doc);
+  EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("assuntoEmail"))->text(), QStringLiteral("Venda #000123"));
+  // a blank recipient: the warning, the dialog stays
+  d->findChild<QLineEdit*>(QStringLiteral("emailDestinatario"))->setText(QStringLiteral("   "));
+  d->executarAcao();
+  QTRY_VERIFY(popups().contains(QStringLiteral("E-mail Obrigatório")));
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(d->processando());
+  for (auto* p : host_.findChildren<AppOverlayDialog*>())
+    if (p != d) p->close();
+
+  // the save dialog cancelled: no PDF, so no mail goes out
+  d->findChild<QLineEdit*>(QStringLiteral("emailDestinatario"))->setText(QStringLiteral("cliente@teste.local"));
+  d->executarAcao();
+  QTRY_VERIFY(popups().contains(QStringLiteral("E-mail Não Enviado")));
+  EXPECT_TRUE(smtp.mensagens().isEmpty());
+  EXPECT_TRUE(d->isVisible());
+  for (auto* p : host_.findChildren<AppOverlayDialog*>())
+    if (p != d) p->close();
+
+  seletor.resposta = dir_.filePath(QStringLiteral("venda_000123.pdf"));
+  QPointer<ModalImpressaoExportacao> vivo(d);
+  d->executarAcao();
+  QTRY_VERIFY_WITH_TIMEOUT(
+      popups()
+          .join(QLatin1Char('|'))
+          .contains(QStringLiteral("O documento PDF foi enviado diretamente para:\ncliente@teste.local")),
+      20000);
+  EXPECT_TRUE(!vivo || !vivo->isVisible());
+  ASSERT_EQ(smtp.mensagens().size(), 1);
+  const auto m = smtp.mensagens().first();
+  ASSERT_EQ(m.rcptTo.size(), 1);
+  EXPECT_TRUE(m.rcptTo.first().contains("cliente@teste.local"));
+  EXPECT_TRUE(m.data.contains("venda_000123.pdf"));
+  EXPECT_TRUE(m.data.contains("application/pdf"));
+}
+
+TEST_F(ModalImpressaoTest, PreviewStripsTheMarkupAndTakesTheQrFromTheText) {
+  const QString t = QStringLiteral(
+      "<C><B>LOJA</B></C>\n<<BOLD_ON>>TOTAL<<BOLD_OFF>>\n<<QRCODE_DATA:https://x?p=1>>\n<QR_CODE> https://sefaz/qr "
+      "</QR_CODE>\nfim  \n<<CUT>>");
+  EXPECT_EQ(ModalImpressaoExportacao::textoPrevia(t), QStringLiteral("LOJA\nTOTAL\n\n\nfim"));
+  EXPECT_EQ(ModalImpressaoExportacao::conteudoQrPrevia(t, QStringLiteral("outro")), QStringLiteral("https://sefaz/qr"));
+  EXPECT_EQ(ModalImpressaoExportacao::conteudoQrPrevia(QStringLiteral("x"), QStringLiteral("outro")),
+            QStringLiteral("outro"));
+}
+
+TEST_F(ModalImpressaoTest, SaleAndCashBuildersFollowTheRecord) {
+  VendaModel v;
+  v.numeroVenda = QStringLiteral("0001/A");
+  v.status = StatusVenda::SUSPENSA;
+  v.subtotalCentavos = v.totalCentavos = 250;
+  VendaItemModel i;
+  i.codigoProduto = QStringLiteral("789");
+  i.descricaoProduto = QStringLiteral("Pão");
+  i.quantidade = 2.5;
+  i.precoUnitarioCentavos = 100;
+  i.totalCentavos = 250;
+  v.itens = {i};
+  const auto c = ModalImpressaoExportacao::construirVenda(v, std::nullopt, config_);
+  EXPECT_EQ(c.documento.titulo, QStringLiteral("Venda #0001/A (EM ESPERA)"));
+  EXPECT_EQ(c.documento.nomeArquivo, QStringLiteral("venda_0001_A"));
+  EXPECT_EQ(c.documento.linhas.first().at(2), QStringLiteral("2,500"));
+  QStringList rotulos;
+  for (const auto& [k, val] : c.documento.resumoTotais) rotulos << k;
+  EXPECT_FALSE(rotulos.contains(QStringLiteral("Descontos")));
+  EXPECT_FALSE(rotulos.contains(QStringLiteral("Acréscimos")));
+  EXPECT_EQ(c.documento.resumoTotais.at(1).second, QStringLiteral("EM ESPERA (SUSPENSA)"));
+  EXPECT_EQ(c.documento.resumoTotais.at(3).second, QStringLiteral("Consumidor Final"));
+  EXPECT_TRUE(c.documento.textoTermico && !c.documento.textoTermico->isEmpty());
+
+  CaixaModel cx;
+  cx.id = QStringLiteral("0123456789abcdef");
+  cx.dataAbertura = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+  const auto k = ModalImpressaoExportacao::construirCaixa(cx, {}, std::nullopt, config_, QDateTime::currentDateTime());
+  EXPECT_EQ(k.documento.titulo, QStringLiteral("Resumo do Caixa #01234567"));
+  ASSERT_TRUE(k.opcoesContexto.filtros);
+  EXPECT_EQ(k.opcoesContexto.filtros->last(), qMakePair(QStringLiteral("Operador"), QStringLiteral("Caixa")));
+  for (const auto& [rot, val] : k.documento.resumoTotais) EXPECT_NE(rot, QStringLiteral("Fechamento"));
+}
+
+TEST_F(ModalImpressaoTest, DanfeNoticesFollowTheDocumentStatus) {
+  EmpresaModel e;
+  e.razaoSocial = QStringLiteral("Loja");
+  e.uf = QStringLiteral("SP");
+  FiscalDocumentoModel nfce;
+  nfce.modelo = QStringLiteral("65");
+  nfce.numero = 42;
+  nfce.chaveAcesso = QStringLiteral("35260112345678000195650010000000421000000420");
+  nfce.tipoEmissao = QStringLiteral("9");
+  nfce.statusFiscal = StatusDocumentoFiscal::contingencia;
+  auto d = ModalImpressaoExportacao::construirDocumentoFiscal(nfce, e, std::nullopt, std::nullopt, config_,
+                                                              QStringLiteral("Ana"));
+  EXPECT_EQ(d.titulo, QStringLiteral("DANFE NFC-e nº 000000042"));
+  EXPECT_EQ(d.nomeArquivo, QStringLiteral("danfe_nfc-e_000000042"));
+  EXPECT_EQ(d.opcaoInicial, T::termica);
+  EXPECT_FALSE(d.avisoCritico);
+  EXPECT_TRUE(d.aviso->startsWith(QStringLiteral("DANFE EMITIDO EM CONTINGÊNCIA")));
+  EXPECT_EQ(d.qrCodeConteudo, nfce.chaveAcesso);
+  EXPECT_FALSE(d.opcoesDisponiveis->contains(T::excel));
+
+  FiscalDocumentoModel nfe = nfce;
+  nfe.modelo = QStringLiteral("55");
+  nfe.tipoEmissao = QStringLiteral("1");
+  nfe.ambiente = QStringLiteral("PRODUCAO");
+  nfe.statusFiscal = StatusDocumentoFiscal::rejeitado;
+  nfe.xmotivo = QStringLiteral("Rejeição 225");
+  d = ModalImpressaoExportacao::construirDocumentoFiscal(nfe, e, std::nullopt, std::nullopt, config_,
+                                                         QStringLiteral("Ana"));
+  EXPECT_EQ(d.opcaoInicial, T::a4);
+  EXPECT_TRUE(d.avisoCritico);
+  EXPECT_EQ(*d.aviso, QStringLiteral("DOCUMENTO NÃO AUTORIZADO PELA SEFAZ — SEM VALOR FISCAL\nMotivo: Rejeição 225"));
+  nfe.mensagemRejeicao = QString();
+  d = ModalImpressaoExportacao::construirDocumentoFiscal(nfe, e, std::nullopt, std::nullopt, config_,
+                                                         QStringLiteral("Ana"));
+  EXPECT_EQ(*d.aviso, QStringLiteral("DOCUMENTO NÃO AUTORIZADO PELA SEFAZ — SEM VALOR FISCAL"));
+  nfe.statusFiscal = StatusDocumentoFiscal::autorizado;
+  d = ModalImpressaoExportacao::construirDocumentoFiscal(nfe, e, std::nullopt, std::nullopt, config_,
+                                                         QStringLiteral("Ana"));
+  EXPECT_FALSE(d.aviso);
+  EXPECT_EQ(d.subtitulo, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica (DANFE NF-e)."));
+}
+
+TEST_F(ModalImpressaoTest, SaleDetailReprintOpensTheDialogWithTheSale) {
+  VendaModel v;
+  v.id = QStringLiteral("v-1");
+  v.numeroVenda = QStringLiteral("000777");
+  v.totalCentavos = v.subtotalCentavos = 700;
+  VendasHistoricoDeps deps;
+  deps.obterVenda = [v](const QString&) { return std::optional<VendaModel>(v); };
+  deps.empresaPrincipal = [] { return std::optional<EmpresaModel>(); };
+  auto* page = new VendaDetailPage(
+      deps, v, [] {}, &host_);
+  page->resize(host_.size());
+  page->show();
+  page->reimprimir();
+  QTRY_VERIFY(dialogo() != nullptr);
+  ASSERT_NE(dialogo(), nullptr) << popups().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(dialogo()->documento().titulo, QStringLiteral("Venda #000777"));
+  EXPECT_EQ(dialogo()->opcaoSelecionada(), T::termica);
+  ASSERT_TRUE(dialogo()->documento().contexto);
+  EXPECT_EQ(dialogo()->documento().contexto->nomeArquivo, QStringLiteral("venda_000777"));
+}
+
+}  // namespace
