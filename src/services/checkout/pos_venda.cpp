@@ -25,13 +25,18 @@ PedidoImpressaoVenda pedidoBase(const PosVendaPedido& p, PedidoImpressaoVenda::T
 
 }  // namespace
 
-void PosVenda::executar(const PosVendaPedido& p) {
+void PosVenda::executar(const PosVendaPedido& p) { executar(p, PagamentoHubService::instance()); }
+
+void PosVenda::executar(const PosVendaPedido& p, PagamentoHubService& hub) {
   try {
     for (const PagamentoItem& pag : p.pagamentos) {
       if (!pag.paymentTransactionId || pag.paymentTransactionId->isEmpty()) continue;
       try {
-        const auto t = PagamentoHubService::instance().carregarTransacao(*pag.paymentTransactionId);
-        if (!t || t->status != QStringLiteral("APPROVED")) continue;
+        const auto t = hub.transacoes().getById(*pag.paymentTransactionId);
+        if (!t || t->status != PaymentTransactionStatus::APPROVED) continue;
+        // the sale is recorded: the TEF client may now keep the payment
+        if (t->provider == PaymentProviderType::TEF && t->isPendenteConfirmacaoTef() && !hub.confirmarTransacao(*t))
+          Log::warn(QStringLiteral("[PDV Pós-Venda] Transação TEF %1 não confirmada pelo cliente TEF.").arg(t->id));
         if (p.impressao.automatico) {
           PedidoImpressaoVenda r = pedidoBase(p, PedidoImpressaoVenda::Tipo::comprovanteCartao);
           r.transacaoId = t->id;

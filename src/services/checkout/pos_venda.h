@@ -25,10 +25,13 @@ struct PosVendaPedido {
   ConfigImpressaoVenda impressao;
 };
 
-// The work after the checkout closed: card receipts, then the DANFE NFC-e or, when no
+// The work after the checkout closed: TEF confirmations and card receipts, then the DANFE NFC-e or, when no
 // fiscal document was attempted, the non-fiscal coupon, then the on-account receipt.
 // An attempted NFC-e that was neither authorised nor put in contingency prints no coupon.
 // Failures are only printed to the console.
+// Blocking (the TEF confirmation waits for its client): run it on a worker.
+class PagamentoHubService;
 namespace PosVenda {
 void executar(const PosVendaPedido& pedido);
-}
+void executar(const PosVendaPedido& pedido, PagamentoHubService& hub);
+}  // namespace PosVenda
