@@ -214,6 +214,12 @@ PagamentoIntegradoDialog::PagamentoIntegradoDialog(
   rolagem_->setFrameShape(QFrame::NoFrame);
   rolagem_->setFocusPolicy(Qt::NoFocus);
   rolagem_->setMinimumHeight(560);
+  auto* conteudo = new QWidget;
+  conteudo->setObjectName(QStringLiteral("conteudoPagamentoIntegrado"));
+  conteudo->setStyleSheet(QStringLiteral("QWidget#conteudoPagamentoIntegrado{background:white;}"));
+  paginas_ = new QVBoxLayout(conteudo);
+  paginas_->setContentsMargins(0, 0, 0, 0);
+  rolagem_->setWidget(conteudo);
   v->addWidget(rolagem_);
   setFocusPolicy(Qt::StrongFocus);
 
@@ -726,7 +732,7 @@ std::optional<qint64> PagamentoIntegradoDialog::tempoTotalSegundos() const {
 // ---- screens ----
 
 void PagamentoIntegradoDialog::redesenhar() {
-  if (fechado_ && rolagem_->widget()) return;
+  if (fechado_ && pagina_) return;
   auto* pagina = new QWidget;
   pagina->setObjectName(QStringLiteral("paginaPagamentoIntegrado"));
   pagina->setStyleSheet(QStringLiteral("QWidget#paginaPagamentoIntegrado{background:white;}"));
@@ -749,11 +755,16 @@ void PagamentoIntegradoDialog::redesenhar() {
       break;
   }
   v->addStretch(1);
-  if (QWidget* antiga = rolagem_->takeWidget()) {
-    antiga->hide();  // a button of the old page may be running the click that redraws
-    antiga->deleteLater();
+  if (pagina_) {
+    paginas_->removeWidget(pagina_);
+    // out of the tree at once; deleted later, as one of its buttons may be running the click that redraws
+    pagina_->hide();
+    pagina_->setParent(nullptr);
+    pagina_->deleteLater();
   }
-  rolagem_->setWidget(pagina);
+  pagina_ = pagina;
+  paginas_->addWidget(pagina);
+  pagina->show();
 }
 
 QWidget* PagamentoIntegradoDialog::cabecalho() {

@@ -151,4 +151,6 @@ class PagamentoIntegradoDialog : public AppOverlayDialog {
   QString codigoErro_;
   quint64 geracaoEnvio_ = 0;
   QScrollArea* rolagem_ = nullptr;
+  QVBoxLayout* paginas_ = nullptr;
+  QPointer<QWidget> pagina_;
 };
