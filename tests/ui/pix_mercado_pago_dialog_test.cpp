@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
 
@@ -73,6 +74,7 @@ class PixMercadoPagoDialogTest : public ::testing::Test {
                      const std::optional<QString>& v) {
       criadas << QStringLiteral("%1|%2|%3|%4").arg(valor).arg(desc, empresa, v.value_or("-"));
       chaves << chave;
+      if (atrasoCriarMs) QThread::msleep(atrasoCriarMs);
       if (erroCriar) throw std::runtime_error(erroCriar->toStdString());
       return criacoes.isEmpty() ? cobrancaPx("c1", StPx::WAITING_TERMINAL) : criacoes.takeFirst();
     };
@@ -123,6 +125,7 @@ class PixMercadoPagoDialogTest : public ::testing::Test {
   std::optional<QString> erroCriar;
   StPx proximoStatus = StPx::WAITING_TERMINAL;
   int consultas = 0;
+  int atrasoCriarMs = 0;
   int falhasConsulta = 0;
   bool aceitaCancelar = true;
   bool erroCancelar = false;
@@ -258,6 +261,21 @@ TEST_F(PixMercadoPagoDialogTest, CancellingAPayableChargeAsksTheProviderAndARefu
       QTest::qWait(20);
     }
   }
+  // closed while the charge was still being created: once created it is followed
+  canceladas.clear();
+  seguidas.clear();
+  retornos.clear();
+  atrasoCriarMs = 300;
+  auto* criando = abrir();
+  QTest::qWait(50);
+  ASSERT_EQ(criando->estado(), EPx::criando);
+  criando->cancelar();
+  ASSERT_EQ(retornos.size(), 1);
+  EXPECT_FALSE(retornos.first().has_value());
+  QTRY_COMPARE(seguidas, QStringList{"c1"});
+  EXPECT_TRUE(canceladas.isEmpty());
+  atrasoCriarMs = 0;
+
   // an expired charge closes without asking the provider; closing a waiting one from outside
   // leaves it payable, so it is followed too
   canceladas.clear();

@@ -833,12 +833,14 @@ void FinalizarVendaDialog::concluirComVenda(const VendaConcluida& venda, const P
     QTimer::singleShot(0, qApp, [posVenda, pos] { posVenda(pos); });
     return;
   }
-  runInBackground<bool>(qApp,
-                        [pos] {
-                          PosVenda::executar(pos);
-                          return true;
-                        },
-                        {});
+  // the TEF confirmation waits for its client off the UI thread; the receipts follow it
+  runInBackground<bool>(
+      qApp,
+      [pos] {
+        PosVenda::confirmarTransacoesTef(pos, PagamentoHubService::instance());
+        return true;
+      },
+      [pos](bool, std::exception_ptr) { PosVenda::imprimir(pos, PagamentoHubService::instance()); });
 }
 
 // ---- removing and leaving ----

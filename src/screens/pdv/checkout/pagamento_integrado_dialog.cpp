@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/utils/clock.h"
@@ -213,7 +214,9 @@ PagamentoIntegradoDialog::PagamentoIntegradoDialog(
   rolagem_->setWidgetResizable(true);
   rolagem_->setFrameShape(QFrame::NoFrame);
   rolagem_->setFocusPolicy(Qt::NoFocus);
-  rolagem_->setMinimumHeight(560);
+  // as tall as the window allows, up to the card's limit; the rest scrolls
+  const int altura = context && context->window() ? context->window()->height() - 80 : 680;
+  rolagem_->setMinimumHeight(std::clamp(altura, 360, 680));
   auto* conteudo = new QWidget;
   conteudo->setObjectName(QStringLiteral("conteudoPagamentoIntegrado"));
   conteudo->setStyleSheet(QStringLiteral("QWidget#conteudoPagamentoIntegrado{background:white;}"));
@@ -802,7 +805,7 @@ QWidget* PagamentoIntegradoDialog::cartaoMaquininha(bool permitirTrocar) {
   v->setSpacing(4);
   v->addWidget(texto(QStringLiteral("Maquininha selecionada"), 12, true, kCxCinza));
   auto* box = caixaBorda();
-  box->setObjectName(QStringLiteral("cartaoMaquininha"));
+  box->setProperty("papel", QStringLiteral("cartaoMaquininha"));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(12, 10, 12, 10);
   if (carregando_) {
@@ -850,7 +853,7 @@ QWidget* PagamentoIntegradoDialog::telaInicial() {
   // online or offline as the register knows it; no signal strength is known, so none is shown
   auto* st = on ? caixaBorda(QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"))
                 : caixaBorda(QStringLiteral("#F8FAFC"), QStringLiteral("#E2E8F0"));
-  st->setObjectName(QStringLiteral("statusConexao"));
+  st->setProperty("papel", QStringLiteral("statusConexao"));
   auto* sh = new QHBoxLayout(st);
   sh->setContentsMargins(12, 8, 12, 8);
   sh->addWidget(icone(on ? QStringLiteral("wifi") : QStringLiteral("wifi_off"), 20, on ? kCxVerde : kCxCinza));
@@ -1112,7 +1115,7 @@ QWidget* PagamentoIntegradoDialog::telaFalha() {
   v->addWidget(tecnico, 0, Qt::AlignLeft);
   if (detalhes_) {
     auto* tb = caixaBorda(QStringLiteral("#F1F5F9"));
-    tb->setObjectName(QStringLiteral("detalhesTecnicos"));
+    tb->setProperty("papel", QStringLiteral("detalhesTecnicos"));
     auto* tv = new QVBoxLayout(tb);
     const QString txt =
         QStringLiteral("Transação ID: %1\nProvedor: %2\nOrder ID: %3\nRaw Code: %4\nErro técnico: %5")

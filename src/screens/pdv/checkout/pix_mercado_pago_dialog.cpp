@@ -1,5 +1,6 @@
 #include "screens/pdv/checkout/pix_mercado_pago_dialog.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ ModalPixMercadoPagoDialog::ModalPixMercadoPagoDialog(
     redesenhar();
   });
 
-  setCardMaxWidth(460);
+  setCardMaxWidth(580);  // the footer's three actions side by side
   card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard{background:white;border-radius:14px;}"));
   auto* v = new QVBoxLayout(card());
   v->setContentsMargins(22, 18, 22, 18);
@@ -175,8 +176,10 @@ void ModalPixMercadoPagoDialog::iniciarFluxoPix() {
     PagamentoTransacaoModel t;
     bool recuperada = false;
   };
+  auto seguir = portas_.seguir;
+  // the application's context: a charge created after the dialog closed still reaches here
   runInBackground<Passo>(
-      this,
+      qApp,
       [recuperar, criar, e, chave] {
         if (e.vendaId && !e.vendaId->isEmpty()) {
           if (auto r = recuperar(*e.vendaId)) {
@@ -189,7 +192,7 @@ void ModalPixMercadoPagoDialog::iniciarFluxoPix() {
         }
         return Passo{criar(e.valorCentavos, e.descricao, e.empresaId, chave, e.vendaId), false};
       },
-      [self, geracao, chave](Passo p, std::exception_ptr erro) {
+      [self, geracao, chave, seguir](Passo p, std::exception_ptr erro) {
         if (erro) {
           const QString msg = describeException(erro);
           Log::warn(QStringLiteral("[PIX_MP] Erro ao iniciar cobrança: ") + msg);
@@ -198,7 +201,11 @@ void ModalPixMercadoPagoDialog::iniciarFluxoPix() {
           self->definirEstado(Estado::erro);
           return;
         }
-        if (!self || self->fechado_ || geracao != self->geracaoFluxo_) return;
+        if (!self || self->fechado_ || geracao != self->geracaoFluxo_) {
+          // nobody shows it any more, yet it can be paid
+          if (pixPendente(p.t.status) && pixTemCodigo(p.t)) seguir(p.t);
+          return;
+        }
         if (!p.recuperada) self->ultimaChave_ = chave;
         self->transacao_ = p.t;
         const auto& t = p.t;
@@ -399,6 +406,7 @@ void ModalPixMercadoPagoDialog::redesenhar() {
   }
   pagina_ = conteudo();
   corpo_->addWidget(pagina_);
+  pagina_->show();
   const bool bloqueado = cancelando_ || estado_ == Estado::processando;
   fecharBtn_->setActionEnabled(!bloqueado);
 }
@@ -442,7 +450,7 @@ QWidget* ModalPixMercadoPagoDialog::conteudo() {
       v->addLayout(st);
       if (problemaConexao_) {
         auto* aviso = caixaBorda(QStringLiteral("#FFFBEB"), QStringLiteral("#FDE68A"));
-        aviso->setObjectName(QStringLiteral("avisoConexaoPix"));
+        aviso->setProperty("papel", QStringLiteral("avisoConexaoPix"));
         auto* ah = new QHBoxLayout(aviso);
         ah->addWidget(icone(QStringLiteral("wifi_off"), 18, kCxAmbar));
         ah->addWidget(texto(QStringLiteral("Sem conexão. Tentando consultar o pagamento..."), 12, true, kCxAmbar), 1);
