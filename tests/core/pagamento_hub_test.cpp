@@ -13,6 +13,8 @@
 #include "repositories/filial_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
+#include "services/checkout/pos_venda.h"
+#include "services/impressao/impressao_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/stone_payment_service.h"
@@ -508,3 +510,51 @@ TEST_F(PagamentoHubTest, AnEmptyRegisterIsFilledFromTheProvidersWithCredentials)
 }
 
 }  // namespace
+
+namespace {
+
+PosVendaPedido posVendaDe(const QStringList& transacoes, bool imprimir) {
+  PosVendaPedido p;
+  p.venda.vendaId = QStringLiteral("v-pos");
+  p.venda.numeroVenda = QStringLiteral("000042");
+  p.impressao.automatico = imprimir;
+  for (const QString& id : transacoes) {
+    PagamentoItem l;
+    l.nome = QStringLiteral("Cartão de Crédito");
+    l.paymentTransactionId = id;
+    l.tipoIntegracao = QStringLiteral("1");
+    p.pagamentos << l;
+  }
+  return p;
+}
+
+QStringList comprovantesDeCartao() {
+  QStringList r;
+  for (const auto& p : ImpressaoService::instance().pedidosVendaRegistrados())
+    if (p.tipo == PedidoImpressaoVenda::Tipo::comprovanteCartao) r << p.transacaoId.value_or(QString());
+  return r;
+}
+
+}  // namespace
+
+TEST_F(PagamentoHubTest, AfterTheSaleItsPendingTefPaymentIsConfirmedAndEachCardReceiptRequestedOnce) {
+  integrar(P::TEF);
+  tentativa("tef-pend", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-pos"), std::nullopt, true);
+  tentativa("tef-ok", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-pos"));
+  tentativa("st-rec", P::STONE, EstadoTeste::DECLINED, QStringLiteral("v-pos"));
+  ImpressaoService::instance().limparPedidos();
+  PosVenda::executar(posVendaDe({"tef-pend", "tef-ok", "st-rec", "nao-existe"}, true), *hub);
+  EXPECT_EQ(confirmadas, QStringList{"tef-pend"}) << "one already confirmed is not confirmed again";
+  EXPECT_EQ(lida("tef-pend").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
+  EXPECT_TRUE(eventos("tef-pend").join('\n').contains("TEF_CONFIRMADO"));
+  EXPECT_EQ(comprovantesDeCartao(), QStringList({"tef-pend", "tef-ok"}));
+
+  // without automatic printing the confirmation still happens, and nothing is printed
+  tentativa("tef-2", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-pos"), std::nullopt, true);
+  ImpressaoService::instance().limparPedidos();
+  PosVenda::executar(posVendaDe({"tef-2"}, false), *hub);
+  EXPECT_EQ(confirmadas, QStringList({"tef-pend", "tef-2"}));
+  EXPECT_TRUE(comprovantesDeCartao().isEmpty());
+  ImpressaoService::instance().aguardarImpressoes();
+  ImpressaoService::instance().limparPedidos();
+}

@@ -13,18 +13,37 @@
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "core/widgets/app_toast.h"
+#include "doubles/provedor_pagamento_stand_in.h"
 #include "providers/caixa_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/forma_pagamento_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/pagamento_integracao_repository.h"
 #include "screens/pdv/checkout/checkout_dialogos.h"
+#include "screens/pdv/checkout/checkout_estorno_dialogos.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screenshot.h"
+#include "services/payments/mercado_pago_payment_service.h"
+#include "services/payments/pagamento_acompanhamento_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
 namespace {
+
+// The warning and error toasts are alerts that wait for the operator.
+void fecharAlertaCheckout() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QStringLiteral("appAlert"))
+      d->reject();
+  QCoreApplication::processEvents();
+}
 
 // The counter's cart as the checkout sees it; records what it is asked to do.
 class VendaDeTeste : public CheckoutVendaPort {
@@ -88,6 +107,7 @@ class CheckoutDialogTest : public ::testing::Test {
     clientes_.reset();
     usuarios_.reset();
     DatabaseHelper::instance().close();
+    PagamentoHubService::instance().invalidarCache();  // integrations of this test's file
     AuditContext::clear();
   }
 
@@ -121,6 +141,27 @@ class CheckoutDialogTest : public ::testing::Test {
   void digitar(FinalizarVendaDialog* d, const QString& valor) {
     d->campoValor()->setText(valor);
     QTest::keyClick(d->campoValor()->input(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+
+  static QDialog* dialogoAberto(const QString& nome) {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == nome) return d;
+    return nullptr;
+  }
+  static QStringList textosDe(QWidget* raiz) {
+    QStringList r;
+    for (auto* l : raiz->findChildren<QLabel*>())
+      if (l->isVisibleTo(raiz)) r << l->text();
+    return r;
+  }
+  static void clicar(QWidget* raiz, const QString& nome) {
+    AppButton* b = nullptr;
+    for (auto* x : raiz->findChildren<AppButton*>(nome))
+      if (x->isVisibleTo(raiz)) b = x;
+    ASSERT_NE(b, nullptr) << nome.toStdString();
+    QTest::qWait(AppButton::kGuardMs + 10);
+    QTest::mouseClick(b, Qt::LeftButton);
     QCoreApplication::processEvents();
   }
 
@@ -450,6 +491,14 @@ TEST_F(CheckoutDialogTest, LeavingWithAnUnfoundTransactionKeepsTheCheckoutAndThe
   d2->vincularPagamentoAprovado(t);
   QTest::keyClick(d2, Qt::Key_Escape);
   QCoreApplication::processEvents();
+  EXPECT_EQ(venda_.limpezas, QList<bool>({true}));
+  QDialog* ok = dialogoAberto("estornoConcluidoDialog");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_TRUE(textosDe(ok).contains("VENDA CANCELADA"));
+  EXPECT_TRUE(textosDe(ok).contains("Stone / Ton • R$ 40.00"));
+  EXPECT_TRUE(resultados_.isEmpty()) << "the checkout waits for the success dialog";
+  saveScreenshot(ok, "checkout_venda_cancelada");
+  clicar(ok, "concluirEstorno");
   ASSERT_EQ(resultados_.size(), 1);
   EXPECT_EQ(resultados_.first().tipo, ResultadoCheckout::Tipo::saiuComEstorno);
   EXPECT_EQ(venda_.limpezas, QList<bool>({true}));
@@ -490,7 +539,11 @@ TEST_F(CheckoutDialogTest, RemovingAnAuthorisedLineWaitsForItsReversal) {
 
   QTest::keyClick(d, Qt::Key_F11);  // the last line: refused at the acquirer, it stays
   EXPECT_EQ(d->estado().pagamentos.size(), 2);
-  EXPECT_TRUE(d->mensagemErro().value_or("").contains("Motivo: Adquirente recusou"));
+  QDialog* falha = dialogoAberto("falhaEstornoDialog");
+  ASSERT_NE(falha, nullptr);
+  EXPECT_EQ(falha->findChild<QLabel*>("motivoFalhaEstorno")->text(), "Motivo: Adquirente recusou");
+  saveScreenshot(falha, "checkout_falha_estorno");
+  falha->accept();
   aceita = true;
   d->removerPagamento(1);
   ASSERT_EQ(d->estado().pagamentos.size(), 1);
@@ -498,4 +551,278 @@ TEST_F(CheckoutDialogTest, RemovingAnAuthorisedLineWaitsForItsReversal) {
   d->removerPagamento(0);  // cash leaves at once
   EXPECT_TRUE(d->estado().pagamentos.isEmpty());
   EXPECT_EQ(d->campoValor()->text(), "100,00");
+}
+
+// ---- integrated card and PIX ----
+
+namespace {
+
+PagamentoTransacaoModel tentativaDaVenda(const QString& id, PaymentTransactionStatus s,
+                                         const QString& tipo = "DEBITO") {
+  PagamentoTransacaoModel t;
+  t.id = id;
+  t.saleId = QStringLiteral("venda-aberta");
+  t.provider = PaymentProviderType::STONE;
+  t.amountCents = 10000;
+  t.paymentMethodTipo = tipo;
+  t.status = s;
+  return t;
+}
+
+PagamentoTerminalModel maquininhaDoBalcao() {
+  PagamentoTerminalModel m(QStringLiteral("emp-1"), PaymentProviderType::STONE, QStringLiteral("STN-1"),
+                           QStringLiteral("Balcão"));
+  m.id = QStringLiteral("m1");
+  return m;
+}
+
+}  // namespace
+
+TEST_F(CheckoutDialogTest, ACardLineComesFromTheMachineAndAnApprovalOnTwoStreamsBindsOneLine) {
+  PagamentoAcompanhamentoService acomp;
+  auto c = contexto();
+  c.acompanhamento = &acomp;
+  c.transacaoNaoResolvida = [](const QString&) { return std::optional<PagamentoTransacaoModel>(); };
+  c.terminaisCompativeis = [](const QString&) { return QStringList{"m1"}; };
+  QStringList cobrancas;
+  c.portasCartao.listar = [](const QString&) { return QList<PagamentoTerminalModel>{maquininhaDoBalcao()}; };
+  c.portasCartao.resolver = [](const QString&, const QString&) { return std::optional<PagamentoTerminalModel>(); };
+  c.portasCartao.naoResolvida = c.transacaoNaoResolvida;
+  c.portasCartao.cobrar = [&](qint64 v, std::function<void(QString)>, const QString& tipo,
+                              const std::optional<QString>& venda, const PagamentoTerminalModel&) {
+    cobrancas << QStringLiteral("%1|%2|%3").arg(v).arg(tipo, venda.value_or("-"));
+    return tentativaDaVenda("tx-c1", PaymentTransactionStatus::WAITING_TERMINAL);
+  };
+  c.portasCartao.pausaEtapaMs = 1;
+  c.portasCartao.fecharAposAprovacaoMs = 10;
+  auto* d = abrir(c);
+  QTest::keyClick(d, Qt::Key_F3);
+  digitar(d, QStringLiteral("100,00"));
+  QPointer<PagamentoIntegradoDialog> pg(
+      qobject_cast<PagamentoIntegradoDialog*>(dialogoAberto("pagamentoIntegradoDialog")));
+  ASSERT_TRUE(pg);
+  EXPECT_TRUE(d->dialogoIntegradoAberto());
+  QTRY_VERIFY(!pg->carregando());
+  QTest::keyClick(pg, Qt::Key_Return);
+  QTRY_COMPARE(pg->etapa(), 4);
+  EXPECT_EQ(cobrancas, QStringList{"10000|CARTAO_DEBITO|venda-aberta"});
+  auto aprovada = tentativaDaVenda("tx-c1", PaymentTransactionStatus::APPROVED);
+  aprovada.nsu = QStringLiteral("NSU-1");
+  aprovada.cardBrand = QStringLiteral("VISA");
+  emit acomp.pagamentoAprovado(aprovada);
+  emit acomp.transacaoAtualizada(aprovada);
+  QTRY_COMPARE(d->estado().pagamentos.size(), 1);
+  QTest::qWait(40);
+  emit acomp.pagamentoAprovado(aprovada);  // repeated after the dialog closed
+  QCoreApplication::processEvents();
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  const PagamentoItem& l = d->estado().pagamentos.first();
+  EXPECT_EQ(l.nome, "Cartão de Débito");
+  EXPECT_EQ(l.paymentTransactionId.value_or(""), "tx-c1");
+  EXPECT_EQ(l.tipoIntegracao, "1");
+  EXPECT_EQ(l.nsu.value_or(""), "NSU-1");
+  EXPECT_EQ(l.cardBrand.value_or(""), "VISA");
+  EXPECT_EQ(l.provider.value_or(""), "STONE");
+  EXPECT_TRUE(sons_.contains("pag_aprovado"));
+  EXPECT_FALSE(d->dialogoIntegradoAberto());
+}
+
+TEST_F(CheckoutDialogTest, AnUndeterminedAttemptOfTheSaleNeverStartsASecondCharge) {
+  PagamentoAcompanhamentoService acomp;
+  auto c = contexto();
+  c.acompanhamento = &acomp;
+  c.transacaoNaoResolvida = [](const QString&) {
+    return std::optional(tentativaDaVenda("tx-u", PaymentTransactionStatus::UNKNOWN));
+  };
+  c.terminaisCompativeis = [](const QString&) { return QStringList{"m1"}; };
+  int cobrancas = 0;
+  c.portasCartao.listar = [](const QString&) { return QList<PagamentoTerminalModel>{maquininhaDoBalcao()}; };
+  c.portasCartao.naoResolvida = c.transacaoNaoResolvida;
+  c.portasCartao.cobrar = [&](qint64, std::function<void(QString)>, const QString&, const std::optional<QString>&,
+                              const PagamentoTerminalModel&) {
+    ++cobrancas;
+    return tentativaDaVenda("tx-novo", PaymentTransactionStatus::WAITING_TERMINAL);
+  };
+  auto* d = abrir(c);
+  QTest::keyClick(d, Qt::Key_F4);
+  for (int vez = 0; vez < 2; ++vez) {
+    digitar(d, QStringLiteral("100,00"));
+    EXPECT_TRUE(d->mensagemErro().value_or("").contains(
+        "Existe um pagamento em andamento nesta venda (Stone / Ton - UNKNOWN). Acompanhe ou verifique"));
+    auto* pg = qobject_cast<PagamentoIntegradoDialog*>(dialogoAberto("pagamentoIntegradoDialog"));
+    ASSERT_NE(pg, nullptr);
+    QTRY_VERIFY(!pg->carregando());
+    EXPECT_EQ(pg->fluxo(), PagamentoIntegradoDialog::Fluxo::failed);
+    EXPECT_TRUE(pg->conciliacaoNecessaria());
+    if (vez == 0) saveScreenshot(d, "checkout_pagamento_incerto");
+    QTest::keyClick(pg, Qt::Key_Return);
+    QTest::keyClick(pg, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(cobrancas, 0);
+  EXPECT_TRUE(d->estado().pagamentos.isEmpty());
+}
+
+// PIX through the hub and the process-wide tracking against the Mercado Pago stand-in: the
+// charge is shown, closed and shown again without a second charge, its cancellation is
+// refused, and the payment made afterwards still reaches the sale.
+TEST_F(CheckoutDialogTest, APixChargeIsReusedAndAPaymentAfterARefusedCancellationIsStillBound) {
+  auto db = DatabaseHelper::instance().database();
+  const QString fraseAntes = ProtecaoSegredos::passphrase();
+  ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-pix-01"));
+  ProvedorPagamentoStandIn mp;
+  mp.start();
+  ConfiguracaoRepository(db).set(MercadoPagoPaymentService::kChaveUrl, mp.baseUrl());
+  QString empresa;
+  if (auto e = EmpresaRepository().getEmpresaPrincipal()) empresa = e->id;
+  PagamentoIntegracaoModel integracao(empresa, PaymentProviderType::MERCADO_PAGO);
+  integracao.ativo = true;
+  integracao.mpAccessToken = QStringLiteral("APP_USR-teste");
+  integracao.formasHabilitadas = PagamentoIntegracaoModel::formasPadrao();
+  PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
+  PagamentoHubService::instance().invalidarCache();
+  auto& rastreio = PagamentoAcompanhamentoService::instance();
+  rastreio.setIntervaloMs(200);
+  mp.enfileirar("POST", "/v1/payments",
+                {201, R"({"id":123456789,"status":"pending","point_of_interaction":{"transaction_data":)"
+                      R"({"qr_code":"00020126PIXCOPIAECOLA","qr_code_base64":"iVBORw0"}}})"});
+  mp.fixar("GET", "/v1/payments/123456789", {200, R"({"status":"pending"})"});
+  mp.fixar("PUT", "/v1/payments/123456789", {404, "<html>not found</html>", "text/html", 0});
+
+  auto c = contexto();
+  c.portasPix.intervaloConsultaMs = 100;
+  c.portasPix.fecharAposAprovacaoMs = 10;
+  auto* d = abrir(c);
+  QTest::keyClick(d, Qt::Key_F2);
+  digitar(d, QStringLiteral("40,00"));
+  auto* pix = qobject_cast<ModalPixMercadoPagoDialog*>(dialogoAberto("pixMercadoPagoDialog"));
+  ASSERT_NE(pix, nullptr);
+  QTRY_COMPARE_WITH_TIMEOUT(pix->estado(), ModalPixMercadoPagoDialog::Estado::aguardando, 5000);
+  const QString id = pix->transacao()->id;
+  saveScreenshot(d, "checkout_pix_aguardando");
+  QTest::keyClick(pix, Qt::Key_Escape);  // closed without cancelling: the tracking keeps it
+  QCoreApplication::processEvents();
+  pix = nullptr;
+  EXPECT_TRUE(rastreio.acompanhando(id));
+  EXPECT_TRUE(d->estado().pagamentos.isEmpty());
+
+  digitar(d, QStringLiteral("40,00"));
+  pix = qobject_cast<ModalPixMercadoPagoDialog*>(dialogoAberto("pixMercadoPagoDialog"));
+  ASSERT_NE(pix, nullptr) << "a pending PIX charge is shown again by the PIX dialog";
+  QTRY_COMPARE_WITH_TIMEOUT(pix->estado(), ModalPixMercadoPagoDialog::Estado::aguardando, 5000);
+  EXPECT_EQ(pix->transacao()->id, id);
+  EXPECT_EQ(mp.pedidos("POST", "/v1/payments").size(), 1) << "no second charge";
+
+  QPointer<ModalPixMercadoPagoDialog> aberto(pix);
+  pix->cancelar();
+  QTRY_COMPARE_WITH_TIMEOUT(mp.pedidos("PUT", "/v1/payments/123456789").size(), 1, 5000);
+  QTRY_VERIFY(!aberto || !aberto->isVisible());
+  QTest::qWait(30);
+  fecharAlertaCheckout();
+  EXPECT_TRUE(d->estado().pagamentos.isEmpty());
+  EXPECT_TRUE(rastreio.acompanhando(id)) << "refused: still followed";
+
+  // the customer pays after all
+  mp.fixar("GET", "/v1/payments/123456789", {200, R"({"status":"approved","acquirer_reference":"AR1"})"});
+  QTRY_COMPARE_WITH_TIMEOUT(d->estado().pagamentos.size(), 1, 5000);
+  EXPECT_EQ(d->estado().pagamentos.first().paymentTransactionId.value_or(""), id);
+  EXPECT_EQ(d->estado().pagamentos.first().nome, "Pix");
+  EXPECT_EQ(d->estado().pagamentos.first().valorCentavos, 4000);
+  rastreio.setIntervaloMs(PagamentoAcompanhamentoService::kIntervaloMs);
+  mp.stop();
+  ProtecaoSegredos::setPassphrase(fraseAntes);
+}
+
+TEST_F(CheckoutDialogTest, LeavingWithOneReversalRefusedShowsEachResultAndRetriesOnlyTheUnconfirmed) {
+  TransacaoPagamentoResumo a;
+  a.id = "tx-a";
+  a.provider = "STONE";
+  a.amountCents = 1250;
+  a.status = "APPROVED";
+  a.paymentMethodType = "CREDITO";
+  TransacaoPagamentoResumo b = a;
+  b.id = "tx-b";
+  b.provider = "MERCADO_PAGO";
+  b.amountCents = 8750;
+  auto c = contexto();
+  c.carregarTransacao = [a, b](const QString& id) { return std::optional(id == "tx-a" ? a : b); };
+  QList<QStringList> perguntas;
+  c.perguntarSaida = [&](const QList<PagamentoItem>& linhas, std::function<void(QString)> cb) {
+    QStringList ids;
+    for (const auto& l : linhas) ids << *l.paymentTransactionId;
+    perguntas << ids;
+    cb(perguntas.size() == 1 ? QStringLiteral("cancelar_tudo") : QStringLiteral("permanecer"));
+  };
+  c.reverterLote = [](const QList<TransacaoPagamentoResumo>& ts, const QString&) {
+    LoteReversaoResultado r;
+    for (const auto& t : ts)
+      r.itens.append({t, t.id == "tx-a",
+                      t.id == "tx-a" ? std::nullopt
+                                     : std::optional<QString>("Estorno recusado ou não confirmado "
+                                                              "pela adquirente.")});
+    r.sucesso = false;
+    return r;
+  };
+  auto* d = abrir(c);
+  d->vincularPagamentoAprovado(a);
+  d->vincularPagamentoAprovado(b);
+  QTest::keyClick(d, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  QDialog* falha = dialogoAberto("estornoPendenteDialog");
+  ASSERT_NE(falha, nullptr);
+  const QStringList t = textosDe(falha);
+  EXPECT_TRUE(t.join(QLatin1Char(0x0A)).contains(QStringLiteral("ATENÇÃO — ESTORNO PENDENTE")));
+  EXPECT_TRUE(t.contains("Stone / Ton • R$ 12.50"));
+  EXPECT_TRUE(t.contains("Mercado Pago • R$ 87.50"));
+  EXPECT_TRUE(t.contains("Estornado"));
+  EXPECT_TRUE(t.contains("Não Confirmado"));
+  EXPECT_TRUE(t.contains("Estorno recusado ou não confirmado pela adquirente."));
+  saveScreenshot(falha, "checkout_estorno_pendente");
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  EXPECT_EQ(d->estado().pagamentos.first().paymentTransactionId.value_or(""), "tx-b");
+  EXPECT_TRUE(venda_.limpezas.isEmpty()) << "the cart stays, even when cancelling the sale";
+  clicar(falha, "tentarEstornoNovamente");
+  ASSERT_EQ(perguntas.size(), 2);
+  EXPECT_EQ(perguntas[1], QStringList{"tx-b"});
+  EXPECT_TRUE(resultados_.isEmpty());
+  EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(CheckoutDialogTest, TheReceiptPopupAndTheProgressOfAReversal) {
+  PagamentoItem linha;
+  linha.nome = QStringLiteral("Cartão de Crédito");
+  linha.valorCentavos = 4590;
+  linha.provider = QStringLiteral("STONE");
+  linha.nsu = QStringLiteral("NSU-L");
+  TransacaoPagamentoResumo t;
+  t.id = "tx-r";
+  t.provider = "TEF";
+  t.authorizationCode = QStringLiteral("AUT-1");
+  t.criadoEm = QDateTime(QDate(2026, 12, 17), QTime(14, 30));
+  auto* r = new ComprovantePagamentoDialog(&host_, linha, t);
+  r->openOver();
+  QStringList textos = textosDe(r);
+  EXPECT_TRUE(textos.contains("Cartão de Crédito • R$ 45,90"));
+  EXPECT_TRUE(textos.contains("TEF (SiTef / PayGo / Linx)"));
+  EXPECT_TRUE(textos.contains("NSU-L")) << "the line's NSU when the transaction has none";
+  EXPECT_TRUE(textos.contains("AUT-1"));
+  saveScreenshot(r, "checkout_comprovante_pagamento");
+  r->reject();
+  t.viaCliente = QStringLiteral("VIA DO CLIENTE\nAPROVADO");
+  auto* r2 = new ComprovantePagamentoDialog(&host_, linha, t);
+  r2->openOver();
+  ASSERT_NE(r2->findChild<QLabel*>("viaCliente"), nullptr);
+  EXPECT_EQ(r2->findChild<QLabel*>("viaCliente")->text(), "VIA DO CLIENTE\nAPROVADO");
+  r2->reject();
+
+  auto* p = new ProgressoEstornoDialog(&host_, true);
+  p->openOver();
+  EXPECT_EQ(p->textoAtual(), "Localizando transações autorizadas...");
+  p->definirTexto(QStringLiteral("Solicitando estorno de R$ 12.50 junto à Stone / Ton..."));
+  QTest::keyClick(p, Qt::Key_Escape);
+  EXPECT_TRUE(p->isVisible()) << "the operator cannot close it";
+  EXPECT_TRUE(textosDe(p).contains("Cancelando Venda"));
+  saveScreenshot(p, "checkout_progresso_estorno");
+  p->encerrar();
+  EXPECT_FALSE(p->isVisible());
 }

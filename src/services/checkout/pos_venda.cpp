@@ -25,13 +25,38 @@ PedidoImpressaoVenda pedidoBase(const PosVendaPedido& p, PedidoImpressaoVenda::T
 
 }  // namespace
 
-void PosVenda::executar(const PosVendaPedido& p) {
+void PosVenda::executar(const PosVendaPedido& p) { executar(p, PagamentoHubService::instance()); }
+
+void PosVenda::executar(const PosVendaPedido& p, PagamentoHubService& hub) {
+  confirmarTransacoesTef(p, hub);
+  imprimir(p, hub);
+}
+
+void PosVenda::confirmarTransacoesTef(const PosVendaPedido& p, PagamentoHubService& hub) {
+  for (const PagamentoItem& pag : p.pagamentos) {
+    if (!pag.paymentTransactionId || pag.paymentTransactionId->isEmpty()) continue;
+    try {
+      const auto t = hub.transacoes().getById(*pag.paymentTransactionId);
+      // the sale is recorded: the TEF client may now keep the payment
+      if (!t || t->status != PaymentTransactionStatus::APPROVED || t->provider != PaymentProviderType::TEF ||
+          !t->isPendenteConfirmacaoTef())
+        continue;
+      if (!hub.confirmarTransacao(*t))
+        Log::warn(QStringLiteral("[PDV Pós-Venda] Transação TEF %1 não confirmada pelo cliente TEF.").arg(t->id));
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PDV Pós-Venda] Erro ao processar transação/comprovante TEF: %1")
+                    .arg(QString::fromUtf8(e.what())));
+    }
+  }
+}
+
+void PosVenda::imprimir(const PosVendaPedido& p, PagamentoHubService& hub) {
   try {
     for (const PagamentoItem& pag : p.pagamentos) {
       if (!pag.paymentTransactionId || pag.paymentTransactionId->isEmpty()) continue;
       try {
-        const auto t = PagamentoHubService::instance().carregarTransacao(*pag.paymentTransactionId);
-        if (!t || t->status != QStringLiteral("APPROVED")) continue;
+        const auto t = hub.transacoes().getById(*pag.paymentTransactionId);
+        if (!t || t->status != PaymentTransactionStatus::APPROVED) continue;
         if (p.impressao.automatico) {
           PedidoImpressaoVenda r = pedidoBase(p, PedidoImpressaoVenda::Tipo::comprovanteCartao);
           r.transacaoId = t->id;

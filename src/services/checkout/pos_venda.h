@@ -25,10 +25,18 @@ struct PosVendaPedido {
   ConfigImpressaoVenda impressao;
 };
 
-// The work after the checkout closed: card receipts, then the DANFE NFC-e or, when no
+// The work after the checkout closed: TEF confirmations and card receipts, then the DANFE NFC-e or, when no
 // fiscal document was attempted, the non-fiscal coupon, then the on-account receipt.
 // An attempted NFC-e that was neither authorised nor put in contingency prints no coupon.
 // Failures are only printed to the console.
+class PagamentoHubService;
 namespace PosVenda {
+// Both steps below, one after the other.
 void executar(const PosVendaPedido& pedido);
-}
+void executar(const PosVendaPedido& pedido, PagamentoHubService& hub);
+// The approved TEF payments still pending confirmation are confirmed with the TEF client.
+// Blocking (the client answers in its own time): run it on a worker.
+void confirmarTransacoesTef(const PosVendaPedido& pedido, PagamentoHubService& hub);
+// The receipts, queued on the print queue; reads the print settings, so on the UI thread.
+void imprimir(const PosVendaPedido& pedido, PagamentoHubService& hub);
+}  // namespace PosVenda

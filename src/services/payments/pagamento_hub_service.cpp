@@ -54,6 +54,11 @@ TransacaoPagamentoResumo TransacaoPagamentoResumo::de(const PagamentoTransacaoMo
   r.cardLastFour = t.cardLastFour;
   r.nsu = t.nsu;
   r.authorizationCode = t.authorizationCode;
+  r.cardBrand = t.cardBrand;
+  r.terminalId = t.terminalId;
+  r.cnpjCredenciadora = t.cnpjCredenciadora;
+  r.viaCliente = t.viaCliente;
+  r.criadoEm = t.criadoEm;
   return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -33,6 +34,11 @@ struct TransacaoPagamentoResumo {
   std::optional<QString> cardLastFour;
   std::optional<QString> nsu;
   std::optional<QString> authorizationCode;
+  std::optional<QString> cardBrand;
+  std::optional<QString> terminalId;
+  std::optional<QString> cnpjCredenciadora;
+  std::optional<QString> viaCliente;  // the customer's copy of the receipt
+  std::optional<QDateTime> criadoEm;
 
   static TransacaoPagamentoResumo de(const PagamentoTransacaoModel& t);
 };

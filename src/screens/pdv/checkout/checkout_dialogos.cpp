@@ -1,15 +1,22 @@
 #include "screens/pdv/checkout/checkout_dialogos.h"
 
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include "core/security/password_security_service.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/input_formatters.h"
 #include "core/utils/run_in_background.h"
+#include "core/widgets/app_toast.h"
 #include "screens/caixa/caixa_ui_kit.h"
+#include "screens/pdv/checkout/checkout_estorno_dialogos.h"
 #include "services/payments/pagamento_hub_service.h"
+#include "widgets/brand/brand_logo.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -397,9 +404,96 @@ void CpfNotaDialog::responder(std::optional<QString> v) {
 
 // ---- leaving with authorised payments ----
 
+namespace {
+
+QLabel* linkComprovante(const QString& rotulo, std::function<void()> abrir) {
+  auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(rotulo));
+  l->setObjectName(QStringLiteral("linkComprovante"));
+  l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  l->setStyleSheet(QStringLiteral("font-size:11px;"));
+  QObject::connect(l, &QLabel::linkActivated, l, [abrir](const QString&) { abrir(); });
+  return l;
+}
+
+QWidget* passoEstorno(const QString& numero, const QString& t) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 1, 0, 1);
+  auto* n = new QLabel(numero);
+  n->setFixedSize(20, 20);
+  n->setAlignment(Qt::AlignCenter);
+  n->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:10px;font-size:11px;font-weight:700;")
+                       .arg(kCxVermelho.name()));
+  h->addWidget(n, 0, Qt::AlignTop);
+  auto* l = texto(t, 12);
+  l->setWordWrap(true);
+  h->addWidget(l, 1);
+  return w;
+}
+
+QWidget* marcadorInfo(const QString& t) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 1, 0, 1);
+  h->addWidget(texto(QStringLiteral("●"), 9, false, QColor(0x25, 0x63, 0xEB)), 0, Qt::AlignTop);
+  auto* l = texto(t, 12);
+  l->setWordWrap(true);
+  h->addWidget(l, 1);
+  return w;
+}
+
+QFrame* caixaPassos(const QString& titulo, const QStringList& passos) {
+  auto* box = caixaBorda(QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"));
+  auto* v = new QVBoxLayout(box);
+  v->addWidget(texto(titulo, 13, true, kCxVermelho));
+  for (int i = 0; i < passos.size(); ++i) v->addWidget(passoEstorno(QString::number(i + 1), passos[i]));
+  return box;
+}
+
+QFrame* caixaInformacoes(const QString& titulo, const QStringList& itens) {
+  auto* box = caixaBorda(QStringLiteral("#EFF6FF"), QStringLiteral("#BFDBFE"));
+  auto* v = new QVBoxLayout(box);
+  v->addWidget(texto(titulo, 13, true, QColor(0x1D, 0x4E, 0xD8)));
+  for (const QString& i : itens) v->addWidget(marcadorInfo(i));
+  return box;
+}
+
+// The acquirer as a badge: the provider's logo and label over "POS".
+QWidget* seloAdquirente(const std::optional<QString>& nome, bool compacto) {
+  const PaymentProviderType p = PaymentProviderTypeTexto::deTexto(nome.value_or(QString()));
+  const QString rotulo = p == PaymentProviderType::MANUAL && nome && !nome->isEmpty()
+                             ? *nome
+                             : PagamentoHubService::rotuloProvedor(PaymentProviderTypeTexto::nome(p));
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(BrandLogo::payment(p, compacto ? 22 : 28));
+  auto* v = new QVBoxLayout;
+  v->setSpacing(0);
+  auto* r = texto(rotulo, compacto ? 12 : 13, true);
+  r->setObjectName(QStringLiteral("rotuloAdquirente"));
+  v->addWidget(r);
+  v->addWidget(texto(QStringLiteral("POS"), 10, false, kCxCinza));
+  h->addLayout(v, 1);
+  return w;
+}
+
+QString finalDoCartao(const PagamentoItem& l, const std::optional<TransacaoPagamentoResumo>& t, bool comNsu) {
+  if (t && t->cardLastFour && !t->cardLastFour->isEmpty()) return QStringLiteral("Final ") + *t->cardLastFour;
+  if (l.cardBrand && !l.cardBrand->isEmpty()) return QStringLiteral("Final ") + *l.cardBrand;
+  if (comNsu && l.nsu && !l.nsu->isEmpty()) return QStringLiteral("Final NSU ") + *l.nsu;
+  return QStringLiteral("Final Cartão");
+}
+
+QString idCurto(const QString& id) { return id.size() > 8 ? id.left(8) + QStringLiteral("...") : id; }
+
+}  // namespace
+
 SairCheckoutDialog::SairCheckoutDialog(QWidget* context, const QList<PagamentoItem>& linhas,
-                                       std::function<void(QString)> cb)
+                                       std::function<void(QString)> cb,
+                                       QHash<QString, TransacaoPagamentoResumo> transacoes)
     : AppOverlayDialog(context, 0.45, false), cb_(std::move(cb)) {
+  setObjectName(QStringLiteral("sairCheckoutDialog"));
   setCardMaxWidth(640);
   card()->setStyleSheet(kCardBranco);
   auto* v = new QVBoxLayout(card());
@@ -426,16 +520,60 @@ SairCheckoutDialog::SairCheckoutDialog(QWidget* context, const QList<PagamentoIt
   b->addWidget(texto(QStringLiteral("Pagamentos para estorno"), 13, true));
   b->addWidget(texto(QStringLiteral("Os seguintes pagamentos já foram aprovados e precisam ser estornados."), 12, false,
                      kCxCinza));
-  for (const PagamentoItem& p : linhas)
-    b->addWidget(linhaValor(
-        QStringLiteral("%1 • %2").arg(p.nome, PagamentoHubService::rotuloProvedor(p.provider.value_or(QString()))),
-        dinheiro(p.valorCentavos)));
+  auto* grade = new QGridLayout;
+  const char* cabecalhos[] = {"FORMA DE PAGAMENTO", "ADQUIRENTE", "VALOR", "STATUS"};
+  for (int c = 0; c < 4; ++c) {
+    auto* h = texto(QString::fromUtf8(cabecalhos[c]), 10, true, kCxCinza);
+    if (c == 3) h->setAlignment(Qt::AlignRight);
+    grade->addWidget(h, 0, c);
+  }
+  grade->setColumnStretch(0, 3);
+  grade->setColumnStretch(1, 3);
+  grade->setColumnStretch(2, 2);
+  grade->setColumnStretch(3, 2);
+  int linha = 1;
+  for (const PagamentoItem& p : linhas) {
+    const auto t = p.paymentTransactionId ? std::optional(transacoes.value(*p.paymentTransactionId))
+                                          : std::optional<TransacaoPagamentoResumo>();
+    const auto achada = p.paymentTransactionId && transacoes.contains(*p.paymentTransactionId) ? t : std::nullopt;
+    auto* forma = new QVBoxLayout;
+    forma->addWidget(texto(p.nome, 13, true));
+    forma->addWidget(texto(finalDoCartao(p, achada, true), 11, false, kCxCinza));
+    grade->addLayout(forma, linha, 0);
+    grade->addWidget(seloAdquirente(achada ? std::optional(achada->provider) : p.provider, true), linha, 1);
+    grade->addWidget(texto(dinheiro(p.valorCentavos), 13, true), linha, 2);
+    auto* st = new QVBoxLayout;
+    st->addWidget(chip(QStringLiteral("Aprovado"), kCxVerde), 0, Qt::AlignRight);
+    QPointer<QWidget> contexto(this);
+    st->addWidget(linkComprovante(QStringLiteral("Comprovante"),
+                                  [contexto, p, achada] {
+                                    if (contexto) ComprovantePagamentoDialog::exibir(contexto, p, achada);
+                                  }),
+                  0, Qt::AlignRight);
+    grade->addLayout(st, linha, 3);
+    ++linha;
+  }
+  b->addLayout(grade);
   v->addWidget(box);
+  v->addWidget(caixaPassos(QStringLiteral("O que vai acontecer?"),
+                           {QStringLiteral("O sistema irá solicitar o estorno dos pagamentos nas adquirentes."),
+                            QStringLiteral("Aguardará a confirmação do estorno."),
+                            QStringLiteral("Após a confirmação, o recebimento do cartão será cancelado.")}));
+  v->addWidget(caixaInformacoes(
+      QStringLiteral("Importante"),
+      {QStringLiteral("O estorno será realizado automaticamente pelo sistema."),
+       QStringLiteral("Não é necessário cancelar a operação na maquininha."),
+       QStringLiteral("Se houver algum problema no estorno, a operação não será cancelada e ficará em pendência para "
+                      "resolução.")}));
   auto* h = new QHBoxLayout;
-  h->addWidget(
-      AppButton::secondary(QStringLiteral("Voltar à Venda"), [this] { responder(QStringLiteral("voltar_venda")); }));
-  h->addWidget(AppButton::danger(QStringLiteral("Estornar e Cancelar Venda"),
-                                 [this] { responder(QStringLiteral("cancelar_tudo")); }));
+  auto* voltar =
+      AppButton::secondary(QStringLiteral("Voltar à Venda"), [this] { responder(QStringLiteral("voltar_venda")); });
+  voltar->setIconName(QStringLiteral("arrow_back"));
+  h->addWidget(voltar);
+  auto* estornar = AppButton::danger(QStringLiteral("Estornar e Cancelar Venda"),
+                                     [this] { responder(QStringLiteral("cancelar_tudo")); });
+  estornar->setIconName(QStringLiteral("sync"));
+  h->addWidget(estornar);
   v->addLayout(h);
 }
 
@@ -449,9 +587,11 @@ void SairCheckoutDialog::responder(const QString& r) {
 
 // ---- reversal of one integrated payment ----
 
-ConfirmarEstornoDialog::ConfirmarEstornoDialog(QWidget* context, const PagamentoItem& linha, const QString& provedor,
+ConfirmarEstornoDialog::ConfirmarEstornoDialog(QWidget* context, const PagamentoItem& linha,
+                                               const std::optional<TransacaoPagamentoResumo>& t,
                                                std::function<void(bool)> cb)
     : AppOverlayDialog(context, 0.45, false), cb_(std::move(cb)) {
+  setObjectName(QStringLiteral("confirmarEstornoDialog"));
   setCardMaxWidth(620);
   card()->setStyleSheet(kCardBranco);
   auto* v = new QVBoxLayout(card());
@@ -466,20 +606,106 @@ ConfirmarEstornoDialog::ConfirmarEstornoDialog(QWidget* context, const Pagamento
   sub->setWordWrap(true);
   tit->addWidget(sub);
   cab->addLayout(tit, 1);
+  auto* x = new AppButton(QString(), [this] { responder(false); });
+  x->setIconName(QStringLiteral("close"));
+  cab->addWidget(x, 0, Qt::AlignTop);
   v->addLayout(cab);
-  auto* box = caixaBorda(QStringLiteral("#F8FAFC"));
-  auto* b = new QVBoxLayout(box);
-  b->addWidget(linhaValor(linha.nome, dinheiro(linha.valorCentavos), true));
-  b->addWidget(linhaValor(QStringLiteral("NSU"), linha.nsu.value_or(QStringLiteral("-"))));
-  b->addWidget(linhaValor(QStringLiteral("Autorização"), linha.authorizationCode.value_or(QStringLiteral("-"))));
-  v->addWidget(box);
-  auto* passo =
-      texto(QStringLiteral("O sistema irá solicitar o estorno deste pagamento na adquirente %1.").arg(provedor), 12);
-  passo->setWordWrap(true);
-  v->addWidget(passo);
+
+  auto* cartao = caixaBorda(QStringLiteral("#F8FAFC"));
+  auto* ch = new QHBoxLayout(cartao);
+  ch->addWidget(icone(QStringLiteral("credit_card"), 22, kCxCinza));
+  auto* nome = new QVBoxLayout;
+  nome->addWidget(texto(linha.nome, 13, true));
+  nome->addWidget(texto(finalDoCartao(linha, t, false), 11, false, kCxCinza));
+  ch->addLayout(nome, 2);
+  ch->addWidget(seloAdquirente(t ? std::optional(t->provider) : linha.provider, false), 2);
+  auto* valor = new QVBoxLayout;
+  valor->addWidget(texto(QStringLiteral("Valor"), 11, false, kCxCinza));
+  valor->addWidget(texto(dinheiro(linha.valorCentavos), 14, true));
+  ch->addLayout(valor, 1);
+  auto* st = new QVBoxLayout;
+  st->addWidget(chip(QStringLiteral("Aprovado"), kCxVerde), 0, Qt::AlignRight);
+  st->addWidget(texto(t && t->criadoEm ? QStringLiteral("Hoje, ") + t->criadoEm->toLocalTime().toString("HH:mm")
+                                       : QStringLiteral("Hoje"),
+                      11, false, kCxCinza),
+                0, Qt::AlignRight);
+  QPointer<QWidget> contexto(this);
+  st->addWidget(linkComprovante(QStringLiteral("Ver comprovante"),
+                                [contexto, linha, t] {
+                                  if (contexto) ComprovantePagamentoDialog::exibir(contexto, linha, t);
+                                }),
+                0, Qt::AlignRight);
+  ch->addLayout(st, 1);
+  v->addWidget(cartao);
+
+  auto* det = caixaBorda();
+  auto* dv = new QVBoxLayout(det);
+  dv->addWidget(texto(QStringLiteral("Detalhes da transação"), 13, true));
+  auto* cols = new QHBoxLayout;
+  auto coluna = [cols](const QString& rotulo, QWidget* valor) {
+    auto* c = new QVBoxLayout;
+    c->addWidget(texto(rotulo, 11, false, kCxCinza));
+    c->addWidget(valor);
+    cols->addLayout(c, 1);
+  };
+  const auto escolher = [](const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (a && !a->isEmpty()) return *a;
+    if (b && !b->isEmpty()) return *b;
+    return QStringLiteral("-");
+  };
+  const QString nsu = escolher(t ? t->nsu : std::nullopt, linha.nsu);
+  auto* nsuW = new QWidget;
+  auto* nh = new QHBoxLayout(nsuW);
+  nh->setContentsMargins(0, 0, 0, 0);
+  auto* nsuL = texto(nsu, 13, true);
+  nsuL->setObjectName(QStringLiteral("nsuEstorno"));
+  nh->addWidget(nsuL);
+  if (nsu != QStringLiteral("-")) {
+    auto* copiar = AppButton::ghost(QStringLiteral("content_copy"), QString(), [this, nsu] {
+      if (auto* cb = QGuiApplication::clipboard()) cb->setText(nsu);
+      AppToast::info(this, QStringLiteral("NSU copiado!"));
+    });
+    copiar->setTooltipText(QStringLiteral("Copiar NSU"));
+    nh->addWidget(copiar);
+  }
+  nh->addStretch(1);
+  coluna(QStringLiteral("NSU"), nsuW);
+  coluna(QStringLiteral("Autorização"),
+         texto(escolher(t ? t->authorizationCode : std::nullopt, linha.authorizationCode), 13, true));
+  const QString idTx = t ? idCurto(t->id)
+                       : linha.paymentTransactionId && linha.paymentTransactionId->size() > 8
+                           ? idCurto(*linha.paymentTransactionId)
+                           : QStringLiteral("-");
+  auto* idL = texto(idTx, 13, true);
+  idL->setObjectName(QStringLiteral("idEstorno"));
+  coluna(QStringLiteral("ID da transação"), idL);
+  coluna(QStringLiteral("Data e hora"),
+         texto((t && t->criadoEm ? t->criadoEm->toLocalTime() : QDateTime::currentDateTime())
+                   .toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+               13, true));
+  dv->addLayout(cols);
+  v->addWidget(det);
+
+  const QString provedor =
+      t ? PagamentoHubService::rotuloProvedor(t->provider) : linha.provider.value_or(QStringLiteral("Mercado Pago"));
+  v->addWidget(caixaPassos(
+      QStringLiteral("O que vai acontecer?"),
+      {QStringLiteral("O sistema irá solicitar o estorno deste pagamento na adquirente ") + provedor + '.',
+       QStringLiteral("Aguardará a confirmação do estorno."),
+       QStringLiteral("Após a confirmação, o pagamento será marcado como estornado e a venda poderá ser cancelada.")}));
+  v->addWidget(caixaInformacoes(
+      QStringLiteral("Informações importantes"),
+      {QStringLiteral("O estorno será realizado automaticamente pelo sistema."),
+       QStringLiteral("Não é necessário realizar nenhuma operação na maquininha."),
+       QStringLiteral("Se houver algum problema no estorno, o pagamento ficará em pendência para resolução manual."),
+       QStringLiteral("O comprovante do estorno ficará registrado no sistema.")}));
   auto* h = new QHBoxLayout;
-  h->addWidget(AppButton::secondary(QStringLiteral("Voltar"), [this] { responder(false); }));
-  h->addWidget(AppButton::danger(QStringLiteral("Estornar na Adquirente"), [this] { responder(true); }));
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), [this] { responder(false); });
+  voltar->setIconName(QStringLiteral("arrow_back"));
+  h->addWidget(voltar);
+  auto* estornar = AppButton::danger(QStringLiteral("Estornar na Adquirente"), [this] { responder(true); });
+  estornar->setIconName(QStringLiteral("sync"));
+  h->addWidget(estornar);
   v->addLayout(h);
 }
 

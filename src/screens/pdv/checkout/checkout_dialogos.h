@@ -3,6 +3,7 @@
 // The small dialogs the checkout opens: the manual PIX confirmation, the on-account limit
 // confirmation and the supervisor release. Each answers once through its callback; a
 // click beside them does not close them.
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -13,6 +14,7 @@
 #include "models/usuario_model.h"
 #include "services/checkout/checkout_estado.h"
 #include "services/checkout/liberacao_fiado.h"
+#include "services/payments/pagamento_hub_service.h"
 
 struct PagamentoItem;
 class AppButton;
@@ -140,7 +142,9 @@ class SairCheckoutDialog : public AppOverlayDialog {
   Q_DISABLE_COPY_MOVE(SairCheckoutDialog)
 
  public:
-  SairCheckoutDialog(QWidget* context, const QList<PagamentoItem>& linhas, std::function<void(QString)> cb);
+  // `transacoes`: the lines' stored transactions by id, for display only.
+  SairCheckoutDialog(QWidget* context, const QList<PagamentoItem>& linhas, std::function<void(QString)> cb,
+                     QHash<QString, TransacaoPagamentoResumo> transacoes = {});
 
  protected:
   void reject() override { responder(QStringLiteral("permanecer")); }
@@ -157,8 +161,8 @@ class ConfirmarEstornoDialog : public AppOverlayDialog {
   Q_DISABLE_COPY_MOVE(ConfirmarEstornoDialog)
 
  public:
-  ConfirmarEstornoDialog(QWidget* context, const PagamentoItem& linha, const QString& provedor,
-                         std::function<void(bool)> cb);
+  ConfirmarEstornoDialog(QWidget* context, const PagamentoItem& linha,
+                         const std::optional<TransacaoPagamentoResumo>& transacao, std::function<void(bool)> cb);
 
  protected:
   void reject() override { responder(false); }

@@ -141,6 +141,7 @@ FinalizarVendaDialog::FinalizarVendaDialog(QWidget* context, CheckoutContexto ct
       atualizar();
     });
   atualizar();
+  inscreverAcompanhamento();
 }
 
 FinalizarVendaDialog::~FinalizarVendaDialog() = default;

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "core/widgets/app_overlay_dialog.h"
+#include "screens/pdv/checkout/pagamento_integrado_dialog.h"
+#include "screens/pdv/checkout/pix_mercado_pago_dialog.h"
 #include "services/checkout/checkout_estado.h"
 #include "services/checkout/checkout_venda_port.h"
 #include "services/checkout/liberacao_fiado.h"
@@ -24,6 +26,7 @@ class CaixaProvider;
 class ClienteProvider;
 class ConfiguracaoProvider;
 class FormaPagamentoProvider;
+class PagamentoAcompanhamentoService;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -54,6 +57,12 @@ struct CheckoutContexto {
   std::function<void(const PagamentoItem&, std::function<void(bool)>)> confirmarEstorno;
   // Leave dialog answer ("permanecer", "voltar_venda", "cancelar_tudo").
   std::function<void(const QList<PagamentoItem>&, std::function<void(QString)>)> perguntarSaida;
+  // The tracking of payment attempts (null: the process-wide one), the open attempt of a
+  // sale, and the ports of the card and PIX charge dialogs.
+  PagamentoAcompanhamentoService* acompanhamento = nullptr;
+  std::function<std::optional<PagamentoTransacaoModel>(const QString& venda)> transacaoNaoResolvida;
+  PagamentoIntegradoDialog::Portas portasCartao;
+  ModalPixMercadoPagoDialog::Portas portasPix;
   // Leaving with payments the cashier confirmed (none integrated): true discards them.
   std::function<void(const QList<PagamentoItem>&, std::function<void(bool)>)> confirmarDescartePagamentos;
 };
@@ -106,6 +115,9 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   bool selecionarFormaPorIndice(int indice);
   // A transaction approved elsewhere becomes a line (once per transaction id).
   void vincularPagamentoAprovado(const TransacaoPagamentoResumo& transacao);
+  // Opens the card dialog on an attempt still open; binds it when it comes back approved.
+  void acompanharTransacaoPendente(const PagamentoTransacaoModel& t);
+  bool dialogoIntegradoAberto() const { return dialogoIntegradoAberto_; }
   bool tratarTecla(QObject* origem, QKeyEvent* evento);
 
  protected:
@@ -144,6 +156,14 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   void adicionarEtapaBase(qint64 digitado);
   void adicionarEtapaIntegrada(PagamentoItem item);
   void anexarPagamento(const PagamentoItem& item, bool aprovado);
+  void abrirDialogoIntegrado(
+      const PagamentoItem& item,
+      const std::function<void(std::function<void(std::optional<PagamentoTransacaoModel>)>)>& abrirDialogo);
+  static PagamentoItem comTransacao(PagamentoItem item, const TransacaoPagamentoResumo& t);
+  static bool tentativaAberta(PaymentTransactionStatus s);
+  PagamentoAcompanhamentoService& acompanhamento() const;
+  PagamentoIntegradoDialog::Portas portasCartao() const;
+  void inscreverAcompanhamento();
   void executarConclusao(std::optional<QString> notaLiberacao, qint64 fiado);
   void concluirComVenda(const VendaConcluida& venda, const PedidoFinalizacaoVenda& pedido, qint64 fiado);
   void derrubarLinha(int indice);
@@ -151,7 +171,7 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   void cancelarComEstorno(const QList<PagamentoItem>& linhas, bool cancelarVenda);
   // The test seam answers at once; the hub on a worker, its answer back here.
   void reverter(const QList<TransacaoPagamentoResumo>& ts, const QString& motivo,
-                std::function<void(LoteReversaoResultado)> concluido);
+                std::function<void(LoteReversaoResultado)> concluido, std::function<void(QString)> progresso = {});
   void fechar(const ResultadoCheckout& r);
   std::optional<TransacaoPagamentoResumo> transacao(const QString& id) const;
 
@@ -163,6 +183,7 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   bool processando_ = false;
   bool fechado_ = false;
   bool carregandoCredito_ = false;
+  bool dialogoIntegradoAberto_ = false;
   bool emitirNfce_ = true;
   int etapaEmissao_ = 1;
   QString mensagemEmissao_ = QStringLiteral("Processando emissão da NFC-e...");

@@ -7,6 +7,7 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/caixa_provider.h"
@@ -17,7 +18,9 @@
 #include "repositories/empresa_repository.h"
 #include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/pdv/checkout/checkout_dialogos.h"
+#include "screens/pdv/checkout/checkout_estorno_dialogos.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
+#include "services/payments/pagamento_acompanhamento_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -414,20 +417,69 @@ void FinalizarVendaDialog::adicionarEtapaIntegrada(PagamentoItem item) {
   }
   const bool manualPermitido = !ctx_.configuracoes || ctx_.configuracoes->permitirPagamentoManual();
   try {
+    const QString caixaId =
+        ctx_.caixa && ctx_.caixa->caixaAtual() ? ctx_.caixa->caixaAtual()->id : QStringLiteral("caixa-01");
+    const std::optional<QString> vendaId = ctx_.venda ? ctx_.venda->vendaAtualId() : std::nullopt;
     QString empresaId;
     if (auto e = EmpresaRepository().getEmpresaPrincipal()) empresaId = e->id;
+    if (empresaId.isEmpty() && ctx_.usuarios && ctx_.usuarios->usuarioLogado())
+      empresaId = ctx_.usuarios->usuarioLogado()->empresaId;
+
     const bool pix = tipo.contains(QStringLiteral("PIX"));
     const bool pixIntegrado =
         pix && (ctx_.pixIntegradoDisponivel ? ctx_.pixIntegradoDisponivel(empresaId)
                                             : PagamentoHubService::instance().isPixMercadoPagoDisponivel(empresaId));
-    const QStringList terminais = pixIntegrado ? QStringList()
-                                  : ctx_.terminaisCompativeis
+    if (vendaId && !vendaId->isEmpty()) {
+      std::optional<PagamentoTransacaoModel> aberta;
+      try {
+        aberta = ctx_.transacaoNaoResolvida ? ctx_.transacaoNaoResolvida(*vendaId)
+                                            : acompanhamento().verificarTransacaoNaoResolvidaParaVenda(*vendaId);
+      } catch (const std::exception& e) {
+        // the hub refuses a second charge of an open attempt itself
+        Log::warn(QStringLiteral("[PDV] Pagamento em andamento não consultado: %1").arg(QString::fromUtf8(e.what())));
+      }
+      // a PIX charge still payable is shown again by the PIX dialog, with its QR code
+      const bool pixPendente = aberta && pixIntegrado && aberta->isPix() &&
+                               aberta->provider == PaymentProviderType::MERCADO_PAGO &&
+                               !PaymentTransactionStatusTexto::isFinalizado(aberta->status) &&
+                               aberta->status != PaymentTransactionStatus::UNKNOWN &&
+                               aberta->status != PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+      if (aberta && tentativaAberta(aberta->status) && !pixPendente) {
+        definirMensagem(QStringLiteral("Existe um pagamento em andamento nesta venda (%1 - %2). Acompanhe ou "
+                                       "verifique a situação antes de tentar novamente.")
+                            .arg(PagamentoHubService::rotuloProvedor(PaymentProviderTypeTexto::nome(aberta->provider)),
+                                 PaymentTransactionStatusTexto::nome(aberta->status)));
+        acompanharTransacaoPendente(*aberta);
+        return;
+      }
+    }
+
+    if (pixIntegrado) {
+      ModalPixMercadoPagoDialog::Entrada e;
+      e.valorCentavos = item.valorCentavos;
+      e.empresaId = empresaId;
+      e.vendaId = vendaId;
+      e.descricao = (QStringLiteral("Venda #") + vendaId.value_or(QString())).trimmed();
+      abrirDialogoIntegrado(item, [this, e](auto aoFechar) {
+        auto* d = new ModalPixMercadoPagoDialog(this, e, std::move(aoFechar), ctx_.portasPix);
+        d->openOver();
+      });
+      return;
+    }
+    const QStringList terminais = ctx_.terminaisCompativeis
                                       ? ctx_.terminaisCompativeis(tipo)
                                       : PagamentoHubService::instance().idsTerminaisCompativeisRegistrados(tipo);
-    if (pixIntegrado || !terminais.isEmpty()) {
-      // the charge dialogs come with the payment integrations
-      definirMensagem(
-          QStringLiteral("A integração de pagamento para \"%1\" não está disponível nesta versão.").arg(f.nome));
+    if (!terminais.isEmpty()) {
+      PagamentoIntegradoDialog::Entrada e;
+      e.titulo = f.nome;
+      e.tipoPagamento = f.tipo;
+      e.valorCentavos = item.valorCentavos;
+      e.caixaId = caixaId;
+      e.vendaId = vendaId;
+      abrirDialogoIntegrado(item, [this, e](auto aoFechar) {
+        auto* d = new PagamentoIntegradoDialog(this, e, std::move(aoFechar), portasCartao());
+        d->openOver();
+      });
       return;
     }
     if (!manualPermitido) {
@@ -466,6 +518,104 @@ void FinalizarVendaDialog::adicionarEtapaIntegrada(PagamentoItem item) {
   }
 }
 
+void FinalizarVendaDialog::abrirDialogoIntegrado(
+    const PagamentoItem& item,
+    const std::function<void(std::function<void(std::optional<PagamentoTransacaoModel>)>)>& abrirDialogo) {
+  dialogoIntegradoAberto_ = true;
+  QPointer<FinalizarVendaDialog> self(this);
+  abrirDialogo([self, item](std::optional<PagamentoTransacaoModel> t) {
+    if (!self) return;
+    self->dialogoIntegradoAberto_ = false;
+    if (self->fechado_) return;
+    if (!t || t->status != PaymentTransactionStatus::APPROVED) {
+      self->focarValor();
+      return;
+    }
+    if (t->saleId) self->acompanhamento().consumirPagamentoAprovadoRecente(*t->saleId);
+    for (const PagamentoItem& p : self->estado_.pagamentos)
+      if (p.paymentTransactionId == t->id) return;  // bound already from the tracking's event
+    self->anexarPagamento(comTransacao(item, TransacaoPagamentoResumo::de(*t)), true);
+  });
+}
+
+PagamentoItem FinalizarVendaDialog::comTransacao(PagamentoItem item, const TransacaoPagamentoResumo& t) {
+  item.paymentTransactionId = t.id;
+  item.provider = t.provider;
+  item.terminalId = t.terminalId;
+  item.cardBrand = t.cardBrand;
+  item.nsu = t.nsu;
+  item.authorizationCode = t.authorizationCode;
+  item.cnpjCredenciadora = t.cnpjCredenciadora;
+  item.tipoIntegracao = QStringLiteral("1");
+  return item;
+}
+
+bool FinalizarVendaDialog::tentativaAberta(PaymentTransactionStatus s) {
+  using S = PaymentTransactionStatus;
+  return s == S::CREATED || s == S::SENDING || s == S::WAITING_TERMINAL || s == S::PROCESSING || s == S::UNKNOWN ||
+         s == S::RECONCILIATION_REQUIRED;
+}
+
+PagamentoAcompanhamentoService& FinalizarVendaDialog::acompanhamento() const {
+  return ctx_.acompanhamento ? *ctx_.acompanhamento : PagamentoAcompanhamentoService::instance();
+}
+
+PagamentoIntegradoDialog::Portas FinalizarVendaDialog::portasCartao() const {
+  PagamentoIntegradoDialog::Portas p = ctx_.portasCartao;
+  if (!p.acompanhamento) p.acompanhamento = &acompanhamento();
+  if (!p.operador && ctx_.usuarios) {
+    QPointer<UsuarioProvider> u = ctx_.usuarios;
+    p.operador = [u] { return u && u->usuarioLogado() ? u->usuarioLogado()->nome : QString(); };
+  }
+  return p;
+}
+
+void FinalizarVendaDialog::inscreverAcompanhamento() {
+  PagamentoAcompanhamentoService& a = acompanhamento();
+  connect(&a, &PagamentoAcompanhamentoService::pagamentoAprovado, this, [this](const PagamentoTransacaoModel& t) {
+    // an open charge dialog answers for its own attempt
+    if (fechado_ || processando_ || dialogoIntegradoAberto_) return;
+    const auto venda = ctx_.venda ? ctx_.venda->vendaAtualId() : std::nullopt;
+    if (!venda || venda->isEmpty() || t.saleId != venda) return;
+    acompanhamento().consumirPagamentoAprovadoRecente(*venda);
+    vincularPagamentoAprovado(TransacaoPagamentoResumo::de(t));
+  });
+  // approved while no checkout was open
+  const auto venda = ctx_.venda ? ctx_.venda->vendaAtualId() : std::nullopt;
+  if (venda && !venda->isEmpty())
+    if (auto t = a.consumirPagamentoAprovadoRecente(*venda); t && t->status == PaymentTransactionStatus::APPROVED)
+      vincularPagamentoAprovado(TransacaoPagamentoResumo::de(*t));
+}
+
+void FinalizarVendaDialog::acompanharTransacaoPendente(const PagamentoTransacaoModel& t) {
+  if (fechado_ || dialogoIntegradoAberto_) return;
+  PagamentoIntegradoDialog::Entrada e;
+  const QString tipo = t.paymentMethodTipo.toUpper();
+  e.titulo = tipo == QStringLiteral("DEBITO")    ? QStringLiteral("Cartão de Débito")
+             : tipo == QStringLiteral("CREDITO") ? QStringLiteral("Cartão de Crédito")
+             : tipo == QStringLiteral("PIX")     ? QStringLiteral("Pix")
+                                                 : t.paymentMethodTipo;
+  e.tipoPagamento = t.paymentMethodTipo;
+  e.valorCentavos = t.amountCents;
+  e.caixaId = ctx_.caixa && ctx_.caixa->caixaAtual() ? ctx_.caixa->caixaAtual()->id : QStringLiteral("caixa-01");
+  e.vendaId = t.saleId;
+  dialogoIntegradoAberto_ = true;
+  QPointer<FinalizarVendaDialog> self(this);
+  auto* d = new PagamentoIntegradoDialog(
+      this, e,
+      [self](std::optional<PagamentoTransacaoModel> r) {
+        if (!self) return;
+        self->dialogoIntegradoAberto_ = false;
+        if (self->fechado_) return;
+        if (r && r->status == PaymentTransactionStatus::APPROVED)
+          self->vincularPagamentoAprovado(TransacaoPagamentoResumo::de(*r));
+        else
+          self->focarValor();
+      },
+      portasCartao());
+  d->openOver();
+}
+
 void FinalizarVendaDialog::anexarPagamento(const PagamentoItem& item, bool aprovado) {
   estado_.pagamentos.append(item);
   mensagemErro_.reset();
@@ -500,15 +650,19 @@ void FinalizarVendaDialog::vincularPagamentoAprovado(const TransacaoPagamentoRes
   item.icone = tipo == QStringLiteral("PIX") ? QStringLiteral("pix") : QStringLiteral("credit_card");
   item.paymentTransactionId = t.id;
   item.provider = t.provider;
+  item.terminalId = t.terminalId;
+  item.cardBrand = t.cardBrand;
   item.nsu = t.nsu;
   item.authorizationCode = t.authorizationCode;
+  item.cnpjCredenciadora = t.cnpjCredenciadora;
   item.tipoIntegracao = QStringLiteral("1");
+  item.parcelas = 1;
   estado_.pagamentos.append(item);
   mensagemErro_.reset();
   atualizarInputParaForma();
   atualizar();
   AppToast::success(this, QStringLiteral("Pagamento aprovado na maquininha! R$ %1 vinculado à venda.")
-                              .arg(QString::number(static_cast<double>(t.amountCents) / 100.0, 'f', 2)));
+                              .arg(PagamentoHubService::valorPonto(t.amountCents)));
   if (estado_.restanteCentavos() == 0) concluir_->setFocus();
 }
 
@@ -675,12 +829,18 @@ void FinalizarVendaDialog::concluirComVenda(const VendaConcluida& venda, const P
   auto posVenda = ctx_.posVenda;
   fechar(r);
   // after the checkout closed: the counter is free while receipts print
-  QTimer::singleShot(0, qApp, [posVenda, pos] {
-    if (posVenda)
-      posVenda(pos);
-    else
-      PosVenda::executar(pos);
-  });
+  if (posVenda) {
+    QTimer::singleShot(0, qApp, [posVenda, pos] { posVenda(pos); });
+    return;
+  }
+  // the TEF confirmation waits for its client off the UI thread; the receipts follow it
+  runInBackground<bool>(
+      qApp,
+      [pos] {
+        PosVenda::confirmarTransacoesTef(pos, PagamentoHubService::instance());
+        return true;
+      },
+      [pos](bool, std::exception_ptr) { PosVenda::imprimir(pos, PagamentoHubService::instance()); });
 }
 
 // ---- removing and leaving ----
@@ -721,14 +881,13 @@ void FinalizarVendaDialog::removerPagamento(int indice) {
     ctx_.confirmarEstorno(linha, aoResponder);
     return;
   }
-  const QString provedor = PagamentoHubService::rotuloProvedor(
-      carregada ? carregada->provider : linha.provider.value_or(QStringLiteral("MERCADO_PAGO")));
-  auto* d = new ConfirmarEstornoDialog(this, linha, provedor, aoResponder);
+  auto* d = new ConfirmarEstornoDialog(this, linha, carregada, aoResponder);
   d->openOver();
 }
 
 void FinalizarVendaDialog::reverter(const QList<TransacaoPagamentoResumo>& ts, const QString& motivo,
-                                    std::function<void(LoteReversaoResultado)> concluido) {
+                                    std::function<void(LoteReversaoResultado)> concluido,
+                                    std::function<void(QString)> progresso) {
   auto falha = [ts](const QString& m) {
     LoteReversaoResultado lote;
     for (const auto& t : ts) lote.itens.append({t, false, m});
@@ -744,7 +903,9 @@ void FinalizarVendaDialog::reverter(const QList<TransacaoPagamentoResumo>& ts, c
     concluido(lote);
     return;
   }
-  PagamentoHubService::instance().reverterLoteTransacoes(motivo, ts, this, std::move(concluido));
+  PagamentoHubService::OnProgresso onProgresso;
+  if (progresso) onProgresso = [progresso](const PagamentoTransacaoModel&, const QString& texto) { progresso(texto); };
+  PagamentoHubService::instance().reverterLoteTransacoes(motivo, ts, this, std::move(concluido), onProgresso);
 }
 
 void FinalizarVendaDialog::estornarLinha(const PagamentoItem&, const TransacaoPagamentoResumo& t) {
@@ -752,7 +913,7 @@ void FinalizarVendaDialog::estornarLinha(const PagamentoItem&, const TransacaoPa
   atualizar();
   QPointer<FinalizarVendaDialog> self(this);
   reverter({t}, QStringLiteral("Remoção de pagamento pelo operador"), [self, t](LoteReversaoResultado lote) {
-    if (!self) return;
+    if (!self || self->fechado_) return;
     self->processando_ = false;
     if (lote.sucesso) {
       for (int i = 0; i < self->estado_.pagamentos.size(); ++i)
@@ -764,13 +925,12 @@ void FinalizarVendaDialog::estornarLinha(const PagamentoItem&, const TransacaoPa
       return;
     }
     self->atualizar();
-    const QString motivo = !lote.itens.isEmpty() && lote.itens.first().mensagem
-                               ? *lote.itens.first().mensagem
-                               : QStringLiteral("Não foi possível confirmar o estorno.");
-    self->definirMensagem(
-        QStringLiteral("Falha no Estorno: a transação NÃO foi estornada pela adquirente e portanto NÃO foi "
-                       "removida da venda para proteger o financeiro do caixa. Motivo: %1")
-            .arg(motivo));
+    const QString motivo =
+        !lote.itens.isEmpty() && lote.itens.first().mensagem && !lote.itens.first().mensagem->isEmpty()
+            ? *lote.itens.first().mensagem
+            : QStringLiteral("Não foi possível confirmar o estorno.");
+    auto* d = new FalhaEstornoDialog(self, motivo);
+    d->openOver();
   });
 }
 
@@ -823,7 +983,10 @@ void FinalizarVendaDialog::tentarFecharModal() {
     ctx_.perguntarSaida(integrados, aoResponder);
     return;
   }
-  auto* sair = new SairCheckoutDialog(this, integrados, aoResponder);
+  QHash<QString, TransacaoPagamentoResumo> achadas;
+  for (const PagamentoItem& p : integrados)
+    if (auto t = transacao(p.paymentTransactionId.value_or(QString()))) achadas.insert(t->id, *t);
+  auto* sair = new SairCheckoutDialog(this, integrados, aoResponder, achadas);
   sair->openOver();
 }
 
@@ -841,33 +1004,51 @@ void FinalizarVendaDialog::cancelarComEstorno(const QList<PagamentoItem>& linhas
                        "situação do pagamento na maquininha antes de sair da venda."));
     return;
   }
+  atualizar();
   const QString motivo = cancelarVenda ? QStringLiteral("Cancelamento de venda pelo operador")
                                        : QStringLiteral(
                                              "Voltar à venda pelo operador (cancelamento do recebimento em "
                                              "cartão)");
+  QPointer<ProgressoEstornoDialog> progresso(new ProgressoEstornoDialog(this, cancelarVenda));
+  progresso->openOver();
   QPointer<FinalizarVendaDialog> self(this);
-  reverter(achadas, motivo, [self, cancelarVenda](LoteReversaoResultado lote) {
-    if (!self) return;
-    self->processando_ = false;
-    QSet<QString> estornadas;
-    for (const ItemReversaoResultado& i : lote.itens)
-      if (i.sucesso) estornadas.insert(i.transacao.id);
-    auto& pagamentos = self->estado_.pagamentos;
-    for (int i = static_cast<int>(pagamentos.size()) - 1; i >= 0; --i)
-      if (pagamentos[i].paymentTransactionId && estornadas.contains(*pagamentos[i].paymentTransactionId))
-        pagamentos.removeAt(i);
-    self->atualizar();
-    if (!lote.sucesso) {
-      self->definirMensagem(
-          QStringLiteral("ATENÇÃO — ESTORNO PENDENTE: não foi possível confirmar o estorno de todos os "
-                         "pagamentos. A venda continuará aberta para proteger o caixa e o cliente."));
-      return;
-    }
-    if (cancelarVenda && self->ctx_.venda) self->ctx_.venda->limparCarrinho(true);
-    ResultadoCheckout r;
-    r.tipo = ResultadoCheckout::Tipo::saiuComEstorno;
-    self->fechar(r);
-  });
+  reverter(
+      achadas, motivo,
+      [self, cancelarVenda, progresso](LoteReversaoResultado lote) {
+        if (progresso) progresso->encerrar();
+        if (!self || self->fechado_) return;
+        self->processando_ = false;
+        QSet<QString> estornadas;
+        for (const ItemReversaoResultado& i : lote.itens)
+          if (i.sucesso) estornadas.insert(i.transacao.id);
+        auto& pagamentos = self->estado_.pagamentos;
+        for (int i = static_cast<int>(pagamentos.size()) - 1; i >= 0; --i)
+          if (pagamentos[i].paymentTransactionId && estornadas.contains(*pagamentos[i].paymentTransactionId))
+            pagamentos.removeAt(i);
+        self->atualizar();
+        if (!lote.sucesso) {
+          auto* d = new ResultadoEstornoDialog(self, lote, cancelarVenda, [self](bool denovo) {
+            if (!self || self->fechado_) return;
+            if (denovo)
+              self->tentarFecharModal();
+            else
+              self->focarValor();
+          });
+          d->openOver();
+          return;
+        }
+        if (cancelarVenda && self->ctx_.venda) self->ctx_.venda->limparCarrinho(true);
+        auto* d = new ResultadoEstornoDialog(self, lote, cancelarVenda, [self](bool) {
+          if (!self || self->fechado_) return;
+          ResultadoCheckout r;
+          r.tipo = ResultadoCheckout::Tipo::saiuComEstorno;
+          self->fechar(r);
+        });
+        d->openOver();
+      },
+      [progresso](const QString& texto) {
+        if (progresso) progresso->definirTexto(texto);
+      });
 }
 
 void FinalizarVendaDialog::fechar(const ResultadoCheckout& r) {
