@@ -9,6 +9,10 @@ QString MovimentacaoEstoqueModel::nomeTipo(TipoMovimentacaoEstoque tipo) {
       return QStringLiteral("ENTRADA");
     case TipoMovimentacaoEstoque::VENDA:
       return QStringLiteral("VENDA");
+    case TipoMovimentacaoEstoque::CANCELAMENTO_VENDA:
+      return QStringLiteral("CANCELAMENTO_VENDA");
+    case TipoMovimentacaoEstoque::AVARIA:
+      return QStringLiteral("AVARIA");
   }
   return QStringLiteral("VENDA");
 }

@@ -132,7 +132,11 @@ QList<MovimentacaoCaixaModel> CaixaRepository::getMovimentacoes(const QString& c
 }
 
 QString CaixaRepository::addMovimentacao(const MovimentacaoCaixaModel& mov) const {
-  return db()->transaction([&](DatabaseTransaction& tx) {
+  return db()->transaction([&](DatabaseTransaction& tx) { return addMovimentacao(tx, mov); });
+}
+
+QString CaixaRepository::addMovimentacao(DatabaseExecutor& tx, const MovimentacaoCaixaModel& mov) const {
+  {
     const QVariantMap row = mov.toMap();
     tx.insert(QStringLiteral("movimentacoes_caixa"), row);
     QString contador;
@@ -167,7 +171,7 @@ QString CaixaRepository::addMovimentacao(const MovimentacaoCaixaModel& mov) cons
                    {CaixaSomas::dinheiroEsperado(tx, mov.caixaId), mov.caixaId});
     outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_caixa"), mov.id, QStringLiteral("INSERT"), row, 1);
     return mov.id;
-  });
+  }
 }
 
 void CaixaRepository::iniciarConferencia(const QString& caixaId) const {

@@ -46,6 +46,8 @@ class CaixaRepository {
   void somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const;
   QList<MovimentacaoCaixaModel> getMovimentacoes(const QString& caixaId) const;
   QString addMovimentacao(const MovimentacaoCaixaModel& mov) const;
+  // The same inside the caller's transaction: movement, session totals and outbox entry.
+  QString addMovimentacao(DatabaseExecutor& tx, const MovimentacaoCaixaModel& mov) const;
   void iniciarConferencia(const QString& caixaId) const;
   // Stores the expected cash recomputed inside this transaction, never a value worked out
   // before it: a sale committed meanwhile counts. Throws when the session is not open.
