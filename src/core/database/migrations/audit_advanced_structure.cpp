@@ -407,7 +407,8 @@ void garantirTabelasPagamentos(DatabaseExecutor& db) {
                      "'%PIX%')"));
 }
 
-// The return tables, which every sale read joins; the returns feature writes them.
+// The return tables, which every sale read joins (the returns feature writes them), and the
+// cancellation records.
 void garantirEstruturaCancelamento(DatabaseExecutor& db) {
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS devolucoes_venda (
   id TEXT PRIMARY KEY,
@@ -456,6 +457,43 @@ void garantirEstruturaCancelamento(DatabaseExecutor& db) {
 ))"));
   addMissing(db, QStringLiteral("devolucao_itens"), kDevolucaoItemColumns);
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_devolucao_itens_dev ON devolucao_itens(devolucao_id)"));
+
+  // One row per cancellation run of a sale and one per step of it; the indexed columns are
+  // bounded so that MariaDB can index them.
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sale_cancellations (
+  id TEXT PRIMARY KEY,
+  company_id TEXT NOT NULL,
+  sale_id VARCHAR(64) NOT NULL,
+  status VARCHAR(32) NOT NULL,
+  reason_code TEXT NOT NULL,
+  reason_description TEXT,
+  requested_by TEXT NOT NULL,
+  authorized_by TEXT,
+  started_at TEXT NOT NULL,
+  finished_at TEXT,
+  created_at TEXT NOT NULL
+))"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_canc_sale ON sale_cancellations(sale_id)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_canc_status ON sale_cancellations(status)"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sale_cancellation_steps (
+  id TEXT PRIMARY KEY,
+  cancellation_id VARCHAR(64) NOT NULL,
+  step_order INTEGER NOT NULL DEFAULT 0,
+  type TEXT NOT NULL,
+  reference_id TEXT,
+  provider TEXT,
+  description TEXT,
+  status VARCHAR(32) NOT NULL,
+  started_at TEXT,
+  finished_at TEXT,
+  error_code TEXT,
+  error_message TEXT,
+  payload_json TEXT
+))"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_sale_canc_steps_canc ON sale_cancellation_steps(cancellation_id)"));
+  db.execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_canc_steps_status ON sale_cancellation_steps(status)"));
 }
 
 }  // namespace DatabaseMigrations

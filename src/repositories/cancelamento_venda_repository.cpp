@@ -1,0 +1,90 @@
+#include "repositories/cancelamento_venda_repository.h"
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "repositories/outbox_port.h"
+
+namespace {
+const QString kCvrRegistros = QStringLiteral("sale_cancellations");
+const QString kCvrEtapas = QStringLiteral("sale_cancellation_steps");
+}  // namespace
+
+CancelamentoVendaRepository::CancelamentoVendaRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> CancelamentoVendaRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+void CancelamentoVendaRepository::gravarRegistro(DatabaseExecutor& tx, const CancelamentoVendaModel& c) const {
+  const QVariantMap row = c.toMap();
+  tx.insert(kCvrRegistros, row, ConflictAlgorithm::Replace);
+  outbox_.adicionarOutbox(tx, kCvrRegistros, c.id, QStringLiteral("INSERT"), row, 1);
+  for (const CancelamentoVendaEtapaModel& e : c.steps) {
+    const QVariantMap linha = e.toMap();
+    tx.insert(kCvrEtapas, linha, ConflictAlgorithm::Replace);
+    outbox_.adicionarOutbox(tx, kCvrEtapas, e.id, QStringLiteral("INSERT"), linha, 1);
+  }
+}
+
+void CancelamentoVendaRepository::saveCancellation(const CancelamentoVendaModel& cancelamento) const {
+  db()->transaction([&](DatabaseTransaction& tx) { gravarRegistro(tx, cancelamento); });
+}
+
+void CancelamentoVendaRepository::iniciarExecucao(const CancelamentoVendaModel& cancelamento, const QDateTime& agora,
+                                                  qint64 inatividadeMaximaSegundos) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    // held to the commit on a server; a local file's writer is alone anyway
+    tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = atualizado_em WHERE id = ?"), {cancelamento.saleId});
+    const QString limite = DateFormatter::toIsoString(agora.addSecs(-inatividadeMaximaSegundos));
+    const auto ativos = tx.firstIntValue(
+        QStringLiteral("SELECT COUNT(*) FROM sale_cancellations c WHERE c.sale_id = ? AND c.status = 'PROCESSING' "
+                       "AND (c.started_at > ? OR EXISTS (SELECT 1 FROM sale_cancellation_steps s WHERE "
+                       "s.cancellation_id = c.id AND (s.started_at > ? OR s.finished_at > ?)))"),
+        {cancelamento.saleId, limite, limite, limite});
+    if (ativos.value_or(0) > 0)
+      throw AppException(
+          QStringLiteral("Esta venda já está sendo cancelada em outro terminal ou janela. Aguarde a conclusão e "
+                         "tente novamente."),
+          QStringLiteral("CANCELAMENTO_EM_ANDAMENTO"));
+    gravarRegistro(tx, cancelamento);
+  });
+}
+
+void CancelamentoVendaRepository::updateStep(const CancelamentoVendaEtapaModel& etapa) const {
+  db()->transaction([&](DatabaseTransaction& tx) { updateStep(tx, etapa); });
+}
+
+void CancelamentoVendaRepository::updateStep(DatabaseExecutor& tx, const CancelamentoVendaEtapaModel& etapa) const {
+  if (etapa.cancellationId.trimmed().isEmpty())
+    throw AppException(QStringLiteral("Etapa de cancelamento sem o registro a que pertence."));
+  const QVariantMap row = etapa.toMap();
+  tx.insert(kCvrEtapas, row, ConflictAlgorithm::Replace);
+  outbox_.adicionarOutbox(tx, kCvrEtapas, etapa.id, QStringLiteral("UPDATE"), row, 1);
+}
+
+void CancelamentoVendaRepository::updateCancellationStatus(const QString& id, StatusCancelamentoVenda status,
+                                                           const QDateTime& quando) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate(QStringLiteral("UPDATE sale_cancellations SET status = ?, finished_at = ? WHERE id = ?"),
+                 {CancelamentoVendaTexto::nome(status), CancelamentoVendaModel::horaLocalSemZona(quando), id});
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
+    if (!r.isEmpty()) outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), r.first(), 1);
+  });
+}
+
+QList<QPair<TipoEtapaCancelamentoVenda, QString>> CancelamentoVendaRepository::etapasConcluidasDaVenda(
+    const QString& saleId, const QString& excetoCancelamentoId) const {
+  QList<QPair<TipoEtapaCancelamentoVenda, QString>> out;
+  const DbRows rows = db()->rawQuery(
+      QStringLiteral("SELECT s.type, s.reference_id FROM sale_cancellation_steps s JOIN sale_cancellations c ON "
+                     "c.id = s.cancellation_id WHERE c.sale_id = ? AND c.id <> ? AND s.status = 'SUCCESS'"),
+      {saleId, excetoCancelamentoId});
+  for (const DbRow& r : rows) {
+    const auto tipo = CancelamentoVendaTexto::tipoDeTexto(r.value(QStringLiteral("type")).toString());
+    if (tipo) out.append({*tipo, r.value(QStringLiteral("reference_id")).toString()});
+  }
+  return out;
+}

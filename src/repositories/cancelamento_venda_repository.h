@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/cancelamento_venda_model.h"
+
+class Database;
+class DatabaseExecutor;
+class OutboxPort;
+
+// The records of sale cancellation runs (`sale_cancellations`) and their steps
+// (`sale_cancellation_steps`). Every write queues its row for the central server in the
+// same transaction; database failures reach the caller unchanged.
+class CancelamentoVendaRepository {
+ public:
+  // database: none for the process-wide one.
+  CancelamentoVendaRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
+
+  // The record and then each step, replacing rows of the same ids; in one transaction.
+  void saveCancellation(const CancelamentoVendaModel& cancelamento) const;
+  // Stores a new run only when no other run of the same sale is going on: one still
+  // PROCESSING whose record or steps were written within `inatividadeMaxima` before
+  // `agora`. The check and the insert hold the sale's row, so two terminals starting at
+  // once cannot both pass. Throws AppException when another run is going on.
+  void iniciarExecucao(const CancelamentoVendaModel& cancelamento, const QDateTime& agora,
+                       qint64 inatividadeMaximaSegundos) const;
+  // Rewrites the step's row (same id).
+  void updateStep(const CancelamentoVendaEtapaModel& etapa) const;
+  // The same inside the caller's transaction, so that a step's effects and its end commit
+  // together.
+  void updateStep(DatabaseExecutor& tx, const CancelamentoVendaEtapaModel& etapa) const;
+  // Status and `finished_at` (local time, no zone) of the record; nothing else changes.
+  void updateCancellationStatus(const QString& id, StatusCancelamentoVenda status, const QDateTime& quando) const;
+
+  // The steps that earlier runs of the sale ended with success, as (type, reference id or
+  // empty), leaving out the run `excetoCancelamentoId`.
+  QList<QPair<TipoEtapaCancelamentoVenda, QString>> etapasConcluidasDaVenda(
+      const QString& saleId, const QString& excetoCancelamentoId = {}) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  void gravarRegistro(DatabaseExecutor& tx, const CancelamentoVendaModel& cancelamento) const;
+
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+};
