@@ -6,7 +6,7 @@
 
 namespace {
 
-VendaItemModel linha(const QString& id, double qtd, qint64 preco, qint64 desconto = 0) {
+VendaItemModel selLinha(const QString& id, double qtd, qint64 preco, qint64 desconto = 0) {
   VendaItemModel i;
   i.id = id;
   i.produtoId = QStringLiteral("p-") + id;
@@ -30,13 +30,13 @@ TEST(DevolucaoSelecaoTest, ThePaymentTextChoosesTheRefundMode) {
                                    {"pix", "PIX", false},
                                    {"Cartão de Crédito", "DINHEIRO", true}}) {
     DevolucaoSelecao s;
-    s.carregar({linha("a", 1, 100)}, {}, {}, c.pagamento);
+    s.carregar({selLinha("a", 1, 100)}, {}, {}, c.pagamento);
     EXPECT_EQ(s.formaReembolso(), c.forma) << c.pagamento.toStdString();
     EXPECT_EQ(s.devolverAoCaixa(), c.caixa) << c.pagamento.toStdString();
   }
   // another mode clears the cash flag, and coming back to cash does not set it again
   DevolucaoSelecao s;
-  s.carregar({linha("a", 1, 100)}, {}, {}, QStringLiteral("DINHEIRO"));
+  s.carregar({selLinha("a", 1, 100)}, {}, {}, QStringLiteral("DINHEIRO"));
   s.escolherForma(QStringLiteral("PIX"));
   s.escolherForma(QStringLiteral("DINHEIRO"));
   EXPECT_FALSE(s.devolverAoCaixa());
@@ -44,7 +44,7 @@ TEST(DevolucaoSelecaoTest, ThePaymentTextChoosesTheRefundMode) {
 
 TEST(DevolucaoSelecaoTest, QuantitiesStayWithinTheBalanceAndTheTotalFlagFollowsThem) {
   DevolucaoSelecao s;
-  s.carregar({linha("a", 3, 1000)}, {{"a", 2}}, {{"a", 1}}, QStringLiteral("DINHEIRO"));
+  s.carregar({selLinha("a", 3, 1000)}, {{"a", 2}}, {{"a", 1}}, QStringLiteral("DINHEIRO"));
   ASSERT_EQ(s.linhas().size(), 1);
   EXPECT_TRUE(s.linhas().first().selecionada);
   EXPECT_EQ(s.linhas().first().textoCampo, QStringLiteral("2,000"));
@@ -80,7 +80,7 @@ TEST(DevolucaoSelecaoTest, QuantitiesStayWithinTheBalanceAndTheTotalFlagFollowsT
 
 TEST(DevolucaoSelecaoTest, TheRefundValueTakesTheDiscountShareOfTheQuantity) {
   DevolucaoSelecao s;
-  s.carregar({linha("a", 2, 1000, 300), linha("b", 1, 500)}, {}, {}, QStringLiteral("DINHEIRO"));
+  s.carregar({selLinha("a", 2, 1000, 300), selLinha("b", 1, 500)}, {}, {}, QStringLiteral("DINHEIRO"));
   s.ajustarQuantidade(0, -1);
   s.alternarItem(1);  // unselected: worth nothing
   EXPECT_EQ(s.valorLinha(0), 850);
@@ -96,7 +96,7 @@ TEST(DevolucaoSelecaoTest, TheRefundValueTakesTheDiscountShareOfTheQuantity) {
 
 TEST(DevolucaoSelecaoTest, ASaleWhollyReturnedOffersNothing) {
   DevolucaoSelecao s;
-  s.carregar({linha("a", 2, 1000), linha("b", 1, 500)}, {{"a", 0}, {"b", 0}}, {{"a", 2}, {"b", 1}},
+  s.carregar({selLinha("a", 2, 1000), selLinha("b", 1, 500)}, {{"a", 0}, {"b", 0}}, {{"a", 2}, {"b", 1}},
              QStringLiteral("DINHEIRO"));
   EXPECT_TRUE(s.todosItensJaDevolvidos());
   EXPECT_FALSE(s.isTotal());

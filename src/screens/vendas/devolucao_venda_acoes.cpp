@@ -20,27 +20,27 @@ namespace DevolucaoVendaAcoes {
 
 namespace {
 
-AppStateRegistry* registroDe(QWidget* w) {
+AppStateRegistry* dvaRegistro(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget())
     if (auto* layout = qobject_cast<MainLayout*>(p)) return layout->registry();
   return nullptr;
 }
 
-UsuarioDevolucao paraDevolucao(const UsuarioDoTerminal& u) {
+UsuarioDevolucao dvaUsuario(const UsuarioDoTerminal& u) {
   QString papel = u.cargo;
   if (papel.isEmpty()) papel = u.isAdmin ? QStringLiteral("Administrador") : QStringLiteral("Operador");
   return UsuarioDevolucao{u.id, u.nome, papel};
 }
 
-void abrirDialogo(QWidget* pagina, const UsuarioDevolucao& usuario, const VendaModel& venda,
-                  std::function<void()> concluido) {
+void dvaAbrirDialogo(QWidget* pagina, const UsuarioDevolucao& usuario, const VendaModel& venda,
+                     std::function<void()> concluido) {
   QPointer<QWidget> guarda(pagina);
   ModalDevolucaoVenda::abrir(pagina, usuario, venda, [guarda, concluido](bool ok) {
     if (ok && guarda && concluido) concluido();
   });
 }
 
-void abrirEscolha(QWidget* pagina, const VendaModel& venda) {
+void dvaAbrirEscolha(QWidget* pagina, const VendaModel& venda) {
   auto* d = new AppOverlayDialog(pagina, 0.55, true);
   d->setObjectName(QStringLiteral("EstornosDaVenda"));
   d->setAttribute(Qt::WA_DeleteOnClose);
@@ -107,22 +107,22 @@ QString detalheEstorno(const DevolucaoVendaModel& d) {
 }
 
 void iniciarDevolucao(QWidget* pagina, const VendaModel& venda, std::function<void()> concluido) {
-  const ModuleAccess acesso(registroDe(pagina));
+  const ModuleAccess acesso(dvaRegistro(pagina));
   const std::optional<UsuarioDoTerminal> atual = acesso.usuarioAtual();
   if (atual && (atual->isAdmin || acesso.temPermissaoAcao(atual->id, QStringLiteral("devolucao_venda")) ||
                 acesso.temPermissaoAcao(atual->id, QStringLiteral("cancelar_venda")))) {
-    abrirDialogo(pagina, paraDevolucao(*atual), venda, std::move(concluido));
+    dvaAbrirDialogo(pagina, dvaUsuario(*atual), venda, std::move(concluido));
     return;
   }
   QPointer<QWidget> guarda(pagina);
-  solicitarAutorizacaoSuperior(
-      pagina, acesso,
-      QStringLiteral("Autorização necessária para efetuar devolução/estorno da Venda #") + venda.numeroVenda,
-      QStringLiteral("Autorização de Devolução / Estorno"), QStringLiteral("cancelar_venda"),
-      [guarda, venda, concluido](std::optional<UsuarioDoTerminal> aprovador) {
-        if (!aprovador || !guarda) return;
-        abrirDialogo(guarda, paraDevolucao(*aprovador), venda, concluido);
-      });
+  solicitarAutorizacaoSuperior(pagina, acesso,
+                               // the dialog reads "O usuário atual não possui permissão para " + this phrase
+                               QStringLiteral("efetuar devolução/estorno da Venda #") + venda.numeroVenda,
+                               QStringLiteral("Autorização de Devolução / Estorno"), QStringLiteral("cancelar_venda"),
+                               [guarda, venda, concluido](std::optional<UsuarioDoTerminal> aprovador) {
+                                 if (!aprovador || !guarda) return;
+                                 dvaAbrirDialogo(guarda, dvaUsuario(*aprovador), venda, concluido);
+                               });
 }
 
 void verEstornos(QWidget* pagina, const VendaModel& venda) {
@@ -131,7 +131,7 @@ void verEstornos(QWidget* pagina, const VendaModel& venda) {
     ModalDetalhesDevolucao::abrir(pagina, venda.devolucoes.first());
     return;
   }
-  abrirEscolha(pagina, venda);
+  dvaAbrirEscolha(pagina, venda);
 }
 
 void imprimirComprovante(QWidget* contexto, const DevolucaoVendaModel& devolucao, const QString&, const QString&) {

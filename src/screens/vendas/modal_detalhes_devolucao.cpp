@@ -16,7 +16,7 @@
 
 namespace {
 
-QLabel* rotulo(const QString& texto, const QString& css, const QString& nome = {}) {
+QLabel* mddRotulo(const QString& texto, const QString& css, const QString& nome = {}) {
   auto* l = new QLabel(texto);
   l->setStyleSheet(css);
   l->setWordWrap(true);
@@ -24,13 +24,13 @@ QLabel* rotulo(const QString& texto, const QString& css, const QString& nome = {
   return l;
 }
 
-QWidget* infoItem(const QString& rotuloTexto, const QString& valor, bool negrito = false, const QString& nome = {}) {
+QWidget* mddInfoItem(const QString& rotuloTexto, const QString& valor, bool negrito = false, const QString& nome = {}) {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
-  v->addWidget(rotulo(rotuloTexto, QStringLiteral("color:#64748B;font-size:10px;font-weight:700;")));
-  v->addWidget(rotulo(
+  v->addWidget(mddRotulo(rotuloTexto, QStringLiteral("color:#64748B;font-size:10px;font-weight:700;")));
+  v->addWidget(mddRotulo(
       valor, negrito ? QStringLiteral("color:#0F172A;font-weight:700;") : QStringLiteral("color:#0F172A;"), nome));
   return w;
 }
@@ -88,16 +88,17 @@ ModalDetalhesDevolucao::ModalDetalhesDevolucao(QWidget* contexto, const Devoluca
   auto* topo = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
   auto* t = new QHBoxLayout;
-  t->addWidget(rotulo(QStringLiteral("Registro de Devolução & Estorno"),
-                      QStringLiteral("font-size:18px;font-weight:800;color:#0F172A;")));
-  t->addWidget(rotulo(d.isTotal ? QStringLiteral("Devolução Total") : QStringLiteral("Devolução Parcial"),
-                      d.isTotal ? QStringLiteral("background:#FEE2E2;color:#B91C1C;border-radius:6px;padding:2px 8px;")
-                                : QStringLiteral("background:#FEF3C7;color:#B45309;border-radius:6px;padding:2px 8px;"),
-                      QStringLiteral("detalheTipo")));
+  t->addWidget(mddRotulo(QStringLiteral("Registro de Devolução & Estorno"),
+                         QStringLiteral("font-size:18px;font-weight:800;color:#0F172A;")));
+  t->addWidget(mddRotulo(d.isTotal ? QStringLiteral("Devolução Total") : QStringLiteral("Devolução Parcial"),
+                         d.isTotal
+                             ? QStringLiteral("background:#FEE2E2;color:#B91C1C;border-radius:6px;padding:2px 8px;")
+                             : QStringLiteral("background:#FEF3C7;color:#B45309;border-radius:6px;padding:2px 8px;"),
+                         QStringLiteral("detalheTipo")));
   t->addStretch(1);
   titulos->addLayout(t);
-  titulos->addWidget(rotulo(QStringLiteral("ID da Operação: %1 • Venda Original #%2").arg(d.id, d.numeroVenda),
-                            QStringLiteral("color:#64748B;font-size:11px;")));
+  titulos->addWidget(mddRotulo(QStringLiteral("ID da Operação: %1 • Venda Original #%2").arg(d.id, d.numeroVenda),
+                               QStringLiteral("color:#64748B;font-size:11px;")));
   topo->addLayout(titulos, 1);
   topo->addWidget(
       new AppIconButton(QStringLiteral("print"), QStringLiteral("Imprimir / Reimprimir Comprovante"), reimprimir), 0,
@@ -121,39 +122,39 @@ ModalDetalhesDevolucao::ModalDetalhesDevolucao(QWidget* contexto, const Devoluca
   info->setStyleSheet(QStringLiteral("#detalheInfo{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
   auto* ig = new QGridLayout(info);
   ig->addWidget(
-      infoItem(QStringLiteral("RESPONSÁVEL / QUEM FEZ"), responsavel(d), true, QStringLiteral("detalheResponsavel")), 0,
-      0);
-  ig->addWidget(infoItem(QStringLiteral("DATA E HORA DO ESTORNO"),
-                         d.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), true),
+      mddInfoItem(QStringLiteral("RESPONSÁVEL / QUEM FEZ"), responsavel(d), true, QStringLiteral("detalheResponsavel")),
+      0, 0);
+  ig->addWidget(mddInfoItem(QStringLiteral("DATA E HORA DO ESTORNO"),
+                            d.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), true),
                 0, 1);
-  ig->addWidget(infoItem(QStringLiteral("FORMA DE REEMBOLSO / DESTINO"),
-                         formatarFormaReembolso(d.formaReembolso, d.devolverAoCaixa, d.caixaId), false,
-                         QStringLiteral("detalheForma")),
+  ig->addWidget(mddInfoItem(QStringLiteral("FORMA DE REEMBOLSO / DESTINO"),
+                            formatarFormaReembolso(d.formaReembolso, d.devolverAoCaixa, d.caixaId), false,
+                            QStringLiteral("detalheForma")),
                 0, 2);
   auto* div = new QFrame;
   div->setFrameShape(QFrame::HLine);
   div->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
   ig->addWidget(div, 1, 0, 1, 3);
-  ig->addWidget(infoItem(QStringLiteral("MOTIVO DECLARADO DA DEVOLUÇÃO"),
-                         d.motivo.isEmpty() ? QStringLiteral("Sem observações") : d.motivo),
+  ig->addWidget(mddInfoItem(QStringLiteral("MOTIVO DECLARADO DA DEVOLUÇÃO"),
+                            d.motivo.isEmpty() ? QStringLiteral("Sem observações") : d.motivo),
                 2, 0, 1, 2);
   auto* valor = new QWidget;
   auto* vv = new QVBoxLayout(valor);
   vv->setContentsMargins(0, 0, 0, 0);
-  vv->addWidget(
-      rotulo(QStringLiteral("VALOR TOTAL ESTORNADO"), QStringLiteral("color:#64748B;font-size:10px;font-weight:700;")));
-  vv->addWidget(rotulo(CurrencyFormatter::formatCentavos(d.valorTotalCentavos),
-                       QStringLiteral("color:#DC2626;font-size:22px;font-weight:800;"),
-                       QStringLiteral("detalheValor")));
+  vv->addWidget(mddRotulo(QStringLiteral("VALOR TOTAL ESTORNADO"),
+                          QStringLiteral("color:#64748B;font-size:10px;font-weight:700;")));
+  vv->addWidget(mddRotulo(CurrencyFormatter::formatCentavos(d.valorTotalCentavos),
+                          QStringLiteral("color:#DC2626;font-size:22px;font-weight:800;"),
+                          QStringLiteral("detalheValor")));
   ig->addWidget(valor, 2, 2);
   cv->addWidget(info);
 
   auto* cab = new QHBoxLayout;
   cab->addWidget(
-      rotulo(QStringLiteral("ITENS DEVOLVIDOS AO ESTOQUE"), QStringLiteral("font-weight:800;color:#334155;")));
+      mddRotulo(QStringLiteral("ITENS DEVOLVIDOS AO ESTOQUE"), QStringLiteral("font-weight:800;color:#334155;")));
   cab->addStretch(1);
   cab->addWidget(
-      rotulo(QStringLiteral("%1 produto(s) devolvido(s)").arg(d.itens.size()), QStringLiteral("color:#64748B;")));
+      mddRotulo(QStringLiteral("%1 produto(s) devolvido(s)").arg(d.itens.size()), QStringLiteral("color:#64748B;")));
   cv->addLayout(cab);
   auto* tabela = new QFrame;
   tabela->setObjectName(QStringLiteral("detalheItens"));
@@ -164,11 +165,11 @@ ModalDetalhesDevolucao::ModalDetalhesDevolucao(QWidget* contexto, const Devoluca
   const QStringList cabecalhos = {QStringLiteral("PRODUTO"), QStringLiteral("QTD VENDIDA"),
                                   QStringLiteral("QTD DEVOLVIDA"), QStringLiteral("UNITÁRIO"),
                                   QStringLiteral("VALOR ESTORNO")};
-  for (int c = 0; c < cabecalhos.size(); ++c) tg->addWidget(rotulo(cabecalhos.at(c), cabCss), 0, c);
+  for (int c = 0; c < cabecalhos.size(); ++c) tg->addWidget(mddRotulo(cabecalhos.at(c), cabCss), 0, c);
   tg->setColumnStretch(0, 4);
   if (d.itens.isEmpty()) {
-    tg->addWidget(rotulo(QStringLiteral("Nenhum item individual listado nesta devolução."),
-                         QStringLiteral("color:#64748B;"), QStringLiteral("detalheSemItens")),
+    tg->addWidget(mddRotulo(QStringLiteral("Nenhum item individual listado nesta devolução."),
+                            QStringLiteral("color:#64748B;"), QStringLiteral("detalheSemItens")),
                   1, 0, 1, 5);
   }
   int r = 1;
@@ -182,21 +183,22 @@ ModalDetalhesDevolucao::ModalDetalhesDevolucao(QWidget* contexto, const Devoluca
     io.height = 32;
     ph->addWidget(new ProductImageWidget(io));
     auto* pv = new QVBoxLayout;
-    pv->addWidget(rotulo(i.descricaoProduto, QStringLiteral("font-weight:700;color:#0F172A;")));
+    pv->addWidget(mddRotulo(i.descricaoProduto, QStringLiteral("font-weight:700;color:#0F172A;")));
     if (!i.codigoProduto.isEmpty())
-      pv->addWidget(rotulo(QStringLiteral("Cód: ") + i.codigoProduto, QStringLiteral("color:#64748B;font-size:11px;")));
+      pv->addWidget(
+          mddRotulo(QStringLiteral("Cód: ") + i.codigoProduto, QStringLiteral("color:#64748B;font-size:11px;")));
     ph->addLayout(pv, 1);
     tg->addWidget(prod, r, 0);
-    tg->addWidget(rotulo(quantidade(i.quantidadeVendida), QStringLiteral("color:#0F172A;")), r, 1);
-    tg->addWidget(rotulo(quantidade(i.quantidadeDevolver),
-                         QStringLiteral("background:#FEE2E2;color:#B91C1C;border-radius:6px;padding:1px 6px;"),
-                         QStringLiteral("detalheQtdDevolvida")),
+    tg->addWidget(mddRotulo(quantidade(i.quantidadeVendida), QStringLiteral("color:#0F172A;")), r, 1);
+    tg->addWidget(mddRotulo(quantidade(i.quantidadeDevolver),
+                            QStringLiteral("background:#FEE2E2;color:#B91C1C;border-radius:6px;padding:1px 6px;"),
+                            QStringLiteral("detalheQtdDevolvida")),
                   r, 2);
-    tg->addWidget(rotulo(CurrencyFormatter::formatCentavos(i.precoUnitarioCentavos), QStringLiteral("color:#0F172A;")),
-                  r, 3);
     tg->addWidget(
-        rotulo(CurrencyFormatter::formatCentavos(i.totalCentavos), QStringLiteral("color:#DC2626;font-weight:700;")), r,
-        4);
+        mddRotulo(CurrencyFormatter::formatCentavos(i.precoUnitarioCentavos), QStringLiteral("color:#0F172A;")), r, 3);
+    tg->addWidget(
+        mddRotulo(CurrencyFormatter::formatCentavos(i.totalCentavos), QStringLiteral("color:#DC2626;font-weight:700;")),
+        r, 4);
     ++r;
   }
   cv->addWidget(tabela);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "core/widgets/app_overlay_dialog.h"
 #include "models/devolucao_venda_model.h"

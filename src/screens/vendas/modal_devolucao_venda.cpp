@@ -29,9 +29,9 @@
 
 namespace {
 
-const QString kOutroMotivo = QStringLiteral("Outro Motivo");
+const QString kMdOutroMotivo = QStringLiteral("Outro Motivo");
 
-QLabel* rotulo(const QString& texto, const QString& css, const QString& nome = {}) {
+QLabel* mdRotulo(const QString& texto, const QString& css, const QString& nome = {}) {
   auto* l = new QLabel(texto);
   l->setStyleSheet(css);
   l->setWordWrap(true);
@@ -39,10 +39,10 @@ QLabel* rotulo(const QString& texto, const QString& css, const QString& nome = {
   return l;
 }
 
-QString dinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
-QString qtd(double q) { return MaskUtils::formatarQuantidade(q); }
+QString mdDinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
+QString mdQtd(double q) { return MaskUtils::formatarQuantidade(q); }
 
-AppStateRegistry* registroDe(QWidget* w) {
+AppStateRegistry* mdRegistro(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget())
     if (auto* layout = qobject_cast<MainLayout*>(p)) return layout->registry();
   return nullptr;
@@ -53,7 +53,7 @@ AppStateRegistry* registroDe(QWidget* w) {
 const QStringList& ModalDevolucaoVenda::motivos() {
   static const QStringList m = {QStringLiteral("Desistência do Cliente"),     QStringLiteral("Produto com Defeito"),
                                 QStringLiteral("Produto Vencido / Avariado"), QStringLiteral("Troca por Outro Item"),
-                                QStringLiteral("Erro de Lançamento no PDV"),  kOutroMotivo};
+                                QStringLiteral("Erro de Lançamento no PDV"),  kMdOutroMotivo};
   return m;
 }
 
@@ -87,7 +87,7 @@ ModalDevolucaoVenda::ModalDevolucaoVenda(QWidget* contexto, const std::optional<
   setObjectName(QStringLiteral("ModalDevolucaoVenda"));
   setAttribute(Qt::WA_DeleteOnClose);
   setCardMaxWidth(820);
-  if (AppStateRegistry* r = registroDe(contexto)) {
+  if (AppStateRegistry* r = mdRegistro(contexto)) {
     if (!deps_.vendas) deps_.vendas = r->as<VendaProvider>(HolderId::venda);
     if (!deps_.caixa) deps_.caixa = r->as<CaixaProvider>(HolderId::caixa);
     if (!deps_.produtos) deps_.produtos = r->as<ProdutoProvider>(HolderId::produto);
@@ -152,7 +152,7 @@ void ModalDevolucaoVenda::trocarConteudo(QWidget* novo) {
 
 QString ModalDevolucaoVenda::motivoTexto() const {
   const QString obs = observacao_.trimmed();
-  if (motivo_ == kOutroMotivo) return obs;
+  if (motivo_ == kMdOutroMotivo) return obs;
   return obs.isEmpty() ? motivo_ : motivo_ + QStringLiteral(": ") + obs;
 }
 
@@ -186,20 +186,20 @@ void ModalDevolucaoVenda::construirPrincipal() {
   auto* topo = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
   auto* linhaTitulo = new QHBoxLayout;
-  linhaTitulo->addWidget(rotulo(QStringLiteral("Devolução / Estorno de Venda #") + venda_.numeroVenda,
-                                QStringLiteral("font-size:18px;font-weight:800;color:#0F172A;"),
-                                QStringLiteral("devolucaoTitulo")));
-  linhaTitulo->addWidget(rotulo(StatusVendaTexto::nome(venda_.status),
-                                QStringLiteral("background:#E0E7FF;color:#3730A3;border-radius:8px;padding:2px 8px;"
-                                               "font-size:11px;font-weight:700;")));
+  linhaTitulo->addWidget(mdRotulo(QStringLiteral("Devolução / Estorno de Venda #") + venda_.numeroVenda,
+                                  QStringLiteral("font-size:18px;font-weight:800;color:#0F172A;"),
+                                  QStringLiteral("devolucaoTitulo")));
+  linhaTitulo->addWidget(mdRotulo(StatusVendaTexto::nome(venda_.status),
+                                  QStringLiteral("background:#E0E7FF;color:#3730A3;border-radius:8px;padding:2px 8px;"
+                                                 "font-size:11px;font-weight:700;")));
   linhaTitulo->addStretch(1);
   titulos->addLayout(linhaTitulo);
   const QString cliente =
       venda_.clienteNome && !venda_.clienteNome->isEmpty() ? *venda_.clienteNome : QStringLiteral("Consumidor Final");
-  titulos->addWidget(rotulo(QStringLiteral("Realizada em %1 • Cliente: %2 • Total: %3")
-                                .arg(venda_.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-                                     cliente, dinheiro(venda_.totalCentavos)),
-                            QStringLiteral("color:#64748B;")));
+  titulos->addWidget(mdRotulo(QStringLiteral("Realizada em %1 • Cliente: %2 • Total: %3")
+                                  .arg(venda_.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                                       cliente, mdDinheiro(venda_.totalCentavos)),
+                              QStringLiteral("color:#64748B;")));
   topo->addLayout(titulos, 1);
   auto* fecharBtn = new AppIconButton(QStringLiteral("close"), QStringLiteral("Fechar"), [this] { fechar(false); });
   fecharBtn->setObjectName(QStringLiteral("devolucaoFechar"));
@@ -207,11 +207,11 @@ void ModalDevolucaoVenda::construirPrincipal() {
   col->addLayout(topo);
 
   if (usuario_)
-    col->addWidget(rotulo(QStringLiteral("Ação autorizada por: %1 (%2)").arg(usuario_->nome, usuario_->papel),
-                          QStringLiteral("background:#DCFCE7;color:#166534;border-radius:8px;padding:8px;"),
-                          QStringLiteral("devolucaoAutorizado")));
-  erroLabel_ = rotulo({}, QStringLiteral("background:#FEE2E2;color:#991B1B;border-radius:8px;padding:8px;"),
-                      QStringLiteral("devolucaoErro"));
+    col->addWidget(mdRotulo(QStringLiteral("Ação autorizada por: %1 (%2)").arg(usuario_->nome, usuario_->papel),
+                            QStringLiteral("background:#DCFCE7;color:#166534;border-radius:8px;padding:8px;"),
+                            QStringLiteral("devolucaoAutorizado")));
+  erroLabel_ = mdRotulo({}, QStringLiteral("background:#FEE2E2;color:#991B1B;border-radius:8px;padding:8px;"),
+                        QStringLiteral("devolucaoErro"));
   col->addWidget(erroLabel_);
 
   auto* scroll = new QScrollArea;
@@ -247,23 +247,24 @@ void ModalDevolucaoVenda::construirPrincipal() {
   cv->addLayout(modos);
 
   auto* secao = new QHBoxLayout;
-  secao->addWidget(rotulo(QStringLiteral("ITENS A DEVOLVER / RETORNAR AO ESTOQUE"),
-                          QStringLiteral("font-weight:800;color:#334155;")));
+  secao->addWidget(mdRotulo(QStringLiteral("ITENS A DEVOLVER / RETORNAR AO ESTOQUE"),
+                            QStringLiteral("font-weight:800;color:#334155;")));
   if (selecao_.todosItensJaDevolvidos())
-    secao->addWidget(rotulo(QStringLiteral("TODOS OS ITENS JÁ FORAM DEVOLVIDOS"),
-                            QStringLiteral("background:#FEE2E2;color:#B91C1C;border-radius:6px;padding:2px 8px;"
-                                           "font-size:11px;font-weight:700;")));
+    secao->addWidget(mdRotulo(QStringLiteral("TODOS OS ITENS JÁ FORAM DEVOLVIDOS"),
+                              QStringLiteral("background:#FEE2E2;color:#B91C1C;border-radius:6px;padding:2px 8px;"
+                                             "font-size:11px;font-weight:700;")));
   secao->addStretch(1);
   cv->addLayout(secao);
   if (selecao_.todosItensJaDevolvidos())
-    cv->addWidget(rotulo(QStringLiteral("Atenção: Todos os itens desta venda foram devolvidos em operações anteriores. "
-                                        "Não há saldo pendente para uma nova devolução."),
-                         QStringLiteral("background:#FEF3C7;color:#92400E;border-radius:8px;padding:8px;"),
-                         QStringLiteral("devolucaoAvisoTodos")));
+    cv->addWidget(
+        mdRotulo(QStringLiteral("Atenção: Todos os itens desta venda foram devolvidos em operações anteriores. "
+                                "Não há saldo pendente para uma nova devolução."),
+                 QStringLiteral("background:#FEF3C7;color:#92400E;border-radius:8px;padding:8px;"),
+                 QStringLiteral("devolucaoAvisoTodos")));
   cv->addWidget(tabelaItens());
 
   // reason
-  cv->addWidget(rotulo(QStringLiteral("MOTIVO DA DEVOLUÇÃO"), QStringLiteral("font-weight:800;color:#334155;")));
+  cv->addWidget(mdRotulo(QStringLiteral("MOTIVO DA DEVOLUÇÃO"), QStringLiteral("font-weight:800;color:#334155;")));
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
   for (const QString& m : motivos()) {
@@ -292,9 +293,9 @@ void ModalDevolucaoVenda::construirPrincipal() {
   // footer
   auto* rodape = new QHBoxLayout;
   auto* resumo = new QVBoxLayout;
-  contagem_ = rotulo({}, QStringLiteral("color:#64748B;"), QStringLiteral("devolucaoContagem"));
+  contagem_ = mdRotulo({}, QStringLiteral("color:#64748B;"), QStringLiteral("devolucaoContagem"));
   totalLabel_ =
-      rotulo({}, QStringLiteral("font-size:16px;font-weight:800;color:#B91C1C;"), QStringLiteral("devolucaoTotal"));
+      mdRotulo({}, QStringLiteral("font-size:16px;font-weight:800;color:#B91C1C;"), QStringLiteral("devolucaoTotal"));
   resumo->addWidget(contagem_);
   resumo->addWidget(totalLabel_);
   rodape->addLayout(resumo, 1);
@@ -325,10 +326,10 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
   });
   cab->addWidget(marcarTodos_);
   const QString css = QStringLiteral("font-size:11px;font-weight:700;color:#64748B;");
-  cab->addWidget(rotulo(QStringLiteral("PRODUTO"), css), 5);
-  cab->addWidget(rotulo(QStringLiteral("SALDO DISPONÍVEL"), css), 2);
-  cab->addWidget(rotulo(QStringLiteral("QTD A DEVOLVER"), css), 3);
-  auto* v = rotulo(QStringLiteral("VALOR ESTORNO"), css);
+  cab->addWidget(mdRotulo(QStringLiteral("PRODUTO"), css), 5);
+  cab->addWidget(mdRotulo(QStringLiteral("SALDO DISPONÍVEL"), css), 2);
+  cab->addWidget(mdRotulo(QStringLiteral("QTD A DEVOLVER"), css), 3);
+  auto* v = mdRotulo(QStringLiteral("VALOR ESTORNO"), css);
   v->setAlignment(Qt::AlignRight);
   cab->addWidget(v, 2);
   corpoItens_->addLayout(cab);
@@ -337,8 +338,8 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
     return t;
   }
   if (selecao_.linhas().isEmpty()) {
-    corpoItens_->addWidget(rotulo(QStringLiteral("Nenhum item encontrado nesta venda."),
-                                  QStringLiteral("color:#64748B;"), QStringLiteral("devolucaoSemItens")));
+    corpoItens_->addWidget(mdRotulo(QStringLiteral("Nenhum item encontrado nesta venda."),
+                                    QStringLiteral("color:#64748B;"), QStringLiteral("devolucaoSemItens")));
     return t;
   }
   for (int i = 0; i < selecao_.linhas().size(); ++i) {
@@ -370,18 +371,18 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
     h->addWidget(foto);
     auto* desc = new QVBoxLayout;
     auto* dl = new QHBoxLayout;
-    auto* nome = rotulo(l.item.descricaoProduto,
-                        comSaldo ? QStringLiteral("font-weight:700;color:#0F172A;")
-                                 : QStringLiteral("font-weight:700;color:#94A3B8;text-decoration:line-through;"));
+    auto* nome = mdRotulo(l.item.descricaoProduto,
+                          comSaldo ? QStringLiteral("font-weight:700;color:#0F172A;")
+                                   : QStringLiteral("font-weight:700;color:#94A3B8;text-decoration:line-through;"));
     dl->addWidget(nome, 1);
     if (!comSaldo) {
-      ui.badge = rotulo(QStringLiteral("Já Devolvido"),
-                        QStringLiteral("background:#F1F5F9;color:#64748B;border-radius:6px;padding:1px 6px;"
-                                       "font-size:10px;"));
+      ui.badge = mdRotulo(QStringLiteral("Já Devolvido"),
+                          QStringLiteral("background:#F1F5F9;color:#64748B;border-radius:6px;padding:1px 6px;"
+                                         "font-size:10px;"));
     } else if (l.jaDevolvido > 0) {
-      ui.badge = rotulo(QStringLiteral("Devolvido: %1 • Restam: %2").arg(qtd(l.jaDevolvido), qtd(l.saldo)),
-                        QStringLiteral("background:#FEF3C7;color:#92400E;border-radius:6px;padding:1px 6px;"
-                                       "font-size:10px;"));
+      ui.badge = mdRotulo(QStringLiteral("Devolvido: %1 • Restam: %2").arg(mdQtd(l.jaDevolvido), mdQtd(l.saldo)),
+                          QStringLiteral("background:#FEF3C7;color:#92400E;border-radius:6px;padding:1px 6px;"
+                                         "font-size:10px;"));
     }
     if (ui.badge) {
       ui.badge->setObjectName(QStringLiteral("devolucaoBadge"));
@@ -389,18 +390,18 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
       dl->addWidget(ui.badge);
     }
     desc->addLayout(dl);
-    desc->addWidget(
-        rotulo(QStringLiteral("Cód: %1 • Unit: %2").arg(l.item.codigoProduto, dinheiro(l.item.precoUnitarioCentavos)),
-               QStringLiteral("color:#64748B;font-size:11px;")));
+    desc->addWidget(mdRotulo(
+        QStringLiteral("Cód: %1 • Unit: %2").arg(l.item.codigoProduto, mdDinheiro(l.item.precoUnitarioCentavos)),
+        QStringLiteral("color:#64748B;font-size:11px;")));
     h->addLayout(desc, 5);
     auto* saldoCol = new QVBoxLayout;
-    auto* saldo = rotulo(qtd(l.saldo) + QStringLiteral(" UN"), l.jaDevolvido > 0 && comSaldo
-                                                                   ? QStringLiteral("font-weight:700;color:#D97706;")
-                                                                   : QStringLiteral("font-weight:700;color:#0F172A;"));
+    auto* saldo = mdRotulo(mdQtd(l.saldo) + QStringLiteral(" UN"),
+                           l.jaDevolvido > 0 && comSaldo ? QStringLiteral("font-weight:700;color:#D97706;")
+                                                         : QStringLiteral("font-weight:700;color:#0F172A;"));
     saldo->setObjectName(QStringLiteral("devolucaoSaldo"));
     saldoCol->addWidget(saldo);
-    saldoCol->addWidget(rotulo(QStringLiteral("de %1 vendidas").arg(qtd(l.item.quantidade)),
-                               QStringLiteral("color:#94A3B8;font-size:11px;")));
+    saldoCol->addWidget(mdRotulo(QStringLiteral("de %1 vendidas").arg(mdQtd(l.item.quantidade)),
+                                 QStringLiteral("color:#94A3B8;font-size:11px;")));
     h->addLayout(saldoCol, 2);
     auto* qbox = new QHBoxLayout;
     auto* menos = new AppIconButton(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"), [this, i] {
@@ -429,7 +430,7 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
     qbox->addWidget(ui.quantidade);
     qbox->addWidget(mais);
     h->addLayout(qbox, 3);
-    ui.valor = rotulo({}, QStringLiteral("font-weight:700;color:#B91C1C;"), QStringLiteral("devolucaoValorLinha"));
+    ui.valor = mdRotulo({}, QStringLiteral("font-weight:700;color:#B91C1C;"), QStringLiteral("devolucaoValorLinha"));
     ui.valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(ui.valor, 2);
     linhasUi_ << ui;
@@ -442,8 +443,8 @@ QWidget* ModalDevolucaoVenda::secaoReembolso() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(rotulo(QStringLiteral("FORMA DE REEMBOLSO / ESTORNO FINANCEIRO"),
-                      QStringLiteral("font-weight:800;color:#334155;")));
+  v->addWidget(mdRotulo(QStringLiteral("FORMA DE REEMBOLSO / ESTORNO FINANCEIRO"),
+                        QStringLiteral("font-weight:800;color:#334155;")));
   AppDropdown::Options o;
   o.label = QStringLiteral("Meio de Devolução Financeira");
   o.value = selecao_.formaReembolso();
@@ -478,7 +479,7 @@ void ModalDevolucaoVenda::atualizar() {
     ui.check->setChecked(l.selecionada);
     if (ui.quantidade->text() != l.textoCampo) ui.quantidade->setText(l.textoCampo);
     const qint64 v = selecao_.valorLinha(i);
-    ui.valor->setText(v > 0 ? dinheiro(v) : QStringLiteral("R$ 0,00"));
+    ui.valor->setText(v > 0 ? mdDinheiro(v) : QStringLiteral("R$ 0,00"));
     ui.linha->setStyleSheet(l.selecionada ? QStringLiteral("#devolucaoLinha{background:#EFF6FF;border-radius:8px;}")
                                           : QStringLiteral("#devolucaoLinha{background:transparent;}"));
   }
@@ -489,7 +490,7 @@ void ModalDevolucaoVenda::atualizar() {
   for (int i = 0; i < cartoesModo_.size(); ++i) cartoesModo_.at(i)->setChecked((i == 0) == selecao_.isTotal());
   for (QPushButton* c : chipsMotivo_) c->setChecked(c->text() == motivo_);
   if (observacaoEdit_)
-    observacaoEdit_->setPlaceholderText(motivo_ == kOutroMotivo
+    observacaoEdit_->setPlaceholderText(motivo_ == kMdOutroMotivo
                                             ? QStringLiteral("Descreva detalhadamente o motivo da devolução...")
                                             : QStringLiteral("Observações adicionais (opcional)..."));
   if (caixaCheck_) {
@@ -509,7 +510,7 @@ void ModalDevolucaoVenda::atualizar() {
   }
   contagem_->setText(
       QStringLiteral("%1 item(ns) selecionado(s) para devolução").arg(selecao_.totalItensDevolvidosCount()));
-  totalLabel_->setText(QStringLiteral("Total a Estornar: ") + dinheiro(selecao_.valorTotalEstornoCentavos()));
+  totalLabel_->setText(QStringLiteral("Total a Estornar: ") + mdDinheiro(selecao_.valorTotalEstornoCentavos()));
   confirmar_->setLabel(processando_         ? QStringLiteral("Processando...")
                        : selecao_.isTotal() ? QStringLiteral("Confirmar Cancelamento e Estorno")
                                             : QStringLiteral("Confirmar Devolução de Itens"));
@@ -612,7 +613,7 @@ void ModalDevolucaoVenda::construirSucesso() {
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(32, 28, 32, 24);
   col->setSpacing(12);
-  auto* titulo = rotulo(
+  auto* titulo = mdRotulo(
       d.isTotal ? QStringLiteral("Venda Cancelada & Estornada!") : QStringLiteral("Devolução Registrada com Sucesso!"),
       QStringLiteral("font-size:20px;font-weight:800;color:#166534;"), QStringLiteral("devolucaoSucessoTitulo"));
   titulo->setAlignment(Qt::AlignCenter);
@@ -620,15 +621,15 @@ void ModalDevolucaoVenda::construirSucesso() {
   QString texto;
   if (d.statusReembolso == QStringLiteral("CONCLUIDO"))
     texto = QStringLiteral("Os itens retornaram ao estoque e o estorno financeiro de %1 foi concluído.")
-                .arg(dinheiro(d.valorReembolsadoCentavos));
+                .arg(mdDinheiro(d.valorReembolsadoCentavos));
   else if (d.valorPendenteCentavos > 0)
     texto = QStringLiteral(
                 "Os itens retornaram ao estoque. O reembolso de %1 ficou pendente em Contas a Pagar, "
                 "aguardando saída em caixa aberto.")
-                .arg(dinheiro(d.valorPendenteCentavos));
+                .arg(mdDinheiro(d.valorPendenteCentavos));
   else
     texto = QStringLiteral("Os itens retornaram ao estoque. Não há valor a reembolsar ao cliente.");
-  auto* t = rotulo(texto, QStringLiteral("color:#334155;font-size:13px;"), QStringLiteral("devolucaoSucessoTexto"));
+  auto* t = mdRotulo(texto, QStringLiteral("color:#334155;font-size:13px;"), QStringLiteral("devolucaoSucessoTexto"));
   t->setAlignment(Qt::AlignCenter);
   col->addWidget(t);
   auto* resumo = new QFrame;
@@ -638,16 +639,16 @@ void ModalDevolucaoVenda::construirSucesso() {
   auto* rv = new QVBoxLayout(resumo);
   const QString situacao = d.statusReembolso == QStringLiteral("CONCLUIDO")
                                ? QStringLiteral("Concluído")
-                               : QStringLiteral("Pendente (%1 a pagar)").arg(dinheiro(d.valorPendenteCentavos));
+                               : QStringLiteral("Pendente (%1 a pagar)").arg(mdDinheiro(d.valorPendenteCentavos));
   for (const auto& [r, v] : QList<QPair<QString, QString>>{
            {QStringLiteral("Venda Original:"), QStringLiteral("#") + d.numeroVenda},
            {QStringLiteral("Forma de Reembolso:"), d.formaReembolso},
            {QStringLiteral("Itens Devolvidos:"), QStringLiteral("%1 produto(s)").arg(d.itens.size())},
-           {QStringLiteral("Total Estornado:"), dinheiro(d.valorTotalCentavos)},
+           {QStringLiteral("Total Estornado:"), mdDinheiro(d.valorTotalCentavos)},
            {QStringLiteral("Situação do Reembolso:"), situacao}}) {
     auto* h = new QHBoxLayout;
-    h->addWidget(rotulo(r, QStringLiteral("color:#64748B;")));
-    auto* valor = rotulo(v, QStringLiteral("font-weight:700;color:#0F172A;"));
+    h->addWidget(mdRotulo(r, QStringLiteral("color:#64748B;")));
+    auto* valor = mdRotulo(v, QStringLiteral("font-weight:700;color:#0F172A;"));
     valor->setAlignment(Qt::AlignRight);
     h->addWidget(valor);
     rv->addLayout(h);

@@ -21,30 +21,30 @@
 
 namespace {
 
-const QString kRetornoDisponivel = QStringLiteral("RETORNO_DISPONIVEL");
-const QString kOrigemReembolso = QStringLiteral("REEMBOLSO_VENDA");
-constexpr double kQtdMinima = 0.0001;
+const QString kRfRetornoDisponivel = QStringLiteral("RETORNO_DISPONIVEL");
+const QString kRfOrigemReembolso = QStringLiteral("REEMBOLSO_VENDA");
+constexpr double kRfQtdMinima = 0.0001;
 
-bool vazio(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
-QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-qint64 inteiro(const QVariant& v) { return v.isNull() ? 0 : v.toLongLong(); }
+bool rfVazio(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
+QString rfTexto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+qint64 rfInteiro(const QVariant& v) { return v.isNull() ? 0 : v.toLongLong(); }
 
-QString reaisVirgula(qint64 c) {
+QString rfReaisVirgula(qint64 c) {
   return ReversaoFinanceiraService::reais(c).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QString quantidadeTexto(double q) { return QString::number(q, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')); }
+QString rfQuantidade(double q) { return QString::number(q, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 // The row as it now stands, queued for the server in the caller's transaction.
-void enfileirarLinha(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
-                     const QString& operacao) {
+void rfEnfileirarLinha(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
+                       const QString& operacao) {
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
   if (r.isEmpty()) return;
   outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), 1);
 }
 
-std::optional<QString> sessaoAberta(DatabaseExecutor& tx, const std::optional<QString>& caixaId) {
-  if (!vazio(caixaId)) {
+std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<QString>& caixaId) {
+  if (!rfVazio(caixaId)) {
     const DbRows r = tx.rawQuery(
         QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') LIMIT 1"),
         {*caixaId});
@@ -57,7 +57,7 @@ std::optional<QString> sessaoAberta(DatabaseExecutor& tx, const std::optional<QS
   return r.first().value(QStringLiteral("id")).toString();
 }
 
-void inserirLivroCaixa(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& linha) {
+void rfInserirLivroCaixa(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& linha) {
   tx.insert(QStringLiteral("livro_caixa"), linha);
   outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), linha.value(QStringLiteral("id")).toString(),
                          QStringLiteral("INSERT"), linha, 1);
@@ -87,9 +87,9 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
   if (venda.isEmpty()) throw AppException(QStringLiteral("Venda %1 não encontrada no sistema.").arg(vendaId));
   ResumoElegibilidadeReversao r;
   const DbRow& v = venda.first();
-  r.numeroVenda = texto(v.value(QStringLiteral("numero_venda")));
-  const qint64 total = std::max<qint64>(inteiro(v.value(QStringLiteral("total_centavos"))), 0);
-  const QString caixa = texto(v.value(QStringLiteral("caixa_id")));
+  r.numeroVenda = rfTexto(v.value(QStringLiteral("numero_venda")));
+  const qint64 total = std::max<qint64>(rfInteiro(v.value(QStringLiteral("total_centavos"))), 0);
+  const QString caixa = rfTexto(v.value(QStringLiteral("caixa_id")));
   if (!caixa.isEmpty()) r.caixaOrigemId = caixa;
 
   const DbRow somas =
@@ -99,9 +99,9 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
                                  "WHERE venda_id = ?"),
                   {vendaId})
           .value(0);
-  const qint64 devolvido = inteiro(somas.value(QStringLiteral("devolvido")));
-  const qint64 reembolsado = inteiro(somas.value(QStringLiteral("reembolsado")));
-  const qint64 devido = inteiro(somas.value(QStringLiteral("pendente")));
+  const qint64 devolvido = rfInteiro(somas.value(QStringLiteral("devolvido")));
+  const qint64 reembolsado = rfInteiro(somas.value(QStringLiteral("reembolsado")));
+  const qint64 devido = rfInteiro(somas.value(QStringLiteral("pendente")));
 
   QHash<QString, double> jaDevolvido;
   for (const DbRow& q :
@@ -109,29 +109,29 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
                                   "FROM devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id "
                                   "WHERE d.venda_id = ? GROUP BY di.venda_item_id"),
                    {vendaId})) {
-    const QString item = texto(q.value(QStringLiteral("venda_item_id")));
+    const QString item = rfTexto(q.value(QStringLiteral("venda_item_id")));
     if (!item.isEmpty()) jaDevolvido[item] += q.value(QStringLiteral("total")).toDouble();
   }
 
   for (const DbRow& l : tx.rawQuery(QStringLiteral("SELECT * FROM venda_itens WHERE venda_id = ?"), {vendaId})) {
-    const QString itemId = texto(l.value(QStringLiteral("id")));
+    const QString itemId = rfTexto(l.value(QStringLiteral("id")));
     const double vendida = l.value(QStringLiteral("quantidade")).toDouble();
     const double restante = std::clamp(vendida - jaDevolvido.value(itemId), 0.0, std::max(vendida, 0.0));
-    if (restante <= kQtdMinima) continue;
+    if (restante <= kRfQtdMinima) continue;
     const double fator = vendida > 0 ? restante / vendida : 1.0;
     ItemDevolucaoModel i;
     i.vendaItemId = itemId;
-    i.produtoId = texto(l.value(QStringLiteral("produto_id")));
-    i.codigoProduto = texto(l.value(QStringLiteral("codigo_produto")));
-    i.descricaoProduto = texto(l.value(QStringLiteral("descricao_produto")));
-    i.precoUnitarioCentavos = inteiro(l.value(QStringLiteral("preco_unitario_centavos")));
+    i.produtoId = rfTexto(l.value(QStringLiteral("produto_id")));
+    i.codigoProduto = rfTexto(l.value(QStringLiteral("codigo_produto")));
+    i.descricaoProduto = rfTexto(l.value(QStringLiteral("descricao_produto")));
+    i.precoUnitarioCentavos = rfInteiro(l.value(QStringLiteral("preco_unitario_centavos")));
     i.quantidadeVendida = vendida;
     i.quantidadeDevolver = restante;
     i.quantidadeRecebida = restante;
-    i.destinoEstoque = kRetornoDisponivel;
+    i.destinoEstoque = kRfRetornoDisponivel;
     i.descontoCentavos =
-        std::llround(static_cast<double>(inteiro(l.value(QStringLiteral("desconto_centavos")))) * fator);
-    i.totalCentavos = std::llround(static_cast<double>(inteiro(l.value(QStringLiteral("total_centavos")))) * fator);
+        std::llround(static_cast<double>(rfInteiro(l.value(QStringLiteral("desconto_centavos")))) * fator);
+    i.totalCentavos = std::llround(static_cast<double>(rfInteiro(l.value(QStringLiteral("total_centavos")))) * fator);
     r.itensElegiveis << i;
   }
 
@@ -178,10 +178,10 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           throw AppException(
               QStringLiteral("A quantidade a devolver de \"%1\" deve ser maior que zero.").arg(l.descricaoProduto));
         const double saldo = restante.value(l.vendaItemId.value_or(QString()), 0.0);
-        if (l.quantidadeDevolver > saldo + kQtdMinima)
+        if (l.quantidadeDevolver > saldo + kRfQtdMinima)
           throw AppException(
               QStringLiteral("A quantidade a devolver de \"%1\" (%2) excede o saldo disponível desta venda (%3).")
-                  .arg(l.descricaoProduto, quantidadeTexto(l.quantidadeDevolver), quantidadeTexto(saldo)));
+                  .arg(l.descricaoProduto, rfQuantidade(l.quantidadeDevolver), rfQuantidade(saldo)));
         restante[l.vendaItemId.value_or(QString())] = saldo - l.quantidadeDevolver;
       }
     }
@@ -203,21 +203,21 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     const DbRow venda = tx.rawQuery(QStringLiteral("SELECT armazem_id, filial_id FROM vendas WHERE id = ? LIMIT 1"),
                                     {devolucao.vendaId})
                             .value(0);
-    const QString armazem = texto(venda.value(QStringLiteral("armazem_id")));
+    const QString armazem = rfTexto(venda.value(QStringLiteral("armazem_id")));
     const QString filial =
-        venda.isEmpty() ? QStringLiteral("filial-matriz") : texto(venda.value(QStringLiteral("filial_id")));
+        venda.isEmpty() ? QStringLiteral("filial-matriz") : rfTexto(venda.value(QStringLiteral("filial_id")));
 
     // stock
     for (const ItemDevolucaoModel& l : linhas) {
       if (!(l.quantidadeDevolver > 0)) continue;
-      const QString motivoLinha = vazio(l.motivo) ? devolucao.motivo : *l.motivo;
+      const QString motivoLinha = rfVazio(l.motivo) ? devolucao.motivo : *l.motivo;
       MovimentacaoEstoqueModel mov;
       mov.produtoId = l.produtoId;
       mov.vendaId = devolucao.vendaId;
       mov.origemTipo = QStringLiteral("DEVOLUCAO");
       mov.origemId = id;
       mov.dataHora = agoraDt;
-      if (l.destinoEstoque == kRetornoDisponivel) {
+      if (l.destinoEstoque == kRfRetornoDisponivel) {
         mov.tipo = TipoMovimentacaoEstoque::CANCELAMENTO_VENDA;
         mov.quantidade = l.quantidadeDevolver;
         mov.motivo = QStringLiteral("Devolução Venda #%1 (%2): %3").arg(n, l.destinoEstoque, motivoLinha);
@@ -242,7 +242,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           {devolucao.vendaId});
       qint64 resto = valor;
       for (const DbRow& c : abertas) {
-        const QString cid = texto(c.value(QStringLiteral("id")));
+        const QString cid = rfTexto(c.value(QStringLiteral("id")));
         if (total) {
           tx.rawUpdate(
               QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
@@ -251,7 +251,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
               {QStringLiteral("Cancelado por devolução total da Venda #") + n, devolucao.motivo, agora, agora, cid});
         } else {
           if (resto < 1) break;
-          const qint64 v = inteiro(c.value(QStringLiteral("valor_centavos")));
+          const qint64 v = rfInteiro(c.value(QStringLiteral("valor_centavos")));
           if (resto < v) {
             tx.rawUpdate(
                 QStringLiteral("UPDATE contas_receber SET valor_centavos = ?, observacao = ?, "
@@ -265,7 +265,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
             resto -= v;
           }
         }
-        enfileirarLinha(tx, outbox, QStringLiteral("contas_receber"), cid, QStringLiteral("UPDATE"));
+        rfEnfileirarLinha(tx, outbox, QStringLiteral("contas_receber"), cid, QStringLiteral("UPDATE"));
       }
     }
 
@@ -277,7 +277,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     std::optional<QString> livroCaixaId;
     if (devolverAoCaixa && reembolso > 0) {
       // a session closed meanwhile is never written into: the newest open one pays instead
-      caixaPagador = sessaoAberta(tx, caixaId);
+      caixaPagador = rfSessaoAberta(tx, caixaId);
       if (caixaPagador) {
         MovimentacaoCaixaModel mov;
         mov.id = UuidUtil::v7();
@@ -294,20 +294,20 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
         caixas.addMovimentacao(tx, mov);
         caixas.recalcularTotaisCaixa(*caixaPagador, &tx);
         livroCaixaId = UuidUtil::v7();
-        inserirLivroCaixa(tx, outbox,
-                          {{QStringLiteral("id"), *livroCaixaId},
-                           {QStringLiteral("data_movimento"), agora},
-                           {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
-                           {QStringLiteral("descricao"), QStringLiteral("Devolução de Venda #") + n},
-                           {QStringLiteral("documento_numero"), n},
-                           {QStringLiteral("valor_centavos"), reembolso},
-                           {QStringLiteral("origem"), QStringLiteral("DEVOLUCAO_VENDA")},
-                           {QStringLiteral("origem_id"), id},
-                           {QStringLiteral("forma_pagamento_nome"), devolucao.formaReembolso},
-                           {QStringLiteral("usuario_nome"),
-                            vazio(devolucao.usuarioNome) ? QStringLiteral("Operador") : *devolucao.usuarioNome},
-                           {QStringLiteral("observacao"), devolucao.motivo},
-                           {QStringLiteral("criado_em"), agora}});
+        rfInserirLivroCaixa(tx, outbox,
+                            {{QStringLiteral("id"), *livroCaixaId},
+                             {QStringLiteral("data_movimento"), agora},
+                             {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
+                             {QStringLiteral("descricao"), QStringLiteral("Devolução de Venda #") + n},
+                             {QStringLiteral("documento_numero"), n},
+                             {QStringLiteral("valor_centavos"), reembolso},
+                             {QStringLiteral("origem"), QStringLiteral("DEVOLUCAO_VENDA")},
+                             {QStringLiteral("origem_id"), id},
+                             {QStringLiteral("forma_pagamento_nome"), devolucao.formaReembolso},
+                             {QStringLiteral("usuario_nome"),
+                              rfVazio(devolucao.usuarioNome) ? QStringLiteral("Operador") : *devolucao.usuarioNome},
+                             {QStringLiteral("observacao"), devolucao.motivo},
+                             {QStringLiteral("criado_em"), agora}});
         reembolsado = reembolso;
         devido = 0;
       }
@@ -319,7 +319,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
       contaPagarId = UuidUtil::v7();
       const QVariantMap conta{
           {QStringLiteral("id"), *contaPagarId},
-          {QStringLiteral("origem_tipo"), kOrigemReembolso},
+          {QStringLiteral("origem_tipo"), kRfOrigemReembolso},
           {QStringLiteral("origem_id"), id},
           {QStringLiteral("descricao"), QStringLiteral("Reembolso ao Cliente - Devolução Venda #") + n},
           {QStringLiteral("documento_numero"), n},
@@ -353,10 +353,10 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     gravada.caixaId = caixaPagador;
     gravada.contaPagarId = contaPagarId;
     gravada.livroCaixaId = livroCaixaId;
-    gravada.autorizadorNome = vazio(autorizadorNome) ? devolucao.autorizadorNome : autorizadorNome;
+    gravada.autorizadorNome = rfVazio(autorizadorNome) ? devolucao.autorizadorNome : autorizadorNome;
     gravada.dataReembolso = reembolsado > 0 ? std::optional<QDateTime>(agoraDt) : std::nullopt;
     tx.insert(QStringLiteral("devolucoes_venda"), gravada.toMap());
-    enfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), id, QStringLiteral("INSERT"));
+    rfEnfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), id, QStringLiteral("INSERT"));
 
     for (ItemDevolucaoModel& l : gravada.itens) {
       if (!(l.quantidadeDevolver > 0)) continue;
@@ -388,7 +388,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     } else {
       const QString obs = QStringLiteral("[DEVOLUÇÃO PARCIAL em %1 • Valor: R$ %2 • Motivo: %3]")
                               .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-                                   reaisVirgula(valor), devolucao.motivo);
+                                   rfReaisVirgula(valor), devolucao.motivo);
       tx.rawUpdate(
           QStringLiteral("UPDATE vendas SET observacao = ?, atualizado_em = ?, version = version + 1 WHERE id = ?"),
           {obs, agora, devolucao.vendaId});
@@ -462,7 +462,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
 
     const qint64 restante = dev.valorPendenteCentavos - valorCentavos;
     const QString livroId = UuidUtil::v7();
-    const std::optional<QString> autorizador = vazio(autorizadorNome) ? dev.autorizadorNome : autorizadorNome;
+    const std::optional<QString> autorizador = rfVazio(autorizadorNome) ? dev.autorizadorNome : autorizadorNome;
     // the pending amount is lowered by one guarded statement first: two payments at once
     // can never both take the same balance
     if (tx.rawUpdate(
@@ -482,19 +482,19 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
     MovimentacaoCaixaModel mov;
     mov.id = UuidUtil::v7();
     mov.caixaId = caixaId;
-    mov.usuarioId = vazio(usuarioId) ? dev.usuarioId : usuarioId;
+    mov.usuarioId = rfVazio(usuarioId) ? dev.usuarioId : usuarioId;
     mov.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
     mov.valorCentavos = valorCentavos;
     mov.descricao = QStringLiteral("DEVOLUÇÃO DE VENDA — SAÍDA (Venda #%1)").arg(dev.numeroVenda);
     mov.motivo = QStringLiteral("Reembolso pendente executado por %1 (Autorizado: %2)")
-                     .arg(usuarioNome, vazio(autorizadorNome) ? QStringLiteral("Gerente") : *autorizadorNome);
+                     .arg(usuarioNome, rfVazio(autorizadorNome) ? QStringLiteral("Gerente") : *autorizadorNome);
     mov.referenciaTipo = QStringLiteral("DEVOLUCAO");
     mov.referenciaId = devolucaoId;
     mov.dataHora = agoraDt;
     CaixaRepository caixas(database, outbox);
     caixas.addMovimentacao(tx, mov);
 
-    inserirLivroCaixa(
+    rfInserirLivroCaixa(
         tx, outbox,
         {{QStringLiteral("id"), livroId},
          {QStringLiteral("data_movimento"), agora},
@@ -515,16 +515,16 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
     for (const DbRow& c : tx.rawQuery(
              QStringLiteral("SELECT id, valor_centavos, COALESCE(valor_pago_centavos, 0) AS pago FROM contas_pagar "
                             "WHERE origem_tipo = ? AND origem_id = ? AND status IN ('PENDENTE', 'PARCIALMENTE_PAGO')"),
-             {kOrigemReembolso, devolucaoId})) {
-      const QString cid = texto(c.value(QStringLiteral("id")));
-      const qint64 valorConta = inteiro(c.value(QStringLiteral("valor_centavos")));
-      const qint64 pago = inteiro(c.value(QStringLiteral("pago"))) + valorCentavos;
+             {kRfOrigemReembolso, devolucaoId})) {
+      const QString cid = rfTexto(c.value(QStringLiteral("id")));
+      const qint64 valorConta = rfInteiro(c.value(QStringLiteral("valor_centavos")));
+      const qint64 pago = rfInteiro(c.value(QStringLiteral("pago"))) + valorCentavos;
       tx.rawUpdate(
           QStringLiteral("UPDATE contas_pagar SET valor_pago_centavos = ?, saldo_centavos = ?, status = ?, "
                          "data_pagamento = ?, atualizado_em = ?, version = version + 1 WHERE id = ?"),
           {pago, std::max<qint64>(valorConta - pago, 0),
            pago < valorConta ? QStringLiteral("PARCIALMENTE_PAGO") : QStringLiteral("PAGO"), agora, agora, cid});
-      enfileirarLinha(tx, outbox, QStringLiteral("contas_pagar"), cid, QStringLiteral("UPDATE"));
+      rfEnfileirarLinha(tx, outbox, QStringLiteral("contas_pagar"), cid, QStringLiteral("UPDATE"));
       if (temBaixas) {
         const QVariantMap baixa{{QStringLiteral("id"), UuidUtil::v7()},
                                 {QStringLiteral("tipo"), QStringLiteral("PAGAR")},
@@ -543,7 +543,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
                                QStringLiteral("INSERT"), baixa, 1);
       }
     }
-    enfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), devolucaoId, QStringLiteral("UPDATE"));
+    rfEnfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), devolucaoId, QStringLiteral("UPDATE"));
 
     AuditEventOptions o;
     o.executor = &tx;
@@ -555,7 +555,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
                       "Reembolso de R$ %1 efetuado em dinheiro na sessão de caixa %2 para a Venda #%3 por %4 "
                       "(Autorizador: %5).")
                       .arg(reais(valorCentavos), caixaId, dev.numeroVenda, usuarioNome,
-                           vazio(autorizadorNome) ? QStringLiteral("Não informado") : *autorizadorNome);
+                           rfVazio(autorizadorNome) ? QStringLiteral("Não informado") : *autorizadorNome);
     o.detalhes = AuditDetails{{QStringLiteral("devolucao_id"), devolucaoId},
                               {QStringLiteral("venda_id"), dev.vendaId},
                               {QStringLiteral("numero_venda"), dev.numeroVenda},
