@@ -8,6 +8,7 @@
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
 #include "platform/host_bridge.h"
+#include "platform/seletor_arquivos.h"
 #include "screens/installer/balcora_installer_app.h"
 #include "screens/shell/pdv_app.h"
 #include "services/fiscal/fiscal_tabelas_update_service.h"
@@ -95,6 +96,7 @@ int run(HostBridge* host, const QStringList& arguments) {
   auto* window = qobject_cast<QMainWindow*>(host->mainWindow());
   if (!window) return 1;
   checkPlatformFacilities(host);
+  SeletorArquivos::definirHost(host);
 
   // SQLite is linked in; opening an in-memory database proves the engine answers
   try {

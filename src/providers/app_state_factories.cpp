@@ -18,6 +18,7 @@
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
 #include "services/impressao/impressao_service.h"
+#include "services/printing/documento_impressao_apoio.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
@@ -35,6 +36,21 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     // the prints started from the counter read the settings through it
     ImpressaoService::instance().definirFonteConfiguracao(
         [ref = QPointer<ConfiguracaoProvider>(p)] { return ref ? ref->paraImpressao() : ConfiguracaoImpressao{}; });
+    // and the print dialog's e-mail sends read the SMTP settings
+    DocumentoImpressaoApoio::definirFonteSmtp([ref = QPointer<ConfiguracaoProvider>(p)] {
+      ConfiguracaoSmtp c;
+      if (!ref) return c;
+      c.host = ref->emailSmtpHost();
+      c.porta = ref->emailSmtpPorta();
+      c.usuario = ref->emailSmtpUsuario();
+      c.senha = ref->emailSmtpSenha();
+      c.ssl = ref->emailSmtpSsl();
+      c.remetente = ref->emailRemetente();
+      c.nomeExibicao = ref->emailNomeExibicao();
+      c.copiaOculta = ref->emailCopiaOculta();
+      c.nomeEstabelecimento = ref->nomeEstabelecimento();
+      return c;
+    });
     return p;
   };
   f[static_cast<int>(HolderId::usuario)] = [](QObject* parent) -> QObject* {

@@ -1,5 +1,7 @@
 #include "screens/clientes/clientes_screen.h"
 
+#include "services/impressao/export_service.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -360,14 +362,9 @@ ClientesScreen::Exportacao ClientesScreen::exportacao() const {
 }
 
 void ClientesScreen::exportar() {
-  if (exportacao().linhas.isEmpty()) {
-    showBlurredPopup(this, QStringLiteral("Não há dados na listagem atual para exportar."),
-                     QStringLiteral("Nenhum Registro"), PopupType::warning);
-    return;
-  }
-  // the print and export dialog of listings comes with the printing feature
-  showBlurredPopup(this, QStringLiteral("A impressão e exportação de listagens ainda não está disponível."),
-                   QStringLiteral("Exportação indisponível"), PopupType::info);
+  const Exportacao e = exportacao();
+  ExportService::exportarListagem(
+      this, {QStringLiteral("clientes"), QStringLiteral("Listagem de Clientes"), e.colunas, e.linhas, e.totais});
 }
 
 AppDialog* ClientesScreen::abrirConsultaCredito() {

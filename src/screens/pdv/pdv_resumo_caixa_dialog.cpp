@@ -5,6 +5,7 @@
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/impressao/impressao_service.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -85,12 +86,8 @@ QString PdvResumoCaixaDialog::textoCartao(int i) const { return cartoes_[static_
 
 void PdvResumoCaixaDialog::imprimirResumo() {
   if (!ctx_.caixa || !ctx_.caixa->caixaAtual()) return;
-  PedidoImpressaoCaixa p;
-  p.tipo = PedidoImpressaoCaixa::Tipo::resumoCaixa;
-  p.caixa = *ctx_.caixa->caixaAtual();
-  p.movimentacoes = ctx_.caixa->movimentacoes();
-  p.operador = ctx_.usuarioNome;
-  ImpressaoService::instance().abrirParaCaixa(p);
+  ModalImpressaoExportacao::abrirParaCaixa(this, *ctx_.caixa->caixaAtual(), ctx_.caixa->movimentacoes(),
+                                           ctx_.usuarioNome);
 }
 
 void PdvResumoCaixaDialog::redesenhar() {

@@ -767,9 +767,5 @@ void PerfisAcessoScreen::exportar() {
   l.colunas = {QStringLiteral("Perfil"), QStringLiteral("Descrição"), QStringLiteral("Módulos")};
   for (int i : cartoesVisiveis())
     l.linhas << QStringList{cartoes()[i].nome, cartoes()[i].descricao, cartoes()[i].modulos.join(QStringLiteral(", "))};
-  // no success is announced for a file that was not written
-  if (ExportService::instance().exportarListagem(l) == ExportService::Resultado::semDados)
-    AppToast::warning(this, ExportService::kSemDados);
-  else
-    AppToast::info(this, ExportService::kIndisponivel);
+  ExportService::exportarListagem(this, l);
 }

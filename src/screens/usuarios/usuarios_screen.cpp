@@ -987,10 +987,7 @@ void UsuariosScreen::exportar() {
   l.totais = {{QStringLiteral("Total de Usuários"), QString::number(rows.size())},
               {QStringLiteral("Usuários Ativos"), QString::number(ativos)},
               {QStringLiteral("Administradores"), QString::number(admins)}};
-  if (ExportService::instance().exportarListagem(l) == ExportService::Resultado::semDados)
-    showBlurredPopup(this, ExportService::kSemDados, ExportService::kSemDadosTitulo, PopupType::warning);
-  else
-    AppToast::info(this, ExportService::kIndisponivel);
+  ExportService::exportarListagem(this, l);
 }
 
 void UsuariosScreen::abrirNovo() {

@@ -33,6 +33,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_picker_dialog.h"
 #include "widgets/form/app_search_field.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
@@ -318,12 +319,7 @@ void VendasListPage::exportar() {
   const QList<VendaModel> vazias;
   const auto l = VH::listagem(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{},
                               deps_.vendas ? deps_.vendas->vendas() : vazias, listadas_);
-  if (l.linhas.isEmpty()) {
-    AppToast::warning(this, ExportService::kSemDados);
-    return;
-  }
-  if (ExportService::instance().exportarListagem(l) == ExportService::Resultado::indisponivel)
-    AppToast::warning(this, ExportService::kIndisponivel);
+  ExportService::exportarListagem(this, l);
 }
 
 void VendasListPage::redesenhar() {
@@ -423,7 +419,7 @@ void VendaDetailPage::indisponivel(const QString& acao) {
   AppToast::warning(this, acao + QStringLiteral(" ainda não está disponível nesta versão."));
 }
 
-void VendaDetailPage::reimprimir() { indisponivel(QStringLiteral("A impressão do cupom")); }
+void VendaDetailPage::reimprimir() { ModalImpressaoExportacao::abrirParaVenda(this, venda_, venda_.usuarioNome); }
 
 void VendaDetailPage::carregarDetalhes() {
   QPointer<VendaDetailPage> self(this);
@@ -523,7 +519,7 @@ void VendaDetailPage::visualizarDocumento(const std::optional<FiscalDocumentoMod
                       QStringLiteral("Cadastre a empresa principal para visualizar ou imprimir documentos fiscais."));
     return;
   }
-  indisponivel(QStringLiteral("A impressão de documentos fiscais"));
+  ModalImpressaoExportacao::abrirParaDocumentoFiscal(this, *documento, *empresa_);
 }
 
 void VendaDetailPage::redesenhar() {
@@ -631,7 +627,8 @@ QWidget* VendaDetailPage::barraTopo() {
   }
   if (VH::possuiFiado(venda_))
     botoes << AppButton::secondary(QStringLiteral("Via de Assinatura (Fiado)"), acao([](VendaDetailPage* p) {
-                                     p->indisponivel(QStringLiteral("A impressão da via de assinatura"));
+                                     ModalImpressaoExportacao::abrirParaComprovanteFiado(
+                                         p, p->venda().itens, p->venda().pagamentos, p->venda());
                                    }));
   auto* imprimir =
       AppButton::secondary(rascunho ? QStringLiteral("Imprimir Rascunho") : QStringLiteral("Reimprimir Cupom"),

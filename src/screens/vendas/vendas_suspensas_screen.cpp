@@ -28,6 +28,7 @@
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
@@ -217,8 +218,7 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
     if (const auto v = selecaoMostrada()) excluirVenda(*v);
   });
   atalho(QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
-    if (selecaoMostrada())
-      AppToast::warning(this, QStringLiteral("A impressão ainda não está disponível nesta versão."));
+    if (const auto v = selecaoMostrada()) ModalImpressaoExportacao::abrirParaVenda(this, *v, v->usuarioNome);
   });
   redesenhar();
 }
@@ -491,8 +491,8 @@ QWidget* VendasSuspensasScreen::painel() {
   topo->addWidget(vsRotulo(QStringLiteral("#") + venda.numeroVenda + QStringLiteral("  ") + vsDataBadge(venda.dataHora),
                            QStringLiteral("font-weight:800;color:#2563EB;font-size:15px;")),
                   1);
-  auto* imprimir = AppButton::secondary(QStringLiteral("Imprimir"), [self] {
-    if (self) AppToast::warning(self, QStringLiteral("A impressão ainda não está disponível nesta versão."));
+  auto* imprimir = AppButton::secondary(QStringLiteral("Imprimir"), [self, venda] {
+    if (self) ModalImpressaoExportacao::abrirParaVenda(self, venda, venda.usuarioNome);
   });
   imprimir->setShortcutLabel(QStringLiteral("Ctrl+P"));
   auto* retomarB = AppButton::primary(QStringLiteral("Retomar"), [self, venda] {

@@ -142,12 +142,6 @@ void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedid
   });
 }
 
-void ImpressaoService::abrirParaCaixa(const PedidoImpressaoCaixa& pedido) {
-  registrar(pedido, "resumo");
-  Log::warn(QStringLiteral("[ImpressaoService] impressão indisponível: resumo do caixa %1 (diálogo de impressão)")
-                .arg(pedido.caixa.rotulo()));
-}
-
 void ImpressaoService::imprimirVenda(const PedidoImpressaoVenda& pedido) {
   {
     std::lock_guard lock(mutex_);

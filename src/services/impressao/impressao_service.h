@@ -23,7 +23,7 @@ class QImage;
 
 // One request to print or export a cash session.
 struct PedidoImpressaoCaixa {
-  enum class Tipo { fechamentoCaixa, resumoCaixa };
+  enum class Tipo { fechamentoCaixa };
   Tipo tipo = Tipo::fechamentoCaixa;
   CaixaModel caixa;  // the figures to print, as stored
   QList<MovimentacaoCaixaModel> movimentacoes;
@@ -149,8 +149,6 @@ class ImpressaoService {
 
   // The closing receipt (the cash summary) on the receipt printer, not awaited.
   void imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido);
-  // The print and export dialog of a session's summary.
-  void abrirParaCaixa(const PedidoImpressaoCaixa& pedido);
 
   // "Padrão do Windows" (the system default) first, then this computer's printers, no
   // duplicates; only the first when the spooler cannot be asked.

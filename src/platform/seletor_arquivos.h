@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class HostBridge;
+
+// The launcher's save-file dialog (file-selector channel) and the shell's open operation
+// for files. The module's entry installs the host; a test installs its own host to answer
+// the dialog and its own opener to see what would be opened.
+class SeletorArquivos {
+ public:
+  static void definirHost(HostBridge* host);
+  // Asks where to save `nomeSugerido` (in the documents folder). `filtro` is the file type
+  // ("Documento PDF (*.pdf)"); a chosen name without `extensao` gets it. Nothing when the
+  // user cancelled or no launcher answers. Call on the UI thread.
+  static std::optional<QString> salvarArquivo(const QString& titulo, const QString& nomeSugerido, const QString& filtro,
+                                              const QString& extensao);
+  // Opens a file with the program the system associates with its type; the path goes as a
+  // file, never through a command line. Failures are only logged.
+  static void abrirArquivo(const QString& caminho);
+  // nullptr: the shell's own opener.
+  static void definirAbridor(std::function<void(const QString&)> abridor);
+};
