@@ -104,8 +104,7 @@ EstornosDevolucoesScreen::EstornosDevolucoesScreen(EstornosDevolucoesDeps deps, 
       ReversaoFinanceiraService().executarReembolsoPendente(devolucaoId, caixaId, valor, usuarioId, usuarioNome,
                                                             autorizadorNome);
     };
-  if (!deps_.exportar)
-    deps_.exportar = [](const ExportService::Listagem& l) { return ExportService::instance().exportarListagem(l); };
+  if (!deps_.exportar) deps_.exportar = &ExportService::exportarListagem;
   QPointer<EstornosDevolucoesScreen> self(this);
 
   AppPageHeader::Options h;
@@ -821,6 +820,5 @@ void EstornosDevolucoesScreen::exportar() {
                      QStringLiteral("Sem Dados"), PopupType::warning);
     return;
   }
-  if (deps_.exportar(listagem()) == ExportService::Resultado::indisponivel)
-    AppToast::warning(this, ExportService::kIndisponivel);
+  deps_.exportar(this, listagem());
 }

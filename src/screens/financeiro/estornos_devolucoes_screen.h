@@ -36,7 +36,7 @@ struct EstornosDevolucoesDeps {
                      const std::optional<QString>& autorizadorNome)>
       reembolsar;
   // The listing export; none: the export service.
-  std::function<ExportService::Resultado(const ExportService::Listagem&)> exportar;
+  std::function<void(QWidget* tela, const ExportService::Listagem&)> exportar;
 };
 
 // "Estornos, Devoluções e Cancelamentos": every cancellation and return as one management

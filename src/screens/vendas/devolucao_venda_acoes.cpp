@@ -15,6 +15,7 @@
 #include "screens/vendas/modal_detalhes_devolucao.h"
 #include "screens/vendas/modal_devolucao_venda.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
 
 namespace DevolucaoVendaAcoes {
 
@@ -134,12 +135,10 @@ void verEstornos(QWidget* pagina, const VendaModel& venda) {
   dvaAbrirEscolha(pagina, venda);
 }
 
-void imprimirComprovante(QWidget* contexto, const DevolucaoVendaModel& devolucao, const QString&, const QString&) {
-  Log::warn(QStringLiteral("[DEVOLUCAO] Comprovante da devolução %1 não impresso: impressão de comprovantes de "
-                           "devolução indisponível nesta versão.")
-                .arg(devolucao.id.left(8)));
-  AppToast::warning(contexto,
-                    QStringLiteral("A impressão do comprovante de devolução não está disponível nesta versão."));
+void imprimirComprovante(QWidget* contexto, const DevolucaoVendaModel& devolucao, const QString& cliente,
+                         const QString& operador) {
+  auto ouNada = [](const QString& t) { return t.isEmpty() ? std::nullopt : std::optional<QString>(t); };
+  ModalImpressaoExportacao::abrirParaDevolucao(contexto, devolucao, ouNada(cliente), ouNada(operador));
 }
 
 }  // namespace DevolucaoVendaAcoes

@@ -21,6 +21,7 @@
 #include "screens/vendas/modal_detalhes_devolucao.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_picker_dialog.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
@@ -40,30 +41,23 @@ QString dlCaixaTexto(const QString& id) { return QStringLiteral("Caixa #%1").arg
 DevolucoesScreen::DevolucoesScreen(DevolucoesScreenDeps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("DevolucoesScreen"));
-  if (!deps_.exportar)
-    deps_.exportar = [](const ExportService::Listagem& l) { return ExportService::instance().exportarListagem(l); };
+  if (!deps_.exportar) deps_.exportar = &ExportService::exportarListagem;
   QPointer<DevolucoesScreen> self(this);
+  // the print dialog opens even for an empty listing
   if (!deps_.imprimir)
-    deps_.imprimir = [self](const ExportService::Listagem&) {
-      Log::warn(QStringLiteral("[DEVOLUCAO] Impressão da listagem de devoluções indisponível nesta versão."));
-      if (self) AppToast::warning(self, QStringLiteral("A impressão de listagens não está disponível nesta versão."));
+    deps_.imprimir = [](QWidget* tela, const ExportService::Listagem& l) {
+      ModalImpressaoExportacao::abrirParaListagem(tela, l.colunas, l.linhas, l.nomeArquivo, l.totais, l.titulo);
     };
 
   AppPageHeader::Options h;
   h.title = QStringLiteral("Devoluções & Estornos");
   h.subtitle = QStringLiteral("Gestão  >  Devoluções & Estornos");
   h.onPrint = [self] {
-    if (self) self->deps_.imprimir(self->listagem());
+    if (self) self->deps_.imprimir(self, self->listagem());
   };
+  // an empty listing gets the export's own warning
   h.onExport = [self] {
-    if (!self) return;
-    const auto l = self->listagem();
-    if (l.linhas.isEmpty()) {
-      AppToast::warning(self, ExportService::kSemDados);
-      return;
-    }
-    if (self->deps_.exportar(l) == ExportService::Resultado::indisponivel)
-      AppToast::warning(self, ExportService::kIndisponivel);
+    if (self) self->deps_.exportar(self, self->listagem());
   };
   h.onNew = [self] {
     if (self) self->aplicarFiltros();

@@ -22,9 +22,9 @@ class VendaProvider;
 struct DevolucoesScreenDeps {
   QPointer<VendaProvider> vendas;    // none: the main layout's
   std::function<QDateTime()> agora;  // none: the clock
-  // The listing's print and export; none: the export service.
-  std::function<ExportService::Resultado(const ExportService::Listagem&)> exportar;
-  std::function<void(const ExportService::Listagem&)> imprimir;
+  // The listing's export and print; none: the export service and the print and export dialog.
+  std::function<void(QWidget* tela, const ExportService::Listagem&)> exportar;
+  std::function<void(QWidget* tela, const ExportService::Listagem&)> imprimir;
 };
 
 // Totals over the visible returns.
