@@ -2,6 +2,8 @@
 // later payment of an owed refund, over a real local file.
 #include "venda_fixture.h"
 
+#include <future>
+
 #include "core/app_exception.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 
@@ -367,6 +369,30 @@ TEST_F(ReversaoTest, GoodsThatDoNotGoBackToStockLeaveADamageRowOnly) {
   servico().processarDevolucao(std::nullopt, std::nullopt, devolucao("v1", {bom}), false);
   EXPECT_DOUBLE_EQ(real("SELECT estoque FROM produtos WHERE id = 'p1'"), 11);
   EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 1);
+}
+
+TEST_F(ReversaoTest, TwoReturnsOfTheSameUnitsAtOnceNeverBothPass) {
+  produto("p1", 10);
+  venda("v1", {{"p1", 2, 1000, 0}});
+  // the balance is read inside the return's own transaction: the second one sees the first
+  auto devolver = [this] {
+    try {
+      servico().processarDevolucao(std::nullopt, std::nullopt, devolucao("v1", {linha("v1-l0", "p1", 2, 2000)}, 2000),
+                                   false);
+      return QString();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+  };
+  auto a = std::async(std::launch::async, devolver);
+  auto b = std::async(std::launch::async, devolver);
+  const QStringList resultados = {a.get(), b.get()};
+  EXPECT_EQ(resultados.count(QString()), 1);
+  EXPECT_TRUE(resultados.contains(
+      QStringLiteral("Esta venda #000042 já foi integralmente devolvida. Não há saldo elegível para devolução.")));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_pagar"), 1);
+  EXPECT_DOUBLE_EQ(real("SELECT estoque FROM produtos WHERE id = 'p1'"), 12);
 }
 
 }  // namespace

@@ -300,6 +300,8 @@ TEST_F(DevolucoesScreensTest, TheRefundsScreenPaysAReturnsOwedRefundFromTheOpenS
   auto* pagar = tela.painelDetalhes()->findChild<AppButton*>(QStringLiteral("detalhesReembolsar"));
   ASSERT_NE(pagar, nullptr);
   saveScreenshot(&tela, QStringLiteral("estornos_devolucoes_tela"));
+  // the panel is rebuilt at every reload: the button is looked up again
+  QTRY_VERIFY((pagar = tela.painelDetalhes()->findChild<AppButton*>(QStringLiteral("detalhesReembolsar"))) != nullptr);
   QTest::mouseClick(pagar, Qt::LeftButton);
   QDialog* dialogo = nullptr;
   QTRY_VERIFY((dialogo = host_.findChild<QDialog*>(QStringLiteral("ReembolsoDialog"))) != nullptr);

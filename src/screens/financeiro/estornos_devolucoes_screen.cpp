@@ -717,7 +717,7 @@ void EstornosDevolucoesScreen::abrirReembolso() {
                               "• O Livro Caixa será atualizado automaticamente com a saída do mesmo evento.\n"
                               "• A obrigação financeira em Contas a Pagar será baixada.\n"
                               "• O período original de caixa permanece intacto."),
-               QStringLiteral("color:#64748B;font-size:11px;")));
+               QStringLiteral("color:#475569;font-size:11px;")));
   auto* botoes = new QHBoxLayout;
   botoes->addStretch(1);
   auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));

@@ -26,6 +26,7 @@
 #include "screens/vendas/devolucao_venda_acoes.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/list/app_flow_layout.h"
 
 namespace {
 
@@ -36,6 +37,13 @@ QLabel* mdRotulo(const QString& texto, const QString& css, const QString& nome =
   l->setStyleSheet(css);
   l->setWordWrap(true);
   if (!nome.isEmpty()) l->setObjectName(nome);
+  return l;
+}
+
+// A heading on one line.
+QLabel* mdTitulo(const QString& texto, const QString& css, const QString& nome = {}) {
+  QLabel* l = mdRotulo(texto, css, nome);
+  l->setWordWrap(false);
   return l;
 }
 
@@ -186,10 +194,10 @@ void ModalDevolucaoVenda::construirPrincipal() {
   auto* topo = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
   auto* linhaTitulo = new QHBoxLayout;
-  linhaTitulo->addWidget(mdRotulo(QStringLiteral("Devolução / Estorno de Venda #") + venda_.numeroVenda,
+  linhaTitulo->addWidget(mdTitulo(QStringLiteral("Devolução / Estorno de Venda #") + venda_.numeroVenda,
                                   QStringLiteral("font-size:18px;font-weight:800;color:#0F172A;"),
                                   QStringLiteral("devolucaoTitulo")));
-  linhaTitulo->addWidget(mdRotulo(StatusVendaTexto::nome(venda_.status),
+  linhaTitulo->addWidget(mdTitulo(StatusVendaTexto::nome(venda_.status),
                                   QStringLiteral("background:#E0E7FF;color:#3730A3;border-radius:8px;padding:2px 8px;"
                                                  "font-size:11px;font-weight:700;")));
   linhaTitulo->addStretch(1);
@@ -199,7 +207,7 @@ void ModalDevolucaoVenda::construirPrincipal() {
   titulos->addWidget(mdRotulo(QStringLiteral("Realizada em %1 • Cliente: %2 • Total: %3")
                                   .arg(venda_.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                                        cliente, mdDinheiro(venda_.totalCentavos)),
-                              QStringLiteral("color:#64748B;")));
+                              QStringLiteral("color:#475569;")));
   topo->addLayout(titulos, 1);
   auto* fecharBtn = new AppIconButton(QStringLiteral("close"), QStringLiteral("Fechar"), [this] { fechar(false); });
   fecharBtn->setObjectName(QStringLiteral("devolucaoFechar"));
@@ -218,6 +226,7 @@ void ModalDevolucaoVenda::construirPrincipal() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setMaximumHeight(460);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* corpo = new QWidget;
   auto* cv = new QVBoxLayout(corpo);
   cv->setContentsMargins(0, 0, 8, 0);
@@ -247,10 +256,10 @@ void ModalDevolucaoVenda::construirPrincipal() {
   cv->addLayout(modos);
 
   auto* secao = new QHBoxLayout;
-  secao->addWidget(mdRotulo(QStringLiteral("ITENS A DEVOLVER / RETORNAR AO ESTOQUE"),
+  secao->addWidget(mdTitulo(QStringLiteral("ITENS A DEVOLVER / RETORNAR AO ESTOQUE"),
                             QStringLiteral("font-weight:800;color:#334155;")));
   if (selecao_.todosItensJaDevolvidos())
-    secao->addWidget(mdRotulo(QStringLiteral("TODOS OS ITENS JÁ FORAM DEVOLVIDOS"),
+    secao->addWidget(mdTitulo(QStringLiteral("TODOS OS ITENS JÁ FORAM DEVOLVIDOS"),
                               QStringLiteral("background:#FEE2E2;color:#B91C1C;border-radius:6px;padding:2px 8px;"
                                              "font-size:11px;font-weight:700;")));
   secao->addStretch(1);
@@ -265,8 +274,9 @@ void ModalDevolucaoVenda::construirPrincipal() {
 
   // reason
   cv->addWidget(mdRotulo(QStringLiteral("MOTIVO DA DEVOLUÇÃO"), QStringLiteral("font-weight:800;color:#334155;")));
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(6);
+  // the chips wrap within the dialog's width
+  auto* chipsHost = new QWidget;
+  auto* chips = new AppFlowLayout(chipsHost, 6);
   for (const QString& m : motivos()) {
     auto* c = new QPushButton(m);
     c->setCheckable(true);
@@ -278,8 +288,7 @@ void ModalDevolucaoVenda::construirPrincipal() {
     chipsMotivo_ << c;
     chips->addWidget(c);
   }
-  chips->addStretch(1);
-  cv->addLayout(chips);
+  cv->addWidget(chipsHost);
   observacaoEdit_ = new QLineEdit(observacao_);
   observacaoEdit_->setObjectName(QStringLiteral("devolucaoObservacao"));
   observacaoEdit_->setMinimumHeight(44);
@@ -293,7 +302,7 @@ void ModalDevolucaoVenda::construirPrincipal() {
   // footer
   auto* rodape = new QHBoxLayout;
   auto* resumo = new QVBoxLayout;
-  contagem_ = mdRotulo({}, QStringLiteral("color:#64748B;"), QStringLiteral("devolucaoContagem"));
+  contagem_ = mdRotulo({}, QStringLiteral("color:#475569;"), QStringLiteral("devolucaoContagem"));
   totalLabel_ =
       mdRotulo({}, QStringLiteral("font-size:16px;font-weight:800;color:#B91C1C;"), QStringLiteral("devolucaoTotal"));
   resumo->addWidget(contagem_);
