@@ -25,11 +25,12 @@ ItemDevolucaoModel ItemDevolucaoModel::fromMap(const QVariantMap& m) {
   i.produtoId = texto(valor(m, "produto_id")).value_or(QString());
   i.codigoProduto = texto(valor(m, "codigo_produto")).value_or(QString());
   i.descricaoProduto = texto(valor(m, "descricao_produto")).value_or(QString());
-  i.quantidadeVendida = real(valor(m, "quantidade_vendida"), "quantidade_vendida", kRegistroItemDevolucao).value_or(0);
+  i.quantidadeVendida = real(valor(m, "quantidade_vendida"), "quantidade_vendida", kRegistroItemDevolucao).value_or(1);
   i.quantidadeDevolver =
-      real(valor(m, "quantidade_devolver"), "quantidade_devolver", kRegistroItemDevolucao).value_or(0);
-  i.quantidadeRecebida =
-      real(valor(m, "quantidade_recebida"), "quantidade_recebida", kRegistroItemDevolucao).value_or(0);
+      real(valor(m, "quantidade_devolver"), "quantidade_devolver", kRegistroItemDevolucao).value_or(1);
+  // a line written before the received quantity was kept came back whole
+  i.quantidadeRecebida = real(valor(m, "quantidade_recebida"), "quantidade_recebida", kRegistroItemDevolucao)
+                             .value_or(i.quantidadeDevolver);
   i.precoUnitarioCentavos =
       inteiro(valor(m, "preco_unitario_centavos"), "preco_unitario_centavos", kRegistroItemDevolucao).value_or(0);
   i.descontoCentavos = inteiro(valor(m, "desconto_centavos"), "desconto_centavos", kRegistroItemDevolucao).value_or(0);

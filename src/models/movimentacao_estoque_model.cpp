@@ -11,6 +11,8 @@ QString MovimentacaoEstoqueModel::nomeTipo(TipoMovimentacaoEstoque tipo) {
       return QStringLiteral("VENDA");
     case TipoMovimentacaoEstoque::CANCELAMENTO_VENDA:
       return QStringLiteral("CANCELAMENTO_VENDA");
+    case TipoMovimentacaoEstoque::AVARIA:
+      return QStringLiteral("AVARIA");
   }
   return QStringLiteral("VENDA");
 }

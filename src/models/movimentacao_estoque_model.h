@@ -13,6 +13,7 @@ enum class TipoMovimentacaoEstoque {
   ENTRADA,
   VENDA,
   CANCELAMENTO_VENDA,  // goods of a cancelled sale back in stock
+  AVARIA,              // returned goods that did not go back to available stock
 };
 
 // One stock-ledger row (`movimentacoes_estoque`); the quantity is negative for an exit.

@@ -11,6 +11,7 @@
 #include "providers/filial_provider.h"
 #include "providers/forma_pagamento_provider.h"
 #include "providers/monitor_usuarios_provider.h"
+#include "providers/operacao_gerencial_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/sync_holder.h"
@@ -100,5 +101,9 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   f[static_cast<int>(HolderId::venda)] = [](QObject* parent) -> QObject* { return new VendaProvider({}, parent); };
   // the process-wide update service is offered, never created or owned here
   f[static_cast<int>(HolderId::systemUpdate)] = [](QObject*) -> QObject* { return &SystemUpdateService::instance(); };
+  // the management operations view; it loads when its screen first shows
+  f[static_cast<int>(HolderId::operacaoGerencial)] = [](QObject* parent) -> QObject* {
+    return new OperacaoGerencialProvider({}, {}, parent);
+  };
   return f;
 }

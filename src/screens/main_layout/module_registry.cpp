@@ -9,6 +9,7 @@
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/financeiro/estornos_devolucoes_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/main_layout.h"
@@ -16,6 +17,7 @@
 #include "screens/promocoes/promocoes_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
+#include "screens/vendas/devolucoes_screen.h"
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screens/vendas/vendas_suspensas_screen.h"
 
@@ -254,6 +256,14 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_monitor_usuarios"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new MonitorUsuariosScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_estornos"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new EstornosDevolucoesScreen({}, context);
+        };
+      if (it.id == QLatin1String("vendas_devolucoes"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new DevolucoesScreen({}, context);
         };
     }
   return g;

@@ -27,6 +27,7 @@
 #include "repositories/venda_repository.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
+#include "screens/vendas/devolucao_venda_acoes.h"
 #include "screens/vendas/documento_fiscal_xml_dialog.h"
 #include "services/impressao/export_service.h"
 #include "services/vendas/vendas_historico_regras.h"
@@ -558,16 +559,14 @@ QWidget* VendaDetailPage::barraTopo() {
   botoes << voltar;
   if (venda_.hasDevolucao())
     botoes << AppButton::secondary(QStringLiteral("Ver Estornos (%1)").arg(venda_.devolucoes.size()),
-                                   acao([](VendaDetailPage* p) {
-                                     if (!p->venda_.devolucoes.isEmpty())
-                                       p->indisponivel(QStringLiteral("O comprovante de devolução"));
-                                   }));
+                                   acao([](VendaDetailPage* p) { DevolucaoVendaAcoes::verEstornos(p, p->venda_); }));
   if (ativa) {
     if (VH::temEstornoTotal(venda_))
       botoes << AppButton::danger(QStringLiteral("Venda Totalmente Estornada"), {});
     else
-      botoes << AppButton::danger(QStringLiteral("Estornar / Devolução"),
-                                  acao([](VendaDetailPage* p) { p->indisponivel(QStringLiteral("A devolução")); }));
+      botoes << AppButton::danger(QStringLiteral("Estornar / Devolução"), acao([](VendaDetailPage* p) {
+                                    DevolucaoVendaAcoes::iniciarDevolucao(p, p->venda_, p->voltar_);
+                                  }));
     botoes << AppButton::danger(QStringLiteral("Cancelar Venda"),
                                 acao([](VendaDetailPage* p) { abrirCancelamentoDaPagina(p, p->venda_, p->voltar_); }));
     const bool temNfc = VH::temNfcAutorizada(resumo_, documentos_);
@@ -969,7 +968,7 @@ QWidget* VendaDetailPage::barraInferior() {
   h->setContentsMargins(20, 10, 20, 10);
   if (venda_.status == StatusVenda::FINALIZADA)
     h->addWidget(AppButton::danger(QStringLiteral("Estornar / Devolução"), [self] {
-      if (self) self->indisponivel(QStringLiteral("A devolução"));
+      if (self) DevolucaoVendaAcoes::iniciarDevolucao(self, self->venda_, self->voltar_);
     }));
   h->addWidget(AppButton::danger(QStringLiteral("Excluir registro"), [self] {
     if (self) abrirCancelamentoDaPagina(self, self->venda_, self->voltar_);

@@ -1,15 +1,568 @@
 #include "services/devolucoes/reversao_financeira_service.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
 #include "core/app_exception.h"
+#include "core/audit/audit_service.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "models/movimentacao_caixa_model.h"
+#include "models/movimentacao_estoque_model.h"
+#include "models/venda_model.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
+#include "services/sync_service/sync_outbox_port.h"
 
-ReversaoFinanceiraService::ReversaoFinanceiraService(std::shared_ptr<Database> database)
-    : database_(std::move(database)) {}
+namespace {
 
-DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::optional<QString>&,
-                                                                  const std::optional<QString>&,
-                                                                  const DevolucaoVendaModel& devolucao, bool) {
-  Log::warn(QStringLiteral("[DEVOLUCAO] Devolução da venda %1 recusada: recurso indisponível nesta versão.")
-                .arg(devolucao.vendaId));
-  throw AppException(QStringLiteral("Devolução de venda indisponível nesta versão."));
+const QString kRfRetornoDisponivel = QStringLiteral("RETORNO_DISPONIVEL");
+const QString kRfOrigemReembolso = QStringLiteral("REEMBOLSO_VENDA");
+constexpr double kRfQtdMinima = 0.0001;
+
+bool rfVazio(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
+QString rfTexto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+qint64 rfInteiro(const QVariant& v) { return v.isNull() ? 0 : v.toLongLong(); }
+
+QString rfReaisVirgula(qint64 c) {
+  return ReversaoFinanceiraService::reais(c).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString rfQuantidade(double q) { return QString::number(q, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')); }
+
+// The row as it now stands, queued for the server in the caller's transaction.
+void rfEnfileirarLinha(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
+                       const QString& operacao) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
+  if (r.isEmpty()) return;
+  outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), 1);
+}
+
+std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<QString>& caixaId) {
+  if (!rfVazio(caixaId)) {
+    const DbRows r = tx.rawQuery(
+        QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') LIMIT 1"),
+        {*caixaId});
+    if (!r.isEmpty()) return *caixaId;
+  }
+  const DbRows r = tx.rawQuery(
+      QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA') ORDER BY data_abertura DESC "
+                     "LIMIT 1"));
+  if (r.isEmpty()) return std::nullopt;
+  return r.first().value(QStringLiteral("id")).toString();
+}
+
+void rfInserirLivroCaixa(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& linha) {
+  tx.insert(QStringLiteral("livro_caixa"), linha);
+  outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), linha.value(QStringLiteral("id")).toString(),
+                         QStringLiteral("INSERT"), linha, 1);
+}
+
+}  // namespace
+
+ReversaoFinanceiraService::ReversaoFinanceiraService(std::shared_ptr<Database> database, OutboxPort* outbox)
+    : database_(std::move(database)), outbox_(outbox ? outbox : &SyncOutboxPort::padrao()) {}
+
+std::shared_ptr<Database> ReversaoFinanceiraService::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QString ReversaoFinanceiraService::reais(qint64 centavos) {
+  const qint64 a = centavos < 0 ? -centavos : centavos;
+  return QStringLiteral("%1%2.%3")
+      .arg(centavos < 0 ? QStringLiteral("-") : QString())
+      .arg(a / 100)
+      .arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(const QString& vendaId,
+                                                                              DatabaseExecutor& tx) const {
+  const DbRows venda = tx.rawQuery(
+      QStringLiteral("SELECT numero_venda, total_centavos, caixa_id FROM vendas WHERE id = ? LIMIT 1"), {vendaId});
+  if (venda.isEmpty()) throw AppException(QStringLiteral("Venda %1 não encontrada no sistema.").arg(vendaId));
+  ResumoElegibilidadeReversao r;
+  const DbRow& v = venda.first();
+  r.numeroVenda = rfTexto(v.value(QStringLiteral("numero_venda")));
+  const qint64 total = std::max<qint64>(rfInteiro(v.value(QStringLiteral("total_centavos"))), 0);
+  const QString caixa = rfTexto(v.value(QStringLiteral("caixa_id")));
+  if (!caixa.isEmpty()) r.caixaOrigemId = caixa;
+
+  const DbRow somas =
+      tx.rawQuery(QStringLiteral("SELECT COALESCE(SUM(valor_total_centavos), 0) AS devolvido, "
+                                 "COALESCE(SUM(valor_reembolsado_centavos), 0) AS reembolsado, "
+                                 "COALESCE(SUM(valor_pendente_centavos), 0) AS pendente FROM devolucoes_venda "
+                                 "WHERE venda_id = ?"),
+                  {vendaId})
+          .value(0);
+  const qint64 devolvido = rfInteiro(somas.value(QStringLiteral("devolvido")));
+  const qint64 reembolsado = rfInteiro(somas.value(QStringLiteral("reembolsado")));
+  const qint64 devido = rfInteiro(somas.value(QStringLiteral("pendente")));
+
+  QHash<QString, double> jaDevolvido;
+  for (const DbRow& q :
+       tx.rawQuery(QStringLiteral("SELECT di.venda_item_id AS venda_item_id, SUM(di.quantidade_devolver) AS total "
+                                  "FROM devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id "
+                                  "WHERE d.venda_id = ? GROUP BY di.venda_item_id"),
+                   {vendaId})) {
+    const QString item = rfTexto(q.value(QStringLiteral("venda_item_id")));
+    if (!item.isEmpty()) jaDevolvido[item] += q.value(QStringLiteral("total")).toDouble();
+  }
+
+  for (const DbRow& l : tx.rawQuery(QStringLiteral("SELECT * FROM venda_itens WHERE venda_id = ?"), {vendaId})) {
+    const QString itemId = rfTexto(l.value(QStringLiteral("id")));
+    const double vendida = l.value(QStringLiteral("quantidade")).toDouble();
+    const double restante = std::clamp(vendida - jaDevolvido.value(itemId), 0.0, std::max(vendida, 0.0));
+    if (restante <= kRfQtdMinima) continue;
+    const double fator = vendida > 0 ? restante / vendida : 1.0;
+    ItemDevolucaoModel i;
+    i.vendaItemId = itemId;
+    i.produtoId = rfTexto(l.value(QStringLiteral("produto_id")));
+    i.codigoProduto = rfTexto(l.value(QStringLiteral("codigo_produto")));
+    i.descricaoProduto = rfTexto(l.value(QStringLiteral("descricao_produto")));
+    i.precoUnitarioCentavos = rfInteiro(l.value(QStringLiteral("preco_unitario_centavos")));
+    i.quantidadeVendida = vendida;
+    i.quantidadeDevolver = restante;
+    i.quantidadeRecebida = restante;
+    i.destinoEstoque = kRfRetornoDisponivel;
+    i.descontoCentavos =
+        std::llround(static_cast<double>(rfInteiro(l.value(QStringLiteral("desconto_centavos")))) * fator);
+    i.totalCentavos = std::llround(static_cast<double>(rfInteiro(l.value(QStringLiteral("total_centavos")))) * fator);
+    r.itensElegiveis << i;
+  }
+
+  r.totalFiadoPendenteCentavos =
+      tx.firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE venda_id = ? "
+                                      "AND status = 'PENDENTE'"),
+                       {vendaId})
+          .value_or(0);
+  const qint64 pago = std::clamp<qint64>(total - r.totalFiadoPendenteCentavos, 0, total);
+  r.saldoElegivelCentavos = std::clamp<qint64>(total - devolvido, 0, total);
+  r.saldoReembolsavelCentavos = std::clamp<qint64>(pago - reembolsado - devido, 0, pago);
+  return r;
+}
+
+DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::optional<QString>& autorizadorNome,
+                                                                  const std::optional<QString>& caixaId,
+                                                                  const DevolucaoVendaModel& devolucao,
+                                                                  bool devolverAoCaixa) const {
+  auto database = db();
+  OutboxPort& outbox = *outbox_;
+  return database->transaction([&](DatabaseTransaction& tx) {
+    const QDateTime agoraDt = QDateTime::currentDateTimeUtc();
+    const QString agora = DateFormatter::toIsoString(agoraDt);
+    // holds the sale's row on a server until commit: two returns of one sale are judged
+    // one after the other, never both against the same balance
+    tx.rawUpdate(QStringLiteral("UPDATE vendas SET version = version WHERE id = ?"), {devolucao.vendaId});
+    const ResumoElegibilidadeReversao el = verificarElegibilidade(devolucao.vendaId, tx);
+    const QString n = el.numeroVenda;
+    if (el.saldoElegivelCentavos <= 0)
+      throw AppException(
+          QStringLiteral("Esta venda #%1 já foi integralmente devolvida. Não há saldo elegível para devolução.")
+              .arg(n));
+
+    const bool total = devolucao.isTotal || devolucao.itens.isEmpty();
+    const QList<ItemDevolucaoModel> linhas = total ? el.itensElegiveis : devolucao.itens;
+    if (!total) {
+      // the same checks whoever builds the lines: no empty or negative quantity, and never
+      // more than what is left of the sale line
+      QHash<QString, double> restante;
+      for (const ItemDevolucaoModel& e : el.itensElegiveis)
+        restante.insert(e.vendaItemId.value_or(QString()), e.quantidadeDevolver);
+      for (const ItemDevolucaoModel& l : linhas) {
+        if (!(l.quantidadeDevolver > 0))
+          throw AppException(
+              QStringLiteral("A quantidade a devolver de \"%1\" deve ser maior que zero.").arg(l.descricaoProduto));
+        const double saldo = restante.value(l.vendaItemId.value_or(QString()), 0.0);
+        if (l.quantidadeDevolver > saldo + kRfQtdMinima)
+          throw AppException(
+              QStringLiteral("A quantidade a devolver de \"%1\" (%2) excede o saldo disponível desta venda (%3).")
+                  .arg(l.descricaoProduto, rfQuantidade(l.quantidadeDevolver), rfQuantidade(saldo)));
+        restante[l.vendaItemId.value_or(QString())] = saldo - l.quantidadeDevolver;
+      }
+    }
+
+    qint64 valor = devolucao.valorTotalCentavos;
+    if (valor <= 0) {
+      if (total) {
+        valor = el.saldoElegivelCentavos;
+      } else {
+        valor = 0;
+        for (const ItemDevolucaoModel& l : linhas) valor += l.totalCentavos;
+      }
+    }
+    if (valor > el.saldoElegivelCentavos)
+      throw AppException(QStringLiteral("O valor da devolução (R$ %1) excede o saldo elegível restante (R$ %2).")
+                             .arg(reais(valor), reais(el.saldoElegivelCentavos)));
+
+    const QString id = devolucao.id.isEmpty() ? UuidUtil::v7() : devolucao.id;
+    const DbRow venda = tx.rawQuery(QStringLiteral("SELECT armazem_id, filial_id FROM vendas WHERE id = ? LIMIT 1"),
+                                    {devolucao.vendaId})
+                            .value(0);
+    const QString armazem = rfTexto(venda.value(QStringLiteral("armazem_id")));
+    const QString filial =
+        venda.isEmpty() ? QStringLiteral("filial-matriz") : rfTexto(venda.value(QStringLiteral("filial_id")));
+
+    // stock
+    for (const ItemDevolucaoModel& l : linhas) {
+      if (!(l.quantidadeDevolver > 0)) continue;
+      const QString motivoLinha = rfVazio(l.motivo) ? devolucao.motivo : *l.motivo;
+      MovimentacaoEstoqueModel mov;
+      mov.produtoId = l.produtoId;
+      mov.vendaId = devolucao.vendaId;
+      mov.origemTipo = QStringLiteral("DEVOLUCAO");
+      mov.origemId = id;
+      mov.dataHora = agoraDt;
+      if (l.destinoEstoque == kRfRetornoDisponivel) {
+        mov.tipo = TipoMovimentacaoEstoque::CANCELAMENTO_VENDA;
+        mov.quantidade = l.quantidadeDevolver;
+        mov.motivo = QStringLiteral("Devolução Venda #%1 (%2): %3").arg(n, l.destinoEstoque, motivoLinha);
+        if (!armazem.isEmpty()) {
+          mov.armazemId = armazem;
+          if (!filial.isEmpty()) mov.filialId = filial;
+        }
+      } else {
+        mov.tipo = TipoMovimentacaoEstoque::AVARIA;
+        mov.quantidade = 0;
+        mov.motivo = QStringLiteral("Devolução Venda #%1 - Não retornou ao estoque disponível (%2): %3")
+                         .arg(n, l.destinoEstoque, motivoLinha);
+      }
+      MovimentacaoEstoqueRepository::registrar(tx, outbox, mov, agora);
+    }
+
+    // receivables of the sale still open
+    if (el.totalFiadoPendenteCentavos > 0) {
+      const DbRows abertas = tx.rawQuery(
+          QStringLiteral("SELECT id, valor_centavos FROM contas_receber WHERE venda_id = ? AND status = 'PENDENTE' "
+                         "ORDER BY data_vencimento, id"),
+          {devolucao.vendaId});
+      qint64 resto = valor;
+      for (const DbRow& c : abertas) {
+        const QString cid = rfTexto(c.value(QStringLiteral("id")));
+        if (total) {
+          tx.rawUpdate(
+              QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
+                             "motivo_cancelamento = ?, deletado_em = ?, atualizado_em = ?, "
+                             "version = version + 1 WHERE id = ?"),
+              {QStringLiteral("Cancelado por devolução total da Venda #") + n, devolucao.motivo, agora, agora, cid});
+        } else {
+          if (resto < 1) break;
+          const qint64 v = rfInteiro(c.value(QStringLiteral("valor_centavos")));
+          if (resto < v) {
+            tx.rawUpdate(
+                QStringLiteral("UPDATE contas_receber SET valor_centavos = ?, observacao = ?, "
+                               "atualizado_em = ?, version = version + 1 WHERE id = ?"),
+                {v - resto, QStringLiteral("Abatido R$ %1 por devolução de item").arg(reais(resto)), agora, cid});
+            resto = 0;
+          } else {
+            tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
+                                        "atualizado_em = ?, version = version + 1 WHERE id = ?"),
+                         {QStringLiteral("Estornado por devolução parcial da Venda #") + n, agora, cid});
+            resto -= v;
+          }
+        }
+        rfEnfileirarLinha(tx, outbox, QStringLiteral("contas_receber"), cid, QStringLiteral("UPDATE"));
+      }
+    }
+
+    // the refund: out of a cash session now, or owed
+    const qint64 reembolso = std::clamp<qint64>(valor, 0, el.saldoReembolsavelCentavos);
+    qint64 reembolsado = 0;
+    qint64 devido = reembolso;
+    std::optional<QString> caixaPagador;
+    std::optional<QString> livroCaixaId;
+    if (devolverAoCaixa && reembolso > 0) {
+      // a session closed meanwhile is never written into: the newest open one pays instead
+      caixaPagador = rfSessaoAberta(tx, caixaId);
+      if (caixaPagador) {
+        MovimentacaoCaixaModel mov;
+        mov.id = UuidUtil::v7();
+        mov.caixaId = *caixaPagador;
+        mov.usuarioId = devolucao.usuarioId;
+        mov.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
+        mov.valorCentavos = reembolso;
+        mov.descricao = QStringLiteral("DEVOLUÇÃO DE VENDA — SAÍDA (Venda #%1)").arg(n);
+        mov.motivo = devolucao.motivo;
+        mov.referenciaTipo = QStringLiteral("DEVOLUCAO");
+        mov.referenciaId = id;
+        mov.dataHora = agoraDt;
+        CaixaRepository caixas(database, outbox);
+        caixas.addMovimentacao(tx, mov);
+        caixas.recalcularTotaisCaixa(*caixaPagador, &tx);
+        livroCaixaId = UuidUtil::v7();
+        rfInserirLivroCaixa(tx, outbox,
+                            {{QStringLiteral("id"), *livroCaixaId},
+                             {QStringLiteral("data_movimento"), agora},
+                             {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
+                             {QStringLiteral("descricao"), QStringLiteral("Devolução de Venda #") + n},
+                             {QStringLiteral("documento_numero"), n},
+                             {QStringLiteral("valor_centavos"), reembolso},
+                             {QStringLiteral("origem"), QStringLiteral("DEVOLUCAO_VENDA")},
+                             {QStringLiteral("origem_id"), id},
+                             {QStringLiteral("forma_pagamento_nome"), devolucao.formaReembolso},
+                             {QStringLiteral("usuario_nome"),
+                              rfVazio(devolucao.usuarioNome) ? QStringLiteral("Operador") : *devolucao.usuarioNome},
+                             {QStringLiteral("observacao"), devolucao.motivo},
+                             {QStringLiteral("criado_em"), agora}});
+        reembolsado = reembolso;
+        devido = 0;
+      }
+    }
+    const QString status = reembolsado > 0 && devido == 0 ? QStringLiteral("CONCLUIDO") : QStringLiteral("PENDENTE");
+
+    std::optional<QString> contaPagarId;
+    if (devido >= 1) {
+      contaPagarId = UuidUtil::v7();
+      const QVariantMap conta{
+          {QStringLiteral("id"), *contaPagarId},
+          {QStringLiteral("origem_tipo"), kRfOrigemReembolso},
+          {QStringLiteral("origem_id"), id},
+          {QStringLiteral("descricao"), QStringLiteral("Reembolso ao Cliente - Devolução Venda #") + n},
+          {QStringLiteral("documento_numero"), n},
+          {QStringLiteral("valor_centavos"), devido},
+          // the open balance of the title, which payments lower
+          {QStringLiteral("saldo_centavos"), devido},
+          {QStringLiteral("data_emissao"), agora},
+          {QStringLiteral("data_vencimento"), agora},
+          {QStringLiteral("status"), QStringLiteral("PENDENTE")},
+          {QStringLiteral("forma_pagamento_nome"), devolucao.formaReembolso},
+          {QStringLiteral("observacao"),
+           QStringLiteral("Obrigação de reembolso gerada pela devolução. Aguardando saída em caixa aberto.")},
+          {QStringLiteral("usuario_id"), devolucao.usuarioId ? QVariant(*devolucao.usuarioId) : QVariant()},
+          {QStringLiteral("usuario_nome"), devolucao.usuarioNome ? QVariant(*devolucao.usuarioNome) : QVariant()},
+          {QStringLiteral("criado_em"), agora},
+          {QStringLiteral("version"), 1}};
+      tx.insert(QStringLiteral("contas_pagar"), conta);
+      outbox.adicionarOutbox(tx, QStringLiteral("contas_pagar"), *contaPagarId, QStringLiteral("INSERT"), conta, 1);
+    }
+
+    DevolucaoVendaModel gravada = devolucao;
+    gravada.id = id;
+    gravada.numeroVenda = n;
+    gravada.valorTotalCentavos = valor;
+    gravada.isTotal = total;
+    gravada.itens = linhas;
+    gravada.valorReembolsadoCentavos = reembolsado;
+    gravada.valorPendenteCentavos = devido;
+    gravada.statusReembolso = status;
+    gravada.caixaOrigemId = el.caixaOrigemId;
+    gravada.caixaId = caixaPagador;
+    gravada.contaPagarId = contaPagarId;
+    gravada.livroCaixaId = livroCaixaId;
+    gravada.autorizadorNome = rfVazio(autorizadorNome) ? devolucao.autorizadorNome : autorizadorNome;
+    gravada.dataReembolso = reembolsado > 0 ? std::optional<QDateTime>(agoraDt) : std::nullopt;
+    tx.insert(QStringLiteral("devolucoes_venda"), gravada.toMap());
+    rfEnfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), id, QStringLiteral("INSERT"));
+
+    for (ItemDevolucaoModel& l : gravada.itens) {
+      if (!(l.quantidadeDevolver > 0)) continue;
+      l.id = UuidUtil::v7();
+      l.devolucaoId = id;
+      const QVariantMap linha{{QStringLiteral("id"), l.id},
+                              {QStringLiteral("devolucao_id"), id},
+                              {QStringLiteral("venda_item_id"), l.vendaItemId ? QVariant(*l.vendaItemId) : QVariant()},
+                              {QStringLiteral("produto_id"), l.produtoId},
+                              {QStringLiteral("codigo_produto"), l.codigoProduto},
+                              {QStringLiteral("descricao_produto"), l.descricaoProduto},
+                              {QStringLiteral("quantidade_vendida"), l.quantidadeVendida},
+                              {QStringLiteral("quantidade_devolver"), l.quantidadeDevolver},
+                              {QStringLiteral("quantidade_recebida"), l.quantidadeRecebida},
+                              {QStringLiteral("destino_estoque"), l.destinoEstoque},
+                              {QStringLiteral("preco_unitario_centavos"), l.precoUnitarioCentavos},
+                              {QStringLiteral("desconto_centavos"), l.descontoCentavos},
+                              {QStringLiteral("total_centavos"), l.totalCentavos},
+                              {QStringLiteral("motivo"), l.motivo ? QVariant(*l.motivo) : QVariant()}};
+      tx.insert(QStringLiteral("devolucao_itens"), linha);
+      outbox.adicionarOutbox(tx, QStringLiteral("devolucao_itens"), l.id, QStringLiteral("INSERT"), linha, 1);
+    }
+
+    // the sale
+    if (total) {
+      tx.rawUpdate(QStringLiteral("UPDATE vendas SET status = 'CANCELADA', deletado_em = ?, observacao = ?, "
+                                  "atualizado_em = ?, version = version + 1 WHERE id = ?"),
+                   {agora, QStringLiteral("CANCELADA/DEVOLVIDA: ") + devolucao.motivo, agora, devolucao.vendaId});
+    } else {
+      const QString obs = QStringLiteral("[DEVOLUÇÃO PARCIAL em %1 • Valor: R$ %2 • Motivo: %3]")
+                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                                   rfReaisVirgula(valor), devolucao.motivo);
+      tx.rawUpdate(
+          QStringLiteral("UPDATE vendas SET observacao = ?, atualizado_em = ?, version = version + 1 WHERE id = ?"),
+          {obs, agora, devolucao.vendaId});
+    }
+    const DbRows vendaAtual =
+        tx.rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {devolucao.vendaId});
+    if (!vendaAtual.isEmpty()) {
+      QVariantMap payload = VendaModel::fromMap(vendaAtual.first()).toMap();
+      for (const char* c : {"atualizado_em", "deletado_em"})
+        payload.insert(QLatin1String(c), vendaAtual.first().value(QLatin1String(c)));
+      outbox.adicionarOutbox(tx, QStringLiteral("vendas"), devolucao.vendaId, QStringLiteral("UPDATE"), payload, 1);
+    }
+
+    AuditEventOptions o;
+    o.executor = &tx;
+    o.modulo = QStringLiteral("Vendas");
+    o.entidadeId = id;
+    o.usuarioId = devolucao.usuarioId;
+    o.usuarioNome = devolucao.usuarioNome;
+    o.descricao =
+        QStringLiteral("Devolução #%1 da Venda #%2 registrada no valor de R$ %3 (%4).")
+            .arg(id.left(8), n, reais(valor),
+                 status == QStringLiteral("CONCLUIDO") ? QStringLiteral("Reembolso imediato pago")
+                                                       : QStringLiteral("Reembolso pendente em Contas a Pagar"));
+    o.detalhes = AuditDetails{{QStringLiteral("venda_id"), devolucao.vendaId},
+                              {QStringLiteral("numero_venda"), n},
+                              {QStringLiteral("valor_total_centavos"), valor},
+                              {QStringLiteral("valor_reembolsado_centavos"), reembolsado},
+                              {QStringLiteral("valor_pendente_centavos"), devido},
+                              {QStringLiteral("status_reembolso"), status},
+                              {QStringLiteral("caixa_origem_id"), el.caixaOrigemId.value_or(QString())},
+                              {QStringLiteral("caixa_reembolso_id"), caixaPagador.value_or(QString())}};
+    AuditService::instance().recordEvent(
+        AuditAction::update, QStringLiteral("devolucao_venda"),
+        total ? QStringLiteral("Venda cancelada/devolvida") : QStringLiteral("Devolução parcial de venda"), o);
+    Log::info(QStringLiteral("[DEVOLUCAO] Devolução %1 da venda #%2 registrada (%3).").arg(id.left(8), n, status));
+    return gravada;
+  });
+}
+
+void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devolucaoId, const QString& caixaId,
+                                                          qint64 valorCentavos, const std::optional<QString>& usuarioId,
+                                                          const QString& usuarioNome,
+                                                          const std::optional<QString>& autorizadorNome) const {
+  auto database = db();
+  OutboxPort& outbox = *outbox_;
+  database->transaction([&](DatabaseTransaction& tx) {
+    const QDateTime agoraDt = QDateTime::currentDateTimeUtc();
+    const QString agora = DateFormatter::toIsoString(agoraDt);
+    const DbRows linhas =
+        tx.rawQuery(QStringLiteral("SELECT * FROM devolucoes_venda WHERE id = ? LIMIT 1"), {devolucaoId});
+    if (linhas.isEmpty()) throw AppException(QStringLiteral("Devolução %1 não encontrada.").arg(devolucaoId));
+    const DevolucaoVendaModel dev = DevolucaoVendaModel::fromMap(linhas.first());
+    if (dev.statusReembolso == QStringLiteral("CONCLUIDO") || dev.valorPendenteCentavos <= 0)
+      throw AppException(QStringLiteral("Esta operação já foi integralmente reembolsada anteriormente (Status: %1). "
+                                        "Reembolso duplicado impedido.")
+                             .arg(dev.statusReembolso));
+    if (valorCentavos <= 0) throw AppException(QStringLiteral("Valor do reembolso deve ser maior que zero."));
+    auto acimaDoPendente = [&](qint64 pendente) {
+      return AppException(QStringLiteral("Valor a reembolsar (R$ %1) é maior que o saldo pendente (R$ %2).")
+                              .arg(reais(valorCentavos), reais(pendente)));
+    };
+    if (valorCentavos > dev.valorPendenteCentavos) throw acimaDoPendente(dev.valorPendenteCentavos);
+    if (tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                   "LIMIT 1"),
+                    {caixaId})
+            .isEmpty())
+      throw AppException(
+          QStringLiteral("O período de caixa selecionado não está aberto. Abra uma nova sessão de caixa "
+                         "para realizar o pagamento do reembolso."));
+
+    const qint64 restante = dev.valorPendenteCentavos - valorCentavos;
+    const QString livroId = UuidUtil::v7();
+    const std::optional<QString> autorizador = rfVazio(autorizadorNome) ? dev.autorizadorNome : autorizadorNome;
+    // the pending amount is lowered by one guarded statement first: two payments at once
+    // can never both take the same balance
+    if (tx.rawUpdate(
+            QStringLiteral("UPDATE devolucoes_venda SET valor_reembolsado_centavos = "
+                           "valor_reembolsado_centavos + ?, valor_pendente_centavos = valor_pendente_centavos "
+                           "- ?, status_reembolso = ?, caixa_id = ?, livro_caixa_id = ?, autorizador_nome = ?, "
+                           "data_reembolso = ?, version = version + 1 WHERE id = ? AND "
+                           "valor_pendente_centavos >= ? AND status_reembolso <> 'CONCLUIDO'"),
+            {valorCentavos, valorCentavos, restante > 0 ? QStringLiteral("PENDENTE") : QStringLiteral("CONCLUIDO"),
+             caixaId, livroId, autorizador ? QVariant(*autorizador) : QVariant(), agora, devolucaoId, valorCentavos}) ==
+        0)
+      throw acimaDoPendente(
+          tx.firstIntValue(QStringLiteral("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?"),
+                           {devolucaoId})
+              .value_or(0));
+
+    MovimentacaoCaixaModel mov;
+    mov.id = UuidUtil::v7();
+    mov.caixaId = caixaId;
+    mov.usuarioId = rfVazio(usuarioId) ? dev.usuarioId : usuarioId;
+    mov.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
+    mov.valorCentavos = valorCentavos;
+    mov.descricao = QStringLiteral("DEVOLUÇÃO DE VENDA — SAÍDA (Venda #%1)").arg(dev.numeroVenda);
+    mov.motivo = QStringLiteral("Reembolso pendente executado por %1 (Autorizado: %2)")
+                     .arg(usuarioNome, rfVazio(autorizadorNome) ? QStringLiteral("Gerente") : *autorizadorNome);
+    mov.referenciaTipo = QStringLiteral("DEVOLUCAO");
+    mov.referenciaId = devolucaoId;
+    mov.dataHora = agoraDt;
+    CaixaRepository caixas(database, outbox);
+    caixas.addMovimentacao(tx, mov);
+
+    rfInserirLivroCaixa(
+        tx, outbox,
+        {{QStringLiteral("id"), livroId},
+         {QStringLiteral("data_movimento"), agora},
+         {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
+         {QStringLiteral("descricao"), QStringLiteral("Devolução de Venda — Saída (Venda #%1)").arg(dev.numeroVenda)},
+         {QStringLiteral("documento_numero"), dev.numeroVenda},
+         {QStringLiteral("valor_centavos"), valorCentavos},
+         {QStringLiteral("origem"), QStringLiteral("DEVOLUCAO_VENDA")},
+         {QStringLiteral("origem_id"), devolucaoId},
+         {QStringLiteral("forma_pagamento_nome"), QStringLiteral("DINHEIRO")},
+         {QStringLiteral("usuario_nome"), usuarioNome},
+         {QStringLiteral("observacao"), QStringLiteral("Reembolso efetuado na sessão de caixa atual.")},
+         {QStringLiteral("criado_em"), agora}});
+    caixas.recalcularTotaisCaixa(caixaId, &tx);
+
+    // a payable already partly paid is still open: it takes the later payments too
+    const bool temBaixas = tx.hasTable(QStringLiteral("titulo_baixas"));
+    for (const DbRow& c : tx.rawQuery(
+             QStringLiteral("SELECT id, valor_centavos, COALESCE(valor_pago_centavos, 0) AS pago FROM contas_pagar "
+                            "WHERE origem_tipo = ? AND origem_id = ? AND status IN ('PENDENTE', 'PARCIALMENTE_PAGO')"),
+             {kRfOrigemReembolso, devolucaoId})) {
+      const QString cid = rfTexto(c.value(QStringLiteral("id")));
+      const qint64 valorConta = rfInteiro(c.value(QStringLiteral("valor_centavos")));
+      const qint64 pago = rfInteiro(c.value(QStringLiteral("pago"))) + valorCentavos;
+      tx.rawUpdate(
+          QStringLiteral("UPDATE contas_pagar SET valor_pago_centavos = ?, saldo_centavos = ?, status = ?, "
+                         "data_pagamento = ?, atualizado_em = ?, version = version + 1 WHERE id = ?"),
+          {pago, std::max<qint64>(valorConta - pago, 0),
+           pago < valorConta ? QStringLiteral("PARCIALMENTE_PAGO") : QStringLiteral("PAGO"), agora, agora, cid});
+      rfEnfileirarLinha(tx, outbox, QStringLiteral("contas_pagar"), cid, QStringLiteral("UPDATE"));
+      if (temBaixas) {
+        const QVariantMap baixa{{QStringLiteral("id"), UuidUtil::v7()},
+                                {QStringLiteral("tipo"), QStringLiteral("PAGAR")},
+                                {QStringLiteral("titulo_id"), cid},
+                                {QStringLiteral("data_baixa"), agora},
+                                {QStringLiteral("valor_pago_centavos"), valorCentavos},
+                                {QStringLiteral("forma_pagamento_nome"), QStringLiteral("DINHEIRO")},
+                                {QStringLiteral("caixa_id"), caixaId},
+                                {QStringLiteral("observacao"), QStringLiteral("Baixa de reembolso de venda")},
+                                {QStringLiteral("usuario_id"), usuarioId ? QVariant(*usuarioId) : QVariant()},
+                                {QStringLiteral("usuario_nome"), usuarioNome},
+                                {QStringLiteral("status"), QStringLiteral("EFETIVADA")},
+                                {QStringLiteral("criado_em"), agora}};
+        tx.insert(QStringLiteral("titulo_baixas"), baixa);
+        outbox.adicionarOutbox(tx, QStringLiteral("titulo_baixas"), baixa.value(QStringLiteral("id")).toString(),
+                               QStringLiteral("INSERT"), baixa, 1);
+      }
+    }
+    rfEnfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), devolucaoId, QStringLiteral("UPDATE"));
+
+    AuditEventOptions o;
+    o.executor = &tx;
+    o.modulo = QStringLiteral("Financeiro");
+    o.entidadeId = devolucaoId;
+    o.usuarioId = usuarioId;
+    o.usuarioNome = usuarioNome;
+    o.descricao = QStringLiteral(
+                      "Reembolso de R$ %1 efetuado em dinheiro na sessão de caixa %2 para a Venda #%3 por %4 "
+                      "(Autorizador: %5).")
+                      .arg(reais(valorCentavos), caixaId, dev.numeroVenda, usuarioNome,
+                           rfVazio(autorizadorNome) ? QStringLiteral("Não informado") : *autorizadorNome);
+    o.detalhes = AuditDetails{{QStringLiteral("devolucao_id"), devolucaoId},
+                              {QStringLiteral("venda_id"), dev.vendaId},
+                              {QStringLiteral("numero_venda"), dev.numeroVenda},
+                              {QStringLiteral("valor_pago_centavos"), valorCentavos},
+                              {QStringLiteral("saldo_remanescente_centavos"), restante},
+                              {QStringLiteral("caixa_pagador_id"), caixaId}};
+    AuditService::instance().recordEvent(AuditAction::update, QStringLiteral("devolucao_venda"),
+                                         QStringLiteral("Reembolso financeiro de devolução efetuado"), o);
+  });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -8,18 +9,46 @@
 #include "models/devolucao_venda_model.h"
 
 class Database;
+class DatabaseExecutor;
+class OutboxPort;
 
-// Returns of sales with their stock, cash, receivable and payable effects. Least form
-// until the returns feature lands: it records nothing and refuses with a clear message.
+// What of a sale may still be returned, read inside the caller's transaction.
+struct ResumoElegibilidadeReversao {
+  QString numeroVenda;
+  qint64 totalFiadoPendenteCentavos = 0;  // the sale's receivables still PENDENTE
+  qint64 saldoElegivelCentavos = 0;       // sale total less every earlier return
+  qint64 saldoReembolsavelCentavos = 0;   // paid by the customer, neither refunded nor owed yet
+  std::optional<QString> caixaOrigemId;
+  QList<ItemDevolucaoModel> itensElegiveis;  // one per sale line with a quantity left
+};
+
+// Sale returns with every effect in one transaction: the return rows, stock back, the
+// sale's receivables cancelled or reduced, the refund paid from a cash session or owed as
+// a payable, the sale's status and note, the audit row and the outbox entry of each write.
+// Failures throw AppException with the text shown to the user; nothing is left written.
 class ReversaoFinanceiraService {
  public:
-  explicit ReversaoFinanceiraService(std::shared_ptr<Database> database = {});
+  // database: none for the process-wide one; outbox: none for the synchronisation service's.
+  explicit ReversaoFinanceiraService(std::shared_ptr<Database> database = {}, OutboxPort* outbox = nullptr);
 
-  // Throws AppException: returns are not available yet.
+  ResumoElegibilidadeReversao verificarElegibilidade(const QString& vendaId, DatabaseExecutor& txn) const;
+
+  // Returns the record as stored. A total return (isTotal, or no lines given) takes every
+  // line still returnable; a partial one takes the caller's lines.
   DevolucaoVendaModel processarDevolucao(const std::optional<QString>& autorizadorNome,
                                          const std::optional<QString>& caixaId, const DevolucaoVendaModel& devolucao,
-                                         bool devolverAoCaixa);
+                                         bool devolverAoCaixa) const;
+
+  // Pays (part of) a refund that was left owed, in cash, out of an open session.
+  void executarReembolsoPendente(const QString& devolucaoId, const QString& caixaId, qint64 valorCentavos,
+                                 const std::optional<QString>& usuarioId, const QString& usuarioNome,
+                                 const std::optional<QString>& autorizadorNome) const;
+
+  // Centavos as reais with two decimals and a point (12.50), as the messages write them.
+  static QString reais(qint64 centavos);
 
  private:
+  std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
+  OutboxPort* outbox_;
 };

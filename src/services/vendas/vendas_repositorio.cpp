@@ -18,8 +18,10 @@ VendaRepository novoVendaRepository(std::shared_ptr<Database> database) {
     SyncBootstrapService::instance().reconciliarVendasEItensSeNecessario(db);
   };
   auto db = d.database;
-  d.registrarDevolucao = [db](const DevolucaoVendaModel& dev) {
-    ReversaoFinanceiraService(db).processarDevolucao(dev.autorizadorNome, dev.caixaId, dev, dev.devolverAoCaixa);
+  OutboxPort* outbox = d.outbox;
+  d.registrarDevolucao = [db, outbox](const DevolucaoVendaModel& dev) {
+    ReversaoFinanceiraService(db, outbox)
+        .processarDevolucao(dev.autorizadorNome, dev.caixaId, dev, dev.devolverAoCaixa);
   };
   return VendaRepository(std::move(d));
 }

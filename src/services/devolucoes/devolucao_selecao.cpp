@@ -1,0 +1,208 @@
+#include "services/devolucoes/devolucao_selecao.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/utils/mask_utils.h"
+
+const QString DevolucaoSelecao::kDinheiro = QStringLiteral("DINHEIRO");
+
+void DevolucaoSelecao::carregar(const QList<VendaItemModel>& itens, const QHash<QString, double>& saldos,
+                                const QHash<QString, double>& jaDevolvidos, const QString& formaPagamentoVenda) {
+  const QString forma = formaPagamentoVenda.toUpper();
+  if (forma.contains(QStringLiteral("CREDIARIO")) || forma.contains(QStringLiteral("FIADO"))) {
+    forma_ = QStringLiteral("ESTORNO_CREDIARIO");
+    devolverAoCaixa_ = false;
+  } else if (forma.contains(QStringLiteral("PIX"))) {
+    forma_ = QStringLiteral("PIX");
+    devolverAoCaixa_ = false;
+  } else {
+    forma_ = kDinheiro;
+    devolverAoCaixa_ = true;
+  }
+  linhas_.clear();
+  for (const VendaItemModel& item : itens) {
+    Linha l;
+    l.item = item;
+    l.saldo = saldos.contains(item.id) ? saldos.value(item.id) : item.quantidade;
+    l.jaDevolvido = jaDevolvidos.contains(item.id) ? jaDevolvidos.value(item.id)
+                                                   : jaDevolvidos.value(QStringLiteral("prod_") + item.produtoId, 0.0);
+    if (l.saldo > 0) selecionarCheio(l);
+    linhas_ << l;
+  }
+  verificarSeTotal();
+}
+
+double DevolucaoSelecao::quantidadeEfetiva(int i) const {
+  const Linha& l = linhas_.at(i);
+  if (l.quantidade) return *l.quantidade;
+  return l.selecionada ? l.saldo : 0;
+}
+
+qint64 DevolucaoSelecao::descontoProporcional(const VendaItemModel& item, double q) {
+  if (!(item.quantidade > 0)) return 0;
+  return std::llround(static_cast<double>(item.descontoCentavos) / item.quantidade * q);
+}
+
+qint64 DevolucaoSelecao::valorEstorno(const VendaItemModel& item, double q) {
+  return std::llround(static_cast<double>(item.precoUnitarioCentavos) * q) - descontoProporcional(item, q);
+}
+
+qint64 DevolucaoSelecao::valorLinha(int i) const {
+  if (!linhas_.at(i).selecionada) return 0;
+  const qint64 v = valorEstorno(linhas_.at(i).item, quantidadeEfetiva(i));
+  return v > 0 ? v : 0;
+}
+
+qint64 DevolucaoSelecao::valorTotalEstornoCentavos() const {
+  qint64 t = 0;
+  for (int i = 0; i < linhas_.size(); ++i)
+    if (linhas_.at(i).selecionada && quantidadeEfetiva(i) > 0)
+      t += valorEstorno(linhas_.at(i).item, quantidadeEfetiva(i));
+  return t;
+}
+
+int DevolucaoSelecao::totalItensDevolvidosCount() const {
+  int n = 0;
+  for (int i = 0; i < linhas_.size(); ++i)
+    if (linhas_.at(i).selecionada && quantidadeEfetiva(i) > 0) ++n;
+  return n;
+}
+
+bool DevolucaoSelecao::todosItensJaDevolvidos() const {
+  if (linhas_.isEmpty()) return false;
+  return std::none_of(linhas_.begin(), linhas_.end(), [](const Linha& l) { return l.saldo > 0; });
+}
+
+bool DevolucaoSelecao::todosSelecionados() const {
+  bool algum = false;
+  for (const Linha& l : linhas_) {
+    if (!(l.saldo > 0)) continue;
+    algum = true;
+    if (!l.selecionada) return false;
+  }
+  return algum;
+}
+
+bool DevolucaoSelecao::podeConfirmar() const { return !todosItensJaDevolvidos() && totalItensDevolvidosCount() > 0; }
+
+void DevolucaoSelecao::selecionarCheio(Linha& l) {
+  l.selecionada = true;
+  l.quantidade = l.saldo;
+  l.textoCampo = MaskUtils::formatarQuantidade(l.saldo);
+}
+
+void DevolucaoSelecao::zerar(Linha& l) {
+  l.selecionada = false;
+  l.quantidade = 0;
+  l.textoCampo = QStringLiteral("0");
+}
+
+void DevolucaoSelecao::verificarSeTotal() {
+  bool algum = false;
+  bool todos = true;
+  for (int i = 0; i < linhas_.size(); ++i) {
+    const Linha& l = linhas_.at(i);
+    if (!(l.saldo > 0)) continue;
+    algum = true;
+    if (!l.selecionada || quantidadeEfetiva(i) < l.saldo) todos = false;
+  }
+  total_ = algum && todos;
+}
+
+void DevolucaoSelecao::definirModoTotal(bool total) {
+  if (total) {
+    for (Linha& l : linhas_) {
+      if (l.saldo > 0)
+        selecionarCheio(l);
+      else
+        zerar(l);
+    }
+  } else {
+    bool algum = false;
+    for (int i = 0; i < linhas_.size(); ++i)
+      if (linhas_.at(i).selecionada && quantidadeEfetiva(i) > 0) algum = true;
+    if (!algum)
+      for (Linha& l : linhas_)
+        if (l.saldo > 0) selecionarCheio(l);
+  }
+  verificarSeTotal();
+}
+
+void DevolucaoSelecao::marcarTodos(bool marcado) {
+  for (Linha& l : linhas_) {
+    if (!(l.saldo > 0)) continue;
+    if (marcado)
+      selecionarCheio(l);
+    else
+      zerar(l);
+  }
+  verificarSeTotal();
+}
+
+void DevolucaoSelecao::alternarItem(int i) {
+  Linha& l = linhas_[i];
+  if (!(l.saldo > 0)) return;
+  if (!l.selecionada) {
+    l.selecionada = true;
+    if (!(l.quantidade.value_or(0) > 0)) {
+      l.quantidade = l.saldo;
+      l.textoCampo = MaskUtils::formatarQuantidade(l.saldo);
+    }
+  } else {
+    zerar(l);
+  }
+  verificarSeTotal();
+}
+
+void DevolucaoSelecao::ajustarQuantidade(int i, int delta) {
+  Linha& l = linhas_[i];
+  if (!(l.saldo > 0)) return;
+  const double atual = l.selecionada ? l.quantidade.value_or(l.saldo) : 0.0;
+  const double nova = std::clamp(atual + delta, 0.0, l.saldo);
+  l.quantidade = nova;
+  l.textoCampo = MaskUtils::formatarQuantidade(nova);
+  l.selecionada = nova > 0;
+  verificarSeTotal();
+}
+
+void DevolucaoSelecao::digitarQuantidade(int i, const QString& texto) {
+  Linha& l = linhas_[i];
+  if (!(l.saldo > 0)) return;
+  double v = MaskUtils::parseQuantidade(texto);
+  if (!std::isfinite(v) || v < 0) v = 0;
+  v = std::min(v, l.saldo);
+  l.quantidade = v;
+  l.selecionada = v > 0;
+  l.textoCampo = texto;
+  verificarSeTotal();
+}
+
+void DevolucaoSelecao::escolherForma(const QString& forma) {
+  forma_ = forma;
+  if (forma != kDinheiro) devolverAoCaixa_ = false;
+}
+
+QList<ItemDevolucaoModel> DevolucaoSelecao::itensParaDevolucao(const QString& motivo) const {
+  QList<ItemDevolucaoModel> out;
+  for (int i = 0; i < linhas_.size(); ++i) {
+    const Linha& l = linhas_.at(i);
+    const double q = quantidadeEfetiva(i);
+    if (!l.selecionada || !(q > 0)) continue;
+    ItemDevolucaoModel d;
+    d.vendaItemId = l.item.id;
+    d.produtoId = l.item.produtoId;
+    d.codigoProduto = l.item.codigoProduto;
+    d.descricaoProduto = l.item.descricaoProduto;
+    d.precoUnitarioCentavos = l.item.precoUnitarioCentavos;
+    d.quantidadeVendida = l.item.quantidade;
+    d.quantidadeDevolver = q;
+    d.quantidadeRecebida = q;
+    d.descontoCentavos = descontoProporcional(l.item, q);
+    d.totalCentavos = valorEstorno(l.item, q);
+    d.motivo = motivo;
+    d.destinoEstoque = QStringLiteral("RETORNO_DISPONIVEL");
+    out << d;
+  }
+  return out;
+}

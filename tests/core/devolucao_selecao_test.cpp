@@ -1,0 +1,110 @@
+// The return dialog's choices: preselection, quantities within the balance, the total
+// flag and the refund value of each line.
+#include <gtest/gtest.h>
+
+#include "services/devolucoes/devolucao_selecao.h"
+
+namespace {
+
+VendaItemModel selLinha(const QString& id, double qtd, qint64 preco, qint64 desconto = 0) {
+  VendaItemModel i;
+  i.id = id;
+  i.produtoId = QStringLiteral("p-") + id;
+  i.codigoProduto = id;
+  i.descricaoProduto = QStringLiteral("Item ") + id;
+  i.quantidade = qtd;
+  i.precoUnitarioCentavos = preco;
+  i.descontoCentavos = desconto;
+  i.totalCentavos = static_cast<qint64>(qtd * preco) - desconto;
+  return i;
+}
+
+TEST(DevolucaoSelecaoTest, ThePaymentTextChoosesTheRefundMode) {
+  struct Caso {
+    QString pagamento;
+    QString forma;
+    bool caixa;
+  };
+  for (const Caso& c : QList<Caso>{{"Fiado", "ESTORNO_CREDIARIO", false},
+                                   {"CREDIARIO LOJA", "ESTORNO_CREDIARIO", false},
+                                   {"pix", "PIX", false},
+                                   {"Cartão de Crédito", "DINHEIRO", true}}) {
+    DevolucaoSelecao s;
+    s.carregar({selLinha("a", 1, 100)}, {}, {}, c.pagamento);
+    EXPECT_EQ(s.formaReembolso(), c.forma) << c.pagamento.toStdString();
+    EXPECT_EQ(s.devolverAoCaixa(), c.caixa) << c.pagamento.toStdString();
+  }
+  // another mode clears the cash flag, and coming back to cash does not set it again
+  DevolucaoSelecao s;
+  s.carregar({selLinha("a", 1, 100)}, {}, {}, QStringLiteral("DINHEIRO"));
+  s.escolherForma(QStringLiteral("PIX"));
+  s.escolherForma(QStringLiteral("DINHEIRO"));
+  EXPECT_FALSE(s.devolverAoCaixa());
+}
+
+TEST(DevolucaoSelecaoTest, QuantitiesStayWithinTheBalanceAndTheTotalFlagFollowsThem) {
+  DevolucaoSelecao s;
+  s.carregar({selLinha("a", 3, 1000)}, {{"a", 2}}, {{"a", 1}}, QStringLiteral("DINHEIRO"));
+  ASSERT_EQ(s.linhas().size(), 1);
+  EXPECT_TRUE(s.linhas().first().selecionada);
+  EXPECT_EQ(s.linhas().first().textoCampo, QStringLiteral("2,000"));
+  EXPECT_DOUBLE_EQ(s.linhas().first().jaDevolvido, 1);
+  EXPECT_TRUE(s.isTotal());
+  s.ajustarQuantidade(0, -1);
+  EXPECT_DOUBLE_EQ(s.quantidadeEfetiva(0), 1);
+  EXPECT_FALSE(s.isTotal());
+  s.ajustarQuantidade(0, 1);
+  s.ajustarQuantidade(0, 1);
+  EXPECT_DOUBLE_EQ(s.quantidadeEfetiva(0), 2);
+  EXPECT_TRUE(s.isTotal());
+  EXPECT_EQ(s.valorTotalEstornoCentavos(), 2000);
+
+  struct Digitado {
+    QString texto;
+    double quantidade;
+    bool selecionada;
+  };
+  for (const Digitado& d : QList<Digitado>{{"5", 2, true}, {"-3", 0, false}, {"abc", 0, false}, {"1,5", 1.5, true}}) {
+    s.digitarQuantidade(0, d.texto);
+    EXPECT_DOUBLE_EQ(s.quantidadeEfetiva(0), d.quantidade) << d.texto.toStdString();
+    EXPECT_EQ(s.linhas().first().selecionada, d.selecionada) << d.texto.toStdString();
+    EXPECT_EQ(s.linhas().first().textoCampo, d.texto);  // the field keeps what was typed
+  }
+  // nothing selected: the partial mode selects every line in full again
+  s.marcarTodos(false);
+  EXPECT_FALSE(s.podeConfirmar());
+  s.definirModoTotal(false);
+  EXPECT_TRUE(s.isTotal());
+  EXPECT_EQ(s.totalItensDevolvidosCount(), 1);
+}
+
+TEST(DevolucaoSelecaoTest, TheRefundValueTakesTheDiscountShareOfTheQuantity) {
+  DevolucaoSelecao s;
+  s.carregar({selLinha("a", 2, 1000, 300), selLinha("b", 1, 500)}, {}, {}, QStringLiteral("DINHEIRO"));
+  s.ajustarQuantidade(0, -1);
+  s.alternarItem(1);  // unselected: worth nothing
+  EXPECT_EQ(s.valorLinha(0), 850);
+  EXPECT_EQ(s.valorLinha(1), 0);
+  EXPECT_EQ(s.valorTotalEstornoCentavos(), 850);
+  const auto itens = s.itensParaDevolucao(QStringLiteral("Troca"));
+  ASSERT_EQ(itens.size(), 1);
+  EXPECT_EQ(itens.first().vendaItemId, QStringLiteral("a"));
+  EXPECT_EQ(itens.first().descontoCentavos, 150);
+  EXPECT_EQ(itens.first().totalCentavos, 850);
+  EXPECT_DOUBLE_EQ(itens.first().quantidadeRecebida, 1);
+}
+
+TEST(DevolucaoSelecaoTest, ASaleWhollyReturnedOffersNothing) {
+  DevolucaoSelecao s;
+  s.carregar({selLinha("a", 2, 1000), selLinha("b", 1, 500)}, {{"a", 0}, {"b", 0}}, {{"a", 2}, {"b", 1}},
+             QStringLiteral("DINHEIRO"));
+  EXPECT_TRUE(s.todosItensJaDevolvidos());
+  EXPECT_FALSE(s.isTotal());
+  EXPECT_FALSE(s.todosSelecionados());
+  s.alternarItem(0);
+  s.ajustarQuantidade(1, 1);
+  EXPECT_FALSE(s.podeConfirmar());
+  EXPECT_TRUE(s.itensParaDevolucao(QStringLiteral("x")).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+// Sale returns on screen over a real local file: the return dialog, the sale detail's
+// return actions, the refunds screen with its cash refund, and the returns list.
+#include <gtest/gtest.h>
+#include "support/banco_modelo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "providers/caixa_provider.h"
+#include "providers/operacao_gerencial_provider.h"
+#include "providers/venda_provider.h"
+#include "screens/financeiro/estornos_devolucoes_screen.h"
+#include "screens/vendas/devolucoes_screen.h"
+#include "screens/vendas/modal_detalhes_devolucao.h"
+#include "screens/vendas/modal_devolucao_venda.h"
+#include "screens/vendas/vendas_historico_screen.h"
+#include "screenshot.h"
+#include "services/devolucoes/reversao_financeira_service.h"
+#include "support/qtry_gtest.h"
+#include "widgets/button/app_button.h"
+#include "widgets/list/app_data_table.h"
+
+namespace {
+
+class DevolucoesScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    BancoModelo::usarCopia(dir_.filePath("devolucoes.db"));
+    DatabaseMigrations::ensureColumnsExist(*db(), true);
+    VendaRepository::Dependencias r;
+    r.database = db();
+    r.outbox = &outbox_;
+    repo_ = std::make_shared<VendaRepository>(r);
+    VendaProvider::Dependencias d;
+    d.repository = repo_;
+    d.registrarDevolucao = [this](const DevolucaoVendaModel& dev) {
+      ReversaoFinanceiraService(db(), &outbox_)
+          .processarDevolucao(dev.autorizadorNome, dev.caixaId, dev, dev.devolverAoCaixa);
+    };
+    d.sincronizar = [] {};
+    vendas_ = std::make_unique<VendaProvider>(d);
+    caixa_ = std::make_unique<CaixaProvider>(db(), &outbox_);
+    db()->insert("produtos", {{"id", "p1"},
+                              {"codigo_interno", "789100"},
+                              {"descricao", "Café Torrado 500g"},
+                              {"preco_venda_centavos", 1000},
+                              {"estoque", 10},
+                              {"criado_em", "2026-01-01T00:00:00.000Z"},
+                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    db()->insert("caixas", {{"id", "caixa-venda"},
+                            {"data_abertura", "2026-12-01T07:00:00.000Z"},
+                            {"valor_abertura_centavos", 0},
+                            {"status", "FECHADO"}});
+    db()->insert("vendas", {{"id", "v1"},
+                            {"numero_venda", "000042"},
+                            {"data_hora", "2026-12-01T13:00:00.000Z"},
+                            {"subtotal_centavos", 3000},
+                            {"total_centavos", 3000},
+                            {"status", "FINALIZADA"},
+                            {"cliente_nome", "Maria Souza"},
+                            {"forma_pagamento", "DINHEIRO"},
+                            {"caixa_id", "caixa-venda"}});
+    db()->insert("venda_itens", {{"id", "v1-i"},
+                                 {"venda_id", "v1"},
+                                 {"produto_id", "p1"},
+                                 {"codigo_produto", "789100"},
+                                 {"descricao_produto", "Café Torrado 500g"},
+                                 {"quantidade", 3},
+                                 {"preco_unitario_centavos", 1000},
+                                 {"total_centavos", 3000}});
+    // one unit already returned (refund owed: no session was open)
+    DevolucaoVendaModel primeira;
+    primeira.vendaId = QStringLiteral("v1");
+    primeira.motivo = QStringLiteral("Desistência do Cliente");
+    primeira.usuarioNome = QStringLiteral("Ana");
+    ItemDevolucaoModel i;
+    i.vendaItemId = QStringLiteral("v1-i");
+    i.produtoId = QStringLiteral("p1");
+    i.codigoProduto = QStringLiteral("789100");
+    i.descricaoProduto = QStringLiteral("Café Torrado 500g");
+    i.quantidadeVendida = 3;
+    i.quantidadeDevolver = 1;
+    i.precoUnitarioCentavos = 1000;
+    i.totalCentavos = 1000;
+    primeira.itens = {i};
+    primeiraId_ =
+        ReversaoFinanceiraService(db(), &outbox_).processarDevolucao(std::nullopt, std::nullopt, primeira, true).id;
+    host_.resize(1400, 900);
+    host_.show();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    vendas_.reset();
+    caixa_.reset();
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+  qint64 contar(const QString& sql) { return db()->firstIntValue(sql).value_or(-1); }
+
+  void abrirCaixa() {
+    db()->insert("caixas", {{"id", "caixa-aberto"},
+                            {"numero_sessao", "7"},
+                            {"data_abertura", "2026-12-01T08:00:00.000Z"},
+                            {"valor_abertura_centavos", 10000},
+                            {"status", "ABERTO"}});
+    caixa_->carregarCaixaAberto();
+  }
+
+  ModalDevolucaoVendaDeps deps() {
+    ModalDevolucaoVendaDeps d;
+    d.vendas = vendas_.get();
+    d.caixa = caixa_.get();
+    d.imprimirComprovante = [this](QWidget*, const DevolucaoVendaModel& dev, const QString& cliente, const QString&) {
+      impressos_ << dev.id + QLatin1Char('|') + cliente;
+    };
+    return d;
+  }
+
+  ModalDevolucaoVenda* abrirDialogo(std::optional<bool>* resultado = nullptr) {
+    auto* d = ModalDevolucaoVenda::abrir(
+        &host_, UsuarioDevolucao{QStringLiteral("u1"), QStringLiteral("Ana Lima"), QStringLiteral("Gerente")},
+        *repo_->getById(QStringLiteral("v1")),
+        [resultado](bool r) {
+          if (resultado) *resultado = r;
+        },
+        deps());
+    EXPECT_TRUE(QTest::qWaitFor([d] { return !d->carregando(); }, 3000));
+    return d;
+  }
+
+  // Every label text of the open windows: the popups and toasts included.
+  static QString textosVisiveis() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible())
+        for (QLabel* l : w->findChildren<QLabel*>()) out << l->text();
+    return out.join(QLatin1Char('\n'));
+  }
+
+  template <typename T>
+  static T* filho(QWidget* w, const QString& nome) {
+    return w->findChild<T*>(nome);
+  }
+
+  QTemporaryDir dir_;
+  QWidget host_;
+  OutboxNulo outbox_;
+  std::shared_ptr<VendaRepository> repo_;
+  std::unique_ptr<VendaProvider> vendas_;
+  std::unique_ptr<CaixaProvider> caixa_;
+  QString primeiraId_;
+  QStringList impressos_;
+};
+
+TEST_F(DevolucoesScreensTest, TheDialogOffersTheBalanceAndRecordsAReturnPaidFromTheOpenSession) {
+  abrirCaixa();
+  std::optional<bool> resultado;
+  ModalDevolucaoVenda* d = abrirDialogo(&resultado);
+  ASSERT_EQ(d->selecao().linhas().size(), 1);
+  EXPECT_TRUE(d->selecao().isTotal());
+  auto* badge = filho<QLabel>(d, QStringLiteral("devolucaoBadge"));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->text(), QStringLiteral("Devolvido: 1,000 • Restam: 2,000"));
+  EXPECT_EQ(filho<QLineEdit>(d, QStringLiteral("devolucaoQuantidade"))->text(), QStringLiteral("2,000"));
+  auto* confirmar = filho<AppButton>(d, QStringLiteral("devolucaoConfirmar"));
+  EXPECT_EQ(confirmar->label(), QStringLiteral("Confirmar Cancelamento e Estorno"));
+  auto* menos = filho<QPushButton>(d, QStringLiteral("devolucaoMenos"));
+  QTest::mouseClick(menos, Qt::LeftButton);
+  QTRY_COMPARE(d->selecao().quantidadeEfetiva(0), 1.0);
+  EXPECT_FALSE(d->selecao().isTotal());
+  EXPECT_EQ(confirmar->label(), QStringLiteral("Confirmar Devolução de Itens"));
+  EXPECT_TRUE(filho<QLabel>(d, QStringLiteral("devolucaoTotal"))->text().endsWith(QStringLiteral("10,00")));
+  EXPECT_TRUE(filho<QCheckBox>(d, QStringLiteral("devolucaoCaixa"))->text().contains(QStringLiteral("caixa-aberto")));
+  saveScreenshot(d, QStringLiteral("devolucao_dialogo"));
+
+  // "Outro Motivo" needs its text; nothing is written
+  d->escolherMotivo(QStringLiteral("Outro Motivo"));
+  d->confirmar();
+  EXPECT_EQ(d->erro(), QStringLiteral("Informe o motivo da devolução."));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 1);
+
+  d->escolherMotivo(QStringLiteral("Produto com Defeito"));
+  d->definirObservacao(QStringLiteral("  embalagem violada "));
+  QTest::mouseClick(confirmar, Qt::LeftButton);
+  QTRY_VERIFY(d->sucesso());
+  const DbRow r = db()->rawQuery("SELECT * FROM devolucoes_venda WHERE id <> ?", {primeiraId_}).value(0);
+  EXPECT_EQ(r.value("status_reembolso").toString(), QStringLiteral("CONCLUIDO"));
+  EXPECT_EQ(r.value("motivo").toString(), QStringLiteral("Produto com Defeito: embalagem violada"));
+  EXPECT_EQ(r.value("caixa_id").toString(), QStringLiteral("caixa-aberto"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = 'caixa-aberto'"), 1);
+  EXPECT_EQ(filho<QLabel>(d, QStringLiteral("devolucaoSucessoTexto"))->text(),
+            QStringLiteral("Os itens retornaram ao estoque e o estorno financeiro de R$ 10,00 foi concluído."));
+  saveScreenshot(d, QStringLiteral("devolucao_sucesso"));
+  QTest::mouseClick(filho<AppButton>(d, QStringLiteral("devolucaoImprimir")), Qt::LeftButton);
+  QTRY_COMPARE(impressos_.size(), 1);
+  EXPECT_EQ(impressos_.first(), r.value("id").toString() + QStringLiteral("|Maria Souza"));
+  QTest::mouseClick(filho<AppButton>(d, QStringLiteral("devolucaoConcluir")), Qt::LeftButton);
+  QTRY_COMPARE(resultado, std::optional<bool>(true));
+
+  // the sale now shows two units returned and one left
+  ModalDevolucaoVenda* outra = abrirDialogo();
+  EXPECT_EQ(filho<QLabel>(outra, QStringLiteral("devolucaoBadge"))->text(),
+            QStringLiteral("Devolvido: 2,000 • Restam: 1,000"));
+  EXPECT_EQ(repo_->getById(QStringLiteral("v1"))->devolucoes.size(), 2);
+}
+
+TEST_F(DevolucoesScreensTest, ARefundLeftOwedIsToldAsPendingAndCashWithoutASessionIsRefused) {
+  std::optional<bool> resultado;
+  ModalDevolucaoVenda* d = abrirDialogo(&resultado);
+  EXPECT_EQ(d->selecao().formaReembolso(), QStringLiteral("DINHEIRO"));
+  EXPECT_TRUE(filho<QCheckBox>(d, QStringLiteral("devolucaoCaixa"))
+                  ->text()
+                  .contains(QStringLiteral("Nenhum caixa aberto no momento para saída física")));
+  d->confirmar();
+  EXPECT_EQ(d->erro(), QStringLiteral("Nenhum caixa aberto encontrado para registrar o estorno em dinheiro."));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 1);
+  // with the cash box unticked it is recorded and the refund is owed
+  filho<QCheckBox>(d, QStringLiteral("devolucaoCaixa"))->click();
+  ASSERT_FALSE(d->selecao().devolverAoCaixa());
+  d->confirmar();
+  QTRY_VERIFY(d->sucesso());
+  EXPECT_EQ(filho<QLabel>(d, QStringLiteral("devolucaoSucessoTitulo"))->text(),
+            QStringLiteral("Venda Cancelada & Estornada!"));
+  EXPECT_EQ(filho<QLabel>(d, QStringLiteral("devolucaoSucessoTexto"))->text(),
+            QStringLiteral("Os itens retornaram ao estoque. O reembolso de R$ 20,00 ficou pendente em Contas a "
+                           "Pagar, aguardando saída em caixa aberto."));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_pagar WHERE origem_tipo = 'REEMBOLSO_VENDA'"), 2);
+  EXPECT_EQ(db()->rawQuery("SELECT status FROM vendas WHERE id = 'v1'").value(0).value("status").toString(),
+            QStringLiteral("CANCELADA"));
+  // a sale wholly returned offers nothing more
+  ModalDevolucaoVenda* outra = abrirDialogo();
+  EXPECT_TRUE(outra->selecao().todosItensJaDevolvidos());
+  EXPECT_NE(filho<QLabel>(outra, QStringLiteral("devolucaoAvisoTodos")), nullptr);
+  EXPECT_FALSE(filho<QCheckBox>(outra, QStringLiteral("devolucaoMarcarTodos"))->isEnabled());
+  outra->confirmar();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 2);
+}
+
+TEST_F(DevolucoesScreensTest, TheSaleDetailOpensItsReturnsAndAsksASupervisorToReturn) {
+  VendasHistoricoDeps hd;
+  hd.vendas = vendas_.get();
+  hd.obterVenda = [this](const QString& id) { return repo_->getById(id); };
+  hd.resumoFiscal = [](const VendaModel&) { return VendaFiscalSummary{}; };
+  hd.empresaPrincipal = [] { return std::optional<EmpresaModel>(); };
+  VendasHistoricoScreen tela(hd, &host_);
+  tela.resize(host_.size());
+  tela.show();
+  tela.abrirDetalhe(*repo_->getById(QStringLiteral("v1")));
+  QTRY_VERIFY(tela.detalhe() != nullptr);
+  auto botao = [&](const QString& rotulo) -> AppButton* {
+    for (auto* b : tela.detalhe()->findChildren<AppButton*>())
+      if (b->label() == rotulo) return b;
+    return nullptr;
+  };
+  QTRY_VERIFY(botao(QStringLiteral("Ver Estornos (1)")) != nullptr);
+  QTest::mouseClick(botao(QStringLiteral("Ver Estornos (1)")), Qt::LeftButton);
+  ModalDetalhesDevolucao* detalhes = nullptr;
+  QTRY_VERIFY((detalhes = host_.findChild<ModalDetalhesDevolucao*>()) != nullptr);
+  EXPECT_EQ(filho<QLabel>(detalhes, QStringLiteral("detalheQtdDevolvida"))->text(), QStringLiteral("1 UN"));
+  EXPECT_EQ(filho<QLabel>(detalhes, QStringLiteral("detalheResponsavel"))->text(), QStringLiteral("Ana"));
+  detalhes->close();
+  // nobody logged in: a supervisor must authorise before the dialog opens
+  QTest::mouseClick(botao(QStringLiteral("Estornar / Devolução")), Qt::LeftButton);
+  QTRY_VERIFY(host_.findChild<QLabel*>(QStringLiteral("supervisorInfo")) != nullptr);
+  EXPECT_EQ(host_.findChild<ModalDevolucaoVenda*>(), nullptr);
+}
+
+TEST_F(DevolucoesScreensTest, TheRefundsScreenPaysAReturnsOwedRefundFromTheOpenSession) {
+  abrirCaixa();
+  OperacaoGerencialProvider operacoes({}, [] { return QDateTime(QDate(2026, 12, 20), QTime(10, 0)); });
+  EstornosDevolucoesDeps deps;
+  deps.operacoes = &operacoes;
+  deps.caixa = caixa_.get();
+  EstornosDevolucoesScreen tela(deps, &host_);
+  tela.resize(host_.size());
+  tela.show();
+  operacoes.setDataPersonalizada(QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                                 QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+  QTRY_COMPARE(operacoes.operacoes().size(), 1);
+  const OperacaoGerencialModel op = operacoes.operacoes().first();
+  EXPECT_EQ(op.valorPendenteCentavos, 1000);
+  EXPECT_EQ(op.status, StatusOperacaoGerencial::PENDENTE);
+  QTRY_COMPARE(tela.tabela()->items().size(), 1);
+  ASSERT_NE(tela.findChild<QPushButton*>(QStringLiteral("alerta_reembolsos_pendentes")), nullptr);
+  operacoes.selecionarOperacao(op);
+  QTRY_VERIFY(tela.painelDetalhes() != nullptr);
+  auto* pagar = tela.painelDetalhes()->findChild<AppButton*>(QStringLiteral("detalhesReembolsar"));
+  ASSERT_NE(pagar, nullptr);
+  saveScreenshot(&tela, QStringLiteral("estornos_devolucoes_tela"));
+  // the panel is rebuilt at every reload: the button is looked up again
+  QTRY_VERIFY((pagar = tela.painelDetalhes()->findChild<AppButton*>(QStringLiteral("detalhesReembolsar"))) != nullptr);
+  QTest::mouseClick(pagar, Qt::LeftButton);
+  QDialog* dialogo = nullptr;
+  QTRY_VERIFY((dialogo = host_.findChild<QDialog*>(QStringLiteral("ReembolsoDialog"))) != nullptr);
+  EXPECT_EQ(dialogo->findChild<QLabel*>(QStringLiteral("reembolsoSessao"))->text(), QStringLiteral("7"));
+  saveScreenshot(dialogo, QStringLiteral("estornos_reembolso_dialogo"));
+  QTest::mouseClick(dialogo->findChild<QPushButton*>(QStringLiteral("reembolsoConfirmar")), Qt::LeftButton);
+  QTRY_COMPARE(contar("SELECT valor_pendente_centavos FROM devolucoes_venda"), 0);
+  EXPECT_EQ(db()->rawQuery("SELECT status FROM contas_pagar").value(0).value("status").toString(),
+            QStringLiteral("PAGO"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = 'caixa-aberto'"), 1);
+  QTRY_VERIFY(textosVisiveis().contains(
+      QStringLiteral("Reembolso de R$ 10,00 confirmado com sucesso na Sessão de Caixa atual.")));
+  // the reload shows it settled and the button is gone
+  QTRY_COMPARE(operacoes.operacoes().first().valorPendenteCentavos, 0);
+  QTRY_VERIFY(tela.painelDetalhes() == nullptr ||
+              tela.painelDetalhes()->findChild<AppButton*>(QStringLiteral("detalhesReembolsar")) == nullptr);
+}
+
+TEST_F(DevolucoesScreensTest, TheReturnsListFiltersByPeriodKindRefundAndText) {
+  const QDateTime agora(QDate(2026, 12, 18), QTime(15, 0));
+  auto dev = [](const QString& id, const QDateTime& quando, const QString& forma, bool total,
+                const QList<double>& qtds) {
+    DevolucaoVendaModel d;
+    d.id = id;
+    d.dataHora = quando;
+    d.formaReembolso = forma;
+    d.isTotal = total;
+    d.numeroVenda = QStringLiteral("000") + id;
+    d.valorTotalCentavos = 1000;
+    for (double q : qtds) {
+      ItemDevolucaoModel i;
+      i.codigoProduto = QStringLiteral("COD-") + id;
+      i.quantidadeDevolver = q;
+      d.itens << i;
+    }
+    return d;
+  };
+  const QList<DevolucaoVendaModel> todas = {
+      dev("a", QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0)), "DINHEIRO", false, {1.4, 2.6}),
+      dev("b", QDateTime(QDate(2026, 12, 18), QTime(10, 0)), "CREDITO_CLIENTE", true, {1}),
+      dev("c", QDateTime(QDate(2026, 12, 18), QTime(23, 59, 59)), "CARTAO_CREDITO", false, {}),
+      dev("d", QDateTime(QDate(2026, 12, 17), QTime(12, 0)), "PIX", false, {1, 1, 1}),
+      dev("e", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)), "DINHEIRO", false, {1}),
+  };
+  auto ids = [&](const QString& periodo, const QString& tipo, const QString& reembolso, const QString& busca,
+                 std::optional<QDate> dia = std::nullopt) {
+    QStringList out;
+    for (const auto& d : DevolucoesScreen::visiveis(todas, periodo, dia, tipo, reembolso, busca, agora)) out << d.id;
+    return out.join(QLatin1Char(','));
+  };
+  EXPECT_EQ(ids("HOJE", "TODOS", "TODOS", ""), QStringLiteral("b"));
+  EXPECT_EQ(ids("ONTEM", "TODOS", "TODOS", ""), QStringLiteral("d"));
+  EXPECT_EQ(ids("MES", "TODOS", "TODOS", ""), QStringLiteral("e,c,b,a,d"));
+  EXPECT_EQ(ids("PERSONALIZADA", "TODOS", "TODOS", "", QDate(2026, 12, 17)), QStringLiteral("d"));
+  EXPECT_EQ(ids("TODOS", "TOTAL", "TODOS", ""), QStringLiteral("b"));
+  EXPECT_EQ(ids("TODOS", "TODOS", "CREDITO", ""), QStringLiteral("c,b"));
+  EXPECT_EQ(ids("TODOS", "TODOS", "CARTAO", ""), QStringLiteral("c"));
+  EXPECT_EQ(ids("TODOS", "TODOS", "TODOS", "  cod-D "), QStringLiteral("d"));
+  const TotaisDevolucoes t = DevolucoesScreen::totais({todas.at(0), todas.at(3)});
+  EXPECT_EQ(t.unidades, 7);  // 1.4 and 2.6 count as 1 and 3
+  EXPECT_EQ(t.dinheiroCentavos, 1000);
+  EXPECT_EQ(t.pixCentavos, 1000);
+  EXPECT_EQ(DevolucoesScreen::textoPeriodo("PERSONALIZADA", QDate(2026, 12, 17)), QStringLiteral("17/12/2026"));
+  EXPECT_EQ(DevolucoesScreen::textoPeriodo("PERSONALIZADA", std::nullopt), QStringLiteral("Todo o Período"));
+
+  DevolucaoVendaModel semNome;
+  EXPECT_EQ(DevolucoesScreen::responsavelLista(semNome), QStringLiteral("Não informado"));
+  EXPECT_EQ(ModalDetalhesDevolucao::responsavel(semNome), QStringLiteral("Não informado"));
+  semNome.usuarioNome = QString();
+  semNome.usuarioId = QStringLiteral("u9");
+  EXPECT_EQ(DevolucoesScreen::responsavelLista(semNome), QString());
+  EXPECT_EQ(ModalDetalhesDevolucao::responsavel(semNome), QStringLiteral("Usuário #u9"));
+  EXPECT_EQ(ModalDetalhesDevolucao::formatarFormaReembolso("dinheiro", true, QStringLiteral("7")),
+            QStringLiteral("Dinheiro em Espécie (Estorno no Caixa #007)"));
+  EXPECT_EQ(ModalDetalhesDevolucao::formatarFormaReembolso("CARTAO", false, QStringLiteral("7")),
+            QStringLiteral("CARTAO"));
+  EXPECT_EQ(ModalDetalhesDevolucao::quantidade(1.5), QStringLiteral("1.50 UN"));
+
+  // the screen over the holder's list: one line of the stored return
+  DevolucoesScreenDeps d;
+  d.vendas = vendas_.get();
+  DevolucoesScreen tela(d, &host_);
+  tela.resize(host_.size());
+  tela.show();
+  QTRY_COMPARE(tela.listadas().size(), 1);
+  EXPECT_TRUE(tela.tabela()->model()->cellText(0, 5).endsWith(QStringLiteral("1 item")));
+  EXPECT_EQ(tela.listagem().totais.at(3).second, QStringLiteral("1"));
+  tela.definirBusca(QStringLiteral("nada disso"));
+  EXPECT_TRUE(tela.listadas().isEmpty());
+  tela.limpar();
+  EXPECT_EQ(tela.listadas().size(), 1);
+  saveScreenshot(&tela, QStringLiteral("devolucoes_lista"));
+}
+
+}  // namespace
