@@ -15,3 +15,10 @@ class FiscalException : public AppException {
     return t + QStringLiteral(": ") + mensagem();
   }
 };
+
+// A document that its official schema refuses, raised by the emission before it is sent.
+class FiscalXsdException : public FiscalException {
+ public:
+  explicit FiscalXsdException(const QString& mensagem, const QString& codigo = {})
+      : FiscalException(mensagem, codigo) {}
+};
