@@ -498,6 +498,36 @@ void FiscalDocumentoRepository::marcarComoDenegado(const QString& cstat, const Q
   registrarDesfecho(id, d);
 }
 
+void FiscalDocumentoRepository::marcarNumeroJaUtilizado(const QString& cstat, const QString& id, const QString& motivo,
+                                                        const std::optional<QString>& chaveExistente,
+                                                        const std::optional<QString>& autorizador,
+                                                        const std::optional<QString>& endpointUsado) const {
+  const QString outraChave =
+      chaveExistente && !chaveExistente->isEmpty()
+          ? QStringLiteral("Número já utilizado na SEFAZ pela chave de acesso ") + *chaveExistente
+          : QStringLiteral("Número já utilizado na SEFAZ por outra chave de acesso");
+  Desfecho d;
+  d.colunas = [&](const DbRow&) {
+    QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("REJEITADO")},
+                  {QStringLiteral("cstat"), cstat},
+                  {QStringLiteral("xmotivo"), motivo},
+                  {QStringLiteral("cstat_rejeicao"), cstat},
+                  {QStringLiteral("mensagem_rejeicao"), motivo},
+                  {QStringLiteral("erro_tecnico"), outraChave}};
+    if (autorizador) c.insert(QStringLiteral("autorizador"), *autorizador);
+    if (endpointUsado) c.insert(QStringLiteral("endpoint_usado"), *endpointUsado);
+    return c;
+  };
+  d.statusVenda = QStringLiteral("REJEITADO");
+  d.marcarReserva = true;  // the number is spent: no other document may take it
+  d.categoria = QStringLiteral("FISCAL_EMISSAO");
+  d.operacao = QStringLiteral("REJEICAO");
+  d.resultado = QStringLiteral("FALHA");
+  d.detalhes = QStringLiteral("Documento fiscal rejeitado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo +
+               QStringLiteral(". ") + outraChave + QLatin1Char('.');
+  registrarDesfecho(id, d);
+}
+
 void FiscalDocumentoRepository::marcarComoContingencia(const QDateTime& dataEntrada, const QString& id,
                                                        const QString& motivo, const QString& xmlEnvio) const {
   Desfecho d;
@@ -541,11 +571,13 @@ void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QSt
 
 void FiscalDocumentoRepository::atualizarStatus(const QString& id, StatusDocumentoFiscal status,
                                                 const std::optional<QString>& cstat,
-                                                const std::optional<QString>& xmotivo) const {
+                                                const std::optional<QString>& xmotivo,
+                                                const std::optional<QString>& erroTecnico) const {
   QVariantMap c{{QStringLiteral("status_fiscal"), StatusDocumentoFiscalTexto::armazenado(status)},
                 {QStringLiteral("atualizado_em"), fdrAgora()}};
   if (cstat) c.insert(QStringLiteral("cstat"), *cstat);
   if (xmotivo) c.insert(QStringLiteral("xmotivo"), *xmotivo);
+  if (erroTecnico) c.insert(QStringLiteral("erro_tecnico"), *erroTecnico);
   database()->transaction(
       [&](DatabaseTransaction& tx) { tx.update(kTabelaDocumento, c, QStringLiteral("id = ?"), {id}); });
 }

@@ -60,8 +60,10 @@ class FiscalDocumentoRepository {
   // "AUTORIZADO" document is refused (AppException). Returns the document as stored.
   FiscalDocumentoModel salvarDocumento(const FiscalDocumentoModel& documento) const;
 
+  // `erroTecnico`: what the program saw (an answer it could not read, a time-out), kept for diagnosis.
   void atualizarStatus(const QString& id, StatusDocumentoFiscal status, const std::optional<QString>& cstat = {},
-                       const std::optional<QString>& xmotivo = {}) const;
+                       const std::optional<QString>& xmotivo = {},
+                       const std::optional<QString>& erroTecnico = {}) const;
   // `xmlAutorizado`: the authority's answer holding its protNFe, or a complete nfeProc. The
   // nfeProc stored is our signed XML with the authority's own protNFe, never one made up.
   void marcarComoAutorizado(const QDateTime& dataAutorizacao, const QString& id, const QString& protocolo,
@@ -74,6 +76,12 @@ class FiscalDocumentoRepository {
   void marcarComoDenegado(const QString& cstat, const QString& id, const QString& motivo,
                           const std::optional<QString>& protocolo = {}, const std::optional<QString>& xmlResposta = {},
                           const std::optional<QDateTime>& dataDenegacao = {}) const;
+  // The number was already used at the authority under another key (539): rejected for good,
+  // the number spent (its reservation marked used) and the other key kept for the operator.
+  void marcarNumeroJaUtilizado(const QString& cstat, const QString& id, const QString& motivo,
+                               const std::optional<QString>& chaveExistente,
+                               const std::optional<QString>& autorizador = {},
+                               const std::optional<QString>& endpointUsado = {}) const;
   void marcarComoContingencia(const QDateTime& dataEntrada, const QString& id, const QString& motivo,
                               const QString& xmlEnvio) const;
   void marcarComoCancelado(const QString& id, const QString& motivo, const QString& protocolo,

@@ -112,6 +112,7 @@ SefazTestServer::~SefazTestServer() { stop(); }
 
 void SefazTestServer::start() {
   Impl* d = d_.get();
+  d->parando = false;  // a server started again delays its answers again
   const TestCertificates& certs = TestCertificates::instance();
   const bool confiavel = d->certificado == CertificadoServidor::confiavel;
   const QByteArray certPem = confiavel ? certs.serverCertPem : certs.otherServerCertPem;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the signer's and the validator's sources: parsing and reading fiscal XML over
+// Private to the signer's, the validator's and the transmission's sources: parsing and reading fiscal XML over
 // libxml2. Not for other includes (it brings in libxml2).
 
 #include <QByteArray>

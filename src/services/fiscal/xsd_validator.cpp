@@ -130,9 +130,14 @@ QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
       break;
     case TipoDocumentoFiscalXml::nfe55:
     case TipoDocumentoFiscalXml::nfce65:
-      // a batch is judged by the batch's schema
-      exigidos = {raiz == QLatin1String("enviNFe") ? QStringLiteral("enviNFe_v4.00.xsd")
-                                                   : QStringLiteral("nfe_v4.00.xsd")};
+      // a batch is judged by the batch's schema, a processed document by its own
+      if (raiz == QLatin1String("enviNFe")) {
+        exigidos = {QStringLiteral("enviNFe_v4.00.xsd")};
+      } else if (raiz == QLatin1String("nfeProc")) {
+        exigidos = {QStringLiteral("procNFe_v4.00.xsd")};
+      } else {
+        exigidos = {QStringLiteral("nfe_v4.00.xsd")};
+      }
       break;
     case TipoDocumentoFiscalXml::nfeOutro:
       exigidos = {QStringLiteral("nfe_v4.00.xsd")};

@@ -1,0 +1,135 @@
+#include "doubles/sefaz_test_server_respostas.h"
+
+#include <QRegularExpression>
+
+namespace SefazRespostas {
+
+namespace {
+
+const QByteArray kNfe = QByteArrayLiteral("http://www.portalfiscal.inf.br/nfe");
+const QByteArray kWsdl = QByteArrayLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
+
+QByteArray e(const QString& t) { return t.toHtmlEscaped().toUtf8(); }
+
+Resposta noServico(const char* servico, const QByteArray& conteudo) {
+  return Resposta::envelope(QByteArrayLiteral("<nfeResultMsg xmlns=\"") + kWsdl + servico + QByteArrayLiteral("\">") +
+                            conteudo + QByteArrayLiteral("</nfeResultMsg>"));
+}
+
+}  // namespace
+
+QString campoDoPedido(const Pedido& pedido, const QString& elemento) {
+  const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1(?:\\s[^>]*)?>([^<]*)</").arg(elemento));
+  const auto m = re.match(QString::fromUtf8(pedido.body));
+  return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+NfeEnviada nfeDoPedido(const Pedido& pedido) {
+  NfeEnviada n;
+  static const QRegularExpression id(QStringLiteral("<infNFe[^>]*Id=\"NFe([0-9A-Za-z]{44})\""));
+  const auto m = id.match(QString::fromUtf8(pedido.body));
+  if (m.hasMatch()) n.chave = m.captured(1);
+  n.digestValue = campoDoPedido(pedido, QStringLiteral("DigestValue"));
+  return n;
+}
+
+QByteArray protNFe(const QString& chave, const QString& digestValue, const QString& cStat, const QString& xMotivo,
+                   const QString& nProt, const QString& dhRecbto) {
+  QByteArray p = QByteArrayLiteral(
+                     "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic>"
+                     "<chNFe>") +
+                 e(chave) + QByteArrayLiteral("</chNFe><dhRecbto>") + e(dhRecbto) + QByteArrayLiteral("</dhRecbto>");
+  if (!nProt.isEmpty()) p += QByteArrayLiteral("<nProt>") + e(nProt) + QByteArrayLiteral("</nProt>");
+  if (!digestValue.isEmpty()) p += QByteArrayLiteral("<digVal>") + e(digestValue) + QByteArrayLiteral("</digVal>");
+  p += QByteArrayLiteral("<cStat>") + e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+       QByteArrayLiteral("</xMotivo></infProt></protNFe>");
+  return p;
+}
+
+Resposta retEnviNFe(const QString& cStat, const QString& xMotivo, const std::optional<QString>& nRec,
+                    const std::optional<QByteArray>& protocolo) {
+  QByteArray c = QByteArrayLiteral("<retEnviNFe xmlns=\"") + kNfe +
+                 QByteArrayLiteral("\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic><cStat>") +
+                 e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+                 QByteArrayLiteral("</xMotivo><cUF>35</cUF><dhRecbto>2026-03-09T14:05:20-03:00</dhRecbto>");
+  if (nRec) c += QByteArrayLiteral("<infRec><nRec>") + e(*nRec) + QByteArrayLiteral("</nRec><tMed>1</tMed></infRec>");
+  if (protocolo) c += *protocolo;
+  c += QByteArrayLiteral("</retEnviNFe>");
+  return noServico("NFeAutorizacao4", c);
+}
+
+Resposta protocoloDoPedido(const Pedido& pedido, const QString& cStat, const QString& xMotivo, const QString& nProt) {
+  const NfeEnviada n = nfeDoPedido(pedido);
+  return retEnviNFe(QStringLiteral("104"), QStringLiteral("Lote processado"), std::nullopt,
+                    protNFe(n.chave, n.digestValue, cStat, xMotivo, nProt));
+}
+
+Resposta retConsReciNFe(const QString& cStat, const QString& xMotivo, const QString& nRec,
+                        const std::optional<QByteArray>& protocolo) {
+  QByteArray c = QByteArrayLiteral("<retConsReciNFe xmlns=\"") + kNfe +
+                 QByteArrayLiteral("\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic><nRec>") +
+                 e(nRec) + QByteArrayLiteral("</nRec><cStat>") + e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") +
+                 e(xMotivo) + QByteArrayLiteral("</xMotivo><cUF>35</cUF>");
+  if (protocolo) c += *protocolo;
+  c += QByteArrayLiteral("</retConsReciNFe>");
+  return noServico("NFeRetAutorizacao4", c);
+}
+
+Resposta retConsSitNFe(const QString& cStat, const QString& xMotivo, const QString& chave,
+                       const std::optional<QByteArray>& protocolo) {
+  QByteArray c = QByteArrayLiteral("<retConsSitNFe xmlns=\"") + kNfe +
+                 QByteArrayLiteral("\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic><cStat>") +
+                 e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+                 QByteArrayLiteral("</xMotivo><cUF>35</cUF><dhRecbto>2026-03-09T14:06:00-03:00</dhRecbto><chNFe>") +
+                 e(chave) + QByteArrayLiteral("</chNFe>");
+  if (protocolo) c += *protocolo;
+  c += QByteArrayLiteral("</retConsSitNFe>");
+  return noServico("NFeConsultaProtocolo4", c);
+}
+
+Resposta retEnvEvento(const QString& cStatLote, const QString& xMotivoLote, const std::optional<QString>& cStatEvento,
+                      const QString& xMotivoEvento, const QString& chave, const QString& nProt) {
+  QByteArray c = QByteArrayLiteral("<retEnvEvento xmlns=\"") + kNfe +
+                 QByteArrayLiteral(
+                     "\" versao=\"1.00\"><idLote>1</idLote><tpAmb>2</tpAmb><verAplic>SVRS202603091405"
+                     "</verAplic><cOrgao>35</cOrgao><cStat>") +
+                 e(cStatLote) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivoLote) +
+                 QByteArrayLiteral("</xMotivo>");
+  if (cStatEvento) {
+    c += QByteArrayLiteral(
+             "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SVRS202603091405"
+             "</verAplic><cOrgao>35</cOrgao><cStat>") +
+         e(*cStatEvento) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivoEvento) +
+         QByteArrayLiteral("</xMotivo><chNFe>") + e(chave) +
+         QByteArrayLiteral(
+             "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento>"
+             "<nSeqEvento>1</nSeqEvento><dhRegEvento>2026-03-09T15:00:00-03:00</dhRegEvento><nProt>") +
+         e(nProt) + QByteArrayLiteral("</nProt></infEvento></retEvento>");
+  }
+  c += QByteArrayLiteral("</retEnvEvento>");
+  return noServico("NFeRecepcaoEvento4", c);
+}
+
+Resposta retInutNFe(const QString& cStat, const QString& xMotivo, const QString& nProt, bool comInfInut) {
+  QByteArray c = QByteArrayLiteral("<retInutNFe xmlns=\"") + kNfe + QByteArrayLiteral("\" versao=\"4.00\">");
+  if (comInfInut) {
+    c += QByteArrayLiteral("<infInut><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic><cStat>") + e(cStat) +
+         QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+         QByteArrayLiteral("</xMotivo><cUF>35</cUF><dhRecbto>2026-03-09T16:00:00-03:00</dhRecbto><nProt>") + e(nProt) +
+         QByteArrayLiteral("</nProt></infInut>");
+  }
+  c += QByteArrayLiteral("</retInutNFe>");
+  return noServico("NFeInutilizacao4", c);
+}
+
+Resposta retConsStatServ(const QString& cStat, const QString& xMotivo) {
+  return noServico("NFeStatusServico4",
+                   QByteArrayLiteral("<retConsStatServ xmlns=\"") + kNfe +
+                       QByteArrayLiteral("\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic>"
+                                         "<cStat>") +
+                       e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+                       QByteArrayLiteral("</xMotivo><cUF>35</cUF><dhRecbto>2026-03-09T14:00:00-03:00</dhRecbto>"
+                                         "</retConsStatServ>"));
+}
+
+}  // namespace SefazRespostas

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "doubles/sefaz_test_server.h"
+
+// The tax authority's answers per service, as its web services write them (layout 4.00, the
+// message inside `nfeResultMsg` of the service's namespace), for tests to script the stand-in
+// with. Protocols are built for the document a request carried, so that the processed
+// document the client assembles validates against the official schema.
+namespace SefazRespostas {
+
+using Resposta = SefazTestServer::Resposta;
+using Pedido = SefazTestServer::Pedido;
+
+// What an authorisation request carried: the access key of its infNFe and its signature's
+// DigestValue.
+struct NfeEnviada {
+  QString chave;
+  QString digestValue;
+};
+NfeEnviada nfeDoPedido(const Pedido& pedido);
+// The text of the first element of that name in a request's body (any prefix).
+QString campoDoPedido(const Pedido& pedido, const QString& elemento);
+
+// A protNFe of layout 4.00 (homologation) for the key; `nProt` and `digVal` left out when empty.
+QByteArray protNFe(const QString& chave, const QString& digestValue, const QString& cStat, const QString& xMotivo,
+                   const QString& nProt = QStringLiteral("135260000000123"),
+                   const QString& dhRecbto = QStringLiteral("2026-03-09T14:05:20-03:00"));
+
+// Authorisation: the batch's code and reason, a receipt when given, and a protocol when given.
+Resposta retEnviNFe(const QString& cStat, const QString& xMotivo, const std::optional<QString>& nRec = std::nullopt,
+                    const std::optional<QByteArray>& protocolo = std::nullopt);
+// The common answer of a synchronous batch: "104 Lote processado" with the document's protocol.
+Resposta protocoloDoPedido(const Pedido& pedido, const QString& cStat, const QString& xMotivo,
+                           const QString& nProt = QStringLiteral("135260000000123"));
+// Receipt query.
+Resposta retConsReciNFe(const QString& cStat, const QString& xMotivo, const QString& nRec,
+                        const std::optional<QByteArray>& protocolo = std::nullopt);
+// Status query of a key.
+Resposta retConsSitNFe(const QString& cStat, const QString& xMotivo, const QString& chave,
+                       const std::optional<QByteArray>& protocolo = std::nullopt);
+// Cancellation event: with `retEvento` (its infEvento's code, reason, protocol, time), or the
+// batch's answer alone.
+Resposta retEnvEvento(const QString& cStatLote, const QString& xMotivoLote,
+                      const std::optional<QString>& cStatEvento = std::nullopt,
+                      const QString& xMotivoEvento = QStringLiteral("Evento registrado e vinculado a NF-e"),
+                      const QString& chave = {}, const QString& nProt = QStringLiteral("135260000000456"));
+// Number voiding; without `infInut` when `comInfInut` is false.
+Resposta retInutNFe(const QString& cStat, const QString& xMotivo,
+                    const QString& nProt = QStringLiteral("135260000000789"), bool comInfInut = true);
+// Service status.
+Resposta retConsStatServ(const QString& cStat, const QString& xMotivo);
+
+}  // namespace SefazRespostas
