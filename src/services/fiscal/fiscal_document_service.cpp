@@ -191,6 +191,14 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
       r.autorizador = existente->autorizador;
       r.endpointUsado = existente->endpointUsado;
       return r;
+    } else if (existente->statusFiscal == StatusDocumentoFiscal::rejeitado &&
+               existente->cstatRejeicao.value_or(QString()) == QLatin1String("539")) {
+      // the number is held by the authority under another key: never signed again
+      return fdsComDocumento(
+          fdsResultado(
+              QStringLiteral("REJEITADA"),
+              QStringLiteral("SEFAZ rejeitou o documento: [539] %1").arg(existente->xmotivo.value_or(QString()))),
+          *existente);
     } else if (existente->statusFiscal == StatusDocumentoFiscal::denegado ||
                existente->statusFiscal == StatusDocumentoFiscal::cancelado) {
       // a denied or cancelled number is spent: never signed again
@@ -316,10 +324,11 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
                                        QStringLiteral("SEFAZ denegou o uso da NFC-e: [%1] %2").arg(t.cStat, t.xMotivo)),
                           documentoDoRetorno(StatusDocumentoFiscal::denegado)));
     }
-    if (t.cStat == QLatin1String("999")) {
+    // no status from the authority, or an authoriser that said it cannot serve (paused)
+    if (t.cStat == QLatin1String("999") || t.status == StatusDocumentoFiscal::erroComunicacao) {
       const QString falha = t.erroTecnico && !t.erroTecnico->isEmpty() ? *t.erroTecnico : t.xMotivo;
       const AnaliseFalhaTransmissao analise = transmissao().classificar(nullptr, falha, 65, empresa->uf, t.cStat);
-      if (analise.permiteContingenciaOffline) {
+      if (analise.permiteContingenciaOffline || t.elegivelContingencia) {
         Log::info(QStringLiteral("[FISCAL][NFC-e] Falha elegível para contingência offline (%1).").arg(falha));
         return emitirEmContingenciaOffline(doc, *empresa, config, falha);
       }
@@ -419,7 +428,9 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   const TipoDocumentoFiscalXml tipo = nfce ? TipoDocumentoFiscalXml::nfce65 : TipoDocumentoFiscalXml::nfe55;
   FiscalDocumentoModel doc = documentoDado;
   doc.digestValue.reset();
-  auto montarEAssinar = [&]() {
+  // `completo`: the full schema after signing; an offline NFC-e's first signature only
+  // yields the digest its QR code needs, so that pass is checked for structure alone
+  auto montarEAssinar = [&](bool completo) {
     const QString xml = FiscalXmlBuilder::instance().construirXml(doc, *empresa, config);
     Log::info(
         QStringLiteral("[FISCAL][XML] XML não-assinado (%1 bytes): %2...").arg(xml.toUtf8().size()).arg(xml.left(200)));
@@ -429,19 +440,21 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
       throw FiscalXsdException(QStringLiteral("XML pré-assinatura reprovado na validação XSD SEFAZ: ") +
                                antes.erros.join(QStringLiteral("; ")));
     const QString assinado = FiscalSignerService::instance().assinarDocumentoNfe(*certificado, doc.chaveAcesso, xml);
-    const XsdValidationResult depois = XsdValidator::instance().validar(assinado, tipo);
+    const XsdValidationResult depois = completo ? XsdValidator::instance().validar(assinado, tipo)
+                                                : XsdValidator::instance().validarEstrutura(assinado, tipo);
     if (!depois.valido)
       throw FiscalXsdException(QStringLiteral("XML pós-assinatura reprovado na validação estrutural XSD: ") +
                                depois.erros.join(QStringLiteral("; ")));
     return assinado;
   };
-  QString assinado = montarEAssinar();
+  const bool offline = nfce && doc.isContingencia();
+  QString assinado = montarEAssinar(!offline);
   const QString digest = FiscalSignerService::extrairDigestValue(assinado);
-  if (nfce && doc.isContingencia() && !digest.isEmpty()) {
+  if (offline) {
     // the offline QR code carries the signature's digest, which covers infNFe only: the
     // document is written again with it and signs to the same digest
     doc.digestValue = digest;
-    assinado = montarEAssinar();
+    assinado = montarEAssinar(true);
   }
 
   FiscalDocumentoAlteracoes a;

@@ -325,10 +325,12 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
       return completar(nfeResultado(QStringLiteral("DENEGADA"),
                                     QStringLiteral("SEFAZ denegou o uso da NF-e: [%1] %2").arg(t.cStat, t.xMotivo),
                                     documentoDoRetorno(StatusDocumentoFiscal::denegado)));
-    if (t.cStat == QLatin1String("999")) {
+    // no status from the authority, or an authoriser that said it cannot serve (paused)
+    if (t.cStat == QLatin1String("999") || t.status == StatusDocumentoFiscal::erroComunicacao) {
       const QString falha = t.erroTecnico && !t.erroTecnico->isEmpty() ? *t.erroTecnico : t.xMotivo;
       const AnaliseFalhaTransmissao analise = transmissao().classificar(nullptr, falha, 55, empresa->uf, t.cStat);
-      if (analise.permiteContingenciaSvc) {
+      const bool pausado = t.cStat != QLatin1String("999");
+      if (analise.permiteContingenciaSvc || pausado) {
         Log::info(QStringLiteral("[FISCAL][NF-e] Falha elegível para contingência SVC (%1). Acionando contingência...")
                       .arg(falha));
         return _transmitirViaSvcNfe55(*certificado, doc, *empresa, config, falha);

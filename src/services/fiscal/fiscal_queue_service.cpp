@@ -230,7 +230,7 @@ int FiscalQueueService::executarPassagem() {
         if (c.cStat == QLatin1String("101") || c.cStat == QLatin1String("151")) {
           Log::info(QStringLiteral("[FILA FISCAL] Documento consta como CANCELADO na SEFAZ. Atualizando..."));
           // through the cancellation writer: the sale, the number and the outbox follow
-          documentos.marcarComoCancelado(doc.id, c.xMotivo, c.protocolo.value_or(QString()), c.xmlRetorno);
+          documentos.marcarComoCancelado(doc.id, c.xMotivo, c.protocolo.value_or(QString()), std::nullopt);
           continue;
         }
         if (c.cStat == QLatin1String("110") || c.cStat == QLatin1String("301") || c.cStat == QLatin1String("302")) {
@@ -263,7 +263,7 @@ int FiscalQueueService::executarPassagem() {
         ++autorizados;
         continue;
       }
-      if (t.cStat == QLatin1String("999")) {
+      if (t.cStat == QLatin1String("999") || t.status == StatusDocumentoFiscal::erroComunicacao) {
         const qint64 tentativas = doc.tentativasEnvio + 1;
         const QDateTime proxima = agora.now().toLocalTime().addSecs(config.intervaloRetentativaSegundos);
         Log::warn(QStringLiteral("[FILA FISCAL] Falha na transmissão. Tentativa %1 de %2")

@@ -13,7 +13,8 @@
 
 // What the authoriser answered to one transmission, as the emission roads read it.
 struct RetornoTransmissaoFiscal {
-  bool sucesso = false;  // authorised (100 or 150)
+  bool sucesso = false;               // authorised (100 or 150)
+  bool elegivelContingencia = false;  // the authoriser could not serve (paused): like no connection
   QString cStat = QStringLiteral("999");
   QString xMotivo;
   std::optional<QString> protocolo;

@@ -1,38 +1,73 @@
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
 
-#include "core/utils/log.h"
+#include "services/fiscal/fiscal_failure_classifier.h"
+#include "services/fiscal/fiscal_transmission_service.h"
 
-// Least form until the transmission service lands: nothing is sent, and an unsent
-// document is never taken for a communication failure (no contingency).
 TransmissaoFiscalSefaz& TransmissaoFiscalSefaz::instance() {
-  static TransmissaoFiscalSefaz t;
+  static TransmissaoFiscalSefaz t(FiscalTransmissionService::instance());
   return t;
 }
 
-RetornoTransmissaoFiscal TransmissaoFiscalSefaz::autorizarDocumentoFiscal(const EmpresaCertificadoDigitalModel&,
-                                                                          const FiscalDocumentoModel& documento,
-                                                                          const EmpresaModel&,
-                                                                          const EmpresaFiscalConfigModel&,
-                                                                          const QString&) {
-  Log::warn(
-      QStringLiteral("[FISCAL] Transmissão à SEFAZ indisponível nesta versão (documento %1).").arg(documento.numero));
+TransmissaoFiscalSefaz::TransmissaoFiscalSefaz(const FiscalTransmissionService& servico) : servico_(servico) {}
+
+RetornoTransmissaoFiscal TransmissaoFiscalSefaz::autorizarDocumentoFiscal(
+    const EmpresaCertificadoDigitalModel& certificado, const FiscalDocumentoModel& documento,
+    const EmpresaModel& empresa, const EmpresaFiscalConfigModel& config, const QString& xmlAssinado) {
+  const SefazTransmissaoResultado t =
+      servico_.autorizarDocumentoFiscal(certificado, documento, empresa, config, xmlAssinado);
   RetornoTransmissaoFiscal r;
-  r.xMotivo = QStringLiteral("Transmissão à SEFAZ indisponível nesta versão.");
-  r.erroTecnico = r.xMotivo;
+  r.sucesso = t.sucesso;
+  r.elegivelContingencia = t.elegivelContingencia;
+  r.cStat = t.cStat.isEmpty() ? QStringLiteral("999") : t.cStat;
+  r.xMotivo = t.xMotivo;
+  r.protocolo = t.protocolo;
+  r.dataAutorizacao = t.dataAutorizacao;
+  r.xmlAutorizado = t.xmlAutorizado;
+  r.erroTecnico = t.erroTecnico;
+  r.autorizador = t.autorizador;
+  r.endpointUsado = t.endpointUsado;
+  r.status = t.status;
+  r.documento = t.documento;
   return r;
 }
 
-RetornoConsultaFiscal TransmissaoFiscalSefaz::consultarSituacaoNfe(const EmpresaCertificadoDigitalModel&,
-                                                                   const QString&, const EmpresaModel&,
-                                                                   const EmpresaFiscalConfigModel&, const QString&) {
+RetornoConsultaFiscal TransmissaoFiscalSefaz::consultarSituacaoNfe(const EmpresaCertificadoDigitalModel& certificado,
+                                                                   const QString& chaveAcesso,
+                                                                   const EmpresaModel& empresa,
+                                                                   const EmpresaFiscalConfigModel& config,
+                                                                   const QString& modelo) {
+  const SefazConsultaResultado c = servico_.consultarSituacaoNfe(certificado, chaveAcesso, empresa, config, modelo);
   RetornoConsultaFiscal r;
-  r.xMotivo = QStringLiteral("Consulta à SEFAZ indisponível nesta versão.");
+  r.sucesso = c.sucesso;
+  r.consta = c.consta;
+  r.autorizado = c.autorizado;
+  r.cStat = c.cStat;
+  r.xMotivo = c.xMotivo;
+  r.protocolo = c.protocolo;
+  r.dataAutorizacao = c.dataAutorizacao;
+  // the authority's own protNFe, which the documents' writers put beside our signed XML
+  r.xmlRetorno = c.protNFe ? c.protNFe : c.xmlRetorno;
+  r.erroTecnico = c.erroTecnico;
   return r;
 }
 
-AnaliseFalhaTransmissao TransmissaoFiscalSefaz::classificar(std::exception_ptr, const QString& texto, int,
-                                                            const QString&, const std::optional<QString>&) {
-  AnaliseFalhaTransmissao a;
-  a.mensagemTecnica = texto;
-  return a;
+AnaliseFalhaTransmissao TransmissaoFiscalSefaz::classificar(std::exception_ptr erro, const QString& texto, int modelo,
+                                                            const QString& uf, const std::optional<QString>& cstat) {
+  FiscalFailureAnalysis a;
+  bool feito = false;
+  if (erro) {
+    try {
+      std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+      a = FiscalFailureClassifier::instance().classificar(e, modelo, uf, cstat);
+      feito = true;
+    } catch (...) {
+    }
+  }
+  if (!feito) a = FiscalFailureClassifier::instance().classificar(texto, modelo, uf, cstat);
+  AnaliseFalhaTransmissao r;
+  r.mensagemTecnica = a.mensagemTecnica;
+  r.permiteContingenciaSvc = a.permiteContingenciaSvc;
+  r.permiteContingenciaOffline = a.permiteContingenciaOffline;
+  return r;
 }

@@ -2,11 +2,15 @@
 
 #include "services/fiscal/transmissao_fiscal_port.h"
 
+class FiscalTransmissionService;
+
 // The emission roads' exchanges with the authority, over the transmission service and the
 // failure classifier.
 class TransmissaoFiscalSefaz : public TransmissaoFiscalPort {
  public:
   static TransmissaoFiscalSefaz& instance();
+  // Over a transmission service of the caller's (tests: one with a shorter time limit).
+  explicit TransmissaoFiscalSefaz(const FiscalTransmissionService& servico);
 
   RetornoTransmissaoFiscal autorizarDocumentoFiscal(const EmpresaCertificadoDigitalModel& certificado,
                                                     const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
@@ -19,5 +23,5 @@ class TransmissaoFiscalSefaz : public TransmissaoFiscalPort {
                                       const std::optional<QString>& cstat) override;
 
  private:
-  TransmissaoFiscalSefaz() = default;
+  const FiscalTransmissionService& servico_;
 };

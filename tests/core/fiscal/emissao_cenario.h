@@ -61,6 +61,9 @@ inline void prepararEmpresa(const std::shared_ptr<Database>& db, const SefazTest
                             const EmpresaModel& empresa = empresaDoCenario()) {
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
   EmpresaRepository(db).salvar(empresa);
+  // a company row the seed made keeps its document on a plain save: this store is another
+  db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ?, uf = ?, codigo_uf_ibge = ? WHERE id = ?"),
+                {empresa.cnpj, empresa.uf, empresa.codigoUfIbge, empresa.id});
   // a store whose cash method carries its fiscal code
   db->rawUpdate(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = '01' WHERE tipo = 'DINHEIRO'"));
   // the head office issues with the company's own data
