@@ -12,7 +12,7 @@ bool fmrContemAlgum(const QString& texto, std::initializer_list<const char*> fra
   return false;
 }
 
-struct Textos {
+struct TextosMensagemFiscal {
   QString titulo;
   QString explicacao;
   QString consequencia;
@@ -81,7 +81,7 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
 
   enum class Acoes { fechar, consultar, tentarNovamente };
   Acoes acoes = Acoes::fechar;
-  Textos t;
+  TextosMensagemFiscal t;
   if (codigoEm({"100", "150"}) || status == QLatin1String("AUTORIZADA")) {
     t = {c.tipoDocumento + QStringLiteral(" autorizada"),
          QStringLiteral("Documento autorizado com sucesso pela SEFAZ."),
