@@ -2,8 +2,8 @@
 // session, three scanned items, F10, cash with change, F5; then the stored rows, the empty
 // cart and the receipt request, with and without NFC-e emission on the terminal. With it,
 // the NFC-e is authorised by the SEFAZ stand-in and its DANFE reaches the printer.
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,13 +16,12 @@
 #include <mutex>
 
 #include "applied_theme.h"
-#include "core/fiscal/emissao_cenario.h"
-#include "doubles/impressora_fake.h"
-#include "doubles/sefaz_test_server_respostas.h"
-#include "services/fiscal/fiscal_document_service.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/fiscal/emissao_cenario.h"
+#include "doubles/impressora_fake.h"
+#include "doubles/sefaz_test_server_respostas.h"
 #include "providers/caixa_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
@@ -33,6 +32,7 @@
 #include "screens/pdv/checkout/checkout_pdv.h"
 #include "screens/pdv/pdv_screen.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/fiscal/fiscal_document_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/impressao/impressao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -249,14 +249,15 @@ TEST_P(CheckoutVendaCompletaTest, ScanThreeItemsPayCashWithChangeAndConclude) {
     ASSERT_TRUE(resultados_.first().venda->fiscal.has_value());
     EXPECT_TRUE(resultados_.first().venda->fiscal->autorizado);
     EXPECT_EQ(resultados_.first().venda->fiscal->codigoStatus, "AUTORIZADA");
-    const DbRow venda = db()->rawQuery("SELECT status_fiscal, chave_acesso_fiscal, documento_fiscal_id FROM vendas "
-                                       "WHERE id = ?",
-                                       {id})
+    const DbRow venda = db()->rawQuery(
+                                "SELECT status_fiscal, chave_acesso_fiscal, documento_fiscal_id FROM vendas "
+                                "WHERE id = ?",
+                                {id})
                             .first();
     EXPECT_EQ(venda.value("status_fiscal").toString(), "AUTORIZADO");
     const QString docId = venda.value("documento_fiscal_id").toString();
-    const DbRows doc = db()->rawQuery("SELECT status_fiscal, chave_acesso, numero FROM fiscal_documento WHERE id = ?",
-                                      {docId});
+    const DbRows doc =
+        db()->rawQuery("SELECT status_fiscal, chave_acesso, numero FROM fiscal_documento WHERE id = ?", {docId});
     ASSERT_EQ(doc.size(), 1);
     EXPECT_EQ(doc.first().value("status_fiscal").toString(), "AUTORIZADO");
     EXPECT_EQ(doc.first().value("chave_acesso").toString(), venda.value("chave_acesso_fiscal").toString());
@@ -264,12 +265,11 @@ TEST_P(CheckoutVendaCompletaTest, ScanThreeItemsPayCashWithChangeAndConclude) {
     EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento_pagamento WHERE documento_fiscal_id = '" + docId +
                      "' AND valor_centavos = 10000"),
               1);
-    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE status = 'UTILIZADO' AND venda_id = '" + id +
-                     "'"),
-              1);
-    EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_documento' AND entity_id = '" + docId +
-                     "'"),
-              1);
+    EXPECT_EQ(
+        contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE status = 'UTILIZADO' AND venda_id = '" + id + "'"), 1);
+    EXPECT_EQ(
+        contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_documento' AND entity_id = '" + docId + "'"),
+        1);
     EXPECT_GE(contar("SELECT COUNT(*) FROM auditoria_fiscal WHERE entidade_id = '" + docId + "'"), 1);
     {
       std::lock_guard lock(mutexPassos_);

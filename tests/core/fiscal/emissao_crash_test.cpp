@@ -62,10 +62,10 @@ TEST(EmissaoCrashTest, ProcessoMortoNaoDeixaDoisDocumentosNemReenvioDoAutorizado
   }
   const auto caminho = [&](ServicoSefaz s) {
     BancoModelo::usarCopia(path);
-    const QString c =
-        QUrl(SefazEndpointResolver::resolver(true, 65, s, "SP", SefazHosts::carregar(DatabaseHelper::instance().database()))
-                 .url())
-            .path();
+    const QString c = QUrl(SefazEndpointResolver::resolver(true, 65, s, "SP",
+                                                           SefazHosts::carregar(DatabaseHelper::instance().database()))
+                               .url())
+                          .path();
     DatabaseHelper::instance().close();
     return c;
   };

@@ -166,7 +166,6 @@ TEST_P(EmissaoSefazTest, SemConexaoContingenciaOfflineDepoisTransmitidaPelaFila)
   EXPECT_EQ(FiscalQueueService::instance().totalPendentes(), 0);
 }
 
-
 // The emission's exchanges over a transmission service that gives up after 2 seconds.
 class EmissaoSefazPrazoTest : public EmissaoSefazBase {
  protected:
