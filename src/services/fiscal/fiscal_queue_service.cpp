@@ -129,6 +129,8 @@ void FiscalQueueService::recarregarPendencias() {
 }
 
 void FiscalQueueService::tick() {
+  // nothing loaded or a pass running: the tick has nothing to do, and reads nothing
+  if (totalPendentes() == 0 || processando_.load()) return;
   runInBackground<int>(
       this,
       [this]() -> int {
