@@ -25,6 +25,8 @@
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/fiscal/fiscal_queue_service.h"
+#include "services/fiscal/venda_fiscal_service.h"
 #include "services/pricing/promotion_service.h"
 #include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_service.h"
@@ -87,32 +89,10 @@ ResultadoEmissaoDocumentoFiscal resultadoFalho(const QString& status, const QStr
   ResultadoEmissaoDocumentoFiscal r;
   r.sucesso = false;
   r.autorizado = false;
-  r.contingenciaOffline = false;
+  r.emContingencia = false;
   r.codigo = status;
   r.mensagem = mensagem;
   return r;
-}
-
-// The sale with the outcome of its NFC-e, stored on the row.
-VendaModel gravarStatusFiscal(VendaRepository& repo, const VendaModel& venda,
-                              const ResultadoEmissaoDocumentoFiscal& r) {
-  VendaModel::Alteracoes a;
-  a.modeloFiscal = QStringLiteral("65");
-  a.statusFiscal = r.codigo;
-  if (r.documento) {
-    a.documentoFiscalId = r.documento->id;
-    a.serieFiscal = r.documento->serie;
-    a.numeroFiscal = r.documento->numero;
-    a.chaveAcessoFiscal = r.chaveAcesso ? r.chaveAcesso : r.documento->chaveAcesso;
-  }
-  const VendaModel copia = venda.copyWith(a);
-  DadosFiscaisVenda dados;
-  dados.documentoFiscalId = copia.documentoFiscalId;
-  dados.serieFiscal = copia.serieFiscal;
-  dados.numeroFiscal = copia.numeroFiscal;
-  dados.chaveAcessoFiscal = copia.chaveAcessoFiscal;
-  repo.atualizarStatusFiscal(copia.id, QStringLiteral("65"), r.codigo, dados);
-  return copia;
 }
 
 }  // namespace
@@ -142,6 +122,8 @@ PDVProvider::PDVProvider(Dependencias deps, QObject* parent)
       if (!self) return;
       self->inicializarClientePadrao();
       self->carregarPromocoesVigentes();
+      // pending fiscal documents are worked through from the counter's start
+      FiscalQueueService::instance().iniciarFila();
     });
   }
 }
@@ -880,7 +862,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
           const ResultadoEmissaoDocumentoFiscal r = emitir(*s.venda, d, progresso);
           s.fiscal = r;
           Log::info(QStringLiteral("[PDV FISCAL] Resultado: status=%1 | msg=%2").arg(r.codigo, r.mensagem));
-          s.venda = gravarStatusFiscal(repo, *s.venda, r);
+          s.venda = registrarDesfechoFiscalNaVenda(repo, *s.venda, r);
         } catch (const std::exception& e) {
           Log::warn(
               QStringLiteral("[PDV FISCAL] Erro inesperado no fluxo fiscal: %1").arg(QString::fromUtf8(e.what())));
@@ -932,7 +914,7 @@ void PDVProvider::reenviarNfceVenda(const VendaModel& venda,
       [database, venda, emitir]() {
         const ResultadoEmissaoDocumentoFiscal r = emitir(venda, DestinatarioNfcePdv{}, ProgressoEmissaoFiscal{});
         VendaRepository repo = novoVendaRepository(database);
-        gravarStatusFiscal(repo, venda, r);
+        registrarDesfechoFiscalNaVenda(repo, venda, r);
         Log::info(QStringLiteral("[PDV FISCAL] Resultado do reenvio: status=%1 | msg=%2").arg(r.codigo, r.mensagem));
         return r;
       },

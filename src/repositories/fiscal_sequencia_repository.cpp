@@ -196,6 +196,24 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
   });
 }
 
+std::optional<qint64> FiscalSequenciaRepository::reservaPendenteDaVenda(const QString& empresaId,
+                                                                        const QString& ambienteDado,
+                                                                        const QString& modeloDado,
+                                                                        const QString& serieDada,
+                                                                        const QString& vendaId) {
+  const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado);
+  const QString modelo = modeloDado.trimmed();
+  const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
+  const DbRows rows = db()->rawQuery(
+      QStringLiteral("SELECT r.numero FROM fiscal_reserva_numero r WHERE r.empresa_id = ? AND r.ambiente = ? AND "
+                     "r.modelo = ? AND r.serie = ? AND r.venda_id = ? AND r.status = ? AND NOT EXISTS (SELECT 1 FROM "
+                     "fiscal_documento d WHERE d.empresa_id = r.empresa_id AND d.modelo = r.modelo AND "
+                     "d.serie = r.serie AND d.numero = r.numero) ORDER BY r.numero ASC LIMIT 1"),
+      {empresaId, ambiente, modelo, serie, vendaId, kReservadoSeq});
+  if (rows.isEmpty()) return std::nullopt;
+  return rows.first().value(QStringLiteral("numero")).toLongLong();
+}
+
 void FiscalSequenciaRepository::garantirSequenciasPadrao(const QString& empresaIdDado, const QString& filialIdDado,
                                                          const std::optional<QString>& terminalIdDado) {
   auto d = db();

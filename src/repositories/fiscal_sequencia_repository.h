@@ -83,6 +83,10 @@ class FiscalSequenciaRepository {
                                const std::optional<QString>& terminalId = std::nullopt,
                                const std::optional<QString>& vendaId = std::nullopt);
 
+  // The number a sale already holds reserved in that series without a fiscal document
+  // carrying it (an emission cut short before its save), or none.
+  std::optional<qint64> reservaPendenteDaVenda(const QString& empresaId, const QString& ambiente, const QString& modelo,
+                                               const QString& serie, const QString& vendaId);
   // Ordered by model, then series (as text). An empty result is repaired: defaults on an
   // empty table; the series of a placeholder company id that names no company are given
   // to this company; series "1" in the environment asked for.

@@ -367,7 +367,9 @@ TEST_F(PdvProviderTest, ASecondFinalisationWhileOneRunsAnswersNone) {
   EXPECT_TRUE(pdv->carrinhoVazio());
   EXPECT_FALSE(pdv->processandoVenda());
   ASSERT_TRUE(pdv->ultimoResultadoFiscal().has_value());
-  EXPECT_EQ(venda.statusFiscal, "INDISPONIVEL");
+  // an outcome without a document writes nothing on the sale: its fiscal columns follow the
+  // document's own status, written with the document's outcomes
+  EXPECT_EQ(venda.statusFiscal, "NAO_FISCAL");
 }
 
 TEST_F(PdvProviderTest, ATerminalThatDoesNotEmitNfceRecordsTheSaleWithoutTheEmission) {

@@ -181,13 +181,15 @@ TEST_F(VendaFiscalServiceTest, TheHistoryEmitsOnlyPastTheGuardAndStoresTheDocume
   // a cancelled contingency document does not block
   docs->docs = {doc("65", S::cancelado, "9")};
   emissao.emCurso = false;
-  emissao.devolve = doc("65", S::autorizado);
+  // an outcome the documents' writers do not record on the sale (here: left for a
+  // consultation) is written with the document's own status text and reference
+  emissao.devolve = doc("65", S::processamentoIndeterminado);
   const auto r = servico().emitirNfce({}, v);
   EXPECT_EQ(r.codigo, QStringLiteral("AUTORIZADA"));
   ASSERT_EQ(emissao.pedidos.size(), 1);
   EXPECT_EQ(emissao.pedidos.first().destinatarioCpfCnpj, QStringLiteral("12345678909"));
   const DbRow row = db()->rawQuery("SELECT * FROM vendas WHERE id = 'v1'").value(0);
-  EXPECT_EQ(row.value("status_fiscal").toString(), QStringLiteral("AUTORIZADO"));
+  EXPECT_EQ(row.value("status_fiscal").toString(), QStringLiteral("PROCESSAMENTO_INDETERMINADO"));
   EXPECT_EQ(row.value("numero_fiscal").toLongLong(), 10);
   EXPECT_EQ(row.value("documento_fiscal_id").toString(), emissao.devolve->id);
 }

@@ -1,8 +1,9 @@
 // One sale end to end on the offscreen platform: a logged-in operator, an open cash
 // session, three scanned items, F10, cash with change, F5; then the stored rows, the empty
-// cart and the receipt request, with and without NFC-e emission on the terminal.
-#include "support/banco_modelo.h"
+// cart and the receipt request, with and without NFC-e emission on the terminal. With it,
+// the NFC-e is authorised by the SEFAZ stand-in and its DANFE reaches the printer.
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,11 +11,17 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <mutex>
 
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/fiscal/emissao_cenario.h"
+#include "doubles/impressora_fake.h"
+#include "doubles/sefaz_test_server_respostas.h"
 #include "providers/caixa_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
@@ -25,6 +32,7 @@
 #include "screens/pdv/checkout/checkout_pdv.h"
 #include "screens/pdv/pdv_screen.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/fiscal/fiscal_document_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/impressao/impressao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -41,6 +49,17 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
     ImpressaoService::instance().limparPedidos();
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     DatabaseMigrations::ensureColumnsExist(*db(), true);
+    if (GetParam()) {
+      sefaz_.start();
+      emissao_teste::prepararEmpresa(db(), &sefaz_);
+      const QString autorizacao =
+          QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db()))
+                   .url())
+              .path();
+      sefaz_.responder(autorizacao, [](const SefazTestServer::Pedido& p) {
+        return SefazRespostas::protocoloDoPedido(p, "100", "Autorizado o uso da NF-e");
+      });
+    }
     produtos_ = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
     etiquetas_ = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), SyncOutboxPort::padrao());
     config_ = std::make_unique<ConfiguracaoProvider>();
@@ -68,6 +87,22 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
     d.notificarSync = [] {};
     d.verificarComandos = [] {};
     d.carregarAoCriar = false;
+    // the counter's own emission, with the steps it reports seen on the way
+    d.emitirNfce = [this](const VendaModel& v, const DestinatarioNfcePdv& dest, const ProgressoEmissaoFiscal& p) {
+      OpcoesEmissaoNfce o;
+      o.destinatarioCpfCnpj = dest.cpfCnpj;
+      o.destinatarioNome = dest.nome;
+      o.destinatarioUf = dest.uf;
+      o.destinatarioIndicadorIe = dest.indicadorIe;
+      o.onProgressoFiscal = [this, p](int passo, const QString& texto) {
+        {
+          std::lock_guard lock(mutexPassos_);
+          passos_ << passo;
+        }
+        if (p) p(passo, texto);
+      };
+      return FiscalDocumentService::instance().processarEmissaoNfceCompleta(v, o);
+    };
     pdv_ = std::make_unique<PDVProvider>(d);
     pdv_->definirCaixaId(caixa_->caixaAtual()->id);
     host_.resize(1366, 800);
@@ -80,6 +115,9 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
     QCoreApplication::processEvents();
     if (pdv_) pdv_->aguardarGravacoes();
     pdv_.reset();
+    ImpressaoService::instance().aguardarImpressoes();
+    sefaz_.stop();
+    XsdValidator::definirPastasSchemas({}, {});
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -91,6 +129,10 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
     ProdutoModel p(QString::fromLatin1(interno), QString::fromUtf8(descricao), preco / 2, preco);
     p.codigoBarras = QString::fromLatin1(barras);
     p.estoque = 50;
+    p.ncm = QStringLiteral("10063021");
+    p.csosnCst = QStringLiteral("102");
+    p.cstPis = QStringLiteral("49");
+    p.cstCofins = QStringLiteral("49");
     produtos_->insert(p);
   }
 
@@ -116,7 +158,7 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
       c.usuarios = usuarios_.get();
       c.caixa = caixa_.get();
       c.configuracoes = config_.get();
-      c.tocarSom = [](const QString&) {};
+      c.tocarSom = [this](const QString& som) { sons_ << som; };
       checkout_ =
           abrirCheckoutDoPdv(screen_.get(), pdv_.get(), c, screen_->campoCliente()->text().trimmed(),
                              screen_->clienteSelecionado(), [this](const ResultadoCheckout& r) { resultados_ << r; });
@@ -148,6 +190,11 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
   std::unique_ptr<PDVScreen> screen_;
   QPointer<FinalizarVendaDialog> checkout_;
   QList<ResultadoCheckout> resultados_;
+  SefazTestServer sefaz_;
+  std::mutex mutexPassos_;
+  QList<int> passos_;
+  QStringList sons_;
+  ImpressoraFake::Instalacao impressora_ = ImpressoraFake::instalar();
 };
 
 }  // namespace
@@ -197,15 +244,46 @@ TEST_P(CheckoutVendaCompletaTest, ScanThreeItemsPayCashWithChangeAndConclude) {
     EXPECT_EQ(pedidos.first().tipo, PedidoImpressaoVenda::Tipo::cupomNaoFiscal);
     EXPECT_EQ(pedidos.first().vendaId, id);
   } else {
-    // the least fiscal emission does not authorise: the sale keeps its status, no coupon
-    EXPECT_EQ(resultados_.first().tipo, ResultadoCheckout::Tipo::falhaFiscal);
+    // authorised by the stand-in: the document, its reservation, the sale's key and status
+    EXPECT_EQ(resultados_.first().tipo, ResultadoCheckout::Tipo::nenhum);
     ASSERT_TRUE(resultados_.first().venda->fiscal.has_value());
-    EXPECT_FALSE(resultados_.first().venda->fiscal->autorizado);
-    const QString status =
-        db()->rawQuery("SELECT status_fiscal FROM vendas WHERE id = ?", {id}).first().value("status_fiscal").toString();
-    EXPECT_NE(status, "AUTORIZADA");
-    EXPECT_FALSE(status.isEmpty());
-    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_TRUE(resultados_.first().venda->fiscal->autorizado);
+    EXPECT_EQ(resultados_.first().venda->fiscal->codigoStatus, "AUTORIZADA");
+    const DbRow venda = db()->rawQuery(
+                                "SELECT status_fiscal, chave_acesso_fiscal, documento_fiscal_id FROM vendas "
+                                "WHERE id = ?",
+                                {id})
+                            .first();
+    EXPECT_EQ(venda.value("status_fiscal").toString(), "AUTORIZADO");
+    const QString docId = venda.value("documento_fiscal_id").toString();
+    const DbRows doc =
+        db()->rawQuery("SELECT status_fiscal, chave_acesso, numero FROM fiscal_documento WHERE id = ?", {docId});
+    ASSERT_EQ(doc.size(), 1);
+    EXPECT_EQ(doc.first().value("status_fiscal").toString(), "AUTORIZADO");
+    EXPECT_EQ(doc.first().value("chave_acesso").toString(), venda.value("chave_acesso_fiscal").toString());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento_item WHERE documento_fiscal_id = '" + docId + "'"), 3);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento_pagamento WHERE documento_fiscal_id = '" + docId +
+                     "' AND valor_centavos = 10000"),
+              1);
+    EXPECT_EQ(
+        contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE status = 'UTILIZADO' AND venda_id = '" + id + "'"), 1);
+    EXPECT_EQ(
+        contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_documento' AND entity_id = '" + docId + "'"),
+        1);
+    EXPECT_GE(contar("SELECT COUNT(*) FROM auditoria_fiscal WHERE entidade_id = '" + docId + "'"), 1);
+    {
+      std::lock_guard lock(mutexPassos_);
+      EXPECT_EQ(passos_, (QList<int>{1, 2, 3, 4, 5}));
+    }
+    EXPECT_TRUE(sons_.contains("fiscal_nfce_autorizada"));
+    // the DANFE NFC-e, not the coupon, reached the printer
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos.first().tipo, PedidoImpressaoVenda::Tipo::danfeNfce);
+    ImpressaoService::instance().aguardarImpressoes();
+    const auto jobs = impressora_->jobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_TRUE(jobs.first().dados.contains("DANFE NFC-e")) << jobs.first().dados.left(400).toStdString();
+    EXPECT_TRUE(jobs.first().dados.contains(doc.first().value("chave_acesso").toString().left(4).toLatin1()));
   }
 }
 

@@ -534,7 +534,7 @@ ResultadoEmissaoDocumentoFiscal resultado(bool autorizado, bool contingencia, co
                                           std::optional<QString> protocolo = {}) {
   ResultadoEmissaoDocumentoFiscal r;
   r.autorizado = autorizado;
-  r.contingenciaOffline = contingencia;
+  r.emContingencia = contingencia;
   r.codigo = codigo;
   r.mensagem = QStringLiteral("Rejeição: 539 Duplicidade de NF-e");
   r.protocolo = protocolo;
@@ -560,9 +560,10 @@ TEST_F(PdvFiscalTest, FailureStatesTheConfiguredEnvironmentAndOffersARetryOnConn
   ASSERT_TRUE(ctrl->finished());
   ASSERT_TRUE(ctrl->errorMessage().has_value());
   EXPECT_EQ(ambienteDos(*ctrl->errorMessage()), "Homologação");
+  EXPECT_EQ(ctrl->errorMessage()->primaryAction.label, "Tentar novamente");
   ASSERT_TRUE(ctrl->errorMessage()->secondaryAction.has_value());
-  EXPECT_EQ(ctrl->errorMessage()->secondaryAction->label, "Tentar novamente");
-  ctrl->errorMessage()->secondaryAction->callback();
+  EXPECT_EQ(ctrl->errorMessage()->secondaryAction->label, "Fechar");
+  ctrl->errorMessage()->primaryAction.callback();
   EXPECT_EQ(reenvios, 1);
 }
 

@@ -181,21 +181,20 @@ TEST(ShellOperationProgress, EnterAnswersAFinishedNoticeWithItsMainAction) {
   EXPECT_TRUE(!d || !d->detailsOpen());
 }
 
-TEST(ShellOperationProgress, AnUnavailableEmissionIsNotCalledARejection) {
+TEST(ShellOperationProgress, ARejectionAndALostConnectionAreToldApart) {
   struct Caso {
     const char* codigo;
     const char* titulo;
     bool pedeCorrecao;
   };
-  const Caso casos[] = {{"INDISPONIVEL", "NFC-e indisponível", false},
-                        {"REJEITADA", "NFC-e não autorizada", true},
-                        {"ERRO_COMUNICACAO", "Falha de comunicação com a SEFAZ", false}};
+  const Caso casos[] = {{"REJEITADA", "Informação fiscal precisa ser corrigida", true},
+                        {"ERRO_COMUNICACAO", "Sem conexão com a SEFAZ", false}};
   for (const Caso& caso : casos) {
     FiscalMessageContext ctx;
-    ctx.codigoResultado = QString::fromLatin1(caso.codigo);
-    ctx.mensagemSefaz = QStringLiteral("Emissão fiscal indisponível nesta versão.");
+    ctx.status = QString::fromLatin1(caso.codigo);
+    ctx.mensagemSefaz = QStringLiteral("SEFAZ rejeitou o documento: [225] Falha no Schema XML");
     const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
     EXPECT_EQ(m.title, QString::fromUtf8(caso.titulo)) << caso.codigo;
-    EXPECT_EQ(m.nextSteps.contains(QStringLiteral("Corrija o motivo")), caso.pedeCorrecao) << caso.codigo;
+    EXPECT_EQ(m.nextSteps.contains(QStringLiteral("antes de reenviar")), caso.pedeCorrecao) << caso.codigo;
   }
 }

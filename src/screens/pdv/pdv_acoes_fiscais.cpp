@@ -30,9 +30,14 @@ QString PdvAcoesFiscais::ambiente() const {
 FiscalMessageContext PdvAcoesFiscais::contextoFalha(const VendaModel& venda, const ResultadoEmissaoDocumentoFiscal& r,
                                                     const QString& ambiente) {
   FiscalMessageContext c;
+  Q_UNUSED(venda);
   c.mensagemSefaz = r.mensagem;
-  c.codigoResultado = r.codigo;
-  c.numeroDocumento = venda.numeroVenda;
+  c.status = r.codigo;
+  if (r.documento) {
+    c.numero = QString::number(r.documento->numero);
+    c.serie = r.documento->serie;
+    c.cstat = r.documento->cstat;
+  }
   c.chaveAcesso = r.chaveAcesso;
   c.protocolo = r.protocolo;
   c.ambiente = ambiente;
@@ -52,7 +57,7 @@ OperationProgressController* PdvAcoesFiscais::exibirFalhaFiscalPdv(const VendaMo
                                                                    const ResultadoEmissaoDocumentoFiscal& r) {
   auto c = contextoFalha(venda, r, ambiente());
   QPointer<PdvAcoesFiscais> self(this);
-  c.acaoRetry = [self, venda] {
+  c.onTentarNovamente = [self, venda] {
     if (self) self->executarReenvioNfceComProgresso(venda);
   };
   const bool indisponivel = r.codigo == QStringLiteral("INDISPONIVEL");
@@ -79,10 +84,10 @@ OperationProgressController* PdvAcoesFiscais::executarReenvioNfceComProgresso(co
   const QString amb = ambiente();
   auto falhaGeral = [ctrl, venda, amb](const QString& detalhe) {
     FiscalMessageContext c;
-    c.codigoResultado = QStringLiteral("ERRO_COMUNICACAO");
-    c.numeroDocumento = venda.numeroVenda;
+    Q_UNUSED(venda);
+    c.status = QStringLiteral("ERRO_COMUNICACAO");
     c.ambiente = amb;
-    c.detalheTecnico = detalhe;
+    c.erroTecnico = detalhe;
     ctrl->finishError(FiscalMessageResolver::resolve(c));
   };
   if (!tela_ || !tela_->isVisible() || !portas_.reenviar) {
@@ -98,7 +103,7 @@ OperationProgressController* PdvAcoesFiscais::executarReenvioNfceComProgresso(co
   try {
     portas_.reenviar(venda, [self, guard, venda, amb](const ResultadoEmissaoDocumentoFiscal& r) {
       if (!self || !guard) return;
-      if (r.autorizado || r.contingenciaOffline) {
+      if (r.autorizado || r.emContingencia) {
         guard->completeStep(QStringLiteral("4"));
         guard->completeStep(QStringLiteral("5"));
         guard->finishSuccess({FiscalAction{QStringLiteral("Fechar"), {}, true, {}}}, mensagemSucesso(r),
@@ -106,7 +111,7 @@ OperationProgressController* PdvAcoesFiscais::executarReenvioNfceComProgresso(co
         return;
       }
       auto c = contextoFalha(venda, r, amb);
-      c.acaoRetry = [self, venda] {
+      c.onTentarNovamente = [self, venda] {
         if (self) self->executarReenvioNfceComProgresso(venda);
       };
       guard->failStep(QStringLiteral("4"), FiscalMessageResolver::resolve(c));

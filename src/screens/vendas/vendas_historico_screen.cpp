@@ -480,7 +480,7 @@ void VendaDetailPage::emitirNfce65() {
       const QString numero = res.documento ? QString::number(res.documento->numero) : QString();
       if (res.autorizado)
         AppToast::success(this, QStringLiteral("NFC-e autorizada pela SEFAZ com sucesso! Nº ") + numero);
-      else if (res.contingenciaOffline)
+      else if (res.emContingencia)
         AppToast::warning(this,
                           QStringLiteral("NFC-e emitida em contingência offline (Nº ") + numero + QStringLiteral(")."));
       else

@@ -1,26 +1,536 @@
 #include "services/fiscal/fiscal_document_service.h"
 
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "models/computador_model.h"
+#include "models/empresa_certificado_digital_model.h"
 #include "models/venda_model.h"
+#include "repositories/certificado_digital_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/filial_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "services/fiscal/certificado_digital_service.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_queue_service.h"
+#include "services/fiscal/fiscal_signer_service.h"
+#include "services/fiscal/fiscal_xml_builder.h"
+#include "services/fiscal/nfce_qrcode_service.h"
+#include "services/fiscal/transmissao_fiscal_port.h"
+#include "services/fiscal/transmissao_fiscal_sefaz.h"
+#include "services/fiscal/xsd_validator.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/terminal/terminal_service.h"
+
+namespace {
+
+FiscalDocumentoRepository fdsDocumentos() {
+  return FiscalDocumentoRepository({DatabaseHelper::instance().database(), &SyncOutboxPort::padrao(), nullptr});
+}
+
+QString fdsTextoDoErro(std::exception_ptr erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const AppException& e) {
+    return e.mensagem();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("erro desconhecido");
+  }
+}
+
+ResultadoEmissaoDocumentoFiscal fdsResultado(const QString& codigo, const QString& mensagem) {
+  ResultadoEmissaoDocumentoFiscal r;
+  r.codigo = codigo;
+  r.mensagem = mensagem;
+  return r;
+}
+
+ResultadoEmissaoDocumentoFiscal fdsComDocumento(ResultadoEmissaoDocumentoFiscal r, const FiscalDocumentoModel& d) {
+  r.documento = d;
+  if (!d.chaveAcesso.isEmpty()) r.chaveAcesso = d.chaveAcesso;
+  return r;
+}
+
+// A stored document the authority may already hold (it was signed and may have been sent).
+bool fdsPodeEstarNaSefaz(StatusDocumentoFiscal s) {
+  using S = StatusDocumentoFiscal;
+  return s == S::assinado || s == S::transmitindo || s == S::processamentoIndeterminado || s == S::erroComunicacao ||
+         s == S::pendenteTransmissao || s == S::pendenteConsulta || s == S::aguardandoEnvio || s == S::contingencia;
+}
+
+}  // namespace
 
 FiscalDocumentService& FiscalDocumentService::instance() {
   static FiscalDocumentService service;
   return service;
 }
 
-bool FiscalDocumentService::isNfceEmProcessamento(const QString&) const { return false; }
-bool FiscalDocumentService::isNfeEmProcessamento(const QString&) const { return false; }
+FiscalDocumentService::FiscalDocumentService() = default;
+FiscalDocumentService::~FiscalDocumentService() = default;
+
+void FiscalDocumentService::definirTransmissao(TransmissaoFiscalPort* transmissao) {
+  std::lock_guard lock(mutex_);
+  transmissao_ = transmissao;
+}
+
+TransmissaoFiscalPort& FiscalDocumentService::transmissao() const {
+  std::lock_guard lock(mutex_);
+  return transmissao_ ? *transmissao_ : TransmissaoFiscalSefaz::instance();
+}
+
+bool FiscalDocumentService::travar(QSet<QString>& conjunto, const QString& vendaId) {
+  std::lock_guard lock(mutex_);
+  if (conjunto.contains(vendaId)) return false;
+  conjunto.insert(vendaId);
+  return true;
+}
+
+void FiscalDocumentService::destravar(QSet<QString>& conjunto, const QString& vendaId) {
+  std::lock_guard lock(mutex_);
+  conjunto.remove(vendaId);
+}
+
+bool FiscalDocumentService::isNfceEmProcessamento(const QString& vendaId) const {
+  std::lock_guard lock(mutex_);
+  return _locksEmissaoNfce.contains(vendaId);
+}
+
+bool FiscalDocumentService::isNfeEmProcessamento(const QString& vendaId) const {
+  std::lock_guard lock(mutex_);
+  return _locksEmissaoNfe.contains(vendaId) || _locksEmissaoDerivada.contains(vendaId);
+}
+
+std::optional<EmpresaModel> FiscalDocumentService::_obterEmpresaParaEmissao(
+    const std::optional<QString>& filialId) const {
+  auto db = DatabaseHelper::instance().database();
+  const auto principal = EmpresaRepository(db).getEmpresaPrincipal();
+  if (!principal) return std::nullopt;
+  if (filialId && !filialId->trimmed().isEmpty()) {
+    try {
+      if (const auto filial = FilialRepository(db).getById(*filialId)) return principal->adaptarParaFilial(*filial);
+    } catch (const std::exception& e) {
+      Log::warn(
+          QStringLiteral("[FISCAL] Filial %1 não lida para a emissão: %2").arg(*filialId, QString::fromUtf8(e.what())));
+    }
+  }
+  return principal;
+}
+
+// ---- NFC-e ------------------------------------------------------------------------------
 
 ResultadoEmissaoDocumentoFiscal FiscalDocumentService::processarEmissaoNfceCompleta(const VendaModel& venda,
-                                                                                    const OpcoesEmissaoNfce&) {
-  ResultadoEmissaoDocumentoFiscal r;
-  if (venda.status == StatusVenda::CANCELADA) {
-    r.codigo = QStringLiteral("VENDA_CANCELADA");
-    r.mensagem = QStringLiteral("Não é possível emitir NFC-e para uma venda cancelada.");
+                                                                                    const OpcoesEmissaoNfce& opcoes) {
+  if (venda.status == StatusVenda::CANCELADA)
+    return fdsResultado(QStringLiteral("VENDA_CANCELADA"),
+                        QStringLiteral("Não é possível emitir NFC-e para uma venda cancelada."));
+  if (!travar(_locksEmissaoNfce, venda.id))
+    return fdsResultado(QStringLiteral("PROCESSAMENTO"),
+                        QStringLiteral("A emissão da NFC-e para esta balcora está em andamento. Aguarde a conclusão."));
+  try {
+    ResultadoEmissaoDocumentoFiscal r = executarNfce(venda, opcoes);
+    destravar(_locksEmissaoNfce, venda.id);
+    return r;
+  } catch (...) {
+    destravar(_locksEmissaoNfce, venda.id);
+    throw;
+  }
+}
+
+ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaModel& venda,
+                                                                    const OpcoesEmissaoNfce& opcoes) {
+  auto progresso = [&opcoes](int passo, const QString& texto) {
+    if (opcoes.onProgressoFiscal) opcoes.onProgressoFiscal(passo, texto);
+  };
+  progresso(1, QStringLiteral("Validando dados da venda..."));
+  auto db = DatabaseHelper::instance().database();
+  const auto empresa = _obterEmpresaParaEmissao(venda.filialId);
+  if (!empresa)
+    return fdsResultado(QStringLiteral("ERRO_VALIDACAO"), QStringLiteral("Nenhuma empresa cadastrada no sistema."));
+  const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
+  if (!config.emitirNfce)
+    return fdsResultado(QStringLiteral("NAO_FISCAL"),
+                        QStringLiteral("Emissão de NFC-e desabilitada para esta empresa."));
+  const FiscalDocumentoRepository documentos = fdsDocumentos();
+  for (const FiscalDocumentoModel& d : documentos.obterTodosPorVendaId(venda.id)) {
+    if (d.modelo == QLatin1String("55") && d.statusFiscal == StatusDocumentoFiscal::autorizado) {
+      auto r = fdsResultado(QStringLiteral("BLOQUEADO"),
+                            QStringLiteral("Esta balcora possui uma NF-e (Modelo 55) autorizada (Nº %1). A emissão de "
+                                           "NFC-e está bloqueada para evitar duplicidade fiscal.")
+                                .arg(d.numero));
+      r.documento = d;
+      return r;
+    }
+  }
+
+  // 5. the document
+  FiscalDocumentoModel doc;
+  try {
+    std::optional<FiscalDocumentoModel> existente = documentos.obterPorVendaId(venda.id);
+    // a model-55 document of the sale is no NFC-e to reuse
+    if (existente && existente->modelo != QLatin1String("65")) {
+      existente.reset();
+      for (const FiscalDocumentoModel& d : documentos.obterTodosPorVendaId(venda.id))
+        if (d.modelo == QLatin1String("65") && !d.isDerivado) existente = d;
+    }
+    if (!existente) {
+      Log::info(QStringLiteral("[FISCAL][NFC-e] Preparando novo documento fiscal para a venda nº %1...")
+                    .arg(venda.numeroVenda));
+      doc = prepararDocumentoFiscalDaVenda(opcoes.destinatarioCpfCnpj, opcoes.destinatarioIndicadorIe,
+                                           opcoes.destinatarioNome, opcoes.destinatarioUf, QStringLiteral("65"), venda);
+    } else if (existente->statusFiscal == StatusDocumentoFiscal::autorizado) {
+      auto r = fdsComDocumento(fdsResultado(QStringLiteral("AUTORIZADA"),
+                                            QStringLiteral("NFC-e autorizada pela SEFAZ com sucesso! Protocolo: ") +
+                                                existente->protocoloAutorizacao.value_or(QString())),
+                               *existente);
+      r.sucesso = r.autorizado = true;
+      r.protocolo = existente->protocoloAutorizacao;
+      r.xmlAutorizado = existente->xmlAutorizado;
+      r.autorizador = existente->autorizador;
+      r.endpointUsado = existente->endpointUsado;
+      return r;
+    } else if (existente->statusFiscal == StatusDocumentoFiscal::rejeitado &&
+               existente->cstatRejeicao.value_or(QString()) == QLatin1String("539")) {
+      // the number is held by the authority under another key: never signed again
+      return fdsComDocumento(
+          fdsResultado(
+              QStringLiteral("REJEITADA"),
+              QStringLiteral("SEFAZ rejeitou o documento: [539] %1").arg(existente->xmotivo.value_or(QString()))),
+          *existente);
+    } else if (existente->statusFiscal == StatusDocumentoFiscal::denegado ||
+               existente->statusFiscal == StatusDocumentoFiscal::cancelado) {
+      // a denied or cancelled number is spent: never signed again
+      const bool denegado = existente->statusFiscal == StatusDocumentoFiscal::denegado;
+      return fdsComDocumento(
+          fdsResultado(denegado ? QStringLiteral("DENEGADA") : QStringLiteral("ERRO_VALIDACAO"),
+                       denegado ? QStringLiteral("SEFAZ denegou o uso da NFC-e nº %1: [%2] %3")
+                                      .arg(existente->numero)
+                                      .arg(existente->cstat.value_or(QString()), existente->xmotivo.value_or(QString()))
+                                : QStringLiteral("A NFC-e nº %1 desta venda está cancelada; o número não pode ser "
+                                                 "emitido novamente.")
+                                      .arg(existente->numero)),
+          *existente);
+    } else if (!existente->itens.isEmpty() && !existente->pagamentos.isEmpty()) {
+      doc = *existente;
+      if (!FiscalChaveAcessoHelper::validarChaveAcesso(doc.chaveAcesso) && doc.chaveAcesso.size() >= 43) {
+        const QString base = doc.chaveAcesso.left(43);
+        FiscalDocumentoAlteracoes a;
+        a.chaveAcesso = base + QString::number(FiscalChaveAcessoHelper::calcularDigitoVerificador(base));
+        a.limparXmlEnvio = true;
+        doc = documentos.salvarDocumento(doc.copyWith(a));
+      }
+      if (doc.statusFiscal == StatusDocumentoFiscal::rejeitado) {
+        FiscalDocumentoAlteracoes a;
+        a.limparXmlEnvio = true;
+        doc = doc.copyWith(a);
+      }
+    } else {
+      doc = _reconstruirDocumentoDaVenda(opcoes.destinatarioCpfCnpj, opcoes.destinatarioIndicadorIe,
+                                         opcoes.destinatarioNome, opcoes.destinatarioUf, *existente, venda);
+    }
+  } catch (const std::exception&) {
+    const QString texto = fdsTextoDoErro(std::current_exception());
+    Log::warn(QStringLiteral("[FISCAL][NFC-e][ERRO] Falha na preparação/validação pré-SEFAZ: ") + texto);
+    return fdsResultado(QStringLiteral("ERRO_VALIDACAO"), texto);
+  }
+
+  // 6. the XML
+  QString xml;
+  const bool reaproveitado = doc.xmlEnvio && !doc.xmlEnvio->isEmpty() &&
+                             doc.statusFiscal != StatusDocumentoFiscal::rejeitado &&
+                             doc.statusFiscal != StatusDocumentoFiscal::cancelado;
+  if (reaproveitado) {
+    xml = *doc.xmlEnvio;
+  } else {
+    progresso(2, QStringLiteral("Gerando XML da NFC-e..."));
+    progresso(3, QStringLiteral("Assinando com certificado digital A1..."));
+    try {
+      const DocumentoAssinado a = gerarEAssinarXml(doc);
+      doc = a.documentoAtualizado;
+      xml = a.xmlAssinado;
+    } catch (const std::exception&) {
+      auto r = fdsComDocumento(
+          fdsResultado(QStringLiteral("ERRO_ASSINATURA"), QStringLiteral("Falha na assinatura digital do XML: ") +
+                                                              fdsTextoDoErro(std::current_exception())),
+          doc);
+      return r;
+    }
+  }
+
+  // 7-8. transmission
+  try {
+    const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresa->id);
+    if (!certificado)
+      return fdsComDocumento(
+          fdsResultado(QStringLiteral("ERRO_VALIDACAO"),
+                       QStringLiteral("Certificado digital não encontrado para transmissão. Configure "
+                                      "o Certificado A1 nas Configurações Fiscais.")),
+          doc);
+    if (config.isContingenciaNfce())
+      return emitirEmContingenciaOffline(
+          doc, *empresa, config, QStringLiteral("Operação manual em contingência offline configurada no painel"));
+    // a signed document from an earlier run may already be at the authority: ask first
+    if (reaproveitado && fdsPodeEstarNaSefaz(doc.statusFiscal))
+      if (auto resolvido = consultarAntesDeReenviar(*certificado, doc, *empresa, config, QStringLiteral("NFC-e")))
+        return *resolvido;
+    progresso(4, QStringLiteral("Transmitindo documento para SEFAZ..."));
+    progresso(5, QStringLiteral("Aguardando autorização da SEFAZ..."));
+    const RetornoTransmissaoFiscal t = transmissao().autorizarDocumentoFiscal(*certificado, doc, *empresa, config, xml);
+    auto documentoDoRetorno = [&](StatusDocumentoFiscal status) {
+      if (t.documento) return *t.documento;
+      if (auto d = documentos.obterPorId(doc.id)) return *d;
+      FiscalDocumentoAlteracoes a;
+      a.statusFiscal = status;
+      a.cstat = t.cStat;
+      a.xmotivo = t.xMotivo;
+      if (status == StatusDocumentoFiscal::autorizado) {
+        a.protocoloAutorizacao = t.protocolo;
+        a.dataAutorizacao = t.dataAutorizacao.value_or(QDateTime::currentDateTime());
+        a.xmlAutorizado = t.xmlAutorizado;
+      }
+      return doc.copyWith(a);
+    };
+    auto comOrigem = [&](ResultadoEmissaoDocumentoFiscal r) {
+      r.autorizador = t.autorizador;
+      r.endpointUsado = t.endpointUsado;
+      return r;
+    };
+    if (t.sucesso) {
+      auto r = comOrigem(fdsComDocumento(
+          fdsResultado(
+              QStringLiteral("AUTORIZADA"),
+              QStringLiteral("NFC-e autorizada pela SEFAZ com sucesso! Protocolo: ") + t.protocolo.value_or(QString())),
+          documentoDoRetorno(StatusDocumentoFiscal::autorizado)));
+      r.sucesso = r.autorizado = true;
+      r.protocolo = t.protocolo;
+      r.xmlAutorizado = t.xmlAutorizado;
+      return r;
+    }
+    if (t.status == StatusDocumentoFiscal::processamentoIndeterminado) {
+      auto r = comOrigem(fdsComDocumento(
+          fdsResultado(QStringLiteral("PROCESSAMENTO_INDETERMINADO"),
+                       QStringLiteral("Lote recebido pela SEFAZ e em processamento. O sistema sincronizará o resultado "
+                                      "automaticamente.")),
+          documentoDoRetorno(StatusDocumentoFiscal::processamentoIndeterminado)));
+      r.sucesso = true;
+      FiscalQueueService::instance().recarregarPendencias();
+      return r;
+    }
+    if (t.status == StatusDocumentoFiscal::denegado) {
+      return comOrigem(
+          fdsComDocumento(fdsResultado(QStringLiteral("DENEGADA"),
+                                       QStringLiteral("SEFAZ denegou o uso da NFC-e: [%1] %2").arg(t.cStat, t.xMotivo)),
+                          documentoDoRetorno(StatusDocumentoFiscal::denegado)));
+    }
+    // no status from the authority, or an authoriser that said it cannot serve (paused)
+    if (t.cStat == QLatin1String("999") || t.status == StatusDocumentoFiscal::erroComunicacao) {
+      const QString falha = t.erroTecnico && !t.erroTecnico->isEmpty() ? *t.erroTecnico : t.xMotivo;
+      const AnaliseFalhaTransmissao analise = transmissao().classificar(nullptr, falha, 65, empresa->uf, t.cStat);
+      if (analise.permiteContingenciaOffline || t.elegivelContingencia) {
+        Log::info(QStringLiteral("[FISCAL][NFC-e] Falha elegível para contingência offline (%1).").arg(falha));
+        return emitirEmContingenciaOffline(doc, *empresa, config, falha);
+      }
+      Log::warn(QStringLiteral("[FISCAL][NFC-e] Falha NÃO elegível para contingência (%1). Emissão interrompida.")
+                    .arg(falha));
+      return comOrigem(
+          fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
+                                       QStringLiteral("Falha na transmissão da NFC-e (%1): %2").arg(falha, t.xMotivo)),
+                          doc));
+    }
+    return comOrigem(
+        fdsComDocumento(fdsResultado(QStringLiteral("REJEITADA"),
+                                     QStringLiteral("SEFAZ rejeitou o documento: [%1] %2").arg(t.cStat, t.xMotivo)),
+                        documentoDoRetorno(StatusDocumentoFiscal::rejeitado)));
+  } catch (const std::exception&) {
+    const std::exception_ptr erro = std::current_exception();
+    const QString texto = fdsTextoDoErro(erro);
+    Log::warn(QStringLiteral("[FISCAL][NFC-e][ERRO] Erro de comunicação/rede com a SEFAZ: ") + texto);
+    const AnaliseFalhaTransmissao analise = transmissao().classificar(erro, texto, 65, empresa->uf, std::nullopt);
+    if (analise.permiteContingenciaOffline)
+      return emitirEmContingenciaOffline(doc, *empresa, config, analise.mensagemTecnica);
+    return fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
+                                        QStringLiteral("Erro de comunicação ao transmitir NFC-e: ") + texto),
+                           doc);
+  }
+}
+
+std::optional<ResultadoEmissaoDocumentoFiscal> FiscalDocumentService::consultarAntesDeReenviar(
+    const EmpresaCertificadoDigitalModel& certificado, const FiscalDocumentoModel& doc, const EmpresaModel& empresa,
+    const EmpresaFiscalConfigModel& config, const QString& rotulo) {
+  Log::info(QStringLiteral("[FISCAL][%1] Consultando a situação da chave %2 antes de reenviar...")
+                .arg(rotulo, doc.chaveAcesso));
+  const RetornoConsultaFiscal c =
+      transmissao().consultarSituacaoNfe(certificado, doc.chaveAcesso, empresa, config, doc.modelo);
+  if (!c.sucesso || !c.consta) return std::nullopt;
+  const FiscalDocumentoRepository documentos = fdsDocumentos();
+  if (c.autorizado) {
+    OpcoesAutorizacaoFiscal o;
+    o.cstat = c.cStat;
+    o.xmotivo = c.xMotivo;
+    documentos.marcarComoAutorizado(c.dataAutorizacao.value_or(QDateTime::currentDateTime()), doc.id,
+                                    c.protocolo.value_or(QString()),
+                                    c.xmlRetorno.value_or(doc.xmlEnvio.value_or(QString())), o);
+    const FiscalDocumentoModel atual = documentos.obterPorId(doc.id).value_or(doc);
+    auto r = fdsComDocumento(
+        fdsResultado(QStringLiteral("AUTORIZADA"), QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
+                                                       .arg(rotulo, c.protocolo.value_or(QString()))),
+        atual);
+    r.sucesso = r.autorizado = true;
+    r.protocolo = c.protocolo;
+    r.xmlAutorizado = atual.xmlAutorizado;
+    r.emContingencia = doc.tipoEmissao != QLatin1String("1");
     return r;
   }
-  Log::warn(QStringLiteral("[FISCAL][NFC-e] Emissão fiscal indisponível nesta versão (venda %1).").arg(venda.id));
-  r.codigo = QStringLiteral("INDISPONIVEL");
-  r.mensagem = QStringLiteral("Emissão fiscal indisponível nesta versão.");
-  return r;
+  if (c.cStat == QLatin1String("110") || c.cStat == QLatin1String("301") || c.cStat == QLatin1String("302")) {
+    documentos.marcarComoDenegado(c.cStat, doc.id, c.xMotivo, c.protocolo, c.xmlRetorno, c.dataAutorizacao);
+    return fdsComDocumento(
+        fdsResultado(QStringLiteral("DENEGADA"),
+                     QStringLiteral("SEFAZ denegou o uso da %1: [%2] %3").arg(rotulo, c.cStat, c.xMotivo)),
+        documentos.obterPorId(doc.id).value_or(doc));
+  }
+  if (c.cStat == QLatin1String("105")) {
+    documentos.atualizarStatus(doc.id, StatusDocumentoFiscal::processamentoIndeterminado, c.cStat, c.xMotivo);
+    auto r = fdsComDocumento(
+        fdsResultado(QStringLiteral("PROCESSAMENTO_INDETERMINADO"),
+                     QStringLiteral("Lote recebido pela SEFAZ e em processamento. O sistema sincronizará o resultado "
+                                    "automaticamente.")),
+        documentos.obterPorId(doc.id).value_or(doc));
+    r.sucesso = true;
+    return r;
+  }
+  return std::nullopt;
+}
+
+// ---- XML and signature ------------------------------------------------------------------
+
+DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoModel& documentoDado) {
+  if (documentoDado.itens.isEmpty())
+    throw FiscalException(
+        QStringLiteral("O documento fiscal nº %1 não possui itens de produto. O schema SEFAZ 4.00 requer ao menos um "
+                       "elemento <det>. Use \"Refatorar XML\" na tela de Documentos Fiscais para reconstruir o "
+                       "documento a partir da venda original.")
+            .arg(documentoDado.numero));
+  auto db = DatabaseHelper::instance().database();
+  const auto empresa = EmpresaRepository(db).getPorId(documentoDado.empresaId);
+  if (!empresa) throw FiscalException(QStringLiteral("Empresa não encontrada."));
+  const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
+  std::optional<ComputadorModel> terminal;
+  if (documentoDado.terminalId && !documentoDado.terminalId->isEmpty())
+    terminal = FilialRepository(db).obterComputadorPorId(*documentoDado.terminalId);
+  if (!terminal) terminal = TerminalService::instance().computadorAtual();
+  const auto certificado = CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(
+      terminal, empresa->id, CertificadoDigitalRepository(db));
+  if (!certificado) throw FiscalException(QStringLiteral("Certificado digital não configurado."));
+
+  const bool nfce = documentoDado.modelo == QLatin1String("65");
+  const TipoDocumentoFiscalXml tipo = nfce ? TipoDocumentoFiscalXml::nfce65 : TipoDocumentoFiscalXml::nfe55;
+  FiscalDocumentoModel doc = documentoDado;
+  doc.digestValue.reset();
+  // `completo`: the full schema after signing; an offline NFC-e's first signature only
+  // yields the digest its QR code needs, so that pass is checked for structure alone
+  auto montarEAssinar = [&](bool completo) {
+    const QString xml = FiscalXmlBuilder::instance().construirXml(doc, *empresa, config);
+    Log::info(
+        QStringLiteral("[FISCAL][XML] XML não-assinado (%1 bytes): %2...").arg(xml.toUtf8().size()).arg(xml.left(200)));
+    // the structure before signing; the full schema needs the signature
+    const XsdValidationResult antes = XsdValidator::instance().validarEstrutura(xml, tipo);
+    if (!antes.valido)
+      throw FiscalXsdException(QStringLiteral("XML pré-assinatura reprovado na validação XSD SEFAZ: ") +
+                               antes.erros.join(QStringLiteral("; ")));
+    const QString assinado = FiscalSignerService::instance().assinarDocumentoNfe(*certificado, doc.chaveAcesso, xml);
+    const XsdValidationResult depois = completo ? XsdValidator::instance().validar(assinado, tipo)
+                                                : XsdValidator::instance().validarEstrutura(assinado, tipo);
+    if (!depois.valido)
+      throw FiscalXsdException(QStringLiteral("XML pós-assinatura reprovado na validação estrutural XSD: ") +
+                               depois.erros.join(QStringLiteral("; ")));
+    return assinado;
+  };
+  const bool offline = nfce && doc.isContingencia();
+  QString assinado = montarEAssinar(!offline);
+  const QString digest = FiscalSignerService::extrairDigestValue(assinado);
+  if (offline) {
+    // the offline QR code carries the signature's digest, which covers infNFe only: the
+    // document is written again with it and signs to the same digest
+    doc.digestValue = digest;
+    assinado = montarEAssinar(true);
+  }
+
+  FiscalDocumentoAlteracoes a;
+  a.statusFiscal = doc.isContingencia() ? StatusDocumentoFiscal::contingencia : StatusDocumentoFiscal::assinado;
+  a.xmlEnvio = assinado;
+  if (nfce) {
+    const AmbienteFiscal ambiente = ambienteFiscalFromString(doc.ambiente);
+    const NfceQrCodeService& qr = NfceQrCodeService::instance();
+    const QString urlConsulta = doc.urlConsultaChave && !doc.urlConsultaChave->isEmpty()
+                                    ? *doc.urlConsultaChave
+                                    : qr.obterUrlConsultaChave(ambiente, empresa->uf);
+    a.urlConsultaChave = urlConsulta;
+    a.qrcodeUrl =
+        qr.gerarQrCode(ambiente, doc.chaveAcesso, config.cscNfce.value_or(QString()),
+                       config.cscIdToken.value_or(QString()), doc.dataEmissao, doc.valorTotalCentavos, empresa->uf,
+                       doc.isContingencia(), digest.isEmpty() ? std::nullopt : std::optional<QString>(digest));
+  }
+  FiscalDocumentoModel atualizado = doc.copyWith(a);
+  if (!digest.isEmpty()) atualizado.digestValue = digest;
+  atualizado = fdsDocumentos().salvarDocumento(atualizado);
+  return {atualizado, assinado};
+}
+
+// ---- offline contingency ----------------------------------------------------------------
+
+ResultadoEmissaoDocumentoFiscal FiscalDocumentService::emitirEmContingenciaOffline(
+    const FiscalDocumentoModel& documento, const EmpresaModel& empresa, const EmpresaFiscalConfigModel& config,
+    const QString& motivo) {
+  if (documento.modelo != QLatin1String("65"))
+    return fdsComDocumento(
+        fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
+                     QStringLiteral("Falha de comunicação com a SEFAZ. NF-e modelo 55 não permite contingência offline "
+                                    "NFC-e.")),
+        documento);
+  if (!config.usarContingenciaNfce)
+    return fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
+                                        QStringLiteral("Falha de comunicação com a SEFAZ e Contingência Offline está "
+                                                       "desabilitada nas configurações da filial.")),
+                           documento);
+  auto contingencia = [](const FiscalDocumentoModel& d) {
+    auto r = fdsComDocumento(fdsResultado(QStringLiteral("CONTINGENCIA"),
+                                          QStringLiteral("Comunicação indisponível. NFC-e emitida em CONTINGÊNCIA "
+                                                         "OFFLINE.")),
+                             d);
+    r.sucesso = true;
+    r.emContingencia = true;
+    return r;
+  };
+  // already issued offline (its DANFE may be printed): it keeps its key and waits in the queue
+  if (documento.tipoEmissao == QLatin1String("9") && documento.xmlEnvio && !documento.xmlEnvio->isEmpty()) {
+    FiscalQueueService::instance().recarregarPendencias();
+    return contingencia(documento);
+  }
+  Log::info(QStringLiteral("[FISCAL][CONTINGENCIA] Gerando NFC-e nº %1 em CONTINGÊNCIA OFFLINE (tpEmis = 9)...")
+                .arg(documento.numero));
+  const QDateTime entrada = QDateTime::currentDateTime();
+  try {
+    FiscalDocumentoAlteracoes a;
+    a.tipoEmissao = QStringLiteral("9");
+    a.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(empresa.cnpj, empresa.codigoUfIbge, documento.dataEmissao,
+                                                              QStringLiteral("65"), documento.numero, documento.serie,
+                                                              QStringLiteral("9"));
+    a.statusFiscal = StatusDocumentoFiscal::contingencia;
+    a.dataEntradaContingencia = entrada;
+    a.motivoContingencia = motivo;
+    const DocumentoAssinado assinado = gerarEAssinarXml(documento.copyWith(a));
+    const FiscalDocumentoRepository documentos = fdsDocumentos();
+    const FiscalDocumentoModel salvo = documentos.salvarDocumento(assinado.documentoAtualizado);
+    documentos.marcarComoContingencia(entrada, salvo.id, motivo, assinado.xmlAssinado);
+    FiscalQueueService::instance().recarregarPendencias();
+    return contingencia(documentos.obterPorId(salvo.id).value_or(salvo));
+  } catch (const std::exception&) {
+    const QString texto = fdsTextoDoErro(std::current_exception());
+    Log::warn(QStringLiteral("[FISCAL][CONTINGENCIA][ERRO] Falha ao gravar contingência offline: ") + texto);
+    return fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
+                                        QStringLiteral("Falha ao processar contingência offline: ") + texto),
+                           documento);
+  }
 }

@@ -1,46 +1,211 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
+#include "models/empresa_fiscal_config_model.h"
+#include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
+#include "services/fiscal/fiscal_exception.h"
 
+struct EmpresaCertificadoDigitalModel;
 struct VendaModel;
+class TransmissaoFiscalPort;
 
-// The result of a fiscal emission.
+// The answer of every emission operation.
 struct ResultadoEmissaoDocumentoFiscal {
-  bool sucesso = false;
-  bool autorizado = false;
-  bool contingenciaOffline = false;
-  QString codigo;  // "AUTORIZADA", "REJEITADA", "CONTINGENCIA", "BLOQUEADO", "INDISPONIVEL"...
+  bool sucesso = false;         // authorised, taken for processing, or recorded in contingency
+  bool autorizado = false;      // the document is authorised
+  bool emContingencia = false;  // the outcome comes from a contingency road
+  // "AUTORIZADA", "PROCESSAMENTO_INDETERMINADO", "CONTINGENCIA", "REJEITADA", "DENEGADA",
+  // "ERRO_COMUNICACAO", "ERRO_ASSINATURA", "ERRO_VALIDACAO", "NAO_FISCAL", "VENDA_CANCELADA",
+  // "PROCESSAMENTO", "EM_PROCESSAMENTO", "BLOQUEADO"
+  QString codigo;
   QString mensagem;
   std::optional<FiscalDocumentoModel> documento;
   std::optional<QString> protocolo;
   std::optional<QString> chaveAcesso;
+  std::optional<QString> xmlAutorizado;
+  std::optional<QString> autorizador;
+  std::optional<QString> endpointUsado;
 };
+
+using ProgressoEmissaoFiscalCallback = std::function<void(int passo, const QString& texto)>;
 
 struct OpcoesEmissaoNfce {
   std::optional<QString> destinatarioCpfCnpj;
   std::optional<QString> destinatarioNome;
   std::optional<QString> destinatarioUf;
   std::optional<QString> destinatarioIndicadorIe;
-  std::function<void(int passo, const QString& texto)> onProgressoFiscal;
+  ProgressoEmissaoFiscalCallback onProgressoFiscal;
 };
 
-// NF-e and NFC-e emission. Least form until the fiscal emission lands: nothing is
-// emitted, every request answers that fiscal emission is not available.
+// The optional data of a new document (recipient beyond the four texts, carrier, derivation).
+struct OpcoesPreparacaoDocumento {
+  std::optional<QString> clienteId;
+  std::optional<QString> destinatarioLogradouro;
+  std::optional<QString> destinatarioNumero;
+  std::optional<QString> destinatarioBairro;
+  std::optional<QString> destinatarioCodigoMunicipio;
+  std::optional<QString> destinatarioMunicipio;
+  std::optional<QString> destinatarioCep;
+  std::optional<QString> destinatarioTelefone;
+  std::optional<QString> destinatarioEmail;
+  std::optional<QString> destinatarioIe;
+  std::optional<QString> modFrete;
+  std::optional<QString> transpCnpjCpf;
+  std::optional<QString> transpRazaoSocial;
+  std::optional<QString> transpIe;
+  std::optional<QString> transpEndereco;
+  std::optional<QString> transpMunicipio;
+  std::optional<QString> transpUf;
+  std::optional<QString> transpPlaca;
+  std::optional<QString> transpUfVeiculo;
+  std::optional<QString> transpRntrc;
+  std::optional<qint64> transpQtdVolumes;
+  std::optional<QString> transpEspecie;
+  std::optional<QString> transpMarca;
+  std::optional<QString> transpNumeracao;
+  std::optional<double> transpPesoLiquido;
+  std::optional<double> transpPesoBruto;
+  bool isDerivado = false;
+  std::optional<QString> documentoOrigemId;
+  std::optional<QString> tipoOrigem;
+  bool afetaEstoque = true;
+  bool afetaFinanceiro = true;
+  bool afetaTotaisFiscais = true;
+  std::optional<QString> chaveReferenciada;
+  std::optional<QString> idempotencyKey;
+};
+
+// The arguments of an NF-e emission: the recipient (CPF or CNPJ required) and carrier.
+struct OpcoesEmissaoNfe {
+  std::optional<QString> clienteId;
+  std::optional<QString> destinatarioCpfCnpj;
+  std::optional<QString> destinatarioNome;
+  std::optional<QString> destinatarioIndicadorIe;
+  std::optional<QString> destinatarioIe;
+  std::optional<QString> destinatarioUf;
+  std::optional<QString> destinatarioLogradouro;
+  std::optional<QString> destinatarioNumero;
+  std::optional<QString> destinatarioBairro;
+  std::optional<QString> destinatarioMunicipio;
+  std::optional<QString> destinatarioCodigoMunicipio;
+  std::optional<QString> destinatarioCep;
+  std::optional<QString> destinatarioTelefone;
+  std::optional<QString> destinatarioEmail;
+  std::optional<QString> modFrete;
+  std::optional<QString> transpCnpjCpf;
+  std::optional<QString> transpRazaoSocial;
+  std::optional<QString> transpIe;
+  std::optional<QString> transpEndereco;
+  std::optional<QString> transpMunicipio;
+  std::optional<QString> transpUf;
+  std::optional<QString> transpPlaca;
+  std::optional<QString> transpUfVeiculo;
+  std::optional<QString> transpRntrc;
+  std::optional<qint64> transpQtdVolumes;
+  std::optional<QString> transpEspecie;
+  std::optional<QString> transpMarca;
+  std::optional<QString> transpNumeracao;
+  std::optional<double> transpPesoLiquido;
+  std::optional<double> transpPesoBruto;
+  std::optional<FiscalDocumentoModel> documentoOrigem;
+  bool isDerivado = false;
+};
+
+struct DocumentoAssinado {
+  FiscalDocumentoModel documentoAtualizado;
+  QString xmlAssinado;
+};
+
+// Turns a recorded sale into its NFC-e (model 65) or NF-e (model 55): preparation,
+// validation, XML, signature, transmission, contingency. The calls block (run them off the
+// UI thread); one emission per sale and model at a time, the second answering at once.
+// The database is the process-wide one of the moment.
 class FiscalDocumentService {
  public:
   static FiscalDocumentService& instance();
-  virtual ~FiscalDocumentService() = default;
+  virtual ~FiscalDocumentService();
 
-  virtual bool isNfceEmProcessamento(const QString& vendaId) const;
-  virtual bool isNfeEmProcessamento(const QString& vendaId) const;
+  // ---- NFC-e
   virtual ResultadoEmissaoDocumentoFiscal processarEmissaoNfceCompleta(const VendaModel& venda,
                                                                        const OpcoesEmissaoNfce& opcoes = {});
+  // Builds, checks, signs and stores the document's XML (the NFC-e with its QR code).
+  // Throws with the Portuguese reason.
+  DocumentoAssinado gerarEAssinarXml(const FiscalDocumentoModel& documento);
+  // Records an NFC-e in offline contingency (emission type 9, new key, same number). Never throws.
+  ResultadoEmissaoDocumentoFiscal emitirEmContingenciaOffline(const FiscalDocumentoModel& documento,
+                                                              const EmpresaModel& empresa,
+                                                              const EmpresaFiscalConfigModel& config,
+                                                              const QString& motivo);
+  virtual bool isNfceEmProcessamento(const QString& vendaId) const;
+  virtual bool isNfeEmProcessamento(const QString& vendaId) const;
+
+  // ---- NF-e
+  ResultadoEmissaoDocumentoFiscal processarEmissaoNfe55Completa(const VendaModel& venda,
+                                                                const OpcoesEmissaoNfe& opcoes);
+  // An NF-e that references the sale's NFC-e and moves no stock, finance or fiscal totals.
+  ResultadoEmissaoDocumentoFiscal emitirNfeDerivadaDeVenda(const VendaModel& venda, const OpcoesEmissaoNfe& opcoes);
+
+  // ---- preparation and rebuild
+  // A new numbered, keyed, validated and stored document of the sale. Throws with the
+  // operator's text; a failure leaves no document (and no number taken for it).
+  FiscalDocumentoModel prepararDocumentoFiscalDaVenda(const std::optional<QString>& destinatarioCpfCnpj,
+                                                      const std::optional<QString>& destinatarioIndicadorIe,
+                                                      const std::optional<QString>& destinatarioNome,
+                                                      const std::optional<QString>& destinatarioUf,
+                                                      const QString& modelo, const VendaModel& venda,
+                                                      const OpcoesPreparacaoDocumento& opcoes = {});
+  // The stored document with its items, payments, totals and recipient made again from the
+  // sale through the same steps as a new one; number, series, key, emission type and status
+  // kept, signed XML dropped, validated. Nothing is saved. Throws with the operator's text.
+  FiscalDocumentoModel _reconstruirDocumentoDaVenda(const std::optional<QString>& destinatarioCpfCnpj,
+                                                    const std::optional<QString>& destinatarioIndicadorIe,
+                                                    const std::optional<QString>& destinatarioNome,
+                                                    const std::optional<QString>& destinatarioUf,
+                                                    const FiscalDocumentoModel& documento, const VendaModel& venda);
+  FiscalDocumentoModel reconstruirDocumentoDaVendaPublico(const FiscalDocumentoModel& documento,
+                                                          const VendaModel& venda);
+
+  // The issuing company for a sale of that store (the main company adapted to the store), or none.
+  std::optional<EmpresaModel> _obterEmpresaParaEmissao(const std::optional<QString>& filialId) const;
+
+  // The exchanges with the authority; null restores the transmission service.
+  void definirTransmissao(TransmissaoFiscalPort* transmissao);
+  TransmissaoFiscalPort& transmissao() const;
 
  protected:
-  FiscalDocumentService() = default;
+  FiscalDocumentService();
+
+ private:
+  struct Preparo;
+  Preparo montarPreparo(const std::optional<QString>& destinatarioCpfCnpj,
+                        const std::optional<QString>& destinatarioIndicadorIe,
+                        const std::optional<QString>& destinatarioNome, const std::optional<QString>& destinatarioUf,
+                        const QString& modelo, const VendaModel& venda, const OpcoesPreparacaoDocumento& opcoes,
+                        const std::optional<QString>& naturezaDocumentoId);
+  ResultadoEmissaoDocumentoFiscal executarNfce(const VendaModel& venda, const OpcoesEmissaoNfce& opcoes);
+  ResultadoEmissaoDocumentoFiscal executarNfe(const VendaModel& venda, const OpcoesEmissaoNfe& opcoes);
+  ResultadoEmissaoDocumentoFiscal _transmitirViaSvcNfe55(const EmpresaCertificadoDigitalModel& certificado,
+                                                         const FiscalDocumentoModel& documento,
+                                                         const EmpresaModel& empresa,
+                                                         const EmpresaFiscalConfigModel& config, const QString& motivo);
+  // A document that may already be at the authority is asked about before it is sent
+  // again; an answer settles it. None: send it.
+  std::optional<ResultadoEmissaoDocumentoFiscal> consultarAntesDeReenviar(
+      const EmpresaCertificadoDigitalModel& certificado, const FiscalDocumentoModel& documento,
+      const EmpresaModel& empresa, const EmpresaFiscalConfigModel& config, const QString& rotulo);
+  bool travar(QSet<QString>& conjunto, const QString& vendaId);
+  void destravar(QSet<QString>& conjunto, const QString& vendaId);
+
+  mutable std::mutex mutex_;
+  QSet<QString> _locksEmissaoNfce;
+  QSet<QString> _locksEmissaoNfe;
+  QSet<QString> _locksEmissaoDerivada;
+  TransmissaoFiscalPort* transmissao_ = nullptr;
 };

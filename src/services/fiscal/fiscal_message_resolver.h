@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -7,25 +8,37 @@
 
 #include "core/operation/fiscal_resolved_message.h"
 
-// What a fiscal result is explained from.
+// What a fiscal outcome is explained from, filled by the caller.
 struct FiscalMessageContext {
-  QString tipoDocumento = QStringLiteral("NFC-e");
-  QString operacao = QStringLiteral("Emissão");
-  QString mensagemSefaz;
-  QString codigoResultado;
-  QString numeroDocumento;
+  QString tipoDocumento = QStringLiteral("NFC-e");  // "NFC-e", "NF-e", "CT-e", "MDF-e", "NFS-e"
+  QString operacao = QStringLiteral("Emissão");     // "Emissão", "Consulta", "Cancelamento", "Inutilização"
+  std::optional<QString> cstat;                     // as returned, possibly with other characters
+  std::optional<QString> mensagemSefaz;             // the authority's xMotivo or the caller's failure text
+  std::optional<QString> status;                    // "AUTORIZADA", "TIMEOUT", "ERRO_COMUNICACAO"...
+  std::optional<QString> numero;
   QString modelo = QStringLiteral("65");
+  std::optional<QString> serie;
   std::optional<QString> chaveAcesso;
   std::optional<QString> protocolo;
-  QString ambiente;  // "Produção" or "Homologação"
-  std::function<void()> acaoRetry;
-  std::optional<QString> detalheTecnico;
+  QString ambiente;  // "Produção" or "Homologação"; blank is production
+  std::optional<QDateTime> dataHora;
+  std::optional<QString> erroTecnico;  // used when there is no mensagemSefaz
+  std::function<void()> onTentarNovamente;
+  std::function<void()> onFechar;
 };
 
-// Turns a fiscal result into the cashier's message. Least form: a communication failure
-// offers a retry; every other code is explained by the authority's own text. The fiscal
-// emission feature completes the table of rejections.
+// Turns the outcome of an emission, consultation, cancellation or voiding into the
+// operator's message: title, what happened, the consequence, next steps, the technical
+// details and the actions. Stateless; never fails.
 class FiscalMessageResolver {
  public:
   static FiscalResolvedMessage resolve(const FiscalMessageContext& contexto);
+
+  // The status code: the given cstat's digits, else the first three digits of the
+  // authority's message; none otherwise.
+  static std::optional<QString> _extrairCStat(const std::optional<QString>& cstat,
+                                              const std::optional<QString>& mensagemSefaz);
+  static QString _descreverModelo(const QString& modelo, const QString& tipoDocumento);
+  // "dd/MM/y às hh:mm:ss", in the value's own time zone.
+  static QString _formatarDataHora(const QDateTime& dataHora);
 };

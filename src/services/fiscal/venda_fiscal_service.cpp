@@ -163,12 +163,30 @@ ResultadoEmissaoDocumentoFiscal VendaFiscalService::emitirNfce(
   o.destinatarioCpfCnpj = venda.clienteCpfCnpj;
   o.onProgressoFiscal = onProgresso;
   ResultadoEmissaoDocumentoFiscal r = emissao().processarEmissaoNfceCompleta(venda, o);
-  if (r.documento) {
-    const FiscalDocumentoModel& d = *r.documento;
-    deps_.vendas->atualizarStatusFiscal(
-        venda.id, d.modelo, StatusDocumentoFiscalTexto::armazenado(d.statusFiscal),
+  registrarDesfechoFiscalNaVenda(*deps_.vendas, venda, r);
+  return r;
+}
+
+VendaModel registrarDesfechoFiscalNaVenda(VendaRepository& vendas, const VendaModel& venda,
+                                          const ResultadoEmissaoDocumentoFiscal& r) {
+  if (!r.documento) return venda;
+  const FiscalDocumentoModel& d = *r.documento;
+  using S = StatusDocumentoFiscal;
+  VendaModel::Alteracoes a;
+  a.modeloFiscal = d.modelo;
+  a.statusFiscal = StatusDocumentoFiscalTexto::armazenado(d.statusFiscal);
+  a.documentoFiscalId = d.id;
+  a.serieFiscal = d.serie;
+  a.numeroFiscal = d.numero;
+  if (!d.chaveAcesso.isEmpty()) a.chaveAcessoFiscal = d.chaveAcesso;
+  const VendaModel atual = venda.copyWith(a);
+  const bool jaGravado = d.statusFiscal == S::autorizado || d.statusFiscal == S::rejeitado ||
+                         d.statusFiscal == S::denegado || d.statusFiscal == S::contingencia ||
+                         d.statusFiscal == S::cancelado;
+  if (!jaGravado)
+    vendas.atualizarStatusFiscal(
+        venda.id, d.modelo, *a.statusFiscal,
         DadosFiscaisVenda{d.id, d.serie, d.numero,
                           d.chaveAcesso.isEmpty() ? std::nullopt : std::optional<QString>(d.chaveAcesso)});
-  }
-  return r;
+  return atual;
 }

@@ -40,6 +40,15 @@ struct VendaFiscalSummary {
   QString headerKpiLabel() const;
 };
 
+// The sale's fiscal columns after an emission. The outcome writers of the fiscal documents
+// (authorised, rejected, denied, contingency, cancelled) already set the sale in their own
+// transaction; for any other state of the document its stored text ("ASSINADO",
+// "PROCESSAMENTO_INDETERMINADO"...) and reference are written here, so the sale carries
+// one vocabulary, the document's. Without a document nothing is written. Returns the sale
+// as it now stands.
+VendaModel registrarDesfechoFiscalNaVenda(VendaRepository& vendas, const VendaModel& venda,
+                                          const ResultadoEmissaoDocumentoFiscal& resultado);
+
 // The fiscal summary of sales and the NFC-e issued for a finished sale from the history.
 class VendaFiscalService {
  public:

@@ -8,7 +8,11 @@
 #include "core/utils/run_in_background.h"
 #include "platform/impressoras/impressora_backend.h"
 #include "repositories/cliente_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/fiscal_documento_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/vendas/vendas_repositorio.h"
 
@@ -147,11 +151,6 @@ void ImpressaoService::imprimirVenda(const PedidoImpressaoVenda& pedido) {
     std::lock_guard lock(mutex_);
     pedidosVenda_ << pedido;
   }
-  if (pedido.tipo == PedidoImpressaoVenda::Tipo::danfeNfce) {
-    Log::warn(QStringLiteral("[ImpressaoService] impressão indisponível: DANFE NFC-e da venda %1 (impressora \"%2\")")
-                  .arg(pedido.numeroVenda, pedido.impressora));
-    return;
-  }
   // the database of the moment: the print must not reach for another one opened meanwhile
   auto db = DatabaseHelper::instance().database();
   if (!db) {
@@ -174,6 +173,10 @@ void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, co
       return;
     }
     imprimirComprovantesCartao(config, pedido.impressora, pedido.operador, pedido.numeroVenda, *t);
+    return;
+  }
+  if (pedido.tipo == Tipo::danfeNfce) {
+    imprimirDanfeNfceAgora(pedido, db);
     return;
   }
   const auto venda = novoVendaRepository(db).getById(pedido.vendaId);
@@ -327,4 +330,29 @@ void ImpressaoService::abrirGaveta(const QString& impressora, std::function<void
         }
         if (done) done(r.sucesso());
       });
+}
+
+void ImpressaoService::imprimirDanfeNfceAgora(const PedidoImpressaoVenda& pedido,
+                                              const std::shared_ptr<Database>& db) const {
+  const FiscalDocumentoRepository documentos(db);
+  std::optional<FiscalDocumentoModel> documento;
+  for (const FiscalDocumentoModel& d : documentos.obterTodosPorVendaId(pedido.vendaId))
+    if (d.modelo == QLatin1String("65")) documento = d;  // the newest NFC-e of the sale
+  if (!documento) {
+    Log::warn(QStringLiteral("[ImpressaoService] Venda %1 sem NFC-e; DANFE não impresso.").arg(pedido.numeroVenda));
+    return;
+  }
+  const auto empresa = EmpresaRepository(db).getPorId(documento->empresaId);
+  if (!empresa) {
+    Log::warn(QStringLiteral("[ImpressaoService] Empresa da NFC-e da venda %1 não encontrada; DANFE não impresso.")
+                  .arg(pedido.numeroVenda));
+    return;
+  }
+  const auto fiscal = FiscalConfigRepository(db).getPorEmpresaId(empresa->id);
+  const bool largo = FiscalDanfeService::isLayoutLargo(fiscal ? fiscal->layoutDanfeNfce : QString());
+  const QString texto = FiscalDanfeService::instance().formatarDanfeNfceTermico(
+      *documento, *empresa, fiscal, largo, nullptr,
+      pedido.operador.isEmpty() ? std::nullopt : std::optional<QString>(pedido.operador));
+  const auto r = imprimirCupom(texto, pedido.impressora, pedido.vias, pedido.cortarPapel);
+  if (!r.sucesso()) Log::warn(QStringLiteral("[ImpressaoService] DANFE NFC-e não impresso: ") + r.mensagem);
 }

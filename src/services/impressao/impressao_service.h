@@ -165,8 +165,8 @@ class ImpressaoService {
   // spooler finished the job, not merely whether it was handed over.
   void abrirGaveta(const QString& impressora, std::function<void(bool)> done);
 
-  // A sale's coupon, on-account or card receipt, read from the stored sale and printed on
-  // the print queue, not awaited. The DANFE NFC-e is recorded only (not printed here).
+  // A sale's coupon, DANFE NFC-e, on-account or card receipt, read from the stored sale (and
+  // its NFC-e) and printed on the print queue, not awaited.
   void imprimirVenda(const PedidoImpressaoVenda& pedido);
 
   QList<PedidoImpressaoCaixa> pedidosRegistrados() const;
@@ -180,6 +180,7 @@ class ImpressaoService {
   void enfileirar(std::function<void()> trabalho);
   void imprimirVendaAgora(const PedidoImpressaoVenda& pedido, const ConfiguracaoImpressao& config,
                           const std::shared_ptr<Database>& db) const;
+  void imprimirDanfeNfceAgora(const PedidoImpressaoVenda& pedido, const std::shared_ptr<Database>& db) const;
   QDateTime agora() const;
   QString operadorPadrao(const VendaModel& venda, const std::optional<QString>& nomeOperador) const;
   QString terminalPadrao(const VendaModel& venda) const;

@@ -101,8 +101,7 @@ void CheckoutPdvAdapter::finalizarVenda(const PedidoFinalizacaoVenda& pedido,
     c.clienteNome = venda->clienteNome;
     if (pdv && pdv->ultimoResultadoFiscal()) {
       const auto& r = *pdv->ultimoResultadoFiscal();
-      c.fiscal =
-          ResultadoFiscalResumo{r.autorizado, r.contingenciaOffline, r.codigo, r.mensagem, r.documento.has_value()};
+      c.fiscal = ResultadoFiscalResumo{r.autorizado, r.emContingencia, r.codigo, r.mensagem, r.documento.has_value()};
     }
     pronto(c);
   });

@@ -1,0 +1,295 @@
+#include "services/fiscal/fiscal_queue_service.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "models/empresa_certificado_digital_model.h"
+#include "repositories/certificado_digital_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/transmissao_fiscal_port.h"
+#include "services/sync_service/sync_outbox_port.h"
+
+namespace {
+
+FiscalDocumentoRepository fqDocumentos() {
+  return FiscalDocumentoRepository({DatabaseHelper::instance().database(), &SyncOutboxPort::padrao(), nullptr});
+}
+
+QString fqTexto(std::exception_ptr erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const AppException& e) {
+    return e.mensagem();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("erro desconhecido");
+  }
+}
+
+// Clears the in-progress flag and tells the listeners however the pass ends.
+struct FimDaPassagem {
+  std::function<void()> fim;
+  ~FimDaPassagem() { fim(); }
+};
+
+}  // namespace
+
+FiscalQueueService& FiscalQueueService::instance() {
+  static FiscalQueueService* fila = [] {
+    auto* f = new FiscalQueueService();
+    // its timer lives on the application's thread whoever asks first
+    if (auto* app = QCoreApplication::instance(); app && f->thread() != app->thread()) f->moveToThread(app->thread());
+    return f;
+  }();
+  return *fila;
+}
+
+FiscalQueueService::FiscalQueueService() : QObject(nullptr) {}
+FiscalQueueService::~FiscalQueueService() = default;
+
+void FiscalQueueService::definirRelogio(const Clock* relogio) {
+  std::lock_guard lock(mutex_);
+  relogio_ = relogio;
+}
+
+void FiscalQueueService::definirTransmissao(TransmissaoFiscalPort* transmissao) {
+  std::lock_guard lock(mutex_);
+  transmissao_ = transmissao;
+}
+
+void FiscalQueueService::definirIntervaloTimerMs(int ms) { intervaloMs_ = ms; }
+
+TransmissaoFiscalPort& FiscalQueueService::transmissao() const {
+  std::lock_guard lock(mutex_);
+  return transmissao_ ? *transmissao_ : FiscalDocumentService::instance().transmissao();
+}
+
+QList<FiscalDocumentoModel> FiscalQueueService::pendencias() const {
+  std::lock_guard lock(mutex_);
+  return pendencias_;
+}
+
+int FiscalQueueService::totalPendentes() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(pendencias_.size());
+}
+
+void FiscalQueueService::notificar() {
+  if (QThread::currentThread() == thread())
+    emit changed();
+  else
+    QMetaObject::invokeMethod(
+        this, [this] { emit changed(); }, Qt::QueuedConnection);
+}
+
+void FiscalQueueService::iniciarFila() {
+  Log::info(QStringLiteral("[FILA FISCAL] Inicializando serviço de fila fiscal e pendências offline..."));
+  runInBackground<bool>(
+      this,
+      [this] {
+        recarregarPendencias();
+        return true;
+      },
+      [this](bool, std::exception_ptr) {
+        if (_timer) {
+          _timer->stop();
+          _timer->deleteLater();
+        }
+        _timer = new QTimer(this);
+        connect(_timer, &QTimer::timeout, this, &FiscalQueueService::tick);
+        _timer->start(intervaloMs_);
+      });
+}
+
+void FiscalQueueService::recarregarPendencias() {
+  try {
+    const auto empresa = EmpresaRepository(DatabaseHelper::instance().database()).getEmpresaPrincipal();
+    QList<FiscalDocumentoModel> lista;
+    if (empresa) lista = fqDocumentos().buscarPendentesDeTransmissao(empresa->id);
+    {
+      std::lock_guard lock(mutex_);
+      pendencias_ = lista;
+    }
+    notificar();
+  } catch (const std::exception&) {
+    Log::warn(QStringLiteral("[FILA FISCAL] Erro ao recarregar pendências do banco: ") +
+              fqTexto(std::current_exception()));
+  }
+}
+
+void FiscalQueueService::tick() {
+  // nothing loaded or a pass running: the tick has nothing to do, and reads nothing
+  if (totalPendentes() == 0 || processando_.load()) return;
+  runInBackground<int>(
+      this,
+      [this]() -> int {
+        auto db = DatabaseHelper::instance().database();
+        const auto empresa = EmpresaRepository(db).getEmpresaPrincipal();
+        if (!empresa) return 0;
+        const auto config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
+        // the list as last loaded decides; the pass reloads it
+        if (!config.enviarPendenciasAutomaticamente || totalPendentes() == 0 || processando_.load()) return 0;
+        Log::info(QStringLiteral("[FILA FISCAL] ⏱Timer acionado: %1 documentos pendentes encontrados. Processando...")
+                      .arg(totalPendentes()));
+        return processarPendencias();
+      },
+      [](int, std::exception_ptr erro) {
+        if (erro) Log::warn(QStringLiteral("[FILA FISCAL] Erro na rodada automática: ") + describeException(erro));
+      });
+}
+
+void FiscalQueueService::enviarPendenciasAgora(std::function<void(int)> done) {
+  runInBackground<int>(
+      this, [this] { return processarPendencias(); },
+      [done](int n, std::exception_ptr erro) {
+        if (erro) Log::warn(QStringLiteral("[FILA FISCAL] Erro na rodada de pendências: ") + describeException(erro));
+        if (done) done(erro ? 0 : n);
+      });
+}
+
+int FiscalQueueService::processarPendencias() {
+  bool livre = false;
+  if (!processando_.compare_exchange_strong(livre, true)) {
+    Log::info(QStringLiteral("[FILA FISCAL] Processamento de pendências já em andamento. Aguardando término..."));
+    return 0;
+  }
+  notificar();
+  FimDaPassagem fim{[this] {
+    recarregarPendencias();
+    processando_.store(false);
+    notificar();
+  }};
+  return executarPassagem();
+}
+
+int FiscalQueueService::executarPassagem() {
+  int autorizados = 0;
+  auto db = DatabaseHelper::instance().database();
+  const auto empresa = EmpresaRepository(db).getEmpresaPrincipal();
+  if (!empresa) return 0;
+  const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
+  const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresa->id);
+  if (!certificado) {
+    Log::warn(QStringLiteral("[FILA FISCAL] Certificado não configurado. Não é possível transmitir pendências agora."));
+    return 0;
+  }
+  recarregarPendencias();
+  const QList<FiscalDocumentoModel> copia = pendencias();
+  if (copia.isEmpty()) {
+    Log::info(QStringLiteral("[FILA FISCAL] Nenhuma pendência fiscal na fila local."));
+    return 0;
+  }
+  Log::info(QStringLiteral("[FILA FISCAL] Processando %1 documento(s) pendente(s)...").arg(copia.size()));
+  const FiscalDocumentoRepository documentos = fqDocumentos();
+  TransmissaoFiscalPort& sefaz = transmissao();
+  const Clock* relogio = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    relogio = relogio_;
+  }
+  const Clock& agora = relogio ? *relogio : Clock::system();
+
+  for (const FiscalDocumentoModel& cabecalho : copia) {
+    try {
+      const auto carregado = documentos.obterPorId(cabecalho.id);
+      if (!carregado || carregado->statusFiscal == StatusDocumentoFiscal::autorizado ||
+          carregado->statusFiscal == StatusDocumentoFiscal::cancelado)
+        continue;
+      const FiscalDocumentoModel& doc = *carregado;
+      Log::info(
+          QStringLiteral("[FILA FISCAL] Verificando situação prévia na SEFAZ para chave: %1...").arg(doc.chaveAcesso));
+      const RetornoConsultaFiscal c =
+          sefaz.consultarSituacaoNfe(*certificado, doc.chaveAcesso, *empresa, config, doc.modelo);
+      if (c.sucesso && c.autorizado) {
+        Log::info(QStringLiteral("[FILA FISCAL] Documento já estava autorizado na SEFAZ! Protocolo: %1")
+                      .arg(c.protocolo.value_or(QString())));
+        OpcoesAutorizacaoFiscal o;
+        o.cstat = c.cStat;
+        o.xmotivo = c.xMotivo;
+        documentos.marcarComoAutorizado(c.dataAutorizacao.value_or(QDateTime::currentDateTime()), doc.id,
+                                        c.protocolo.value_or(QString()),
+                                        c.xmlRetorno.value_or(doc.xmlEnvio.value_or(QString())), o);
+        ++autorizados;
+        continue;
+      }
+      if (!c.sucesso && c.erroTecnico && !c.erroTecnico->isEmpty()) {
+        Log::warn(QStringLiteral("[FILA FISCAL] SEFAZ indisponível na consulta prévia: %1. Pausando rodada.")
+                      .arg(*c.erroTecnico));
+        break;
+      }
+      if (c.sucesso && c.consta) {
+        if (c.cStat == QLatin1String("101") || c.cStat == QLatin1String("151")) {
+          Log::info(QStringLiteral("[FILA FISCAL] Documento consta como CANCELADO na SEFAZ. Atualizando..."));
+          // through the cancellation writer: the sale, the number and the outbox follow
+          documentos.marcarComoCancelado(doc.id, c.xMotivo, c.protocolo.value_or(QString()), std::nullopt);
+          continue;
+        }
+        if (c.cStat == QLatin1String("110") || c.cStat == QLatin1String("301") || c.cStat == QLatin1String("302")) {
+          Log::warn(QStringLiteral("[FILA FISCAL] Documento DENEGADO na SEFAZ: ") + c.xMotivo);
+          // final: the number is spent and never signed again
+          documentos.marcarComoDenegado(c.cStat, doc.id, c.xMotivo, c.protocolo, c.xmlRetorno, c.dataAutorizacao);
+          continue;
+        }
+        if (c.cStat == QLatin1String("105")) {
+          Log::info(
+              QStringLiteral("[FILA FISCAL] ⏳ Documento ainda em processamento na SEFAZ (cStat 105). Mantendo "
+                             "em fila de consulta."));
+          if (doc.statusFiscal != StatusDocumentoFiscal::processamentoIndeterminado)
+            documentos.atualizarStatus(doc.id, StatusDocumentoFiscal::processamentoIndeterminado);
+          continue;
+        }
+      }
+      if (!doc.xmlEnvio || doc.xmlEnvio->isEmpty()) {
+        Log::warn(QStringLiteral("[FILA FISCAL] Documento %1 sem XML gerado. Ignorando...").arg(doc.numero));
+        continue;
+      }
+      Log::info(QStringLiteral("[FILA FISCAL] Transmitindo documento nº %1 (%2)...")
+                    .arg(doc.numero)
+                    .arg(doc.modelo == QLatin1String("65") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e")));
+      const RetornoTransmissaoFiscal t =
+          sefaz.autorizarDocumentoFiscal(*certificado, doc, *empresa, config, *doc.xmlEnvio);
+      if (t.sucesso) {
+        Log::info(
+            QStringLiteral("[FILA FISCAL] Documento nº %1 transmitido e AUTORIZADO com sucesso!").arg(doc.numero));
+        ++autorizados;
+        continue;
+      }
+      if (t.cStat == QLatin1String("999") || t.status == StatusDocumentoFiscal::erroComunicacao) {
+        const qint64 tentativas = doc.tentativasEnvio + 1;
+        const QDateTime proxima = agora.now().toLocalTime().addSecs(config.intervaloRetentativaSegundos);
+        Log::warn(QStringLiteral("[FILA FISCAL] Falha na transmissão. Tentativa %1 de %2")
+                      .arg(tentativas)
+                      .arg(config.limiteTentativas));
+        documentos.atualizarTentativa(doc.id, t.erroTecnico, proxima,
+                                      tentativas >= config.limiteTentativas
+                                          ? std::optional<QString>(QStringLiteral("ERRO_COMUNICACAO"))
+                                          : std::nullopt,
+                                      tentativas);
+        break;
+      }
+      if (t.status == StatusDocumentoFiscal::processamentoIndeterminado || t.status == StatusDocumentoFiscal::denegado)
+        continue;  // recorded by the transmission: consulted again, or final
+      Log::warn(QStringLiteral("[FILA FISCAL] Documento nº %1 REJEITADO pela SEFAZ: [%2] %3")
+                    .arg(doc.numero)
+                    .arg(t.cStat, t.xMotivo));
+      // the transmission records its rejection; written here only when it did not
+      if (t.status != StatusDocumentoFiscal::rejeitado)
+        documentos.marcarComoRejeitado(t.cStat, doc.id, t.xmlAutorizado, t.xMotivo);
+    } catch (const std::exception&) {
+      Log::warn(QStringLiteral("[FILA FISCAL] Erro ao processar pendência %1: %2")
+                    .arg(cabecalho.id, fqTexto(std::current_exception())));
+    }
+  }
+  return autorizados;
+}

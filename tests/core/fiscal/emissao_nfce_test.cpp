@@ -1,0 +1,412 @@
+// A sale's fiscal document: prepared, rebuilt, refused, explained.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/app_exception.h"
+#include "core/fiscal/emissao_cenario.h"
+#include "models/natureza_operacao_model.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/natureza_operacao_repository.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_message_resolver.h"
+#include "support/banco_modelo.h"
+
+using namespace emissao_teste;
+
+namespace {
+
+class EmissaoNfceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { abrir(QStringLiteral("pdv.db")); }
+  void abrir(const QString& arquivo) {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath(arquivo));
+    db_ = DatabaseHelper::instance().database();
+    prepararEmpresa(db_, nullptr);
+    inserirProdutos(db_);
+  }
+  void TearDown() override {
+    XsdValidator::definirPastasSchemas({}, {});
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    const DbRows r = db_->rawQuery(sql, args);
+    return r.isEmpty() ? -1 : r.first().first().toLongLong();
+  }
+  FiscalDocumentoRepository documentos() { return FiscalDocumentoRepository(db_); }
+  FiscalDocumentService& servico() { return FiscalDocumentService::instance(); }
+
+  FiscalDocumentoModel preparar(const VendaModel& v) {
+    return servico().prepararDocumentoFiscalDaVenda(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                    QStringLiteral("65"), v);
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+};
+
+TEST_F(EmissaoNfceTest, PreparaDocumentoNumeradoComItensTributadosEPagamentos) {
+  const VendaModel v = registrarVenda(db_, 70);
+  const FiscalDocumentoModel d = preparar(v);
+
+  const auto salvo = documentos().obterPorId(d.id);
+  ASSERT_TRUE(salvo.has_value());
+  EXPECT_EQ(salvo->vendaId, v.id);
+  EXPECT_EQ(salvo->modelo, "65");
+  EXPECT_EQ(salvo->statusFiscal, StatusDocumentoFiscal::rascunho);
+  EXPECT_GT(salvo->numero, 0);
+  EXPECT_TRUE(FiscalChaveAcessoHelper::validarChaveAcesso(salvo->chaveAcesso));
+  EXPECT_EQ(salvo->chaveAcesso.mid(6, 14), "11222333000181");
+  ASSERT_EQ(salvo->itens.size(), 2);
+  // the sale's discount spread over the items, the totals as recorded
+  EXPECT_EQ(salvo->itens[0].valorDescontoCentavos + salvo->itens[1].valorDescontoCentavos, 70);
+  EXPECT_EQ(salvo->valorTotalCentavos, 6500);
+  EXPECT_EQ(salvo->valorTrocoCentavos, 3500);
+  ASSERT_EQ(salvo->pagamentos.size(), 1);
+  EXPECT_EQ(salvo->pagamentos[0].tPagSefaz, "01");
+  EXPECT_EQ(salvo->pagamentos[0].valorCentavos, 10000);
+  // consumer without a name: the company's address, no recipient name
+  EXPECT_FALSE(salvo->destinatarioNome.has_value());
+  EXPECT_EQ(salvo->destinatarioLogradouro, "Avenida Paulista");
+  EXPECT_EQ(salvo->destinatarioUf, "SP");
+  // the number is the sale's one reservation
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 1);
+  EXPECT_EQ(contar("SELECT numero FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), salvo->numero);
+}
+
+// A refusal leaves no document and no number: the checks run before the reservation.
+TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
+  struct Caso {
+    const char* nome;
+    std::function<void(VendaModel&)> preparar;
+    QString mensagem;
+    bool auditoria;
+  };
+  const QList<Caso> casos{
+      {"série bloqueada",
+       [this](VendaModel&) {
+         FiscalSequenciaRepository seq(db_);
+         const auto s = seq.obterOuCriarSequencia("HOMOLOGACAO", "empresa-principal", "65", "1", "", "", "", "");
+         seq.alternarBloqueioSerie(true, s.sequencia.id);
+       },
+       QStringLiteral("A série 1 (Modelo 65) está BLOQUEADA para emissão no ambiente HOMOLOGACAO."), false},
+      {"sem natureza da operação",
+       [this](VendaModel&) {
+         db_->rawUpdate("UPDATE naturezas_operacao SET ativo = 0, padrao_nfce = 0, padrao_venda = 0");
+       },
+       QStringLiteral("Nenhuma Natureza da Operação ativa foi encontrada no cadastro fiscal. Cadastre ou selecione a "
+                      "Natureza da Operação antes de emitir."),
+       false},
+      {"produto ausente",
+       [](VendaModel& v) {
+         v.itens[1].produtoId = QStringLiteral("prod-sumido");
+         v.itens[1].descricaoProduto = QStringLiteral("SUMIDO");
+       },
+       QStringLiteral("Produto \"SUMIDO\" (ID: prod-sumido) não encontrado no banco de dados."), false},
+      {"certificado vencido",
+       [this](VendaModel&) {
+         db_->rawUpdate(
+             "UPDATE empresa_certificado_digital SET data_validade = '2020-01-01T00:00:00.000', status = "
+             "'EXPIRADO'");
+       },
+       QStringLiteral("Erros fiscais impedem a emissão:\n"), true},
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TearDown();
+    abrir(QStringLiteral("recusa-%1.db").arg(++n));
+    VendaModel v = registrarVenda(db_);
+    c.preparar(v);
+    const qint64 auditoriasAntes = contar("SELECT COUNT(*) FROM auditoria_fiscal");
+    try {
+      preparar(v);
+      ADD_FAILURE() << "preparado sem recusa";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(c.mensagem)) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento"), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero"), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM auditoria_fiscal") - auditoriasAntes, c.auditoria ? 1 : 0);
+
+    // through the emission road: the Part's code and the same text, no document
+    const auto r = servico().processarEmissaoNfceCompleta(v);
+    EXPECT_EQ(r.codigo, "ERRO_VALIDACAO");
+    EXPECT_TRUE(r.mensagem.contains(c.mensagem)) << r.mensagem.toStdString();
+    EXPECT_FALSE(r.documento.has_value());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento"), 0);
+  }
+}
+
+// A run cut short between the reservation and the save leaves the number reserved for the
+// sale; the next preparation takes that number instead of a second one.
+TEST_F(EmissaoNfceTest, ReservaPendenteDaVendaEReaproveitada) {
+  const VendaModel v = registrarVenda(db_);
+  const qint64 reservado = FiscalSequenciaRepository(db_).reservarProximoNumero(
+      "empresa-principal", "HOMOLOGACAO", "65", "1", std::nullopt, std::nullopt, v.id);
+  const FiscalDocumentoModel d = preparar(v);
+  EXPECT_EQ(d.numero, reservado);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 1);
+  // another sale gets the next number
+  const VendaModel outra = registrarVenda(db_);
+  EXPECT_EQ(preparar(outra).numero, reservado + 1);
+}
+
+// The rebuild goes through the whole preparation: apportioned discounts, the payment
+// group as recorded, the number and key kept, the signed XML dropped.
+TEST_F(EmissaoNfceTest, ReconstrucaoRefazItensEPagamentosMantendoNumeroEChave) {
+  const VendaModel v = registrarVenda(db_, 70);
+  const FiscalDocumentoModel novo = preparar(v);
+  FiscalDocumentoModel incompleto = novo;
+  incompleto.itens.clear();
+  incompleto.pagamentos.clear();
+  incompleto.xmlEnvio = QStringLiteral("<NFe/>");
+  incompleto.valorIcmsCentavos = 999;
+
+  const FiscalDocumentoModel r = servico().reconstruirDocumentoDaVendaPublico(incompleto, v);
+  EXPECT_EQ(r.id, novo.id);
+  EXPECT_EQ(r.numero, novo.numero);
+  EXPECT_EQ(r.chaveAcesso, novo.chaveAcesso);
+  EXPECT_FALSE(r.xmlEnvio.has_value());
+  ASSERT_EQ(r.itens.size(), novo.itens.size());
+  for (int i = 0; i < r.itens.size(); ++i) {
+    EXPECT_EQ(r.itens[i].valorDescontoCentavos, novo.itens[i].valorDescontoCentavos);
+    EXPECT_EQ(r.itens[i].valorIcmsCentavos, novo.itens[i].valorIcmsCentavos);
+    EXPECT_EQ(r.itens[i].documentoFiscalId, novo.id);
+  }
+  EXPECT_EQ(r.valorDescontoCentavos, 70);
+  EXPECT_EQ(r.valorIcmsCentavos, novo.valorIcmsCentavos);
+  ASSERT_EQ(r.pagamentos.size(), 1);
+  EXPECT_EQ(r.pagamentos[0].valorCentavos, 10000);  // tendered; the change apart
+  EXPECT_EQ(r.destinatarioCpfCnpj, novo.destinatarioCpfCnpj);
+
+  // a sale without lines cannot be rebuilt
+  VendaModel vazia = v;
+  vazia.id = QStringLiteral("venda-sem-itens");
+  vazia.itens.clear();
+  try {
+    servico().reconstruirDocumentoDaVendaPublico(incompleto, vazia);
+    ADD_FAILURE() << "reconstruído sem itens";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().startsWith("Não foi possível recuperar os itens da venda #"))
+        << e.mensagem().toStdString();
+  }
+}
+
+TEST_F(EmissaoNfceTest, RecusasDaEmissaoSemTravar) {
+  VendaModel cancelada = registrarVenda(db_);
+  cancelada.status = StatusVenda::CANCELADA;
+  const auto r = servico().processarEmissaoNfceCompleta(cancelada);
+  EXPECT_EQ(r.codigo, "VENDA_CANCELADA");
+  EXPECT_EQ(r.mensagem, "Não é possível emitir NFC-e para uma venda cancelada.");
+  EXPECT_FALSE(servico().isNfceEmProcessamento(cancelada.id));
+
+  // a sale with an authorised NF-e gets no NFC-e
+  const VendaModel v = registrarVenda(db_);
+  FiscalDocumentoModel nfe;
+  nfe.empresaId = QStringLiteral("empresa-principal");
+  nfe.vendaId = v.id;
+  nfe.modelo = QStringLiteral("55");
+  nfe.numero = 321;
+  nfe.statusFiscal = StatusDocumentoFiscal::autorizado;
+  documentos().salvarDocumento(nfe);
+  const auto bloqueio = servico().processarEmissaoNfceCompleta(v);
+  EXPECT_EQ(bloqueio.codigo, "BLOQUEADO");
+  EXPECT_EQ(bloqueio.mensagem,
+            "Esta balcora possui uma NF-e (Modelo 55) autorizada (Nº 321). A emissão de NFC-e está bloqueada para "
+            "evitar duplicidade fiscal.");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '65'"), 0);
+}
+
+// A second call for the same sale while one runs answers at once; the lock is let go on
+// every path, a raised failure included.
+TEST_F(EmissaoNfceTest, SegundaChamadaDuranteAPrimeiraRespondeProcessamento) {
+  const VendaModel v = registrarVenda(db_);
+  std::optional<ResultadoEmissaoDocumentoFiscal> segunda;
+  OpcoesEmissaoNfce o;
+  o.onProgressoFiscal = [&](int passo, const QString&) {
+    if (passo == 1 && !segunda) {
+      EXPECT_TRUE(servico().isNfceEmProcessamento(v.id));
+      segunda = servico().processarEmissaoNfceCompleta(v);
+      throw AppException(QStringLiteral("falha do chamador"));
+    }
+  };
+  EXPECT_THROW(servico().processarEmissaoNfceCompleta(v, o), AppException);
+  ASSERT_TRUE(segunda.has_value());
+  EXPECT_EQ(segunda->codigo, "PROCESSAMENTO");
+  EXPECT_EQ(segunda->mensagem, "A emissão da NFC-e para esta balcora está em andamento. Aguarde a conclusão.");
+  EXPECT_FALSE(servico().isNfceEmProcessamento(v.id));
+}
+
+// ---- operator messages ------------------------------------------------------------------
+
+TEST(FiscalMessageResolverTest, TabelaDeCodigosEmTitulosEAcoes) {
+  struct Caso {
+    std::optional<QString> cstat;
+    std::optional<QString> mensagem;
+    std::optional<QString> status;
+    QString operacao;
+    QString titulo;
+    QString acaoPrimaria;
+  };
+  const QString emissao = QStringLiteral("Emissão");
+  const QList<Caso> casos{
+      {QStringLiteral("100"), {}, {}, emissao, QStringLiteral("NFC-e autorizada"), QStringLiteral("Fechar")},
+      {{}, {}, QStringLiteral("AUTORIZADA"), emissao, QStringLiteral("NFC-e autorizada"), QStringLiteral("Fechar")},
+      {QStringLiteral("150"), {}, {}, emissao, QStringLiteral("NFC-e autorizada"), QStringLiteral("Fechar")},
+      {QStringLiteral("135"),
+       {},
+       {},
+       QStringLiteral("Cancelamento"),
+       QStringLiteral("Cancelamento homologado"),
+       QStringLiteral("Fechar")},
+      {QStringLiteral("102"),
+       {},
+       {},
+       QStringLiteral("Inutilização"),
+       QStringLiteral("Inutilização homologada"),
+       QStringLiteral("Fechar")},
+      {QStringLiteral("501"),
+       {},
+       {},
+       QStringLiteral("Cancelamento"),
+       QStringLiteral("Não foi possível cancelar esta venda"),
+       QStringLiteral("Fechar")},
+      {{},
+       {},
+       QStringLiteral("PROCESSAMENTO_INDETERMINADO"),
+       emissao,
+       QStringLiteral("Não foi possível confirmar o resultado"),
+       QStringLiteral("Consultar situação")},
+      {QStringLiteral("105"),
+       {},
+       {},
+       emissao,
+       QStringLiteral("Não foi possível confirmar o resultado"),
+       QStringLiteral("Consultar situação")},
+      {{},
+       {},
+       QStringLiteral("ERRO_COMUNICACAO"),
+       emissao,
+       QStringLiteral("Sem conexão com a SEFAZ"),
+       QStringLiteral("Fechar")},
+      {{},
+       {},
+       QStringLiteral("ERRO_ASSINATURA"),
+       emissao,
+       QStringLiteral("Não foi possível usar o certificado digital"),
+       QStringLiteral("Fechar")},
+      {QStringLiteral("[204]"),
+       {},
+       {},
+       emissao,
+       QStringLiteral("Documento já transmitido anteriormente"),
+       QStringLiteral("Fechar")},
+      {{},
+       QStringLiteral("Rejeicao: 539 Duplicidade de NF-e com diferenca na Chave"),
+       {},
+       emissao,
+       QStringLiteral("Documento já transmitido anteriormente"),
+       QStringLiteral("Fechar")},
+      {QStringLiteral("203"),
+       {},
+       {},
+       emissao,
+       QStringLiteral("Inscrição não habilitada na SEFAZ"),
+       QStringLiteral("Fechar")},
+      {QStringLiteral("225"),
+       {},
+       {},
+       emissao,
+       QStringLiteral("Informação fiscal precisa ser corrigida"),
+       QStringLiteral("Fechar")},
+      {QStringLiteral("391"),
+       {},
+       {},
+       emissao,
+       QStringLiteral("Dados de pagamento requerem ajuste"),
+       QStringLiteral("Fechar")},
+      {{},
+       QStringLiteral("2370000 CPF do destinatário inválido"),
+       {},
+       emissao,
+       QStringLiteral("Documento do cliente inválido"),
+       QStringLiteral("Fechar")},
+      {QStringLiteral("999"),
+       QStringLiteral("Resposta inesperada"),
+       {},
+       QStringLiteral("Cancelamento"),
+       QStringLiteral("Não foi possível cancelar o documento fiscal"),
+       QStringLiteral("Fechar")},
+      {{},
+       {},
+       {},
+       QStringLiteral("Inutilização"),
+       QStringLiteral("Não foi possível inutilizar a numeração fiscal"),
+       QStringLiteral("Fechar")},
+  };
+  for (const Caso& c : casos) {
+    FiscalMessageContext ctx;
+    ctx.cstat = c.cstat;
+    ctx.mensagemSefaz = c.mensagem;
+    ctx.status = c.status;
+    ctx.operacao = c.operacao;
+    const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+    SCOPED_TRACE(c.titulo.toStdString());
+    EXPECT_EQ(m.title, c.titulo);
+    EXPECT_EQ(m.primaryAction.label, c.acaoPrimaria);
+    EXPECT_EQ(m.nextStepsHeading, m.title == "NFC-e autorizada" || m.title.contains("homologad")
+                                      ? QStringLiteral("Próximos passos")
+                                      : QStringLiteral("O que fazer agora?"));
+  }
+}
+
+TEST(FiscalMessageResolverTest, DetalhesAcoesECodigoExtraido) {
+  int tentativas = 0, fechadas = 0;
+  FiscalMessageContext ctx;
+  ctx.status = QStringLiteral("ERRO_COMUNICACAO");
+  ctx.numero = QStringLiteral("42");
+  ctx.ambiente = QStringLiteral("  ");
+  ctx.dataHora = QDateTime(QDate(2026, 3, 9), QTime(8, 5, 1));
+  ctx.chaveAcesso = QStringLiteral("");
+  ctx.onTentarNovamente = [&] { ++tentativas; };
+  ctx.onFechar = [&] { ++fechadas; };
+  FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+  EXPECT_EQ(m.primaryAction.label, "Tentar novamente");
+  EXPECT_EQ(m.primaryAction.icon, "refresh");
+  ASSERT_TRUE(m.secondaryAction.has_value());
+  EXPECT_EQ(m.secondaryAction->label, "Fechar");
+  m.primaryAction.callback();
+  m.secondaryAction->callback();
+  EXPECT_EQ(tentativas, 1);
+  EXPECT_EQ(fechadas, 1);
+  const QList<QPair<QString, QString>> esperado{{"Operação", "Emissão"},
+                                                {"Número da nota", "42"},
+                                                {"Modelo", "NFC-e (65)"},
+                                                {"Data e hora", "09/03/2026 às 08:05:01"},
+                                                {"Ambiente", "Produção"}};
+  EXPECT_EQ(m.technicalDetails, esperado);
+
+  // without a retry only "Fechar"; a time-out in the technical text only "Consultar situação"
+  ctx.onTentarNovamente = nullptr;
+  EXPECT_FALSE(FiscalMessageResolver::resolve(ctx).secondaryAction.has_value());
+  FiscalMessageContext tempo;
+  tempo.erroTecnico = QStringLiteral("Operation timed out: timeout after 30s");
+  const FiscalResolvedMessage t = FiscalMessageResolver::resolve(tempo);
+  EXPECT_EQ(t.primaryAction.label, "Consultar situação");
+  EXPECT_FALSE(t.secondaryAction.has_value());
+
+  EXPECT_EQ(FiscalMessageResolver::_extrairCStat(QStringLiteral("[204]"), std::nullopt), "204");
+  EXPECT_EQ(FiscalMessageResolver::_extrairCStat(std::nullopt, QStringLiteral("Rejeicao 539 duplicidade")), "539");
+  EXPECT_EQ(FiscalMessageResolver::_extrairCStat(std::nullopt, QStringLiteral("123456789 lote")), "123");
+  EXPECT_EQ(FiscalMessageResolver::_extrairCStat(std::nullopt, std::nullopt), std::nullopt);
+  EXPECT_EQ(FiscalMessageResolver::_descreverModelo(QStringLiteral("57"), QStringLiteral("CT-e")), "CT-e (57)");
+  EXPECT_EQ(FiscalMessageResolver::_descreverModelo(QString(), QStringLiteral("NFS-e")), "NFS-e");
+}
+
+}  // namespace

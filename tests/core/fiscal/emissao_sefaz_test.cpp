@@ -1,0 +1,322 @@
+// A sale's NFC-e and NF-e against the SEFAZ stand-in: authorised, offline contingency and
+// its later transmission, a time-out settled by a consultation, the queue's outcomes, SVC.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "core/fiscal/emissao_cenario.h"
+#include "core/utils/clock.h"
+#include "core/utils/document_normalizer.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_queue_service.h"
+#include "services/fiscal/fiscal_signer_service.h"
+#include "services/fiscal/fiscal_transmission_service.h"
+#include "services/fiscal/transmissao_fiscal_sefaz.h"
+#include "support/banco_modelo.h"
+
+using namespace emissao_teste;
+namespace SR = SefazRespostas;
+
+namespace {
+
+std::string emTexto(const QString& s) { return s.toStdString(); }
+
+class EmissaoSefazBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    servidor_ = std::make_unique<SefazTestServer>();
+    servidor_->start();
+    prepararEmpresa(db_, servidor_.get(), empresaDoCenario(cnpj()));
+    inserirProdutos(db_);
+    FiscalQueueService::instance().definirRelogio(&relogio_);
+  }
+  void TearDown() override {
+    FiscalQueueService::instance().definirRelogio(nullptr);
+    servidor_->stop();
+    servidor_.reset();
+    XsdValidator::definirPastasSchemas({}, {});
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+  virtual QString cnpj() const { return QStringLiteral("11222333000181"); }
+
+  QString caminho(ServicoSefaz servico, int modelo = 65) const {
+    return QUrl(SefazEndpointResolver::resolver(true, modelo, servico, QStringLiteral("SP"), SefazHosts::carregar(db_))
+                    .url())
+        .path();
+  }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    const DbRows r = db_->rawQuery(sql, args);
+    return r.isEmpty() ? -1 : r.first().first().toLongLong();
+  }
+  QString texto(const QString& sql, const QVariantList& args = {}) {
+    const DbRows r = db_->rawQuery(sql, args);
+    return r.isEmpty() ? QString() : r.first().first().toString();
+  }
+  int pedidosEm(const QString& path) {
+    int n = 0;
+    for (const auto& p : servidor_->pedidos()) n += p.path == path ? 1 : 0;
+    return n;
+  }
+  // The authoriser grants every document it is sent, and remembers the keys it granted.
+  void autorizarTudo() {
+    servidor_->responder(caminho(ServicoSefaz::autorizacao), [this](const SefazTestServer::Pedido& p) {
+      std::lock_guard lock(mutex_);
+      autorizadas_ << SR::nfeDoPedido(p).chave;
+      return SR::protocoloDoPedido(p, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
+    });
+  }
+  FiscalDocumentoModel documentoDa(const VendaModel& v) {
+    return *FiscalDocumentoRepository(db_).obterPorVendaId(v.id);
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<SefazTestServer> servidor_;
+  ManualClock relogio_{QDateTime(QDate(2026, 3, 9), QTime(17, 0), Qt::UTC)};
+  std::mutex mutex_;
+  QStringList autorizadas_;
+};
+
+class EmissaoSefazTest : public EmissaoSefazBase, public ::testing::WithParamInterface<QString> {
+ protected:
+  QString cnpj() const override { return GetParam(); }
+};
+
+TEST_P(EmissaoSefazTest, VendaAutorizadaComProgressoReservaSaidaEAuditoria) {
+  autorizarTudo();
+  const VendaModel v = registrarVenda(db_);
+  QList<int> passos;
+  OpcoesEmissaoNfce o;
+  o.onProgressoFiscal = [&](int passo, const QString&) { passos << passo; };
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v, o);
+  ASSERT_EQ(r.codigo, "AUTORIZADA") << emTexto(r.mensagem);
+  EXPECT_TRUE(r.sucesso && r.autorizado);
+  EXPECT_EQ(passos, (QList<int>{1, 2, 3, 4, 5}));
+  const FiscalDocumentoModel d = documentoDa(v);
+  EXPECT_EQ(d.statusFiscal, StatusDocumentoFiscal::autorizado);
+  EXPECT_EQ(d.protocoloAutorizacao, r.protocolo);
+  EXPECT_EQ(d.itens.size(), 2);
+  EXPECT_EQ(d.pagamentos.size(), 1);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "AUTORIZADO");
+  EXPECT_EQ(texto("SELECT chave_acesso_fiscal FROM vendas WHERE id = ?", {v.id}), d.chaveAcesso);
+  EXPECT_EQ(texto("SELECT status FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), "UTILIZADO");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_documento' AND entity_id = ?", {d.id}), 1);
+  EXPECT_GE(contar("SELECT COUNT(*) FROM auditoria_fiscal WHERE entidade_id = ?", {d.id}), 1);
+  // the stored processed document is the authority's answer around our signature
+  EXPECT_TRUE(XsdValidator::instance().validar(*d.xmlEnvio, TipoDocumentoFiscalXml::nfce65).valido);
+  EXPECT_TRUE(FiscalSignerService::instance().verificarAssinatura(*d.xmlAutorizado).valida);
+
+  // once authorised, a new call answers from the record and sends nothing
+  const int enviados = pedidosEm(caminho(ServicoSefaz::autorizacao));
+  const auto de_novo = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+  EXPECT_EQ(de_novo.codigo, "AUTORIZADA");
+  EXPECT_EQ(de_novo.protocolo, r.protocolo);
+  EXPECT_EQ(pedidosEm(caminho(ServicoSefaz::autorizacao)), enviados);
+}
+
+TEST_P(EmissaoSefazTest, SemConexaoContingenciaOfflineDepoisTransmitidaPelaFila) {
+  const VendaModel v = registrarVenda(db_);
+  const QString autorizacao = caminho(ServicoSefaz::autorizacao);
+  const QString consulta = caminho(ServicoSefaz::consultaProtocolo);
+  servidor_->stop();  // connection refused
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+  ASSERT_EQ(r.codigo, "CONTINGENCIA") << emTexto(r.mensagem);
+  EXPECT_TRUE(r.sucesso && r.emContingencia && !r.autorizado);
+  const FiscalDocumentoModel d = documentoDa(v);
+  EXPECT_EQ(d.tipoEmissao, "9");
+  EXPECT_EQ(d.statusFiscal, StatusDocumentoFiscal::contingencia);
+  EXPECT_EQ(d.chaveAcesso.mid(34, 1), "9");
+  EXPECT_EQ(d.chaveAcesso.mid(6, 14), DocumentNormalizer::normalizeCnpj(cnpj()));  // letters kept
+  EXPECT_TRUE(FiscalChaveAcessoHelper::validarChaveAcesso(d.chaveAcesso));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 1);
+  EXPECT_EQ(contar("SELECT numero FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), d.numero);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "CONTINGENCIA");
+  // the signed document with its offline QR code passes the official schema
+  const auto xsd = XsdValidator::instance().validar(*d.xmlEnvio, TipoDocumentoFiscalXml::nfce65);
+  EXPECT_TRUE(xsd.valido) << emTexto(xsd.erros.join("; "));
+  EXPECT_TRUE(d.xmlEnvio->contains("<qrCode>"));
+  EXPECT_TRUE(d.qrcodeUrl.value_or("").contains(d.chaveAcesso));
+
+  // back online: the queue consults first, then sends and records the authorisation
+  servidor_->start();
+  prepararEmpresa(db_, servidor_.get(), empresaDoCenario(cnpj()));
+  servidor_->responder(consulta, [](const SefazTestServer::Pedido& p) {
+    return SR::retConsSitNFe(QStringLiteral("217"),
+                             QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
+                             SR::campoDoPedido(p, QStringLiteral("chNFe")));
+  });
+  autorizarTudo();
+  EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 1);
+  const FiscalDocumentoModel depois = documentoDa(v);
+  EXPECT_EQ(depois.statusFiscal, StatusDocumentoFiscal::autorizado);
+  EXPECT_EQ(depois.chaveAcesso, d.chaveAcesso);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "AUTORIZADO");
+  const auto pedidos = servidor_->pedidos();
+  ASSERT_EQ(pedidos.size(), 2);
+  EXPECT_EQ(pedidos[0].path, consulta);
+  EXPECT_EQ(pedidos[1].path, autorizacao);
+  EXPECT_EQ(FiscalQueueService::instance().totalPendentes(), 0);
+}
+
+// The emission's exchanges over a transmission service that gives up after 2 seconds.
+class EmissaoSefazPrazoTest : public EmissaoSefazBase {
+ protected:
+  void SetUp() override {
+    EmissaoSefazBase::SetUp();
+    FiscalTransmissionService::Dependencias d;
+    d.limiteSegundos = 2;
+    d.esperar = [](qint64) {};
+    servico_ = std::make_unique<FiscalTransmissionService>(d);
+    adaptador_ = std::make_unique<TransmissaoFiscalSefaz>(*servico_);
+    FiscalDocumentService::instance().definirTransmissao(adaptador_.get());
+  }
+  void TearDown() override {
+    FiscalDocumentService::instance().definirTransmissao(nullptr);
+    EmissaoSefazBase::TearDown();
+  }
+  std::unique_ptr<FiscalTransmissionService> servico_;
+  std::unique_ptr<TransmissaoFiscalSefaz> adaptador_;
+};
+
+// A time-out leaves the outcome open; the queue consults, gets 100 and records it
+// without sending the document again.
+TEST_F(EmissaoSefazPrazoTest, TempoEsgotadoEConsultadoSemReenvio) {
+  const QString autorizacao = caminho(ServicoSefaz::autorizacao);
+  SefazTestServer::Resposta lenta = SR::retEnviNFe("103", "Lote recebido com sucesso");
+  lenta.delayMs = 4000;
+  servidor_->script(autorizacao, lenta);
+  const VendaModel v = registrarVenda(db_);
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+  ASSERT_EQ(r.codigo, "PROCESSAMENTO_INDETERMINADO") << emTexto(r.mensagem);
+  EXPECT_TRUE(r.sucesso);
+  EXPECT_FALSE(r.emContingencia);
+  const FiscalDocumentoModel d = documentoDa(v);
+  EXPECT_EQ(d.statusFiscal, StatusDocumentoFiscal::processamentoIndeterminado);
+  EXPECT_EQ(d.tipoEmissao, "1");
+
+  const QString digest = FiscalSignerService::extrairDigestValue(*d.xmlEnvio);
+  servidor_->responder(caminho(ServicoSefaz::consultaProtocolo), [&](const SefazTestServer::Pedido& p) {
+    const QString chave = SR::campoDoPedido(p, QStringLiteral("chNFe"));
+    return SR::retConsSitNFe("100", "Autorizado o uso da NF-e", chave,
+                             SR::protNFe(chave, digest, "100", "Autorizado o uso da NF-e", "135260000000777"));
+  });
+  EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 1);
+  const FiscalDocumentoModel depois = documentoDa(v);
+  EXPECT_EQ(depois.statusFiscal, StatusDocumentoFiscal::autorizado);
+  EXPECT_EQ(depois.protocoloAutorizacao, "135260000000777");
+  EXPECT_EQ(pedidosEm(autorizacao), 1);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "AUTORIZADO");
+}
+
+// What the authority says of a pending document is recorded through the documents'
+// writers: a denial is final, a cancellation reaches the sale and the outbox.
+TEST_F(EmissaoSefazPrazoTest, FilaRegistraDenegacaoECancelamentoInformados) {
+  const QString consulta = caminho(ServicoSefaz::consultaProtocolo);
+  const QString autorizacao = caminho(ServicoSefaz::autorizacao);
+  servidor_->stop();
+  const VendaModel denegada = registrarVenda(db_);
+  const VendaModel cancelada = registrarVenda(db_);
+  ASSERT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(denegada).codigo, "CONTINGENCIA");
+  ASSERT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(cancelada).codigo, "CONTINGENCIA");
+  const QString chaveDenegada = documentoDa(denegada).chaveAcesso;
+  servidor_->start();
+  prepararEmpresa(db_, servidor_.get(), empresaDoCenario(cnpj()));
+  servidor_->responder(consulta, [&](const SefazTestServer::Pedido& p) {
+    const QString chave = SR::campoDoPedido(p, QStringLiteral("chNFe"));
+    if (chave == chaveDenegada)
+      return SR::retConsSitNFe("110", "Uso Denegado", chave,
+                               SR::protNFe(chave, {}, "110", "Uso Denegado", "135260000000888"));
+    return SR::retConsSitNFe("101", "Cancelamento de NF-e homologado", chave,
+                             SR::protNFe(chave, {}, "101", "Cancelamento de NF-e homologado", "135260000000999"));
+  });
+  EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 0);
+  EXPECT_EQ(pedidosEm(autorizacao), 0);
+
+  EXPECT_EQ(documentoDa(denegada).statusFiscal, StatusDocumentoFiscal::denegado);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {denegada.id}), "DENEGADO");
+  const FiscalDocumentoModel c = documentoDa(cancelada);
+  EXPECT_EQ(c.statusFiscal, StatusDocumentoFiscal::cancelado);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {cancelada.id}), "CANCELADO");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_documento' AND entity_id = ? AND "
+                   "operation = 'UPDATE'",
+                   {c.id}),
+            1);
+  EXPECT_EQ(FiscalQueueService::instance().totalPendentes(), 0);
+
+  // a denied number is spent: emitting again answers from the record and signs nothing
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(denegada);
+  EXPECT_EQ(r.codigo, "DENEGADA");
+  EXPECT_EQ(pedidosEm(autorizacao), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE venda_id = ?", {denegada.id}), 1);
+}
+
+// NF-e in SVC contingency: re-keyed with the state's SVC emission type, sent to the SVC
+// authoriser, a 105 there is processing; the recipient's own address is kept.
+TEST_F(EmissaoSefazPrazoTest, NfeEmContingenciaSvc) {
+  EmpresaFiscalConfigModel config = FiscalConfigRepository(db_).obterOuCriarPadrao("empresa-principal");
+  config.modoOperacaoNfe = QStringLiteral("CONTINGENCIA");
+  FiscalConfigRepository(db_).salvar(config);
+  const QString svc =
+      QUrl(SefazEndpointResolver::resolverSvc(true, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db_)).url())
+          .path();
+  std::atomic<int> chamada{0};
+  servidor_->responder(svc, [&](const SefazTestServer::Pedido& p) {
+    if (chamada++ == 0) return SR::protocoloDoPedido(p, "100", "Autorizado o uso da NF-e");
+    return SR::retEnviNFe("105", "Lote em processamento");
+  });
+  OpcoesEmissaoNfe o;
+  o.destinatarioCpfCnpj = QStringLiteral("529.982.247-25");
+  o.destinatarioNome = QStringLiteral("JOSE DA SILVA");
+  o.destinatarioUf = QStringLiteral("SP");
+  o.destinatarioIndicadorIe = QStringLiteral("9");
+  o.destinatarioLogradouro = QStringLiteral("Rua das Flores");
+  o.destinatarioNumero = QStringLiteral("120");
+  o.destinatarioBairro = QStringLiteral("Moema");
+  o.destinatarioMunicipio = QStringLiteral("São Paulo");
+  o.destinatarioCodigoMunicipio = QStringLiteral("3550308");
+  o.destinatarioCep = QStringLiteral("04077000");
+
+  const VendaModel v = registrarVenda(db_);
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfe55Completa(v, o);
+  ASSERT_EQ(r.codigo, "AUTORIZADA") << emTexto(r.mensagem);
+  EXPECT_TRUE(r.emContingencia);
+  EXPECT_EQ(r.autorizador, "SVC-AN");
+  EXPECT_TRUE(r.mensagem.startsWith("NF-e autorizada com sucesso via contingência SVC-AN!"));
+  const auto d = *FiscalDocumentoRepository(db_).obterNfeDerivadaPorVendaId(v.id);
+  EXPECT_EQ(d.tipoEmissao, "6");
+  EXPECT_EQ(d.chaveAcesso.mid(34, 1), "6");
+  EXPECT_EQ(d.statusFiscal, StatusDocumentoFiscal::autorizado);
+  EXPECT_EQ(d.destinatarioBairro, "Moema");
+  EXPECT_EQ(d.destinatarioNumero, "120");
+  EXPECT_FALSE(d.transpUf.has_value());
+  EXPECT_EQ(pedidosEm(svc), 1);
+  EXPECT_EQ(pedidosEm(caminho(ServicoSefaz::autorizacao, 55)), 0);
+
+  // the SVC took the batch and has not answered: processing, not a rejection
+  const VendaModel outra = registrarVenda(db_);
+  const auto p = FiscalDocumentService::instance().processarEmissaoNfe55Completa(outra, o);
+  EXPECT_EQ(p.codigo, "PROCESSAMENTO_INDETERMINADO") << emTexto(p.mensagem);
+  EXPECT_TRUE(p.sucesso);
+  EXPECT_TRUE(p.emContingencia);
+
+  // without a valid recipient document nothing is read or written
+  OpcoesEmissaoNfe sem = o;
+  sem.destinatarioCpfCnpj = QStringLiteral("123456789");
+  EXPECT_EQ(FiscalDocumentService::instance().processarEmissaoNfe55Completa(registrarVenda(db_), sem).codigo,
+            "ERRO_VALIDACAO");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cnpjs, EmissaoSefazTest,
+                         ::testing::Values(QStringLiteral("11222333000181"),
+                                           QStringLiteral("12ABC34501DE") +
+                                               DocumentNormalizer::cnpjCheckDigits(QStringLiteral("12ABC34501DE"))));
+
+}  // namespace
