@@ -335,3 +335,29 @@ TEST_F(SyncRamosTest, NfseEventsMoveTheirNfseAndAServiceUpdateNeedsItsBase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SyncRamosTest, ARowCreatedAndDeletedInOnePageEndsDeletedWhateverTheOrderItArrivesIn) {
+  auto comSequencia = [](QVariantMap m, qint64 seq) {
+    m.insert("server_sequence", seq);
+    return m;
+  };
+  // shuffled by the server: the deletion first, though it came after the creation
+  pagina({comSequencia(mudanca("livro_caixa", "lc-ida", "DELETE", {{"deleted_at", "2026-12-02T00:00:00Z"}}), 12),
+          comSequencia(mudanca("livro_caixa", "lc-ida", "INSERT", {{"amount_cents", 90}}), 11),
+          // a deletion of another row still goes ahead of its rank's other changes
+          comSequencia(mudanca("livro_caixa", "lc-outra", "DELETE", {}), 14)});
+  const DbRow r = linha("livro_caixa", "lc-ida");
+  ASSERT_FALSE(r.isEmpty());
+  EXPECT_EQ(r.value("deletado_em"), "2026-12-02T00:00:00Z");
+  const QList<QVariantMap> ordem = SyncService::ordenarChangesPorDependencia(
+      {comSequencia(mudanca("clientes", "x", "UPDATE", {}), 5), comSequencia(mudanca("clientes", "y", "DELETE", {}), 6),
+       comSequencia(mudanca("clientes", "x", "DELETE", {}), 7)});
+  ASSERT_EQ(ordem.size(), 3);
+  EXPECT_EQ(ordem[0].value("entity_id"), "y");
+  EXPECT_EQ(ordem[1].value("operation"), "UPDATE");
+  EXPECT_EQ(ordem[2].value("operation"), "DELETE");
+}
+
+}  // namespace
