@@ -20,9 +20,11 @@ class Server;
 //   GET  /api/sync/counts                    row counts per entity and per screen category
 // Push is idempotent by "operation_uuid": a change seen before answers DUPLICATE and is stored
 // once. A change of a customer, product, category, supplier, payment method or promotion (row)
-// whose base version is older than the version the server holds for that row answers CONFLICT,
-// so of two terminals editing one row the later loses and receives the other's by pull;
-// accepted changes go, with their origin device, into an ordered change log per tenant
+// answers CONFLICT when another terminal changed that row after the cursor the push carries
+// (the pusher had not received it), or when the payload carries a version and the base version
+// is older than the server's; so of two terminals editing one row the later loses and receives
+// the other's change by pull.
+// Accepted changes go, with their origin device, into an ordered change log per tenant
 // (the tenant's exact text). Control routes under /__controle script faults and read the state:
 //   POST /__controle/falha     {"rota", "status", "corpo", "tipo", "atraso_ms", "fechar_apos_commit", "vezes"}
 //   POST /__controle/pull      {"repetir", "embaralhar", "cursor_menor"}: for that many pulls, a page
