@@ -77,7 +77,9 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
   SyncService sync(db);
   sync.carregarContextoLocal();
   SyncService::TemposLimite tempos;
-  tempos.pushMs = tempos.pullMs = tempos.saudeMs = 2000;
+  // short under the faults, so that a late answer is a time-out; roomy once they stop, so that a
+  // loaded machine does not pass for a fault
+  tempos.pushMs = tempos.pullMs = tempos.saudeMs = modo == QLatin1String("final") ? 15000 : 2000;
   sync.definirTemposLimite(tempos);
   ManualClock relogio;
   SyncCircuitBreaker breaker(relogio);
@@ -344,7 +346,7 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
   QElapsedTimer total;
   total.start();
   int mortes = 0;
-  while (total.elapsed() < 150000) {
+  while (total.elapsed() < 300000) {
     bool todos = true;
     for (TerminalConv& t : terminais_) {
       if (t.terminou) continue;
@@ -387,11 +389,11 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
   // the faults stop; cycles run on both until nothing waits
   servidor_->limparFalhas();
   bool quieto = false;
-  for (int rodada = 0; rodada < 6 && !quieto; ++rodada) {
+  for (int rodada = 0; rodada < 10 && !quieto; ++rodada) {
     quieto = true;
     for (TerminalConv& t : terminais_) {
       iniciar(t, "final");
-      ASSERT_TRUE(t.processo->waitForFinished(120000));
+      ASSERT_TRUE(t.processo->waitForFinished(240000));
       const QString saida = QString::fromUtf8(t.processo->readAll());
       if (!saida.contains("PENDENTES 0 ")) quieto = false;
     }

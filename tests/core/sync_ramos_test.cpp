@@ -235,7 +235,9 @@ TEST_F(SyncRamosTest, AFiscalDocumentMarksItsSaleButNeverReopensACancelledOne) {
     EXPECT_EQ(v.value("chave_acesso_fiscal"), chave);
     EXPECT_EQ(v.value("documento_fiscal_id"), doc);
     EXPECT_EQ(v.value("numero_fiscal").isNull(), c.numeroVenda.isNull());
-    if (!c.numeroVenda.isNull()) EXPECT_EQ(v.value("numero_fiscal").toLongLong(), c.numeroVenda.toLongLong());
+    if (!c.numeroVenda.isNull()) {
+      EXPECT_EQ(v.value("numero_fiscal").toLongLong(), c.numeroVenda.toLongLong());
+    }
   }
   // without a key nothing is written
   pagina({mudanca("fiscal_documento", "doc-sem-chave", "INSERT", {{"sale_id", aberta}})});
