@@ -511,8 +511,13 @@ void SyncService::depoisDoContexto() {
       }
     }
   });
-  ajustarTimerAdaptativo();
-  QTimer::singleShot(1000, this, [this] { sincronizarCompleto(); });
+  // the first cycle a second after the context, on the adaptive timer (each cycle arms the next)
+  const QDateTime primeiro = relogio().now().addMSecs(1000);
+  {
+    std::lock_guard lock(mutex_);
+    proximoCiclo_ = primeiro;
+  }
+  timerAdaptativo_->start(1000);
 }
 
 void SyncService::cancelarTimers() {
