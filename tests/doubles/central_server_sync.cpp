@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -110,6 +111,19 @@ Json objeto(const std::string& texto) {
   return j.is_object() ? j : Json::object();
 }
 
+// Rows whose writers queue the version they edited: two terminals that edit one row from the
+// same version cannot both win, so the later one is refused and takes the other's by pull.
+// The rest (sales, cash, stock...) queue 1 for every change and are never refused.
+bool entidadeVersionada(const std::string& e) {
+  static const std::set<std::string> v = {"clientes",         "produtos",  "categorias",    "fornecedores",
+                                          "formas_pagamento", "promocoes", "promocao_itens"};
+  return v.count(e) > 0;
+}
+
+std::int64_t inteiroDe(const Json& c, const char* chave, std::int64_t padrao) {
+  return c.contains(chave) && c[chave].is_number_integer() ? c[chave].get<std::int64_t>() : padrao;
+}
+
 struct Falha {
   int status = 0;
   std::string corpo;
@@ -178,6 +192,34 @@ struct CentralServerSync::Impl {
   // left out), in the order the ids first appeared.
   std::vector<Json> linhasAte(const std::string& tenant, const std::string& entidade, std::int64_t cursor);
   std::optional<Json> autorizado(const httplib::Request& req, httplib::Response& res);
+  void contagens(const httplib::Request& req, httplib::Response& res);
+  // Why a change of a versioned row is refused: its base version is older than the server's.
+  // A change based on a state the terminal had not received: another terminal's later change
+  // of the row is after the terminal's cursor, or the base version is older than the server's.
+  std::optional<std::string> conflitoDeVersao(const std::string& tenant, const std::string& device,
+                                              const std::string& entity, const std::string& entityId, const Json& c,
+                                              std::optional<std::int64_t> cursor) {
+    if (!entidadeVersionada(entity)) return std::nullopt;
+    if (cursor) {
+      const auto outro = Sql(db,
+                             "SELECT MAX(seq) AS seq FROM mudancas WHERE tenant_id = ? AND entity = ? AND "
+                             "entity_id = ? AND COALESCE(origin_device_id, '') != ?",
+                             {tenant, entity, entityId, device})
+                             .linha();
+      if (outro && (*outro)["seq"].is_number_integer() && (*outro)["seq"].get<std::int64_t>() > *cursor)
+        return std::string("Registro alterado em outro terminal depois da última recepção deste.");
+    }
+    const auto atual = Sql(db, "SELECT versao FROM versoes WHERE tenant_id = ? AND entity = ? AND entity_id = ?",
+                           {tenant, entity, entityId})
+                           .linha();
+    // only rows whose writer keeps versions (the payload carries one) are held to them
+    if (!atual || !c["payload"].contains("version") || !c["payload"]["version"].is_number_integer())
+      return std::nullopt;
+    const std::int64_t servidor = (*atual)["versao"].get<std::int64_t>();
+    const std::int64_t base = inteiroDe(c, "base_version", 1);
+    if (base >= servidor) return std::nullopt;
+    return "Versão base " + std::to_string(base) + " anterior à versão " + std::to_string(servidor) + " do servidor.";
+  }
 };
 
 CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_unique<Impl>()) {
@@ -198,7 +240,9 @@ CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_un
       "  operation TEXT NOT NULL, base_version INTEGER, payload TEXT NOT NULL, origin_device_id TEXT, "
       "  recebido_em TEXT NOT NULL, UNIQUE (tenant_id, operation_uuid));"
       "CREATE TABLE IF NOT EXISTS midias (caminho TEXT PRIMARY KEY, conteudo BLOB NOT NULL, device_id TEXT, "
-      "  recebido_em TEXT NOT NULL);");
+      "  recebido_em TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS versoes (tenant_id TEXT NOT NULL, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
+      "  versao INTEGER NOT NULL, PRIMARY KEY (tenant_id, entity, entity_id));");
 }
 
 CentralServerSync::~CentralServerSync() { sqlite3_close(d_->db); }
@@ -303,6 +347,9 @@ void CentralServerSync::Impl::push(const httplib::Request& req, const Json& b, h
     return;
   }
   Json results = Json::array();
+  const std::optional<std::int64_t> cursorDoPush = b.contains("cursor") && b["cursor"].is_number_integer()
+                                                       ? std::optional(b["cursor"].get<std::int64_t>())
+                                                       : std::nullopt;
   exec("BEGIN IMMEDIATE");
   try {
     for (const Json& c : b["changes"]) {
@@ -321,6 +368,10 @@ void CentralServerSync::Impl::push(const httplib::Request& req, const Json& b, h
         r["error"] = roteiro->second.second;
       } else if (Sql(db, "SELECT 1 FROM mudancas WHERE tenant_id = ? AND operation_uuid = ?", {tenant, id}).linha()) {
         r["status"] = "DUPLICATE";
+      } else if (const std::optional<std::string> conflito =
+                     conflitoDeVersao(tenant, device, entity, entityId, c, cursorDoPush)) {
+        r["status"] = "CONFLICT";
+        r["error"] = *conflito;
       } else {
         const Json versao =
             c.contains("base_version") && c["base_version"].is_number_integer() ? c["base_version"] : Json(1);
@@ -330,6 +381,15 @@ void CentralServerSync::Impl::push(const httplib::Request& req, const Json& b, h
             {tenant, (*terminal)["store_id"], id, entity, entityId, op, versao, c["payload"].dump(), device,
              agoraIso()})
             .executar();
+        if (entidadeVersionada(entity) && c["payload"].contains("version") &&
+            c["payload"]["version"].is_number_integer()) {
+          const std::int64_t nova = c["payload"]["version"].get<std::int64_t>();
+          Sql(db,
+              "INSERT INTO versoes (tenant_id, entity, entity_id, versao) VALUES (?, ?, ?, ?) ON CONFLICT (tenant_id, "
+              "entity, entity_id) DO UPDATE SET versao = MAX(versao, excluded.versao)",
+              {tenant, entity, entityId, nova})
+              .executar();
+        }
         r["status"] = "ACKNOWLEDGED";
       }
       results.push_back(r);
@@ -603,6 +663,36 @@ void CentralServerSync::Impl::enviarMidia(const Json& b, httplib::Response& res)
   responder(res, 200, {{"sucesso", true}, {"uploaded", uploaded}});
 }
 
+void CentralServerSync::Impl::contagens(const httplib::Request& req, httplib::Response& res) {
+  const auto terminal = terminalDo(req);
+  if (!terminal) {
+    responder(res, 401, {{"sucesso", false}, {"message", "Token do terminal inválido."}});
+    return;
+  }
+  // the rows the change log leaves: each entity's ids whose last change is not a deletion
+  Json counts = Json::object();
+  Sql q(db,
+        "SELECT m.entity, COUNT(*) AS n FROM mudancas m WHERE m.tenant_id = ? AND m.seq = (SELECT MAX(seq) FROM "
+        "mudancas x WHERE x.tenant_id = m.tenant_id AND x.entity = m.entity AND x.entity_id = m.entity_id) AND "
+        "m.operation != 'DELETE' AND json_extract(m.payload, '$.deletado_em') IS NULL GROUP BY m.entity",
+        {(*terminal)["tenant_id"]});
+  while (auto l = q.linha()) counts[(*l)["entity"].get<std::string>()] = (*l)["n"];
+  const std::pair<const char*, std::vector<std::string>> categorias[] = {
+      {"produtos", {"produtos"}},
+      {"clientes", {"clientes"}},
+      {"vendas", {"vendas"}},
+      {"financeiro", {"livro_caixa", "movimentacoes_caixa"}},
+      {"contas", {"contas_pagar", "contas_receber"}},
+      {"outros", {"categorias", "fornecedores", "formas_pagamento", "usuarios"}}};
+  for (const auto& [categoria, entidades] : categorias) {
+    std::int64_t n = 0;
+    for (const std::string& e : entidades)
+      if (counts.contains(e)) n += counts[e].get<std::int64_t>();
+    counts[categoria] = n;
+  }
+  responder(res, 200, {{"sucesso", true}, {"counts", counts}});
+}
+
 void CentralServerSync::mount(httplib::Server& server) {
   Impl* d = d_.get();
   // every route: its scripted fault first, then the logic under the state's lock
@@ -652,6 +742,8 @@ void CentralServerSync::mount(httplib::Server& server) {
                                                            httplib::Response& res) { d->push(req, b, res); }));
   server.Get("/api/sync/pull", rota("/api/sync/pull", [d](const httplib::Request& req, const Json&,
                                                           httplib::Response& res) { d->pull(req, res); }));
+  server.Get("/api/sync/counts", rota("/api/sync/counts", [d](const httplib::Request& req, const Json&,
+                                                              httplib::Response& res) { d->contagens(req, res); }));
   server.Get("/api/sync/terminals",
              rota("/api/sync/terminals", [d](const httplib::Request& req, const Json&, httplib::Response& res) {
                const auto terminal = d->terminalDo(req);

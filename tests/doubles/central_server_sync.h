@@ -23,8 +23,14 @@ class Server;
 //                                            the log stood at the last summary, deleted ones left out
 //   POST /api/media/upload                   {"files": [{"relative_path", "base64", "thumb_…"}]}
 //   GET  /api/media/<path>                   a stored picture's bytes, 404 when none
+//   GET  /api/sync/counts                    row counts per entity and per screen category
 // Push is idempotent by "operation_uuid": a change seen before answers DUPLICATE and is stored
-// once; accepted changes go, with their origin device, into an ordered change log per tenant
+// once. A change of a customer, product, category, supplier, payment method or promotion (row)
+// answers CONFLICT when another terminal changed that row after the cursor the push carries
+// (the pusher had not received it), or when the payload carries a version and the base version
+// is older than the server's; so of two terminals editing one row the later loses and receives
+// the other's change by pull.
+// Accepted changes go, with their origin device, into an ordered change log per tenant
 // (the tenant's exact text). Control routes under /__controle script faults and read the state:
 //   POST /__controle/falha     {"rota", "status", "corpo", "tipo", "atraso_ms", "fechar_apos_commit", "vezes"}
 //   POST /__controle/pull      {"repetir", "embaralhar", "cursor_menor"}: for that many pulls, a page

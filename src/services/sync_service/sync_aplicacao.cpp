@@ -143,15 +143,28 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
       {{"stock_movement", "movimentacoes_estoque"}, &SyncService::aplicarMovimentoEstoque},
       {{"cash_register", "caixas"}, &SyncService::aplicarCaixa},
       {{"cash_movement", "movimentacoes_caixa"}, &SyncService::aplicarMovimentoCaixa},
+      {{"account_payable", "contas_pagar"}, &SyncService::aplicarContaPagar},
+      {{"account_receivable", "contas_receber"}, &SyncService::aplicarContaReceber},
+      {{"financial_ledger", "livro_caixa"}, &SyncService::aplicarLivroCaixa},
+      {{"product_package", "produto_embalagens"}, &SyncService::aplicarEmbalagem},
+      {{"payment_method", "formas_pagamento"}, &SyncService::aplicarFormaPagamento},
+      {{"promotion", "promocoes"}, &SyncService::aplicarPromocao},
+      {{"promotion_item", "promocao_itens"}, &SyncService::aplicarPromocaoItem},
+      {{"promotion_branch", "promocao_filiais"}, &SyncService::aplicarPromocaoFilial},
+      {{"fiscal_document", "fiscal_documento", "fiscal_documentos"}, &SyncService::aplicarDocumentoFiscal},
+      {{"sale_cancellation", "sale_cancellations", "cancelamento_venda", "cancelamentos_venda"},
+       &SyncService::aplicarCancelamentoVenda},
+      {{"payment_integrations", "payment_integration"}, &SyncService::aplicarIntegracaoPagamento},
+      {{"payment_terminals", "payment_terminal"}, &SyncService::aplicarTerminalPagamento},
+      {{"servicos", "servico", "services"}, &SyncService::aplicarServico},
+      {{"ordens_servico", "ordem_servico", "service_orders"}, &SyncService::aplicarOrdemServico},
+      {{"ordem_servico_itens", "service_order_items"}, &SyncService::aplicarItemOrdemServico},
+      {{"nfse_dps", "dps"}, &SyncService::aplicarDps},
+      {{"nfse", "nota_fiscal_servico"}, &SyncService::aplicarNfse},
+      {{"nfse_eventos", "nfse_evento", "nfse_events"}, &SyncService::aplicarEventoNfse},
+      // the settings table holds this terminal's tokens and cursor: only the company's keys
+      {{"configuracoes", "empresa", "tenants"}, &SyncService::aplicarEmpresa},
   };
-  // the company's own rows have a branch of their own, not here yet: never column by column
-  // (the settings table holds this terminal's tokens and cursor)
-  if (a.entidade == QLatin1String("configuracoes") || a.entidade == QLatin1String("empresa") ||
-      a.entidade == QLatin1String("tenants")) {
-    log(QStringLiteral("[PULL] Alteração de \"") + a.entidade +
-        QStringLiteral("\" ainda não é aplicada por este terminal. Ignorada."));
-    return;
-  }
   Ramo ramo = &SyncService::aplicarGenerico;
   for (const auto& [chaves, r] : kRamos) {
     if (chaves.contains(a.entidade)) {

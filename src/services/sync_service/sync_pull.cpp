@@ -63,6 +63,22 @@ const QStringList& tabelasDosRamos() {
                                 QStringLiteral("armazens"),
                                 QStringLiteral("armazem_estoque_saldos"),
                                 QStringLiteral("formas_pagamento"),
+                                QStringLiteral("contas_pagar"),
+                                QStringLiteral("contas_receber"),
+                                QStringLiteral("livro_caixa"),
+                                QStringLiteral("produto_embalagens"),
+                                QStringLiteral("promocoes"),
+                                QStringLiteral("promocao_itens"),
+                                QStringLiteral("promocao_filiais"),
+                                QStringLiteral("fiscal_documento"),
+                                QStringLiteral("payment_integrations"),
+                                QStringLiteral("payment_terminals"),
+                                QStringLiteral("servicos"),
+                                QStringLiteral("ordens_servico"),
+                                QStringLiteral("ordem_servico_itens"),
+                                QStringLiteral("nfse_dps"),
+                                QStringLiteral("nfse"),
+                                QStringLiteral("nfse_eventos"),
                                 QStringLiteral("sync_processed_events"),
                                 QStringLiteral("sync_inconsistencias")};
   return t;
@@ -109,8 +125,11 @@ QList<QVariantMap> SyncService::ordenarChangesPorDependencia(const QVariantList&
     QVariantMap change;
     int rank;
     bool exclusao;
+    qint64 sequencia;  // the server's order; the page's own when the change carries none
+    QString linha;     // entity and id: changes of one row keep the server's order
   };
   QList<Item> itens;
+  qint64 posicao = 0;
   for (const QVariant& v : changes) {
     if (v.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap c = v.toMap();
@@ -122,12 +141,28 @@ QList<QVariantMap> SyncService::ordenarChangesPorDependencia(const QVariantList&
             QStringLiteral("O campo \"%1\" de uma alteração não é um texto.").arg(QString::fromLatin1(chave)));
       return x.toString();
     };
-    itens.append({c, rankDependencia(textoOuErro("entity")),
-                  textoOuErro("operation").trimmed().toUpper() == QLatin1String("DELETE")});
+    const QString entity = textoOuErro("entity");
+    QVariant s = c.value(QStringLiteral("server_sequence"));
+    if (!SyncCampos::ehNumero(s)) s = c.value(QStringLiteral("sequence"));
+    ++posicao;
+    itens.append(
+        {c, rankDependencia(entity), textoOuErro("operation").trimmed().toUpper() == QLatin1String("DELETE"),
+         SyncCampos::ehNumero(s) ? s.toLongLong() : posicao,
+         entity.trimmed().toLower() + QLatin1Char('|') + SyncCampos::texto(c.value(QStringLiteral("entity_id")))});
   }
-  std::stable_sort(itens.begin(), itens.end(), [](const Item& a, const Item& b) {
+  // a deletion goes ahead of its rank only when it is its row's first change in the page: one that
+  // follows the row's creation must not be applied before it (a shuffled page is put back in order)
+  QHash<QString, qint64> primeira;
+  for (const Item& i : itens) {
+    auto it = primeira.find(i.linha);
+    if (it == primeira.end() || i.sequencia < *it) primeira.insert(i.linha, i.sequencia);
+  }
+  std::stable_sort(itens.begin(), itens.end(), [&primeira](const Item& a, const Item& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
-    return a.exclusao && !b.exclusao;
+    const bool aFrente = a.exclusao && primeira.value(a.linha) == a.sequencia;
+    const bool bFrente = b.exclusao && primeira.value(b.linha) == b.sequencia;
+    if (aFrente != bFrente) return aFrente;
+    return a.sequencia < b.sequencia;
   });
   QList<QVariantMap> out;
   for (const Item& i : itens) out.append(i.change);

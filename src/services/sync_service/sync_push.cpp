@@ -233,7 +233,10 @@ bool SyncService::executarPush() {
     const QString url = urlServidor() + QStringLiteral("/sync/push");
     if (urlServidor().isEmpty()) throw AppException(QStringLiteral("Endereço do servidor central não configurado."));
     log(QStringLiteral("[PUSH][REQ] POST ") + url + QStringLiteral(" (%1 itens)").arg(changes.size()));
-    const QByteArray corpo = QByteArray::fromStdString(PushJson{{"changes", changes}}.dump());
+    // the cursor tells the server which of the other terminals' changes this one has applied:
+    // an edit made before a newer one of theirs arrived is answered CONFLICT, not taken
+    const QByteArray corpo =
+        QByteArray::fromStdString(PushJson{{"changes", changes}, {"cursor", obterUltimoCursor()}}.dump());
     int timeoutMs = 0;
     {
       std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "core/app_exception.h"
@@ -85,6 +86,13 @@ SyncService& SyncService::instance() {
     auto* s = new SyncService(nullptr);  // lives as long as the program
     // a repository on a worker may be the first to ask: timers and notices belong to the UI thread
     if (auto* app = QCoreApplication::instance(); app && s->thread() != app->thread()) s->moveToThread(app->thread());
+    // the instance outlives the application: a cycle under way must end before the program's
+    // statics go
+    qAddPostRoutine([] {
+      SyncService& sync = SyncService::instance();
+      sync.cancelarTimers();
+      sync.aguardarCiclo();
+    });
     return s;
   }();
   return *service;
@@ -106,9 +114,23 @@ SyncService::SyncService(std::shared_ptr<Database> database, QObject* parent)
   });
   timerAdaptativo_ = new QTimer(this);
   timerAdaptativo_->setSingleShot(true);
+  connect(timerAdaptativo_, &QTimer::timeout, this, [this] {
+    {
+      std::lock_guard lock(mutex_);
+      proximoCiclo_.reset();
+    }
+    // a dropped cycle (another one runs) still leaves the next one armed
+    if (sincronizando()) {
+      armarTimer();
+      return;
+    }
+    sincronizarCompleto();
+  });
+  trabalhador_ = new QThreadPool(this);
+  trabalhador_->setMaxThreadCount(1);
 }
 
-SyncService::~SyncService() = default;
+SyncService::~SyncService() { trabalhador_->waitForDone(); }
 
 std::shared_ptr<Database> SyncService::database() const { return databaseFn_(); }
 
@@ -467,16 +489,35 @@ void SyncService::inicializar() {
 
 void SyncService::depoisDoContexto() {
   carregarLogsPersistidos();
-  carregarContagens();
   {
     const qint64 cursor = lerUltimoCursor();
     std::lock_guard lock(mutex_);
     ultimoCursor_ = cursor;
   }
   notificar();
-  // the adaptive timer, the repair of sales without items and the first cycle come with
-  // the synchronisation cycle; until then nothing is scheduled
-  log(QStringLiteral("[SYNC] Ciclo automático de sincronização indisponível nesta versão."));
+  // the counts ask the server: on the worker, ahead of the first cycle
+  trabalhador_->start([this] {
+    carregarContagens();
+    EtapasExternas etapas;
+    {
+      std::lock_guard lock(mutex_);
+      etapas = etapas_;
+    }
+    if (etapas.repararVendasSemItens) {
+      try {
+        etapas.repararVendasSemItens();
+      } catch (const std::exception& e) {
+        log(QStringLiteral("[SYNC] Aviso ao reparar vendas sem itens: ") + erroDe(e));
+      }
+    }
+  });
+  // the first cycle a second after the context, on the adaptive timer (each cycle arms the next)
+  const QDateTime primeiro = relogio().now().addMSecs(1000);
+  {
+    std::lock_guard lock(mutex_);
+    proximoCiclo_ = primeiro;
+  }
+  timerAdaptativo_->start(1000);
 }
 
 void SyncService::cancelarTimers() {
@@ -487,17 +528,11 @@ void SyncService::cancelarTimers() {
   }
   debounceTimer_->stop();
   timerAdaptativo_->stop();
+  std::lock_guard lock(mutex_);
+  proximoCiclo_.reset();
 }
 
 void SyncService::dispose() { cancelarTimers(); }
-
-void SyncService::sincronizarCompleto() {
-  log(QStringLiteral("[SYNC] Sincronização com o servidor central indisponível nesta versão."));
-}
-
-void SyncService::carregarContagens() {
-  Log::info(QStringLiteral("[SYNC] Contagens de sincronização indisponíveis nesta versão."));
-}
 
 // ---- log ---------------------------------------------------------------------------
 

@@ -22,6 +22,8 @@ class Database;
 class SyncCircuitBreaker;
 class DatabaseExecutor;
 class DatabaseTransaction;
+class Clock;
+class QThreadPool;
 enum class ConflictAlgorithm;
 struct AlteracaoServidor;
 struct EmpresaModel;
@@ -179,7 +181,19 @@ class SyncService : public QObject {
   // --- counters ---
   // PENDING and ERROR entries, CONFLICT entries and the pull cursor; failures are ignored.
   void atualizarContadorPendentes();
+  // The registry's per-table counts, the six categories here and on the central server (5 s),
+  // then the registry's pending total. Blocking (one request). Failures go to the console.
   void carregarContagens();
+  // The 100 acknowledged entries, newest first; the 100 newest entries not acknowledged.
+  // Empty on any failure.
+  QList<QVariantMap> obterDadosEnviadosRecentes();
+  QList<QVariantMap> obterPendenciasDetalhadas();
+  // The operator's maintenance of the queue (a database failure reaches the caller); the
+  // resets start a cycle.
+  void excluirPendencia(const QString& id);
+  void reprocessarPendencia(const QString& id);
+  void reprocessarTodasPendencias();
+  void sincronizacaoCompletaDesdeZero();
 
   // --- central server ---
   // The company's terminals as the central server lists them (keys "device_id", "id",
@@ -270,15 +284,41 @@ class SyncService : public QObject {
                                      const QVariant& produtoSyncId);
 
   // --- cycle ---
+  // Starts one cycle on the service's worker and returns; dropped when one is running.
   void sincronizarCompleto();
+  // One cycle, blocking, on the calling thread: health, outbox upkeep and scan, push, picture
+  // upload, pull, picture download, counts; then the adaptive timer is armed again. Returns
+  // at once when a cycle is running.
+  void executarCiclo();
+  // Waits for a cycle started by sincronizarCompleto (tests and shutdown).
+  void aguardarCiclo();
+  // The steps of other services the cycle runs (any failure of theirs is ignored); until they
+  // are handed in, the cycle skips them.
+  struct EtapasExternas {
+    std::function<void()> enviarImagens;
+    std::function<void()> baixarImagens;
+    std::function<void()> repararVendasSemItens;
+  };
+  void definirEtapasExternas(EtapasExternas etapas);
+  // Delay before the next automatic cycle: 3 s while entries wait, 15 s otherwise; after n
+  // failures in a row 1, 2, 5, 10, 30 s (60 s from the sixth) plus `jitterSegundos` (0..2).
+  static qint64 atrasoAdaptativoMs(int falhasConsecutivas, int pendentes, int jitterSegundos);
+  // Replaces the pending automatic cycle with one after the delay above (on the service's thread).
+  void ajustarTimerAdaptativo();
+  // When the armed automatic cycle is due, on the service's clock; none when no timer is armed.
+  std::optional<QDateTime> proximoCicloEm() const;
+  // The clock of the timer and the cycle's duration (tests move one by hand).
+  void usarRelogio(const Clock& relogio);
   void cancelarTimers();
   void dispose();
 
  signals:
   // The state (status, counters, log) changed.
   void changed();
-  // Emitted when the 500 ms of quiet after local changes have passed.
+  // Emitted when the 500 ms of quiet after local changes have passed; a cycle follows.
   void sincronizacaoSolicitada();
+  // A cycle ended (on the service's thread).
+  void cicloConcluido();
 
  private:
   std::shared_ptr<Database> database() const;
@@ -310,6 +350,36 @@ class SyncService : public QObject {
   bool aplicarMovimentoEstoque(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarMovimentoCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarContaPagar(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarContaReceber(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarLivroCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarEmbalagem(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarFormaPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarPromocao(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarPromocaoItem(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarPromocaoFilial(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarDocumentoFiscal(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarCancelamentoVenda(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarEmpresa(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarIntegracaoPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarTerminalPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarServico(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarOrdemServico(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarItemOrdemServico(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarDps(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarNfse(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarEventoNfse(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  // The write of the service vertical's branches: over the local row, else inserted with the
+  // entity id (with `criado_em` when asked); an UPDATE of a missing row inserts only when
+  // `criaEmUpdate`.
+  void gravarServico(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a,
+                     const std::optional<QVariantMap>& local, QVariantMap v, bool criaEmUpdate, bool comCriadoEm);
+  // The upsert every mapped branch shares: on a deletion `exclusao` on the local row (else on
+  // the entity id or sync id); otherwise `valores` inserted with the entity id when there is no
+  // local row (`criadoEm`, else the apply time) or written over the local row.
+  void gravarPorMapa(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a,
+                     const std::optional<QVariantMap>& local, const QString& syncId, const QVariantMap& exclusao,
+                     QVariantMap valores, const QVariant& criadoEm = {});
   void baixarImagem(const QString& caminho);
 
   std::function<std::shared_ptr<Database>()> databaseFn_;
@@ -356,4 +426,10 @@ class SyncService : public QObject {
 
   QTimer* debounceTimer_ = nullptr;
   QTimer* timerAdaptativo_ = nullptr;
+  const Clock* relogio_ = nullptr;
+  std::optional<QDateTime> proximoCiclo_;
+  EtapasExternas etapas_;
+  QThreadPool* trabalhador_ = nullptr;
+  const Clock& relogio() const;
+  void armarTimer();
 };

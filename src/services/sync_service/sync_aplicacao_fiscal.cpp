@@ -1,0 +1,173 @@
+// Apply branches of fiscal documents, sale cancellations and the company. A fiscal document
+// is stored and its key data copied onto its sale; a cancellation marks the sale cancelled;
+// the company's registration data go into the settings and the company row is rebuilt from
+// them. Nothing here talks to the tax authority.
+#include <QDateTime>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/sync_entity_registry.h"
+#include "core/storage/produto_midia_downloader.h"
+#include "repositories/empresa_repository.h"
+#include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_aplicacao_mapa.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+using SyncMapa::Campo;
+using SyncMapa::Conversao;
+using SyncMapa::Padrao;
+
+// A number's text as an integer ("000457" is 457); none when it is not one.
+std::optional<qint64> inteiroDoTexto(const QVariant& v) {
+  bool ok = false;
+  const qint64 n = SyncCampos::texto(v).trimmed().toLongLong(&ok);
+  return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QString erroFiscal(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+bool SyncService::aplicarDocumentoFiscal(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  const QVariantMap& p = a.payload;
+  const QString syncId = SyncMapa::syncIdDe(a, false);
+  const QString chave = SyncCampos::texto(SyncCampos::primeiro(p, {"access_key", "chave_acesso"}));
+  if (chave.isEmpty()) return true;  // a document without its key is of no use here
+  const QVariant vendaBruta = SyncCampos::primeiro(p, {"sale_id", "venda_id"});
+  const std::optional<QString> venda =
+      sanitizarVendaId(tx, vendaBruta, SyncCampos::primeiro(p, {"venda_sync_id", "sale_sync_id"}));
+
+  static const QList<Campo> kCampos = {
+      {"modelo", {"model", "modelo"}, QStringLiteral("65")},
+      {"serie", {"series", "serie"}, QStringLiteral("1")},
+      {"tipo_emissao", {"emission_type", "tipo_emissao"}, QStringLiteral("1")},
+      {"ambiente", {"environment", "ambiente"}, QStringLiteral("PRODUCAO")},
+      {"data_emissao", {"issued_at", "data_emissao"}, {}, Padrao::agora},
+      {"status_fiscal", {"status", "status_fiscal"}, QStringLiteral("AUTORIZADO")},
+      {"natureza_operacao", {"natureza_operacao"}, QStringLiteral("Venda ao Consumidor")},
+      {"cfop_predominante", {"cfop_predominante"}, QStringLiteral("5102")},
+      {"destinatario_cpf_cnpj", {"recipient_document", "destinatario_cpf_cnpj"}},
+      {"destinatario_nome", {"recipient_name", "destinatario_nome"}},
+      {"valor_total_centavos", {"total_cents", "valor_total_centavos"}, 0},
+      {"cstat", {"cstat"}, {}, Padrao::valor, Conversao::texto},
+      {"xmotivo", {"xmotivo"}, {}, Padrao::valor, Conversao::texto},
+      {"protocolo_autorizacao", {"protocol", "protocolo_autorizacao"}},
+      {"data_autorizacao", {"authorized_at", "data_autorizacao"}},
+      {"digest_value", {"digest_value"}},
+      {"xml_autorizado", {"xml_authorized", "xml_autorizado"}},
+      {"xml_cancelamento", {"xml_cancellation", "xml_cancelamento"}},
+      {"qrcode_url", {"qrcode_url"}}};
+  QVariantMap v = SyncMapa::montar(kCampos, a);
+  const QVariant numeroBruto = SyncCampos::primeiro(p, {"number", "numero"});
+  const std::optional<qint64> numero =
+      SyncCampos::temValor(numeroBruto) ? inteiroDoTexto(numeroBruto) : std::optional<qint64>(1);
+  v.insert(QStringLiteral("sync_id"), syncId);
+  v.insert(QStringLiteral("empresa_id"), SyncCampos::ou(p, {"tenant_id", "empresa_id"}, tenantId()));
+  v.insert(QStringLiteral("venda_id"), venda ? QVariant(*venda) : vendaBruta);
+  v.insert(QStringLiteral("numero"), numero.value_or(1));
+  v.insert(QStringLiteral("chave_acesso"), chave);
+  // the local record keeps its change time (the column takes no null)
+  v.insert(QStringLiteral("atualizado_em"), a.agora);
+
+  const auto local = localizarEntidadeLocal(tx, QStringLiteral("fiscal_documento"), a.entityId, syncId);
+  if (!local) {
+    v.insert(QStringLiteral("id"), a.entityId);
+    v.insert(QStringLiteral("criado_em"), a.agora);
+    safeInsert(tx, QStringLiteral("fiscal_documento"), v, ConflictAlgorithm::Ignore);
+  } else {
+    safeUpdate(tx, QStringLiteral("fiscal_documento"), v, QStringLiteral("id = ?"),
+               {local->value(QStringLiteral("id"))});
+  }
+
+  if (!venda || venda->isEmpty()) return true;
+  const QVariant serie = SyncCampos::ou(p, {"series", "serie"}, QStringLiteral("1"));
+  const QVariant numeroVenda = numero ? QVariant(*numero) : QVariant();
+  QVariantMap doVenda{
+      {QStringLiteral("chave_acesso"), chave},
+      {QStringLiteral("numero_nfe"), numeroVenda},
+      {QStringLiteral("serie_nfe"), serie},
+      {QStringLiteral("protocolo_nfe"), SyncCampos::primeiro(p, {"protocol", "protocolo_autorizacao"})},
+      {QStringLiteral("documento_fiscal_id"), a.entityId},
+      {QStringLiteral("modelo_fiscal"), SyncCampos::ou(p, {"model", "modelo"}, QStringLiteral("65"))},
+      {QStringLiteral("serie_fiscal"), serie},
+      {QStringLiteral("numero_fiscal"), numeroVenda},
+      {QStringLiteral("chave_acesso_fiscal"), chave},
+      {QStringLiteral("status_fiscal"), SyncCampos::ou(p, {"status", "status_fiscal"}, QStringLiteral("AUTORIZADO"))}};
+  try {
+    tx.nested([&](DatabaseTransaction& n) {
+      // a document that arrives after the sale's cancellation keeps the sale cancelled
+      const DbRows atual = n.rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*venda});
+      if (atual.isEmpty() || atual.first().value(QStringLiteral("status")).toString() != QLatin1String("CANCELADA"))
+        doVenda.insert(QStringLiteral("status"), QStringLiteral("FINALIZADA"));
+      safeUpdate(n, QStringLiteral("vendas"), doVenda, QStringLiteral("id = ?"), {*venda});
+    });
+  } catch (const std::exception&) {
+  }
+  return true;
+}
+
+bool SyncService::aplicarCancelamentoVenda(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  const QVariantMap& p = a.payload;
+  const std::optional<QString> venda = sanitizarVendaId(tx, SyncCampos::ou(p, {"sale_id", "venda_id"}, a.entityId),
+                                                        SyncCampos::primeiro(p, {"venda_sync_id", "sale_sync_id"}));
+  if (venda && !venda->isEmpty()) {
+    safeUpdate(tx, QStringLiteral("vendas"),
+               {{QStringLiteral("status"), QStringLiteral("CANCELADA")}, {QStringLiteral("deletado_em"), a.agora}},
+               QStringLiteral("id = ?"), {*venda});
+  }
+  // the cancellation's own record, where this terminal keeps one
+  return aplicarGenerico(tx, a);
+}
+
+bool SyncService::aplicarEmpresa(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  static const std::pair<const char*, QStringList> kMapa[] = {
+      {"razao_social", {"razao_social", "name"}},
+      {"nome_fantasia", {"nome_fantasia", "trade_name", "display_name"}},
+      {"cnpj_cpf", {"cnpj", "document", "documento"}},
+      {"inscricao_estadual", {"inscricao_estadual"}},
+      {"inscricao_municipal", {"inscricao_municipal"}},
+      {"cnae", {"cnae"}},
+      {"regime_tributario", {"regime_tributario"}},
+      {"crt", {"crt"}},
+      {"cep", {"cep"}},
+      {"logradouro", {"logradouro"}},
+      {"numero", {"numero"}},
+      {"complemento", {"complemento"}},
+      {"bairro", {"bairro"}},
+      {"cidade", {"cidade", "city"}},
+      {"uf", {"uf", "state"}},
+      {"codigo_municipio_ibge", {"codigo_municipio_ibge"}},
+      {"codigo_uf_ibge", {"codigo_uf_ibge"}},
+      {"telefone", {"telefone"}},
+      {"whatsapp", {"whatsapp"}},
+      {"email", {"email"}},
+      {"logo_path", {"logo_path", "logo"}},
+  };
+  QString logo;
+  for (const auto& [chave, chaves] : kMapa) {
+    // the first key holding a value decides, even when its text is empty
+    const QString valor = SyncCampos::texto(SyncMapa::primeiroDe(a.payload, chaves)).trimmed();
+    if (valor.isEmpty()) continue;
+    tx.insert(QStringLiteral("configuracoes"),
+              {{QStringLiteral("chave"), QString::fromLatin1(chave)}, {QStringLiteral("valor"), valor}},
+              ConflictAlgorithm::Replace);
+    if (QLatin1String(chave) == QLatin1String("logo_path")) logo = valor;
+  }
+  try {
+    tx.nested(
+        [&](DatabaseTransaction& n) { EmpresaRepository(database()).sincronizarDeConfiguracoes(std::nullopt, &n); });
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[PULL][EMPRESA] Erro ao sincronizar empresa localmente: ") + erroFiscal(e));
+  }
+  const QString minusculo = logo.toLower();
+  if (!logo.isEmpty() && !minusculo.startsWith(QLatin1String("http://")) &&
+      !minusculo.startsWith(QLatin1String("https://")) && !minusculo.startsWith(QLatin1String("data:")))
+    baixarImagem(logo);
+  log(QStringLiteral("[PULL][EMPRESA] Configurações e logotipo da empresa sincronizados via pull."));
+  return true;
+}

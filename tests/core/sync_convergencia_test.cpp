@@ -1,0 +1,486 @@
+// Two terminal processes, each running the real synchronisation cycle in its own home (its
+// file, its per-machine store and device id; the company's one passphrase), and the central
+// server's stand-in process. A seeded workload runs on both while terminals are killed
+// (SIGKILL) and restarted, and the stand-in closes connections after committing, redelivers,
+// shuffles and holds back pages, answers 500, HTML and late, and is itself killed and
+// restarted. Then the faults stop, cycles run until nothing waits, and both files must hold
+// the same rows. The seed is printed; BALCORA_CONVERGENCIA_SEMENTE replays one.
+#include "services/sync_service/sync_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+#include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
+#include "models/cliente_model.h"
+#include "models/produto_model.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/cliente_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/produto_repository.h"
+#include "repositories/venda_repository.h"
+#include "services/pricing/promotion_service.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "support/banco_modelo.h"
+
+namespace {
+
+const char* const kFraseConv = "frase-de-teste-da-convergencia";
+const char* const kConvModo = "BALCORA_CONV_MODO";  // "trabalho" or "final"
+const char* const kConvDb = "BALCORA_CONV_DB";
+const char* const kConvPrefs = "BALCORA_CONV_PREFS";
+const char* const kConvPapel = "BALCORA_CONV_PAPEL";  // "a" or "b"
+const char* const kConvSemente = "BALCORA_CONV_SEMENTE";
+const char* const kConvPasso = "BALCORA_CONV_PASSO";  // file of the next workload step
+const int kPassos = 14;
+const double kEstoqueInicial = 500;
+
+int lerPasso(const QString& arquivo) {
+  QFile f(arquivo);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return f.readAll().trimmed().toInt();
+}
+void gravarPasso(const QString& arquivo, int passo) {
+  QFile f(arquivo + ".novo");
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  f.write(QByteArray::number(passo));
+  f.close();
+  QFile::remove(arquivo);
+  QFile::rename(arquivo + ".novo", arquivo);
+}
+
+// One terminal process: the workload's steps with a cycle after each, or cycles alone.
+TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
+  const QString modo = qEnvironmentVariable(kConvModo);
+  if (modo.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de convergência";
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable(kConvPrefs));
+  ProtecaoSegredos::setPassphrase(kFraseConv);
+  auto db = DatabaseHelper::openLocal(qEnvironmentVariable(kConvDb));
+  SyncService sync(db);
+  sync.carregarContextoLocal();
+  SyncService::TemposLimite tempos;
+  // short under the faults, so that a late answer is a time-out; roomy once they stop, so that a
+  // loaded machine does not pass for a fault
+  tempos.pushMs = tempos.pullMs = tempos.saudeMs = modo == QLatin1String("final") ? 15000 : 2000;
+  sync.definirTemposLimite(tempos);
+  ManualClock relogio;
+  SyncCircuitBreaker breaker(relogio);
+  sync.usarCircuitBreaker(&breaker);
+  sync.usarRelogio(relogio);
+  // the breaker's cooling-off and the entries' retry times would make the test wait in real time
+  auto ciclo = [&] {
+    relogio.advanceSecs(600);
+    db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    sync.executarCiclo();
+  };
+
+  if (modo == QLatin1String("final")) {
+    for (int i = 0; i < 4; ++i) ciclo();
+    const qint64 pendentes =
+        db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status NOT IN ('SYNCED', 'CONFLICT')").value_or(-1);
+    std::printf("PENDENTES %lld CURSOR %lld\n", static_cast<long long>(pendentes),
+                static_cast<long long>(sync.obterUltimoCursor()));
+    std::fflush(stdout);
+    return;
+  }
+
+  const QString papel = qEnvironmentVariable(kConvPapel);
+  const QString arquivoPasso = qEnvironmentVariable(kConvPasso);
+  SyncOutboxPort fila(sync);
+  ProdutoRepository produtos(db, fila);
+  ClienteRepository clientes(db, fila);
+  CaixaRepository caixas(db, fila);
+  const QString comum =
+      db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = 'CONV-COMUM'").value(0).value("id").toString();
+  const QString clienteComum =
+      db->rawQuery("SELECT id FROM clientes WHERE nome LIKE 'Cliente comum%'").value(0).value("id").toString();
+  ASSERT_FALSE(comum.isEmpty());
+  ASSERT_FALSE(clienteComum.isEmpty());
+  const QString proprio = QStringLiteral("CONV-") + papel.toUpper();
+
+  for (int passo = lerPasso(arquivoPasso); passo < kPassos; ++passo) {
+    // the step's action is the seed's, whatever process runs it
+    QRandomGenerator g(qEnvironmentVariable(kConvSemente).toUInt() * 131u + (papel == "a" ? 7u : 11u) +
+                       static_cast<quint32>(passo) * 1009u);
+    if (passo == 0) {
+      if (!caixas.getCaixaAberto(QStringLiteral("filial-matriz")))
+        caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+      // a product created and edited before its first push, and a customer to delete later
+      if (db->firstIntValue("SELECT COUNT(*) FROM produtos WHERE codigo_interno = ?", {proprio}).value_or(0) == 0) {
+        ProdutoModel p(proprio, "Produto do terminal " + papel, 300, 700);
+        p.estoque = 20;
+        const QString id = produtos.insert(p, QStringLiteral("filial-matriz"));
+        ProdutoModel lido = *produtos.getById(id);
+        lido.precoVendaCentavos = 750;
+        produtos.update(lido);
+        ClienteModel descartavel;
+        descartavel.definirIdentidade(UuidUtil::v7(), {});
+        descartavel.nome = "Cliente descartável " + papel;
+        clientes.insert(descartavel);
+        if (papel == "a") {
+          PromocaoModel promocao;
+          promocao.nome = QStringLiteral("Promoção da convergência");
+          promocao.status = StatusPromocao::active;
+          promocao.dataInicio = QDateTime::currentDateTimeUtc().addDays(-1);
+          promocao.dataFim = QDateTime::currentDateTimeUtc().addDays(5);
+          PromocaoItemModel item;
+          item.produtoId = comum;
+          item.precoPromocionalCentavos = 350;
+          PromotionService(db, fila).salvarPromocao(promocao, {}, {item}, QStringLiteral("teste"));
+        }
+      }
+    } else {
+      const int acao = static_cast<int>(g.bounded(4));
+      if (acao == 0 || acao == 3) {
+        const auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"));
+        ASSERT_TRUE(caixa.has_value());
+        VendaItemModel item;
+        item.produtoId = comum;
+        item.codigoProduto = QStringLiteral("CONV-COMUM");
+        item.descricaoProduto = QStringLiteral("Produto vendido nos dois");
+        item.quantidade = 1 + g.bounded(3);
+        item.precoUnitarioCentavos = 400;
+        item.totalCentavos = static_cast<qint64>(item.quantidade * 400);
+        VendaModel venda;
+        venda.itens = {item};
+        venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = item.totalCentavos;
+        venda.caixaId = caixa->id;
+        VendaRepository::Dependencias dep;
+        dep.database = db;
+        dep.outbox = &fila;
+        VendaRepository(dep).finalizarVenda(venda, false);
+      } else if (acao == 1) {
+        ClienteModel c = *clientes.getClienteById(clienteComum);
+        c.nome = QStringLiteral("Cliente comum %1-%2").arg(papel).arg(passo);
+        clientes.update(c);
+      } else {
+        const QString id =
+            db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {proprio}).value(0).value("id").toString();
+        ProdutoModel p = *produtos.getById(id);
+        p.precoVendaCentavos = 700 + static_cast<qint64>(g.bounded(300));
+        produtos.update(p);
+        if (passo > kPassos / 2) {
+          const QString desc = db->rawQuery("SELECT id FROM clientes WHERE nome = ? AND deletado_em IS NULL",
+                                            {"Cliente descartável " + papel})
+                                   .value(0)
+                                   .value("id")
+                                   .toString();
+          if (!desc.isEmpty()) clientes.deleteSoft(desc);
+        }
+      }
+    }
+    gravarPasso(arquivoPasso, passo + 1);
+    std::printf("PASSO %d\n", passo);
+    std::fflush(stdout);
+    ciclo();
+  }
+  std::puts("FIM");
+  std::fflush(stdout);
+}
+
+struct TerminalConv {
+  QString nome;
+  QString arquivo;
+  QString prefs;
+  std::unique_ptr<QProcess> processo;
+  bool terminou = false;
+};
+
+class SyncConvergenciaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    dir_.setAutoRemove(qEnvironmentVariableIsEmpty("BALCORA_CONVERGENCIA_MANTER"));  // to look into a failure
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    ProtecaoSegredos::setPassphrase(kFraseConv);
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    const QByteArray dada = qgetenv("BALCORA_CONVERGENCIA_SEMENTE");
+    semente_ = dada.isEmpty() ? QRandomGenerator::global()->generate() % 1000000u : dada.toUInt();
+    std::printf("[convergência] semente %u (BALCORA_CONVERGENCIA_SEMENTE=%u repete) em %s\n", semente_, semente_,
+                qPrintable(dir_.path()));
+    std::fflush(stdout);
+    gerador_.seed(semente_);
+  }
+  void TearDown() override {
+    for (TerminalConv& t : terminais_) {
+      if (t.processo) {
+        t.processo->kill();
+        t.processo->waitForFinished(10000);
+      }
+    }
+    servidor_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  // A terminal's home, registered with the company; the common product and customer come from
+  // terminal a and reach b by pull, so both start from the same rows.
+  void preparar() {
+    const QString cnpj = QStringLiteral("12.345.678/0001-90");
+    for (const char* nome : {"a", "b"}) {
+      TerminalConv t;
+      t.nome = QString::fromLatin1(nome);
+      t.arquivo = dir_.filePath(t.nome + ".db");
+      t.prefs = dir_.filePath("prefs-" + t.nome);
+      BancoModelo::usarCopia(t.arquivo);
+      DatabaseHelper::instance().close();
+      QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, t.prefs);
+      QSettings().remove(DispositivoLocal::kChavePreferencia);
+      auto db = DatabaseHelper::openLocal(t.arquivo);
+      ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
+      SyncService sync(db);
+      sync.carregarContextoLocal();
+      sync.definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
+      ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), "Caixa " + t.nome, "STORE-001",
+                                         SyncService::formatarTenantId(cnpj), "Loja"));
+      tenant_ = sync.tenantId();
+      SyncOutboxPort fila(sync);
+      if (t.nome == "a") {
+        ProdutoModel p("CONV-COMUM", "Produto vendido nos dois", 200, 400);
+        p.estoque = kEstoqueInicial;
+        ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+        ClienteModel c;
+        c.definirIdentidade(UuidUtil::v7(), {});
+        c.nome = "Cliente comum";
+        c.cpfCnpj = "529.982.247-25";
+        ClienteRepository(db, fila).insert(c);
+      }
+      ManualClock relogio;
+      SyncCircuitBreaker breaker(relogio);
+      sync.usarCircuitBreaker(&breaker);
+      sync.usarRelogio(relogio);
+      sync.executarCiclo();
+      ASSERT_EQ(sync.status(), SyncStatusState::upToDate) << sync.logs().join('\n').toStdString();
+      db->close();
+      terminais_.push_back(std::move(t));
+    }
+  }
+
+  void iniciar(TerminalConv& t, const char* modo) {
+    auto filho = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = t.prefs + "-home";
+    QDir().mkpath(home);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert(kConvModo, modo);
+    env.insert(kConvDb, t.arquivo);
+    env.insert(kConvPrefs, t.prefs);
+    env.insert(kConvPapel, t.nome);
+    env.insert(kConvSemente, QString::number(semente_));
+    env.insert(kConvPasso, t.prefs + "-passo");
+    filho->setProcessEnvironment(env);
+    filho->setProcessChannelMode(QProcess::MergedChannels);
+    filho->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncConvergenciaFilho.*")});
+    ASSERT_TRUE(filho->waitForStarted(10000));
+    t.processo = std::move(filho);
+  }
+
+  // One fault of the stand-in, drawn from the seed.
+  QString falhaDoServidor() {
+    CentralServerProcesso::Falha f;
+    f.vezes = 2;
+    switch (gerador_.bounded(6)) {
+      case 0:
+        f.fecharAposCommit = true;  // committed, never answered: sent again, DUPLICATE
+        servidor_->definirFalha("/api/sync/push", f);
+        return "push fechado após o commit";
+      case 1:
+        servidor_->definirFalhasPull(2, 2, 2);
+        return "pull repetido, embaralhado e com cursor menor";
+      case 2:
+        f.status = 500;
+        f.corpo = "{\"sucesso\":false}";
+        f.tipo = "application/json";
+        servidor_->definirFalha(gerador_.bounded(2) ? "/api/sync/push" : "/api/sync/pull", f);
+        return "500";
+      case 3:
+        f.status = 200;
+        f.corpo = "<html><body>Bad gateway</body></html>";
+        servidor_->definirFalha(gerador_.bounded(2) ? "/api/sync/push" : "/api/sync/pull", f);
+        return "HTML";
+      case 4:
+        f.atrasoMs = 2600;  // past the terminals' time limits
+        f.vezes = 1;
+        servidor_->definirFalha(gerador_.bounded(2) ? "/api/sync/push" : "/api/sync/pull", f);
+        return "tempo esgotado";
+      default:
+        servidor_->reiniciar();
+        return "servidor morto e reiniciado";
+    }
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  std::vector<TerminalConv> terminais_;
+  QString tenant_;
+  quint32 semente_ = 0;
+  QRandomGenerator gerador_;
+};
+
+TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
+  preparar();
+  ASSERT_EQ(terminais_.size(), 2u);
+  for (TerminalConv& t : terminais_) iniciar(t, "trabalho");
+
+  QStringList registro;
+  QElapsedTimer total;
+  total.start();
+  int mortes = 0;
+  while (total.elapsed() < 300000) {
+    bool todos = true;
+    for (TerminalConv& t : terminais_) {
+      if (t.terminou) continue;
+      if (t.processo->state() == QProcess::NotRunning) {
+        const QByteArray saida = t.processo->readAll();
+        if (saida.contains("FIM")) {
+          t.terminou = true;
+          continue;
+        }
+        ADD_FAILURE() << "terminal " << t.nome.toStdString() << " parou sozinho:\n" << saida.toStdString();
+        return;
+      }
+      todos = false;
+    }
+    if (todos) break;
+    QThread::msleep(200 + gerador_.bounded(1500));
+    const int sorteio = static_cast<int>(gerador_.bounded(10));
+    if (sorteio < 4) {
+      TerminalConv& t = terminais_[gerador_.bounded(2)];
+      if (t.terminou || t.processo->state() == QProcess::NotRunning) continue;
+      t.processo->kill();  // SIGKILL, wherever it is: mid-push, mid-pull, mid-sale
+      t.processo->waitForFinished(10000);
+      const QByteArray saida = t.processo->readAll();
+      if (saida.contains("FIM")) {
+        t.terminou = true;
+        continue;
+      }
+      ++mortes;
+      registro << "terminal " + t.nome + " morto";
+      iniciar(t, "trabalho");
+    } else if (sorteio < 8) {
+      registro << falhaDoServidor();
+    } else {
+      servidor_->limparFalhas();
+    }
+  }
+  ASSERT_TRUE(terminais_[0].terminou && terminais_[1].terminou) << "a carga não terminou a tempo";
+  std::printf("[convergência] %d mortes de terminal; falhas: %s\n", mortes, qPrintable(registro.join(", ")));
+
+  // the faults stop; cycles run on both until nothing waits
+  servidor_->limparFalhas();
+  bool quieto = false;
+  for (int rodada = 0; rodada < 10 && !quieto; ++rodada) {
+    quieto = true;
+    for (TerminalConv& t : terminais_) {
+      iniciar(t, "final");
+      ASSERT_TRUE(t.processo->waitForFinished(240000));
+      const QString saida = QString::fromUtf8(t.processo->readAll());
+      if (!saida.contains("PENDENTES 0 ")) quieto = false;
+    }
+  }
+  // one more round each, so that each has pulled what the other sent last
+  for (TerminalConv& t : terminais_) {
+    iniciar(t, "final");
+    ASSERT_TRUE(t.processo->waitForFinished(120000));
+    t.processo->readAll();
+  }
+  ASSERT_TRUE(quieto) << "alterações ainda pendentes";
+
+  auto da = DatabaseHelper::openLocal(terminais_[0].arquivo);
+  auto db = DatabaseHelper::openLocal(terminais_[1].arquivo);
+  auto texto = [](Database& d, const QString& sql) {
+    QStringList out;
+    for (const DbRow& r : d.rawQuery(sql)) {
+      QStringList campos;
+      for (auto it = r.cbegin(); it != r.cend(); ++it) campos << it.key() + "=" + it.value().toString();
+      out << campos.join('|');
+    }
+    return out;
+  };
+  // a digest per table of what the workload touched, the bookkeeping columns aside
+  const QStringList consultas = {
+      "SELECT id, codigo_interno, descricao, preco_venda_centavos, estoque, deletado_em IS NULL AS vivo FROM produtos "
+      "WHERE codigo_interno LIKE 'CONV-%' ORDER BY id",
+      "SELECT id, nome, cpf_cnpj, deletado_em IS NULL AS vivo FROM clientes WHERE nome LIKE 'Cliente %' ORDER BY id",
+      // a sale's number is each terminal's own (one from elsewhere that collides is suffixed here)
+      "SELECT id, status, total_centavos, caixa_id FROM vendas ORDER BY id",
+      "SELECT id, venda_id, produto_id, quantidade, total_centavos FROM venda_itens ORDER BY id",
+      "SELECT id, venda_id, valor_centavos FROM venda_pagamentos ORDER BY id",
+      "SELECT id, valor_abertura_centavos, status FROM caixas ORDER BY id",
+      "SELECT id, caixa_id, tipo, valor_centavos FROM movimentacoes_caixa ORDER BY id",
+      "SELECT id, produto_id, tipo, quantidade FROM movimentacoes_estoque WHERE produto_id IN (SELECT id FROM "
+      "produtos WHERE codigo_interno LIKE 'CONV-%') ORDER BY id",
+      // a promotion's row id is each terminal's own; its uuid travels
+      "SELECT uuid, nome, status, ativo, deletado_em IS NULL AS vivo FROM promocoes WHERE nome = 'Promoção da "
+      "convergência'",
+      "SELECT i.uuid, i.produto_id, i.preco_promocional_centavos FROM promocao_itens i ORDER BY i.uuid"};
+  for (const QString& sql : consultas) {
+    SCOPED_TRACE(sql.toStdString());
+    const QStringList esperado = texto(*da, sql);
+    if (!sql.contains("movimentacoes_caixa")) EXPECT_FALSE(esperado.isEmpty());  // sales in cash move none
+    EXPECT_EQ(texto(*db, sql).join('\n').toStdString(), esperado.join('\n').toStdString());
+  }
+  // the product sold on both: its starting stock less every quantity sold, on both
+  const double vendido = da->rawQuery(
+                               "SELECT COALESCE(SUM(i.quantidade), 0) AS q FROM venda_itens i JOIN vendas v "
+                               "ON v.id = i.venda_id JOIN produtos p ON p.id = i.produto_id WHERE "
+                               "p.codigo_interno = 'CONV-COMUM' AND v.status = 'FINALIZADA'")
+                             .value(0)
+                             .value("q")
+                             .toDouble();
+  EXPECT_GT(vendido, 0);
+  for (Database* d : {da.get(), db.get()}) {
+    EXPECT_DOUBLE_EQ(d->rawQuery("SELECT estoque FROM produtos WHERE codigo_interno = 'CONV-COMUM'")
+                         .value(0)
+                         .value("estoque")
+                         .toDouble(),
+                     kEstoqueInicial - vendido);
+    // every entry acknowledged or in conflict, each conflict with its reason
+    EXPECT_EQ(
+        d->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status NOT IN ('SYNCED', 'CONFLICT')").value_or(-1),
+        0);
+    for (const DbRow& c :
+         d->rawQuery("SELECT entity, entity_id, last_error FROM sync_outbox WHERE status = 'CONFLICT'")) {
+      EXPECT_FALSE(c.value("last_error").toString().isEmpty());
+      std::printf("[convergência] conflito %s %s: %s\n", qPrintable(c.value("entity").toString()),
+                  qPrintable(c.value("entity_id").toString()), qPrintable(c.value("last_error").toString()));
+    }
+    EXPECT_EQ(d->firstIntValue("SELECT COUNT(*) FROM sync_dead_letter").value_or(-1), 0);
+  }
+  // no event applied twice: the server's log holds each change once, and each terminal has
+  // recorded each of the other's at most once
+  QSet<QString> vistos;
+  for (const QVariant& m : servidor_->mudancas(tenant_)) {
+    const QString id = m.toMap().value("operation_uuid").toString();
+    EXPECT_FALSE(vistos.contains(id)) << id.toStdString();
+    vistos.insert(id);
+  }
+  for (Database* d : {da.get(), db.get()}) {
+    EXPECT_EQ(d->firstIntValue("SELECT COUNT(*) - COUNT(DISTINCT event_id) FROM sync_processed_events").value_or(-1),
+              0);
+  }
+  da->close();
+  db->close();
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// The apply branches of finance, packagings, payment methods, promotions, fiscal documents,
+// sale cancellations, the company, payment integrations and the service vertical, on a copy of
+// the local file: pages applied as the pull applies them.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "core/database/database_helper.h"
+#include "core/security/credential_encryption_service.h"
+#include "core/security/protecao_segredos.h"
+#include "core/storage/produto_midia_downloader.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "services/pricing/promotion_service.h"
+#include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
+
+namespace {
+
+// Records what the branches ask to fetch.
+class DownloaderGravador : public ProdutoMidiaDownloader {
+ public:
+  void downloadImageFile(const QString& reference, bool, std::function<void(bool)> done) override {
+    pedidos << reference;
+    if (done) done(false);
+  }
+  QString baseUrl() const override { return {}; }
+  QStringList pedidos;
+};
+
+class SyncRamosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    ProtecaoSegredos::setPassphrase("frase-de-teste-dos-ramos");
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    // the service vertical's and the cancellation's tables come with their own features
+    db_->execute(
+        "CREATE TABLE IF NOT EXISTS servicos (id TEXT PRIMARY KEY, sync_id TEXT, empresa_id TEXT, codigo_interno "
+        "TEXT, descricao TEXT, descricao_completa TEXT, unidade TEXT, valor_padrao_centavos INTEGER, "
+        "codigo_lista_servico TEXT, codigo_tributacao_nacional TEXT, codigo_tributacao_municipal TEXT, aliquota_iss "
+        "REAL, iss_retido_padrao INTEGER, ativo INTEGER, criado_em TEXT, atualizado_em TEXT, deletado_em TEXT)");
+    db_->execute(
+        "CREATE TABLE IF NOT EXISTS nfse (id TEXT PRIMARY KEY, sync_id TEXT, empresa_id TEXT, filial_id TEXT, dps_id "
+        "TEXT, chave_acesso TEXT, numero_nfse INTEGER, codigo_verificacao TEXT, data_emissao TEXT, competencia TEXT, "
+        "ambiente TEXT, status TEXT, link_danfse TEXT, link_qrcode TEXT, xml_nfse TEXT, danfse_pdf BLOB, "
+        "conta_receber_id TEXT, criado_em TEXT, atualizado_em TEXT)");
+    db_->execute(
+        "CREATE TABLE IF NOT EXISTS nfse_eventos (id TEXT PRIMARY KEY, sync_id TEXT, nfse_id TEXT, tipo_evento TEXT, "
+        "descricao_evento TEXT, sequencia_evento INTEGER, data_evento TEXT, codigo_motivo TEXT, justificativa TEXT, "
+        "chave_substituta TEXT, protocolo TEXT, status_evento TEXT, codigo_retorno TEXT, mensagem_retorno TEXT, "
+        "xml_envio TEXT, xml_retorno TEXT, criado_em TEXT)");
+    sync_ = std::make_unique<SyncService>(db_);
+    sync_->carregarContextoLocal();
+    ProdutoMidiaDownloader::setInstance(&downloader_);
+  }
+  void TearDown() override {
+    ProdutoMidiaDownloader::setInstance(nullptr);
+    sync_.reset();
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  static QVariantMap mudanca(const QString& entity, const QString& entityId, const QString& op,
+                             const QVariantMap& payload, const QString& evento = {}) {
+    return {{"entity", entity},
+            {"entity_id", entityId},
+            {"operation", op},
+            {"event_id", evento.isEmpty() ? UuidUtil::v4() : evento},
+            {"payload", payload}};
+  }
+  void pagina(const QVariantList& changes) { sync_->aplicarPagina(*db_, changes, ++cursor_); }
+  DbRow linha(const QString& tabela, const QString& rowId) {
+    const DbRows r = db_->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {rowId});
+    return r.isEmpty() ? DbRow() : r.first();
+  }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
+  QString config(const QString& chave) {
+    const DbRows r = db_->rawQuery("SELECT valor FROM configuracoes WHERE chave = ?", {chave});
+    return r.isEmpty() ? QStringLiteral("<nenhum>") : r.first().value("valor").toString();
+  }
+  QString novaVenda(const QString& status) {
+    const QString id = UuidUtil::v7();
+    db_->insert("vendas", {{"id", id},
+                           {"sync_id", id},
+                           {"numero_venda", id.right(8)},
+                           {"status", status},
+                           {"subtotal_centavos", 1000},
+                           {"total_centavos", 1000},
+                           {"data_hora", "2026-12-01T10:00:00.000Z"}});
+    return id;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<SyncService> sync_;
+  DownloaderGravador downloader_;
+  qint64 cursor_ = 0;
+};
+
+TEST_F(SyncRamosTest, FinanceRowsAreUpsertedWithTheirDefaultsReferencesAndDeletions) {
+  pagina({mudanca("account_payable", "cp-1", "UPDATE",
+                  {{"amount_cents", QVariant()}, {"valor_centavos", 1234}, {"supplier_id", "desconhecido"}}),
+          mudanca("contas_receber", "cr-1", "UPDATE", {{"sale_id", "venda-de-fora"}, {"amount_cents", 500}}),
+          mudanca("financial_ledger", "lc-1", "INSERT", {{"amount_cents", 700}, {"deleted_at", "null"}}),
+          mudanca("payment_method", "fp-x", "INSERT",
+                  {{"name", " Boleto Bancário "}, {"type", "boleto"}, {"fee_percent", 2}})});
+  const DbRow cp = linha("contas_pagar", "cp-1");
+  ASSERT_FALSE(cp.isEmpty()) << "an UPDATE of a missing row inserts it";
+  EXPECT_EQ(cp.value("valor_centavos").toLongLong(), 1234);  // a null English key gives way to the local one
+  EXPECT_TRUE(cp.value("fornecedor_id").isNull());
+  EXPECT_EQ(cp.value("descricao"), "Conta a Pagar");
+  EXPECT_EQ(cp.value("status"), "PENDENTE");
+  EXPECT_EQ(cp.value("sync_id"), "cp-1");
+  EXPECT_EQ(cp.value("data_vencimento").toString().size(), 10);  // the apply date
+  EXPECT_EQ(linha("contas_receber", "cr-1").value("venda_id"), "venda-de-fora");
+  const DbRow lc = linha("livro_caixa", "lc-1");
+  EXPECT_TRUE(lc.value("deletado_em").isNull());  // the text "null" is no deletion
+  EXPECT_EQ(lc.value("tipo"), "ENTRADA");
+  const DbRow fp = linha("formas_pagamento", "fp-x");
+  EXPECT_EQ(fp.value("nome"), "Boleto Bancário");
+  EXPECT_EQ(fp.value("tipo"), "BOLETO");
+  EXPECT_DOUBLE_EQ(fp.value("taxa_percentual").toDouble(), 2.0);
+
+  // a deletion date on an UPDATE deletes; a payable is cancelled with it
+  pagina({mudanca("contas_pagar", "cp-1", "UPDATE", {{"deleted_at", "2026-12-10T00:00:00Z"}})});
+  EXPECT_EQ(linha("contas_pagar", "cp-1").value("status"), "CANCELADA");
+  EXPECT_EQ(linha("contas_pagar", "cp-1").value("deletado_em"), "2026-12-10T00:00:00Z");
+
+  // a fee that is not a number fails that change alone
+  pagina({mudanca("formas_pagamento", "fp-y", "INSERT", {{"name", "Outro"}, {"fee_percent", "dois"}}),
+          mudanca("livro_caixa", "lc-2", "INSERT", {{"amount_cents", 1}})});
+  EXPECT_TRUE(linha("formas_pagamento", "fp-y").isEmpty());
+  EXPECT_FALSE(linha("livro_caixa", "lc-2").isEmpty());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = 'fp-y'"), 1);
+}
+
+TEST_F(SyncRamosTest, APackagingWaitsForItsProductAndADeletedMethodMatchedByNameIsSoftDeleted) {
+  const QString evento = UuidUtil::v4();
+  const QVariantMap embalagem{{"product_id", "prod-novo"}, {"barcode", "789000111"}, {"conversion_factor", 12}};
+  pagina({mudanca("product_package", "emb-1", "INSERT", embalagem, evento)});
+  EXPECT_TRUE(linha("produto_embalagens", "emb-1").isEmpty());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {evento}), 0);
+
+  db_->insert("produtos", {{"id", "prod-novo"},
+                           {"sync_id", "prod-novo"},
+                           {"codigo_interno", "PN1"},
+                           {"descricao", "Refrigerante"},
+                           {"preco_venda_centavos", 500},
+                           {"estoque", 1.0},
+                           {"criado_em", "2026-12-01T10:00:00.000Z"},
+                           {"atualizado_em", "2026-12-01T10:00:00.000Z"}});
+  pagina({mudanca("product_package", "emb-1", "INSERT", embalagem, evento)});  // the same event again
+  const DbRow e = linha("produto_embalagens", "emb-1");
+  ASSERT_FALSE(e.isEmpty());
+  EXPECT_EQ(e.value("produto_id"), "prod-novo");
+  EXPECT_DOUBLE_EQ(e.value("fator_conversao").toDouble(), 12.0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {evento}), 1);
+
+  // the built-in cash method, matched by type and name only
+  const DbRows dinheiro = db_->rawQuery("SELECT id, nome FROM formas_pagamento WHERE tipo = 'DINHEIRO' LIMIT 1");
+  ASSERT_FALSE(dinheiro.isEmpty());
+  pagina({mudanca("formas_pagamento", "outro-id", "DELETE",
+                  {{"type", "DINHEIRO"}, {"name", dinheiro.first().value("nome")}})});
+  const DbRow fp = linha("formas_pagamento", dinheiro.first().value("id").toString());
+  EXPECT_FALSE(fp.value("deletado_em").isNull());
+  EXPECT_EQ(fp.value("ativo").toInt(), 0);
+}
+
+TEST_F(SyncRamosTest, PromotionChangesClearThePromotionCacheAndKeepTheirUuid) {
+  QSignalSpy limpezas(&PromotionService::instance(), &PromotionService::changed);
+  pagina({mudanca("promotion", "promo-1", "UPDATE", {{"uuid", "uuid-promo-1"}, {"name", "Semana do café"}}),
+          mudanca("promocao_itens", "item-1", "INSERT",
+                  {{"promotion_id", "promo-1"}, {"product_id", "prod-de-fora"}, {"min_quantity", 2}}),
+          mudanca("promotion_branch", "pf-1", "INSERT", {{"promotion_id", "promo-1"}, {"branch_id", "STORE-001"}})});
+  EXPECT_EQ(limpezas.count(), 3);
+  const DbRow p = linha("promocoes", "promo-1");
+  EXPECT_EQ(p.value("uuid"), "uuid-promo-1");
+  EXPECT_EQ(p.value("sync_id"), "uuid-promo-1");
+  EXPECT_EQ(p.value("prioridade").toInt(), 50);
+  EXPECT_EQ(p.value("data_inicio"), p.value("data_fim"));  // no period: the apply time both
+  const DbRow item = linha("promocao_itens", "item-1");
+  EXPECT_EQ(item.value("produto_id"), "prod-de-fora");  // an unknown product still writes the item
+  EXPECT_DOUBLE_EQ(item.value("quantidade_minima").toDouble(), 2.0);
+
+  // an existing link is never rewritten, but the cache is cleared again
+  pagina({mudanca("promocao_filiais", "pf-1", "UPDATE", {{"promotion_id", "outra"}})});
+  EXPECT_EQ(linha("promocao_filiais", "pf-1").value("promocao_id"), "promo-1");
+  EXPECT_EQ(limpezas.count(), 4);
+
+  pagina({mudanca("promocoes", "uuid-promo-1", "DELETE", {})});
+  EXPECT_EQ(linha("promocoes", "promo-1").value("ativo").toInt(), 0);
+  EXPECT_EQ(linha("promocoes", "promo-1").value("motivo_delecao"), "Exclusão remota via sync");
+}
+
+TEST_F(SyncRamosTest, AFiscalDocumentMarksItsSaleButNeverReopensACancelledOne) {
+  const QString aberta = novaVenda("ABERTA");
+  const QString cancelada = novaVenda("FINALIZADA");
+  pagina({mudanca("sale_cancellation", cancelada, "INSERT", {{"motivo", "desistência"}})});  // by the entity id
+  ASSERT_EQ(linha("vendas", cancelada).value("status"), "CANCELADA");
+
+  struct Caso {
+    QString venda;
+    QVariant numero;
+    const char* statusVenda;
+    qint64 numeroDoc;
+    QVariant numeroVenda;
+  } casos[] = {{aberta, "000457", "FINALIZADA", 457, 457}, {cancelada, "ABC", "CANCELADA", 1, QVariant()}};
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(n);
+    const QString doc = QStringLiteral("doc-%1").arg(++n);
+    const QString chave = QStringLiteral("3526120000000000000065001000000%1").arg(n);
+    pagina({mudanca("fiscal_document", doc, "DELETE",  // a DELETE with a key still stores it
+                    {{"access_key", chave},
+                     {"sale_id", c.venda},
+                     {"number", c.numero},
+                     {"tenant_id", "TENANT-A"},
+                     {"empresa_id", "TENANT-B"},
+                     {"cstat", 100}})});
+    const DbRow d = linha("fiscal_documento", doc);
+    ASSERT_FALSE(d.isEmpty());
+    EXPECT_EQ(d.value("numero").toLongLong(), c.numeroDoc);
+    EXPECT_EQ(d.value("empresa_id"), "TENANT-A");
+    EXPECT_EQ(d.value("cstat"), "100");
+    EXPECT_EQ(d.value("status_fiscal"), "AUTORIZADO");
+    const DbRow v = linha("vendas", c.venda);
+    EXPECT_EQ(v.value("status"), c.statusVenda);
+    EXPECT_EQ(v.value("chave_acesso_fiscal"), chave);
+    EXPECT_EQ(v.value("documento_fiscal_id"), doc);
+    EXPECT_EQ(v.value("numero_fiscal").isNull(), c.numeroVenda.isNull());
+    if (!c.numeroVenda.isNull()) {
+      EXPECT_EQ(v.value("numero_fiscal").toLongLong(), c.numeroVenda.toLongLong());
+    }
+  }
+  // without a key nothing is written
+  pagina({mudanca("fiscal_documento", "doc-sem-chave", "INSERT", {{"sale_id", aberta}})});
+  EXPECT_TRUE(linha("fiscal_documento", "doc-sem-chave").isEmpty());
+}
+
+TEST_F(SyncRamosTest, TheCompanyChangeWritesOnlyItsFilledKeysAndRebuildsTheCompany) {
+  const QString razaoAntes = config("razao_social");
+  pagina({mudanca("tenants", "t-1", "DELETE",
+                  {{"razao_social", ""},
+                   {"name", "Outra Razão"},
+                   {"document", "12.345.678/0001-90"},
+                   {"city", "Campinas"},
+                   {"crt", 1},
+                   {"logo", "https://exemplo.invalid/logo.png"}})});
+  EXPECT_EQ(config("razao_social"), razaoAntes);  // the empty preferred key wins and is dropped
+  EXPECT_EQ(config("cnpj_cpf"), "12.345.678/0001-90");
+  EXPECT_EQ(config("cidade"), "Campinas");
+  EXPECT_EQ(config("crt"), "1");
+  EXPECT_EQ(config("logo_path"), "https://exemplo.invalid/logo.png");
+  EXPECT_TRUE(downloader_.pedidos.isEmpty());  // a web address is not fetched
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa WHERE cidade = 'Campinas'"), 1);
+
+  // only the company's keys: a settings change never reaches this terminal's own keys
+  const QString cursorAntes = config("last_server_cursor");
+  pagina({mudanca("configuracoes", "saas_terminal_token", "UPDATE",
+                  {{"chave", "saas_terminal_token"}, {"valor", "roubado"}, {"logo_path", "logos/empresa.png"}})});
+  EXPECT_NE(config("saas_terminal_token"), "roubado");
+  EXPECT_EQ(downloader_.pedidos, QStringList{"logos/empresa.png"});
+  EXPECT_NE(cursorAntes, "<nenhum>");
+}
+
+TEST_F(SyncRamosTest, PaymentIntegrationsStoreKeysEncipheredAndTerminalsTakeTheirSyncIdAsId) {
+  const QString cifrada = CredentialEncryptionService::instance().encrypt(
+      "mp-segredo", PagamentoIntegracaoRepository::contexto("mp_access_token", "int-1"));
+  struct Ativo {
+    QVariant valor;
+    int esperado;
+  } ativos[] = {{true, 1}, {"true", 0}, {1, 1}, {"1", 1}, {QVariant(), 0}};
+  for (const Ativo& a : ativos) {
+    pagina({mudanca("payment_integrations", "int-1", "UPDATE",
+                    {{"provider", "STONE"},
+                     {"ativo", a.valor},
+                     {"stone_api_key", "chave-em-claro"},
+                     {"mp_access_token", cifrada}})});
+    EXPECT_EQ(linha("payment_integrations", "int-1").value("ativo").toInt(), a.esperado)
+        << a.valor.toString().toStdString();
+  }
+  const DbRow r = linha("payment_integrations", "int-1");
+  const QString guardada = r.value("stone_api_key").toString();
+  EXPECT_TRUE(ProtecaoSegredos::isEncrypted(guardada)) << guardada.toStdString();
+  EXPECT_FALSE(guardada.contains("chave-em-claro"));
+  EXPECT_EQ(r.value("mp_access_token"), cifrada);  // already enciphered: stored as it came
+  EXPECT_EQ(CredentialEncryptionService::instance().decrypt(
+                guardada, PagamentoIntegracaoRepository::contexto("stone_api_key", "int-1")),
+            "chave-em-claro");
+  EXPECT_EQ(r.value("tef_solucao"), "SITEF");
+
+  pagina({mudanca("payment_terminals", "term-x", "INSERT", {{"apelido", "Balcão"}})});
+  EXPECT_EQ(linha("payment_terminals", "term-x").value("apelido"), "Balcão");
+  pagina({mudanca("payment_terminals", "term-x", "UPDATE", {{"deleted_at", "2026-12-01T00:00:00Z"}})});
+  EXPECT_TRUE(linha("payment_terminals", "term-x").isEmpty());
+}
+
+TEST_F(SyncRamosTest, NfseEventsMoveTheirNfseAndAServiceUpdateNeedsItsBase) {
+  pagina({mudanca("nfse", "nf-1", "INSERT", {{"chave_acesso", "NFSE-1"}, {"danfse_pdf", "JVBERi0x"}}),
+          mudanca("nfse", "nf-2", "INSERT", {{"chave_acesso", "NFSE-2"}, {"danfse_pdf", "%PDF-1.4"}}),
+          mudanca("nfse", "nf-3", "INSERT", {{"numero_nfse", "12"}})});  // no key: dropped
+  EXPECT_EQ(linha("nfse", "nf-1").value("status"), "AUTORIZADA");
+  EXPECT_EQ(linha("nfse", "nf-1").value("danfse_pdf").toByteArray(), QByteArray("%PDF-1"));
+  EXPECT_EQ(linha("nfse", "nf-2").value("danfse_pdf").toByteArray(), QByteArray("%PDF-1.4"));
+  EXPECT_TRUE(linha("nfse", "nf-3").isEmpty());
+
+  pagina({mudanca("nfse_eventos", "ev-1", "INSERT", {{"nfse_id", "nf-1"}}),  // no type: a cancellation
+          mudanca("nfse_events", "ev-2", "UPDATE", {{"nfse_id", "nf-2"}, {"tipo_evento", "SUBSTITUICAO"}}),
+          mudanca("nfse_evento", "ev-3", "INSERT", {{"nfse_id", "nf-fora"}, {"tipo_evento", "CANCELAMENTO"}})});
+  EXPECT_EQ(linha("nfse", "nf-1").value("status"), "CANCELADA");
+  EXPECT_EQ(linha("nfse", "nf-2").value("status"), "SUBSTITUIDA");
+  EXPECT_FALSE(linha("nfse_eventos", "ev-3").isEmpty());  // stored, no NFS-e to move
+
+  pagina({mudanca("servicos", "srv-1", "UPDATE", {{"descricao", "Conserto"}})});
+  EXPECT_TRUE(linha("servicos", "srv-1").isEmpty());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = 'srv-1' AND "
+                   "tipo_inconsistencia = 'MISSING_BASE_ENTITY'"),
+            1);
+  pagina({mudanca("servicos", "srv-1", "INSERT", {{"descricao", "Conserto"}, {"unidade", "HR"}}),
+          mudanca("servicos", "srv-1", "UPDATE", {{"descricao", "Conserto de tela"}})});
+  const DbRow s = linha("servicos", "srv-1");
+  EXPECT_EQ(s.value("descricao"), "Conserto de tela");
+  EXPECT_EQ(s.value("unidade"), "HR");  // an update merges
+  EXPECT_EQ(s.value("codigo_interno"), "SRV");
+
+  // a work order's table that this file lacks fails that change alone
+  pagina({mudanca("ordens_servico", "os-1", "INSERT", {{"numero", "7"}}),
+          mudanca("livro_caixa", "lc-depois", "INSERT", {{"amount_cents", 1}})});
+  EXPECT_FALSE(linha("livro_caixa", "lc-depois").isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SyncRamosTest, ARowCreatedAndDeletedInOnePageEndsDeletedWhateverTheOrderItArrivesIn) {
+  auto comSequencia = [](QVariantMap m, qint64 seq) {
+    m.insert("server_sequence", seq);
+    return m;
+  };
+  // shuffled by the server: the deletion first, though it came after the creation
+  pagina({comSequencia(mudanca("livro_caixa", "lc-ida", "DELETE", {{"deleted_at", "2026-12-02T00:00:00Z"}}), 12),
+          comSequencia(mudanca("livro_caixa", "lc-ida", "INSERT", {{"amount_cents", 90}}), 11),
+          // a deletion of another row still goes ahead of its rank's other changes
+          comSequencia(mudanca("livro_caixa", "lc-outra", "DELETE", {}), 14)});
+  const DbRow r = linha("livro_caixa", "lc-ida");
+  ASSERT_FALSE(r.isEmpty());
+  EXPECT_EQ(r.value("deletado_em"), "2026-12-02T00:00:00Z");
+  const QList<QVariantMap> ordem = SyncService::ordenarChangesPorDependencia(
+      {comSequencia(mudanca("clientes", "x", "UPDATE", {}), 5), comSequencia(mudanca("clientes", "y", "DELETE", {}), 6),
+       comSequencia(mudanca("clientes", "x", "DELETE", {}), 7)});
+  ASSERT_EQ(ordem.size(), 3);
+  EXPECT_EQ(ordem[0].value("entity_id"), "y");
+  EXPECT_EQ(ordem[1].value("operation"), "UPDATE");
+  EXPECT_EQ(ordem[2].value("operation"), "DELETE");
+}
+
+}  // namespace
