@@ -198,15 +198,16 @@ TEST_F(DanfeA4, AvisoEtiquetaEProtocoloConformeASituacao) {
 
 TEST_F(DanfeA4, ItensDestinatarioTransporteEDadosAdicionais) {
   FiscalDocumentoModel d = nfeAutorizada(0);
-  FiscalDocumentoItemModel a = item(7, QString(), QStringLiteral("Farinha d'água fina"), 1.5, 1000);
+  FiscalDocumentoItemModel a = DanfeApoio::item(7, QString(), QStringLiteral("Farinha d'água fina"), 1.5, 1000);
   a.valorTotalBrutoCentavos = 1000;
   a.valorDescontoCentavos = 100;
   a.valorAcrescimoCentavos = 50;
   a.aliquotaIcms = 18;
-  FiscalDocumentoItemModel b = item(8, QStringLiteral("X1"),
-                                    QStringLiteral("Descrição longa que não cabe numa só linha da coluna e por "
-                                                   "isso segue quebrada sem perder nenhuma palavra final"),
-                                    2, 500);
+  FiscalDocumentoItemModel b =
+      DanfeApoio::item(8, QStringLiteral("X1"),
+                       QStringLiteral("Descrição longa que não cabe numa só linha da coluna e por "
+                                      "isso segue quebrada sem perder nenhuma palavra final"),
+                       2, 500);
   d.itens = {a, b};
   d.destinatarioCpfCnpj.reset();
   d.destinatarioNome.reset();
