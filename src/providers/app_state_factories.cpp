@@ -19,6 +19,8 @@
 #include "providers/venda_provider.h"
 #include "services/impressao/impressao_service.h"
 #include "services/printing/documento_impressao_apoio.h"
+#include "services/sync_service/produto_midia_sync_service.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
@@ -28,6 +30,12 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   // the process-wide sync engine, started once when first offered
   f[static_cast<int>(HolderId::syncService)] = [](QObject* parent) -> QObject* {
     auto& sync = SyncService::instance();
+    // the cycle's picture steps and the repair of sales without lines
+    SyncService::EtapasExternas etapas;
+    etapas.enviarImagens = [] { ProdutoMidiaSyncService::instance().uploadPendingImages(); };
+    etapas.baixarImagens = [] { ProdutoMidiaSyncService::instance().syncMissingProductImages(); };
+    etapas.repararVendasSemItens = [] { SyncBootstrapService::instance().reconciliarVendasEItensSeNecessario(); };
+    sync.definirEtapasExternas(std::move(etapas));
     sync.inicializar();
     return new SyncHolder(sync, parent);
   };
