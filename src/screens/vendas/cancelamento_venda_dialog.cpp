@@ -247,15 +247,7 @@ void ModalCancelamentoVendaDialog::carregarPlano() {
       [this](std::optional<CancellationPlan> plano, std::exception_ptr erro) {
         carregando_ = false;
         if (erro) {
-          try {
-            std::rethrow_exception(erro);
-          } catch (const AppException& e) {
-            erroCarregamento_ = e.mensagem();
-          } catch (const std::exception& e) {
-            erroCarregamento_ = QString::fromUtf8(e.what());
-          } catch (...) {
-            erroCarregamento_ = QStringLiteral("erro desconhecido");
-          }
+          erroCarregamento_ = describeException(erro);
         } else {
           plano_ = std::move(plano);
         }
@@ -335,15 +327,7 @@ void ModalCancelamentoVendaDialog::iniciarExecucao(const UsuarioModel& operador)
       [this](bool, std::exception_ptr erro) {
         // the events posted before this answer are already delivered: same thread, in order
         if (!erro) return;
-        try {
-          std::rethrow_exception(erro);
-        } catch (const AppException& e) {
-          falhaExecucao_ = e.mensagem();
-        } catch (const std::exception& e) {
-          falhaExecucao_ = QString::fromUtf8(e.what());
-        } catch (...) {
-          falhaExecucao_ = QStringLiteral("erro desconhecido");
-        }
+        falhaExecucao_ = describeException(erro);
         Log::warn(QStringLiteral("[Cancelamento] Execução encerrada com falha: ") + falhaExecucao_);
         executando_ = false;
         etapa_ = ModalCancelamentoEtapa::concluido;

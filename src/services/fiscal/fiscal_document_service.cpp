@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 #include "models/computador_model.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/venda_model.h"
@@ -27,18 +28,6 @@ namespace {
 
 FiscalDocumentoRepository fdsDocumentos() {
   return FiscalDocumentoRepository({DatabaseHelper::instance().database(), &SyncOutboxPort::padrao(), nullptr});
-}
-
-QString fdsTextoDoErro(std::exception_ptr erro) {
-  try {
-    std::rethrow_exception(erro);
-  } catch (const AppException& e) {
-    return e.mensagem();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("erro desconhecido");
-  }
 }
 
 ResultadoEmissaoDocumentoFiscal fdsResultado(const QString& codigo, const QString& mensagem) {
@@ -231,7 +220,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
                                          opcoes.destinatarioNome, opcoes.destinatarioUf, *existente, venda);
     }
   } catch (const std::exception&) {
-    const QString texto = fdsTextoDoErro(std::current_exception());
+    const QString texto = describeException(std::current_exception());
     Log::warn(QStringLiteral("[FISCAL][NFC-e][ERRO] Falha na preparação/validação pré-SEFAZ: ") + texto);
     return fdsResultado(QStringLiteral("ERRO_VALIDACAO"), texto);
   }
@@ -253,7 +242,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
     } catch (const std::exception&) {
       auto r = fdsComDocumento(
           fdsResultado(QStringLiteral("ERRO_ASSINATURA"), QStringLiteral("Falha na assinatura digital do XML: ") +
-                                                              fdsTextoDoErro(std::current_exception())),
+                                                              describeException(std::current_exception())),
           doc);
       return r;
     }
@@ -345,7 +334,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
                         documentoDoRetorno(StatusDocumentoFiscal::rejeitado)));
   } catch (const std::exception&) {
     const std::exception_ptr erro = std::current_exception();
-    const QString texto = fdsTextoDoErro(erro);
+    const QString texto = describeException(erro);
     Log::warn(QStringLiteral("[FISCAL][NFC-e][ERRO] Erro de comunicação/rede com a SEFAZ: ") + texto);
     const AnaliseFalhaTransmissao analise = transmissao().classificar(erro, texto, 65, empresa->uf, std::nullopt);
     if (analise.permiteContingenciaOffline)
@@ -527,7 +516,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::emitirEmContingenciaOffli
     FiscalQueueService::instance().recarregarPendencias();
     return contingencia(documentos.obterPorId(salvo.id).value_or(salvo));
   } catch (const std::exception&) {
-    const QString texto = fdsTextoDoErro(std::current_exception());
+    const QString texto = describeException(std::current_exception());
     Log::warn(QStringLiteral("[FISCAL][CONTINGENCIA][ERRO] Falha ao gravar contingência offline: ") + texto);
     return fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
                                         QStringLiteral("Falha ao processar contingência offline: ") + texto),

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/venda_model.h"
 #include "repositories/certificado_digital_repository.h"
@@ -19,18 +20,6 @@ namespace {
 
 FiscalDocumentoRepository nfeDocumentos() {
   return FiscalDocumentoRepository({DatabaseHelper::instance().database(), &SyncOutboxPort::padrao(), nullptr});
-}
-
-QString nfeTexto(std::exception_ptr erro) {
-  try {
-    std::rethrow_exception(erro);
-  } catch (const AppException& e) {
-    return e.mensagem();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("erro desconhecido");
-  }
 }
 
 QString nfeDigitos(const std::optional<QString>& t) {
@@ -247,7 +236,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
       }
     }
   } catch (const std::exception&) {
-    const QString texto = nfeTexto(std::current_exception());
+    const QString texto = describeException(std::current_exception());
     Log::warn(QStringLiteral("[FISCAL][NF-e][ERRO] Falha na preparação/validação pré-SEFAZ: ") + texto);
     return nfeResultado(QStringLiteral("ERRO_VALIDACAO"), texto);
   }
@@ -266,9 +255,9 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
       doc = a.documentoAtualizado;
       xml = a.xmlAssinado;
     } catch (const std::exception&) {
-      return nfeResultado(QStringLiteral("ERRO_ASSINATURA"),
-                          QStringLiteral("Falha na assinatura digital do XML: ") + nfeTexto(std::current_exception()),
-                          doc);
+      return nfeResultado(
+          QStringLiteral("ERRO_ASSINATURA"),
+          QStringLiteral("Falha na assinatura digital do XML: ") + describeException(std::current_exception()), doc);
     }
   }
 
@@ -345,7 +334,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
                                   documentoDoRetorno(StatusDocumentoFiscal::rejeitado)));
   } catch (const std::exception&) {
     const std::exception_ptr erro = std::current_exception();
-    const QString texto = nfeTexto(erro);
+    const QString texto = describeException(erro);
     Log::warn(QStringLiteral("[FISCAL][NF-e][ERRO] Erro de comunicação/rede com a SEFAZ: ") + texto);
     const AnaliseFalhaTransmissao analise = transmissao().classificar(erro, texto, 55, empresa->uf, std::nullopt);
     if (analise.permiteContingenciaSvc) {
@@ -354,7 +343,8 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
           return _transmitirViaSvcNfe55(*certificado, doc, *empresa, config, analise.mensagemTecnica);
       } catch (const std::exception&) {
         return nfeResultado(QStringLiteral("ERRO_COMUNICACAO"),
-                            QStringLiteral("Erro ao transmitir NF-e: ") + nfeTexto(std::current_exception()), doc);
+                            QStringLiteral("Erro ao transmitir NF-e: ") + describeException(std::current_exception()),
+                            doc);
       }
     }
     return nfeResultado(QStringLiteral("ERRO_COMUNICACAO"), QStringLiteral("Erro ao transmitir NF-e: ") + texto, doc);
@@ -437,7 +427,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::_transmitirViaSvcNfe55(
     r.mensagem = QStringLiteral("Falha na contingência %1: [%2] %3").arg(rotulo, t.cStat, t.xMotivo);
     return r;
   } catch (const std::exception&) {
-    const QString texto = nfeTexto(std::current_exception());
+    const QString texto = describeException(std::current_exception());
     Log::warn(QStringLiteral("[FISCAL][NF-e][SVC][ERRO] Falha na contingência SVC: ") + texto);
     auto r = nfeResultado(QStringLiteral("ERRO_COMUNICACAO"),
                           QStringLiteral("Falha na transmissão de contingência SVC: ") + texto, documento);

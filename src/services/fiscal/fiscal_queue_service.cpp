@@ -25,18 +25,6 @@ FiscalDocumentoRepository fqDocumentos() {
   return FiscalDocumentoRepository({DatabaseHelper::instance().database(), &SyncOutboxPort::padrao(), nullptr});
 }
 
-QString fqTexto(std::exception_ptr erro) {
-  try {
-    std::rethrow_exception(erro);
-  } catch (const AppException& e) {
-    return e.mensagem();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("erro desconhecido");
-  }
-}
-
 // Clears the in-progress flag and tells the listeners however the pass ends.
 struct FimDaPassagem {
   std::function<void()> fim;
@@ -124,7 +112,7 @@ void FiscalQueueService::recarregarPendencias() {
     notificar();
   } catch (const std::exception&) {
     Log::warn(QStringLiteral("[FILA FISCAL] Erro ao recarregar pendências do banco: ") +
-              fqTexto(std::current_exception()));
+              describeException(std::current_exception()));
   }
 }
 
@@ -288,7 +276,7 @@ int FiscalQueueService::executarPassagem() {
         documentos.marcarComoRejeitado(t.cStat, doc.id, t.xmlAutorizado, t.xMotivo);
     } catch (const std::exception&) {
       Log::warn(QStringLiteral("[FILA FISCAL] Erro ao processar pendência %1: %2")
-                    .arg(cabecalho.id, fqTexto(std::current_exception())));
+                    .arg(cabecalho.id, describeException(std::current_exception())));
     }
   }
   return autorizados;
