@@ -1,9 +1,14 @@
 // Buttons: the 550 ms guard, inactive states, tooltips and the field glossary.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
 
+#include "core/icons/material_icons.h"
+#include "core/theme/app_style.h"
 #include "core/utils/app_field_glossary.h"
 #include "widgets/button/app_button.h"
 
@@ -107,6 +112,29 @@ TEST(AppIconButton, SharesTheGuard) {
   QTest::mouseClick(&b, Qt::LeftButton);
   QTest::mouseClick(&b, Qt::LeftButton);
   EXPECT_EQ(presses, 1);
+}
+
+// A page header takes over buttons made without a parent; the glyph must keep the icon font,
+// else the text font draws the private-use code point as another sign.
+TEST(AppButton, IconKeepsGlyphFontWhenPlacedAfterCreation) {
+  if (!MaterialIcons::ensureLoaded()) GTEST_SKIP() << "icon font not installed";
+  const QFont antes = QApplication::font();
+  QFont texto(QStringLiteral("DejaVu Sans"));
+  texto.setFamilies({QStringLiteral("DejaVu Sans")});
+  QApplication::setFont(texto);
+  AppStyle::apply();
+  QWidget page;
+  auto* b = AppButton::primary(QStringLiteral("Nova Natureza"), [] {});
+  b->setIconName(QStringLiteral("add_rounded"));
+  auto* row = new QHBoxLayout(&page);
+  b->setParent(&page);
+  row->addWidget(b);
+  page.show();
+  auto* icon = b->findChild<QLabel*>(QStringLiteral("appButtonIcon"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->text(), MaterialIcons::glyph(QStringLiteral("add")));
+  EXPECT_EQ(icon->font().family().toStdString(), MaterialIcons::family().toStdString());
+  QApplication::setFont(antes);
 }
 
 TEST(AppFieldGlossary, LooksUpExactThenLoosely) {

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 
+#include <vector>
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/app_spinner.h"
-#include <vector>
 
 namespace {
 
@@ -73,6 +73,7 @@ AppButton::AppButton(const QString& label, std::function<void()> onPressed, QWid
   spinner_->setObjectName(QStringLiteral("appButtonSpinner"));
   icon_ = new QLabel(this);
   icon_->setObjectName(QStringLiteral("appButtonIcon"));
+  icon_->installEventFilter(this);
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("appButtonText"));
   hint_ = new QLabel(this);
@@ -259,6 +260,7 @@ void AppButton::rebuild() {
 
   spinner_->setVisible(false);
   icon_->setVisible(false);
+  iconPx_ = 0;
   hint_->setVisible(false);
   text_->setVisible(false);
 
@@ -279,6 +281,7 @@ void AppButton::rebuild() {
   } else {
     const QString glyph = MaterialIcons::glyph(iconName_);
     if (!glyph.isEmpty()) {
+      iconPx_ = m.iconSize;
       icon_->setFont(MaterialIcons::font(m.iconSize));
       icon_->setText(glyph);
       icon_->setVisible(true);
@@ -400,6 +403,16 @@ void AppButton::focusInEvent(QFocusEvent* event) {
 bool AppButton::event(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
   return QPushButton::event(event);
+}
+
+bool AppButton::eventFilter(QObject* watched, QEvent* event) {
+  // a button made without a parent and then placed (a header's extra action) has its labels'
+  // fonts resolved again under the style sheet, which drops the glyph font: the text font then
+  // draws the icon's private-use code point as whatever sign it keeps there
+  if (watched == icon_ && event->type() == QEvent::FontChange && iconPx_ > 0 &&
+      icon_->font().family() != MaterialIcons::family())
+    icon_->setFont(MaterialIcons::font(iconPx_));
+  return QPushButton::eventFilter(watched, event);
 }
 
 // ---- AppIconButton

@@ -88,6 +88,7 @@ class AppButton : public QPushButton {
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void triggerTap();
@@ -97,6 +98,7 @@ class AppButton : public QPushButton {
   QString label_;
   QString loadingLabel_;
   QString iconName_;
+  int iconPx_ = 0;  // the glyph's size while an icon shows
   QString shortcut_;
   QString tooltip_;
   std::function<void()> onPressed_;
