@@ -1,4 +1,5 @@
 #include "doubles/central_server_sync.h"
+#include "doubles/central_server_sync_empresa.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -887,5 +888,15 @@ void CentralServerSync::mount(httplib::Server& server) {
     Sql q(d->db, "SELECT * FROM terminais WHERE tenant_id = ? ORDER BY device_id", {req.get_param_value("tenant_id")});
     while (auto t = q.linha()) lista.push_back(*t);
     responder(res, 200, {{"terminais", lista}});
+  });
+  // the company upload (central_server_sync_empresa.cpp)
+  CentralServerSyncEmpresa::preparar(d->db);
+  server.Post("/api/sync/empresa",
+              rota("/api/sync/empresa", [d](const httplib::Request& req, const Json& b, httplib::Response& res) {
+                CentralServerSyncEmpresa::receber(d->db, d->terminalDo(req), req, b, res);
+              }));
+  server.Get("/__controle/empresa_recebida", [d](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(d->mutex);
+    CentralServerSyncEmpresa::consultar(d->db, req.get_param_value("tenant_id"), res);
   });
 }

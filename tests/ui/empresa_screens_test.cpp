@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -19,10 +21,12 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_toast.h"
+#include "doubles/central_server_processo.h"
 #include "doubles/cep_test_server.h"
 #include "doubles/smtp_test_server.h"
 #include "doubles/test_certificates.h"
 #include "doubles/test_pfx.h"
+#include "platform/http_fetch.h"
 #include "providers/configuracao_provider.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/filial_repository.h"
@@ -34,6 +38,7 @@
 #include "services/email/email_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
+#include "services/sync_service/sync_service.h"
 #include "widgets/cidade_estado_picker.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -296,6 +301,46 @@ TEST_F(EmpresaTelas, SaveWithServerDownSavesLocallyAndSaysTheServerCopyIsPending
   EXPECT_EQ(row.value(QStringLiteral("whatsapp")).toString(), QStringLiteral("11988887777"));
   EXPECT_EQ(guardado(QStringLiteral("razao_social")), QStringLiteral("Mercado Paulista"));
   EXPECT_EQ(provider_->razaoSocial(), QStringLiteral("Mercado Paulista"));
+}
+
+TEST_F(EmpresaTelas, SaveReachesTheCentralServerAndIsPendingWhileItIsDown) {
+  provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+  CentralServerProcesso central(dir_.filePath(QStringLiteral("central.db")));
+  central.iniciar();
+  ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_url"), central.baseUrl());
+  SyncService sync(db());
+  sync.carregarContextoLocal();
+  ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), QStringLiteral("Caixa 1"), QStringLiteral("STORE-001"),
+                                     SyncService::formatarTenantId(QStringLiteral("11222333000181")),
+                                     QStringLiteral("Mercado Teste")));
+  auto t = telaEmpresa(false, [&sync](EmpresaFiliaisDependencias& d) {
+    d.enviarEmpresa = [&sync](const EmpresaModel& e, const QString& logo) {
+      return sync.sincronizarEmpresaComServidor(e, logo);
+    };
+  });
+  QSignalSpy salvou(t.get(), &EmpresaFiliaisScreen::salvo);
+
+  digitarEmpresa(t->campo("razao"), QStringLiteral("Mercado Paulista"));
+  t->salvarTudo();
+  ASSERT_TRUE(esperarEmpresa([&] { return salvou.count() == 1; }, 20000));
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Alterações da empresa e filiais salvas e sincronizadas com sucesso!"));
+  const HttpFetch::Result r = HttpFetch::get(central.baseUrl() + QStringLiteral("/__controle/empresa_recebida"), 10);
+  ASSERT_EQ(r.status, 200) << r.error.toStdString();
+  const QVariantList envios =
+      QJsonDocument::fromJson(r.body).object().toVariantMap().value(QStringLiteral("envios")).toList();
+  ASSERT_EQ(envios.size(), 1);
+  const QVariantMap corpo = envios.first().toMap().value(QStringLiteral("corpo")).toMap();
+  EXPECT_EQ(corpo.value(QStringLiteral("razao_social")).toString(), QStringLiteral("Mercado Paulista"));
+  EXPECT_EQ(corpo.value(QStringLiteral("cnpj")).toString(), QStringLiteral("11222333000181"));
+  fecharAlertasEmpresa();
+
+  central.matar();
+  digitarEmpresa(t->campo("razao"), QStringLiteral("Mercado Paulista Centro"));
+  t->salvarTudo();
+  ASSERT_TRUE(esperarEmpresa([&] { return salvou.count() == 2; }, 20000));
+  EXPECT_TRUE(t->ultimoAviso().contains(QStringLiteral("pendente"))) << t->ultimoAviso().toStdString();
+  EXPECT_EQ(guardado(QStringLiteral("razao_social")), QStringLiteral("Mercado Paulista Centro"));
 }
 
 TEST_F(EmpresaTelas, RegimeChoiceSetsTheCrt) {

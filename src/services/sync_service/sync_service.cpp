@@ -1,7 +1,5 @@
 #include "services/sync_service/sync_service.h"
 
-#include "models/empresa_model.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -271,12 +269,6 @@ QList<SyncEntityDefinition> SyncService::entidades() const {
 }
 
 // ---- tenant context ------------------------------------------------------------------
-
-EnvioEmpresaResultado SyncService::sincronizarEmpresaComServidor(const EmpresaModel& empresa, const QString&) {
-  log(QStringLiteral("[EMPRESA] Envio da empresa \"%1\" ao servidor central indisponível nesta versão.")
-          .arg(empresa.razaoSocial));
-  return {false, QStringLiteral("O envio ao servidor central ainda não está disponível nesta versão.")};
-}
 
 bool SyncService::tenantIdEhMarcadorLocal(const QString& id) {
   const QString v = id.trimmed().toLower();

@@ -133,8 +133,10 @@ class SyncService : public QObject {
   // and, by case, "databases", "version", "uptime", "raw" or "message". Blocking. Never throws.
   QVariantMap testarConexaoServidor();
 
-  // Sends the company and its logo to the central server. Blocking: call from a worker.
-  // Until the engine lands it logs that the send is unavailable and answers not sent.
+  // Sends the company record, with its logo (`logoPath`, else the record's) as a data URI, to
+  // the central server (POST /sync/empresa). Sent only when the server confirmed it; not sent
+  // without a server address or an access token (no request then). Blocking: call from a
+  // worker. Never throws.
   EnvioEmpresaResultado sincronizarEmpresaComServidor(const EmpresaModel& empresa, const QString& logoPath);
 
   static bool tenantIdEhMarcadorLocal(const QString& id);
@@ -223,6 +225,7 @@ class SyncService : public QObject {
     int terminaisMs = 10000;
     int saudeMs = 8000;
     int pullMs = 25000;
+    int empresaMs = 30000;
   };
   void definirTemposLimite(const TemposLimite& tempos);  // tests shorten them
   // The breaker the push asks (the process-wide one unless a test hands in its own).
