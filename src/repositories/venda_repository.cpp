@@ -271,14 +271,6 @@ QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas) {
 
 }  // namespace
 
-QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
-  auto tomar = [this](DatabaseExecutor& ex) {
-    return vrTomarNumero(ex, estruturaPresente(ex, kVrNumeracao), estruturaPresente(ex, kVrFaixas));
-  };
-  if (txn) return tomar(*txn);
-  return database()->transaction([&](DatabaseTransaction& tx) { return tomar(tx); });
-}
-
 // ---------------------------------------------------------------------------------------
 // Finalisation
 
@@ -348,6 +340,16 @@ auto vrComRetentativa(Database& d, const QString& oQue, F&& trabalho) {
 }
 
 }  // namespace
+
+QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
+  auto tomar = [this](DatabaseExecutor& ex) {
+    return vrTomarNumero(ex, estruturaPresente(ex, kVrNumeracao), estruturaPresente(ex, kVrFaixas));
+  };
+  if (txn) return tomar(*txn);
+  // alone, the take is a write of its own: two that meet on a server are tried again
+  return vrComRetentativa(*database(), QStringLiteral("reservar o número da venda"),
+                          [&](DatabaseTransaction& tx) { return tomar(tx); });
+}
 
 void VendaRepository::validarVenda(const VendaModel& v) {
   if (v.itens.isEmpty()) throw AppException(QStringLiteral("A venda não tem itens."));
