@@ -397,6 +397,7 @@ TEST_F(SyncRamosTest, APulledUserWritesOnlyWhatAUserFromTheServerCarries) {
                    {"permissoes_json", "{}"},
                    {"password_hash", hashNovo},
                    {"tentativas_login_falhas", 7},
+                   {"somente_pdv", 1},
                    {"bloqueado_ate", "2099-01-01T00:00:00.000Z"}})});
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_inconsistencias"), 0);
   const DbRow local = linha("usuarios", "u-local");
@@ -413,6 +414,7 @@ TEST_F(SyncRamosTest, APulledUserWritesOnlyWhatAUserFromTheServerCarries) {
   EXPECT_EQ(novo.value("senha").toString(), "");
   EXPECT_EQ(novo.value("tentativas_login_falhas").toInt(), 0);
   EXPECT_TRUE(novo.value("bloqueado_ate").isNull());
+  EXPECT_EQ(novo.value("somente_pdv").toInt(), 1);
 }
 
 }  // namespace

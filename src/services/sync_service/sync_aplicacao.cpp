@@ -231,10 +231,12 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
   // role, permissions...); this terminal's own account state (failed logins, lock, last
   // access, a plain password) is never written from elsewhere
   static const QSet<QString> kColunasUsuarioRecebidas = {
-      QStringLiteral("empresa_id"),      QStringLiteral("nome"),    QStringLiteral("login"),
-      QStringLiteral("password_hash"),   QStringLiteral("email"),   QStringLiteral("telefone"),
-      QStringLiteral("cargo"),           QStringLiteral("ativo"),   QStringLiteral("is_admin"),
-      QStringLiteral("permissoes_json"), QStringLiteral("sync_id"), QStringLiteral("criado_em")};
+      QStringLiteral("empresa_id"), QStringLiteral("nome"), QStringLiteral("login"), QStringLiteral("password_hash"),
+      QStringLiteral("email"), QStringLiteral("telefone"), QStringLiteral("cargo"), QStringLiteral("ativo"),
+      QStringLiteral("is_admin"), QStringLiteral("permissoes_json"), QStringLiteral("sync_id"),
+      QStringLiteral("criado_em"),
+      // a restriction to the counter travels with the user: withheld, it would widen access
+      QStringLiteral("somente_pdv")};
   const bool usuarios = tabela == QLatin1String("usuarios");
   QVariantMap valores;
   for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
