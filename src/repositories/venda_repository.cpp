@@ -25,6 +25,7 @@
 #include "repositories/cliente_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/numeracao_vendas.h"
 #include "repositories/pagamento_transacao_repository.h"
 
 namespace {
@@ -204,44 +205,9 @@ namespace {
 
 const QString kVrNumeracao = QStringLiteral("vendas_numeracao");
 const QString kVrChaveNumeracao = QStringLiteral("vendas");
+const QString kVrFaixas = QString::fromLatin1(NumeracaoVendas::kTabelaFaixas);
 
-// The greatest all-digit number stored, in numeric order: within one width text order is
-// numeric order, so each width's greatest is the first all-digit number of that width in
-// text order. A narrower width is looked at only while it could still hold a greater number.
-// Walks the number index: only for a file that has no numbering row yet.
-std::optional<qint64> vrMaiorNumeroGuardado(DatabaseExecutor& ex) {
-  const auto larguraMaxima = ex.firstIntValue(QStringLiteral("SELECT MAX(LENGTH(numero_venda)) FROM vendas"));
-  std::optional<qint64> maior;
-  auto digitos = [](qint64 v) {
-    int n = 1;
-    for (; v >= 10; v /= 10) ++n;
-    return n;
-  };
-  constexpr int kPagina = 64;
-  for (qint64 largura = larguraMaxima.value_or(0); largura >= 1; --largura) {
-    if (maior && largura < digitos(*maior)) break;
-    if (largura > 18) continue;  // beyond what a number can hold here
-    for (int offset = 0;; offset += kPagina) {
-      const DbRows rows = ex.rawQuery(QStringLiteral("SELECT numero_venda FROM vendas WHERE LENGTH(numero_venda) = ? "
-                                                     "ORDER BY numero_venda DESC LIMIT %1 OFFSET %2")
-                                          .arg(kPagina)
-                                          .arg(offset),
-                                      {largura});
-      bool achou = false;
-      for (const DbRow& r : rows) {
-        const QString n = r.value(QStringLiteral("numero_venda")).toString();
-        if (!vrSoDigitos(n)) continue;
-        bool ok = false;
-        const qint64 v = n.toLongLong(&ok);
-        if (ok && (!maior || v > *maior)) maior = v;
-        achou = true;
-        break;
-      }
-      if (achou || rows.size() < kPagina) break;
-    }
-  }
-  return maior;
-}
+std::optional<qint64> vrMaiorNumeroGuardado(DatabaseExecutor& ex) { return NumeracaoVendas::maiorNumeroGuardado(ex); }
 
 QString vrFormatarNumero(qint64 n) { return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')); }
 
@@ -259,8 +225,25 @@ bool vrNumeroUsado(DatabaseExecutor& ex, const QString& numero) {
   return !ex.rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE numero_venda = ? LIMIT 1"), {numero}).isEmpty();
 }
 
-QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao) {
-  if (!comNumeracao) return vrFormatarNumero(vrMaiorNumeroGuardado(ex).value_or(0) + 1);
+QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas) {
+  // a paired terminal numbers from the blocks the central server leased to it; used up (the
+  // server out of reach for long), the local sequence goes on above every leased number, and
+  // a clash with another terminal's number is settled by the pull's suffix. A sale is never
+  // held back for want of a block.
+  qint64 piso = 0;
+  if (comFaixas) {
+    if (const auto n = NumeracaoVendas::tomarDaFaixa(ex)) return vrFormatarNumero(*n);
+    if (const auto fim = NumeracaoVendas::maiorFimConcedido(ex)) {
+      piso = *fim;
+      Log::warn(QStringLiteral("[VENDAS] Faixa de numeração do servidor esgotada: a venda é numerada pela "
+                               "sequência local, acima de %1.")
+                    .arg(piso));
+    }
+  }
+  if (!comNumeracao) return vrFormatarNumero(std::max(vrMaiorNumeroGuardado(ex).value_or(0), piso) + 1);
+  if (piso > 0)
+    ex.rawUpdate(QStringLiteral("UPDATE vendas_numeracao SET ultimo_numero = ? WHERE id = ? AND ultimo_numero < ?"),
+                 {piso, kVrChaveNumeracao, piso});
   for (int tentativa = 0; tentativa < 3; ++tentativa) {
     std::optional<qint64> n = vrElevarNumeracao(ex);
     if (!n) {
@@ -268,7 +251,7 @@ QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao) {
       // terminals starting it at once one insert wins and the other raises the row it made
       ex.insert(kVrNumeracao,
                 {{QStringLiteral("id"), kVrChaveNumeracao},
-                 {QStringLiteral("ultimo_numero"), vrMaiorNumeroGuardado(ex).value_or(0)}},
+                 {QStringLiteral("ultimo_numero"), std::max(vrMaiorNumeroGuardado(ex).value_or(0), piso)}},
                 ConflictAlgorithm::Ignore);
       continue;
     }
@@ -287,12 +270,6 @@ QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao) {
 }
 
 }  // namespace
-
-QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
-  if (txn) return vrTomarNumero(*txn, estruturaPresente(*txn, kVrNumeracao));
-  return database()->transaction(
-      [&](DatabaseTransaction& tx) { return vrTomarNumero(tx, estruturaPresente(tx, kVrNumeracao)); });
-}
 
 // ---------------------------------------------------------------------------------------
 // Finalisation
@@ -363,6 +340,16 @@ auto vrComRetentativa(Database& d, const QString& oQue, F&& trabalho) {
 }
 
 }  // namespace
+
+QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
+  auto tomar = [this](DatabaseExecutor& ex) {
+    return vrTomarNumero(ex, estruturaPresente(ex, kVrNumeracao), estruturaPresente(ex, kVrFaixas));
+  };
+  if (txn) return tomar(*txn);
+  // alone, the take is a write of its own: two that meet on a server are tried again
+  return vrComRetentativa(*database(), QStringLiteral("reservar o número da venda"),
+                          [&](DatabaseTransaction& tx) { return tomar(tx); });
+}
 
 void VendaRepository::validarVenda(const VendaModel& v) {
   if (v.itens.isEmpty()) throw AppException(QStringLiteral("A venda não tem itens."));

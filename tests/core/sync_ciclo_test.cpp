@@ -120,6 +120,15 @@ TEST_F(SyncCicloTest, AGoodCycleRunsItsStepsInOrderSendsTheQueueAndWaitsFifteenS
   EXPECT_EQ(sync_->contagemServidor().value("clientes"), sync_->contagemLocal().value("clientes") + 1);
   EXPECT_EQ(sync_->pendentes(), 0);
   EXPECT_NEAR(segundosAteProximo(), 15, 0.01);
+  // the terminal got its block of sale numbers, and asks for no other while 100 are left
+  const QString faixas = "SELECT COUNT(*) FROM vendas_numeracao_faixas WHERE fim - inicio + 1 = 500";
+  EXPECT_EQ(db_->firstIntValue(faixas).value_or(-1), 1);
+  db_->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 99");
+  sync_->executarCiclo();
+  EXPECT_EQ(db_->firstIntValue(faixas).value_or(-1), 1);
+  db_->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 98");
+  sync_->executarCiclo();
+  EXPECT_EQ(db_->firstIntValue(faixas).value_or(-1), 2);
 }
 
 TEST_F(SyncCicloTest, WithTheServerDownTheCycleEndsOfflineWithoutCountingAFailure) {

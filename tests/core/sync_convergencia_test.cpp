@@ -202,6 +202,7 @@ struct TerminalConv {
   QString prefs;
   std::unique_ptr<QProcess> processo;
   bool terminou = false;
+  QString vendaAntiga;  // its sale numbered before it had numbers from the server
 };
 
 class SyncConvergenciaTest : public ::testing::Test {
@@ -263,11 +264,39 @@ class SyncConvergenciaTest : public ::testing::Test {
         c.cpfCnpj = "529.982.247-25";
         ClienteRepository(db, fila).insert(c);
       }
+      {
+        // a sale numbered before the terminal's first block of numbers: both give 000001
+        const QString codigo = "CONV-ANTIGO-" + t.nome.toUpper();
+        ProdutoModel p(codigo, "Produto da venda antiga " + t.nome, 100, 300);
+        p.estoque = 10;
+        const QString produto = ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+        CaixaRepository caixas(db, fila);
+        const CaixaModel caixa =
+            caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+        VendaItemModel item;
+        item.produtoId = produto;
+        item.codigoProduto = codigo;
+        item.descricaoProduto = p.descricao;
+        item.quantidade = 1;
+        item.precoUnitarioCentavos = item.totalCentavos = 300;
+        VendaModel venda;
+        venda.itens = {item};
+        venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 300;
+        venda.caixaId = caixa.id;
+        VendaRepository::Dependencias dep;
+        dep.database = db;
+        dep.outbox = &fila;
+        const VendaModel feita = VendaRepository(dep).finalizarVenda(venda, false);
+        ASSERT_EQ(feita.numeroVenda, QStringLiteral("000001"));
+        t.vendaAntiga = feita.id;
+      }
       ManualClock relogio;
       SyncCircuitBreaker breaker(relogio);
       sync.usarCircuitBreaker(&breaker);
       sync.usarRelogio(relogio);
       sync.executarCiclo();
+      // the cycle after the push leased this terminal its block of numbers
+      ASSERT_EQ(db->firstIntValue("SELECT COUNT(*) FROM vendas_numeracao_faixas").value_or(0), 1);
       ASSERT_EQ(sync.status(), SyncStatusState::upToDate) << sync.logs().join('\n').toStdString();
       db->close();
       terminais_.push_back(std::move(t));
@@ -422,7 +451,7 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
       "SELECT id, codigo_interno, descricao, preco_venda_centavos, estoque, deletado_em IS NULL AS vivo FROM produtos "
       "WHERE codigo_interno LIKE 'CONV-%' ORDER BY id",
       "SELECT id, nome, cpf_cnpj, deletado_em IS NULL AS vivo FROM clientes WHERE nome LIKE 'Cliente %' ORDER BY id",
-      // a sale's number is each terminal's own (one from elsewhere that collides is suffixed here)
+      // a sale's number is compared below (one numbered before the blocks is suffixed elsewhere)
       "SELECT id, status, total_centavos, caixa_id FROM vendas ORDER BY id",
       "SELECT id, venda_id, produto_id, quantidade, total_centavos FROM venda_itens ORDER BY id",
       "SELECT id, venda_id, valor_centavos FROM venda_pagamentos ORDER BY id",
@@ -439,6 +468,20 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
     const QStringList esperado = texto(*da, sql);
     if (!sql.contains("movimentacoes_caixa")) EXPECT_FALSE(esperado.isEmpty());  // sales in cash move none
     EXPECT_EQ(texto(*db, sql).join('\n').toStdString(), esperado.join('\n').toStdString());
+  }
+  // every sale keeps on both files the number its terminal gave it; only the two numbered
+  // before the terminals' blocks met, and each takes the suffix of its id on the other terminal
+  const QString numerosSql = "SELECT id, numero_venda FROM vendas WHERE id NOT IN ('" + terminais_[0].vendaAntiga +
+                             "', '" + terminais_[1].vendaAntiga + "') ORDER BY id";
+  EXPECT_GT(texto(*da, numerosSql).size(), 2);
+  EXPECT_EQ(texto(*db, numerosSql).join('\n').toStdString(), texto(*da, numerosSql).join('\n').toStdString());
+  for (int i = 0; i < 2; ++i) {
+    Database& propria = i == 0 ? *da : *db;
+    Database& outra = i == 0 ? *db : *da;
+    const QString id = terminais_[i].vendaAntiga;
+    const QString sql = "SELECT numero_venda FROM vendas WHERE id = ?";
+    EXPECT_EQ(propria.rawQuery(sql, {id}).value(0).value("numero_venda").toString(), QStringLiteral("000001"));
+    EXPECT_EQ(outra.rawQuery(sql, {id}).value(0).value("numero_venda").toString(), "000001_" + id.left(6));
   }
   // the product sold on both: its starting stock less every quantity sold, on both
   const double vendido = da->rawQuery(

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -287,6 +288,131 @@ TEST_F(SyncPullTest, AFailedReplyLeavesTheCursorAndTheNextPullAppliesThePage) {
   for (int i = 0; i < 10; ++i) breaker_.recordFailure();
   EXPECT_FALSE(b.sync->executarPull());
   EXPECT_TRUE(b.sync->logs().last().contains("Circuit Breaker ABERTO"));
+}
+
+// Sale numbers leased by the server: two terminals that sell between two synchronisations
+// keep each sale's number on both files; only a number given before the lease, which the
+// other terminal also gave, takes the pull's suffix there. The blocks survive the server's
+// restart, are asked for again below 100 numbers left and after pairing, and a terminal whose
+// block ran out while the server fails still numbers its sales.
+TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  // a sale of the terminal's own product (its code travels to the other terminal with it)
+  auto vender = [](Terminal& t) {
+    CaixaRepository caixas(t.db, *t.fila);
+    auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"));
+    if (!caixa)
+      caixa = caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    const QString codigo = "NUM-" + QFileInfo(t.arquivo).baseName();
+    QString produto =
+        t.db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {codigo}).value(0).value("id").toString();
+    if (produto.isEmpty()) {
+      ProdutoModel p(codigo, "Pão de queijo", 100, 250);
+      p.estoque = 1000;
+      produto = ProdutoRepository(t.db, *t.fila).insert(p, QStringLiteral("filial-matriz"));
+    }
+    VendaItemModel item;
+    item.produtoId = produto;
+    item.codigoProduto = "NUM";
+    item.descricaoProduto = "Pão de queijo";
+    item.quantidade = 1;
+    item.precoUnitarioCentavos = item.totalCentavos = 250;
+    VendaModel venda;
+    venda.itens = {item};
+    venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 250;
+    venda.caixaId = caixa->id;
+    VendaRepository::Dependencias dep;
+    dep.database = t.db;
+    dep.outbox = t.fila.get();
+    return VendaRepository(dep).finalizarVenda(venda, false);
+  };
+  auto enviar = [&](Terminal& t) {
+    for (int i = 0; i < 5 && contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
+      relogio_.advanceSecs(600);
+      t.sync->executarPush();
+    }
+    ASSERT_EQ(contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0)
+        << t.sync->logs().join('\n').toStdString();
+  };
+  const QString faixasSql = "SELECT inicio, fim FROM vendas_numeracao_faixas ORDER BY inicio";
+
+  // both sold before their first block: the same number on both
+  const VendaModel antigaA = vender(a);
+  const VendaModel antigaB = vender(b);
+  ASSERT_EQ(antigaA.numeroVenda, QStringLiteral("000001"));
+  ASSERT_EQ(antigaB.numeroVenda, QStringLiteral("000001"));
+  enviar(a);
+  ASSERT_TRUE(a.sync->garantirNumeracaoVendas()) << a.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(linhas(a, faixasSql), QStringList{"fim=501|inicio=2"});
+  enviar(b);
+  ASSERT_TRUE(b.sync->garantirNumeracaoVendas());
+  EXPECT_EQ(linhas(b, faixasSql), QStringList{"fim=1001|inicio=502"});
+  // enough numbers left: nothing asked
+  ASSERT_TRUE(a.sync->garantirNumeracaoVendas());
+  EXPECT_EQ(linhas(a, faixasSql), QStringList{"fim=501|inicio=2"});
+
+  // between two synchronisations both sell
+  QList<VendaModel> vendas = {antigaA, antigaB};
+  for (int i = 0; i < 3; ++i) {
+    vendas << vender(a) << vender(b);
+  }
+  EXPECT_EQ(vendas[2].numeroVenda, QStringLiteral("000002"));
+  EXPECT_EQ(vendas[3].numeroVenda, QStringLiteral("000502"));
+  enviar(a);
+  enviar(b);
+  ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  for (const VendaModel& v : vendas) {
+    const bool antiga = v.id == antigaA.id || v.id == antigaB.id;
+    Terminal& propria = v.id == antigaA.id || (!antiga && v.numeroVenda < QStringLiteral("000502")) ? a : b;
+    Terminal& outra = &propria == &a ? b : a;
+    const QString sql = "SELECT numero_venda FROM vendas WHERE id = ?";
+    EXPECT_EQ(propria.db->rawQuery(sql, {v.id}).value(0).value("numero_venda").toString(), v.numeroVenda);
+    // the one number given twice takes the suffix of its id on the other terminal only
+    EXPECT_EQ(outra.db->rawQuery(sql, {v.id}).value(0).value("numero_venda").toString(),
+              antiga ? v.numeroVenda + "_" + v.id.left(6) : v.numeroVenda)
+        << v.id.toStdString();
+  }
+
+  // the server's blocks outlive its restart; below 100 numbers left a new one is asked for
+  servidor_->reiniciar();
+  a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 49");
+  ASSERT_TRUE(a.sync->garantirNumeracaoVendas());
+  EXPECT_EQ(linhas(a, faixasSql), (QStringList{"fim=501|inicio=2", "fim=1501|inicio=1002"}));
+  EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("000452"));
+
+  // out of numbers while the server fails: the sale goes through above every leased number
+  a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim + 1");
+  CentralServerProcesso::Falha falha{500, "{\"sucesso\":false}", "application/json"};
+  servidor_->definirFalha("/api/sync/numeracao-vendas", falha);
+  EXPECT_FALSE(a.sync->garantirNumeracaoVendas());
+  EXPECT_TRUE(a.sync->logs().last().contains("[NUMERACAO]")) << a.sync->logs().last().toStdString();
+  EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("001502"));
+  servidor_->limparFalhas();
+
+  // a terminal paired with the company gets its block with the pairing
+  Terminal& c = terminal("c");
+  const VendaModel antigaC = vender(c);
+  ASSERT_EQ(antigaC.numeroVenda, QStringLiteral("000001"));
+  EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM vendas_numeracao_faixas"), 0);
+  ASSERT_TRUE(c.sync->vincularTerminal(a.sync->empresaToken(), a.sync->filialToken()))
+      << c.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(linhas(c, faixasSql), QStringList{"fim=2001|inicio=1502"});
+  // its old number is the third 000001 on A, where the suffix of B's is very likely its own too
+  // (ids of the same hours begin alike): it arrives under its whole id then
+  enviar(c);
+  ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(contar(a, "SELECT COUNT(*) FROM sync_inconsistencias"), 0)
+      << linhas(a, "SELECT detalhes FROM sync_inconsistencias").join('\n').toStdString();
+  EXPECT_EQ(a.db->rawQuery("SELECT numero_venda FROM vendas WHERE id = ?", {antigaC.id})
+                .value(0)
+                .value("numero_venda")
+                .toString(),
+            antigaC.id.left(6) == antigaB.id.left(6) ? "000001_" + antigaC.id : "000001_" + antigaC.id.left(6));
+  // another company: the blocks go with the old one
+  c.sync->definirContextoEmpresa("98.765.432/0001-98", DescarteNaoEnviados::permitir);
+  EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM vendas_numeracao_faixas"), 0);
 }
 
 // ---- two terminal processes, the pulling one killed while it applies pages ---------------

@@ -363,3 +363,58 @@ TEST_F(SyncRamosTest, ARowCreatedAndDeletedInOnePageEndsDeletedWhateverTheOrderI
 }
 
 }  // namespace
+
+namespace {
+
+// Users are received (the registry sends and receives them), with what a user from the server
+// carries: a pulled row never writes this terminal's account state (failed logins, lock, last
+// access) nor a plain password, and one without a hash keeps the local hash.
+TEST_F(SyncRamosTest, APulledUserWritesOnlyWhatAUserFromTheServerCarries) {
+  const QString hashLocal = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$bG9jYWw$aGFzaGxvY2Fs");
+  db_->insert("usuarios", {{"id", "u-local"},
+                           {"nome", "Caixa Local"},
+                           {"login", "caixa"},
+                           {"senha", ""},
+                           {"cargo", "Operador de Caixa"},
+                           {"permissoes_json", "{}"},
+                           {"criado_em", "2026-12-01T10:00:00.000Z"},
+                           {"password_hash", hashLocal},
+                           {"tentativas_login_falhas", 4},
+                           {"bloqueado_ate", "2099-01-01T00:00:00.000Z"}});
+  const QString hashNovo = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$bm92bw$aGFzaG5vdm8");
+  pagina({mudanca("usuarios", "u-local", "UPDATE",
+                  {{"nome", "Caixa Renomeado"},
+                   {"password_hash", ""},
+                   {"tentativas_login_falhas", 0},
+                   {"bloqueado_ate", QVariant()},
+                   {"ultimo_acesso", "2026-12-02T10:00:00.000Z"},
+                   {"senha", "em-claro"}}),
+          mudanca("users", "u-novo", "INSERT",
+                  {{"nome", "Gerente"},
+                   {"login", "gerente"},
+                   {"senha", "em-claro"},
+                   {"cargo", "Gerente"},
+                   {"permissoes_json", "{}"},
+                   {"password_hash", hashNovo},
+                   {"tentativas_login_falhas", 7},
+                   {"somente_pdv", 1},
+                   {"bloqueado_ate", "2099-01-01T00:00:00.000Z"}})});
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_inconsistencias"), 0);
+  const DbRow local = linha("usuarios", "u-local");
+  EXPECT_EQ(local.value("nome").toString(), "Caixa Renomeado");
+  EXPECT_EQ(local.value("password_hash").toString(), hashLocal);
+  EXPECT_EQ(local.value("tentativas_login_falhas").toInt(), 4);
+  EXPECT_EQ(local.value("bloqueado_ate").toString(), "2099-01-01T00:00:00.000Z");
+  EXPECT_TRUE(local.value("ultimo_acesso").isNull());
+  EXPECT_EQ(local.value("senha").toString(), "");
+  const DbRow novo = linha("usuarios", "u-novo");
+  ASSERT_FALSE(novo.isEmpty());
+  EXPECT_EQ(novo.value("login").toString(), "gerente");
+  EXPECT_EQ(novo.value("password_hash").toString(), hashNovo);
+  EXPECT_EQ(novo.value("senha").toString(), "");
+  EXPECT_EQ(novo.value("tentativas_login_falhas").toInt(), 0);
+  EXPECT_TRUE(novo.value("bloqueado_ate").isNull());
+  EXPECT_EQ(novo.value("somente_pdv").toInt(), 1);
+}
+
+}  // namespace

@@ -5,11 +5,13 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/clock.h"
 #include "doubles/outbox_teste.h"
+#include "repositories/numeracao_vendas.h"
 #include "repositories/venda_repository.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "venda_fixture.h"
@@ -132,7 +134,8 @@ TEST(VendaConcorrenteTest, DoisProgramasNoMesmoArquivoNaoPerdemNemRepetemVendas)
 
   auto db = DatabaseHelper::openLocal(path);
   for (const QString& id : confirmadas)
-    EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'FINALIZADA'", {id}), 1) << id.toStdString();
+    EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'FINALIZADA'", {id}), 1)
+        << id.toStdString();
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), n);
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(DISTINCT numero_venda) FROM vendas"), n);
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM venda_itens"), 2 * n);
@@ -174,6 +177,56 @@ TEST_F(NumeracaoVendaTest, NumbersComeFromTheRowAndNeverRepeat) {
   // a take costs the same whatever the file holds: no walk of the number index
   db()->execute("DELETE FROM vendas");
   EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000047"));
+}
+
+// A paired terminal's numbers come from the blocks the central server leased to it, lowest
+// block first, six digits, passing over a number another road stored; used up, the local
+// sequence goes on above every leased number; a file without blocks keeps its sequence.
+TEST_F(NumeracaoVendaTest, LeasedBlocksNumberFirstAndTheLocalSequenceGoesOnAboveThem) {
+  auto inserir = [&](const QString& id, const QString& numero) {
+    db()->insert("vendas", {{"id", id},
+                            {"numero_venda", numero},
+                            {"data_hora", "2026-01-01T10:00:00.000Z"},
+                            {"subtotal_centavos", 0},
+                            {"total_centavos", 0},
+                            {"forma_pagamento", "DINHEIRO"},
+                            {"status", "FINALIZADA"}});
+  };
+  inserir("antes-do-pareamento", "000007");
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000008"));  // never paired: the local sequence
+  db()->transaction([](DatabaseTransaction& tx) {
+    NumeracaoVendas::registrarFaixa(tx, "tenant-a", 1001, 1003);
+    NumeracaoVendas::registrarFaixa(tx, "tenant-a", 501, 502);
+    NumeracaoVendas::registrarFaixa(tx, "tenant-a", 501, 502);  // the same answer twice adds nothing
+  });
+  EXPECT_EQ(NumeracaoVendas::numerosRestantes(*db(), "tenant-a"), 5);
+  EXPECT_EQ(NumeracaoVendas::numerosRestantes(*db(), "tenant-b"), 0);
+  inserir("puxada-de-outro-terminal", "000502");
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000501"));
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001001"));  // 502 is stored: passed over
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001002"));
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001003"));
+  EXPECT_EQ(NumeracaoVendas::numerosRestantes(*db(), "tenant-a"), 0);
+  // used up while the server is out of reach: the sale is numbered all the same, above the blocks
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001004"));
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001005"));
+  // a new block drops the used-up ones; another company's blocks go when this one records its own
+  db()->transaction([](DatabaseTransaction& tx) { NumeracaoVendas::registrarFaixa(tx, "tenant-a", 2001, 2500); });
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas_numeracao_faixas"), 1);
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("002001"));
+  db()->transaction([](DatabaseTransaction& tx) { NumeracaoVendas::registrarFaixa(tx, "tenant-b", 3001, 3500); });
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas_numeracao_faixas WHERE tenant_id = 'tenant-a'"), 0);
+  // blocks that are not ranges of positive numbers are refused, nothing recorded
+  for (const auto& [inicio, fim] : {std::pair<qint64, qint64>{0, 10}, {20, 10}, {1, 1'000'000'000'000LL}}) {
+    EXPECT_THROW(db()->transaction(
+                     [&](DatabaseTransaction& tx) { NumeracaoVendas::registrarFaixa(tx, "tenant-b", inicio, fim); }),
+                 AppException)
+        << inicio << ".." << fim;
+  }
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas_numeracao_faixas"), 1);
+  // a company change drops them: the local sequence again, where it stood
+  db()->transaction([](DatabaseTransaction& tx) { NumeracaoVendas::descartarFaixas(tx); });
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001006"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/app_exception.h"
 #include "core/utils/clock.h"
+#include "repositories/numeracao_vendas.h"
 #include "repositories/venda_repository.h"
 #include "services/sync_service/sync_outbox_repository.h"
 
@@ -76,8 +77,11 @@ const char* const kVendaTabelas[] = {
     "CREATE TABLE clientes (id TEXT PRIMARY KEY, nome TEXT NOT NULL, limite_credito_centavos INTEGER NOT NULL "
     "DEFAULT 0)",
     "CREATE TABLE vendas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE vendas_numeracao_faixas (id TEXT PRIMARY KEY, tenant_id TEXT NOT NULL, inicio INTEGER NOT NULL, "
+    "fim INTEGER NOT NULL, proximo INTEGER NOT NULL, concedida_em TEXT NOT NULL)",
 };
 const char* const kVendaNomes[] = {"clientes",
+                                   "vendas_numeracao_faixas",
                                    "vendas_numeracao",
                                    "payment_transactions",
                                    "audit_logs",
@@ -433,6 +437,49 @@ TEST_P(EngineSuite, DoisVendedoresNumaSessaoNaoPerdemNemRepetemVendas) {
   EXPECT_EQ(b.contar("SELECT SUM(vp.valor_centavos) FROM venda_pagamentos vp WHERE vp.forma_pagamento_nome = "
                      "'Dinheiro'"),
             1000 * n);
+}
+
+// Two connections take numbers at once from the blocks the central server leased and, once
+// those are used up, from the local sequence above them: every number once, each leased one
+// given, none below the blocks after them.
+TEST_P(EngineSuite, DuasConexoesTomamNumerosDasFaixasSemRepetir) {
+  VENDA_BANCO();
+  db->transaction([](DatabaseTransaction& tx) {
+    NumeracaoVendas::registrarFaixa(tx, "tenant-1", 501, 540);
+    NumeracaoVendas::registrarFaixa(tx, "tenant-1", 1001, 1020);
+  });
+  const int porConexao = 50;  // 100 takes: the 60 leased numbers, then 40 of the local sequence
+  QStringList numeros;
+  QStringList erros;
+  std::mutex mutex;
+  auto tomar = [&](std::shared_ptr<Database> conexao) {
+    VendaRepository::Dependencias dep;
+    dep.database = conexao;
+    dep.outbox = &b.port;
+    VendaRepository repo(dep);
+    for (int n = 0; n < porConexao; ++n) {
+      try {
+        const QString numero = repo.gerarProximoNumeroVenda();
+        std::lock_guard lock(mutex);
+        numeros << numero;
+      } catch (const std::exception& e) {
+        std::lock_guard lock(mutex);
+        erros << QString::fromUtf8(e.what());
+      }
+    }
+  };
+  auto segunda = anotherConnection();
+  std::thread t1(tomar, db);
+  std::thread t2(tomar, segunda);
+  t1.join();
+  t2.join();
+  EXPECT_TRUE(erros.isEmpty()) << erros.join(QStringLiteral(" | ")).left(2000).toStdString();
+  ASSERT_EQ(numeros.size(), 2 * porConexao);
+  std::sort(numeros.begin(), numeros.end());
+  QStringList esperados;
+  for (int n = 501; n <= 540; ++n) esperados << QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+  for (int n = 1001; n <= 1060; ++n) esperados << QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+  EXPECT_EQ(numeros.join(' ').toStdString(), esperados.join(' ').toStdString());
 }
 
 // With negative stock forbidden, two sellers on two connections sell the last units at once:

@@ -1,6 +1,8 @@
 #include "doubles/central_server_sync.h"
 #include "doubles/central_server_sync_empresa.h"
 
+#include "doubles/central_server_sync_numeracao.h"
+
 #include <httplib.h>
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
@@ -244,6 +246,7 @@ CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_un
       "  recebido_em TEXT NOT NULL);"
       "CREATE TABLE IF NOT EXISTS versoes (tenant_id TEXT NOT NULL, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
       "  versao INTEGER NOT NULL, PRIMARY KEY (tenant_id, entity, entity_id));");
+  CentralServerNumeracaoVendas::criarEstrutura(d_->db);
 }
 
 CentralServerSync::~CentralServerSync() { sqlite3_close(d_->db); }
@@ -743,6 +746,11 @@ void CentralServerSync::mount(httplib::Server& server) {
                                                            httplib::Response& res) { d->push(req, b, res); }));
   server.Get("/api/sync/pull", rota("/api/sync/pull", [d](const httplib::Request& req, const Json&,
                                                           httplib::Response& res) { d->pull(req, res); }));
+  server.Post(
+      "/api/sync/numeracao-vendas",
+      rota("/api/sync/numeracao-vendas", [d](const httplib::Request& req, const Json& b, httplib::Response& res) {
+        CentralServerNumeracaoVendas::reservar(d->db, d->terminalDo(req), req, b, res);
+      }));
   server.Get("/api/sync/counts", rota("/api/sync/counts", [d](const httplib::Request& req, const Json&,
                                                               httplib::Response& res) { d->contagens(req, res); }));
   server.Get("/api/sync/terminals",

@@ -25,6 +25,8 @@ class Server;
 //   GET  /api/media/<path>                   a stored picture's bytes, 404 when none
 //   GET  /api/sync/counts                    row counts per entity and per screen category
 //   POST /api/sync/empresa                   the company record and logo (central_server_sync_empresa.h)
+//   POST /api/sync/numeracao-vendas          a block of sale numbers for the terminal (bearer token;
+//                                            central_server_sync_numeracao.h)
 // Push is idempotent by "operation_uuid": a change seen before answers DUPLICATE and is stored
 // once. A change of a customer, product, category, supplier, payment method or promotion (row)
 // answers CONFLICT when another terminal changed that row after the cursor the push carries

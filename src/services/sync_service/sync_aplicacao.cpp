@@ -227,10 +227,27 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
     return true;
   }
 
+  // a user arrives with what a user received from the server carries (name, login, hash,
+  // role, permissions...); this terminal's own account state (failed logins, lock, last
+  // access, a plain password) is never written from elsewhere
+  static const QSet<QString> kColunasUsuarioRecebidas = {
+      QStringLiteral("empresa_id"), QStringLiteral("nome"), QStringLiteral("login"), QStringLiteral("password_hash"),
+      QStringLiteral("email"), QStringLiteral("telefone"), QStringLiteral("cargo"), QStringLiteral("ativo"),
+      QStringLiteral("is_admin"), QStringLiteral("permissoes_json"), QStringLiteral("sync_id"),
+      QStringLiteral("criado_em"),
+      // a restriction to the counter travels with the user: withheld, it would widen access
+      QStringLiteral("somente_pdv")};
+  const bool usuarios = tabela == QLatin1String("usuarios");
   QVariantMap valores;
   for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
     if (it.key() == QLatin1String("id") || !cols.contains(it.key())) continue;
+    if (usuarios && !kColunasUsuarioRecebidas.contains(it.key())) continue;
     valores.insert(it.key(), sanitizarValor(it.value()));
+  }
+  if (usuarios) {
+    // no hash received keeps the local one
+    const QString hash = SyncCampos::texto(valores.value(QStringLiteral("password_hash"))).trimmed();
+    if (hash.isEmpty() || hash == QLatin1String("hash")) valores.remove(QStringLiteral("password_hash"));
   }
   if (temSyncId && !SyncCampos::temValor(valores.value(QStringLiteral("sync_id"))))
     valores.insert(QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId);
@@ -246,6 +263,7 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
       valores.insert(QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a));
     if (cols.contains(QStringLiteral("criado_em")))
       valores.insert(QStringLiteral("criado_em"), SyncCampos::ou(a.payload, {"criado_em"}, a.agora));
+    if (usuarios && cols.contains(QStringLiteral("senha"))) valores.insert(QStringLiteral("senha"), QString());
     safeInsert(tx, tabela, valores, ConflictAlgorithm::Ignore);
     log(QStringLiteral("[PULL][GENERIC_INSERT] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
         QStringLiteral(" inserida."));

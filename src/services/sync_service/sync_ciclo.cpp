@@ -152,6 +152,8 @@ void SyncService::executarCiclo() {
       }
       setStatus(SyncStatusState::syncing);
       const bool pushOk = executarPush();
+      // after the push, so that the server's log holds this terminal's numbers
+      garantirNumeracaoVendas();
 
       EtapasExternas etapas;
       {

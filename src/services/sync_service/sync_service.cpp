@@ -17,6 +17,7 @@
 #include "core/utils/sanitizador_log.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/numeracao_vendas.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_repository.h"
 
@@ -404,6 +405,8 @@ void SyncService::definirContextoEmpresa(const QString& documento, DescarteNaoEn
         tx.nested([&](DatabaseTransaction& n) {
           n.remove(QStringLiteral("sync_outbox"));
           if (n.hasTable(QStringLiteral("sync_dead_letter"))) n.remove(QStringLiteral("sync_dead_letter"));
+          // the previous company's blocks of sale numbers are not this one's
+          if (n.hasTable(QString::fromLatin1(NumeracaoVendas::kTabelaFaixas))) NumeracaoVendas::descartarFaixas(n);
         });
         if (descartadas > 0) {
           linhas << QStringLiteral("[TENANT] %1 alteração(ões) não enviada(s) de \"%2\" descartada(s).")

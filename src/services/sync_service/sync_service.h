@@ -226,10 +226,20 @@ class SyncService : public QObject {
     int saudeMs = 8000;
     int pullMs = 25000;
     int empresaMs = 30000;
+    int numeracaoMs = 10000;
   };
   void definirTemposLimite(const TemposLimite& tempos);  // tests shorten them
   // The breaker the push asks (the process-wide one unless a test hands in its own).
   void usarCircuitBreaker(SyncCircuitBreaker* breaker);
+
+  // --- sale numbers (blocking, on a worker) ---
+  static constexpr int kNumeracaoTamanhoFaixa = 500;
+  static constexpr int kNumeracaoMinimaRestante = 100;
+  // Asks the central server for a block of sale numbers when this database holds fewer than
+  // 100 of the tenant's; the sales then take theirs from it (VendaRepository). True when
+  // enough numbers are held; false when not paired or the server could not give one (the sales
+  // go on numbering locally). Never throws.
+  bool garantirNumeracaoVendas();
 
   // --- pull (blocking, on a worker) ---
   // Fetches the changes of the tenant's other terminals page by page (at most 20 of 200) from

@@ -276,6 +276,8 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
       log(QStringLiteral("[PAIR] Aviso ao sincronizar empresa localmente: ") + erroRegistro(ex));
     }
     if (!logo.isEmpty()) ProdutoMidiaDownloader::instance().downloadImageFile(logo, false, [](bool) {});
+    // the company's sale numbers for this terminal; without them its sales number locally
+    garantirNumeracaoVendas();
     log(QStringLiteral("[PAIR][OK] Terminal vinculado! Empresa: ") + nomeEmpresa + QStringLiteral(" | Filial: ") +
         nomeFilial);
     setStatus(SyncStatusState::upToDate);
