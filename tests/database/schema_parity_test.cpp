@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/adapters/sqlite_connection.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/services/schema_parity_sync.h"
 #include "scratch_databases.h"
 #include "support/test_env.h"
@@ -79,6 +80,12 @@ TEST(SchemaParityRules, SqliteIsLeftAlone) {
   c.open(cfg);
   EXPECT_FALSE(SchemaParitySync::sincronizar(c, c.dialect()).has_value());
   EXPECT_TRUE(c.rawQuery("SELECT name FROM sqlite_master WHERE name = '_schema_paridade'").isEmpty());
+}
+
+// A server aligned once per program version must still receive what a later structure revision adds.
+TEST(SchemaParityRules, TheVersionKeyFollowsTheStructureRevision) {
+  EXPECT_TRUE(
+      SchemaParitySync::versaoPrograma().endsWith(QStringLiteral(" e%1").arg(DatabaseMigrations::kStructureRevision)));
 }
 
 TEST(SchemaParityRules, TheReferenceIsTheLocalSchemaWithItsGuards) {

@@ -348,9 +348,12 @@ QString RelatorioParidade::toString() const {
       .arg(pendencias.size());
 }
 
-// The program version, and the revision of the pass's rules: a change of the rules runs the
-// pass once more on servers already aligned by this program version.
-QString SchemaParitySync::versaoPrograma() { return QStringLiteral("2.6.68+192 r2"); }
+// The program version, the revision of the pass's rules and the structure revision of the local
+// guards: a change of the rules, or a table or column a guard gained, runs the pass once more on
+// servers already aligned by this program version.
+QString SchemaParitySync::versaoPrograma() {
+  return QStringLiteral("2.6.68+192 r2 e%1").arg(DatabaseMigrations::kStructureRevision);
+}
 
 std::optional<QString> SchemaParitySync::padraoPortavel(const std::optional<QString>& padrao) {
   if (!padrao) return std::nullopt;
