@@ -159,6 +159,8 @@ TEST_F(SyncBootstrapLotesTest, ACountOf1200ComesInThreeBatchesAndAFailedThirdOne
     if (!entidades.contains(p.etapa)) entidades << p.etapa;
   EXPECT_EQ(entidades.mid(0, 2), QStringList({"iniciando", "produtos"}));
   EXPECT_EQ(relatos.at(1).mensagem, "Recebendo 1000 de 1200 itens...");
+  EXPECT_EQ(relatos.at(2).mensagem, "1200 de 1200 itens recebidos com sucesso");
+  for (const BootstrapProgress& p : relatos) EXPECT_NE(p.mensagem, "Recebendo 1200 de 1200 itens...");
   EXPECT_EQ(entidades.mid(entidades.size() - 2), QStringList({"finalizando", "concluido"}));
   EXPECT_FALSE(entidades.contains("configuracoes"));
   EXPECT_EQ(relatos.last().progresso, 1.0);
