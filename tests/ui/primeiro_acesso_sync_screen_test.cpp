@@ -18,8 +18,10 @@
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "doubles/central_server_processo.h"
+#include "providers/app_state_holder.h"
 #include "providers/app_state_registry.h"
 #include "providers/cliente_provider.h"
+#include "providers/main_layout_holder_roles.h"
 #include "providers/produto_provider.h"
 #include "repositories/configuracao_repository.h"
 #include "screenshot.h"
@@ -43,6 +45,23 @@ bool esperarNaTela(F cond, int ms = 20000) {
   }
   return true;
 }
+
+// A logged-in operator without the right to synchronise.
+class OperadorSemSincronizacao : public AppStateHolder, public UsuariosDoTerminal {
+ public:
+  std::optional<UsuarioDoTerminal> usuarioDoTerminal() const override {
+    UsuarioDoTerminal u;
+    u.id = QStringLiteral("op-1");
+    u.nome = QStringLiteral("Operador");
+    u.podeSincronizarOuAdministrar = false;
+    return u;
+  }
+  bool podeAcessar(const QString&) const override { return false; }
+  QList<UsuarioDoTerminal> usuariosCarregados() const override { return {}; }
+  bool temPermissaoAcao(const QString&, const QString&) const override { return false; }
+  void conferirSenha(const QString&, const QString&, std::function<void(bool)> done) const override { done(false); }
+  void trocarParaUsuario(const QString&, const QString&, std::function<void(bool)> done) override { done(false); }
+};
 
 class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
  protected:
@@ -228,4 +247,35 @@ TEST(PrimeiroAcessoSyncScreenPercentual, IsTruncatedAndHeldWithinTheScale) {
     int esperado;
   } casos[] = {{0.05, 5}, {0.999, 99}, {1.0, 100}, {1.7, 100}, {-0.3, 0}, {0.0, 0}};
   for (const auto& c : casos) EXPECT_EQ(PrimeiroAcessoSyncScreen::percentual(c.progresso), c.esperado) << c.progresso;
+}
+
+TEST(PrimeiroAcessoSyncScreenPermissao, AnOperatorWithoutTheRightSeesTheRestrictionAndRetryingChecksAgain) {
+  QMainWindow janela;
+  std::array<AppStateRegistry::Factory, kHolderCount> f{};
+  f[static_cast<int>(HolderId::usuario)] = [](QObject* p) -> QObject* {
+    auto* u = new OperadorSemSincronizacao;
+    u->setParent(p);
+    return u;
+  };
+  auto* registry = new AppStateRegistry(f, &janela);
+  int execucoes = 0;
+  PrimeiroAcessoSyncScreen::Dependencies d;
+  d.registry = registry;
+  d.executarBootstrap = [&execucoes](const SyncBootstrapService::ProgressoBootstrap&) {
+    ++execucoes;
+    return true;
+  };
+  auto* tela = new PrimeiroAcessoSyncScreen(d, &janela);
+  janela.setCentralWidget(tela);
+  janela.show();
+  const QString restricao = QStringLiteral(
+      "A sincronização dos dados da empresa é restrita a administradores e gerentes. Solicite ao administrador da "
+      "sua empresa para autenticar e liberar a sincronização inicial deste terminal.");
+  ASSERT_TRUE(esperarNaTela([&] { return tela->estadoUi() == BootstrapUiState::erroConexao; }, 3000));
+  EXPECT_EQ(tela->erro().value_or(QString()), restricao);
+  tela->tentarNovamente();
+  QTest::qWait(50);
+  EXPECT_EQ(tela->estadoUi(), BootstrapUiState::erroConexao);
+  EXPECT_EQ(tela->erro().value_or(QString()), restricao);
+  EXPECT_EQ(execucoes, 0);
 }
