@@ -63,6 +63,22 @@ class GaranteFormasPagamento {  // FormaPagamentoProvider
   virtual ~GaranteFormasPagamento() = default;
   virtual void garantirCarregadas() = 0;
 };
+// Reloads of holders whose features land later; until then the registry has none of them.
+class CarregaFornecedores {  // FornecedorProvider
+ public:
+  virtual ~CarregaFornecedores() = default;
+  virtual void carregarFornecedores() = 0;
+};
+class CarregaFinanceiro {  // FinanceiroProvider
+ public:
+  virtual ~CarregaFinanceiro() = default;
+  virtual void carregarTudo() = 0;
+};
+class CarregaLivroCaixa {  // LivroCaixaProvider
+ public:
+  virtual ~CarregaLivroCaixa() = default;
+  virtual void carregarLancamentos() = 0;
+};
 class SincronizacaoCompleta {  // SyncService
  public:
   virtual ~SincronizacaoCompleta() = default;

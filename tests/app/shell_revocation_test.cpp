@@ -67,6 +67,14 @@ struct RevocationFixture {
     d.registry = registry;
     d.logoutForcadoMs = 250;
     d.verificarNecessidadeBootstrap = [this](QObject*, std::function<void(bool)> done) { done(precisaBootstrap); };
+    d.criarPrimeiroAcessoSync = [this]() -> QWidget* {
+      // the load itself is not this test's: it answers "not completed" at once
+      PrimeiroAcessoSyncScreen::Dependencies pd;
+      pd.registry = registry;
+      pd.executarBootstrap = [](const SyncBootstrapService::ProgressoBootstrap&) { return false; };
+      pd.diagnostico = [] { return BootstrapDiagnosticInfo{}; };
+      return new PrimeiroAcessoSyncScreen(pd);
+    };
     layout = new MainLayout(false, false, d);
     nav->replaceTop(layout);
     window.show();

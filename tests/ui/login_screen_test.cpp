@@ -148,6 +148,11 @@ class LoginScreenTest : public ::testing::Test {
       l->setObjectName("telaPrincipal");
       return l;
     };
+    d.criarPrimeiroAcessoSync = [] {
+      auto* l = new QLabel("primeiro acesso");
+      l->setObjectName("telaPrimeiroAcesso");
+      return l;
+    };
     auto* s = new LoginScreen(pdv, trocar, d);
     nav_->push(s);
     window_.show();

@@ -689,7 +689,7 @@ void LoginScreen::concluirLogin(const UsuarioModel& u) {
         return;
       }
       QWidget* proxima =
-          self->deps_.criarPrimeiroAcessoSync ? self->deps_.criarPrimeiroAcessoSync() : new PrimeiroAcessoSyncScreen();
+          self->deps_.criarPrimeiroAcessoSync ? self->deps_.criarPrimeiroAcessoSync() : self->novaTelaPrimeiroAcesso();
       if (auto* nav = AppNavigator::currentState())
         nav->replaceTop(proxima, QStringLiteral("/primeiro-acesso"));
       else
@@ -712,6 +712,12 @@ void LoginScreen::concluirLogin(const UsuarioModel& u) {
     else
       proxima->deleteLater();
   });
+}
+
+QWidget* LoginScreen::novaTelaPrimeiroAcesso() {
+  PrimeiroAcessoSyncScreen::Dependencies pd;
+  pd.registry = deps_.registry;
+  return new PrimeiroAcessoSyncScreen(pd);
 }
 
 void LoginScreen::mostrarAjudaSenha(const QString& email) {

@@ -103,6 +103,8 @@ class LoginScreen : public QWidget {
   void atualizarWizard();
   void atualizarLayout();
 
+  // The first-access screen over this login's holders.
+  QWidget* novaTelaPrimeiroAcesso();
   void carregarDadosIniciais();
   void executarLogin(bool trocaEmpresaAplicada = false);
   void aposLogin(const LoginFlowService::Resultado& r);

@@ -367,7 +367,7 @@ void LoginScreen::executarVinculacao() {
         }
         emit self->vinculacaoConcluida();
         QWidget* proxima = self->deps_.criarPrimeiroAcessoSync ? self->deps_.criarPrimeiroAcessoSync()
-                                                               : new PrimeiroAcessoSyncScreen();
+                                                               : self->novaTelaPrimeiroAcesso();
         if (auto* nav = AppNavigator::currentState())
           nav->replaceTop(proxima, QStringLiteral("/primeiro-acesso"));
         else

@@ -104,7 +104,15 @@ void MainLayout::iniciarTerminal() {
     if (!self) return;
     if (necessario) {
       if (auto* nav = AppNavigator::currentState(); nav && nav->indexOf(self) >= 0) {
-        nav->replaceTop(new PrimeiroAcessoSyncScreen);
+        QWidget* primeiroAcesso = nullptr;
+        if (self->deps_.criarPrimeiroAcessoSync) {
+          primeiroAcesso = self->deps_.criarPrimeiroAcessoSync();
+        } else {
+          PrimeiroAcessoSyncScreen::Dependencies pd;
+          pd.registry = self->deps_.registry;
+          primeiroAcesso = new PrimeiroAcessoSyncScreen(pd);
+        }
+        if (primeiroAcesso) nav->replaceTop(primeiroAcesso, QStringLiteral("/primeiro-acesso"));
       }
       self->concluir(QStringLiteral("bootstrap"));
       return;

@@ -35,6 +35,8 @@ class MainLayout : public QWidget {
     AppStateRegistry* registry = nullptr;
     // The first-access check; default: SyncBootstrapService over the active database.
     std::function<void(QObject* context, std::function<void(bool)> done)> verificarNecessidadeBootstrap;
+    // The first-access screen shown when that check answers yes; default: PrimeiroAcessoSyncScreen.
+    std::function<QWidget*()> criarPrimeiroAcessoSync;
     // Countdown from a revocation notice to the forced logout.
     int logoutForcadoMs = 10000;
     // Terminal whose id the header hands to the notifications; default: TerminalService.

@@ -167,7 +167,7 @@ std::optional<QVariantMap> SyncBootstrapService::_baixarResumo(const QString& ba
     return pedirObjeto(baseUrl + QStringLiteral("/sync/bootstrap/summary"), _buildHeaders(tenant, store, device, token),
                        timeoutMs);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao obter resumo do bootstrap: ") + erroBootstrap(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao consultar resumo: ") + erroBootstrap(e));
     return std::nullopt;
   }
 }

@@ -38,6 +38,13 @@ struct BootstrapDiagnosticInfo {
   std::optional<QString> ultimoErro;
 };
 
+// One progress report of the batched first load.
+struct BootstrapProgress {
+  QString etapa;  // the entity being loaded, or "iniciando", "finalizando", "concluido"
+  double progresso = 0;
+  QString mensagem;
+};
+
 // The first (bootstrap) synchronisation of this installation: whether it is still needed,
 // the download of the central server's batches, the diagnostic, and the writing of each
 // batch into the local tables (one transaction per batch, only the tables' own columns).
@@ -60,6 +67,29 @@ class SyncBootstrapService {
 
   // The first-load state of the current company and store. Never throws.
   BootstrapDiagnosticInfo obterDiagnosticoBootstrap(const std::shared_ptr<Database>& db = {});
+
+  // --- batched first load ---
+  // Loads the company's 16 entities in batches of 500, with a checkpoint in `sync_state` after
+  // every batch, so a failed run resumes where it stopped; then the final check, and the
+  // server's initial cursor handed to the pull. True when everything loaded and the check
+  // passed; false on a missing tenant, a summary or batch not received, a batch not written or
+  // a failed check (the reason in `sync_state.last_error`). A database failure of the
+  // checkpoints is thrown. `aoProgredir` is called on the calling thread. A second run while
+  // one is going answers false at once and touches nothing. Blocking.
+  using ProgressoBootstrap = std::function<void(const BootstrapProgress&)>;
+  bool executarBootstrapEmLotes(const ProgressoBootstrap& aoProgredir, const std::shared_ptr<Database>& db = {});
+  // The label the first-access screen shows for an entity (the key itself when it has none).
+  static QString rotuloEntidade(const QString& entidade);
+
+  void _salvarCheckpoint(DatabaseExecutor& db, const QString& tenant, const QString& store, const QString& entidade,
+                         qint64 offset, qint64 total);
+  // Never throws: a failure to record a failure is only logged.
+  void _registrarErro(DatabaseExecutor& db, const QString& tenant, const QString& store, const QString& mensagem);
+  static void _notificarProgresso(const QString& mensagem, const QString& etapa, const ProgressoBootstrap& aoProgredir,
+                                  double fracao);
+  // Company settings present, an active user (else the default administrator with the
+  // installation's initial password), the default customer, sale lines repaired. Never throws.
+  bool _executarVerificacaoFinal(const std::shared_ptr<Database>& db);
 
   // --- transport ---
   // Every settings row, key -> value (secrets in clear; NULL as the empty text).
@@ -139,4 +169,5 @@ class SyncBootstrapService {
   QHash<QString, QSet<QString>> _colunasCache;
   QString bancoDoCache_;  // the database the cached columns were read from
   TemposLimite tempos_;
+  std::mutex execucao_;  // one batched load at a time
 };

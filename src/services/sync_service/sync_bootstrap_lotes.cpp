@@ -1,0 +1,344 @@
+// The batched first load: summary, the 16 entities page by page with a checkpoint in
+// `sync_state` after every page, the final check and the hand-over of the initial cursor.
+#include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/initial_password.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/log.h"
+#include "services/sync_service/sync_bootstrap_service.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+const QString kLotesTenantPlaceholder = QStringLiteral("TENANT-DEFAULT-001");
+const QString kLotesEntidadeInicial = QStringLiteral("configuracoes");
+const QString kLotesConcluido = QStringLiteral("CONCLUIDO");
+
+const QString kPermissoesAdminPadrao = QStringLiteral(
+    R"({"modulos":["pdv","dashboard","produtos","categorias","clientes","fornecedores","formas_pagamento","estoque","vendas","caixa","contas_pagar","contas_receber","plano_contas","locais_conta","livro_caixa","financeiro","relatorios","backup","configuracoes","usuarios"],"acoes":["ver","incluir","editar","excluir","desconto_pdv","cancelar_venda","abrir_fechar_caixa","sangria_suprimento","vender_fiado","abrir_gaveta"]})");
+
+QString agoraLotes() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+
+QString textoErroLotes(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+// The key's value when present (present and empty does not fall back).
+QString cfgLotes(const QVariantMap& cfg, const QString& chave, const QString& padrao) {
+  return cfg.contains(chave) ? cfg.value(chave).toString() : padrao;
+}
+
+// A count of the summary read through its text as a decimal integer; 0 when unreadable.
+qint64 contagemDe(const QVariantMap& counts, const QString& entidade) {
+  bool ok = false;
+  const qint64 n = counts.value(entidade).toString().trimmed().toLongLong(&ok);
+  return ok ? n : 0;
+}
+
+qint64 inteiroOuZero(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return 0;
+  bool ok = false;
+  const qint64 n = v.toString().trimmed().toLongLong(&ok);
+  return ok ? n : 0;
+}
+
+}  // namespace
+
+QString SyncBootstrapService::rotuloEntidade(const QString& entidade) {
+  static const QHash<QString, QString> rotulos = {
+      {QStringLiteral("configuracoes"), QStringLiteral("Configurações da Empresa")},
+      {QStringLiteral("usuarios"), QStringLiteral("Usuários e Permissões")},
+      {QStringLiteral("formas_pagamento"), QStringLiteral("Formas de Pagamento")},
+      {QStringLiteral("categorias"), QStringLiteral("Categorias de Produtos")},
+      {QStringLiteral("fornecedores"), QStringLiteral("Fornecedores")},
+      {QStringLiteral("clientes"), QStringLiteral("Clientes")},
+      {QStringLiteral("produtos"), QStringLiteral("Produtos e Preços")},
+      {QStringLiteral("embalagens"), QStringLiteral("Embalagens e Grade")},
+      {QStringLiteral("plano_contas"), QStringLiteral("Plano de Contas")},
+      {QStringLiteral("locais_conta"), QStringLiteral("Locais de Caixa/Conta")},
+      {QStringLiteral("caixas"), QStringLiteral("Histórico de Caixas")},
+      {QStringLiteral("payment_integrations"), QStringLiteral("Integrações de Pagamento")},
+      {QStringLiteral("payment_terminals"), QStringLiteral("Maquininhas de Cartão")},
+      {QStringLiteral("vendas"), QStringLiteral("Vendas e Cupons")},
+      {QStringLiteral("venda_itens"), QStringLiteral("Itens das Vendas")},
+      {QStringLiteral("venda_pagamentos"), QStringLiteral("Pagamentos das Vendas")},
+  };
+  return rotulos.value(entidade, entidade);
+}
+
+void SyncBootstrapService::_notificarProgresso(const QString& mensagem, const QString& etapa,
+                                               const ProgressoBootstrap& aoProgredir, double fracao) {
+  if (!aoProgredir) return;
+  BootstrapProgress p;
+  p.etapa = etapa;
+  p.progresso = fracao;
+  p.mensagem = mensagem;
+  aoProgredir(p);
+}
+
+void SyncBootstrapService::_salvarCheckpoint(DatabaseExecutor& db, const QString& tenant, const QString& store,
+                                             const QString& entidade, qint64 offset, qint64 total) {
+  db.update(QStringLiteral("sync_state"),
+            {{QStringLiteral("current_step"), QStringLiteral("BAIXANDO_") + entidade.toUpper()},
+             {QStringLiteral("current_entity"), entidade},
+             {QStringLiteral("current_offset"), offset},
+             {QStringLiteral("total_items_downloaded"), total},
+             {QStringLiteral("last_sync_at"), agoraLotes()}},
+            QStringLiteral("empresa_id = ? AND filial_id = ?"), {tenant, store});
+}
+
+void SyncBootstrapService::_registrarErro(DatabaseExecutor& db, const QString& tenant, const QString& store,
+                                          const QString& mensagem) {
+  try {
+    // the entity and offset stay: the last checkpoint is where the next run starts
+    db.update(QStringLiteral("sync_state"),
+              {{QStringLiteral("current_step"), QStringLiteral("ERRO")},
+               {QStringLiteral("last_error"), mensagem},
+               {QStringLiteral("last_sync_at"), agoraLotes()}},
+              QStringLiteral("empresa_id = ? AND filial_id = ?"), {tenant, store});
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao registrar falha da carga inicial: ") + textoErroLotes(e));
+  }
+}
+
+bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Database>& db) {
+  try {
+    if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
+    const DbRows empresa = db->rawQuery(
+        QStringLiteral("SELECT chave FROM configuracoes WHERE chave IN ('nome_fantasia', 'razao_social', 'cnpj_cpf')"));
+    if (empresa.isEmpty()) {
+      Log::warn(QStringLiteral("[BOOTSTRAP-VERIFICACAO][ERRO] Dados da empresa ausentes nas configurações."));
+      return false;
+    }
+
+    const qint64 ativos =
+        db->firstIntValue(QStringLiteral("SELECT COUNT(*) as c FROM usuarios WHERE ativo = 1 AND deletado_em IS NULL"))
+            .value_or(0);
+    if (ativos == 0) {
+      // the installation's own initial password, never one built into the program; on a
+      // server engine the data folder's file
+      auto* local = dynamic_cast<SqliteDatabase*>(db.get());
+      const QString senha = InitialPassword::obter(local ? local->path() : QString());
+      const QString hash = DatabaseMigrations::hashSenhaInicial(senha);
+      db->insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), SyncService::gerarUuidV4()},
+                                              {QStringLiteral("nome"), QStringLiteral("Administrador")},
+                                              {QStringLiteral("login"), QStringLiteral("admin")},
+                                              {QStringLiteral("cargo"), QStringLiteral("Administrador")},
+                                              {QStringLiteral("ativo"), 1},
+                                              {QStringLiteral("is_admin"), 1},
+                                              {QStringLiteral("version"), 1},
+                                              {QStringLiteral("criado_em"), agoraLotes()},
+                                              {QStringLiteral("permissoes_json"), kPermissoesAdminPadrao},
+                                              {QStringLiteral("senha"), hash}});
+      Log::info(QStringLiteral("[BOOTSTRAP-VERIFICACAO] Nenhum usuário ativo: administrador padrão criado."));
+    }
+
+    if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) as c FROM clientes WHERE is_padrao = 1")).value_or(0) == 0) {
+      db->insert(QStringLiteral("clientes"), {{QStringLiteral("id"), QStringLiteral("CLI-PADRAO-CONSUMIDOR")},
+                                              {QStringLiteral("nome"), QStringLiteral("Consumidor Final")},
+                                              {QStringLiteral("is_padrao"), 1},
+                                              {QStringLiteral("ativo"), 1},
+                                              {QStringLiteral("tipo_pessoa"), QStringLiteral("PF")},
+                                              {QStringLiteral("version"), 1},
+                                              {QStringLiteral("criado_em"), agoraLotes()}});
+    }
+
+    reconciliarVendasEItensSeNecessario(db);
+    return true;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP-VERIFICACAO][ERRO] ") + textoErroLotes(e));
+    return false;
+  }
+}
+
+bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& aoProgredir,
+                                                    const std::shared_ptr<Database>& dbDado) {
+  // two runs would write the same checkpoint and count every row twice
+  std::unique_lock execucao(execucao_, std::try_to_lock);
+  if (!execucao.owns_lock()) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Carga inicial já em andamento; nova execução ignorada."));
+    return false;
+  }
+
+  const std::shared_ptr<Database> db = dbDado ? dbDado : DatabaseHelper::instance().database();
+  if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
+  db->execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+  struct ReligarChaves {
+    Database& db;
+    ~ReligarChaves() {
+      try {
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+      } catch (...) {
+      }
+    }
+  } religar{*db};
+
+  const QVariantMap cfg = _obterConfigs(db);
+  const QString tenant = cfgLotes(cfg, QStringLiteral("saas_tenant_id"), cfgLotes(cfg, QStringLiteral("cnpj_cpf"), {}));
+  const QString store = cfgLotes(cfg, QStringLiteral("saas_store_id"), QStringLiteral("STORE-001"));
+  const QString device = cfgLotes(cfg, QStringLiteral("saas_device_id"), QStringLiteral("DEVICE-001"));
+  const QString token = cfgLotes(cfg, QStringLiteral("saas_terminal_token"), {});
+  // the server knows the company by its identifier, else by its document in canonical form
+  const QString tenantServidor =
+      cfg.contains(QStringLiteral("saas_tenant_id"))
+          ? tenant
+          : DocumentNormalizer::normalizeCpfCnpj(cfg.value(QStringLiteral("cnpj_cpf")).toString());
+  const QString inicio = agoraLotes();
+
+  if (tenant.isEmpty() || tenant == kLotesTenantPlaceholder) {
+    Log::error(QStringLiteral("[BOOTSTRAP] Erro: empresa_id não configurado para inicialização."));
+    return false;
+  }
+
+  QString instalacao = cfg.value(QStringLiteral("saas_installation_id")).toString();
+  if (!cfg.contains(QStringLiteral("saas_installation_id")))
+    instalacao = QStringLiteral("INST-") + SyncService::gerarUuidV4().left(8).toUpper();
+  db->insert(QStringLiteral("configuracoes"),
+             {{QStringLiteral("chave"), QStringLiteral("saas_installation_id")}, {QStringLiteral("valor"), instalacao}},
+             ConflictAlgorithm::Replace);
+
+  QString entidadeRetomada = kLotesEntidadeInicial;
+  qint64 offsetRetomado = 0;
+  qint64 total = 0;
+  const DbRows estado =
+      db->rawQuery(QStringLiteral("SELECT current_entity, current_offset, total_items_downloaded FROM sync_state "
+                                  "WHERE empresa_id = ? AND filial_id = ? LIMIT 1"),
+                   {tenant, store});
+  if (estado.isEmpty()) {
+    db->insert(QStringLiteral("sync_state"), {{QStringLiteral("empresa_id"), tenant},
+                                              {QStringLiteral("filial_id"), store},
+                                              {QStringLiteral("installation_id"), instalacao},
+                                              {QStringLiteral("terminal_id"), device},
+                                              {QStringLiteral("initial_sync_completed"), 0},
+                                              {QStringLiteral("initial_sync_started_at"), inicio},
+                                              {QStringLiteral("last_server_cursor"), 0},
+                                              {QStringLiteral("schema_version"), 1},
+                                              {QStringLiteral("current_step"), QStringLiteral("INICIANDO")},
+                                              {QStringLiteral("current_entity"), kLotesEntidadeInicial},
+                                              {QStringLiteral("current_offset"), 0},
+                                              {QStringLiteral("total_items_downloaded"), 0}});
+  } else {
+    const DbRow& r = estado.first();
+    const QVariant e = r.value(QStringLiteral("current_entity"));
+    if (e.isValid() && !e.isNull()) entidadeRetomada = e.toString();
+    offsetRetomado = inteiroOuZero(r.value(QStringLiteral("current_offset")));
+    total = inteiroOuZero(r.value(QStringLiteral("total_items_downloaded")));
+  }
+
+  _notificarProgresso(QStringLiteral("Identificando empresa e solicitando resumo dos dados..."),
+                      QStringLiteral("iniciando"), aoProgredir, 0.05);
+  const QString base = urlApi(cfg);
+  const auto resumo = _baixarResumo(base, device, store, tenantServidor, token);
+  if (!resumo) {
+    _registrarErro(*db, tenant, store,
+                   QStringLiteral("Não foi possível conectar ao servidor para obter o resumo inicial."));
+    return false;
+  }
+  const qint64 cursorInicial = inteiroOuZero(resumo->value(QStringLiteral("initial_cursor")));
+  const QVariantMap counts = resumo->value(QStringLiteral("counts")).toMap();
+  qint64 soma = 0;
+  for (const QString& e : entidades()) soma += contagemDe(counts, e);
+  const double denominador = soma > 0 ? static_cast<double>(soma) : 1.0;
+  auto fracao = [&total, denominador] { return std::clamp(static_cast<double>(total) / denominador, 0.05, 0.95); };
+
+  const QStringList& lista = entidades();
+  const qsizetype inicioLista = std::max<qsizetype>(0, lista.indexOf(entidadeRetomada));
+  const bool retomando = lista.contains(entidadeRetomada);
+  for (qsizetype i = inicioLista; i < lista.size(); ++i) {
+    const QString& entidade = lista.at(i);
+    const QString rotulo = rotuloEntidade(entidade);
+    const qint64 contagem = contagemDe(counts, entidade);
+    if (contagem == 0 && entidade != kLotesEntidadeInicial) {
+      // an entity the server did not count at all may still hold sale lines or payments
+      const bool semContagem = !counts.contains(entidade);
+      const bool carregarMesmoAssim =
+          semContagem && (entidade == QLatin1String("venda_itens") || entidade == QLatin1String("venda_pagamentos"));
+      if (!carregarMesmoAssim) {
+        _salvarCheckpoint(*db, tenant, store, entidade, 0, total);
+        continue;
+      }
+    }
+
+    qint64 offset = (retomando && i == inicioLista) ? offsetRetomado : 0;
+    while (true) {
+      _notificarProgresso(contagem < 1 ? QStringLiteral("Verificando %1...").arg(rotulo)
+                                       : QStringLiteral("Recebendo %1 de %2 itens...").arg(offset).arg(contagem),
+                          entidade, aoProgredir, fracao());
+      const auto lote = _baixarLote(base, device, entidade, static_cast<int>(offset), store, tenantServidor, token);
+      if (!lote) {
+        _registrarErro(
+            *db, tenant, store,
+            QStringLiteral("Falha de conexão ao baixar lote da entidade %1 no offset %2.").arg(entidade).arg(offset));
+        return false;
+      }
+      const QVariantList itens = lote->value(QStringLiteral("items")).toList();
+      if (itens.isEmpty()) break;
+      try {
+        _gravarItensLocais(db, entidade, itens, *resumo);
+      } catch (const std::exception& e) {
+        Log::error(QStringLiteral("[BOOTSTRAP] Erro ao gravar entidade %1: %2").arg(entidade, textoErroLotes(e)));
+        _registrarErro(*db, tenant, store,
+                       QStringLiteral("Erro ao gravar dados locais de %1: %2").arg(rotulo, textoErroLotes(e)));
+        return false;
+      }
+      offset += itens.size();
+      total += itens.size();
+      _salvarCheckpoint(*db, tenant, store, entidade, offset, total);
+      _notificarProgresso(contagem < 1
+                              ? QStringLiteral("%1 configurado.").arg(rotulo)
+                              : QStringLiteral("%1 de %2 itens recebidos com sucesso").arg(offset).arg(contagem),
+                          entidade, aoProgredir, fracao());
+      if (itens.size() < kLimiteLote || offset >= contagem) break;
+    }
+    _salvarCheckpoint(*db, tenant, store, entidade, 0, total);
+  }
+
+  _notificarProgresso(QStringLiteral("Validando integridade dos dados e finalizando preparação..."),
+                      QStringLiteral("finalizando"), aoProgredir, 0.98);
+  if (!_executarVerificacaoFinal(db)) {
+    _registrarErro(*db, tenant, store, QStringLiteral("Falha na verificação de integridade final dos dados."));
+    return false;
+  }
+
+  // the completed checkpoint and the pull's cursor together: one without the other would
+  // either load everything again or pull the whole log over the loaded rows
+  db->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = agoraLotes();
+    tx.update(QStringLiteral("sync_state"),
+              {{QStringLiteral("initial_sync_completed"), 1},
+               {QStringLiteral("initial_sync_completed_at"), agora},
+               {QStringLiteral("last_sync_at"), agora},
+               {QStringLiteral("last_server_cursor"), cursorInicial},
+               {QStringLiteral("current_step"), kLotesConcluido},
+               {QStringLiteral("current_entity"), kLotesConcluido},
+               {QStringLiteral("current_offset"), 0},
+               {QStringLiteral("total_items_downloaded"), total},
+               {QStringLiteral("last_error"), QVariant()}},
+              QStringLiteral("empresa_id = ? AND filial_id = ?"), {tenant, store});
+    tx.insert(QStringLiteral("configuracoes"),
+              {{QStringLiteral("chave"), QStringLiteral("last_server_cursor")},
+               {QStringLiteral("valor"), QString::number(cursorInicial)}},
+              ConflictAlgorithm::Replace);
+    tx.insert(QStringLiteral("configuracoes"),
+              {{QStringLiteral("chave"), QStringLiteral("initial_sync_completed")},
+               {QStringLiteral("valor"), QStringLiteral("1")}},
+              ConflictAlgorithm::Replace);
+  });
+  _notificarProgresso(QStringLiteral("Seus dados foram atualizados e o Balcora está pronto para uso."),
+                      QStringLiteral("concluido"), aoProgredir, 1.0);
+  Log::info(QStringLiteral("[BOOTSTRAP] Concluído com sucesso! %1 itens baixados. Cursor inicial: %2")
+                .arg(total)
+                .arg(cursorInicial));
+  return true;
+}

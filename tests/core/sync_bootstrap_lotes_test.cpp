@@ -1,0 +1,260 @@
+// The batched first load against the central server's stand-in process: pages of 500 with a
+// checkpoint after each, a failed page resumed where it stopped, the pull's cursor at the end;
+// and the final check's default administrator and customer.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "core/database/database_helper.h"
+#include "core/security/password_security_service.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "doubles/central_server_processo.h"
+#include "repositories/configuracao_repository.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_bootstrap_service.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
+
+namespace {
+
+const QString kCnpjLotes = QStringLiteral("12.ABC.345/0001-01");
+const QString kSenhaInicialLotes = QStringLiteral("inicial-lotes-123");
+
+struct TerminalLotes {
+  QString arquivo;
+  std::shared_ptr<Database> db;
+  std::unique_ptr<SyncService> sync;
+};
+
+class SyncBootstrapLotesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("BALCORA_SENHA_INICIAL", kSenhaInicialLotes.toUtf8());
+    ProtecaoSegredos::setPassphrase("frase-de-teste-dos-lotes");
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    SyncBootstrapService::TemposLimite t;
+    t.loteMs = t.resumoMs = t.reconciliacaoMs = 5000;
+    SyncBootstrapService::instance().definirTemposLimite(t);
+  }
+  void TearDown() override {
+    SyncBootstrapService::instance().definirTemposLimite({});
+    terminais_.clear();
+    servidor_.reset();
+    DatabaseHelper::instance().close();
+    qunsetenv("BALCORA_SENHA_INICIAL");
+  }
+
+  TerminalLotes& terminal(const QString& nome) {
+    auto t = std::make_unique<TerminalLotes>();
+    t->arquivo = dir_.filePath(nome + ".db");
+    BancoModelo::usarCopia(t->arquivo);
+    DatabaseHelper::instance().close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs-" + nome));
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    t->db = DatabaseHelper::openLocal(t->arquivo);
+    ConfiguracaoRepository(t->db).set("saas_api_url", servidor_->baseUrl());
+    t->sync = std::make_unique<SyncService>(t->db);
+    t->sync->carregarContextoLocal();
+    SyncService::TemposLimite tempos;
+    tempos.pushMs = tempos.registroMs = tempos.pullMs = 5000;
+    t->sync->definirTemposLimite(tempos);
+    t->sync->usarCircuitBreaker(&breaker_);
+    t->sync->definirContextoEmpresa(kCnpjLotes, DescarteNaoEnviados::permitir);
+    EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001",
+                                           SyncService::formatarTenantId(kCnpjLotes), "Loja"))
+        << t->sync->logs().join('\n').toStdString();
+    terminais_.push_back(std::move(t));
+    return *terminais_.back();
+  }
+
+  // `n` products of A's company on the server, pushed as A's writers queue them.
+  void produtosNoServidor(TerminalLotes& a, int n) {
+    for (int i = 0; i < n; ++i) {
+      const QString id = QStringLiteral("prod-%1").arg(i, 5, 10, QLatin1Char('0'));
+      a.sync->adicionarOutbox(*a.db, "produtos", id, "INSERT",
+                              {{"id", id},
+                               {"sku", QStringLiteral("SKU-%1").arg(i)},
+                               {"description", QStringLiteral("Produto %1").arg(i)},
+                               {"sale_price_cents", 100 + i}});
+    }
+    for (int i = 0; i < 40 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+    ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+  }
+
+  static qint64 contar(TerminalLotes& t, const QString& sql, const QVariantList& args = {}) {
+    return t.db->firstIntValue(sql, args).value_or(-1);
+  }
+  static QString texto(TerminalLotes& t, const QString& sql, const QVariantList& args = {}) {
+    const DbRows r = t.db->rawQuery(sql, args);
+    return r.isEmpty() ? QString() : r.first().first().toString();
+  }
+  qint64 fimDoLog(TerminalLotes& t) {
+    qint64 fim = 0;
+    for (const QVariant& m : servidor_->mudancas(t.sync->tenantId()))
+      fim = std::max(fim, m.toMap().value("seq").toLongLong());
+    return fim;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
+  std::vector<std::unique_ptr<TerminalLotes>> terminais_;
+};
+
+}  // namespace
+
+TEST_F(SyncBootstrapLotesTest, ACountOf1200ComesInThreeBatchesAndAFailedThirdOneResumesAtItsOffset) {
+  TerminalLotes& a = terminal("a");
+  produtosNoServidor(a, 1200);
+  TerminalLotes& b = terminal("b");
+  const QString tenant = b.sync->tenantId();
+  auto& boot = SyncBootstrapService::instance();
+  ASSERT_TRUE(boot.verificarNecessidadeBootstrap(b.db));
+
+  // the third page of products fails once
+  QList<BootstrapProgress> relatos;
+  const bool primeira = boot.executarBootstrapEmLotes(
+      [&](const BootstrapProgress& p) {
+        relatos.append(p);
+        if (p.etapa == "produtos" && p.mensagem == "1000 de 1200 itens recebidos com sucesso")
+          servidor_->definirFalha("/api/sync/bootstrap/batch",
+                                  {500, "{\"sucesso\":false}", "application/json", 0, false, 1});
+      },
+      b.db);
+  EXPECT_FALSE(primeira);
+  QStringList pedidos;
+  for (const BootstrapProgress& p : relatos) {
+    EXPECT_GE(p.progresso, 0.05);
+    EXPECT_LE(p.progresso, 0.95);
+    if (p.etapa == "produtos" && p.mensagem.startsWith("Recebendo")) pedidos << p.mensagem;
+  }
+  ASSERT_FALSE(relatos.isEmpty());
+  EXPECT_EQ(relatos.first().etapa, "iniciando");
+  EXPECT_EQ(pedidos, QStringList({"Recebendo 0 de 1200 itens...", "Recebendo 500 de 1200 itens...",
+                                  "Recebendo 1000 de 1200 itens..."}));
+  const QString estadoSql =
+      "SELECT current_step || '|' || current_entity || '|' || current_offset || '|' || initial_sync_completed || '|' "
+      "|| COALESCE(last_error, '') FROM sync_state WHERE empresa_id = ? AND filial_id = 'STORE-001'";
+  EXPECT_EQ(texto(b, estadoSql, {tenant}),
+            "ERRO|produtos|1000|0|Falha de conexão ao baixar lote da entidade produtos no offset 1000.");
+  // the two pages received stay; nothing of the third
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM produtos WHERE id LIKE 'prod-%'"), 1000);
+  EXPECT_TRUE(boot.verificarNecessidadeBootstrap(b.db));
+  EXPECT_EQ(boot.obterDiagnosticoBootstrap(b.db).estadoBootstrap, QStringLiteral("Falhou"));
+  EXPECT_NE(texto(b, "SELECT valor FROM configuracoes WHERE chave = 'initial_sync_completed'"), "1");
+
+  // the retry starts at that entity and offset, and the last page of 200 ends it
+  relatos.clear();
+  ASSERT_TRUE(boot.executarBootstrapEmLotes([&](const BootstrapProgress& p) { relatos.append(p); }, b.db))
+      << texto(b, "SELECT last_error FROM sync_state").toStdString();
+  QStringList entidades;
+  for (const BootstrapProgress& p : relatos)
+    if (!entidades.contains(p.etapa)) entidades << p.etapa;
+  EXPECT_EQ(entidades.mid(0, 2), QStringList({"iniciando", "produtos"}));
+  EXPECT_EQ(relatos.at(1).mensagem, "Recebendo 1000 de 1200 itens...");
+  EXPECT_EQ(relatos.at(2).mensagem, "1200 de 1200 itens recebidos com sucesso");
+  for (const BootstrapProgress& p : relatos) EXPECT_NE(p.mensagem, "Recebendo 1200 de 1200 itens...");
+  EXPECT_EQ(entidades.mid(entidades.size() - 2), QStringList({"finalizando", "concluido"}));
+  EXPECT_FALSE(entidades.contains("configuracoes"));
+  EXPECT_EQ(relatos.last().progresso, 1.0);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM produtos WHERE id LIKE 'prod-%'"), 1200);
+
+  // completed, and the pull starts where the summary's snapshot ended
+  const qint64 cursor = fimDoLog(a);
+  ASSERT_GT(cursor, 0);
+  EXPECT_EQ(texto(b, estadoSql, {tenant}), "CONCLUIDO|CONCLUIDO|0|1|");
+  EXPECT_EQ(contar(b, "SELECT last_server_cursor FROM sync_state WHERE empresa_id = ?", {tenant}), cursor);
+  EXPECT_EQ(texto(b, "SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'"), QString::number(cursor));
+  EXPECT_EQ(texto(b, "SELECT valor FROM configuracoes WHERE chave = 'initial_sync_completed'"), "1");
+  EXPECT_TRUE(texto(b, "SELECT valor FROM configuracoes WHERE chave = 'saas_installation_id'").startsWith("INST-"));
+  EXPECT_FALSE(boot.verificarNecessidadeBootstrap(b.db));
+  EXPECT_EQ(boot.obterDiagnosticoBootstrap(b.db).estadoBootstrap, QStringLiteral("Concluído"));
+  const QString instalacao = texto(b, "SELECT installation_id FROM sync_state WHERE empresa_id = ?", {tenant});
+  EXPECT_EQ(instalacao, texto(b, "SELECT valor FROM configuracoes WHERE chave = 'saas_installation_id'"));
+}
+
+TEST_F(SyncBootstrapLotesTest, WhatStopsARunBeforeAnyBatchIsRecordedAndNothingIsWrittenWithoutATenant) {
+  TerminalLotes& b = terminal("b");
+  auto& boot = SyncBootstrapService::instance();
+
+  // the summary refused
+  servidor_->definirFalha("/api/sync/bootstrap/summary", {503, "indisponível", "text/plain", 0, false, 1});
+  EXPECT_FALSE(boot.executarBootstrapEmLotes({}, b.db));
+  EXPECT_EQ(texto(b, "SELECT current_step || '|' || current_entity || '|' || last_error FROM sync_state"),
+            "ERRO|configuracoes|Não foi possível conectar ao servidor para obter o resumo inicial.");
+
+  // a batch that cannot be written: the entity's label in the message; the last checkpoint (the
+  // entity before, finished) is where the next run starts
+  b.db->execute("DROP TABLE formas_pagamento");
+  servidor_->limparFalhas();
+  b.sync->adicionarOutbox(*b.db, "formas_pagamento", "fp-x", "INSERT", {{"id", "fp-x"}, {"name", "Vale"}});
+  ASSERT_TRUE(b.sync->executarPush()) << b.sync->logs().join('\n').toStdString();
+  EXPECT_FALSE(boot.executarBootstrapEmLotes({}, b.db));
+  EXPECT_EQ(texto(b, "SELECT current_entity || '|' || current_offset FROM sync_state"), "usuarios|0");
+  EXPECT_TRUE(texto(b, "SELECT last_error FROM sync_state")
+                  .startsWith("Erro ao gravar dados locais de Formas de "
+                              "Pagamento: "))
+      << texto(b, "SELECT last_error FROM sync_state").toStdString();
+
+  // a present but empty tenant does not fall back to the document, and writes nothing
+  b.db->execute("DELETE FROM sync_state");
+  ConfiguracaoRepository(b.db).set("saas_tenant_id", "");
+  b.db->execute("DELETE FROM configuracoes WHERE chave = 'saas_installation_id'");
+  EXPECT_FALSE(boot.executarBootstrapEmLotes({}, b.db));
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_state"), 0);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM configuracoes WHERE chave = 'saas_installation_id'"), 0);
+}
+
+TEST_F(SyncBootstrapLotesTest, TheFinalCheckCreatesTheDefaultAdministratorAndCustomerOnlyWhenMissing) {
+  BancoModelo::usarCopia(dir_.filePath("f.db"));
+  DatabaseHelper::instance().close();
+  auto db = DatabaseHelper::openLocal(dir_.filePath("f.db"));
+  auto& boot = SyncBootstrapService::instance();
+  ConfiguracaoRepository(db).set("razao_social", "Mercado Teste Ltda");
+  auto contarDb = [&](const QString& sql) { return db->firstIntValue(sql).value_or(-1); };
+
+  // with an active user and a default customer nothing is added
+  const qint64 usuarios = contarDb("SELECT COUNT(*) FROM usuarios");
+  db->execute("UPDATE clientes SET is_padrao = 0");
+  db->execute(
+      "INSERT INTO clientes (id, nome, is_padrao, ativo, tipo_pessoa, version, criado_em) "
+      "VALUES ('cli-da-loja', 'Consumidor Final', 1, 1, 'PF', 1, '2026-01-01T00:00:00Z')");
+  ASSERT_GT(contarDb("SELECT COUNT(*) FROM usuarios WHERE ativo = 1 AND deletado_em IS NULL"), 0);
+  ASSERT_TRUE(boot._executarVerificacaoFinal(db));
+  EXPECT_EQ(contarDb("SELECT COUNT(*) FROM usuarios"), usuarios);
+  EXPECT_EQ(contarDb("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1"), 1);
+  EXPECT_EQ(contarDb("SELECT COUNT(*) FROM clientes WHERE id = 'CLI-PADRAO-CONSUMIDOR'"), 0);
+
+  // no active user and no default customer: both made, once
+  db->execute("UPDATE usuarios SET ativo = 0");
+  db->execute("UPDATE clientes SET is_padrao = 0");
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    ASSERT_TRUE(boot._executarVerificacaoFinal(db));
+    EXPECT_EQ(contarDb("SELECT COUNT(*) FROM usuarios"), usuarios + 1);
+    EXPECT_EQ(contarDb("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND id = 'CLI-PADRAO-CONSUMIDOR' AND "
+                       "nome = 'Consumidor Final' AND ativo = 1 AND tipo_pessoa = 'PF'"),
+              1);
+  }
+  const DbRow admin = db->rawQuery("SELECT * FROM usuarios WHERE ativo = 1 AND deletado_em IS NULL").value(0);
+  EXPECT_EQ(admin.value("login").toString(), "admin");
+  EXPECT_EQ(admin.value("is_admin").toInt(), 1);
+  EXPECT_TRUE(admin.value("permissoes_json").toString().startsWith(R"({"modulos":["pdv","dashboard",)"));
+  // the installation's initial password, stored as its Argon2id hash
+  const QString senha = admin.value("senha").toString();
+  EXPECT_TRUE(senha.startsWith(PasswordSecurityService::prefixo())) << senha.toStdString();
+  EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword(kSenhaInicialLotes, senha));
+  EXPECT_FALSE(PasswordSecurityService::instance().verifyPassword("admin", senha));
+
+  // without the company's settings the check fails
+  db->execute("DELETE FROM configuracoes WHERE chave IN ('nome_fantasia', 'razao_social', 'cnpj_cpf')");
+  EXPECT_FALSE(boot._executarVerificacaoFinal(db));
+  db.reset();
+}
