@@ -24,6 +24,9 @@ class Server;
 //   POST /api/media/upload                   {"files": [{"relative_path", "base64", "thumb_…"}]}
 //   GET  /api/media/<path>                   a stored picture's bytes, 404 when none
 //   GET  /api/sync/counts                    row counts per entity and per screen category
+//   GET  /api?action=sync_bootstrap          the legacy full load: every list as the change log leaves
+//                                            it and its end as "initial_cursor" (bearer token; fault
+//                                            route "/api?action=sync_bootstrap")
 // Push is idempotent by "operation_uuid": a change seen before answers DUPLICATE and is stored
 // once. A change of a customer, product, category, supplier, payment method or promotion (row)
 // answers CONFLICT when another terminal changed that row after the cursor the push carries
