@@ -126,11 +126,27 @@ struct CargaLegada {
   SyncService& sync;
   Database& db;
   QString agora;
+  bool comMarcas = false;  // sync_processed_events exists here
   int categorias = 0, produtos = 0, clientes = 0, formas = 0, usuarios = 0, caixas = 0, vendas = 0;
 
   // The row protocol: objects only, the element's id, its section, the failure guard.
-  void secao(const QVariantList& lista, const char* rotulo, bool exigeId, int* contador,
-             const std::function<void(const QVariantMap&, const QString&)>& gravar) {
+  // Each row written is recorded as received from the server (the table and its local id), as a
+  // pulled row is: the scan of local tables never sends it back as this terminal's change.
+  void marcar(DatabaseExecutor& ex, const QString& tabela, const QString& idLocal) {
+    if (!comMarcas || idLocal.isEmpty()) return;
+    ex.insert(QStringLiteral("sync_processed_events"),
+              {{QStringLiteral("event_id"), QStringLiteral("bootstrap:%1:%2").arg(tabela, idLocal)},
+               {QStringLiteral("entity"), tabela},
+               {QStringLiteral("entity_id"), idLocal},
+               {QStringLiteral("operation"), QStringLiteral("BOOTSTRAP")},
+               {QStringLiteral("processed_at"), agora}},
+              ConflictAlgorithm::Ignore);
+  }
+
+  // The row protocol: objects only, the element's id, its section, the failure guard. `gravar`
+  // answers the local id of the row it wrote in `tabela` (empty when it recorded it itself).
+  void secao(const QVariantList& lista, const char* rotulo, bool exigeId, int* contador, const QString& tabela,
+             const std::function<QString(const QVariantMap&, const QString&)>& gravar) {
     for (const QVariant& elemento : lista) {
       if (elemento.typeId() != QMetaType::QVariantMap) continue;
       const QVariantMap m = elemento.toMap();
@@ -138,7 +154,7 @@ struct CargaLegada {
       const QString id = SyncCampos::temValor(idBruto) ? SyncCampos::texto(idBruto) : QString();
       if (exigeId && id.isEmpty()) continue;
       try {
-        gravar(m, id);
+        marcar(db, tabela, gravar(m, id));
       } catch (const std::exception& e) {
         if (rotulo) {
           sync.log(QStringLiteral("[BOOTSTRAP][AVISO] ") + QString::fromLatin1(rotulo) + QLatin1Char(' ') +
@@ -150,24 +166,28 @@ struct CargaLegada {
     }
   }
 
-  void categoria(const QVariantMap& m, const QString& id) {
+  QString categoria(const QVariantMap& m, const QString& id) {
     bool achou = false;
     linhaUnica(db, QStringLiteral("SELECT id FROM categorias WHERE id = ? LIMIT 1"), {id}, &achou);
     QVariantMap v{{QStringLiteral("nome"), SyncCampos::ou(m, {"name", "nome"}, QStringLiteral("Categoria"))},
                   {QStringLiteral("icone"), SyncCampos::ou(m, {"icon", "icone"}, QStringLiteral("category"))},
                   {QStringLiteral("cor_hex"), SyncCampos::ou(m, {"color_hex", "cor_hex"}, QStringLiteral("#16A34A"))},
                   {QStringLiteral("ativo"), SyncCampos::ou(m, {"active", "ativo"}, 1)},
-                  {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+                  {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
+                  // the local table requires both times
+                  {QStringLiteral("atualizado_em"), agora}};
     if (achou) {
       sync.safeUpdate(db, QStringLiteral("categorias"), v, QStringLiteral("id = ?"), {id});
-      return;
+      return id;
     }
     v.insert(QStringLiteral("id"), id);
     v.insert(QStringLiteral("uuid"), id);
+    v.insert(QStringLiteral("criado_em"), SyncCampos::ou(m, {"created_at", "criado_em"}, agora));
     sync.safeInsert(db, QStringLiteral("categorias"), v, ConflictAlgorithm::Ignore);
+    return id;
   }
 
-  void produto(const QVariantMap& m, const QString& id) {
+  QString produto(const QVariantMap& m, const QString& id) {
     const QString nomeCategoria = SyncCampos::textoEstrito(SyncCampos::primeiro(m, {"category_name", "categoria_nome"}),
                                                            QStringLiteral("category_name"));
     const std::optional<QString> categoriaId =
@@ -228,17 +248,18 @@ struct CargaLegada {
       v.insert(QStringLiteral("criado_em"), SyncCampos::ou(m, {"created_at"}, agora));
       v.insert(QStringLiteral("atualizado_em"), SyncCampos::ou(m, {"updated_at"}, agora));
       sync.safeInsert(db, QStringLiteral("produtos"), v, ConflictAlgorithm::Ignore);
-      return;
+      return id;
     }
     // the stock of a product this terminal holds is never taken from the answer
     const QVariant estoque = local.value(QStringLiteral("estoque"));
     v.insert(QStringLiteral("estoque"), SyncCampos::temValor(estoque) ? estoque : QVariant(0.0));
     v.insert(QStringLiteral("atualizado_em"), agora);
-    sync.safeUpdate(db, QStringLiteral("produtos"), v, QStringLiteral("id = ?"),
-                    {SyncCampos::texto(local.value(QStringLiteral("id")))});
+    const QString idLocal = SyncCampos::texto(local.value(QStringLiteral("id")));
+    sync.safeUpdate(db, QStringLiteral("produtos"), v, QStringLiteral("id = ?"), {idLocal});
+    return idLocal;
   }
 
-  void cliente(const QVariantMap& m, const QString& id) {
+  QString cliente(const QVariantMap& m, const QString& id) {
     bool achou = false;
     const QVariantMap local =
         linhaUnica(db, QStringLiteral("SELECT * FROM clientes WHERE id = ? LIMIT 1"), {id}, &achou);
@@ -262,17 +283,20 @@ struct CargaLegada {
                    SyncCampos::ou(m, {"credit_limit_cents", "limite_credito_centavos"}, 0)},
                   {QStringLiteral("ativo"), padrao ? QVariant(1) : SyncCampos::ou(m, {"active", "ativo"}, 1)},
                   {QStringLiteral("version"), SyncCampos::ou(m, {"version"}, 1)},
+                  // a row the server sent is never queued back by the scan of local tables
+                  {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
                   {QStringLiteral("atualizado_em"), agora}};
     if (achou) {
       sync.safeUpdate(db, QStringLiteral("clientes"), v, QStringLiteral("id = ?"), {id});
-      return;
+      return id;
     }
     v.insert(QStringLiteral("id"), id);
     v.insert(QStringLiteral("criado_em"), SyncCampos::ou(m, {"created_at"}, agora));
     sync.safeInsert(db, QStringLiteral("clientes"), v, ConflictAlgorithm::Ignore);
+    return id;
   }
 
-  void formaPagamento(const QVariantMap& m, const QString& id) {
+  QString formaPagamento(const QVariantMap& m, const QString& id) {
     const QString tipo =
         SyncCampos::texto(SyncCampos::ou(m, {"type", "tipo"}, QStringLiteral("DINHEIRO"))).toUpper().trimmed();
     const QString nome = SyncCampos::texto(SyncCampos::ou(m, {"name", "nome"}, QStringLiteral("Pagamento"))).trimmed();
@@ -290,16 +314,17 @@ struct CargaLegada {
         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
         {QStringLiteral("atualizado_em"), agora}};
     if (local) {
-      sync.safeUpdate(db, QStringLiteral("formas_pagamento"), v, QStringLiteral("id = ?"),
-                      {SyncCampos::texto(local->value(QStringLiteral("id")))});
-      return;
+      const QString idLocal = SyncCampos::texto(local->value(QStringLiteral("id")));
+      sync.safeUpdate(db, QStringLiteral("formas_pagamento"), v, QStringLiteral("id = ?"), {idLocal});
+      return idLocal;
     }
     v.insert(QStringLiteral("id"), id);
     v.insert(QStringLiteral("criado_em"), SyncCampos::ou(m, {"created_at"}, agora));
     sync.safeInsert(db, QStringLiteral("formas_pagamento"), v, ConflictAlgorithm::Ignore);
+    return id;
   }
 
-  void usuario(const QVariantMap& m, const QString& id) {
+  QString usuario(const QVariantMap& m, const QString& id) {
     const QString login =
         SyncCampos::texto(SyncCampos::ou(m, {"login"}, QStringLiteral("operador"))).trimmed().toLower();
     QString candidato;
@@ -348,25 +373,31 @@ struct CargaLegada {
                   {QStringLiteral("atualizado_em"), SyncCampos::ou(m, {"updated_at"}, agora)}};
     if (hash.isValid()) v.insert(QStringLiteral("password_hash"), SyncCampos::texto(hash));
     if (achou) {
-      sync.safeUpdate(db, QStringLiteral("usuarios"), v, QStringLiteral("id = ?"),
-                      {SyncCampos::texto(local.value(QStringLiteral("id")))});
-      return;
+      const QString idLocal = SyncCampos::texto(local.value(QStringLiteral("id")));
+      sync.safeUpdate(db, QStringLiteral("usuarios"), v, QStringLiteral("id = ?"), {idLocal});
+      return idLocal;
     }
     v.insert(QStringLiteral("id"), id);
     v.insert(QStringLiteral("criado_em"), SyncCampos::ou(m, {"created_at"}, agora));
     sync.safeInsert(db, QStringLiteral("usuarios"), v, ConflictAlgorithm::Replace);
+    return id;
   }
 
-  void caixa(const QVariantMap& m, const QString& id) {
+  // The local cash sessions keep their opening, closing and amounts under their own names: the
+  // answer's keys are read first, then those names.
+  QString caixa(const QVariantMap& m, const QString& id) {
     const QVariantMap v{
         {QStringLiteral("id"), id},
-        {QStringLiteral("numero_caixa"), SyncCampos::ou(m, {"cash_register_number", "numero_caixa"}, 1)},
-        {QStringLiteral("aberto_em"), SyncCampos::ou(m, {"opened_at", "aberto_em"}, agora)},
-        {QStringLiteral("fechado_em"), SyncCampos::primeiro(m, {"closed_at", "fechado_em"})},
-        {QStringLiteral("saldo_inicial_centavos"),
-         SyncCampos::ou(m, {"initial_balance_cents", "saldo_inicial_centavos"}, 0)},
-        {QStringLiteral("saldo_final_centavos"),
-         SyncCampos::primeiro(m, {"final_balance_cents", "saldo_final_centavos"})},
+        {QStringLiteral("sync_id"), id},
+        {QStringLiteral("numero_sessao"),
+         SyncCampos::ou(m, {"cash_register_number", "numero_caixa", "session_number", "numero_sessao"}, 1)},
+        {QStringLiteral("data_abertura"), SyncCampos::ou(m, {"opened_at", "aberto_em", "data_abertura"}, agora)},
+        {QStringLiteral("data_fechamento"), SyncCampos::primeiro(m, {"closed_at", "fechado_em", "data_fechamento"})},
+        {QStringLiteral("valor_abertura_centavos"),
+         SyncCampos::ou(m, {"initial_balance_cents", "saldo_inicial_centavos", "valor_abertura_centavos"}, 0)},
+        {QStringLiteral("valor_fechamento_informado_centavos"),
+         SyncCampos::primeiro(m,
+                              {"final_balance_cents", "saldo_final_centavos", "valor_fechamento_informado_centavos"})},
         {QStringLiteral("status"), SyncCampos::ou(m, {"status"}, QStringLiteral("ABERTO"))},
         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
         {QStringLiteral("atualizado_em"), agora}};
@@ -376,11 +407,12 @@ struct CargaLegada {
       sync.safeUpdate(db, QStringLiteral("caixas"), v, QStringLiteral("id = ?"), {id});
     else
       sync.safeInsert(db, QStringLiteral("caixas"), v, ConflictAlgorithm::Ignore);
+    return id;
   }
 
   // The sale, its items and its payments in one transaction: a sale whose line fails keeps none
   // of what this element wrote (a finished sale without some of its lines would be wrong).
-  void venda(const QVariantMap& m, const QString& id) {
+  QString venda(const QVariantMap& m, const QString& id) {
     const QVariant observacao = SyncCampos::primeiro(m, {"notes", "observacao"});
     QVariant nomeCliente = SyncCampos::primeiro(m, {"cliente_nome", "customer_name"});
     const QString nome = SyncCampos::textoEstrito(nomeCliente, QStringLiteral("cliente_nome"));
@@ -436,6 +468,12 @@ struct CargaLegada {
       }
     }
     db.transaction([&](DatabaseTransaction& tx) {
+      // a number another terminal's sale already holds here gets this sale's suffix, as in the
+      // pull: the unique number would otherwise drop the sale without a word
+      const QString numero = SyncCampos::texto(v.value(QStringLiteral("numero_venda")));
+      if (!tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE numero_venda = ? AND id <> ? LIMIT 1"), {numero, id})
+               .isEmpty())
+        v.insert(QStringLiteral("numero_venda"), numero + QLatin1Char('_') + id.left(6));
       if (!tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? LIMIT 1"), {id}).isEmpty()) {
         sync.safeUpdate(tx, QStringLiteral("vendas"), v, QStringLiteral("id = ?"), {id});
       } else {
@@ -446,7 +484,9 @@ struct CargaLegada {
         sync.safeInsert(tx, QStringLiteral("venda_itens"), i.toMap(), ConflictAlgorithm::Replace);
       for (const QVariant& p : pagamentos)
         sync.safeInsert(tx, QStringLiteral("venda_pagamentos"), p.toMap(), ConflictAlgorithm::Replace);
+      marcar(tx, QStringLiteral("vendas"), id);
     });
+    return {};
   }
 
   QVariantMap item(const QVariantMap& i, const QString& vendaId, int numero) const {
@@ -495,7 +535,7 @@ struct CargaLegada {
             {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
   }
 
-  void imagem(const QVariantMap& m, const QString& id) {
+  QString imagem(const QVariantMap& m, const QString& id) {
     sync.safeInsert(db, QStringLiteral("product_images"),
                     {{QStringLiteral("id"), id},
                      {QStringLiteral("uuid"), SyncCampos::ou(m, {"uuid"}, id)},
@@ -515,9 +555,10 @@ struct CargaLegada {
                      {QStringLiteral("criado_em"), SyncCampos::ou(m, {"criado_em"}, agora)},
                      {QStringLiteral("atualizado_em"), agora}},
                     ConflictAlgorithm::Replace);
+    return id;
   }
 
-  void integracao(const QVariantMap& m, const QString& id) {
+  QString integracao(const QVariantMap& m, const QString& id) {
     QVariantMap v{
         {QStringLiteral("id"), id},
         {QStringLiteral("empresa_id"), SyncCampos::ou(m, {"empresa_id", "tenant_id"}, sync.tenantId())},
@@ -548,7 +589,8 @@ struct CargaLegada {
         {QStringLiteral("infinite_pay_handle"), SyncCampos::primeiro(m, {"infinite_pay_handle"})},
         {QStringLiteral("criado_em"), SyncCampos::ou(m, {"criado_em"}, agora)},
         {QStringLiteral("atualizado_em"), SyncCampos::ou(m, {"atualizado_em"}, agora)},
-        {QStringLiteral("sync_id"), id}};
+        {QStringLiteral("sync_id"), id},
+        {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
     // credentials are stored enciphered as the repository binds them; one in the current form
     // that reads here is kept, one that cannot be read fails the element
     const CredentialEncryptionService& cifra = CredentialEncryptionService::instance();
@@ -565,9 +607,10 @@ struct CargaLegada {
                            : QVariant(cifra.encrypt(claro, PagamentoIntegracaoRepository::contexto(coluna, id))));
     }
     sync.safeInsert(db, QStringLiteral("payment_integrations"), v, ConflictAlgorithm::Replace);
+    return id;
   }
 
-  void terminal(const QVariantMap& m, const QString& id) {
+  QString terminal(const QVariantMap& m, const QString& id) {
     sync.safeInsert(
         db, QStringLiteral("payment_terminals"),
         {{QStringLiteral("id"), id},
@@ -590,8 +633,10 @@ struct CargaLegada {
          {QStringLiteral("ultima_verificacao"), SyncCampos::ou(m, {"ultima_verificacao"}, agora)},
          {QStringLiteral("criado_em"), SyncCampos::ou(m, {"criado_em"}, agora)},
          {QStringLiteral("atualizado_em"), SyncCampos::ou(m, {"atualizado_em"}, agora)},
-         {QStringLiteral("sync_id"), id}},
+         {QStringLiteral("sync_id"), id},
+         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}},
         ConflictAlgorithm::Replace);
+    return id;
   }
 };
 
@@ -641,6 +686,7 @@ bool SyncService::executarBootstrap() {
     }
     auto db = database();
     CargaLegada c{*this, *db, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())};
+    c.comMarcas = db->hasTable(QStringLiteral("sync_processed_events"));
     // the columns are read now, outside any write: a failed catalogue read spoils a server transaction
     prepararColunas(*db, {QStringLiteral("categorias"), QStringLiteral("produtos"), QStringLiteral("clientes"),
                           QStringLiteral("formas_pagamento"), QStringLiteral("usuarios"), QStringLiteral("caixas"),
@@ -649,22 +695,22 @@ bool SyncService::executarBootstrap() {
                           QStringLiteral("payment_terminals")});
     const ChavesEstrangeirasDesligadas semChaves(*db);
     auto lista = [&listas](const char* chave) { return listas.value(QString::fromLatin1(chave)); };
-    c.secao(lista("categorias"), "Categoria", false, &c.categorias,
-            [&c](const QVariantMap& m, const QString& id) { c.categoria(m, id); });
-    c.secao(lista("produtos"), "Produto", false, &c.produtos,
-            [&c](const QVariantMap& m, const QString& id) { c.produto(m, id); });
-    c.secao(lista("clientes"), "Cliente", true, &c.clientes,
-            [&c](const QVariantMap& m, const QString& id) { c.cliente(m, id); });
-    c.secao(lista("formas_pagamento"), "Forma Pagamento", true, &c.formas,
-            [&c](const QVariantMap& m, const QString& id) { c.formaPagamento(m, id); });
-    c.secao(lista("usuarios"), "Usuario", true, &c.usuarios,
-            [&c](const QVariantMap& m, const QString& id) { c.usuario(m, id); });
-    c.secao(lista("caixas"), "Caixa", true, &c.caixas,
-            [&c](const QVariantMap& m, const QString& id) { c.caixa(m, id); });
-    c.secao(lista("vendas"), "Venda", true, &c.vendas,
-            [&c](const QVariantMap& m, const QString& id) { c.venda(m, id); });
-    c.secao(lista("product_images"), nullptr, true, nullptr,
-            [&c](const QVariantMap& m, const QString& id) { c.imagem(m, id); });
+    c.secao(lista("categorias"), "Categoria", false, &c.categorias, QStringLiteral("categorias"),
+            [&c](const QVariantMap& m, const QString& id) { return c.categoria(m, id); });
+    c.secao(lista("produtos"), "Produto", false, &c.produtos, QStringLiteral("produtos"),
+            [&c](const QVariantMap& m, const QString& id) { return c.produto(m, id); });
+    c.secao(lista("clientes"), "Cliente", true, &c.clientes, QStringLiteral("clientes"),
+            [&c](const QVariantMap& m, const QString& id) { return c.cliente(m, id); });
+    c.secao(lista("formas_pagamento"), "Forma Pagamento", true, &c.formas, QStringLiteral("formas_pagamento"),
+            [&c](const QVariantMap& m, const QString& id) { return c.formaPagamento(m, id); });
+    c.secao(lista("usuarios"), "Usuario", true, &c.usuarios, QStringLiteral("usuarios"),
+            [&c](const QVariantMap& m, const QString& id) { return c.usuario(m, id); });
+    c.secao(lista("caixas"), "Caixa", true, &c.caixas, QStringLiteral("caixas"),
+            [&c](const QVariantMap& m, const QString& id) { return c.caixa(m, id); });
+    c.secao(lista("vendas"), "Venda", true, &c.vendas, QStringLiteral("vendas"),
+            [&c](const QVariantMap& m, const QString& id) { return c.venda(m, id); });
+    c.secao(lista("product_images"), nullptr, true, nullptr, QStringLiteral("product_images"),
+            [&c](const QVariantMap& m, const QString& id) { return c.imagem(m, id); });
     // the missing picture files come on the service's worker; the load does not wait for them
     EtapasExternas etapas;
     {
@@ -682,10 +728,10 @@ bool SyncService::executarBootstrap() {
       } catch (...) {
       }
     }
-    c.secao(lista("payment_integrations"), "PaymentIntegration", true, nullptr,
-            [&c](const QVariantMap& m, const QString& id) { c.integracao(m, id); });
-    c.secao(lista("payment_terminals"), "PaymentTerminal", true, nullptr,
-            [&c](const QVariantMap& m, const QString& id) { c.terminal(m, id); });
+    c.secao(lista("payment_integrations"), "PaymentIntegration", true, nullptr, QStringLiteral("payment_integrations"),
+            [&c](const QVariantMap& m, const QString& id) { return c.integracao(m, id); });
+    c.secao(lista("payment_terminals"), "PaymentTerminal", true, nullptr, QStringLiteral("payment_terminals"),
+            [&c](const QVariantMap& m, const QString& id) { return c.terminal(m, id); });
 
     qint64 cursor = 0;
     if (corpo.contains("initial_cursor") && !corpo["initial_cursor"].is_null()) {

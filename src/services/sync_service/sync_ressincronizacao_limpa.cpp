@@ -93,7 +93,8 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
     QSet<QString> existentes;
     try {
       QStringList procurar = tabelasRessincronizacao();
-      procurar << QStringLiteral("sync_outbox") << QStringLiteral("sync_dead_letter");
+      procurar << QStringLiteral("sync_outbox") << QStringLiteral("sync_dead_letter")
+               << QStringLiteral("sync_processed_events");
       for (const QString& t : procurar) {
         if (db->hasTable(t)) existentes.insert(t);
       }
@@ -127,6 +128,11 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
         etapa(QStringLiteral("fila de envio"), [&] {
           if (existentes.contains(QStringLiteral("sync_outbox"))) tx.remove(QStringLiteral("sync_outbox"));
           if (existentes.contains(QStringLiteral("sync_dead_letter"))) tx.remove(QStringLiteral("sync_dead_letter"));
+        });
+        // the pull from the start must apply the server's changes again, not skip them as seen
+        etapa(QStringLiteral("eventos recebidos"), [&] {
+          if (existentes.contains(QStringLiteral("sync_processed_events")))
+            tx.remove(QStringLiteral("sync_processed_events"));
         });
         etapa(QStringLiteral("cursor"), [&] {
           tx.insert(QStringLiteral("configuracoes"),
