@@ -109,6 +109,7 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
     // only SQLite knows this PRAGMA, and only outside a transaction; the servers skip it
     db->execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
     qint64 descartadas = 0;
+    QString falha;  // logged after the transaction: listeners must not run inside it
     try {
       db->transaction([&](DatabaseTransaction& tx) {
         // counted in the transaction that deletes, so nothing queued meanwhile is lost unseen
@@ -119,7 +120,7 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
           try {
             trabalho();
           } catch (const std::exception& e) {
-            log(QStringLiteral("[CLEAN-SYNC] Falha ao limpar ") + oQue + QStringLiteral(": ") + erroLimpeza(e));
+            falha = QStringLiteral("[CLEAN-SYNC] Falha ao limpar ") + oQue + QStringLiteral(": ") + erroLimpeza(e);
             throw AppException(QStringLiteral("Não foi possível limpar os dados locais para a ressincronização (%1). "
                                               "Nenhum dado foi apagado.")
                                    .arg(oQue));
@@ -147,6 +148,7 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
       });
     } catch (const AppException&) {
       db->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+      if (!falha.isEmpty()) log(falha);
       if (descartadas > 0 && !podeDescartar) {
         log(QStringLiteral("[CLEAN-SYNC] Ressincronização recusada: %1 alteração(ões) local(is) não enviada(s).")
                 .arg(descartadas));
