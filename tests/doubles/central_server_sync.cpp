@@ -1,6 +1,6 @@
 #include "doubles/central_server_sync.h"
+#include "doubles/central_server_sync_bootstrap_legado.h"
 #include "doubles/central_server_sync_empresa.h"
-
 #include "doubles/central_server_sync_numeracao.h"
 
 #include <httplib.h>
@@ -907,4 +907,20 @@ void CentralServerSync::mount(httplib::Server& server) {
     std::lock_guard lock(d->mutex);
     CentralServerSyncEmpresa::consultar(d->db, req.get_param_value("tenant_id"), res);
   });
+  server.Get(
+      "/api", rota("/api?action=sync_bootstrap", [d](const httplib::Request& req, const Json&, httplib::Response& res) {
+        if (req.get_param_value("action") != "sync_bootstrap") {
+          responder(res, 404, {{"sucesso", false}, {"message", "Ação desconhecida."}});
+          return;
+        }
+        const auto terminal = d->autorizado(req, res);
+        if (!terminal) return;
+        const std::string tenant = (*terminal)["tenant_id"].get<std::string>();
+        const auto fim =
+            Sql(d->db, "SELECT COALESCE(MAX(seq), 0) AS fim FROM mudancas WHERE tenant_id = ?", {tenant}).linha();
+        responder(res, 200,
+                  CentralServerBootstrapLegado::resposta(
+                      [d, &tenant](const std::string& e, std::int64_t c) { return d->linhasAte(tenant, e, c); },
+                      (*fim)["fim"].get<std::int64_t>()));
+      }));
 }

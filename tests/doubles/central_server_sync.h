@@ -27,6 +27,9 @@ class Server;
 //   POST /api/sync/empresa                   the company record and logo (central_server_sync_empresa.h)
 //   POST /api/sync/numeracao-vendas          a block of sale numbers for the terminal (bearer token;
 //                                            central_server_sync_numeracao.h)
+//   GET  /api?action=sync_bootstrap          the legacy full load: every list as the change log leaves
+//                                            it and its end as "initial_cursor" (bearer token; fault
+//                                            route "/api?action=sync_bootstrap")
 // Push is idempotent by "operation_uuid": a change seen before answers DUPLICATE and is stored
 // once. A change of a customer, product, category, supplier, payment method or promotion (row)
 // answers CONFLICT when another terminal changed that row after the cursor the push carries

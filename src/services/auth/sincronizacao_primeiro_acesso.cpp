@@ -38,6 +38,10 @@ bool SincronizacaoPeloSyncService::registrarTerminal(const QString& deviceId, co
   return SyncService::instance().registrarTerminal(deviceId, nome, storeId, tenantId, nomeFantasia);
 }
 
+void SincronizacaoPeloSyncService::limparERessincronizarPorCnpj() {
+  SyncService::instance().limparERessincronizarPorCnpj();
+}
+
 bool SincronizacaoPeloSyncService::vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) {
   return SyncService::instance().vincularTerminal(codigoEmpresa, codigoFilial);
 }

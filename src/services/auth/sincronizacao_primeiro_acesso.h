@@ -37,8 +37,7 @@ class SincronizacaoIndisponivel : public SincronizacaoPrimeiroAcesso {
 };
 
 // The first access over the synchronisation engine (SyncService): its timers, the company
-// context, this terminal's ids, registration and pairing. The download stays unavailable
-// until the engine has it.
+// context, this terminal's ids, registration, pairing and the company's download.
 class SincronizacaoPeloSyncService : public SincronizacaoIndisponivel {
  public:
   void cancelarTimers() override;
@@ -49,5 +48,8 @@ class SincronizacaoPeloSyncService : public SincronizacaoIndisponivel {
   QString tenantId() const override;
   bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId, const QString& tenantId,
                          const QString& nomeFantasia) override;
+  // Empties the local business data and reloads the company from the server; throws when
+  // changes not yet sent would be lost or the clear failed (then nothing was deleted).
+  void limparERessincronizarPorCnpj() override;
   bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) override;
 };

@@ -227,6 +227,7 @@ class SyncService : public QObject {
     int pullMs = 25000;
     int empresaMs = 30000;
     int numeracaoMs = 10000;
+    int bootstrapMs = 60000;
   };
   void definirTemposLimite(const TemposLimite& tempos);  // tests shorten them
   // The breaker the push asks (the process-wide one unless a test hands in its own).
@@ -295,6 +296,20 @@ class SyncService : public QObject {
   QString sanitizarOuGarantirProduto(DatabaseExecutor& ex, const QVariant& produtoId, const QString& barcode,
                                      const QString& descricao, const QVariant& precoCentavos, const QString& sku,
                                      const QVariant& produtoSyncId);
+
+  // --- legacy full load and clean resynchronisation (blocking, on a worker) ---
+  // Loads the company's whole data set from the central server in one request and writes it
+  // row by row (server rows are never queued), then sets the pull cursor the server names.
+  // True when every section and the cursor were written. Never throws.
+  bool executarBootstrap();
+  // Empties the outbox and the local business tables in one transaction (any failure rolls all
+  // of it back), puts the pull cursor at 0, then reloads through executarBootstrap, falling
+  // back to one cycle when it fails. Unsent local changes (as definirContextoEmpresa counts
+  // them) refuse it with an AppException naming their count, unless `descarte` permits
+  // dropping them or the tenant is provisional. A failed clear or a failed fallback throws.
+  void limparERessincronizarPorCnpj(DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar);
+  // The tables the clean resynchronisation empties, children before their parents.
+  static const QStringList& tabelasRessincronizacao();
 
   // --- cycle ---
   // Starts one cycle on the service's worker and returns; dropped when one is running.

@@ -1,0 +1,190 @@
+// The clean resynchronisation of SyncService: the outbox and the local business tables emptied
+// in one transaction, the pull cursor back at 0, the default customer ensured, then the legacy
+// full load (one cycle when it fails). Unsent local changes refuse it, as they refuse a company
+// switch: a sale not yet on the server would otherwise be lost.
+#include <QSet>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/sync_pendencias.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+QString erroLimpeza(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+QString mensagemRessincronizacaoRecusada(qint64 quantidade) {
+  const QString qtd = quantidade == 1
+                          ? QStringLiteral("1 alteração deste terminal ainda não foi enviada")
+                          : QStringLiteral("%1 alterações deste terminal ainda não foram enviadas").arg(quantidade);
+  return QStringLiteral("Ressincronização bloqueada: ") + qtd +
+         QStringLiteral(
+             " ao servidor central e seriam perdidas ao limpar os dados locais. Sincronize antes de ressincronizar, "
+             "ou confirme o descarte dessas alterações.");
+}
+
+// How long a cycle already running may keep the clean resynchronisation waiting.
+constexpr auto kEsperaCiclo = std::chrono::seconds(120);
+
+}  // namespace
+
+const QStringList& SyncService::tabelasRessincronizacao() {
+  static const QStringList t = {QStringLiteral("ordem_servico_itens"),
+                                QStringLiteral("ordens_servico"),
+                                QStringLiteral("devolucao_itens"),
+                                QStringLiteral("devolucoes_venda"),
+                                QStringLiteral("venda_itens"),
+                                QStringLiteral("venda_pagamentos"),
+                                QStringLiteral("produto_embalagens"),
+                                QStringLiteral("movimentacoes_estoque"),
+                                QStringLiteral("contas_receber"),
+                                QStringLiteral("vendas"),
+                                QStringLiteral("produtos"),
+                                QStringLiteral("categorias"),
+                                QStringLiteral("clientes"),
+                                QStringLiteral("fornecedores")};
+  return t;
+}
+
+void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
+  cancelarTimers();
+  // a cycle already running ends first: it would write into the tables being emptied
+  const auto limite = std::chrono::steady_clock::now() + kEsperaCiclo;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!sincronizando_) {
+        sincronizando_ = true;
+        break;
+      }
+    }
+    if (std::chrono::steady_clock::now() > limite)
+      throw AppException(
+          QStringLiteral("Uma sincronização em andamento não terminou. Tente a ressincronização novamente."));
+    QThread::msleep(50);
+  }
+  bool comFlag = true;  // the fallback cycle takes the flag itself
+  auto liberar = [this, &comFlag] {
+    if (comFlag) {
+      std::lock_guard lock(mutex_);
+      sincronizando_ = false;
+    }
+    ajustarTimerAdaptativo();
+  };
+
+  const SyncStatusState statusAnterior = status();
+  bool limpo = false;
+  try {
+    auto db = database();
+    const QString tenant = tenantId();
+    log(QStringLiteral("[CLEAN-SYNC] Limpando registros locais para ressincronização limpa do CNPJ ") + tenant +
+        QStringLiteral("..."));
+    setStatus(SyncStatusState::syncing);
+
+    // which tables exist is known before the transaction: a failed statement ends a server one
+    QSet<QString> existentes;
+    try {
+      QStringList procurar = tabelasRessincronizacao();
+      procurar << QStringLiteral("sync_outbox") << QStringLiteral("sync_dead_letter")
+               << QStringLiteral("sync_processed_events");
+      for (const QString& t : procurar) {
+        if (db->hasTable(t)) existentes.insert(t);
+      }
+    } catch (const std::exception& e) {
+      log(QStringLiteral("[CLEAN-SYNC] Falha ao ler as tabelas locais: ") + erroLimpeza(e));
+      throw AppException(
+          QStringLiteral("Não foi possível ler as tabelas locais para a ressincronização. Nenhum dado "
+                         "foi apagado."));
+    }
+    const bool podeDescartar = descarte == DescarteNaoEnviados::permitir || tenantProvisorio(tenant);
+
+    // only SQLite knows this PRAGMA, and only outside a transaction; the servers skip it
+    db->execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+    qint64 descartadas = 0;
+    QString falha;  // logged after the transaction: listeners must not run inside it
+    try {
+      db->transaction([&](DatabaseTransaction& tx) {
+        // counted in the transaction that deletes, so nothing queued meanwhile is lost unseen
+        descartadas = SyncPendencias::contarNaoEnviadas(tx, existentes);
+        if (descartadas > 0 && !podeDescartar) throw AppException(mensagemRessincronizacaoRecusada(descartadas));
+        // any failure below rolls everything back: a half-emptied base is worse than none
+        auto etapa = [&](const QString& oQue, const std::function<void()>& trabalho) {
+          try {
+            trabalho();
+          } catch (const std::exception& e) {
+            falha = QStringLiteral("[CLEAN-SYNC] Falha ao limpar ") + oQue + QStringLiteral(": ") + erroLimpeza(e);
+            throw AppException(QStringLiteral("Não foi possível limpar os dados locais para a ressincronização (%1). "
+                                              "Nenhum dado foi apagado.")
+                                   .arg(oQue));
+          }
+        };
+        etapa(QStringLiteral("fila de envio"), [&] {
+          if (existentes.contains(QStringLiteral("sync_outbox"))) tx.remove(QStringLiteral("sync_outbox"));
+          if (existentes.contains(QStringLiteral("sync_dead_letter"))) tx.remove(QStringLiteral("sync_dead_letter"));
+        });
+        // the pull from the start must apply the server's changes again, not skip them as seen
+        etapa(QStringLiteral("eventos recebidos"), [&] {
+          if (existentes.contains(QStringLiteral("sync_processed_events")))
+            tx.remove(QStringLiteral("sync_processed_events"));
+        });
+        etapa(QStringLiteral("cursor"), [&] {
+          tx.insert(QStringLiteral("configuracoes"),
+                    {{QStringLiteral("chave"), QStringLiteral("last_server_cursor")},
+                     {QStringLiteral("valor"), QStringLiteral("0")}},
+                    ConflictAlgorithm::Replace);
+        });
+        for (const QString& tabela : tabelasRessincronizacao()) {
+          if (!existentes.contains(tabela)) continue;
+          etapa(QStringLiteral("tabela %1").arg(tabela), [&] { tx.remove(tabela); });
+        }
+      });
+    } catch (const AppException&) {
+      db->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+      if (!falha.isEmpty()) log(falha);
+      if (descartadas > 0 && !podeDescartar) {
+        log(QStringLiteral("[CLEAN-SYNC] Ressincronização recusada: %1 alteração(ões) local(is) não enviada(s).")
+                .arg(descartadas));
+      }
+      throw;
+    } catch (...) {
+      db->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+      throw;
+    }
+    db->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    limpo = true;
+    if (descartadas > 0)
+      log(QStringLiteral("[CLEAN-SYNC] %1 alteração(ões) não enviada(s) descartada(s).").arg(descartadas));
+
+    try {
+      ClientePadraoService(db).ensureClientePadrao();
+      ClientePadraoService::instance().limparCache();
+    } catch (const std::exception& e) {
+      log(QStringLiteral("[CLEAN-SYNC] Aviso ao garantir o cliente padrão: ") + erroLimpeza(e));
+    }
+    log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando BOOTSTRAP do servidor para ") + tenant +
+        QStringLiteral("..."));
+    if (!executarBootstrap()) {
+      log(QStringLiteral("[CLEAN-SYNC] Bootstrap falhou, tentando pull incremental..."));
+      {
+        std::lock_guard lock(mutex_);
+        sincronizando_ = false;
+        comFlag = false;
+      }
+      executarCiclo();
+    }
+  } catch (...) {
+    // a clear that did not happen leaves the state as it was
+    if (!limpo) setStatus(statusAnterior);
+    liberar();
+    throw;
+  }
+  liberar();
+}

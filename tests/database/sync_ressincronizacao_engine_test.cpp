@@ -1,0 +1,242 @@
+// The clean resynchronisation on every engine, on databases the program itself built (a copy of
+// the local file; server databases made by the program's server migrations), against the central
+// server's stand-in process: the business tables emptied and reloaded from the server without
+// being queued again, refused while changes wait to be sent, and a table that cannot be emptied
+// taking the whole clear back (on PostgreSQL a failed statement ends the transaction).
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "doubles/central_server_processo.h"
+#include "repositories/configuracao_repository.h"
+#include "scratch_databases.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorResync {
+  std::string nome;
+  DatabaseType tipo;
+};
+
+void PrintTo(const MotorResync& m, std::ostream* os) { *os << m.nome; }
+
+class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResync> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    ProtecaoSegredos::setPassphrase("frase-de-teste-da-ressincronizacao");
+    if (GetParam().tipo == DatabaseType::sqlite) {
+      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+      db_ = DatabaseHelper::instance().database();
+    } else {
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
+      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+    }
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    sync_ = std::make_unique<SyncService>(db_);
+    sync_->carregarContextoLocal();
+    SyncService::TemposLimite tempos;
+    tempos.pushMs = tempos.registroMs = tempos.pullMs = tempos.saudeMs = tempos.bootstrapMs = 5000;
+    sync_->definirTemposLimite(tempos);
+    sync_->usarCircuitBreaker(&breaker_);
+    sync_->definirContextoEmpresa("12.ABC.345/0001-01", DescarteNaoEnviados::permitir);
+    ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001", sync_->tenantId(), "Loja"))
+        << sync_->logs().join('\n').toStdString();
+  }
+  void TearDown() override {
+    if (db_ && !gatilhoRemover_.isEmpty()) db_->execute(gatilhoRemover_);
+    sync_.reset();
+    servidor_.reset();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
+  QString valor(const QString& sql, const QVariantList& args = {}) {
+    const DbRows r = db_->rawQuery(sql, args);
+    return r.isEmpty() ? QStringLiteral("<nenhuma>") : r.first().first().toString();
+  }
+  QMap<QString, qint64> contagens() {
+    QMap<QString, qint64> out;
+    QStringList tabelas = SyncService::tabelasRessincronizacao();
+    tabelas << "sync_outbox"
+            << "sync_dead_letter";
+    for (const QString& t : tabelas)
+      if (db_->hasTable(t)) out.insert(t, contar("SELECT COUNT(*) FROM " + t));
+    return out;
+  }
+  void empurrar() {
+    for (int i = 0; i < 5 && contar("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(sync_->executarPush()) << sync_->logs().join('\n').toStdString();
+    ASSERT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+  }
+  // Deleting any customer fails from now on, in the engine's own way.
+  void recusarExclusaoDeClientes() {
+    switch (GetParam().tipo) {
+      case DatabaseType::postgresql:
+        db_->execute(
+            "CREATE OR REPLACE FUNCTION recusa_exclusao_teste() RETURNS trigger LANGUAGE plpgsql AS "
+            "'BEGIN RAISE EXCEPTION ''exclusão recusada pelo teste''; END;'");
+        db_->execute(
+            "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON clientes FOR EACH ROW EXECUTE FUNCTION "
+            "recusa_exclusao_teste()");
+        gatilhoRemover_ = "DROP TRIGGER recusa_exclusao ON clientes";
+        break;
+      case DatabaseType::mysql:
+        db_->execute(
+            "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON clientes FOR EACH ROW SIGNAL SQLSTATE '45000' "
+            "SET MESSAGE_TEXT = 'exclusão recusada pelo teste'");
+        gatilhoRemover_ = "DROP TRIGGER recusa_exclusao";
+        break;
+      default:
+        db_->execute(
+            "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON clientes BEGIN "
+            "SELECT RAISE(ABORT, 'exclusão recusada pelo teste'); END");
+        gatilhoRemover_ = "DROP TRIGGER recusa_exclusao";
+    }
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  std::unique_ptr<SyncService> sync_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
+  QString gatilhoRemover_;
+};
+
+TEST_P(SyncRessincronizacaoEngineTest, ReloadsFromTheServerRefusesWithUnsentChangesAndRollsBackAFailedClear) {
+  // what the central server holds of the company
+  const QVariantList itens{QVariantMap{{"id", "it-1"},
+                                       {"produto_id", "p-1"},
+                                       {"codigo_produto", "CAF-1"},
+                                       {"descricao_produto", "Café"},
+                                       {"quantidade", 2},
+                                       {"preco_unitario_centavos", 900},
+                                       {"total_centavos", 1800}}};
+  const QVariantList pagamentos{
+      QVariantMap{{"id", "pg-1"}, {"forma_pagamento_nome", "Dinheiro"}, {"valor_centavos", 1800}}};
+  const struct {
+    const char* entidade;
+    const char* id;
+    QVariantMap payload;
+  } doServidor[] = {
+      {"categorias", "cat-1", {{"nome", "Bebidas"}}},
+      {"produtos",
+       "p-1",
+       {{"codigo_interno", "CAF-1"},
+        {"codigo_barras", "7891000"},
+        {"descricao", "Café"},
+        {"categoria_id", "cat-1"},
+        {"preco_venda_centavos", 900},
+        {"estoque", 40.0}}},
+      {"clientes", "c-1", {{"nome", "Ana Souza"}, {"cpf_cnpj", "12.ABC.345/0001-01"}}},
+      {"caixas", "cx-1", {{"numero_caixa", 1}, {"status", "FECHADO"}}},
+      {"vendas",
+       "v-1",
+       {{"numero_venda", "V-9001"},
+        {"caixa_id", "cx-1"},
+        {"cliente_id", "c-1"},
+        {"total_centavos", 1800},
+        {"subtotal_centavos", 1800},
+        {"itens", itens},
+        {"pagamentos", pagamentos}}},
+      {"payment_integrations", "pi-1", {{"provider", "MERCADO_PAGO"}, {"ativo", 1}, {"mp_access_token", "APP-claro"}}},
+  };
+  for (const auto& s : doServidor) {
+    QVariantMap p = s.payload;
+    p.insert("id", s.id);
+    sync_->adicionarOutbox(*db_, s.entidade, s.id, "INSERT", p);
+  }
+  empurrar();
+  const qint64 fimDoLog = servidor_->mudancas(sync_->tenantId()).last().toMap().value("seq").toLongLong();
+  // a row of this terminal alone, never sent
+  db_->insert("categorias", {{"id", "cat-so-aqui"},
+                             {"nome", "Só aqui"},
+
+                             {"criado_em", "2026-01-01T00:00:00Z"},
+                             {"atualizado_em", "2026-01-01T00:00:00Z"}});
+
+  sync_->limparERessincronizarPorCnpj();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM categorias WHERE id = 'cat-so-aqui'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), 0);
+  EXPECT_EQ(valor("SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'"), QString::number(fimDoLog));
+  EXPECT_EQ(valor("SELECT descricao FROM produtos WHERE id = 'p-1'"), "Café");
+  EXPECT_EQ(valor("SELECT categoria_id FROM produtos WHERE id = 'p-1'"), "cat-1");
+  EXPECT_EQ(contar("SELECT total_centavos FROM vendas WHERE id = 'v-1'"), 1800);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = 'v-1'"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = 'v-1'"), 1);
+  EXPECT_EQ(valor("SELECT nome FROM clientes WHERE id = 'c-1'"), "Ana Souza");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1"), 1);
+  const QString token = valor("SELECT mp_access_token FROM payment_integrations WHERE id = 'pi-1'");
+  EXPECT_TRUE(ProtecaoSegredos::isEncrypted(token)) << token.toStdString();
+  EXPECT_EQ(sync_->status(), SyncStatusState::upToDate);
+  // nothing the server sent goes back as this terminal's change
+  sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_);
+  EXPECT_EQ(
+      contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id IN ('cat-1', 'p-1', 'c-1', 'cx-1', 'v-1', 'pi-1')"), 0);
+  db_->execute("DELETE FROM sync_outbox");  // this terminal's own rows the scan found
+
+  // a change not yet sent refuses the clear and keeps every row
+  sync_->adicionarOutbox(*db_, "clientes", "c-2", "INSERT", {{"id", "c-2"}, {"nome", "Bruno"}});
+  const auto antes = contagens();
+  try {
+    sync_->limparERessincronizarPorCnpj();
+    ADD_FAILURE() << "a ressincronização apagou uma alteração não enviada";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(
+        e.mensagem().startsWith("Ressincronização bloqueada: 1 alteração deste terminal ainda não foi "
+                                "enviada"))
+        << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(contagens(), antes);
+
+  // sent, the clear may run; a customer that cannot be deleted takes all of it back
+  empurrar();
+  const auto enviados = contagens();
+  ASSERT_GT(enviados.value("vendas"), 0);
+  ASSERT_GT(enviados.value("sync_outbox"), 0);
+  recusarExclusaoDeClientes();
+  try {
+    sync_->limparERessincronizarPorCnpj();
+    ADD_FAILURE() << "a limpeza terminou apesar da falha";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(),
+              "Não foi possível limpar os dados locais para a ressincronização (tabela clientes). "
+              "Nenhum dado foi apagado.");
+  }
+  EXPECT_EQ(contagens(), enviados);
+  EXPECT_EQ(valor("SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'"), QString::number(fimDoLog));
+  EXPECT_FALSE(sync_->sincronizando());
+  // the connection is usable afterwards
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = 'v-1'"), 1);
+}
+
+std::string nomeMotorResync(const ::testing::TestParamInfo<MotorResync>& info) { return info.param.nome; }
+
+INSTANTIATE_TEST_SUITE_P(Motores, SyncRessincronizacaoEngineTest,
+                         ::testing::Values(MotorResync{"sqlite", DatabaseType::sqlite},
+                                           MotorResync{"postgresql", DatabaseType::postgresql},
+                                           MotorResync{"mariadb", DatabaseType::mysql}),
+                         nomeMotorResync);
+
+}  // namespace
