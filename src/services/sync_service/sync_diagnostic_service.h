@@ -37,7 +37,8 @@ class SyncDiagnosticService {
   // The same over the given database (the active one when empty).
   SyncHealthReport executarDiagnosticoCompleto(const std::shared_ptr<Database>& db);
 
-  // Local-only, reference, log and auxiliary tables the coverage check leaves aside.
+  // Local-only, reference, log and auxiliary tables the coverage check leaves aside, this
+  // program's own bookkeeping tables among them.
   static const QSet<QString>& tabelasForaDaCobertura();
 
   static constexpr int kTimeoutSaudeMs = 6000;
