@@ -5,8 +5,13 @@
 
 #include <functional>
 
+class AppButton;
+class AppDropdown;
+class AppSwitch;
 class ConfiguracaoProvider;
 class DfeManifestoBackgroundService;
+class QLabel;
+class QVBoxLayout;
 class SyncService;
 
 // Tab "Configurações" of the synchronisation screen: the background DF-e switch, interval,
@@ -28,6 +33,25 @@ class SincronizacaoConfiguracoesTab : public QWidget {
   explicit SincronizacaoConfiguracoesTab(Dependencias deps, QWidget* parent = nullptr);
   ~SincronizacaoConfiguracoesTab() override;
 
+  // The drop-down's choices, in minutes, in their order.
+  static const QList<int>& intervalosOferecidos();
+
  private:
+  QWidget* secaoDfe();
+  QWidget* identificacao();
+  void atualizarDfe();
+  void atualizarIdentificacao();
+  void salvar(const QString& chave, const QString& valor);
+  void consultarAgora();
+
   Dependencias deps_;
+  AppSwitch* switch_ = nullptr;
+  AppDropdown* intervalo_ = nullptr;
+  QLabel* iconeStatus_ = nullptr;
+  QLabel* tituloStatus_ = nullptr;
+  QLabel* linhaTempos_ = nullptr;
+  QLabel* linhaSituacao_ = nullptr;
+  AppButton* consultar_ = nullptr;
+  QWidget* linhasIdentificacao_ = nullptr;
+  QVBoxLayout* linhasLayout_ = nullptr;
 };
