@@ -244,13 +244,15 @@ const QSet<QString>& SyncDiagnosticService::tabelasForaDaCobertura() {
       QStringLiteral("nfse"),
       QStringLiteral("nfse_dps"),
       QStringLiteral("nfse_eventos"),
-      // this program's own bookkeeping: the synchronisation's tables, the structure revision
-      // and the product search index with its shadow tables
+      // this program's own bookkeeping: the synchronisation's tables, the structure and
+      // migration records and the product search index with its shadow tables
       QStringLiteral("sync_dead_letter"),
       QStringLiteral("sync_inconsistencias"),
       QStringLiteral("sync_processed_events"),
       QStringLiteral("sync_state"),
       QStringLiteral("_estrutura_revisao"),
+      QStringLiteral("_schema_migrations"),
+      QStringLiteral("_schema_paridade"),
       QStringLiteral("produtos_busca"),
       QStringLiteral("produtos_busca_config"),
       QStringLiteral("produtos_busca_content"),
