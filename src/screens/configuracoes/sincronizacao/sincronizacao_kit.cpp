@@ -17,7 +17,8 @@ QWidget* _buildDetailItem(const QString& label, const QString& valor, bool isErr
   lay->setSpacing(8);
   auto* rotulo = new QLabel(label);
   rotulo->setObjectName(QStringLiteral("rotuloDetalhe"));
-  rotulo->setFixedWidth(200);
+  rotulo->setFixedWidth(240);
+  rotulo->setWordWrap(true);
   rotulo->setStyleSheet(QStringLiteral("background:transparent;color:#64748B;font-weight:600;"));
   auto* valorLabel = new QLabel(SanitizadorLog::limpar(valor));
   valorLabel->setObjectName(QStringLiteral("valorDetalhe"));
