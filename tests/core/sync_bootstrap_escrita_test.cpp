@@ -15,6 +15,7 @@
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 
 namespace {
@@ -181,6 +182,25 @@ TEST_F(SyncBootstrapEscritaTest, SalesCarryTheirEmbeddedLinesAndPaymentsWithThei
   gravar("vendas", itensJson(R"([{"id":"s1","sale_number":"V-001","total_cents":1100}])"));
   EXPECT_EQ(linha("SELECT total_centavos FROM vendas WHERE id = 's1'").value("total_centavos").toLongLong(), 1100);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = 's1'"), 2);
+}
+
+// Rows loaded from the server are the server's: the scan that queues rows never sent must leave
+// them, else the new terminal pushes the whole company back as its own changes.
+TEST_F(SyncBootstrapEscritaTest, LoadedRowsAreNeverQueuedBackByTheScanOfLocalTables) {
+  db_->execute("DELETE FROM sync_outbox");
+  gravar("categorias", itensJson(R"([{"id":"cat-1","name":"Bebidas"}])"));
+  gravar("clientes", itensJson(R"([{"id":"c-srv","name":"Ana"}])"));
+  gravar("produtos", itensJson(R"([{"id":"p-srv","barcode":"7890001","description":"Suco","category_id":"cat-1"}])"));
+  gravar("vendas", itensJson(R"([{"id":"v-srv","sale_number":"000900","total_cents":500,
+                                   "itens":[{"description":"Suco","unit_price_cents":500}]}])"));
+  db_->insert("clientes", {{"id", "c-local"}, {"nome", "Bia"}, {"criado_em", "2026-01-01T00:00:00Z"}});
+
+  SyncService sync(db_);
+  sync.assegurarTodasTabelasLocaisEnfileiradas(*db_);
+  for (const char* id : {"cat-1", "c-srv", "p-srv", "v-srv"})
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ?", {QString::fromLatin1(id)}), 0) << id;
+  // a row of this terminal's own is still queued
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = 'c-local'"), 1);
 }
 
 TEST_F(SyncBootstrapEscritaTest, UsersGetAnArgon2idHashAndTakeOverTheLocalUserOfTheirLogin) {

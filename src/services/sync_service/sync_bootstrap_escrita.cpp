@@ -79,6 +79,7 @@ QSet<QString> SyncBootstrapService::_obterColunasTabela(DatabaseExecutor& ex, co
 
 void SyncBootstrapService::prepararColunas(DatabaseExecutor& db, const QString& entidade) {
   for (const QString& t : tabelasDaEntidade(entidade)) _obterColunasTabela(db, t);
+  _obterColunasTabela(db, QStringLiteral("sync_processed_events"));
 }
 
 void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha) {
@@ -123,6 +124,22 @@ void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QStr
   // a sale written again keeps its lines and payments (a replace would delete it under them)
   const bool noLugar = tabela == QLatin1String("vendas") && cols.contains(QStringLiteral("id"));
   tx.insert(tabela, valores, noLugar ? ConflictAlgorithm::Upsert : ConflictAlgorithm::Replace);
+
+  // the row came from the server: recorded as received, as a pulled row is, so the scan of local
+  // tables never sends it back as this terminal's change (most tables have no sync_status)
+  if (_obterColunasTabela(tx, QStringLiteral("sync_processed_events")).isEmpty()) return;
+  for (const char* chave : {"id", "sync_id"}) {
+    const QString id = SyncCampos::texto(valores.value(QString::fromLatin1(chave))).trimmed();
+    if (id.isEmpty()) continue;
+    tx.insert(QStringLiteral("sync_processed_events"),
+              {{QStringLiteral("event_id"), QStringLiteral("bootstrap:%1:%2").arg(tabela, id)},
+               {QStringLiteral("entity"), tabela},
+               {QStringLiteral("entity_id"), id},
+               {QStringLiteral("operation"), QStringLiteral("BOOTSTRAP")},
+               {QStringLiteral("processed_at"), agora}},
+              ConflictAlgorithm::Ignore);
+    break;
+  }
 }
 
 void SyncBootstrapService::_safeUpdate(DatabaseExecutor& tx, const QVariantMap& linha, const QVariantList& args) {
