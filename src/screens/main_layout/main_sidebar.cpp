@@ -55,7 +55,7 @@ QLabel* icone(const QString& glyph, int px, const QString& color, QWidget* paren
   return l;
 }
 
-QLabel* texto(const QString& t, const QString& color, int px, bool bold, QWidget* parent) {
+QLabel* rotuloMenu(const QString& t, const QString& color, int px, bool bold, QWidget* parent) {
   auto* l = new QLabel(t, parent);
   // long titles give way to the column's width instead of widening the list
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -152,8 +152,8 @@ void MainSidebar::rebuild() {
     bl->addWidget(l, 1, Qt::AlignCenter);
   } else {
     QPixmap pix(base.filePath(QStringLiteral("assets/images/sistema/balcora_logo_2.png")));
-    QLabel* l =
-        pix.isNull() ? texto(AppInfo::productName(), QStringLiteral("#0F172A"), 20, true, brand_) : new QLabel(brand_);
+    QLabel* l = pix.isNull() ? rotuloMenu(AppInfo::productName(), QStringLiteral("#0F172A"), 20, true, brand_)
+                             : new QLabel(brand_);
     if (!pix.isNull()) l->setPixmap(pix.scaledToHeight(32, Qt::SmoothTransformation));
     l->setObjectName(QStringLiteral("sidebarMarca"));
     l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -196,7 +196,7 @@ void MainSidebar::rebuild() {
       div->setStyleSheet(QStringLiteral("background:#E2E8F0; margin:6px 4px;"));
       ll->addWidget(div);
     } else {
-      auto* h = texto(s.titulo, QStringLiteral("#94A3B8"), 11, true, lista);
+      auto* h = rotuloMenu(s.titulo, QStringLiteral("#94A3B8"), 11, true, lista);
       h->setObjectName(QStringLiteral("sidebarSecao_") + QLatin1String(s.valor));
       h->setContentsMargins(10, 10, 0, 4);
       ll->addWidget(h);
@@ -233,7 +233,7 @@ void MainSidebar::rebuild() {
   sl->addWidget(icone(QStringLiteral("logout"), 20, QStringLiteral("#DC2626"), sair), 0,
                 recolhida ? Qt::AlignCenter : Qt::AlignLeft);
   if (!recolhida)
-    sl->addWidget(texto(QStringLiteral("Sair do sistema"), QStringLiteral("#DC2626"), 14, false, sair), 1);
+    sl->addWidget(rotuloMenu(QStringLiteral("Sair do sistema"), QStringLiteral("#DC2626"), 14, false, sair), 1);
   fl->addWidget(sair);
 
   const bool temAtualizacao = SystemUpdateService::instance().updateAvailable();
@@ -253,7 +253,7 @@ void MainSidebar::rebuild() {
   vl->addWidget(
       icone(temAtualizacao ? QStringLiteral("system_update") : QStringLiteral("verified"), 18, corVersao, versao), 0,
       recolhida ? Qt::AlignCenter : Qt::AlignLeft);
-  if (!recolhida) vl->addWidget(texto(nomeVersao, corVersao, 12, false, versao), 1);
+  if (!recolhida) vl->addWidget(rotuloMenu(nomeVersao, corVersao, 12, false, versao), 1);
   fl->addWidget(versao);
   root_->addWidget(footer_);
 }
@@ -337,7 +337,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
     rl->setContentsMargins(10, 8, 8, 8);
     rl->setSpacing(10);
     rl->addWidget(icone(g.icon, 20, contemAtual ? pn : QString::fromLatin1(kCinza), row));
-    rl->addWidget(texto(g.title, destaque ? pn : QString::fromLatin1(kCinza), 14, contemAtual, row), 1);
+    rl->addWidget(rotuloMenu(g.title, destaque ? pn : QString::fromLatin1(kCinza), 14, contemAtual, row), 1);
     rl->addWidget(icone(aberto ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), 18,
                         QStringLiteral("#94A3B8"), row));
     bl->addWidget(row);
@@ -359,7 +359,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
     rl->setContentsMargins(10, 8, 8, 8);
     rl->setSpacing(10);
     rl->addWidget(icone(g.icon, 20, corrente ? pn : QString::fromLatin1(kCinza), row));
-    auto* titulo = texto(g.title, corrente ? pn : QString::fromLatin1(kCinza), 14, corrente, row);
+    auto* titulo = rotuloMenu(g.title, corrente ? pn : QString::fromLatin1(kCinza), 14, corrente, row);
     titulo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     rl->addWidget(titulo);
     if (!grupoAcessivel) {
@@ -405,7 +405,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
       rl->setContentsMargins(28, 6, 8, 6);
       rl->setSpacing(8);
       rl->addWidget(icone(it.icon, 18, destaque ? pn : QString::fromLatin1(kCinza), row));
-      rl->addWidget(texto(it.title, destaque ? pn : QString::fromLatin1(kCinza), 13, destaque, row), 1);
+      rl->addWidget(rotuloMenu(it.title, destaque ? pn : QString::fromLatin1(kCinza), 13, destaque, row), 1);
       rl->addWidget(icone(itemAberto ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), 16,
                           QStringLiteral("#94A3B8"), row));
       bl->addWidget(row);
@@ -432,7 +432,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
         cl->setSpacing(8);
         const QString cor = cur ? pn : (ok ? QString::fromLatin1(kCinza) : QStringLiteral("#CBD5E1"));
         cl->addWidget(icone(ch.icon, 16, cor, crow));
-        cl->addWidget(texto(ch.title, cor, 12, cur, crow), 1);
+        cl->addWidget(rotuloMenu(ch.title, cor, 12, cur, crow), 1);
         if (!ok) cl->addWidget(icone(QStringLiteral("lock"), 12, QStringLiteral("#CBD5E1"), crow));
         bl->addWidget(crow);
       }
@@ -456,7 +456,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
     rl->setSpacing(8);
     const QString cor = cur ? pn : (acessivel ? QString::fromLatin1(kCinza) : QStringLiteral("#CBD5E1"));
     rl->addWidget(icone(it.icon, 18, cor, row));
-    rl->addWidget(texto(it.title, cor, 13, cur, row), 1);
+    rl->addWidget(rotuloMenu(it.title, cor, 13, cur, row), 1);
     if (!acessivel) {
       auto* lock = icone(QStringLiteral("lock"), 12, QStringLiteral("#CBD5E1"), row);
       lock->setObjectName(QStringLiteral("navCadeado"));
