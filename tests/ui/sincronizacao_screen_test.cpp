@@ -295,6 +295,7 @@ TEST(SincronizacaoModeloTest, TablesTabFiltersByModuleAndSearchKeepingChipCounts
   EXPECT_EQ(contadorTabelas(2, 5), "2 de 5 tabelas");
   EXPECT_EQ(statusEntidade(todas[2]), "3 Pendente");
   EXPECT_EQ(statusEntidade(todas[0]), "Sincronizado");
+  EXPECT_EQ(statusEntidade(entidade("x", "X", "Vendas", 1)), "1 Pendente");
   EXPECT_EQ(rotuloFluxo(SyncDirection::somenteLocal), "Somente Local");
   EXPECT_EQ(nomeDirecao(SyncDirection::recebimento), "RECEBIMENTO");
   EXPECT_EQ(nomeEstrategia(SyncConflictStrategy::servidorAutoridade), "servidorAutoridade");
@@ -544,6 +545,7 @@ TEST_F(SincronizacaoScreenTest, DiscardDeletesOneRowAndReprocessResetsItWithoutA
 
   // "Descartar" on the second row (o-1, the older one) removes that row only
   ASSERT_EQ(visiveis("botaoDescartar").size(), 2);
+  saveScreenshot(tela_.get(), "sincronizacao_pendencias");
   esperarAcao([&] { clicarEm([&] { return visiveis("botaoDescartar").value(1); }); });
   EXPECT_TRUE(linha("o-1").isEmpty());
   EXPECT_FALSE(linha("o-2").isEmpty());
@@ -745,6 +747,7 @@ TEST_F(SincronizacaoScreenTest, TablesTabSearchesChipsAndOpensDetails) {
   EXPECT_TRUE(t.filtroTabela().isEmpty());
   QTRY_VERIFY(!limpar->isVisibleTo(tela_.get()));
   QTRY_VERIFY(!textos("entidadeRotulo").isEmpty());
+  saveScreenshot(tela_.get(), "sincronizacao_tabelas");
 
   // "Ver" opens the technical details of that entity
   clicar("botaoVerEntidade");

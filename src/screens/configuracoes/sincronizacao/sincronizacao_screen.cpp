@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,21 +88,26 @@ SincronizacaoScreen::SincronizacaoScreen(Dependencias deps, QWidget* parent) : Q
   bl->setSpacing(6);
   rolagemAbas->setWidget(barraAbas_);
   al->addWidget(rolagemAbas);
-  pilhaAbas_ = new QStackedWidget;
+  pilhaAbas_ = new QWidget;
+  auto* pl = new QVBoxLayout(pilhaAbas_);
+  pl->setContentsMargins(0, 0, 0, 0);
   abaTabelas_ = construirAbaTabelas();
-  pilhaAbas_->addWidget(abaTabelas_);
+  pl->addWidget(abaTabelas_);
   abaDinamica_ = new QWidget;
   abaDinamica_->setObjectName(QStringLiteral("abaConteudo"));
   auto* dl = new QVBoxLayout(abaDinamica_);
   dl->setContentsMargins(0, 0, 0, 0);
-  pilhaAbas_->addWidget(abaDinamica_);
+  dl->setAlignment(Qt::AlignTop);
+  pl->addWidget(abaDinamica_);
+  abaDinamica_->hide();
   al->addWidget(pilhaAbas_);
   al->addStretch();
-  baixo->addWidget(abas, 2);
+  baixo->addWidget(abas, 2, Qt::AlignTop);
 
   auto* direita = new QVBoxLayout;
   direita->setSpacing(16);
   auto* logs = cartaoSinc(QStringLiteral("cartaoLogs"));
+  logs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* ll = new QVBoxLayout(logs);
   ll->setContentsMargins(16, 12, 16, 16);
   auto* topoLogs = new QHBoxLayout;
@@ -121,6 +125,8 @@ SincronizacaoScreen::SincronizacaoScreen(Dependencias deps, QWidget* parent) : Q
   listaLogs_->setObjectName(QStringLiteral("listaLogs"));
   listaLogs_->setFixedHeight(260);
   listaLogs_->setWordWrap(true);
+  listaLogs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  listaLogs_->setResizeMode(QListView::Adjust);
   listaLogs_->setSelectionMode(QAbstractItemView::NoSelection);
   listaLogs_->setFocusPolicy(Qt::NoFocus);
   listaLogs_->setStyleSheet(
@@ -129,6 +135,7 @@ SincronizacaoScreen::SincronizacaoScreen(Dependencias deps, QWidget* parent) : Q
   ll->addWidget(listaLogs_);
   direita->addWidget(logs);
   resumo_ = cartaoSinc(QStringLiteral("cartaoResumo"));
+  resumo_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   new QVBoxLayout(resumo_);
   direita->addWidget(resumo_);
   direita->addStretch();

@@ -17,7 +17,6 @@ class ConfiguracaoProvider;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QStackedWidget;
 class QVBoxLayout;
 class SincronizacaoConfiguracoesTab;
 class SyncService;
@@ -105,6 +104,7 @@ class SincronizacaoScreen : public QWidget {
   // tabs, log and summary
   void desenharAbas(const SincronizacaoModelo::Retrato& r);
   void desenharConteudoAba(const SincronizacaoModelo::Retrato& r);
+  void mostrarPagina(QWidget* pagina);
   void desenharLogs(const SincronizacaoModelo::Retrato& r);
   void desenharResumo(const SincronizacaoModelo::Retrato& r);
   QWidget* construirPendencias();
@@ -136,7 +136,7 @@ class SincronizacaoScreen : public QWidget {
   QWidget* etapas_ = nullptr;
   QWidget* acao_ = nullptr;
   QWidget* barraAbas_ = nullptr;
-  QStackedWidget* pilhaAbas_ = nullptr;
+  QWidget* pilhaAbas_ = nullptr;        // one page shown at a time, each at its own height
   QWidget* abaTabelas_ = nullptr;       // tab 0: its search field outlives the redraws
   QWidget* tabelasDinamico_ = nullptr;  // tab 0's chips, header and rows
   QLineEdit* busca_ = nullptr;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "core/constants/app_colors.h"
@@ -52,7 +51,7 @@ void SincronizacaoScreen::desenharAbas(const SincronizacaoModelo::Retrato& r) {
 void SincronizacaoScreen::desenharConteudoAba(const SincronizacaoModelo::Retrato& r) {
   if (abaSelecionada_ == 0) {
     desenharTabelas(r);
-    pilhaAbas_->setCurrentWidget(abaTabelas_);
+    mostrarPagina(abaTabelas_);
     return;
   }
   if (abaSelecionada_ == 5) {
@@ -64,9 +63,9 @@ void SincronizacaoScreen::desenharConteudoAba(const SincronizacaoModelo::Retrato
       d.rodarDiagnostico = [this] { rodarDiagnosticoCompleto(); };
       abaConfiguracoes_ = new SincronizacaoConfiguracoesTab(d);
       abaConfiguracoes_->setObjectName(QStringLiteral("abaConfiguracoes"));
-      pilhaAbas_->addWidget(abaConfiguracoes_);
+      pilhaAbas_->layout()->addWidget(abaConfiguracoes_);
     }
-    pilhaAbas_->setCurrentWidget(abaConfiguracoes_);
+    mostrarPagina(abaConfiguracoes_);
     return;
   }
   esvaziarSinc(abaDinamica_);
@@ -90,7 +89,14 @@ void SincronizacaoScreen::desenharConteudoAba(const SincronizacaoModelo::Retrato
   }
   abaDinamica_->layout()->addWidget(conteudo);
   mostrarSinc(abaDinamica_);
-  pilhaAbas_->setCurrentWidget(abaDinamica_);
+  mostrarPagina(abaDinamica_);
+}
+
+void SincronizacaoScreen::mostrarPagina(QWidget* pagina) {
+  // hidden pages take no room: the card is as tall as the page shown
+  for (QWidget* p : {static_cast<QWidget*>(abaTabelas_), abaDinamica_, static_cast<QWidget*>(abaConfiguracoes_)})
+    if (p && p != pagina) p->hide();
+  pagina->show();
 }
 
 void SincronizacaoScreen::desenharLogs(const SincronizacaoModelo::Retrato& r) {
