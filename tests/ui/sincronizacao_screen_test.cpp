@@ -714,7 +714,7 @@ TEST_F(SincronizacaoScreenTest, TablesTabSearchesChipsAndOpensDetails) {
   busca->setFocus();
   QTest::keyClicks(busca, "CLIENTE");
   QTRY_VERIFY(contador->text() != QStringLiteral("%1 de %1 tabelas").arg(total));
-  EXPECT_TRUE(busca->hasFocus());  // the redraws leave the field alone
+  EXPECT_EQ(tela_->focusWidget(), busca);  // the redraws leave the field alone
   const QStringList achados = textos("entidadeRotulo");
   ASSERT_FALSE(achados.isEmpty());
   EXPECT_EQ(contador->text(), QStringLiteral("%1 de %2 tabelas").arg(achados.size()).arg(total));
