@@ -156,7 +156,8 @@ QWidget* MainLayout::buildScreenById(const QString& id) {
   };
   // screens of their own that no registry entry carries
   if (id == QLatin1String("notificacoes")) return new ModuloIndisponivelPage(QStringLiteral("Notificações"));
-  if (id == QLatin1String("sincronizacao")) return new ModuloIndisponivelPage(QStringLiteral("Sincronização"));
+  if (id == QLatin1String("sincronizacao"))
+    return ModuleRegistry::factoryOf(QStringLiteral("conf_sincronizacao"))(nullptr, irParaPedidos);
   if (auto f = ModuleRegistry::factoryOf(id)) return f(nullptr, irParaPedidos);
   return ModuleRegistry::factoryOf(QStringLiteral("dashboard"))(nullptr, irParaPedidos);
 }

@@ -8,6 +8,7 @@
 #include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
+#include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/financeiro/estornos_devolucoes_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
@@ -260,6 +261,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("fin_estornos"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new EstornosDevolucoesScreen({}, context);
+        };
+      if (it.id == QLatin1String("conf_sincronizacao"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new SincronizacaoScreen({}, context);
         };
       if (it.id == QLatin1String("vendas_devolucoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

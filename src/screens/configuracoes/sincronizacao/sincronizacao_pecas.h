@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QString>
+
+#include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
+
+// The small widgets the synchronisation screen's areas are drawn with.
+namespace SincronizacaoPecas {
+
+QColor corSinc(SincronizacaoModelo::Tom tom);
+// The same colour at a low alpha, for a tinted background.
+QString rgbaSinc(const QColor& c, int alpha);
+
+QLabel* rotuloSinc(const QString& texto, const QString& estilo = {}, const QString& nome = {});
+// A one-line label that cuts its text with an ellipsis when it does not fit.
+class RotuloCortado : public QLabel {
+ public:
+  explicit RotuloCortado(const QString& texto, QWidget* parent = nullptr);
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A Material icon glyph as a label.
+QLabel* iconeSinc(const QString& nome, const QColor& cor, int tamanho = 18);
+QIcon iconeImagemSinc(const QString& nome, const QColor& cor, int tamanho = 18);
+// A white card with a light border; `nome` names it for styles and tests.
+QFrame* cartaoSinc(const QString& nome);
+// A small rounded tag.
+QLabel* etiquetaSinc(const QString& texto, const QColor& cor, const QString& nome = {});
+// A thin line between list rows.
+QFrame* separadorSinc();
+// A centred notice: a large icon, a title and a text.
+QWidget* blocoCentralSinc(const QString& nomeIcone, const QColor& corIcone, const QString& titulo,
+                          const QColor& corTitulo, const QString& texto, const QString& nome);
+// Shows at once the widgets just put in `w`'s layout (a redraw must not leave the page blank
+// until the next turn of the event loop).
+void mostrarSinc(QWidget* w);
+// Drops the children of `w`'s layout (they go at the next turn of the event loop).
+void esvaziarSinc(QWidget* w);
+
+}  // namespace SincronizacaoPecas

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
+
+class AppButton;
+class AppPageHeader;
+class ConfiguracaoProvider;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QVBoxLayout;
+class SincronizacaoConfiguracoesTab;
+class SyncService;
+
+// Where a user follows the exchange with the central server, inspects what is queued, sent and
+// registered, and drives it: a cycle now, everything again from cursor zero, reprocess or
+// discard queued changes, clear the log, the first-load and integrity diagnostics, and the
+// settings tab. It redraws on every notice of the sync service and of the settings holder;
+// whatever touches the database or the network runs on a worker.
+class SincronizacaoScreen : public QWidget {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SincronizacaoScreen)
+
+ public:
+  struct Dependencias {
+    // Absent: the main layout's holder, else the process-wide service.
+    QPointer<SyncService> sync;
+    // Absent: the main layout's settings holder (the settings tab needs one).
+    QPointer<ConfiguracaoProvider> configuracoes;
+    std::function<void()> onVoltar;  // absent: the main layout's back navigation, if any
+    // The first-load diagnostic (blocking, run on a worker); absent: over the active database.
+    std::function<BootstrapDiagnosticInfo()> diagnosticoBootstrap;
+    // The integrity diagnostic's run; absent: the shared one with its dialog.
+    std::function<void(QWidget* contexto, std::function<void(bool emAndamento)>)> rodarDiagnostico;
+  };
+
+  explicit SincronizacaoScreen(Dependencias deps = {}, QWidget* parent = nullptr);
+  ~SincronizacaoScreen() override;
+
+  // --- state ---
+  int abaSelecionada() const { return abaSelecionada_; }
+  bool diagnosticando() const { return diagnosticando_; }
+  bool carregandoAbas() const { return carregandoAbas_; }
+  const QList<QVariantMap>& pendencias() const { return pendencias_; }
+  const QList<QVariantMap>& dadosEnviados() const { return dadosEnviados_; }
+  const std::optional<BootstrapDiagnosticInfo>& diagnosticoBootstrap() const { return diagnosticoBootstrap_; }
+  QString filtroTabela() const { return filtroTabela_; }
+  QString moduloSelecionado() const { return moduloSelecionado_; }
+  SincronizacaoModelo::Retrato retrato() const;
+  SyncService* sync() const { return sync_; }
+
+  // --- what the user can do ---
+  void selecionarAba(int indice);
+  void verMais();  // the summary's link: tab 0, no reload
+  void definirFiltroTabela(const QString& texto);
+  void limparFiltroTabela();
+  void selecionarModulo(const QString& modulo);
+  void sincronizarAgora();
+  void baixarTodosOsDados();  // asks first
+  void reprocessarPendencia(const QString& id);
+  void descartarPendencia(const QString& id);
+  void reprocessarTodas();
+  void forcarSincronizacao();
+  void limparLogs();
+  void exibirDialogBootstrap();
+  void exibirDetalhesEntidade(const QString& chave);
+  void rodarDiagnosticoCompleto();
+  // Reloads the pending and sent lists and the first-load diagnostic on a worker.
+  void carregarDadosAbas();
+
+  // The log card's lines as shown, newest first.
+  QStringList linhasLogMostradas() const;
+
+ signals:
+  // A load of the tab data stored its results.
+  void dadosAbasCarregados();
+  // An action of the screen on the queue or the cycle ended (`erro` empty when it went well).
+  void acaoConcluida(const QString& erro);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void resolverDependencias();
+  void aoAbrir();
+  void agendarRedesenho();
+  void redesenhar();
+  // A blocking operation of the service on a worker; then the tab data are reloaded.
+  void executarAcao(std::function<void()> trabalho, bool recarregar = true);
+
+  // header, KPIs, step bar and action card
+  AppPageHeader* construirCabecalho();
+  void desenharKpis(const SincronizacaoModelo::Retrato& r);
+  void desenharEtapasEAcao(const SincronizacaoModelo::Retrato& r);
+  // tabs, log and summary
+  void desenharAbas(const SincronizacaoModelo::Retrato& r);
+  void desenharConteudoAba(const SincronizacaoModelo::Retrato& r);
+  void mostrarPagina(QWidget* pagina);
+  void desenharLogs(const SincronizacaoModelo::Retrato& r);
+  void desenharResumo(const SincronizacaoModelo::Retrato& r);
+  QWidget* construirPendencias();
+  // data and tables-by-module tabs
+  QWidget* construirAbaTabelas();
+  void desenharTabelas(const SincronizacaoModelo::Retrato& r);
+  QWidget* construirDadosEnviados();
+  QWidget* construirDadosRecebidos();
+  QWidget* construirHistorico(const SincronizacaoModelo::Retrato& r);
+
+  Dependencias deps_;
+  SyncService* sync_ = nullptr;
+  bool aberto_ = false;
+  bool redesenhoAgendado_ = false;
+
+  int abaSelecionada_ = 0;
+  bool diagnosticando_ = false;
+  QList<QVariantMap> pendencias_;
+  QList<QVariantMap> dadosEnviados_;
+  std::optional<BootstrapDiagnosticInfo> diagnosticoBootstrap_;
+  bool carregandoAbas_ = false;
+  QString filtroTabela_;
+  QString moduloSelecionado_ = QStringLiteral("TODOS");
+  int geracaoCarga_ = 0;
+
+  // sections redrawn in place (the page and its scroll position stay)
+  AppButton* botaoDiagnostico_ = nullptr;
+  QWidget* kpis_ = nullptr;
+  QWidget* etapas_ = nullptr;
+  QWidget* acao_ = nullptr;
+  QWidget* barraAbas_ = nullptr;
+  QWidget* pilhaAbas_ = nullptr;        // one page shown at a time, each at its own height
+  QWidget* abaTabelas_ = nullptr;       // tab 0: its search field outlives the redraws
+  QWidget* tabelasDinamico_ = nullptr;  // tab 0's chips, header and rows
+  QLineEdit* busca_ = nullptr;
+  QWidget* botaoLimparBusca_ = nullptr;
+  QLabel* contadorTabelas_ = nullptr;
+  QWidget* abaDinamica_ = nullptr;  // tabs 1 to 4
+  SincronizacaoConfiguracoesTab* abaConfiguracoes_ = nullptr;
+  QListWidget* listaLogs_ = nullptr;
+  QWidget* resumo_ = nullptr;
+};

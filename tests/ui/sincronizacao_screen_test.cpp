@@ -1,0 +1,768 @@
+// The synchronisation screen: what it shows for each state of the sync service (a table of
+// cases over the screen's model), and the screen itself on a real SQLite file with a sync
+// service over it, the central server's stand-in process on 127.0.0.1 where a cycle must reach
+// it: its loads, tabs, queue actions, log and dialogs.
+#include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "core/widgets/app_status_badge.h"
+#include "core/widgets/app_toast.h"
+#include "doubles/central_server_processo.h"
+#include "repositories/configuracao_repository.h"
+#include "screens/configuracoes/sincronizacao/sincronizacao_configuracoes_tab.h"
+#include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
+#include "screens/main_layout/module_registry.h"
+#include "screenshot.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_bootstrap_service.h"
+#include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
+#include "widgets/button/app_button.h"
+
+namespace {
+
+using namespace SincronizacaoModelo;
+
+SyncEntityDefinition entidade(const QString& key, const QString& label, const QString& modulo, qint64 pendentes = 0) {
+  SyncEntityDefinition e;
+  e.key = key;
+  e.label = label;
+  e.localTable = key;
+  e.serverEntity = key + QStringLiteral("_srv");
+  e.moduleGroup = modulo;
+  e.pendingCount = pendentes;
+  return e;
+}
+
+// ---- the model: what each state of the service shows ---------------------------------
+
+TEST(SincronizacaoModeloTest, KpiCardsFollowTheServiceAndTheFirstLoad) {
+  struct Caso {
+    const char* nome;
+    SyncStatusState status;
+    int pendentes;
+    std::optional<QString> bootstrap;
+    QStringList valores;  // value of each of the five cards
+    QStringList selos;
+  };
+  const QList<Caso> casos = {
+      {"antes de carregar",
+       SyncStatusState::idle,
+       0,
+       std::nullopt,
+       {"Pendente", "Aguardando", "Conectado", "0", "0"},
+       {"Incompleto", "Duração: 1s", "Online", "Sincronizado", "Em dia"}},
+      {"carga falhou, fila grande",
+       SyncStatusState::syncing,
+       4567,
+       QStringLiteral("Falhou"),
+       {"Pendente", "Aguardando", "Conectado", "4.567", "0"},
+       {"Incompleto", "Duração: 1s", "Online", "Fila ativa", "Em dia"}},
+      {"erro não é desconectado",
+       SyncStatusState::error,
+       1,
+       QStringLiteral("Concluído"),
+       {"Concluída", "Aguardando", "Conectado", "1", "0"},
+       {"Pronto", "Duração: 1s", "Online", "Fila ativa", "Em dia"}},
+      {"offline",
+       SyncStatusState::offline,
+       0,
+       QStringLiteral("Concluído"),
+       {"Concluída", "Aguardando", "Desconectado", "0", "0"},
+       {"Pronto", "Duração: 1s", "Offline", "Sincronizado", "Em dia"}},
+  };
+  for (const Caso& c : casos) {
+    Retrato r;
+    r.status = c.status;
+    r.pendentes = c.pendentes;
+    std::optional<BootstrapDiagnosticInfo> d;
+    if (c.bootstrap) {
+      d = BootstrapDiagnosticInfo{};
+      d->estadoBootstrap = *c.bootstrap;
+    }
+    const auto k = cartoesKpi(r, d);
+    ASSERT_EQ(k.size(), 5) << c.nome;
+    QStringList valores, selos;
+    for (const auto& x : k) {
+      valores << x.valor;
+      selos << x.selo;
+    }
+    EXPECT_EQ(valores, c.valores) << c.nome;
+    EXPECT_EQ(selos, c.selos) << c.nome;
+  }
+  Retrato r;
+  const auto antes = cartoesKpi(r, std::nullopt);
+  EXPECT_EQ(antes[1].subtitulo, "Nunca executada");
+  EXPECT_EQ(antes[2].tom, Tom::verde);
+  r.status = SyncStatusState::offline;
+  r.pendentes = 3;
+  r.duracaoUltimoCiclo = 7;
+  r.ultimaSincronizacao = QDateTime::currentDateTime();
+  const auto depois = cartoesKpi(r, std::nullopt);
+  EXPECT_TRUE(depois[1].valor.startsWith("Hoje, ")) << depois[1].valor.toStdString();
+  EXPECT_EQ(depois[1].subtitulo, "Concluída com sucesso");
+  EXPECT_EQ(depois[1].selo, "Duração: 7s");
+  EXPECT_EQ(depois[2].tom, Tom::vermelho);
+  EXPECT_EQ(depois[3].tom, Tom::laranja);
+  EXPECT_EQ(depois[0].tom, Tom::amarelo);
+}
+
+TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
+  using E = EstadoEtapa;
+  struct Caso {
+    const char* nome;
+    int etapa;
+    bool rodando;
+    QList<E> estados;
+    QList<bool> conectores;  // after steps 1 to 4
+  };
+  const QList<Caso> casos = {
+      {"antes do primeiro ciclo",
+       0,
+       false,
+       {E::concluida, E::concluida, E::concluida, E::concluida, E::concluida},
+       {false, false, false, false}},
+      {"enviando",
+       3,
+       true,
+       {E::concluida, E::concluida, E::ativa, E::pendente, E::pendente},
+       {true, true, false, false}},
+      {"depois de um ciclo bom",
+       5,
+       false,
+       {E::concluida, E::concluida, E::concluida, E::concluida, E::pendente},
+       {true, true, true, true}},
+      {"ciclo começando",
+       1,
+       true,
+       {E::ativa, E::pendente, E::pendente, E::pendente, E::pendente},
+       {false, false, false, false}},
+      {"finalizando",
+       5,
+       true,
+       {E::concluida, E::concluida, E::concluida, E::concluida, E::ativa},
+       {true, true, true, true}},
+  };
+  for (const Caso& c : casos) {
+    Retrato r;
+    r.etapaAtual = c.etapa;
+    r.sincronizando = c.rodando;
+    const auto lista = etapas(r);
+    ASSERT_EQ(lista.size(), 5);
+    QList<E> estados;
+    QList<bool> conectores;
+    for (const auto& e : lista) {
+      estados << e.estado;
+      if (e.numero < 5) conectores << e.conectorVerde;
+    }
+    EXPECT_EQ(estados, c.estados) << c.nome;
+    EXPECT_EQ(conectores, c.conectores) << c.nome;
+  }
+  Retrato r;
+  r.totalEnviados = 12345;
+  EXPECT_EQ(etapas(r)[2].tempo, "0s");  // the raw duration before any cycle
+  EXPECT_EQ(etapas(r)[2].legenda, "12.345 registros");
+  EXPECT_EQ(cartaoAcao(true).botaoPrincipal, "Sincronizando...");
+  EXPECT_FALSE(cartaoAcao(true).botoesAtivos);
+  EXPECT_EQ(cartaoAcao(false).titulo, "Sincronização concluída!");
+  EXPECT_TRUE(cartaoAcao(false).botoesAtivos);
+  EXPECT_EQ(rotuloAba(3, 7), "Pendências (7)");
+  EXPECT_EQ(rotuloAba(6, 7), "");
+}
+
+TEST(SincronizacaoModeloTest, LogCardShowsMemoryLinesNewestFirstThenEarlierStoredEntriesOnce) {
+  const struct {
+    const char* linha;
+    IconeLog icone;
+  } icones[] = {
+      {"[10:00:00] [ERRO] Sincronização concluída: x", IconeLog::sucesso},  // the first test wins
+      {"[10:00:00] [SYNC][SUCESSO] ok", IconeLog::sucesso},
+      {"[10:00:00] Falha na conexão", IconeLog::erro},
+      {"[10:00:00] tentando novamente", IconeLog::alerta},
+      {"[10:00:00] [ALERTA] disco", IconeLog::alerta},
+      {"[10:00:00] erro minúsculo", IconeLog::info},  // case-sensitive
+      {"[10:00:00] [PULL] página 1", IconeLog::info},
+  };
+  for (const auto& c : icones) EXPECT_EQ(iconeLog(QString::fromUtf8(c.linha)), c.icone) << c.linha;
+
+  auto item = [](const QString& tipo, const QString& descricao, const QString& detalhes, const QDateTime& quando) {
+    SyncLogItem i;
+    i.tipo = tipo;
+    i.descricao = descricao;
+    i.detalhes = detalhes;
+    i.dataHora = quando;
+    return i;
+  };
+  const QDateTime ontem(QDate(2026, 12, 17), QTime(9, 30, 0));
+  const QDateTime hoje(QDate(2026, 12, 18), QTime(3, 0, 1));
+  // this session wrote one typed entry (line and item); the stored ones of yesterday repeat its text
+  const QStringList linhas = {"[03:00:00] [PUSH] lote 1", "[03:00:01] [INFO] Iniciando sincronização: Conectando"};
+  const QList<SyncLogItem> itens = {item("INFO", "Iniciando sincronização", "Conectando", hoje),
+                                    item("INFO", "Iniciando sincronização", "Conectando", ontem),
+                                    item("ERRO", "Falha na conexão", "Servidor indisponível", ontem)};
+  EXPECT_EQ(linhasLogCard(linhas, itens),
+            QStringList({"[03:00:01] [INFO] Iniciando sincronização: Conectando", "[03:00:00] [PUSH] lote 1",
+                         "[17/12 09:30:00] [INFO] Iniciando sincronização: Conectando",
+                         "[17/12 09:30:00] [ERRO] Falha na conexão: Servidor indisponível"}));
+  EXPECT_TRUE(linhasLogCard({}, {}).isEmpty());
+}
+
+TEST(SincronizacaoModeloTest, PendingSentSummaryAndHistoryTexts) {
+  const QVariantMap semErro = {
+      {"id", "o1"},           {"entity", "clientes"}, {"entity_id", "c-1"},      {"operation", "INSERT"},
+      {"status", "CONFLICT"}, {"attempts", 2},        {"last_error", QVariant()}};
+  EXPECT_EQ(tituloPendencia(semErro), "clientes (ID: c-1)");
+  EXPECT_EQ(subtituloPendencia(semErro), "Operação: INSERT • Tentativas: 2 ");
+  QVariantMap comErro = semErro;
+  comErro["status"] = "ERROR";
+  comErro["last_error"] = "HTTP 500";
+  EXPECT_EQ(subtituloPendencia(comErro), "Operação: INSERT • Tentativas: 2 • Erro: HTTP 500");
+  for (const char* s : {"PENDING", "SENDING", "CONFLICT", ""})
+    EXPECT_FALSE(pendenciaComErro({{"status", QString::fromLatin1(s)}})) << s;
+  EXPECT_TRUE(pendenciaComErro(comErro));
+  EXPECT_EQ(cabecalhoPendencias(3), "Existem 3 registro(s) aguardando processamento.");
+
+  EXPECT_EQ(subtituloEnviado({{"operation", "UPDATE"}, {"synced_at", QVariant()}}),
+            "Operação: UPDATE • Sincronizado em: Confirmado");
+  EXPECT_EQ(subtituloEnviado({{"operation", "UPDATE"}, {"synced_at", "2026-12-18T03:00:00Z"}}),
+            "Operação: UPDATE • Sincronizado em: 2026-12-18T03:00:00Z");
+
+  Retrato r;
+  r.bytesEnviados = "0 KB";
+  r.entidades = {entidade("a", "A", "Vendas"), entidade("b", "B", "Fiscal")};
+  const auto caixas = caixasResumo(r);
+  EXPECT_EQ(caixas[0].valor, "0 registros");
+  EXPECT_EQ(caixas[1].valor, "0 registros");
+  EXPECT_EQ(caixas[2].valor, "2 de 2");
+  EXPECT_EQ(caixas[3].valor, "1 segundos");
+  EXPECT_EQ(caixas[3].detalhe, "Nunca executada");
+  EXPECT_EQ(tituloHistorico(r), "Último ciclo completo: Aguardando");
+  EXPECT_EQ(subtituloHistorico(r), "Duração: 0s • Latência: 0ms • Enviados: 0 • Recebidos: 0");
+  r.ultimaSincronizacao = QDateTime(QDate::currentDate(), QTime(14, 5, 9));
+  r.duracaoUltimoCiclo = 4;
+  EXPECT_EQ(caixasResumo(r)[3].detalhe, "Concluída às 14:05:09");
+  EXPECT_EQ(caixasResumo(r)[3].valor, "4 segundos");
+}
+
+TEST(SincronizacaoModeloTest, TablesTabFiltersByModuleAndSearchKeepingChipCounts) {
+  const QList<SyncEntityDefinition> todas = {
+      entidade("cte", "Conhecimento de transporte", "Fiscal"), entidade("mesas", "Mesas", "Restaurante"),
+      entidade("vendas", "Vendas", "Vendas", 3), entidade("pedidos", "Pedidos", "Restaurante"),
+      entidade("nfe", "Notas (CTE relacionado)", "Fiscal")};
+  const auto mods = modulos(todas);
+  ASSERT_EQ(mods.size(), 4);
+  EXPECT_EQ(mods[0].nome, "TODOS");
+  EXPECT_EQ(mods[0].quantidade, 5);
+  EXPECT_EQ(mods[1].nome, "Fiscal");  // first seen first
+  EXPECT_EQ(mods[1].quantidade, 2);
+  EXPECT_EQ(mods[2].nome, "Restaurante");
+  EXPECT_EQ(mods[2].quantidade, 2);
+
+  struct Caso {
+    QString filtro;
+    QString modulo;
+    QStringList chaves;
+  };
+  const QList<Caso> casos = {
+      {"CTE", "TODOS", {"cte", "nfe"}},  // label or key, any case
+      {"   ", "TODOS", {"cte", "mesas", "vendas", "pedidos", "nfe"}},
+      {"_SRV", "Restaurante", {"mesas", "pedidos"}},  // server table
+      {"mesas", "Fiscal", {}},
+      {" restaurante ", "TODOS", {"mesas", "pedidos"}},  // module group, trimmed
+      {"", "Inexistente", {}},
+  };
+  for (const Caso& c : casos) {
+    QStringList chaves;
+    for (const auto& e : filtrarEntidades(todas, c.filtro, c.modulo)) chaves << e.key;
+    EXPECT_EQ(chaves, c.chaves) << c.filtro.toStdString() << " / " << c.modulo.toStdString();
+  }
+  EXPECT_EQ(contadorTabelas(2, 5), "2 de 5 tabelas");
+  EXPECT_EQ(statusEntidade(todas[2]), "3 Pendente");
+  EXPECT_EQ(statusEntidade(todas[0]), "Sincronizado");
+  EXPECT_EQ(statusEntidade(entidade("x", "X", "Vendas", 1)), "1 Pendente");
+  EXPECT_EQ(rotuloFluxo(SyncDirection::somenteLocal), "Somente Local");
+  EXPECT_EQ(nomeDirecao(SyncDirection::recebimento), "RECEBIMENTO");
+  EXPECT_EQ(nomeEstrategia(SyncConflictStrategy::servidorAutoridade), "servidorAutoridade");
+  const auto det = detalhesEntidade(todas[2]);
+  EXPECT_EQ(det.last().valor, "Pendente");
+  EXPECT_EQ(det[7].valor, "3");
+}
+
+TEST(SincronizacaoModeloTest, FirstLoadDiagnosticRows) {
+  BootstrapDiagnosticInfo d;
+  d.estadoInstalacao = "Nova";
+  d.estadoBootstrap = "Pendente";
+  d.empresa = "12345678000190";
+  d.ultimoErro = QString();  // present but empty: no row
+  auto linhas = detalhesBootstrap(d);
+  ASSERT_EQ(linhas.size(), 11);
+  EXPECT_EQ(linhas[2].valor, "Não registrado");
+  EXPECT_EQ(linhas[3].valor, "Pendente");
+  EXPECT_EQ(linhas[9].valor, "0/16 concluídas");
+  EXPECT_EQ(linhas[10].valor, "0");
+  EXPECT_FALSE(linhas[10].erro);
+  d.erros = 1;
+  d.ultimoErro = "tempo esgotado";
+  d.concluidoEm = "2026-12-18T03:00:00";
+  linhas = detalhesBootstrap(d);
+  ASSERT_EQ(linhas.size(), 12);
+  EXPECT_TRUE(linhas[10].erro);
+  EXPECT_EQ(linhas[11].rotulo, "Último erro:");
+  EXPECT_TRUE(linhas[11].erro);
+  EXPECT_EQ(linhas[3].valor, "2026-12-18T03:00:00");
+}
+
+// ---- the screen ----------------------------------------------------------------------
+
+class SincronizacaoScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    ProtecaoSegredos::setPassphrase("frase-de-teste-da-tela");
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    db_->execute("DELETE FROM sync_outbox");
+    db_->execute("DELETE FROM sync_audit_log");
+    sync_ = std::make_unique<SyncService>(db_);
+    sync_->carregarContextoLocal();
+    SyncService::TemposLimite t;
+    t.pushMs = t.registroMs = t.pareamentoMs = t.terminaisMs = t.saudeMs = t.pullMs = 1500;
+    sync_->definirTemposLimite(t);
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    tela_.reset();
+    // the screen's loads run on the shared pool over this test's service
+    QThreadPool::globalInstance()->waitForDone();
+    if (sync_) {
+      sync_->cancelarTimers();
+      sync_->aguardarCiclo();
+    }
+    sync_.reset();
+    servidor_.reset();
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  void comServidor() {
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001",
+                                         SyncService::formatarTenantId("12.345.678/0001-90"), "Loja Teste"));
+  }
+  void entrada(const QString& id, const QString& status, int tentativas, const QVariant& erro,
+               const QString& criado = "2026-01-01T00:00:00.000Z") {
+    db_->insert("sync_outbox", {{"id", id},
+                                {"entity", "clientes"},
+                                {"entity_id", id + "-cli"},
+                                {"operation", "INSERT"},
+                                {"payload", QStringLiteral("{\"id\":\"%1-cli\",\"nome\":\"Ana\"}").arg(id)},
+                                {"status", status},
+                                {"attempts", tentativas},
+                                {"last_error", erro},
+                                {"created_at", criado}});
+  }
+  DbRow linha(const QString& id) {
+    const DbRows r = db_->rawQuery("SELECT * FROM sync_outbox WHERE id = ?", {id});
+    return r.isEmpty() ? DbRow() : r.first();
+  }
+  SincronizacaoScreen& abrir() {
+    SincronizacaoScreen::Dependencias d;
+    d.sync = sync_.get();
+    d.onVoltar = [this] { ++voltas_; };
+    auto db = db_;
+    d.diagnosticoBootstrap = [db] { return SyncBootstrapService::instance().obterDiagnosticoBootstrap(db); };
+    d.rodarDiagnostico = [this](QWidget*, std::function<void(bool)> andamento) { andamento_ = std::move(andamento); };
+    tela_ = std::make_unique<SincronizacaoScreen>(d);
+    tela_->resize(1440, 1000);
+    tela_->show();
+    return *tela_;
+  }
+  bool carregou(SincronizacaoScreen& t) { return t.diagnosticoBootstrap().has_value() && !t.carregandoAbas(); }
+  // The shown one: a redraw leaves the old widgets hidden until they go.
+  template <typename T = QWidget>
+  T* filho(const char* nome) {
+    for (T* w : tela_->findChildren<T*>(QLatin1String(nome)))
+      if (w->isVisibleTo(tela_.get())) return w;
+    return nullptr;
+  }
+  QStringList textos(const char* nome) {
+    QStringList out;
+    for (QLabel* l : tela_->findChildren<QLabel*>(QLatin1String(nome)))
+      if (l->isVisibleTo(tela_.get())) out << l->text();
+    return out;
+  }
+  // Waits for the action started by a click to end, then for the redraw.
+  void esperarAcao(const std::function<void()>& disparo) {
+    bool fim = false;
+    QString erro;
+    auto c = QObject::connect(tela_.get(), &SincronizacaoScreen::acaoConcluida, [&](const QString& e) {
+      fim = true;
+      erro = e;
+    });
+    disparo();
+    QTRY_VERIFY_WITH_TIMEOUT(fim, 60000);
+    QObject::disconnect(c);
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+    QTRY_VERIFY(!tela_->carregandoAbas());
+    QTest::qWait(20);
+  }
+  // Past the buttons' double-press guard, then a click on the widget shown at that moment (a
+  // redraw in between replaces the page's widgets).
+  void clicarEm(const std::function<QWidget*()>& achar) {
+    QTest::qWait(AppButton::kGuardMs + 20);
+    QWidget* w = achar();
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton);
+  }
+  void clicar(const char* nome) {
+    clicarEm([this, nome] { return filho(nome); });
+  }
+  QString textoBotao(const char* nome) {
+    auto* b = filho<QPushButton>(nome);
+    return b ? b->text() : QString();
+  }
+  QList<QWidget*> visiveis(const char* nome) {
+    QList<QWidget*> out;
+    for (QWidget* b : tela_->findChildren<QWidget*>(QLatin1String(nome)))
+      if (b->isVisibleTo(tela_.get())) out << b;
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  std::unique_ptr<SyncService> sync_;
+  std::unique_ptr<SincronizacaoScreen> tela_;
+  std::function<void(bool)> andamento_;
+  int voltas_ = 0;
+};
+
+TEST_F(SincronizacaoScreenTest, OpensEmptyThenLoadsQueueCountsAndStoredLog) {
+  entrada("o-1", "ERROR", 3, "HTTP 500", "2026-01-01T00:00:01.000Z");
+  entrada("o-2", "PENDING", 0, QVariant(), "2026-01-01T00:00:02.000Z");
+  entrada("o-3", "SYNCED", 1, QVariant());
+  db_->execute("UPDATE sync_outbox SET synced_at = '2026-01-02T00:00:00Z' WHERE id = 'o-3'");
+  sync_->registrarLog("ERRO", "Falha na conexão", "Servidor indisponível");
+  sync_->limparLogs();  // leaves nothing in memory...
+  db_->insert("sync_audit_log", {{"id", "antigo"},
+                                 {"data_hora", "2026-12-01T08:00:00.000"},
+                                 {"tipo", "SUCESSO"},
+                                 {"descricao", "Sincronização concluída"},
+                                 {"detalhes", "ok"}});  // ...but a stored entry of an earlier day
+
+  SincronizacaoScreen& t = abrir();
+  // the first frame: nothing loaded yet
+  EXPECT_EQ(textos("kpiValor").value(0), "Pendente");
+  EXPECT_FALSE(t.diagnosticoBootstrap());
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  QTRY_COMPARE(sync_->pendentes(), 2);
+  ASSERT_EQ(t.pendencias().size(), 2);
+  EXPECT_EQ(t.pendencias()[0].value("id"), "o-2");  // newest first
+  ASSERT_EQ(t.dadosEnviados().size(), 1);
+  QTRY_COMPARE(textos("kpiValor").value(3), QStringLiteral("2"));
+  QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (2)"));
+  // the stored entry reaches the log card
+  QTRY_COMPARE(t.linhasLogMostradas().size(), 1);
+  EXPECT_EQ(t.linhasLogMostradas().value(0), "[01/12 08:00:00] [SUCESSO] Sincronização concluída: ok");
+  EXPECT_EQ(filho<QListWidget>("listaLogs")->item(0)->data(Qt::UserRole + 1).toString(), "check_circle");
+
+  // the pending tab: rows, icons and their subtitles as loaded
+  clicar("aba3");
+  QTRY_COMPARE(textos("pendenciaTitulo").size(), 2);
+  EXPECT_EQ(textos("pendenciasCabecalho"), QStringList{"Existem 2 registro(s) aguardando processamento."});
+  EXPECT_EQ(textos("pendenciaSubtitulo").value(1), "Operação: INSERT • Tentativas: 3 • Erro: HTTP 500");
+  QStringList icones;
+  for (QLabel* l : tela_->findChildren<QLabel*>("pendenciaIcone"))
+    if (l->isVisibleTo(tela_.get())) icones << l->property("icone").toString();
+  EXPECT_EQ(icones, QStringList({"schedule", "error_outline"}));
+
+  // sent, received, history and an index no tab has
+  clicar("aba1");
+  QTRY_COMPARE(textos("enviadoSubtitulo"), QStringList{"Operação: INSERT • Sincronizado em: 2026-01-02T00:00:00Z"});
+  clicar("aba2");
+  QTRY_COMPARE(textos("blocoTitulo"), QStringList{"Recepção Incremental Ativa"});
+  clicar("aba4");
+  QTRY_COMPARE(textos("historicoTitulo"), QStringList{"Último ciclo completo: Aguardando"});
+  t.selecionarAba(9);
+  QTRY_VERIFY(textos("historicoTitulo").isEmpty());
+  clicar("aba5");
+  QTRY_VERIFY(filho<SincronizacaoConfiguracoesTab>("abaConfiguracoes") &&
+              filho<SincronizacaoConfiguracoesTab>("abaConfiguracoes")->isVisibleTo(tela_.get()));
+
+  // "Ver mais >" goes back to tab 0 without a reload
+  int cargas = 0;
+  QObject::connect(&t, &SincronizacaoScreen::dadosAbasCarregados, [&] { ++cargas; });
+  clicar("linkVerMais");
+  QTRY_COMPARE(t.abaSelecionada(), 0);
+  QTest::qWait(100);
+  EXPECT_EQ(cargas, 0);
+  clicar("aba1");  // tab 1 reloads
+  QTRY_COMPARE(cargas, 1);
+
+  // "Limpar logs" empties memory and the stored log
+  clicar("botaoLimparLogs");
+  QTRY_VERIFY(t.linhasLogMostradas().isEmpty());
+  EXPECT_EQ(filho<QListWidget>("listaLogs")->item(0)->text(), "Nenhum log registrado.");
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_audit_log").value_or(-1), 0);
+
+  saveScreenshot(tela_.get(), "sincronizacao_tela");
+  clicar("headerBack");
+  EXPECT_EQ(voltas_, 1);
+}
+
+TEST_F(SincronizacaoScreenTest, DiscardDeletesOneRowAndReprocessResetsItWithoutAServer) {
+  entrada("o-1", "ERROR", 4, "HTTP 500", "2026-01-01T00:00:01.000Z");
+  entrada("o-2", "ERROR", 9, "HTTP 502", "2026-01-01T00:00:02.000Z");
+  db_->execute("UPDATE sync_outbox SET next_attempt_at = '2099-01-01T00:00:00Z'");
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  t.selecionarAba(3);
+  QTRY_COMPARE(textos("pendenciaTitulo").size(), 2);
+
+  // "Descartar" on the second row (o-1, the older one) removes that row only
+  ASSERT_EQ(visiveis("botaoDescartar").size(), 2);
+  saveScreenshot(tela_.get(), "sincronizacao_pendencias");
+  esperarAcao([&] { clicarEm([&] { return visiveis("botaoDescartar").value(1); }); });
+  EXPECT_TRUE(linha("o-1").isEmpty());
+  EXPECT_FALSE(linha("o-2").isEmpty());
+  QTRY_COMPARE(textos("pendenciaTitulo"), QStringList{"clientes (ID: o-2-cli)"});
+  QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (1)"));
+
+  // "Reprocessar": back to PENDING with no attempts, error or wait; the cycle finds no server
+  QTRY_COMPARE(visiveis("botaoReprocessar").size(), 1);
+  esperarAcao([&] { clicarEm([&] { return visiveis("botaoReprocessar").value(0); }); });
+  const DbRow r = linha("o-2");
+  EXPECT_EQ(r.value("status"), "PENDING");
+  EXPECT_EQ(r.value("attempts").toInt(), 0);
+  EXPECT_TRUE(r.value("last_error").isNull());
+  EXPECT_TRUE(r.value("next_attempt_at").isNull());
+  EXPECT_EQ(sync_->status(), SyncStatusState::offline);
+  // the server card says so, and the queue stays
+  QTRY_COMPARE(textos("kpiValor").value(2), QStringLiteral("Desconectado"));
+  QTRY_COMPARE(textos("pendenciaSubtitulo"), QStringList{"Operação: INSERT • Tentativas: 0 "});
+}
+
+TEST_F(SincronizacaoScreenTest, ReprocessAllSendsTheQueueThroughAStandInAndTheListsFollow) {
+  comServidor();
+  entrada("o-1", "ERROR", 5, "HTTP 500", "2026-01-01T00:00:01.000Z");
+  entrada("o-2", "ERROR", 2, "HTTP 500", "2026-01-01T00:00:02.000Z");
+  db_->execute("UPDATE sync_outbox SET next_attempt_at = '2099-01-01T00:00:00Z'");
+  db_->insert("sync_outbox", {{"id", "local-1"},
+                              {"entity", "label_templates"},
+                              {"entity_id", "l-1"},
+                              {"operation", "INSERT"},
+                              {"payload", "{}"},
+                              {"status", "ERROR"},
+                              {"attempts", 1},
+                              {"created_at", "2026-01-01T00:00:03.000Z"}});
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  t.selecionarAba(3);
+  QTRY_COMPARE(textos("pendenciaTitulo").size(), 3);
+  esperarAcao([&] { clicar("botaoReprocessarTodas"); });
+  EXPECT_TRUE(linha("local-1").isEmpty());  // a local-only entity is never sent
+  EXPECT_EQ(linha("o-1").value("status"), "SYNCED");
+  EXPECT_EQ(linha("o-2").value("status"), "SYNCED");
+  QTRY_COMPARE(textos("blocoTitulo"), QStringList{"Zero Pendências na Outbox"});
+  // the sent tab lists them (with the rows the cycle's scan queued and sent too)
+  QStringList enviados;
+  for (const QVariantMap& r : t.dadosEnviados()) enviados << r.value("id").toString();
+  EXPECT_TRUE(enviados.contains("o-1") && enviados.contains("o-2"));
+  // a good cycle: steps 1-4 done, step 5 pending, the card says so, the server card is online (the
+  // service's own timers stopped first, so no later cycle moves the figures under the checks)
+  sync_->cancelarTimers();
+  sync_->aguardarCiclo();
+  auto estado = [this](const char* nome) {
+    QWidget* w = filho(nome);
+    return w ? w->property("estado").toString() : QString();
+  };
+  QTRY_COMPARE(estado("etapa5"), QStringLiteral("pendente"));
+  QTRY_COMPARE(estado("etapa4"), QStringLiteral("concluida"));
+  QTRY_VERIFY(filho("conector4") && filho("conector4")->property("verde").toBool());
+  QTRY_COMPARE(textos("acaoTitulo"), QStringList{"Sincronização concluída!"});
+  QTRY_COMPARE(textos("kpiValor").value(2), QStringLiteral("Conectado"));
+  EXPECT_TRUE(textos("kpiValor").value(1).startsWith("Hoje, "));
+  QTRY_VERIFY(filho<AppButton>("botaoSincronizarAgora") && filho<AppButton>("botaoSincronizarAgora")->isActive());
+  // the stand-in holds every change the outbox marks as sent
+  EXPECT_EQ(servidor_->mudancas(sync_->tenantId()).size(),
+            db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status = 'SYNCED'").value_or(-1));
+
+  // "Sincronizar agora" runs one more cycle and reloads
+  int cargas = 0;
+  QObject::connect(&t, &SincronizacaoScreen::dadosAbasCarregados, [&] { ++cargas; });
+  esperarAcao([&] { clicar("botaoSincronizarAgora"); });
+  QTRY_COMPARE(cargas, 1);
+  saveScreenshot(tela_.get(), "sincronizacao_depois_do_ciclo");
+}
+
+TEST_F(SincronizacaoScreenTest, DownloadEverythingAsksFirstAndOnlyThenResetsTheCursor) {
+  ConfiguracaoRepository(db_).set("last_server_cursor", "42");
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  auto dialogo = [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); };
+  auto botaoDo = [](QDialog* d, const QString& texto) -> QPushButton* {
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text().contains(texto)) return b;
+    return nullptr;
+  };
+  clicar("botaoBaixarTudo");
+  QTRY_VERIFY(dialogo());
+  QPushButton* cancelar = botaoDo(dialogo(), "Cancelar");
+  ASSERT_NE(cancelar, nullptr);
+  cancelar->click();
+  QTRY_VERIFY(!dialogo());
+  QTest::qWait(100);
+  EXPECT_EQ(ConfiguracaoRepository(db_).get("last_server_cursor"), "42");
+  EXPECT_FALSE(sync_->sincronizando());
+
+  clicar("botaoBaixarTudo");
+  QTRY_VERIFY(dialogo());
+  QPushButton* baixar = botaoDo(dialogo(), "Baixar tudo");
+  ASSERT_NE(baixar, nullptr);
+  esperarAcao([&] { baixar->click(); });
+  EXPECT_EQ(ConfiguracaoRepository(db_).get("last_server_cursor"), "0");
+}
+
+TEST_F(SincronizacaoScreenTest, FirstLoadDiagnosticWaitsForItsLoadAndIntegrityButtonShowsItsRun) {
+  // before the tab data: a warning only
+  SincronizacaoScreen::Dependencias d;
+  d.sync = sync_.get();
+  d.diagnosticoBootstrap = [] {
+    QThread::msleep(400);
+    BootstrapDiagnosticInfo i;
+    i.estadoInstalacao = "Nova / Em Carga";
+    i.estadoBootstrap = "Falhou";
+    i.erros = 1;
+    i.ultimoErro = "lote 3 de produtos: tempo esgotado";
+    return i;
+  };
+  d.rodarDiagnostico = [this](QWidget*, std::function<void(bool)> a) {
+    andamento_ = std::move(a);
+    andamento_(true);
+  };
+  tela_ = std::make_unique<SincronizacaoScreen>(d);
+  tela_->resize(1440, 1000);
+  tela_->show();
+  tela_->exibirDialogBootstrap();
+  EXPECT_TRUE(AppToast::isAlertOpen());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != tela_.get()) w->close();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(*tela_), 10000);
+  EXPECT_EQ(textos("kpiValor").value(0), "Pendente");
+  clicar("botaoDiagnosticoInstalacao");
+  QDialog* dlg = nullptr;
+  QTRY_VERIFY((dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr);
+  QStringList valores;
+  QList<bool> vermelhos;
+  for (QLabel* l : dlg->findChildren<QLabel*>("valorDetalhe")) {
+    valores << l->text();
+    vermelhos << l->property("isError").toBool();
+  }
+  ASSERT_EQ(valores.size(), 12);
+  EXPECT_EQ(valores[0], "Nova / Em Carga");
+  EXPECT_EQ(valores[11], "lote 3 de produtos: tempo esgotado");
+  EXPECT_TRUE(vermelhos[10]);
+  EXPECT_TRUE(vermelhos[11]);
+  dlg->reject();
+
+  // the integrity diagnostic: "Verificando..." and no action while it runs
+  auto* botao = filho<AppButton>("botaoDiagnosticoIntegridade");  // the header stays
+  clicar("botaoDiagnosticoIntegridade");
+  QTRY_VERIFY(tela_->diagnosticando());
+  QTRY_VERIFY(botao->isLoading());
+  EXPECT_EQ(botao->label(), "Verificando...");
+  EXPECT_FALSE(botao->isActive());
+  andamento_(false);
+  QTRY_VERIFY(!botao->isLoading());
+  EXPECT_EQ(botao->label(), "Configurações de Sincronização");
+}
+
+TEST_F(SincronizacaoScreenTest, TablesTabSearchesChipsAndOpensDetails) {
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  const int total = static_cast<int>(sync_->entidades().size());
+  ASSERT_GT(total, 10);
+  auto* contador = filho<QLabel>("contadorTabelas");
+  QTRY_COMPARE(contador->text(), QStringLiteral("%1 de %1 tabelas").arg(total));
+  auto* busca = filho<QLineEdit>("buscaTabela");
+  auto* limpar = tela_->findChild<QToolButton*>("botaoLimparBusca");  // hidden while the search is empty
+  EXPECT_FALSE(limpar->isVisibleTo(tela_.get()));
+  busca->setFocus();
+  QTest::keyClicks(busca, "CLIENTE");
+  QTRY_VERIFY(contador->text() != QStringLiteral("%1 de %1 tabelas").arg(total));
+  EXPECT_EQ(tela_->focusWidget(), busca);  // the redraws leave the field alone
+  const QStringList achados = textos("entidadeRotulo");
+  ASSERT_FALSE(achados.isEmpty());
+  EXPECT_EQ(contador->text(), QStringLiteral("%1 de %2 tabelas").arg(achados.size()).arg(total));
+  EXPECT_TRUE(limpar->isVisibleTo(tela_.get()));
+
+  // a module whose tables the search does not reach: the empty notice; chip counts stay
+  QPushButton* fiscal = nullptr;
+  QString rotuloFiscal;
+  for (QPushButton* c : tela_->findChildren<QPushButton*>("chipModulo"))
+    if (c->isVisibleTo(tela_.get()) && c->property("modulo").toString() == "Fiscal") {
+      fiscal = c;
+      rotuloFiscal = c->text();
+    }
+  ASSERT_NE(fiscal, nullptr);
+  clicarEm([&]() -> QWidget* {
+    for (QPushButton* c : tela_->findChildren<QPushButton*>("chipModulo"))
+      if (c->isVisibleTo(tela_.get()) && c->property("modulo").toString() == "Fiscal") return c;
+    return nullptr;
+  });
+  QTRY_COMPARE(t.moduloSelecionado(), QStringLiteral("Fiscal"));
+  QTRY_COMPARE(textos("blocoTitulo"), QStringList{"Nenhuma tabela encontrada para o filtro atual."});
+  bool mesmoRotulo = false;
+  for (QPushButton* c : tela_->findChildren<QPushButton*>("chipModulo"))
+    if (c->isVisibleTo(tela_.get()) && c->property("modulo").toString() == "Fiscal")
+      mesmoRotulo = c->text() == rotuloFiscal && c->property("selecionado").toBool();
+  EXPECT_TRUE(mesmoRotulo);
+
+  clicar("botaoLimparBusca");
+  QTRY_VERIFY(busca->text().isEmpty());
+  EXPECT_TRUE(t.filtroTabela().isEmpty());
+  QTRY_VERIFY(!limpar->isVisibleTo(tela_.get()));
+  QTRY_VERIFY(!textos("entidadeRotulo").isEmpty());
+  saveScreenshot(tela_.get(), "sincronizacao_tabelas");
+
+  // "Ver" opens the technical details of that entity
+  clicar("botaoVerEntidade");
+  QDialog* dlg = nullptr;
+  QTRY_VERIFY((dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr);
+  EXPECT_EQ(dlg->findChildren<QLabel*>("valorDetalhe").size(), 9);
+  dlg->reject();
+}
+
+TEST(SincronizacaoRegistroTest, SettingsMenuEntryBuildsTheScreen) {
+  const auto f = ModuleRegistry::factoryOf(QStringLiteral("conf_sincronizacao"));
+  ASSERT_TRUE(f);
+  std::unique_ptr<QWidget> w(f(nullptr, {}));
+  EXPECT_NE(qobject_cast<SincronizacaoScreen*>(w.get()), nullptr);
+  EXPECT_EQ(ModuleRegistry::resolverItemId(QStringLiteral("sincronizacao")), "conf_sincronizacao");
+}
+
+}  // namespace
