@@ -17,6 +17,7 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_http.h"
+#include "services/sync_service/sync_json.h"
 #include "services/sync_service/sync_service.h"
 
 namespace {
@@ -31,23 +32,6 @@ const char* const kListasLegado[] = {
 QString erroLegado(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
   return QString::fromUtf8(e.what());
-}
-
-QVariant legadoParaVariant(const LegadoJson& j) {
-  if (j.is_null()) return {};
-  if (j.is_boolean()) return j.get<bool>();
-  if (j.is_number_unsigned()) return static_cast<qlonglong>(j.get<std::uint64_t>());
-  if (j.is_number_integer()) return static_cast<qlonglong>(j.get<std::int64_t>());
-  if (j.is_number_float()) return j.get<double>();
-  if (j.is_string()) return QString::fromStdString(j.get<std::string>());
-  if (j.is_array()) {
-    QVariantList out;
-    for (const LegadoJson& e : j) out.append(legadoParaVariant(e));
-    return out;
-  }
-  QVariantMap out;
-  for (const auto& [k, v] : j.items()) out.insert(QString::fromStdString(k), legadoParaVariant(v));
-  return out;
 }
 
 // The start of the answer for the log, with the values of keys named "...key" masked: the
@@ -670,7 +654,7 @@ bool SyncService::executarBootstrap() {
       throw AppException(QStringLiteral("A resposta do servidor não é um objeto JSON."));
     if (!(corpo.contains("sucesso") && corpo["sucesso"].is_boolean() && corpo["sucesso"].get<bool>())) {
       const QString mensagem = corpo.contains("mensagem") && !corpo["mensagem"].is_null()
-                                   ? SyncCampos::texto(legadoParaVariant(corpo["mensagem"]))
+                                   ? SyncCampos::texto(syncJsonParaVariant(corpo["mensagem"]))
                                    : QString();
       log(QStringLiteral("[BOOTSTRAP][ERRO] Servidor retornou sucesso=false: ") + mensagem);
       return false;
@@ -682,7 +666,7 @@ bool SyncService::executarBootstrap() {
       if (!corpo[chave].is_array())
         throw AppException(
             QStringLiteral("Resposta do servidor inválida: \"%1\" não é uma lista.").arg(QString::fromLatin1(chave)));
-      listas.insert(QString::fromLatin1(chave), legadoParaVariant(corpo[chave]).toList());
+      listas.insert(QString::fromLatin1(chave), syncJsonParaVariant(corpo[chave]).toList());
     }
     auto db = database();
     CargaLegada c{*this, *db, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())};

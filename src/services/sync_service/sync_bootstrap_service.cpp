@@ -16,6 +16,7 @@
 #include "core/utils/run_in_background.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/sync_http.h"
+#include "services/sync_service/sync_json.h"
 
 namespace {
 
@@ -28,23 +29,6 @@ const QString kBootDevicePadrao = QStringLiteral("DEVICE-001");
 QString erroBootstrap(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
   return QString::fromUtf8(e.what());
-}
-
-QVariant jsonBootParaVariant(const BootJson& j) {
-  if (j.is_null()) return {};
-  if (j.is_boolean()) return j.get<bool>();
-  if (j.is_number_unsigned()) return static_cast<qlonglong>(j.get<std::uint64_t>());
-  if (j.is_number_integer()) return static_cast<qlonglong>(j.get<std::int64_t>());
-  if (j.is_number_float()) return j.get<double>();
-  if (j.is_string()) return QString::fromStdString(j.get<std::string>());
-  if (j.is_array()) {
-    QVariantList out;
-    for (const BootJson& e : j) out.append(jsonBootParaVariant(e));
-    return out;
-  }
-  QVariantMap out;
-  for (const auto& [k, v] : j.items()) out.insert(QString::fromStdString(k), jsonBootParaVariant(v));
-  return out;
 }
 
 // The key's value when present (a NULL value reads as the empty text and does not fall back).
@@ -76,7 +60,7 @@ std::optional<QVariantMap> pedirObjeto(const QString& url, const QList<std::pair
     throw AppException(QStringLiteral("A resposta do servidor não é um objeto JSON."));
   if (!(corpo.contains("sucesso") && corpo["sucesso"].is_boolean() && corpo["sucesso"].get<bool>()))
     return std::nullopt;
-  return jsonBootParaVariant(corpo).toMap();
+  return syncJsonParaVariant(corpo).toMap();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_http.h"
+#include "services/sync_service/sync_json.h"
 #include "services/sync_service/sync_service.h"
 
 namespace {
@@ -28,23 +29,6 @@ constexpr int kPullLimite = 200;
 QString erroPull(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
   return QString::fromUtf8(e.what());
-}
-
-QVariant jsonPullParaVariant(const PullJson& j) {
-  if (j.is_null()) return {};
-  if (j.is_boolean()) return j.get<bool>();
-  if (j.is_number_unsigned()) return static_cast<qlonglong>(j.get<std::uint64_t>());
-  if (j.is_number_integer()) return static_cast<qlonglong>(j.get<std::int64_t>());
-  if (j.is_number_float()) return j.get<double>();
-  if (j.is_string()) return QString::fromStdString(j.get<std::string>());
-  if (j.is_array()) {
-    QVariantList out;
-    for (const PullJson& e : j) out.append(jsonPullParaVariant(e));
-    return out;
-  }
-  QVariantMap out;
-  for (const auto& [k, v] : j.items()) out.insert(QString::fromStdString(k), jsonPullParaVariant(v));
-  return out;
 }
 
 // The tables the branches write, read before each page's transaction.
@@ -281,7 +265,7 @@ bool SyncService::executarPull() {
       if (corpo.contains("changes") && !corpo["changes"].is_null()) {
         if (!corpo["changes"].is_array())
           throw AppException(QStringLiteral("Resposta do servidor inválida: \"changes\" não é uma lista."));
-        changes = jsonPullParaVariant(corpo["changes"]).toList();
+        changes = syncJsonParaVariant(corpo["changes"]).toList();
       }
       qint64 novoCursor = cursor;
       if (corpo.contains("cursor") && !corpo["cursor"].is_null()) {
