@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include "core/database/database_helper.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
@@ -257,4 +259,75 @@ TEST_F(SyncBootstrapLotesTest, TheFinalCheckCreatesTheDefaultAdministratorAndCus
   db->execute("DELETE FROM configuracoes WHERE chave IN ('nome_fantasia', 'razao_social', 'cnpj_cpf')");
   EXPECT_FALSE(boot._executarVerificacaoFinal(db));
   db.reset();
+}
+
+// A load resumed under a newer summary: rows of the first run are as of the older snapshot,
+// so the pull starts at the first summary's cursor; a product page of the resumed run
+// already holds the stock moved in between, and that movement is not counted again.
+TEST_F(SyncBootstrapLotesTest, AResumedLoadPullsWhatChangedBetweenTheSummariesAndMovesTheStockOnce) {
+  TerminalLotes& a = terminal("a");
+  for (int i = 0; i < 600; ++i) {
+    const QString id = QStringLiteral("prod-%1").arg(i, 5, 10, QLatin1Char('0'));
+    a.sync->adicionarOutbox(*a.db, "produtos", id, "INSERT",
+                            {{"id", id},
+                             {"sku", QStringLiteral("SKU-%1").arg(i)},
+                             {"description", QStringLiteral("Produto %1").arg(i)},
+                             {"sale_price_cents", 100},
+                             {"estoque", 10.0}});
+  }
+  auto enviarTudo = [&] {
+    for (int i = 0; i < 40 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+    ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+  };
+  enviarTudo();
+  const qint64 primeiroResumo = fimDoLog(a);
+
+  TerminalLotes& b = terminal("b");
+  const QString tenant = b.sync->tenantId();
+  auto& boot = SyncBootstrapService::instance();
+  // the second page of products fails: the first 500 are as of the first summary
+  bool armada = false;
+  EXPECT_FALSE(boot.executarBootstrapEmLotes(
+      [&](const BootstrapProgress& p) {
+        if (p.etapa == "produtos" && p.mensagem == "500 de 600 itens recebidos com sucesso" && !armada) {
+          armada = true;
+          servidor_->definirFalha("/api/sync/bootstrap/batch",
+                                  {500, "{\"sucesso\":false}", "application/json", 0, false, 1});
+        }
+      },
+      b.db));
+  ASSERT_TRUE(armada);
+  ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM produtos WHERE id LIKE 'prod-%'"), 500);
+
+  // between the two summaries: a price of a loaded product, a sale out of it and one out of a
+  // product the resumed run loads
+  a.sync->adicionarOutbox(
+      *a.db, "produtos", "prod-00010", "UPDATE",
+      {{"id", "prod-00010"}, {"sku", "SKU-10"}, {"description", "Produto 10"}, {"sale_price_cents", 999}});
+  for (const auto& [mov, produto, qtd] :
+       {std::tuple{"mov-1", "prod-00010", 3.0}, std::tuple{"mov-2", "prod-00550", 4.0}})
+    a.sync->adicionarOutbox(
+        *a.db, "movimentacoes_estoque", mov, "INSERT",
+        {{"id", mov}, {"produto_id", produto}, {"filial_id", "STORE-001"}, {"tipo", "SAIDA"}, {"quantidade", -qtd}});
+  enviarTudo();
+  ASSERT_GT(fimDoLog(a), primeiroResumo);
+
+  ASSERT_TRUE(boot.executarBootstrapEmLotes({}, b.db)) << texto(b, "SELECT last_error FROM sync_state").toStdString();
+  EXPECT_EQ(contar(b, "SELECT last_server_cursor FROM sync_state WHERE empresa_id = ?", {tenant}), primeiroResumo);
+  EXPECT_EQ(texto(b, "SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'"),
+            QString::number(primeiroResumo));
+  for (int i = 0; i < 10 && b.sync->obterUltimoCursor() < fimDoLog(a); ++i)
+    ASSERT_TRUE(b.sync->executarPull()) << b.sync->logs().join('\n').toStdString();
+  ASSERT_EQ(b.sync->obterUltimoCursor(), fimDoLog(a));
+
+  EXPECT_EQ(contar(b, "SELECT preco_venda_centavos FROM produtos WHERE id = 'prod-00010'"), 999);
+  const QString estoque =
+      "SELECT id || ':' || estoque FROM produtos WHERE id IN ('prod-00010', 'prod-00550', "
+      "'prod-00020', 'prod-00560') ORDER BY id";
+  const DbRows r = b.db->rawQuery(estoque);
+  QStringList vistos;
+  for (const DbRow& l : r) vistos << l.first().toString();
+  EXPECT_EQ(vistos.join(' '), "prod-00010:7.0 prod-00020:10.0 prod-00550:6.0 prod-00560:10.0");
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM movimentacoes_estoque WHERE id IN ('mov-1', 'mov-2')"), 2);
 }

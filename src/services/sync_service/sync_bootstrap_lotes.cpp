@@ -211,10 +211,12 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
   QString entidadeRetomada = kLotesEntidadeInicial;
   qint64 offsetRetomado = 0;
   qint64 total = 0;
-  const DbRows estado =
-      db->rawQuery(QStringLiteral("SELECT current_entity, current_offset, total_items_downloaded FROM sync_state "
-                                  "WHERE empresa_id = ? AND filial_id = ? LIMIT 1"),
-                   {tenant, store});
+  qint64 cursorGuardado = 0;
+  const DbRows estado = db->rawQuery(
+      QStringLiteral(
+          "SELECT current_entity, current_offset, total_items_downloaded, last_server_cursor FROM sync_state "
+          "WHERE empresa_id = ? AND filial_id = ? LIMIT 1"),
+      {tenant, store});
   if (estado.isEmpty()) {
     db->insert(QStringLiteral("sync_state"), {{QStringLiteral("empresa_id"), tenant},
                                               {QStringLiteral("filial_id"), store},
@@ -234,7 +236,11 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
     if (e.isValid() && !e.isNull()) entidadeRetomada = e.toString();
     offsetRetomado = inteiroOuZero(r.value(QStringLiteral("current_offset")));
     total = inteiroOuZero(r.value(QStringLiteral("total_items_downloaded")));
+    cursorGuardado = inteiroOuZero(r.value(QStringLiteral("last_server_cursor")));
   }
+  // rows already checkpointed reflect the summary of the run that wrote them
+  const bool cargaIniciada = entidades().contains(entidadeRetomada) &&
+                             (entidadeRetomada != kLotesEntidadeInicial || offsetRetomado > 0 || total > 0);
 
   _notificarProgresso(QStringLiteral("Identificando empresa e solicitando resumo dos dados..."),
                       QStringLiteral("iniciando"), aoProgredir, 0.05);
@@ -245,13 +251,21 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
                    QStringLiteral("Não foi possível conectar ao servidor para obter o resumo inicial."));
     return false;
   }
-  const qint64 cursorInicial = inteiroOuZero(resumo->value(QStringLiteral("initial_cursor")));
+  // A resumed load holds rows of an older summary: the pull must start at the first run's
+  // cursor, or what changed between the two summaries in those rows is never pulled. The
+  // pull is idempotent, so a change already inside a later page is applied once.
+  const qint64 cursorDoResumo = inteiroOuZero(resumo->value(QStringLiteral("initial_cursor")));
+  const qint64 cursorInicial = cargaIniciada ? std::min(cursorGuardado, cursorDoResumo) : cursorDoResumo;
+  if (!cargaIniciada)
+    db->update(QStringLiteral("sync_state"), {{QStringLiteral("last_server_cursor"), cursorInicial}},
+               QStringLiteral("empresa_id = ? AND filial_id = ?"), {tenant, store});
   const QVariantMap counts = resumo->value(QStringLiteral("counts")).toMap();
   qint64 soma = 0;
   for (const QString& e : entidades()) soma += contagemDe(counts, e);
   const double denominador = soma > 0 ? static_cast<double>(soma) : 1.0;
   auto fracao = [&total, denominador] { return std::clamp(static_cast<double>(total) / denominador, 0.05, 0.95); };
 
+  std::optional<QHash<QString, double>> movimentosNovos;
   const QStringList& lista = entidades();
   const qsizetype inicioLista = std::max<qsizetype>(0, lista.indexOf(entidadeRetomada));
   const bool retomando = lista.contains(entidadeRetomada);
@@ -282,8 +296,30 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
             QStringLiteral("Falha de conexão ao baixar lote da entidade %1 no offset %2.").arg(entidade).arg(offset));
         return false;
       }
-      const QVariantList itens = lote->value(QStringLiteral("items")).toList();
+      QVariantList itens = lote->value(QStringLiteral("items")).toList();
       if (itens.isEmpty()) break;
+      if (entidade == QLatin1String("produtos") && cursorInicial < cursorDoResumo) {
+        // this page's stock already holds the movements the pull will bring again from the
+        // older cursor: take them out here so each moves the stock once
+        if (!movimentosNovos) {
+          movimentosNovos =
+              _movimentosEstoqueEntre(base, device, store, tenantServidor, token, cursorInicial, cursorDoResumo);
+          if (!movimentosNovos) {
+            _registrarErro(*db, tenant, store,
+                           QStringLiteral("Falha de conexão ao consultar as movimentações de estoque do servidor."));
+            return false;
+          }
+        }
+        for (QVariant& item : itens) {
+          QVariantMap m = item.toMap();
+          const QString id = m.value(QStringLiteral("id")).toString();
+          if (!movimentosNovos->contains(id)) continue;
+          const QString campo =
+              m.contains(QStringLiteral("stock")) ? QStringLiteral("stock") : QStringLiteral("estoque");
+          m.insert(campo, m.value(campo).toDouble() - movimentosNovos->value(id));
+          item = m;
+        }
+      }
       try {
         _gravarItensLocais(db, entidade, itens, *resumo);
       } catch (const std::exception& e) {

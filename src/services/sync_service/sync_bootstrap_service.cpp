@@ -3,6 +3,7 @@
 // sync_bootstrap_mapeamentos*.cpp.
 #include "services/sync_service/sync_bootstrap_service.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
@@ -134,6 +135,70 @@ std::optional<QVariantMap> SyncBootstrapService::_baixarLote(const QString& base
                   .arg(entidade)
                   .arg(offset)
                   .arg(erroBootstrap(e)));
+    return std::nullopt;
+  }
+}
+
+std::optional<QHash<QString, double>> SyncBootstrapService::_movimentosEstoqueEntre(
+    const QString& baseUrl, const QString& device, const QString& store, const QString& tenant, const QString& token,
+    qint64 desde, qint64 ate) {
+  int timeoutMs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    timeoutMs = tempos_.loteMs;
+  }
+  static const QStringList kSaidas = {QStringLiteral("SAIDA"),
+                                      QStringLiteral("VENDA"),
+                                      QStringLiteral("AJUSTE_SAIDA"),
+                                      QStringLiteral("PERDA"),
+                                      QStringLiteral("TRANSFERENCIA_SAIDA"),
+                                      QStringLiteral("DEVOLUCAO_FORNECEDOR")};
+  QHash<QString, double> porProduto;
+  try {
+    if (baseUrl.isEmpty()) throw AppException(QStringLiteral("Endereço do servidor central não configurado."));
+    qint64 cursor = desde;
+    for (int pagina = 0; cursor < ate && pagina < 1000; ++pagina) {
+      const auto corpo = pedirObjeto(
+          baseUrl + QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(kLimiteLote) +
+              QString::fromLatin1(QUrl::toPercentEncoding(device)),
+          _buildHeaders(tenant, store, device, token), timeoutMs);
+      if (!corpo) return std::nullopt;
+      const QVariantList changes = corpo->value(QStringLiteral("changes")).toList();
+      for (const QVariant& c : changes) {
+        const QVariantMap m = c.toMap();
+        const qint64 seq = m.value(QStringLiteral("server_sequence")).toLongLong();
+        if (seq <= desde || seq > ate) continue;
+        const QString entidade = m.value(QStringLiteral("entity")).toString();
+        if (entidade != QLatin1String("movimentacoes_estoque") && entidade != QLatin1String("stock_movement")) continue;
+        if (m.value(QStringLiteral("operation")).toString().toUpper() == QLatin1String("DELETE")) continue;
+        const QVariantMap p = m.value(QStringLiteral("payload")).toMap();
+        const QVariant q = p.contains(QStringLiteral("quantity")) ? p.value(QStringLiteral("quantity"))
+                                                                  : p.value(QStringLiteral("quantidade"));
+        bool ok = false;
+        const double quantidade = std::fabs(q.toString().toDouble(&ok));
+        if (!ok) continue;
+        const QString tipo = p.value(p.contains(QStringLiteral("movement_type")) ? QStringLiteral("movement_type")
+                                                                                 : QStringLiteral("tipo"))
+                                 .toString()
+                                 .trimmed()
+                                 .toUpper();
+        const double delta = (tipo.isEmpty() || kSaidas.contains(tipo)) ? -quantidade : quantidade;
+        for (const char* chave : {"product_id", "produto_id", "produto_sync_id", "product_sync_id"}) {
+          const QString id = p.value(QString::fromLatin1(chave)).toString().trimmed();
+          if (!id.isEmpty()) {
+            porProduto[id] += delta;
+            break;
+          }
+        }
+      }
+      const qint64 proximo = corpo->value(QStringLiteral("cursor")).toLongLong();
+      const bool mais = corpo->value(QStringLiteral("has_more")).toBool() && !changes.isEmpty();
+      if (proximo <= cursor || !mais) break;
+      cursor = proximo;
+    }
+    return porProduto;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao ler as movimentações de estoque do servidor: ") + erroBootstrap(e));
     return std::nullopt;
   }
 }

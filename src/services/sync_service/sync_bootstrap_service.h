@@ -103,6 +103,11 @@ class SyncBootstrapService {
   std::optional<QVariantMap> _baixarLote(const QString& baseUrl, const QString& device, const QString& entidade,
                                          int offset, const QString& store, const QString& tenant, const QString& token,
                                          int timeoutMs = 0);
+  // The stock the server's log moved after `desde` up to `ate`, by product id, signed as the
+  // pull applies it; nothing when the log could not be read. Blocking.
+  std::optional<QHash<QString, double>> _movimentosEstoqueEntre(const QString& baseUrl, const QString& device,
+                                                                const QString& store, const QString& tenant,
+                                                                const QString& token, qint64 desde, qint64 ate);
   // The bootstrap summary ("initial_cursor", "counts", "empresa", "filial"); nothing when it
   // did not come back with "sucesso" true. Blocking.
   std::optional<QVariantMap> _baixarResumo(const QString& baseUrl, const QString& device, const QString& store,
