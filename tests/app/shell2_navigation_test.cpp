@@ -96,8 +96,9 @@ TEST(Shell2Navigation, AliasesResolveToTheirModules) {
     EXPECT_EQ(f.layout->itemSelecionado(), QLatin1String(alvo)) << id;
     ASSERT_NE(f.layout->telaAtual(), nullptr) << id;
     // modules whose screens landed show them; the others the page that names them
-    if (auto* page = qobject_cast<ModuloIndisponivelPage*>(f.layout->telaAtual()))
+    if (auto* page = qobject_cast<ModuloIndisponivelPage*>(f.layout->telaAtual())) {
       EXPECT_EQ(page->titulo(), ModuleRegistry::find(QLatin1String(alvo))->title()) << id;
+    }
   }
   EXPECT_TRUE(f.dialogo(QStringLiteral("BlurredPopup")) == nullptr);
 }

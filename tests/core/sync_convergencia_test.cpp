@@ -3,8 +3,10 @@
 // server's stand-in process. A seeded workload runs on both while terminals are killed
 // (SIGKILL) and restarted, and the stand-in closes connections after committing, redelivers,
 // shuffles and holds back pages, answers 500, HTML and late, and is itself killed and
-// restarted. Then the faults stop, cycles run until nothing waits, and both files must hold
-// the same rows. The seed is printed; BALCORA_CONVERGENCIA_SEMENTE replays one.
+// restarted. Meanwhile a third terminal, in a home of its own, makes its first load from the
+// stand-in and is killed during its batches. Then the faults stop, cycles run until nothing
+// waits, and the files must hold the same rows. The seed is printed;
+// BALCORA_CONVERGENCIA_SEMENTE replays one.
 #include "services/sync_service/sync_service.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@
 #include "repositories/venda_repository.h"
 #include "services/pricing/promotion_service.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
@@ -44,7 +47,7 @@
 namespace {
 
 const char* const kFraseConv = "frase-de-teste-da-convergencia";
-const char* const kConvModo = "BALCORA_CONV_MODO";  // "trabalho" or "final"
+const char* const kConvModo = "BALCORA_CONV_MODO";  // "trabalho", "carga" or "final"
 const char* const kConvDb = "BALCORA_CONV_DB";
 const char* const kConvPrefs = "BALCORA_CONV_PREFS";
 const char* const kConvPapel = "BALCORA_CONV_PAPEL";  // "a" or "b"
@@ -52,6 +55,9 @@ const char* const kConvSemente = "BALCORA_CONV_SEMENTE";
 const char* const kConvPasso = "BALCORA_CONV_PASSO";  // file of the next workload step
 const int kPassos = 14;
 const double kEstoqueInicial = 500;
+// products on the server before the common one, so that the new terminal's load of products
+// takes three batches and the common product comes in the last
+const int kProdutosDeCarga = 1100;
 
 int lerPasso(const QString& arquivo) {
   QFile f(arquivo);
@@ -91,6 +97,47 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
     db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
     sync.executarCiclo();
   };
+
+  if (modo == QLatin1String("carga")) {
+    // the new terminal: its first load (resumed where a killed run stopped), then a cycle
+    auto& boot = SyncBootstrapService::instance();
+    SyncBootstrapService::TemposLimite tb;
+    tb.loteMs = tb.resumoMs = tb.reconciliacaoMs = 5000;
+    boot.definirTemposLimite(tb);
+    if (boot.verificarNecessidadeBootstrap(db)) {
+      const DbRows estado =
+          db->rawQuery("SELECT current_entity, current_offset, total_items_downloaded FROM sync_state");
+      if (estado.isEmpty())
+        std::puts("RETOMA nada");
+      else
+        std::printf("RETOMA %s %lld %lld\n", qPrintable(estado.first().value("current_entity").toString()),
+                    estado.first().value("current_offset").toLongLong(),
+                    estado.first().value("total_items_downloaded").toLongLong());
+      std::fflush(stdout);
+      bool carregou = false;
+      // a server killed or restarted by the test fails a run; the next one resumes it
+      for (int tentativa = 0; tentativa < 60 && !carregou; ++tentativa) {
+        carregou = boot.executarBootstrapEmLotes(
+            [](const BootstrapProgress& p) {
+              std::printf("PROGRESSO %s: %s\n", qPrintable(p.etapa), qPrintable(p.mensagem));
+              std::fflush(stdout);
+            },
+            db);
+        if (!carregou) QThread::msleep(500);
+      }
+      ASSERT_TRUE(carregou) << db->rawQuery("SELECT last_error FROM sync_state")
+                                   .value(0)
+                                   .value("last_error")
+                                   .toString()
+                                   .toStdString();
+    }
+    std::puts("CARGA OK");
+    std::fflush(stdout);
+    ciclo();
+    std::puts("FIM");
+    std::fflush(stdout);
+    return;
+  }
 
   if (modo == QLatin1String("final")) {
     for (int i = 0; i < 4; ++i) ciclo();
@@ -255,6 +302,21 @@ class SyncConvergenciaTest : public ::testing::Test {
       tenant_ = sync.tenantId();
       SyncOutboxPort fila(sync);
       if (t.nome == "a") {
+        // on the server only (a's writers never kept them): b pulls them, the new terminal loads them
+        for (int i = 0; i < kProdutosDeCarga; ++i) {
+          const QString id = QStringLiteral("carga-%1").arg(i, 5, 10, QLatin1Char('0'));
+          sync.adicionarOutbox(*db, "produtos", id, "INSERT",
+                               {{"id", id},
+                                {"sync_id", id},
+                                {"codigo_interno", QStringLiteral("CARGA-%1").arg(i, 5, 10, QLatin1Char('0'))},
+                                {"descricao", QStringLiteral("Produto de carga %1").arg(i)},
+                                {"preco_venda_centavos", 100 + i},
+                                {"estoque", 5.0}});
+        }
+        for (int i = 0; i < 60 && db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'")
+                                          .value_or(0) > 0;
+             ++i)
+          ASSERT_TRUE(sync.executarPush()) << sync.logs().join('\n').toStdString();
         ProdutoModel p("CONV-COMUM", "Produto vendido nos dois", 200, 400);
         p.estoque = kEstoqueInicial;
         ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
@@ -301,6 +363,73 @@ class SyncConvergenciaTest : public ::testing::Test {
       db->close();
       terminais_.push_back(std::move(t));
     }
+  }
+
+  // The new terminal: a home of its own, registered with the company, nothing loaded yet.
+  void prepararNovo() {
+    TerminalConv t;
+    t.nome = QStringLiteral("c");
+    t.arquivo = dir_.filePath("c.db");
+    t.prefs = dir_.filePath("prefs-c");
+    BancoModelo::usarCopia(t.arquivo);
+    DatabaseHelper::instance().close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, t.prefs);
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    auto db = DatabaseHelper::openLocal(t.arquivo);
+    ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
+    SyncService sync(db);
+    sync.carregarContextoLocal();
+    sync.definirContextoEmpresa(QStringLiteral("12.345.678/0001-90"), DescarteNaoEnviados::permitir);
+    ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), "Caixa c", "STORE-001", tenant_, "Loja"))
+        << sync.logs().join('\n').toStdString();
+    ASSERT_TRUE(SyncBootstrapService::instance().verificarNecessidadeBootstrap(db));
+    db->close();
+    terminais_.push_back(std::move(t));
+  }
+
+  // Starts the new terminal's first load and kills it right after its first batch of products
+  // is recorded: the next run must resume there, not from the start.
+  void primeiraCargaMorta(TerminalConv& c) {
+    iniciar(c, "carga");
+    QByteArray saida;
+    QElapsedTimer espera;
+    espera.start();
+    while (!saida.contains("PROGRESSO produtos: 500 de") && espera.elapsed() < 120000) {
+      if (c.processo->state() == QProcess::NotRunning) break;
+      c.processo->waitForReadyRead(20);
+      saida += c.processo->readAll();
+    }
+    ASSERT_TRUE(saida.contains("PROGRESSO produtos: 500 de")) << saida.toStdString();
+    c.processo->kill();
+    c.processo->waitForFinished(10000);
+    saida += c.processo->readAll();
+    ASSERT_FALSE(saida.contains("CARGA OK")) << "a carga terminou antes de ser interrompida";
+    // a sale of the others between the two runs' summaries: the resumed run's products hold
+    // stock the pull then moves again from the first run's cursor
+    auto movimentos = [this] {
+      int n = 0;
+      for (const QVariant& m : servidor_->mudancas(tenant_))
+        n += m.toMap().value("entity").toString() == QLatin1String("movimentacoes_estoque");
+      return n;
+    };
+    const int antes = movimentos();
+    espera.restart();
+    while (movimentos() == antes && espera.elapsed() < 60000) QThread::msleep(200);
+    EXPECT_GT(movimentos(), antes) << "nenhuma venda entre as duas execuções da carga";
+    iniciar(c, "carga");
+    saida.clear();
+    espera.restart();
+    while (!saida.contains("RETOMA") && espera.elapsed() < 30000) {
+      c.processo->waitForReadyRead(50);
+      saida += c.processo->readAll();
+    }
+    const QList<QByteArray> campos = saida.mid(saida.indexOf("RETOMA")).split('\n').first().split(' ');
+    ASSERT_EQ(campos.size(), 4) << saida.toStdString();
+    const qsizetype retomada = SyncBootstrapService::entidades().indexOf(QString::fromLatin1(campos[1]));
+    const qsizetype produtos = SyncBootstrapService::entidades().indexOf(QStringLiteral("produtos"));
+    // at the products' second or third batch, or past the products
+    EXPECT_TRUE(retomada > produtos || (retomada == produtos && campos[2].toInt() >= 500)) << saida.toStdString();
+    EXPECT_GE(campos[3].toInt(), 500);
   }
 
   void iniciar(TerminalConv& t, const char* modo) {
@@ -366,10 +495,16 @@ class SyncConvergenciaTest : public ::testing::Test {
   QRandomGenerator gerador_;
 };
 
-TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
+TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheSameRows) {
   preparar();
   ASSERT_EQ(terminais_.size(), 2u);
-  for (TerminalConv& t : terminais_) iniciar(t, "trabalho");
+  prepararNovo();
+  ASSERT_EQ(terminais_.size(), 3u);
+  for (int i = 0; i < 2; ++i) iniciar(terminais_[i], "trabalho");
+  // the new terminal loads while the other two sell
+  QThread::msleep(1500);
+  primeiraCargaMorta(terminais_[2]);
+  if (HasFatalFailure()) return;
 
   QStringList registro;
   QElapsedTimer total;
@@ -394,7 +529,7 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
     QThread::msleep(200 + gerador_.bounded(1500));
     const int sorteio = static_cast<int>(gerador_.bounded(10));
     if (sorteio < 4) {
-      TerminalConv& t = terminais_[gerador_.bounded(2)];
+      TerminalConv& t = terminais_[gerador_.bounded(static_cast<quint32>(terminais_.size()))];
       if (t.terminou || t.processo->state() == QProcess::NotRunning) continue;
       t.processo->kill();  // SIGKILL, wherever it is: mid-push, mid-pull, mid-sale
       t.processo->waitForFinished(10000);
@@ -405,14 +540,16 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
       }
       ++mortes;
       registro << "terminal " + t.nome + " morto";
-      iniciar(t, "trabalho");
+      iniciar(t, t.nome == QLatin1String("c") ? "carga" : "trabalho");
     } else if (sorteio < 8) {
       registro << falhaDoServidor();
     } else {
       servidor_->limparFalhas();
     }
   }
-  ASSERT_TRUE(terminais_[0].terminou && terminais_[1].terminou) << "a carga não terminou a tempo";
+  for (const TerminalConv& t : terminais_)
+    ASSERT_TRUE(t.terminou) << "terminal " << t.nome.toStdString() << " não terminou a tempo:\n"
+                            << t.processo->readAll().right(20000).toStdString();
   std::printf("[convergência] %d mortes de terminal; falhas: %s\n", mortes, qPrintable(registro.join(", ")));
 
   // the faults stop; cycles run on both until nothing waits
@@ -437,6 +574,7 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
 
   auto da = DatabaseHelper::openLocal(terminais_[0].arquivo);
   auto db = DatabaseHelper::openLocal(terminais_[1].arquivo);
+  auto dc = DatabaseHelper::openLocal(terminais_[2].arquivo);
   auto texto = [](Database& d, const QString& sql) {
     QStringList out;
     for (const DbRow& r : d.rawQuery(sql)) {
@@ -463,18 +601,41 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
       "SELECT uuid, nome, status, ativo, deletado_em IS NULL AS vivo FROM promocoes WHERE nome = 'Promoção da "
       "convergência'",
       "SELECT i.uuid, i.produto_id, i.preco_promocional_centavos FROM promocao_itens i ORDER BY i.uuid"};
+  // the tables the first load brings: the new terminal holds what the other two hold
+  const QStringList carregadas = {"produtos", "clientes", "vendas", "venda_itens", "venda_pagamentos", "caixas"};
   for (const QString& sql : consultas) {
     SCOPED_TRACE(sql.toStdString());
     const QStringList esperado = texto(*da, sql);
-    if (!sql.contains("movimentacoes_caixa")) EXPECT_FALSE(esperado.isEmpty());  // sales in cash move none
+    if (!sql.contains("movimentacoes_caixa")) {
+      EXPECT_FALSE(esperado.isEmpty());  // sales in cash move none
+    }
     EXPECT_EQ(texto(*db, sql).join('\n').toStdString(), esperado.join('\n').toStdString());
+    if (carregadas.contains(sql.section(QStringLiteral(" FROM "), 1).section(' ', 0, 0))) {
+      EXPECT_EQ(texto(*dc, sql).join('\n').toStdString(), esperado.join('\n').toStdString()) << "terminal novo";
+    }
   }
+  const QString carga = "SELECT COUNT(*) FROM produtos WHERE codigo_interno LIKE 'CARGA-%' AND estoque = 5";
+  EXPECT_EQ(db->firstIntValue(carga).value_or(-1), kProdutosDeCarga);
+  EXPECT_EQ(dc->firstIntValue(carga).value_or(-1), kProdutosDeCarga);
   // every sale keeps on both files the number its terminal gave it; only the two numbered
   // before the terminals' blocks met, and each takes the suffix of its id on the other terminal
   const QString numerosSql = "SELECT id, numero_venda FROM vendas WHERE id NOT IN ('" + terminais_[0].vendaAntiga +
                              "', '" + terminais_[1].vendaAntiga + "') ORDER BY id";
   EXPECT_GT(texto(*da, numerosSql).size(), 2);
   EXPECT_EQ(texto(*db, numerosSql).join('\n').toStdString(), texto(*da, numerosSql).join('\n').toStdString());
+  EXPECT_EQ(texto(*dc, numerosSql).join('\n').toStdString(), texto(*da, numerosSql).join('\n').toStdString());
+  {
+    // on the new terminal both old sales arrive: the first keeps 000001, the other its suffix
+    QStringList antigos;
+    for (int i = 0; i < 2; ++i) {
+      const QString id = terminais_[i].vendaAntiga;
+      const QString n =
+          dc->rawQuery("SELECT numero_venda FROM vendas WHERE id = ?", {id}).value(0).value("numero_venda").toString();
+      antigos << (n == QLatin1String("000001") ? n : n == "000001_" + id.left(6) ? QStringLiteral("sufixo") : n);
+    }
+    antigos.sort();
+    EXPECT_EQ(antigos.join(' ').toStdString(), "000001 sufixo");
+  }
   for (int i = 0; i < 2; ++i) {
     Database& propria = i == 0 ? *da : *db;
     Database& outra = i == 0 ? *db : *da;
@@ -492,7 +653,7 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
                              .value("q")
                              .toDouble();
   EXPECT_GT(vendido, 0);
-  for (Database* d : {da.get(), db.get()}) {
+  for (Database* d : {da.get(), db.get(), dc.get()}) {
     EXPECT_DOUBLE_EQ(d->rawQuery("SELECT estoque FROM produtos WHERE codigo_interno = 'CONV-COMUM'")
                          .value(0)
                          .value("estoque")
@@ -518,12 +679,13 @@ TEST_F(SyncConvergenciaTest, TwoTerminalsUnderFaultsEndWithTheSameRows) {
     EXPECT_FALSE(vistos.contains(id)) << id.toStdString();
     vistos.insert(id);
   }
-  for (Database* d : {da.get(), db.get()}) {
+  for (Database* d : {da.get(), db.get(), dc.get()}) {
     EXPECT_EQ(d->firstIntValue("SELECT COUNT(*) - COUNT(DISTINCT event_id) FROM sync_processed_events").value_or(-1),
               0);
   }
   da->close();
   db->close();
+  dc->close();
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ TEST_F(SyncDiagnosticServiceTest, TheProgramsOwnDatabaseRunsThroughWithoutCounti
 
   // the bookkeeping tables are there and the count leaves them out
   qint64 auxiliares = 0;
-  for (const QString& t :
+  for (const char* t :
        {"sync_state", "sync_dead_letter", "sync_processed_events", "sync_inconsistencias", "produtos_busca_data"})
     auxiliares += db->hasTable(t) ? 1 : 0;
   EXPECT_EQ(auxiliares, 5);
@@ -257,8 +257,9 @@ TEST_F(SyncDiagnosticServiceTest, TheProgramsOwnDatabaseRunsThroughWithoutCounti
   }
   const DiagnosticStep& cobertura = passo(r, "Cobertura de Entidades");
   EXPECT_EQ(cobertura.success, semRegistro == 0);
-  if (semRegistro > 0)
+  if (semRegistro > 0) {
     EXPECT_EQ(cobertura.message, QString("%1 tabela(s) sem mapeamento explícito no sincronizador.").arg(semRegistro));
+  }
   DatabaseHelper::instance().close();
 }
 

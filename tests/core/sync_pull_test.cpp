@@ -290,6 +290,54 @@ TEST_F(SyncPullTest, AFailedReplyLeavesTheCursorAndTheNextPullAppliesThePage) {
   EXPECT_TRUE(b.sync->logs().last().contains("Circuit Breaker ABERTO"));
 }
 
+// Two terminals edit one customer between synchronisations. a's change reaches the server
+// first; b's push fails and its pull brings a's change: b's unsent change has lost (sent now,
+// with a cursor past a's, it would win on the server and on a while b keeps a's name), so it
+// becomes a conflict with its reason and both terminals keep a's name.
+TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  ClienteModel c;
+  const QString id = UuidUtil::v7();
+  c.definirIdentidade(id, {});
+  c.nome = "Cliente disputado";
+  ClienteRepository(a.db, *a.fila).insert(c);
+  ASSERT_TRUE(a.sync->executarPush());
+  ASSERT_TRUE(puxarAteOFim(b));
+  ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM clientes WHERE id = ?", {id}), 1);
+
+  ClienteModel emA = *ClienteRepository(a.db, *a.fila).getClienteById(id);
+  emA.nome = "Nome dado em a";
+  ClienteRepository(a.db, *a.fila).update(emA);
+  ASSERT_TRUE(a.sync->executarPush());
+  // a change without a version (as the scan of local tables queues one): the server's version
+  // check cannot refuse it, so only the terminal can keep the two apart
+  b.db->execute("UPDATE clientes SET nome = 'Nome dado em b' WHERE id = ?", {id});
+  b.sync->adicionarOutbox(*b.db, "clientes", id, "UPDATE", {{"id", id}, {"nome", "Nome dado em b"}});
+  const QString pendente = "SELECT COUNT(*) FROM sync_outbox WHERE entity = 'clientes' AND entity_id = ? AND status = ?";
+  ASSERT_EQ(contar(b, pendente, {id, "PENDING"}), 1);
+
+  servidor_->definirFalha("/api/sync/push", {500, "{\"sucesso\":false}", "application/json", 0, false, 1});
+  relogio_.advanceSecs(600);
+  EXPECT_FALSE(b.sync->executarPush());
+  ASSERT_TRUE(puxarAteOFim(b));
+  EXPECT_EQ(contar(b, pendente, {id, "CONFLICT"}), 1);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR', 'SENDING')"), 0);
+  EXPECT_TRUE(b.db->rawQuery("SELECT last_error FROM sync_outbox WHERE entity_id = ? AND status = 'CONFLICT'", {id})
+                  .value(0)
+                  .value("last_error")
+                  .toString()
+                  .contains("outro terminal"));
+
+  b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  relogio_.advanceSecs(600);
+  b.sync->executarPush();
+  ASSERT_TRUE(puxarAteOFim(a));
+  const QString nome = "SELECT nome FROM clientes WHERE id = '" + id + "'";
+  EXPECT_EQ(linhas(a, nome).join('\n').toStdString(), "nome=Nome dado em a");
+  EXPECT_EQ(linhas(b, nome).join('\n').toStdString(), "nome=Nome dado em a");
+}
+
 // Sale numbers leased by the server: two terminals that sell between two synchronisations
 // keep each sale's number on both files; only a number given before the lease, which the
 // other terminal also gave, takes the pull's suffix there. The blocks survive the server's

@@ -523,8 +523,9 @@ TEST_F(SyncRessincronizacaoTest, AnAnswerThatIsNotALoadWritesNoCursorAndSaysWhy)
     EXPECT_EQ(b.sync->status(), c.estado);
     EXPECT_TRUE(logTem(b, c.linha)) << b.sync->logs().join('\n').toStdString();
     EXPECT_EQ(cursor(b), c.cursorDepois);
-    if (c.categoria)
+    if (c.categoria) {
       EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM categorias WHERE id = ?", {c.categoria}), c.categoriaGravada ? 1 : 0);
+    }
   }
 
   // the start of an answer goes to the log without the credentials it may carry

@@ -433,8 +433,9 @@ TEST_F(PagamentoIntegradoDialogTest, PrintingTheReceiptReportsWhatThePrinterDid)
     tocar(botao(d, "imprimirComprovante"));
     QTRY_COMPARE(impressos.size(), 1);
     QTRY_VERIFY2(naTela(c.texto), qPrintable(c.texto));
-    if (c.situacao == ResultadoImpressaoRaw::Situacao::falhou)
+    if (c.situacao == ResultadoImpressaoRaw::Situacao::falhou) {
       EXPECT_FALSE(naTela("Comprovante enviado para a impressora."));
+    }
     fecharAlerta();
     QTest::keyClick(d, Qt::Key_Return);  // "Concluir"
     ASSERT_EQ(retornos.size(), 1);

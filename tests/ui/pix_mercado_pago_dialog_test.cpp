@@ -179,7 +179,9 @@ TEST_F(PixMercadoPagoDialogTest, ThePendingChargeOfTheSaleIsShownAgainInsteadOfA
     auto* d = abrir();
     QTRY_COMPARE(d->estado(), c.estado);
     EXPECT_EQ(criadas.size(), c.criadas);
-    if (c.criadas == 0) EXPECT_EQ(d->transacao()->id, "antiga");
+    if (c.criadas == 0) {
+      EXPECT_EQ(d->transacao()->id, "antiga");
+    }
     d->deleteLater();
   }
   // no sale: nothing to recover and a fresh id in the key

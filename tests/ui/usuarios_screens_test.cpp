@@ -203,7 +203,9 @@ TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {
   // a row without a company (written before every row carried one) belongs to none
   EXPECT_EQ(eventos, QStringList({"evento.minha"}));
   for (const auto& r : tab.registros())
-    if (r.evento() == "evento.minha") EXPECT_EQ(UsuariosAuditoriaTab::linhaUsuario(r), "Usuário: Sistema • Motivo: ");
+    if (r.evento() == "evento.minha") {
+      EXPECT_EQ(UsuariosAuditoriaTab::linhaUsuario(r), "Usuário: Sistema • Motivo: ");
+    }
 }
 
 // A card with no stored profile opens the form on its transient record; saving stores

@@ -12,6 +12,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/date_formatter.h"
+#include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
 
 namespace {
@@ -44,6 +45,20 @@ QString SyncCampos::idNovaLinha(DatabaseExecutor& ex, const QString& tabela, con
   const bool livre =
       ex.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {proprio}).isEmpty();
   return livre ? proprio : a.entityId;
+}
+
+QString SyncCampos::numeroVendaLivre(DatabaseExecutor& ex, const QString& numero, const QString& idLocal,
+                                     const QString& idServidor) {
+  auto tomado = [&](const QString& n) {
+    return !ex.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE numero_venda = ? AND id != ? LIMIT 1"),
+                        {n, idLocal})
+                .isEmpty();
+  };
+  if (!tomado(numero)) return numero;
+  // ids made within the same hours share their first six characters, so a second sale
+  // clashing on one number would meet the first one's suffix
+  const QString curto = numero + QLatin1Char('_') + idServidor.left(6);
+  return tomado(curto) ? numero + QLatin1Char('_') + idServidor : curto;
 }
 
 void SyncService::registrarInconsistencia(DatabaseTransaction& tx, const QString& detalhes, const QString& entity,
@@ -173,6 +188,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
     }
   }
   if (!(this->*ramo)(tx, a)) return;
+  marcarAlteracoesLocaisSuperadas(tx, a);
 
   if (a.eventId.isEmpty()) return;
   try {
@@ -187,6 +203,30 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
                ConflictAlgorithm::Ignore);
     });
   } catch (const std::exception&) {
+  }
+}
+
+void SyncService::marcarAlteracoesLocaisSuperadas(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  // The other terminal's change of this row reached the server first. This terminal's unsent
+  // change of it, pushed later with a cursor past that one, would win on the server and every
+  // other terminal while this row keeps the other's value: it loses here as it would there.
+  if (SyncOutboxRepository::isAppendOnly(a.entidade)) return;
+  try {
+    tx.nested([&](DatabaseTransaction& n) {
+      const int n2 = n.rawUpdate(
+          QStringLiteral("UPDATE sync_outbox SET status = 'CONFLICT', last_error = ?, updated_at = ? "
+                         " WHERE LOWER(TRIM(entity)) = ? AND entity_id IN (?, ?) AND status IN "
+                         "('PENDING', 'ERROR', 'SENDING')"),
+          {QStringLiteral("Registro alterado em outro terminal antes do envio desta alteração; "
+                          "a versão do outro terminal foi mantida."),
+           a.agora, a.entidade, a.entityId, a.syncId});
+      if (n2 > 0)
+        log(QStringLiteral("[PULL][CONFLITO] %1 %2: alteração local não enviada substituída pela do servidor.")
+                .arg(a.entidade, a.entityId));
+    });
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[PULL][CONFLITO] Aviso ao marcar alteração local superada: ") +
+        QString::fromUtf8(e.what()));
   }
 }
 

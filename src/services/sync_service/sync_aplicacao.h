@@ -54,4 +54,10 @@ bool verdadeiro(const QVariant& v);
 // the entity id.
 QString idNovaLinha(DatabaseExecutor& ex, const QString& tabela, const AlteracaoServidor& a);
 
+// The number a sale from the server takes here: its own, unless a sale here other than
+// `idLocal` holds it (numbered before the terminals had blocks of numbers); then with the
+// suffix of its server id, or that whole id when the suffix is taken too.
+QString numeroVendaLivre(DatabaseExecutor& ex, const QString& numero, const QString& idLocal,
+                         const QString& idServidor);
+
 }  // namespace SyncCampos

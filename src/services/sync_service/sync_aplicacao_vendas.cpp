@@ -102,18 +102,7 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
     }
     // numbers of different terminals do not meet; one taken before that still does, and only
     // then the arriving sale gets its suffix
-    auto tomado = [&](const QString& n) {
-      return !tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE numero_venda = ? AND id != ? LIMIT 1"),
-                          {n, localId})
-                  .isEmpty();
-    };
-    if (tomado(numero)) {
-      // ids made within the same hours share their first six characters, so a second sale
-      // clashing on one number would meet the first one's suffix: it takes its whole id
-      const QString curto = numero + QLatin1Char('_') + a.entityId.left(6);
-      numero = tomado(curto) ? numero + QLatin1Char('_') + a.entityId : curto;
-    }
-    m.insert(QStringLiteral("numero_venda"), numero);
+    m.insert(QStringLiteral("numero_venda"), SyncCampos::numeroVendaLivre(tx, numero, localId, a.entityId));
   }
   por("data_hora", {"date_time", "data_hora", "sale_time"},
       SyncCampos::ou(p, {"date_time", "data_hora", "sale_time"}, a.agora));

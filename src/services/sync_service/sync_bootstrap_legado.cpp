@@ -454,10 +454,8 @@ struct CargaLegada {
     db.transaction([&](DatabaseTransaction& tx) {
       // a number another terminal's sale already holds here gets this sale's suffix, as in the
       // pull: the unique number would otherwise drop the sale without a word
-      const QString numero = SyncCampos::texto(v.value(QStringLiteral("numero_venda")));
-      if (!tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE numero_venda = ? AND id <> ? LIMIT 1"), {numero, id})
-               .isEmpty())
-        v.insert(QStringLiteral("numero_venda"), numero + QLatin1Char('_') + id.left(6));
+      v.insert(QStringLiteral("numero_venda"),
+               SyncCampos::numeroVendaLivre(tx, SyncCampos::texto(v.value(QStringLiteral("numero_venda"))), id, id));
       if (!tx.rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? LIMIT 1"), {id}).isEmpty()) {
         sync.safeUpdate(tx, QStringLiteral("vendas"), v, QStringLiteral("id = ?"), {id});
       } else {

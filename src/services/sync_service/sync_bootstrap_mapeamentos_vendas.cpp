@@ -265,7 +265,7 @@ void SyncBootstrapService::mapearVendas(Lote& l) {
       const QString n = SyncCampos::texto(notas);
       if (n.startsWith(QLatin1String("Cliente: "))) cliente = n.mid(9).trimmed();
     }
-    const QVariantMap row = {
+    QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("sync_id"), SyncCampos::ou(item, {"sync_id"}, id)},
         {QStringLiteral("caixa_id"), SyncCampos::ou(item, {"cash_register_id", "caixa_id"}, QVariant())},
@@ -299,6 +299,10 @@ void SyncBootstrapService::mapearVendas(Lote& l) {
         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
         {QStringLiteral("atualizado_em"), l.agora},
     };
+    // two terminals' sales numbered before they had blocks of numbers share a number: the unique
+    // number would fail the whole batch, so the later one takes its suffix, as in the pull
+    row.insert(QStringLiteral("numero_venda"),
+               SyncCampos::numeroVendaLivre(l.tx, SyncCampos::texto(row.value(QStringLiteral("numero_venda"))), id, id));
     _safeInsertOrReplace(l.tx, QStringLiteral("vendas"), row);
 
     // lines and payments embedded in the sale, numbered in order when they carry no id

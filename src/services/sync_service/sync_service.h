@@ -367,6 +367,8 @@ class SyncService : public QObject {
                                          const QVariant& syncId);
   // The branches: true when the change finished (its event is recorded), false when abandoned.
   bool aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  // This terminal's unsent changes of the row an applied change wrote become conflicts.
+  void marcarAlteracoesLocaisSuperadas(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServidor& a);
