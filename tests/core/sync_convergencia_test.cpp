@@ -224,6 +224,13 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
         ProdutoModel p = *produtos.getById(id);
         p.precoVendaCentavos = 700 + static_cast<qint64>(g.bounded(300));
         produtos.update(p);
+        if (papel == "a") {
+          // the product both sell, edited while sold: its update carries a's view of the stock,
+          // which must not count where a new terminal's load takes the stock from
+          ProdutoModel c = *produtos.getById(comum);
+          c.precoVendaCentavos = 400 + static_cast<qint64>(g.bounded(50));
+          produtos.update(c);
+        }
         if (passo > kPassos / 2) {
           const QString desc = db->rawQuery("SELECT id FROM clientes WHERE nome = ? AND deletado_em IS NULL",
                                             {"Cliente descartável " + papel})

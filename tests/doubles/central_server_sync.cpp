@@ -514,7 +514,8 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
                                                      std::int64_t cursor) {
   std::vector<std::string> ordem;
   std::map<std::string, std::pair<Json, bool>> ultimo;  // entity_id -> merged row, deleted
-  std::map<std::string, std::int64_t> seqEstoque;       // product entity_id -> change that last set its stock
+  std::map<std::string, std::int64_t> seqEstoque;       // product entity_id -> change that created it
+  std::map<std::string, Json> estoqueCriado;            // product entity_id -> its stock at creation
   for (const std::string& e : entidadesDoLog(entidade)) {
     Sql q(db,
           "SELECT seq, entity_id, operation, payload FROM mudancas WHERE tenant_id = ? AND entity = ? AND seq <= ? "
@@ -530,11 +531,17 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
       }
       for (const auto& [k, v] : payload.items()) it->second.first[k] = v;
       it->second.second = (*m)["operation"].get<std::string>() == "DELETE";
-      if (payload.contains("estoque")) seqEstoque[id] = (*m)["seq"].get<std::int64_t>();
+      // as on the terminals, a product's stock is set when it is created and moved only by
+      // stock movements: an update's "estoque" is the editing terminal's view of it
+      if (payload.contains("estoque") && (*m)["operation"].get<std::string>() == "INSERT") {
+        seqEstoque[id] = (*m)["seq"].get<std::int64_t>();
+        estoqueCriado[id] = payload["estoque"];
+      }
     }
   }
   if (entidade == "produtos") {
-    // the stock as this server keeps it: the product's last stock plus the movements after it
+    // the stock as this server keeps it: the product's stock at creation plus the movements after it
+    for (const auto& [id, estoque] : estoqueCriado) ultimo[id].first["estoque"] = estoque;
     Sql q(db,
           "SELECT seq, payload FROM mudancas WHERE tenant_id = ? AND entity = 'movimentacoes_estoque' AND seq <= ? "
           "ORDER BY seq",

@@ -20,7 +20,9 @@ class Server;
 //   GET  /api/sync/bootstrap/summary         "initial_cursor" (the log's end, kept per tenant), "counts",
 //                                            "empresa" and "filial" (bearer token)
 //   GET  /api/sync/bootstrap/batch?entity=&offset=&limit=   the latest row of each id of the entity as
-//                                            the log stood at the last summary, deleted ones left out
+//                                            the log stood at the last summary, deleted ones left out;
+//                                            a product's stock is its stock at creation plus the
+//                                            stock movements after it (an update never sets it)
 //   POST /api/media/upload                   {"files": [{"relative_path", "base64", "thumb_…"}]}
 //   GET  /api/media/<path>                   a stored picture's bytes, 404 when none
 //   GET  /api/sync/counts                    row counts per entity and per screen category
