@@ -2,6 +2,7 @@
 // terminal linking, company switch and the sign-up placeholder.
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -293,7 +294,10 @@ QWidget* LoginScreen::construirViewVincular() {
   titulos->addWidget(txt(QStringLiteral("Use o código fornecido pelo administrador"),
                          QStringLiteral("font-size:12px; color:#64748B;"), p));
   topo->addLayout(titulos, 1);
-  topo->addWidget(txt(QStringLiteral("🔗"), QStringLiteral("font-size:24px; color:#16A34A;"), p));
+  // the icon font: an emoji draws as an empty box where no emoji font is installed
+  auto* elo = txt(MaterialIcons::glyph(QStringLiteral("link")), QStringLiteral("color:#16A34A;"), p);
+  elo->setFont(MaterialIcons::font(26));
+  topo->addWidget(elo);
   c->addLayout(topo);
   c->addWidget(
       txt(QStringLiteral("O Código da Empresa é gerado no painel administrativo. Solicite ao responsável pela conta."),
