@@ -313,6 +313,9 @@ TEST_F(SyncBootstrapLotesTest, AResumedLoadPullsWhatChangedBetweenTheSummariesAn
   enviarTudo();
   ASSERT_GT(fimDoLog(a), primeiroResumo);
 
+  // the read of the movements between the summaries first gets a page from before its cursor:
+  // it asks again from where it stands instead of stopping with none counted
+  servidor_->definirFalhasPull(1, 0, 0);
   ASSERT_TRUE(boot.executarBootstrapEmLotes({}, b.db)) << texto(b, "SELECT last_error FROM sync_state").toStdString();
   EXPECT_EQ(contar(b, "SELECT last_server_cursor FROM sync_state WHERE empresa_id = ?", {tenant}), primeiroResumo);
   EXPECT_EQ(texto(b, "SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'"),

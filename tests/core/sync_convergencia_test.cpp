@@ -286,21 +286,28 @@ class SyncConvergenciaTest : public ::testing::Test {
     DatabaseHelper::instance().close();
   }
 
+  // A terminal's file (a fresh database) and per-machine store (so its own device id), pointed
+  // at the stand-in.
+  std::shared_ptr<Database> novoLar(TerminalConv& t, const QString& nome) {
+    t.nome = nome;
+    t.arquivo = dir_.filePath(nome + ".db");
+    t.prefs = dir_.filePath("prefs-" + nome);
+    BancoModelo::usarCopia(t.arquivo);
+    DatabaseHelper::instance().close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, t.prefs);
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    auto db = DatabaseHelper::openLocal(t.arquivo);
+    ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
+    return db;
+  }
+
   // A terminal's home, registered with the company; the common product and customer come from
   // terminal a and reach b by pull, so both start from the same rows.
   void preparar() {
     const QString cnpj = QStringLiteral("12.345.678/0001-90");
     for (const char* nome : {"a", "b"}) {
       TerminalConv t;
-      t.nome = QString::fromLatin1(nome);
-      t.arquivo = dir_.filePath(t.nome + ".db");
-      t.prefs = dir_.filePath("prefs-" + t.nome);
-      BancoModelo::usarCopia(t.arquivo);
-      DatabaseHelper::instance().close();
-      QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, t.prefs);
-      QSettings().remove(DispositivoLocal::kChavePreferencia);
-      auto db = DatabaseHelper::openLocal(t.arquivo);
-      ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
+      auto db = novoLar(t, QString::fromLatin1(nome));
       SyncService sync(db);
       sync.carregarContextoLocal();
       sync.definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
@@ -375,15 +382,7 @@ class SyncConvergenciaTest : public ::testing::Test {
   // The new terminal: a home of its own, registered with the company, nothing loaded yet.
   void prepararNovo() {
     TerminalConv t;
-    t.nome = QStringLiteral("c");
-    t.arquivo = dir_.filePath("c.db");
-    t.prefs = dir_.filePath("prefs-c");
-    BancoModelo::usarCopia(t.arquivo);
-    DatabaseHelper::instance().close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, t.prefs);
-    QSettings().remove(DispositivoLocal::kChavePreferencia);
-    auto db = DatabaseHelper::openLocal(t.arquivo);
-    ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
+    auto db = novoLar(t, QStringLiteral("c"));
     SyncService sync(db);
     sync.carregarContextoLocal();
     sync.definirContextoEmpresa(QStringLiteral("12.345.678/0001-90"), DescarteNaoEnviados::permitir);

@@ -148,9 +148,7 @@ struct CentralServerSync::Impl {
   int pullEmbaralhar = 0;   // the page's changes out of order
   int pullCursorMenor = 0;  // a cursor behind the page's last change
   std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
-  std::map<std::string, std::int64_t> cursorResumo;
-  int downloadsMidia =
-      0;  // media downloads answered (with or without a file)  // tenant -> the log's end at its last summary
+  int downloadsMidia = 0;  // media downloads answered (with or without a file)
 
   void exec(const char* sql) {
     char* erro = nullptr;
@@ -245,7 +243,8 @@ CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_un
       "CREATE TABLE IF NOT EXISTS midias (caminho TEXT PRIMARY KEY, conteudo BLOB NOT NULL, device_id TEXT, "
       "  recebido_em TEXT NOT NULL);"
       "CREATE TABLE IF NOT EXISTS versoes (tenant_id TEXT NOT NULL, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
-      "  versao INTEGER NOT NULL, PRIMARY KEY (tenant_id, entity, entity_id));");
+      "  versao INTEGER NOT NULL, PRIMARY KEY (tenant_id, entity, entity_id));"
+      "CREATE TABLE IF NOT EXISTS resumos (tenant_id TEXT PRIMARY KEY, cursor INTEGER NOT NULL);");
   CentralServerNumeracaoVendas::criarEstrutura(d_->db);
 }
 
@@ -579,7 +578,12 @@ void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Respo
   const std::int64_t cursor =
       (*Sql(db, "SELECT COALESCE(MAX(seq), 0) AS fim FROM mudancas WHERE tenant_id = ?", {tenant}).linha())["fim"]
           .get<std::int64_t>();
-  cursorResumo[tenant] = cursor;
+  // kept in the state file: a restart between a summary and its batches must not move them to a later state
+  Sql(db,
+      "INSERT INTO resumos (tenant_id, cursor) VALUES (?, ?) ON CONFLICT (tenant_id) DO UPDATE SET cursor = "
+      "excluded.cursor",
+      {tenant, cursor})
+      .executar();
   Json counts = Json::object();
   for (const char* e : {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos",
                         "embalagens", "plano_contas", "locais_conta", "caixas", "payment_integrations",
@@ -612,8 +616,8 @@ void CentralServerSync::Impl::lote(const httplib::Request& req, httplib::Respons
   if (limite <= 0 || limite > 1000) limite = 500;
   // the rows as the log stood at the summary: the pull from that cursor brings the rest once
   std::int64_t cursor = 0;
-  if (auto it = cursorResumo.find(tenant); it != cursorResumo.end()) {
-    cursor = it->second;
+  if (auto r = Sql(db, "SELECT cursor FROM resumos WHERE tenant_id = ?", {tenant}).linha()) {
+    cursor = (*r)["cursor"].get<std::int64_t>();
   } else {
     cursor =
         (*Sql(db, "SELECT COALESCE(MAX(seq), 0) AS fim FROM mudancas WHERE tenant_id = ?", {tenant}).linha())["fim"]

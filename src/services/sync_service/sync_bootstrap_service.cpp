@@ -154,10 +154,12 @@ std::optional<QHash<QString, double>> SyncBootstrapService::_movimentosEstoqueEn
                                       QStringLiteral("TRANSFERENCIA_SAIDA"),
                                       QStringLiteral("DEVOLUCAO_FORNECEDOR")};
   QHash<QString, double> porProduto;
+  QSet<QString> vistos;  // a page sent again, or one that overlaps the last, counts each movement once
   try {
     if (baseUrl.isEmpty()) throw AppException(QStringLiteral("Endereço do servidor central não configurado."));
     qint64 cursor = desde;
-    for (int pagina = 0; cursor < ate && pagina < 1000; ++pagina) {
+    qint64 alcancado = desde;  // the highest sequence read so far
+    for (int pagina = 0; alcancado < ate && pagina < 1000; ++pagina) {
       const auto corpo = pedirObjeto(
           baseUrl + QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(kLimiteLote) +
               QString::fromLatin1(QUrl::toPercentEncoding(device)),
@@ -167,10 +169,16 @@ std::optional<QHash<QString, double>> SyncBootstrapService::_movimentosEstoqueEn
       for (const QVariant& c : changes) {
         const QVariantMap m = c.toMap();
         const qint64 seq = m.value(QStringLiteral("server_sequence")).toLongLong();
+        alcancado = std::max(alcancado, seq);
         if (seq <= desde || seq > ate) continue;
         const QString entidade = m.value(QStringLiteral("entity")).toString();
         if (entidade != QLatin1String("movimentacoes_estoque") && entidade != QLatin1String("stock_movement")) continue;
         if (m.value(QStringLiteral("operation")).toString().toUpper() == QLatin1String("DELETE")) continue;
+        QString evento = m.value(QStringLiteral("event_id")).toString();
+        if (evento.isEmpty()) evento = m.value(QStringLiteral("operation_uuid")).toString();
+        if (evento.isEmpty()) evento = QString::number(seq);
+        if (vistos.contains(evento)) continue;
+        vistos.insert(evento);
         const QVariantMap p = m.value(QStringLiteral("payload")).toMap();
         const QVariant q = p.contains(QStringLiteral("quantity")) ? p.value(QStringLiteral("quantity"))
                                                                   : p.value(QStringLiteral("quantidade"));
@@ -193,8 +201,10 @@ std::optional<QHash<QString, double>> SyncBootstrapService::_movimentosEstoqueEn
       }
       const qint64 proximo = corpo->value(QStringLiteral("cursor")).toLongLong();
       const bool mais = corpo->value(QStringLiteral("has_more")).toBool() && !changes.isEmpty();
-      if (proximo <= cursor || !mais) break;
-      cursor = proximo;
+      if (!mais) break;
+      // a page from before the cursor, or a cursor behind the page, is asked again from where
+      // this read stands: stopping there would leave the movements after it uncounted
+      cursor = std::max(cursor, proximo);
     }
     return porProduto;
   } catch (const std::exception& e) {
