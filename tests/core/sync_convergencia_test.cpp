@@ -556,23 +556,25 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
   for (const TerminalConv& t : terminais_)
     ASSERT_TRUE(t.terminou) << "terminal " << t.nome.toStdString() << " não terminou a tempo:\n"
                             << t.processo->readAll().right(20000).toStdString();
-  std::printf("[convergência] %d mortes de terminal; falhas: %s\n", mortes, qPrintable(registro.join(", ")));
+  std::printf("[convergência] %d mortes de terminal em %lld s; falhas: %s\n", mortes,
+              static_cast<long long>(total.elapsed() / 1000), qPrintable(registro.join(", ")));
 
   // the faults stop; cycles run on both until nothing waits
   servidor_->limparFalhas();
   bool quieto = false;
+  // (the three at once in each round: the rounds repeat until a whole one leaves nothing waiting)
   for (int rodada = 0; rodada < 10 && !quieto; ++rodada) {
     quieto = true;
+    for (TerminalConv& t : terminais_) iniciar(t, "final");
     for (TerminalConv& t : terminais_) {
-      iniciar(t, "final");
       ASSERT_TRUE(t.processo->waitForFinished(240000));
       const QString saida = QString::fromUtf8(t.processo->readAll());
       if (!saida.contains("PENDENTES 0 ")) quieto = false;
     }
   }
-  // one more round each, so that each has pulled what the other sent last
+  // one more round each, so that each has pulled what the others sent last
+  for (TerminalConv& t : terminais_) iniciar(t, "final");
   for (TerminalConv& t : terminais_) {
-    iniciar(t, "final");
     ASSERT_TRUE(t.processo->waitForFinished(120000));
     t.processo->readAll();
   }
