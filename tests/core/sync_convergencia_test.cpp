@@ -292,13 +292,7 @@ class SyncConvergenciaTest : public ::testing::Test {
     t.nome = nome;
     t.arquivo = dir_.filePath(nome + ".db");
     t.prefs = dir_.filePath("prefs-" + nome);
-    BancoModelo::usarCopia(t.arquivo);
-    DatabaseHelper::instance().close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, t.prefs);
-    QSettings().remove(DispositivoLocal::kChavePreferencia);
-    auto db = DatabaseHelper::openLocal(t.arquivo);
-    ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
-    return db;
+    return BancoModelo::abrirTerminal(t.arquivo, t.prefs, servidor_->baseUrl());
   }
 
   // A terminal's home, registered with the company; the common product and customer come from

@@ -77,12 +77,7 @@ class SyncPullTest : public ::testing::Test {
     auto t = std::make_unique<Terminal>();
     t->arquivo = dir_.filePath(nome + ".db");
     t->prefs = dir_.filePath("prefs-" + nome);
-    BancoModelo::usarCopia(t->arquivo);
-    DatabaseHelper::instance().close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, t->prefs);
-    QSettings().remove(DispositivoLocal::kChavePreferencia);
-    t->db = DatabaseHelper::openLocal(t->arquivo);
-    ConfiguracaoRepository(t->db).set("saas_api_url", servidor_->baseUrl());
+    t->db = BancoModelo::abrirTerminal(t->arquivo, t->prefs, servidor_->baseUrl());
     t->sync = std::make_unique<SyncService>(t->db);
     t->sync->carregarContextoLocal();
     SyncService::TemposLimite tempos;

@@ -64,12 +64,7 @@ class SyncRessincronizacaoTest : public ::testing::Test {
   TerminalResync& terminal(const QString& nome) {
     auto t = std::make_unique<TerminalResync>();
     t->arquivo = dir_.filePath(nome + ".db");
-    BancoModelo::usarCopia(t->arquivo);
-    DatabaseHelper::instance().close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs-" + nome));
-    QSettings().remove(DispositivoLocal::kChavePreferencia);
-    t->db = DatabaseHelper::openLocal(t->arquivo);
-    ConfiguracaoRepository(t->db).set("saas_api_url", servidor_->baseUrl());
+    t->db = BancoModelo::abrirTerminal(t->arquivo, dir_.filePath("prefs-" + nome), servidor_->baseUrl());
     t->sync = std::make_unique<SyncService>(t->db);
     t->sync->carregarContextoLocal();
     SyncService::TemposLimite tempos;

@@ -1,6 +1,9 @@
 #include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "repositories/configuracao_repository.h"
+#include "services/sync_service/dispositivo_local.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -58,6 +62,16 @@ void usarCopia(const QString& caminho) {
   if (!QFile::copy(origem, caminho)) throw std::runtime_error("cópia do banco modelo falhou");
   QFile(caminho).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   DatabaseHelper::instance().setDatabaseFilePathForTests(caminho);
+}
+
+std::shared_ptr<Database> abrirTerminal(const QString& arquivo, const QString& prefs, const QString& urlServidor) {
+  usarCopia(arquivo);
+  DatabaseHelper::instance().close();
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, prefs);
+  QSettings().remove(DispositivoLocal::kChavePreferencia);
+  auto db = DatabaseHelper::openLocal(arquivo);
+  ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), urlServidor);
+  return db;
 }
 
 }  // namespace BancoModelo

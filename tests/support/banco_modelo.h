@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class Database;
+
 // A fresh local database for a test without paying for its creation each time: the program's
 // own creation runs once per test program build (and initial-password setting), into a file kept
 // in the temporary folder; every test gets a copy of it and the helper points at the copy.
@@ -10,5 +14,10 @@
 namespace BancoModelo {
 
 void usarCopia(const QString& caminho);
+
+// One terminal of a synchronisation test: a copy of the model at `arquivo`, its per-machine
+// store at `prefs` with no device id yet (so the terminal makes its own), opened and pointed at
+// the central server `urlServidor`.
+std::shared_ptr<Database> abrirTerminal(const QString& arquivo, const QString& prefs, const QString& urlServidor);
 
 }  // namespace BancoModelo
