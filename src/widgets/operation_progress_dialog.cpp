@@ -6,11 +6,11 @@
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
 #include "core/operation/operation_progress_controller.h"
+#include "core/theme/font_catalog.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_spinner.h"
 #include "widgets/button/app_button.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -272,7 +272,7 @@ QWidget* OperationProgressDialog::buildSuccess() {
   if (!c.protocol().isEmpty()) {
     auto* chip = new QLabel(QStringLiteral("Protocolo: ") + c.protocol(), w);
     chip->setObjectName(QStringLiteral("operationProtocol"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont mono = FontCatalog::monoespacada();
     mono.setPixelSize(13);
     chip->setFont(mono);
     chip->setStyleSheet(QStringLiteral(

@@ -327,9 +327,9 @@ TEST_F(SincronizacaoConfiguracoesTabTest, TheDialogShowsEachStepMaskedWithItsVer
   EXPECT_TRUE(tiles[0]->property("sucesso").toBool());
   EXPECT_FALSE(tiles[1]->property("sucesso").toBool());
   EXPECT_EQ(tiles[1]->findChild<QLabel*>("detalhesPasso")->text(), "Empresa: não vinculada | Terminal: não pareado");
-  EXPECT_TRUE(tiles[1]->findChild<QLabel*>("detalhesPasso")->font().fixedPitch() ||
-              tiles[1]->findChild<QLabel*>("detalhesPasso")->font().styleHint() == QFont::TypeWriter ||
-              QFontInfo(tiles[1]->findChild<QLabel*>("detalhesPasso")->font()).fixedPitch());
+  // the face the label really gets, not the one it asks for
+  EXPECT_TRUE(QFontInfo(tiles[1]->findChild<QLabel*>("detalhesPasso")->font()).fixedPitch())
+      << QFontInfo(tiles[1]->findChild<QLabel*>("detalhesPasso")->font()).family().toStdString();
   EXPECT_EQ(tiles[2]->findChild<QLabel*>("detalhesPasso"), nullptr) << "no details, no line";
   EXPECT_FALSE(tiles[2]->findChild<QLabel*>("mensagemPasso")->text().contains("interno.exemplo"));
   saveScreenshot(d, "sincronizacao_diagnostico_dialog");

@@ -204,4 +204,13 @@ bool carregarFamilia(const QString& name) {
   return ok;
 }
 
+QFont monoespacada() {
+  QFont f;
+  f.setFamilies(
+      {QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono")});
+  f.setStyleHint(QFont::Monospace);
+  f.setFixedPitch(true);
+  return f;
+}
+
 }  // namespace FontCatalog

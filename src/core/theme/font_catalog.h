@@ -32,6 +32,11 @@ QStringList favoritasPadrao();
 QStringList carregarFavoritas();
 void salvarFavoritas(const QStringList& favoritas);
 
+// A fixed-pitch face for codes, keys and logs: a family the setup installs (JetBrains Mono,
+// DejaVu Sans Mono), not the platform's fixed font, which some platforms answer with a
+// proportional one.
+QFont monoespacada();
+
 // Loads the font files shipped under assets/fonts for a family once; false when none loads.
 bool carregarFamilia(const QString& name);
 

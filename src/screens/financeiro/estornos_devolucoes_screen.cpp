@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include <cmath>
 
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/theme/font_catalog.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/registro_codigo_helper.h"
@@ -616,7 +616,7 @@ void EstornosDevolucoesScreen::construirPainel() {
     h->addWidget(l);
     auto* chave = new QLabel(*op.chaveAcessoFiscal);
     chave->setObjectName(QStringLiteral("detalhesChave"));
-    chave->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    chave->setFont(FontCatalog::monoespacada());
     h->addWidget(chave, 1);
     const QString k = *op.chaveAcessoFiscal;
     h->addWidget(new AppIconButton(QStringLiteral("content_copy"), QStringLiteral("Copiar chave"), [self, k] {

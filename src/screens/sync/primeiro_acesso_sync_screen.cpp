@@ -1,7 +1,6 @@
 #include "screens/sync/primeiro_acesso_sync_screen.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +14,7 @@
 
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
+#include "core/theme/font_catalog.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_spinner.h"
@@ -257,7 +257,7 @@ void PrimeiroAcessoSyncScreen::construir() {
   detalheErro_->setObjectName(QStringLiteral("detalheErro"));
   detalheErro_->setWordWrap(true);
   detalheErro_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  QFont mono = FontCatalog::monoespacada();
   mono.setPixelSize(12);
   detalheErro_->setFont(mono);
   detalheErro_->setStyleSheet(

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEasingCurve>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +15,7 @@
 
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
+#include "core/theme/font_catalog.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -686,7 +686,7 @@ QWidget* ModalCancelamentoVendaDialog::vistaProgresso() {
   auto* cv = new QVBoxLayout(console);
   cv->setContentsMargins(12, 10, 12, 10);
   cv->setSpacing(4);
-  const QString fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  const QString fixa = FontCatalog::monoespacada().family();
   for (const CancellationLogEntry& l : logs_) {
     const QString cor = l.isError     ? QStringLiteral("#F87171")
                         : l.isSuccess ? QStringLiteral("#4ADE80")

@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/theme/font_catalog.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "widgets/button/app_button.h"
@@ -32,7 +32,7 @@ AppDialog* DocumentoFiscalXmlDialog::exibir(QWidget* contexto, const FiscalDocum
       return QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar XML"), nome, QStringLiteral("XML (*.xml)"));
     };
   }
-  const QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFont fixa = FontCatalog::monoespacada();
 
   auto* content = new QWidget;
   auto* col = new QVBoxLayout(content);

@@ -11,6 +11,7 @@
 #include "core/database/database_seeder.h"
 #include "core/database/sync_pendencias.h"
 #include "core/utils/app_info.h"
+#include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"

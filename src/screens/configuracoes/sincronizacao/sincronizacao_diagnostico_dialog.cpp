@@ -1,6 +1,5 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_diagnostico_dialog.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/icons/material_icons.h"
+#include "core/theme/font_catalog.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/sanitizador_log.h"
 #include "core/widgets/app_dialog.h"
@@ -54,7 +54,7 @@ QWidget* tilePassoDiagnostico(const DiagnosticStep& passo) {
     auto* detalhes =
         textoDiagnostico(SanitizadorLog::limpar(passo.details), QStringLiteral("color:#475569;font-size:11px;"));
     detalhes->setObjectName(QStringLiteral("detalhesPasso"));
-    detalhes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    detalhes->setFont(FontCatalog::monoespacada());
     detalhes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(detalhes);
   }
