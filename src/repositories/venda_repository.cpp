@@ -441,10 +441,50 @@ VendaModel VendaRepository::finalizarVenda(const VendaModel& venda, bool permiti
                           [&](DatabaseTransaction& tx) { return finalizarEm(tx, venda, permitirEstoqueNegativo); });
 }
 
-VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaModel& venda,
-                                        bool permitirEstoqueNegativo) const {
-  // 1. cash session
-  std::optional<QString> diaId = venda.diaOperacionalId;
+namespace {
+
+// What one finalisation carries from step to step, all inside its one transaction.
+struct VrFinalizacao {
+  using Estrutura = std::function<bool(const QString& tabela, const QString& coluna)>;
+  VrFinalizacao(DatabaseTransaction& t, const VendaModel& v, const VendaRepository& r,
+                const VendaRepository::Dependencias& d, Estrutura e)
+      : tx(t), venda(v), repositorio(r), deps(d), estrutura(std::move(e)) {}
+
+  DatabaseTransaction& tx;
+  const VendaModel& venda;
+  const VendaRepository& repositorio;         // the number, taken in this transaction
+  const VendaRepository::Dependencias& deps;  // outbox, this terminal, the cash session's database
+  Estrutura estrutura;                        // the repository's memo of the structures seen
+  bool tem(const QString& tabela, const QString& coluna = {}) const { return estrutura(tabela, coluna); }
+
+  std::optional<QString> diaId;
+  std::optional<QString> filialId;
+  std::optional<QString> armazemId;
+  bool temArmazens = false;  // the file has the stock tables
+  QString numero;
+  std::optional<QString> usuarioId;
+  std::optional<QString> usuarioNome;
+  QString terminalId;
+  QString terminalNome;
+  std::optional<VendaModel> resolvida;  // set once the sale's fields are resolved
+  QDateTime agora;
+  QString agoraIso;
+  QList<VendaItemModel> itensGravados;
+  QList<VendaPagamentoModel> pagamentosGravados;
+  QList<QString> tiposGravados;  // the method's kind of each stored payment
+  qint64 fiadoCentavos = 0;
+  qint64 dinheiroCentavos = 0;
+  QString empresaVenda;
+  bool comEmpresa = false;  // the row got the store's company
+};
+
+// The cash session, which must be open; the operational day, the store and the warehouse,
+// each the sale's own when it gives one.
+void vrResolverCaixaEArmazem(VrFinalizacao& f) {
+  DatabaseTransaction& tx = f.tx;
+  const VendaModel& venda = f.venda;
+  // cash session
+  f.diaId = venda.diaOperacionalId;
   std::optional<DbRow> caixa;
   if (!vrVazio(venda.caixaId)) {
     const DbRows r = tx.rawQuery(
@@ -453,116 +493,127 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
         {*venda.caixaId, QStringLiteral("ABERTO"), QStringLiteral("EM_CONFERENCIA")});
     if (r.isEmpty()) throw AppException(kVrCaixaFechado);
     caixa = r.first();
-    if (vrVazio(diaId)) diaId = vrTexto(*caixa, QStringLiteral("dia_operacional_id"));
+    if (vrVazio(f.diaId)) f.diaId = vrTexto(*caixa, QStringLiteral("dia_operacional_id"));
   }
-  // 2. operational day
-  if (vrVazio(diaId)) {
+  // operational day
+  if (vrVazio(f.diaId)) {
     const DbRows r =
         tx.rawQuery(QStringLiteral("SELECT id FROM dias_operacionais WHERE status IN ('ABERTO', 'EM_FECHAMENTO') "
                                    "ORDER BY aberto_em DESC LIMIT 1"));
-    if (!r.isEmpty()) diaId = vrTexto(r.first(), QStringLiteral("id"));
+    if (!r.isEmpty()) f.diaId = vrTexto(r.first(), QStringLiteral("id"));
   }
-  // 3. store
-  std::optional<QString> filialId = venda.filialId;
-  if (vrVazio(filialId) && caixa) {
-    if (auto f = vrTexto(*caixa, QStringLiteral("filial_id"))) filialId = f;
+  // store
+  f.filialId = venda.filialId;
+  if (vrVazio(f.filialId) && caixa) {
+    if (auto fc = vrTexto(*caixa, QStringLiteral("filial_id"))) f.filialId = fc;
   }
-  if (vrVazio(filialId)) filialId = QStringLiteral("filial-matriz");
-  // 4. warehouse (a file that has not got the stock tables yet sells without one)
-  const bool temArmazens = estruturaPresente(tx, QStringLiteral("armazens")) &&
-                           estruturaPresente(tx, QStringLiteral("armazem_estoque_saldos"));
-  std::optional<QString> armazemId = venda.armazemId;
-  if (vrVazio(armazemId)) {
-    armazemId.reset();
-    if (temArmazens) {
+  if (vrVazio(f.filialId)) f.filialId = QStringLiteral("filial-matriz");
+  // warehouse (a file that has not got the stock tables yet sells without one)
+  f.temArmazens = f.tem(QStringLiteral("armazens")) && f.tem(QStringLiteral("armazem_estoque_saldos"));
+  f.armazemId = venda.armazemId;
+  if (vrVazio(f.armazemId)) {
+    f.armazemId.reset();
+    if (f.temArmazens) {
       DbRows r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND "
                                             "ativo = 1 AND deletado_em IS NULL LIMIT 1"),
-                             {*filialId});
+                             {*f.filialId});
       if (r.isEmpty())
         r = tx.rawQuery(
             QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND ativo = 1 AND deletado_em IS NULL LIMIT 1"),
-            {*filialId});
-      if (!r.isEmpty()) armazemId = vrTexto(r.first(), QStringLiteral("id"));
+            {*f.filialId});
+      if (!r.isEmpty()) f.armazemId = vrTexto(r.first(), QStringLiteral("id"));
     }
   }
-  // 5. stock, summed per product: two lines of one product must not oversell it
-  if (!permitirEstoqueNegativo) {
-    QStringList ordem;
-    QHash<QString, double> pedido;
-    QHash<QString, QString> descricao;
-    for (const VendaItemModel& i : venda.itens) {
-      if (!pedido.contains(i.produtoId)) {
-        ordem << i.produtoId;
-        descricao.insert(i.produtoId, i.descricaoProduto);
-      }
-      pedido[i.produtoId] += i.quantidade;
+}
+
+// Stock, summed per product: two lines of one product must not oversell it.
+void vrConferirEstoque(const VrFinalizacao& f) {
+  DatabaseTransaction& tx = f.tx;
+  QStringList ordem;
+  QHash<QString, double> pedido;
+  QHash<QString, QString> descricao;
+  for (const VendaItemModel& i : f.venda.itens) {
+    if (!pedido.contains(i.produtoId)) {
+      ordem << i.produtoId;
+      descricao.insert(i.produtoId, i.descricaoProduto);
     }
-    // in the order the stock rows are locked below: two sales wait in turn, never for each other
-    std::sort(ordem.begin(), ordem.end());
-    for (const QString& produtoId : ordem) {
-      if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
-        throw AppException(QStringLiteral("Produto %1 não encontrado.").arg(descricao.value(produtoId)));
-      double disponivel = 0;
-      bool curto = false;
-      if (armazemId) {
-        // the balance row is locked and judged in one statement on its newest value: a read
-        // and a later update would let two sales of the last units at once on a server both
-        // pass (the lock holds until this sale ends, its own update comes below)
-        const int cobre = tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade "
-                                                      "WHERE armazem_id = ? AND produto_id = ? AND quantidade >= ?"),
-                                       {*armazemId, produtoId, pedido.value(produtoId) - 1e-9});
-        if (cobre > 0) continue;
-        const DbRows r = tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE "
-                                                    "armazem_id = ? AND produto_id = ? LIMIT 1"),
-                                     {*armazemId, produtoId});
-        if (!r.isEmpty()) disponivel = r.first().value(QStringLiteral("quantidade")).toDouble();
-        curto = true;  // the update judged the newest value; this read is for the message only
-      } else if (temArmazens) {
-        const DbRows r = tx.rawQuery(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0.0) AS total FROM "
-                                                    "armazem_estoque_saldos WHERE filial_id = ? AND produto_id = ?"),
-                                     {*filialId, produtoId});
-        if (!r.isEmpty()) disponivel = r.first().value(QStringLiteral("total")).toDouble();
-      }
-      const double solicitado = pedido.value(produtoId);
-      if (curto || disponivel < solicitado - 1e-9)
-        throw AppException(QStringLiteral("Estoque insuficiente na filial para \"%1\". Disponível: %2, Solicitado: %3")
-                               .arg(descricao.value(produtoId), vrQuantidade(disponivel), vrQuantidade(solicitado)));
-    }
+    pedido[i.produtoId] += i.quantidade;
   }
-  // 6. number
-  QString numero = venda.numeroVenda;
-  if (!vrSoDigitos(numero)) numero = vrNumeroGuardado(tx, venda.id);
-  if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
-  // 7. user
-  std::optional<QString> usuarioId = venda.usuarioId;
-  std::optional<QString> usuarioNome = venda.usuarioNome;
-  if (!usuarioId || !usuarioNome) {
+  // in the order the stock rows are locked below: two sales wait in turn, never for each other
+  std::sort(ordem.begin(), ordem.end());
+  for (const QString& produtoId : ordem) {
+    if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
+      throw AppException(QStringLiteral("Produto %1 não encontrado.").arg(descricao.value(produtoId)));
+    double disponivel = 0;
+    bool curto = false;
+    if (f.armazemId) {
+      // the balance row is locked and judged in one statement on its newest value: a read
+      // and a later update would let two sales of the last units at once on a server both
+      // pass (the lock holds until this sale ends, its own update comes below)
+      const int cobre = tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade "
+                                                    "WHERE armazem_id = ? AND produto_id = ? AND quantidade >= ?"),
+                                     {*f.armazemId, produtoId, pedido.value(produtoId) - 1e-9});
+      if (cobre > 0) continue;
+      const DbRows r = tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE "
+                                                  "armazem_id = ? AND produto_id = ? LIMIT 1"),
+                                   {*f.armazemId, produtoId});
+      if (!r.isEmpty()) disponivel = r.first().value(QStringLiteral("quantidade")).toDouble();
+      curto = true;  // the update judged the newest value; this read is for the message only
+    } else if (f.temArmazens) {
+      const DbRows r = tx.rawQuery(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0.0) AS total FROM "
+                                                  "armazem_estoque_saldos WHERE filial_id = ? AND produto_id = ?"),
+                                   {*f.filialId, produtoId});
+      if (!r.isEmpty()) disponivel = r.first().value(QStringLiteral("total")).toDouble();
+    }
+    const double solicitado = pedido.value(produtoId);
+    if (curto || disponivel < solicitado - 1e-9)
+      throw AppException(QStringLiteral("Estoque insuficiente na filial para \"%1\". Disponível: %2, Solicitado: %3")
+                             .arg(descricao.value(produtoId), vrQuantidade(disponivel), vrQuantidade(solicitado)));
+  }
+}
+
+// The sale's own number, else the one its stored draft already has, else the next one.
+void vrNumerarVenda(VrFinalizacao& f) {
+  f.numero = f.venda.numeroVenda;
+  if (!vrSoDigitos(f.numero)) f.numero = vrNumeroGuardado(f.tx, f.venda.id);
+  if (!vrSoDigitos(f.numero)) f.numero = f.repositorio.gerarProximoNumeroVenda(&f.tx);
+}
+
+// The seller (else the logged-in user) and the terminal (else this computer).
+void vrResolverUsuarioETerminal(VrFinalizacao& f) {
+  const VendaModel& venda = f.venda;
+  f.usuarioId = venda.usuarioId;
+  f.usuarioNome = venda.usuarioNome;
+  if (!f.usuarioId || !f.usuarioNome) {
     const AuditContext ctx = AuditContext::current();
-    if (!usuarioId) usuarioId = ctx.usuarioId();
-    if (!usuarioNome) usuarioNome = ctx.usuarioNome();
+    if (!f.usuarioId) f.usuarioId = ctx.usuarioId();
+    if (!f.usuarioNome) f.usuarioNome = ctx.usuarioNome();
   }
-  // 8. terminal
-  const auto terminal = deps_.terminalAtual ? deps_.terminalAtual() : std::nullopt;
-  const QString terminalId = !vrVazio(venda.terminalId)            ? *venda.terminalId
-                             : terminal && !terminal->id.isEmpty() ? terminal->id
-                                                                   : QStringLiteral("TERM-01");
-  const QString terminalNome = !vrVazio(venda.terminalNome)            ? *venda.terminalNome
-                               : terminal && !terminal->nome.isEmpty() ? terminal->nome
-                                                                       : QStringLiteral("Terminal PDV");
-  // 9. the resolved sale
+  const auto terminal = f.deps.terminalAtual ? f.deps.terminalAtual() : std::nullopt;
+  f.terminalId = !vrVazio(venda.terminalId)            ? *venda.terminalId
+                 : terminal && !terminal->id.isEmpty() ? terminal->id
+                                                       : QStringLiteral("TERM-01");
+  f.terminalNome = !vrVazio(venda.terminalNome)            ? *venda.terminalNome
+                   : terminal && !terminal->nome.isEmpty() ? terminal->nome
+                                                           : QStringLiteral("Terminal PDV");
+}
+
+// The resolved sale and its row: a draft or held sale is finished in place; a row that is
+// no longer one (finished or discarded by another seller or terminal) is never replaced.
+void vrGravarVenda(VrFinalizacao& f) {
+  DatabaseTransaction& tx = f.tx;
   VendaModel::Alteracoes alt;
-  alt.numeroVenda = numero;
-  alt.diaOperacionalId = diaId;
-  alt.filialId = filialId;
-  alt.armazemId = armazemId;
-  alt.usuarioId = usuarioId;
-  alt.usuarioNome = usuarioNome;
-  alt.terminalId = terminalId;
-  alt.terminalNome = terminalNome;
+  alt.numeroVenda = f.numero;
+  alt.diaOperacionalId = f.diaId;
+  alt.filialId = f.filialId;
+  alt.armazemId = f.armazemId;
+  alt.usuarioId = f.usuarioId;
+  alt.usuarioNome = f.usuarioNome;
+  alt.terminalId = f.terminalId;
+  alt.terminalNome = f.terminalNome;
   alt.status = StatusVenda::FINALIZADA;
-  VendaModel resolvida = venda.copyWith(alt);
-  // 10. the row: a draft or held sale is finished in place; a row that is no longer one
-  // (finished or discarded by another seller or terminal) is never replaced
+  f.resolvida = f.venda.copyWith(alt);
+  const VendaModel& resolvida = *f.resolvida;
   const DbRows existente =
       tx.rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ? LIMIT 1"), {resolvida.id});
   if (!existente.isEmpty()) {
@@ -571,20 +622,22 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     if (tomadas != 1)
       throw AppException(QStringLiteral("Esta venda (#%1) já foi finalizada ou cancelada e não pode ser registrada "
                                         "novamente.")
-                             .arg(numero));
+                             .arg(f.numero));
     tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {resolvida.id});
     tx.remove(kVrPagamentos, QStringLiteral("venda_id = ?"), {resolvida.id});
   } else {
     tx.insert(kVrVendas, resolvida.toMap());
   }
-  // 11. one timestamp for the stock, the payment links and the receivables
-  const QDateTime agora = QDateTime::currentDateTimeUtc();
-  const QString agoraIso = DateFormatter::toIsoString(agora);
-  // 12. lines with their stock
+}
+
+// The lines under their own ids, then their stock movements.
+void vrGravarItensEEstoque(VrFinalizacao& f) {
+  DatabaseTransaction& tx = f.tx;
+  const VendaModel& resolvida = *f.resolvida;
   Log::info(QStringLiteral("[VENDA] Iniciando inserção de %1 itens para venda %2...")
                 .arg(resolvida.itens.size())
                 .arg(resolvida.id));
-  QList<VendaItemModel> itensGravados;
+  QList<VendaItemModel>& itensGravados = f.itensGravados;
   itensGravados.reserve(resolvida.itens.size());
   for (const VendaItemModel& original : resolvida.itens) {
     VendaItemModel item = original;
@@ -611,16 +664,22 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     mov.produtoId = item.produtoId;
     mov.tipo = TipoMovimentacaoEstoque::VENDA;
     mov.quantidade = -item.quantidade;
-    mov.motivo = QStringLiteral("Venda #") + numero;
+    mov.motivo = QStringLiteral("Venda #") + f.numero;
     mov.vendaId = resolvida.id;
-    mov.filialId = filialId;
-    mov.armazemId = armazemId;
+    mov.filialId = f.filialId;
+    mov.armazemId = f.armazemId;
     mov.origemTipo = QStringLiteral("VENDA");
     mov.origemId = resolvida.id;
-    MovimentacaoEstoqueRepository::registrar(tx, *deps_.outbox, mov, agoraIso);
+    MovimentacaoEstoqueRepository::registrar(tx, *f.deps.outbox, mov, f.agoraIso);
   }
   Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
-  // 13. payments
+}
+
+// The payments (one from the sale's own method when it lists none), each linked to its
+// electronic transaction; sums the on-account and the drawer-cash parts.
+void vrGravarPagamentos(VrFinalizacao& f) {
+  DatabaseTransaction& tx = f.tx;
+  const VendaModel& resolvida = *f.resolvida;
   QList<VendaPagamentoModel> pagamentos = resolvida.pagamentos;
   if (pagamentos.isEmpty()) {
     VendaPagamentoModel p;
@@ -633,12 +692,8 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     p.dataHora = resolvida.dataHora;
     pagamentos << p;
   }
-  const bool temTransacoes = estruturaPresente(tx, QStringLiteral("payment_transactions"));
+  const bool temTransacoes = f.tem(QStringLiteral("payment_transactions"));
   QHash<QString, VrForma> formasPorNome;
-  QList<VendaPagamentoModel> pagamentosGravados;
-  QList<QString> tiposGravados;
-  qint64 fiadoCentavos = 0;
-  qint64 dinheiroCentavos = 0;
   for (const VendaPagamentoModel& original : pagamentos) {
     VrForma forma;
     if (!vrVazio(original.formaPagamentoId)) {
@@ -674,12 +729,12 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
       try {
         tx.nested([&](DatabaseTransaction& inner) {
           inner.rawUpdate(QStringLiteral("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?"),
-                          {resolvida.id, agoraIso, *p.paymentTransactionId});
+                          {resolvida.id, f.agoraIso, *p.paymentTransactionId});
           // the other terminals must see the attempt belong to this sale (a cancellation there reverses it)
           const DbRows t = inner.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"),
                                           {*p.paymentTransactionId});
           if (!t.isEmpty())
-            deps_.outbox->adicionarOutbox(
+            f.deps.outbox->adicionarOutbox(
                 inner, QStringLiteral("payment_transactions"), *p.paymentTransactionId, QStringLiteral("UPDATE"),
                 PagamentoTransacaoRepository::linhaParaGravar(PagamentoTransacaoModel::fromMap(t.first())), 1);
         });
@@ -687,56 +742,65 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
         Log::warn(QStringLiteral("[VENDA] Aviso ao vincular sale_id à transação: ") + QString::fromUtf8(e.what()));
       }
     }
-    if (TipoFormaPagamento::isCrediarioOuFiado(forma.tipo)) fiadoCentavos += p.valorCentavos;
-    if (vrPagamentoEmDinheiro(forma, p.formaPagamentoNome)) dinheiroCentavos += p.valorCentavos;
-    pagamentosGravados << p;
-    tiposGravados << forma.tipo;
+    if (TipoFormaPagamento::isCrediarioOuFiado(forma.tipo)) f.fiadoCentavos += p.valorCentavos;
+    if (vrPagamentoEmDinheiro(forma, p.formaPagamentoNome)) f.dinheiroCentavos += p.valorCentavos;
+    f.pagamentosGravados << p;
+    f.tiposGravados << forma.tipo;
   }
-  if (fiadoCentavos == 0 && TipoFormaPagamento::isCrediarioOuFiado(resolvida.formaPagamento))
-    fiadoCentavos = resolvida.totalCentavos;
-  // 14. the on-account part within the customer's credit, or within the release given for it
-  if (fiadoCentavos > 0) {
-    const QString clienteFiado = resolvida.clienteId.value_or(QString()).trimmed();
-    const std::optional<bool> cabe =
-        clienteFiado.isEmpty() ? std::nullopt : ClienteRepository::limiteCobreEm(tx, clienteFiado, fiadoCentavos);
-    if (!cabe)
-      throw AppException(
-          QStringLiteral("A venda no fiado (%1) exige um cliente cadastrado.").arg(vrDinheiro(fiadoCentavos)));
-    if (!*cabe && resolvida.fiadoLiberadoCentavos < fiadoCentavos)
-      throw AppException(
-          QStringLiteral("Venda fiado acima do limite não autorizada: %1 no fiado, crédito disponível "
-                         "%2. É necessária a liberação de um supervisor.")
-              .arg(vrDinheiro(fiadoCentavos), vrDinheiro(ClienteRepository::creditoDisponivelEm(tx, clienteFiado))));
-  }
-  // 15. the on-account receivable
+  if (f.fiadoCentavos == 0 && TipoFormaPagamento::isCrediarioOuFiado(resolvida.formaPagamento))
+    f.fiadoCentavos = resolvida.totalCentavos;
+}
+
+// The on-account part within the customer's credit, or within the release given for it.
+void vrConferirFiado(const VrFinalizacao& f) {
+  if (f.fiadoCentavos <= 0) return;
+  DatabaseTransaction& tx = f.tx;
+  const QString clienteFiado = f.resolvida->clienteId.value_or(QString()).trimmed();
+  const std::optional<bool> cabe =
+      clienteFiado.isEmpty() ? std::nullopt : ClienteRepository::limiteCobreEm(tx, clienteFiado, f.fiadoCentavos);
+  if (!cabe)
+    throw AppException(
+        QStringLiteral("A venda no fiado (%1) exige um cliente cadastrado.").arg(vrDinheiro(f.fiadoCentavos)));
+  if (!*cabe && f.resolvida->fiadoLiberadoCentavos < f.fiadoCentavos)
+    throw AppException(
+        QStringLiteral("Venda fiado acima do limite não autorizada: %1 no fiado, crédito disponível "
+                       "%2. É necessária a liberação de um supervisor.")
+            .arg(vrDinheiro(f.fiadoCentavos), vrDinheiro(ClienteRepository::creditoDisponivelEm(tx, clienteFiado))));
+}
+
+// The receivables of the sale: the on-account part, then a forecast for each card payment
+// (or payment an operator takes a fee from).
+void vrGerarContasReceber(const VrFinalizacao& f) {
+  DatabaseTransaction& tx = f.tx;
+  const VendaModel& resolvida = *f.resolvida;
+  const QString& numero = f.numero;
   const QVariant clienteId = resolvida.clienteId ? QVariant(*resolvida.clienteId) : QVariant();
   const QString clienteNome = resolvida.clienteNome ? *resolvida.clienteNome : QStringLiteral("Cliente não informado");
-  if (fiadoCentavos > 0) {
+  if (f.fiadoCentavos > 0) {
     ContaReceberRepository::inserir(
-        tx, *deps_.outbox,
+        tx, *f.deps.outbox,
         {{QStringLiteral("id"), UuidUtil::v7()},
          {QStringLiteral("descricao"), QStringLiteral("Venda #") + numero + QStringLiteral(" - Fiado / Crédito Loja")},
          {QStringLiteral("cliente_id"), clienteId},
          {QStringLiteral("cliente_nome"), clienteNome},
          {QStringLiteral("venda_id"), resolvida.id},
          {QStringLiteral("documento_numero"), numero},
-         {QStringLiteral("valor_centavos"), fiadoCentavos},
+         {QStringLiteral("valor_centavos"), f.fiadoCentavos},
          {QStringLiteral("taxa_operadora_centavos"), 0},
-         {QStringLiteral("valor_liquido_centavos"), fiadoCentavos},
-         {QStringLiteral("data_emissao"), agoraIso},
-         {QStringLiteral("data_vencimento"), DateFormatter::toIsoString(agora.addSecs(30 * kVrSegundosDia))},
+         {QStringLiteral("valor_liquido_centavos"), f.fiadoCentavos},
+         {QStringLiteral("data_emissao"), f.agoraIso},
+         {QStringLiteral("data_vencimento"), DateFormatter::toIsoString(f.agora.addSecs(30 * kVrSegundosDia))},
          {QStringLiteral("status"), QStringLiteral("PENDENTE")},
          {QStringLiteral("forma_pagamento_nome"), QStringLiteral("Fiado / Crédito Loja")},
          {QStringLiteral("observacao"),
           QStringLiteral("Lançamento automático via PDV (Venda #") + numero + QStringLiteral(")")},
-         {QStringLiteral("criado_em"), agoraIso},
+         {QStringLiteral("criado_em"), f.agoraIso},
          {QStringLiteral("version"), 1}});
   }
-  // 16. card (and operator-fee) receivables
-  for (int i = 0; i < pagamentosGravados.size(); ++i) {
-    const VendaPagamentoModel& p = pagamentosGravados.at(i);
+  for (int i = 0; i < f.pagamentosGravados.size(); ++i) {
+    const VendaPagamentoModel& p = f.pagamentosGravados.at(i);
     const QString& nome = p.formaPagamentoNome;
-    const QString& tipo = tiposGravados.at(i);
+    const QString& tipo = f.tiposGravados.at(i);
     if (TipoFormaPagamento::isCrediarioOuFiado(nome) || TipoFormaPagamento::isCrediarioOuFiado(tipo)) continue;
     // money taken at the counter is never a receivable; a card is one by its method's kind, and
     // another method (PIX...) only when an operator takes a fee from it. The settlement days
@@ -750,11 +814,11 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     if (p.dataPrevistaRecebimento && p.dataPrevistaRecebimento->isValid()) {
       vencimento = *p.dataPrevistaRecebimento;
     } else {
-      qint64 dias = p.diasRecebimento                                                ? *p.diasRecebimento
-                    : TipoFormaPagamento::isCartaoCredito(tiposGravados.at(i), nome) ? 30
-                                                                                     : 1;
+      qint64 dias = p.diasRecebimento                                                  ? *p.diasRecebimento
+                    : TipoFormaPagamento::isCartaoCredito(f.tiposGravados.at(i), nome) ? 30
+                                                                                       : 1;
       if (dias < 1) dias = 1;
-      vencimento = agora.addSecs(dias * kVrSegundosDia);
+      vencimento = f.agora.addSecs(dias * kVrSegundosDia);
     }
     const qint64 liquido = p.valorLiquidoCentavos && *p.valorLiquidoCentavos > 0
                                ? *p.valorLiquidoCentavos
@@ -763,7 +827,7 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
     if (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty())
       descricao += QStringLiteral(" (") + *p.operadoraNome + QStringLiteral(")");
     ContaReceberRepository::inserir(
-        tx, *deps_.outbox,
+        tx, *f.deps.outbox,
         {{QStringLiteral("id"), UuidUtil::v7()},
          {QStringLiteral("descricao"), descricao},
          {QStringLiteral("cliente_id"), clienteId},
@@ -776,84 +840,121 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
          {QStringLiteral("taxa_operadora_centavos"), p.taxaOperadoraCentavos},
          {QStringLiteral("valor_liquido_centavos"), liquido},
          {QStringLiteral("operadora_nome"), p.operadoraNome ? QVariant(*p.operadoraNome) : QVariant()},
-         {QStringLiteral("data_emissao"), agoraIso},
+         {QStringLiteral("data_emissao"), f.agoraIso},
          {QStringLiteral("data_vencimento"), DateFormatter::toIsoString(vencimento)},
          {QStringLiteral("status"), QStringLiteral("PENDENTE")},
          {QStringLiteral("forma_pagamento_nome"), nome},
          {QStringLiteral("observacao"),
           QStringLiteral("Lançamento de previsão de recebimento de cartão via PDV (Venda #") + numero +
               QStringLiteral(")")},
-         {QStringLiteral("criado_em"), agoraIso},
+         {QStringLiteral("criado_em"), f.agoraIso},
          {QStringLiteral("version"), 1}});
   }
-  // 17b. the sync identity of every row the sale wrote (its own id), and the store's company
-  const QString empresaVenda = vrEmpresaDaVenda(tx, filialId, estruturaPresente(tx, QStringLiteral("filiais")));
+}
+
+// The sync identity of every row the sale wrote (its own id), and the store's company.
+void vrMarcarSyncEEmpresa(VrFinalizacao& f) {
+  DatabaseTransaction& tx = f.tx;
+  const QString& vendaId = f.resolvida->id;
+  f.empresaVenda = vrEmpresaDaVenda(tx, f.filialId, f.tem(QStringLiteral("filiais")));
   for (const QString& tabela : {kVrVendas, kVrItens, kVrPagamentos}) {
-    if (!estruturaPresente(tx, tabela, QStringLiteral("sync_id"))) continue;
+    if (!f.tem(tabela, QStringLiteral("sync_id"))) continue;
     tx.rawUpdate(QStringLiteral("UPDATE %1 SET sync_id = id WHERE %2 = ? AND (sync_id IS NULL OR sync_id = '')")
                      .arg(tabela, tabela == kVrVendas ? QStringLiteral("id") : QStringLiteral("venda_id")),
-                 {resolvida.id});
+                 {vendaId});
   }
-  const bool comEmpresa = !empresaVenda.isEmpty() && estruturaPresente(tx, kVrVendas, QStringLiteral("empresa_id"));
-  if (comEmpresa)
+  f.comEmpresa = !f.empresaVenda.isEmpty() && f.tem(kVrVendas, QStringLiteral("empresa_id"));
+  if (f.comEmpresa)
     tx.rawUpdate(
         QStringLiteral("UPDATE vendas SET empresa_id = ? WHERE id = ? AND (empresa_id IS NULL OR empresa_id = '')"),
-        {empresaVenda, resolvida.id});
-  // 18. the sale with its lines and payments embedded
-  resolvida.itens = itensGravados;
-  resolvida.pagamentos = pagamentosGravados;
-  {
-    QVariantMap payload = resolvida.toMap();
-    payload.insert(QStringLiteral("sync_id"), resolvida.id);
-    if (comEmpresa) payload.insert(QStringLiteral("empresa_id"), empresaVenda);
-    QVariantList itens;
-    for (const auto& i : itensGravados) {
-      QVariantMap m = i.toMap();
-      m.insert(QStringLiteral("sync_id"), i.id);
-      itens << m;
-    }
-    QVariantList pags;
-    for (const auto& p : pagamentosGravados) {
-      QVariantMap m = p.toMap();
-      m.insert(QStringLiteral("sync_id"), p.id);
-      pags << m;
-    }
-    payload.insert(QStringLiteral("itens"), itens);
-    payload.insert(QStringLiteral("pagamentos"), pags);
-    deps_.outbox->adicionarOutbox(tx, kVrVendas, resolvida.id, QStringLiteral("INSERT"), payload, 1);
+        {f.empresaVenda, vendaId});
+}
+
+// The stored lines and payments become the sale's, and the sale goes to the outbox with
+// them embedded.
+void vrRegistrarOutbox(VrFinalizacao& f) {
+  VendaModel& resolvida = *f.resolvida;
+  resolvida.itens = f.itensGravados;
+  resolvida.pagamentos = f.pagamentosGravados;
+  QVariantMap payload = resolvida.toMap();
+  payload.insert(QStringLiteral("sync_id"), resolvida.id);
+  if (f.comEmpresa) payload.insert(QStringLiteral("empresa_id"), f.empresaVenda);
+  QVariantList itens;
+  for (const auto& i : f.itensGravados) {
+    QVariantMap m = i.toMap();
+    m.insert(QStringLiteral("sync_id"), i.id);
+    itens << m;
   }
-  // 19. audit (the writer nests it in a savepoint and never throws)
-  {
-    const QString nomeUsuario = usuarioNome.value_or(QString());
-    AuditEventOptions o;
-    o.modulo = QStringLiteral("PDV");
-    o.entidadeId = resolvida.id;
-    o.filialId = filialId;
-    o.terminalId = terminalNome;
-    o.usuarioId = usuarioId;
-    o.usuarioNome = usuarioNome;
-    o.descricao = QStringLiteral("Venda #%1 finalizada no valor de %2 por %3 no terminal %4 às %5")
-                      .arg(numero, AuditService::formatarDinheiro(resolvida.totalCentavos), nomeUsuario, terminalNome,
-                           resolvida.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    o.detalhes = AuditDetails{{QStringLiteral("numero_venda"), numero},
-                              {QStringLiteral("total_centavos"), resolvida.totalCentavos},
-                              {QStringLiteral("total_itens"), static_cast<int>(itensGravados.size())},
-                              {QStringLiteral("forma_pagamento"), resolvida.formaPagamento},
-                              {QStringLiteral("usuario_id"), usuarioId ? QVariant(*usuarioId) : QVariant()},
-                              {QStringLiteral("usuario_nome"), nomeUsuario},
-                              {QStringLiteral("terminal_id"), terminalId},
-                              {QStringLiteral("terminal_nome"), terminalNome},
-                              {QStringLiteral("data_hora"), DateFormatter::toIsoString(resolvida.dataHora)}};
-    o.executor = &tx;
-    AuditService::instance().recordEvent(AuditAction::create, QStringLiteral("venda"),
-                                         QStringLiteral("Venda finalizada"), o);
+  QVariantList pags;
+  for (const auto& p : f.pagamentosGravados) {
+    QVariantMap m = p.toMap();
+    m.insert(QStringLiteral("sync_id"), p.id);
+    pags << m;
   }
-  // 20. cash totals: this sale's cash added in one statement, never a total read before and
-  // written back, which a sale committed meanwhile would make stale
-  if (!vrVazio(resolvida.caixaId)) {
-    CaixaRepository(deps_.database, *deps_.outbox).somarVendaAoCaixa(*resolvida.caixaId, dinheiroCentavos, tx);
-  }
-  return resolvida;
+  payload.insert(QStringLiteral("itens"), itens);
+  payload.insert(QStringLiteral("pagamentos"), pags);
+  f.deps.outbox->adicionarOutbox(f.tx, kVrVendas, resolvida.id, QStringLiteral("INSERT"), payload, 1);
+}
+
+// The audit event (the writer nests it in a savepoint and never throws).
+void vrRegistrarAuditoria(const VrFinalizacao& f) {
+  const VendaModel& resolvida = *f.resolvida;
+  const QString nomeUsuario = f.usuarioNome.value_or(QString());
+  AuditEventOptions o;
+  o.modulo = QStringLiteral("PDV");
+  o.entidadeId = resolvida.id;
+  o.filialId = f.filialId;
+  o.terminalId = f.terminalNome;
+  o.usuarioId = f.usuarioId;
+  o.usuarioNome = f.usuarioNome;
+  o.descricao = QStringLiteral("Venda #%1 finalizada no valor de %2 por %3 no terminal %4 às %5")
+                    .arg(f.numero, AuditService::formatarDinheiro(resolvida.totalCentavos), nomeUsuario, f.terminalNome,
+                         resolvida.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+  o.detalhes = AuditDetails{{QStringLiteral("numero_venda"), f.numero},
+                            {QStringLiteral("total_centavos"), resolvida.totalCentavos},
+                            {QStringLiteral("total_itens"), static_cast<int>(f.itensGravados.size())},
+                            {QStringLiteral("forma_pagamento"), resolvida.formaPagamento},
+                            {QStringLiteral("usuario_id"), f.usuarioId ? QVariant(*f.usuarioId) : QVariant()},
+                            {QStringLiteral("usuario_nome"), nomeUsuario},
+                            {QStringLiteral("terminal_id"), f.terminalId},
+                            {QStringLiteral("terminal_nome"), f.terminalNome},
+                            {QStringLiteral("data_hora"), DateFormatter::toIsoString(resolvida.dataHora)}};
+  o.executor = &f.tx;
+  AuditService::instance().recordEvent(AuditAction::create, QStringLiteral("venda"), QStringLiteral("Venda finalizada"),
+                                       o);
+}
+
+// Cash totals: this sale's cash added in one statement, never a total read before and
+// written back, which a sale committed meanwhile would make stale.
+void vrLancarNoCaixa(const VrFinalizacao& f) {
+  if (vrVazio(f.resolvida->caixaId)) return;
+  CaixaRepository(f.deps.database, *f.deps.outbox).somarVendaAoCaixa(*f.resolvida->caixaId, f.dinheiroCentavos, f.tx);
+}
+
+}  // namespace
+
+VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaModel& venda,
+                                        bool permitirEstoqueNegativo) const {
+  VrFinalizacao f(tx, venda, *this, deps_, [this, &tx](const QString& tabela, const QString& coluna) {
+    return estruturaPresente(tx, tabela, coluna);
+  });
+  vrResolverCaixaEArmazem(f);
+  if (!permitirEstoqueNegativo) vrConferirEstoque(f);
+  vrNumerarVenda(f);
+  vrResolverUsuarioETerminal(f);
+  vrGravarVenda(f);
+  // one timestamp for the stock, the payment links and the receivables
+  f.agora = QDateTime::currentDateTimeUtc();
+  f.agoraIso = DateFormatter::toIsoString(f.agora);
+  vrGravarItensEEstoque(f);
+  vrGravarPagamentos(f);
+  vrConferirFiado(f);
+  vrGerarContasReceber(f);
+  vrMarcarSyncEEmpresa(f);
+  vrRegistrarOutbox(f);
+  vrRegistrarAuditoria(f);
+  vrLancarNoCaixa(f);
+  return std::move(*f.resolvida);
 }
 
 // ---------------------------------------------------------------------------------------
