@@ -9,7 +9,7 @@
 #include "providers/app_state_holder.h"
 #include "providers/shell_holder_roles.h"
 #include "repositories/configuracao_repository.h"
-#include "services/impressao/configuracao_impressao.h"
+#include "services/printing/configuracao_impressao.h"
 
 // The company-wide settings in memory, with typed getters and defaults. Getters read only
 // the in-memory map (and the current terminal for printing); loads and saves notify.

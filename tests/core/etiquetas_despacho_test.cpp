@@ -1,5 +1,5 @@
-#include "services/etiquetas/etiqueta_render_service.h"
-#include "services/etiquetas/printer_service.h"
+#include "services/labels/etiqueta_render_service.h"
+#include "services/labels/printer_service.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "doubles/impressora_fake.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 namespace {
 

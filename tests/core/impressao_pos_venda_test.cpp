@@ -4,7 +4,7 @@
 
 #include "doubles/impressora_fake.h"
 #include "services/checkout/pos_venda.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 #include "venda_fixture.h"
 
 namespace {

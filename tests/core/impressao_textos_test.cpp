@@ -8,7 +8,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "doubles/impressora_fake.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 #include "test_paths.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/impressoras/impressora_backend.h"
 #include "doubles/impressora_fake.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 #include <QTemporaryDir>
 

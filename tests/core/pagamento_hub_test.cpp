@@ -14,10 +14,10 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "services/checkout/pos_venda.h"
-#include "services/impressao/impressao_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/stone_payment_service.h"
+#include "services/printing/impressao_service.h"
 #include "support/qtry_gtest.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/checkout/pos_venda.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 namespace {
 

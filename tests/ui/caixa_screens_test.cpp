@@ -11,7 +11,7 @@
 #include "repositories/outbox_port.h"
 #include "screens/caixa/caixa_screen.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"

@@ -34,7 +34,7 @@
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/qtry_gtest.h"
 #include "widgets/form/app_text_field.h"

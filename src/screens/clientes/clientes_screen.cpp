@@ -1,6 +1,6 @@
 #include "screens/clientes/clientes_screen.h"
 
-#include "services/impressao/export_service.h"
+#include "services/printing/export_service.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

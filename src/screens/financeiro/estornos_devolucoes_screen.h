@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "models/operacao_gerencial_model.h"
-#include "services/impressao/export_service.h"
+#include "services/printing/export_service.h"
 
 class AppDataTable;
 class AppOverlayDialog;

@@ -4,7 +4,7 @@
 #include "providers/configuracao_provider.h"
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 

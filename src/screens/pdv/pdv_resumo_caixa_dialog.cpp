@@ -3,7 +3,7 @@
 #include "providers/caixa_provider.h"
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 

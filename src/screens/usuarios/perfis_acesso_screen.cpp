@@ -21,7 +21,7 @@
 #include "repositories/permissao_repository.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/perfil_acesso_form.h"
-#include "services/impressao/export_service.h"
+#include "services/printing/export_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"

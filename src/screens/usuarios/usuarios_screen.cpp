@@ -30,7 +30,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/usuarios/icone_html.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
-#include "services/impressao/export_service.h"
+#include "services/printing/export_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"

@@ -29,7 +29,7 @@
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/module_access.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_area.h"

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "models/devolucao_venda_model.h"
-#include "services/impressao/export_service.h"
+#include "services/printing/export_service.h"
 
 class AppDataTable;
 class QLineEdit;

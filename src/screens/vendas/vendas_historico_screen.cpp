@@ -29,7 +29,7 @@
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screens/vendas/devolucao_venda_acoes.h"
 #include "screens/vendas/documento_fiscal_xml_dialog.h"
-#include "services/impressao/export_service.h"
+#include "services/printing/export_service.h"
 #include "services/vendas/vendas_historico_regras.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_picker_dialog.h"

@@ -1,8 +1,8 @@
 #include "services/checkout/pos_venda.h"
 
 #include "core/utils/log.h"
-#include "services/impressao/impressao_service.h"
 #include "services/payments/pagamento_hub_service.h"
+#include "services/printing/impressao_service.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
@@ -15,23 +14,6 @@
 #include "services/pricing/price_resolver.h"
 
 namespace {
-
-// The selection only reads promotions; a write through it is a mistake.
-class SelecaoSemOutbox : public OutboxPort {
- public:
-  void adicionarOutbox(DatabaseExecutor&, const QString&, const QString&, const QString&, const QVariantMap&,
-                       int) override {
-    throw AppException(QStringLiteral("A seleção de etiquetas não grava promoções."));
-  }
-  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {
-    throw AppException(QStringLiteral("A seleção de etiquetas não grava promoções."));
-  }
-};
-
-SelecaoSemOutbox& selecaoSemOutbox() {
-  static SelecaoSemOutbox port;
-  return port;
-}
 
 bool selTem(const QVariantMap& f, const char* chave) {
   const QVariant v = f.value(QString::fromLatin1(chave));
@@ -271,7 +253,8 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
           c.args);
       // the price a label shows is the one the counter will charge: the same resolution,
       // at the item's minimum quantity, in the label's store, once the promotion has begun
-      PromocaoRepository promocoes(db(), selecaoSemOutbox(), clock_);
+      OutboxNulo semFila;  // only reads promotions
+      PromocaoRepository promocoes(db(), semFila, clock_);
       QHash<QString, QList<PromocaoModel>> vigentesEm;
       for (const DbRow& r : rows) {
         const PromocaoItemModel item = PromocaoItemModel::fromMap(r);

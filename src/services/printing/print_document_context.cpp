@@ -10,7 +10,7 @@
 #include "models/filial_model.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/filial_repository.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 namespace {
 

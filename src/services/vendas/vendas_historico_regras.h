@@ -11,7 +11,7 @@
 #include "models/venda_model.h"
 #include "repositories/venda_repository.h"
 #include "services/fiscal/venda_fiscal_service.h"
-#include "services/impressao/export_service.h"
+#include "services/printing/export_service.h"
 
 // What the sales history shows, apart from its widgets: period bounds, the client-side
 // filter of loaded pages, row texts and colours, totals and the fiscal actions offered.

@@ -23,9 +23,9 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "services/email/email_service.h"
-#include "services/impressao/export_service.h"
-#include "services/impressao/impressao_service.h"
 #include "services/printing/documento_impressao_apoio.h"
+#include "services/printing/export_service.h"
+#include "services/printing/impressao_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 

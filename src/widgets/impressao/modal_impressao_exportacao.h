@@ -16,7 +16,7 @@
 #include "models/fiscal_documento_model.h"
 #include "models/movimentacao_caixa_model.h"
 #include "models/venda_model.h"
-#include "services/impressao/configuracao_impressao.h"
+#include "services/printing/configuracao_impressao.h"
 #include "services/printing/print_layout_service.h"
 
 class AppButton;

@@ -14,9 +14,9 @@
 #include "repositories/fiscal_config_repository.h"
 #include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
-#include "services/impressao/export_service.h"
-#include "services/impressao/impressao_service.h"
 #include "services/printing/documento_impressao_apoio.h"
+#include "services/printing/export_service.h"
+#include "services/printing/impressao_service.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
-#include "services/impressao/export_service.h"
-#include "services/impressao/impressao_service.h"
 #include "services/printing/documento_impressao_apoio.h"
+#include "services/printing/export_service.h"
+#include "services/printing/impressao_service.h"
 #include "widgets/blurred_popup.h"
 
 namespace {

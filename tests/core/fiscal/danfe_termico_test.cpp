@@ -14,7 +14,7 @@
 #include "services/fiscal/danfe/danfe_texto_termico.h"
 #include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/fiscal/nfce_qrcode_service.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 #include "test_paths.h"
 
 using namespace DanfeApoio;

@@ -134,7 +134,7 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
     EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero"), 0);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM auditoria_fiscal") - auditoriasAntes, c.auditoria ? 1 : 0);
 
-    // through the emission road: the Part's code and the same text, no document
+    // through the emission road: the rejection code and the same text, no document
     const auto r = servico().processarEmissaoNfceCompleta(v);
     EXPECT_EQ(r.codigo, "ERRO_VALIDACAO");
     EXPECT_TRUE(r.mensagem.contains(c.mensagem)) << r.mensagem.toStdString();

@@ -22,9 +22,9 @@
 #include "core/widgets/app_toast.h"
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/pdv/checkout/selecionar_maquininha_dialog.h"
-#include "services/impressao/impressao_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
+#include "services/printing/impressao_service.h"
 #include "widgets/brand/brand_logo.h"
 #include "widgets/button/app_button.h"
 

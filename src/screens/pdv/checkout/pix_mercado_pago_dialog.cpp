@@ -21,9 +21,9 @@
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_toast.h"
 #include "screens/caixa/caixa_ui_kit.h"
-#include "services/impressao/impressao_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
+#include "services/printing/impressao_service.h"
 #include "widgets/button/app_button.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "services/fiscal/danfe/danfe_pdf_layout.h"
 #include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 // Named, so that its using-directive stays inside in unity builds.
 namespace danfe_a4 {

@@ -10,7 +10,7 @@
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
 #include "services/fiscal/nfce_qrcode_service.h"
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Receipt markup to ESC/POS: the tags, the 7-bit text, and the QR and logo rasters.
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 #include <QDir>
 #include <QFile>

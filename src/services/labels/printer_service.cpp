@@ -1,4 +1,4 @@
-#include "services/etiquetas/printer_service.h"
+#include "services/labels/printer_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,9 +17,9 @@
 #include "platform/impressoras/impressora_backend.h"
 #include "platform/seletor_arquivos.h"
 #include "repositories/etiqueta_trabalho_repository.h"
-#include "services/etiquetas/etiqueta_render_service.h"
-#include "services/impressao/impressao_service.h"
+#include "services/labels/etiqueta_render_service.h"
 #include "services/pricing/price_service.h"
+#include "services/printing/impressao_service.h"
 
 namespace {
 

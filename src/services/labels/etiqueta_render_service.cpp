@@ -1,4 +1,4 @@
-#include "services/etiquetas/etiqueta_render_service.h"
+#include "services/labels/etiqueta_render_service.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "services/impressao/export_service.h"
+#include "services/printing/export_service.h"
 
 #include <QRegularExpression>
 

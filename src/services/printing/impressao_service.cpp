@@ -1,4 +1,4 @@
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // The receipt and voucher texts, in the receipt markup, laid out for the paper's columns.
-#include "services/impressao/impressao_service.h"
+#include "services/printing/impressao_service.h"
 
 #include <QRegularExpression>
 

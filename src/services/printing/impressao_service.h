@@ -15,7 +15,7 @@
 #include "models/pagamento_transacao_model.h"
 #include "models/venda_model.h"
 #include "platform/impressoras/impressora_backend.h"
-#include "services/impressao/configuracao_impressao.h"
+#include "services/printing/configuracao_impressao.h"
 
 class Clock;
 class Database;
