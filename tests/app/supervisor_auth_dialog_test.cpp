@@ -85,8 +85,11 @@ class SupervisorAuthDialogTest : public AuthDbTest {
 
 TEST_F(SupervisorAuthDialogTest, ShowsTheRequestAndIgnoresAClickOutside) {
   AppliedTheme tema;
-  auto [d, resposta] = abrir(QStringLiteral("Remover Item do Carrinho"), QStringLiteral("PDV_REMOVE_ITEM"),
-                             {{}, QStringLiteral("Item 3 - Refrigerante 2L <gelado>"), std::nullopt});
+  auto aberto = abrir(QStringLiteral("Remover Item do Carrinho"), QStringLiteral("PDV_REMOVE_ITEM"),
+                      {{}, QStringLiteral("Item 3 - Refrigerante 2L <gelado>"), std::nullopt});
+  // named, not bound: the lambdas below refer to them
+  auto& d = aberto.dialog;
+  auto& resposta = aberto.resposta;
   ASSERT_TRUE(d && d->isVisible());
   EXPECT_LE(d->card()->width(), 460);
   const auto texto = [&](const char* nome) {
@@ -126,7 +129,10 @@ TEST_F(SupervisorAuthDialogTest, CancelCloseAndEscapeYieldNothingAndStoreNothing
   usuarios.selecionarUsuarioDireto(operador);
   int i = 0;
   for (const auto& fechar : modos) {
-    auto [d, resposta] = abrir(QStringLiteral("Remover Item do Carrinho"), QStringLiteral("PDV_REMOVE_ITEM"));
+    auto aberto = abrir(QStringLiteral("Remover Item do Carrinho"), QStringLiteral("PDV_REMOVE_ITEM"));
+    // named, not bound: the lambdas below refer to them
+    auto& d = aberto.dialog;
+    auto& resposta = aberto.resposta;
     preencher(d, QStringLiteral("sandra"), QStringLiteral("cofre-42"));
     fechar(d);
     QTRY_VERIFY(d.isNull());  // released with its fields
@@ -139,8 +145,11 @@ TEST_F(SupervisorAuthDialogTest, CancelCloseAndEscapeYieldNothingAndStoreNothing
 
 TEST_F(SupervisorAuthDialogTest, RightPasswordReturnsTheStoredGrant) {
   usuarios.selecionarUsuarioDireto(operador);
-  auto [d, resposta] = abrir(QStringLiteral("Desconto na Venda"), QStringLiteral("PDV_SALE_DISCOUNT"),
-                             {QStringLiteral("max_sale_discount_percent"), {}, 12.5});
+  auto aberto = abrir(QStringLiteral("Desconto na Venda"), QStringLiteral("PDV_SALE_DISCOUNT"),
+                      {QStringLiteral("max_sale_discount_percent"), {}, 12.5});
+  // named, not bound: the lambdas below refer to them
+  auto& d = aberto.dialog;
+  auto& resposta = aberto.resposta;
   preencher(d, QStringLiteral("  SANDRA "), QStringLiteral(" cofre-42 "), QStringLiteral("  cliente fiel "));
   autorizarEEsperar(d);
   QTRY_VERIFY(d.isNull());
@@ -162,8 +171,11 @@ TEST_F(SupervisorAuthDialogTest, RightPasswordReturnsTheStoredGrant) {
 
 TEST_F(SupervisorAuthDialogTest, RefusalsKeepTheDialogOpenWithTheirText) {
   AppliedTheme tema;
-  auto [d, resposta] = abrir(QStringLiteral("Desconto na Venda"), QStringLiteral("PDV_SALE_DISCOUNT"),
-                             {QStringLiteral("max_sale_discount_percent"), {}, 20.0});
+  auto aberto = abrir(QStringLiteral("Desconto na Venda"), QStringLiteral("PDV_SALE_DISCOUNT"),
+                      {QStringLiteral("max_sale_discount_percent"), {}, 20.0});
+  // named, not bound: the lambdas below refer to them
+  auto& d = aberto.dialog;
+  auto& resposta = aberto.resposta;
   // blank fields are empty: the form stops before the service
   preencher(d, QStringLiteral("   "), QStringLiteral("  "));
   d->autorizar();
@@ -223,7 +235,10 @@ TEST_F(SupervisorAuthDialogTest, RefusalsKeepTheDialogOpenWithTheirText) {
 TEST_F(SupervisorAuthDialogTest, AFailureWhileStoringIsShownAndTheDialogStays) {
   usuarios.selecionarUsuarioDireto(operador);
   db()->execute("DROP TABLE supervisor_authorizations");
-  auto [d, resposta] = abrir(QStringLiteral("Remover Item do Carrinho"), QStringLiteral("PDV_REMOVE_ITEM"));
+  auto aberto = abrir(QStringLiteral("Remover Item do Carrinho"), QStringLiteral("PDV_REMOVE_ITEM"));
+  // named, not bound: the lambdas below refer to them
+  auto& d = aberto.dialog;
+  auto& resposta = aberto.resposta;
   preencher(d, QStringLiteral("sandra"), QStringLiteral("cofre-42"));
   autorizarEEsperar(d);
   ASSERT_TRUE(d && d->isVisible());

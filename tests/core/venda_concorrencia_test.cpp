@@ -218,8 +218,9 @@ TEST_F(NumeracaoVendaTest, LeasedBlocksNumberFirstAndTheLocalSequenceGoesOnAbove
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas_numeracao_faixas WHERE tenant_id = 'tenant-a'"), 0);
   // blocks that are not ranges of positive numbers are refused, nothing recorded
   for (const auto& [inicio, fim] : {std::pair<qint64, qint64>{0, 10}, {20, 10}, {1, 1'000'000'000'000LL}}) {
-    EXPECT_THROW(db()->transaction(
-                     [&](DatabaseTransaction& tx) { NumeracaoVendas::registrarFaixa(tx, "tenant-b", inicio, fim); }),
+    EXPECT_THROW(db()->transaction([&, inicio = inicio, fim = fim](DatabaseTransaction& tx) {
+      NumeracaoVendas::registrarFaixa(tx, "tenant-b", inicio, fim);
+    }),
                  AppException)
         << inicio << ".." << fim;
   }

@@ -491,7 +491,7 @@ QWidget* EmpresaConfiguracoesScreen::cartaoEmail() {
                                    std::pair{QStringLiteral("OUTLOOK"), QStringLiteral("Outlook / Office 365")},
                                    std::pair{QStringLiteral("OUTRO"), QStringLiteral("Personalizado")}}) {
     auto* b = new AppButton(
-        rotulo, [this, id] { aplicarProvedorEmail(id); }, chips);
+        rotulo, [this, id = id] { aplicarProvedorEmail(id); }, chips);
     b->setButtonSize(AppButtonSize::small);
     b->setProperty("provedor", id);
     b->setEmphasis(id == e_.provedorEmail ? AppButtonEmphasis::primary : AppButtonEmphasis::standard);

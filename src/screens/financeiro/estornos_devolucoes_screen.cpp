@@ -374,7 +374,7 @@ void EstornosDevolucoesScreen::atualizarFiltros() {
     // a value no longer offered shows the first option; the holder keeps filtering by it
     b->setText(rotuloCombo + QStringLiteral(": ") + (opcoes.contains(atual) ? atual : opcoes.first()));
     b->menu()->clear();
-    for (const QString& o : opcoes) b->menu()->addAction(o, this, [escolher, o] { escolher(o); });
+    for (const QString& o : opcoes) b->menu()->addAction(o, this, [escolher = escolher, o] { escolher(o); });
   }
 }
 

@@ -212,7 +212,7 @@ QWidget* VendasListPage::construirFiltros() {
                                                    {QStringLiteral("7DIAS"), QStringLiteral("Últimos 7 dias")},
                                                    {QStringLiteral("MES"), QStringLiteral("Este mês")}};
   for (const auto& [valor, texto] : periodos)
-    chipPeriodo_->menu()->addAction(texto, this, [this, valor] { escolherPeriodo(valor); });
+    chipPeriodo_->menu()->addAction(texto, this, [this, valor = valor] { escolherPeriodo(valor); });
   chipPeriodo_->menu()->addAction(QStringLiteral("Escolher no calendário..."), this, [self] {
     if (!self) return;
     const QDate inicial = self->dia_.value_or(QDate::currentDate());
@@ -229,7 +229,7 @@ QWidget* VendasListPage::construirFiltros() {
       {QStringLiteral("EM_ABERTO"), QStringLiteral("Rascunho (Em Aberto)")},
       {QStringLiteral("SUSPENSA"), QStringLiteral("Em Espera (Suspensa)")}};
   for (const auto& [valor, texto] : status)
-    chipStatus_->menu()->addAction(texto, this, [this, valor] { escolherStatus(valor); });
+    chipStatus_->menu()->addAction(texto, this, [this, valor = valor] { escolherStatus(valor); });
   chipPagamento_ = chip(QStringLiteral("Pagamento"));
   // The methods seen in the loaded sales; rebuilt each time the menu opens.
   connect(chipPagamento_->menu(), &QMenu::aboutToShow, this, [this] {

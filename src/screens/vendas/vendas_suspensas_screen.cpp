@@ -100,7 +100,8 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
       {QStringLiteral("HOJE"), QStringLiteral("Apenas de Hoje")},
       {QStringLiteral("COM_CLIENTE"), QStringLiteral("Apenas com Cliente Identificado")},
       {QStringLiteral("ANTIGAS"), QStringLiteral("Mais Antigas (Anteriores a Hoje)")}};
-  for (const auto& [valor, texto] : opcoes) menu->addAction(texto, this, [this, valor] { definirFiltro(valor); });
+  for (const auto& [valor, texto] : opcoes)
+    menu->addAction(texto, this, [this, valor = valor] { definirFiltro(valor); });
   filtros->setMenu(menu);
   auto* nova = AppButton::secondary(QStringLiteral("Nova Venda"), [self] {
     if (!self) return;

@@ -142,7 +142,10 @@ void SyncBootstrapService::mapearConfiguracoes(Lote& l) {
 
 void SyncBootstrapService::mapearUsuarios(Lote& l) {
   const QVariantMap empresa = l.resumo.value(QStringLiteral("empresa")).toMap();
-  for (const auto& [id, item] : itensComId(l.itens)) {
+  for (const auto& par : itensComId(l.itens)) {
+    // named, not bound: lambdas below refer to them
+    const auto& id = par.first;
+    const auto& item = par.second;
     const QString login = SyncCampos::texto(SyncCampos::primeiro(item, {"login", "operador"}));
     const DbRows locais =
         l.tx.rawQuery(QStringLiteral("SELECT id, password_hash FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"),

@@ -258,7 +258,10 @@ void SyncBootstrapService::gravarPagamentoVenda(Lote& l, const QVariantMap& item
 }
 
 void SyncBootstrapService::mapearVendas(Lote& l) {
-  for (const auto& [id, item] : itensComId(l.itens)) {
+  for (const auto& par : itensComId(l.itens)) {
+    // named, not bound: lambdas below refer to them
+    const auto& id = par.first;
+    const auto& item = par.second;
     const QVariant notas = SyncCampos::primeiro(item, {"notes", "observacao"});
     QVariant cliente = SyncCampos::primeiro(item, {"cliente_nome", "customer_name"});
     if (SyncCampos::texto(cliente).trimmed().isEmpty() && SyncCampos::temValor(notas)) {
@@ -301,8 +304,9 @@ void SyncBootstrapService::mapearVendas(Lote& l) {
     };
     // two terminals' sales numbered before they had blocks of numbers share a number: the unique
     // number would fail the whole batch, so the later one takes its suffix, as in the pull
-    row.insert(QStringLiteral("numero_venda"),
-               SyncCampos::numeroVendaLivre(l.tx, SyncCampos::texto(row.value(QStringLiteral("numero_venda"))), id, id));
+    row.insert(
+        QStringLiteral("numero_venda"),
+        SyncCampos::numeroVendaLivre(l.tx, SyncCampos::texto(row.value(QStringLiteral("numero_venda"))), id, id));
     _safeInsertOrReplace(l.tx, QStringLiteral("vendas"), row);
 
     // lines and payments embedded in the sale, numbered in order when they carry no id
