@@ -13,10 +13,10 @@
 #undef QTRY_VERIFY
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 5000)
 #undef QTRY_COMPARE_WITH_TIMEOUT
-#define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                              \
-  do {                                                                                    \
-    QTest::qWaitFor([&]() { return (actual) == (expected); }, static_cast<int>(timeout)); \
-    EXPECT_EQ(actual, expected) << "a espera acabou: " #actual;                           \
+#define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                                    \
+  do {                                                                                          \
+    (void)QTest::qWaitFor([&]() { return (actual) == (expected); }, static_cast<int>(timeout)); \
+    EXPECT_EQ(actual, expected) << "a espera acabou: " #actual;                                 \
   } while (0)
 #undef QTRY_COMPARE
 #define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)

@@ -41,8 +41,10 @@ const QString kMsgFalhaLeitura = QStringLiteral("Falha ao ler o certificado digi
 
 void carregarProvedorLegado() {
   static std::once_flag once;
+  // loaded for the whole process; the handle is kept so that the leak check sees it held
+  static OSSL_PROVIDER* legado = nullptr;
   // retain_fallbacks keeps the default provider next to the legacy one
-  std::call_once(once, [] { OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
+  std::call_once(once, [] { legado = OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
 }
 
 QString ultimoErroOpenSsl() {

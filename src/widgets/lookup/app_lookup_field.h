@@ -124,14 +124,15 @@ class AppLookupModal : public AppOverlayDialog {
   std::shared_ptr<AppLookupSource> source_;
   std::optional<CatalogoItemModel> current_;
   std::function<void(const CatalogoItemModel&)> onSelect_;
-  AppLookupListModel* model_;
-  QLineEdit* search_;
-  QToolButton* searchClear_;
-  QListView* list_;
-  QWidget* listPage_;
-  AppEmptyState* empty_;
-  AppSpinner* spinner_;
-  QLabel* count_;
+  AppLookupListModel* model_ = nullptr;
+  // events reach the filter while the modal is still being built
+  QLineEdit* search_ = nullptr;
+  QToolButton* searchClear_ = nullptr;
+  QListView* list_ = nullptr;
+  QWidget* listPage_ = nullptr;
+  AppEmptyState* empty_ = nullptr;
+  AppSpinner* spinner_ = nullptr;
+  QLabel* count_ = nullptr;
   QTimer debounce_;
   bool carregando_ = false;
   bool temMais_ = true;

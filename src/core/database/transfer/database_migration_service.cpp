@@ -21,6 +21,8 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -173,6 +175,15 @@ QString porta(const DatabaseConfiguration& c) {
   return QString::number(c.port < 1 ? DatabaseTypes::defaultPort(c.type) : c.port);
 }
 
+// A real out of qint64's range (a server's float of a 64-bit integer rounds up to 2^63) is held at its
+// bound: the plain conversion is undefined there.
+qint64 inteiroDoReal(double d) {
+  if (std::isnan(d)) return 0;
+  if (d >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+  if (d < -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+  return static_cast<qint64>(d);
+}
+
 qint64 parseIntSafe(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return 0;
   switch (v.typeId()) {
@@ -182,7 +193,7 @@ qint64 parseIntSafe(const QVariant& v) {
     case QMetaType::ULongLong:
       return v.toLongLong();
     case QMetaType::Double:
-      return static_cast<qint64>(v.toDouble());
+      return inteiroDoReal(v.toDouble());
     case QMetaType::QString: {
       QString t = v.toString();
       t.remove(QRegularExpression(QStringLiteral("[^0-9.\\-]")));
@@ -190,7 +201,7 @@ qint64 parseIntSafe(const QVariant& v) {
       const qint64 n = t.toLongLong(&ok);
       if (ok) return n;
       const double d = t.toDouble(&ok);
-      return ok ? static_cast<qint64>(d) : 0;
+      return ok ? inteiroDoReal(d) : 0;
     }
     default:
       return 0;
