@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"

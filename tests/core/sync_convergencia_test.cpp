@@ -26,6 +26,7 @@
 #include <cstdio>
 
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
