@@ -549,6 +549,19 @@ class SyncPullProcessosTest : public SyncPullTest {
   }
 };
 
+// A bare reader: the file is in WAL, so it reads past a pulling process's open page
+// instead of waiting for the write lock the full open takes to check the file.
+qint64 cursorDe(const QString& arquivo) {
+  auto olhar = SqliteDatabase::open(arquivo);
+  olhar->setBusyTimeout(5000);
+  const qint64 c = olhar
+                       ->firstIntValue(
+                           "SELECT CAST(valor AS INTEGER) FROM configuracoes WHERE chave = 'last_server_cursor'")
+                       .value_or(0);
+  olhar->close();
+  return c;
+}
+
 TEST_F(SyncPullProcessosTest, APullingTerminalKilledWhileApplyingPagesEndsLikeTheOneThatWrote) {
   Terminal& a = terminal("a");
   Terminal& b = terminal("b");
@@ -583,15 +596,7 @@ TEST_F(SyncPullProcessosTest, APullingTerminalKilledWhileApplyingPagesEndsLikeTh
     QThread::msleep(400 + QRandomGenerator::global()->bounded(4000));
     leitor->kill();  // SIGKILL: whatever page is under way is cut off
     ASSERT_TRUE(leitor->waitForFinished(10000));
-    {
-      auto olhar = DatabaseHelper::openLocal(b.arquivo);
-      cursores << olhar
-                      ->firstIntValue(
-                          "SELECT CAST(valor AS INTEGER) FROM configuracoes WHERE chave = "
-                          "'last_server_cursor'")
-                      .value_or(0);
-      olhar->close();
-    }
+    cursores << cursorDe(b.arquivo);
     if (rodada == 3) servidor_->reiniciar();
   }
   servidor_->limparFalhas();
@@ -613,13 +618,7 @@ TEST_F(SyncPullProcessosTest, APullingTerminalKilledWhileApplyingPagesEndsLikeTh
     for (int i = 0; i < 600 && !noFim; ++i) {
       leitor->waitForReadyRead(200);
       leitor->readAll();
-      auto olhar = DatabaseHelper::openLocal(b.arquivo);
-      noFim = olhar
-                  ->firstIntValue(
-                      "SELECT CAST(valor AS INTEGER) FROM configuracoes WHERE chave = "
-                      "'last_server_cursor'")
-                  .value_or(0) == fim;
-      olhar->close();
+      noFim = cursorDe(b.arquivo) == fim;
     }
     leitor->kill();
     leitor->waitForFinished(10000);
