@@ -117,7 +117,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::processarEmissaoNfceCompl
                         QStringLiteral("Não é possível emitir NFC-e para uma venda cancelada."));
   if (!travar(_locksEmissaoNfce, venda.id))
     return fdsResultado(QStringLiteral("PROCESSAMENTO"),
-                        QStringLiteral("A emissão da NFC-e para esta balcora está em andamento. Aguarde a conclusão."));
+                        QStringLiteral("A emissão da NFC-e para esta venda está em andamento. Aguarde a conclusão."));
   try {
     ResultadoEmissaoDocumentoFiscal r = executarNfce(venda, opcoes);
     destravar(_locksEmissaoNfce, venda.id);
@@ -146,7 +146,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
   for (const FiscalDocumentoModel& d : documentos.obterTodosPorVendaId(venda.id)) {
     if (d.modelo == QLatin1String("55") && d.statusFiscal == StatusDocumentoFiscal::autorizado) {
       auto r = fdsResultado(QStringLiteral("BLOQUEADO"),
-                            QStringLiteral("Esta balcora possui uma NF-e (Modelo 55) autorizada (Nº %1). A emissão de "
+                            QStringLiteral("Esta venda possui uma NF-e (Modelo 55) autorizada (Nº %1). A emissão de "
                                            "NFC-e está bloqueada para evitar duplicidade fiscal.")
                                 .arg(d.numero));
       r.documento = d;

@@ -55,7 +55,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::processarEmissaoNfe55Comp
                         QStringLiteral("Não é possível emitir NF-e para uma venda cancelada."));
   if (!travar(_locksEmissaoNfe, venda.id))
     return nfeResultado(QStringLiteral("PROCESSAMENTO"),
-                        QStringLiteral("A emissão da NF-e para esta balcora está em andamento. Aguarde a conclusão."));
+                        QStringLiteral("A emissão da NF-e para esta venda está em andamento. Aguarde a conclusão."));
   try {
     ResultadoEmissaoDocumentoFiscal r = executarNfe(venda, opcoes);
     destravar(_locksEmissaoNfe, venda.id);
@@ -80,7 +80,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::emitirNfeDerivadaDeVenda(
     } else if (const auto derivada = nfeDocumentos().obterNfeDerivadaPorVendaId(venda.id);
                derivada && derivada->statusFiscal == StatusDocumentoFiscal::autorizado) {
       r = nfeResultado(QStringLiteral("AUTORIZADA"),
-                       QStringLiteral("Esta balcora possui uma NF-e autorizada (Nº %1).").arg(derivada->numero),
+                       QStringLiteral("Esta venda possui uma NF-e autorizada (Nº %1).").arg(derivada->numero),
                        derivada);
       r.sucesso = r.autorizado = true;
       r.protocolo = derivada->protocoloAutorizacao;

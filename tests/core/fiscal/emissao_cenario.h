@@ -35,7 +35,8 @@
 namespace emissao_teste {
 
 inline QString pastaSchemasPl010() {
-  return QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/nfe/PL_010_V1.30");
+  // the schemas the program ships
+  return QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfe/4.00");
 }
 
 inline EmpresaModel empresaDoCenario(const QString& cnpj = QStringLiteral("11222333000181")) {

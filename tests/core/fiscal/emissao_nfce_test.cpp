@@ -218,7 +218,7 @@ TEST_F(EmissaoNfceTest, RecusasDaEmissaoSemTravar) {
   const auto bloqueio = servico().processarEmissaoNfceCompleta(v);
   EXPECT_EQ(bloqueio.codigo, "BLOQUEADO");
   EXPECT_EQ(bloqueio.mensagem,
-            "Esta balcora possui uma NF-e (Modelo 55) autorizada (Nº 321). A emissão de NFC-e está bloqueada para "
+            "Esta venda possui uma NF-e (Modelo 55) autorizada (Nº 321). A emissão de NFC-e está bloqueada para "
             "evitar duplicidade fiscal.");
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '65'"), 0);
 }
@@ -239,7 +239,7 @@ TEST_F(EmissaoNfceTest, SegundaChamadaDuranteAPrimeiraRespondeProcessamento) {
   EXPECT_THROW(servico().processarEmissaoNfceCompleta(v, o), AppException);
   ASSERT_TRUE(segunda.has_value());
   EXPECT_EQ(segunda->codigo, "PROCESSAMENTO");
-  EXPECT_EQ(segunda->mensagem, "A emissão da NFC-e para esta balcora está em andamento. Aguarde a conclusão.");
+  EXPECT_EQ(segunda->mensagem, "A emissão da NFC-e para esta venda está em andamento. Aguarde a conclusão.");
   EXPECT_FALSE(servico().isNfceEmProcessamento(v.id));
 }
 

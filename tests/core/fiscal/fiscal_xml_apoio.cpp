@@ -37,7 +37,8 @@ const QString& pfxDeTeste(QTemporaryDir& pasta) {
 }  // namespace
 
 QString pastaSchemas(const QString& pacote) {
-  // the official packages' files the tests validate against, kept with the fixtures
+  // the package the program ships is the one the tests validate with; the older one stays a fixture
+  if (pacote == QLatin1String("PL_010_V1.30")) return QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfe/4.00");
   return QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/nfe/") + pacote;
 }
 
