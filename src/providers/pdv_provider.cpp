@@ -846,13 +846,22 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
             terminal = terminalAtual();
           } catch (...) {
           }
+          if (!config.emitirNfce) return s;
+          // a computer that is no known terminal has no series nor settings of its own: it issues
+          // nothing, and the sale shows its NFC-e as owed
+          if (!terminal) {
+            s.fiscal = resultadoFalho(
+                QStringLiteral("ERRO_VALIDACAO"),
+                QStringLiteral("Este computador não está cadastrado como terminal da loja, por isso a NFC-e não foi "
+                               "emitida. Cadastre-o em Configurações › Terminais e habilite nele a emissão de NFC-e."));
+            s.venda = registrarDesfechoFiscalNaVenda(repo, *s.venda, *s.fiscal);
+            return s;
+          }
           // a terminal in non-fiscal mode records the sale without an NFC-e
-          const bool terminalEmite = !terminal || terminal->emitirNfce;
-          if (!config.emitirNfce || !terminalEmite) {
-            if (config.emitirNfce)
-              Log::info(QStringLiteral("[PDV FISCAL] Terminal sem emissão de NFC-e: venda #%1 registrada sem documento "
-                                       "fiscal.")
-                            .arg(s.venda->numeroVenda));
+          if (!terminal->emitirNfce) {
+            Log::info(QStringLiteral("[PDV FISCAL] Terminal sem emissão de NFC-e: venda #%1 registrada sem documento "
+                                     "fiscal.")
+                          .arg(s.venda->numeroVenda));
             return s;
           }
           Log::info(QStringLiteral("[PDV FISCAL] Iniciando emissão e transmissão de NFC-e para venda #%1...")

@@ -33,6 +33,8 @@ const QString kMensagemAutorizado = QStringLiteral(
 QString fdrAgora() { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); }
 QString fdrIso(const QDateTime& d) { return d.toString(Qt::ISODateWithMs); }
 
+QVariant fdrOuNulo(const std::optional<QString>& t) { return t && !t->isEmpty() ? QVariant(*t) : QVariant(); }
+
 QString fdrTexto(const DbRow& row, const char* coluna) {
   const QVariant v = row.value(QString::fromLatin1(coluna));
   return v.isValid() && !v.isNull() ? v.toString() : QString();
@@ -423,9 +425,9 @@ void FiscalDocumentoRepository::marcarComoAutorizado(const QDateTime& dataAutori
                   {QStringLiteral("protocolo_autorizacao"), protocolo},
                   {QStringLiteral("data_autorizacao"), fdrIso(dataAutorizacao)},
                   {QStringLiteral("xml_autorizado"), x.xml},
-                  {QStringLiteral("cstat"), x.cstat.value_or(opcoes.cstat.value_or(QStringLiteral("100")))},
-                  {QStringLiteral("xmotivo"),
-                   x.xmotivo.value_or(opcoes.xmotivo.value_or(QStringLiteral("Autorizado o uso da NF-e/NFC-e")))}};
+                  // only what the authority sent: no code or reason is made up
+                  {QStringLiteral("cstat"), fdrOuNulo(x.cstat ? x.cstat : opcoes.cstat)},
+                  {QStringLiteral("xmotivo"), fdrOuNulo(x.xmotivo ? x.xmotivo : opcoes.xmotivo)}};
     if (opcoes.qrcodeUrl) c.insert(QStringLiteral("qrcode_url"), *opcoes.qrcodeUrl);
     if (opcoes.autorizador) c.insert(QStringLiteral("autorizador"), *opcoes.autorizador);
     if (opcoes.endpointUsado) c.insert(QStringLiteral("endpoint_usado"), *opcoes.endpointUsado);

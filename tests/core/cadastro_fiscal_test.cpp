@@ -8,6 +8,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/document_normalizer.h"
 #include "doubles/test_pfx.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/natureza_operacao_repository.h"
@@ -127,6 +128,62 @@ TEST_F(CadastroFiscalTest, APfxWithItsPasswordIsStoredWithEverythingElseInOneSav
   const auto limpa = FiscalConfigService::instance().getConfiguracaoFiscal(QStringLiteral("emp-1"));
   EXPECT_FALSE(limpa.cscNfce.has_value());
   EXPECT_EQ(certificados(), 1);  // no file, no password: the certificate stays
+}
+
+// A certificate signs for its own company: its CNPJ is read from the name or from the ICP-Brasil
+// otherName, one of another base is refused before anything is written, another establishment
+// of the same company is taken, and an expired one is kept with a warning, never a plain success.
+TEST_F(CadastroFiscalTest, ACertificateOfAnotherCompanyIsRefusedAndAnExpiredOneWarns) {
+  db->execute("UPDATE empresa SET cnpj = '11222333000181' WHERE id = 'emp-1'");
+  const QString filial = QStringLiteral("112223330002") + DocumentNormalizer::cnpjCheckDigits("112223330002");
+  struct Caso {
+    const char* nome;
+    QString commonName;
+    QString otherName;
+    int validadeDias;
+    std::optional<QString> titulo;          // none: saved
+    std::optional<QString> cnpjGuardado;  // when saved
+    bool aviso;
+  };
+  const Caso casos[] = {
+      {"outro CNPJ no nome", QStringLiteral("OUTRA EMPRESA LTDA:99888777000100"), {}, 365,
+       QStringLiteral("Certificado de Outra Empresa"), {}, false},
+      {"outro CNPJ no otherName", QStringLiteral("OUTRA EMPRESA LTDA"), QStringLiteral("99888777000100"), 365,
+       QStringLiteral("Certificado de Outra Empresa"), {}, false},
+      {"sem CNPJ algum", QStringLiteral("FULANO DE TAL"), {}, 365, QStringLiteral("Certificado de Outra Empresa"), {},
+       false},
+      {"CNPJ só no otherName", QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("11222333000181"), 365, {},
+       QStringLiteral("11222333000181"), false},
+      {"outro estabelecimento da empresa", QStringLiteral("EMPRESA TESTE LTDA:") + filial, {}, 365, {}, filial,
+       false},
+      {"vencido", QStringLiteral("EMPRESA TESTE LTDA:11222333000181"), {}, -3, {}, QStringLiteral("11222333000181"),
+       true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    db->execute("DELETE FROM empresa_certificado_digital");
+    TestPfx pfx;
+    pfx.commonName = c.commonName;
+    pfx.cnpjOtherName = c.otherName;
+    pfx.validadeDias = c.validadeDias;
+    CadastroFiscalPedido p = pedido();
+    p.arquivo = pfx.gerar();
+    p.senha = pfx.senha;
+    const CadastroFiscalResultado r = EmpresaCadastroFiscalService().salvar(p);
+    if (c.titulo) {
+      EXPECT_FALSE(r.sucesso());
+      EXPECT_EQ(r.titulo, *c.titulo);
+      EXPECT_TRUE(r.mensagem.contains(QStringLiteral("certificado A1 (e-CNPJ)"))) << r.mensagem.toStdString();
+      EXPECT_EQ(certificados(), 0);
+      continue;
+    }
+    ASSERT_TRUE(r.sucesso()) << r.mensagem.toStdString();
+    EXPECT_EQ(texto("SELECT cnpj_certificado FROM empresa_certificado_digital"), *c.cnpjGuardado);
+    EXPECT_EQ(r.aviso.has_value(), c.aviso);
+    EXPECT_EQ(r.titulo == QStringLiteral("Configurações Salvas com Sucesso!"), !c.aviso) << r.titulo.toStdString();
+    if (c.aviso) EXPECT_TRUE(r.aviso->contains(QStringLiteral("venceu em"))) << r.aviso->toStdString();
+  }
+  EXPECT_EQ(texto("SELECT cnpj FROM empresa WHERE id = 'emp-1'"), QStringLiteral("11222333000181"));
 }
 
 TEST_F(CadastroFiscalTest, RefusalsWriteNothing) {

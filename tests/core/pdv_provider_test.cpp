@@ -90,6 +90,7 @@ class PdvProviderTest : public VendaFixture {
     d.promocoesVigentes = [this](const std::optional<QString>&) { return promocoes; };
     d.clientePadrao = [this] { return ClientePadraoService(db()).ensureClientePadrao(); };
     d.terminalAtual = [this] {
+      if (!terminalConhecido) return std::optional<ComputadorModel>();
       ComputadorModel t(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
                         QStringLiteral("Caixa 1"));
       t.id = QStringLiteral("terminal-caixa-1");
@@ -100,7 +101,7 @@ class PdvProviderTest : public VendaFixture {
       ++emissoes;
       ultimoDestinatario = dest;
       ResultadoEmissaoDocumentoFiscal r;
-      r.codigo = QStringLiteral("INDISPONIVEL");
+      r.codigo = codigoEmissao;
       r.mensagem = QStringLiteral("Emissão fiscal indisponível");
       return r;
     };
@@ -118,6 +119,8 @@ class PdvProviderTest : public VendaFixture {
   QString caixa;
   QList<PromocaoModel> promocoes;
   bool terminalEmiteNfce = true;
+  bool terminalConhecido = true;
+  QString codigoEmissao = QStringLiteral("INDISPONIVEL");
   int emissoes = 0;
   DestinatarioNfcePdv ultimoDestinatario;
 };
@@ -370,6 +373,51 @@ TEST_F(PdvProviderTest, ASecondFinalisationWhileOneRunsAnswersNone) {
   // an outcome without a document writes nothing on the sale: its fiscal columns follow the
   // document's own status, written with the document's outcomes
   EXPECT_EQ(venda.statusFiscal, "NAO_FISCAL");
+}
+
+// An NFC-e attempt that ends without a document leaves its trace on the sale (the history shows
+// it owed and offers to correct and resend); a computer that is no known terminal issues none.
+TEST_F(PdvProviderTest, AFailedOrRefusedNfceLeavesTheSaleMarkedAsOwingIt) {
+  produto(QStringLiteral("p1"), 100);
+  struct Caso {
+    const char* nome;
+    bool terminalConhecido;
+    const char* codigo;
+    int emissoes;
+    const char* statusFiscal;
+    const char* resultado;
+  };
+  const Caso casos[] = {
+      {"conferência local recusou", true, "ERRO_VALIDACAO", 1, "ERRO_CONFIGURACAO", "ERRO_VALIDACAO"},
+      {"sem comunicação", true, "ERRO_COMUNICACAO", 1, "ERRO_COMUNICACAO", "ERRO_COMUNICACAO"},
+      {"computador não cadastrado como terminal", false, "AUTORIZADA", 0, "ERRO_CONFIGURACAO", "ERRO_VALIDACAO"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    terminalConhecido = c.terminalConhecido;
+    codigoEmissao = QString::fromLatin1(c.codigo);
+    emissoes = 0;
+    auto pdv = novo();
+    pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+    FinalizacaoVendaPdv args;
+    args.caixaId = caixa;
+    args.formaPagamento = QStringLiteral("DINHEIRO");
+    args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 1000)};
+    args.valorRecebidoCentavos = 1000;
+    std::optional<std::optional<VendaModel>> feita;
+    pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+    QTRY_VERIFY(feita.has_value());
+    ASSERT_TRUE(feita->has_value());
+    EXPECT_EQ(emissoes, c.emissoes);
+    ASSERT_TRUE(pdv->ultimoResultadoFiscal().has_value());
+    EXPECT_EQ(pdv->ultimoResultadoFiscal()->codigo, c.resultado);
+    EXPECT_EQ((*feita)->statusFiscal, c.statusFiscal);
+    const DbRows lida = db()->rawQuery(QStringLiteral("SELECT status_fiscal, modelo_fiscal FROM vendas WHERE id = ?"),
+                                       {(*feita)->id});
+    ASSERT_EQ(lida.size(), 1);
+    EXPECT_EQ(lida.first().at(0).toString(), c.statusFiscal);
+    EXPECT_EQ(lida.first().at(1).toString(), "65");
+  }
 }
 
 TEST_F(PdvProviderTest, ATerminalThatDoesNotEmitNfceRecordsTheSaleWithoutTheEmission) {

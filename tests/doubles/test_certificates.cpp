@@ -8,9 +8,11 @@
 #include <openssl/x509v3.h>
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -89,6 +91,7 @@ const TestCertificates& TestCertificates::instance() {
     EVP_PKEY* key = newKey();
     X509* leaf = newCert(key, "127.0.0.1", ca, caKey, 2, Kind::server);
     c.caPem = pemOf(ca);
+    c.caKeyPem = pemOf(caKey);
     c.serverCertPem = pemOf(leaf);
     c.serverKeyPem = pemOf(key);
 
@@ -133,6 +136,43 @@ const TestCertificates& TestCertificates::instance() {
     return c;
   }();
   return certs;
+}
+
+QByteArray TestCertificates::clientPkcs12Para(const QString& commonName) {
+  static std::mutex trava;
+  static QHash<QString, QByteArray> feitos;
+  std::lock_guard lock(trava);
+  if (commonName == instance().clientCommonName) return instance().clientPkcs12;
+  if (const auto it = feitos.constFind(commonName); it != feitos.constEnd()) return *it;
+  const TestCertificates& c = instance();
+  BIO* bioCert = BIO_new_mem_buf(c.caPem.constData(), static_cast<int>(c.caPem.size()));
+  BIO* bioChave = BIO_new_mem_buf(c.caKeyPem.constData(), static_cast<int>(c.caKeyPem.size()));
+  X509* ca = PEM_read_bio_X509(bioCert, nullptr, nullptr, nullptr);
+  EVP_PKEY* caKey = PEM_read_bio_PrivateKey(bioChave, nullptr, nullptr, nullptr);
+  BIO_free(bioCert);
+  BIO_free(bioChave);
+  if (!ca || !caKey) throw std::runtime_error("CA PEM");
+  EVP_PKEY* clientKey = EVP_RSA_gen(2048);
+  if (!clientKey) throw std::runtime_error("EVP_RSA_gen");
+  const QByteArray cn = commonName.toUtf8();
+  X509* client = newCert(clientKey, cn.constData(), ca, caKey, 0x51B0C2 + feitos.size(), Kind::client);
+  const QByteArray senha = c.clientPkcs12Senha.toUtf8();
+  STACK_OF(X509)* chain = sk_X509_new_null();
+  sk_X509_push(chain, ca);
+  PKCS12* p12 = PKCS12_create(senha.constData(), "cliente", clientKey, client, chain, 0, 0, 0, 0, 0);
+  sk_X509_free(chain);
+  if (!p12) throw std::runtime_error("PKCS12_create");
+  unsigned char* der = nullptr;
+  const int n = i2d_PKCS12(p12, &der);
+  const QByteArray out(reinterpret_cast<const char*>(der), n);
+  OPENSSL_free(der);
+  PKCS12_free(p12);
+  X509_free(client);
+  X509_free(ca);
+  EVP_PKEY_free(clientKey);
+  EVP_PKEY_free(caKey);
+  feitos.insert(commonName, out);
+  return out;
 }
 
 QString TestCertificates::caFile() {

@@ -9,6 +9,7 @@
 // second CA with its own server certificate, which clients trusting the first refuse.
 struct TestCertificates {
   QByteArray caPem;
+  QByteArray caKeyPem;
   QByteArray serverCertPem;
   QByteArray serverKeyPem;
 
@@ -24,6 +25,9 @@ struct TestCertificates {
   QByteArray otherServerKeyPem;
 
   static const TestCertificates& instance();
+  // An A1-like client certificate of the same CA for another name ("EMPRESA:<CNPJ>"), as
+  // PKCS#12 opened by clientPkcs12Senha; made once per name and process.
+  static QByteArray clientPkcs12Para(const QString& commonName);
   // Writes the CA to a file (kept for the process) and returns its path.
   static QString caFile();
 };

@@ -32,6 +32,16 @@ QByteArray TestPfx::gerar() const {
   const QByteArray cn = commonName.toUtf8();
   X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()), -1, -1,
                              0);
+  if (!cnpjOtherName.isEmpty()) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    const QByteArray valor = "otherName:2.16.76.1.3.3;FORMAT:ASCII,OCT:" + cnpjOtherName.toLatin1();
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, valor.constData());
+    if (!ext) throw std::runtime_error("otherName");
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
   if (!acCertPem.isEmpty() && !acChavePem.isEmpty()) {
     BIO* bioCert = BIO_new_mem_buf(acCertPem.constData(), static_cast<int>(acCertPem.size()));
     BIO* bioChave = BIO_new_mem_buf(acChavePem.constData(), static_cast<int>(acChavePem.size()));

@@ -13,6 +13,8 @@ struct TestPfx {
   int validadeDias = 365;  // negative: expired that many days ago
   bool legado = false;     // RC2/3DES bags and a SHA-1 MAC, as older issuers wrote them
   bool semChave = false;   // the certificate alone
+  // When set, the CNPJ also goes in the ICP-Brasil otherName 2.16.76.1.3.3 of the alternative name.
+  QString cnpjOtherName;
   // When both are set (PEM, e.g. from `gerarAc`), that authority issues the certificate;
   // otherwise the certificate is signed with its own key.
   QByteArray acCertPem;

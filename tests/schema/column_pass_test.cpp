@@ -486,3 +486,44 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheCompanyCertificateTable) 
 }
 
 }  // namespace
+
+namespace {
+
+// The standard payment methods carry their NF-e codes (cash "01", not "99 - Outros"); a file made
+// before keeps every code an operator chose and has the untouched seeded rows corrected.
+TEST_F(ColumnPassTest, SeededPaymentMethodsCarryTheirFiscalCodesAndAnOperatorsChoiceStays) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  auto codigos = [](Database& db) {
+    QMap<QString, QString> r;
+    for (const DbRow& l : db.rawQuery(QStringLiteral("SELECT tipo, codigo_fiscal_sefaz FROM formas_pagamento")))
+      r.insert(l.value(QStringLiteral("tipo")).toString(), l.value(QStringLiteral("codigo_fiscal_sefaz")).toString());
+    return r;
+  };
+  const QMap<QString, QString> semeados{{"DINHEIRO", "01"}, {"PIX", "17"},          {"CARTAO_DEBITO", "04"},
+                                        {"CARTAO_CREDITO", "03"}, {"VALE", "10"}, {"CREDITO_LOJA", "05"},
+                                        {"OUTROS", "99"}};
+  {
+    auto db = openAsNewProcess();
+    EXPECT_EQ(codigos(*db), semeados);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = '99'"));
+    // edited by an operator: "99" kept on purpose, and another code chosen
+    raw->execute(QStringLiteral("UPDATE formas_pagamento SET version = 2 WHERE tipo = 'PIX'"));
+    raw->execute(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = '11' WHERE tipo = 'VALE'"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  QMap<QString, QString> esperado = semeados;
+  esperado["PIX"] = "99";
+  esperado["VALE"] = "11";
+  EXPECT_EQ(codigos(*db), esperado);
+  db->close();
+}
+
+}  // namespace

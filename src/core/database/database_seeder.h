@@ -14,7 +14,7 @@ namespace DatabaseSeeder {
 // (NULL when empty).
 void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empresaId = {});
 
-// The seven standard payment methods with their fixed ids, for the given timestamp.
+// The seven standard payment methods with their fixed ids and fiscal codes, for the given timestamp.
 QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp);
 
 // Fixed id of the default customer "Consumidor Final".

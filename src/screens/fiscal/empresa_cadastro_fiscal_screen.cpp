@@ -488,6 +488,11 @@ void EmpresaCadastroFiscalScreen::salvar() {
         }
         self->reconstruir();
         self->ultimoAviso_ = r.titulo;
+        if (r.aviso) {
+          showBlurredPopup(self, *r.aviso, r.titulo, PopupType::warning);
+          emit self->salvo();
+          return;
+        }
         AppToast::success(self, QStringLiteral("Configurações fiscais salvas com sucesso!"));
         showBlurredPopup(self, r.mensagem, r.titulo, PopupType::success);
         emit self->salvo();

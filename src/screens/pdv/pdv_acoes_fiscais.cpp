@@ -60,7 +60,8 @@ OperationProgressController* PdvAcoesFiscais::exibirFalhaFiscalPdv(const VendaMo
   c.onTentarNovamente = [self, venda] {
     if (self) self->executarReenvioNfceComProgresso(venda);
   };
-  const bool indisponivel = r.codigo == QStringLiteral("INDISPONIVEL");
+  // a refusal of the local checks sent nothing either
+  const bool indisponivel = r.codigo == QStringLiteral("INDISPONIVEL") || r.codigo == QStringLiteral("ERRO_VALIDACAO");
   auto* ctrl = new OperationProgressController(
       {}, indisponivel ? QStringLiteral("Nada foi enviado à SEFAZ") : QStringLiteral("Resultado retornado pela SEFAZ"),
       QStringLiteral("Emissão da NFC-e"), this);

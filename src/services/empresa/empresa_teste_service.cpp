@@ -440,6 +440,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
           } catch (const std::exception&) {
             linhaForma.remove(QStringLiteral("atalho_teclado"));
             linhaForma.remove(QStringLiteral("dias_recebimento"));
+            linhaForma.remove(QStringLiteral("codigo_fiscal_sefaz"));
             n.insert(QStringLiteral("formas_pagamento"), linhaForma, ConflictAlgorithm::Replace);
           }
         }

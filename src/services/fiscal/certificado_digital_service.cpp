@@ -2,6 +2,7 @@
 
 #include "core/storage/owner_only.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
@@ -25,6 +26,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <memory>
@@ -69,6 +71,39 @@ bool erroDeSenha() {
 }
 
 // .NET's order: most specific component first, "CN=..., OU=..., O=..., C=BR".
+// The CNPJ an ICP-Brasil certificate carries in its alternative name: the otherName
+// 2.16.76.1.3.3, whose value is the 14 characters (as octets or as a text string).
+std::optional<QString> cnpjDoOtherName(const X509* cert) {
+  std::unique_ptr<GENERAL_NAMES, decltype(&GENERAL_NAMES_free)> nomes(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)),
+      &GENERAL_NAMES_free);
+  if (!nomes) return std::nullopt;
+  std::unique_ptr<ASN1_OBJECT, decltype(&ASN1_OBJECT_free)> oid(OBJ_txt2obj("2.16.76.1.3.3", 1), &ASN1_OBJECT_free);
+  for (int i = 0; i < sk_GENERAL_NAME_num(nomes.get()); ++i) {
+    const GENERAL_NAME* g = sk_GENERAL_NAME_value(nomes.get(), i);
+    if (g->type != GEN_OTHERNAME || OBJ_cmp(g->d.otherName->type_id, oid.get()) != 0) continue;
+    const ASN1_TYPE* v = g->d.otherName->value;
+    if (!v) continue;
+    const ASN1_STRING* s = nullptr;
+    switch (v->type) {
+      case V_ASN1_OCTET_STRING:
+      case V_ASN1_UTF8STRING:
+      case V_ASN1_PRINTABLESTRING:
+      case V_ASN1_IA5STRING:
+        s = v->value.asn1_string;
+        break;
+      default:
+        break;
+    }
+    if (!s) continue;
+    const QString texto = QString::fromLatin1(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
+                                              ASN1_STRING_length(s));
+    const QString c = DocumentNormalizer::normalizeCnpj(DocumentNormalizer::documentCharacters(texto));
+    if (DocumentNormalizer::isCanonicalCnpj(c)) return c;
+  }
+  return std::nullopt;
+}
+
 QString nomeDistinto(const X509_NAME* nome) {
   QStringList partes;
   const int total = X509_NAME_entry_count(nome);
@@ -171,6 +206,20 @@ CertificadoDigitalService& CertificadoDigitalService::instance() {
   return service;
 }
 
+std::optional<QString> CertificadoDigitalService::recusaPorCnpj(const std::optional<QString>& cnpjCertificado,
+                                                                const QString& cnpjEmpresa) {
+  const QString empresa = DocumentNormalizer::normalizeCpfCnpj(cnpjEmpresa);
+  const QString certificado = DocumentNormalizer::normalizeCpfCnpj(cnpjCertificado.value_or(QString()));
+  if (certificado.isEmpty())
+    return QStringLiteral("O certificado digital não informa o CNPJ do titular (nem no nome nem no campo ICP-Brasil). "
+                          "Use o certificado A1 (e-CNPJ) da empresa.");
+  // the base (the first eight characters, letters kept) names the company; the rest, the establishment
+  if (empresa.size() == 14 && certificado.size() == 14 && empresa.left(8) == certificado.left(8)) return std::nullopt;
+  return QStringLiteral("O certificado digital é do CNPJ %1, e a empresa emitente é o CNPJ %2. Use o certificado A1 "
+                        "(e-CNPJ) da própria empresa.")
+      .arg(MaskUtils::formatarCpfCnpj(certificado), MaskUtils::formatarCpfCnpj(empresa));
+}
+
 StatusCertificado CertificadoDigitalService::statusPorValidade(const QDateTime& fim, const QDateTime& agora) {
   if (agora > fim) return StatusCertificado::expirado;
   return agora.secsTo(fim) / 86400 > 30 ? StatusCertificado::valido : StatusCertificado::proximoVencimento;
@@ -256,7 +305,8 @@ CertificadoParseResult CertificadoDigitalService::validarEParsearCertificadoPfx(
   CertificadoParseResult r;
   r.sucesso = true;
   r.titular = titular;
-  r.cnpj = cnpj;
+  // the name may not carry it ("CN=EMPRESA LTDA" alone): the ICP-Brasil field does
+  r.cnpj = cnpj ? cnpj : cnpjDoOtherName(cert.get());
   const QString emissor = nomeDistinto(X509_get_issuer_name(cert.get()));
   r.autoridadeCertificadora = emissor.isEmpty() ? QStringLiteral("Autoridade Certificadora ICP-Brasil") : emissor;
   r.numeroSerie = numeroSerieHex(cert.get());
@@ -382,7 +432,7 @@ QList<CertificadoInstaladoWindows> CertificadoDigitalService::listarCertificados
     const QString subject = nomeDistinto(X509_get_subject_name(cert));
     const auto [cnpj, titular] = extrairCnpjETitular(subject);
     c.titular = titular;
-    c.cnpj = cnpj;
+    c.cnpj = cnpj ? cnpj : cnpjDoOtherName(cert);
     c.numeroSerie = numeroSerieHex(cert);
     c.validoAte = dataAsn1(X509_get0_notAfter(cert));
     c.validoDesde = dataAsn1(X509_get0_notBefore(cert));

@@ -27,7 +27,7 @@ struct CertificadoParseResult {
   bool sucesso = false;
   std::optional<QString> mensagemErro;
   QString titular;
-  std::optional<QString> cnpj;  // 14 digits
+  std::optional<QString> cnpj;  // canonical (letters kept), from the name or the ICP-Brasil otherName
   std::optional<QString> autoridadeCertificadora;
   std::optional<QString> numeroSerie;
   std::optional<QDateTime> dataEmissao;
@@ -86,6 +86,10 @@ class CertificadoDigitalService {
   // (CNPJ or nothing, holder) from a subject such as "CN=EMPRESA LTDA:12345678000195, OU=..., C=BR".
   // The CNPJ in its canonical form (letters kept, check digits verified).
   static std::pair<std::optional<QString>, QString> extrairCnpjETitular(const QString& subject);
+  // Why a certificate may not sign for the company: its CNPJ is unknown, or its base (the
+  // first eight characters, letters kept) is not the company's; nothing when it may.
+  static std::optional<QString> recusaPorCnpj(const std::optional<QString>& cnpjCertificado,
+                                              const QString& cnpjEmpresa);
   // Expired when past the end; valid with more than 30 whole days left; near expiry otherwise.
   static StatusCertificado statusPorValidade(const QDateTime& fim, const QDateTime& agora);
 

@@ -146,6 +146,28 @@ CadastroFiscalResultado EmpresaCadastroFiscalService::salvar(const CadastroFisca
     acao = AcaoCertificado::arquivo;
   }
 
+  // A certificate signs for its own company only: one of another CNPJ base is refused here,
+  // not by the authority after the DANFE was handed over. A company without a CNPJ yet takes
+  // the certificate's.
+  std::optional<QDateTime> validadeNova;
+  if (acao == AcaoCertificado::arquivo || acao == AcaoCertificado::instalado) {
+    const std::optional<QString> cnpjCertificado = acao == AcaoCertificado::arquivo ? validacao.cnpj : instalado->cnpj;
+    validadeNova = acao == AcaoCertificado::arquivo ? validacao.dataValidade : instalado->validoAte;
+    std::optional<EmpresaModel> empresa = p.empresa;
+    try {
+      if (!empresa) empresa = EmpresaRepository(db()).getEmpresaPrincipal();
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[FISCAL_CONFIG] Empresa não lida para conferir o certificado: ") +
+                QString::fromUtf8(e.what()));
+    }
+    const QString cnpjEmpresa = empresa ? empresa->cnpj : QString();
+    const bool empresaSemCnpj = !empresa || semCnpj(*empresa);
+    if (const auto recusa = CertificadoDigitalService::recusaPorCnpj(
+            cnpjCertificado, empresaSemCnpj ? cnpjCertificado.value_or(QString()) : cnpjEmpresa)) {
+      return recusaCadastroFiscal(Tipo::erro, QStringLiteral("Certificado de Outra Empresa"), *recusa);
+    }
+  }
+
   try {
     std::optional<std::pair<QByteArray, QByteArray>> senhaCifrada;
     if (acao == AcaoCertificado::arquivo || acao == AcaoCertificado::novaSenha)
@@ -313,6 +335,15 @@ CadastroFiscalResultado EmpresaCadastroFiscalService::salvar(const CadastroFisca
     r.mensagem = QStringLiteral(
         "Os parâmetros fiscais da SEFAZ e as configurações de segurança foram gravados com sucesso no banco de "
         "dados.");
+    // kept, but it signs nothing: said as a warning, never as a plain success
+    if (validadeNova && *validadeNova < QDateTime::currentDateTime()) {
+      r.titulo = QStringLiteral("Configurações Salvas — Certificado Vencido");
+      r.aviso = QStringLiteral(
+                    "As configurações foram gravadas, mas o certificado digital venceu em %1. Nenhuma NFC-e ou NF-e "
+                    "será emitida até que um certificado válido seja instalado nesta tela.")
+                    .arg(validadeNova->toString(QStringLiteral("dd/MM/yyyy")));
+      r.mensagem = *r.aviso;
+    }
     return r;
   } catch (const AppException& e) {
     Log::warn(QStringLiteral("[FISCAL_CONFIG] Falha ao salvar configurações fiscais: ") + e.mensagem());

@@ -60,6 +60,8 @@ struct CadastroFiscalResultado {
   std::optional<EmpresaFiscalConfigModel> configuracao;
   std::optional<EmpresaCertificadoDigitalModel> certificado;
   bool certificadoGravado = false;  // the chosen file and the typed password are spent
+  // Saved, but with something the user must know (an expired certificate): shown as a warning.
+  std::optional<QString> aviso;
   bool sucesso() const { return tipo == Tipo::sucesso; }
 };
 

@@ -1,6 +1,7 @@
 #include "services/fiscal/fiscal_document_service.h"
 
 #include "core/app_exception.h"
+#include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -14,6 +15,7 @@
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/certificado_digital_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_consulta_previa.h"
 #include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
@@ -43,6 +45,10 @@ ResultadoEmissaoDocumentoFiscal fdsComDocumento(ResultadoEmissaoDocumentoFiscal 
   return r;
 }
 
+// The reason printed on the DANFE and written in xJust: read by the consumer, so never the
+// transport's own text (that goes to the log).
+const QString kMotivoSemComunicacao = QStringLiteral("Sem comunicação com a SEFAZ autorizadora");
+
 // A stored document the authority may already hold (it was signed and may have been sent).
 bool fdsPodeEstarNaSefaz(StatusDocumentoFiscal s) {
   using S = StatusDocumentoFiscal;
@@ -58,6 +64,22 @@ FiscalDocumentService& FiscalDocumentService::instance() {
 }
 
 FiscalDocumentService::FiscalDocumentService() = default;
+
+std::optional<EmpresaCertificadoDigitalModel> FiscalDocumentService::certificadoDaEmissao(
+    const QString& empresaId, const std::optional<QString>& terminalId) {
+  auto db = DatabaseHelper::instance().database();
+  std::optional<ComputadorModel> terminal;
+  if (terminalId && !terminalId->isEmpty()) terminal = FilialRepository(db).obterComputadorPorId(*terminalId);
+  if (!terminal) {
+    try {
+      terminal = TerminalService::instance().computadorAtual();
+    } catch (const std::exception&) {
+      terminal.reset();  // no terminal known: the company's certificate
+    }
+  }
+  return CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(terminal, empresaId,
+                                                                                CertificadoDigitalRepository(db));
+}
 FiscalDocumentService::~FiscalDocumentService() = default;
 
 void FiscalDocumentService::definirTransmissao(TransmissaoFiscalPort* transmissao) {
@@ -156,8 +178,9 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
 
   // 5. the document
   FiscalDocumentoModel doc;
+  std::optional<FiscalDocumentoModel> existente;
   try {
-    std::optional<FiscalDocumentoModel> existente = documentos.obterPorVendaId(venda.id);
+    existente = documentos.obterPorVendaId(venda.id);
     // a model-55 document of the sale is no NFC-e to reuse
     if (existente && existente->modelo != QLatin1String("65")) {
       existente.reset();
@@ -222,7 +245,18 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
   } catch (const std::exception&) {
     const QString texto = describeException(std::current_exception());
     Log::warn(QStringLiteral("[FISCAL][NFC-e][ERRO] Falha na preparação/validação pré-SEFAZ: ") + texto);
-    return fdsResultado(QStringLiteral("ERRO_VALIDACAO"), texto);
+    // the document's own validation already left its audit row; any other local refusal leaves one here
+    if (!texto.startsWith(QString::fromUtf8(kPrefixoErrosValidacao))) {
+      FiscalAuditOptions o;
+      o.entidadeTipo = QStringLiteral("venda");
+      o.entidadeId = venda.id;
+      FiscalAuditService::instance().registrar(
+          QStringLiteral("DOCUMENTO_FISCAL"),
+          QStringLiteral("NFC-e da venda nº %1 não emitida (conferência local): %2").arg(venda.numeroVenda, texto),
+          empresa->id, QStringLiteral("VALIDACAO_PRE_SEFAZ"), QStringLiteral("ERRO_VALIDACAO"), o);
+    }
+    auto r = fdsResultado(QStringLiteral("ERRO_VALIDACAO"), texto);
+    return existente ? fdsComDocumento(r, *existente) : r;
   }
 
   // 6. the XML
@@ -250,7 +284,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
 
   // 7-8. transmission
   try {
-    const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresa->id);
+    const auto certificado = certificadoDaEmissao(empresa->id, doc.terminalId);
     if (!certificado)
       return fdsComDocumento(
           fdsResultado(QStringLiteral("ERRO_VALIDACAO"),
@@ -319,7 +353,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
       const AnaliseFalhaTransmissao analise = transmissao().classificar(nullptr, falha, 65, empresa->uf, t.cStat);
       if (analise.permiteContingenciaOffline || t.elegivelContingencia) {
         Log::info(QStringLiteral("[FISCAL][NFC-e] Falha elegível para contingência offline (%1).").arg(falha));
-        return emitirEmContingenciaOffline(doc, *empresa, config, falha);
+        return emitirEmContingenciaOffline(doc, *empresa, config, kMotivoSemComunicacao);
       }
       Log::warn(QStringLiteral("[FISCAL][NFC-e] Falha NÃO elegível para contingência (%1). Emissão interrompida.")
                     .arg(falha));
@@ -338,7 +372,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
     Log::warn(QStringLiteral("[FISCAL][NFC-e][ERRO] Erro de comunicação/rede com a SEFAZ: ") + texto);
     const AnaliseFalhaTransmissao analise = transmissao().classificar(erro, texto, 65, empresa->uf, std::nullopt);
     if (analise.permiteContingenciaOffline)
-      return emitirEmContingenciaOffline(doc, *empresa, config, analise.mensagemTecnica);
+      return emitirEmContingenciaOffline(doc, *empresa, config, kMotivoSemComunicacao);
     return fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
                                         QStringLiteral("Erro de comunicação ao transmitir NFC-e: ") + texto),
                            doc);
@@ -352,42 +386,49 @@ std::optional<ResultadoEmissaoDocumentoFiscal> FiscalDocumentService::consultarA
                 .arg(rotulo, doc.chaveAcesso));
   const RetornoConsultaFiscal c =
       transmissao().consultarSituacaoNfe(certificado, doc.chaveAcesso, empresa, config, doc.modelo);
-  if (!c.sucesso || !c.consta) return std::nullopt;
   const FiscalDocumentoRepository documentos = fdsDocumentos();
-  if (c.autorizado) {
-    OpcoesAutorizacaoFiscal o;
-    o.cstat = c.cStat;
-    o.xmotivo = c.xMotivo;
-    documentos.marcarComoAutorizado(c.dataAutorizacao.value_or(QDateTime::currentDateTime()), doc.id,
-                                    c.protocolo.value_or(QString()),
-                                    c.xmlRetorno.value_or(doc.xmlEnvio.value_or(QString())), o);
-    const FiscalDocumentoModel atual = documentos.obterPorId(doc.id).value_or(doc);
-    auto r = fdsComDocumento(
-        fdsResultado(QStringLiteral("AUTORIZADA"), QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
-                                                       .arg(rotulo, c.protocolo.value_or(QString()))),
-        atual);
-    r.sucesso = r.autorizado = true;
-    r.protocolo = c.protocolo;
-    r.xmlAutorizado = atual.xmlAutorizado;
-    r.emContingencia = doc.tipoEmissao != QLatin1String("1");
-    return r;
-  }
-  if (c.cStat == QLatin1String("110") || c.cStat == QLatin1String("301") || c.cStat == QLatin1String("302")) {
-    documentos.marcarComoDenegado(c.cStat, doc.id, c.xMotivo, c.protocolo, c.xmlRetorno, c.dataAutorizacao);
-    return fdsComDocumento(
-        fdsResultado(QStringLiteral("DENEGADA"),
-                     QStringLiteral("SEFAZ denegou o uso da %1: [%2] %3").arg(rotulo, c.cStat, c.xMotivo)),
-        documentos.obterPorId(doc.id).value_or(doc));
-  }
-  if (c.cStat == QLatin1String("105")) {
-    documentos.atualizarStatus(doc.id, StatusDocumentoFiscal::processamentoIndeterminado, c.cStat, c.xMotivo);
-    auto r = fdsComDocumento(
-        fdsResultado(QStringLiteral("PROCESSAMENTO_INDETERMINADO"),
-                     QStringLiteral("Lote recebido pela SEFAZ e em processamento. O sistema sincronizará o resultado "
-                                    "automaticamente.")),
-        documentos.obterPorId(doc.id).value_or(doc));
-    r.sucesso = true;
-    return r;
+  const DesfechoConsultaPrevia desfecho = registrarConsultaPrevia(documentos, doc, c);
+  const FiscalDocumentoModel atual = documentos.obterPorId(doc.id).value_or(doc);
+  switch (desfecho) {
+    case DesfechoConsultaPrevia::nenhum:
+      return std::nullopt;
+    case DesfechoConsultaPrevia::autorizado: {
+      auto r = fdsComDocumento(
+          fdsResultado(QStringLiteral("AUTORIZADA"), QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
+                                                         .arg(rotulo, c.protocolo.value_or(QString()))),
+          atual);
+      r.sucesso = r.autorizado = true;
+      r.protocolo = c.protocolo;
+      r.xmlAutorizado = atual.xmlAutorizado;
+      r.emContingencia = doc.tipoEmissao != QLatin1String("1");
+      return r;
+    }
+    case DesfechoConsultaPrevia::cancelado:
+      // never sent again: the authority holds the key as cancelled
+      return fdsComDocumento(
+          fdsResultado(QStringLiteral("CANCELADA"),
+                       QStringLiteral("A %1 nº %2 consta como CANCELADA na SEFAZ: [%3] %4. O número não pode ser "
+                                      "emitido novamente.")
+                           .arg(rotulo)
+                           .arg(doc.numero)
+                           .arg(c.cStat, c.xMotivo)),
+          atual);
+    case DesfechoConsultaPrevia::denegado:
+      return fdsComDocumento(
+          fdsResultado(QStringLiteral("DENEGADA"),
+                       QStringLiteral("SEFAZ denegou o uso da %1: [%2] %3").arg(rotulo, c.cStat, c.xMotivo)),
+          atual);
+    case DesfechoConsultaPrevia::semProtocolo:
+    case DesfechoConsultaPrevia::emProcessamento: {
+      auto r = fdsComDocumento(
+          fdsResultado(QStringLiteral("PROCESSAMENTO_INDETERMINADO"),
+                       QStringLiteral("Lote recebido pela SEFAZ e em processamento. O sistema sincronizará o resultado "
+                                      "automaticamente.")),
+          atual);
+      r.sucesso = true;
+      FiscalQueueService::instance().recarregarPendencias();
+      return r;
+    }
   }
   return std::nullopt;
 }
@@ -405,12 +446,7 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   const auto empresa = EmpresaRepository(db).getPorId(documentoDado.empresaId);
   if (!empresa) throw FiscalException(QStringLiteral("Empresa não encontrada."));
   const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
-  std::optional<ComputadorModel> terminal;
-  if (documentoDado.terminalId && !documentoDado.terminalId->isEmpty())
-    terminal = FilialRepository(db).obterComputadorPorId(*documentoDado.terminalId);
-  if (!terminal) terminal = TerminalService::instance().computadorAtual();
-  const auto certificado = CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(
-      terminal, empresa->id, CertificadoDigitalRepository(db));
+  const auto certificado = certificadoDaEmissao(empresa->id, documentoDado.terminalId);
   if (!certificado) throw FiscalException(QStringLiteral("Certificado digital não configurado."));
 
   const bool nfce = documentoDado.modelo == QLatin1String("65");

@@ -23,7 +23,7 @@ struct ResultadoEmissaoDocumentoFiscal {
   bool emContingencia = false;  // the outcome comes from a contingency road
   // "AUTORIZADA", "PROCESSAMENTO_INDETERMINADO", "CONTINGENCIA", "REJEITADA", "DENEGADA",
   // "ERRO_COMUNICACAO", "ERRO_ASSINATURA", "ERRO_VALIDACAO", "NAO_FISCAL", "VENDA_CANCELADA",
-  // "PROCESSAMENTO", "EM_PROCESSAMENTO", "BLOQUEADO"
+  // "PROCESSAMENTO", "EM_PROCESSAMENTO", "BLOQUEADO", "CANCELADA" (the authority holds the key cancelled)
   QString codigo;
   QString mensagem;
   std::optional<FiscalDocumentoModel> documento;
@@ -129,7 +129,15 @@ struct DocumentoAssinado {
 // The database is the process-wide one of the moment.
 class FiscalDocumentService {
  public:
+  // How a refusal of the document's validation begins (its audit row is written with it).
+  static constexpr const char* kPrefixoErrosValidacao = "Erros fiscais impedem a emissão:";
+
   static FiscalDocumentService& instance();
+
+  // The one certificate a document is signed and transmitted with: the terminal's own A1 when
+  // it uses one (the document's terminal, else this computer's), otherwise the company's.
+  static std::optional<EmpresaCertificadoDigitalModel> certificadoDaEmissao(const QString& empresaId,
+                                                                            const std::optional<QString>& terminalId);
   virtual ~FiscalDocumentService();
 
   // ---- NFC-e

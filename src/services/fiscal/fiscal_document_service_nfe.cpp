@@ -263,7 +263,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
 
   // 6-7. transmission
   try {
-    const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresa->id);
+    const auto certificado = certificadoDaEmissao(empresa->id, doc.terminalId);
     if (!certificado)
       return nfeResultado(QStringLiteral("ERRO_VALIDACAO"),
                           QStringLiteral("Certificado digital não encontrado para transmissão. Configure o Certificado "
@@ -339,7 +339,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
     const AnaliseFalhaTransmissao analise = transmissao().classificar(erro, texto, 55, empresa->uf, std::nullopt);
     if (analise.permiteContingenciaSvc) {
       try {
-        if (const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresa->id))
+        if (const auto certificado = certificadoDaEmissao(empresa->id, doc.terminalId))
           return _transmitirViaSvcNfe55(*certificado, doc, *empresa, config, analise.mensagemTecnica);
       } catch (const std::exception&) {
         return nfeResultado(QStringLiteral("ERRO_COMUNICACAO"),

@@ -117,8 +117,9 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
   p.empresa = *empresa;
   const EmpresaModel& e = p.empresa;
   p.config = FiscalConfigRepository(db).obterOuCriarPadrao(e.id);
-  p.certificado = CertificadoDigitalRepository(db).getPorEmpresaId(e.id);
   p.terminal = fpTerminalAtual();
+  // the certificate checked is the one that will sign and transmit
+  p.certificado = certificadoDaEmissao(e.id, p.terminal ? std::optional<QString>(p.terminal->id) : std::nullopt);
 
   // 2-3. customer
   const std::optional<QString> clienteId = fpPresente(o.clienteId) ? o.clienteId : venda.clienteId;
@@ -152,7 +153,8 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
       QString limpo;
       for (const QChar c : *fonte)
         if (c.isLetterOrNumber() && c.unicode() < 128) limpo.append(c.toUpper());
-      if (limpo.size() == 11 || limpo.size() == 14) d.destinatarioCpfCnpj = limpo;
+      // any other length is kept too, so that the validation refuses it instead of dropping it
+      if (!limpo.isEmpty()) d.destinatarioCpfCnpj = limpo;
     }
   }
   std::optional<QString> nome = fpPresente(argNome);
@@ -427,7 +429,7 @@ FiscalDocumentoModel FiscalDocumentService::prepararDocumentoFiscalDaVenda(
         QStringLiteral("Inconformidades na validação do documento da venda nº %1: %2")
             .arg(venda.numeroVenda, validacao.mensagemConsolidada()),
         e.id, QStringLiteral("VALIDACAO_PRE_SEFAZ"), QStringLiteral("ERRO_VALIDACAO"), o);
-    throw AppException(QStringLiteral("Erros fiscais impedem a emissão:\n") + validacao.erros.join(QLatin1Char('\n')));
+    throw AppException(QString::fromUtf8(kPrefixoErrosValidacao) + QLatin1Char('\n') + validacao.erros.join(QLatin1Char('\n')));
   }
 
   // 6.2 the number: a reservation this sale already holds without a document (a run cut
@@ -535,7 +537,7 @@ FiscalDocumentoModel FiscalDocumentService::_reconstruirDocumentoDaVenda(
   const FiscalValidationResult validacao =
       FiscalValidationService::instance().validarDocumento(p.certificado, r, p.empresa, p.config);
   if (!validacao.valido)
-    throw AppException(QStringLiteral("Erros fiscais impedem a emissão:\n") + validacao.erros.join(QLatin1Char('\n')));
+    throw AppException(QString::fromUtf8(kPrefixoErrosValidacao) + QLatin1Char('\n') + validacao.erros.join(QLatin1Char('\n')));
   Log::info(QStringLiteral("[FISCAL][RECONSTRUCAO] Documento fiscal nº %1 reconstruído com %2 itens e %3 pagamentos.")
                 .arg(r.numero)
                 .arg(r.itens.size())

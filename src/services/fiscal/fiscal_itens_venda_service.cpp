@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/app_exception.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -21,13 +22,10 @@ namespace {
 constexpr qint64 kBaseMaxima = 999'999'999;
 
 // 9 -> "0.09"
-QString reaisItens(qint64 centavos) {
-  const qint64 abs = std::llabs(centavos);
-  return (centavos < 0 ? QStringLiteral("-") : QString()) + QString::number(abs / 100) + QLatin1Char('.') +
-         QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
-}
+// Money and rates in free text are read by people: "R$ 1.234,56" and "0,10%", as the DANFE prints them.
+QString reaisItens(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
 
-QString percentualItens(double aliquota) { return QString::number(aliquota, 'f', 2); }
+QString percentualItens(double aliquota) { return QString::number(aliquota, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 qint64 tributoItem(qint64 base, double aliquota) {
   return aliquota > 0 ? DinheiroExato::percentualDe(base, aliquota) : 0;
@@ -121,8 +119,8 @@ ItensETotaisFiscais FiscalItensVendaService::montar(const VendaModel& venda, con
     }
     item.infAdProd = QStringLiteral("IBS/CBS (RTC 2026): CST ") + *item.cstIbscbs + QStringLiteral(" | cClassTrib ") +
                      *item.cclassTrib + QStringLiteral(" | IBS ") + percentualItens(item.aliquotaIbs) +
-                     QStringLiteral("% (R$ ") + reaisItens(item.valorIbsCentavos) + QStringLiteral(") | CBS ") +
-                     percentualItens(item.aliquotaCbs) + QStringLiteral("% (R$ ") + reaisItens(item.valorCbsCentavos) +
+                     QStringLiteral("% (") + reaisItens(item.valorIbsCentavos) + QStringLiteral(") | CBS ") +
+                     percentualItens(item.aliquotaCbs) + QStringLiteral("% (") + reaisItens(item.valorCbsCentavos) +
                      QLatin1Char(')');
 
     item.id = UuidUtil::v7();
@@ -174,8 +172,8 @@ ItensETotaisFiscais FiscalItensVendaService::montar(const VendaModel& venda, con
     r.itens << item;
   }
   if (r.valorIbsCentavos >= 1 || r.valorCbsCentavos >= 1)
-    r.informacoesComplementares = QStringLiteral("Reforma Tributaria (EC 132/2023 - Transicao 2026): Total IBS: R$ ") +
-                                  reaisItens(r.valorIbsCentavos) + QStringLiteral(" | Total CBS: R$ ") +
+    r.informacoesComplementares = QStringLiteral("Reforma Tributaria (EC 132/2023 - Transicao 2026): Total IBS: ") +
+                                  reaisItens(r.valorIbsCentavos) + QStringLiteral(" | Total CBS: ") +
                                   reaisItens(r.valorCbsCentavos) + QLatin1Char('.');
   return r;
 }

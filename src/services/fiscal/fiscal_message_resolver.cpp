@@ -20,6 +20,36 @@ struct TextosMensagemFiscal {
   QString proximosPassos;
 };
 
+// What to fix and where, for a refusal of the local checks (the text in lower case).
+QString proximosPassosLocais(const QString& texto, const QString& tipoDocumento) {
+  const QString reenviar = QStringLiteral(" Depois, reenvie a ") + tipoDocumento +
+                           QStringLiteral(" pelo detalhe da venda em Vendas (\"Corrigir e Reenviar ") +
+                           tipoDocumento + QStringLiteral("\").");
+  if (texto.contains(QStringLiteral("consumidor")) || texto.contains(QStringLiteral("destinatário")))
+    return QStringLiteral("Corrija o CPF/CNPJ do consumidor no cadastro do cliente (Clientes) ou emita sem "
+                          "identificar o consumidor.") +
+           reenviar;
+  if (texto.contains(QStringLiteral("ncm")) || texto.contains(QStringLiteral("cest")) ||
+      texto.contains(QStringLiteral("origem da mercadoria")) || texto.startsWith(QStringLiteral("produto ")))
+    return QStringLiteral("Abra o cadastro do produto indicado acima (Produtos › Produtos) e preencha o campo "
+                          "apontado (NCM com 8 dígitos, CEST com 7, origem de 0 a 8).") +
+           reenviar;
+  if (texto.contains(QStringLiteral("certificado")))
+    return QStringLiteral("Confira o certificado digital A1 em Configurações Fiscais (arquivo, senha, validade e "
+                          "CNPJ da empresa).") +
+           reenviar;
+  if (texto.contains(QStringLiteral("csc")) || texto.contains(QStringLiteral("série")) ||
+      texto.contains(QStringLiteral("natureza da operação")) || texto.contains(QStringLiteral("emitente")))
+    return QStringLiteral("Corrija o dado indicado acima em Configurações Fiscais (empresa, CSC, série e "
+                          "natureza da operação).") +
+           reenviar;
+  if (texto.contains(QStringLiteral("terminal")))
+    return QStringLiteral("Cadastre este computador como terminal em Configurações › Terminais e habilite nele a "
+                          "emissão de NFC-e.") +
+           reenviar;
+  return QStringLiteral("Corrija o dado indicado acima.") + reenviar;
+}
+
 }  // namespace
 
 std::optional<QString> FiscalMessageResolver::_extrairCStat(const std::optional<QString>& cstat,
@@ -62,7 +92,11 @@ QString FiscalMessageResolver::_formatarDataHora(const QDateTime& d) {
 }
 
 FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext& c) {
-  const std::optional<QString> codigo = _extrairCStat(c.cstat, c.mensagemSefaz);
+  // refused by this computer's own checks: nothing reached the authority, so no digits of the
+  // text (a product code, a CPF) are read as its status code
+  const bool local = c.status.value_or(QString()) == QLatin1String("ERRO_VALIDACAO") &&
+                     !_extrairCStat(c.cstat, std::nullopt);
+  const std::optional<QString> codigo = local ? std::nullopt : _extrairCStat(c.cstat, c.mensagemSefaz);
   const QString textoMensagem =
       c.mensagemSefaz && !c.mensagemSefaz->isEmpty() ? *c.mensagemSefaz : c.erroTecnico.value_or(QString());
   const QString texto = textoMensagem.toLower();
@@ -82,7 +116,14 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
   enum class Acoes { fechar, consultar, tentarNovamente };
   Acoes acoes = Acoes::fechar;
   TextosMensagemFiscal t;
-  if (codigoEm({"100", "150"}) || status == QLatin1String("AUTORIZADA")) {
+  if (local) {
+    t = {c.tipoDocumento + QStringLiteral(" não emitida: há dados a corrigir"),
+         QStringLiteral("A conferência feita neste computador, antes de qualquer envio, encontrou um dado que "
+                        "impede a emissão. Nada foi enviado à SEFAZ."),
+         QStringLiteral("A venda está registrada; a ") + c.tipoDocumento +
+             QStringLiteral(" fica pendente até a correção e pode ser reenviada pelo detalhe da venda em Vendas."),
+         false, proximosPassosLocais(texto, c.tipoDocumento)};
+  } else if (codigoEm({"100", "150"}) || status == QLatin1String("AUTORIZADA")) {
     t = {c.tipoDocumento + QStringLiteral(" autorizada"),
          QStringLiteral("Documento autorizado com sucesso pela SEFAZ."),
          QStringLiteral("O documento fiscal está válido e homologado."), true,
@@ -184,7 +225,9 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
 
   auto detalhe = [&m](const QString& rotulo, const QString& valor) { m.technicalDetails << qMakePair(rotulo, valor); };
   if (codigo && !codigo->isEmpty()) detalhe(QStringLiteral("Código"), *codigo);
-  if (!textoMensagem.isEmpty()) detalhe(QStringLiteral("Mensagem da SEFAZ"), textoMensagem);
+  if (!textoMensagem.isEmpty())
+    detalhe(local ? QStringLiteral("O que a conferência encontrou") : QStringLiteral("Mensagem da SEFAZ"),
+            textoMensagem);
   detalhe(QStringLiteral("Operação"), c.operacao);
   if (fmrPresente(c.numero)) detalhe(QStringLiteral("Número da nota"), *c.numero);
   if (fmrPresente(c.serie)) detalhe(QStringLiteral("Série"), *c.serie);

@@ -1,5 +1,7 @@
 #include "services/fiscal/fiscal_queue_service.h"
 
+#include "services/fiscal/fiscal_consulta_previa.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -167,7 +169,7 @@ int FiscalQueueService::executarPassagem() {
   const auto empresa = EmpresaRepository(db).getEmpresaPrincipal();
   if (!empresa) return 0;
   const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
-  const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresa->id);
+  const auto certificado = FiscalDocumentService::certificadoDaEmissao(empresa->id, std::nullopt);
   if (!certificado) {
     Log::warn(QStringLiteral("[FILA FISCAL] Certificado não configurado. Não é possível transmitir pendências agora."));
     return 0;
@@ -195,49 +197,27 @@ int FiscalQueueService::executarPassagem() {
           carregado->statusFiscal == StatusDocumentoFiscal::cancelado)
         continue;
       const FiscalDocumentoModel& doc = *carregado;
+      // transmitted with the certificate it was signed with (its terminal's own, when it has one)
+      const EmpresaCertificadoDigitalModel assinante =
+          FiscalDocumentService::certificadoDaEmissao(empresa->id, doc.terminalId).value_or(*certificado);
       Log::info(
           QStringLiteral("[FILA FISCAL] Verificando situação prévia na SEFAZ para chave: %1...").arg(doc.chaveAcesso));
       const RetornoConsultaFiscal c =
-          sefaz.consultarSituacaoNfe(*certificado, doc.chaveAcesso, *empresa, config, doc.modelo);
-      if (c.sucesso && c.autorizado) {
-        Log::info(QStringLiteral("[FILA FISCAL] Documento já estava autorizado na SEFAZ! Protocolo: %1")
-                      .arg(c.protocolo.value_or(QString())));
-        OpcoesAutorizacaoFiscal o;
-        o.cstat = c.cStat;
-        o.xmotivo = c.xMotivo;
-        documentos.marcarComoAutorizado(c.dataAutorizacao.value_or(QDateTime::currentDateTime()), doc.id,
-                                        c.protocolo.value_or(QString()),
-                                        c.xmlRetorno.value_or(doc.xmlEnvio.value_or(QString())), o);
-        ++autorizados;
-        continue;
-      }
+          sefaz.consultarSituacaoNfe(assinante, doc.chaveAcesso, *empresa, config, doc.modelo);
       if (!c.sucesso && c.erroTecnico && !c.erroTecnico->isEmpty()) {
         Log::warn(QStringLiteral("[FILA FISCAL] SEFAZ indisponível na consulta prévia: %1. Pausando rodada.")
                       .arg(*c.erroTecnico));
         break;
       }
-      if (c.sucesso && c.consta) {
-        if (c.cStat == QLatin1String("101") || c.cStat == QLatin1String("151")) {
-          Log::info(QStringLiteral("[FILA FISCAL] Documento consta como CANCELADO na SEFAZ. Atualizando..."));
-          // through the cancellation writer: the sale, the number and the outbox follow
-          documentos.marcarComoCancelado(doc.id, c.xMotivo, c.protocolo.value_or(QString()), std::nullopt);
-          continue;
-        }
-        if (c.cStat == QLatin1String("110") || c.cStat == QLatin1String("301") || c.cStat == QLatin1String("302")) {
-          Log::warn(QStringLiteral("[FILA FISCAL] Documento DENEGADO na SEFAZ: ") + c.xMotivo);
-          // final: the number is spent and never signed again
-          documentos.marcarComoDenegado(c.cStat, doc.id, c.xMotivo, c.protocolo, c.xmlRetorno, c.dataAutorizacao);
-          continue;
-        }
-        if (c.cStat == QLatin1String("105")) {
-          Log::info(
-              QStringLiteral("[FILA FISCAL] ⏳ Documento ainda em processamento na SEFAZ (cStat 105). Mantendo "
-                             "em fila de consulta."));
-          if (doc.statusFiscal != StatusDocumentoFiscal::processamentoIndeterminado)
-            documentos.atualizarStatus(doc.id, StatusDocumentoFiscal::processamentoIndeterminado);
-          continue;
-        }
+      // the same rule as the emission's consult-before-resend
+      const DesfechoConsultaPrevia desfecho = registrarConsultaPrevia(documentos, doc, c);
+      if (desfecho == DesfechoConsultaPrevia::autorizado) {
+        Log::info(QStringLiteral("[FILA FISCAL] Documento já estava autorizado na SEFAZ! Protocolo: %1")
+                      .arg(c.protocolo.value_or(QString())));
+        ++autorizados;
+        continue;
       }
+      if (desfecho != DesfechoConsultaPrevia::nenhum) continue;
       if (!doc.xmlEnvio || doc.xmlEnvio->isEmpty()) {
         Log::warn(QStringLiteral("[FILA FISCAL] Documento %1 sem XML gerado. Ignorando...").arg(doc.numero));
         continue;
@@ -246,7 +226,7 @@ int FiscalQueueService::executarPassagem() {
                     .arg(doc.numero)
                     .arg(doc.modelo == QLatin1String("65") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e")));
       const RetornoTransmissaoFiscal t =
-          sefaz.autorizarDocumentoFiscal(*certificado, doc, *empresa, config, *doc.xmlEnvio);
+          sefaz.autorizarDocumentoFiscal(assinante, doc, *empresa, config, *doc.xmlEnvio);
       if (t.sucesso) {
         Log::info(
             QStringLiteral("[FILA FISCAL] Documento nº %1 transmitido e AUTORIZADO com sucesso!").arg(doc.numero));

@@ -47,6 +47,35 @@ std::optional<QString> textoDoFilho(const xmlNode* pai, const char* nome) {
   return texto(filho(pai, QString::fromLatin1(nome)));
 }
 
+// By local name, whatever prefix the authority's answer gives the NF-e namespace.
+bool nomeLocal(const xmlNode* no, const char* nome) {
+  return no->type == XML_ELEMENT_NODE && xmlStrEqual(no->name, reinterpret_cast<const xmlChar*>(nome));
+}
+
+const xmlNode* primeiroLocal(const xmlNode* raiz, const char* nome) {
+  const xmlNode* no = raiz;
+  while (no) {
+    if (nomeLocal(no, nome)) return no;
+    if (no->children && no->type == XML_ELEMENT_NODE) {
+      no = no->children;
+      continue;
+    }
+    while (no && no != raiz && !no->next) no = no->parent;
+    if (!no || no == raiz) return nullptr;
+    no = no->next;
+  }
+  return nullptr;
+}
+
+const xmlNode* filhoLocal(const xmlNode* pai, const char* nome) {
+  if (!pai) return nullptr;
+  for (const xmlNode* n = pai->children; n; n = n->next)
+    if (nomeLocal(n, nome)) return n;
+  return nullptr;
+}
+
+std::optional<QString> textoLocal(const xmlNode* pai, const char* nome) { return texto(filhoLocal(pai, nome)); }
+
 // The element alone as XML text, with the namespace it had in the answer declared on it.
 QString serializarElemento(const xmlNode* no) {
   xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
@@ -167,14 +196,14 @@ SefazConsultaResultado FiscalTransmissionService::_parseRespostaConsulta(const Q
     r.erroTecnico = analise.erro;
     return r;
   }
-  const xmlNode* ret = primeiroNoDocumento(xmlDocGetRootElement(analise.doc.get()), QStringLiteral("retConsSitNFe"));
+  const xmlNode* ret = primeiroLocal(xmlDocGetRootElement(analise.doc.get()), "retConsSitNFe");
   if (!ret) {
     r.xMotivo = QStringLiteral("Resposta SEFAZ não continha tag retConsSitNFe.");
     r.erroTecnico = r.xMotivo;
     return r;
   }
-  const std::optional<QString> cStat = textoDoFilho(ret, "cStat");
-  r.xMotivo = textoDoFilho(ret, "xMotivo").value_or(QString());
+  const std::optional<QString> cStat = textoLocal(ret, "cStat");
+  r.xMotivo = textoLocal(ret, "xMotivo").value_or(QString());
   if (!cStat || cStat->isEmpty()) {
     // an answer without its status says nothing about the document
     r.erroTecnico = QStringLiteral("Resposta SEFAZ sem cStat na consulta do documento.");
@@ -185,18 +214,18 @@ SefazConsultaResultado FiscalTransmissionService::_parseRespostaConsulta(const Q
   r.sucesso = true;
   if (r.cStat == QLatin1String("217")) return r;
   r.consta = true;
-  const xmlNode* prot = primeiroNoDocumento(ret, QStringLiteral("protNFe"));
-  const xmlNode* inf = prot ? filho(prot, QStringLiteral("infProt")) : nullptr;
+  const xmlNode* prot = primeiroLocal(ret, "protNFe");
+  const xmlNode* inf = prot ? filhoLocal(prot, "infProt") : nullptr;
   // a cancelled document still carries its authorisation's protocol: the outer code decides
   const bool cancelado =
       r.cStat == QLatin1String("101") || r.cStat == QLatin1String("151") || r.cStat == QLatin1String("155");
   if (inf) {
     if (!cancelado) {
-      r.cStat = textoDoFilho(inf, "cStat").value_or(r.cStat);
-      r.xMotivo = textoDoFilho(inf, "xMotivo").value_or(r.xMotivo);
+      r.cStat = textoLocal(inf, "cStat").value_or(r.cStat);
+      r.xMotivo = textoLocal(inf, "xMotivo").value_or(r.xMotivo);
     }
-    r.protocolo = textoDoFilho(inf, "nProt");
-    r.dataAutorizacao = lerDataHora(textoDoFilho(inf, "dhRecbto"));
+    r.protocolo = textoLocal(inf, "nProt");
+    r.dataAutorizacao = lerDataHora(textoLocal(inf, "dhRecbto"));
     r.protNFe = serializarElemento(prot);
   }
   r.autorizado = r.cStat == QLatin1String("100") || r.cStat == QLatin1String("150");

@@ -1,7 +1,9 @@
 #include "services/fiscal/fiscal_validation_service.h"
 
 #include "core/utils/document_normalizer.h"
+#include "core/utils/mask_utils.h"
 #include "models/empresa_certificado_digital_model.h"
+#include "services/fiscal/certificado_digital_service.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
@@ -21,12 +23,25 @@ bool apenasDigitosValidacao(const QString& t) {
   return true;
 }
 
-// A recipient's document in its canonical form counts as a CPF (11 digits) or a CNPJ (14
-// characters, letters allowed); nothing may have been cut off to reach that length.
+// A recipient's document in its canonical form is a CPF (11 digits) or a CNPJ (14 characters,
+// letters allowed) whose check digits hold; nothing may have been cut off to reach that length.
+// A wrong one is refused, never left out of the XML while the record and the DANFE keep it.
 bool documentoDestinatarioValido(const QString& canonico, const QString& informado) {
   if (DocumentNormalizer::documentCharacters(informado).size() > canonico.size()) return false;
-  if (canonico.isEmpty() || canonico.size() == 14) return true;
-  return canonico.size() == 11 && apenasDigitosValidacao(canonico);
+  if (canonico.isEmpty()) return true;
+  if (canonico.size() == 14) return MaskUtils::validarCNPJ(canonico);
+  return canonico.size() == 11 && apenasDigitosValidacao(canonico) && MaskUtils::validarCPF(canonico);
+}
+
+QString erroDocumentoDestinatario(const QString& canonico, const QString& informado, bool nfce) {
+  const QString rotulo = canonico.size() == 14 ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
+  const QString mostrado = MaskUtils::formatarCpfCnpj(canonico.isEmpty() ? informado : canonico);
+  if (nfce)
+    return QStringLiteral("O %1 do consumidor (%2) é inválido: os dígitos verificadores não conferem. Corrija o "
+                          "documento informado na venda ou no cadastro do cliente, ou emita a NFC-e sem "
+                          "identificar o consumidor.")
+        .arg(rotulo, mostrado);
+  return QStringLiteral("O CPF ou CNPJ informado para o destinatário é inválido (%1).").arg(canonico);
 }
 
 }  // namespace
@@ -80,6 +95,10 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
                QStringLiteral(". Emissão bloqueada.");
     if (certificado->status.trimmed().toUpper() == QLatin1String("INVALIDO"))
       e << QStringLiteral("O Certificado Digital da empresa está marcado como INVÁLIDO.");
+    // one of another company would sign and be refused by the authority only later
+    const QString doCertificado = certificado->cnpjCertificado.value_or(QString()).trimmed();
+    if (!doCertificado.isEmpty())
+      if (const auto recusa = CertificadoDigitalService::recusaPorCnpj(doCertificado, empresa.cnpj)) e << *recusa;
   }
 
   bool serieOk = false;
@@ -97,6 +116,10 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
       e << QStringLiteral(
           "Para emissão de NFC-e é obrigatório cadastrar o CSC (Código de Segurança do Contribuinte) "
           "e o ID Token.");
+    const QString informado = doc.destinatarioCpfCnpj.value_or(QString()).trimmed();
+    const QString documento = DocumentNormalizer::normalizeCpfCnpj(informado);
+    if (!informado.isEmpty() && !documentoDestinatarioValido(documento, informado))
+      e << erroDocumentoDestinatario(documento, informado, true);
   } else if (doc.modelo == QLatin1String("55")) {
     if (!config.emitirNfe)
       e << QStringLiteral("A emissão de NF-e (modelo 55) está DESABILITADA na configuração da empresa.");
@@ -108,8 +131,7 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
                               cfop.startsWith(QLatin1Char('7'));
     if (identificado) {
       if (!documentoDestinatarioValido(documento, informado))
-        e << QStringLiteral("O CPF ou CNPJ informado para o destinatário é inválido (") + documento +
-                 QStringLiteral(").");
+        e << erroDocumentoDestinatario(documento, informado, false);
       if (vazioValidacao(doc.destinatarioNome))
         e << QStringLiteral("O nome ou razão social do destinatário é obrigatório quando há identificação na nota.");
       if (doc.destinatarioUf.value_or(QString()).trimmed().size() != 2)

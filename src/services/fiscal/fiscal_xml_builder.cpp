@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/app_exception.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
@@ -112,7 +113,10 @@ void escreverDest(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const Empr
   const bool cnpj = FiscalXmlBuilder::validarCnpj(documento);
   const bool cpf = !cnpj && cpfValido(documento);
   if (!cnpj && !cpf) {
-    if (nfce) return;
+    // a consumer is left out only when none was given: a wrong document is not dropped silently
+    if (nfce && documento.isEmpty()) return;
+    if (nfce)
+      throw AppException(QStringLiteral("[FISCAL][XML] O CPF/CNPJ do consumidor (%1) é inválido.").arg(documento));
     throw AppException(
         QStringLiteral("[FISCAL][XML] A emissão de NF-e (Modelo 55) exige a identificação do destinatário com CPF ou "
                        "CNPJ válido perante o schema da SEFAZ."));
@@ -258,6 +262,14 @@ void escreverTransp(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const Em
   }
 }
 
+// xPag: 2 to 60 characters of Latin-1 without blanks at the ends.
+QString descricaoOutroMeio(const QString& descricao) {
+  QString t;
+  for (const QChar c : descricao.simplified()) t.append(c.unicode() > 0xFF ? QLatin1Char(' ') : c);
+  t = t.simplified().left(60).trimmed();
+  return t.size() < 2 ? QStringLiteral("Outros") : t;
+}
+
 void escreverPag(xmlNodePtr infNFe, const FiscalDocumentoModel& doc) {
   xmlNodePtr pag = filho(infNFe, "pag");
   if (doc.pagamentos.isEmpty()) {
@@ -269,6 +281,8 @@ void escreverPag(xmlNodePtr infNFe, const FiscalDocumentoModel& doc) {
     xmlNodePtr det = filho(pag, "detPag");
     const QString tPag = p.tPagSefaz.trimmed().rightJustified(2, QLatin1Char('0'));
     texto(det, "tPag", tPag);
+    // "99 - Outros" says nothing of the means: the layout asks for its description
+    if (tPag == QLatin1String("99")) texto(det, "xPag", descricaoOutroMeio(p.descricaoForma));
     texto(det, "vPag", dinheiro(p.valorCentavos));
     static const QStringList kCartao = {QStringLiteral("03"), QStringLiteral("04"), QStringLiteral("17"),
                                         QStringLiteral("10"), QStringLiteral("11")};
@@ -308,9 +322,9 @@ void escreverInfAdic(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const E
   };
   acrescentar(config.informacoesComplementares);
   if (!acrescentar(doc.informacoesComplementares) && (doc.valorIbsCentavos > 0 || doc.valorCbsCentavos > 0)) {
-    frases << QStringLiteral("Reforma Tributaria (EC 132/2023 - Transicao 2026): Total IBS: R$ ") +
-                  dinheiro(doc.valorIbsCentavos) + QStringLiteral(" | Total CBS: R$ ") +
-                  dinheiro(doc.valorCbsCentavos) + QStringLiteral(".");
+    frases << QStringLiteral("Reforma Tributaria (EC 132/2023 - Transicao 2026): Total IBS: ") +
+                  CurrencyFormatter::formatCentavos(doc.valorIbsCentavos) + QStringLiteral(" | Total CBS: ") +
+                  CurrencyFormatter::formatCentavos(doc.valorCbsCentavos) + QStringLiteral(".");
   }
   if (frases.isEmpty()) return;
   texto(filho(infNFe, "infAdic"), "infCpl", frases.join(QLatin1Char(' ')).left(5000));

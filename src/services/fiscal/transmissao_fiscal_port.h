@@ -37,6 +37,7 @@ struct RetornoConsultaFiscal {
   std::optional<QString> protocolo;
   std::optional<QDateTime> dataAutorizacao;
   std::optional<QString> xmlRetorno;
+  std::optional<QString> protNFe;  // the authority's own protocol element, as it sent it
   std::optional<QString> erroTecnico;
 };
 

@@ -47,6 +47,7 @@ RetornoConsultaFiscal TransmissaoFiscalSefaz::consultarSituacaoNfe(const Empresa
   r.dataAutorizacao = c.dataAutorizacao;
   // the authority's own protNFe, which the documents' writers put beside our signed XML
   r.xmlRetorno = c.protNFe ? c.protNFe : c.xmlRetorno;
+  r.protNFe = c.protNFe;
   r.erroTecnico = c.erroTecnico;
   return r;
 }

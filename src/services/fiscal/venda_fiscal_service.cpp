@@ -14,6 +14,20 @@ bool vfEmTransito(S s) {
          s == S::pendenteConsulta;
 }
 
+// The sale's fiscal text after an NFC-e attempt that produced no document: a local refusal
+// (data or settings to correct) or a failure to reach the emission; empty when none is owed.
+QString vfEstadoSemDocumento(const QString& codigo) {
+  if (codigo == QLatin1String("ERRO_VALIDACAO") || codigo == QLatin1String("ERRO_ASSINATURA"))
+    return StatusDocumentoFiscalTexto::armazenado(S::erroConfiguracao);
+  if (codigo == QLatin1String("ERRO_COMUNICACAO")) return StatusDocumentoFiscalTexto::armazenado(S::erroComunicacao);
+  return {};
+}
+
+bool vfNfceNaoEmitida(const VendaModel& venda) {
+  const S s = StatusDocumentoFiscalTexto::fromString(venda.statusFiscal);
+  return venda.statusFiscal != QLatin1String("NAO_FISCAL") && (s == S::erroConfiguracao || s == S::erroComunicacao);
+}
+
 }  // namespace
 
 QString VendaFiscalSummary::headerKpiLabel() const {
@@ -28,6 +42,7 @@ QString VendaFiscalSummary::headerKpiLabel() const {
   if (rejeitado)
     return modeloPrincipal == QStringLiteral("55") ? QStringLiteral("NF-e rejeitada")
                                                    : QStringLiteral("NFC-e rejeitada");
+  if (nfceNaoEmitida) return QStringLiteral("NFC-e pendente (não emitida)");
   if (!possuiDocumentos || !documentoPrincipal) return QStringLiteral("Sem documento fiscal");
   return (documentoPrincipal->modelo == QStringLiteral("55") ? QStringLiteral("NF-e") : QStringLiteral("NFC-e")) +
          QStringLiteral(" ") + StatusDocumentoFiscalTexto::rotulo(documentoPrincipal->statusFiscal);
@@ -119,9 +134,12 @@ VendaFiscalSummary VendaFiscalService::obterResumoFiscal(const VendaModel& venda
   // an NF-e while the NFC-e waits in contingency would give one operation two documents
   r.podeEmitirNfe = !(vendaCancelada || vendaAberta || r.temNfeAutorizada || r.emProcessamento || r.emContingencia);
   r.exigeNfeVinculada = r.temNfceAutorizada;
-  r.podeCorrigirReenviar = !vendaCancelada && !r.emProcessamento && principal &&
-                           (principal->statusFiscal == S::rejeitado || principal->statusFiscal == S::erroConfiguracao ||
-                            principal->statusFiscal == S::erroComunicacao);
+  r.nfceNaoEmitida = !vendaCancelada && !r.possuiDocumentos && vfNfceNaoEmitida(venda);
+  r.podeCorrigirReenviar = !vendaCancelada && !r.emProcessamento &&
+                           ((principal && (principal->statusFiscal == S::rejeitado ||
+                                           principal->statusFiscal == S::erroConfiguracao ||
+                                           principal->statusFiscal == S::erroComunicacao)) ||
+                            r.nfceNaoEmitida);
   if (vendaCancelada)
     r.motivoBloqueio = QStringLiteral("Venda cancelada no sistema. Novas emissões fiscais estão bloqueadas.");
   else if (r.emProcessamento)
@@ -169,7 +187,16 @@ ResultadoEmissaoDocumentoFiscal VendaFiscalService::emitirNfce(
 
 VendaModel registrarDesfechoFiscalNaVenda(VendaRepository& vendas, const VendaModel& venda,
                                           const ResultadoEmissaoDocumentoFiscal& r) {
-  if (!r.documento) return venda;
+  if (!r.documento) {
+    // refused before a number was taken: the sale shows that its NFC-e is still owed
+    const QString estado = vfEstadoSemDocumento(r.codigo);
+    if (estado.isEmpty()) return venda;
+    vendas.atualizarStatusFiscal(venda.id, QStringLiteral("65"), estado);
+    VendaModel::Alteracoes a;
+    a.modeloFiscal = QStringLiteral("65");
+    a.statusFiscal = estado;
+    return venda.copyWith(a);
+  }
   const FiscalDocumentoModel& d = *r.documento;
   using S = StatusDocumentoFiscal;
   VendaModel::Alteracoes a;

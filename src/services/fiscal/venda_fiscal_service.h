@@ -34,6 +34,8 @@ struct VendaFiscalSummary {
   bool podeEmitirNfe = false;
   bool exigeNfeVinculada = false;
   bool podeCorrigirReenviar = false;
+  // an NFC-e was attempted and refused before a number was taken: the sale still owes it
+  bool nfceNaoEmitida = false;
   std::optional<QString> motivoBloqueio;
 
   // The one-line fiscal label of the sale.
@@ -44,8 +46,9 @@ struct VendaFiscalSummary {
 // (authorised, rejected, denied, contingency, cancelled) already set the sale in their own
 // transaction; for any other state of the document its stored text ("ASSINADO",
 // "PROCESSAMENTO_INDETERMINADO"...) and reference are written here, so the sale carries
-// one vocabulary, the document's. Without a document nothing is written. Returns the sale
-// as it now stands.
+// one vocabulary, the document's. An attempt refused without a document leaves the sale
+// "ERRO_CONFIGURACAO" (local checks) or "ERRO_COMUNICACAO", never "NAO_FISCAL" as if no
+// NFC-e were owed. Returns the sale as it now stands.
 VendaModel registrarDesfechoFiscalNaVenda(VendaRepository& vendas, const VendaModel& venda,
                                           const ResultadoEmissaoDocumentoFiscal& resultado);
 

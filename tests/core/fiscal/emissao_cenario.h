@@ -13,6 +13,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/document_normalizer.h"
 #include "doubles/sefaz_test_server.h"
 #include "doubles/test_certificates.h"
 #include "models/empresa_certificado_digital_model.h"
@@ -81,7 +82,10 @@ inline void prepararEmpresa(const std::shared_ptr<Database>& db, const SefazTest
   EmpresaCertificadoDigitalModel registro;
   registro.empresaId = empresa.id;
   registro.nomeArquivo = QStringLiteral("empresa.pfx");
-  registro.certificadoBlob = certs.clientPkcs12;
+  // the company's own certificate: one of another CNPJ base would be refused
+  registro.certificadoBlob =
+      TestCertificates::clientPkcs12Para(QStringLiteral("EMPRESA TESTE LTDA:") + DocumentNormalizer::normalizeCnpj(empresa.cnpj));
+  registro.cnpjCertificado = DocumentNormalizer::normalizeCnpj(empresa.cnpj);
   std::tie(registro.senhaCriptografada, registro.senhaNonce) =
       CriptografiaFiscalService::instance().cifrarSenha(certs.clientPkcs12Senha);
   registro.status = QStringLiteral("VALIDO");

@@ -115,6 +115,10 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
              "'EXPIRADO'");
        },
        QStringLiteral("Erros fiscais impedem a emissão:\n"), true},
+      {"CPF do consumidor com dígitos errados",
+       [](VendaModel& v) { v.clienteCpfCnpj = QStringLiteral("123.456.789-00"); },
+       QStringLiteral("O CPF do consumidor (123.456.789-00) é inválido: os dígitos verificadores não conferem."),
+       true},
   };
   int n = 0;
   for (const Caso& c : casos) {
@@ -364,6 +368,51 @@ TEST(FiscalMessageResolverTest, TabelaDeCodigosEmTitulosEAcoes) {
                                       ? QStringLiteral("Próximos passos")
                                       : QStringLiteral("O que fazer agora?"));
   }
+}
+
+// A refusal of the local checks says it is local and what to fix where; it never blames the
+// authority nor reads digits of the text (a product's NCM, a CPF) as the authority's code.
+TEST(FiscalMessageResolverTest, RecusaLocalDizQueENadaFoiEnviadoEOQueCorrigir) {
+  struct Caso {
+    QString mensagem;
+    QString onde;  // in the next steps
+  };
+  const QList<Caso> casos{
+      {QStringLiteral("Produto \"BOLO DE FUBA\" não possui NCM cadastrado. É obrigatório configurar o NCM antes de "
+                      "emitir."),
+       QStringLiteral("Produtos › Produtos")},
+      {QStringLiteral("Produto \"PAO\" possui NCM inválido (190590). O NCM deve ter exatamente 8 dígitos numéricos."),
+       QStringLiteral("NCM com 8 dígitos")},
+      {QStringLiteral("Erros fiscais impedem a emissão:\nO CPF do consumidor (123.456.789-00) é inválido: os dígitos "
+                      "verificadores não conferem."),
+       QStringLiteral("cadastro do cliente")},
+      {QStringLiteral("Erros fiscais impedem a emissão:\nO Certificado Digital da empresa está EXPIRADO em 01/01/2020."),
+       QStringLiteral("Configurações Fiscais")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem.toStdString());
+    FiscalMessageContext ctx;
+    ctx.status = QStringLiteral("ERRO_VALIDACAO");
+    ctx.mensagemSefaz = c.mensagem;
+    const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+    EXPECT_EQ(m.title, "NFC-e não emitida: há dados a corrigir");
+    EXPECT_TRUE(m.explanation.contains("Nada foi enviado à SEFAZ")) << m.explanation.toStdString();
+    EXPECT_TRUE(m.nextSteps.contains(c.onde)) << m.nextSteps.toStdString();
+    EXPECT_TRUE(m.nextSteps.contains("Corrigir e Reenviar NFC-e")) << m.nextSteps.toStdString();
+    QStringList rotulos;
+    for (const auto& d : m.technicalDetails) rotulos << d.first;
+    EXPECT_FALSE(rotulos.contains("Mensagem da SEFAZ"));
+    EXPECT_FALSE(rotulos.contains("Código"));
+    EXPECT_TRUE(rotulos.contains("O que a conferência encontrou"));
+    for (const QString& t : {m.title, m.explanation, m.consequence, m.nextSteps})
+      EXPECT_FALSE(t.contains("SEFAZ retornou")) << t.toStdString();
+  }
+  // the authority's own refusal keeps its wording
+  FiscalMessageContext rejeicao;
+  rejeicao.status = QStringLiteral("REJEITADA");
+  rejeicao.cstat = QStringLiteral("999");
+  rejeicao.mensagemSefaz = QStringLiteral("Rejeicao: erro nao catalogado");
+  EXPECT_EQ(FiscalMessageResolver::resolve(rejeicao).technicalDetails.at(1).first, "Mensagem da SEFAZ");
 }
 
 TEST(FiscalMessageResolverTest, DetalhesAcoesECodigoExtraido) {

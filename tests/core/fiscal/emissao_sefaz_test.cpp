@@ -2,6 +2,7 @@
 // its later transmission, a time-out settled by a consultation, the queue's outcomes, SVC.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_transmission_service.h"
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
+#include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
 
 using namespace emissao_teste;
@@ -133,6 +135,8 @@ TEST_P(EmissaoSefazTest, SemConexaoContingenciaOfflineDepoisTransmitidaPelaFila)
   const FiscalDocumentoModel d = documentoDa(v);
   EXPECT_EQ(d.tipoEmissao, "9");
   EXPECT_EQ(d.statusFiscal, StatusDocumentoFiscal::contingencia);
+  // the consumer reads the reason on the DANFE: never the transport's exception
+  EXPECT_EQ(d.motivoContingencia, "Sem comunicação com a SEFAZ autorizadora");
   EXPECT_EQ(d.chaveAcesso.mid(34, 1), "9");
   EXPECT_EQ(d.chaveAcesso.mid(6, 14), DocumentNormalizer::normalizeCnpj(cnpj()));  // letters kept
   EXPECT_TRUE(FiscalChaveAcessoHelper::validarChaveAcesso(d.chaveAcesso));
@@ -214,6 +218,97 @@ TEST_F(EmissaoSefazPrazoTest, TempoEsgotadoEConsultadoSemReenvio) {
   EXPECT_EQ(depois.protocoloAutorizacao, "135260000000777");
   EXPECT_EQ(pedidosEm(autorizacao), 1);
   EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "AUTORIZADO");
+}
+
+// Both roads that consult before sending again (the pending queue and a new emission of the
+// sale) follow one rule and store only what the authority sent: an authorisation without its
+// protocol stays to be consulted, a namespace-prefixed protocol makes a schema-valid nfeProc,
+// and a key the authority reports cancelled is never sent again.
+TEST_F(EmissaoSefazPrazoTest, ConsultaAntesDeReenviarGuardaSoOQueASefazEnviou) {
+  const QString autorizacao = caminho(ServicoSefaz::autorizacao);
+  const QString consulta = caminho(ServicoSefaz::consultaProtocolo);
+  SefazTestServer::Resposta lenta = SR::retEnviNFe("103", "Lote recebido com sucesso");
+  lenta.delayMs = 4000;
+  servidor_->script(autorizacao, lenta);
+  servidor_->script(autorizacao, lenta);
+  const VendaModel v = registrarVenda(db_);
+  const VendaModel outra = registrarVenda(db_);
+  ASSERT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(v).codigo, "PROCESSAMENTO_INDETERMINADO");
+  ASSERT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(outra).codigo,
+            "PROCESSAMENTO_INDETERMINADO");
+  const FiscalDocumentoModel d = documentoDa(v);
+  const QString chaveOutra = documentoDa(outra).chaveAcesso;
+  const QString digest = FiscalSignerService::extrairDigestValue(*d.xmlEnvio);
+
+  // "100" without the protocol element: nothing is made up, nothing sent
+  enum class Modo { semProtocolo, prefixado } modo = Modo::semProtocolo;
+  servidor_->responder(consulta, [&](const SefazTestServer::Pedido& p) {
+    const QString chave = SR::campoDoPedido(p, QStringLiteral("chNFe"));
+    if (chave == chaveOutra)
+      return SR::retConsSitNFe("101", "Cancelamento de NF-e homologado", chave,
+                               SR::protNFe(chave, {}, "101", "Cancelamento de NF-e homologado", "135260000000999"));
+    if (modo == Modo::semProtocolo) return SR::retConsSitNFe("100", "Autorizado o uso da NF-e", chave);
+    QByteArray prot = SR::protNFe(chave, digest, "100", "Autorizado o uso da NF-e", "135260000000777");
+    prot.replace("</", "</nfe:").replace("<", "<nfe:").replace("<nfe:/nfe:", "</nfe:");
+    prot.replace("<nfe:protNFe ", "<nfe:protNFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\" ");
+    return SR::retConsSitNFe("100", "Autorizado o uso da NF-e", chave, prot);
+  });
+  // the emission road: the cancelled key is consulted and never sent again
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(outra);
+  EXPECT_NE(r.codigo, "AUTORIZADA");
+  EXPECT_EQ(documentoDa(outra).statusFiscal, StatusDocumentoFiscal::cancelado);
+  EXPECT_EQ(pedidosEm(autorizacao), 2);
+
+  EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 0);
+  FiscalDocumentoModel depois = documentoDa(v);
+  EXPECT_EQ(depois.statusFiscal, StatusDocumentoFiscal::pendenteConsulta);
+  EXPECT_FALSE(depois.xmlAutorizado.has_value());
+  EXPECT_NE(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "AUTORIZADO");
+  EXPECT_EQ(pedidosEm(autorizacao), 2);
+
+  // the protocol under a prefix: the processed document is ours with the authority's protNFe
+  modo = Modo::prefixado;
+  EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 1);
+  depois = documentoDa(v);
+  EXPECT_EQ(depois.statusFiscal, StatusDocumentoFiscal::autorizado);
+  EXPECT_EQ(depois.protocoloAutorizacao, "135260000000777");
+  EXPECT_EQ(depois.cstat, "100");
+  ASSERT_TRUE(depois.xmlAutorizado.has_value());
+  EXPECT_TRUE(depois.xmlAutorizado->contains("<nfeProc"));
+  const auto xsd = XsdValidator::instance().validar(*depois.xmlAutorizado, TipoDocumentoFiscalXml::nfce65);
+  EXPECT_TRUE(xsd.valido) << emTexto(xsd.erros.join("; "));
+  EXPECT_TRUE(FiscalSignerService::instance().verificarAssinatura(*depois.xmlAutorizado).valida);
+  EXPECT_EQ(pedidosEm(autorizacao), 2);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "AUTORIZADO");
+}
+
+// A terminal with its own A1 signs and transmits with it: one certificate for both steps, the
+// company having none stored.
+TEST_F(EmissaoSefazPrazoTest, CertificadoProprioDoTerminalAssinaETransmite) {
+  QTemporaryDir pasta;
+  const QString arquivo = pasta.filePath(QStringLiteral("terminal.pfx"));
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(TestCertificates::instance().clientPkcs12);
+  }
+  const auto [cifrada, nonce] =
+      CriptografiaFiscalService::instance().cifrarSenha(TestCertificates::instance().clientPkcs12Senha);
+  ComputadorModel t(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), QStringLiteral("Caixa 7"));
+  t.id = QStringLiteral("terminal-a1-proprio");
+  t.origemCertificado = QStringLiteral("LOCAL");
+  t.certificadoLocalTipo = QStringLiteral("A1_ARQUIVO");
+  t.certificadoLocalCaminho = arquivo;
+  t.certificadoLocalSenha = QString::fromLatin1(cifrada.toBase64());
+  t.certificadoLocalNonce = QString::fromLatin1(nonce.toBase64());
+  t.certificadoLocalCnpj = QStringLiteral("11222333000181");
+  db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  TerminalService::instance().setComputadorAtual(t);
+  autorizarTudo();
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(registrarVenda(db_));
+  TerminalService::instance().setComputadorAtual(std::nullopt);
+  ASSERT_EQ(r.codigo, "AUTORIZADA") << emTexto(r.mensagem);
+  EXPECT_EQ(pedidosEm(caminho(ServicoSefaz::autorizacao)), 1);
 }
 
 // What the authority says of a pending document is recorded through the documents'

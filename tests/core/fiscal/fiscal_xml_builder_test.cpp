@@ -190,7 +190,7 @@ TEST(FiscalXml, GruposIbsCbsNoRegimeNormalValidamNoPacoteDaReforma) {
     EXPECT_TRUE(
         valor(xml, QStringLiteral("infCpl"))
             ->contains(QStringLiteral(
-                "Reforma Tributaria (EC 132/2023 - Transicao 2026): Total IBS: R$ 0.02 | Total CBS: R$ 0.18.")));
+                "Reforma Tributaria (EC 132/2023 - Transicao 2026): Total IBS: R$ 0,02 | Total CBS: R$ 0,18.")));
     esperaValido(xml, kPl010);
   }
 }
@@ -447,10 +447,13 @@ TEST(FiscalXml, DadosFaltandoDaoAMensagemExataENadaEConstruido) {
     c.estragar(e, d);
     EXPECT_EQ(mensagemDe([&] { construir(d, e); }), c.mensagem);
   }
-  // The NFC-e drops an invalid recipient silently.
+  // The NFC-e never drops a consumer it was given: a wrong CPF is refused, none leaves `dest` out.
   const EmpresaModel e = empresaSimples();
   FiscalDocumentoModel nfce = documento(e, QStringLiteral("65"));
   nfce.destinatarioCpfCnpj = QStringLiteral("123.456.789-00");
+  EXPECT_EQ(mensagemDe([&] { construir(nfce, e); }),
+            QStringLiteral("[FISCAL][XML] O CPF/CNPJ do consumidor (12345678900) é inválido."));
+  nfce.destinatarioCpfCnpj.reset();
   EXPECT_EQ(contar(construir(nfce, e), QStringLiteral("dest")), 0);
 }
 

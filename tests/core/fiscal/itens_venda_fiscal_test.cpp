@@ -168,8 +168,8 @@ TEST_F(ItensVendaFiscal, ItensComRateioTributosEValoresDeReservaDaReforma) {
   EXPECT_EQ(ia.valorIbsCentavos, 1);
   EXPECT_EQ(ia.valorCbsCentavos, 7);
   EXPECT_EQ(ia.infAdProd, std::optional<QString>(QStringLiteral(
-                              "IBS/CBS (RTC 2026): CST 000 | cClassTrib 000001 | IBS 0.10% (R$ 0.01) | CBS 0.90% (R$ "
-                              "0.07)")));
+                              "IBS/CBS (RTC 2026): CST 000 | cClassTrib 000001 | IBS 0,10% (R$ 0,01) | CBS 0,90% (R$ "
+                              "0,07)")));
 
   const FiscalDocumentoItemModel& ib = r.itens[1];
   EXPECT_EQ(ib.codigoProduto, QStringLiteral("INT-b"));
@@ -205,7 +205,7 @@ TEST_F(ItensVendaFiscal, ItensComRateioTributosEValoresDeReservaDaReforma) {
   EXPECT_EQ(r.valorCbsCentavos, cbs);
   EXPECT_EQ(r.informacoesComplementares,
             std::optional<QString>(QStringLiteral("Reforma Tributaria (EC 132/2023 - Transicao 2026): Total IBS: R$ ") +
-                                   QStringLiteral("0.%1 | Total CBS: R$ 0.%2.")
+                                   QStringLiteral("0,%1 | Total CBS: R$ 0,%2.")
                                        .arg(ibs, 2, 10, QLatin1Char('0'))
                                        .arg(cbs, 2, 10, QLatin1Char('0'))));
   EXPECT_NE(r.itens[0].id, r.itens[1].id);
@@ -223,8 +223,8 @@ TEST_F(ItensVendaFiscal, ArredondamentosDaParteEExemplos) {
   EXPECT_EQ(r.itens[1].valorIbsCentavos, 0);
   EXPECT_EQ(r.itens[1].valorCbsCentavos, 4);
   EXPECT_EQ(r.itens[1].infAdProd,
-            std::optional<QString>(QStringLiteral("IBS/CBS (RTC 2026): CST 000 | cClassTrib 000001 | IBS 0.10% (R$ "
-                                                  "0.00) | CBS 0.90% (R$ 0.04)")));
+            std::optional<QString>(QStringLiteral("IBS/CBS (RTC 2026): CST 000 | cClassTrib 000001 | IBS 0,10% (R$ "
+                                                  "0,00) | CBS 0,90% (R$ 0,04)")));
 
   // a discount share above the item's total: nothing is taxable
   VendaModel grande;

@@ -36,10 +36,17 @@ TEST(ValidacaoDocumentoFiscal, DocumentosCorretosPassam) {
     EXPECT_TRUE(r.valido) << r.mensagemConsolidada().toStdString();
     EXPECT_EQ(r.mensagemConsolidada(), QString());
   }
-  // a certificate of another CNPJ does not matter
+  // a certificate of another establishment of the same company signs; one of another company does not
+  EmpresaCertificadoDigitalModel filial = certificadoValido();
+  const QString base = DocumentNormalizer::normalizeCnpj(empresaSimples().cnpj).left(8) + QStringLiteral("0002");
+  filial.cnpjCertificado = base + DocumentNormalizer::cnpjCheckDigits(base);
+  EXPECT_TRUE(validar(nfe(), empresaSimples(), filial).valido) << validar(nfe(), empresaSimples(), filial).mensagemConsolidada().toStdString();
   EmpresaCertificadoDigitalModel outro = certificadoValido();
-  outro.cnpjCertificado = QStringLiteral("99888777000166");
-  EXPECT_TRUE(validar(nfe(), empresaSimples(), outro).valido);
+  outro.cnpjCertificado = QStringLiteral("99888777000100");
+  const auto recusa = validar(nfe(), empresaSimples(), outro);
+  ASSERT_EQ(recusa.erros.size(), 1);
+  EXPECT_TRUE(recusa.erros.first().startsWith(QStringLiteral("O certificado digital é do CNPJ 99.888.777/0001-00")))
+      << recusa.erros.first().toStdString();
 }
 
 // The canonical form of the documents decides: an alphanumeric CNPJ keeps its letters.
@@ -73,6 +80,8 @@ TEST(ValidacaoDocumentoFiscal, CnpjECpfContadosNaFormaCanonica) {
       {QStringLiteral("AB.1CD.2EF/3GH4-") + alfanumerico.right(2), std::nullopt},
       {QStringLiteral("33.000.167/0001-01"), std::nullopt},
       {QStringLiteral("123.456.789-09"), std::nullopt},
+      {QStringLiteral("123.456.789-00"), QStringLiteral("12345678900")},
+      {QStringLiteral("33.000.167/0001-02"), QStringLiteral("33000167000102")},
       {QStringLiteral("1234567890123"), QStringLiteral("1234567890123")},
       {QStringLiteral("330001670001019"), QStringLiteral("33000167000101")},
       {QStringLiteral("1234"), QStringLiteral("1234")},
@@ -94,8 +103,33 @@ TEST(ValidacaoDocumentoFiscal, CnpjECpfContadosNaFormaCanonica) {
 TEST(ValidacaoDocumentoFiscal, DestinatarioSoNaNfeEInterestadualSemDadosDaSeteTextos) {
   FiscalDocumentoModel nfce = documento(empresaSimples(), QStringLiteral("65"));
   nfce.destinatarioNome = QStringLiteral("Fulano");
-  nfce.destinatarioCpfCnpj = QStringLiteral("12");
   EXPECT_TRUE(validar(nfce).valido);
+  // a consumer's document is checked, never dropped: wrong check digits or length are refused
+  // before a number is taken, naming the document and what to do
+  struct CasoConsumidor {
+    const char* informado;
+    const char* erro;  // empty: valid
+  };
+  const CasoConsumidor consumidores[] = {
+      {"123.456.789-09", ""},
+      {"11.222.333/0001-81", ""},
+      {"123.456.789-00", "O CPF do consumidor (123.456.789-00) é inválido"},
+      {"111.111.111-11", "O CPF do consumidor (111.111.111-11) é inválido"},
+      {"11.222.333/0001-80", "O CNPJ do consumidor (11.222.333/0001-80) é inválido"},
+      {"12", "O CPF do consumidor (12) é inválido"},
+  };
+  for (const CasoConsumidor& c : consumidores) {
+    SCOPED_TRACE(c.informado);
+    nfce.destinatarioCpfCnpj = QString::fromLatin1(c.informado);
+    const auto r = validar(nfce);
+    if (!*c.erro) {
+      EXPECT_TRUE(r.valido) << r.mensagemConsolidada().toStdString();
+      continue;
+    }
+    ASSERT_EQ(r.erros.size(), 1);
+    EXPECT_TRUE(r.erros.first().startsWith(QString::fromUtf8(c.erro))) << r.erros.first().toStdString();
+    EXPECT_TRUE(r.erros.first().contains(QStringLiteral("emita a NFC-e sem identificar o consumidor")));
+  }
 
   FiscalDocumentoModel d = documento(empresaSimples(), QStringLiteral("55"));
   d.cfopPredominante = QStringLiteral("6102");

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/database/company_tables.h"
+#include "core/database/database_seeder.h"
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
@@ -110,6 +111,20 @@ void preencherDiasRecebimentoNascidos(DatabaseExecutor& db) {
                      "WHEN UPPER(tipo) IN ('CARTAO_DEBITO', 'DEBITO', 'DEBIT_CARD') THEN 1 ELSE 0 END;"));
 }
 
+// The standard payment methods were seeded with the fiscal code's default, "99 - Outros", so cash
+// went out as "other". A seeded row nobody edited since (same id and kind, first version, still
+// "99") takes its kind's code; a code an operator chose stays.
+void corrigirCodigosFiscaisSemeados(DatabaseExecutor& db) {
+  if (!storedColumns(db, QStringLiteral("formas_pagamento")).contains(QStringLiteral("codigo_fiscal_sefaz"))) return;
+  for (const QVariantMap& f : DatabaseSeeder::formasPagamentoPadrao(QString())) {
+    const QString codigo = f.value(QStringLiteral("codigo_fiscal_sefaz")).toString();
+    if (codigo == QLatin1String("99")) continue;
+    db.rawUpdate(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = ? WHERE id = ? AND tipo = ? AND "
+                                "COALESCE(codigo_fiscal_sefaz, '99') = '99' AND COALESCE(version, 1) <= 1"),
+                 {codigo, f.value(QStringLiteral("id")), f.value(QStringLiteral("tipo"))});
+  }
+}
+
 // The seventeen oldest tables, once created with integer ids.
 const char* const kTextIdTables[] = {"caixas",
                                      "movimentacoes_caixa",
@@ -175,6 +190,7 @@ void fullPass(Database& db) {
                            QString::fromLatin1(c.definition));
     }
     if (semDiasRecebimento) preencherDiasRecebimentoNascidos(db);
+    corrigirCodigosFiscaisSemeados(db);
     _criarTabelasModuloCompras(db);
     _criarTabelasFiscais(db);
     garantirIdentidadeGlobalSync(db);

@@ -238,11 +238,9 @@ QString FiscalDanfeService::formatarDanfeNfceTermico(const FiscalDocumentoModel&
     t.row(QStringLiteral("ITEM DESCRICAO"), QStringLiteral("TOTAL"));
   }
   t.regra(QLatin1Char('-'));
-  double quantidadeTotal = 0;
   int n = 0;
   for (const FiscalDocumentoItemModel& i : d.itens) {
     ++n;
-    quantidadeTotal += i.quantidadeComercial;
     const QString numeroItem = QString::number(n).rightJustified(2, QLatin1Char('0'));
     const QString descricao = _removerAcentos(i.descricao.toUpper());
     const QString qtd = CurrencyFormatter::formatQuantity(i.quantidadeComercial);
@@ -267,7 +265,8 @@ QString FiscalDanfeService::formatarDanfeNfceTermico(const FiscalDocumentoModel&
 
   // F. totals
   t.regra(QLatin1Char('-'));
-  t.row(QStringLiteral("Qtd. Total de Itens:"), CurrencyFormatter::formatQuantity(quantidadeTotal));
+  // the layout counts the lines, not the quantities (2 kg of one product is one item)
+  t.row(QStringLiteral("Qtd. Total de Itens:"), QString::number(d.itens.size()));
   t.row(QStringLiteral("Subtotal:"), danfeMoeda(d.valorProdutosCentavos));
   if (d.valorDescontoCentavos > 0)
     t.row(QStringLiteral("Desconto:"), QStringLiteral("- ") + danfeMoeda(d.valorDescontoCentavos));
