@@ -91,8 +91,7 @@ struct AmbienteAssinatura {
     QFile f(pfxArquivo);
     if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("pfx");
     f.write(pfx);
-    XsdValidator::definirPastasSchemas(QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfe/4.00"),
-                                       {});
+    XsdValidator::definirPastasSchemas(QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfe/4.00"), {});
   }
 
   static QByteArray gerarPfx() {

@@ -5,8 +5,9 @@ foreach(pasta IN ITEMS schemas certs fonts)
     file(COPY "${ORIGEM}/${pasta}" DESTINATION "${DESTINO}")
   endif()
 endforeach()
-# The DANFE's typeface (it has "º" and "—"): DejaVu Sans from fonts-dejavu-core, which setup installs.
-foreach(fonte IN ITEMS DejaVuSans.ttf DejaVuSans-Bold.ttf)
+# The DANFE's typefaces (they have "º" and "—"; the NFC-e PDF is monospaced): DejaVu Sans and Sans Mono
+# from fonts-dejavu-core, which setup installs.
+foreach(fonte IN ITEMS DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansMono.ttf DejaVuSansMono-Bold.ttf)
   if(NOT EXISTS "${DESTINO}/fonts/${fonte}" AND EXISTS "/usr/share/fonts/truetype/dejavu/${fonte}")
     file(COPY "/usr/share/fonts/truetype/dejavu/${fonte}" DESTINATION "${DESTINO}/fonts")
   endif()

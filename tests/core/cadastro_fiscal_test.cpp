@@ -141,22 +141,46 @@ TEST_F(CadastroFiscalTest, ACertificateOfAnotherCompanyIsRefusedAndAnExpiredOneW
     QString commonName;
     QString otherName;
     int validadeDias;
-    std::optional<QString> titulo;          // none: saved
+    std::optional<QString> titulo;        // none: saved
     std::optional<QString> cnpjGuardado;  // when saved
     bool aviso;
   };
   const Caso casos[] = {
-      {"outro CNPJ no nome", QStringLiteral("OUTRA EMPRESA LTDA:99888777000100"), {}, 365,
-       QStringLiteral("Certificado de Outra Empresa"), {}, false},
-      {"outro CNPJ no otherName", QStringLiteral("OUTRA EMPRESA LTDA"), QStringLiteral("99888777000100"), 365,
-       QStringLiteral("Certificado de Outra Empresa"), {}, false},
-      {"sem CNPJ algum", QStringLiteral("FULANO DE TAL"), {}, 365, QStringLiteral("Certificado de Outra Empresa"), {},
+      {"outro CNPJ no nome",
+       QStringLiteral("OUTRA EMPRESA LTDA:99888777000100"),
+       {},
+       365,
+       QStringLiteral("Certificado de Outra Empresa"),
+       {},
        false},
-      {"CNPJ só no otherName", QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("11222333000181"), 365, {},
-       QStringLiteral("11222333000181"), false},
-      {"outro estabelecimento da empresa", QStringLiteral("EMPRESA TESTE LTDA:") + filial, {}, 365, {}, filial,
+      {"outro CNPJ no otherName",
+       QStringLiteral("OUTRA EMPRESA LTDA"),
+       QStringLiteral("99888777000100"),
+       365,
+       QStringLiteral("Certificado de Outra Empresa"),
+       {},
        false},
-      {"vencido", QStringLiteral("EMPRESA TESTE LTDA:11222333000181"), {}, -3, {}, QStringLiteral("11222333000181"),
+      {"sem CNPJ algum",
+       QStringLiteral("FULANO DE TAL"),
+       {},
+       365,
+       QStringLiteral("Certificado de Outra Empresa"),
+       {},
+       false},
+      {"CNPJ só no otherName",
+       QStringLiteral("EMPRESA TESTE LTDA"),
+       QStringLiteral("11222333000181"),
+       365,
+       {},
+       QStringLiteral("11222333000181"),
+       false},
+      {"outro estabelecimento da empresa", QStringLiteral("EMPRESA TESTE LTDA:") + filial, {}, 365, {}, filial, false},
+      {"vencido",
+       QStringLiteral("EMPRESA TESTE LTDA:11222333000181"),
+       {},
+       -3,
+       {},
+       QStringLiteral("11222333000181"),
        true},
   };
   for (const Caso& c : casos) {

@@ -412,11 +412,11 @@ TEST_F(PdvProviderTest, AFailedOrRefusedNfceLeavesTheSaleMarkedAsOwingIt) {
     ASSERT_TRUE(pdv->ultimoResultadoFiscal().has_value());
     EXPECT_EQ(pdv->ultimoResultadoFiscal()->codigo, c.resultado);
     EXPECT_EQ((*feita)->statusFiscal, c.statusFiscal);
-    const DbRows lida = db()->rawQuery(QStringLiteral("SELECT status_fiscal, modelo_fiscal FROM vendas WHERE id = ?"),
-                                       {(*feita)->id});
+    const DbRows lida =
+        db()->rawQuery(QStringLiteral("SELECT status_fiscal, modelo_fiscal FROM vendas WHERE id = ?"), {(*feita)->id});
     ASSERT_EQ(lida.size(), 1);
-    EXPECT_EQ(lida.first().at(0).toString(), c.statusFiscal);
-    EXPECT_EQ(lida.first().at(1).toString(), "65");
+    EXPECT_EQ(lida.first().value(QStringLiteral("status_fiscal")).toString(), c.statusFiscal);
+    EXPECT_EQ(lida.first().value(QStringLiteral("modelo_fiscal")).toString(), "65");
   }
 }
 

@@ -8,8 +8,8 @@
 #include <openssl/x509v3.h>
 
 #include <QDir>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <mutex>

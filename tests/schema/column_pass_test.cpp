@@ -500,7 +500,7 @@ TEST_F(ColumnPassTest, SeededPaymentMethodsCarryTheirFiscalCodesAndAnOperatorsCh
       r.insert(l.value(QStringLiteral("tipo")).toString(), l.value(QStringLiteral("codigo_fiscal_sefaz")).toString());
     return r;
   };
-  const QMap<QString, QString> semeados{{"DINHEIRO", "01"}, {"PIX", "17"},          {"CARTAO_DEBITO", "04"},
+  const QMap<QString, QString> semeados{{"DINHEIRO", "01"},       {"PIX", "17"},  {"CARTAO_DEBITO", "04"},
                                         {"CARTAO_CREDITO", "03"}, {"VALE", "10"}, {"CREDITO_LOJA", "05"},
                                         {"OUTROS", "99"}};
   {

@@ -2,8 +2,8 @@
 
 #include "core/storage/owner_only.h"
 #include "core/utils/document_normalizer.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/certificado_digital_repository.h"
@@ -75,8 +75,7 @@ bool erroDeSenha() {
 // 2.16.76.1.3.3, whose value is the 14 characters (as octets or as a text string).
 std::optional<QString> cnpjDoOtherName(const X509* cert) {
   std::unique_ptr<GENERAL_NAMES, decltype(&GENERAL_NAMES_free)> nomes(
-      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)),
-      &GENERAL_NAMES_free);
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)), &GENERAL_NAMES_free);
   if (!nomes) return std::nullopt;
   std::unique_ptr<ASN1_OBJECT, decltype(&ASN1_OBJECT_free)> oid(OBJ_txt2obj("2.16.76.1.3.3", 1), &ASN1_OBJECT_free);
   for (int i = 0; i < sk_GENERAL_NAME_num(nomes.get()); ++i) {
@@ -96,8 +95,8 @@ std::optional<QString> cnpjDoOtherName(const X509* cert) {
         break;
     }
     if (!s) continue;
-    const QString texto = QString::fromLatin1(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
-                                              ASN1_STRING_length(s));
+    const QString texto =
+        QString::fromLatin1(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s));
     const QString c = DocumentNormalizer::normalizeCnpj(DocumentNormalizer::documentCharacters(texto));
     if (DocumentNormalizer::isCanonicalCnpj(c)) return c;
   }
@@ -211,12 +210,14 @@ std::optional<QString> CertificadoDigitalService::recusaPorCnpj(const std::optio
   const QString empresa = DocumentNormalizer::normalizeCpfCnpj(cnpjEmpresa);
   const QString certificado = DocumentNormalizer::normalizeCpfCnpj(cnpjCertificado.value_or(QString()));
   if (certificado.isEmpty())
-    return QStringLiteral("O certificado digital não informa o CNPJ do titular (nem no nome nem no campo ICP-Brasil). "
-                          "Use o certificado A1 (e-CNPJ) da empresa.");
+    return QStringLiteral(
+        "O certificado digital não informa o CNPJ do titular (nem no nome nem no campo ICP-Brasil). "
+        "Use o certificado A1 (e-CNPJ) da empresa.");
   // the base (the first eight characters, letters kept) names the company; the rest, the establishment
   if (empresa.size() == 14 && certificado.size() == 14 && empresa.left(8) == certificado.left(8)) return std::nullopt;
-  return QStringLiteral("O certificado digital é do CNPJ %1, e a empresa emitente é o CNPJ %2. Use o certificado A1 "
-                        "(e-CNPJ) da própria empresa.")
+  return QStringLiteral(
+             "O certificado digital é do CNPJ %1, e a empresa emitente é o CNPJ %2. Use o certificado A1 "
+             "(e-CNPJ) da própria empresa.")
       .arg(MaskUtils::formatarCpfCnpj(certificado), MaskUtils::formatarCpfCnpj(empresa));
 }
 

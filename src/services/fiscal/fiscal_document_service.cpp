@@ -16,6 +16,7 @@
 #include "services/fiscal/certificado_digital_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_consulta_previa.h"
+#include "services/fiscal/fiscal_exception.h"
 #include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
@@ -78,7 +79,7 @@ std::optional<EmpresaCertificadoDigitalModel> FiscalDocumentService::certificado
     }
   }
   return CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(terminal, empresaId,
-                                                                                CertificadoDigitalRepository(db));
+                                                                                 CertificadoDigitalRepository(db));
 }
 FiscalDocumentService::~FiscalDocumentService() = default;
 
@@ -224,7 +225,8 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
                                                  "emitido novamente.")
                                       .arg(existente->numero)),
           *existente);
-    } else if (!existente->itens.isEmpty() && !existente->pagamentos.isEmpty()) {
+    } else if (!existente->itens.isEmpty() && !existente->pagamentos.isEmpty() &&
+               existente->statusFiscal != StatusDocumentoFiscal::erroConfiguracao) {
       doc = *existente;
       if (!FiscalChaveAcessoHelper::validarChaveAcesso(doc.chaveAcesso) && doc.chaveAcesso.size() >= 43) {
         const QString base = doc.chaveAcesso.left(43);
@@ -274,11 +276,32 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
       doc = a.documentoAtualizado;
       xml = a.xmlAssinado;
     } catch (const std::exception&) {
-      auto r = fdsComDocumento(
-          fdsResultado(QStringLiteral("ERRO_ASSINATURA"), QStringLiteral("Falha na assinatura digital do XML: ") +
-                                                              describeException(std::current_exception())),
-          doc);
-      return r;
+      // the number is taken: the document stays where the sale's history offers to correct and
+      // resend it (and the voiding screen finds its reserved number), never a silent draft
+      const std::exception_ptr erro = std::current_exception();
+      bool schema = false;
+      try {
+        std::rethrow_exception(erro);
+      } catch (const FiscalXsdException&) {
+        schema = true;
+      } catch (...) {
+      }
+      const QString texto = describeException(erro);
+      const QString mensagem =
+          schema ? QStringLiteral(
+                       "O XML da NFC-e nº %1 foi recusado pela conferência do layout neste computador "
+                       "(nada foi enviado à SEFAZ): %2")
+                       .arg(doc.numero)
+                       .arg(texto.left(600))
+                 : QStringLiteral("Falha na assinatura digital do XML: ") + texto;
+      try {
+        documentos.atualizarStatus(doc.id, StatusDocumentoFiscal::erroConfiguracao, std::nullopt, mensagem.left(500));
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[FISCAL][NFC-e] Estado do documento não gravado: ") + QString::fromUtf8(e.what()));
+      }
+      return fdsComDocumento(
+          fdsResultado(schema ? QStringLiteral("ERRO_VALIDACAO") : QStringLiteral("ERRO_ASSINATURA"), mensagem),
+          documentos.obterPorId(doc.id).value_or(doc));
     }
   }
 
@@ -393,10 +416,10 @@ std::optional<ResultadoEmissaoDocumentoFiscal> FiscalDocumentService::consultarA
     case DesfechoConsultaPrevia::nenhum:
       return std::nullopt;
     case DesfechoConsultaPrevia::autorizado: {
-      auto r = fdsComDocumento(
-          fdsResultado(QStringLiteral("AUTORIZADA"), QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
-                                                         .arg(rotulo, c.protocolo.value_or(QString()))),
-          atual);
+      auto r = fdsComDocumento(fdsResultado(QStringLiteral("AUTORIZADA"),
+                                            QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
+                                                .arg(rotulo, c.protocolo.value_or(QString()))),
+                               atual);
       r.sucesso = r.autorizado = true;
       r.protocolo = c.protocolo;
       r.xmlAutorizado = atual.xmlAutorizado;
@@ -453,34 +476,33 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   const TipoDocumentoFiscalXml tipo = nfce ? TipoDocumentoFiscalXml::nfce65 : TipoDocumentoFiscalXml::nfe55;
   FiscalDocumentoModel doc = documentoDado;
   doc.digestValue.reset();
-  // `completo`: the full schema after signing; an offline NFC-e's first signature only
-  // yields the digest its QR code needs, so that pass is checked for structure alone
-  auto montarEAssinar = [&](bool completo) {
-    const QString xml = FiscalXmlBuilder::instance().construirXml(doc, *empresa, config);
-    Log::info(
-        QStringLiteral("[FISCAL][XML] XML não-assinado (%1 bytes): %2...").arg(xml.toUtf8().size()).arg(xml.left(200)));
-    // the structure before signing; the full schema needs the signature
-    const XsdValidationResult antes = XsdValidator::instance().validarEstrutura(xml, tipo);
-    if (!antes.valido)
-      throw FiscalXsdException(QStringLiteral("XML pré-assinatura reprovado na validação XSD SEFAZ: ") +
-                               antes.erros.join(QStringLiteral("; ")));
-    const QString assinado = FiscalSignerService::instance().assinarDocumentoNfe(*certificado, doc.chaveAcesso, xml);
-    const XsdValidationResult depois = completo ? XsdValidator::instance().validar(assinado, tipo)
-                                                : XsdValidator::instance().validarEstrutura(assinado, tipo);
-    if (!depois.valido)
-      throw FiscalXsdException(QStringLiteral("XML pós-assinatura reprovado na validação estrutural XSD: ") +
-                               depois.erros.join(QStringLiteral("; ")));
-    return assinado;
-  };
-  const bool offline = nfce && doc.isContingencia();
-  QString assinado = montarEAssinar(!offline);
+  const QString xml = FiscalXmlBuilder::instance().construirXml(doc, *empresa, config);
+  // the structure before signing; the full schema needs the signature
+  const XsdValidationResult antes = XsdValidator::instance().validarEstrutura(xml, tipo);
+  if (!antes.valido)
+    throw FiscalXsdException(QStringLiteral("XML pré-assinatura reprovado na validação XSD SEFAZ: ") +
+                             antes.erros.join(QStringLiteral("; ")));
+  QString assinado = FiscalSignerService::instance().assinarDocumentoNfe(*certificado, doc.chaveAcesso, xml);
   const QString digest = FiscalSignerService::extrairDigestValue(assinado);
-  if (offline) {
-    // the offline QR code carries the signature's digest, which covers infNFe only: the
-    // document is written again with it and signs to the same digest
+  if (nfce && doc.isContingencia() && !digest.isEmpty()) {
+    // the offline QR code carries the signature's digest; the signature covers infNFe alone, so
+    // the QR code (in infNFeSupl, outside it) is written in after the one signature
     doc.digestValue = digest;
-    assinado = montarEAssinar(true);
+    const NfceQrCodeService& qr = NfceQrCodeService::instance();
+    const QString qrCode = qr.gerarQrCode(ambienteFiscalFromString(doc.ambiente), doc.chaveAcesso,
+                                          config.cscNfce.value_or(QString()), config.cscIdToken.value_or(QString()),
+                                          doc.dataEmissao, doc.valorTotalCentavos, empresa->uf, true, digest);
+    const qsizetype inicio = assinado.indexOf(QLatin1String("<qrCode>"));
+    const qsizetype fim = assinado.indexOf(QLatin1String("</qrCode>"), inicio);
+    if (inicio < 0 || fim < 0) throw FiscalXsdException(QStringLiteral("XML da NFC-e sem o QR Code."));
+    QString escapado = qrCode;
+    escapado.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    assinado.replace(inicio + 8, fim - inicio - 8, escapado);
   }
+  const XsdValidationResult depois = XsdValidator::instance().validar(assinado, tipo);
+  if (!depois.valido)
+    throw FiscalXsdException(QStringLiteral("XML pós-assinatura reprovado na validação estrutural XSD: ") +
+                             depois.erros.join(QStringLiteral("; ")));
 
   FiscalDocumentoAlteracoes a;
   a.statusFiscal = doc.isContingencia() ? StatusDocumentoFiscal::contingencia : StatusDocumentoFiscal::assinado;
@@ -490,7 +512,7 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
     const NfceQrCodeService& qr = NfceQrCodeService::instance();
     const QString urlConsulta = doc.urlConsultaChave && !doc.urlConsultaChave->isEmpty()
                                     ? *doc.urlConsultaChave
-                                    : qr.obterUrlConsultaChave(ambiente, empresa->uf);
+                                    : qr.obterUrlConsultaPorChave(ambiente, empresa->uf);
     a.urlConsultaChave = urlConsulta;
     a.qrcodeUrl =
         qr.gerarQrCode(ambiente, doc.chaveAcesso, config.cscNfce.value_or(QString()),

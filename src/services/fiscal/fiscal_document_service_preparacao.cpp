@@ -429,7 +429,8 @@ FiscalDocumentoModel FiscalDocumentService::prepararDocumentoFiscalDaVenda(
         QStringLiteral("Inconformidades na validação do documento da venda nº %1: %2")
             .arg(venda.numeroVenda, validacao.mensagemConsolidada()),
         e.id, QStringLiteral("VALIDACAO_PRE_SEFAZ"), QStringLiteral("ERRO_VALIDACAO"), o);
-    throw AppException(QString::fromUtf8(kPrefixoErrosValidacao) + QLatin1Char('\n') + validacao.erros.join(QLatin1Char('\n')));
+    throw AppException(QString::fromUtf8(kPrefixoErrosValidacao) + QLatin1Char('\n') +
+                       validacao.erros.join(QLatin1Char('\n')));
   }
 
   // 6.2 the number: a reservation this sale already holds without a document (a run cut
@@ -537,7 +538,8 @@ FiscalDocumentoModel FiscalDocumentService::_reconstruirDocumentoDaVenda(
   const FiscalValidationResult validacao =
       FiscalValidationService::instance().validarDocumento(p.certificado, r, p.empresa, p.config);
   if (!validacao.valido)
-    throw AppException(QString::fromUtf8(kPrefixoErrosValidacao) + QLatin1Char('\n') + validacao.erros.join(QLatin1Char('\n')));
+    throw AppException(QString::fromUtf8(kPrefixoErrosValidacao) + QLatin1Char('\n') +
+                       validacao.erros.join(QLatin1Char('\n')));
   Log::info(QStringLiteral("[FISCAL][RECONSTRUCAO] Documento fiscal nº %1 reconstruído com %2 itens e %3 pagamentos.")
                 .arg(r.numero)
                 .arg(r.itens.size())

@@ -25,7 +25,9 @@ constexpr qint64 kBaseMaxima = 999'999'999;
 // Money and rates in free text are read by people: "R$ 1.234,56" and "0,10%", as the DANFE prints them.
 QString reaisItens(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
 
-QString percentualItens(double aliquota) { return QString::number(aliquota, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
+QString percentualItens(double aliquota) {
+  return QString::number(aliquota, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 qint64 tributoItem(qint64 base, double aliquota) {
   return aliquota > 0 ? DinheiroExato::percentualDe(base, aliquota) : 0;

@@ -23,29 +23,34 @@ struct TextosMensagemFiscal {
 // What to fix and where, for a refusal of the local checks (the text in lower case).
 QString proximosPassosLocais(const QString& texto, const QString& tipoDocumento) {
   const QString reenviar = QStringLiteral(" Depois, reenvie a ") + tipoDocumento +
-                           QStringLiteral(" pelo detalhe da venda em Vendas (\"Corrigir e Reenviar ") +
-                           tipoDocumento + QStringLiteral("\").");
+                           QStringLiteral(" pelo detalhe da venda em Vendas (\"Corrigir e Reenviar ") + tipoDocumento +
+                           QStringLiteral("\").");
   if (texto.contains(QStringLiteral("consumidor")) || texto.contains(QStringLiteral("destinatário")))
-    return QStringLiteral("Corrija o CPF/CNPJ do consumidor no cadastro do cliente (Clientes) ou emita sem "
-                          "identificar o consumidor.") +
+    return QStringLiteral(
+               "Corrija o CPF/CNPJ do consumidor no cadastro do cliente (Clientes) ou emita sem "
+               "identificar o consumidor.") +
            reenviar;
   if (texto.contains(QStringLiteral("ncm")) || texto.contains(QStringLiteral("cest")) ||
       texto.contains(QStringLiteral("origem da mercadoria")) || texto.startsWith(QStringLiteral("produto ")))
-    return QStringLiteral("Abra o cadastro do produto indicado acima (Produtos › Produtos) e preencha o campo "
-                          "apontado (NCM com 8 dígitos, CEST com 7, origem de 0 a 8).") +
+    return QStringLiteral(
+               "Abra o cadastro do produto indicado acima (Produtos › Produtos) e preencha o campo "
+               "apontado (NCM com 8 dígitos, CEST com 7, origem de 0 a 8).") +
            reenviar;
   if (texto.contains(QStringLiteral("certificado")))
-    return QStringLiteral("Confira o certificado digital A1 em Configurações Fiscais (arquivo, senha, validade e "
-                          "CNPJ da empresa).") +
+    return QStringLiteral(
+               "Confira o certificado digital A1 em Configurações Fiscais (arquivo, senha, validade e "
+               "CNPJ da empresa).") +
            reenviar;
   if (texto.contains(QStringLiteral("csc")) || texto.contains(QStringLiteral("série")) ||
       texto.contains(QStringLiteral("natureza da operação")) || texto.contains(QStringLiteral("emitente")))
-    return QStringLiteral("Corrija o dado indicado acima em Configurações Fiscais (empresa, CSC, série e "
-                          "natureza da operação).") +
+    return QStringLiteral(
+               "Corrija o dado indicado acima em Configurações Fiscais (empresa, CSC, série e "
+               "natureza da operação).") +
            reenviar;
   if (texto.contains(QStringLiteral("terminal")))
-    return QStringLiteral("Cadastre este computador como terminal em Configurações › Terminais e habilite nele a "
-                          "emissão de NFC-e.") +
+    return QStringLiteral(
+               "Cadastre este computador como terminal em Configurações › Terminais e habilite nele a "
+               "emissão de NFC-e.") +
            reenviar;
   return QStringLiteral("Corrija o dado indicado acima.") + reenviar;
 }
@@ -94,8 +99,8 @@ QString FiscalMessageResolver::_formatarDataHora(const QDateTime& d) {
 FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext& c) {
   // refused by this computer's own checks: nothing reached the authority, so no digits of the
   // text (a product code, a CPF) are read as its status code
-  const bool local = c.status.value_or(QString()) == QLatin1String("ERRO_VALIDACAO") &&
-                     !_extrairCStat(c.cstat, std::nullopt);
+  const bool local =
+      c.status.value_or(QString()) == QLatin1String("ERRO_VALIDACAO") && !_extrairCStat(c.cstat, std::nullopt);
   const std::optional<QString> codigo = local ? std::nullopt : _extrairCStat(c.cstat, c.mensagemSefaz);
   const QString textoMensagem =
       c.mensagemSefaz && !c.mensagemSefaz->isEmpty() ? *c.mensagemSefaz : c.erroTecnico.value_or(QString());

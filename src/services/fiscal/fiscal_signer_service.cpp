@@ -1,5 +1,6 @@
 #include "services/fiscal/fiscal_signer_service.h"
 
+#include <QCryptographicHash>
 #include <QList>
 
 #include <libxml/tree.h>
@@ -16,6 +17,7 @@
 
 #include <stdexcept>
 
+#include "models/empresa_certificado_digital_model.h"
 #include "services/fiscal/certificado_assinatura.h"
 #include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
@@ -174,8 +176,32 @@ QString FiscalSignerService::assinarDocumentoCte(const EmpresaCertificadoDigital
 
 QString FiscalSignerService::assinarElementoXml(const EmpresaCertificadoDigitalModel& registro, const QString& id,
                                                 const QString& xml) const {
+  return assinarElementoXml(certificadoAberto(registro), id, xml);
+}
+
+CertificadoAssinatura FiscalSignerService::certificadoAberto(const EmpresaCertificadoDigitalModel& registro) const {
+  // Opening a PFX (the password's key derivation, the file's decryption) costs more than the
+  // signature itself: a record already opened in this session is signed with as it was. The
+  // key covers everything the opening reads, so a replaced file or password opens anew.
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(registro.certificadoBlob);
+  h.addData(registro.senhaCriptografada);
+  h.addData(registro.senhaNonce);
+  h.addData(registro.tipoCertificado.toUtf8());
+  h.addData(registro.numeroSerie.value_or(QString()).toUtf8());
+  h.addData(registro.certificadoHash.toUtf8());
+  const QByteArray chave = h.result();
+  {
+    std::lock_guard trava(cacheMutex_);
+    for (const auto& [k, c] : cache_)
+      if (k == chave) return c;
+  }
   const CertificadoCarregado c = CertificadoCarregamento::doRegistro(registro);
-  return assinarElementoXml(CertificadoAssinatura::abrirPkcs12(c.pkcs12, c.senha), id, xml);
+  const CertificadoAssinatura aberto = CertificadoAssinatura::abrirPkcs12(c.pkcs12, c.senha);
+  std::lock_guard trava(cacheMutex_);
+  cache_.emplace_back(chave, aberto);
+  if (cache_.size() > 4) cache_.erase(cache_.begin());
+  return aberto;
 }
 
 QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& certificado, const QString& id,

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-#include "core/app_exception.h"
+#include <mutex>
+#include <utility>
+#include <vector>
 
-class CertificadoAssinatura;
+#include "core/app_exception.h"
+#include "services/fiscal/certificado_assinatura.h"
+
 struct EmpresaCertificadoDigitalModel;
 
 // A signature that could not be made. The message is the text for the user.
@@ -63,6 +68,11 @@ class FiscalSignerService {
   // The DigestValue of the first signature of a signed text (the NFC-e QR code carries it).
   static QString extrairDigestValue(const QString& xmlAssinado);
 
+  // The record's certificate open for signing: opened once per session and record.
+  CertificadoAssinatura certificadoAberto(const EmpresaCertificadoDigitalModel& registro) const;
+
  private:
   FiscalSignerService() = default;
+  mutable std::mutex cacheMutex_;
+  mutable std::vector<std::pair<QByteArray, CertificadoAssinatura>> cache_;
 };

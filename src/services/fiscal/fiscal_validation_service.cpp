@@ -3,10 +3,10 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/mask_utils.h"
 #include "models/empresa_certificado_digital_model.h"
-#include "services/fiscal/certificado_digital_service.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
+#include "services/fiscal/certificado_digital_service.h"
 
 namespace {
 
@@ -33,13 +33,29 @@ bool documentoDestinatarioValido(const QString& canonico, const QString& informa
   return canonico.size() == 11 && apenasDigitosValidacao(canonico) && MaskUtils::validarCPF(canonico);
 }
 
+// The layout's limits, checked before a number is taken so that the schema never refuses a
+// numbered document for them.
+constexpr int kMaximoItens = 990;
+
+void limiteTexto(QStringList& e, const QString& campo, const std::optional<QString>& valor, int maximo,
+                 const QString& ondeCorrigir) {
+  const qsizetype n = valor ? valor->trimmed().size() : 0;
+  if (n > maximo)
+    e << QStringLiteral("%1 tem %2 caracteres; o documento fiscal aceita no máximo %3. Encurte-o em %4.")
+             .arg(campo)
+             .arg(n)
+             .arg(maximo)
+             .arg(ondeCorrigir);
+}
+
 QString erroDocumentoDestinatario(const QString& canonico, const QString& informado, bool nfce) {
   const QString rotulo = canonico.size() == 14 ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
   const QString mostrado = MaskUtils::formatarCpfCnpj(canonico.isEmpty() ? informado : canonico);
   if (nfce)
-    return QStringLiteral("O %1 do consumidor (%2) é inválido: os dígitos verificadores não conferem. Corrija o "
-                          "documento informado na venda ou no cadastro do cliente, ou emita a NFC-e sem "
-                          "identificar o consumidor.")
+    return QStringLiteral(
+               "O %1 do consumidor (%2) é inválido: os dígitos verificadores não conferem. Corrija o "
+               "documento informado na venda ou no cadastro do cliente, ou emita a NFC-e sem "
+               "identificar o consumidor.")
         .arg(rotulo, mostrado);
   return QStringLiteral("O CPF ou CNPJ informado para o destinatário é inválido (%1).").arg(canonico);
 }
@@ -151,8 +167,29 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
     }
   }
 
+  const QString cadastroEmpresa = QStringLiteral("Configurações › Empresa");
+  limiteTexto(e, QStringLiteral("A razão social da empresa"), empresa.razaoSocial, 60, cadastroEmpresa);
+  limiteTexto(e, QStringLiteral("O nome fantasia da empresa"), empresa.nomeFantasia, 60, cadastroEmpresa);
+  limiteTexto(e, QStringLiteral("O logradouro da empresa"), empresa.logradouro, 60, cadastroEmpresa);
+  limiteTexto(e, QStringLiteral("O número do endereço da empresa"), empresa.numero, 60, cadastroEmpresa);
+  limiteTexto(e, QStringLiteral("O complemento do endereço da empresa"), empresa.complemento, 60, cadastroEmpresa);
+  limiteTexto(e, QStringLiteral("O bairro da empresa"), empresa.bairro, 60, cadastroEmpresa);
+  limiteTexto(e, QStringLiteral("O município da empresa"), empresa.cidade, 60, cadastroEmpresa);
+  limiteTexto(e, QStringLiteral("A natureza da operação"), doc.naturezaOperacao, 60,
+              QStringLiteral("Fiscal › Naturezas de Operação"));
+  if (doc.modelo == QLatin1String("55"))
+    limiteTexto(e, QStringLiteral("O nome do destinatário"), doc.destinatarioNome, 60,
+                QStringLiteral("no cadastro do cliente"));
+
   if (doc.itens.isEmpty()) {
     e << QStringLiteral("O documento fiscal não possui nenhum item.");
+  } else if (doc.itens.size() > kMaximoItens) {
+    // each item would be checked in vain: the document cannot exist in one piece
+    e << QStringLiteral(
+             "O documento fiscal aceita no máximo %1 itens e esta venda tem %2. Divida a venda em mais de "
+             "uma venda (até %1 itens cada) para emitir os documentos.")
+             .arg(kMaximoItens)
+             .arg(doc.itens.size());
   } else {
     qint64 bruto = 0, desconto = 0, acrescimo = 0, liquidoItens = 0;
     int posicao = 0;
@@ -168,6 +205,10 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
                  kAspasValidacao;
       if (i.aliquotaIcms < 0 || i.aliquotaPis < 0 || i.aliquotaCofins < 0)
         e << item + QStringLiteral("As alíquotas de impostos não podem ser negativas.");
+      const QString cadastroProduto = QStringLiteral("no cadastro do produto (Produtos › Produtos)");
+      limiteTexto(e, item + QStringLiteral("A descrição"), i.descricao, 120, cadastroProduto);
+      limiteTexto(e, item + QStringLiteral("O código"), i.codigoProduto, 60, cadastroProduto);
+      limiteTexto(e, item + QStringLiteral("A unidade"), i.unidadeComercial, 6, cadastroProduto);
       bruto += i.valorTotalBrutoCentavos;
       desconto += i.valorDescontoCentavos;
       acrescimo += i.valorAcrescimoCentavos;

@@ -409,7 +409,7 @@ QString FiscalXmlBuilder::construirCorpoXml(const FiscalDocumentoModel& doc, con
     texto(supl, "qrCode",
           qr.gerarQrCode(ambiente, chave, config.cscNfce.value_or(QString()), config.cscIdToken.value_or(QString()),
                          doc.dataEmissao, doc.valorTotalCentavos, empresa.uf, doc.isContingencia(), doc.digestValue));
-    texto(supl, "urlChave", qr.obterUrlConsultaChave(ambiente, empresa.uf));
+    texto(supl, "urlChave", qr.obterUrlConsultaPorChave(ambiente, empresa.uf));
   }
   return arvore.serializar();
 }

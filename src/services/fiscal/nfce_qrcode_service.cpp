@@ -51,6 +51,37 @@ const EnderecoQr kEnderecos[] = {
 };
 const char* const kEnderecoGenerico = "https://www.nfe.fazenda.gov.br/nfce";
 
+// The consultation by key, as each state publishes it for the DANFE NFC-e.
+const EnderecoQr kConsultaPorChave[] = {
+    {"AC", "www.sefaznet.ac.gov.br/nfce/consulta", "www.hml.sefaznet.ac.gov.br/nfce/consulta"},
+    {"AL", "www.sefaz.al.gov.br/nfce/consulta", "www.sefaz.al.gov.br/nfce/consulta"},
+    {"AM", "www.sefaz.am.gov.br/nfce/consulta", "www.sefaz.am.gov.br/nfce/consulta"},
+    {"AP", "www.sefaz.ap.gov.br/nfce/consulta", "www.sefaz.ap.gov.br/nfce/consulta"},
+    {"BA", "www.sefaz.ba.gov.br/nfce/consulta", "http://hinternet.sefaz.ba.gov.br/nfce/consulta"},
+    {"CE", "www.sefaz.ce.gov.br/nfce/consulta", "www.sefaz.ce.gov.br/nfce/consulta"},
+    {"DF", "www.fazenda.df.gov.br/nfce/consulta", "www.fazenda.df.gov.br/nfce/consulta"},
+    {"ES", "www.sefaz.es.gov.br/nfce/consulta", "www.sefaz.es.gov.br/nfce/consulta"},
+    {"GO", "www.sefaz.go.gov.br/nfce/consulta", "www.sefaz.go.gov.br/nfce/consulta"},
+    {"MA", "www.sefaz.ma.gov.br/nfce/consulta", "www.sefaz.ma.gov.br/nfce/consulta"},
+    {"MG", "https://portalsped.fazenda.mg.gov.br/portalnfce", "https://portalsped.fazenda.mg.gov.br/portalnfce"},
+    {"MS", "http://www.dfe.ms.gov.br/nfce/consulta", "http://www.dfe.ms.gov.br/nfce/consulta"},
+    {"MT", "http://www.sefaz.mt.gov.br/nfce/consultanfce", "http://homologacao.sefaz.mt.gov.br/nfce/consultanfce"},
+    {"PA", "www.sefa.pa.gov.br/nfce/consulta", "www.sefa.pa.gov.br/nfce/consulta"},
+    {"PB", "www.sefaz.pb.gov.br/nfce/consulta", "www.sefaz.pb.gov.br/nfcehom"},
+    {"PE", "nfce.sefaz.pe.gov.br/nfce/consulta", "nfce.sefaz.pe.gov.br/nfce/consulta"},
+    {"PI", "www.sefaz.pi.gov.br/nfce/consulta", "www.sefaz.pi.gov.br/nfce/consulta"},
+    {"PR", "http://www.fazenda.pr.gov.br/nfce/consulta", "http://www.fazenda.pr.gov.br/nfce/consulta"},
+    {"RJ", "www.fazenda.rj.gov.br/nfce/consulta", "www.fazenda.rj.gov.br/nfce/consulta"},
+    {"RN", "www.set.rn.gov.br/nfce/consulta", "www.set.rn.gov.br/nfce/consulta"},
+    {"RO", "www.sefin.ro.gov.br/nfce/consulta", "www.sefin.ro.gov.br/nfce/consulta"},
+    {"RR", "www.sefaz.rr.gov.br/nfce/consulta", "www.sefaz.rr.gov.br/nfce/consulta"},
+    {"RS", "www.sefaz.rs.gov.br/nfce/consulta", "www.sefaz.rs.gov.br/nfce/consulta"},
+    {"SC", "https://sat.sef.sc.gov.br/nfce/consulta", "https://hom.sat.sef.sc.gov.br/nfce/consulta"},
+    {"SE", "http://www.nfce.se.gov.br/nfce/consulta", "http://www.hom.nfe.se.gov.br/nfce/consulta"},
+    {"SP", "https://www.nfce.fazenda.sp.gov.br/consulta", "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta"},
+    {"TO", "www.sefaz.to.gov.br/nfce/consulta", "http://homologacao.sefaz.to.gov.br/nfce/consulta"},
+};
+
 }  // namespace
 
 NfceQrCodeService& NfceQrCodeService::instance() {
@@ -61,6 +92,14 @@ NfceQrCodeService& NfceQrCodeService::instance() {
 QString NfceQrCodeService::obterUrlConsultaChave(AmbienteFiscal ambiente, const QString& uf) const {
   const QByteArray sigla = uf.trimmed().toUpper().toLatin1();
   for (const EnderecoQr& e : kEnderecos) {
+    if (sigla == e.uf) return QString::fromLatin1(ambiente == AmbienteFiscal::producao ? e.producao : e.homologacao);
+  }
+  return QString::fromLatin1(kEnderecoGenerico);
+}
+
+QString NfceQrCodeService::obterUrlConsultaPorChave(AmbienteFiscal ambiente, const QString& uf) const {
+  const QByteArray sigla = uf.trimmed().toUpper().toLatin1();
+  for (const EnderecoQr& e : kConsultaPorChave) {
     if (sigla == e.uf) return QString::fromLatin1(ambiente == AmbienteFiscal::producao ? e.producao : e.homologacao);
   }
   return QString::fromLatin1(kEnderecoGenerico);

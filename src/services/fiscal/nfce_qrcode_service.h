@@ -16,6 +16,9 @@ class NfceQrCodeService {
   // The QR-code and consultation address of a state (trimmed, any case) in an environment;
   // a state outside the table gets the national portal's address.
   QString obterUrlConsultaChave(AmbienteFiscal ambiente, const QString& uf) const;
+  // The state's page where a consumer types the access key (the XML's `urlChave`, the DANFE's
+  // "Consulte pela Chave de Acesso em:"): another address than the QR code's.
+  QString obterUrlConsultaPorChave(AmbienteFiscal ambiente, const QString& uf) const;
 
   // The full QR-code text, online or offline (contingency). Without CSC or its identifier,
   // the short consultation form by key. `digestValue` is the signature's base64 digest.

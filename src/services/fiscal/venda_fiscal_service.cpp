@@ -135,11 +135,11 @@ VendaFiscalSummary VendaFiscalService::obterResumoFiscal(const VendaModel& venda
   r.podeEmitirNfe = !(vendaCancelada || vendaAberta || r.temNfeAutorizada || r.emProcessamento || r.emContingencia);
   r.exigeNfeVinculada = r.temNfceAutorizada;
   r.nfceNaoEmitida = !vendaCancelada && !r.possuiDocumentos && vfNfceNaoEmitida(venda);
-  r.podeCorrigirReenviar = !vendaCancelada && !r.emProcessamento &&
-                           ((principal && (principal->statusFiscal == S::rejeitado ||
-                                           principal->statusFiscal == S::erroConfiguracao ||
-                                           principal->statusFiscal == S::erroComunicacao)) ||
-                            r.nfceNaoEmitida);
+  r.podeCorrigirReenviar =
+      !vendaCancelada && !r.emProcessamento &&
+      ((principal && (principal->statusFiscal == S::rejeitado || principal->statusFiscal == S::erroConfiguracao ||
+                      principal->statusFiscal == S::erroComunicacao)) ||
+       r.nfceNaoEmitida);
   if (vendaCancelada)
     r.motivoBloqueio = QStringLiteral("Venda cancelada no sistema. Novas emissões fiscais estão bloqueadas.");
   else if (r.emProcessamento)

@@ -42,15 +42,15 @@ bool layoutLargo(const QString& papel, const std::optional<EmpresaFiscalConfigMo
   return !fiscal || fiscal->layoutDanfeNfce != QLatin1String("PADRAO_58MM");
 }
 
-// The DANFE's PDF bytes: the NF-e's own A4, or the NFC-e's table on the A4 layout.
+// The DANFE's PDF bytes: the NF-e's own A4, or the DANFE NFC-e itself (QR code, key,
+// consultation address, contingency and homologation wording, payments), never a listing.
 QByteArray bytesDanfe(const FiscalDocumentoModel& doc, const EmpresaModel& empresa,
                       const std::optional<EmpresaFiscalConfigModel>& fiscal, const ConfiguracaoImpressao& config,
-                      const QString& operador, const QString& terminal, const DocumentoImpressao& tabela) {
+                      const QString& operador, const QString& terminal, const DocumentoImpressao&) {
+  const ConfiguracaoDanfe cfg = configuracaoDanfe(config);
   if (doc.isNfe())
-    return FiscalDanfeService::instance().gerarDanfeNfeA4Pdf(configuracaoDanfe(config), doc, empresa, fiscal, operador,
-                                                             terminal);
-  const PrintDocumentContext ctx = PrintContextResolver::resolverContexto(tabela.nomeArquivo, tabela.titulo);
-  return PrintLayoutService::instance().construirDocumentoA4(tabela.colunas, ctx, tabela.linhas, tabela.resumoTotais);
+    return FiscalDanfeService::instance().gerarDanfeNfeA4Pdf(cfg, doc, empresa, fiscal, operador, terminal);
+  return FiscalDanfeService::instance().gerarDanfeNfcePdf(doc, empresa, fiscal, &cfg, operador, terminal);
 }
 
 }  // namespace

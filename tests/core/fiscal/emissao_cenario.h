@@ -83,8 +83,8 @@ inline void prepararEmpresa(const std::shared_ptr<Database>& db, const SefazTest
   registro.empresaId = empresa.id;
   registro.nomeArquivo = QStringLiteral("empresa.pfx");
   // the company's own certificate: one of another CNPJ base would be refused
-  registro.certificadoBlob =
-      TestCertificates::clientPkcs12Para(QStringLiteral("EMPRESA TESTE LTDA:") + DocumentNormalizer::normalizeCnpj(empresa.cnpj));
+  registro.certificadoBlob = TestCertificates::clientPkcs12Para(QStringLiteral("EMPRESA TESTE LTDA:") +
+                                                                DocumentNormalizer::normalizeCnpj(empresa.cnpj));
   registro.cnpjCertificado = DocumentNormalizer::normalizeCnpj(empresa.cnpj);
   std::tie(registro.senhaCriptografada, registro.senhaNonce) =
       CriptografiaFiscalService::instance().cifrarSenha(certs.clientPkcs12Senha);

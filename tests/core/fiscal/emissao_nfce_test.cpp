@@ -12,6 +12,8 @@
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_message_resolver.h"
+#include "services/fiscal/venda_fiscal_service.h"
+#include "services/vendas/vendas_repositorio.h"
 #include "support/banco_modelo.h"
 
 using namespace emissao_teste;
@@ -115,10 +117,23 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
              "'EXPIRADO'");
        },
        QStringLiteral("Erros fiscais impedem a emissão:\n"), true},
+      {"991 itens",
+       [](VendaModel& v) {
+         while (v.itens.size() < 991) v.itens << v.itens.first();
+       },
+       QStringLiteral("O documento fiscal aceita no máximo 990 itens e esta venda tem 991."), true},
+      {"descrição acima do leiaute",
+       [this](VendaModel& v) {
+         const QString longa = QStringLiteral("CAFE ") + QString(116, QLatin1Char('X'));
+         db_->rawUpdate(QStringLiteral("UPDATE produtos SET descricao = ? WHERE id = 'prod-cafe'"), {longa});
+         v.itens[0].descricaoProduto = longa;
+       },
+       QStringLiteral("A descrição tem 121 caracteres; o documento fiscal aceita no máximo 120. Encurte-o no "
+                      "cadastro do produto"),
+       true},
       {"CPF do consumidor com dígitos errados",
        [](VendaModel& v) { v.clienteCpfCnpj = QStringLiteral("123.456.789-00"); },
-       QStringLiteral("O CPF do consumidor (123.456.789-00) é inválido: os dígitos verificadores não conferem."),
-       true},
+       QStringLiteral("O CPF do consumidor (123.456.789-00) é inválido: os dígitos verificadores não conferem."), true},
   };
   int n = 0;
   for (const Caso& c : casos) {
@@ -145,6 +160,38 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
     EXPECT_FALSE(r.documento.has_value());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento"), 0);
   }
+}
+
+// A failure after the number was taken leaves the document and the sale where the history offers
+// to correct and resend it, the number still reserved (never a silent draft); the next attempt
+// rebuilds the document from the corrected data and keeps the number.
+TEST_F(EmissaoNfceTest, FalhaDepoisDoNumeroDeixaODocumentoACorrigir) {
+  const QByteArray bom = db_->rawQuery(QStringLiteral("SELECT certificado_blob FROM empresa_certificado_digital"))
+                             .first()
+                             .first()
+                             .toByteArray();
+  db_->rawUpdate(QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?"),
+                 {QByteArray("nao e um pfx")});
+  const VendaModel v = registrarVenda(db_);
+  VendaFiscalService vendas({});
+  const auto r = vendas.emitirNfce({}, v);
+  EXPECT_EQ(r.codigo, "ERRO_ASSINATURA");
+  ASSERT_TRUE(r.documento.has_value());
+  const auto d = documentos().obterPorVendaId(v.id);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->statusFiscal, StatusDocumentoFiscal::erroConfiguracao);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ? AND status = 'RESERVADO'", {v.id}),
+            1);
+  const DbRows venda = db_->rawQuery(QStringLiteral("SELECT status_fiscal FROM vendas WHERE id = ?"), {v.id});
+  EXPECT_EQ(venda.first().first().toString(), "ERRO_CONFIGURACAO");
+  EXPECT_TRUE(vendas.obterResumoFiscal(*novoVendaRepository(db_).getById(v.id)).podeCorrigirReenviar);
+
+  db_->rawUpdate(QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?"), {bom});
+  db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET modo_operacao_nfce = 'CONTINGENCIA'"));
+  const auto de_novo = servico().processarEmissaoNfceCompleta(v);
+  ASSERT_TRUE(de_novo.documento.has_value()) << de_novo.mensagem.toStdString();
+  EXPECT_EQ(de_novo.documento->numero, d->numero);
+  EXPECT_NE(de_novo.documento->statusFiscal, StatusDocumentoFiscal::erroConfiguracao) << de_novo.mensagem.toStdString();
 }
 
 // A run cut short between the reservation and the save leaves the number reserved for the
@@ -386,7 +433,8 @@ TEST(FiscalMessageResolverTest, RecusaLocalDizQueENadaFoiEnviadoEOQueCorrigir) {
       {QStringLiteral("Erros fiscais impedem a emissão:\nO CPF do consumidor (123.456.789-00) é inválido: os dígitos "
                       "verificadores não conferem."),
        QStringLiteral("cadastro do cliente")},
-      {QStringLiteral("Erros fiscais impedem a emissão:\nO Certificado Digital da empresa está EXPIRADO em 01/01/2020."),
+      {QStringLiteral(
+           "Erros fiscais impedem a emissão:\nO Certificado Digital da empresa está EXPIRADO em 01/01/2020."),
        QStringLiteral("Configurações Fiscais")},
   };
   for (const Caso& c : casos) {

@@ -323,8 +323,11 @@ TEST(FiscalXml, AmbienteEscritoEODoDocumentoNaoODaConfiguracao) {
   EXPECT_EQ(valor(extrairElemento(homologacao, "dest"), QStringLiteral("xNome")),
             QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
   EXPECT_TRUE(valor(homologacao, QStringLiteral("qrCode"))->contains(QStringLiteral("|2|2|1|")));
+  // the consumer's page for the key, not the QR code's address
   EXPECT_EQ(valor(homologacao, QStringLiteral("urlChave")),
-            NfceQrCodeService::instance().obterUrlConsultaChave(AmbienteFiscal::homologacao, QStringLiteral("SP")));
+            QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta"));
+  EXPECT_FALSE(
+      valor(homologacao, QStringLiteral("qrCode"))->startsWith(*valor(homologacao, QStringLiteral("urlChave"))));
   EXPECT_EQ(valor(FiscalXmlBuilder::instance().construirXmlCancelamento(d, e, QStringLiteral("justificativa longa"),
                                                                         QStringLiteral("1")),
                   QStringLiteral("tpAmb")),

@@ -40,7 +40,8 @@ TEST(ValidacaoDocumentoFiscal, DocumentosCorretosPassam) {
   EmpresaCertificadoDigitalModel filial = certificadoValido();
   const QString base = DocumentNormalizer::normalizeCnpj(empresaSimples().cnpj).left(8) + QStringLiteral("0002");
   filial.cnpjCertificado = base + DocumentNormalizer::cnpjCheckDigits(base);
-  EXPECT_TRUE(validar(nfe(), empresaSimples(), filial).valido) << validar(nfe(), empresaSimples(), filial).mensagemConsolidada().toStdString();
+  EXPECT_TRUE(validar(nfe(), empresaSimples(), filial).valido)
+      << validar(nfe(), empresaSimples(), filial).mensagemConsolidada().toStdString();
   EmpresaCertificadoDigitalModel outro = certificadoValido();
   outro.cnpjCertificado = QStringLiteral("99888777000100");
   const auto recusa = validar(nfe(), empresaSimples(), outro);

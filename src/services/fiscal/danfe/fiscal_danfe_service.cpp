@@ -172,7 +172,7 @@ QString FiscalDanfeService::formatarDanfeNfceTermico(const FiscalDocumentoModel&
   const QString chave = d.chaveAcesso;
   const QString urlConsulta = d.urlConsultaChave
                                   ? *d.urlConsultaChave
-                                  : NfceQrCodeService::instance().obterUrlConsultaChave(ambienteUrl, ufFiscal);
+                                  : NfceQrCodeService::instance().obterUrlConsultaPorChave(ambienteUrl, ufFiscal);
   QString urlQr;
   if (d.qrcodeUrl && !d.qrcodeUrl->isEmpty()) {
     urlQr = *d.qrcodeUrl;

@@ -24,6 +24,14 @@ class FiscalDanfeService {
                                    const std::optional<QString>& operadorNome = std::nullopt,
                                    const std::optional<QString>& terminalNome = std::nullopt) const;
 
+  // The DANFE NFC-e as a PDF (save, e-mail, A4 printer): the 44-column content of the thermal
+  // one, QR code included, on A4 pages. Throws AppException when the PDF cannot be produced.
+  QByteArray gerarDanfeNfcePdf(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
+                               const std::optional<EmpresaFiscalConfigModel>& fiscalConfig,
+                               const ConfiguracaoDanfe* configProvider = nullptr,
+                               const std::optional<QString>& operadorNome = std::nullopt,
+                               const std::optional<QString>& terminalNome = std::nullopt) const;
+
   // The simplified DANFE of an NF-e for the receipt printer.
   QString formatarDanfeNfeTermico(const ConfiguracaoDanfe& configProvider, const FiscalDocumentoModel& documento,
                                   const EmpresaModel& empresa, bool wide, const QString& operador,
