@@ -36,7 +36,7 @@ QByteArray TestPfx::gerar() const {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    const QByteArray valor = "otherName:2.16.76.1.3.3;FORMAT:ASCII,OCT:" + cnpjOtherName.toLatin1();
+    const QByteArray valor = "otherName:2.16.76.1.3.3;OCTETSTRING:" + cnpjOtherName.toLatin1();
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, valor.constData());
     if (!ext) throw std::runtime_error("otherName");
     X509_add_ext(cert, ext, -1);

@@ -41,7 +41,7 @@ void limiteTexto(QStringList& e, const QString& campo, const std::optional<QStri
                  const QString& ondeCorrigir) {
   const qsizetype n = valor ? valor->trimmed().size() : 0;
   if (n > maximo)
-    e << QStringLiteral("%1 tem %2 caracteres; o documento fiscal aceita no máximo %3. Encurte-o em %4.")
+    e << QStringLiteral("%1 tem %2 caracteres; o documento fiscal aceita no máximo %3. Encurte-o %4.")
              .arg(campo)
              .arg(n)
              .arg(maximo)
@@ -167,7 +167,7 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
     }
   }
 
-  const QString cadastroEmpresa = QStringLiteral("Configurações › Empresa");
+  const QString cadastroEmpresa = QStringLiteral("em Configurações › Empresa");
   limiteTexto(e, QStringLiteral("A razão social da empresa"), empresa.razaoSocial, 60, cadastroEmpresa);
   limiteTexto(e, QStringLiteral("O nome fantasia da empresa"), empresa.nomeFantasia, 60, cadastroEmpresa);
   limiteTexto(e, QStringLiteral("O logradouro da empresa"), empresa.logradouro, 60, cadastroEmpresa);
@@ -176,7 +176,7 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
   limiteTexto(e, QStringLiteral("O bairro da empresa"), empresa.bairro, 60, cadastroEmpresa);
   limiteTexto(e, QStringLiteral("O município da empresa"), empresa.cidade, 60, cadastroEmpresa);
   limiteTexto(e, QStringLiteral("A natureza da operação"), doc.naturezaOperacao, 60,
-              QStringLiteral("Fiscal › Naturezas de Operação"));
+              QStringLiteral("em Fiscal › Naturezas de Operação"));
   if (doc.modelo == QLatin1String("55"))
     limiteTexto(e, QStringLiteral("O nome do destinatário"), doc.destinatarioNome, 60,
                 QStringLiteral("no cadastro do cliente"));

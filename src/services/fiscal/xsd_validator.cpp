@@ -108,6 +108,40 @@ QStringList validarEventoEmLote(xmlDocPtr doc, const QString& arquivo) {
   return mensagens;
 }
 
+// The first element of that local name, in document order.
+xmlNodePtr primeiroPorNomeLocal(xmlNodePtr no, const char* nome) {
+  for (; no; no = no->next) {
+    if (no->type != XML_ELEMENT_NODE) continue;
+    if (xmlStrEqual(no->name, reinterpret_cast<const xmlChar*>(nome))) return no;
+    if (xmlNodePtr achado = primeiroPorNomeLocal(no->children, nome)) return achado;
+  }
+  return nullptr;
+}
+
+// The package's own cancellation schema still takes a key of digits only; the authority checks
+// an event of a lettered CNPJ's key with the generic event schema and its detEvento with the
+// event's own (e110111), which is what is done here for such a key.
+bool chaveComLetras(xmlDocPtr doc) {
+  const xmlNodePtr chave = primeiroPorNomeLocal(xmlDocGetRootElement(doc), "chNFe");
+  if (!chave) return false;
+  const auto texto = fiscalleitura::texto(chave).value_or(QString());
+  for (const QChar c : texto)
+    if (c.isLetter()) return true;
+  return false;
+}
+
+QStringList validarDetEvento(xmlDocPtr doc, const QString& arquivo) {
+  const xmlNodePtr det = primeiroPorNomeLocal(xmlDocGetRootElement(doc), "detEvento");
+  if (!det) return {QStringLiteral("Evento sem o grupo detEvento.")};
+  xmlDocPtr so = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  xmlNodePtr copia = xmlDocCopyNode(det, so, 1);
+  xmlDocSetRootElement(so, copia);
+  xmlReconciliateNs(so, copia);
+  QStringList mensagens = validarContraSchema(so, arquivo);
+  xmlFreeDoc(so);
+  return mensagens;
+}
+
 QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
   const QString raiz = fiscalleitura::nomeQualificado(xmlDocGetRootElement(doc));
   const bool nfse = tipo == TipoDocumentoFiscalXml::nfseDps || tipo == TipoDocumentoFiscalXml::nfseEvento;
@@ -143,8 +177,16 @@ QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
       exigidos = {QStringLiteral("nfe_v4.00.xsd")};
       break;
   }
+  const bool generico = tipo == TipoDocumentoFiscalXml::nfeCancelamento && chaveComLetras(doc);
+  if (generico) exigidos = {QStringLiteral("envEvento_v1.00.xsd"), QStringLiteral("e110111_v1.00.xsd")};
   const QStringList ausentes = arquivosAusentes(pasta, exigidos);
   if (!ausentes.isEmpty()) return {mensagemIndisponivel(pasta, ausentes)};
+  if (generico) {
+    const QString envelope = QDir(pasta).filePath(exigidos.at(0));
+    QStringList mensagens = emLote ? validarEventoEmLote(doc, envelope) : validarContraSchema(doc, envelope);
+    mensagens << validarDetEvento(doc, QDir(pasta).filePath(exigidos.at(1)));
+    return mensagens;
+  }
   const QString arquivo = QDir(pasta).filePath(exigidos.first());
   return emLote ? validarEventoEmLote(doc, arquivo) : validarContraSchema(doc, arquivo);
 }

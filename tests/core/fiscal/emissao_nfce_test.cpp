@@ -129,7 +129,7 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
          v.itens[0].descricaoProduto = longa;
        },
        QStringLiteral("A descrição tem 121 caracteres; o documento fiscal aceita no máximo 120. Encurte-o no "
-                      "cadastro do produto"),
+                      "cadastro do produto (Produtos › Produtos)."),
        true},
       {"CPF do consumidor com dígitos errados",
        [](VendaModel& v) { v.clienteCpfCnpj = QStringLiteral("123.456.789-00"); },

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -28,9 +29,9 @@ namespace SR = SefazRespostas;
 
 namespace {
 
-const QString kCsc = QStringLiteral("A1B2C3D4E5F6G7H8I9J0K1L2M3N4O5P6Q7R8");
+const QString kCscOraculo = QStringLiteral("A1B2C3D4E5F6G7H8I9J0K1L2M3N4O5P6Q7R8");
 
-QString rodar(const QString& programa, const QStringList& args, int* codigo = nullptr) {
+QString rodarOraculo(const QString& programa, const QStringList& args, int* codigo = nullptr) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(programa, args);
@@ -89,7 +90,7 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
   // xmllint with the schema file of the folder the program ships.
   void esperaSchema(const QString& xml, const QString& xsd) {
     int codigo = -1;
-    const QString saida = rodar(QStringLiteral("xmllint"),
+    const QString saida = rodarOraculo(QStringLiteral("xmllint"),
                                 {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
                                  pastaSchemasPl010() + QLatin1Char('/') + xsd, gravar("doc.xml", xml.toUtf8())},
                                 &codigo);
@@ -98,7 +99,7 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
   void esperaAssinatura(const QString& xml, const char* elementoComId) {
     int codigo = -1;
     const QString saida =
-        rodar(QStringLiteral("xmlsec1"),
+        rodarOraculo(QStringLiteral("xmlsec1"),
               {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), TestCertificates::caFile(),
                QStringLiteral("--id-attr:Id"),
                QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QString::fromLatin1(elementoComId),
@@ -118,7 +119,7 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
     const qsizetype barra = p.lastIndexOf(QLatin1Char('|'));
     ASSERT_GT(barra, 0) << qr.toStdString();
     const QByteArray esperado =
-        QCryptographicHash::hash((p.left(barra) + kCsc).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
+        QCryptographicHash::hash((p.left(barra) + kCscOraculo).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
     EXPECT_EQ(p.mid(barra + 1), QString::fromLatin1(esperado));
   }
   // The DANFE NFC-e PDF rendered and its QR code read back; its text for the rest.
@@ -127,15 +128,22 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
         d, *EmpresaRepository(db_).getEmpresaPrincipal(),
         FiscalConfigRepository(db_).getPorEmpresaId(QStringLiteral("empresa-principal")));
     const QString arquivo = gravar("danfe.pdf", pdf);
+    // BALCORA_DANFE_PASTA keeps a copy of each PDF there, to look at
+    if (const QString copia = qEnvironmentVariable("BALCORA_DANFE_PASTA"); !copia.isEmpty()) {
+      QFile c(QStringLiteral("%1/nfce_%2.pdf").arg(copia).arg(d.chaveAcesso));
+      if (c.open(QIODevice::WriteOnly)) c.write(pdf);
+    }
+    // a common receipt fits the first page, QR code included
     const QString base = dir_.filePath("danfe");
-    rodar(QStringLiteral("pdftoppm"),
+    rodarOraculo(QStringLiteral("pdftoppm"),
           {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
            QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"), arquivo, base});
-    const QString lido = rodar(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
+    const QString lido = rodarOraculo(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
                                                            QStringLiteral("--raw"), base + QStringLiteral(".png")});
-    EXPECT_EQ(lido.trimmed(), qrDoXml);
-    const QString texto = rodar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
-    EXPECT_TRUE(texto.contains(FiscalDanfeService::_formatarChaveEspacada(d.chaveAcesso))) << texto.toStdString();
+    EXPECT_EQ(lido.trimmed().toStdString(), qrDoXml.toStdString());
+    const QString texto = rodarOraculo(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    EXPECT_TRUE(texto.simplified().contains(FiscalDanfeService::_formatarChaveEspacada(d.chaveAcesso)))
+        << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Consulte pela Chave de Acesso em:")));
     EXPECT_TRUE(texto.contains(QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta")));
     EXPECT_TRUE(texto.contains(QStringLiteral("EMITIDA EM HOMOLOGACAO"))) << texto.toStdString();
@@ -178,12 +186,11 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
       esperaAssinatura(*d.xmlAutorizado, "infNFe");
     }
     esperaChave(d.chaveAcesso, c.contingencia ? QStringLiteral("9") : QStringLiteral("1"));
-    const QString qr = fiscal_teste::extrairElemento(*d.xmlEnvio, "qrCode")
-                           .section(QLatin1Char('>'), 1)
-                           .section(QStringLiteral("</"), 0, 0)
-                           .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    ASSERT_FALSE(qr.isEmpty());
-    EXPECT_EQ(d.qrcodeUrl, qr);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("<qrCode>([^<]*)</qrCode>")).match(*d.xmlEnvio);
+    ASSERT_TRUE(m.hasMatch());
+    const QString qr = m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    EXPECT_EQ(d.qrcodeUrl.value_or(QString()).toStdString(), qr.toStdString());
     esperaHashQr(qr);
     // the consumer in the XML, in the record and on the DANFE, or in none of them
     const QString dest = fiscal_teste::extrairElemento(*d.xmlEnvio, "dest");
@@ -231,7 +238,13 @@ TEST_P(OraculosExternos, EventoDeCancelamentoEInutilizacaoComOsSchemasDoPacote) 
   }
   ASSERT_FALSE(evento.isEmpty());
   ASSERT_FALSE(inutilizacao.isEmpty());
-  esperaSchema(evento, QStringLiteral("envEventoCancNFe_v1.00.xsd"));
+  // the package's cancellation schema takes digits only: a lettered key is judged, as the
+  // authority does, by the generic event schema and its detEvento by the event's own
+  const bool letras = DocumentNormalizer::normalizeCnpj(GetParam()).contains(QRegularExpression(QStringLiteral("[A-Z]")));
+  esperaSchema(evento, letras ? QStringLiteral("envEvento_v1.00.xsd") : QStringLiteral("envEventoCancNFe_v1.00.xsd"));
+  esperaSchema(fiscal_teste::extrairElemento(evento, "detEvento"), QStringLiteral("e110111_v1.00.xsd"));
+  const auto proprio = XsdValidator::instance().validar(evento, TipoDocumentoFiscalXml::nfeCancelamento);
+  EXPECT_TRUE(proprio.valido) << proprio.erros.join("; ").toStdString();
   esperaAssinatura(evento, "infEvento");
   EXPECT_TRUE(evento.contains(QStringLiteral("<CNPJ>") + DocumentNormalizer::normalizeCnpj(GetParam())));
   esperaSchema(inutilizacao, QStringLiteral("inutNFe_v4.00.xsd"));

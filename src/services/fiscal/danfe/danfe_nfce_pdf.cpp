@@ -22,7 +22,8 @@
 namespace {
 
 constexpr int kColunasNfcePdf = 44;
-constexpr double kPontosNfcePdf = 9;
+// small enough for a common receipt (some 70 lines and the QR code) to fit one A4 page
+constexpr double kPontosNfcePdf = 7.5;
 
 // DejaVu Sans Mono beside the program, or the system's font of that name.
 QString familiaMonoNfcePdf() {
@@ -61,7 +62,7 @@ DanfePdf::Ptr linhaNfcePdf(QString linha, double larguraColuna) {
     if (qr.isNull()) return nullptr;
     // modules as whole pixels, so that no smoothing blurs them
     const QImage nitido = qr.scaled(qr.width() * 8, qr.height() * 8, Qt::KeepAspectRatio, Qt::FastTransformation);
-    return imagem(nitido, 150, 150);
+    return imagem(nitido, 130, 130);
   }
   const bool negrito = linha.contains(QStringLiteral("<<BOLD_ON>>")) || linha.contains(QStringLiteral("<<BIG_ON>>"));
   const bool grande = linha.contains(QStringLiteral("<<BIG_ON>>"));
@@ -75,7 +76,7 @@ DanfePdf::Ptr linhaNfcePdf(QString linha, double larguraColuna) {
     o.fundo = Qt::black;
     texto = caixa(texto, o);
   }
-  return DanfePdf::linha({Celula{nullptr, 1}, Celula{texto, 0, larguraColuna}, Celula{nullptr, 1}});
+  return DanfePdf::linha({Celula{espaco(0), 1}, Celula{texto, 0, larguraColuna}, Celula{espaco(0), 1}});
 }
 
 }  // namespace
