@@ -14,11 +14,15 @@
 #include <openssl/x509.h>
 
 #include <chrono>
+#include <tuple>
 #include <stdexcept>
 
+#include "core/security/protecao_segredos.h"
+#include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
 #include "services/fiscal/certificado_assinatura.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
@@ -232,6 +236,61 @@ void BM_NfcePassoValidar(benchmark::State& state) {
   }
 }
 
+// The same work as the emission path signs: through the company's stored certificate record (its
+// password kept encrypted), which is opened once per session. Reports how many times the first
+// figure it takes; goal: within 2.
+void BM_NfcePeloRegistroDoCertificado(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  ProtecaoSegredos::setPassphrase(QStringLiteral("frase-do-bench-desta-instalacao"));
+  EmpresaCertificadoDigitalModel registro;
+  registro.empresaId = a.empresa.id;
+  registro.certificadoBlob = a.pfx;
+  std::tie(registro.senhaCriptografada, registro.senhaNonce) =
+      CriptografiaFiscalService::instance().cifrarSenha(QString::fromLatin1(kSenhaBench));
+  int iteracoes = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const QString xml = FiscalXmlBuilder::instance().construirXml(a.doc, a.empresa, a.config);
+    const QString assinado = FiscalSignerService::instance().assinarDocumentoNfe(registro, a.doc.chaveAcesso, xml);
+    const XsdValidationResult r = XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::nfce65);
+    if (!r.valido) {
+      state.SkipWithError(r.erros.join(QStringLiteral("; ")).toUtf8().constData());
+      return;
+    }
+    ++iteracoes;
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / std::max(1, iteracoes);
+  state.counters["ms_por_documento"] = ms;
+  if (a.emProcessoMs > 0) state.counters["vezes_o_em_processo"] = ms / a.emProcessoMs;
+}
+
+// The layout's largest NFC-e, 990 items, built, signed and checked. Goal: under 150 ms.
+void BM_Nfce990Itens(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  FiscalDocumentoModel grande = a.doc;
+  grande.itens.clear();
+  for (int n = 1; n <= 990; ++n) {
+    FiscalDocumentoItemModel i = a.doc.itens.first();
+    i.numeroItem = n;
+    i.codigoProduto = QStringLiteral("789%1").arg(n);
+    grande.itens << i;
+  }
+  grande.valorProdutosCentavos = grande.valorTotalCentavos = 990 * 1000;
+  grande.pagamentos.first().valorCentavos = grande.valorTotalCentavos;
+  const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
+  const QString id = QStringLiteral("NFe") + grande.chaveAcesso;
+  for (auto _ : state) {
+    const QString xml = FiscalXmlBuilder::instance().construirXml(grande, a.empresa, a.config);
+    const QString assinado = FiscalSignerService::instance().assinarElementoXml(cert, id, xml);
+    const XsdValidationResult r = XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::nfce65);
+    if (!r.valido) {
+      state.SkipWithError(r.erros.join(QStringLiteral("; ")).toUtf8().constData());
+      return;
+    }
+  }
+}
+
 // Opening the A1 file (its key derivations), apart: a caller that opens it per document adds this.
 void BM_AbrirCertificadoA1(benchmark::State& state) {
   AmbienteAssinatura& a = ambienteAssinatura();
@@ -248,5 +307,7 @@ BENCHMARK(BM_NfcePassoConstruir)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NfcePassoAssinar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NfcePassoValidar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbrirCertificadoA1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NfcePeloRegistroDoCertificado)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nfce990Itens)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
