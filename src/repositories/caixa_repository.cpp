@@ -145,13 +145,15 @@ void CaixaRepository::somarFormasAoCaixa(const QString& caixaId, const QList<Tot
                 caixaId});
 }
 
-void CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const {
+bool CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const {
   const int alteradas = tx.rawUpdate(
       QStringLiteral("UPDATE caixas SET total_dinheiro_centavos = COALESCE(total_dinheiro_centavos, 0) + ?, "
                      "valor_esperado_centavos = valor_esperado_centavos + ? WHERE id = ? AND "
                      "valor_esperado_centavos IS NOT NULL"),
       {dinheiroCentavos, dinheiroCentavos, caixaId});
-  if (alteradas == 0) recalcularTotaisCaixa(caixaId, &tx);
+  if (alteradas > 0) return true;
+  recalcularTotaisCaixa(caixaId, &tx);
+  return false;
 }
 
 QList<MovimentacaoCaixaModel> CaixaRepository::getMovimentacoes(const QString& caixaId) const {
@@ -317,5 +319,5 @@ QString CaixaRepository::rotuloSessao(const QString& caixaId) const {
   const DbRows r =
       db()->rawQuery(QStringLiteral("SELECT numero_sessao FROM caixas WHERE id = ? LIMIT 1"), {caixaId.trimmed()});
   const QString numero = r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_sessao")).toString().trimmed();
-  return numero.isEmpty() ? caixaId.trimmed().left(8) : numero;
+  return CaixaModel::rotuloDe(numero, caixaId);
 }

@@ -43,7 +43,8 @@ class CaixaRepository {
   // A finished sale's drawer cash added to the session in one statement, which also locks
   // the session's row on a server until the sale commits: sales at once never overwrite
   // each other's totals. A session whose expected cash was never kept is recomputed whole.
-  void somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const;
+  // False when the session was recomputed whole (its sale already counted in every figure).
+  bool somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const;
   // The same for the per-group totals (Pix, debit, credit, others) of a finished sale's
   // payments, one line per payment: each added in the same one statement.
   void somarFormasAoCaixa(const QString& caixaId, const QList<TotalFormaPagamentoModel>& pagamentos,

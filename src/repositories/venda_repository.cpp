@@ -929,7 +929,8 @@ void vrRegistrarAuditoria(const VrFinalizacao& f) {
 void vrLancarNoCaixa(const VrFinalizacao& f) {
   if (vrVazio(f.resolvida->caixaId)) return;
   const CaixaRepository caixas(f.deps.database, *f.deps.outbox);
-  caixas.somarVendaAoCaixa(*f.resolvida->caixaId, f.dinheiroCentavos, f.tx);
+  // a session recomputed whole counted this sale's payments already
+  if (!caixas.somarVendaAoCaixa(*f.resolvida->caixaId, f.dinheiroCentavos, f.tx)) return;
   // the card and Pix figures follow the session as its cash does, not only at its closing
   if (!f.tem(QStringLiteral("caixas"), QStringLiteral("total_pix_centavos"))) return;
   QList<TotalFormaPagamentoModel> formas;

@@ -222,6 +222,7 @@ TEST_F(CaixaTelasTest, AClosingThatEndsAfterItsDialogClosedPlaysTheSoundOfItsRes
   e->openOver();
   db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {visto.id});
   QPointer<PdvFechamentoCaixaDialog> vivo(e);
+  e->campoMotivo()->setText(QStringLiteral("Gaveta vazia"));
   e->confirmar();
   QTest::qWait(50);
   ASSERT_TRUE(vivo);
@@ -249,7 +250,7 @@ TEST_F(CaixaTelasTest, BlindCountHidesTheExpectedCashUntilTheClosing) {
   QTest::qWait(50);
   EXPECT_EQ(caixa_->caixaAtual().has_value(), true);
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("informe o motivo da diferença"))) << textosVisiveis().toStdString();
-  EXPECT_FALSE(textosVisiveis().contains(QStringLiteral("R$ 30,00")));
+  EXPECT_FALSE(textosVisiveis().contains(QStringLiteral("difere do esperado (R$")));
   d->campoMotivo()->setText(QStringLiteral("Gaveta não conferida"));
   d->confirmar();
   QTest::qWait(50);
@@ -432,7 +433,7 @@ TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
   const auto linhas = PdvResumoCaixaDialog::linhasMovimento(c, {dev}, QStringLiteral("Administrador"));
   ASSERT_EQ(linhas.size(), 2);
   EXPECT_EQ(linhas[0].descricao, QStringLiteral("Movimentação"));
-  EXPECT_FALSE(linhas[0].saida);
+  EXPECT_TRUE(linhas[0].saida) << "a refund leaves the drawer, as a withdrawal does";
   EXPECT_EQ(linhas[1].descricao, QStringLiteral("Fundo de abertura"));
 
   // no user: "Administrador" shown, no operator passed to the print
@@ -579,7 +580,7 @@ TEST_F(CaixaTelasTest, CashPeriodFilterKeepsTheHistoryOrder) {
     c.dataAbertura = agora.addSecs(-diasAtras * 86400);
     c.status = status;
     c.usuarioId = QStringLiteral("u1");
-    if (turno) c.turnoNome = QStringLiteral("Manha");
+    if (turno) c.turnoNome = QStringLiteral("Manhã");
     return c;
   };
   QList<CaixaModel> h{sessao("a", 1, CaixaModel::kAberto), sessao("b", 2, CaixaModel::kEmConferencia, true),

@@ -37,7 +37,7 @@ const QColor kDlPrimaria(0x25, 0x63, 0xEB);
 const QColor kDlCinza(0x64, 0x74, 0x8B);
 
 QString dlCaixaTexto(const QString& id) {
-  QString rotulo = id.left(8);
+  QString rotulo = CaixaModel::rotuloDe({}, id);
   try {
     OutboxNulo semFila;
     rotulo = CaixaRepository(nullptr, semFila).rotuloSessao(id);

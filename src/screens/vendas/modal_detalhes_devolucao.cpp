@@ -59,7 +59,7 @@ QString ModalDetalhesDevolucao::formatarFormaReembolso(const QString& forma, boo
   else if (f == QStringLiteral("ESTORNO_CREDIARIO"))
     texto = QStringLiteral("Abatimento em Crediário / Fiado");
   if (devolverAoCaixa && caixaId) {
-    QString rotulo = caixaId->left(8);
+    QString rotulo = CaixaModel::rotuloDe({}, *caixaId);
     try {
       OutboxNulo semFila;
       rotulo = CaixaRepository(nullptr, semFila).rotuloSessao(*caixaId);

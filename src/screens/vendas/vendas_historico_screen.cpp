@@ -555,7 +555,7 @@ QString VendaDetailPage::rotuloCaixa() const {
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[VendasHistorico] Sessão do caixa não lida: ") + QString::fromUtf8(e.what()));
   }
-  return venda_.caixaId->left(8);
+  return CaixaModel::rotuloDe({}, *venda_.caixaId);
 }
 
 QWidget* VendaDetailPage::barraTopo() {
