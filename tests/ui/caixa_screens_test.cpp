@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -391,7 +392,10 @@ TEST_F(CaixaTelasTest, AScannedCodeNeverBecomesTheOpeningFloat) {
   QTest::keyClicks(valor, QStringLiteral("7891000000001"));  // a scanner: the whole code at once, then Enter
   QTest::keyClick(valor, Qt::Key_Return);
   QTest::qWait(50);
-  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas")).value_or(-1), 0);
+  QPointer<AbrirCaixaDialog> vivo(d);
+  ASSERT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas")).value_or(-1), 0)
+      << "the scanned code opened the cash";
+  ASSERT_TRUE(vivo);
   EXPECT_EQ(d->campoValor()->text(), QStringLiteral("0,00"));
   // a hand types the float and, in the note, Enter opens the cash as in the amount
   QTest::keyClicks(valor, QStringLiteral("15000"), Qt::NoModifier, 45);
