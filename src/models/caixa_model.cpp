@@ -179,10 +179,17 @@ qint64 CaixaModel::saldoEsperadoCentavos() const {
          devolucoesCentavos;
 }
 
-QString CaixaModel::rotulo() const {
-  if (numeroSessao && !numeroSessao->isEmpty()) return *numeroSessao;
-  return id.left(8);
+QString CaixaModel::rotuloDe(const QString& numeroSessao, const QString& id) {
+  const QString numero = numeroSessao.trimmed();
+  const QString base = numero.isEmpty() ? id.trimmed() : numero;
+  bool soDigitos = !base.isEmpty();
+  for (const QChar c : base) soDigitos = soDigitos && c.isDigit();
+  // a plain number reads as "007"; a session's id is never shown whole
+  if (soDigitos) return base.rightJustified(3, QLatin1Char('0'));
+  return numero.isEmpty() ? base.left(8) : numero;
 }
+
+QString CaixaModel::rotulo() const { return rotuloDe(numeroSessao.value_or(QString()), id); }
 
 CaixaModel CaixaModel::fechadoEm(const QDateTime& quando, qint64 contado, qint64 diferenca) const {
   CaixaModel c = *this;

@@ -60,6 +60,9 @@ struct CaixaModel {
   bool isEmConferencia() const { return status == kEmConferencia; }
   bool isFechado() const { return status == kFechado; }
   // "SESSAO-0007", or the first 8 characters of the id without a number.
+  // What a person reads for a session: its number ("SESSAO-0003"; a plain number padded to
+  // three digits), else its id cut to the first eight characters.
+  static QString rotuloDe(const QString& numeroSessao, const QString& id);
   QString rotulo() const;
 
   // The closed copy printed by the counter's closing.

@@ -1,5 +1,6 @@
 #include "providers/caixa_provider.h"
 
+#include "core/app_exception.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -124,6 +125,8 @@ bool CaixaProvider::fecharCaixa(qint64 contadoCentavos, const std::optional<QStr
     dinheiroEsperadoCentavos_ = 0;
     carregarHistoricoCaixas();
     carregarHistoricoDias();
+  } catch (const AppException& e) {
+    return falhar(e.mensagem());
   } catch (const std::exception& e) {
     return falhar(QStringLiteral("Erro ao fechar caixa: ") + QString::fromUtf8(e.what()));
   }
@@ -178,6 +181,8 @@ bool CaixaProvider::movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const Q
     m.motivo = m.descricao;
     repo_.addMovimentacao(m);
     carregarCaixaAberto();
+  } catch (const AppException& e) {
+    return falhar(e.mensagem());  // a refusal reads as it is: nothing was written
   } catch (const std::exception& e) {
     return falhar(
         (suprimento ? QStringLiteral("Erro ao realizar suprimento: ") : QStringLiteral("Erro ao realizar sangria: ")) +

@@ -3,6 +3,7 @@
 #include "core/audit/audit_service.h"
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/outbox_port.h"
@@ -19,6 +20,15 @@ qint64 primeiraSoma(const DbRows& r) {
 std::optional<QString> filialAparada(const std::optional<QString>& f) {
   if (!f || f->trimmed().isEmpty()) return std::nullopt;
   return f->trimmed();
+}
+
+// Older layouts keep the per-group figures only in the closing's summary.
+bool temTotaisPorGrupo(DatabaseExecutor& ex) {
+  for (const DbRow& c : ex.rawQuery(QStringLiteral("PRAGMA table_info(caixas)")))
+    if (c.value(QStringLiteral("name")).toString().compare(QLatin1String("total_pix_centavos"), Qt::CaseInsensitive) ==
+        0)
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -112,15 +122,38 @@ void CaixaRepository::recalcularTotaisCaixa(const QString& caixaId, DatabaseExec
   ex.rawUpdate(QStringLiteral("UPDATE caixas SET total_dinheiro_centavos = ?, devolucoes_centavos = ?, "
                               "valor_esperado_centavos = ? WHERE id = ?"),
                {dinheiro, devolucoes, esperado, caixaId});
+  if (!temTotaisPorGrupo(ex)) return;
+  const QList<TotalFormaPagamentoModel> totais = getTotaisPorFormaPagamento(caixaId, &ex);
+  const auto grupo = [&totais](GrupoFormaCaixa g) { return totalDoGrupo(totais, g); };
+  ex.rawUpdate(QStringLiteral("UPDATE caixas SET total_pix_centavos = ?, total_debito_centavos = ?, "
+                              "total_credito_centavos = ?, total_outros_centavos = ? WHERE id = ?"),
+               {grupo(GrupoFormaCaixa::pix), grupo(GrupoFormaCaixa::debito), grupo(GrupoFormaCaixa::credito),
+                grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras),
+                caixaId});
 }
 
-void CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const {
+void CaixaRepository::somarFormasAoCaixa(const QString& caixaId, const QList<TotalFormaPagamentoModel>& pagamentos,
+                                         DatabaseExecutor& tx) const {
+  const auto grupo = [&pagamentos](GrupoFormaCaixa g) { return totalDoGrupo(pagamentos, g); };
+  const qint64 outros =
+      grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras);
+  tx.rawUpdate(QStringLiteral("UPDATE caixas SET total_pix_centavos = COALESCE(total_pix_centavos, 0) + ?, "
+                              "total_debito_centavos = COALESCE(total_debito_centavos, 0) + ?, "
+                              "total_credito_centavos = COALESCE(total_credito_centavos, 0) + ?, "
+                              "total_outros_centavos = COALESCE(total_outros_centavos, 0) + ? WHERE id = ?"),
+               {grupo(GrupoFormaCaixa::pix), grupo(GrupoFormaCaixa::debito), grupo(GrupoFormaCaixa::credito), outros,
+                caixaId});
+}
+
+bool CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const {
   const int alteradas = tx.rawUpdate(
       QStringLiteral("UPDATE caixas SET total_dinheiro_centavos = COALESCE(total_dinheiro_centavos, 0) + ?, "
                      "valor_esperado_centavos = valor_esperado_centavos + ? WHERE id = ? AND "
                      "valor_esperado_centavos IS NOT NULL"),
       {dinheiroCentavos, dinheiroCentavos, caixaId});
-  if (alteradas == 0) recalcularTotaisCaixa(caixaId, &tx);
+  if (alteradas > 0) return true;
+  recalcularTotaisCaixa(caixaId, &tx);
+  return false;
 }
 
 QList<MovimentacaoCaixaModel> CaixaRepository::getMovimentacoes(const QString& caixaId) const {
@@ -137,6 +170,8 @@ QString CaixaRepository::addMovimentacao(const MovimentacaoCaixaModel& mov) cons
 
 QString CaixaRepository::addMovimentacao(DatabaseExecutor& tx, const MovimentacaoCaixaModel& mov) const {
   {
+    const bool manual = mov.tipo == TipoMovimentacaoCaixa::SANGRIA || mov.tipo == TipoMovimentacaoCaixa::SUPRIMENTO;
+    if (manual && mov.status == QStringLiteral("ATIVA")) conferirMovimentoManual(tx, mov);
     const QVariantMap row = mov.toMap();
     tx.insert(QStringLiteral("movimentacoes_caixa"), row);
     QString contador;
@@ -174,6 +209,26 @@ QString CaixaRepository::addMovimentacao(DatabaseExecutor& tx, const Movimentaca
   }
 }
 
+void CaixaRepository::conferirMovimentoManual(DatabaseExecutor& tx, const MovimentacaoCaixaModel& mov) const {
+  const bool sangria = mov.tipo == TipoMovimentacaoCaixa::SANGRIA;
+  if (mov.valorCentavos <= 0)
+    throw AppException(sangria ? QStringLiteral("Informe um valor maior que zero para a sangria.")
+                               : QStringLiteral("Informe um valor maior que zero para o suprimento."));
+  // the session's row locked first, as a sale's total does: on a server a sale committing
+  // meanwhile is counted in the drawer read next, never after it
+  if (tx.rawUpdate(QStringLiteral("UPDATE caixas SET version = version WHERE id = ? AND status IN ('ABERTO', "
+                                  "'EM_CONFERENCIA')"),
+                   {mov.caixaId}) == 0)
+    throw AppException(QStringLiteral("A sessão de caixa não está aberta."));
+  if (!sangria) return;
+  const qint64 naGaveta = CaixaSomas::dinheiroEsperado(tx, mov.caixaId);
+  if (mov.valorCentavos > naGaveta)
+    throw AppException(QStringLiteral("Sangria de %1 recusada: a gaveta tem %2 em dinheiro. Retire no máximo o "
+                                      "dinheiro em caixa.")
+                           .arg(CurrencyFormatter::formatCentavos(mov.valorCentavos),
+                                CurrencyFormatter::formatCentavos(std::max<qint64>(naGaveta, 0))));
+}
+
 void CaixaRepository::iniciarConferencia(const QString& caixaId) const {
   db()->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'EM_CONFERENCIA' WHERE id = ? AND status = 'ABERTO'"),
                   {caixaId});
@@ -189,6 +244,11 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
     res.esperadoCentavos = CaixaSomas::dinheiroEsperado(tx, caixaId);
     res.contadoCentavos = contadoCentavos;
     res.diferencaCentavos = contadoCentavos - res.esperadoCentavos;
+    // a shortage or surplus is closed only with its reason; the amount is not told here, so
+    // a blind count stays blind
+    if (res.diferencaCentavos != 0 && (!observacao || observacao->trimmed().isEmpty()))
+      throw AppException(QStringLiteral("O valor contado difere do esperado na gaveta: informe o motivo da diferença "
+                                        "para fechar o caixa."));
     // the closed session keeps the per-method figures its summary showed
     const QList<TotalFormaPagamentoModel> totais = getTotaisPorFormaPagamento(caixaId, &tx);
     const auto grupo = [&totais](GrupoFormaCaixa g) { return totalDoGrupo(totais, g); };
@@ -252,4 +312,12 @@ QList<CaixaModel> CaixaRepository::getHistoricoCaixas(int limit) const {
     out << CaixaModel::fromMap(r, getTotaisPorFormaPagamento(id, d.get()));
   }
   return out;
+}
+
+QString CaixaRepository::rotuloSessao(const QString& caixaId) const {
+  if (caixaId.trimmed().isEmpty()) return {};
+  const DbRows r =
+      db()->rawQuery(QStringLiteral("SELECT numero_sessao FROM caixas WHERE id = ? LIMIT 1"), {caixaId.trimmed()});
+  const QString numero = r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_sessao")).toString().trimmed();
+  return CaixaModel::rotuloDe(numero, caixaId);
 }

@@ -43,7 +43,12 @@ class CaixaRepository {
   // A finished sale's drawer cash added to the session in one statement, which also locks
   // the session's row on a server until the sale commits: sales at once never overwrite
   // each other's totals. A session whose expected cash was never kept is recomputed whole.
-  void somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const;
+  // False when the session was recomputed whole (its sale already counted in every figure).
+  bool somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const;
+  // The same for the per-group totals (Pix, debit, credit, others) of a finished sale's
+  // payments, one line per payment: each added in the same one statement.
+  void somarFormasAoCaixa(const QString& caixaId, const QList<TotalFormaPagamentoModel>& pagamentos,
+                          DatabaseExecutor& tx) const;
   QList<MovimentacaoCaixaModel> getMovimentacoes(const QString& caixaId) const;
   QString addMovimentacao(const MovimentacaoCaixaModel& mov) const;
   // The same inside the caller's transaction: movement, session totals and outbox entry.
@@ -54,10 +59,16 @@ class CaixaRepository {
   FechamentoCaixaResultado fecharCaixa(const QString& caixaId, qint64 contadoCentavos,
                                        const std::optional<QString>& observacao) const;
   QList<CaixaModel> getHistoricoCaixas(int limit = 50) const;
+  // What a person reads for a session: its number ("SESSAO-0003"), else the first eight
+  // characters of its id; empty for an empty id.
+  QString rotuloSessao(const QString& caixaId) const;
 
   const DiaOperacionalRepository& dias() const { return dias_; }
 
  private:
+  // A withdrawal or supply: above zero, on an open session; a withdrawal no larger than the
+  // drawer's cash. Throws with the reason otherwise.
+  void conferirMovimentoManual(DatabaseExecutor& tx, const MovimentacaoCaixaModel& mov) const;
   std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

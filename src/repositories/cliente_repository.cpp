@@ -15,10 +15,14 @@ const char* const kValorAberto =
     "(cr.valor_centavos + COALESCE(cr.juros_multa_centavos, 0) - COALESCE(cr.desconto_centavos, 0) - "
     "COALESCE(cr.valor_recebido_centavos, 0))";
 
+// Open titles that are the customer's debt: those entered by hand and a sale's on-account
+// (fiado / crediário) part. A sale's card settlement forecast names the customer too, but the
+// card company owes it.
 QString condicaoTitulosAbertos() {
   return QStringLiteral(
              "cr.status IN ('PENDENTE', 'EM_ABERTO', 'PARCIALMENTE_RECEBIDO') AND cr.deletado_em IS NULL "
-             "AND %1 > 0")
+             "AND %1 > 0 AND (cr.venda_id IS NULL OR LOWER(COALESCE(cr.forma_pagamento_nome, '')) LIKE '%fiado%' "
+             "OR LOWER(COALESCE(cr.forma_pagamento_nome, '')) LIKE '%credi_rio%')")
       .arg(QString::fromLatin1(kValorAberto));
 }
 

@@ -928,7 +928,20 @@ void vrRegistrarAuditoria(const VrFinalizacao& f) {
 // written back, which a sale committed meanwhile would make stale.
 void vrLancarNoCaixa(const VrFinalizacao& f) {
   if (vrVazio(f.resolvida->caixaId)) return;
-  CaixaRepository(f.deps.database, *f.deps.outbox).somarVendaAoCaixa(*f.resolvida->caixaId, f.dinheiroCentavos, f.tx);
+  const CaixaRepository caixas(f.deps.database, *f.deps.outbox);
+  // a session recomputed whole counted this sale's payments already
+  if (!caixas.somarVendaAoCaixa(*f.resolvida->caixaId, f.dinheiroCentavos, f.tx)) return;
+  // the card and Pix figures follow the session as its cash does, not only at its closing
+  if (!f.tem(QStringLiteral("caixas"), QStringLiteral("total_pix_centavos"))) return;
+  QList<TotalFormaPagamentoModel> formas;
+  for (int i = 0; i < f.pagamentosGravados.size(); ++i) {
+    TotalFormaPagamentoModel t;
+    t.nome = f.pagamentosGravados.at(i).formaPagamentoNome;
+    t.tipo = f.tiposGravados.at(i);
+    t.totalCentavos = f.pagamentosGravados.at(i).valorCentavos;
+    formas << t;
+  }
+  caixas.somarFormasAoCaixa(*f.resolvida->caixaId, formas, f.tx);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(CaixaProviderTest, AClosedSessionStoresThePerMethodTotalsItsSummaryShowed
   venda("fp-t-cre", 100);
   venda("fp-t-vale", 700);
   venda("fp-t-out", 300);
-  ASSERT_TRUE(p.fecharCaixa(7890));
+  ASSERT_TRUE(p.fecharCaixa(7890, QStringLiteral("Conferido")));
   const DbRows r =
       d->rawQuery(QStringLiteral("SELECT total_dinheiro_centavos, total_pix_centavos, total_debito_centavos, "
                                  "total_credito_centavos, total_outros_centavos FROM caixas WHERE id = ?"),
@@ -162,7 +162,7 @@ TEST_F(CaixaProviderTest, ClosingShortStoresTheRecomputedFiguresAndAuditsOnce) {
 
   // the counter saw 11500; a cash sale lands before the closing commits
   vendaEmDinheiro(p.caixaAtual()->id, QStringLiteral("v-durante"), 3000);
-  ASSERT_TRUE(p.fecharCaixa(14000));
+  ASSERT_TRUE(p.fecharCaixa(14000, QStringLiteral("Troco a menos")));
   ASSERT_TRUE(p.ultimoFechamento());
   EXPECT_EQ(p.ultimoFechamento()->esperadoCentavos, 14500);
   EXPECT_EQ(p.ultimoFechamento()->diferencaCentavos, -500);

@@ -127,6 +127,8 @@ TEST(PrintDocumentContextTest, CompanyDocumentAndAddressLine) {
   m.cep = QStringLiteral("13000-000");
   const PrintCompanyData d = PrintCompanyData::fromEmpresa(m);
   EXPECT_EQ(d.enderecoLinha, QStringLiteral("Rua A - Campinas - SP - CEP: 13000-000"));
+  m.cep = QStringLiteral("13000000");  // as the company form stores it: the printed line formats it
+  EXPECT_EQ(PrintCompanyData::fromEmpresa(m).enderecoLinha, QStringLiteral("Rua A - Campinas - SP - CEP: 13000-000"));
   EXPECT_EQ(d.nomeExibicao(), QStringLiteral("Razão"));
   EXPECT_FALSE(PrintCompanyData::fromEmpresa(EmpresaModel{}).enderecoLinha);
 }
@@ -256,6 +258,9 @@ TEST(PrintLayoutServiceTest, LongTableRepeatsHeadingsAndCountsPages) {
     EXPECT_TRUE(t.contains(QStringLiteral("Loja Sul - Ana -"))) << p;
   }
   EXPECT_TRUE(textoPagina(arquivo, 1).contains(QStringLiteral("Período: 03/2025")));
+  // without a logo the company's initials stand in
+  EXPECT_TRUE(textoPagina(arquivo, 1).contains(QStringLiteral("BV")));
+  EXPECT_FALSE(textoPagina(arquivo, 1).contains(QStringLiteral("QX")));
   EXPECT_TRUE(textoPagina(arquivo, 3).contains(QStringLiteral("SUBTOTAL")));
   EXPECT_FALSE(textoPagina(arquivo, 2).contains(QStringLiteral("SUBTOTAL")));
 }
@@ -269,7 +274,7 @@ TEST(PrintLayoutServiceTest, WithoutCompanyTheHeadingReadsTheProductName) {
              PrintLayoutService::instance().construirDocumentoA4({QStringLiteral("A"), QStringLiteral("B")}, ctx, {}));
   const QString t = textoPagina(arquivo, 1);
   EXPECT_TRUE(t.contains(QStringLiteral("BALCORA")));
-  EXPECT_TRUE(t.contains(QStringLiteral("QX")));
+  EXPECT_FALSE(t.contains(QStringLiteral("QX"))) << "no placeholder of another product";
   EXPECT_FALSE(t.contains(QStringLiteral("CNPJ")));
   EXPECT_TRUE(t.contains(QStringLiteral("Página 1 de 1")));
 }

@@ -256,7 +256,13 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
   const qint64 vistoAntes = repo.calcularDinheiroEsperado(c.id);
   b.venda("v1", c.id, "FINALIZADA", {{"fp-din", "Dinheiro", 2500}});  // a sale while the count was made
 
-  const FechamentoCaixaResultado f = repo.fecharCaixa(c.id, 12000, std::nullopt);
+  // a shortage without its reason is refused, nothing written
+  for (const std::optional<QString>& semMotivo : {std::optional<QString>(), std::optional<QString>(QStringLiteral(" "))})
+    EXPECT_THROW(repo.fecharCaixa(c.id, 12000, semMotivo), AppException);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT status FROM caixas WHERE id = ?"), {c.id})[0].value("status").toString(),
+            "ABERTO");
+  EXPECT_EQ(b.filaDe("caixas"), QStringList{"INSERT"});
+  const FechamentoCaixaResultado f = repo.fecharCaixa(c.id, 12000, QStringLiteral("Troco a menos"));
   EXPECT_EQ(vistoAntes, 10000);
   EXPECT_EQ(f.esperadoCentavos, 12500);
   EXPECT_EQ(f.diferencaCentavos, -500);
@@ -266,7 +272,7 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
   EXPECT_EQ(r[0].value("valor_esperado_centavos").toLongLong(), 12500);
   EXPECT_EQ(r[0].value("valor_fechamento_informado_centavos").toLongLong(), 12000);
   EXPECT_EQ(r[0].value("diferenca_centavos").toLongLong(), -500);
-  EXPECT_EQ(r[0].value("observacao").toString(), "Abertura");  // no note keeps the opening note
+  EXPECT_EQ(r[0].value("observacao").toString(), "Troco a menos");
   EXPECT_FALSE(r[0].value("data_fechamento").isNull());
   // merged into the pending INSERT of the same row, which stays an insert: the server never saw the session
   EXPECT_EQ(b.filaDe("caixas"), QStringList{"INSERT"});
@@ -296,10 +302,71 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
                 .value("observacao")
                 .toString(),
             "");
+  // an exact count without a note keeps the opening note
+  const CaixaModel e = repo.abrirCaixa(300, std::nullopt, QStringLiteral("f1"), QStringLiteral("Noite"), std::nullopt);
+  EXPECT_EQ(repo.fecharCaixa(e.id, 300, std::nullopt).diferencaCentavos, 0);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT observacao FROM caixas WHERE id = ?"), {e.id})[0]
+                .value("observacao")
+                .toString(),
+            "Noite");
   const auto hist = repo.getHistoricoCaixas();
-  ASSERT_EQ(hist.size(), 2);
-  EXPECT_EQ(hist[0].id, d.id);
-  EXPECT_EQ(hist[1].totalVendasCentavos, 2500);
+  ASSERT_EQ(hist.size(), 3);
+  EXPECT_EQ(hist[1].id, d.id);
+  EXPECT_EQ(hist[2].totalVendasCentavos, 2500);
+}
+
+TEST_P(EngineSuite, CaixaWithdrawalNeverTakesMoreThanTheDrawerAndSupplyMustBePositive) {
+  CAIXA_BANCO();
+  CaixaRepository repo = b.repo();
+  db->insert(
+      "formas_pagamento",
+      {{"id", "fp-din"}, {"nome", "Dinheiro"}, {"tipo", "DINHEIRO"}, {"icone", "payments"}, {"cor_hex", "#16A34A"}});
+  db->insert(
+      "formas_pagamento",
+      {{"id", "fp-deb"}, {"nome", "Cartão de Débito"}, {"tipo", "DEBITO"}, {"icone", "card"}, {"cor_hex", "#000"}});
+  const CaixaModel c = repo.abrirCaixa(10000, std::nullopt, QStringLiteral("f1"), std::nullopt, QStringLiteral("u1"));
+  b.venda("v1", c.id, "FINALIZADA", {{"fp-din", "Dinheiro", 16290}, {"fp-deb", "Cartão de Débito", 2900}});
+  repo.recalcularTotaisCaixa(c.id);
+  // the drawer: 100,00 + 162,90 in cash; the card is not in it
+  const qint64 gaveta = 26290;
+  const auto recusa = [&](TipoMovimentacaoCaixa tipo, qint64 valor) -> QString {
+    try {
+      repo.addMovimentacao(b.mov(c.id, tipo, valor));
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return {};
+  };
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SANGRIA, 30000),
+            QStringLiteral("Sangria de R$ 300,00 recusada: a gaveta tem R$ 262,90 em dinheiro. Retire no máximo o "
+                           "dinheiro em caixa."));
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SANGRIA, gaveta + 1).isEmpty(), false);
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SANGRIA, 0), QStringLiteral("Informe um valor maior que zero para a sangria."));
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SUPRIMENTO, -500),
+            QStringLiteral("Informe um valor maior que zero para o suprimento."));
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SUPRIMENTO, 0), QStringLiteral("Informe um valor maior que zero para o suprimento."));
+  // nothing of the refusals was written
+  EXPECT_EQ(b.contar("movimentacoes_caixa"), 0);
+  EXPECT_TRUE(b.filaDe("movimentacoes_caixa").isEmpty());
+  const auto linha = [&] { return db->rawQuery(QStringLiteral("SELECT * FROM caixas WHERE id = ?"), {c.id})[0]; };
+  EXPECT_EQ(linha().value("sangrias_centavos").toLongLong(), 0);
+  EXPECT_EQ(linha().value("valor_esperado_centavos").toLongLong(), gaveta);
+  // the per-method figures follow the session before its closing
+  EXPECT_EQ(linha().value("total_debito_centavos").toLongLong(), 2900);
+  EXPECT_EQ(linha().value("total_pix_centavos").toLongLong(), 0);
+
+  // the whole drawer may go, then not a centavo more; a supply makes room again
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SANGRIA, gaveta), QString());
+  EXPECT_FALSE(recusa(TipoMovimentacaoCaixa::SANGRIA, 1).isEmpty());
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SUPRIMENTO, 5000), QString());
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SANGRIA, 5000), QString());
+  EXPECT_EQ(linha().value("valor_esperado_centavos").toLongLong(), 0);
+  EXPECT_EQ(linha().value("sangrias_centavos").toLongLong(), gaveta + 5000);
+
+  // a closed session takes no movement
+  repo.fecharCaixa(c.id, 0, std::nullopt);
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SUPRIMENTO, 100), QStringLiteral("A sessão de caixa não está aberta."));
+  EXPECT_EQ(b.contar("movimentacoes_caixa"), 3);
 }
 
 TEST_P(EngineSuite, CaixaOperationalDayRequiresADateAndClosedSessions) {

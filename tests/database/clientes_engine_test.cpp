@@ -31,7 +31,8 @@ void criarTabelasClientes(Database& db) {
   db.execute(QStringLiteral(
       "CREATE TABLE contas_receber (id VARCHAR(64) PRIMARY KEY, cliente_id VARCHAR(64), valor_centavos BIGINT NOT "
       "NULL, juros_multa_centavos BIGINT, desconto_centavos BIGINT, valor_recebido_centavos BIGINT, status "
-      "VARCHAR(30) NOT NULL, data_vencimento VARCHAR(40) NOT NULL, deletado_em VARCHAR(40))"));
+      "VARCHAR(30) NOT NULL, data_vencimento VARCHAR(40) NOT NULL, deletado_em VARCHAR(40), venda_id VARCHAR(64), "
+      "forma_pagamento_nome VARCHAR(120))"));
 }
 
 }  // namespace
@@ -95,13 +96,19 @@ TEST_P(EngineSuite, CustomersAndMunicipalitiesOnEveryEngine) {
       "('t1', 'c-ana', 10000, 500, 0, 4000, 'PARCIALMENTE_RECEBIDO', '2026-03-10'), "
       "('t2', 'c-ana', 53500, NULL, NULL, NULL, 'PENDENTE', '2026-03-09T08:00:00'), "
       "('t3', 'c-ana', 700, 0, 0, 700, 'PENDENTE', '2026-01-01')"));
+  // a sale's on-account part is her debt; the card company's settlement of another sale is not
+  db->execute(QStringLiteral(
+      "INSERT INTO contas_receber (id, cliente_id, valor_centavos, status, data_vencimento, venda_id, "
+      "forma_pagamento_nome) VALUES ('t4', 'c-ana', 2900, 'PENDENTE', '2026-03-01', 'v-1', 'Cartão de Débito'), "
+      "('t5', 'c-ana', 1500, 'PENDENTE', '2026-04-01', 'v-2', 'Fiado / Crédito Loja')"));
   const ClienteCreditoResumo r = repo.obterResumoCreditoCliente(QStringLiteral("c-ana"));
-  EXPECT_EQ(r.totalAbertoCentavos, 60000);
-  EXPECT_EQ(r.qtdTitulos, 2);
+  EXPECT_EQ(r.totalAbertoCentavos, 61500);
+  EXPECT_EQ(r.qtdTitulos, 3);
   EXPECT_EQ(r.totalVencidoCentavos, 53500);
-  EXPECT_EQ(r.creditoDisponivelCentavos, -10000);
+  EXPECT_EQ(r.creditoDisponivelCentavos, -11500);
   const auto todos = repo.getResumoCreditoTodosClientes();
   ASSERT_EQ(todos.size(), 2);
-  EXPECT_EQ(todos.first().totalAbertoCentavos, 60000);
+  EXPECT_EQ(todos.first().totalAbertoCentavos, 61500);
+  EXPECT_EQ(todos.first().qtdTitulos, 3);
   EXPECT_EQ(todos.last().totalAbertoCentavos, 0);
 }

@@ -26,7 +26,9 @@ const char* const kVendaTabelas[] = {
     "CREATE TABLE caixas (id TEXT PRIMARY KEY, dia_operacional_id TEXT, filial_id TEXT, data_abertura TEXT NOT NULL, "
     "valor_abertura_centavos INTEGER NOT NULL DEFAULT 0, total_dinheiro_centavos INTEGER NOT NULL DEFAULT 0, "
     "sangrias_centavos INTEGER NOT NULL DEFAULT 0, suprimentos_centavos INTEGER NOT NULL DEFAULT 0, "
-    "devolucoes_centavos INTEGER NOT NULL DEFAULT 0, valor_esperado_centavos INTEGER, status TEXT NOT NULL)",
+    "devolucoes_centavos INTEGER NOT NULL DEFAULT 0, valor_esperado_centavos INTEGER, status TEXT NOT NULL, "
+    "total_pix_centavos INTEGER NOT NULL DEFAULT 0, total_debito_centavos INTEGER NOT NULL DEFAULT 0, "
+    "total_credito_centavos INTEGER NOT NULL DEFAULT 0, total_outros_centavos INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE movimentacoes_caixa (id TEXT PRIMARY KEY, caixa_id TEXT NOT NULL, tipo TEXT NOT NULL, "
     "valor_centavos INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'ATIVA')",
     "CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT NOT NULL, tipo TEXT NOT NULL, icone TEXT, "
@@ -262,6 +264,11 @@ TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
   EXPECT_EQ(db->rawQuery("SELECT sale_id FROM payment_transactions WHERE id = 'tx-1'").value(0).value("sale_id"), v.id);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?", {v.id}), 1);
   EXPECT_EQ(b.contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = 'cx-aberto'"), 1000);
+  // the card's figure follows the session as the cash does
+  EXPECT_EQ(b.contar("SELECT total_credito_centavos FROM caixas WHERE id = 'cx-aberto'"), 2500);
+  EXPECT_EQ(b.contar("SELECT total_pix_centavos + total_debito_centavos + total_outros_centavos FROM caixas WHERE id = "
+                     "'cx-aberto'"),
+            0);
   // the card attempt now belongs to the sale on every terminal too
   EXPECT_EQ(b.entidadesNaFila(), QStringList({"contas_receber", "movimentacoes_estoque", "movimentacoes_estoque",
                                               "movimentacoes_estoque", "payment_transactions", "vendas"}));
@@ -434,6 +441,7 @@ TEST_P(EngineSuite, DoisVendedoresNumaSessaoNaoPerdemNemRepetemVendas) {
                    100000.0 - 0.5 * static_cast<double>(n));
   EXPECT_EQ(b.contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = 'cx-aberto'"), 1000 * n);
   EXPECT_EQ(b.contar("SELECT valor_esperado_centavos FROM caixas WHERE id = 'cx-aberto'"), 10000 + 1000 * n);
+  EXPECT_EQ(b.contar("SELECT total_credito_centavos FROM caixas WHERE id = 'cx-aberto'"), 2500 * n);
   EXPECT_EQ(b.contar("SELECT SUM(vp.valor_centavos) FROM venda_pagamentos vp WHERE vp.forma_pagamento_nome = "
                      "'Dinheiro'"),
             1000 * n);

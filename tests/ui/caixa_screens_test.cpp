@@ -8,8 +8,10 @@
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/caixa_repository.h"
 #include "repositories/outbox_port.h"
 #include "screens/caixa/caixa_screen.h"
+#include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +166,7 @@ TEST_F(CaixaTelasTest, ClosingShowsAndPrintsTheStoredFiguresNotTheOnesSeenAtOpen
 
   venda(QStringLiteral("v2"), QStringLiteral("fp-ui-din"), 2500);  // sold at another counter meanwhile
   QPointer<PdvFechamentoCaixaDialog> vivo(d);
+  d->campoMotivo()->setText(QStringLiteral("Conferência da gaveta"));  // the stored shortage needs its reason
   d->confirmar();
   EXPECT_TRUE(d->processando());
   d->reject();  // Esc while closing keeps the dialog and its count
@@ -203,6 +207,7 @@ TEST_F(CaixaTelasTest, AClosingThatEndsAfterItsDialogClosedPlaysTheSoundOfItsRes
   ASSERT_TRUE(caixa_->abrirCaixa(5000, std::nullopt, QStringLiteral("u1")));
   auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
   d->openOver();
+  d->campoMotivo()->setText(QStringLiteral("Gaveta vazia"));
   d->confirmar();
   d->done(QDialog::Rejected);  // the close icon
   QTest::qWait(50);
@@ -218,6 +223,7 @@ TEST_F(CaixaTelasTest, AClosingThatEndsAfterItsDialogClosedPlaysTheSoundOfItsRes
   e->openOver();
   db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {visto.id});
   QPointer<PdvFechamentoCaixaDialog> vivo(e);
+  e->campoMotivo()->setText(QStringLiteral("Gaveta vazia"));
   e->confirmar();
   QTest::qWait(50);
   ASSERT_TRUE(vivo);
@@ -239,6 +245,14 @@ TEST_F(CaixaTelasTest, BlindCountHidesTheExpectedCashUntilTheClosing) {
   EXPECT_EQ(d->tituloDiferenca(), QStringLiteral("Conferência Cega:"));
   EXPECT_EQ(d->valorDiferenca(), QStringLiteral("Calculado ao fechar"));
   EXPECT_FALSE(d->botaoPreencher()->isVisible());
+  // the blind count hears of its difference from the closing, which asks for the reason
+  // without telling the amount
+  d->confirmar();
+  QTest::qWait(50);
+  EXPECT_EQ(caixa_->caixaAtual().has_value(), true);
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("informe o motivo da diferença"))) << textosVisiveis().toStdString();
+  EXPECT_FALSE(textosVisiveis().contains(QStringLiteral("difere do esperado (R$")));
+  d->campoMotivo()->setText(QStringLiteral("Gaveta não conferida"));
   d->confirmar();
   QTest::qWait(50);
   EXPECT_TRUE(ImpressaoService::instance().pedidosRegistrados().isEmpty());
@@ -274,7 +288,7 @@ TEST_F(CaixaTelasTest, SupplyAndWithdrawalDialogsCheckAmountAndReasonBeforeRecor
   EXPECT_EQ(caixa_->movimentacoes()[0].valorCentavos, 2000);
   EXPECT_EQ(sons_, QStringList{"caixa_suprimento"});
 
-  // a withdrawal larger than the drawer is recorded; Esc while saving still records it
+  // a withdrawal larger than the drawer is refused with its reason, nothing written
   sons_.clear();
   auto* w =
       new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::sangria, contexto());
@@ -282,14 +296,118 @@ TEST_F(CaixaTelasTest, SupplyAndWithdrawalDialogsCheckAmountAndReasonBeforeRecor
   EXPECT_EQ(w->saldoTexto(), QStringLiteral("R$ 30,00"));
   QTest::qWait(30);
   EXPECT_TRUE(w->grab().save(QDir(pastaImagens()).filePath("caixa_sangria_pdv.png")));
-  w->campoValor()->setCentavos(99900);
+  w->campoValor()->setCentavos(3001);
   w->escolherMotivo(QStringLiteral("Cofre"));
+  w->confirmar();
+  QTest::qWait(50);
+  EXPECT_EQ(caixa_->movimentacoes().size(), 1);
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT sangrias_centavos FROM caixas")).value_or(-1), 0);
+  EXPECT_EQ(sons_, QStringList{"caixa_erro_operacao"});
+  EXPECT_TRUE(textosVisiveis().contains(
+      QStringLiteral("Sangria de R$ 30,01 recusada: a gaveta tem R$ 30,00 em dinheiro.")))
+      << textosVisiveis().toStdString();
+  // the whole drawer may go; Esc while saving still records it
+  sons_.clear();
+  w->campoValor()->setCentavos(3000);
   w->confirmar();
   w->done(QDialog::Rejected);
   QTest::qWait(50);
   EXPECT_EQ(caixa_->movimentacoes().size(), 2);
-  EXPECT_EQ(caixa_->caixaAtual()->sangriasCentavos, 99900);
+  EXPECT_EQ(caixa_->caixaAtual()->sangriasCentavos, 3000);
+  EXPECT_EQ(caixa_->dinheiroEsperadoCentavos(), 0);
   EXPECT_TRUE(sons_.isEmpty());
+}
+
+// By keyboard, as a cashier works: the quick amounts are for the mouse, Tab from the amount
+// reaches the reason and the spaces typed there stay text.
+TEST_F(CaixaTelasTest, TheSupplyDialogByKeyboardAddsOnlyWhatWasTyped) {
+  ASSERT_TRUE(caixa_->abrirCaixa(1000, std::nullopt, QStringLiteral("u1")));
+  auto* s =
+      new PdvMovimentoCaixaDialog(&host_, *caixa_->caixaAtual(), PdvMovimentoCaixaDialog::Tipo::suprimento, contexto());
+  s->openOver();
+  QLineEdit* valor = s->campoValor()->input();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return valor->hasFocus(); }));
+  QTest::keyClick(valor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(valor, QStringLiteral("5000"), Qt::NoModifier, 50);
+  QTest::keyClick(valor, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), s->campoMotivo()->input())
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "sem foco");
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Troco de reforco"), Qt::NoModifier, 50);
+  EXPECT_EQ(s->campoValor()->text(), QStringLiteral("50,00"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::qWait(50);
+  const DbRows r = db()->rawQuery(QStringLiteral("SELECT tipo, valor_centavos, descricao FROM movimentacoes_caixa"));
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0].value("tipo").toString(), QStringLiteral("SUPRIMENTO"));
+  EXPECT_EQ(r[0].value("valor_centavos").toLongLong(), 5000);
+  EXPECT_EQ(r[0].value("descricao").toString(), QStringLiteral("Troco de reforco"));
+}
+
+// The closing: a difference is closed only with its reason, and the summary's lines include
+// the cash paid back by a return.
+TEST_F(CaixaTelasTest, TheClosingAsksTheReasonOfADifferenceAndListsTheReturns) {
+  ASSERT_TRUE(caixa_->abrirCaixa(1000, std::nullopt, QStringLiteral("u1")));
+  MovimentacaoCaixaModel devolucao;
+  devolucao.id = QStringLiteral("mov-dev");
+  devolucao.caixaId = caixa_->caixaAtual()->id;
+  devolucao.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
+  devolucao.valorCentavos = 650;
+  devolucao.descricao = QStringLiteral("Devolução da venda 1");
+  CaixaRepository(db(), outbox_).addMovimentacao(devolucao);
+  caixa_->carregarCaixaAberto();
+  auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
+  d->openOver();
+  EXPECT_EQ(d->textoEsperado(), QStringLiteral("R$ 3,50"));
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Devoluções em Dinheiro (-)")));
+  d->aumentar(PdvFechamentoCaixaDialog::kNotas - 1);  // R$ 2: R$ 1,50 short
+  d->confirmar();
+  QTest::qWait(50);
+  EXPECT_FALSE(d->processando());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Informe o motivo da diferença"))) << textosVisiveis().toStdString();
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'")).value_or(-1), 1);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != d && qobject_cast<QDialog*>(w) && w->isVisible()) qobject_cast<QDialog*>(w)->reject();
+  QTest::keyClicks(d->campoMotivo()->input(), QStringLiteral("Troco dado a mais"), Qt::NoModifier, 20);
+  QTest::keyClick(d->campoMotivo()->input(), Qt::Key_Return);
+  QTest::qWait(50);
+  const DbRows r = db()->rawQuery(QStringLiteral("SELECT status, diferenca_centavos, observacao FROM caixas"));
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0].value("status").toString(), QStringLiteral("FECHADO"));
+  EXPECT_EQ(r[0].value("diferenca_centavos").toLongLong(), -150);
+  EXPECT_EQ(r[0].value("observacao").toString(), QStringLiteral("Troco dado a mais"));
+}
+
+// With the cash closed a scan opens this dialog, and the next scan must not become the float.
+TEST_F(CaixaTelasTest, AScannedCodeNeverBecomesTheOpeningFloat) {
+  auto* d = new AbrirCaixaDialog(
+      &host_,
+      [this](qint64 centavos, const std::optional<QString>& obs) {
+        return AbrirCaixaDialog::Resposta{caixa_->abrirCaixa(centavos, obs, QStringLiteral("u1")), {}};
+      },
+      {});
+  d->openOver();
+  QLineEdit* valor = d->campoValor()->input();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return valor->hasFocus(); }));
+  QTest::keyClicks(valor, QStringLiteral("7891000000001"));  // a scanner: the whole code at once, then Enter
+  QTest::keyClick(valor, Qt::Key_Return);
+  QTest::qWait(50);
+  QPointer<AbrirCaixaDialog> vivo(d);
+  ASSERT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas")).value_or(-1), 0)
+      << "the scanned code opened the cash";
+  ASSERT_TRUE(vivo);
+  EXPECT_EQ(d->campoValor()->text(), QStringLiteral("0,00"));
+  // a hand types the float and, in the note, Enter opens the cash as in the amount
+  QTest::keyClicks(valor, QStringLiteral("15000"), Qt::NoModifier, 45);
+  QTest::qWait(50);
+  QTest::keyClick(valor, Qt::Key_Tab);
+  QTest::keyClicks(d->campoObservacao()->input(), QStringLiteral("Manha"), Qt::NoModifier, 45);
+  QTest::keyClick(d->campoObservacao()->input(), Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::qWait(50);
+  const DbRows r = db()->rawQuery(QStringLiteral("SELECT valor_abertura_centavos, observacao FROM caixas"));
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0].value("valor_abertura_centavos").toLongLong(), 15000);
+  EXPECT_EQ(r[0].value("observacao").toString(), QStringLiteral("Manha"));
 }
 
 TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
@@ -319,7 +437,7 @@ TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
   const auto linhas = PdvResumoCaixaDialog::linhasMovimento(c, {dev}, QStringLiteral("Administrador"));
   ASSERT_EQ(linhas.size(), 2);
   EXPECT_EQ(linhas[0].descricao, QStringLiteral("Movimentação"));
-  EXPECT_FALSE(linhas[0].saida);
+  EXPECT_TRUE(linhas[0].saida) << "a refund leaves the drawer, as a withdrawal does";
   EXPECT_EQ(linhas[1].descricao, QStringLiteral("Fundo de abertura"));
 
   // no user: "Administrador" shown, no operator passed to the print
@@ -347,7 +465,7 @@ TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
   EXPECT_TRUE(r->grab().save(QDir(pastaImagens()).filePath("caixa_resumo_pdv.png")));
 
   // it follows the holder: a session closed meanwhile turns it into the closed panel
-  ASSERT_TRUE(caixa_->fecharCaixa(40000));
+  ASSERT_TRUE(caixa_->fecharCaixa(40000, QStringLiteral("Conferido")));
   QTest::qWait(30);
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Não há nenhum caixa aberto no momento para exibir o resumo.")));
   EXPECT_TRUE(r->textoCartao(0).isEmpty());
@@ -362,7 +480,15 @@ TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
   EXPECT_FALSE(tela.rotulosIndicadores().contains(QStringLiteral("Devoluções")));
   for (const QString& v : tela.valoresIndicadores()) EXPECT_EQ(v, QStringLiteral("R$ 0,00"));
 
-  tela.abrirModalAbertura();
+  // F2 opens the session also with the focus outside the screen (the side menu of its window)
+  auto* menuLateral = new QPushButton(QStringLiteral("Vendas"), &host_);
+  menuLateral->show();
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  menuLateral->setFocus();
+  ASSERT_TRUE(menuLateral->hasFocus());
+  QTest::keyClick(menuLateral, Qt::Key_F2);
+  QTest::qWait(20);
   ASSERT_TRUE(tela.dialogoAtual());
   EXPECT_EQ(tela.dialogoAtual()->valor->text(), QStringLiteral("100,00"));
   tela.dialogoAtual()->confirmar();
@@ -421,6 +547,11 @@ TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
 
   tela.abrirModalFechamento();
   tela.dialogoAtual()->valor->setCentavos(15000);
+  tela.dialogoAtual()->confirmar();  // a shortage without its reason: refused, said
+  QTest::qWait(20);
+  ASSERT_TRUE(caixa_->caixaAtual());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("informe o motivo da diferença"))) << textosVisiveis().toStdString();
+  tela.dialogoAtual()->nota->setText(QStringLiteral("Troco dado a mais"));
   tela.dialogoAtual()->confirmar();
   QTest::qWait(20);
   EXPECT_FALSE(caixa_->caixaAtual());

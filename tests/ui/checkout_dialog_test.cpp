@@ -413,6 +413,36 @@ TEST_F(CheckoutDialogTest, TheChangeDueStaysOnScreenAfterTheSaleUntilEnter) {
   EXPECT_TRUE(!vivo || !vivo->isVisible());
 }
 
+// The keys a cashier closes the change with, sent where a keyboard sends them (the focused
+// control of the active window) after the checkout that just closed handed the activation
+// back to the counter's window.
+TEST(TrocoDevidoTeclado, EnterKeypadEnterSpaceAndEscCloseItFromTheKeyboard) {
+  AppliedTheme theme;
+  QWidget host;
+  host.resize(900, 600);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> teclas = {{Qt::Key_Return, Qt::NoModifier},
+                                                               {Qt::Key_Enter, Qt::KeypadModifier},
+                                                               {Qt::Key_Space, Qt::NoModifier},
+                                                               {Qt::Key_Escape, Qt::NoModifier}};
+  for (const auto& [tecla, mod] : teclas) {
+    bool fechou = false;
+    auto* troco = new TrocoDevidoDialog(&host, 1050, [&] { fechou = true; });
+    troco->openOver();
+    host.activateWindow();
+    QTest::qWait(60);
+    QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(alvo, nullptr) << tecla;
+    QTest::keyClick(alvo, tecla, mod);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fechou) << "tecla " << tecla << " foi para "
+                        << alvo->metaObject()->className() << " " << alvo->objectName().toStdString();
+    if (!fechou) troco->reject();
+    QTest::qWait(20);
+  }
+}
+
 TEST(ModalConfirmarPixManualTest, KeysAnswerTheSelectedButton) {
   AppliedTheme theme;
   QWidget host;

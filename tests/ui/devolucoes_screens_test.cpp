@@ -177,13 +177,21 @@ TEST_F(DevolucoesScreensTest, TheDialogOffersTheBalanceAndRecordsAReturnPaidFrom
   EXPECT_EQ(filho<QLineEdit>(d, QStringLiteral("devolucaoQuantidade"))->text(), QStringLiteral("2,000"));
   auto* confirmar = filho<AppButton>(d, QStringLiteral("devolucaoConfirmar"));
   EXPECT_EQ(confirmar->label(), QStringLiteral("Confirmar Cancelamento e Estorno"));
+  // the whole return cancels the sale, and the dialog says so before it is confirmed
+  auto* aviso = filho<QLabel>(d, QStringLiteral("devolucaoAvisoCancelamento"));
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_FALSE(aviso->isHidden());  // its content is shown after this event
+  EXPECT_TRUE(aviso->text().contains(QStringLiteral("será CANCELADA")));
   auto* menos = filho<QPushButton>(d, QStringLiteral("devolucaoMenos"));
   QTest::mouseClick(menos, Qt::LeftButton);
   QTRY_COMPARE(d->selecao().quantidadeEfetiva(0), 1.0);
   EXPECT_FALSE(d->selecao().isTotal());
   EXPECT_EQ(confirmar->label(), QStringLiteral("Confirmar Devolução de Itens"));
+  EXPECT_TRUE(aviso->isHidden());
   EXPECT_TRUE(filho<QLabel>(d, QStringLiteral("devolucaoTotal"))->text().endsWith(QStringLiteral("10,00")));
-  EXPECT_TRUE(filho<QCheckBox>(d, QStringLiteral("devolucaoCaixa"))->text().contains(QStringLiteral("caixa-aberto")));
+  // the session's number, never its id
+  EXPECT_EQ(filho<QCheckBox>(d, QStringLiteral("devolucaoCaixa"))->text(),
+            QStringLiteral("Registrar saída/estorno no Caixa #007 Aberto"));
   saveScreenshot(d, QStringLiteral("devolucao_dialogo"));
 
   // "Outro Motivo" needs its text; nothing is written

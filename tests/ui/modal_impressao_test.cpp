@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -301,6 +302,35 @@ TEST_F(ModalImpressaoTest, PreviewStripsTheMarkupAndTakesTheQrFromTheText) {
             QStringLiteral("outro"));
 }
 
+// A receipt as wide as the printer's paper: every value of its right column shows whole.
+TEST_F(ModalImpressaoTest, TheReceiptPreviewShowsTheWholeRightColumn) {
+  DocumentoImpressao doc = documento();
+  QString largo;
+  for (const char* item : {"Refrigerante Cola 2L", "Agua Mineral sem Gas 500ml", "Cafe Torrado Tradicional 250g"})
+    largo += QString::fromLatin1(item).leftJustified(38, QLatin1Char(' ')) + QStringLiteral("R$ 3,00") +
+             QLatin1Char('\n');
+  largo += QStringLiteral("TOTAL").leftJustified(36, QLatin1Char(' ')) + QStringLiteral("R$ 123,45");
+  ASSERT_EQ(largo.split(QLatin1Char('\n')).last().size(), 45);
+  doc.textoTermico = largo;
+  auto* d = ModalImpressaoExportacao::abrir(&host_, doc);
+  auto* previa = d->mostrarPreviaCupomTermico();
+  QTest::qWait(50);
+  auto* corpo = previa->findChild<QLabel*>(QStringLiteral("textoPrevia"));
+  ASSERT_NE(corpo, nullptr);
+  const QFontMetrics medida(corpo->font());
+  int maior = 0;
+  for (const QString& l : corpo->text().split(QLatin1Char('\n'))) maior = std::max(maior, medida.horizontalAdvance(l));
+  EXPECT_GE(corpo->width(), maior) << "the right column is cut";
+  // and the paper is seen whole, with no sideways scrolling
+  QWidget* papel = corpo->parentWidget();
+  auto* area = qobject_cast<QScrollArea*>(papel->parentWidget()->parentWidget());
+  ASSERT_NE(area, nullptr);
+  EXPECT_GE(area->viewport()->width(), papel->minimumSizeHint().width());
+  saveScreenshot(previa, QStringLiteral("modal_impressao_previa_larga"));
+  previa->close();
+  d->close();
+}
+
 TEST_F(ModalImpressaoTest, SaleAndCashBuildersFollowTheRecord) {
   VendaModel v;
   v.numeroVenda = QStringLiteral("0001/A");
@@ -324,6 +354,11 @@ TEST_F(ModalImpressaoTest, SaleAndCashBuildersFollowTheRecord) {
   EXPECT_EQ(c.documento.resumoTotais.at(1).second, QStringLiteral("EM ESPERA (SUSPENSA)"));
   EXPECT_EQ(c.documento.resumoTotais.at(3).second, QStringLiteral("Consumidor Final"));
   EXPECT_TRUE(c.documento.textoTermico && !c.documento.textoTermico->isEmpty());
+  // a finished sale: the dialog gives its instruction, the document a line of its own
+  v.status = StatusVenda::FINALIZADA;
+  const auto f = ModalImpressaoExportacao::construirVenda(v, std::nullopt, config_);
+  EXPECT_EQ(f.documento.subtitulo, QStringLiteral("Escolha como deseja imprimir ou exportar este registro."));
+  EXPECT_EQ(f.opcoesContexto.subtitulo.value_or(QString()), QStringLiteral("Registro de venda finalizada."));
 
   CaixaModel cx;
   cx.id = QStringLiteral("0123456789abcdef");

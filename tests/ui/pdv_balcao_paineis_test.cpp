@@ -371,11 +371,13 @@ TEST_F(PdvPaineisTest, FiscalChipReadsTheTerminalSwitchToo) {
       {entrada(false, false, true, false, P, fiscal), "Terminal Não-Fiscal"},
       {entrada(false, true, false, true, P, fiscal), "Terminal Não-Fiscal"},
       {entrada(false, true, true, false, P, gerencial), "Terminal Não-Fiscal"},
-      {entrada(false, true, true, true, H, fiscal), "NFC-e Pendente (2)"},
+      // setup problems are not counted as notes waiting
+      {entrada(false, true, true, true, H, fiscal), "NFC-e: Configuração Incompleta"},
       {entrada(false, true, true, false, H, fiscal), "NFC-e Homologação"},
       {entrada(true, true, true, false, P, fiscal), "NFC-e Produção"},  // reloading keeps the report
   };
   for (const auto& c : casos) EXPECT_EQ(pdvBadgeFiscal(c.e).texto, c.texto);
+  EXPECT_TRUE(pdvBadgeFiscal(casos[4].e).tooltip.contains(QStringLiteral("2 pendência(s)")));
 
   int cliques = 0;
   auto* carregando = new PdvStatusChip(

@@ -138,8 +138,9 @@ CaixaScreen::CaixaScreen(Dependencias deps, QWidget* parent) : QWidget(parent), 
   raiz->addWidget(area);
 
   const auto atalho = [this](Qt::Key k, std::function<void()> f) {
+    // the whole window: the keys work with the focus on the side menu or the header too
     auto* s = new QShortcut(QKeySequence(k), this);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
+    s->setContext(Qt::WindowShortcut);
     s->setAutoRepeat(true);
     connect(s, &QShortcut::activated, this, std::move(f));
   };
@@ -686,6 +687,8 @@ void CaixaScreen::abrirModalSuprimento() {
     d->setProcessando(false);
     if (ok)
       self->sucesso(QStringLiteral("Valor adicionado ao caixa com sucesso!"), QStringLiteral("Suprimento Registrado"));
+    else
+      self->erroDoCaixa(QStringLiteral("Suprimento Recusado"));
   });
   d->openOver();
 }
@@ -706,7 +709,10 @@ void CaixaScreen::abrirModalSangria() {
     const bool ok = self->deps_.caixa->realizarSangria(valor, d->nota->text(), self->usuarioAtualId());
     if (!self) return;
     d->setProcessando(false);
-    if (ok) self->sucesso(QStringLiteral("Retirada efetuada com sucesso!"), QStringLiteral("Sangria Registrada"));
+    if (ok)
+      self->sucesso(QStringLiteral("Retirada efetuada com sucesso!"), QStringLiteral("Sangria Registrada"));
+    else
+      self->erroDoCaixa(QStringLiteral("Sangria Recusada"));
   });
   d->openOver();
 }
@@ -751,8 +757,8 @@ void CaixaScreen::abrirModalFechamento() {
   dh->addWidget(d->difTitulo, 1);
   dh->addWidget(d->difValor);
   c->addWidget(difBox);
-  d->nota = campoTexto(QStringLiteral("Observações do Fechamento (Opcional)"),
-                       QStringLiteral("Ex: Turno encerrado sem divergências"));
+  d->nota = campoTexto(QStringLiteral("Observações do Fechamento (motivo obrigatório se houver diferença)"),
+                       QStringLiteral("Ex: Troco dado a mais a um cliente"));
   c->addWidget(d->nota);
 
   QPointer<CaixaProvider> h = deps_.caixa;
@@ -811,6 +817,8 @@ void CaixaScreen::abrirModalFechamento() {
     d->setProcessando(false);
     if (ok)
       self->sucesso(QStringLiteral("Fechamento de sessão concluído com sucesso!"), QStringLiteral("Caixa Fechado"));
+    else
+      self->erroDoCaixa(QStringLiteral("Fechamento Recusado"));
   });
   d->openOver();
 }

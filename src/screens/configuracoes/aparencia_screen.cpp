@@ -470,7 +470,7 @@ AparenciaScreen::AparenciaScreen(ConfiguracaoProvider* configuracoes, std::funct
   esc->setContext(Qt::WidgetWithChildrenShortcut);
   esc->setAutoRepeat(false);
   auto* salvar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, [this] { salvarAlteracoes(); });
-  salvar->setContext(Qt::WidgetWithChildrenShortcut);
+  salvar->setContext(Qt::WindowShortcut);  // also with the focus on the side menu
   salvar->setAutoRepeat(false);
   if (cfg_) {
     carregar();

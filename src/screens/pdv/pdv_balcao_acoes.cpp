@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include <QPointer>
+#include <QTimer>
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 
@@ -281,9 +282,11 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
   auto fiscal = std::make_shared<PdvEntradaBadgeFiscal>();
   fiscal->carregando = true;
   auto pendencias = std::make_shared<QStringList>();
-  auto carregarFiscal = [t, fiscal, pendencias] {
+  QPointer<ConfiguracaoProvider> confFiscal(conf);
+  auto carregarFiscal = [t, fiscal, pendencias, confFiscal] {
     if (!t) return;
     fiscal->carregando = true;
+    fiscal->demonstracao = confFiscal && confFiscal->isEmpresaTeste();
     fiscal->terminal = TerminalService::instance().computadorAtual();
     try {
       const auto empresa = EmpresaRepository().getEmpresaPrincipal();
@@ -310,6 +313,12 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
         });
   };
   carregarFiscal();
+  if (fiscal->demonstracao) {
+    // said once, when the counter opens: not an error of each sale
+    QTimer::singleShot(0, t, [t] {
+      if (t) AppToast::info(t, pdvAvisoDemonstracaoNaoFiscal(), 9000, QStringLiteral("Empresa de demonstração"));
+    });
+  }
   a.chipsDeStatus = [t, fiscal, pendencias, carregarFiscal]() {
     QList<QWidget*> chips;
     if (!t) return chips;

@@ -98,6 +98,7 @@ class PdvFechamentoCaixaDialog : public AppOverlayDialog {
   QString tituloDiferenca() const;
   QString valorDiferenca() const;
   QPushButton* botaoPreencher() const { return preencher_; }
+  AppTextField* campoMotivo() const { return motivo_; }
   QPushButton* botaoDiminuir(int i) const { return menos_[static_cast<std::size_t>(i)]; }
 
   // Label of a denomination: "R$ 200" for a note, "R$ 0,50" for a coin.
@@ -129,6 +130,7 @@ class PdvFechamentoCaixaDialog : public AppOverlayDialog {
   QLabel* difValor_ = nullptr;
   QWidget* difCaixa_ = nullptr;
   AppButton* confirmar_ = nullptr;
+  AppTextField* motivo_ = nullptr;
   QTabWidget* abas_ = nullptr;
 };
 

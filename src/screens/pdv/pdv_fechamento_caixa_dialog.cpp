@@ -7,9 +7,11 @@
 #include "services/printing/impressao_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -146,6 +148,16 @@ PdvFechamentoCaixaDialog::PdvFechamentoCaixaDialog(QWidget* context, CaixaModel 
   quadro(QString(), difValor_, &difTitulo_, &difCaixa_);
   v->addLayout(caixas);
 
+  AppTextField::Options mo;
+  mo.label = QStringLiteral("Motivo da Diferença / Observação");
+  mo.note = QStringLiteral("Obrigatório quando o valor contado difere do esperado.");
+  mo.hint = QStringLiteral("Ex: Troco dado a mais a um cliente");
+  mo.prefixIcon = QStringLiteral("description");
+  mo.onSubmitted = [this](const QString&) { confirmar(); };
+  motivo_ = new AppTextField(mo);
+  motivo_->setObjectName(QStringLiteral("fechamentoMotivo"));
+  v->addWidget(motivo_);
+
   auto* acoes = new QHBoxLayout;
   acoes->addStretch();
   acoes->addWidget(AppButton::secondary(QStringLiteral("Cancelar"), [this] { done(QDialog::Rejected); }));
@@ -250,6 +262,8 @@ QWidget* PdvFechamentoCaixaDialog::construirResumo() {
         kCxVerde);
   linha(QStringLiteral("remove_circle"), kCxVermelho, QStringLiteral("Sangrias / Retiradas (-)"),
         caixa_.sangriasCentavos, kCxVermelho);
+  linha(QStringLiteral("undo"), kCxVermelho, QStringLiteral("Devoluções em Dinheiro (-)"), caixa_.devolucoesCentavos,
+        kCxVermelho);
   v->addWidget(divisor());
   linha(QStringLiteral("point_of_sale"), kCxTexto, QStringLiteral("TOTAL GERAL DE VENDAS"), caixa_.totalVendasCentavos,
         kCxTexto, true);
@@ -353,6 +367,17 @@ void PdvFechamentoCaixaDialog::reject() {
 
 void PdvFechamentoCaixaDialog::confirmar() {
   if (processando_) return;
+  const QString motivo = motivo_->text().trimmed();
+  // a blind count hears of its difference from the closing itself, which refuses it too
+  if (!conferenciaCega() && diferencaCentavos() != 0 && motivo.isEmpty()) {
+    showBlurredPopup(this,
+                     QStringLiteral("O valor contado difere do esperado (%1). Informe o motivo da diferença para "
+                                    "fechar o caixa.")
+                         .arg(CurrencyFormatter::formatCentavos(diferencaCentavos())),
+                     QStringLiteral("Motivo Obrigatório"), PopupType::warning);
+    motivo_->input()->setFocus();
+    return;
+  }
   processando_ = true;
   confirmar_->setLoading(true);
   std::optional<CaixaModel> lido = ctx_.caixa ? ctx_.caixa->caixaAtual() : std::nullopt;
@@ -362,8 +387,9 @@ void PdvFechamentoCaixaDialog::confirmar() {
   QPointer<CaixaProvider> caixa = ctx_.caixa;
   const PdvCaixaContexto ctx = ctx_;
   const QPointer<QWidget> contexto = contexto_;
-  QTimer::singleShot(0, [self, caixa, ctx, contexto, lido, movs, contado] {
-    const bool ok = caixa && caixa->fecharCaixa(contado);
+  const std::optional<QString> observacao = motivo.isEmpty() ? std::nullopt : std::optional<QString>(motivo);
+  QTimer::singleShot(0, [self, caixa, ctx, contexto, lido, movs, contado, observacao] {
+    const bool ok = caixa && caixa->fecharCaixa(contado, observacao);
     if (!self || !self->isVisible()) {
       // the dialog is gone: only the sound of what actually happened
       ctx.som(ok ? QStringLiteral("caixa_fechado") : QStringLiteral("caixa_erro_operacao"));
@@ -380,6 +406,9 @@ void PdvFechamentoCaixaDialog::concluir(bool ok, QPointer<PdvFechamentoCaixaDial
     ctx_.som(QStringLiteral("caixa_erro_operacao"));
     processando_ = false;
     confirmar_->setLoading(false);
+    const QString erro = ctx_.caixa && ctx_.caixa->erro() ? *ctx_.caixa->erro() : QString();
+    showBlurredPopup(this, erro.isEmpty() ? QStringLiteral("Não foi possível fechar o caixa.") : erro,
+                     QStringLiteral("Fechamento Recusado"), PopupType::error);
     return;
   }
   const PdvCaixaContexto ctx = ctx_;

@@ -123,10 +123,14 @@ PdvMovimentoCaixaDialog::PdvMovimentoCaixaDialog(QWidget* context, CaixaModel ca
       auto* b = AppButton::secondary(QStringLiteral("+ %1").arg(n), [this, n] { somarRapido(n * 100); });
       b->setButtonSize(AppButtonSize::small);
       b->setObjectName(QStringLiteral("rapido%1").arg(n));
+      // mouse shortcuts: Tab from the amount goes to the reason, and a space typed there never adds money
+      b->setKeyboardFocusable(false);
       rapidos->addWidget(b, 1);
     }
     auto* limpar = AppButton::secondary(QStringLiteral("Limpar"), [this] { limparValor(); });
     limpar->setButtonSize(AppButtonSize::small);
+    limpar->setObjectName(QStringLiteral("rapidoLimpar"));
+    limpar->setKeyboardFocusable(false);
     rapidos->addWidget(limpar, 1);
     v->addLayout(rapidos);
   }
@@ -229,6 +233,10 @@ void PdvMovimentoCaixaDialog::confirmar() {
     self->confirmar_->setLoading(false);
     if (!ok) {
       ctx.som(QStringLiteral("caixa_erro_operacao"));
+      const QString erro = caixa && caixa->erro() ? *caixa->erro() : QString();
+      showBlurredPopup(self, erro.isEmpty() ? QStringLiteral("Não foi possível registrar o movimento.") : erro,
+                       sup ? QStringLiteral("Suprimento Recusado") : QStringLiteral("Sangria Recusada"),
+                       PopupType::error);
       return;
     }
     ctx.som(sup ? QStringLiteral("caixa_suprimento") : QStringLiteral("caixa_sangria"));

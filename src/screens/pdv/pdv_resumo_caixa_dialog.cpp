@@ -43,7 +43,9 @@ QList<MovItemResumo> PdvResumoCaixaDialog::linhasMovimento(const CaixaModel& cai
   QList<MovItemResumo> out;
   for (const auto& m : movs) {
     MovItemResumo r;
-    r.saida = m.tipo == TipoMovimentacaoCaixa::SANGRIA;
+    // a refund or reversal paid from the drawer leaves it, as a withdrawal does
+    r.saida = m.tipo == TipoMovimentacaoCaixa::SANGRIA || m.tipo == TipoMovimentacaoCaixa::DEVOLUCAO ||
+              m.tipo == TipoMovimentacaoCaixa::ESTORNO;
     r.descricao = m.descricao.trimmed();
     if (r.descricao.isEmpty())
       r.descricao = m.tipo == TipoMovimentacaoCaixa::SANGRIA      ? QStringLiteral("Sangria de caixa")
@@ -151,7 +153,7 @@ void PdvResumoCaixaDialog::redesenhar() {
   cartoes_ = {
       CurrencyFormatter::formatCentavos(ctx_.saldoGaveta(c)), CurrencyFormatter::formatCentavos(c.totalVendasCentavos),
       CurrencyFormatter::formatCentavos(c.totalVendasCentavos + c.valorAberturaCentavos + c.suprimentosCentavos),
-      CurrencyFormatter::formatCentavos(c.sangriasCentavos)};
+      CurrencyFormatter::formatCentavos(c.sangriasCentavos + c.devolucoesCentavos)};
   const QStringList titulos{QStringLiteral("Saldo em Gaveta"), QStringLiteral("Total Vendido"),
                             QStringLiteral("Total de Entradas"), QStringLiteral("Total de Saídas")};
   const QStringList legendas{QStringLiteral("Dinheiro disponível no caixa."),
@@ -268,7 +270,8 @@ void PdvResumoCaixaDialog::redesenhar() {
     auto* rod = new QHBoxLayout;
     rod->addWidget(texto(QStringLiteral("Total de Saídas"), 12, true));
     rod->addStretch();
-    rod->addWidget(texto(CurrencyFormatter::formatCentavos(c.sangriasCentavos), 13, true, kCxVermelho));
+    rod->addWidget(
+        texto(CurrencyFormatter::formatCentavos(c.sangriasCentavos + c.devolucoesCentavos), 13, true, kCxVermelho));
     fv->addLayout(rod);
     paineis->addWidget(f, 1);
   }

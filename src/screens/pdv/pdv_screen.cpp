@@ -51,6 +51,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/leitor_codigo_guarda.h"
 
 namespace {
 
@@ -1024,6 +1025,7 @@ void PDVScreen::abrirModalQuantidade() {
   campo->setObjectName(QStringLiteral("pdvModalQuantidadeCampo"));
   campo->setPlaceholderText(QStringLiteral("Ex: 2, 5, 1.500"));
   campo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*[.,]?\\d{0,3}")), campo));
+  LeitorCodigoGuarda::instalar(campo);  // a code scanned now is no quantity
   campo->selectAll();
   l->addWidget(campo);
   auto* botoes = new QHBoxLayout;

@@ -62,6 +62,12 @@ bool pdvEmissaoNfceLigada(const PdvEntradaBadgeFiscal& e) {
   return e.temRelatorio && e.config && e.config->emitirNfce && terminalEmite;
 }
 
+QString pdvAvisoDemonstracaoNaoFiscal() {
+  return QStringLiteral(
+      "Empresa de demonstração: não emite documentos fiscais (os dados são de demonstração e não há certificado "
+      "digital). As vendas terminam com o comprovante não fiscal.");
+}
+
 PdvBadgeVisual pdvBadgeFiscal(const PdvEntradaBadgeFiscal& e) {
   PdvBadgeVisual b;
   if (e.carregando && !e.temRelatorio) {
@@ -70,7 +76,12 @@ PdvBadgeVisual pdvBadgeFiscal(const PdvEntradaBadgeFiscal& e) {
     b.carregando = true;
     return b;
   }
-  if (!pdvEmissaoNfceLigada(e)) {
+  if (e.demonstracao) {
+    b.esquema = PdvEsquemaBadge::cinza;
+    b.icone = QStringLiteral("receipt");
+    b.texto = QStringLiteral("Demonstração: Não Fiscal");
+    b.tooltip = pdvAvisoDemonstracaoNaoFiscal();
+  } else if (!pdvEmissaoNfceLigada(e)) {
     b.esquema = PdvEsquemaBadge::cinza;
     b.icone = QStringLiteral("receipt");
     b.texto = QStringLiteral("Terminal Não-Fiscal");
@@ -78,10 +89,11 @@ PdvBadgeVisual pdvBadgeFiscal(const PdvEntradaBadgeFiscal& e) {
   } else if (e.bloqueante) {
     b.esquema = PdvEsquemaBadge::ambar;
     b.icone = QStringLiteral("warning");
-    b.texto = QStringLiteral("NFC-e Pendente (%1)").arg(e.totalBloqueantes);
+    // the problems are of the setup, not notes waiting: the chip does not count documents
+    b.texto = QStringLiteral("NFC-e: Configuração Incompleta");
     b.tooltip = QStringLiteral(
-                    "NFC-e habilitada, mas há %1 pendência(s) impeditivas (ex: Certificado A1 ou CSC "
-                    "ausentes). Clique para corrigir.")
+                    "NFC-e habilitada, mas a configuração tem %1 pendência(s) impeditivas (ex: Certificado A1 ou "
+                    "CSC ausentes). Nenhuma nota foi emitida por isso. Clique para corrigir.")
                     .arg(e.totalBloqueantes);
   } else if (e.config->ambiente == AmbienteFiscal::homologacao) {
     b.esquema = PdvEsquemaBadge::amarelo;

@@ -43,8 +43,11 @@ struct PdvEntradaBadgeFiscal {
   bool bloqueante = false;
   int totalBloqueantes = 0;
   std::optional<ComputadorModel> terminal;  // its own NFC-e switch counts too
+  bool demonstracao = false;                // the demonstration company: never fiscal
 };
 bool pdvEmissaoNfceLigada(const PdvEntradaBadgeFiscal& entrada);
+// What the counter says once, and the chip's tooltip, for the demonstration company.
+QString pdvAvisoDemonstracaoNaoFiscal();
 PdvBadgeVisual pdvBadgeFiscal(const PdvEntradaBadgeFiscal& entrada);
 
 // A rounded clickable chip: icon (or a spinner), bold text, optional chevron.

@@ -53,9 +53,14 @@ QLabel* cvdIcone(const QString& nome, int tamanho, const QString& cor) {
   return l;
 }
 
-AppStateRegistry* cvdRegistro(QWidget* w) {
-  for (QWidget* p = w; p; p = p->parentWidget())
+// The layout the page that opened the dialog lives in. The dialog itself hangs on the top
+// window, which holds the layout rather than sits inside it.
+AppStateRegistry* cvdRegistro(QWidget* contexto) {
+  for (QWidget* p = contexto; p; p = p->parentWidget())
     if (auto* layout = qobject_cast<MainLayout*>(p)) return layout->registry();
+  if (QWidget* janela = contexto ? contexto->window() : nullptr)
+    for (auto* layout : janela->findChildren<MainLayout*>())
+      if (layout->registry()) return layout->registry();
   return nullptr;
 }
 
@@ -164,7 +169,7 @@ ModalCancelamentoVendaDialog::ModalCancelamentoVendaDialog(QWidget* context, con
       motivo_(motivos().first()),
       ouvindo_(std::make_shared<std::atomic<bool>>(true)) {
   setObjectName(QStringLiteral("ModalCancelamentoVendaDialog"));
-  completarDeps();
+  completarDeps(context);
   setCardMaxWidth(820);
   card()->setMaximumHeight(700);
   card()->setStyleSheet(QStringLiteral("#appDialogCard{background:#FFFFFF;border-radius:16px;}"));
@@ -179,9 +184,8 @@ ModalCancelamentoVendaDialog::~ModalCancelamentoVendaDialog() {
   if (!encerrado_ && concluido_) concluido_(false);
 }
 
-void ModalCancelamentoVendaDialog::completarDeps() {
-  QPointer<QWidget> host(parentWidget());
-  AppStateRegistry* registro = cvdRegistro(parentWidget());
+void ModalCancelamentoVendaDialog::completarDeps(QWidget* contexto) {
+  AppStateRegistry* registro = cvdRegistro(contexto);
   if (!deps_.montarPlano)
     deps_.montarPlano = [](const QString& id) {
       return CancellationOrchestrator::instance().montarPlanoCancelamento(id);

@@ -95,7 +95,7 @@ class ModalCancelamentoVendaDialog : public AppOverlayDialog {
  private:
   ModalCancelamentoVendaDialog(QWidget* context, const VendaModel& venda, std::function<void(bool)> concluido,
                                CancelamentoVendaDialogDeps deps);
-  void completarDeps();
+  void completarDeps(QWidget* contexto);
   void iniciarExecucao(const UsuarioModel& operador);
   void receberEvento(const CancellationProgressEvent& evento);
   void redesenhar();

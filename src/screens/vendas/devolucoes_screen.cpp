@@ -16,6 +16,8 @@
 #include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
 #include "providers/venda_provider.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/outbox_port.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/vendas/devolucao_venda_acoes.h"
 #include "screens/vendas/modal_detalhes_devolucao.h"
@@ -34,7 +36,16 @@ const QColor kDlVermelho(0xDC, 0x26, 0x26);
 const QColor kDlPrimaria(0x25, 0x63, 0xEB);
 const QColor kDlCinza(0x64, 0x74, 0x8B);
 
-QString dlCaixaTexto(const QString& id) { return QStringLiteral("Caixa #%1").arg(id, 3, QLatin1Char('0')); }
+QString dlCaixaTexto(const QString& id) {
+  QString rotulo = CaixaModel::rotuloDe({}, id);
+  try {
+    OutboxNulo semFila;
+    rotulo = CaixaRepository(nullptr, semFila).rotuloSessao(id);
+  } catch (const std::exception&) {
+    // the short id stands in
+  }
+  return QStringLiteral("Caixa #") + rotulo;
+}
 
 }  // namespace
 

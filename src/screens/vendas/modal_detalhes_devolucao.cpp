@@ -11,6 +11,8 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/product_image_widget.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/outbox_port.h"
 #include "screens/vendas/devolucao_venda_acoes.h"
 #include "widgets/button/app_button.h"
 
@@ -56,7 +58,16 @@ QString ModalDetalhesDevolucao::formatarFormaReembolso(const QString& forma, boo
     texto = QStringLiteral("Crédito em Conta do Cliente");
   else if (f == QStringLiteral("ESTORNO_CREDIARIO"))
     texto = QStringLiteral("Abatimento em Crediário / Fiado");
-  if (devolverAoCaixa && caixaId) texto += QStringLiteral(" (Estorno no Caixa #%1)").arg(*caixaId, 3, QLatin1Char('0'));
+  if (devolverAoCaixa && caixaId) {
+    QString rotulo = CaixaModel::rotuloDe({}, *caixaId);
+    try {
+      OutboxNulo semFila;
+      rotulo = CaixaRepository(nullptr, semFila).rotuloSessao(*caixaId);
+    } catch (const std::exception&) {
+      // the short id stands in
+    }
+    texto += QStringLiteral(" (Estorno no Caixa #%1)").arg(rotulo);
+  }
   return texto;
 }
 

@@ -299,6 +299,16 @@ void ModalDevolucaoVenda::construirPrincipal() {
   scroll->setWidget(corpo);
   col->addWidget(scroll, 1);
 
+  avisoCancelamento_ = mdRotulo(
+      QStringLiteral("Devolução total: a venda #%1 será CANCELADA, todos os itens voltam ao estoque e o valor é "
+                     "estornado. Para devolver só alguns itens, escolha \"Devolução Parcial de Itens\".")
+          .arg(venda_.numeroVenda),
+      QStringLiteral("background:#FEF2F2;color:#991B1B;border:1px solid #FECACA;border-radius:8px;padding:8px;"
+                     "font-weight:700;"),
+      QStringLiteral("devolucaoAvisoCancelamento"));
+  avisoCancelamento_->setWordWrap(true);
+  col->addWidget(avisoCancelamento_);
+
   // footer
   auto* rodape = new QHBoxLayout;
   auto* resumo = new QVBoxLayout;
@@ -510,13 +520,14 @@ void ModalDevolucaoVenda::atualizar() {
     if (deps_.caixa) caixa = deps_.caixa->caixaAtual();
     if (caixa && caixa->isAberto()) {
       caixaCheck_->setText(
-          QStringLiteral("Registrar saída/estorno no Caixa #%1 Aberto").arg(caixa->id, 3, QLatin1Char('0')));
+          QStringLiteral("Registrar saída/estorno no Caixa #%1 Aberto").arg(caixa->rotulo()));
       caixaCheck_->setStyleSheet({});
     } else {
       caixaCheck_->setText(QStringLiteral("Nenhum caixa aberto no momento para saída física"));
       caixaCheck_->setStyleSheet(QStringLiteral("color:#DC2626;"));
     }
   }
+  if (avisoCancelamento_) avisoCancelamento_->setVisible(selecao_.isTotal() && !selecao_.todosItensJaDevolvidos());
   contagem_->setText(
       QStringLiteral("%1 item(ns) selecionado(s) para devolução").arg(selecao_.totalItensDevolvidosCount()));
   totalLabel_->setText(QStringLiteral("Total a Estornar: ") + mdDinheiro(selecao_.valorTotalEstornoCentavos()));

@@ -117,6 +117,7 @@ class ModalDevolucaoVenda : public AppOverlayDialog {
   QCheckBox* caixaCheck_ = nullptr;
   QLabel* contagem_ = nullptr;
   QLabel* totalLabel_ = nullptr;
+  QLabel* avisoCancelamento_ = nullptr;  // the whole return cancels the sale: said before it is confirmed
   AppButton* confirmar_ = nullptr;
   struct LinhaUi {
     QCheckBox* check = nullptr;

@@ -23,7 +23,9 @@
 #include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
 #include "providers/venda_provider.h"
+#include "repositories/caixa_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
@@ -544,6 +546,18 @@ void VendaDetailPage::redesenhar() {
   raiz_->addWidget(corpo_);
 }
 
+QString VendaDetailPage::rotuloCaixa() const {
+  if (!venda_.caixaId || venda_.caixaId->trimmed().isEmpty()) return QStringLiteral("---");
+  try {
+    if (deps_.rotuloCaixa) return deps_.rotuloCaixa(*venda_.caixaId);
+    OutboxNulo semFila;
+    return CaixaRepository(nullptr, semFila).rotuloSessao(*venda_.caixaId);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[VendasHistorico] Sessão do caixa não lida: ") + QString::fromUtf8(e.what()));
+  }
+  return CaixaModel::rotuloDe({}, *venda_.caixaId);
+}
+
 QWidget* VendaDetailPage::barraTopo() {
   QPointer<VendaDetailPage> self(this);
   auto acao = [self](auto f) {
@@ -635,7 +649,7 @@ QWidget* VendaDetailPage::barraTopo() {
                            acao([](VendaDetailPage* p) { p->reimprimir(); }));
   imprimir->setShortcutLabel(QStringLiteral("Ctrl+P"));
   botoes << imprimir;
-  QString caixa = venda_.caixaId ? venda_.caixaId->rightJustified(3, QLatin1Char('0')) : QStringLiteral("---");
+  const QString caixa = rotuloCaixa();
   return new AdminTopBar(
       QStringLiteral("Venda ") + RegistroCodigoHelper::formatarTag(venda_.numeroVenda, venda_.id),
       QStringLiteral("Realizada em ") + vhAgoraTexto(venda_.dataHora) + QStringLiteral(" • Caixa #") + caixa,
@@ -943,7 +957,7 @@ QWidget* VendaDetailPage::conteudo() {
   c->addWidget(vhLinhaValor(QStringLiteral("Data e Hora Exata:"), vhAgoraTexto(venda_.dataHora)));
   c->addWidget(
       vhLinhaValor(QStringLiteral("Sessão do Caixa:"),
-                   venda_.caixaId ? QStringLiteral("Caixa #") + *venda_.caixaId : QStringLiteral("Não vinculado"), {},
+                   venda_.caixaId ? QStringLiteral("Caixa #") + rotuloCaixa() : QStringLiteral("Não vinculado"), {},
                    venda_.diaOperacionalId ? QStringLiteral("Dia Op: ") + *venda_.diaOperacionalId : QString()));
   if (venda_.filialId && !venda_.filialId->isEmpty())
     c->addWidget(vhLinhaValor(QStringLiteral("Unidade / Filial:"), *venda_.filialId));

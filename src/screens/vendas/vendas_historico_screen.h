@@ -28,6 +28,7 @@ struct VendasHistoricoDeps {
   std::function<std::optional<EmpresaModel>()> empresaPrincipal;                 // none: the company table
   std::function<ResultadoEmissaoDocumentoFiscal(const VendaModel&)> emitirNfce;  // none: the fiscal service
   std::function<QDateTime()> agora;                                              // none: the clock
+  std::function<QString(const QString& caixaId)> rotuloCaixa;                   // none: the session's number
   QColor corPrimaria = QColor(0x25, 0x63, 0xEB);
 };
 
@@ -99,6 +100,7 @@ class VendaDetailPage : public QWidget {
  private:
   void redesenhar();
   void indisponivel(const QString& acao);
+  QString rotuloCaixa() const;  // "---" for a sale without a session
   QWidget* barraTopo();
   QWidget* conteudo();
   QWidget* barraInferior();

@@ -200,7 +200,9 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
       // hosts this screen in is above it and does not count)
       for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
         if (w->inherits("AppOverlayDialog")) return;
-      if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+      // the counter's overlay that hosts this screen is the active modal itself: only another one blocks
+      QWidget* modal = QApplication::activeModalWidget();
+      if ((modal && !modal->isAncestorOf(this)) || QApplication::activePopupWidget()) return;
       acao();
     });
   };

@@ -14,6 +14,7 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
 
@@ -275,6 +276,16 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
                   {QStringLiteral("initial_sync_completed"), 1},
                   {QStringLiteral("last_sync_at"), agora}},
                  ConflictAlgorithm::Replace);
+      });
+
+      // demonstration data without a certificate cannot make an NFC-e: its sales end with the
+      // non-fiscal receipt, and nothing at the counter calls that a failure
+      log(QStringLiteral("[4.3/9] Demonstração sem emissão fiscal (sem certificado)..."));
+      aviso(tx, QStringLiteral("[4.3/9] Aviso ao desligar a NFC-e da demonstração: "), [&](DatabaseTransaction& n) {
+        const FiscalConfigRepository fiscal(n);
+        EmpresaFiscalConfigModel config = fiscal.obterOuCriarPadrao(empresaId);
+        config.emitirNfce = false;
+        fiscal.salvar(config);
       });
 
       log(QStringLiteral("[5/9] Provisionando credencial de administrador (admin)..."));

@@ -6,6 +6,7 @@
 
 #include "core/storage/app_storage_service.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "models/empresa_model.h"
 #include "models/filial_model.h"
 #include "repositories/empresa_repository.h"
@@ -45,7 +46,7 @@ PrintCompanyData PrintCompanyData::fromEmpresa(const EmpresaModel& e) {
     partes << *e.logradouro + (presente(e.numero) ? QStringLiteral(", ") + *e.numero : QString());
   if (presente(e.bairro)) partes << *e.bairro;
   if (presente(e.cidade)) partes << *e.cidade + (e.uf.isEmpty() ? QString() : QStringLiteral(" - ") + e.uf);
-  if (presente(e.cep)) partes << QStringLiteral("CEP: ") + *e.cep;
+  if (presente(e.cep)) partes << QStringLiteral("CEP: ") + MaskUtils::formatarCep(*e.cep);
   if (!partes.isEmpty()) d.enderecoLinha = partes.join(QStringLiteral(" - "));
   return d;
 }

@@ -349,6 +349,18 @@ class Documento {
     return r;
   }
 
+  // the company's initials stand in for a logo it has not given ("BT" for "Balcora Testes")
+  QString iniciaisEmpresa() const {
+    const QString nome = ctx_.empresa ? ctx_.empresa->nomeExibicao() : QString();
+    QString iniciais;
+    for (const QString& parte : nome.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      if (!parte.at(0).isLetterOrNumber()) continue;
+      iniciais += parte.at(0).toUpper();
+      if (iniciais.size() == 2) break;
+    }
+    return iniciais.isEmpty() ? QStringLiteral("B") : iniciais;
+  }
+
   void cabecalho(QPainter& p, int pagina, int total) const {
     double y = kMargemVertical;
     const double hRow = std::max(alturaEsquerda(), alturaDireita());
@@ -368,7 +380,7 @@ class Documento {
       p.drawRoundedRect(caixa, 6, 6);
       p.setFont(pintor_.fonte(estilo(14, true, kAzul)));
       p.setPen(kAzul);
-      p.drawText(caixa, Qt::AlignCenter, QStringLiteral("QX"));
+      p.drawText(caixa, Qt::AlignCenter, iniciaisEmpresa());
       x += 36 + 10;
     }
     const double wLinhas = kMargemLateral + wEsq - x;

@@ -162,6 +162,11 @@ void AppButton::setFullWidth(bool fullWidth) {
   rebuild();
 }
 
+void AppButton::setKeyboardFocusable(bool focusable) {
+  keyboardFocusable_ = focusable;
+  rebuild();
+}
+
 void AppButton::setTooltipText(const QString& tooltip) {
   tooltip_ = tooltip;
   rebuild();
@@ -312,7 +317,7 @@ void AppButton::rebuild() {
   setFixedHeight(m.height);
   setSizePolicy(fullWidth_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
   setCursor(active ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
-  setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
+  setFocusPolicy(active && keyboardFocusable_ ? Qt::StrongFocus : Qt::NoFocus);
   QWidget::setEnabled(active);
 
   const QString tip = tooltipFor(label_, tooltip_, shortcut_.isEmpty() ? QString() : shortcut_, active);

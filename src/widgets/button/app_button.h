@@ -61,6 +61,8 @@ class AppButton : public QPushButton {
   void setLoadingLabel(const QString& label);
   void setActionEnabled(bool enabled);
   void setFullWidth(bool fullWidth);
+  // false: the button is left out of the keyboard's focus chain (a mouse shortcut beside a field)
+  void setKeyboardFocusable(bool focusable);
   void setTooltipText(const QString& tooltip);
   void setBackgroundColor(const QColor& color);
   void setForegroundColor(const QColor& color);
@@ -107,6 +109,7 @@ class AppButton : public QPushButton {
   bool loading_ = false;
   bool enabledFlag_ = true;
   bool fullWidth_ = false;
+  bool keyboardFocusable_ = true;
   QColor background_;
   QColor foreground_;
   QElapsedTimer lastActivation_;

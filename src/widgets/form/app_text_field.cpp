@@ -1,5 +1,7 @@
 #include "widgets/form/app_text_field.h"
 
+#include "widgets/form/leitor_codigo_guarda.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,6 +19,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
 #include "widgets/form/app_field_box.h"
+#include "widgets/form/leitor_codigo_guarda.h"
 
 namespace {
 
@@ -300,6 +303,7 @@ AppCurrencyField::AppCurrencyField(Options options, QWidget* parent)
           }(),
           parent) {
   input()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  LeitorCodigoGuarda::instalar(input(), [this](const QString& t) { setText(t); });
 }
 
 qint64 AppCurrencyField::centavos() const { return CurrencyFormatter::parseToCentavos(text()); }
@@ -330,6 +334,7 @@ AppTextField::Options AppNumberField::prepare(Options options, const NumberOptio
 AppNumberField::AppNumberField(Options options, NumberOptions number, QWidget* parent)
     : AppTextField(prepare(std::move(options), number), parent), number_(number) {
   input()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  LeitorCodigoGuarda::instalar(input(), [this](const QString& t) { setText(t); });
   if (!text().isEmpty()) setRawText(text());
 }
 

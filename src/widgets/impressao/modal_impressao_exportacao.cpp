@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextLayout>
 #include <QTimer>
@@ -848,6 +852,13 @@ AppOverlayDialog* ModalImpressaoExportacao::mostrarPreviaCupomTermico() {
   mono.setStyleHint(QFont::Monospace);
   mono.setPointSize(11);
   corpo->setFont(mono);
+  // the paper is as wide as its longest line: a value of the right column is never cut
+  const QFontMetrics medida(mono);
+  int larguraLinha = 0;
+  for (const QString& l : mostrado.split(QLatin1Char('\n')))
+    larguraLinha = std::max(larguraLinha, medida.horizontalAdvance(l));
+  corpo->setMinimumWidth(larguraLinha + 2);
+  d->setCardMaxWidth(std::max(440, larguraLinha + 2 + 2 * 18 + 2 * 14 + area->verticalScrollBar()->sizeHint().width()));
   corpo->setTextInteractionFlags(Qt::TextSelectableByMouse);
   corpo->setStyleSheet(QStringLiteral("color:#0F172A;background:transparent;"));
   pv->addWidget(corpo);

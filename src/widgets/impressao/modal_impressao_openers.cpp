@@ -75,7 +75,9 @@ void abrirDepois(QWidget* tela, ModalImpressaoExportacao::Construcao c, std::fun
 ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirVenda(
     const VendaModel& venda, const std::optional<QString>& nomeOperador, const ConfiguracaoImpressao& config) {
   QString sufixo, statusTotal, statusFiltro;
-  QString subtitulo = QStringLiteral("Escolha como deseja imprimir ou exportar este registro.");
+  // the dialog's instruction is the dialog's; the document's own line says what it is
+  const QString instrucao = QStringLiteral("Escolha como deseja imprimir ou exportar este registro.");
+  QString subtitulo = QStringLiteral("Registro de venda finalizada.");
   const QString rascunho = QStringLiteral("Atenção: Venda em rascunho / espera não finalizada (sem valor fiscal).");
   switch (venda.status) {
     case StatusVenda::CANCELADA:
@@ -129,7 +131,7 @@ ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirVenda(
   c.opcoesContexto.filialId = venda.filialId;
   c.opcoesContexto.operadorNome = nomeOperador;
   d.titulo = c.tituloContexto;
-  d.subtitulo = subtitulo;
+  d.subtitulo = venda.status == StatusVenda::FINALIZADA ? instrucao : subtitulo;
   d.nomeArquivo = c.nomeArquivoContexto;
   d.clienteNome = venda.clienteNome;
   d.opcaoInicial = TipoOpcaoImpressao::termica;

@@ -1,5 +1,6 @@
 #include "screens/pdv/checkout/checkout_dialogos.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -52,17 +53,34 @@ TrocoDevidoDialog::TrocoDevidoDialog(QWidget* context, qint64 troco, std::functi
   ok->setShortcutLabel(QStringLiteral("Enter"));
   v->addWidget(ok, 0, Qt::AlignRight);
   setFocusPolicy(Qt::StrongFocus);
-  QTimer::singleShot(0, this, [this] {
-    if (isVisible()) setFocus();
-  });
+  QTimer::singleShot(0, this, [this] { tomarTeclado(); });
+}
+
+void TrocoDevidoDialog::tomarTeclado() {
+  if (!isVisible() || QApplication::activeModalWidget() != this) return;
+  raise();
+  activateWindow();
+  setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool TrocoDevidoDialog::event(QEvent* e) {
+  // the checkout that just closed hands the activation back to the main window, which this
+  // dialog blocks: the keys would go nowhere. While it is the top dialog it takes them back.
+  if (e->type() == QEvent::WindowDeactivate) QTimer::singleShot(0, this, [this] { tomarTeclado(); });
+  return AppOverlayDialog::event(e);
 }
 
 void TrocoDevidoDialog::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
-    accept();
-    return;
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+      if (!e->isAutoRepeat()) accept();
+      return;
+    default:
+      AppOverlayDialog::keyPressEvent(e);
   }
-  AppOverlayDialog::keyPressEvent(e);
 }
 
 void TrocoDevidoDialog::done(int r) {

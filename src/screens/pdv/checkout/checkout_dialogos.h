@@ -53,7 +53,7 @@ class ModalConfirmarPixManualDialog : public AppOverlayDialog {
 };
 
 // "Venda Concluída!": the change to hand over, once the sale is recorded and the checkout has
-// closed. Enter, Esc or the button close it.
+// closed. Enter, keypad Enter, Space, Esc or the button close it.
 class TrocoDevidoDialog : public AppOverlayDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(TrocoDevidoDialog)
@@ -62,10 +62,12 @@ class TrocoDevidoDialog : public AppOverlayDialog {
   TrocoDevidoDialog(QWidget* context, qint64 trocoCentavos, std::function<void()> fechou = {});
 
  protected:
+  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void done(int r) override;
 
  private:
+  void tomarTeclado();
   std::function<void()> fechou_;
 };
 

@@ -39,6 +39,7 @@ AbrirCaixaDialog::AbrirCaixaDialog(QWidget* context, Abrir abrir, std::function<
   AppTextField::Options oo;
   oo.label = QStringLiteral("Observação / Turno (Opcional)");
   oo.hint = QStringLiteral("Ex: Turno manhã / Caixa 01");
+  oo.onSubmitted = [this](const QString&) { submeterAbertura(); };  // Enter opens, as in the amount
   observacao_ = new AppTextField(oo);
   v->addWidget(observacao_);
   erroBox_ = caixaBorda(QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"));

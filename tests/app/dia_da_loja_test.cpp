@@ -1,0 +1,592 @@
+// A shop day of the demonstration company, walked as a cashier walks it: the program's own
+// module entry on a fresh data folder, the real windows, the keyboard (keys go to the focused
+// control of the active window), and the file read back after every step. The day: the
+// demonstration, direct entry to the counter, a scan with the cash closed and a second scan
+// that must not become the float, the float typed, codes by barcode and internal code, a
+// quantity, a line removed, a sale held (F7), a second sale paid by Pix and cash with change
+// (the change closed with Enter), the held sale resumed with Enter and paid, a supply typed,
+// a withdrawal above the drawer refused, the back office's sale detail cancelling a sale with
+// a reason and returning part of another, and the closing with a counted difference and its
+// reason.
+#include "core/database/database_helper.h"
+#include "main.h"
+#include "platform/host_bridge.h"
+#include "providers/pdv_provider.h"
+#include "screens/main_layout/main_layout.h"
+#include "screens/pdv/checkout/checkout_dialogos.h"
+#include "screens/pdv/checkout/finalizar_venda_dialog.h"
+#include "screens/pdv/dialogs/abrir_caixa_dialog.h"
+#include "screens/pdv/dialogs/suspender_venda_dialog.h"
+#include "screens/pdv/pdv_caixa_dialogs.h"
+#include "screens/pdv/pdv_screen.h"
+#include "screens/vendas/cancelamento_venda_dialog.h"
+#include "screens/vendas/modal_devolucao_venda.h"
+#include "screens/vendas/vendas_historico_screen.h"
+#include "shell_test_support.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_text_field.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+qint64 dlValor(const QString& sql, const QVariantList& args = {}) {
+  const DbRows r = DatabaseHelper::instance().database()->rawQuery(sql, args);
+  return r.isEmpty() || r.first().isEmpty() ? -1 : r.first().first().toLongLong();
+}
+
+QString dlTexto(const QString& sql, const QVariantList& args = {}) {
+  const DbRows r = DatabaseHelper::instance().database()->rawQuery(sql, args);
+  return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first().toString();
+}
+
+template <typename T>
+T* dlModal() {
+  return qobject_cast<T*>(QApplication::activeModalWidget());
+}
+
+QString dlOndeEstaOFoco() {
+  QWidget* f = QApplication::focusWidget();
+  QWidget* a = QApplication::activeWindow();
+  QWidget* m = QApplication::activeModalWidget();
+  return QStringLiteral("foco: %1 %2 / janela ativa: %3 %4 / modal: %5 %6")
+      .arg(f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("nenhum"),
+           f ? f->objectName() : QString(),
+           a ? QString::fromLatin1(a->metaObject()->className()) : QStringLiteral("nenhuma"),
+           a ? a->objectName() : QString(),
+           m ? QString::fromLatin1(m->metaObject()->className()) : QStringLiteral("nenhum"),
+           m ? m->objectName() : QString());
+}
+
+QWidget* g_janelaPrincipal = nullptr;
+
+// What a window manager does when a window closes: the top window left takes the
+// activation. The offscreen platform leaves none active.
+void dlComoGerenciadorDeJanelas() {
+  if (QApplication::activeWindow()) return;
+  QWidget* topo = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : g_janelaPrincipal;
+  if (!topo) return;
+  topo->activateWindow();
+  QTest::qWaitForWindowActive(topo, 2000);
+}
+
+// What a keyboard does: the key goes to the focused control of the active window.
+QWidget* dlAlvoDoTeclado() {
+  dlComoGerenciadorDeJanelas();
+  if (QWidget* f = QApplication::focusWidget()) return f;
+  return QApplication::activeWindow();
+}
+
+void dlTeclar(Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+  QWidget* alvo = dlAlvoDoTeclado();
+  ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
+  QTest::keyClick(alvo, k, mod);
+}
+
+// A hand types: some tens of milliseconds between keys.
+void dlDigitar(const QString& t) {
+  QWidget* alvo = dlAlvoDoTeclado();
+  ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
+  QTest::keyClicks(alvo, t, Qt::NoModifier, 45);
+}
+
+// A scanner: the whole code and Enter at once.
+void dlLerCodigo(const QString& codigo) {
+  QWidget* alvo = dlAlvoDoTeclado();
+  ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
+  QTest::keyClicks(alvo, codigo);
+  QTest::keyClick(alvo, Qt::Key_Return);
+}
+
+QString dlTextosVisiveis() {
+  QStringList out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisible()) out << l->text();
+  return out.join(QLatin1Char('\n'));
+}
+
+// The popups that report an outcome: closed with Esc, as the cashier does.
+void dlFecharAvisos() {
+  for (int i = 0; i < 6 && QApplication::activeModalWidget(); ++i) {
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    QTest::qWait(80);
+  }
+}
+
+AppButton* dlBotao(QWidget* raiz, const QString& rotulo) {
+  for (AppButton* b : raiz->findChildren<AppButton*>())
+    if (b->isVisible() && b->text() == rotulo) return b;
+  return nullptr;
+}
+
+// A button reached and pressed by the keyboard: focus on it, then Space.
+void dlPressionar(QWidget* b) {
+  ASSERT_NE(b, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  b->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(b, Qt::Key_Space);
+}
+
+}  // namespace
+
+TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("prefs"));
+  DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+
+  HostSemPlugins host;
+  g_janelaPrincipal = &host.window;
+  host.window.resize(1366, 768);
+  ASSERT_EQ(AppEntry::run(&host, {}), 0);
+  host.window.show();
+  host.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+  // the offscreen platform leaves no window active once a popup (the code field's suggestions)
+  // closes; a window manager gives the activation back to the top window
+  const auto reativar = [&] {
+    QWidget* topo = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &host.window;
+    if (QApplication::activeWindow() == topo) return;
+    topo->activateWindow();
+    QTest::qWaitForWindowActive(topo);
+  };
+
+  // ---- first access: the demonstration, direct entry to the counter
+  QPushButton* demo = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (demo = host.window.findChild<QPushButton*>("semEmpresaDemo")) && demo->isVisible(); }, 15000));
+  demo->click();
+  QLineEdit* senha = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        senha = host.window.findChild<QLineEdit*>("loginSenha");
+        return senha && senha->isVisible() && senha->text() == QLatin1String("618");
+      },
+      60000));
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM produtos WHERE codigo_interno IN ('1001', '1002', '1003', '1004', '1006')"), 5);
+  auto* direto = host.window.findChild<QPushButton*>("loginEntrarDiretoPdv");
+  ASSERT_NE(direto, nullptr);
+  direto->click();
+  MainLayout* layout = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        layout = host.window.findChild<MainLayout*>();
+        return layout && layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible();
+      },
+      30000));
+  PDVScreen* tela = layout->telaPdv();
+  PDVProvider* pdv = tela->pdv();
+  // the demonstration says once, plainly, that it makes no fiscal documents; its chip is quiet
+  EXPECT_EQ(dlValor("SELECT emitir_nfce FROM empresa_fiscal_config"), 0);
+  ASSERT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("não emite documentos fiscais")); }))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("Demonstração: Não Fiscal")); }))
+      << dlTextosVisiveis().toStdString();
+  reativar();
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  const auto estoque = [](const char* interno) {
+    return dlValor(QStringLiteral("SELECT estoque FROM produtos WHERE codigo_interno = ?"), {QString::fromLatin1(interno)});
+  };
+  const qint64 estoqueCafe = estoque("1004");
+  const qint64 estoqueFeijao = estoque("1006");
+
+  // ---- the cash closed: the scan asks to open it; a second scan never becomes the float
+  dlLerCodigo(QStringLiteral("7891000000001"));
+  AbrirCaixaDialog* abertura = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (abertura = dlModal<AbrirCaixaDialog>()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  EXPECT_TRUE(pdv->cart().isEmpty());
+  dlLerCodigo(QStringLiteral("7891000000002"));
+  QTest::qWait(100);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0) << "a scanned code opened the cash";
+  EXPECT_EQ(abertura->campoValor()->text(), QStringLiteral("0,00"));
+  // the float, typed: R$ 100,00
+  reativar();
+  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString() << "\n"
+      << dlTextosVisiveis().toStdString();
+  dlDigitar(QStringLiteral("10000"));
+  QTest::qWait(60);
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; }))
+      << dlOndeEstaOFoco().toStdString() << " / " << abertura->campoValor()->text().toStdString() << " / "
+      << abertura->erro().toStdString();
+  EXPECT_EQ(dlValor("SELECT valor_abertura_centavos FROM caixas WHERE status = 'ABERTO'"), 10000);
+  // the scan that asked for the cash goes in by itself
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
+  EXPECT_EQ(pdv->totalCentavos(), 950);
+
+  // ---- by internal code, a quantity for the next scan, a line removed
+  QTest::qWait(300);
+  reativar();
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlDigitar(QStringLiteral("1002"));
+  // the suggestions follow the typing; Enter takes the one shown for the whole code
+  QTest::qWait(700);
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
+  EXPECT_EQ(pdv->totalCentavos(), 1250);
+  QTest::qWait(300);
+  reativar();
+  dlTeclar(Qt::Key_F4);
+  QLineEdit* quantidade = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* m = QApplication::activeModalWidget();
+    return m && (quantidade = m->findChild<QLineEdit*>("pdvModalQuantidadeCampo")) && quantidade->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("3"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+  reativar();
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlLerCodigo(QStringLiteral("7891000000003"));
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 3; }));
+  EXPECT_EQ(pdv->cart().last().quantidade, 3);
+  EXPECT_EQ(pdv->totalCentavos(), 1250 + 3 * 450);
+  QTest::qWait(300);
+  reativar();
+  dlTeclar(Qt::Key_F5);  // the newest line goes
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
+  EXPECT_EQ(pdv->totalCentavos(), 1250);
+
+  // ---- held with F7 and Enter
+  QTest::qWait(300);
+  reativar();
+  dlTeclar(Qt::Key_F7);
+  ASSERT_TRUE(waitUntil([] { return dlModal<SuspenderVendaDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
+  QTest::qWait(100);
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'SUSPENSA'") == 1; }))
+      << dlOndeEstaOFoco().toStdString();
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE status = 'SUSPENSA'"), 1250);
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().isEmpty(); }));
+  dlFecharAvisos();
+
+  // ---- a second sale: Pix and cash with change; the change closed with Enter
+  QTest::qWait(300);
+  reativar();
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlLerCodigo(QStringLiteral("7891000000004"));
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
+  QTest::qWait(150);
+  dlLerCodigo(QStringLiteral("7891000000006"));
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
+  EXPECT_EQ(pdv->totalCentavos(), 2050);
+  QTest::qWait(300);
+  reativar();
+  dlTeclar(Qt::Key_F10);
+  FinalizarVendaDialog* checkout = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F2);  // Pix
+  QTest::qWait(100);
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("1000"));
+  dlTeclar(Qt::Key_Return);
+  // the manual Pix is confirmed with Enter
+  ASSERT_TRUE(waitUntil([] { return dlModal<ModalConfirmarPixManualDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
+  QTest::qWait(100);
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return checkout->estado().pagamentos.size() == 1; })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return dlModal<FinalizarVendaDialog>() == checkout; }));
+  QTest::qWait(100);
+  dlTeclar(Qt::Key_F1);  // cash
+  QTest::qWait(100);
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("2000"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return checkout->estado().pagamentos.size() == 2; })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F5);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'") == 1; }, 15000));
+  pdv->aguardarGravacoes();
+  const QString vendaMista = dlTexto("SELECT id FROM vendas WHERE status = 'FINALIZADA'");
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {vendaMista}), 2050);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {vendaMista}), 2);
+  EXPECT_EQ(dlValor("SELECT SUM(troco_centavos) FROM venda_pagamentos WHERE venda_id = ?", {vendaMista}), 950);
+  EXPECT_EQ(estoque("1004"), estoqueCafe - 1);
+  EXPECT_EQ(estoque("1006"), estoqueFeijao - 1);
+  EXPECT_EQ(dlValor("SELECT total_dinheiro_centavos FROM caixas WHERE status = 'ABERTO'"), 1050);
+  EXPECT_EQ(dlValor("SELECT total_pix_centavos FROM caixas WHERE status = 'ABERTO'"), 1000);
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 11050);
+  // the change: Enter as its button says (any other dialog of the outcome first)
+  ASSERT_TRUE(waitUntil([] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TrocoDevidoDialog*>(w) && w->isVisible()) return true;
+    return false;
+  }));
+  QTest::qWait(300);
+  // nothing else on the way: the demonstration's sale is not a fiscal failure
+  ASSERT_TRUE(waitUntil([] { return dlModal<TrocoDevidoDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TrocoDevidoDialog*>(w) && w->isVisible()) return false;
+    return true;
+  })) << "Enter did not close the change: " << dlOndeEstaOFoco().toStdString();
+  dlFecharAvisos();
+
+  // ---- the held sale back with F7 and Enter, paid in cash
+  QTest::qWait(300);
+  reativar();
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().isEmpty(); }));
+  dlTeclar(Qt::Key_F7);
+  ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+  QTest::qWait(400);
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; })) << dlOndeEstaOFoco().toStdString();
+  EXPECT_EQ(pdv->totalCentavos(), 1250);
+  ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+  QTest::qWait(300);
+  reativar();
+  dlTeclar(Qt::Key_F10);
+  ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("1250"));
+  dlTeclar(Qt::Key_Return);
+  dlTeclar(Qt::Key_F5);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'") == 2; }, 15000));
+  pdv->aguardarGravacoes();
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'SUSPENSA'"), 0);
+  const QString vendaRetomada = dlTexto("SELECT id FROM vendas WHERE status = 'FINALIZADA' AND id <> ?", {vendaMista});
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {vendaRetomada}), 1250);
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 12300);
+  QTest::qWait(300);
+  dlFecharAvisos();
+
+  // ---- a supply typed: Tab from the amount reaches the reason, its spaces stay text
+  reativar();
+  QTest::qWait(300);
+  dlTeclar(Qt::Key_F9);
+  PdvMovimentoCaixaDialog* movimento = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (movimento = dlModal<PdvMovimentoCaixaDialog>()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return movimento->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("5000"));
+  dlTeclar(Qt::Key_Tab);
+  dlDigitar(QStringLiteral("Troco de reforco"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'") == 1; }))
+      << dlOndeEstaOFoco().toStdString();
+  EXPECT_EQ(dlValor("SELECT valor_centavos FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'"), 5000);
+  EXPECT_EQ(dlTexto("SELECT descricao FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'"), QStringLiteral("Troco de reforco"));
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17300);
+  QTest::qWait(200);
+  dlFecharAvisos();
+
+  // ---- a withdrawal above the drawer (R$ 300,00 of R$ 173,00): refused, nothing written
+  reativar();
+  QTest::qWait(300);
+  dlTeclar(Qt::Key_F8);
+  ASSERT_TRUE(waitUntil([&] { return (movimento = dlModal<PdvMovimentoCaixaDialog>()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return movimento->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("30000"));
+  dlTeclar(Qt::Key_Tab);
+  dlDigitar(QStringLiteral("Cofre"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("recusada: a gaveta tem R$ 173,00")); }))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'"), 0);
+  EXPECT_EQ(dlValor("SELECT sangrias_centavos FROM caixas WHERE status = 'ABERTO'"), 0);
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17300);
+  dlFecharAvisos();
+
+  // ---- the back office: the sale detail in Vendas
+  QTest::qWait(300);
+  reativar();
+  auto* sair = tela->findChild<AppButton*>("pdvSair");
+  ASSERT_NE(sair, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  sair->click();
+  AppButton* painel = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (painel = w->findChild<AppButton*>("exclusivoPainel"))) return true;
+    return false;
+  }));
+  QTest::qWait(AppButton::kGuardMs + 30);
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
+  const auto visivel = [&](const char* nome) -> QWidget* {
+    for (QWidget* w : layout->findChildren<QWidget*>(QString::fromLatin1(nome)))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  QWidget* grupo = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (grupo = visivel("navGrupo_vendas")) != nullptr; }));
+  QTest::mouseClick(grupo, Qt::LeftButton, {}, grupo->rect().center());
+  QWidget* historico = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (historico = visivel("navItem_vendas_historico")) != nullptr; }));
+  QTest::mouseClick(historico, Qt::LeftButton, {}, historico->rect().center());
+  VendasHistoricoScreen* vendas = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (vendas = qobject_cast<VendasHistoricoScreen*>(layout->telaAtual())) != nullptr; }));
+  const auto abrirVenda = [&](const QString& id) {
+    VendaModel v;
+    v.id = id;
+    vendas->abrirDetalhe(v);  // the row's click
+    return waitUntil([&] { return vendas->detalhe() && vendas->detalhe()->isVisible(); });
+  };
+
+  // the resumed sale cancelled with a reason; its detail names the session, not its id
+  ASSERT_TRUE(abrirVenda(vendaRetomada));
+  QTest::qWait(300);
+  const QString caixaId = dlTexto("SELECT id FROM caixas");
+  EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Caixa #SESSAO-0001"))) << dlTextosVisiveis().toStdString();
+  for (const QString& l : dlTextosVisiveis().split(QLatin1Char('\n')))
+    EXPECT_FALSE(l.contains(caixaId)) << l.toStdString();
+  dlPressionar(dlBotao(vendas->detalhe(), QStringLiteral("Cancelar Venda")));
+  ModalCancelamentoVendaDialog* cancelamento = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (cancelamento = dlModal<ModalCancelamentoVendaDialog>()) && cancelamento->plano() && !cancelamento->carregando();
+  }));
+  auto* motivo = cancelamento->findChild<QComboBox*>();
+  ASSERT_NE(motivo, nullptr);
+  motivo->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(motivo, Qt::Key_Down);  // "Cliente desistiu"
+  QTest::qWait(100);
+  dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoConfirmar"));
+  ASSERT_TRUE(waitUntil([&] { return cancelamento->etapa() == ModalCancelamentoEtapa::concluido; }, 20000))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {vendaRetomada}), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(dlTexto("SELECT reason_code FROM sale_cancellations WHERE sale_id = ?", {vendaRetomada}),
+            QStringLiteral("Cliente desistiu"));
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 16050);
+  dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoVoltarPdv"));
+  ASSERT_TRUE(waitUntil([] { return dlModal<ModalCancelamentoVendaDialog>() == nullptr; }));
+  dlFecharAvisos();
+
+  // part of the mixed sale returned: the beans, R$ 8,50 back from the drawer
+  ASSERT_TRUE(waitUntil([&] { return vendas->lista() && vendas->lista()->isVisible(); }));
+  ASSERT_TRUE(abrirVenda(vendaMista));
+  QTest::qWait(300);
+  dlPressionar(dlBotao(vendas->detalhe(), QStringLiteral("Estornar / Devolução")));
+  ModalDevolucaoVenda* devolucao = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (devolucao = dlModal<ModalDevolucaoVenda>()) != nullptr; }));
+  QTest::qWait(200);
+  dlPressionar(devolucao->findChild<QPushButton*>("modoParcial"));
+  // only the beans: each line's box set as wanted, by the keyboard
+  int linhas = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    linhas = 0;
+    for (QCheckBox* c : devolucao->findChildren<QCheckBox*>())
+      if (c->isVisible() && c->parentWidget()->objectName() == QLatin1String("devolucaoLinha")) ++linhas;
+    return linhas == 2;
+  })) << dlTextosVisiveis().toStdString();
+  {
+    // paid partly by Pix, the refund is offered by Pix: the cashier takes it from the drawer instead
+    auto* forma = devolucao->findChild<AppDropdown*>("devolucaoForma");
+    ASSERT_NE(forma, nullptr);
+    auto* combo = forma->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentData().toString(), QStringLiteral("PIX"));
+    combo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(combo, Qt::Key_Up);
+    QTest::qWait(100);
+    EXPECT_EQ(devolucao->selecao().formaReembolso(), QStringLiteral("DINHEIRO"));
+    auto* caixaDaDevolucao = devolucao->findChild<QCheckBox*>("devolucaoCaixa");
+    ASSERT_NE(caixaDaDevolucao, nullptr);
+    EXPECT_EQ(caixaDaDevolucao->text(), QStringLiteral("Registrar saída/estorno no Caixa #SESSAO-0001 Aberto"));
+    if (!caixaDaDevolucao->isChecked()) {
+      caixaDaDevolucao->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(caixaDaDevolucao, Qt::Key_Space);
+      QTest::qWait(50);
+    }
+    EXPECT_TRUE(devolucao->selecao().devolverAoCaixa());
+  }
+  for (QCheckBox* c : devolucao->findChildren<QCheckBox*>()) {
+    if (!c->isVisible() || c->parentWidget()->objectName() != QLatin1String("devolucaoLinha")) continue;
+    bool feijao = false;
+    for (QLabel* l : c->parentWidget()->findChildren<QLabel*>())
+      if (l->text().contains(QStringLiteral("Feijão"))) feijao = true;
+    if (c->isChecked() == feijao) continue;
+    c->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(c, Qt::Key_Space);
+    QTest::qWait(50);
+  }
+  QTest::qWait(100);
+  dlPressionar(devolucao->findChild<AppButton*>("devolucaoConfirmar"));
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM devolucoes_venda") == 1; }, 10000))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT valor_total_centavos FROM devolucoes_venda"), 850);
+  EXPECT_EQ(dlValor("SELECT is_total FROM devolucoes_venda"), 0);
+  EXPECT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {vendaMista}), QStringLiteral("FINALIZADA"));
+  EXPECT_EQ(estoque("1006"), estoqueFeijao);
+  EXPECT_EQ(dlTexto("SELECT status_reembolso FROM devolucoes_venda"), QStringLiteral("CONCLUIDO"));
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 15200);
+  dlTeclar(Qt::Key_Escape);
+  QTest::qWait(200);
+  dlFecharAvisos();
+
+  // ---- back at the counter: the closing, counted with one R$ 2 note more than expected
+  reativar();
+  QWidget* irPdv = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (irPdv = visivel("headerPdv")) != nullptr; }));
+  QTest::mouseClick(irPdv, Qt::LeftButton, {}, irPdv->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); },
+                        20000));
+  tela = layout->telaPdv();
+  QTest::qWait(300);
+  dlFecharAvisos();
+  reativar();
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F11);
+  ASSERT_TRUE(waitUntil([] { return dlModal<PdvResumoCaixaDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
+  QTest::qWait(300);
+  dlTeclar(Qt::Key_F10);
+  PdvFechamentoCaixaDialog* fechamento = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (fechamento = dlModal<PdvFechamentoCaixaDialog>()) != nullptr; }));
+  EXPECT_EQ(fechamento->textoEsperado(), QStringLiteral("R$ 152,00"));
+  dlPressionar(fechamento->botaoPreencher());
+  EXPECT_EQ(fechamento->contadoCentavos(), 15200);
+  // one R$ 2 note more: its "+" button, the seventh of the notes
+  QList<QPushButton*> mais;
+  for (QPushButton* b : fechamento->findChildren<QPushButton*>())
+    if (b->toolTip() == QLatin1String("Aumentar quantidade")) mais << b;
+  ASSERT_EQ(mais.size(), 12);
+  dlPressionar(mais.at(PdvFechamentoCaixaDialog::kNotas - 1));
+  EXPECT_EQ(fechamento->contadoCentavos(), 15400);
+  fechamento->campoMotivo()->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_Return);  // no reason: asked for it
+  QTest::qWait(200);
+  EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Informe o motivo da diferença"))) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'"), 1);
+  for (int i = 0; i < 3 && QApplication::activeModalWidget() && dlModal<PdvFechamentoCaixaDialog>() != fechamento;
+       ++i) {
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);  // the question, not the closing
+    QTest::qWait(80);
+  }
+  ASSERT_TRUE(waitUntil([&] { return dlModal<PdvFechamentoCaixaDialog>() == fechamento; }));
+  fechamento->campoMotivo()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Nota de troco esquecida"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'FECHADO'") == 1; }))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas"), 15200);
+  EXPECT_EQ(dlValor("SELECT valor_fechamento_informado_centavos FROM caixas"), 15400);
+  EXPECT_EQ(dlValor("SELECT diferenca_centavos FROM caixas"), 200);
+  EXPECT_EQ(dlTexto("SELECT observacao FROM caixas"), QStringLiteral("Nota de troco esquecida"));
+  EXPECT_EQ(dlValor("SELECT total_pix_centavos FROM caixas"), 1000);
+  EXPECT_EQ(dlValor("SELECT devolucoes_centavos FROM caixas"), 1250 + 850);  // the cancelled sale's cash and the return
+  dlFecharAvisos();
+
+  host.window.close();
+  QTest::qWait(50);
+  DatabaseHelper::instance().close();
+}
