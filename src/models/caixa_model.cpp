@@ -88,6 +88,7 @@ CaixaModel CaixaModel::fromMap(const QVariantMap& m, const QList<TotalFormaPagam
   c.diaOperacionalId = cxTextoOu(m, {"dia_operacional_id"});
   c.filialId = cxTextoOu(m, {"filial_id"});
   c.usuarioId = cxTextoOu(m, {"usuario_id", "user_id"});
+  c.terminalId = cxTextoOu(m, {"terminal_id"});
   c.numeroSessao = cxTextoOu(m, {"numero_sessao", "session_number"});
   c.dataAbertura = cxDataEstrita(m, {"data_abertura", "data_hora_abertura", "opened_at"});
   if (!c.dataAbertura.isValid()) c.dataAbertura = QDateTime::currentDateTime();
@@ -136,6 +137,7 @@ QVariantMap CaixaModel::toMap() const {
       {QStringLiteral("dia_operacional_id"), cxOpt(diaOperacionalId)},
       {QStringLiteral("filial_id"), cxOpt(filialId)},
       {QStringLiteral("usuario_id"), cxOpt(usuarioId)},
+      {QStringLiteral("terminal_id"), cxOpt(terminalId)},
       {QStringLiteral("numero_sessao"), cxOpt(numeroSessao)},
       {QStringLiteral("data_abertura"), DateFormatter::toIsoString(dataAbertura)},
       {QStringLiteral("data_fechamento"), cxDataOuNulo(dataFechamento)},

@@ -1,7 +1,9 @@
 #include "providers/caixa_provider.h"
 
+#include "core/database/database_helper.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 #include <QMetaObject>
@@ -11,9 +13,24 @@ QString semPrefixoExcecao(QString texto) { return texto.remove(QStringLiteral("E
 }  // namespace
 
 CaixaProvider::CaixaProvider(std::shared_ptr<Database> database, OutboxPort* outbox, QObject* parent)
-    : AppStateHolder(parent), repo_(std::move(database), outbox ? *outbox : SyncOutboxPort::padrao()) {}
+    : AppStateHolder(parent),
+      database_(database),
+      repo_(std::move(database), outbox ? *outbox : SyncOutboxPort::padrao()) {}
 
 CaixaProvider::~CaixaProvider() = default;
+
+std::optional<QString> CaixaProvider::terminal() {
+  if (terminal_) return terminal_;
+  try {
+    const QString id =
+        DispositivoLocal::obterOuCriar(database_ ? database_ : DatabaseHelper::instance().database());
+    if (!id.isEmpty()) terminal_ = id;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Não foi possível identificar este terminal para o caixa: ") +
+              QString::fromUtf8(e.what()));
+  }
+  return terminal_;
+}
 
 void CaixaProvider::iniciar() {
   erro_.reset();
@@ -37,7 +54,7 @@ void CaixaProvider::carregarCaixaAberto() {
   iniciar();
   try {
     diaOperacionalAtual_ = repo_.dias().getDiaOperacionalAberto();
-    caixaAtual_ = repo_.getCaixaAberto(filialId_);
+    caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal());
     if (!caixaAtual_) {
       movimentacoes_.clear();
       totaisPorForma_.clear();
@@ -46,7 +63,7 @@ void CaixaProvider::carregarCaixaAberto() {
       if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
         diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
       repo_.recalcularTotaisCaixa(caixaAtual_->id);
-      caixaAtual_ = repo_.getCaixaAberto(filialId_);
+      caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal());
       if (caixaAtual_) {
         movimentacoes_ = repo_.getMovimentacoes(caixaAtual_->id);
         totaisPorForma_ = repo_.getTotaisPorFormaPagamento(caixaAtual_->id);
@@ -65,7 +82,7 @@ bool CaixaProvider::abrirCaixa(qint64 valorAberturaCentavos, const std::optional
   try {
     const std::optional<QString> diaId =
         diaOperacionalAtual_ ? std::optional<QString>(diaOperacionalAtual_->id) : std::nullopt;
-    caixaAtual_ = repo_.abrirCaixa(valorAberturaCentavos, diaId, filialId_, observacao, usuarioId);
+    caixaAtual_ = repo_.abrirCaixa(valorAberturaCentavos, diaId, filialId_, observacao, usuarioId, terminal());
     movimentacoes_.clear();
     totaisPorForma_.clear();
     dinheiroEsperadoCentavos_ = valorAberturaCentavos;
