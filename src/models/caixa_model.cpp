@@ -132,12 +132,11 @@ CaixaModel CaixaModel::fromMap(const QVariantMap& m, const QList<TotalFormaPagam
 
 QVariantMap CaixaModel::toMap() const {
   // QVariantMap orders its keys itself; the order of the row does not matter to the writers.
-  return {
+  QVariantMap m = {
       {QStringLiteral("id"), id},
       {QStringLiteral("dia_operacional_id"), cxOpt(diaOperacionalId)},
       {QStringLiteral("filial_id"), cxOpt(filialId)},
       {QStringLiteral("usuario_id"), cxOpt(usuarioId)},
-      {QStringLiteral("terminal_id"), cxOpt(terminalId)},
       {QStringLiteral("numero_sessao"), cxOpt(numeroSessao)},
       {QStringLiteral("data_abertura"), DateFormatter::toIsoString(dataAbertura)},
       {QStringLiteral("data_fechamento"), cxDataOuNulo(dataFechamento)},
@@ -166,6 +165,9 @@ QVariantMap CaixaModel::toMap() const {
       {QStringLiteral("extensao_minutos"), extensaoMinutos},
       {QStringLiteral("novo_fim_previsto"), cxDataOuNulo(novoFimPrevisto)},
   };
+  // only a session that names its terminal writes the column
+  if (terminalId) m.insert(QStringLiteral("terminal_id"), *terminalId);
+  return m;
 }
 
 qint64 CaixaModel::totalDinheiroFisicoCentavos() const {
