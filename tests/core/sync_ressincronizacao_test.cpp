@@ -278,8 +278,9 @@ TEST_F(SyncRessincronizacaoTest, EmptiesTheBusinessTablesAndReloadsTheCompanyWit
             QStringList());
 }
 
-// The tables the clear keeps (cash sessions and movements among them) hold rows the server has:
-// after the clear they are never sent again as this terminal's new rows.
+// The tables the clear keeps (cash sessions, cash and stock movements among them) hold rows the
+// server has: the stock history survives the clear, and none of it is sent again as this
+// terminal's new rows.
 TEST_F(SyncRessincronizacaoTest, KeptRowsAreNotSentAgainAfterTheClear) {
   TerminalResync& a = terminal("a");
   vendaEmpurrada(a);
@@ -305,10 +306,17 @@ TEST_F(SyncRessincronizacaoTest, KeptRowsAreNotSentAgainAfterTheClear) {
   suprimento(b, 300);
   empurrarTudo(b);
   const qint64 noServidor = servidor_->mudancas(a.sync->tenantId()).size();
+  const QString historicoSql = "SELECT id, produto_id, quantidade FROM movimentacoes_estoque ORDER BY id";
+  const QStringList historicoEstoque = linhas(b, historicoSql);
+  ASSERT_FALSE(historicoEstoque.isEmpty());
 
   b.sync->limparERessincronizarPorCnpj();
+  // the stock history stays
+  EXPECT_EQ(linhas(b, historicoSql), historicoEstoque);
   b.sync->assegurarTodasTabelasLocaisEnfileiradas(*b.db);
-  EXPECT_EQ(linhas(b, "SELECT entity, entity_id FROM sync_outbox WHERE entity IN ('caixas', 'movimentacoes_caixa')"),
+  EXPECT_EQ(linhas(b,
+                   "SELECT entity, entity_id FROM sync_outbox WHERE entity IN ('caixas', 'movimentacoes_caixa', "
+                   "'movimentacoes_estoque')"),
             QStringList());
   empurrarTudo(b);
   QStringList reenviadas;
@@ -317,6 +325,7 @@ TEST_F(SyncRessincronizacaoTest, KeptRowsAreNotSentAgainAfterTheClear) {
     reenviadas << log.at(i).toMap().value("entity").toString() + ":" + log.at(i).toMap().value("entity_id").toString();
   EXPECT_FALSE(reenviadas.join(',').contains("movimentacoes_caixa")) << reenviadas.join(',').toStdString();
   EXPECT_FALSE(reenviadas.join(',').contains("caixas:")) << reenviadas.join(',').toStdString();
+  EXPECT_FALSE(reenviadas.join(',').contains("movimentacoes_estoque")) << reenviadas.join(',').toStdString();
 }
 
 TEST_F(SyncRessincronizacaoTest, UnsentChangesRefuseItAndKeepEverythingUntilTheirLossIsConfirmed) {

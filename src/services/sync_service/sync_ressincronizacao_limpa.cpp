@@ -2,6 +2,7 @@
 // in one transaction, the pull cursor back at 0, the default customer ensured, then the legacy
 // full load (one cycle when it fails). Unsent local changes refuse it, as they refuse a company
 // switch: a sale not yet on the server would otherwise be lost.
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QSet>
 #include <QThread>
@@ -35,11 +36,20 @@ QString mensagemRessincronizacaoRecusada(qint64 quantidade) {
              "ou confirme o descarte dessas alterações.");
 }
 
+// The received-event mark of a kept row: a digest, since the servers keep event ids to 64 characters.
+QString eventoMantido(const QString& tabela, const QString& id) {
+  return QStringLiteral("ressinc:") +
+         QString::fromLatin1(
+             QCryptographicHash::hash((tabela + QLatin1Char(':') + id).toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 // How long a cycle already running may keep the clean resynchronisation waiting.
 constexpr auto kEsperaCiclo = std::chrono::seconds(120);
 
 }  // namespace
 
+// The stock movements stay: they are the history the server already holds, and the load that
+// follows brings the stock they add up to, not the movements.
 const QStringList& SyncService::tabelasRessincronizacao() {
   static const QStringList t = {QStringLiteral("ordem_servico_itens"),
                                 QStringLiteral("ordens_servico"),
@@ -48,7 +58,6 @@ const QStringList& SyncService::tabelasRessincronizacao() {
                                 QStringLiteral("venda_itens"),
                                 QStringLiteral("venda_pagamentos"),
                                 QStringLiteral("produto_embalagens"),
-                                QStringLiteral("movimentacoes_estoque"),
                                 QStringLiteral("contas_receber"),
                                 QStringLiteral("vendas"),
                                 QStringLiteral("produtos"),
@@ -173,7 +182,7 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
               const QString id = r.value(QStringLiteral("chave")).toString().trimmed();
               if (id.isEmpty()) continue;
               tx.insert(QStringLiteral("sync_processed_events"),
-                        {{QStringLiteral("event_id"), QStringLiteral("ressincronizacao:%1:%2").arg(tabela, id)},
+                        {{QStringLiteral("event_id"), eventoMantido(tabela, id)},
                          {QStringLiteral("entity"), tabela},
                          {QStringLiteral("entity_id"), id},
                          {QStringLiteral("operation"), QStringLiteral("RESSINCRONIZACAO")},
