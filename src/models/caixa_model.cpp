@@ -88,6 +88,7 @@ CaixaModel CaixaModel::fromMap(const QVariantMap& m, const QList<TotalFormaPagam
   c.diaOperacionalId = cxTextoOu(m, {"dia_operacional_id"});
   c.filialId = cxTextoOu(m, {"filial_id"});
   c.usuarioId = cxTextoOu(m, {"usuario_id", "user_id"});
+  c.terminalId = cxTextoOu(m, {"terminal_id"});
   c.numeroSessao = cxTextoOu(m, {"numero_sessao", "session_number"});
   c.dataAbertura = cxDataEstrita(m, {"data_abertura", "data_hora_abertura", "opened_at"});
   if (!c.dataAbertura.isValid()) c.dataAbertura = QDateTime::currentDateTime();
@@ -131,7 +132,7 @@ CaixaModel CaixaModel::fromMap(const QVariantMap& m, const QList<TotalFormaPagam
 
 QVariantMap CaixaModel::toMap() const {
   // QVariantMap orders its keys itself; the order of the row does not matter to the writers.
-  return {
+  QVariantMap m = {
       {QStringLiteral("id"), id},
       {QStringLiteral("dia_operacional_id"), cxOpt(diaOperacionalId)},
       {QStringLiteral("filial_id"), cxOpt(filialId)},
@@ -164,6 +165,9 @@ QVariantMap CaixaModel::toMap() const {
       {QStringLiteral("extensao_minutos"), extensaoMinutos},
       {QStringLiteral("novo_fim_previsto"), cxDataOuNulo(novoFimPrevisto)},
   };
+  // only a session that names its terminal writes the column
+  if (terminalId) m.insert(QStringLiteral("terminal_id"), *terminalId);
+  return m;
 }
 
 qint64 CaixaModel::totalDinheiroFisicoCentavos() const {

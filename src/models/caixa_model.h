@@ -16,6 +16,7 @@ struct CaixaModel {
   std::optional<QString> diaOperacionalId;
   std::optional<QString> filialId;
   std::optional<QString> usuarioId;
+  std::optional<QString> terminalId;  // the installation whose drawer it is
   std::optional<QString> numeroSessao;
   QDateTime dataAbertura;
   QDateTime dataFechamento;  // invalid: not closed

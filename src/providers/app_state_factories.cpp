@@ -19,6 +19,7 @@
 #include "providers/venda_provider.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/impressao_service.h"
+#include "services/session/session_manager_service.h"
 #include "services/sync_service/produto_midia_sync_service.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -36,6 +37,11 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     etapas.baixarImagens = [] { ProdutoMidiaSyncService::instance().syncMissingProductImages(); };
     etapas.repararVendasSemItens = [] { SyncBootstrapService::instance().reconciliarVendasEItensSeNecessario(); };
     sync.definirEtapasExternas(std::move(etapas));
+    // the sessions and the connected-users monitor call the central server themselves: not
+    // while the synchronisation finds it out of reach
+    SessionManagerService::instance().sincronizacaoOffline = [] {
+      return SyncService::instance().status() == SyncStatusState::offline;
+    };
     sync.inicializar();
     return new SyncHolder(sync, parent);
   };

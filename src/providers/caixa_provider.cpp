@@ -1,8 +1,10 @@
 #include "providers/caixa_provider.h"
 
 #include "core/app_exception.h"
+#include "core/database/database_helper.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 #include <QMetaObject>
@@ -12,9 +14,24 @@ QString semPrefixoExcecao(QString texto) { return texto.remove(QStringLiteral("E
 }  // namespace
 
 CaixaProvider::CaixaProvider(std::shared_ptr<Database> database, OutboxPort* outbox, QObject* parent)
-    : AppStateHolder(parent), repo_(std::move(database), outbox ? *outbox : SyncOutboxPort::padrao()) {}
+    : AppStateHolder(parent),
+      database_(database),
+      repo_(std::move(database), outbox ? *outbox : SyncOutboxPort::padrao()) {}
 
 CaixaProvider::~CaixaProvider() = default;
+
+std::optional<QString> CaixaProvider::terminal() {
+  if (terminal_) return terminal_;
+  try {
+    const QString id =
+        DispositivoLocal::obterOuCriar(database_ ? database_ : DatabaseHelper::instance().database());
+    if (!id.isEmpty()) terminal_ = id;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Não foi possível identificar este terminal para o caixa: ") +
+              QString::fromUtf8(e.what()));
+  }
+  return terminal_;
+}
 
 void CaixaProvider::iniciar() {
   erro_.reset();
@@ -38,7 +55,7 @@ void CaixaProvider::carregarCaixaAberto() {
   iniciar();
   try {
     diaOperacionalAtual_ = repo_.dias().getDiaOperacionalAberto();
-    caixaAtual_ = repo_.getCaixaAberto(filialId_);
+    caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal());
     if (!caixaAtual_) {
       movimentacoes_.clear();
       totaisPorForma_.clear();
@@ -47,7 +64,7 @@ void CaixaProvider::carregarCaixaAberto() {
       if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
         diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
       repo_.recalcularTotaisCaixa(caixaAtual_->id);
-      caixaAtual_ = repo_.getCaixaAberto(filialId_);
+      caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal());
       if (caixaAtual_) {
         movimentacoes_ = repo_.getMovimentacoes(caixaAtual_->id);
         totaisPorForma_ = repo_.getTotaisPorFormaPagamento(caixaAtual_->id);
@@ -66,7 +83,7 @@ bool CaixaProvider::abrirCaixa(qint64 valorAberturaCentavos, const std::optional
   try {
     const std::optional<QString> diaId =
         diaOperacionalAtual_ ? std::optional<QString>(diaOperacionalAtual_->id) : std::nullopt;
-    caixaAtual_ = repo_.abrirCaixa(valorAberturaCentavos, diaId, filialId_, observacao, usuarioId);
+    caixaAtual_ = repo_.abrirCaixa(valorAberturaCentavos, diaId, filialId_, observacao, usuarioId, terminal());
     movimentacoes_.clear();
     totaisPorForma_.clear();
     dinheiroEsperadoCentavos_ = valorAberturaCentavos;

@@ -64,7 +64,11 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
   bool falhar(const QString& mensagem);
   bool movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const QString& motivo,
                   const std::optional<QString>& usuarioId);
+  // This installation's device id: the session looked up and opened is this terminal's.
+  std::optional<QString> terminal();
 
+  std::shared_ptr<Database> database_;
+  std::optional<QString> terminal_;
   CaixaRepository repo_;
   std::optional<CaixaModel> caixaAtual_;
   std::optional<DiaOperacionalModel> diaOperacionalAtual_;

@@ -9,6 +9,7 @@
 #include "services/dfe/dfe_manifesto_restart.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/receita_ws_service.h"
+#include "services/sync_service/sync_service.h"
 #include "services/terminal/terminal_impressao.h"
 
 namespace {
@@ -233,10 +234,18 @@ bool ConfiguracaoProvider::isEmpresaTeste() const {
   return names.contains(QStringLiteral("balcora testes")) || names.contains(QStringLiteral("empresa teste"));
 }
 
+bool ConfiguracaoProvider::terminalPareado() const {
+  const QString tenant = text("saas_tenant_id").trimmed();
+  return !text("saas_terminal_token").trimmed().isEmpty() && !SyncService::tenantProvisorio(tenant);
+}
+
 bool ConfiguracaoProvider::temEmpresaConfigurada() const {
   const QString d = digitos(cnpjCpf());
   const bool documento = d.size() == 11 || d.size() == 12 || d.size() == 14 || (!d.isEmpty() && allZeros(d));
-  return documento && (!razaoSocial().trimmed().isEmpty() || !nomeFantasia().trimmed().isEmpty());
+  // a terminal paired by code to a company the server keeps without a document has no CNPJ
+  // here, and is still that company's
+  return (documento || (d.isEmpty() && terminalPareado())) &&
+         (!razaoSocial().trimmed().isEmpty() || !nomeFantasia().trimmed().isEmpty());
 }
 
 QString ConfiguracaoProvider::impressoraNome() const {

@@ -59,6 +59,8 @@ class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes,
   bool isRestauranteModo() const { return tipoEstabelecimento() == QStringLiteral("RESTAURANTE"); }
   bool isEmpresaTeste() const;
   bool temEmpresaConfigurada() const;
+  // Paired with the central server (a terminal token and the server's company id).
+  bool terminalPareado() const;
 
   // printing, the current terminal first
   QString impressoraNome() const;

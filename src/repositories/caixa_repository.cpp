@@ -17,7 +17,7 @@ qint64 primeiraSoma(const DbRows& r) {
   return inteiroLeniente(r.first().value(QStringLiteral("total"))).value_or(0);
 }
 
-std::optional<QString> filialAparada(const std::optional<QString>& f) {
+std::optional<QString> textoAparado(const std::optional<QString>& f) {
   if (!f || f->trimmed().isEmpty()) return std::nullopt;
   return f->trimmed();
 }
@@ -42,11 +42,13 @@ std::shared_ptr<Database> CaixaRepository::db() const {
 
 CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::optional<QString>& diaOperacionalId,
                                        const std::optional<QString>& filialId, const std::optional<QString>& observacao,
-                                       const std::optional<QString>& usuarioId) const {
+                                       const std::optional<QString>& usuarioId,
+                                       const std::optional<QString>& terminalId) const {
   if (valorAberturaCentavos < 0)
     throw AppException(QStringLiteral("O valor de abertura de troco não pode ser negativo."));
   return db()->transaction([&](DatabaseTransaction& tx) {
-    if (auto aberto = getCaixaAberto(filialId, &tx))
+    const auto terminal = textoAparado(terminalId);
+    if (auto aberto = getCaixaAberto(filialId, terminal, &tx))
       throw AppException(QStringLiteral("Já existe uma sessão de caixa aberta no sistema (#") + aberto->rotulo() +
                          QStringLiteral(")."));
     QString diaId = diaOperacionalId.value_or(QString());
@@ -58,7 +60,8 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
     c.id = UuidUtil::v7();
     c.dataAbertura = QDateTime::currentDateTime();
     c.diaOperacionalId = diaId;
-    c.filialId = filialAparada(filialId);
+    c.filialId = textoAparado(filialId);
+    c.terminalId = terminal;
     c.numeroSessao = QStringLiteral("SESSAO-") + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
     c.observacao = observacao;
     c.status = CaixaModel::kAberto;
@@ -73,14 +76,26 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
 }
 
 std::optional<CaixaModel> CaixaRepository::getCaixaAberto(const std::optional<QString>& filialId,
+                                                          const std::optional<QString>& terminalId,
                                                           DatabaseExecutor* txn) const {
   auto keep = txn ? nullptr : db();
   DatabaseExecutor& ex = txn ? *txn : *keep;
-  const auto filial = filialAparada(filialId);
+  const auto filial = textoAparado(filialId);
+  const auto terminal = textoAparado(terminalId);
+  QString condicoes;
+  QVariantList args;
+  if (filial) {
+    condicoes += QStringLiteral(" AND filial_id = ?");
+    args << *filial;
+  }
+  if (terminal) {
+    condicoes += QStringLiteral(" AND (terminal_id = ? OR terminal_id IS NULL OR terminal_id = '')");
+    args << *terminal;
+  }
   const DbRows r = ex.rawQuery(QStringLiteral("SELECT * FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA')%1 "
                                               "ORDER BY data_abertura DESC LIMIT 1")
-                                   .arg(filial ? QStringLiteral(" AND filial_id = ?") : QString()),
-                               filial ? QVariantList{*filial} : QVariantList{});
+                                   .arg(condicoes),
+                               args);
   if (r.isEmpty()) return std::nullopt;
   const QString id = r.first().value(QStringLiteral("id")).toString();
   return CaixaModel::fromMap(r.first(), getTotaisPorFormaPagamento(id, &ex));

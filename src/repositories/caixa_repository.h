@@ -31,11 +31,22 @@ class CaixaRepository {
   // database: none for the process-wide one.
   CaixaRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
 
+  // `terminalId`: the installation the session belongs to; another terminal's open session does
+  // not stop it.
   CaixaModel abrirCaixa(qint64 valorAberturaCentavos, const std::optional<QString>& diaOperacionalId,
                         const std::optional<QString>& filialId, const std::optional<QString>& observacao,
-                        const std::optional<QString>& usuarioId) const;
-  std::optional<CaixaModel> getCaixaAberto(const std::optional<QString>& filialId = std::nullopt,
+                        const std::optional<QString>& usuarioId,
+                        const std::optional<QString>& terminalId = std::nullopt) const;
+  // The open session of the store and, when `terminalId` is given, of that terminal: its own
+  // sessions and those that name no terminal (opened here before sessions carried one; a pulled
+  // session always names its origin). Without a terminal: any terminal's.
+  std::optional<CaixaModel> getCaixaAberto(const std::optional<QString>& filialId,
+                                           const std::optional<QString>& terminalId,
                                            DatabaseExecutor* txn = nullptr) const;
+  std::optional<CaixaModel> getCaixaAberto(const std::optional<QString>& filialId = std::nullopt,
+                                           DatabaseExecutor* txn = nullptr) const {
+    return getCaixaAberto(filialId, std::nullopt, txn);
+  }
   QList<TotalFormaPagamentoModel> getTotaisPorFormaPagamento(const QString& caixaId,
                                                              DatabaseExecutor* txn = nullptr) const;
   qint64 calcularDinheiroEsperado(const QString& caixaId, DatabaseExecutor* txn = nullptr) const;

@@ -7,6 +7,7 @@
 #include "providers/shell_holder_roles.h"
 #include "providers/sync_holder.h"
 #include "screens/shell/pdv_app.h"
+#include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_service.h"
 #include "services/update/system_update_service.h"
 
@@ -74,6 +75,11 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   EXPECT_EQ(&registry.as<SyncHolder>(HolderId::syncService)->service(), &SyncService::instance());
   EXPECT_EQ(SyncService::instance().parent(), nullptr);
   EXPECT_NE(registry.as<SincronizacaoCompleta>(HolderId::syncService), nullptr);
+  // the sessions (and through them the connected-users monitor) follow the synchronisation's view
+  // of the server: asked, the hook reads the service's status
+  ASSERT_TRUE(SessionManagerService::instance().sincronizacaoOffline);
+  EXPECT_EQ(SessionManagerService::instance().sincronizacaoOffline(),
+            SyncService::instance().status() == SyncStatusState::offline);
   EXPECT_NE(registry.get(HolderId::usuario), nullptr);                                // the users feature has landed
   EXPECT_NE(registry.as<CarrinhoPdv>(HolderId::pdv), nullptr);                        // the counter's cart has landed
   EXPECT_NE(registry.as<GaranteFormasPagamento>(HolderId::formaPagamento), nullptr);  // and the payment methods

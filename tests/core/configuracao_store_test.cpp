@@ -126,6 +126,27 @@ TEST_F(ConfigStore, StoredRealCnpjCannotBeReplaced) {
   EXPECT_EQ(repo_->get(QStringLiteral("cnpj_cpf")), QStringLiteral("45997418000153"));
 }
 
+// A terminal paired by code to a company the server keeps without a CNPJ holds that company
+// after a restart; without the pairing, a company without a document is none.
+TEST_F(ConfigStore, APairedCompanyWithoutADocumentIsTheConfiguredCompany) {
+  repo_->set(QStringLiteral("cnpj_cpf"), QString());
+  repo_->set(QStringLiteral("razao_social"), QStringLiteral("Mercado Sem Documento"));
+  auto p = loaded();
+  EXPECT_FALSE(p->temEmpresaConfigurada());
+  EXPECT_FALSE(p->terminalPareado());
+  repo_->set(QStringLiteral("saas_tenant_id"), QStringLiteral("TENANT-EMP-PAR"));
+  repo_->set(QStringLiteral("saas_terminal_token"), QStringLiteral("token-do-terminal-pareado"));
+  p = loaded();
+  EXPECT_TRUE(p->terminalPareado());
+  EXPECT_TRUE(p->temEmpresaConfigurada());
+  // a provisional tenant is not a pairing, and a name is still required
+  repo_->set(QStringLiteral("saas_tenant_id"), QStringLiteral("empresa-principal"));
+  EXPECT_FALSE(loaded()->temEmpresaConfigurada());
+  repo_->set(QStringLiteral("saas_tenant_id"), QStringLiteral("TENANT-EMP-PAR"));
+  repo_->set(QStringLiteral("razao_social"), QString());
+  EXPECT_FALSE(loaded()->temEmpresaConfigurada());
+}
+
 // A CNPJ with letters is compared with its letters: another company that shares its
 // digits does not replace it, the same CNPJ typed in lower case does.
 TEST_F(ConfigStore, StoredCnpjWithLettersIsComparedWithItsLetters) {

@@ -203,6 +203,43 @@ TEST_F(SyncBootstrapEscritaTest, LoadedRowsAreNeverQueuedBackByTheScanOfLocalTab
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = 'c-local'"), 1);
 }
 
+// A loaded row is the server's: the columns its mapping does not name keep the server's values
+// (never the column's default), this terminal's sync state is its own, and a seeded row this
+// terminal had queued before the load is not sent over the server's afterwards.
+TEST_F(SyncBootstrapEscritaTest, LoadedRowsKeepTheServersValuesAndDropTheStaleLocalEntries) {
+  const QString credito = QStringLiteral("01a044a3-92fd-7cba-b24a-5e5f79b510ab");
+  db_->execute("DELETE FROM sync_outbox");
+  SyncService sync(db_);
+  sync.assegurarTodasTabelasLocaisEnfileiradas(*db_);
+  ASSERT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'formas_pagamento' AND entity_id = ?", {credito}),
+            1);
+
+  gravar("formas_pagamento",
+         itensJson(R"([{"id":"01a044a3-92fd-7cba-b24a-5e5f79b510ab","name":"Cartão de Crédito",
+                        "type":"CARTAO_CREDITO","dias_recebimento":45,"empresa_id":"TENANT-X",
+                        "criado_em":"2025-05-05T10:00:00.000Z","sync_status":"PENDING"}])"));
+  const QVariantMap fp = linha("SELECT * FROM formas_pagamento WHERE id = ?", {credito});
+  EXPECT_EQ(fp.value("dias_recebimento").toInt(), 45);
+  EXPECT_EQ(fp.value("empresa_id"), "TENANT-X");
+  EXPECT_EQ(fp.value("criado_em"), "2025-05-05T10:00:00.000Z");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ?", {credito}), 0);
+  sync.assegurarTodasTabelasLocaisEnfileiradas(*db_);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ?", {credito}), 0);
+
+  gravar("vendas", itensJson(R"([{"id":"v-col","numero_venda":"000777","total_centavos":900,
+                                   "empresa_id":"TENANT-X","filial_id":"filial-matriz","armazem_id":"arm-1",
+                                   "pagamentos":[{"id":"vp-col","valor_centavos":900,
+                                                  "valor_liquido_centavos":873}]}])"));
+  const QVariantMap v = linha("SELECT * FROM vendas WHERE id = 'v-col'");
+  EXPECT_EQ(v.value("empresa_id").toString(), "TENANT-X");
+  EXPECT_EQ(v.value("filial_id").toString(), "filial-matriz");
+  EXPECT_EQ(v.value("armazem_id").toString(), "arm-1");
+  EXPECT_EQ(linha("SELECT valor_liquido_centavos FROM venda_pagamentos WHERE id = 'vp-col'")
+                .value("valor_liquido_centavos")
+                .toLongLong(),
+            873);
+}
+
 TEST_F(SyncBootstrapEscritaTest, UsersGetAnArgon2idHashAndTakeOverTheLocalUserOfTheirLogin) {
   const QString hashLocal = PasswordSecurityService::instance().hashPassword("local-1");
   db_->insert("usuarios", {{"id", "u-local"},

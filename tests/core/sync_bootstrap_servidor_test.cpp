@@ -276,6 +276,46 @@ TEST_F(SyncBootstrapServidorTest, AFreshFileBootstrappedFromTheServerHoldsThePus
   EXPECT_EQ(login.executar("gerente", "senha-errada", ctx).tipo, LoginFlowService::Tipo::recusado);
 }
 
+// The first load carries the movements too: a terminal that joins later holds every stock and
+// cash movement, and its stock, already the server's, is not moved by them again.
+TEST_F(SyncBootstrapServidorTest, TheFirstLoadCarriesStockAndCashMovementsWithoutMovingTheStockAgain) {
+  TerminalBoot& a = terminal("a");
+  QString produtoId;
+  vendaEmpurrada(a, &produtoId);
+  CaixaRepository caixas(a.db, *a.fila);
+  MovimentacaoCaixaModel m;
+  m.id = UuidUtil::v7();
+  m.caixaId = caixas.getCaixaAberto()->id;
+  m.tipo = TipoMovimentacaoCaixa::SUPRIMENTO;
+  m.valorCentavos = 1500;
+  m.descricao = "Troco extra";
+  caixas.addMovimentacao(m);
+  empurrarTudo(a);
+  ASSERT_GT(contar(a, "SELECT COUNT(*) FROM movimentacoes_estoque"), 0);
+
+  TerminalBoot& b = terminal("b");
+  const QVariantMap resumo = bootstrap(b);
+  ASSERT_GT(resumo.value("initial_cursor").toLongLong(), 0);
+  for (const char* sql : {"SELECT id, produto_id, tipo, quantidade FROM movimentacoes_estoque ORDER BY id",
+                          "SELECT id, caixa_id, tipo, valor_centavos FROM movimentacoes_caixa ORDER BY id"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_FALSE(linhas(a, sql).isEmpty());
+    EXPECT_EQ(linhas(b, sql), linhas(a, sql));
+  }
+  const QString estoqueSql = "SELECT estoque FROM produtos WHERE id = '" + produtoId + "'";
+  EXPECT_EQ(linhas(b, estoqueSql), linhas(a, estoqueSql));
+  // the pull from the summary's cursor finds nothing to move again
+  ConfiguracaoRepository(b.db).set("last_server_cursor", resumo.value("initial_cursor").toString());
+  relogio_.advanceSecs(600);
+  ASSERT_TRUE(b.sync->executarPull()) << b.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(linhas(b, estoqueSql), linhas(a, estoqueSql));
+  // and none of it goes back
+  b.sync->assegurarTodasTabelasLocaisEnfileiradas(*b.db);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('movimentacoes_estoque', "
+                      "'movimentacoes_caixa')"),
+            0);
+}
+
 TEST_F(SyncBootstrapServidorTest, ABatchThatDoesNotComeBackIsNothingAndWritesNothing) {
   TerminalBoot& a = terminal("a");
   auto& b = SyncBootstrapService::instance();

@@ -202,12 +202,14 @@ TEST_F(SyncCicloTest, TheCycleReturnsInterruptedEntriesToTheQueueKeepingTheirAtt
   EXPECT_EQ(erro.value("attempts").toInt(), 2);
   EXPECT_EQ(entrada("conflito").value("status"), "CONFLICT");
 
-  // only the operator's reprocess starts them again at once, CONFLICT included
+  // only the operator's reprocess starts them again at once; a conflict, an edit the pull already
+  // superseded, is never sent again (it would win on the server over the change taken here)
   sync_->reprocessarTodasPendencias();
   sync_->aguardarCiclo();
-  for (const char* id : {"enviando", "com-erro", "conflito"}) {
+  for (const char* id : {"enviando", "com-erro"}) {
     EXPECT_EQ(entrada(id).value("status"), "SYNCED") << id;
   }
+  EXPECT_EQ(entrada("conflito").value("status"), "CONFLICT");
 }
 
 TEST_F(SyncCicloTest, ServerCountsAreTakenKeptOrReplacedByTheLocalOnesByTheAnswer) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
@@ -29,6 +30,7 @@
 #include "models/categoria_model.h"
 #include "models/cliente_model.h"
 #include "models/produto_model.h"
+#include "providers/caixa_provider.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/cliente_repository.h"
@@ -283,6 +285,125 @@ TEST_F(SyncPullTest, AFailedReplyLeavesTheCursorAndTheNextPullAppliesThePage) {
   for (int i = 0; i < 10; ++i) breaker_.recordFailure();
   EXPECT_FALSE(b.sync->executarPull());
   EXPECT_TRUE(b.sync->logs().last().contains("Circuit Breaker ABERTO"));
+}
+
+// Two windows of one company paired by code from their login screens, before the service
+// loaded its context: each must register its own device, so that the second pairing does not
+// take the first one's registration. A refusal of the terminal's credentials is then shown
+// and kept in the audit log, and cleared once the server accepts it again.
+TEST_F(SyncPullTest, WindowsPairedByCodeKeepTheirOwnDevicesAndARefusalIsShownAndLogged) {
+  servidor_->cadastrarEmpresa({{"id", "TENANT-EMP-PAR"},
+                               {"nome", "Mercado Par"},
+                               {"empresa_token", "c0d1g0-da-empresa-par"},
+                               {"dados", QVariantMap{{"razao_social", "Mercado Par Ltda"}}},
+                               {"filiais", QVariantList{QVariantMap{{"id", "LOJA-1"},
+                                                                    {"nome", "Loja 1"},
+                                                                    {"filial_token", "c0d1g0-da-filial-par"},
+                                                                    {"dados", QVariantMap{}}}}}});
+  auto janela = [&](const QString& nome) {
+    auto t = std::make_unique<Terminal>();
+    t->arquivo = dir_.filePath(nome + ".db");
+    t->prefs = dir_.filePath("prefs-" + nome);
+    t->db = BancoModelo::abrirTerminal(t->arquivo, t->prefs, servidor_->baseUrl());
+    t->sync = std::make_unique<SyncService>(t->db);
+    SyncService::TemposLimite tempos;
+    tempos.pushMs = tempos.pullMs = tempos.pareamentoMs = tempos.saudeMs = 3000;
+    t->sync->definirTemposLimite(tempos);
+    t->sync->usarCircuitBreaker(&breaker_);
+    EXPECT_TRUE(t->sync->vincularTerminal("c0d1g0-da-empresa-par", "")) << t->sync->logs().join('\n').toStdString();
+    terminais_.push_back(std::move(t));
+    return terminais_.back().get();
+  };
+  Terminal* a = janela("a");
+  Terminal* b = janela("b");
+  QStringList devices;
+  for (const QVariant& t : servidor_->terminais("TENANT-EMP-PAR")) devices << t.toMap().value("device_id").toString();
+  ASSERT_EQ(devices.size(), 2) << devices.join(',').toStdString();
+  for (const QString& d : devices) EXPECT_TRUE(DispositivoLocal::ehUuid(d)) << d.toStdString();
+  EXPECT_TRUE(devices.contains(a->sync->deviceId()));
+  EXPECT_TRUE(devices.contains(b->sync->deviceId()));
+  // both keep pulling
+  relogio_.advanceSecs(600);
+  EXPECT_TRUE(a->sync->executarPull()) << a->sync->logs().join('\n').toStdString();
+  EXPECT_TRUE(b->sync->executarPull()) << b->sync->logs().join('\n').toStdString();
+  EXPECT_FALSE(a->sync->recusaAutorizacao());
+
+  auto errosNoLog = [](Terminal& t) {
+    return t.db->firstIntValue("SELECT COUNT(*) FROM sync_audit_log WHERE tipo = 'ERRO' AND descricao = "
+                               "'Terminal não autorizado'")
+        .value_or(-1);
+  };
+  const struct {
+    const char* rota;
+    int status;
+    const char* trecho;
+  } casos[] = {{"/api/sync/pull", 401, "HTTP 401"}, {"/api/sync/push", 403, "HTTP 403"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.rota);
+    servidor_->limparFalhas();
+    servidor_->definirFalha(c.rota, {c.status, "{\"sucesso\":false,\"message\":\"Token do terminal inválido.\"}",
+                                     "application/json"});
+    // something to send, so that the push asks too
+    a->sync->adicionarOutbox(*a->db, "categorias", UuidUtil::v7(), "INSERT", {{"nome", "Categoria recusada"}});
+    const qint64 antes = errosNoLog(*a);
+    relogio_.advanceSecs(600);
+    a->db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    a->sync->executarCiclo();
+    ASSERT_TRUE(a->sync->recusaAutorizacao());
+    EXPECT_TRUE(a->sync->recusaAutorizacao()->contains(c.trecho)) << a->sync->recusaAutorizacao()->toStdString();
+    EXPECT_EQ(a->sync->status(), SyncStatusState::error);
+    EXPECT_EQ(errosNoLog(*a), antes + 1);
+  }
+  servidor_->limparFalhas();
+  relogio_.advanceSecs(600);
+  a->db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  a->sync->executarCiclo();
+  EXPECT_FALSE(a->sync->recusaAutorizacao());
+  EXPECT_EQ(a->sync->status(), SyncStatusState::upToDate) << a->sync->logs().join('\n').toStdString();
+}
+
+// Two terminals of one store open their drawers; once each holds the other's session, each
+// still finds its own, through the repository and through the cash holder. A session that
+// arrives without naming its terminal is its sender's.
+TEST_F(SyncPullTest, EachTerminalKeepsItsOwnCashSessionOnceTheOtherOnesArrives) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  CaixaRepository caixasA(a.db, *a.fila);
+  CaixaRepository caixasB(b.db, *b.fila);
+  const QString loja = QStringLiteral("filial-matriz");
+  const CaixaModel sessaoA =
+      caixasA.abrirCaixa(10000, std::nullopt, loja, std::nullopt, std::nullopt, a.sync->deviceId());
+  QThread::msleep(20);  // b's is the newer one
+  const CaixaModel sessaoB =
+      caixasB.abrirCaixa(20000, std::nullopt, loja, std::nullopt, std::nullopt, b.sync->deviceId());
+  // an older sender's session names no terminal
+  QVariantMap antiga = sessaoB.toMap();
+  antiga.remove("terminal_id");
+  antiga["id"] = UuidUtil::v7();
+  antiga["status"] = "FECHADO";
+  b.sync->adicionarOutbox(*b.db, "caixas", antiga["id"].toString(), "INSERT", antiga);
+  for (Terminal* t : {&a, &b}) {
+    relogio_.advanceSecs(600);
+    ASSERT_TRUE(t->sync->executarPush()) << t->sync->logs().join('\n').toStdString();
+  }
+  for (Terminal* t : {&a, &b}) ASSERT_TRUE(puxarAteOFim(*t)) << t->sync->logs().join('\n').toStdString();
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'"), 2);
+  EXPECT_EQ(contar(a, "SELECT COUNT(*) FROM caixas WHERE id = ? AND terminal_id = ?",
+                   {antiga["id"], b.sync->deviceId()}),
+            1);
+
+  EXPECT_EQ(caixasA.getCaixaAberto(loja, a.sync->deviceId())->id, sessaoA.id);
+  EXPECT_EQ(caixasB.getCaixaAberto(loja, b.sync->deviceId())->id, sessaoB.id);
+  // a second drawer of its own is still refused
+  EXPECT_THROW(caixasA.abrirCaixa(500, std::nullopt, loja, std::nullopt, std::nullopt, a.sync->deviceId()),
+               AppException);
+  // the holder looks up this installation's, whichever store filter it has
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, a.prefs);
+  CaixaProvider holder(a.db, a.fila.get());
+  holder.carregarCaixaAberto();
+  ASSERT_TRUE(holder.caixaAtual());
+  EXPECT_EQ(holder.caixaAtual()->id, sessaoA.id);
+  EXPECT_EQ(holder.dinheiroEsperadoCentavos(), 10000);
 }
 
 // Two terminals edit one customer between synchronisations. a's change reaches the server

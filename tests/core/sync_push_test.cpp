@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
@@ -28,6 +29,7 @@
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_outbox_repository.h"
 #include "support/banco_modelo.h"
 
 namespace {
@@ -275,6 +277,59 @@ TEST_F(SyncPushTest, APoisonRowReachesTheDeadLettersAndStaysThereUntilTheOperato
   EXPECT_EQ(entrada("veneno").value("attempts").toInt(), 0);
   ASSERT_TRUE(sync_->executarPush());
   EXPECT_EQ(entrada("veneno").value("status"), "SYNCED");
+}
+
+// "Reprocessar todas" sends the dead letters again, and never an edit the pull superseded (a
+// conflict sent again would win on the server over the change this terminal already took).
+// Until then a dead letter counts among the unsent changes.
+TEST_F(SyncPushTest, ReprocessingAllReopensDeadLettersAndLeavesConflictsOut) {
+  registrar(*sync_);
+  db_->insert("sync_dead_letter", {{"id", "morta-1"},
+                                   {"event_id", "morta-1"},
+                                   {"entity", "clientes"},
+                                   {"entity_id", "cli-morto"},
+                                   {"operation", "UPDATE"},
+                                   {"payload", "{\"id\":\"cli-morto\",\"nome\":\"Dora\"}"},
+                                   {"attempts", 10},
+                                   {"failed_at", "2026-01-01T00:00:00.000Z"},
+                                   {"error_reason", "CPF inválido no servidor"}});
+  alterar("clientes", "cli-superado", "UPDATE", {{"id", "cli-superado"}, {"nome", "Edição perdida"}});
+  db_->execute("UPDATE sync_outbox SET status = 'CONFLICT', last_error = 'Superada' WHERE entity_id = "
+               "'cli-superado'");
+  sync_->atualizarContadorPendentes();
+  EXPECT_EQ(sync_->pendentes(), 1) << "the dead letter waits to be sent";
+
+  sync_->reprocessarTodasPendencias();
+  sync_->aguardarCiclo();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_dead_letter"), 0);
+  EXPECT_EQ(entrada("cli-morto").value("status"), "SYNCED") << sync_->logs().join('\n').toStdString();
+  EXPECT_EQ(entrada("cli-superado").value("status"), "CONFLICT");
+  QStringList enviados;
+  for (const QVariant& m : mudancas()) enviados << m.toMap().value("entity_id").toString();
+  EXPECT_TRUE(enviados.contains("cli-morto"));
+  EXPECT_FALSE(enviados.contains("cli-superado"));
+  EXPECT_EQ(sync_->pendentes(), 0);
+}
+
+// A terminal back from a day offline: its backlog leaves in one cycle, batch after batch, not
+// one batch per cycle; an entry the server refuses does not keep the cycle sending.
+TEST_F(SyncPushTest, ABacklogLeavesInOneCycleBatchAfterBatch) {
+  registrar(*sync_);
+  const int n = 5 * SyncOutboxRepository::kBatchSize + 37;
+  db_->transaction([&](DatabaseTransaction& tx) {
+    for (int i = 0; i < n; ++i) {
+      const QString id = QStringLiteral("fila-%1").arg(i, 4, 10, QLatin1Char('0'));
+      sync_->adicionarOutbox(tx, "clientes", id, "INSERT", {{"id", id}, {"nome", "Cliente " + id}});
+    }
+  });
+  servidor_->definirResultado("fila-0007", "ERROR", "recusado");
+  sync_->executarCiclo();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id LIKE 'fila-%' AND status = 'SYNCED'"), n - 1)
+      << sync_->logs().join('\n').toStdString();
+  EXPECT_EQ(entrada("fila-0007").value("status"), "ERROR");
+  int noServidor = 0;
+  for (const QVariant& m : mudancas()) noServidor += m.toMap().value("entity_id").toString().startsWith("fila-");
+  EXPECT_EQ(noServidor, n - 1);
 }
 
 TEST_F(SyncPushTest, AnOpenBreakerSkipsThePushWithoutTouchingTheQueue) {

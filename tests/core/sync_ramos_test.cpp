@@ -244,6 +244,88 @@ TEST_F(SyncRamosTest, AFiscalDocumentMarksItsSaleButNeverReopensACancelledOne) {
   EXPECT_TRUE(linha("fiscal_documento", "doc-sem-chave").isEmpty());
 }
 
+// A pulled sale equals the sender's row: its company, store and warehouse, its optional texts
+// as sent (empty is not null), the net value of its payments.
+TEST_F(SyncRamosTest, APulledSaleKeepsEveryColumnTheSenderHad) {
+  const QString venda = UuidUtil::v7();
+  pagina({mudanca("vendas", venda, "INSERT",
+                  {{"id", venda},
+                   {"sync_id", venda},
+                   {"numero_venda", "000321"},
+                   {"total_centavos", 1500},
+                   {"status", "FINALIZADA"},
+                   {"empresa_id", "TENANT-A"},
+                   {"filial_id", "filial-matriz"},
+                   {"armazem_id", "arm-central"},
+                   {"observacao", ""},
+                   {"itens", QVariantList{QVariantMap{{"id", venda + "-i1"},
+                                                      {"descricao_produto", "Café"},
+                                                      {"preco_unitario_centavos", 1500},
+                                                      {"total_centavos", 1500}}}},
+                   {"pagamentos", QVariantList{QVariantMap{{"id", venda + "-p1"},
+                                                           {"valor_centavos", 1500},
+                                                           {"valor_liquido_centavos", 1455}}}}})});
+  const DbRow v = linha("vendas", venda);
+  ASSERT_FALSE(v.isEmpty());
+  EXPECT_EQ(v.value("empresa_id").toString(), "TENANT-A");
+  EXPECT_EQ(v.value("filial_id").toString(), "filial-matriz");
+  EXPECT_EQ(v.value("armazem_id").toString(), "arm-central");
+  EXPECT_FALSE(v.value("observacao").isNull());
+  EXPECT_EQ(linha("venda_pagamentos", venda + "-p1").value("valor_liquido_centavos").toLongLong(), 1455);
+  // a payment arriving alone too
+  pagina({mudanca("venda_pagamentos", venda + "-p2", "INSERT",
+                  {{"venda_id", venda}, {"valor_centavos", 100}, {"valor_liquido_centavos", 97}})});
+  EXPECT_EQ(linha("venda_pagamentos", venda + "-p2").value("valor_liquido_centavos").toLongLong(), 97);
+}
+
+// A cancellation run travels from its start: only a finished one cancels the sale elsewhere; an
+// unfinished one leaves the sale as its origin has it, and a fiscal document arriving meanwhile
+// does not finalise a sale whose cancellation is pending.
+TEST_F(SyncRamosTest, OnlyAFinishedCancellationCancelsThePulledSale) {
+  struct Caso {
+    const char* nome;
+    QVariantMap registro;
+    const char* status;
+    bool deletada;
+  } casos[] = {
+      {"em andamento", {{"status", "PROCESSING"}}, "FINALIZADA", false},
+      {"falhou", {{"status", "FAILED"}}, "FINALIZADA", false},
+      {"conciliação com o status da origem",
+       {{"status", "RECONCILIATION_REQUIRED"}, {"sale_status", "RECONCILIACAO_NECESSARIA"}},
+       "RECONCILIACAO_NECESSARIA",
+       false},
+      {"ação fiscal pendente",
+       {{"status", "REQUIRES_FISCAL_ACTION"}, {"status_venda", "CANCELAMENTO_PENDENTE"}},
+       "CANCELAMENTO_PENDENTE",
+       false},
+      {"concluído", {{"status", "COMPLETED"}}, "CANCELADA", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString venda = novaVenda("FINALIZADA");
+    QVariantMap registro = c.registro;
+    registro["sale_id"] = venda;
+    registro["company_id"] = "TENANT-A";
+    registro["reason_code"] = "DESISTENCIA";
+    registro["requested_by"] = "u-1";
+    registro["started_at"] = registro["created_at"] = "2026-12-01T10:00:00.000Z";
+    pagina({mudanca("sale_cancellations", UuidUtil::v7(), "INSERT", registro)});
+    const DbRow v = linha("vendas", venda);
+    EXPECT_EQ(v.value("status").toString(), c.status);
+    EXPECT_EQ(!v.value("deletado_em").isNull(), c.deletada);
+  }
+  int n = 0;
+  for (const char* status : {"CANCELAMENTO_PENDENTE", "RECONCILIACAO_NECESSARIA"}) {
+    SCOPED_TRACE(status);
+    const QString venda = novaVenda(status);
+    pagina({mudanca("fiscal_document", QStringLiteral("doc-canc-%1").arg(++n), "INSERT",
+                    {{"access_key", QStringLiteral("35261200000000000000650010000009%1").arg(n)}, {"sale_id", venda}})});
+    const DbRow v = linha("vendas", venda);
+    EXPECT_EQ(v.value("status"), status);
+    EXPECT_FALSE(v.value("chave_acesso_fiscal").toString().isEmpty());
+  }
+}
+
 TEST_F(SyncRamosTest, TheCompanyChangeWritesOnlyItsFilledKeysAndRebuildsTheCompany) {
   const QString razaoAntes = config("razao_social");
   pagina({mudanca("tenants", "t-1", "DELETE",

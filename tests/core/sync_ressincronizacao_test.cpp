@@ -278,6 +278,56 @@ TEST_F(SyncRessincronizacaoTest, EmptiesTheBusinessTablesAndReloadsTheCompanyWit
             QStringList());
 }
 
+// The tables the clear keeps (cash sessions, cash and stock movements among them) hold rows the
+// server has: the stock history survives the clear, and none of it is sent again as this
+// terminal's new rows.
+TEST_F(SyncRessincronizacaoTest, KeptRowsAreNotSentAgainAfterTheClear) {
+  TerminalResync& a = terminal("a");
+  vendaEmpurrada(a);
+  auto suprimento = [](TerminalResync& t, qint64 valor) {
+    CaixaRepository caixas(t.db, *t.fila);
+    std::optional<CaixaModel> caixa = caixas.getCaixaAberto();
+    if (!caixa) caixa = caixas.abrirCaixa(5000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    MovimentacaoCaixaModel m;
+    m.id = UuidUtil::v7();
+    m.caixaId = caixa->id;
+    m.tipo = TipoMovimentacaoCaixa::SUPRIMENTO;
+    m.valorCentavos = valor;
+    m.descricao = "Suprimento";
+    caixas.addMovimentacao(m);
+  };
+  suprimento(a, 700);
+  empurrarTudo(a);
+  TerminalResync& b = terminal("b");
+  relogio_.advanceSecs(600);
+  for (int i = 0; i < 10 && b.sync->executarPull() && b.sync->obterUltimoCursor() < a.sync->obterUltimoCursor(); ++i) {
+  }
+  ASSERT_GT(contar(b, "SELECT COUNT(*) FROM movimentacoes_caixa"), 0) << b.sync->logs().join('\n').toStdString();
+  suprimento(b, 300);
+  empurrarTudo(b);
+  const qint64 noServidor = servidor_->mudancas(a.sync->tenantId()).size();
+  const QString historicoSql = "SELECT id, produto_id, quantidade FROM movimentacoes_estoque ORDER BY id";
+  const QStringList historicoEstoque = linhas(b, historicoSql);
+  ASSERT_FALSE(historicoEstoque.isEmpty());
+
+  b.sync->limparERessincronizarPorCnpj();
+  // the stock history stays
+  EXPECT_EQ(linhas(b, historicoSql), historicoEstoque);
+  b.sync->assegurarTodasTabelasLocaisEnfileiradas(*b.db);
+  EXPECT_EQ(linhas(b,
+                   "SELECT entity, entity_id FROM sync_outbox WHERE entity IN ('caixas', 'movimentacoes_caixa', "
+                   "'movimentacoes_estoque')"),
+            QStringList());
+  empurrarTudo(b);
+  QStringList reenviadas;
+  const QVariantList log = servidor_->mudancas(a.sync->tenantId());
+  for (qsizetype i = noServidor; i < log.size(); ++i)
+    reenviadas << log.at(i).toMap().value("entity").toString() + ":" + log.at(i).toMap().value("entity_id").toString();
+  EXPECT_FALSE(reenviadas.join(',').contains("movimentacoes_caixa")) << reenviadas.join(',').toStdString();
+  EXPECT_FALSE(reenviadas.join(',').contains("caixas:")) << reenviadas.join(',').toStdString();
+  EXPECT_FALSE(reenviadas.join(',').contains("movimentacoes_estoque")) << reenviadas.join(',').toStdString();
+}
+
 TEST_F(SyncRessincronizacaoTest, UnsentChangesRefuseItAndKeepEverythingUntilTheirLossIsConfirmed) {
   TerminalResync& a = terminal("a");
   vendaEmpurrada(a);

@@ -28,7 +28,7 @@ const char* const kCaixaTabelas[] = {
     "status TEXT NOT NULL, observacao TEXT, version INTEGER NOT NULL DEFAULT 1, turno_id TEXT, turno_nome TEXT, "
     "tipo_periodo TEXT, inicio_previsto TEXT, fim_previsto TEXT, regra_fechamento TEXT, horario_estendido INTEGER, "
     "extensao_autorizada INTEGER, extensao_autorizador_id TEXT, extensao_autorizador_nome TEXT, extensao_motivo TEXT, "
-    "extensao_minutos INTEGER, novo_fim_previsto TEXT)",
+    "extensao_minutos INTEGER, novo_fim_previsto TEXT, terminal_id TEXT)",
     "CREATE TABLE movimentacoes_caixa (id TEXT PRIMARY KEY, caixa_id TEXT NOT NULL, dia_operacional_id TEXT, "
     "usuario_id TEXT, tipo TEXT NOT NULL, valor_centavos INTEGER NOT NULL, descricao TEXT NOT NULL, motivo TEXT, "
     "referencia_tipo TEXT, referencia_id TEXT, status TEXT NOT NULL DEFAULT 'ATIVA', data_hora TEXT NOT NULL, "
@@ -186,6 +186,30 @@ TEST_P(EngineSuite, CaixaOpeningTakesOrOpensTheDayInOneTransaction) {
   EXPECT_EQ(b.contar("dias_operacionais"), 1);
   // without a store, any open session of any store refuses
   EXPECT_THROW(repo.abrirCaixa(100, std::nullopt, std::nullopt, std::nullopt, std::nullopt), AppException);
+}
+
+// Two terminals of one store each hold their own drawer: a session belongs to the terminal that
+// opened it, and only a session that names no terminal (opened before sessions carried one) is
+// taken by the terminal that looks.
+TEST_P(EngineSuite, CaixaEachTerminalOfAStoreHasItsOwnSession) {
+  CAIXA_BANCO();
+  CaixaRepository repo = b.repo();
+  const QString loja = QStringLiteral("f1");
+  const CaixaModel doT1 =
+      repo.abrirCaixa(1000, std::nullopt, loja, std::nullopt, QStringLiteral("u1"), QStringLiteral("t1"));
+  const CaixaModel doT2 =
+      repo.abrirCaixa(2000, std::nullopt, loja, std::nullopt, QStringLiteral("u2"), QStringLiteral("t2"));
+  EXPECT_EQ(doT2.terminalId.value_or(""), "t2");
+  EXPECT_EQ(repo.getCaixaAberto(loja, QStringLiteral("t1"))->id, doT1.id);
+  EXPECT_EQ(repo.getCaixaAberto(loja, QStringLiteral("t2"))->id, doT2.id);
+  EXPECT_FALSE(repo.getCaixaAberto(loja, QStringLiteral("t3")));
+  EXPECT_EQ(b.payloadDe("caixas", doT1.id).value("terminal_id").toString(), "t1");
+  // a second drawer of the same terminal is refused
+  EXPECT_THROW(repo.abrirCaixa(10, std::nullopt, loja, std::nullopt, std::nullopt, QStringLiteral("t1")),
+               AppException);
+  // a session without a terminal is the looking terminal's
+  b.db_.execute(QStringLiteral("UPDATE caixas SET terminal_id = NULL WHERE id = ?"), {doT2.id});
+  EXPECT_EQ(repo.getCaixaAberto(loja, QStringLiteral("t3"))->id, doT2.id);
 }
 
 TEST_P(EngineSuite, CaixaExpectedCashIsTheSameThroughEveryComputation) {

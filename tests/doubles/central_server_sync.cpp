@@ -240,6 +240,9 @@ CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_un
       "  store_id TEXT, operation_uuid TEXT NOT NULL, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
       "  operation TEXT NOT NULL, base_version INTEGER, payload TEXT NOT NULL, origin_device_id TEXT, "
       "  recebido_em TEXT NOT NULL, UNIQUE (tenant_id, operation_uuid));"
+      // a row's latest change (the counts, the version checks) is found by this, not by a scan of
+      // the log: long convergence runs keep the health check within its time
+      "CREATE INDEX IF NOT EXISTS idx_mudancas_linha ON mudancas (tenant_id, entity, entity_id, seq);"
       "CREATE TABLE IF NOT EXISTS midias (caminho TEXT PRIMARY KEY, conteudo BLOB NOT NULL, device_id TEXT, "
       "  recebido_em TEXT NOT NULL);"
       "CREATE TABLE IF NOT EXISTS versoes (tenant_id TEXT NOT NULL, entity TEXT NOT NULL, entity_id TEXT NOT NULL, "
@@ -587,7 +590,8 @@ void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Respo
   Json counts = Json::object();
   for (const char* e : {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos",
                         "embalagens", "plano_contas", "locais_conta", "caixas", "payment_integrations",
-                        "payment_terminals", "vendas", "venda_itens", "venda_pagamentos"})
+                        "payment_terminals", "vendas", "venda_itens", "venda_pagamentos", "movimentacoes_estoque",
+                        "movimentacoes_caixa"})
     counts[e] = linhasAte(tenant, e, cursor).size();
   Json empresa = {{"id", tenant}};
   if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {

@@ -288,6 +288,20 @@ TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
   EXPECT_EQ(LoginScreen::formatarDocumentoCartao("12345678000190"), QStringLiteral("12.345.678/0001-90"));
 }
 
+// A window paired by code to a company without a CNPJ starts, after a restart, on its login with
+// the company's name and no invented document.
+TEST_F(LoginScreenTest, APairedCompanyWithoutADocumentStartsOnItsLogin) {
+  cfg_->salvarTodas({{"cnpj_cpf", ""},
+                     {"razao_social", "Mercado Sem Documento"},
+                     {"nome_fantasia", ""},
+                     {"saas_tenant_id", "TENANT-EMP-PAR"},
+                     {"saas_terminal_token", "token-do-terminal-pareado"}});
+  auto* s = abrir(true);
+  EXPECT_EQ(s->viewMode(), LoginViewMode::login);
+  EXPECT_EQ(w<QLabel>(s, "loginEmpresaNome")->text(), QStringLiteral("Mercado Sem Documento"));
+  EXPECT_EQ(w<QLabel>(s, "loginEmpresaCnpj")->text(), QStringLiteral("CNPJ: Não informado"));
+}
+
 TEST_F(LoginScreenTest, SplitLayoutStacksBelow940Pixels) {
   empresa();
   auto* s = abrir();

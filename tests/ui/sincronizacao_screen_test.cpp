@@ -121,6 +121,13 @@ TEST(SincronizacaoModeloTest, KpiCardsFollowTheServiceAndTheFirstLoad) {
   EXPECT_EQ(depois[2].tom, Tom::vermelho);
   EXPECT_EQ(depois[3].tom, Tom::laranja);
   EXPECT_EQ(depois[0].tom, Tom::amarelo);
+  // a terminal the server refuses is not shown as connected
+  r.status = SyncStatusState::error;
+  r.recusaAutorizacao = QStringLiteral("O servidor recusou as credenciais deste terminal (HTTP 401) no recebimento.");
+  const auto recusado = cartoesKpi(r, std::nullopt);
+  EXPECT_EQ(recusado[2].valor, "Acesso recusado");
+  EXPECT_EQ(recusado[2].subtitulo, *r.recusaAutorizacao);
+  EXPECT_EQ(recusado[2].tom, Tom::vermelho);
 }
 
 TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {

@@ -196,7 +196,11 @@ QString LoginScreen::nomeEmpresaExibido() const {
   return QStringLiteral("Empresa Exemplo Ltda");
 }
 
-QString LoginScreen::cnpjExibido() const { return formatarDocumentoCartao(cfg_->cnpjCpf()); }
+QString LoginScreen::cnpjExibido() const {
+  // a paired company without a document shows none, never an example one
+  if (cfg_->cnpjCpf().trimmed().isEmpty() && cfg_->terminalPareado()) return QStringLiteral("Não informado");
+  return formatarDocumentoCartao(cfg_->cnpjCpf());
+}
 
 LoginFlowService::Contexto LoginScreen::contexto() const {
   LoginFlowService::Contexto c;

@@ -93,6 +93,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
     if (!SyncCampos::temValor(e)) e = change.value(QStringLiteral("operation_uuid"));
     a.eventId = SyncCampos::texto(e).trimmed();
   }
+  a.origem = textoDaAlteracao(change, "origin_device_id").trimmed();
   const QVariant bruto = change.value(QStringLiteral("payload"));
   bool temPayload = false;
   if (bruto.typeId() == QMetaType::QVariantMap) {

@@ -25,6 +25,7 @@ struct AlteracaoServidor {
   QString agora;  // the apply time, UTC ISO-8601
   bool exclusao = false;
   QString syncId;  // payload's sync_id, else the entity id
+  QString origem;  // the device that sent it, when the server says
 };
 
 namespace SyncCampos {

@@ -158,6 +158,9 @@ bool SyncService::aplicarCaixa(DatabaseTransaction& tx, const AlteracaoServidor&
     const QVariant v = p.value(QString::fromLatin1(c));
     if (SyncCampos::temValor(v)) m.insert(QString::fromLatin1(c), v);
   }
+  // a session from a terminal that did not name itself is still that terminal's, never this one's
+  if (m.value(QStringLiteral("terminal_id")).toString().trimmed().isEmpty() && !a.origem.isEmpty())
+    m.insert(QStringLiteral("terminal_id"), a.origem);
   if (local) {
     safeUpdate(tx, tabela, m, QStringLiteral("id = ?"), {local->value(QStringLiteral("id"))});
   } else {

@@ -1,5 +1,5 @@
 // Apply branches of fiscal documents, sale cancellations and the company. A fiscal document
-// is stored and its key data copied onto its sale; a cancellation marks the sale cancelled;
+// is stored and its key data copied onto its sale; a finished cancellation marks the sale cancelled;
 // the company's registration data go into the settings and the company row is rebuilt from
 // them. Nothing here talks to the tax authority.
 #include <QDateTime>
@@ -100,9 +100,13 @@ bool SyncService::aplicarDocumentoFiscal(DatabaseTransaction& tx, const Alteraca
       {QStringLiteral("status_fiscal"), SyncCampos::ou(p, {"status", "status_fiscal"}, QStringLiteral("AUTORIZADO"))}};
   try {
     tx.nested([&](DatabaseTransaction& n) {
-      // a document that arrives after the sale's cancellation keeps the sale cancelled
+      // a document that arrives after the sale's cancellation, or while one is unfinished, leaves
+      // the sale's status to the cancellation
       const DbRows atual = n.rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*venda});
-      if (atual.isEmpty() || atual.first().value(QStringLiteral("status")).toString() != QLatin1String("CANCELADA"))
+      const QString status =
+          atual.isEmpty() ? QString() : atual.first().value(QStringLiteral("status")).toString().trimmed().toUpper();
+      if (status != QLatin1String("CANCELADA") && status != QLatin1String("CANCELAMENTO_PENDENTE") &&
+          status != QLatin1String("RECONCILIACAO_NECESSARIA"))
         doVenda.insert(QStringLiteral("status"), QStringLiteral("FINALIZADA"));
       safeUpdate(n, QStringLiteral("vendas"), doVenda, QStringLiteral("id = ?"), {*venda});
     });
@@ -115,10 +119,23 @@ bool SyncService::aplicarCancelamentoVenda(DatabaseTransaction& tx, const Altera
   const QVariantMap& p = a.payload;
   const std::optional<QString> venda = sanitizarVendaId(tx, SyncCampos::ou(p, {"sale_id", "venda_id"}, a.entityId),
                                                         SyncCampos::primeiro(p, {"venda_sync_id", "sale_sync_id"}));
+  // only a finished run cancels the sale; an unfinished one leaves the status its sale carries
+  // (the origin's, which comes with the sale's own change), unless the record names it.
+  // A record without a status is a finished cancellation of a sender that kept no runs.
+  const QString status = SyncCampos::texto(SyncCampos::primeiro(p, {"status"})).trimmed().toUpper();
   if (venda && !venda->isEmpty()) {
-    safeUpdate(tx, QStringLiteral("vendas"),
-               {{QStringLiteral("status"), QStringLiteral("CANCELADA")}, {QStringLiteral("deletado_em"), a.agora}},
-               QStringLiteral("id = ?"), {*venda});
+    if (status.isEmpty() || status == QLatin1String("COMPLETED")) {
+      safeUpdate(tx, QStringLiteral("vendas"),
+                 {{QStringLiteral("status"), QStringLiteral("CANCELADA")}, {QStringLiteral("deletado_em"), a.agora}},
+                 QStringLiteral("id = ?"), {*venda});
+    } else {
+      const QString daVenda =
+          SyncCampos::texto(SyncCampos::primeiro(p, {"sale_status", "status_venda"})).trimmed().toUpper();
+      if (daVenda == QLatin1String("CANCELAMENTO_PENDENTE") || daVenda == QLatin1String("RECONCILIACAO_NECESSARIA") ||
+          daVenda == QLatin1String("FINALIZADA"))
+        safeUpdate(tx, QStringLiteral("vendas"), {{QStringLiteral("status"), daVenda}}, QStringLiteral("id = ?"),
+                   {*venda});
+    }
   }
   // the cancellation's own record, where this terminal keeps one
   return aplicarGenerico(tx, a);

@@ -1,6 +1,8 @@
 // Apply branches of sales: a sale with its items and payments embedded, a single item and a
 // single payment. A finished sale is never reopened, and a sale keeps the number it was made
 // with; only a number that another local sale already holds gets the sale's suffix.
+#include <QSet>
+
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "services/sync_service/sync_aplicacao.h"
@@ -21,6 +23,22 @@ QVariant inteiroVendaSync(const QVariantMap& m, std::initializer_list<const char
 QVariant textoVendaSync(const QVariantMap& m, std::initializer_list<const char*> chaves, const QVariant& padrao) {
   const QVariant v = SyncCampos::primeiro(m, chaves);
   return SyncCampos::temValor(v) ? QVariant(SyncCampos::texto(v)) : padrao;
+}
+
+// The server's columns the mapping above did not write (company, store, warehouse, net value...),
+// as the sender had them; never this terminal's own sync state, nor what the branch decides.
+void completarComOServidor(QVariantMap& m, const QVariantMap& p, std::initializer_list<const char*> decididas) {
+  static const QSet<QString> kNunca = {QStringLiteral("id"), QStringLiteral("itens"), QStringLiteral("items"),
+                                       QStringLiteral("pagamentos"), QStringLiteral("payments"),
+                                       QStringLiteral("version"), QStringLiteral("atualizado_em")};
+  QSet<QString> fora = kNunca;
+  for (const char* c : decididas) fora.insert(QString::fromLatin1(c));
+  for (auto it = p.cbegin(); it != p.cend(); ++it) {
+    const QString& c = it.key();
+    if (m.contains(c) || fora.contains(c) || (c.startsWith(QLatin1String("sync_")) && c != QLatin1String("sync_id")))
+      continue;
+    m.insert(c, it.value());
+  }
 }
 
 bool algumaChave(const QVariantMap& m, std::initializer_list<const char*> chaves) {
@@ -146,9 +164,10 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
   m.insert(QStringLiteral("version"), a.versao);
   m.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
   m.insert(QStringLiteral("atualizado_em"), a.agora);
+  completarComOServidor(m, p, {"numero_venda", "status", "caixa_id", "criado_em"});
   if (nova) {
     m.insert(QStringLiteral("id"), a.entityId);
-    m.insert(QStringLiteral("criado_em"), a.agora);
+    m.insert(QStringLiteral("criado_em"), SyncCampos::ou(p, {"criado_em", "created_at"}, a.agora));
     safeInsert(tx, kVdVendas, m, ConflictAlgorithm::Ignore);
   } else {
     safeUpdate(tx, kVdVendas, m, QStringLiteral("id = ?"), {localId});
@@ -173,9 +192,8 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
                            : localId + QStringLiteral("_it_%1").arg(ordem);
     const QVariant preco = inteiroVendaSync(i, {"unit_price_cents", "preco_unitario_centavos"}, 0, "unit_price_cents");
     const QVariant quantidade = SyncCampos::primeiro(i, {"quantity", "quantidade"});
-    safeInsert(
-        tx, kVdItens,
-        {{QStringLiteral("id"), id},
+    QVariantMap linhaItem{
+        {QStringLiteral("id"), id},
          {QStringLiteral("sync_id"), SyncCampos::ou(i, {"sync_id"}, id)},
          {QStringLiteral("venda_id"), localId},
          {QStringLiteral("produto_id"), produto},
@@ -206,8 +224,9 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
          {QStringLiteral("is_promocao"), SyncCampos::verdadeiro(i.value(QStringLiteral("is_promocao"))) ? 1 : 0},
          {QStringLiteral("promocao_nome"), textoVendaSync(i, {"promocao_nome"}, QVariant())},
          {QStringLiteral("version"), 1},
-         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}},
-        ConflictAlgorithm::Replace);
+         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+    completarComOServidor(linhaItem, i, {"venda_id", "produto_id"});
+    safeInsert(tx, kVdItens, linhaItem, ConflictAlgorithm::Replace);
   }
 
   const QVariantList pagamentos = SyncCampos::ou(p, {"pagamentos", "payments"}, QVariantList()).toList();
@@ -220,8 +239,7 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
                            ? SyncCampos::texto(g.value(QStringLiteral("id")))
                            : localId + QStringLiteral("_pg_%1").arg(ordem);
     const QVariant valor = inteiroVendaSync(g, {"valor_centavos", "amount_cents"}, 0, "valor_centavos");
-    safeInsert(tx, kVdPagamentos,
-               {{QStringLiteral("id"), id},
+    QVariantMap linhaPagamento{{QStringLiteral("id"), id},
                 {QStringLiteral("sync_id"), SyncCampos::ou(g, {"sync_id"}, id)},
                 {QStringLiteral("venda_id"), localId},
                 {QStringLiteral("forma_pagamento_id"),
@@ -238,8 +256,9 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
                  inteiroVendaSync(g, {"troco_centavos", "change_cents"}, 0, "troco_centavos")},
                 {QStringLiteral("data_hora"), textoVendaSync(g, {"data_hora", "payment_time"}, a.agora)},
                 {QStringLiteral("version"), 1},
-                {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}},
-               ConflictAlgorithm::Replace);
+                {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+    completarComOServidor(linhaPagamento, g, {"venda_id"});
+    safeInsert(tx, kVdPagamentos, linhaPagamento, ConflictAlgorithm::Replace);
   }
   return true;
 }
@@ -271,6 +290,7 @@ bool SyncService::aplicarItemVenda(DatabaseTransaction& tx, const AlteracaoServi
                 {QStringLiteral("total_centavos"), SyncCampos::ou(p, {"total_cents", "total_centavos"}, 0)},
                 {QStringLiteral("version"), a.versao},
                 {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+  completarComOServidor(m, p, {"venda_id", "produto_id"});
   const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, kVdItens, a.entityId, a.syncId);
   if (local) {
     safeUpdate(tx, kVdItens, m, QStringLiteral("id = ?"), {local->value(QStringLiteral("id"))});
@@ -310,6 +330,7 @@ bool SyncService::aplicarPagamentoVenda(DatabaseTransaction& tx, const Alteracao
       {QStringLiteral("data_hora"), SyncCampos::ou(p, {"payment_time", "data_hora"}, a.agora)},
       {QStringLiteral("version"), a.versao},
       {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+  completarComOServidor(m, p, {"venda_id"});
   const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, kVdPagamentos, a.entityId, a.syncId);
   if (local) {
     safeUpdate(tx, kVdPagamentos, m, QStringLiteral("id = ?"), {local->value(QStringLiteral("id"))});

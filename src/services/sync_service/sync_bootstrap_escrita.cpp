@@ -41,8 +41,15 @@ QStringList tabelasDaEntidade(const QString& entidade) {
        {QStringLiteral("vendas"), QStringLiteral("venda_itens"), QStringLiteral("venda_pagamentos")}},
       {QStringLiteral("venda_itens"), {QStringLiteral("venda_itens")}},
       {QStringLiteral("venda_pagamentos"), {QStringLiteral("venda_pagamentos")}},
+      {QStringLiteral("movimentacoes_estoque"), {QStringLiteral("movimentacoes_estoque")}},
+      {QStringLiteral("movimentacoes_caixa"), {QStringLiteral("movimentacoes_caixa")}},
   };
   return t.value(entidade);
+}
+
+// This terminal's own synchronisation state of a row, never taken from another's.
+bool colunaDeEstadoLocal(const QString& coluna) {
+  return coluna.startsWith(QLatin1String("sync_")) && coluna != QLatin1String("sync_id");
 }
 
 bool identificadorValido(const QString& nome) {
@@ -80,9 +87,11 @@ QSet<QString> SyncBootstrapService::_obterColunasTabela(DatabaseExecutor& ex, co
 void SyncBootstrapService::prepararColunas(DatabaseExecutor& db, const QString& entidade) {
   for (const QString& t : tabelasDaEntidade(entidade)) _obterColunasTabela(db, t);
   _obterColunasTabela(db, QStringLiteral("sync_processed_events"));
+  _obterColunasTabela(db, QStringLiteral("sync_outbox"));
 }
 
-void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha) {
+void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha,
+                                                const QVariantMap& doServidor) {
   const QSet<QString> cols = _obterColunasTabela(tx, tabela);
   // without the table's own columns the row's keys would become column names: refused
   if (cols.isEmpty())
@@ -92,6 +101,13 @@ void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QStr
   QVariantMap valores;
   for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
     if (cols.contains(it.key())) valores.insert(it.key(), _sanitizarValorSqlite(it.value()));
+  }
+  // what the mapping does not name still comes as the server has it (a replace would put the
+  // column's default in its place)
+  for (auto it = doServidor.cbegin(); it != doServidor.cend(); ++it) {
+    const QString& c = it.key();
+    if (!cols.contains(c) || linha.contains(c) || colunaDeEstadoLocal(c)) continue;
+    valores.insert(c, _sanitizarValorSqlite(it.value()));
   }
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   auto preencher = [&](const char* coluna, std::initializer_list<const char*> chaves, const QVariant& padrao,
@@ -124,6 +140,19 @@ void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QStr
   // a sale written again keeps its lines and payments (a replace would delete it under them)
   const bool noLugar = tabela == QLatin1String("vendas") && cols.contains(QStringLiteral("id"));
   tx.insert(tabela, valores, noLugar ? ConflictAlgorithm::Upsert : ConflictAlgorithm::Replace);
+
+  // an entry this terminal queued for the row before the load (a seeded row) would send its
+  // stale values over the server's
+  if (_obterColunasTabela(tx, QStringLiteral("sync_outbox")).isEmpty()) return;
+  QVariantList ids;
+  for (const char* chave : {"id", "sync_id"}) {
+    const QString id = SyncCampos::texto(valores.value(QString::fromLatin1(chave))).trimmed();
+    if (!id.isEmpty() && !ids.contains(id)) ids << id;
+  }
+  for (const QVariant& id : ids)
+    tx.rawDelete(QStringLiteral("DELETE FROM sync_outbox WHERE entity = ? AND entity_id = ? AND status IN "
+                                "('PENDING', 'ERROR')"),
+                 {tabela, id});
 
   // the row came from the server: recorded as received, as a pulled row is, so the scan of local
   // tables never sends it back as this terminal's change (most tables have no sync_status)
@@ -196,6 +225,8 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
       {QStringLiteral("vendas"), &SyncBootstrapService::mapearVendas},
       {QStringLiteral("venda_itens"), &SyncBootstrapService::mapearItensVenda},
       {QStringLiteral("venda_pagamentos"), &SyncBootstrapService::mapearPagamentosVenda},
+      {QStringLiteral("movimentacoes_estoque"), &SyncBootstrapService::mapearMovimentosEstoque},
+      {QStringLiteral("movimentacoes_caixa"), &SyncBootstrapService::mapearMovimentosCaixa},
   };
   const Mapa mapa = kMapas.value(entidade, nullptr);
   db->transaction([&](DatabaseTransaction& tx) {

@@ -73,6 +73,8 @@ QString SyncBootstrapService::rotuloEntidade(const QString& entidade) {
       {QStringLiteral("vendas"), QStringLiteral("Vendas e Cupons")},
       {QStringLiteral("venda_itens"), QStringLiteral("Itens das Vendas")},
       {QStringLiteral("venda_pagamentos"), QStringLiteral("Pagamentos das Vendas")},
+      {QStringLiteral("movimentacoes_estoque"), QStringLiteral("Movimentações de Estoque")},
+      {QStringLiteral("movimentacoes_caixa"), QStringLiteral("Movimentações de Caixa")},
   };
   return rotulos.value(entidade, entidade);
 }
@@ -266,6 +268,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
   auto fracao = [&total, denominador] { return std::clamp(static_cast<double>(total) / denominador, 0.05, 0.95); };
 
   std::optional<QHash<QString, double>> movimentosNovos;
+  QSet<QString> idsMovimentosNovos;  // their rows: the pull writes them, moving the stock once
   const QStringList& lista = entidades();
   const qsizetype inicioLista = std::max<qsizetype>(0, lista.indexOf(entidadeRetomada));
   const bool retomando = lista.contains(entidadeRetomada);
@@ -302,8 +305,8 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
         // this page's stock already holds the movements the pull will bring again from the
         // older cursor: take them out here so each moves the stock once
         if (!movimentosNovos) {
-          movimentosNovos =
-              _movimentosEstoqueEntre(base, device, store, tenantServidor, token, cursorInicial, cursorDoResumo);
+          movimentosNovos = _movimentosEstoqueEntre(base, device, store, tenantServidor, token, cursorInicial,
+                                                    cursorDoResumo, &idsMovimentosNovos);
           if (!movimentosNovos) {
             _registrarErro(*db, tenant, store,
                            QStringLiteral("Falha de conexão ao consultar as movimentações de estoque do servidor."));
@@ -319,6 +322,22 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
           m.insert(campo, m.value(campo).toDouble() - movimentosNovos->value(id));
           item = m;
         }
+      }
+      if (entidade == QLatin1String("movimentacoes_estoque") && cursorInicial < cursorDoResumo) {
+        if (!movimentosNovos) {
+          movimentosNovos = _movimentosEstoqueEntre(base, device, store, tenantServidor, token, cursorInicial,
+                                                    cursorDoResumo, &idsMovimentosNovos);
+          if (!movimentosNovos) {
+            _registrarErro(*db, tenant, store,
+                           QStringLiteral("Falha de conexão ao consultar as movimentações de estoque do servidor."));
+            return false;
+          }
+        }
+        itens.erase(std::remove_if(itens.begin(), itens.end(),
+                                   [&](const QVariant& v) {
+                                     return idsMovimentosNovos.contains(v.toMap().value(QStringLiteral("id")).toString());
+                                   }),
+                    itens.end());
       }
       try {
         _gravarItensLocais(db, entidade, itens, *resumo);

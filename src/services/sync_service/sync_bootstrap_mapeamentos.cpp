@@ -50,9 +50,9 @@ QVariant textoDe(const QVariantMap& m, std::initializer_list<const char*> chaves
 void padroes(QVariantMap& row, const QVariantMap& item, const QString& agora, bool comAtivo) {
   if (comAtivo) row.insert(QStringLiteral("ativo"), SyncCampos::ou(item, {"active", "ativo"}, 1));
   row.insert(QStringLiteral("version"), SyncCampos::ou(item, {"version"}, 1));
-  row.insert(QStringLiteral("criado_em"), SyncCampos::ou(item, {"created_at"}, agora));
-  row.insert(QStringLiteral("atualizado_em"), SyncCampos::ou(item, {"updated_at"}, agora));
-  row.insert(QStringLiteral("deletado_em"), SyncCampos::ou(item, {"deleted_at"}, QVariant()));
+  row.insert(QStringLiteral("criado_em"), SyncCampos::ou(item, {"created_at", "criado_em"}, agora));
+  row.insert(QStringLiteral("atualizado_em"), SyncCampos::ou(item, {"updated_at", "atualizado_em"}, agora));
+  row.insert(QStringLiteral("deletado_em"), SyncCampos::ou(item, {"deleted_at", "deletado_em"}, QVariant()));
 }
 
 }  // namespace BootstrapMapa
@@ -250,7 +250,7 @@ void SyncBootstrapService::mapearFormasPagamento(Lote& l) {
         {QStringLiteral("taxa_percentual"), SyncCampos::ou(item, {"fee_percent", "taxa_percentual"}, 0.0)},
     };
     padroes(row, item, l.agora, true);
-    _safeInsertOrReplace(l.tx, QStringLiteral("formas_pagamento"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("formas_pagamento"), row, item);
   }
 }
 
@@ -263,7 +263,7 @@ void SyncBootstrapService::mapearCategorias(Lote& l) {
         {QStringLiteral("cor_hex"), SyncCampos::ou(item, {"color_hex", "cor_hex"}, QStringLiteral("#16A34A"))},
     };
     padroes(row, item, l.agora, true);
-    _safeInsertOrReplace(l.tx, QStringLiteral("categorias"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("categorias"), row, item);
   }
 }
 
@@ -299,7 +299,7 @@ void SyncBootstrapService::mapearFornecedores(Lote& l) {
         {QStringLiteral("observacoes"), SyncCampos::ou(item, {"notes", "observacoes"}, QVariant())},
     };
     padroes(row, item, l.agora, true);
-    _safeInsertOrReplace(l.tx, QStringLiteral("fornecedores"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("fornecedores"), row, item);
   }
 }
 
@@ -342,7 +342,7 @@ void SyncBootstrapService::mapearClientes(Lote& l) {
     };
     padroes(row, item, l.agora, true);
     if (padrao) row.insert(QStringLiteral("ativo"), 1);
-    _safeInsertOrReplace(l.tx, QStringLiteral("clientes"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("clientes"), row, item);
   }
 }
 
@@ -396,7 +396,7 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
       _safeUpdate(l.tx, row, {local});
     } else {
       row.insert(QStringLiteral("id"), id);
-      _safeInsertOrReplace(l.tx, QStringLiteral("produtos"), row);
+      _safeInsertOrReplace(l.tx, QStringLiteral("produtos"), row, item);
     }
   }
 }
@@ -418,6 +418,6 @@ void SyncBootstrapService::mapearEmbalagens(Lote& l) {
          SyncCampos::ou(item, {"sale_price_cents", "preco_venda_centavos"}, QVariant())},
     };
     padroes(row, item, l.agora, true);
-    _safeInsertOrReplace(l.tx, QStringLiteral("produto_embalagens"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("produto_embalagens"), row, item);
   }
 }

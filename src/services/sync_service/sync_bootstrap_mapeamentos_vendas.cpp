@@ -49,7 +49,7 @@ void SyncBootstrapService::mapearPlanoContas(Lote& l) {
         {QStringLiteral("icone"), SyncCampos::ou(item, {"icon", "icone"}, QStringLiteral("category"))},
     };
     padroes(row, item, l.agora, true);
-    _safeInsertOrReplace(l.tx, QStringLiteral("plano_contas"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("plano_contas"), row, item);
   }
 }
 
@@ -71,7 +71,7 @@ void SyncBootstrapService::mapearLocaisConta(Lote& l) {
         {QStringLiteral("icone"), SyncCampos::ou(item, {"icon", "icone"}, QStringLiteral("account_balance"))},
     };
     padroes(row, item, l.agora, true);
-    _safeInsertOrReplace(l.tx, QStringLiteral("locais_conta"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("locais_conta"), row, item);
   }
 }
 
@@ -120,7 +120,7 @@ void SyncBootstrapService::mapearCaixas(Lote& l) {
         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
         {QStringLiteral("atualizado_em"), l.agora},
     };
-    _safeInsertOrReplace(l.tx, QStringLiteral("caixas"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("caixas"), row, item);
   }
 }
 
@@ -177,7 +177,7 @@ void SyncBootstrapService::mapearIntegracoesPagamento(Lote& l) {
       else
         row.insert(coluna, cifra.encrypt(texto, PagamentoIntegracaoRepository::contexto(coluna, id)));
     }
-    _safeInsertOrReplace(l.tx, QStringLiteral("payment_integrations"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("payment_integrations"), row, item);
   }
 }
 
@@ -206,7 +206,7 @@ void SyncBootstrapService::mapearTerminaisPagamento(Lote& l) {
         {QStringLiteral("atualizado_em"), SyncCampos::ou(item, {"atualizado_em"}, l.agora)},
         {QStringLiteral("sync_id"), id},
     };
-    _safeInsertOrReplace(l.tx, QStringLiteral("payment_terminals"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("payment_terminals"), row, item);
   }
 }
 
@@ -230,7 +230,7 @@ void SyncBootstrapService::gravarItemVenda(Lote& l, const QVariantMap& item, con
       {QStringLiteral("version"), 1},
       {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
   };
-  _safeInsertOrReplace(l.tx, QStringLiteral("venda_itens"), row);
+  _safeInsertOrReplace(l.tx, QStringLiteral("venda_itens"), row, item);
 }
 
 void SyncBootstrapService::gravarPagamentoVenda(Lote& l, const QVariantMap& item, const QString& id,
@@ -254,7 +254,7 @@ void SyncBootstrapService::gravarPagamentoVenda(Lote& l, const QVariantMap& item
       {QStringLiteral("version"), 1},
       {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
   };
-  _safeInsertOrReplace(l.tx, QStringLiteral("venda_pagamentos"), row);
+  _safeInsertOrReplace(l.tx, QStringLiteral("venda_pagamentos"), row, item);
 }
 
 void SyncBootstrapService::mapearVendas(Lote& l) {
@@ -307,7 +307,7 @@ void SyncBootstrapService::mapearVendas(Lote& l) {
     row.insert(
         QStringLiteral("numero_venda"),
         SyncCampos::numeroVendaLivre(l.tx, SyncCampos::texto(row.value(QStringLiteral("numero_venda"))), id, id));
-    _safeInsertOrReplace(l.tx, QStringLiteral("vendas"), row);
+    _safeInsertOrReplace(l.tx, QStringLiteral("vendas"), row, item);
 
     // lines and payments embedded in the sale, numbered in order when they carry no id
     auto embutidos = [&](std::initializer_list<const char*> chaves, const char* sufixo, bool itens) {
@@ -339,4 +339,36 @@ void SyncBootstrapService::mapearItensVenda(Lote& l) {
 void SyncBootstrapService::mapearPagamentosVenda(Lote& l) {
   for (const auto& [id, item] : itensComId(l.itens))
     gravarPagamentoVenda(l, item, id, SyncCampos::ou(item, {"sale_id", "venda_id"}, QVariant()));
+}
+
+// ---- movements -------------------------------------------------------------------------------
+
+void SyncBootstrapService::mapearMovimentosEstoque(Lote& l) {
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    const QVariantMap row = {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("sync_id"), SyncCampos::ou(item, {"sync_id"}, id)},
+        {QStringLiteral("produto_id"), SyncCampos::primeiro(item, {"produto_id", "product_id"})},
+        {QStringLiteral("tipo"), SyncCampos::ou(item, {"tipo", "movement_type"}, QStringLiteral("AJUSTE"))},
+        {QStringLiteral("quantidade"), realDe(item, {"quantidade", "quantity"}, 0.0)},
+        {QStringLiteral("data_hora"), SyncCampos::ou(item, {"data_hora", "movement_time"}, l.agora)},
+        {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
+    };
+    _safeInsertOrReplace(l.tx, QStringLiteral("movimentacoes_estoque"), row, item);
+  }
+}
+
+void SyncBootstrapService::mapearMovimentosCaixa(Lote& l) {
+  for (const auto& [id, item] : itensComId(l.itens)) {
+    const QVariantMap row = {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("sync_id"), SyncCampos::ou(item, {"sync_id"}, id)},
+        {QStringLiteral("caixa_id"), SyncCampos::primeiro(item, {"caixa_id", "cash_register_id"})},
+        {QStringLiteral("tipo"), SyncCampos::ou(item, {"tipo", "movement_type"}, QStringLiteral("SUPRIMENTO"))},
+        {QStringLiteral("valor_centavos"), inteiroDe(item, {"valor_centavos", "amount_cents"}, 0)},
+        {QStringLiteral("data_hora"), SyncCampos::ou(item, {"data_hora", "movement_time"}, l.agora)},
+        {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
+    };
+    _safeInsertOrReplace(l.tx, QStringLiteral("movimentacoes_caixa"), row, item);
+  }
 }

@@ -78,7 +78,8 @@ const QStringList& SyncBootstrapService::entidades() {
       QStringLiteral("produtos"),          QStringLiteral("embalagens"),   QStringLiteral("plano_contas"),
       QStringLiteral("locais_conta"),      QStringLiteral("caixas"),       QStringLiteral("payment_integrations"),
       QStringLiteral("payment_terminals"), QStringLiteral("vendas"),       QStringLiteral("venda_itens"),
-      QStringLiteral("venda_pagamentos")};
+      QStringLiteral("venda_pagamentos"),  QStringLiteral("movimentacoes_estoque"),
+      QStringLiteral("movimentacoes_caixa")};
   return e;
 }
 
@@ -141,7 +142,7 @@ std::optional<QVariantMap> SyncBootstrapService::_baixarLote(const QString& base
 
 std::optional<QHash<QString, double>> SyncBootstrapService::_movimentosEstoqueEntre(
     const QString& baseUrl, const QString& device, const QString& store, const QString& tenant, const QString& token,
-    qint64 desde, qint64 ate) {
+    qint64 desde, qint64 ate, QSet<QString>* ids) {
   int timeoutMs = 0;
   {
     std::lock_guard lock(mutex_);
@@ -179,6 +180,7 @@ std::optional<QHash<QString, double>> SyncBootstrapService::_movimentosEstoqueEn
         if (evento.isEmpty()) evento = QString::number(seq);
         if (vistos.contains(evento)) continue;
         vistos.insert(evento);
+        if (ids) ids->insert(m.value(QStringLiteral("entity_id")).toString());
         const QVariantMap p = m.value(QStringLiteral("payload")).toMap();
         const QVariant q = p.contains(QStringLiteral("quantity")) ? p.value(QStringLiteral("quantity"))
                                                                   : p.value(QStringLiteral("quantidade"));

@@ -105,9 +105,11 @@ class SyncBootstrapService {
                                          int timeoutMs = 0);
   // The stock the server's log moved after `desde` up to `ate`, by product id, signed as the
   // pull applies it; nothing when the log could not be read. Blocking.
+  // `ids`, when given, gets those movements' entity ids.
   std::optional<QHash<QString, double>> _movimentosEstoqueEntre(const QString& baseUrl, const QString& device,
                                                                 const QString& store, const QString& tenant,
-                                                                const QString& token, qint64 desde, qint64 ate);
+                                                                const QString& token, qint64 desde, qint64 ate,
+                                                                QSet<QString>* ids = nullptr);
   // The bootstrap summary ("initial_cursor", "counts", "empresa", "filial"); nothing when it
   // did not come back with "sucesso" true. Blocking.
   std::optional<QVariantMap> _baixarResumo(const QString& baseUrl, const QString& device, const QString& store,
@@ -124,7 +126,11 @@ class SyncBootstrapService {
 
   // Inserts (or replaces) one row keeping only the table's own columns; a table whose
   // columns cannot be read is refused, so no outside key ever becomes a column name.
-  void _safeInsertOrReplace(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha);
+  // `doServidor`: the server's row the mapping came from; its columns the mapping left out are
+  // kept too (never this terminal's own sync state). The row's unsent local entries are dropped:
+  // the server's row replaces them.
+  void _safeInsertOrReplace(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha,
+                            const QVariantMap& doServidor = {});
   // Updates the `produtos` row of `args` with the row's columns other than id.
   void _safeUpdate(DatabaseExecutor& tx, const QVariantMap& linha, const QVariantList& args);
   // The table's column names (cached once read); empty when they cannot be read.
@@ -162,6 +168,9 @@ class SyncBootstrapService {
   void mapearPlanoContas(Lote& l);
   void mapearLocaisConta(Lote& l);
   void mapearCaixas(Lote& l);
+  // Movements are history here: the loaded stock and sessions already hold them.
+  void mapearMovimentosEstoque(Lote& l);
+  void mapearMovimentosCaixa(Lote& l);
   void mapearIntegracoesPagamento(Lote& l);
   void mapearTerminaisPagamento(Lote& l);
   void mapearVendas(Lote& l);

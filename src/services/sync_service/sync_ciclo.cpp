@@ -62,6 +62,9 @@ QVariantList argsNoCiclo(const QStringList& l) {
   return out;
 }
 
+// At most this many batches in one cycle: the pull and the counts still come in time.
+constexpr int kLotesPorCiclo = 200;
+
 const QStringList kCategoriasCiclo = {QStringLiteral("produtos"), QStringLiteral("clientes"),
                                       QStringLiteral("vendas"),   QStringLiteral("financeiro"),
                                       QStringLiteral("contas"),   QStringLiteral("outros")};
@@ -93,6 +96,11 @@ void SyncService::definirEtapasExternas(EtapasExternas etapas) {
 
 // ---- the cycle -----------------------------------------------------------------------
 
+bool SyncService::backlogCheio() const {
+  std::lock_guard lock(mutex_);
+  return loteCheio_;
+}
+
 void SyncService::sincronizarCompleto() {
   if (sincronizando()) return;
   trabalhador_->start([this] { executarCiclo(); });
@@ -112,6 +120,8 @@ void SyncService::executarCiclo() {
   setStatus(SyncStatusState::syncing);
   registrarLog(QStringLiteral("INFO"), QStringLiteral("Iniciando sincronização"),
                QStringLiteral("Conectando ao servidor ") + urlServidor() + QStringLiteral("..."));
+  // a refusal stays on screen until a cycle runs without one
+  limparRecusaAutorizacao();
   try {
     const QVariantMap saude = testarConexaoServidor();
     if (!saude.value(QStringLiteral("sucesso")).toBool()) {
@@ -151,7 +161,10 @@ void SyncService::executarCiclo() {
         etapaAtual_ = 3;
       }
       setStatus(SyncStatusState::syncing);
-      const bool pushOk = executarPush();
+      bool pushOk = executarPush();
+      // a backlog goes out batch after batch while the server takes them (the breaker and each
+      // entry's back-off still stop it), not one batch per cycle
+      for (int lote = 1; pushOk && lote < kLotesPorCiclo && backlogCheio(); ++lote) pushOk = executarPush();
       // after the push, so that the server's log holds this terminal's numbers
       garantirNumeracaoVendas();
 
@@ -203,7 +216,8 @@ void SyncService::executarCiclo() {
         registrarLog(QStringLiteral("SUCESSO"), QStringLiteral("Sincronização concluída"),
                      QStringLiteral("Todos os dados sincronizados com sucesso em %1s.").arg(duracao));
       } else {
-        setStatus(SyncStatusState::idle);
+        // a refused terminal is an error the screen shows, not a cycle that merely ended
+        setStatus(recusaAutorizacao() ? SyncStatusState::error : SyncStatusState::idle);
       }
     }
   } catch (const std::exception& e) {
@@ -244,8 +258,8 @@ void SyncService::armarTimer() {
   qint64 atraso = 0;
   {
     std::lock_guard lock(mutex_);
-    atraso =
-        atrasoAdaptativoMs(falhasConsecutivas_, pendentes_, static_cast<int>(QRandomGenerator::system()->bounded(3)));
+    atraso = atrasoAdaptativoMs(falhasConsecutivas_, pendentes_ - mortas_,
+                                static_cast<int>(QRandomGenerator::system()->bounded(3)));
   }
   const QDateTime quando = relogio().now().addMSecs(atraso);
   {
@@ -404,11 +418,13 @@ void SyncService::reprocessarTodasPendencias() {
   database()->transaction([&](DatabaseTransaction& tx) {
     tx.rawDelete(QStringLiteral("DELETE FROM sync_outbox WHERE entity IN (%1)").arg(marcasNoCiclo(locais.size())),
                  argsNoCiclo(locais));
+    // a conflict is an edit the pull already superseded: sending it again would make it win
     tx.rawUpdate(
         QStringLiteral("UPDATE sync_outbox SET status = 'PENDING', attempts = 0, next_attempt_at = NULL "
-                       "WHERE status != 'SYNCED'"));
+                       "WHERE status NOT IN ('SYNCED', 'CONFLICT')"));
   });
   log(QStringLiteral("[OUTBOX] Todas as pendências foram resetadas para PENDING."));
+  reabrirDeadLetters();
   sincronizarCompleto();
 }
 

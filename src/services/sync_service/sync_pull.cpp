@@ -250,6 +250,8 @@ bool SyncService::executarPull() {
       if (resp.status != 200) {
         breaker.recordFailure();
         log(QStringLiteral("[PULL][RES] Status inesperado: %1").arg(resp.status));
+        if (resp.status == 401 || resp.status == 403)
+          registrarRecusaAutorizacao(resp.status, QStringLiteral("recebimento"), resp.body);
         return false;
       }
       const PullJson corpo = PullJson::parse(resp.body.toStdString(), nullptr, false);

@@ -120,12 +120,12 @@ SyncCircuitBreaker& SyncService::circuitBreaker() const {
 int SyncService::reabrirDeadLetters() {
   auto db = database();
   int reabertas = 0;
-  QString tenant, store, device;
+  QString tenant, store;
+  const QString device = deviceId();
   {
     std::lock_guard lock(mutex_);
     tenant = tenantId_;
     store = storeId_;
-    device = deviceId_;
   }
   db->transaction([&](DatabaseTransaction& tx) {
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
@@ -160,6 +160,10 @@ int SyncService::reabrirDeadLetters() {
 }
 
 bool SyncService::executarPush() {
+  {
+    std::lock_guard lock(mutex_);
+    loteCheio_ = false;
+  }
   SyncCircuitBreaker& breaker = circuitBreaker();
   if (!breaker.canAttempt()) {
     log(QStringLiteral("[PUSH] Circuit Breaker ABERTO (cooldown ativo). Pulando push para poupar rede."));
@@ -171,6 +175,10 @@ bool SyncService::executarPush() {
     SyncOutboxRepository& fila = SyncOutboxRepository::instance();
     // dead letters stay where they are: putting them back here would retry a poison entry for ever
     const DbRows lote = fila.fetchPendingBatch(*db);
+    {
+      std::lock_guard lock(mutex_);
+      loteCheio_ = lote.size() >= SyncOutboxRepository::kBatchSize;
+    }
     if (lote.isEmpty()) {
       log(QStringLiteral("[PUSH] Nenhuma alteração pendente na outbox."));
       return true;
@@ -271,6 +279,8 @@ bool SyncService::executarPush() {
         ++falhasConsecutivas_;
       }
       for (const QString& id : enviados) fila.markFailure(*db, id, QStringLiteral("HTTP %1").arg(resp.status));
+      if (resp.status == 401 || resp.status == 403)
+        registrarRecusaAutorizacao(resp.status, QStringLiteral("envio"), resp.body);
       notificar();
       return false;
     }

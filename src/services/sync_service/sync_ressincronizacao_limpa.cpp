@@ -2,6 +2,8 @@
 // in one transaction, the pull cursor back at 0, the default customer ensured, then the legacy
 // full load (one cycle when it fails). Unsent local changes refuse it, as they refuse a company
 // switch: a sale not yet on the server would otherwise be lost.
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QSet>
 #include <QThread>
 
@@ -10,7 +12,10 @@
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/database/sync_pendencias.h"
+#include "core/utils/date_formatter.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/sync_service/sync_service.h"
 
@@ -31,11 +36,20 @@ QString mensagemRessincronizacaoRecusada(qint64 quantidade) {
              "ou confirme o descarte dessas alterações.");
 }
 
+// The received-event mark of a kept row: a digest, since the servers keep event ids to 64 characters.
+QString eventoMantido(const QString& tabela, const QString& id) {
+  return QStringLiteral("ressinc:") +
+         QString::fromLatin1(
+             QCryptographicHash::hash((tabela + QLatin1Char(':') + id).toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 // How long a cycle already running may keep the clean resynchronisation waiting.
 constexpr auto kEsperaCiclo = std::chrono::seconds(120);
 
 }  // namespace
 
+// The stock movements stay: they are the history the server already holds, and the load that
+// follows brings the stock they add up to, not the movements.
 const QStringList& SyncService::tabelasRessincronizacao() {
   static const QStringList t = {QStringLiteral("ordem_servico_itens"),
                                 QStringLiteral("ordens_servico"),
@@ -44,7 +58,6 @@ const QStringList& SyncService::tabelasRessincronizacao() {
                                 QStringLiteral("venda_itens"),
                                 QStringLiteral("venda_pagamentos"),
                                 QStringLiteral("produto_embalagens"),
-                                QStringLiteral("movimentacoes_estoque"),
                                 QStringLiteral("contas_receber"),
                                 QStringLiteral("vendas"),
                                 QStringLiteral("produtos"),
@@ -105,6 +118,34 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
                          "foi apagado."));
     }
     const bool podeDescartar = descarte == DescarteNaoEnviados::permitir || tenantProvisorio(tenant);
+    // the synchronised tables the clear keeps, with the key the scan of local tables reads: their
+    // rows are on the server already (or their loss was confirmed), and with the outbox and the
+    // received events gone the scan would send them again as this terminal's new rows
+    QList<std::pair<QString, QString>> mantidas;
+    if (existentes.contains(QStringLiteral("sync_processed_events"))) {
+      for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
+        const QString t = def.localTable.trimmed();
+        if (t.isEmpty() || tabelasRessincronizacao().contains(t)) continue;
+        bool repetida = false;
+        for (const auto& m : mantidas) repetida = repetida || m.first == t;
+        if (repetida) continue;
+        try {
+          if (!db->hasTable(t)) continue;
+          const QSet<QString> colunas = DatabaseMigrations::_getTableColumns(*db, t);
+          for (const char* c : {"id", "sync_id", "codigo", "numero_venda", "chave_acesso"}) {
+            if (colunas.contains(QString::fromLatin1(c))) {
+              mantidas.append({t, QString::fromLatin1(c)});
+              break;
+            }
+          }
+        } catch (const std::exception& e) {
+          log(QStringLiteral("[CLEAN-SYNC] Falha ao ler as tabelas locais: ") + erroLimpeza(e));
+          throw AppException(
+              QStringLiteral("Não foi possível ler as tabelas locais para a ressincronização. Nenhum dado "
+                             "foi apagado."));
+        }
+      }
+    }
 
     // only SQLite knows this PRAGMA, and only outside a transaction; the servers skip it
     db->execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
@@ -132,8 +173,23 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
         });
         // the pull from the start must apply the server's changes again, not skip them as seen
         etapa(QStringLiteral("eventos recebidos"), [&] {
-          if (existentes.contains(QStringLiteral("sync_processed_events")))
-            tx.remove(QStringLiteral("sync_processed_events"));
+          if (!existentes.contains(QStringLiteral("sync_processed_events"))) return;
+          tx.remove(QStringLiteral("sync_processed_events"));
+          const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+          for (const auto& [tabela, chave] : mantidas) {
+            for (const DbRow& r :
+                 tx.rawQuery(QStringLiteral("SELECT %1 AS chave FROM %2").arg(chave, tabela))) {
+              const QString id = r.value(QStringLiteral("chave")).toString().trimmed();
+              if (id.isEmpty()) continue;
+              tx.insert(QStringLiteral("sync_processed_events"),
+                        {{QStringLiteral("event_id"), eventoMantido(tabela, id)},
+                         {QStringLiteral("entity"), tabela},
+                         {QStringLiteral("entity_id"), id},
+                         {QStringLiteral("operation"), QStringLiteral("RESSINCRONIZACAO")},
+                         {QStringLiteral("processed_at"), agora}},
+                        ConflictAlgorithm::Ignore);
+            }
+          }
         });
         etapa(QStringLiteral("cursor"), [&] {
           tx.insert(QStringLiteral("configuracoes"),

@@ -1,5 +1,7 @@
 #include "services/sync_service/sync_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -228,8 +230,25 @@ QString SyncService::storeId() const {
   return storeId_;
 }
 QString SyncService::deviceId() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (deviceIdCarregado_) return deviceId_;
+  }
+  QString id;
+  try {
+    id = DispositivoLocal::obterOuCriar(database());
+  } catch (const std::exception&) {
+  }
   std::lock_guard lock(mutex_);
+  if (!deviceIdCarregado_ && !id.isEmpty()) {
+    deviceId_ = id;
+    deviceIdCarregado_ = true;
+  }
   return deviceId_;
+}
+std::optional<QString> SyncService::recusaAutorizacao() const {
+  std::lock_guard lock(mutex_);
+  return recusaAutorizacao_;
 }
 QString SyncService::terminalToken() const {
   std::lock_guard lock(mutex_);
@@ -335,6 +354,7 @@ void SyncService::carregarContextoLocal() {
     tenantId_ = tenant;
     storeId_ = store;
     deviceId_ = device;
+    deviceIdCarregado_ = true;
     tokenLegado_ =
         cfg.contains(QStringLiteral("saas_token")) ? std::optional<QString>(texto("saas_token")) : std::nullopt;
   }
@@ -444,11 +464,12 @@ void SyncService::definirContextoEmpresa(const QString& documento, DescarteNaoEn
 }
 
 QList<std::pair<QString, QString>> SyncService::buildHeaders() const {
+  const QString device = deviceId();
   std::lock_guard lock(mutex_);
   QList<std::pair<QString, QString>> h;
   h.append({QStringLiteral("Content-Type"), QStringLiteral("application/json")});
-  h.append({QStringLiteral("X-Device-ID"), deviceId_});
-  h.append({QStringLiteral("X-Device-Name"), QStringLiteral("PDV-") + deviceId_});
+  h.append({QStringLiteral("X-Device-ID"), device});
+  h.append({QStringLiteral("X-Device-Name"), QStringLiteral("PDV-") + device});
   h.append({QStringLiteral("X-Platform"), QStringLiteral("windows")});
   h.append({QStringLiteral("X-App-Version"), AppInfo::version()});
   if (!terminalToken_.isEmpty()) {
@@ -568,6 +589,32 @@ void SyncService::registrarLog(const QString& tipo, const QString& descricao, co
   }
 }
 
+void SyncService::registrarRecusaAutorizacao(int status, const QString& etapa, const QByteArray& corpo) {
+  QString doServidor;
+  const auto j = nlohmann::json::parse(corpo.toStdString(), nullptr, false);
+  if (j.is_object() && j.contains("message") && j["message"].is_string())
+    doServidor = QString::fromStdString(j["message"].get<std::string>());
+  const QString texto =
+      status == 401
+          ? QStringLiteral("O servidor recusou as credenciais deste terminal (HTTP 401) no %1. Vincule o terminal "
+                           "novamente.")
+                .arg(etapa)
+          : QStringLiteral("O servidor negou acesso a este terminal (HTTP 403) no %1. Verifique a empresa e a "
+                           "filial vinculadas.")
+                .arg(etapa);
+  {
+    std::lock_guard lock(mutex_);
+    recusaAutorizacao_ = texto;
+  }
+  registrarLog(QStringLiteral("ERRO"), QStringLiteral("Terminal não autorizado"),
+               doServidor.isEmpty() ? texto : texto + QStringLiteral(" Servidor: ") + doServidor);
+}
+
+void SyncService::limparRecusaAutorizacao() {
+  std::lock_guard lock(mutex_);
+  recusaAutorizacao_.reset();
+}
+
 void SyncService::carregarLogsPersistidos() {
   try {
     const DbRows rows =
@@ -623,6 +670,7 @@ void SyncService::atualizarContadorPendentes() {
     auto db = database();
     qint64 pend = 0;
     qint64 conf = 0;
+    qint64 mortas = 0;
     // inside a transaction no writer is half-way: the entries noted so far are all settled
     // and this count holds them, so they are not added again
     db->transaction([&](DatabaseTransaction& tx) {
@@ -633,11 +681,15 @@ void SyncService::atualizarContadorPendentes() {
       pend = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')"))
                  .value_or(0);
       conf = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status = 'CONFLICT'")).value_or(0);
+      // dead letters are changes the server never took: unsent too
+      if (tx.hasTable(QStringLiteral("sync_dead_letter")))
+        mortas = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_dead_letter")).value_or(0);
     });
     const qint64 cursor = lerUltimoCursor();
     {
       std::lock_guard lock(mutex_);
-      pendentes_ = static_cast<int>(pend);
+      pendentes_ = static_cast<int>(pend + mortas);
+      mortas_ = static_cast<int>(mortas);
       conflitos_ = static_cast<int>(conf);
       ultimoCursor_ = cursor;
     }

@@ -99,6 +99,8 @@ class SyncService : public QObject {
   // --- tenant context ---
   QString tenantId() const;
   QString storeId() const;
+  // This machine's device id, read from its preferences on first use even before the context
+  // loads (a pairing from the login screen comes before it).
   QString deviceId() const;
   QString terminalToken() const;
   QString empresaToken() const;
@@ -107,6 +109,9 @@ class SyncService : public QObject {
   QString nomeFilial() const;
   std::optional<QString> tokenLegado() const;
   bool isTenantConfigurado() const;
+  // The server's last refusal of this terminal's credentials (HTTP 401/403 on a push or pull),
+  // until a request is accepted again.
+  std::optional<QString> recusaAutorizacao() const;
   // The central server's base address (the settings store's; empty when not set).
   QString urlServidor() const;
 
@@ -362,6 +367,10 @@ class SyncService : public QObject {
   void gravarConfiguracoes(const QList<std::pair<QString, QString>>& valores);
   // Adds to the pending count the entries queued since the last count that their writers kept.
   void somarEntradasNovas();
+  // A 401/403 on `etapa`: kept for the screen and written to the audit log.
+  void registrarRecusaAutorizacao(int status, const QString& etapa, const QByteArray& corpo);
+  void limparRecusaAutorizacao();
+  bool backlogCheio() const;
 
   std::optional<QString> referenciaPorId(DatabaseExecutor& ex, const QString& tabela, const QVariant& id,
                                          const QVariant& syncId);
@@ -420,6 +429,8 @@ class SyncService : public QObject {
   QStringList entradasNovas_;      // queued, not yet in pendentes_
   bool contagemAgendada_ = false;  // one count is on its way for them
   int conflitos_ = 0;
+  int mortas_ = 0;
+  bool loteCheio_ = false;  // the last push took a whole batch: more may be waiting  // dead letters, part of pendentes_ but waiting for the operator, not for a cycle
   int falhas_ = 0;
   qint64 ultimoCursor_ = 0;
   int latenciaMs_ = 0;
@@ -438,7 +449,9 @@ class SyncService : public QObject {
   QString nomeFilial_ = QStringLiteral("Matriz");
   QString tenantId_;
   QString storeId_ = QStringLiteral("STORE-001");
-  QString deviceId_ = QStringLiteral("DEVICE-001");
+  mutable QString deviceId_ = QStringLiteral("DEVICE-001");
+  mutable bool deviceIdCarregado_ = false;
+  std::optional<QString> recusaAutorizacao_;
   std::optional<QString> tokenLegado_;
   std::optional<QDateTime> ultimaSincronizacao_;
   bool sincronizando_ = false;

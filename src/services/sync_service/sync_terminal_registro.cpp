@@ -141,6 +141,8 @@ bool SyncService::registrarTerminal(const QString& deviceId, const QString& nome
       tenantId_ = tenantId;
       storeId_ = storeId;
       deviceId_ = deviceId;
+      deviceIdCarregado_ = true;
+      recusaAutorizacao_.reset();  // new credentials
       tokenLegado_ = temToken ? std::optional<QString>(token) : std::nullopt;
       if (!terminal.isEmpty()) terminalToken_ = terminal;
       if (!empresa.isEmpty()) empresaToken_ = empresa;
@@ -268,6 +270,8 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
       tenantId_ = tenant;
       storeId_ = store;
       deviceId_ = device;
+      deviceIdCarregado_ = true;
+      recusaAutorizacao_.reset();  // new credentials
     }
     try {
       auto db = database();

@@ -39,6 +39,7 @@ Retrato Retrato::de(const SyncService& sync) {
   r.duracaoUltimoCiclo = sync.duracaoUltimoCiclo();
   r.latenciaMs = sync.latenciaMs();
   r.ultimaSincronizacao = sync.ultimaSincronizacao();
+  r.recusaAutorizacao = sync.recusaAutorizacao();
   r.logs = sync.logs();
   r.itensLog = sync.itensLog();
   r.entidades = sync.entidades();
@@ -57,7 +58,10 @@ QList<CartaoKpi> cartoesKpi(const Retrato& r, const std::optional<BootstrapDiagn
                    r.ultimaSincronizacao ? QStringLiteral("Concluída com sucesso") : QStringLiteral("Nunca executada"),
                    QStringLiteral("Duração: %1s").arg(std::max(1, r.duracaoUltimoCiclo)), Tom::neutro};
   // only offline counts as disconnected: a cycle that failed otherwise still reached the server
-  if (r.status == SyncStatusState::offline)
+  if (r.recusaAutorizacao)
+    out << CartaoKpi{QStringLiteral("Servidor"), QStringLiteral("Acesso recusado"), *r.recusaAutorizacao,
+                     QStringLiteral("Não autorizado"), Tom::vermelho};
+  else if (r.status == SyncStatusState::offline)
     out << CartaoKpi{QStringLiteral("Servidor"), QStringLiteral("Desconectado"),
                      QStringLiteral("Sem conexão com a nuvem"), QStringLiteral("Offline"), Tom::vermelho};
   else

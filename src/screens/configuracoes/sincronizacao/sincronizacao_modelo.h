@@ -32,6 +32,7 @@ struct Retrato {
   int duracaoUltimoCiclo = 0;
   int latenciaMs = 0;
   std::optional<QDateTime> ultimaSincronizacao;
+  std::optional<QString> recusaAutorizacao;  // the server refused this terminal's credentials
   QStringList logs;             // in-memory lines, oldest first
   QList<SyncLogItem> itensLog;  // typed entries (this session's and `sync_audit_log`'s), newest first
   QList<SyncEntityDefinition> entidades;
