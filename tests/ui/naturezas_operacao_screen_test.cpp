@@ -130,12 +130,14 @@ TEST_F(NaturezasTela, TheFirstLoadListsTheOfficialNaturesAndSelectsTheSaleNature
   QStringList filhos;
   for (const auto& f : arvore.first()->children) filhos << f->id;
   EXPECT_EQ(filhos, (QStringList{QStringLiteral("Entradas"), QStringLiteral("Saidas"), QStringLiteral("Outros")}));
-  // every nature sits once under its direction; the "Outros" ones twice in all
+  // every nature sits once under its direction; the "Outros" ones are listed again in their own
+  // group, yet the tree's total is the screen's total
   const auto entradas = arvore.first()->children.at(0);
   const auto saidas = arvore.first()->children.at(1);
   const auto outros = arvore.first()->children.at(2);
   EXPECT_EQ(*entradas->count + *saidas->count, 32);
-  EXPECT_EQ(*arvore.first()->count, 32 + *outros->count);
+  EXPECT_GT(*outros->count, 0);
+  EXPECT_EQ(*arvore.first()->count, 32);
   EXPECT_EQ(saidas->children.first()->id, QStringLiteral("Saidas_Vendas"));
 
   // the nature panel and the footer of the viewing mode

@@ -20,6 +20,7 @@
 #include <QThreadPool>
 
 #include "applied_theme.h"
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/storage/app_storage_service.h"
@@ -33,6 +34,7 @@
 #include "screens/usuarios/meu_perfil_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
+#include "services/auth/politica_senha.h"
 #include "services/session/session_manager_service.h"
 #include "test_paths.h"
 #include "widgets/form/app_text_field.h"
@@ -103,15 +105,58 @@ TEST(UsuariosRegras, InitialsAndKindOfProfile) {
   const struct {
     const char* nome;
     const char* esperado;
-  } iniciais[] = {{"Maria Clara Souza", "MC"}, {"joão", "JO"}, {"x", "X"}, {"   ", "US"}, {"Ana  Paula", "AN"}};
+  } iniciais[] = {{"Maria Clara Souza", "MC"},
+                  {"joão", "JO"},
+                  {"x", "X"},
+                  {"   ", "US"},
+                  {"Ana  Paula", "AP"},
+                  {"Administrador (Demonstração)", "AD"},
+                  {"( )", "US"}};
   for (const auto& c : iniciais) EXPECT_EQ(UsuariosRegras::iniciais(QString::fromUtf8(c.nome)), c.esperado) << c.nome;
-  EXPECT_EQ(MeuPerfilScreen::iniciais(QStringLiteral("Ana  Paula")), "AP");  // runs of blanks on the own page
+  EXPECT_EQ(MeuPerfilScreen::iniciais(QStringLiteral("Admin (Loja)")), "AL");  // the same rule on the own page
   EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Gestão Financeira"), "GERENTE");
   EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Caixa Noturno"), "OPERADOR");
   EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-admin", "Qualquer"), "ADMIN");
   EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Conferência"), "CUSTOM");
   EXPECT_EQ(MonitorUsuariosScreen::textoSessaoId(QString(20, u'a')), "Sessão: " + QString(20, u'a'));
   EXPECT_EQ(MonitorUsuariosScreen::textoSessaoId(QString(21, u'a')), "Sessão: " + QString(20, u'a') + "...");
+}
+
+// A password outside the rule (6 characters or more, letters and numbers) is refused by the
+// form and by the service under it, whatever the form let through; nothing is written.
+TEST_F(UsuariosTelasTest, AShortOrPlainPasswordIsRefusedAndNothingIsSaved) {
+  struct Caso {
+    const char* senha;
+    const char* motivo;
+  };
+  const Caso casos[] = {{"1", "A nova senha deve ter no mínimo 6 caracteres."},
+                        {"abc12", "A nova senha deve ter no mínimo 6 caracteres."},
+                        {"abcdef", "A senha deve conter letras e números."},
+                        {"123456", "A senha deve conter letras e números."},
+                        {"abc123", ""}};
+  for (const Caso& c : casos) {
+    EXPECT_EQ(PoliticaSenha::erro(QString::fromUtf8(c.senha)), QString::fromUtf8(c.motivo)) << c.senha;
+    if (*c.motivo) EXPECT_THROW(PoliticaSenha::hashNovaSenha(QString::fromUtf8(c.senha)), AppException) << c.senha;
+  }
+  EXPECT_TRUE(PoliticaSenha::hashNovaSenha(QStringLiteral(" abc123 ")).startsWith(QStringLiteral("$argon2id$")));
+
+  entrarComoAdmin();
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1280, 800);
+  s.show();
+  QTest::qWait(50);
+  s.abrirNovo();
+  UsuarioFormPage* f = s.formulario();
+  ASSERT_TRUE(f);
+  f->campoNome()->setText("Caio Curto");
+  f->campoLogin()->setText("caio");
+  f->campoSenha()->setText("1");
+  f->salvar();
+  EXPECT_TRUE(s.formulario());  // stays open with what was typed
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'caio'"), 0);
+  f->campoSenha()->setText("caio2026");
+  f->salvar();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'caio' AND password_hash LIKE '$argon2id$%'"), 1);
 }
 
 // Create, then fail on a duplicate login (the form stays open with what was typed),
@@ -147,7 +192,7 @@ TEST_F(UsuariosTelasTest, UsersAreCreatedEditedAndFailuresKeepTheForm) {
   f = s.formulario();
   f->campoNome()->setText("Outra Bia");
   f->campoLogin()->setText("bia");
-  f->campoSenha()->setText("x");
+  f->campoSenha()->setText("outra123");
   f->salvar();
   EXPECT_TRUE(s.formulario());
   EXPECT_EQ(f->campoNome()->text(), "Outra Bia");

@@ -176,7 +176,7 @@ void PdvResumoCaixaDialog::redesenhar() {
     fv->addWidget(texto(QStringLiteral("Vendas por Forma de Pagamento"), 14, true));
     auto* hdr = new QHBoxLayout;
     hdr->addWidget(texto(QStringLiteral("Forma de Pagamento"), 11, true, kCxCinza), 3);
-    hdr->addWidget(texto(QStringLiteral("Quantidade"), 11, true, kCxCinza), 1);
+    hdr->addWidget(texto(QStringLiteral("Vendas"), 11, true, kCxCinza), 1);
     auto* hv = texto(QStringLiteral("Valor"), 11, true, kCxCinza);
     hv->setAlignment(Qt::AlignRight);
     hdr->addWidget(hv, 1);
@@ -189,9 +189,7 @@ void PdvResumoCaixaDialog::redesenhar() {
     lista->setStyleSheet(QStringLiteral("background:white;"));
     auto* lv = new QVBoxLayout(lista);
     lv->setContentsMargins(0, 0, 0, 0);
-    int qtd = 0;
     for (const auto& g : agruparFormas(c.totaisPorForma)) {
-      qtd += g.quantidade;
       auto* h = new QHBoxLayout;
       auto* ic = icone(g.icone, 18, QColor(g.cor));
       ic->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:6px;padding:3px;").arg(g.cor, g.fundo));
@@ -209,7 +207,8 @@ void PdvResumoCaixaDialog::redesenhar() {
     fv->addWidget(divisor());
     auto* rod = new QHBoxLayout;
     rod->addWidget(texto(QStringLiteral("TOTAL VENDIDO NO TURNO"), 12, true), 3);
-    rod->addWidget(texto(QString::number(qtd), 12, true), 1);
+    // a sale paid two ways counts in two rows: their sum is no number of sales
+    rod->addWidget(texto(QString(), 12, true), 1);
     auto* tot = texto(CurrencyFormatter::formatCentavos(c.totalVendasCentavos), 13, true);
     tot->setAlignment(Qt::AlignRight);
     rod->addWidget(tot, 1);
