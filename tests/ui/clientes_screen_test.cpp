@@ -283,9 +283,9 @@ TEST_F(ClientesScreenTest, NewCustomerWithPostalLookupAndRefusals) {
   ASSERT_EQ(rows.size(), 1);
   const DbRow& r = rows.first();
   EXPECT_EQ(r.value("cpf_cnpj").toString(), QStringLiteral("52998224725"));
-  // the store's own state and city, not another one's
-  EXPECT_EQ(r.value("estado_sigla").toString(), QStringLiteral("PA"));
-  EXPECT_EQ(r.value("cidade_nome").toString(), QStringLiteral("Belém"));
+  // the postal code's state and city, over the store's
+  EXPECT_EQ(r.value("estado_sigla").toString(), QStringLiteral("SP"));
+  EXPECT_EQ(r.value("cidade_nome").toString(), QStringLiteral("São Paulo"));
   EXPECT_EQ(r.value("indicador_ie").toString(), QStringLiteral("9"));
   EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PF"));
   EXPECT_EQ(r.value("limite_credito_centavos").toInt(), 0);
@@ -380,6 +380,7 @@ TEST_F(ClientesScreenTest, HistoryRefusesDeletionAndOffersInactivation) {
 }
 
 TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
+  lojaEmBelem();
   inserir("Maria da Silva", {{"cpf_cnpj", "12345678909"}, {"email", "maria@x.com"}});
   inserir("José Santos", {{"celular", "11945678900"}});
   provider_->carregarClientes();
@@ -581,12 +582,12 @@ TEST_F(ClientesScreenTest, DocumentsTheCounterRefusesAreRefusedByTheRegisterAndI
   auto* q = new CadastroRapidoClienteDialog(&janela, provider_.get(), QStringLiteral("12345678900"), {}, {});
   q->setAttribute(Qt::WA_DeleteOnClose);
   q->openOver();
-  digitar(q->campo("nome"), QStringLiteral("Rápido Ruim"));
+  digitar(q->campo("nome"), QStringLiteral("Rapido Ruim"));
   q->salvar();
   EXPECT_TRUE(textoPopup().startsWith(QStringLiteral("Documento Inválido | CPF inválido")))
       << textoPopup().toStdString();
   fecharPopupsClientes();
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Rápido Ruim'")), 0);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Rapido Ruim'")), 0);
   q->reject();
 }
 

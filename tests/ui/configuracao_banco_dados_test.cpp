@@ -8,6 +8,7 @@
 #include "database/server_test_database.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
+#include "support/palavras_em_ingles.h"
 #include "support/test_env.h"
 #include "test_paths.h"
 
@@ -87,9 +88,6 @@ TEST_F(ConfiguracaoBancoDadosTest, ConnectionTestSaysWhatWentWrongInTheUsersWord
 // in Portuguese what went wrong, also for an error no rule names.
 TEST_F(ConfiguracaoBancoDadosTest, ConnectionErrorsReachTheUserInPortuguese) {
   TraducoesQt::carregar();
-  const char* ingles[] = {
-      "could not",     "Name or service not known", "Cancel", "Look in", "File name", "server closed", "timeout",
-      "does not exist"};
   DatabaseConfiguration pg = DatabaseConfiguration::defaultFor(DatabaseType::postgresql);
   pg.host = QStringLiteral("servidor-loja");
   pg.port = 5432;
@@ -103,7 +101,7 @@ TEST_F(ConfiguracaoBancoDadosTest, ConnectionErrorsReachTheUserInPortuguese) {
   for (const QString& e : doMotor) {
     const auto m = DatabaseMigrationService::mensagemDeAcesso(e, pg);
     ASSERT_TRUE(m.has_value()) << e.toStdString();
-    for (const char* p : ingles) EXPECT_FALSE(m->contains(QLatin1String(p), Qt::CaseInsensitive)) << m->toStdString();
+    EXPECT_EQ(PalavrasEmIngles::achada(*m), QString()) << m->toStdString();
   }
   EXPECT_TRUE(DatabaseMigrationService::mensagemDeAcesso(doMotor.first(), pg)->contains("servidor-loja"));
 
@@ -130,8 +128,7 @@ TEST_F(ConfiguracaoBancoDadosTest, ConnectionErrorsReachTheUserInPortuguese) {
   ASSERT_TRUE(esperar([&] { return fim.count() == 1; }));
   const QString mostrada = tela.ultimaMensagem();
   EXPECT_FALSE(mostrada.isEmpty());
-  for (const char* p : ingles)
-    EXPECT_FALSE(mostrada.contains(QLatin1String(p), Qt::CaseInsensitive)) << mostrada.toStdString();
+  EXPECT_EQ(PalavrasEmIngles::achada(mostrada), QString()) << mostrada.toStdString();
   EXPECT_FALSE(mostrada.contains(QLatin1String("received"), Qt::CaseInsensitive)) << mostrada.toStdString();
 }
 

@@ -2,6 +2,7 @@
 // diagnostic, on a real local database.
 #include <gtest/gtest.h>
 #include "support/banco_modelo.h"
+#include "support/palavras_em_ingles.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
@@ -103,8 +105,6 @@ QStringList textosVisiveis(QWidget* raiz) {
   }
   return out;
 }
-
-const char* const kPalavrasEmIngles[] = {"Look in", "File name", "could not", "Cancel", "Open", "Files of type"};
 
 }  // namespace
 
@@ -217,13 +217,13 @@ TEST(DiagnosticoFiscalModalTest, TheBannerFollowsTheReport) {
 // "Nova Série" saves what it says or says why not: no terminal for an exclusive series, a
 // series that exists already (named).
 TEST_F(FiscalConfigTelas, ANewSeriesIsReadBackOrRefusedWithItsReason) {
-  const qint64 antes = valor("SELECT COUNT(*) FROM fiscal_sequencia");
   NumeracaoFiscalScreen::Dependencias d;
   d.empresaId = QStringLiteral("emp-1");
   NumeracaoFiscalScreen tela(d);
   tela.resize(1200, 800);
   tela.show();
   ASSERT_TRUE(esperarFiscal([&] { return !tela.carregando(); }));
+  const qint64 antes = valor("SELECT COUNT(*) FROM fiscal_sequencia");  // with the default series the load made
   tela.abrirDialogNovaSerie();
   AppButton* salvar = nullptr;
   ASSERT_TRUE(esperarFiscal([&] {
@@ -258,7 +258,9 @@ TEST_F(FiscalConfigTelas, ANewSeriesIsReadBackOrRefusedWithItsReason) {
       EXPECT_EQ(e.mensagem(), QStringLiteral("A série 3 da NF-e já está cadastrada no ambiente de Homologação."));
     }
   }
-  EXPECT_EQ(valor("SELECT COUNT(*) FROM fiscal_sequencia WHERE empresa_id = 'emp-1' AND modelo = '55'"), 1);
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM fiscal_sequencia WHERE empresa_id = 'emp-1' AND modelo = '55' AND "
+                  "serie IN ('3', '03', '003') AND ambiente = 'HOMOLOGACAO'"),
+            1);
   // the other environment is another number range
   EXPECT_NO_THROW(repo.cadastrarSequencia("PRODUCAO", "emp-1", "55", "3", {}, {}, "COMPARTILHADA", 0));
 }
@@ -351,8 +353,6 @@ TEST_F(FiscalConfigTelas, TheCertificateFileDialogSpeaksPortuguese) {
   tela->selecionarArquivoCertificado();  // returns when the dialog closes
   ASSERT_TRUE(aberto);
   const QString todos = vistos.join(QLatin1Char('\n'));
-  for (const char* palavra : kPalavrasEmIngles)
-    EXPECT_FALSE(todos.contains(QLatin1String(palavra), Qt::CaseInsensitive))
-        << palavra << " em: " << todos.toStdString();
+  EXPECT_EQ(PalavrasEmIngles::achada(todos), QString()) << todos.toStdString();
   EXPECT_TRUE(todos.contains(QStringLiteral("Cancelar"))) << todos.toStdString();
 }

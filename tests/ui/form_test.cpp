@@ -1,6 +1,7 @@
 // Text and choice fields driven by keys: money, numbers, the quiet search box, switches.
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -209,11 +210,13 @@ TEST(RodaSomenteComFoco, WheelOverAnUnfocusedFieldScrollsTheFormAndChangesNothin
   QScrollBar* barra = rolagem.verticalScrollBar();
   ASSERT_GT(barra->maximum(), 0);
 
+  // as the window system delivers it: only such a wheel goes on to the parents
   auto girar = [](QWidget* w) {
     const QPointF p(w->width() / 2.0, w->height() / 2.0);
     QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                   false);
-    QApplication::sendEvent(w, &e);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(w, &e);
   };
   for (QWidget* campo : std::initializer_list<QWidget*>{combo, spin, data}) {
     const int antes = barra->value();

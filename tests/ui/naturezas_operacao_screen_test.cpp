@@ -15,6 +15,7 @@
 
 #include "screenshot.h"
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/widgets/app_overlay_dialog.h"
@@ -138,6 +139,9 @@ TEST_F(NaturezasTela, TheFirstLoadListsTheOfficialNaturesAndSelectsTheSaleNature
   EXPECT_EQ(*entradas->count + *saidas->count, 32);
   EXPECT_GT(*outros->count, 0);
   EXPECT_EQ(*arvore.first()->count, 32);
+  // a status change that reaches no row is refused, so the screen cannot report it as done
+  EXPECT_THROW(NaturezaOperacaoRepository(db).ativar(QStringLiteral("nao-existe")), AppException);
+  EXPECT_THROW(NaturezaOperacaoRepository(db).inativar(QStringLiteral("nao-existe")), AppException);
   EXPECT_EQ(saidas->children.first()->id, QStringLiteral("Saidas_Vendas"));
 
   // the nature panel and the footer of the viewing mode

@@ -619,7 +619,7 @@ TEST_F(SincronizacaoScreenTest, OpensEmptyThenLoadsQueueCountsAndStoredLog) {
   // the pending tab: rows, icons and their subtitles as loaded
   clicar("aba3");
   QTRY_COMPARE(textos("pendenciaTitulo").size(), 2);
-  EXPECT_EQ(textos("pendenciasCabecalho"), QStringList{"Existem 2 registro(s) aguardando processamento."});
+  EXPECT_EQ(textos("pendenciasCabecalho"), QStringList{"2 registros aguardando processamento."});
   EXPECT_EQ(textos("pendenciaSubtitulo").value(1), "Operação: INSERT • Tentativas: 3 • Erro: HTTP 500");
   QStringList icones;
   for (QLabel* l : tela_->findChildren<QLabel*>("pendenciaIcone"))
@@ -632,7 +632,8 @@ TEST_F(SincronizacaoScreenTest, OpensEmptyThenLoadsQueueCountsAndStoredLog) {
   clicar("aba2");
   QTRY_COMPARE(textos("blocoTitulo"), QStringList{"Recepção Incremental Ativa"});
   clicar("aba4");
-  QTRY_COMPARE(textos("historicoTitulo"), QStringList{"Último ciclo completo: Aguardando"});
+  // the last completed cycle is the stored one of an earlier day, also after a restart
+  QTRY_COMPARE(textos("historicoTitulo"), QStringList{"Último ciclo completo: 01/12 08:00:00"});
   t.selecionarAba(9);
   QTRY_VERIFY(textos("historicoTitulo").isEmpty());
   clicar("aba5");

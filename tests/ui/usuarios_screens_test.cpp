@@ -24,12 +24,14 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/storage/app_storage_service.h"
+#include "core/widgets/app_overlay_dialog.h"
 #include "models/session/auth_session_model.h"
 #include "providers/configuracao_provider.h"
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/cargo_repository.h"
 #include "repositories/usuario_repository.h"
+#include "screens/admin_shared_widgets/operator_switch_dialog.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/usuarios/meu_perfil_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
@@ -37,6 +39,7 @@
 #include "services/auth/politica_senha.h"
 #include "services/session/session_manager_service.h"
 #include "test_paths.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 
@@ -425,4 +428,23 @@ TEST_F(UsuariosTelasTest, OwnProfilePhotoIsFramedSavedAndRemoved) {
   ASSERT_TRUE(recebido.has_value());
   EXPECT_EQ(QImage::fromData(recebido->fotoBytes).size(), QSize(512, 512));
   delete janela;
+}
+
+// The operator switch shows its three actions whole ("Confirmar Troca", not "Confirmar Troc").
+TEST(TrocarUsuarioDialog, NoActionLabelIsCut) {
+  const AppliedTheme theme;
+  QWidget janela;
+  janela.resize(1280, 800);
+  janela.show();
+  AppOverlayDialog* d = mostrarModalTrocarUsuario(&janela, ModuleAccess(nullptr));
+  ASSERT_NE(d, nullptr);
+  QTest::qWait(100);
+  for (const char* nome : {"trocaTelaLogin", "trocaCancelar", "trocaConfirmar"}) {
+    AppButton* b = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* achado = w->findChild<AppButton*>(QLatin1String(nome))) b = achado;
+    ASSERT_NE(b, nullptr) << nome;
+    EXPECT_GE(b->width(), b->sizeHint().width()) << nome << ": " << b->label().toStdString();
+  }
+  d->close();
 }

@@ -14,7 +14,6 @@ bool carregar() {
   if (carregadas) return true;
   if (!QCoreApplication::instance()) return false;
   const QLocale ptBr(QLocale::Portuguese, QLocale::Brazil);
-  QLocale::setDefault(ptBr);
   const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   // owned by the application: it lives as long as the texts are shown
   auto* tradutor = new QTranslator(QCoreApplication::instance());

@@ -257,7 +257,11 @@ void PdvResumoCaixaDialog::redesenhar() {
       h->addWidget(texto((m.saida ? QStringLiteral("- ") : QString()) + CurrencyFormatter::formatCentavos(m.valor), 12,
                          true, m.saida ? kCxVermelho : kCxTexto),
                    2);
-      h->addWidget(texto(m.operador, 12, false, kCxCinza), 2);
+      // a long name wraps in its column instead of being cut
+      auto* operador = texto(m.operador, 12, false, kCxCinza);
+      operador->setWordWrap(true);
+      operador->setObjectName(QStringLiteral("movimentoOperador"));
+      h->addWidget(operador, 2);
       lv->addLayout(h);
     }
     lv->addStretch();
