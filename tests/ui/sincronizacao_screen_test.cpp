@@ -758,7 +758,7 @@ TEST_F(SincronizacaoScreenTest, ReprocessAllSendsTheQueueThroughAStandInAndTheLi
   QStringList enviados;
   for (const QVariantMap& r : t.dadosEnviados()) enviados << r.value("id").toString();
   EXPECT_TRUE(enviados.contains("o-1") && enviados.contains("o-2"));
-  // a good cycle: steps 1-4 done, step 5 pending, the card says so, the server card is online (the
+  // a good cycle, as stored: all five steps done, the card says so, the server card is online (the
   // service's own timers stopped first, so no later cycle moves the figures under the checks)
   sync_->cancelarTimers();
   sync_->aguardarCiclo();
@@ -766,7 +766,7 @@ TEST_F(SincronizacaoScreenTest, ReprocessAllSendsTheQueueThroughAStandInAndTheLi
     QWidget* w = filho(nome);
     return w ? w->property("estado").toString() : QString();
   };
-  QTRY_COMPARE(estado("etapa5"), QStringLiteral("pendente"));
+  QTRY_COMPARE(estado("etapa5"), QStringLiteral("concluida"));
   QTRY_COMPARE(estado("etapa4"), QStringLiteral("concluida"));
   QTRY_VERIFY(filho("conector4") && filho("conector4")->property("verde").toBool());
   QTRY_COMPARE(textos("acaoTitulo"), QStringList{"Sincronização concluída!"});
