@@ -3,10 +3,12 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/startup/startup_switches.h"
+#include "core/startup/traducoes_qt.h"
 #include "core/storage/app_storage_service.h"
 #include "core/storage/owner_only.h"
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
+#include "core/widgets/roda_com_foco.h"
 #include "platform/host_bridge.h"
 #include "platform/seletor_arquivos.h"
 #include "screens/installer/balcora_installer_app.h"
@@ -108,6 +110,8 @@ int run(HostBridge* host, const QStringList& arguments) {
     Log::error(QStringLiteral("[main] SQLite indisponível: ") + describe(e));
   }
   loadDateFormatting();
+  TraducoesQt::carregar();
+  RodaSomenteComFoco::instalar(qApp);
 
   const StartupSwitches switches = StartupSwitches::parse(arguments);
   if (switches.installer) {

@@ -1,5 +1,6 @@
 #include "providers/cliente_provider.h"
 
+#include "core/app_exception.h"
 #include "core/utils/log.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/clientes/clientes_repositorio.h"
@@ -91,11 +92,14 @@ bool ClienteProvider::salvarCliente(const ClienteModel& cliente) {
   try {
     if (repository_->exists(cliente.id)) {
       ClientePadraoService::assertNaoPadrao(cliente);
-      repository_->update(cliente);
+      if (repository_->update(cliente) == 0) throw AppException(QStringLiteral("o cliente não foi encontrado."));
     } else {
       repository_->insert(cliente);
     }
+    // saved means read back
+    if (!repository_->getClienteById(cliente.id)) throw AppException(QStringLiteral("o cliente não foi gravado."));
     recarregarTudo();
+    ultimoErro_.clear();
     ok = true;
   } catch (const ClientePadraoException& e) {
     falha(QStringLiteral("Bloqueado: ") + e.mensagem());

@@ -110,6 +110,14 @@ QList<CatalogoItemModel> CatalogoFiscalRepository::buscar(CatalogoFiscal catalog
   return out;
 }
 
+qint64 CatalogoFiscalRepository::contarAtivos(CatalogoFiscal catalogo) const {
+  const QString tabela = selectOf(catalogo).section(QStringLiteral(" FROM "), -1).trimmed();
+  auto d = db();
+  if (!d->hasTable(tabela)) return 0;
+  return d->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ") + tabela + QStringLiteral(" WHERE ativo = 1"))
+      .value_or(0);
+}
+
 QList<CatalogoItemModel> CatalogoFiscalRepository::getCfop(int limite, const QString& termo,
                                                            const QString& tipoOperacao, int offset) const {
   return buscar(CatalogoFiscal::cfop, termo, limite, offset, {.tipoOperacao = tipoOperacao});

@@ -49,6 +49,9 @@ class CatalogoFiscalRepository {
   QList<CatalogoItemModel> getOrigensMercadoria(const QString& termo) const;
   QList<CatalogoItemModel> getMeiosPagamentoSefaz(const QString& termo) const;
 
+  // How many active entries the table holds: 0 when it was never loaded (or is missing).
+  qint64 contarAtivos(CatalogoFiscal catalogo) const;
+
   // One entry by its code (trimmed) or id, inactive ones included.
   std::optional<CatalogoItemModel> obterPorCodigo(const QString& codigo, CatalogoFiscal catalogo) const;
   std::optional<CatalogoItemModel> obterPorId(int id, CatalogoFiscal catalogo) const;

@@ -1,9 +1,11 @@
 #include "repositories/cliente_repository.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_service.h"
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
+#include "core/utils/mask_utils.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -41,6 +43,13 @@ std::optional<QString> textoOuNada(const QVariant& v) {
 }
 
 bool linhaEPadrao(const DbRow& row) { return inteiroDaSoma(row.value(QStringLiteral("is_padrao"))) == 1; }
+
+// The document as typed, before the row's normalisation could cut or drop a character.
+void exigirDocumentoValidoCli(const ClienteModel& cliente) {
+  if (!cliente.cpfCnpj) return;
+  const QString erro = MaskUtils::erroCpfCnpj(*cliente.cpfCnpj, QStringLiteral("CPF/CNPJ do cliente"));
+  if (!erro.isEmpty()) throw AppException(erro);
+}
 
 }  // namespace
 
@@ -95,6 +104,7 @@ bool ClienteRepository::exists(const QString& id) const {
 }
 
 qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
+  exigirDocumentoValidoCli(cliente);
   const QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(cliente.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const qint64 r = tx.insert(QStringLiteral("clientes"), row);
@@ -106,6 +116,7 @@ qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
 
 int ClienteRepository::update(const ClienteModel& cliente) const {
   if (cliente.isPadrao) throw ClientePadraoException(QStringLiteral("alterado"));
+  exigirDocumentoValidoCli(cliente);
   return db()->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM clientes WHERE id = ? LIMIT 1"), {cliente.id});
     if (antes.isEmpty()) return 0;

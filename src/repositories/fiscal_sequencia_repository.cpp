@@ -118,6 +118,52 @@ FiscalSequenciaRepository::SequenciaObtida FiscalSequenciaRepository::obterOuCri
                          FiscalSequenciaModel::normalizarSerie(serie), {}, {}, {}, {});
 }
 
+FiscalSequenciaModel FiscalSequenciaRepository::cadastrarSequencia(const QString& ambienteDado,
+                                                                   const QString& empresaId, const QString& modeloDado,
+                                                                   const QString& serieDada, const QString& filialId,
+                                                                   const QString& terminalId,
+                                                                   const QString& tipoAlocacao, qint64 ultimoNumero) {
+  const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado);
+  const QString modelo = modeloDado.trimmed();
+  const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
+  const QString nomeModelo = modelo == QLatin1String("65") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e");
+  const QString ambienteTexto =
+      ambiente == QLatin1String("PRODUCAO") ? QStringLiteral("Produção") : QStringLiteral("Homologação");
+  if (serie.isEmpty()) throw AppException(QStringLiteral("Informe a série."));
+  if (ultimoNumero < 0) throw AppException(QStringLiteral("O número fiscal não pode ser negativo."));
+  const QString alocacao = tipoAlocacao.trimmed().isEmpty()
+                               ? (modelo == QLatin1String("65") ? kExclusivaSeq : kCompartilhadaSeq)
+                               : tipoAlocacao.trimmed();
+  if (alocacao == kExclusivaSeq && terminalId.trimmed().isEmpty())
+    throw AppException(QStringLiteral("Selecione o terminal autorizado: a série %1 (%2) é exclusiva de um terminal.")
+                           .arg(serie, nomeModelo));
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    if (buscarSequenciaSeq(tx, empresaId, ambiente, modelo, serie))
+      throw AppException(QStringLiteral("A série %1 da %2 já está cadastrada no ambiente de %3.")
+                             .arg(serie, nomeModelo, ambienteTexto));
+    const FiscalSequenciaModel nova =
+        novaSequenciaSeq(empresaId, ambiente, modelo, serie, filialId, terminalId, alocacao, {});
+    QVariantMap linha = nova.toMap();
+    linha.insert(QStringLiteral("ultimo_numero"), ultimoNumero);
+    tx.insert(QStringLiteral("fiscal_sequencia"), linha);
+    if (ultimoNumero > 0) {
+      FiscalAuditOptions o;
+      o.entidadeTipo = QStringLiteral("fiscal_sequencia");
+      o.entidadeId = nova.id;
+      FiscalAuditService::instance().registrar(
+          tx, QStringLiteral("NUMERACAO_FISCAL"),
+          QStringLiteral("Ajuste de numeração do Modelo %1 Série %2 (%3): de 0 para %4. Justificativa: %5")
+              .arg(modelo, serie, ambiente)
+              .arg(ultimoNumero)
+              .arg(QStringLiteral("Configuração inicial cadastrada manualmente pelo administrador.")),
+          empresaId, QStringLiteral("AJUSTE_NUMERO_INICIAL"), QStringLiteral("SUCESSO"), o);
+    }
+    const DbRows lida = tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_sequencia WHERE id = ?"), {nova.id});
+    if (lida.isEmpty()) throw AppException(QStringLiteral("A série %1 não foi gravada.").arg(serie));
+    return FiscalSequenciaModel::fromMap(lida.first());
+  });
+}
+
 qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId, const QString& ambienteDado,
                                                         const QString& modeloDado, const QString& serieDada,
                                                         const std::optional<QString>& filialId,
@@ -335,8 +381,11 @@ QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetal
   for (const auto& s : listarSequenciasPorEmpresa(empresaId, ambiente, filialId)) {
     SequenciaFiscalDetalhada det;
     det.sequencia = s;
-    det.terminalNome = QStringLiteral("Geral / Compartilhado");
-    if (!textoOuVazioSeq(s.terminalId).isEmpty() && temTerminais) {
+    // the link follows the allocation: an exclusive series is never "shared"
+    det.terminalNome = !s.isExclusivaTerminal()                  ? QStringLiteral("Geral / Compartilhado")
+                       : textoOuVazioSeq(s.terminalId).isEmpty() ? QStringLiteral("Nenhum terminal vinculado")
+                                                                 : QStringLiteral("Terminal não encontrado");
+    if (s.isExclusivaTerminal() && !textoOuVazioSeq(s.terminalId).isEmpty() && temTerminais) {
       const DbRows t =
           d->rawQuery(QStringLiteral("SELECT nome FROM loja_computadores WHERE id = ? LIMIT 1"), {*s.terminalId});
       if (!t.isEmpty()) {

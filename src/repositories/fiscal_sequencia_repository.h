@@ -59,6 +59,13 @@ class FiscalSequenciaRepository {
                                                 const QString& modelo, const QString& serie, const QString& filialId,
                                                 const QString& terminalId, const QString& tipoAlocacao,
                                                 const QString& observacao);
+  // A series the administrator registers, with its last number: refused, by name, when it
+  // exists already (any spelling of that number) and when an exclusive one names no
+  // terminal. Returns the stored row as read back.
+  virtual FiscalSequenciaModel cadastrarSequencia(const QString& ambiente, const QString& empresaId,
+                                                  const QString& modelo, const QString& serie, const QString& filialId,
+                                                  const QString& terminalId, const QString& tipoAlocacao,
+                                                  qint64 ultimoNumero);
   // The same inside a caller's transaction.
   static SequenciaObtida obterOuCriarSequencia(DatabaseExecutor& executor, const QString& ambiente,
                                                const QString& empresaId, const QString& modelo, const QString& serie);

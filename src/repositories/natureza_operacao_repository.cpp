@@ -1,5 +1,6 @@
 #include "repositories/natureza_operacao_repository.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_service.h"
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
@@ -110,13 +111,17 @@ void NaturezaOperacaoRepository::salvar(const NaturezaOperacaoModel& n) const {
   });
 }
 
+// A change that reached no row is no change: the screen must not report it as done.
 void NaturezaOperacaoRepository::ativar(const QString& id) const {
-  db()->rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET ativo = 1 WHERE id = ?"), {id});
+  if (db()->rawUpdate(QStringLiteral("UPDATE naturezas_operacao SET ativo = 1 WHERE id = ?"), {id}) == 0)
+    throw AppException(QStringLiteral("A natureza de operação não foi encontrada."));
 }
 
 void NaturezaOperacaoRepository::inativar(const QString& id) const {
-  db()->rawUpdate(
-      QStringLiteral("UPDATE naturezas_operacao SET ativo = 0, padrao_venda = 0, padrao_nfce = 0 WHERE id = ?"), {id});
+  if (db()->rawUpdate(
+          QStringLiteral("UPDATE naturezas_operacao SET ativo = 0, padrao_venda = 0, padrao_nfce = 0 WHERE id = ?"),
+          {id}) == 0)
+    throw AppException(QStringLiteral("A natureza de operação não foi encontrada."));
 }
 
 void NaturezaOperacaoRepository::sincronizarNaturezasOficiais() const {

@@ -110,7 +110,7 @@ TEST(Shell2Header, BadgeStoreSwitchRefusalsAndNotificationContext) {
   EXPECT_EQ(MainHeader::badgeTexto(0), QString());
   EXPECT_EQ(MainHeader::badgeTexto(99), QStringLiteral("99"));
   EXPECT_EQ(MainHeader::badgeTexto(100), QStringLiteral("99+"));
-  EXPECT_EQ(MainHeader::bellTooltip(100), QStringLiteral("100 notificação(ões) não lida(s)"));
+  EXPECT_EQ(MainHeader::bellTooltip(100), QStringLiteral("100 notificações não lidas"));
 
   Shell2Fixture f;
   f.notificacoes->n = 100;

@@ -144,7 +144,7 @@ class SyncBootstrapServidorTest : public ::testing::Test {
     ClienteModel cliente;
     cliente.definirIdentidade(UuidUtil::v7(), {});
     cliente.nome = "Ana Souza";
-    cliente.cpfCnpj = "12.ABC.345/0001-01";
+    cliente.cpfCnpj = "12.ABC.345/0001-88";  // a valid CNPJ with letters: the register refuses others
     ClienteRepository(a.db, *a.fila).insert(cliente);
     CaixaRepository caixas(a.db, *a.fila);
     const CaixaModel caixa =

@@ -108,6 +108,12 @@ TEST(VendasHistoricoLista, RowTexts) {
   v.pagamentos = {pagamentoHist(QStringLiteral("a"), QStringLiteral("Dinheiro")),
                   pagamentoHist(QStringLiteral("b"), QStringLiteral("PIX"))};
   EXPECT_EQ(VH::subtituloPagamento(v), QStringLiteral("(Dinheiro + PIX)"));
+  // the counter's description already lists them: not said twice
+  v.formaPagamento = QStringLiteral("MÚLTIPLO (Dinheiro + PIX)");
+  EXPECT_EQ(VH::subtituloPagamento(v), QString());
+  v.pagamentos << pagamentoHist(QStringLiteral("c"), QStringLiteral("PIX"));
+  v.formaPagamento = QStringLiteral("Múltiplo");
+  EXPECT_EQ(VH::subtituloPagamento(v), QStringLiteral("(Dinheiro + PIX)"));
   v.formaPagamento = QStringLiteral("DINHEIRO");
   v.pagamentos = {pagamentoHist(QStringLiteral("a"), QStringLiteral("Dinheiro"))};
   EXPECT_EQ(VH::subtituloPagamento(v), QString());

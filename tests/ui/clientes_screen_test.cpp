@@ -7,10 +7,12 @@
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/utils/mask_utils.h"
 #include "doubles/cep_test_server.h"
 #include "providers/cliente_provider.h"
 #include "screens/clientes/cliente_form_page.h"
 #include "screens/clientes/modal_selecionar_cliente.h"
+#include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "test_paths.h"
@@ -122,6 +124,16 @@ class ClientesScreenTest : public ::testing::Test {
     return row.value("id").toString();
   }
 
+  // The company this shop is: in Belém, Pará.
+  void lojaEmBelem() {
+    db->execute(QStringLiteral("DELETE FROM empresa"));
+    db->execute(QStringLiteral(
+        "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, cidade, criado_em, atualizado_em) "
+        "VALUES ('emp-belem', '11222333000181', 'Loja Belém', '1', 'PA', '15', 'Belém', '2026-01-01T00:00:00', "
+        "'2026-01-01T00:00:00')"));
+  }
+  qint64 contar(const QString& sql) { return db->firstIntValue(sql).value_or(-1); }
+
   void digitar(AppTextField* f, const QString& texto) {
     f->input()->setFocus();
     f->input()->selectAll();
@@ -227,6 +239,7 @@ TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
 }
 
 TEST_F(ClientesScreenTest, NewCustomerWithPostalLookupAndRefusals) {
+  lojaEmBelem();
   ClientesScreen& s = abrir();
   s.abrirFormulario(std::nullopt);
   ClienteFormPage* f = s.formulario();
@@ -270,6 +283,7 @@ TEST_F(ClientesScreenTest, NewCustomerWithPostalLookupAndRefusals) {
   ASSERT_EQ(rows.size(), 1);
   const DbRow& r = rows.first();
   EXPECT_EQ(r.value("cpf_cnpj").toString(), QStringLiteral("52998224725"));
+  // the postal code's state and city, over the store's
   EXPECT_EQ(r.value("estado_sigla").toString(), QStringLiteral("SP"));
   EXPECT_EQ(r.value("cidade_nome").toString(), QStringLiteral("São Paulo"));
   EXPECT_EQ(r.value("indicador_ie").toString(), QStringLiteral("9"));
@@ -366,6 +380,7 @@ TEST_F(ClientesScreenTest, HistoryRefusesDeletionAndOffersInactivation) {
 }
 
 TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
+  lojaEmBelem();
   inserir("Maria da Silva", {{"cpf_cnpj", "12345678909"}, {"email", "maria@x.com"}});
   inserir("José Santos", {{"celular", "11945678900"}});
   provider_->carregarClientes();
@@ -445,8 +460,8 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   EXPECT_EQ(escolhido->nome, QStringLiteral("Distribuidora Norte"));
   const DbRow r = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE nome = 'Distribuidora Norte'")).first();
   EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PJ"));
-  EXPECT_EQ(r.value("estado_sigla").toString(), QStringLiteral("SP"));
-  EXPECT_EQ(r.value("cidade_nome").toString(), QStringLiteral("São Paulo"));
+  EXPECT_EQ(r.value("estado_sigla").toString(), QStringLiteral("PA"));
+  EXPECT_EQ(r.value("cidade_nome").toString(), QStringLiteral("Belém"));
   EXPECT_EQ(r.value("limite_credito_centavos").toInt(), 1250);
   fecharPopupsClientes();
 }
@@ -504,3 +519,91 @@ TEST_F(ClientesScreenTest, StateAndMunicipalityRowStaysConsistent) {
 }
 
 }  // namespace
+
+// What the counter's "CPF na Nota" refuses is refused by the register too: the form, the
+// quick registration and the repository under them, naming the field.
+TEST_F(ClientesScreenTest, DocumentsTheCounterRefusesAreRefusedByTheRegisterAndItsRepository) {
+  const char* ruins[] = {
+      "123.456.789-00",      // wrong check digits
+      "529.982.247-2A",      // a letter in a CPF
+      "12.345.678/0001-9",   // a CNPJ of 13 characters
+      "11.222.333/0001-82",  // wrong check digits
+      "12.ABC.345/0001-01",  // letters kept, wrong check digits
+      "529.982.247-25#",     // a mark that is no part of a document
+  };
+  ClienteRepository repo(novoClienteRepository(db));
+  for (const char* ruim : ruins) {
+    const QString doc = QString::fromUtf8(ruim);
+    // the counter refuses the same (it drops marks before reading, so the last one is its to clean)
+    if (!doc.endsWith(QLatin1Char('#'))) EXPECT_FALSE(IdentificacaoNfceDialog::validar(doc).isEmpty()) << ruim;
+    EXPECT_FALSE(MaskUtils::erroCpfCnpj(doc).isEmpty()) << ruim;
+    ClienteModel c(QStringLiteral("Documento Ruim"));
+    c.cpfCnpj = doc;
+    try {
+      repo.insert(c);
+      ADD_FAILURE() << "aceito: " << ruim;
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("CPF/CNPJ do cliente"))) << e.mensagem().toStdString();
+    }
+  }
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Documento Ruim'")), 0);
+  for (const char* bom : {"529.982.247-25", "11.222.333/0001-81", "12.ABC.345/0001-88", "12abc345000188"}) {
+    ClienteModel c(QStringLiteral("Documento Bom"));
+    c.cpfCnpj = QString::fromUtf8(bom);
+    EXPECT_NO_THROW(repo.insert(c)) << bom;
+  }
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Documento Bom'")), 4);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE cpf_cnpj = '12ABC345000188'")), 2);
+
+  // the form: refused with the field named, nothing written; corrected, saved
+  ClientesScreen& s = abrir();
+  s.abrirFormulario(std::nullopt);
+  ClienteFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  digitar(f->campo("nome"), QStringLiteral("Pedro Nota"));
+  digitar(f->campo("doc"), QStringLiteral("12345678900"));
+  f->salvar();
+  EXPECT_TRUE(textoPopup().startsWith(QStringLiteral("Documento Inválido | CPF inválido")))
+      << textoPopup().toStdString();
+  fecharPopupsClientes();
+  EXPECT_TRUE(s.mostrandoFormulario());
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Pedro Nota'")), 0);
+  digitar(f->campo("doc"), QStringLiteral("52998224725"));
+  f->salvar();
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Pedro Nota' AND cpf_cnpj = '52998224725'")),
+      1);
+  fecharPopupsClientes();
+
+  // the quick registration at the counter
+  QWidget janela;
+  janela.resize(1200, 800);
+  janela.show();
+  auto* q = new CadastroRapidoClienteDialog(&janela, provider_.get(), QStringLiteral("12345678900"), {}, {});
+  q->setAttribute(Qt::WA_DeleteOnClose);
+  q->openOver();
+  digitar(q->campo("nome"), QStringLiteral("Rapido Ruim"));
+  q->salvar();
+  EXPECT_TRUE(textoPopup().startsWith(QStringLiteral("Documento Inválido | CPF inválido")))
+      << textoPopup().toStdString();
+  fecharPopupsClientes();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Rapido Ruim'")), 0);
+  q->reject();
+}
+
+TEST_F(ClientesScreenTest, ANewCustomerStartsInTheStoresStateAndCity) {
+  lojaEmBelem();
+  ClientesScreen& s = abrir();
+  s.abrirFormulario(std::nullopt);
+  ClienteFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->estado().estadoSigla, QStringLiteral("PA"));
+  EXPECT_EQ(f->estado().cidadeNome, QStringLiteral("Belém"));
+  // a stored customer keeps its own
+  ClienteModel outro(QStringLiteral("Cliente Paulista"));
+  outro.estadoSigla = QStringLiteral("SP");
+  outro.cidadeNome = QStringLiteral("Campinas");
+  s.abrirFormulario(outro);
+  EXPECT_EQ(s.formulario()->estado().estadoSigla, QStringLiteral("SP"));
+  EXPECT_EQ(s.formulario()->estado().cidadeNome, QStringLiteral("Campinas"));
+}

@@ -4,14 +4,18 @@
 #include "core/database/services/database_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
+#include "core/startup/traducoes_qt.h"
 #include "database/server_test_database.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
+#include "support/palavras_em_ingles.h"
 #include "support/test_env.h"
 #include "test_paths.h"
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +82,54 @@ TEST_F(ConfiguracaoBancoDadosTest, ConnectionTestSaysWhatWentWrongInTheUsersWord
   ASSERT_TRUE(esperar([&] { return fim.count() == 3; }));
   EXPECT_EQ(tela.ultimaMensagem(), QStringLiteral("Falha de autenticação no PostgreSQL: A senha foi rejeitada ou o "
                                                   "usuário não tem permissão."));
+}
+
+// The engine's own words (English, from the client library) go to the log; the screen says
+// in Portuguese what went wrong, also for an error no rule names.
+TEST_F(ConfiguracaoBancoDadosTest, ConnectionErrorsReachTheUserInPortuguese) {
+  TraducoesQt::carregar();
+  DatabaseConfiguration pg = DatabaseConfiguration::defaultFor(DatabaseType::postgresql);
+  pg.host = QStringLiteral("servidor-loja");
+  pg.port = 5432;
+  pg.database = QStringLiteral("balcora");
+  const QStringList doMotor = {
+      "could not translate host name \"servidor-loja\" to address: Name or service not known",
+      "connection to server at \"127.0.0.1\", port 5432 failed: timeout expired",
+      "FATAL:  database \"balcora\" does not exist",
+      "Unknown MySQL server host 'servidor-loja' (-2)",
+  };
+  for (const QString& e : doMotor) {
+    const auto m = DatabaseMigrationService::mensagemDeAcesso(e, pg);
+    ASSERT_TRUE(m.has_value()) << e.toStdString();
+    EXPECT_EQ(PalavrasEmIngles::achada(*m), QString()) << m->toStdString();
+  }
+  EXPECT_TRUE(DatabaseMigrationService::mensagemDeAcesso(doMotor.first(), pg)->contains("servidor-loja"));
+
+  // a listener on 127.0.0.1 that is no database server: an answer no rule knows
+  QTcpServer falso;
+  ASSERT_TRUE(falso.listen(QHostAddress::LocalHost));
+  QObject::connect(&falso, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = falso.nextPendingConnection()) {
+      s->write("HTTP/1.0 400 Bad Request\r\n\r\n");
+      s->flush();
+      s->disconnectFromHost();
+    }
+  });
+  ConfiguracaoBancoDadosScreen tela;
+  tela.resize(1100, 800);
+  tela.show();
+  DatabaseConfiguration estranho = DatabaseConfiguration::defaultFor(DatabaseType::postgresql);
+  estranho.host = QStringLiteral("127.0.0.1");
+  estranho.port = falso.serverPort();
+  estranho.password = QStringLiteral("x");
+  tela.preencher(estranho);
+  QSignalSpy fim(&tela, &ConfiguracaoBancoDadosScreen::operacaoConcluida);
+  tela.testarConexao();
+  ASSERT_TRUE(esperar([&] { return fim.count() == 1; }));
+  const QString mostrada = tela.ultimaMensagem();
+  EXPECT_FALSE(mostrada.isEmpty());
+  EXPECT_EQ(PalavrasEmIngles::achada(mostrada), QString()) << mostrada.toStdString();
+  EXPECT_FALSE(mostrada.contains(QLatin1String("received"), Qt::CaseInsensitive)) << mostrada.toStdString();
 }
 
 TEST_F(ConfiguracaoBancoDadosTest, WizardCopiesWithProgressAndClosingCancels) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/utils/plural.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "widgets/list/app_data_table.h"
 
@@ -178,6 +179,40 @@ TEST(AppDataTable, SelectionAcrossReloadsAndFooter) {
   EXPECT_EQ(f.table->footerText(), QStringLiteral("Todos os 3 produtos no estoque foram carregados."));
   f.table->setLoadingMore(true);
   EXPECT_EQ(f.table->footerText(), QStringLiteral("Carregando mais registros..."));
+}
+
+// The footer agrees with its number and with the word's gender.
+TEST(AppDataTable, FooterAgreesWithOneAndWithFeminineWords) {
+  QWidget janela;
+  struct Caso {
+    const char* plural;
+    const char* singular;
+    bool feminino;
+    int total;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"vendas em espera", "venda em espera", true, 1, "1 venda em espera carregada."},
+      {"vendas em espera", "venda em espera", true, 2, "Todas as 2 vendas em espera foram carregadas."},
+      {"clientes", "cliente", false, 1, "1 cliente carregado."},
+      {"clientes", "cliente", false, 1500, "Todos os 1.500 clientes foram carregados."},
+  };
+  for (const Caso& c : casos) {
+    AppDataTable::Options o;
+    o.columns = {AppDataColumn{QStringLiteral("Nome"), 1, {}, Qt::AlignLeft, {}, QStringLiteral("nome")}};
+    o.itemLabel = QString::fromUtf8(c.plural);
+    o.itemLabelSingular = QString::fromUtf8(c.singular);
+    o.itemFeminino = c.feminino;
+    auto* t = new AppDataTable(o, &janela);
+    t->setItems(rows(1));
+    t->setHasReachedEnd(true);
+    t->setTotalCount(c.total);
+    EXPECT_EQ(t->footerText(), QString::fromUtf8(c.esperado));
+    delete t;
+  }
+  EXPECT_EQ(Plural::contagem(1, QStringLiteral("computador"), QStringLiteral("computadores")), "1 computador");
+  EXPECT_EQ(Plural::contagem(0, QStringLiteral("armazém"), QStringLiteral("armazéns")), "0 armazéns");
+  EXPECT_EQ(Plural::contagem(2345, QStringLiteral("registro"), QStringLiteral("registros")), "2.345 registros");
 }
 
 TEST(AppDataTable, EnterOpensAtMostOncePer550ms) {

@@ -2,6 +2,7 @@
 // diagnostic, on a real local database.
 #include <gtest/gtest.h>
 #include "support/banco_modelo.h"
+#include "support/palavras_em_ingles.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,15 +13,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
+#include "core/startup/traducoes_qt.h"
+#include "core/widgets/app_status_badge.h"
 #include "doubles/test_pfx.h"
+#include "repositories/fiscal_sequencia_repository.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/pdv/dialogs/diagnostico_fiscal_modal.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
 
 namespace {
 
@@ -72,9 +83,28 @@ class FiscalConfigTelas : public ::testing::Test {
     ASSERT_TRUE(esperarFiscal([&] { return salvo.count() > 0; }));
   }
 
+  QString textoCatalogo(EmpresaCadastroFiscalScreen* tela, const char* nome) {
+    for (auto* b : tela->findChildren<AppStatusBadge*>(QStringLiteral("estadoCatalogo")))
+      if (b->isVisibleTo(tela) && b->property("catalogo").toString() == QLatin1String(nome)) return b->label();
+    return {};
+  }
+
   QTemporaryDir dir_;
   std::shared_ptr<Database> db;
 };
+
+// Every text a widget tree shows: labels, buttons, fields, list entries, titles.
+QStringList textosVisiveis(QWidget* raiz) {
+  QStringList out{raiz->windowTitle()};
+  for (QWidget* w : raiz->findChildren<QWidget*>()) {
+    if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) out << b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) out << e->placeholderText();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -182,4 +212,147 @@ TEST(DiagnosticoFiscalModalTest, TheBannerFollowsTheReport) {
   ASSERT_EQ(titulos.size(), 1);
   EXPECT_EQ(titulos.first()->text(), QStringLiteral("Certificado A1 ausente"));
   fecharDialogosFiscais();
+}
+
+// "Nova Série" saves what it says or says why not: no terminal for an exclusive series, a
+// series that exists already (named).
+TEST_F(FiscalConfigTelas, ANewSeriesIsReadBackOrRefusedWithItsReason) {
+  NumeracaoFiscalScreen::Dependencias d;
+  d.empresaId = QStringLiteral("emp-1");
+  NumeracaoFiscalScreen tela(d);
+  tela.resize(1200, 800);
+  tela.show();
+  ASSERT_TRUE(esperarFiscal([&] { return !tela.carregando(); }));
+  const qint64 antes = valor("SELECT COUNT(*) FROM fiscal_sequencia");  // with the default series the load made
+  tela.abrirDialogNovaSerie();
+  AppButton* salvar = nullptr;
+  ASSERT_TRUE(esperarFiscal([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = w->findChild<AppButton*>(QStringLiteral("salvarSerie")); b && b->isVisible()) salvar = b;
+    return salvar != nullptr;
+  }));
+  QTest::qWait(AppButton::kGuardMs + 20);
+  QTest::mouseClick(salvar, Qt::LeftButton);  // NFC-e, exclusive, no terminal chosen
+  ASSERT_TRUE(esperarFiscal([&] { return !tela.ultimoAviso().isEmpty(); }));
+  EXPECT_TRUE(tela.ultimoAviso().contains(QStringLiteral("terminal"))) << tela.ultimoAviso().toStdString();
+  EXPECT_FALSE(tela.ultimoAviso().contains(QStringLiteral("sucesso")));
+  QTest::qWait(50);
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM fiscal_sequencia"), antes);
+  fecharDialogosFiscais();
+
+  // the repository under it: the same refusals, and a created one read back
+  FiscalSequenciaRepository repo(db);
+  EXPECT_THROW(repo.cadastrarSequencia("HOMOLOGACAO", "emp-1", "65", "7", {}, {}, "EXCLUSIVA_TERMINAL", 0),
+               AppException);
+  const FiscalSequenciaModel nova =
+      repo.cadastrarSequencia("HOMOLOGACAO", "emp-1", "55", "03", {}, {}, "COMPARTILHADA", 10);
+  EXPECT_EQ(nova.serie, QStringLiteral("3"));
+  EXPECT_EQ(valor("SELECT ultimo_numero FROM fiscal_sequencia WHERE empresa_id = 'emp-1' AND modelo = '55' AND "
+                  "serie = '3' AND ambiente = 'HOMOLOGACAO'"),
+            10);
+  for (const char* mesma : {"3", "003"}) {
+    try {
+      repo.cadastrarSequencia("HOMOLOGACAO", "emp-1", "55", mesma, {}, {}, "COMPARTILHADA", 0);
+      ADD_FAILURE() << "duplicada aceita: " << mesma;
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), QStringLiteral("A série 3 da NF-e já está cadastrada no ambiente de Homologação."));
+    }
+  }
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM fiscal_sequencia WHERE empresa_id = 'emp-1' AND modelo = '55' AND "
+                  "serie IN ('3', '03', '003') AND ambiente = 'HOMOLOGACAO'"),
+            1);
+  // the other environment is another number range
+  EXPECT_NO_THROW(repo.cadastrarSequencia("PRODUCAO", "emp-1", "55", "3", {}, {}, "COMPARTILHADA", 0));
+}
+
+// An exclusive series without its terminal is not shown as shared.
+TEST_F(FiscalConfigTelas, TheSeriesCardsLinkFollowsItsAllocation) {
+  db->execute(
+      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
+      "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-x', 'emp-1', 'HOMOLOGACAO', '65', '4', 0, 0, "
+      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-c', 'emp-1', 'HOMOLOGACAO', '55', '5', 0, 0, "
+      "'COMPARTILHADA', '2026-01-01', '2026-01-01')");
+  NumeracaoFiscalScreen::Dependencias d;
+  d.empresaId = QStringLiteral("emp-1");
+  NumeracaoFiscalScreen tela(d);
+  tela.show();
+  ASSERT_TRUE(esperarFiscal([&] { return !tela.carregando(); }));
+  QHash<QString, QString> vinculo;
+  for (const auto& e : tela.entradas()) vinculo.insert(e.sequencia.id, e.terminalNome);
+  EXPECT_EQ(vinculo.value("s-x"), QStringLiteral("Nenhum terminal vinculado"));
+  EXPECT_EQ(vinculo.value("s-c"), QStringLiteral("Geral / Compartilhado"));
+}
+
+// The catalogue card tells what the tables hold: an empty table is "não carregado".
+TEST_F(FiscalConfigTelas, TheCatalogueCardShowsWhatTheTablesHold) {
+  for (const char* t : {"ncm", "cest", "cfop"}) db->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  for (const char* c : {"NCM", "CEST", "CFOP"}) EXPECT_EQ(textoCatalogo(tela.get(), c), "Não carregado") << c;
+  const auto rotulos = tela->findChildren<QLabel*>();
+  EXPECT_FALSE(std::any_of(rotulos.begin(), rotulos.end(),
+                           [](QLabel* l) { return l->text().contains(QStringLiteral("Versão 2026.1")); }));
+
+  db->execute(
+      "INSERT INTO cfop (codigo, descricao, tipo_operacao, territorialidade) VALUES ('5102', 'Venda', "
+      "'SAIDA', 'ESTADUAL')");
+  tela->carregarDados();
+  ASSERT_TRUE(esperarFiscal([&] { return !tela->carregando(); }));
+  EXPECT_EQ(textoCatalogo(tela.get(), "CFOP"), "Carregado");
+  EXPECT_EQ(textoCatalogo(tela.get(), "NCM"), "Não carregado");
+  const auto depois = tela->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(depois.begin(), depois.end(), [](QLabel* l) {
+    return l->isVisible() && l->text().endsWith(QStringLiteral("1 registro"));
+  }));
+}
+
+// The certificate card names the certificate's own holder and CNPJ, not the company's.
+TEST_F(FiscalConfigTelas, TheCertificateCardShowsTheCertificatesOwnSubject) {
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  tela->valores().origemCertificado = QStringLiteral("ARQUIVO");
+  tela->reconstruir();
+  TestPfx pfx;
+  pfx.commonName = QStringLiteral("LOJA TESTE LTDA:12345678000195");
+  tela->escolherArquivo(QStringLiteral("loja.pfx"), pfx.gerar());
+  fecharDialogosFiscais();
+  AppTextField* senha = tela->campo(QStringLiteral("senha"));
+  ASSERT_NE(senha, nullptr);
+  QTest::keyClicks(senha->input(), pfx.senha);
+  salvarPeloRodape(tela.get());
+  ASSERT_EQ(valor("SELECT COUNT(*) FROM empresa_certificado_digital"), 1);
+  fecharDialogosFiscais();
+  tela->carregarDados();
+  ASSERT_TRUE(esperarFiscal([&] { return !tela->carregando(); }));
+  QWidget* cartao = nullptr;
+  ASSERT_TRUE(esperarFiscal([&] {
+    cartao = nullptr;
+    for (QWidget* w : tela->findChildren<QWidget*>(QStringLiteral("statusCertificado")))
+      if (w->isVisibleTo(tela.get())) cartao = w;
+    return cartao != nullptr;
+  }));
+  const QString texto = textosVisiveis(cartao).join(QLatin1Char('\n'));
+  EXPECT_TRUE(texto.contains(QStringLiteral("Titular: LOJA TESTE LTDA"))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("12.345.678/0001-95"))) << texto.toStdString();
+  EXPECT_FALSE(texto.contains(QStringLiteral("Mercado Fiscal"))) << texto.toStdString();
+}
+
+// Picking the certificate file opens Qt's own dialog: with the Portuguese texts loaded at
+// start it shows no English.
+TEST_F(FiscalConfigTelas, TheCertificateFileDialogSpeaksPortuguese) {
+  ASSERT_TRUE(TraducoesQt::carregar()) << "qtbase_pt_BR.qm ausente (pacote qt6-translations-l10n)";
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  QStringList vistos;
+  bool aberto = false;
+  QTimer::singleShot(0, [&] {
+    QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      aberto = true;
+      vistos = textosVisiveis(d);
+      d->reject();
+    }
+  });
+  tela->selecionarArquivoCertificado();  // returns when the dialog closes
+  ASSERT_TRUE(aberto);
+  const QString todos = vistos.join(QLatin1Char('\n'));
+  EXPECT_EQ(PalavrasEmIngles::achada(todos), QString()) << todos.toStdString();
+  EXPECT_TRUE(todos.contains(QStringLiteral("Cancelar"))) << todos.toStdString();
 }

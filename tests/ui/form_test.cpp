@@ -1,15 +1,23 @@
 // Text and choice fields driven by keys: money, numbers, the quiet search box, switches.
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "core/navigation/app_list_page_scope.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/widgets/roda_com_foco.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
@@ -172,4 +180,60 @@ TEST(ChoiceFields, DropdownShowsHintForUnknownValueAndSwitchAsksForOpposite) {
   radio.setFocus();
   QTest::keyClick(&radio, Qt::Key_Space);
   EXPECT_EQ(picked, QList<QVariant>{QStringLiteral("a")}) << "an already selected radio reports again";
+}
+
+// Scrolling a long form with the wheel scrolls the form: a drop-down, spin box or date field
+// under the pointer changes only when it has the focus.
+TEST(RodaSomenteComFoco, WheelOverAnUnfocusedFieldScrollsTheFormAndChangesNothing) {
+  RodaSomenteComFoco::instalar(qApp);
+  QScrollArea rolagem;
+  auto* conteudo = new QWidget;
+  auto* v = new QVBoxLayout(conteudo);
+  auto* primeiro = new QLineEdit;
+  v->addWidget(primeiro);
+  auto* combo = new QComboBox;
+  for (int i = 4; i <= 14; ++i) combo->addItem(QStringLiteral("%1 dígitos").arg(i));
+  combo->setCurrentIndex(1);
+  auto* spin = new QSpinBox;
+  spin->setValue(5);
+  auto* data = new QDateEdit(QDate(2026, 12, 18));
+  v->addWidget(combo);
+  v->addWidget(spin);
+  v->addWidget(data);
+  v->addSpacing(3000);
+  rolagem.setWidget(conteudo);
+  rolagem.setWidgetResizable(true);
+  rolagem.resize(400, 300);
+  rolagem.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rolagem));
+  primeiro->setFocus();
+  QScrollBar* barra = rolagem.verticalScrollBar();
+  ASSERT_GT(barra->maximum(), 0);
+
+  // as the window system delivers it: only such a wheel goes on to the parents
+  auto girar = [](QWidget* w) {
+    const QPointF p(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(w, &e);
+  };
+  for (QWidget* campo : std::initializer_list<QWidget*>{combo, spin, data}) {
+    const int antes = barra->value();
+    girar(campo);
+    EXPECT_GT(barra->value(), antes) << campo->metaObject()->className() << ": the form scrolls";
+    EXPECT_EQ(campo->focusPolicy(), Qt::StrongFocus) << campo->metaObject()->className();
+  }
+  EXPECT_EQ(combo->currentIndex(), 1);
+  EXPECT_EQ(spin->value(), 5);
+  EXPECT_EQ(data->date(), QDate(2026, 12, 18));
+
+  // focused, the field takes the wheel
+  combo->setFocus();
+  spin->clearFocus();
+  girar(combo);
+  EXPECT_EQ(combo->currentIndex(), 2);
+  spin->setFocus();
+  girar(spin);
+  EXPECT_EQ(spin->value(), 4);
 }

@@ -15,6 +15,7 @@
 
 #include "screenshot.h"
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/widgets/app_overlay_dialog.h"
@@ -130,12 +131,17 @@ TEST_F(NaturezasTela, TheFirstLoadListsTheOfficialNaturesAndSelectsTheSaleNature
   QStringList filhos;
   for (const auto& f : arvore.first()->children) filhos << f->id;
   EXPECT_EQ(filhos, (QStringList{QStringLiteral("Entradas"), QStringLiteral("Saidas"), QStringLiteral("Outros")}));
-  // every nature sits once under its direction; the "Outros" ones twice in all
+  // every nature sits once under its direction; the "Outros" ones are listed again in their own
+  // group, yet the tree's total is the screen's total
   const auto entradas = arvore.first()->children.at(0);
   const auto saidas = arvore.first()->children.at(1);
   const auto outros = arvore.first()->children.at(2);
   EXPECT_EQ(*entradas->count + *saidas->count, 32);
-  EXPECT_EQ(*arvore.first()->count, 32 + *outros->count);
+  EXPECT_GT(*outros->count, 0);
+  EXPECT_EQ(*arvore.first()->count, 32);
+  // a status change that reaches no row is refused, so the screen cannot report it as done
+  EXPECT_THROW(NaturezaOperacaoRepository(db).ativar(QStringLiteral("nao-existe")), AppException);
+  EXPECT_THROW(NaturezaOperacaoRepository(db).inativar(QStringLiteral("nao-existe")), AppException);
   EXPECT_EQ(saidas->children.first()->id, QStringLiteral("Saidas_Vendas"));
 
   // the nature panel and the footer of the viewing mode

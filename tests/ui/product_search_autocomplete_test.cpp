@@ -104,7 +104,7 @@ TEST_F(ProductAutocompleteTest, TypingListsTheCatalogueAndArrowsWithEnterChooseO
   EXPECT_TRUE(ac->overlay()->findChild<QLabel*>() != nullptr);
   bool cabecalho = false;
   for (QLabel* l : ac->overlay()->findChildren<QLabel*>())
-    cabecalho |= l->text() == QStringLiteral("2 produto(s) encontrado(s)");
+    cabecalho |= l->text() == QStringLiteral("2 produtos encontrados");
   EXPECT_TRUE(cabecalho);
   const QString arquivo = dir_.filePath(QStringLiteral("autocomplete.png"));
   EXPECT_TRUE(janela_->grab().save(arquivo));

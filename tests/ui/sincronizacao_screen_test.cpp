@@ -60,37 +60,55 @@ TEST(SincronizacaoModeloTest, KpiCardsFollowTheServiceAndTheFirstLoad) {
     std::optional<QString> bootstrap;
     QStringList valores;  // value of each of the five cards
     QStringList selos;
+    ResultadoCiclo resultado = ResultadoCiclo::nenhum;
   };
+  // nothing is "Online", "Sincronizado" or "Em dia" before a cycle said so
   const QList<Caso> casos = {
       {"antes de carregar",
        SyncStatusState::idle,
        0,
        std::nullopt,
-       {"Pendente", "Aguardando", "Conectado", "0", "0"},
-       {"Incompleto", "Duração: 1s", "Online", "Sincronizado", "Em dia"}},
+       {"Pendente", "Aguardando", "Não verificado", "0", "—"},
+       {"Incompleto", "Duração: 1s", "Aguardando", "Fila vazia", "Não verificado"}},
       {"carga falhou, fila grande",
        SyncStatusState::syncing,
        4567,
        QStringLiteral("Falhou"),
-       {"Pendente", "Aguardando", "Conectado", "4.567", "0"},
-       {"Incompleto", "Duração: 1s", "Online", "Fila ativa", "Em dia"}},
-      {"erro não é desconectado",
+       {"Pendente", "Aguardando", "Não verificado", "4.567", "—"},
+       {"Incompleto", "Duração: 1s", "Aguardando", "Fila ativa", "Não verificado"}},
+      {"erro depois de conectar não é desconectado",
        SyncStatusState::error,
        1,
        QStringLiteral("Concluído"),
-       {"Concluída", "Aguardando", "Conectado", "1", "0"},
-       {"Pronto", "Duração: 1s", "Online", "Fila ativa", "Em dia"}},
+       {"Concluída", "Aguardando", "Conectado", "1", "—"},
+       {"Pronto", "Duração: 1s", "Online", "Fila ativa", "Não verificado"},
+       ResultadoCiclo::incompleto},
       {"offline",
        SyncStatusState::offline,
        0,
        QStringLiteral("Concluído"),
-       {"Concluída", "Aguardando", "Desconectado", "0", "0"},
-       {"Pronto", "Duração: 1s", "Offline", "Sincronizado", "Em dia"}},
+       {"Concluída", "Aguardando", "Desconectado", "0", "—"},
+       {"Pronto", "Duração: 1s", "Offline", "Fila vazia", "Não verificado"}},
+      {"sem conexão guardada, em nova sessão",
+       SyncStatusState::idle,
+       33,
+       QStringLiteral("Concluído"),
+       {"Concluída", "Aguardando", "Desconectado", "33", "—"},
+       {"Pronto", "Duração: 1s", "Offline", "Fila ativa", "Não verificado"},
+       ResultadoCiclo::semConexao},
+      {"ciclo concluído",
+       SyncStatusState::upToDate,
+       0,
+       QStringLiteral("Concluído"),
+       {"Concluída", "Aguardando", "Conectado", "0", "0"},
+       {"Pronto", "Duração: 1s", "Online", "Sincronizado", "Em dia"},
+       ResultadoCiclo::sucesso},
   };
   for (const Caso& c : casos) {
     Retrato r;
     r.status = c.status;
     r.pendentes = c.pendentes;
+    r.resultado = c.resultado;
     std::optional<BootstrapDiagnosticInfo> d;
     if (c.bootstrap) {
       d = BootstrapDiagnosticInfo{};
@@ -109,7 +127,7 @@ TEST(SincronizacaoModeloTest, KpiCardsFollowTheServiceAndTheFirstLoad) {
   Retrato r;
   const auto antes = cartoesKpi(r, std::nullopt);
   EXPECT_EQ(antes[1].subtitulo, "Nunca executada");
-  EXPECT_EQ(antes[2].tom, Tom::verde);
+  EXPECT_EQ(antes[2].tom, Tom::neutro);
   r.status = SyncStatusState::offline;
   r.pendentes = 3;
   r.duracaoUltimoCiclo = 7;
@@ -128,6 +146,52 @@ TEST(SincronizacaoModeloTest, KpiCardsFollowTheServiceAndTheFirstLoad) {
   EXPECT_EQ(recusado[2].valor, "Acesso recusado");
   EXPECT_EQ(recusado[2].subtitulo, *r.recusaAutorizacao);
   EXPECT_EQ(recusado[2].tom, Tom::vermelho);
+  r.resultado = ResultadoCiclo::semConexao;
+  EXPECT_EQ(cartoesKpi(r, std::nullopt)[1].subtitulo, "Último ciclo não concluído");
+}
+
+TEST(SincronizacaoModeloTest, LastCycleOutcomeIsTheNewestStoredEndingEntry) {
+  auto item = [](const char* tipo, const char* descricao, const char* detalhes = "") {
+    SyncLogItem i;
+    i.tipo = QString::fromUtf8(tipo);
+    i.descricao = QString::fromUtf8(descricao);
+    i.detalhes = QString::fromUtf8(detalhes);
+    return i;
+  };
+  const SyncLogItem inicio = item("INFO", "Iniciando sincronização");
+  const SyncLogItem ok = item("SUCESSO", "Sincronização concluída");
+  const SyncLogItem conexao = item("SUCESSO", "Conexão estabelecida");
+  const SyncLogItem semRede = item("ERRO", "Falha na conexão", "Servidor indisponível");
+  const SyncLogItem quebra = item("ERRO", "Falha na sincronização", "HTTP 500");
+  struct Caso {
+    const char* nome;
+    QList<SyncLogItem> itens;  // newest first
+    bool emCurso;
+    ResultadoCiclo esperado;
+    QString erro;
+  };
+  const QList<Caso> casos = {
+      {"nada guardado", {}, false, ResultadoCiclo::nenhum, {}},
+      {"concluído", {ok, conexao, inicio}, false, ResultadoCiclo::sucesso, {}},
+      {"sem servidor depois de um bom",
+       {semRede, inicio, ok, conexao, inicio},
+       false,
+       ResultadoCiclo::semConexao,
+       "Servidor indisponível"},
+      {"falhou no meio", {quebra, conexao, inicio}, false, ResultadoCiclo::falha, "HTTP 500"},
+      // push or pull refused: the cycle ends with no entry of its own
+      {"terminou sem concluir", {conexao, inicio, ok, inicio}, false, ResultadoCiclo::incompleto, {}},
+      {"em curso mostra o anterior",
+       {conexao, inicio, semRede, inicio},
+       true,
+       ResultadoCiclo::semConexao,
+       "Servidor indisponível"},
+  };
+  for (const Caso& c : casos) {
+    QString erro;
+    EXPECT_EQ(Retrato::resultadoDosItens(c.itens, c.emCurso, &erro), c.esperado) << c.nome;
+    EXPECT_EQ(erro, c.erro) << c.nome;
+  }
 }
 
 TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
@@ -138,13 +202,20 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
     bool rodando;
     QList<E> estados;
     QList<bool> conectores;  // after steps 1 to 4
+    ResultadoCiclo resultado = ResultadoCiclo::nenhum;
   };
   const QList<Caso> casos = {
       {"antes do primeiro ciclo",
        0,
        false,
-       {E::concluida, E::concluida, E::concluida, E::concluida, E::concluida},
+       {E::pendente, E::pendente, E::pendente, E::pendente, E::pendente},
        {false, false, false, false}},
+      {"último ciclo sem conexão",
+       0,
+       false,
+       {E::pendente, E::pendente, E::pendente, E::pendente, E::pendente},
+       {false, false, false, false},
+       ResultadoCiclo::semConexao},
       {"enviando",
        3,
        true,
@@ -153,8 +224,9 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
       {"depois de um ciclo bom",
        5,
        false,
-       {E::concluida, E::concluida, E::concluida, E::concluida, E::pendente},
-       {true, true, true, true}},
+       {E::concluida, E::concluida, E::concluida, E::concluida, E::concluida},
+       {true, true, true, true},
+       ResultadoCiclo::sucesso},
       {"ciclo começando",
        1,
        true,
@@ -170,6 +242,7 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
     Retrato r;
     r.etapaAtual = c.etapa;
     r.sincronizando = c.rodando;
+    r.resultado = c.resultado;
     const auto lista = etapas(r);
     ASSERT_EQ(lista.size(), 5);
     QList<E> estados;
@@ -185,10 +258,52 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
   r.totalEnviados = 12345;
   EXPECT_EQ(etapas(r)[2].tempo, "0s");  // the raw duration before any cycle
   EXPECT_EQ(etapas(r)[2].legenda, "12.345 registros");
-  EXPECT_EQ(cartaoAcao(true).botaoPrincipal, "Sincronizando...");
-  EXPECT_FALSE(cartaoAcao(true).botoesAtivos);
-  EXPECT_EQ(cartaoAcao(false).titulo, "Sincronização concluída!");
-  EXPECT_TRUE(cartaoAcao(false).botoesAtivos);
+  EXPECT_EQ(etapas(r)[0].legenda, "Aguardando");
+  r.status = SyncStatusState::offline;
+  r.resultado = ResultadoCiclo::semConexao;
+  EXPECT_EQ(etapas(r)[0].legenda, "Servidor desconectado");
+  EXPECT_EQ(etapas(r)[4].legenda, "Não concluída");
+
+  // the action card tells the last cycle's outcome and the queue, never success by default
+  struct CasoAcao {
+    const char* nome;
+    SyncStatusState status;
+    ResultadoCiclo resultado;
+    int pendentes;
+    QString titulo;
+    QString subtitulo;
+    Tom tom;
+  };
+  const QList<CasoAcao> acoes = {
+      {"nunca", SyncStatusState::idle, ResultadoCiclo::nenhum, 1, "Sincronização ainda não executada",
+       "1 registro aguardando envio.", Tom::amarelo},
+      {"offline", SyncStatusState::offline, ResultadoCiclo::semConexao, 33, "Servidor desconectado",
+       "Sem conexão com o servidor. 33 registros aguardando envio.", Tom::vermelho},
+      {"guardado sem conexão", SyncStatusState::idle, ResultadoCiclo::semConexao, 0, "Servidor desconectado",
+       "Sem conexão com o servidor. Nenhum registro aguardando envio.", Tom::vermelho},
+      {"falha", SyncStatusState::idle, ResultadoCiclo::falha, 2, "Sincronização não concluída",
+       "A última sincronização não foi concluída: HTTP 500. 2 registros aguardando envio.", Tom::vermelho},
+      {"concluído com fila", SyncStatusState::upToDate, ResultadoCiclo::sucesso, 4, "Sincronização com pendências",
+       "O último ciclo foi concluído; 4 registros aguardando envio.", Tom::laranja},
+      {"concluído", SyncStatusState::upToDate, ResultadoCiclo::sucesso, 0, "Sincronização concluída!",
+       "O último ciclo enviou e recebeu todos os dados.", Tom::verde},
+  };
+  for (const CasoAcao& c : acoes) {
+    Retrato a;
+    a.status = c.status;
+    a.resultado = c.resultado;
+    a.pendentes = c.pendentes;
+    a.erroUltimoCiclo = c.resultado == ResultadoCiclo::falha ? QStringLiteral("HTTP 500") : QString();
+    EXPECT_EQ(cartaoAcao(a).titulo, c.titulo) << c.nome;
+    EXPECT_EQ(cartaoAcao(a).subtitulo, c.subtitulo) << c.nome;
+    EXPECT_EQ(cartaoAcao(a).tom, c.tom) << c.nome;
+    EXPECT_EQ(notaResumo(a).titulo == "Tudo funcionando normalmente", c.tom == Tom::verde) << c.nome;
+  }
+  Retrato rodando;
+  rodando.sincronizando = true;
+  EXPECT_EQ(cartaoAcao(rodando).botaoPrincipal, "Sincronizando...");
+  EXPECT_FALSE(cartaoAcao(rodando).botoesAtivos);
+  EXPECT_TRUE(cartaoAcao(r).botoesAtivos);
   EXPECT_EQ(rotuloAba(3, 7), "Pendências (7)");
   EXPECT_EQ(rotuloAba(6, 7), "");
 }
@@ -243,7 +358,8 @@ TEST(SincronizacaoModeloTest, PendingSentSummaryAndHistoryTexts) {
   for (const char* s : {"PENDING", "SENDING", "CONFLICT", ""})
     EXPECT_FALSE(pendenciaComErro({{"status", QString::fromLatin1(s)}})) << s;
   EXPECT_TRUE(pendenciaComErro(comErro));
-  EXPECT_EQ(cabecalhoPendencias(3), "Existem 3 registro(s) aguardando processamento.");
+  EXPECT_EQ(cabecalhoPendencias(3), "3 registros aguardando processamento.");
+  EXPECT_EQ(cabecalhoPendencias(1), "1 registro aguardando processamento.");
 
   EXPECT_EQ(subtituloEnviado({{"operation", "UPDATE"}, {"synced_at", QVariant()}}),
             "Operação: UPDATE • Sincronizado em: Confirmado");
@@ -256,8 +372,9 @@ TEST(SincronizacaoModeloTest, PendingSentSummaryAndHistoryTexts) {
   const auto caixas = caixasResumo(r);
   EXPECT_EQ(caixas[0].valor, "0 registros");
   EXPECT_EQ(caixas[1].valor, "0 registros");
-  EXPECT_EQ(caixas[2].valor, "2 de 2");
-  EXPECT_EQ(caixas[3].valor, "1 segundos");
+  EXPECT_EQ(caixas[2].valor, "0 de 2");  // no completed cycle: none is synchronised
+  EXPECT_EQ(caixas[2].detalhe, "0%");
+  EXPECT_EQ(caixas[3].valor, "—");
   EXPECT_EQ(caixas[3].detalhe, "Nunca executada");
   EXPECT_EQ(tituloHistorico(r), "Último ciclo completo: Aguardando");
   EXPECT_EQ(subtituloHistorico(r), "Duração: 0s • Latência: 0ms • Enviados: 0 • Recebidos: 0");
@@ -265,6 +382,14 @@ TEST(SincronizacaoModeloTest, PendingSentSummaryAndHistoryTexts) {
   r.duracaoUltimoCiclo = 4;
   EXPECT_EQ(caixasResumo(r)[3].detalhe, "Concluída às 14:05:09");
   EXPECT_EQ(caixasResumo(r)[3].valor, "4 segundos");
+  r.duracaoUltimoCiclo = 1;
+  r.totalEnviados = 1;
+  r.resultado = ResultadoCiclo::sucesso;
+  r.entidades = {entidade("a", "A", "Vendas"), entidade("b", "B", "Fiscal", 2)};
+  EXPECT_EQ(caixasResumo(r)[3].valor, "1 segundo");
+  EXPECT_EQ(caixasResumo(r)[0].valor, "1 registro");
+  EXPECT_EQ(caixasResumo(r)[2].valor, "1 de 2");
+  EXPECT_EQ(caixasResumo(r)[2].detalhe, "50%");
 }
 
 TEST(SincronizacaoModeloTest, TablesTabFiltersByModuleAndSearchKeepingChipCounts) {
@@ -300,9 +425,10 @@ TEST(SincronizacaoModeloTest, TablesTabFiltersByModuleAndSearchKeepingChipCounts
     EXPECT_EQ(chaves, c.chaves) << c.filtro.toStdString() << " / " << c.modulo.toStdString();
   }
   EXPECT_EQ(contadorTabelas(2, 5), "2 de 5 tabelas");
-  EXPECT_EQ(statusEntidade(todas[2]), "3 Pendente");
-  EXPECT_EQ(statusEntidade(todas[0]), "Sincronizado");
-  EXPECT_EQ(statusEntidade(entidade("x", "X", "Vendas", 1)), "1 Pendente");
+  EXPECT_EQ(statusEntidade(todas[2], true), "3 pendentes");
+  EXPECT_EQ(statusEntidade(todas[0], true), "Sincronizado");
+  EXPECT_EQ(statusEntidade(todas[0], false), "Não sincronizado");
+  EXPECT_EQ(statusEntidade(entidade("x", "X", "Vendas", 1), false), "1 pendente");
   EXPECT_EQ(rotuloFluxo(SyncDirection::somenteLocal), "Somente Local");
   EXPECT_EQ(nomeDirecao(SyncDirection::recebimento), "RECEBIMENTO");
   EXPECT_EQ(nomeEstrategia(SyncConflictStrategy::servidorAutoridade), "servidorAutoridade");
@@ -500,7 +626,7 @@ TEST_F(SincronizacaoScreenTest, OpensEmptyThenLoadsQueueCountsAndStoredLog) {
   // the pending tab: rows, icons and their subtitles as loaded
   clicar("aba3");
   QTRY_COMPARE(textos("pendenciaTitulo").size(), 2);
-  EXPECT_EQ(textos("pendenciasCabecalho"), QStringList{"Existem 2 registro(s) aguardando processamento."});
+  EXPECT_EQ(textos("pendenciasCabecalho"), QStringList{"2 registros aguardando processamento."});
   EXPECT_EQ(textos("pendenciaSubtitulo").value(1), "Operação: INSERT • Tentativas: 3 • Erro: HTTP 500");
   QStringList icones;
   for (QLabel* l : tela_->findChildren<QLabel*>("pendenciaIcone"))
@@ -513,7 +639,8 @@ TEST_F(SincronizacaoScreenTest, OpensEmptyThenLoadsQueueCountsAndStoredLog) {
   clicar("aba2");
   QTRY_COMPARE(textos("blocoTitulo"), QStringList{"Recepção Incremental Ativa"});
   clicar("aba4");
-  QTRY_COMPARE(textos("historicoTitulo"), QStringList{"Último ciclo completo: Aguardando"});
+  // the last completed cycle is the stored one of an earlier day, also after a restart
+  QTRY_COMPARE(textos("historicoTitulo"), QStringList{"Último ciclo completo: 01/12 08:00:00"});
   t.selecionarAba(9);
   QTRY_VERIFY(textos("historicoTitulo").isEmpty());
   clicar("aba5");
@@ -573,6 +700,45 @@ TEST_F(SincronizacaoScreenTest, DiscardDeletesOneRowAndReprocessResetsItWithoutA
   QTRY_COMPARE(textos("pendenciaSubtitulo"), QStringList{"Operação: INSERT • Tentativas: 0 "});
 }
 
+TEST_F(SincronizacaoScreenTest, OfflineCycleShowsOfflineWithItsQueueAlsoAfterARestart) {
+  entrada("o-1", "PENDING", 0, QVariant(), "2026-01-01T00:00:01.000Z");
+  entrada("o-2", "ERROR", 2, "HTTP 502", "2026-01-01T00:00:02.000Z");
+  // no server configured: the cycle cannot connect
+  sync_->sincronizarCompleto();
+  sync_->aguardarCiclo();
+  ASSERT_EQ(sync_->status(), SyncStatusState::offline);
+  const int guardadas =
+      db_->firstIntValue("SELECT COUNT(*) FROM sync_audit_log WHERE descricao = 'Falha na conexão'").value_or(0);
+  ASSERT_GE(guardadas, 1);
+  const int naFila =
+      db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')").value_or(0);
+  ASSERT_GE(naFila, 2);
+
+  auto confere = [&](const char* quando) {
+    SincronizacaoScreen& t = abrir();
+    QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+    QTRY_COMPARE(textos("acaoTitulo"), QStringList{"Servidor desconectado"});
+    EXPECT_TRUE(textos("acaoSubtitulo").value(0).contains(QStringLiteral("%1 registros aguardando envio").arg(naFila)))
+        << quando << ": " << textos("acaoSubtitulo").value(0).toStdString();
+    EXPECT_EQ(textos("kpiValor").value(2), "Desconectado") << quando;
+    EXPECT_NE(textos("notaTitulo").value(0), "Tudo funcionando normalmente") << quando;
+    const QStringList status = textos("entidadeStatus");
+    ASSERT_FALSE(status.isEmpty()) << quando;
+    for (const QString& st : status) EXPECT_FALSE(st.contains("● Sincronizado")) << quando << ": " << st.toStdString();
+    for (const QString& texto : textos("entidadeRotulo") + textos("resumoValor"))
+      EXPECT_FALSE(texto.contains("sqlite:")) << quando;
+  };
+  confere("na mesma sessão");
+  tela_.reset();
+  // a new session reads the outcome from the stored log, not from memory
+  QThreadPool::globalInstance()->waitForDone();
+  sync_->cancelarTimers();
+  sync_ = std::make_unique<SyncService>(db_);
+  sync_->carregarContextoLocal();
+  ASSERT_NE(sync_->status(), SyncStatusState::offline);
+  confere("depois de reiniciar");
+}
+
 TEST_F(SincronizacaoScreenTest, ReprocessAllSendsTheQueueThroughAStandInAndTheListsFollow) {
   comServidor();
   entrada("o-1", "ERROR", 5, "HTTP 500", "2026-01-01T00:00:01.000Z");
@@ -599,7 +765,7 @@ TEST_F(SincronizacaoScreenTest, ReprocessAllSendsTheQueueThroughAStandInAndTheLi
   QStringList enviados;
   for (const QVariantMap& r : t.dadosEnviados()) enviados << r.value("id").toString();
   EXPECT_TRUE(enviados.contains("o-1") && enviados.contains("o-2"));
-  // a good cycle: steps 1-4 done, step 5 pending, the card says so, the server card is online (the
+  // a good cycle, as stored: all five steps done, the card says so, the server card is online (the
   // service's own timers stopped first, so no later cycle moves the figures under the checks)
   sync_->cancelarTimers();
   sync_->aguardarCiclo();
@@ -607,7 +773,7 @@ TEST_F(SincronizacaoScreenTest, ReprocessAllSendsTheQueueThroughAStandInAndTheLi
     QWidget* w = filho(nome);
     return w ? w->property("estado").toString() : QString();
   };
-  QTRY_COMPARE(estado("etapa5"), QStringLiteral("pendente"));
+  QTRY_COMPARE(estado("etapa5"), QStringLiteral("concluida"));
   QTRY_COMPARE(estado("etapa4"), QStringLiteral("concluida"));
   QTRY_VERIFY(filho("conector4") && filho("conector4")->property("verde").toBool());
   QTRY_COMPARE(textos("acaoTitulo"), QStringList{"Sincronização concluída!"});

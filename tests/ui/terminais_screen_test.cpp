@@ -96,7 +96,7 @@ TEST_F(TerminaisTelaTest, RealCompanyListsOnlyThisComputerAndFilters) {
   TerminaisScreen tela(d);
   ASSERT_EQ(tela.terminais().size(), 1);
   EXPECT_TRUE(terminalService_->isEsteComputador(tela.terminais().first()));
-  EXPECT_EQ(tela.rodapeTexto().toStdString(), "Todos os 1 terminal cadastrado");
+  EXPECT_EQ(tela.rodapeTexto().toStdString(), "1 terminal cadastrado");
 
   outroTerminal(QStringLiteral("Balcão Caixa"), std::nullopt);
   outroTerminal(QStringLiteral("Estoque"), std::nullopt);

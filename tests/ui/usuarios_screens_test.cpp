@@ -20,21 +20,26 @@
 #include <QThreadPool>
 
 #include "applied_theme.h"
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/storage/app_storage_service.h"
+#include "core/widgets/app_overlay_dialog.h"
 #include "models/session/auth_session_model.h"
 #include "providers/configuracao_provider.h"
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/cargo_repository.h"
 #include "repositories/usuario_repository.h"
+#include "screens/admin_shared_widgets/operator_switch_dialog.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/usuarios/meu_perfil_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
+#include "services/auth/politica_senha.h"
 #include "services/session/session_manager_service.h"
 #include "test_paths.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 
@@ -103,15 +108,58 @@ TEST(UsuariosRegras, InitialsAndKindOfProfile) {
   const struct {
     const char* nome;
     const char* esperado;
-  } iniciais[] = {{"Maria Clara Souza", "MC"}, {"joão", "JO"}, {"x", "X"}, {"   ", "US"}, {"Ana  Paula", "AN"}};
+  } iniciais[] = {{"Maria Clara Souza", "MC"},
+                  {"joão", "JO"},
+                  {"x", "X"},
+                  {"   ", "US"},
+                  {"Ana  Paula", "AP"},
+                  {"Administrador (Demonstração)", "AD"},
+                  {"( )", "US"}};
   for (const auto& c : iniciais) EXPECT_EQ(UsuariosRegras::iniciais(QString::fromUtf8(c.nome)), c.esperado) << c.nome;
-  EXPECT_EQ(MeuPerfilScreen::iniciais(QStringLiteral("Ana  Paula")), "AP");  // runs of blanks on the own page
+  EXPECT_EQ(MeuPerfilScreen::iniciais(QStringLiteral("Admin (Loja)")), "AL");  // the same rule on the own page
   EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Gestão Financeira"), "GERENTE");
   EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Caixa Noturno"), "OPERADOR");
   EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-admin", "Qualquer"), "ADMIN");
   EXPECT_EQ(UsuariosRegras::tipoDoPerfil("role-x", "Conferência"), "CUSTOM");
   EXPECT_EQ(MonitorUsuariosScreen::textoSessaoId(QString(20, u'a')), "Sessão: " + QString(20, u'a'));
   EXPECT_EQ(MonitorUsuariosScreen::textoSessaoId(QString(21, u'a')), "Sessão: " + QString(20, u'a') + "...");
+}
+
+// A password outside the rule (6 characters or more, letters and numbers) is refused by the
+// form and by the service under it, whatever the form let through; nothing is written.
+TEST_F(UsuariosTelasTest, AShortOrPlainPasswordIsRefusedAndNothingIsSaved) {
+  struct Caso {
+    const char* senha;
+    const char* motivo;
+  };
+  const Caso casos[] = {{"1", "A nova senha deve ter no mínimo 6 caracteres."},
+                        {"abc12", "A nova senha deve ter no mínimo 6 caracteres."},
+                        {"abcdef", "A senha deve conter letras e números."},
+                        {"123456", "A senha deve conter letras e números."},
+                        {"abc123", ""}};
+  for (const Caso& c : casos) {
+    EXPECT_EQ(PoliticaSenha::erro(QString::fromUtf8(c.senha)), QString::fromUtf8(c.motivo)) << c.senha;
+    if (*c.motivo) EXPECT_THROW(PoliticaSenha::hashNovaSenha(QString::fromUtf8(c.senha)), AppException) << c.senha;
+  }
+  EXPECT_TRUE(PoliticaSenha::hashNovaSenha(QStringLiteral(" abc123 ")).startsWith(QStringLiteral("$argon2id$")));
+
+  entrarComoAdmin();
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1280, 800);
+  s.show();
+  QTest::qWait(50);
+  s.abrirNovo();
+  UsuarioFormPage* f = s.formulario();
+  ASSERT_TRUE(f);
+  f->campoNome()->setText("Caio Curto");
+  f->campoLogin()->setText("caio");
+  f->campoSenha()->setText("1");
+  f->salvar();
+  EXPECT_TRUE(s.formulario());  // stays open with what was typed
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'caio'"), 0);
+  f->campoSenha()->setText("caio2026");
+  f->salvar();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'caio' AND password_hash LIKE '$argon2id$%'"), 1);
 }
 
 // Create, then fail on a duplicate login (the form stays open with what was typed),
@@ -147,7 +195,7 @@ TEST_F(UsuariosTelasTest, UsersAreCreatedEditedAndFailuresKeepTheForm) {
   f = s.formulario();
   f->campoNome()->setText("Outra Bia");
   f->campoLogin()->setText("bia");
-  f->campoSenha()->setText("x");
+  f->campoSenha()->setText("outra123");
   f->salvar();
   EXPECT_TRUE(s.formulario());
   EXPECT_EQ(f->campoNome()->text(), "Outra Bia");
@@ -380,4 +428,23 @@ TEST_F(UsuariosTelasTest, OwnProfilePhotoIsFramedSavedAndRemoved) {
   ASSERT_TRUE(recebido.has_value());
   EXPECT_EQ(QImage::fromData(recebido->fotoBytes).size(), QSize(512, 512));
   delete janela;
+}
+
+// The operator switch shows its three actions whole ("Confirmar Troca", not "Confirmar Troc").
+TEST(TrocarUsuarioDialog, NoActionLabelIsCut) {
+  const AppliedTheme theme;
+  QWidget janela;
+  janela.resize(1280, 800);
+  janela.show();
+  AppOverlayDialog* d = mostrarModalTrocarUsuario(&janela, ModuleAccess(nullptr));
+  ASSERT_NE(d, nullptr);
+  QTest::qWait(100);
+  for (const char* nome : {"trocaTelaLogin", "trocaCancelar", "trocaConfirmar"}) {
+    AppButton* b = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* achado = w->findChild<AppButton*>(QLatin1String(nome))) b = achado;
+    ASSERT_NE(b, nullptr) << nome;
+    EXPECT_GE(b->width(), b->sizeHint().width()) << nome << ": " << b->label().toStdString();
+  }
+  d->close();
 }

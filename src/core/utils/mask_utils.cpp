@@ -155,3 +155,28 @@ bool MaskUtils::validarCNPJ(const QString& value) {
   }
   return DocumentNormalizer::isCanonicalCnpj(chars);
 }
+
+QString MaskUtils::erroCpfCnpj(const QString& value, const QString& campo) {
+  if (value.trimmed().isEmpty()) return {};
+  const QString chars = DocumentNormalizer::documentCharacters(value);
+  // a mark other than the mask's (".", "/", "-", spaces) is no part of a document
+  for (const QChar c : value) {
+    const char16_t u = c.unicode();
+    const bool marca = u == '.' || u == '/' || u == '-' || c.isSpace();
+    const bool documento = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+    if (!marca && !documento) return QStringLiteral("%1 inválido: use apenas números (e letras no CNPJ).").arg(campo);
+  }
+  if (chars.size() == 11) {
+    if (chars != DocumentNormalizer::normalizeDigits(chars))
+      return QStringLiteral("%1 inválido: o CPF tem apenas números.").arg(campo);
+    if (!validarCPF(chars))
+      return QStringLiteral("%1 inválido: os dígitos verificadores do CPF não conferem.").arg(campo);
+    return {};
+  }
+  if (chars.size() == 14) {
+    if (!DocumentNormalizer::isCanonicalCnpj(chars))
+      return QStringLiteral("%1 inválido: os dígitos verificadores do CNPJ não conferem.").arg(campo);
+    return {};
+  }
+  return QStringLiteral("%1 incompleto: o CPF tem 11 dígitos e o CNPJ 14 caracteres.").arg(campo);
+}

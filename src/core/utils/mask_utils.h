@@ -35,4 +35,9 @@ class MaskUtils {
   // (either case) and 2 check digits, bare or with the mask's marks in their places.
   static bool validarCPF(const QString& value);
   static bool validarCNPJ(const QString& value);
+  // The one check of a CPF or CNPJ typed anywhere (every screen and the repositories under
+  // them): 11 characters are a CPF, 14 a CNPJ (letters kept). Empty when the text is valid
+  // or blank; otherwise the Portuguese reason, naming `campo`.
+  static QString erroCpfCnpj(const QString& value, const QString& campo = QStringLiteral("CPF/CNPJ"));
+  static bool validarCpfCnpj(const QString& value) { return erroCpfCnpj(value).isEmpty(); }
 };

@@ -123,7 +123,8 @@ AppOverlayDialog* mostrarModalTrocarUsuario(QWidget* context, ModuleAccess acces
 
   AppDialog::Options opts;
   opts.subtitle = QStringLiteral("Digite o usuário e a senha para alternar a sessão");
-  opts.maxWidth = 480;
+  // wide enough for the three actions with their icons: no label is cut
+  opts.maxWidth = 580;
   auto* dialog = new AppDialog(context, QStringLiteral("Trocar Usuário / Operador"), content, opts);
   dialog->setObjectName(QStringLiteral("TrocarUsuarioDialog"));
   st->dialog = dialog;

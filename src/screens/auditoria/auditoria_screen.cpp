@@ -631,6 +631,7 @@ QWidget* AuditoriaScreen::construirCorpo() {
   t.emptyTitle = QStringLiteral("Nenhum registro de auditoria encontrado");
   t.emptySubtitle = QStringLiteral("Tente ajustar o período ou limpar os filtros para visualizar mais eventos.");
   t.itemLabel = QStringLiteral("registros de auditoria");
+  t.itemLabelSingular = QStringLiteral("registro de auditoria");
   t.onLoadMore = [self] {
     if (self) self->carregarMais();
   };

@@ -55,6 +55,9 @@ QWidget* colunaCampos(const QList<QWidget*>& itens) {
 ClienteFormPage::ClienteFormPage(std::optional<ClienteModel> cliente, ClientesDependencias deps, QWidget* parent)
     : QWidget(parent), cliente_(std::move(cliente)), deps_(std::move(deps)) {
   deps_.completar();
+  const auto [ufLoja, cidadeLoja] = deps_.localPadrao ? deps_.localPadrao() : std::pair<QString, QString>{};
+  e_.estadoSigla = ufLoja;
+  e_.cidadeNome = cidadeLoja;
   if (cliente_) {
     const ClienteModel& c = *cliente_;
     e_.nome = c.nome;
@@ -73,8 +76,8 @@ ClienteFormPage::ClienteFormPage(std::optional<ClienteModel> cliente, ClientesDe
     e_.limite = CurrencyFormatter::formatCentavos(c.limiteCreditoCentavos, false);
     e_.tipoPessoa = c.tipoPessoa;
     e_.indicadorIe = c.indicadorIe;
-    e_.estadoSigla = c.estadoSigla.value_or(QStringLiteral("SP"));
-    e_.cidadeNome = c.cidadeNome.value_or(QStringLiteral("São Paulo"));
+    e_.estadoSigla = c.estadoSigla.value_or(ufLoja);
+    e_.cidadeNome = c.cidadeNome.value_or(cidadeLoja);
     e_.municipioId = c.municipioId;
     e_.estadoId = c.estadoId;
     e_.ativo = c.ativo;
@@ -445,6 +448,13 @@ void ClienteFormPage::salvar() {
                      QStringLiteral("Campo Obrigatório"), PopupType::warning);
     return;
   }
+  const QString erroDoc = MaskUtils::erroCpfCnpj(
+      e_.doc, e_.tipoPessoa == QLatin1String("PJ") ? QStringLiteral("CNPJ") : QStringLiteral("CPF"));
+  if (AppTextField* f = campo(QStringLiteral("doc"))) f->setErrorText(erroDoc);
+  if (!erroDoc.isEmpty()) {
+    showBlurredPopup(this, erroDoc, QStringLiteral("Documento Inválido"), PopupType::warning);
+    return;
+  }
   const ClienteModel c = montarCliente();
   const bool novo = !cliente_;
   salvando_ = true;
@@ -460,8 +470,12 @@ void ClienteFormPage::salvar() {
     voltar();
     return;
   }
+  // the reason the save was refused, as the repository gave it
+  const QString motivo = deps_.clientes ? deps_.clientes->ultimoErro() : QString();
   showBlurredPopup(
-      this, QStringLiteral("Não foi possível salvar os dados de %1. Verifique os campos e tente novamente.").arg(aspas),
+      this,
+      QStringLiteral("Não foi possível salvar os dados de %1.").arg(aspas) +
+          (motivo.isEmpty() ? QStringLiteral(" Verifique os campos e tente novamente.") : QLatin1Char(' ') + motivo),
       QStringLiteral("Erro ao Salvar"), PopupType::error);
 }
 
@@ -623,7 +637,11 @@ void ClienteFormPage::inativar(const QString& nome) {
     voltar();
     return;
   }
+  // the reason the save was refused, as the repository gave it
+  const QString motivo = deps_.clientes ? deps_.clientes->ultimoErro() : QString();
   showBlurredPopup(
-      this, QStringLiteral("Não foi possível salvar os dados de %1. Verifique os campos e tente novamente.").arg(aspas),
+      this,
+      QStringLiteral("Não foi possível salvar os dados de %1.").arg(aspas) +
+          (motivo.isEmpty() ? QStringLiteral(" Verifique os campos e tente novamente.") : QLatin1Char(' ') + motivo),
       QStringLiteral("Erro ao Salvar"), PopupType::error);
 }

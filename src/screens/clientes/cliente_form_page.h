@@ -30,8 +30,8 @@ class ClienteFormPage : public QWidget {
     QString nome, doc, rgIe, email, tel, cep, rua, num, comp, bairro, limite = QStringLiteral("0,00"), obs, ibge, im;
     QString tipoPessoa = QStringLiteral("PF");
     QString indicadorIe = QStringLiteral("9");
-    QString estadoSigla = QStringLiteral("SP");
-    QString cidadeNome = QStringLiteral("São Paulo");
+    QString estadoSigla;  // the store's, for a new customer
+    QString cidadeNome;
     std::optional<qint64> municipioId;
     std::optional<qint64> estadoId;
     bool ativo = true;

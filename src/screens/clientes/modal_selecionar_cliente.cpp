@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
@@ -19,6 +21,7 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toggle_card.h"
 #include "providers/cliente_provider.h"
+#include "screens/clientes/clientes_dependencias.h"
 #include "services/clientes/cep_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/form/app_search_field.h"
@@ -103,6 +106,11 @@ void CadastroRapidoDependencias::completar() {
   if (!buscaCidades) buscaCidades = buscaCidadesPadrao();
   if (!cepBaseUrl) cepBaseUrl = [] { return CepService::baseUrl(); };
   if (!consultarCnpj) consultarCnpj = [](const QString& c) { return ReceitaWsService::instance().consultarCnpj(c); };
+  if (!localPadrao) {
+    ClientesDependencias padrao;
+    padrao.completar();
+    localPadrao = padrao.localPadrao;
+  }
 }
 
 // ---- ModalSelecaoClientePDV ----------------------------------------------------------
@@ -322,6 +330,7 @@ CadastroRapidoClienteDialog::CadastroRapidoClienteDialog(QWidget* context, Clien
       deps_(std::move(deps)),
       onCadastrado_(std::move(onCadastrado)) {
   deps_.completar();
+  std::tie(uf_, cidade_) = deps_.localPadrao();
   setObjectName(QStringLiteral("cadastroRapidoCliente"));
   bool soDigitos = !termo.isEmpty();
   for (const QChar c : termo) soDigitos = soDigitos && c.isDigit();
@@ -527,6 +536,13 @@ void CadastroRapidoClienteDialog::salvar() {
     const QString t = valores_.value(QLatin1String(k)).trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
   };
+  const QString erroDoc =
+      MaskUtils::erroCpfCnpj(valores_.value(QStringLiteral("doc")),
+                             tipo_ == QLatin1String("PJ") ? QStringLiteral("CNPJ") : QStringLiteral("CPF"));
+  if (!erroDoc.isEmpty()) {
+    showBlurredPopup(this, erroDoc, QStringLiteral("Documento Inválido"), PopupType::warning);
+    return;
+  }
   ClienteModel c(nome);
   c.cpfCnpj = opcional("doc");
   c.rgIe = opcional("rgIe");
@@ -547,7 +563,12 @@ void CadastroRapidoClienteDialog::salvar() {
   const bool ok = clientes_ && clientes_->salvarCliente(c);
   salvando_ = false;
   if (salvar_) salvar_->setLoading(false);
-  if (!ok) return;  // the list state printed why; what was typed stays
+  if (!ok) {
+    // what was typed stays; the reason is the repository's
+    showBlurredPopup(this, clientes_ ? clientes_->ultimoErro() : QStringLiteral("Cadastro de clientes indisponível."),
+                     QStringLiteral("Erro ao Salvar"), PopupType::error);
+    return;
+  }
   auto cb = onCadastrado_;
   accept();
   if (cb) cb(c);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "core/widgets/app_dialog.h"
 #include "models/cliente_model.h"
@@ -24,6 +25,7 @@ struct CadastroRapidoDependencias {
   BuscaCidades buscaCidades;                                           // absent: the tables
   std::function<QString()> cepBaseUrl;                                 // absent: the setting
   std::function<ReceitaWsEmpresa(const QString& cnpj)> consultarCnpj;  // absent: the public look-up
+  std::function<std::pair<QString, QString>()> localPadrao;            // UF and city; absent: the company's
   void completar();
 };
 
@@ -55,8 +57,8 @@ class CadastroRapidoClienteDialog : public AppDialog {
   QHash<QString, QString> valores_;
   AppButton* salvar_ = nullptr;
   QString tipo_ = QStringLiteral("PF");
-  QString uf_ = QStringLiteral("SP");
-  QString cidade_ = QStringLiteral("São Paulo");
+  QString uf_;  // the store's until the customer's is known
+  QString cidade_;
   bool ativo_ = true;
   bool salvando_ = false;
   bool buscandoCep_ = false;

@@ -5,6 +5,7 @@
 #include "core/database/services/database_manager.h"
 #include "core/database/transfer/database_migration_service.h"
 #include "core/storage/app_storage_service.h"
+#include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_toast.h"
@@ -33,8 +34,15 @@ QLabel* tituloDeCartao(const QString& texto, QWidget* parent) {
   return l;
 }
 
+// The engine's own text (often English) goes to the log; the screen speaks Portuguese.
 QString mensagemDeConexao(const QString& erro, const DatabaseConfiguration& c) {
-  return DatabaseMigrationService::mensagemDeAcesso(erro, c).value_or(QStringLiteral("Falha na conexão: ") + erro);
+  Log::warn(QStringLiteral("[BANCO] Falha ao conectar ao servidor %1 em %2: %3")
+                .arg(DatabaseTypes::displayName(c.type), c.host, erro));
+  if (auto m = DatabaseMigrationService::mensagemDeAcesso(erro, c)) return *m;
+  return QStringLiteral(
+             "Falha na conexão com o servidor %1. Confira o endereço, a porta, o usuário e a senha; o "
+             "detalhe técnico foi gravado no registro do sistema.")
+      .arg(DatabaseTypes::displayName(c.type));
 }
 
 }  // namespace

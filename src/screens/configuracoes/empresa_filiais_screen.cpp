@@ -21,6 +21,7 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
@@ -190,7 +191,7 @@ void EmpresaFiliaisScreen::atualizarCabecalho() {
   h.title = QStringLiteral("Empresa e Filiais");
   h.subtitle = QStringLiteral("Configurações > Empresa e Filiais");
   h.onBack = [this] { tentarSair(); };
-  h.helpLabel = QStringLiteral("Como configurar etiquetas?");
+  h.helpLabel = QStringLiteral("Como configurar a empresa e as filiais?");
   h.onHelp = [this] {
     if (deps_.navegar) deps_.navegar(QStringLiteral("central_ajuda"));
   };
@@ -682,8 +683,12 @@ QWidget* EmpresaFiliaisScreen::cartaoLojas() {
       h3->addWidget(t);
       h3->addSpacing(12);
     };
-    contagem(QStringLiteral("computer"), QStringLiteral("%1 computadores").arg(e_.computadores.value(loja.id, 0)));
-    contagem(QStringLiteral("warehouse"), QStringLiteral("%1 armazéns de estoque").arg(e_.armazens.value(loja.id, 0)));
+    contagem(QStringLiteral("computer"),
+             Plural::contagem(e_.computadores.value(loja.id, 0), QStringLiteral("computador"),
+                              QStringLiteral("computadores")));
+    contagem(QStringLiteral("warehouse"),
+             Plural::contagem(e_.armazens.value(loja.id, 0), QStringLiteral("armazém de estoque"),
+                              QStringLiteral("armazéns de estoque")));
     h3->addStretch();
     vt->addWidget(l3);
     h->addWidget(textos, 1);

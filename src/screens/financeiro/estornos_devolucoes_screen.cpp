@@ -176,6 +176,8 @@ EstornosDevolucoesScreen::EstornosDevolucoesScreen(EstornosDevolucoesDeps deps, 
     self->deps_.operacoes->limparFiltros();
   };
   t.itemLabel = QStringLiteral("operações");
+  t.itemLabelSingular = QStringLiteral("operação");
+  t.itemFeminino = true;
   t.onLoadMore = [self] {
     if (self && self->deps_.operacoes) self->deps_.operacoes->carregarMais();
   };

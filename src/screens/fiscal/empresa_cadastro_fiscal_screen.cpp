@@ -19,12 +19,14 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
 #include "models/localidade_models.h"
+#include "repositories/catalogo_fiscal_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/natureza_operacao_repository.h"
 #include "screens/configuracoes/empresa_tela_kit.h"
@@ -47,11 +49,20 @@ struct EmpresaCadastroFiscalScreen::Carga {
   std::optional<NaturezaOperacaoModel> natureza;
   QList<CertificadoInstaladoWindows> instalados;
   std::optional<RelatorioDiagnosticoFiscal> relatorio;
+  QHash<int, qint64> catalogos;  // CatalogoFiscal -> active rows
 };
 
 namespace {
 
 QString textoOuVazio(const std::optional<QString>& v) { return v.value_or(QString()); }
+
+constexpr CatalogoFiscal kCatalogosDoCartao[] = {CatalogoFiscal::ncm,
+                                                 CatalogoFiscal::cest,
+                                                 CatalogoFiscal::cfop,
+                                                 CatalogoFiscal::origemMercadoria,
+                                                 CatalogoFiscal::tributacaoIcms,
+                                                 CatalogoFiscal::pisCofins,
+                                                 CatalogoFiscal::unidadeMedida};
 
 QLabel* rotuloCadastroFiscal(const QString& texto, const QString& estilo, QWidget* parent) {
   auto* l = new QLabel(texto, parent);
@@ -242,6 +253,14 @@ void EmpresaCadastroFiscalScreen::carregarDados() {
                     QString::fromUtf8(e.what()));
         }
         try {
+          CatalogoFiscalRepository catalogos(database);
+          for (CatalogoFiscal k : kCatalogosDoCartao)
+            c.catalogos.insert(static_cast<int>(k), catalogos.contarAtivos(k));
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[FISCAL_CONFIG] Erro ao contar os catálogos fiscais: ") +
+                    QString::fromUtf8(e.what()));
+        }
+        try {
           c.relatorio = FiscalDiagnosticoService(database).executarDiagnostico(c.empresa->id);
         } catch (const std::exception& e) {
           Log::warn(QStringLiteral("[FISCAL_CONFIG] Erro ao atualizar diagnóstico fiscal: ") +
@@ -268,6 +287,7 @@ void EmpresaCadastroFiscalScreen::aplicarCarga(const Carga& c) {
   f.configuracao = c.config;
   f.certificado = c.certificado;
   f.instalados = c.instalados;
+  catalogos_ = c.catalogos;
   if (c.empresa) {
     f.uf = c.empresa->uf.isEmpty() ? QStringLiteral("PA") : c.empresa->uf;
     f.codigoUfIbge = c.empresa->codigoUfIbge.isEmpty() ? QStringLiteral("15") : c.empresa->codigoUfIbge;
@@ -855,16 +875,19 @@ QWidget* EmpresaCadastroFiscalScreen::cartaoCertificado() {
   }
   const bool pronto = guardadoValido || (instalado && sel && !sel->isExpirado());
   if (pronto) {
-    QString nome = sel ? sel->titular
-                       : (f_.empresa && f_.empresa->nomeFantasia && !f_.empresa->nomeFantasia->isEmpty()
-                              ? *f_.empresa->nomeFantasia
-                              : (f_.empresa ? f_.empresa->razaoSocial : QStringLiteral("EMPRESA")));
-    const QString serial = sel ? sel->numeroSerie : (guardado ? textoOuVazio(guardado->numeroSerie) : QString());
-    auto* b = faixaCadastroFiscal(QStringLiteral("verified_user"),
-                                  QStringLiteral("Certificado digital configurado e pronto para uso."),
-                                  QStringLiteral("Titular: ") + nome + QStringLiteral(" — Serial: ") +
-                                      (serial.isEmpty() ? QStringLiteral("N/A") : serial),
-                                  QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"), QStringLiteral("#15803D"), c);
+    // the certificate's own subject, never the company's name: they may differ
+    const bool doInstalado = instalado && sel;
+    const QString nome = doInstalado ? sel->titular : textoOuVazio(guardado ? guardado->titular : std::nullopt);
+    const std::optional<QString> cnpj = doInstalado ? sel->cnpj : (guardado ? guardado->cnpjCertificado : std::nullopt);
+    const QString serial =
+        doInstalado ? sel->numeroSerie : (guardado ? textoOuVazio(guardado->numeroSerie) : QString());
+    auto* b = faixaCadastroFiscal(
+        QStringLiteral("verified_user"), QStringLiteral("Certificado digital configurado e pronto para uso."),
+        QStringLiteral("Titular: ") + (nome.isEmpty() ? QStringLiteral("Não informado") : nome) +
+            QStringLiteral("\nCNPJ do certificado: ") +
+            (cnpj && !cnpj->isEmpty() ? MaskUtils::formatarCpfCnpj(*cnpj) : QStringLiteral("Não informado")) +
+            QStringLiteral(" — Serial: ") + (serial.isEmpty() ? QStringLiteral("N/A") : serial),
+        QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"), QStringLiteral("#15803D"), c);
     b->setObjectName(QStringLiteral("statusCertificado"));
     v->addWidget(b);
   } else {
@@ -993,29 +1016,46 @@ QWidget* EmpresaCadastroFiscalScreen::cartaoCatalogos() {
   botoes->addStretch();
   v->addLayout(botoes);
   struct Cat {
+    CatalogoFiscal tabela;
     const char* nome;
     const char* fonte;
     const char* detalhe;
   };
   static const Cat cats[] = {
-      {"NCM", "Portal Único Siscomex / Receita Federal", "Nomenclatura Comum do Mercosul"},
-      {"CEST", "Convênio CONFAZ 142/18", "Substituição tributária e segmentos vinculados"},
-      {"CFOP", "CONFAZ — Ajuste SINIEF 07/05", "Operações fiscais e prestações"},
-      {"Origem da Mercadoria", "Convênio S/Nº 1970 (Tabela A)", "Códigos oficiais 0 a 8 com descrições vigentes"},
-      {"CST ICMS & CSOSN", "Convênio S/Nº 1970 / LC 123/06", "Regime Normal (CST) e Simples Nacional (CSOSN)"},
-      {"CST PIS & COFINS", "Receita Federal — IN RFB 2.121/2022", "Operações de saídas e créditos tributários"},
-      {"Unidades de Medida", "Portal Nacional da NF-e", "Padrões de unidades comerciais e tributáveis"},
+      {CatalogoFiscal::ncm, "NCM", "Portal Único Siscomex / Receita Federal", "Nomenclatura Comum do Mercosul"},
+      {CatalogoFiscal::cest, "CEST", "Convênio CONFAZ 142/18", "Substituição tributária e segmentos vinculados"},
+      {CatalogoFiscal::cfop, "CFOP", "CONFAZ — Ajuste SINIEF 07/05", "Operações fiscais e prestações"},
+      {CatalogoFiscal::origemMercadoria, "Origem da Mercadoria", "Convênio S/Nº 1970 (Tabela A)",
+       "Códigos oficiais 0 a 8 com descrições vigentes"},
+      {CatalogoFiscal::tributacaoIcms, "CST ICMS & CSOSN", "Convênio S/Nº 1970 / LC 123/06",
+       "Regime Normal (CST) e Simples Nacional (CSOSN)"},
+      {CatalogoFiscal::pisCofins, "CST PIS & COFINS", "Receita Federal — IN RFB 2.121/2022",
+       "Operações de saídas e créditos tributários"},
+      {CatalogoFiscal::unidadeMedida, "Unidades de Medida", "Portal Nacional da NF-e",
+       "Padrões de unidades comerciais e tributáveis"},
   };
-  // no catalogue metadata is stored before the fiscal-catalogue importer: fixed sources, no counts
+  // what each table holds, as counted when the screen loaded: an empty one is not loaded
   for (const Cat& cat : cats) {
+    const qint64 linhas = catalogos_.value(static_cast<int>(cat.tabela), 0);
     v->addWidget(K::divisor(c));
     auto* linha = new QHBoxLayout;
-    linha->addWidget(K::icone(QStringLiteral("check_circle"), 16, QColor(0x16, 0xA3, 0x4A), c));
+    linha->addWidget(linhas > 0 ? K::icone(QStringLiteral("check_circle"), 16, QColor(0x16, 0xA3, 0x4A), c)
+                                : K::icone(QStringLiteral("error_outline"), 16, QColor(0xB4, 0x53, 0x09), c));
     linha->addWidget(rotuloCadastroFiscal(QString::fromUtf8(cat.nome),
                                           QStringLiteral("font-weight:700;color:#0F172A;font-size:12px;"), c));
-    linha->addWidget(AppStatusBadge::success(QStringLiteral("Carregado"), c));
-    linha->addWidget(
-        rotuloCadastroFiscal(QStringLiteral("·  Versão 2026.1"), QStringLiteral("color:#64748B;font-size:11px;"), c));
+    auto* selo = linhas > 0 ? AppStatusBadge::success(QStringLiteral("Carregado"), c)
+                            : AppStatusBadge::warning(QStringLiteral("Não carregado"), c);
+    selo->setObjectName(QStringLiteral("estadoCatalogo"));
+    selo->setProperty("catalogo", QString::fromUtf8(cat.nome));
+    linha->addWidget(selo);
+    if (linhas > 0)
+      linha->addWidget(rotuloCadastroFiscal(
+          QStringLiteral("·  ") + Plural::contagem(linhas, QStringLiteral("registro"), QStringLiteral("registros")),
+          QStringLiteral("color:#64748B;font-size:11px;"), c));
+    else
+      linha->addWidget(
+          rotuloCadastroFiscal(QStringLiteral("·  A importação deste catálogo ainda não está disponível nesta versão"),
+                               QStringLiteral("color:#B45309;font-size:11px;"), c));
     linha->addStretch();
     v->addLayout(linha);
     v->addWidget(rotuloCadastroFiscal(QStringLiteral("Fonte: ") + QString::fromUtf8(cat.fonte) + QStringLiteral(" — ") +

@@ -119,6 +119,7 @@ class EmpresaCadastroFiscalScreen : public QWidget {
   bool iniciado_ = false;
   bool colunasLargas_ = true;
   QString ultimoAviso_;
+  QHash<int, qint64> catalogos_;  // active rows per fiscal catalogue, as loaded
   QHash<QString, AppTextField*> campos_;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* header_ = nullptr;

@@ -517,7 +517,8 @@ QList<AppTreeNodePtr> NaturezasOperacaoScreen::construirArvore() const {
   todas->label = QStringLiteral("Todas as naturezas");
   todas->isGroup = true;
   todas->isExpanded = true;
-  todas->count = static_cast<int>(saidas.size() + entradas.size() + outros.size());
+  // each nature once: those of "Outros" are also among the entries or the exits
+  todas->count = static_cast<int>(f.size());
   todas->data = QVariant::fromValue(f);
   todas->children = {noEntradas, noSaidas, noOutros};
   return {todas};

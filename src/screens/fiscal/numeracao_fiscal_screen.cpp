@@ -11,6 +11,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
@@ -193,8 +194,9 @@ void NumeracaoFiscalScreen::reconstruir() {
   for (const auto& e : entradas_)
     if (filtroModelo_ == QLatin1String("TODOS") || e.sequencia.modelo == filtroModelo_) mostradas << e;
   fh->addStretch();
-  auto* total = rotuloNumeracao(QStringLiteral("Total: %1 série(s)").arg(mostradas.size()),
-                                QStringLiteral("color:#64748B;font-size:12px;"), filtros);
+  auto* total = rotuloNumeracao(
+      QStringLiteral("Total: ") + Plural::contagem(mostradas.size(), QStringLiteral("série"), QStringLiteral("séries")),
+      QStringLiteral("color:#64748B;font-size:12px;"), filtros);
   total->setObjectName(QStringLiteral("totalSeries"));
   fh->addWidget(total, 0, Qt::AlignBottom);
   corpo_->addWidget(filtros);
@@ -239,7 +241,9 @@ QWidget* NumeracaoFiscalScreen::cartao(const SequenciaFiscalDetalhada& e) {
       s.isExclusivaTerminal() ? QStringLiteral("Exclusiva de Terminal") : QStringLiteral("Compartilhada"), card));
   if (s.bloqueado) topo->addWidget(AppStatusBadge::danger(QStringLiteral("BLOQUEADA"), card));
   if (e.pendencias > 0)
-    topo->addWidget(AppStatusBadge::warning(QStringLiteral("⌛ %1 pendente(s)").arg(e.pendencias), card));
+    topo->addWidget(AppStatusBadge::warning(
+        QStringLiteral("⌛ ") + Plural::contagem(e.pendencias, QStringLiteral("pendente"), QStringLiteral("pendentes")),
+        card));
   topo->addStretch();
   meio->addLayout(topo);
   meio->addWidget(rotuloNumeracao(QStringLiteral("Vinculada a: ") + e.terminalNome +
@@ -406,6 +410,11 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
                          : (!numero || *numero < 0) ? QStringLiteral("Número inválido")
                                                     : QString());
     if (s.isEmpty() || !numero || *numero < 0) return;
+    if (st->alocacao == QLatin1String("EXCLUSIVA_TERMINAL") && st->terminal.isEmpty()) {
+      self->avisar(QStringLiteral("Selecione o terminal autorizado: uma série exclusiva pertence a um terminal."),
+                   true);
+      return;
+    }
     auto database = self->db();
     const QString empresa = self->empresaId_;
     const Estado e = *st;
@@ -414,11 +423,8 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
         self,
         [database, empresa, e, s, n] {
           FiscalSequenciaRepository repo(database);
-          repo.obterOuCriarSequencia(e.ambiente, empresa, e.modelo, s, e.loja, e.terminal, e.alocacao, {});
-          if (n > 0)
-            repo.ajustarNumeroInicial(e.ambiente, empresa,
-                                      QStringLiteral("Configuração inicial cadastrada manualmente pelo administrador."),
-                                      e.modelo, n, s);
+          // refuses a series that exists and an exclusive one with no terminal; reads the row back
+          repo.cadastrarSequencia(e.ambiente, empresa, e.modelo, s, e.loja, e.terminal, e.alocacao, n);
           if (!e.terminal.isEmpty() && e.modelo == QLatin1String("65")) {
             FilialRepository filiais(database);
             if (auto t = filiais.obterComputadorPorId(e.terminal)) {
@@ -431,12 +437,14 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
         [self, d, s](int, std::exception_ptr erro) {
           if (!self) return;
           if (erro) {
-            self->avisar(QStringLiteral("Erro ao criar série: ") + describeException(erro), true);
+            self->avisar(QStringLiteral("Série não cadastrada: ") + describeException(erro), true);
             return;
           }
           if (d) d->close();
           self->carregarDados();
-          self->avisar(QStringLiteral("Série ") + s + QStringLiteral(" cadastrada com sucesso!"), false);
+          self->avisar(
+              QStringLiteral("Série ") + FiscalSequenciaModel::normalizarSerie(s) + QStringLiteral(" cadastrada."),
+              false);
         });
   });
   salvar->setObjectName(QStringLiteral("salvarSerie"));

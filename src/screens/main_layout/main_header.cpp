@@ -6,6 +6,8 @@
 #include "core/navigation/app_navigator.h"
 #include "core/utils/app_info.h"
 #include "core/utils/document_formatter.h"
+#include "core/utils/iniciais.h"
+#include "core/utils/plural.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
@@ -63,7 +65,8 @@ QString MainHeader::badgeTexto(int n) {
 }
 
 QString MainHeader::bellTooltip(int n) {
-  return n <= 0 ? QStringLiteral("Notificações") : QString::number(n) + QStringLiteral(" notificação(ões) não lida(s)");
+  return n <= 0 ? QStringLiteral("Notificações")
+                : Plural::contagem(n, QStringLiteral("notificação não lida"), QStringLiteral("notificações não lidas"));
 }
 
 MainHeader::MainHeader(MainLayout* layout, QWidget* parent) : QWidget(parent), layout_(layout) {
@@ -297,7 +300,7 @@ void MainHeader::rebuild(bool desktop) {
   const auto u = layout_->access().usuarioAtual();
   const QString nome = nomeExibicao();
   const QString cargo = u ? u->cargo : QStringLiteral("Perfil Administrador");
-  const QString inicial = nome.trimmed().isEmpty() ? QStringLiteral("A") : nome.trimmed().left(1).toUpper();
+  const QString inicial = Iniciais::de(nome).isEmpty() ? QStringLiteral("A") : Iniciais::de(nome).left(1);
   const bool temFoto = u && !u->fotoPath.trimmed().isEmpty() && QFileInfo::exists(u->fotoPath);
   auto* chip = new QToolButton(inner_);
   chip->setObjectName(QStringLiteral("headerUsuario"));

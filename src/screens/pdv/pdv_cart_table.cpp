@@ -18,6 +18,7 @@
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
+#include "core/utils/plural.h"
 #include "services/pdv/pdv_entrada.h"
 
 namespace {
@@ -543,7 +544,8 @@ PdvSugestoesLista::PdvSugestoesLista(QWidget* parent)
 
 void PdvSugestoesLista::setHits(const QList<ProdutoBuscaItem>& hits) {
   modelo_->setHits(hits);
-  cabecalho_->setText(QStringLiteral("%1 produto(s) encontrado(s)").arg(hits.size()));
+  cabecalho_->setText(
+      Plural::contagem(hits.size(), QStringLiteral("produto encontrado"), QStringLiteral("produtos encontrados")));
   lista_->verticalScrollBar()->setValue(0);
 }
 

@@ -178,7 +178,7 @@ void PdvResumoCaixaDialog::redesenhar() {
     fv->addWidget(texto(QStringLiteral("Vendas por Forma de Pagamento"), 14, true));
     auto* hdr = new QHBoxLayout;
     hdr->addWidget(texto(QStringLiteral("Forma de Pagamento"), 11, true, kCxCinza), 3);
-    hdr->addWidget(texto(QStringLiteral("Quantidade"), 11, true, kCxCinza), 1);
+    hdr->addWidget(texto(QStringLiteral("Vendas"), 11, true, kCxCinza), 1);
     auto* hv = texto(QStringLiteral("Valor"), 11, true, kCxCinza);
     hv->setAlignment(Qt::AlignRight);
     hdr->addWidget(hv, 1);
@@ -191,9 +191,7 @@ void PdvResumoCaixaDialog::redesenhar() {
     lista->setStyleSheet(QStringLiteral("background:white;"));
     auto* lv = new QVBoxLayout(lista);
     lv->setContentsMargins(0, 0, 0, 0);
-    int qtd = 0;
     for (const auto& g : agruparFormas(c.totaisPorForma)) {
-      qtd += g.quantidade;
       auto* h = new QHBoxLayout;
       auto* ic = icone(g.icone, 18, QColor(g.cor));
       ic->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:6px;padding:3px;").arg(g.cor, g.fundo));
@@ -211,7 +209,8 @@ void PdvResumoCaixaDialog::redesenhar() {
     fv->addWidget(divisor());
     auto* rod = new QHBoxLayout;
     rod->addWidget(texto(QStringLiteral("TOTAL VENDIDO NO TURNO"), 12, true), 3);
-    rod->addWidget(texto(QString::number(qtd), 12, true), 1);
+    // a sale paid two ways counts in two rows: their sum is no number of sales
+    rod->addWidget(texto(QString(), 12, true), 1);
     auto* tot = texto(CurrencyFormatter::formatCentavos(c.totalVendasCentavos), 13, true);
     tot->setAlignment(Qt::AlignRight);
     rod->addWidget(tot, 1);
@@ -260,7 +259,11 @@ void PdvResumoCaixaDialog::redesenhar() {
       h->addWidget(texto((m.saida ? QStringLiteral("- ") : QString()) + CurrencyFormatter::formatCentavos(m.valor), 12,
                          true, m.saida ? kCxVermelho : kCxTexto),
                    2);
-      h->addWidget(texto(m.operador, 12, false, kCxCinza), 2);
+      // a long name wraps in its column instead of being cut
+      auto* operador = texto(m.operador, 12, false, kCxCinza);
+      operador->setWordWrap(true);
+      operador->setObjectName(QStringLiteral("movimentoOperador"));
+      h->addWidget(operador, 2);
       lv->addLayout(h);
     }
     lv->addStretch();

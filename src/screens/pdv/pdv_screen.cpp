@@ -601,7 +601,7 @@ QWidget* PDVScreen::construirColunaDireita() {
     rl->addWidget(w);
   };
   linha(QStringLiteral("Subtotal dos itens"), &resumoSubtotal_, QStringLiteral("pdvResumoSubtotal"));
-  linha(QStringLiteral("Descontos de promoção"), &resumoPromocao_, QStringLiteral("pdvResumoPromocao"));
+  linha(QStringLiteral("Descontos"), &resumoPromocao_, QStringLiteral("pdvResumoPromocao"));
   linha(QStringLiteral("Economia por atacado"), &resumoAtacado_, QStringLiteral("pdvResumoAtacado"));
   linha(QStringLiteral("Acréscimos"), &resumoAcrescimo_, QStringLiteral("pdvResumoAcrescimo"));
   auto separador = [&] {

@@ -20,6 +20,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
+#include "core/utils/plural.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "core/widgets/product_image_widget.h"
@@ -557,7 +558,7 @@ void PromocaoFormPage::redesenharItens() {
   }
   int vivos = 0;
   for (const PromocaoItemModel& i : itens_) vivos += i.deletado() ? 0 : 1;
-  contagem_->setText(QString::number(vivos) + QStringLiteral(" produto(s)"));
+  contagem_->setText(Plural::contagem(vivos, QStringLiteral("produto"), QStringLiteral("produtos")));
   contagem_->setVisible(!itens_.isEmpty());
   aviso_->setText(avisoConflitos());
   aviso_->setVisible(!conflitos_.isEmpty());

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
+#include "core/utils/iniciais.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_toast.h"
 #include "providers/configuracao_provider.h"
@@ -277,10 +278,8 @@ const QList<MeuPerfilScreen::EntradaCatalogo>& MeuPerfilScreen::catalogo() {
 }
 
 QString MeuPerfilScreen::iniciais(const QString& nome) {
-  const QStringList p = nome.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-  if (p.isEmpty()) return QStringLiteral("US");
-  if (p.size() >= 2) return (p[0].left(1) + p[1].left(1)).toUpper();
-  return p[0].left(2).toUpper();
+  const QString i = Iniciais::de(nome);
+  return i.isEmpty() ? QStringLiteral("US") : i;
 }
 
 MeuPerfilScreen::MeuPerfilScreen(QPointer<UsuarioProvider> usuarios, QPointer<ConfiguracaoProvider> configuracoes,

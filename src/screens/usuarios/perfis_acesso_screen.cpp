@@ -562,6 +562,7 @@ void PerfisAcessoScreen::montarLista() {
         {QStringLiteral("block"), QStringLiteral("Inativar Perfil"), acao(&PerfisAcessoScreen::alternarAtivo)}}},
   };
   t.itemLabel = QStringLiteral("perfis");
+  t.itemLabelSingular = QStringLiteral("perfil");
   t.emptyTitle = QStringLiteral("Nenhum perfil encontrado");
   t.onRowTap = acao(&PerfisAcessoScreen::abrirEdicao);
   tabela_ = new AppDataTable(t);

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "core/audit/audit_log_repository.h"
-#include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/iniciais.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
@@ -30,6 +30,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/usuarios/icone_html.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
+#include "services/auth/politica_senha.h"
 #include "services/printing/export_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -101,11 +102,8 @@ class CartaoClicavel : public QFrame {
 namespace UsuariosRegras {
 
 QString iniciais(const QString& nome) {
-  const QString n = nome.trimmed();
-  if (n.isEmpty()) return QStringLiteral("US");
-  const QStringList partes = n.split(u' ');
-  if (partes.size() >= 2 && !partes[1].isEmpty()) return (partes[0].left(1) + partes[1].left(1)).toUpper();
-  return n.left(2).toUpper();
+  const QString i = Iniciais::de(nome);
+  return i.isEmpty() ? QStringLiteral("US") : i;
 }
 
 QString tipoDoPerfil(const QString& id, const QString& nome) {
@@ -354,7 +352,7 @@ UsuarioFormPage::UsuarioFormPage(std::optional<UsuarioModel> usuario, QPointer<U
     d->setWindowTitle(QStringLiteral("Alterar Senha do Usuário"));
     d->setMaximumWidth(440);
     auto* v = new QVBoxLayout(d);
-    v->addWidget(rotuloUsu(QStringLiteral("Informe a nova senha ou PIN de acesso:")));
+    v->addWidget(rotuloUsu(QStringLiteral("Informe a nova senha (mínimo 6 caracteres, com letras e números):")));
     AppTextField::Options o;
     o.label = QStringLiteral("Nova Senha");
     o.prefixIcon = QStringLiteral("key");
@@ -367,6 +365,9 @@ UsuarioFormPage::UsuarioFormPage(std::optional<UsuarioModel> usuario, QPointer<U
     b->addWidget(AppButton::primary(QStringLiteral("Confirmar"), [d, nova, self] {
       const QString s = nova->text().trimmed();
       if (s.isEmpty() || !self) return;  // a blank password changes nothing
+      const QString motivo = PoliticaSenha::erro(s);
+      nova->setErrorText(motivo);
+      if (!motivo.isEmpty()) return;
       self->senha_->setText(s);
       d->accept();
       AppToast::info(self, QStringLiteral("Senha atualizada no formulário."));
@@ -676,6 +677,10 @@ void UsuarioFormPage::salvar() {
   checar(nome_, nome_->text().trimmed().isEmpty(), QStringLiteral("Informe o nome completo"));
   checar(login_, login_->text().trimmed().isEmpty(), QStringLiteral("Informe o login"));
   checar(senha_, !usuario_ && senha_->text().trimmed().isEmpty(), QStringLiteral("Informe a senha"));
+  if (valido && !senha_->text().trimmed().isEmpty()) {
+    const QString motivo = PoliticaSenha::erro(senha_->text().trimmed());
+    checar(senha_, !motivo.isEmpty(), motivo);
+  }
   if (!valido) return;
   salvando_ = true;
   footer_->setSaving(true);
@@ -743,12 +748,13 @@ void UsuarioFormPage::salvar() {
   }
   u.roles = roles;
   const QString senha = senha_->text().trimmed();
-  if (!senha.isEmpty()) {
-    u.passwordHash = PasswordSecurityService::instance().hashPassword(senha);
-    u.senha = QString(QLatin1String(""));
-  }
   QPointer<UsuarioFormPage> self(this);
   try {
+    // the service refuses a password outside the rule, whatever the form let through
+    if (!senha.isEmpty()) {
+      u.passwordHash = PoliticaSenha::hashNovaSenha(senha);
+      u.senha = QString(QLatin1String(""));
+    }
     if (!usuarios_) throw AppException(QStringLiteral("Cadastro de usuários indisponível."));
     usuarios_->salvarUsuario(u);
     if (!self) return;
@@ -889,6 +895,7 @@ void UsuariosScreen::montarAbas() {
        {{QStringLiteral("edit"), QStringLiteral("Editar Usuário"), abrir}}},
   };
   t.itemLabel = QStringLiteral("usuários");
+  t.itemLabelSingular = QStringLiteral("usuário");
   t.emptyTitle = QStringLiteral("Nenhum usuário encontrado");
   t.emptyIcon = QStringLiteral("people_outline");
   t.onRowTap = abrir;

@@ -179,6 +179,8 @@ DevolucoesScreen::DevolucoesScreen(DevolucoesScreenDeps deps, QWidget* parent)
   t.emptySubtitle = QStringLiteral(
       "Quando houver estornos efetuados no sistema, eles serão exibidos aqui com rastreabilidade completa.");
   t.itemLabel = QStringLiteral("operações de devolução");
+  t.itemLabelSingular = QStringLiteral("operação de devolução");
+  t.itemFeminino = true;
   t.onRowTap = [self](int i) {
     if (self) self->abrirDetalhes(i);
   };

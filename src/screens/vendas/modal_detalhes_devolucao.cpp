@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/utils/currency_formatter.h"
+#include "core/utils/plural.h"
 #include "core/widgets/product_image_widget.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/outbox_port.h"
@@ -164,8 +165,9 @@ ModalDetalhesDevolucao::ModalDetalhesDevolucao(QWidget* contexto, const Devoluca
   cab->addWidget(
       mddRotulo(QStringLiteral("ITENS DEVOLVIDOS AO ESTOQUE"), QStringLiteral("font-weight:800;color:#334155;")));
   cab->addStretch(1);
-  cab->addWidget(
-      mddRotulo(QStringLiteral("%1 produto(s) devolvido(s)").arg(d.itens.size()), QStringLiteral("color:#64748B;")));
+  cab->addWidget(mddRotulo(
+      Plural::contagem(d.itens.size(), QStringLiteral("produto devolvido"), QStringLiteral("produtos devolvidos")),
+      QStringLiteral("color:#64748B;")));
   cv->addLayout(cab);
   auto* tabela = new QFrame;
   tabela->setObjectName(QStringLiteral("detalheItens"));

@@ -14,6 +14,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
+#include "core/utils/plural.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
 #include "core/widgets/product_image_widget.h"
@@ -663,7 +664,8 @@ void ModalDevolucaoVenda::construirSucesso() {
   for (const auto& [r, v] : QList<QPair<QString, QString>>{
            {QStringLiteral("Venda Original:"), QStringLiteral("#") + d.numeroVenda},
            {QStringLiteral("Forma de Reembolso:"), d.formaReembolso},
-           {QStringLiteral("Itens Devolvidos:"), QStringLiteral("%1 produto(s)").arg(d.itens.size())},
+           {QStringLiteral("Itens Devolvidos:"),
+            Plural::contagem(d.itens.size(), QStringLiteral("produto"), QStringLiteral("produtos"))},
            {QStringLiteral("Total Estornado:"), mdDinheiro(d.valorTotalCentavos)},
            {QStringLiteral("Situação do Reembolso:"), situacao}}) {
     auto* h = new QHBoxLayout;

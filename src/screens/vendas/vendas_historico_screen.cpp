@@ -165,6 +165,8 @@ VendasListPage::VendasListPage(VendasHistoricoDeps deps, std::function<void(cons
   t.emptyTitle = QStringLiteral("Nenhuma venda encontrada");
   t.emptySubtitle = QStringLiteral("As vendas realizadas no PDV aparecerão aqui.");
   t.itemLabel = QStringLiteral("vendas registradas");
+  t.itemLabelSingular = QStringLiteral("venda registrada");
+  t.itemFeminino = true;
   t.onLoadMore = [self] {
     if (self && self->deps_.vendas) self->deps_.vendas->carregarMaisVendas();
   };

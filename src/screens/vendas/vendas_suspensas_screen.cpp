@@ -16,6 +16,7 @@
 
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/iniciais.h"
 #include "core/utils/registro_codigo_helper.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -151,6 +152,8 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
   t.emptyTitle = QStringLiteral("Nenhuma venda suspensa encontrada");
   t.emptySubtitle = QStringLiteral("Vendas colocadas em espera no PDV aparecerão aqui.");
   t.itemLabel = QStringLiteral("vendas em espera");
+  t.itemLabelSingular = QStringLiteral("venda em espera");
+  t.itemFeminino = true;
   t.onRowTap = [self](int i) {
     if (self) self->selecionar(i);
   };
@@ -297,9 +300,8 @@ std::optional<VendaModel> VendasSuspensasScreen::selecaoMostrada() const {
 
 QString VendasSuspensasScreen::iniciais(const std::optional<QString>& nome) {
   if (vsConsumidorFinal(nome)) return QStringLiteral("—");
-  const QStringList partes = nome->trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-  if (partes.size() >= 2) return (partes.first().left(1) + partes.last().left(1)).toUpper();
-  return partes.first().left(2).toUpper();
+  const QString i = Iniciais::de(*nome, true);
+  return i.isEmpty() ? QStringLiteral("—") : i;
 }
 
 void VendasSuspensasScreen::retomarVenda(const VendaModel& venda) {

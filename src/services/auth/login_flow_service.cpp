@@ -346,16 +346,20 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
         Log::warn(QStringLiteral("[SECURITY] Aviso ao atualizar hash: ") + QString::fromUtf8(e.what()));
       }
     }
-    if (mover || !novoHash.isEmpty()) {
+    {
+      const QDateTime agora = QDateTime::currentDateTime();
       try {
         banco()->transaction([&](DatabaseTransaction& tx) {
           if (mover) UsuarioRepository::moverParaEmpresa(tx, usuario->id, empresaId);
+          // "Último acesso" on the users' screen reads this
+          QVariantMap colunas{{QStringLiteral("ultimo_acesso"), DateFormatter::toIsoString(agora)}};
           if (!novoHash.isEmpty()) {
-            tx.update(QStringLiteral("usuarios"),
-                      {{QStringLiteral("password_hash"), novoHash}, {QStringLiteral("senha"), QString()}},
-                      QStringLiteral("id = ?"), {usuario->id});
+            colunas.insert(QStringLiteral("password_hash"), novoHash);
+            colunas.insert(QStringLiteral("senha"), QString());
           }
+          tx.update(QStringLiteral("usuarios"), colunas, QStringLiteral("id = ?"), {usuario->id});
         });
+        usuario->ultimoAcesso = agora;
         if (!novoHash.isEmpty())
           Log::info(QStringLiteral("[SECURITY] Credencial do usuário ") + usuario->login +
                     QStringLiteral(" atualizada para Argon2id."));

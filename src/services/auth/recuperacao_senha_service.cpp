@@ -1,5 +1,7 @@
 #include "services/auth/recuperacao_senha_service.h"
 
+#include "services/auth/politica_senha.h"
+
 #include "core/utils/log.h"
 #include "services/auth/central_server_json_client.h"
 
@@ -110,14 +112,7 @@ QString RecuperacaoSenhaService::apenasDigitos(const QString& text) {
 
 QString RecuperacaoSenhaService::validarNovaSenha(const QString& nova, const QString& confirmacao) {
   if (nova.isEmpty()) return QStringLiteral("Digite a sua nova senha.");
-  if (nova.size() < 6) return QStringLiteral("A nova senha deve ter no mínimo 6 caracteres.");
-  bool letra = false, digito = false;
-  for (QChar c : nova) {
-    const ushort u = c.unicode();
-    letra = letra || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-    digito = digito || (u >= '0' && u <= '9');
-  }
-  if (!letra || !digito) return QStringLiteral("A senha deve conter letras e números.");
+  if (const QString motivo = PoliticaSenha::erro(nova); !motivo.isEmpty()) return motivo;
   if (confirmacao != nova) return QStringLiteral("A confirmação de senha não confere.");
   return {};
 }

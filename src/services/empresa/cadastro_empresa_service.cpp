@@ -1,5 +1,7 @@
 #include "services/empresa/cadastro_empresa_service.h"
 
+#include "services/auth/politica_senha.h"
+
 #include <QRegularExpression>
 
 #include "core/app_exception.h"
@@ -75,10 +77,7 @@ std::optional<FalhaValidacao> validar(const Formulario& f) {
     return FalhaValidacao{3, QStringLiteral("Nome de Login Inválido"),
                           QStringLiteral("O nome de login deve ter pelo menos 3 caracteres e não conter espaços.")};
   // the login trims what is typed, so the rules hold for the password it will compare
-  const QString senha = f.senha.trimmed();
-  static const QRegularExpression letra(QStringLiteral("[A-Za-z]"));
-  static const QRegularExpression digito(QStringLiteral("[0-9]"));
-  if (senha.size() < 6 || !senha.contains(letra) || !senha.contains(digito))
+  if (!PoliticaSenha::erro(f.senha.trimmed()).isEmpty())
     return FalhaValidacao{3, QStringLiteral("Requisitos da Senha"),
                           QStringLiteral("A senha deve conter no mínimo 6 caracteres, com letras e números.")};
   if (f.confirmacao != f.senha)

@@ -85,6 +85,14 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(
   if (!digitosDiag(e.inscricaoEstadual).isEmpty()) {
     r.itens << itemDiag(QStringLiteral("Inscrição Estadual"),
                         QStringLiteral("Inscrição Estadual cadastrada: %1.").arg(*e.inscricaoEstadual), S::pronto);
+  } else if (e.inscricaoEstadual &&
+             e.inscricaoEstadual->trimmed().compare(QStringLiteral("ISENTO"), Qt::CaseInsensitive) == 0) {
+    // what is stored, named as such: "ISENTO" is not an absent registration
+    r.itens << itemDiag(
+        QStringLiteral("Inscrição Estadual: ISENTO"),
+        QStringLiteral("A empresa está cadastrada como isenta de Inscrição Estadual. A SEFAZ exige a IE do emitente "
+                       "nas notas: confira o cadastro na SEFAZ do seu estado."),
+        S::bloqueante);
   } else {
     r.itens << itemDiag(
         QStringLiteral("Inscrição Estadual Ausente"),

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/mask_utils.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
@@ -19,17 +20,7 @@ const QString kPrefixoEmpresa = QStringLiteral("Não é possível gerar XML fisc
 const QString kPrefixoDestinatario = QStringLiteral("Não é possível emitir a NF-e: ");
 const QString kNomeHomologacao = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 
-bool cpfValido(const QString& digitos) {
-  if (digitos.size() != 11) return false;
-  if (digitos.count(digitos.at(0)) == 11) return false;
-  auto dv = [&digitos](int n) {
-    int soma = 0;
-    for (int i = 0; i < n; ++i) soma += (digitos.at(i).unicode() - '0') * (n + 1 - i);
-    const int r = soma * 10 % 11;
-    return r < 10 ? r : 0;
-  };
-  return dv(9) == digitos.at(9).unicode() - '0' && dv(10) == digitos.at(10).unicode() - '0';
-}
+bool cpfValido(const QString& digitos) { return MaskUtils::validarCPF(digitos); }
 
 QString ufEmMaiusculas(const std::optional<QString>& uf) { return aparado(uf).toUpper(); }
 
@@ -439,5 +430,5 @@ QString FiscalXmlBuilder::sanitizarJustificativa(const std::optional<QString>& t
 }
 
 bool FiscalXmlBuilder::validarCnpj(const QString& texto) {
-  return DocumentNormalizer::isCanonicalCnpj(DocumentNormalizer::documentCharacters(texto));
+  return MaskUtils::validarCNPJ(DocumentNormalizer::documentCharacters(texto));
 }

@@ -91,8 +91,12 @@ QList<VendaModel> vendasListadas(const QList<VendaModel>& vendas, const QString&
 QString subtituloPagamento(const VendaModel& venda) {
   if (venda.pagamentos.size() > 1) {
     QStringList nomes;
-    for (const auto& p : venda.pagamentos) nomes << p.formaPagamentoNome;
-    return QStringLiteral("(") + nomes.join(QStringLiteral(" + ")) + QStringLiteral(")");
+    for (const auto& p : venda.pagamentos)
+      if (!nomes.contains(p.formaPagamentoNome)) nomes << p.formaPagamentoNome;
+    const QString lista = QStringLiteral("(") + nomes.join(QStringLiteral(" + ")) + QStringLiteral(")");
+    // "MÚLTIPLO (PIX + Dinheiro)" already names them: said once
+    if (venda.formaPagamento.contains(lista)) return {};
+    return lista;
   }
   if (venda.pagamentos.size() == 1 &&
       venda.pagamentos.first().formaPagamentoNome.compare(venda.formaPagamento, Qt::CaseInsensitive) != 0)

@@ -14,6 +14,7 @@
 #include "core/constants/app_colors.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
+#include "core/utils/plural.h"
 #include "core/widgets/app_toast.h"
 #include "core/widgets/product_image_widget.h"
 #include "repositories/produto_repository.h"
@@ -186,7 +187,8 @@ void AppProductSearchAutocomplete::mostrar(const QList<ProdutoModel>& produtos) 
       }
     });
   }
-  cabecalho_->setText(QStringLiteral("%1 produto(s) encontrado(s)").arg(produtos.size()));
+  cabecalho_->setText(
+      Plural::contagem(produtos.size(), QStringLiteral("produto encontrado"), QStringLiteral("produtos encontrados")));
   lista_->clear();
   for (const ProdutoModel& p : produtos) {
     auto* item = new QListWidgetItem(lista_);

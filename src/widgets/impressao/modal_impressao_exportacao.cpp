@@ -900,7 +900,7 @@ AppOverlayDialog* ModalImpressaoExportacao::mostrarPreviaCupomTermico() {
   auto* emblema = new QLabel;
   emblema->setPixmap(imagemAsset(PrintContextResolver::kLogoProduto, 20));
   rod->addWidget(emblema);
-  rod->addWidget(rotulo(QStringLiteral("PowerBy Balcora"), 11, true, QColor(0x64748B)));
+  rod->addWidget(rotulo(QStringLiteral("Desenvolvido por Balcora"), 11, true, QColor(0x64748B)));
   rod->addStretch();
   rod->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [d] { d->close(); }));
   v->addLayout(rod);

@@ -8,6 +8,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "services/printing/documento_impressao_apoio.h"
@@ -224,8 +225,8 @@ ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirDevoluca
   d.resumoTotais.append({QStringLiteral("Forma de Reembolso"), dev.formaReembolso});
   if (!dev.motivo.isEmpty()) d.resumoTotais.append({QStringLiteral("Motivo Declarado"), dev.motivo});
   d.resumoTotais.append({QStringLiteral("TOTAL ESTORNADO"), moeda(dev.valorTotalCentavos)});
-  d.resumoTotais.append(
-      {QStringLiteral("Itens Retornados"), QString::number(dev.itens.size()) + QStringLiteral(" produto(s)")});
+  d.resumoTotais.append({QStringLiteral("Itens Retornados"),
+                         Plural::contagem(dev.itens.size(), QStringLiteral("produto"), QStringLiteral("produtos"))});
   c.nomeArquivoContexto = QStringLiteral("devolucao_") + dev.numeroVenda + QLatin1Char('_') + curto;
   c.tituloContexto = QStringLiteral("Comprovante de Devolução #") + curto;
   c.opcoesContexto.subtitulo = QStringLiteral("Venda Original #") + dev.numeroVenda + QStringLiteral(" • ") + tipo;

@@ -1,5 +1,7 @@
 #include "widgets/list/app_data_table.h"
 
+#include "core/utils/text_helpers.h"
+
 #include <QApplication>
 #include <QEasingCurve>
 #include <QHeaderView>
@@ -375,7 +377,12 @@ QString AppDataTable::footerText() const {
   if (loadingMore_) return QStringLiteral("Carregando mais registros...");
   const int total = totalCount_ < 1 ? static_cast<int>(model_->items().size()) : totalCount_;
   if (reachedEnd_ && total > 0) {
-    return QStringLiteral("Todos os %1 %2 foram carregados.").arg(total).arg(options_.itemLabel);
+    const bool f = options_.itemFeminino;
+    if (total == 1)
+      return QStringLiteral("1 %1 %2.")
+          .arg(options_.itemLabelSingular, f ? QStringLiteral("carregada") : QStringLiteral("carregado"));
+    return (f ? QStringLiteral("Todas as %1 %2 foram carregadas.") : QStringLiteral("Todos os %1 %2 foram carregados."))
+        .arg(TextHelpers::groupThousands(QString::number(total)), options_.itemLabel);
   }
   return {};
 }

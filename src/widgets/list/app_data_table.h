@@ -85,11 +85,13 @@ class AppDataTable : public QFrame {
     QString emptyIcon = QStringLiteral("inbox_outlined");
     QString emptyActionLabel;
     std::function<void()> onEmptyAction;
-    QString itemLabel = QStringLiteral("registros");
-    std::function<void()> onLoadMore;        // absent: everything is loaded at once
-    std::function<void(int)> onRowAction;    // keyboard activation; absent: onRowTap
-    std::function<void(int)> onRowTap;       // click on a row (rows without it take no clicks)
-    std::function<bool(int)> isHighlighted;  // the screen's own "current record" marker
+    QString itemLabel = QStringLiteral("registros");         // plural
+    QString itemLabelSingular = QStringLiteral("registro");  // for exactly one
+    bool itemFeminino = false;                               // "Todas as ... carregadas"
+    std::function<void()> onLoadMore;                        // absent: everything is loaded at once
+    std::function<void(int)> onRowAction;                    // keyboard activation; absent: onRowTap
+    std::function<void(int)> onRowTap;                       // click on a row (rows without it take no clicks)
+    std::function<bool(int)> isHighlighted;                  // the screen's own "current record" marker
   };
 
   explicit AppDataTable(Options options, QWidget* parent = nullptr);

@@ -398,6 +398,23 @@ std::optional<QString> DatabaseMigrationService::mensagemDeAcesso(const QString&
        (e.contains(QLatin1String("password")) && e.contains(QLatin1String("auth")))))
     return QStringLiteral("Falha de autenticação no %1: A senha foi rejeitada ou o usuário não tem permissão.")
         .arg(motor);
+  // the engine's own words stay in the log; the user reads what to check
+  for (const char* t :
+       {"could not translate host name", "Name or service not known", "Unknown MySQL server host",
+        "Unknown server host", "Temporary failure in name resolution", "nodename nor servname", "No such host"})
+    if (e.contains(QLatin1String(t)))
+      return QStringLiteral(
+                 "O endereço do servidor %1 (\"%2\") não foi encontrado. Confira o nome ou o IP do servidor "
+                 "e a rede deste computador.")
+          .arg(motor, alvo.host);
+  for (const char* t : {"timeout expired", "timed out", "Connection timed out", "Lost connection"})
+    if (e.contains(QLatin1String(t), Qt::CaseInsensitive))
+      return QStringLiteral("O servidor %1 em %2:%3 não respondeu a tempo. Confira o endereço, a porta e o firewall.")
+          .arg(motor, alvo.host, porta(alvo));
+  if (alvo.type != DatabaseType::sqlite &&
+      ((e.contains(QLatin1String("database \"")) && e.contains(QLatin1String("does not exist"))) ||
+       e.contains(QLatin1String("Unknown database"))))
+    return QStringLiteral("O banco de dados \"%1\" não existe no servidor %2.").arg(alvo.database, motor);
   for (const char* t :
        {"SocketException", "1225", "Connection refused", "recusou", "OS Error", "could not connect", "Can't connect"})
     if (e.contains(QLatin1String(t)))

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/utils/plural.h"
+
 #include "screens/configuracoes/sincronizacao/sincronizacao_kit.h"
 
 using SincronizacaoKit::_formatarDataHora;
@@ -43,7 +45,46 @@ Retrato Retrato::de(const SyncService& sync) {
   r.logs = sync.logs();
   r.itensLog = sync.itensLog();
   r.entidades = sync.entidades();
+  r.resultado = resultadoDosItens(r.itensLog, r.sincronizando, &r.erroUltimoCiclo);
+  // the time of the last completed cycle survives a restart in its stored entry
+  if (!r.ultimaSincronizacao)
+    for (const SyncLogItem& item : r.itensLog)
+      if (item.tipo == QLatin1String("SUCESSO") && item.descricao == QStringLiteral("Sincronização concluída")) {
+        r.ultimaSincronizacao = item.dataHora;
+        break;
+      }
   return r;
+}
+
+ResultadoCiclo Retrato::resultadoDosItens(const QList<SyncLogItem>& itens, bool cicloEmCurso, QString* erro) {
+  bool pularAtual = cicloEmCurso;
+  for (const SyncLogItem& item : itens) {
+    const QString& d = item.descricao;
+    if (d == QStringLiteral("Iniciando sincronização")) {
+      if (pularAtual) {
+        pularAtual = false;
+        continue;
+      }
+      // a cycle started and wrote no outcome: it ended without pushing and pulling everything
+      return ResultadoCiclo::incompleto;
+    }
+    if (pularAtual) continue;
+    if (item.tipo == QLatin1String("SUCESSO") && d == QStringLiteral("Sincronização concluída"))
+      return ResultadoCiclo::sucesso;
+    if (item.tipo == QLatin1String("ERRO") &&
+        (d == QStringLiteral("Falha na conexão") || d == QStringLiteral("Falha na sincronização"))) {
+      if (erro) *erro = item.detalhes;
+      return d == QStringLiteral("Falha na conexão") ? ResultadoCiclo::semConexao : ResultadoCiclo::falha;
+    }
+  }
+  return ResultadoCiclo::nenhum;
+}
+
+bool Retrato::servidorAlcancado() const {
+  if (status == SyncStatusState::offline) return false;
+  if (status == SyncStatusState::upToDate) return true;
+  if (sincronizando) return etapaAtual >= 2;
+  return resultado == ResultadoCiclo::sucesso || resultado == ResultadoCiclo::incompleto;
 }
 
 QList<CartaoKpi> cartoesKpi(const Retrato& r, const std::optional<BootstrapDiagnosticInfo>& diagnostico) {
@@ -54,60 +95,131 @@ QList<CartaoKpi> cartoesKpi(const Retrato& r, const std::optional<BootstrapDiagn
   else
     out << CartaoKpi{QStringLiteral("Sincronização inicial"), QStringLiteral("Pendente"),
                      QStringLiteral("Aguardando inicialização"), QStringLiteral("Incompleto"), Tom::amarelo};
-  out << CartaoKpi{QStringLiteral("Última sincronização"), _formatarDataHora(r.ultimaSincronizacao),
-                   r.ultimaSincronizacao ? QStringLiteral("Concluída com sucesso") : QStringLiteral("Nunca executada"),
-                   QStringLiteral("Duração: %1s").arg(std::max(1, r.duracaoUltimoCiclo)), Tom::neutro};
-  // only offline counts as disconnected: a cycle that failed otherwise still reached the server
+  const bool falhou = r.resultado != ResultadoCiclo::nenhum && r.resultado != ResultadoCiclo::sucesso;
+  const QString subtituloUltima = !falhou && r.ultimaSincronizacao ? QStringLiteral("Concluída com sucesso")
+                                  : falhou                         ? QStringLiteral("Último ciclo não concluído")
+                                                                   : QStringLiteral("Nunca executada");
+  out << CartaoKpi{QStringLiteral("Última sincronização"), _formatarDataHora(r.ultimaSincronizacao), subtituloUltima,
+                   QStringLiteral("Duração: %1s").arg(std::max(1, r.duracaoUltimoCiclo)),
+                   falhou ? Tom::vermelho : Tom::neutro};
   if (r.recusaAutorizacao)
     out << CartaoKpi{QStringLiteral("Servidor"), QStringLiteral("Acesso recusado"), *r.recusaAutorizacao,
                      QStringLiteral("Não autorizado"), Tom::vermelho};
-  else if (r.status == SyncStatusState::offline)
+  else if (r.servidorAlcancado())
+    out << CartaoKpi{QStringLiteral("Servidor"), QStringLiteral("Conectado"),
+                     QStringLiteral("Respondeu no último ciclo"), QStringLiteral("Online"), Tom::verde};
+  else if (r.resultado == ResultadoCiclo::nenhum && r.status != SyncStatusState::offline)
+    out << CartaoKpi{QStringLiteral("Servidor"), QStringLiteral("Não verificado"),
+                     QStringLiteral("Nenhum ciclo executado"), QStringLiteral("Aguardando"), Tom::neutro};
+  else
     out << CartaoKpi{QStringLiteral("Servidor"), QStringLiteral("Desconectado"),
                      QStringLiteral("Sem conexão com a nuvem"), QStringLiteral("Offline"), Tom::vermelho};
-  else
-    out << CartaoKpi{QStringLiteral("Servidor"), QStringLiteral("Conectado"),
-                     QStringLiteral("Comunicação em tempo real"), QStringLiteral("Online"), Tom::verde};
   if (r.pendentes > 0)
     out << CartaoKpi{QStringLiteral("Dados aguardando envio"), _formatarNumero(r.pendentes),
-                     QStringLiteral("Alterações na fila outbox"), QStringLiteral("Fila ativa"), Tom::laranja};
+                     QStringLiteral("Alterações na fila de envio"), QStringLiteral("Fila ativa"), Tom::laranja};
   else
     out << CartaoKpi{QStringLiteral("Dados aguardando envio"), QStringLiteral("0"),
-                     QStringLiteral("Alterações na fila outbox"), QStringLiteral("Sincronizado"), Tom::primaria};
-  out << CartaoKpi{QStringLiteral("Dados aguardando recebimento"), QStringLiteral("0"),
-                   QStringLiteral("Atualizações na nuvem"), QStringLiteral("Em dia"), Tom::primaria};
+                     QStringLiteral("Alterações na fila de envio"),
+                     r.cicloConcluido() ? QStringLiteral("Sincronizado") : QStringLiteral("Fila vazia"), Tom::primaria};
+  // what the server holds for this terminal is only known after a completed cycle
+  if (r.cicloConcluido())
+    out << CartaoKpi{QStringLiteral("Dados aguardando recebimento"), QStringLiteral("0"),
+                     QStringLiteral("Atualizações na nuvem"), QStringLiteral("Em dia"), Tom::primaria};
+  else
+    out << CartaoKpi{QStringLiteral("Dados aguardando recebimento"), QStringLiteral("—"),
+                     QStringLiteral("Atualizações na nuvem"), QStringLiteral("Não verificado"), Tom::neutro};
   return out;
 }
 
 EstadoEtapa estadoEtapa(int numero, int etapaAtual, bool sincronizando) {
-  if (numero < etapaAtual || (!sincronizando && etapaAtual == 0)) return EstadoEtapa::concluida;
+  if (numero < etapaAtual) return EstadoEtapa::concluida;
   if (sincronizando && numero == etapaAtual) return EstadoEtapa::ativa;
   return EstadoEtapa::pendente;
 }
 
 QList<Etapa> etapas(const Retrato& r) {
-  const QString registros = QStringLiteral(" registros");
+  const bool concluido = !r.sincronizando && r.cicloConcluido();
+  const bool alcancado = r.servidorAlcancado();
+  const QString conexao = alcancado ? QStringLiteral("Servidor online")
+                          : r.resultado == ResultadoCiclo::nenhum && !r.sincronizando
+                              ? QStringLiteral("Aguardando")
+                              : QStringLiteral("Servidor desconectado");
+  const QString fim = r.sincronizando || concluido            ? QStringLiteral("Sincronização concluída")
+                      : r.resultado == ResultadoCiclo::nenhum ? QStringLiteral("Aguardando")
+                                                              : QStringLiteral("Não concluída");
   QList<Etapa> out = {
-      {1, QStringLiteral("Conectando"), QStringLiteral("Servidor online"), QStringLiteral("1s")},
+      {1, QStringLiteral("Conectando"), conexao, QStringLiteral("1s")},
       {2, QStringLiteral("Verificando versão"), QStringLiteral("Compatível"), QStringLiteral("1s")},
-      {3, QStringLiteral("Enviando dados"), _formatarNumero(r.totalEnviados) + registros,
+      {3, QStringLiteral("Enviando dados"),
+       Plural::contagem(r.totalEnviados, QStringLiteral("registro"), QStringLiteral("registros")),
        QString::number(r.duracaoUltimoCiclo) + QLatin1Char('s')},
-      {4, QStringLiteral("Recebendo dados"), _formatarNumero(r.totalRecebidos) + registros, QStringLiteral("1s")},
-      {5, QStringLiteral("Finalizando"), QStringLiteral("Sincronização concluída"), QStringLiteral("1s")},
+      {4, QStringLiteral("Recebendo dados"),
+       Plural::contagem(r.totalRecebidos, QStringLiteral("registro"), QStringLiteral("registros")),
+       QStringLiteral("1s")},
+      {5, QStringLiteral("Finalizando"), fim, QStringLiteral("1s")},
   };
+  // between cycles a step is done only when the last cycle completed it
+  const int feitas = r.sincronizando ? r.etapaAtual : concluido ? 6 : 0;
   for (Etapa& e : out) {
-    e.estado = estadoEtapa(e.numero, r.etapaAtual, r.sincronizando);
-    e.conectorVerde = e.numero < 5 && e.numero < r.etapaAtual;
+    e.estado = r.sincronizando ? estadoEtapa(e.numero, r.etapaAtual, true)
+                               : (e.numero < feitas ? EstadoEtapa::concluida : EstadoEtapa::pendente);
+    e.conectorVerde = e.numero < 5 && e.numero < std::min(feitas, 5);
   }
   return out;
 }
 
-CartaoAcao cartaoAcao(bool sincronizando) {
-  if (sincronizando)
+namespace {
+
+QString aguardandoEnvio(int pendentes) {
+  if (pendentes < 1) return QStringLiteral("Nenhum registro aguardando envio.");
+  return Plural::contagem(pendentes, QStringLiteral("registro aguardando"), QStringLiteral("registros aguardando")) +
+         QStringLiteral(" envio.");
+}
+
+}  // namespace
+
+CartaoAcao cartaoAcao(const Retrato& r) {
+  const QString botao = QStringLiteral("Sincronizar agora");
+  if (r.sincronizando)
     return {QStringLiteral("Sincronizando dados..."), QStringLiteral("Aguarde o processamento dos lotes..."),
-            QStringLiteral("Sincronizando..."), false};
-  return {QStringLiteral("Sincronização concluída!"),
-          QStringLiteral("Todas as tabelas foram sincronizadas com sucesso."), QStringLiteral("Sincronizar agora"),
-          true};
+            QStringLiteral("Sincronizando..."), false, Tom::primaria};
+  if (r.status == SyncStatusState::offline || r.resultado == ResultadoCiclo::semConexao)
+    return {QStringLiteral("Servidor desconectado"),
+            QStringLiteral("Sem conexão com o servidor. ") + aguardandoEnvio(r.pendentes), botao, true, Tom::vermelho};
+  switch (r.resultado) {
+    case ResultadoCiclo::nenhum:
+      return {QStringLiteral("Sincronização ainda não executada"), aguardandoEnvio(r.pendentes), botao, true,
+              Tom::amarelo};
+    case ResultadoCiclo::falha:
+    case ResultadoCiclo::incompleto: {
+      QString sub = QStringLiteral("A última sincronização não foi concluída");
+      sub += r.erroUltimoCiclo.isEmpty() ? QStringLiteral(". ")
+                                         : QStringLiteral(": ") + r.erroUltimoCiclo + QStringLiteral(". ");
+      return {QStringLiteral("Sincronização não concluída"), sub + aguardandoEnvio(r.pendentes), botao, true,
+              Tom::vermelho};
+    }
+    case ResultadoCiclo::sucesso:
+    case ResultadoCiclo::semConexao:
+      break;
+  }
+  if (r.pendentes > 0)
+    return {QStringLiteral("Sincronização com pendências"),
+            QStringLiteral("O último ciclo foi concluído; ") + aguardandoEnvio(r.pendentes), botao, true, Tom::laranja};
+  return {QStringLiteral("Sincronização concluída!"), QStringLiteral("O último ciclo enviou e recebeu todos os dados."),
+          botao, true, Tom::verde};
+}
+
+Nota notaResumo(const Retrato& r) {
+  const CartaoAcao a = cartaoAcao(r);
+  if (a.tom == Tom::verde)
+    return {QStringLiteral("Tudo funcionando normalmente"),
+            QStringLiteral("Seu terminal está enviando e recebendo todos os dados. Em caso de falhas, os dados ficam "
+                           "salvos localmente e são enviados automaticamente quando a conexão voltar."),
+            Tom::verde};
+  return {a.titulo,
+          a.subtitulo + QStringLiteral(" Os dados ficam salvos neste computador e são enviados quando a conexão "
+                                       "voltar."),
+          a.tom};
 }
 
 QString rotuloAba(int indice, int pendentes) {
@@ -162,14 +274,24 @@ QStringList linhasLogCard(const QStringList& linhas, const QList<SyncLogItem>& i
 }
 
 QList<CaixaResumo> caixasResumo(const Retrato& r) {
-  const QString registros = QStringLiteral(" registros");
-  const QString tabelas = QString::number(r.entidades.size());
+  const QString registro = QStringLiteral("registro"), registros = QStringLiteral("registros");
+  const int total = static_cast<int>(r.entidades.size());
+  // a table is synchronised when a completed cycle left none of its changes queued
+  const int emDia =
+      r.cicloConcluido()
+          ? static_cast<int>(std::count_if(r.entidades.cbegin(), r.entidades.cend(),
+                                           [](const SyncEntityDefinition& e) { return e.pendingCount < 1; }))
+          : 0;
+  const int pct = total > 0 ? emDia * 100 / total : 0;
   return {
-      {QStringLiteral("Total enviado"), _formatarNumero(r.totalEnviados) + registros, r.bytesEnviados},
-      {QStringLiteral("Total recebido"), _formatarNumero(r.totalRecebidos) + registros, r.bytesRecebidos},
-      // the service's entities are the whole registry, so both numbers are the same
-      {QStringLiteral("Tabelas sincronizadas"), tabelas + QStringLiteral(" de ") + tabelas, QStringLiteral("100%")},
-      {QStringLiteral("Tempo total"), QString::number(std::max(1, r.duracaoUltimoCiclo)) + QStringLiteral(" segundos"),
+      {QStringLiteral("Total enviado"), Plural::contagem(r.totalEnviados, registro, registros), r.bytesEnviados},
+      {QStringLiteral("Total recebido"), Plural::contagem(r.totalRecebidos, registro, registros), r.bytesRecebidos},
+      {QStringLiteral("Tabelas sincronizadas"), QStringLiteral("%1 de %2").arg(emDia).arg(total),
+       QStringLiteral("%1%").arg(pct)},
+      {QStringLiteral("Tempo total"),
+       r.duracaoUltimoCiclo > 0
+           ? Plural::contagem(r.duracaoUltimoCiclo, QStringLiteral("segundo"), QStringLiteral("segundos"))
+           : QStringLiteral("—"),
        r.ultimaSincronizacao
            ? QStringLiteral("Concluída às ") + r.ultimaSincronizacao->toLocalTime().toString(QStringLiteral("HH:mm:ss"))
            : QStringLiteral("Nunca executada")},
@@ -195,7 +317,8 @@ QString subtituloPendencia(const QVariantMap& linha) {
 }
 
 QString cabecalhoPendencias(int linhas) {
-  return QStringLiteral("Existem %1 registro(s) aguardando processamento.").arg(linhas);
+  return Plural::contagem(linhas, QStringLiteral("registro aguardando"), QStringLiteral("registros aguardando")) +
+         QStringLiteral(" processamento.");
 }
 
 QString tituloEnviado(const QVariantMap& linha) {
@@ -306,15 +429,16 @@ QString nomeEstrategia(SyncConflictStrategy s) {
   return {};
 }
 
-QString statusEntidade(const SyncEntityDefinition& e) {
-  if (e.pendingCount < 1) return QStringLiteral("Sincronizado");
-  return QString::number(e.pendingCount) + QStringLiteral(" Pendente");
+QString statusEntidade(const SyncEntityDefinition& e, bool cicloConcluido) {
+  if (e.pendingCount > 0)
+    return Plural::contagem(e.pendingCount, QStringLiteral("pendente"), QStringLiteral("pendentes"));
+  return cicloConcluido ? QStringLiteral("Sincronizado") : QStringLiteral("Não sincronizado");
 }
 
 QList<LinhaDetalhe> detalhesEntidade(const SyncEntityDefinition& e) {
   return {
-      {QStringLiteral("Tabela Local (SQLite)"), e.localTable},
-      {QStringLiteral("Tabela Servidor (PostgreSQL)"), e.serverEntity},
+      {QStringLiteral("Tabela neste computador"), e.localTable},
+      {QStringLiteral("Tabela no servidor"), e.serverEntity},
       {QStringLiteral("Direção do Fluxo"), nomeDirecao(e.direction)},
       {QStringLiteral("Prioridade Relacional"), QStringLiteral("Nível %1").arg(e.priority)},
       {QStringLiteral("Estratégia de Conflito"), nomeEstrategia(e.conflictStrategy)},

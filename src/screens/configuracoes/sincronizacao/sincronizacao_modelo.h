@@ -19,6 +19,10 @@ namespace SincronizacaoModelo {
 // The tints that carry a state on the screen.
 enum class Tom { verde, amarelo, laranja, vermelho, neutro, primaria, ambar, azul, celeste, cinza };
 
+// How the last cycle ended, read from the stored log entries (not from the end of a call
+// that did not fail): nothing reached the server unless its own entry says so.
+enum class ResultadoCiclo { nenhum, sucesso, semConexao, falha, incompleto };
+
 // The service's values the screen reads, taken at once.
 struct Retrato {
   SyncStatusState status = SyncStatusState::idle;
@@ -36,8 +40,17 @@ struct Retrato {
   QStringList logs;             // in-memory lines, oldest first
   QList<SyncLogItem> itensLog;  // typed entries (this session's and `sync_audit_log`'s), newest first
   QList<SyncEntityDefinition> entidades;
+  ResultadoCiclo resultado = ResultadoCiclo::nenhum;
+  QString erroUltimoCiclo;  // the failed cycle's detail, as stored
 
   static Retrato de(const SyncService& sync);
+  // The newest cycle outcome among the typed entries (newest first); while a cycle runs its
+  // start is skipped so the previous outcome shows.
+  static ResultadoCiclo resultadoDosItens(const QList<SyncLogItem>& itens, bool cicloEmCurso, QString* erro = nullptr);
+  // The server answered in the last cycle and nothing since says otherwise.
+  bool servidorAlcancado() const;
+  // The last cycle pushed and pulled everything it had.
+  bool cicloConcluido() const { return resultado == ResultadoCiclo::sucesso && status != SyncStatusState::offline; }
 };
 
 struct CartaoKpi {
@@ -67,8 +80,17 @@ struct CartaoAcao {
   QString subtitulo;
   QString botaoPrincipal;
   bool botoesAtivos = true;
+  Tom tom = Tom::neutro;
 };
-CartaoAcao cartaoAcao(bool sincronizando);
+CartaoAcao cartaoAcao(const Retrato& r);
+
+// The note under the summary boxes.
+struct Nota {
+  QString titulo;
+  QString texto;
+  Tom tom = Tom::neutro;
+};
+Nota notaResumo(const Retrato& r);
 
 inline constexpr int kAbas = 6;
 QString rotuloAba(int indice, int pendentes);
@@ -107,7 +129,8 @@ QString rotuloFluxo(SyncDirection d);
 Tom tomFluxo(SyncDirection d);
 QString nomeDirecao(SyncDirection d);
 QString nomeEstrategia(SyncConflictStrategy s);
-QString statusEntidade(const SyncEntityDefinition& e);  // "Sincronizado" or "<n> Pendente"
+// "Sincronizado" only after a completed cycle with nothing queued; "<n> pendente(s)" or "Não sincronizado".
+QString statusEntidade(const SyncEntityDefinition& e, bool cicloConcluido);
 
 struct LinhaDetalhe {
   QString rotulo;

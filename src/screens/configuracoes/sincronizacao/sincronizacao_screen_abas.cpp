@@ -204,12 +204,9 @@ void SincronizacaoScreen::desenharResumo(const SincronizacaoModelo::Retrato& r) 
   auto* textos = new QWidget;
   auto* xl = new QVBoxLayout(textos);
   xl->setContentsMargins(0, 0, 0, 0);
-  xl->addWidget(rotuloSinc(QStringLiteral("Tudo funcionando normalmente"), QStringLiteral("font-weight:700;")));
-  auto* texto =
-      rotuloSinc(QStringLiteral("Seu terminal está enviando e recebendo todos os dados. Em caso de falhas, os "
-                                "dados ficam salvos localmente e são enviados automaticamente quando a conexão "
-                                "voltar."),
-                 QStringLiteral("color:#475569;font-size:12px;"));
+  const auto n = SincronizacaoModelo::notaResumo(r);
+  xl->addWidget(rotuloSinc(n.titulo, QStringLiteral("font-weight:700;"), QStringLiteral("notaTitulo")));
+  auto* texto = rotuloSinc(n.texto, QStringLiteral("color:#475569;font-size:12px;"), QStringLiteral("notaTexto"));
   texto->setWordWrap(true);
   xl->addWidget(texto);
   nl->addWidget(textos, 1);

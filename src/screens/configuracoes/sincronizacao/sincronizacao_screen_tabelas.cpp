@@ -175,17 +175,14 @@ void SincronizacaoScreen::desenharTabelas(const SincronizacaoModelo::Retrato& r)
     auto* tl = new QHBoxLayout(topo);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(6);
-    auto* rot = new RotuloCortado(e.label);
+    // the whole name, wrapped: a cut name is no name; the storage names stay in "Ver"
+    auto* rot = new QLabel(e.label);
     rot->setObjectName(QStringLiteral("entidadeRotulo"));
+    rot->setWordWrap(true);
     rot->setStyleSheet(QStringLiteral("background:transparent;font-weight:600;color:#0F172A;"));
     tl->addWidget(rot, 1);
-    tl->addWidget(etiquetaSinc(e.moduleGroup, QColor::fromRgba(e.color)));
     nl->addWidget(topo);
-    auto* tecnico =
-        new RotuloCortado(QStringLiteral("sqlite: ") + e.localTable + QStringLiteral(" → pg: ") + e.serverEntity);
-    tecnico->setStyleSheet(
-        QStringLiteral("background:transparent;font-family:monospace;font-size:10px;color:#64748B;"));
-    nl->addWidget(tecnico);
+    nl->addWidget(etiquetaSinc(e.moduleGroup, QColor::fromRgba(e.color)), 0, Qt::AlignLeft);
     ll->addWidget(celulaTabelaSinc(nome), kPesoPrimeiraColunaSinc);
 
     auto* fluxo = new QWidget;
@@ -204,8 +201,8 @@ void SincronizacaoScreen::desenharTabelas(const SincronizacaoModelo::Retrato& r)
     auto* status = new QWidget;
     auto* sl = new QHBoxLayout(status);
     sl->setContentsMargins(0, 0, 0, 0);
-    const bool emDia = e.pendingCount < 1;
-    sl->addWidget(etiquetaSinc(QStringLiteral("● ") + SincronizacaoModelo::statusEntidade(e),
+    const bool emDia = e.pendingCount < 1 && r.cicloConcluido();
+    sl->addWidget(etiquetaSinc(QStringLiteral("● ") + SincronizacaoModelo::statusEntidade(e, r.cicloConcluido()),
                                emDia ? corSinc(Tom::verde) : corSinc(Tom::ambar), QStringLiteral("entidadeStatus")));
     sl->addStretch();
     ll->addWidget(celulaTabelaSinc(status), kPesoOutrasColunasSinc);

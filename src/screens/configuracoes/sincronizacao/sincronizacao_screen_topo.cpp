@@ -144,8 +144,11 @@ void SincronizacaoScreen::desenharEtapasEAcao(const SincronizacaoModelo::Retrato
   mostrarSinc(etapas_);
 
   esvaziarSinc(acao_);
-  const auto a = SincronizacaoModelo::cartaoAcao(r.sincronizando);
-  const QColor tinta = r.sincronizando ? AppColors::primarySubtle() : QColor(0xF0, 0xFD, 0xF4);
+  const auto a = SincronizacaoModelo::cartaoAcao(r);
+  const QColor tinta = r.sincronizando          ? AppColors::primarySubtle()
+                       : a.tom == Tom::verde    ? QColor(0xF0, 0xFD, 0xF4)
+                       : a.tom == Tom::vermelho ? QColor(0xFE, 0xF2, 0xF2)
+                                                : QColor(0xFF, 0xFB, 0xEB);
   acao_->setStyleSheet(QStringLiteral("QFrame#cartaoAcao{background:%1;border:1px solid #E2E8F0;border-radius:12px;}")
                            .arg(tinta.name()));
   auto* corpo = new QWidget;
@@ -157,8 +160,10 @@ void SincronizacaoScreen::desenharEtapasEAcao(const SincronizacaoModelo::Retrato
   if (r.sincronizando) {
     status = new AppSpinner(32, corpo);
   } else {
-    auto* ok = iconeSinc(QStringLiteral("check_circle"), corSinc(Tom::verde), 36);
-    status = ok;
+    status = a.tom == Tom::verde
+                 ? iconeSinc(QStringLiteral("check_circle"), corSinc(Tom::verde), 36)
+                 : iconeSinc(a.tom == Tom::vermelho ? QStringLiteral("cloud_off") : QStringLiteral("error_outline"),
+                             corSinc(a.tom), 36);
   }
   status->setObjectName(QStringLiteral("acaoStatus"));
   topo->addWidget(status, 0, Qt::AlignTop);

@@ -184,8 +184,7 @@ void TerminaisScreen::setFiltroFilial(const std::optional<QString>& filialId) {
 
 QString TerminaisScreen::rodapeTexto() const {
   const qsizetype n = terminaisFiltrados().size();
-  return n == 1 ? QStringLiteral("Todos os 1 terminal cadastrado")
-                : QStringLiteral("Todos os %1 terminais cadastrados").arg(n);
+  return n == 1 ? QStringLiteral("1 terminal cadastrado") : QStringLiteral("Todos os %1 terminais cadastrados").arg(n);
 }
 
 QString TerminaisScreen::nomeSugerido() const { return QStringLiteral("Caixa 0%1").arg(terminais_.size() + 1); }

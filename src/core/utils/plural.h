@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Counted words agree with their number: one helper, so that no screen writes "1 vendas"
+// or "registro(s)". Zero and more than one take the plural, as Portuguese does.
+namespace Plural {
+
+// The singular for exactly one (or minus one), the plural otherwise.
+inline const QString& palavra(qint64 n, const QString& singular, const QString& plural) {
+  return n == 1 || n == -1 ? singular : plural;
+}
+
+// "1 venda", "2 vendas", "1.234 vendas" (Brazilian thousands grouping).
+QString contagem(qint64 n, const QString& singular, const QString& plural);
+
+}  // namespace Plural

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The rule for a password a person sets (user administration, recovery, company
+// registration): at least 6 characters, with letters and numbers. The passwords the
+// installation generates itself are not set through here.
+namespace PoliticaSenha {
+
+inline constexpr int kMinimo = 6;
+
+// Empty when the password, as given, follows the rule; otherwise the reason.
+QString erro(const QString& senha);
+// The stored form of a new password (trimmed, as the login compares it); throws AppException
+// with the reason when it breaks the rule.
+QString hashNovaSenha(const QString& senha);
+
+}  // namespace PoliticaSenha
