@@ -82,6 +82,14 @@ void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t) const 
     // an update in place: a replace would delete the row its events refer to
     const bool existe =
         !tx.rawQuery(QStringLiteral("SELECT id FROM payment_transactions WHERE id = ?"), {t.id}).isEmpty();
+    // a provider's charge is stored once, also where the file could not get its unique key
+    const QVariant doProvedor = row.value(QStringLiteral("provider_transaction_id"));
+    if (!doProvedor.isNull() && !doProvedor.toString().isEmpty() &&
+        !tx.rawQuery(QStringLiteral("SELECT id FROM payment_transactions WHERE provider = ? AND "
+                                    "provider_transaction_id = ? AND id <> ? LIMIT 1"),
+                     {row.value(QStringLiteral("provider")), doProvedor, t.id})
+             .isEmpty())
+      throw AppException(QStringLiteral("A transação %1 do provedor já está registrada.").arg(doProvedor.toString()));
     if (existe) {
       QVariantMap semId = row;
       semId.remove(QStringLiteral("id"));

@@ -169,13 +169,23 @@ CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString
   const std::optional<FiscalDocumentoModel> documento = FiscalDocumentoRepository(d).obterPorVendaId(vendaId);
   const OperationDependencyGraph grafo =
       OperationDependencyService::instance().analyzeDependencies(*d, vendaId, EntityType::SALE);
-  return construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda);
+  DevolucoesAnteriores devolucoes;
+  if (d->hasTable(QStringLiteral("devolucoes_venda"))) {
+    devolucoes.quantidadePorLinha = VendaRepository(vd).obterQuantidadeJaDevolvida(vendaId);
+    devolucoes.devolvidoCentavos =
+        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_reembolsado_centavos), 0) + "
+                                        "COALESCE(SUM(valor_pendente_centavos), 0) FROM devolucoes_venda "
+                                        "WHERE venda_id = ?"),
+                         {vendaId})
+            .value_or(0);
+  }
+  return construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda, devolucoes);
 }
 
 CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     const OperationDependencyGraph& dependencias, const std::optional<FiscalDocumentoModel>& documentoFiscal,
     const QList<VendaPagamentoModel>& pagamentos, const QList<PagamentoTransacaoModel>& transacoes,
-    const VendaModel& venda) const {
+    const VendaModel& venda, const DevolucoesAnteriores& devolucoes) const {
   if (venda.status == StatusVenda::CANCELADA)
     throw AppException(QStringLiteral("A Venda #") + venda.numeroVenda + QStringLiteral(" já está cancelada."));
   CancellationPlan p;
@@ -184,7 +194,16 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   p.transacoes = transacoes;
   p.documentoFiscal = documentoFiscal;
   p.dependencias = dependencias;
+  // only what returns left of each line goes back to stock
+  p.venda.itens.clear();
+  for (const VendaItemModel& item : venda.itens) {
+    VendaItemModel resto = item;
+    resto.quantidade = item.quantidade - devolucoes.quantidadePorLinha.value(item.id, 0.0);
+    if (resto.quantidade > 1e-6) p.venda.itens.append(resto);
+  }
+  bool outraForma = false;
   for (const VendaPagamentoModel& pg : pagamentos) {
+    if (!TipoFormaPagamento::isDinheiroFisico(pg.formaPagamentoNome)) outraForma = true;
     // integrated money goes back through its transaction
     if (pg.tipoIntegracao == QStringLiteral("1") && pg.paymentTransactionId && !pg.paymentTransactionId->isEmpty())
       continue;
@@ -193,6 +212,8 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     else
       p.valorCaixaCentavos += pg.valorCentavos;
   }
+  // what returns refunded or owe already came out of this part
+  p.valorCaixaCentavos -= std::min(p.valorCaixaCentavos, std::max<qint64>(devolucoes.devolvidoCentavos, 0));
 
   int ordem = 0;
   auto etapa = [&](Tipo tipo, const QString& descricao, std::optional<QString> ref = std::nullopt,
@@ -220,13 +241,14 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
           QStringLiteral("SEFAZ — Transmitir evento de cancelamento da NFC-e/NF-e (") + fim + QLatin1Char(')'),
           documentoFiscal->id, QStringLiteral("SEFAZ"));
   }
-  if (!venda.itens.isEmpty())
+  if (!p.venda.itens.isEmpty())
     etapa(Tipo::STOCK_REVERSAL,
-          QStringLiteral("Estoque — Devolver %1 produto(s) ao inventário local").arg(venda.itens.size()));
+          QStringLiteral("Estoque — Devolver %1 produto(s) ao inventário local").arg(p.venda.itens.size()));
   if (p.valorCaixaCentavos > 0)
     etapa(Tipo::CASH_REVERSAL, QStringLiteral("Caixa — Registrar estorno financeiro de R$ ") +
                                    valorPonto(p.valorCaixaCentavos) + QStringLiteral(" no caixa atual"));
-  if (p.valorCrediarioCentavos > 0)
+  // a card's forecast receivable goes as well: the money comes back to the customer
+  if (p.valorCrediarioCentavos > 0 || outraForma)
     etapa(Tipo::RECEIVABLES_REVERSAL,
           QStringLiteral("Contas a Receber — Cancelar títulos em aberto de fiado/crediário"));
   etapa(Tipo::AUDIT, QStringLiteral("Registrar histórico de auditoria e finalizar cancelamento da venda"));
@@ -301,6 +323,19 @@ CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
     x.registro.steps[i] = final;
     if (!gravada) x.registros.updateStep(final);
     if (!x.entregar(final, false)) return x.registro;
+    if (rodando.type == Tipo::VALIDATION && final.status == StEtapa::FAILED) {
+      // the sale is no longer there to cancel (another run finished it): nothing else runs,
+      // and this run ends failed, never as a second completed cancellation
+      for (int j = i + 1; j < x.registro.steps.size(); ++j) {
+        x.registro.steps[j] = x.fim(x.registro.steps[j], StEtapa::SKIPPED, QStringLiteral("Validação recusada."));
+        x.registros.updateStep(x.registro.steps[j]);
+      }
+      const QDateTime termino = x.agora();
+      x.registro = x.registro.copyWith({.status = StatusCancelamentoVenda::FAILED, .finishedAt = termino});
+      x.registros.updateCancellationStatus(x.registro.id, StatusCancelamentoVenda::FAILED, termino);
+      x.entregar(std::nullopt, true);
+      return x.registro;
+    }
   }
 
   StatusCancelamentoVenda status = StatusCancelamentoVenda::COMPLETED;

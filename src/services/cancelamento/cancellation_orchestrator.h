@@ -48,13 +48,15 @@ class CancellationOrchestrator {
   CancellationOrchestrator(const CancellationOrchestrator&) = delete;
   CancellationOrchestrator& operator=(const CancellationOrchestrator&) = delete;
 
-  // Throws AppException for a missing or already cancelled sale.
+  // Throws AppException for a missing or already cancelled sale. Only what earlier returns
+  // left of the sale is undone: their goods and money went back already.
   CancellationPlan montarPlanoCancelamento(const QString& vendaId) const;
   CancellationPlan construirPlanoComObjetos(const OperationDependencyGraph& dependencias,
                                             const std::optional<FiscalDocumentoModel>& documentoFiscal,
                                             const QList<VendaPagamentoModel>& pagamentos,
                                             const QList<PagamentoTransacaoModel>& transacoes,
-                                            const VendaModel& venda) const;
+                                            const VendaModel& venda,
+                                            const DevolucoesAnteriores& devolucoes = {}) const;
 
   // Runs the plan and answers the record as it ended (or as it was when the listener
   // stopped listening). A blocked plan delivers one finished FAILED event, stores nothing
