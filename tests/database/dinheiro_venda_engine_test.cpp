@@ -69,6 +69,7 @@ struct CasoDinheiro {
   QList<QPair<const char*, qint64>> pagamentos;  // method name, value
   QList<double> devolucoes;                      // units of each return, in order (0: all that is left)
   QList<Figuras> depois;                         // after the sale, each return, the cancellation
+  bool outrasFormasEmDinheiro = false;           // the operator gives card or PIX back from the drawer
 };
 
 // Method names and kinds, as the counter registers them.
@@ -99,20 +100,28 @@ const QList<CasoDinheiro> kCasos = {
       {16, 10000, 4000, 0, 0},
       {17, 10000, 3000, 0, 0},
       {20, 10000, 0, 0, 0}}},
-    // a card without integration: the return is owed by card, the cancellation gives the
-    // rest back from the drawer and drops the card forecast
+    // a card without integration: the return is owed by card; the cancellation gives the
+    // rest back by the machine's own reversal, or from the drawer when the operator says so,
+    // and drops the card forecast either way
     {"cartao_sem_integracao",
      5,
      {{"Cartão de Crédito", 5000}},
      {2},
-     {{15, 10000, 5000, 0, 0}, {17, 10000, 5000, 0, 2000}, {20, 7000, 0, 3000, 2000}}},
-    {"pix", 5, {{"PIX", 5000}}, {1}, {{15, 10000, 5000, 0, 0}, {16, 10000, 5000, 0, 1000}, {20, 6000, 0, 4000, 1000}}},
+     {{15, 10000, 5000, 0, 0}, {17, 10000, 5000, 0, 2000}, {20, 10000, 0, 0, 2000}}},
+    {"cartao_devolvido_pela_gaveta",
+     5,
+     {{"Cartão de Crédito", 5000}},
+     {2},
+     {{15, 10000, 5000, 0, 0}, {17, 10000, 5000, 0, 2000}, {20, 7000, 0, 3000, 2000}},
+     true},
+    // PIX is no receivable: the money is in the account already
+    {"pix", 5, {{"PIX", 5000}}, {1}, {{15, 10000, 0, 0, 0}, {16, 10000, 0, 0, 1000}, {20, 10000, 0, 0, 1000}}},
     // cash first: the return's 20,00 come from the 30,00 paid in cash
     {"dinheiro_e_cartao",
      5,
      {{"Dinheiro", 3000}, {"Cartão de Crédito", 2000}},
      {2},
-     {{15, 13000, 2000, 0, 0}, {17, 11000, 2000, 2000, 0}, {20, 8000, 0, 5000, 0}}},
+     {{15, 13000, 2000, 0, 0}, {17, 11000, 2000, 2000, 0}, {20, 10000, 0, 3000, 0}}},
     // no cancellation: every unit returned one by one, the sale ends cancelled by the returns
     {"dinheiro_devolvida_inteira",
      3,
@@ -139,9 +148,19 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
     filial_ = pre_ + QStringLiteral("filial");
     armazem_ = pre_ + QStringLiteral("armazem");
     const QString agora = QStringLiteral("2026-12-01T08:00:00.000Z");
+    db_->insert("filiais", {{"id", filial_},
+                            {"empresa_id", "empresa-principal"},
+                            {"nome", "Loja " + pre_},
+                            {"codigo", pre_.left(6)},
+                            {"is_matriz", 0},
+                            {"ativo", 1},
+                            {"criado_em", agora},
+                            {"atualizado_em", agora}});
     db_->insert("armazens", {{"id", armazem_},
                              {"empresa_id", "empresa-principal"},
                              {"filial_id", filial_},
+                             {"codigo", "01"},
+                             {"tipo", "PRINCIPAL"},
                              {"nome", "Depósito"},
                              {"is_padrao", 1},
                              {"ativo", 1},
@@ -152,19 +171,20 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
                                        {"nome", QString::fromUtf8(nome)},
                                        {"tipo", QString::fromLatin1(tipo)},
                                        {"icone", "payments"},
-                                       {"cor_hex", "#16A34A"}});
+                                       {"cor_hex", "#16A34A"},
+                                       {"tipo_taxa", "NENHUMA"},
+                                       {"codigo_fiscal_sefaz", "99"},
+                                       {"tipo_acrescimo", "PERCENTUAL"},
+                                       {"tipo_taxa_operadora", "PERCENTUAL"},
+                                       {"criado_em", agora}});
     db_->insert("clientes", {{"id", pre_ + "cliente"},
                              {"nome", "Cliente Fiel"},
                              {"limite_credito_centavos", 1000000},
+                             {"tipo_pessoa", "PF"},
+                             {"indicador_ie", "9"},
                              {"criado_em", agora}});
     produto_ = pre_ + QStringLiteral("produto");
-    db_->insert("produtos", {{"id", produto_},
-                             {"codigo_interno", produto_.right(12)},
-                             {"descricao", "Produto " + produto_},
-                             {"preco_venda_centavos", kPreco},
-                             {"estoque", kEstoqueInicial},
-                             {"criado_em", agora},
-                             {"atualizado_em", agora}});
+    inserirProduto(produto_, kPreco, kEstoqueInicial);
     db_->insert("armazem_estoque_saldos", {{"id", produto_ + "-saldo"},
                                            {"empresa_id", "empresa-principal"},
                                            {"filial_id", filial_},
@@ -182,6 +202,22 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
 
+  // every text the schema requires, which a server may keep without its default
+  void inserirProduto(const QString& id, qint64 preco, double estoque) {
+    QVariantMap p{{"id", id},
+                  {"codigo_interno", id.right(12)},
+                  {"descricao", "Produto " + id},
+                  {"preco_venda_centavos", preco},
+                  {"estoque", estoque},
+                  {"criado_em", "2026-12-01T08:00:00.000Z"},
+                  {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"}, {"tipo_produto", "MERCADORIA"},
+                                        {"setor_producao", "COZINHA"}, {"tipo_pesagem", "NORMAL"}, {"origem", "0"},
+                                        {"cfop_padrao", "5102"}, {"csosn_cst", "102"}, {"cst_pis", "49"},
+                                        {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
+      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    db_->insert("produtos", p);
+  }
   QString forma(const char* nome) const { return pre_ + QString::fromUtf8(nome).toLower().left(6); }
   CaixaRepository caixas() { return CaixaRepository(db_, fila_); }
   VendaRepository vendas() {
@@ -246,9 +282,10 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
     return l;
   }
 
-  CancelamentoVendaModel cancelar(const VendaModel& v) {
+  CancelamentoVendaModel cancelar(const VendaModel& v, bool outrasFormasEmDinheiro = false) {
     CancellationOrchestrator o = orquestrador();
-    return o.executarCancelamento(caixa_, o.montarPlanoCancelamento(v.id), QStringLiteral("Desistência"),
+    return o.executarCancelamento(caixa_, o.montarPlanoCancelamento(v.id, outrasFormasEmDinheiro),
+                                  QStringLiteral("Desistência"),
                                   QStringLiteral("Cliente desistiu da compra"), operador_, std::nullopt, {});
   }
 
@@ -299,7 +336,7 @@ TEST_P(DinheiroVendaEngineTest, SaleReturnsCancellationAndClosingMatchTheFigures
   for (const CasoDinheiro& c : kCasos) {
     SCOPED_TRACE(c.nome);
     // a fresh session and stock for each case
-    if (!caixa_.isEmpty()) caixas().fecharCaixa(caixa_, CaixaSomas::dinheiroEsperado(*db_, caixa_));
+    if (!caixa_.isEmpty()) caixas().fecharCaixa(caixa_, CaixaSomas::dinheiroEsperado(*db_, caixa_), std::nullopt);
     db_->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = ? WHERE produto_id = ?", {kEstoqueInicial, produto_});
     db_->rawUpdate("UPDATE produtos SET estoque = ? WHERE id = ?", {kEstoqueInicial, produto_});
     caixa_ = caixas().abrirCaixa(kAbertura, std::nullopt, filial_, std::nullopt, operador_.id).id;
@@ -312,15 +349,15 @@ TEST_P(DinheiroVendaEngineTest, SaleReturnsCancellationAndClosingMatchTheFigures
       conferir(c.depois.at(passo++), v, "devolução " + std::to_string(passo - 1));
     }
     if (passo < c.depois.size()) {
-      CancelamentoVendaModel r;
-      ASSERT_NO_THROW(r = cancelar(v));
-      EXPECT_EQ(r.status, StatusCancelamentoVenda::COMPLETED);
+      StatusCancelamentoVenda st = StatusCancelamentoVenda::PROCESSING;
+      ASSERT_NO_THROW(st = cancelar(v, c.outrasFormasEmDinheiro).status);
+      EXPECT_EQ(st, StatusCancelamentoVenda::COMPLETED);
       conferir(c.depois.at(passo++), v, "cancelamento");
     }
     EXPECT_EQ(db_->rawQuery("SELECT status FROM vendas WHERE id = ?", {v.id}).value(0).value("status").toString(),
               QStringLiteral("CANCELADA"));
     // the closing counts what the figures say is in the drawer: no difference
-    const FechamentoCaixaResultado f = caixas().fecharCaixa(caixa_, c.depois.last().esperado);
+    const FechamentoCaixaResultado f = caixas().fecharCaixa(caixa_, c.depois.last().esperado, std::nullopt);
     EXPECT_EQ(f.diferencaCentavos, 0);
     EXPECT_EQ(f.esperadoCentavos, c.depois.last().esperado);
     caixa_.clear();
@@ -332,13 +369,7 @@ TEST_P(DinheiroVendaEngineTest, SaleReturnsCancellationAndClosingMatchTheFigures
 TEST_P(DinheiroVendaEngineTest, AReturnIsBoundByItsSaleLineAndTheDrawer) {
   const VendaModel v = vender(5, {{"Dinheiro", 5000}});
   const QString outro = pre_ + QStringLiteral("outro");
-  db_->insert("produtos", {{"id", outro},
-                           {"codigo_interno", outro.right(12)},
-                           {"descricao", "Outro"},
-                           {"preco_venda_centavos", 100},
-                           {"estoque", 0},
-                           {"criado_em", "2026-12-01T08:00:00.000Z"},
-                           {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  inserirProduto(outro, 100, 0);
   auto devolucao = [&](double qtd, qint64 valor, const QString& produto, const QString& linha) {
     ItemDevolucaoModel l;
     l.vendaItemId = linha;

@@ -155,7 +155,8 @@ QString CancellationOrchestrator::justificativaFiscal(const QString& reasonDescr
   return reasonDescription.size() < 15 ? reasonDescription + kCoSufixoJustificativa : reasonDescription;
 }
 
-CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString& vendaId) const {
+CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString& vendaId,
+                                                                  bool outrasFormasEmDinheiro) const {
   auto d = db();
   VendaRepository::Dependencias vd;
   vd.database = d;
@@ -172,20 +173,25 @@ CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString
   DevolucoesAnteriores devolucoes;
   if (d->hasTable(QStringLiteral("devolucoes_venda"))) {
     devolucoes.quantidadePorLinha = VendaRepository(vd).obterQuantidadeJaDevolvida(vendaId);
-    devolucoes.devolvidoCentavos =
-        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_reembolsado_centavos), 0) + "
-                                        "COALESCE(SUM(valor_pendente_centavos), 0) FROM devolucoes_venda "
+    devolucoes.reembolsadoCentavos =
+        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_reembolsado_centavos), 0) FROM devolucoes_venda "
+                                        "WHERE venda_id = ?"),
+                         {vendaId})
+            .value_or(0);
+    devolucoes.pendenteCentavos =
+        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_pendente_centavos), 0) FROM devolucoes_venda "
                                         "WHERE venda_id = ?"),
                          {vendaId})
             .value_or(0);
   }
-  return construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda, devolucoes);
+  return construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda, devolucoes,
+                                  outrasFormasEmDinheiro);
 }
 
 CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     const OperationDependencyGraph& dependencias, const std::optional<FiscalDocumentoModel>& documentoFiscal,
     const QList<VendaPagamentoModel>& pagamentos, const QList<PagamentoTransacaoModel>& transacoes,
-    const VendaModel& venda, const DevolucoesAnteriores& devolucoes) const {
+    const VendaModel& venda, const DevolucoesAnteriores& devolucoes, bool outrasFormasEmDinheiro) const {
   if (venda.status == StatusVenda::CANCELADA)
     throw AppException(QStringLiteral("A Venda #") + venda.numeroVenda + QStringLiteral(" já está cancelada."));
   CancellationPlan p;
@@ -202,6 +208,8 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     if (resto.quantidade > 1e-6) p.venda.itens.append(resto);
   }
   bool outraForma = false;
+  qint64 dinheiro = 0;
+  qint64 outras = 0;
   for (const VendaPagamentoModel& pg : pagamentos) {
     if (!TipoFormaPagamento::isDinheiroFisico(pg.formaPagamentoNome)) outraForma = true;
     // integrated money goes back through its transaction
@@ -209,11 +217,27 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
       continue;
     if (coDinheiroOuCrediario(pg))
       p.valorCrediarioCentavos += pg.valorCentavos;
+    else if (TipoFormaPagamento::isDinheiroFisico(pg.formaPagamentoNome))
+      dinheiro += pg.valorCentavos;
     else
-      p.valorCaixaCentavos += pg.valorCentavos;
+      outras += pg.valorCentavos;
   }
-  // what returns refunded or owe already came out of this part
-  p.valorCaixaCentavos -= std::min(p.valorCaixaCentavos, std::max<qint64>(devolucoes.devolvidoCentavos, 0));
+  // what returns gave back came out of these parts already: their cash refunds out of the cash,
+  // what they owe out of the other methods, and either part past its own out of the other
+  const qint64 reembolsado = std::max<qint64>(devolucoes.reembolsadoCentavos, 0);
+  const qint64 pendente = std::max<qint64>(devolucoes.pendenteCentavos, 0);
+  qint64 excesso = std::max<qint64>(reembolsado - dinheiro, 0) + std::max<qint64>(pendente - outras, 0);
+  dinheiro = std::max<qint64>(dinheiro - reembolsado, 0);
+  outras = std::max<qint64>(outras - pendente, 0);
+  const qint64 deDinheiro = std::min(dinheiro, excesso);
+  dinheiro -= deDinheiro;
+  excesso -= deDinheiro;
+  outras -= std::min(outras, excesso);
+  // a card or PIX paid without integration goes back by the machine's own reversal unless the
+  // operator chose the drawer
+  p.outrasFormasEmDinheiro = outrasFormasEmDinheiro;
+  p.valorOutrasFormasCentavos = outras;
+  p.valorCaixaCentavos = dinheiro + (outrasFormasEmDinheiro ? outras : 0);
 
   int ordem = 0;
   auto etapa = [&](Tipo tipo, const QString& descricao, std::optional<QString> ref = std::nullopt,
@@ -247,10 +271,13 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   if (p.valorCaixaCentavos > 0)
     etapa(Tipo::CASH_REVERSAL, QStringLiteral("Caixa — Registrar estorno financeiro de R$ ") +
                                    valorPonto(p.valorCaixaCentavos) + QStringLiteral(" no caixa atual"));
-  // a card's forecast receivable goes as well: the money comes back to the customer
+  // a card's forecast receivable goes as well, however its money goes back
   if (p.valorCrediarioCentavos > 0 || outraForma)
     etapa(Tipo::RECEIVABLES_REVERSAL,
-          QStringLiteral("Contas a Receber — Cancelar títulos em aberto de fiado/crediário"));
+          p.valorOutrasFormasCentavos > 0 && !outrasFormasEmDinheiro
+              ? QStringLiteral("Contas a Receber — Cancelar títulos em aberto (cartão/PIX de R$ ") +
+                    valorPonto(p.valorOutrasFormasCentavos) + QStringLiteral(" devolvido pela maquininha)")
+              : QStringLiteral("Contas a Receber — Cancelar títulos em aberto de fiado/crediário"));
   etapa(Tipo::AUDIT, QStringLiteral("Registrar histórico de auditoria e finalizar cancelamento da venda"));
   return p;
 }

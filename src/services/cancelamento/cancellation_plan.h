@@ -16,7 +16,8 @@
 // refunded or owed for them.
 struct DevolucoesAnteriores {
   QHash<QString, double> quantidadePorLinha;  // sale line id -> quantity returned
-  qint64 devolvidoCentavos = 0;
+  qint64 reembolsadoCentavos = 0;             // refunded from a drawer
+  qint64 pendenteCentavos = 0;                // owed to the customer
 };
 
 // What undoing one sale involves, built from the sale's current data; nothing stored.
@@ -27,6 +28,8 @@ struct CancellationPlan {
   std::optional<FiscalDocumentoModel> documentoFiscal;
   qint64 valorCaixaCentavos = 0;              // given back from the drawer, less what returns gave back
   qint64 valorCrediarioCentavos = 0;          // paid on store credit or on account
+  qint64 valorOutrasFormasCentavos = 0;       // card or PIX paid without integration, less returns
+  bool outrasFormasEmDinheiro = false;        // the operator gives that part back from the drawer
   QList<CancelamentoVendaEtapaModel> etapas;  // PENDING, without their run, in order
   OperationDependencyGraph dependencias;
 

@@ -59,9 +59,24 @@ std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<
   return r.first().value(QStringLiteral("id")).toString();
 }
 
-// A receivable the customer owes (on account, store credit), not a card's forecast of
-// what the acquirer will pay.
-QString rfCondicaoNaConta() { return QStringLiteral("COALESCE(origem_tipo, '') <> 'VENDA_CARTAO'"); }
+// A receivable the customer owes (on account, store credit), not a card's or PIX's forecast of
+// what the acquirer will pay, told by the method it names.
+bool rfNaConta(const DbRow& conta) {
+  const QString nome = rfTexto(conta.value(QStringLiteral("forma_pagamento_nome"))).trimmed();
+  if (nome.isEmpty() || TipoFormaPagamento::isCrediarioOuFiado(nome)) return true;
+  return !TipoFormaPagamento::isCartao(nome) && !TipoFormaPagamento::isPrevisaoCartao(nome, nome);
+}
+
+// The sale's open receivables the customer owes, oldest due first.
+DbRows rfAbertasNaConta(DatabaseExecutor& tx, const QString& vendaId) {
+  DbRows out;
+  for (const DbRow& c : tx.rawQuery(QStringLiteral("SELECT id, valor_centavos, forma_pagamento_nome FROM contas_receber "
+                                                   "WHERE venda_id = ? AND status = 'PENDENTE' ORDER BY "
+                                                   "data_vencimento, id"),
+                                    {vendaId}))
+    if (rfNaConta(c)) out << c;
+  return out;
+}
 
 void rfInserirLivroCaixa(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& linha) {
   tx.insert(QStringLiteral("livro_caixa"), linha);
@@ -141,12 +156,8 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
     r.itensElegiveis << i;
   }
 
-  r.totalFiadoPendenteCentavos =
-      tx.firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE venda_id = ? "
-                                      "AND status = 'PENDENTE' AND %1")
-                           .arg(rfCondicaoNaConta()),
-                       {vendaId})
-          .value_or(0);
+  for (const DbRow& c : rfAbertasNaConta(tx, vendaId))
+    r.totalFiadoPendenteCentavos += rfInteiro(c.value(QStringLiteral("valor_centavos")));
   // what the customer actually paid: the total less what is still owed on account and less
   // what earlier returns credited against that debt instead of refunding
   const qint64 creditadoAntes = std::max<qint64>(devolvido - reembolsado - devido, 0);
@@ -288,11 +299,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     // the rest given back as the customer paid
     qint64 creditoReceber = 0;
     if (el.totalFiadoPendenteCentavos > 0) {
-      const DbRows abertas = tx.rawQuery(
-          QStringLiteral("SELECT id, valor_centavos FROM contas_receber WHERE venda_id = ? AND status = 'PENDENTE' "
-                         "AND %1 ORDER BY data_vencimento, id")
-              .arg(rfCondicaoNaConta()),
-          {devolucao.vendaId});
+      const DbRows abertas = rfAbertasNaConta(tx, devolucao.vendaId);
       qint64 resto = valor;
       for (const DbRow& c : abertas) {
         const QString cid = rfTexto(c.value(QStringLiteral("id")));
