@@ -16,6 +16,7 @@
 #include "repositories/caixa_repository.h"
 #include "repositories/cancelamento_venda_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
 #include "scratch_databases.h"
 #include "services/cancelamento/cancelamento_portas.h"
@@ -440,6 +441,78 @@ TEST_P(DinheiroVendaEngineTest, ASecondRunOfACancelledSaleFailsAndAStoppedRunIsC
   EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
                        .toDouble(),
                    kEstoqueInicial);
+}
+
+// An integrated payment is the approved charge of its amount that no other sale took; any
+// other link refuses the sale and leaves nothing of it. One charge of a provider is stored once.
+TEST_P(DinheiroVendaEngineTest, AnIntegratedPaymentNamesItsOwnApprovedChargeOrTheSaleIsRefused) {
+  PagamentoTransacaoRepository transacoes(db_, &fila_);
+  auto cobranca = [&](const char* nome, PaymentTransactionStatus status, qint64 valor) {
+    PagamentoTransacaoModel t;
+    t.id = pre_ + QString::fromLatin1(nome);
+    t.idempotencyKey = t.id;
+    t.empresaId = QStringLiteral("empresa-principal");
+    t.provider = PaymentProviderType::STONE;
+    t.providerTransactionId = t.id + QStringLiteral("-nsu");
+    t.amountCents = valor;
+    t.paymentMethodTipo = QStringLiteral("CREDITO");
+    t.status = status;
+    transacoes.save(t);
+    return t.id;
+  };
+  const QString aprovada = cobranca("aprovada", PaymentTransactionStatus::APPROVED, 3000);
+  const QString recusada = cobranca("recusada", PaymentTransactionStatus::DECLINED, 3000);
+  const QString andamento = cobranca("andamento", PaymentTransactionStatus::PROCESSING, 3000);
+  const QString pequena = cobranca("pequena", PaymentTransactionStatus::APPROVED, 1000);
+  auto vendaPaga = [&](const QString& transacao) {
+    VendaModel v;
+    VendaItemModel i;
+    i.produtoId = produto_;
+    i.codigoProduto = produto_.right(12);
+    i.descricaoProduto = QStringLiteral("Produto");
+    i.quantidade = 3;
+    i.precoUnitarioCentavos = kPreco;
+    i.totalCentavos = 3000;
+    v.itens = {i};
+    v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 3000;
+    v.caixaId = caixa_;
+    v.filialId = filial_;
+    VendaPagamentoModel p;
+    p.formaPagamentoId = forma("Cartão de Crédito");
+    p.formaPagamentoNome = QStringLiteral("Cartão de Crédito");
+    p.valorCentavos = p.valorRecebidoCentavos = 3000;
+    p.tipoIntegracao = QStringLiteral("1");
+    p.paymentTransactionId = transacao;
+    v.pagamentos = {p};
+    v.formaPagamento = p.formaPagamentoNome;
+    return vendas().finalizarVenda(v, false);
+  };
+  const auto vendasDoCaixa = [&] { return inteiro("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?", {caixa_}); };
+  for (const QString& ruim : {recusada, andamento, pequena, pre_ + QStringLiteral("inexistente")}) {
+    SCOPED_TRACE(ruim.toStdString());
+    EXPECT_THROW(vendaPaga(ruim), AppException);
+    EXPECT_EQ(vendasDoCaixa(), 0);
+  }
+  const VendaModel paga = vendaPaga(aprovada);
+  EXPECT_EQ(db_->rawQuery("SELECT sale_id FROM payment_transactions WHERE id = ?", {aprovada}).value(0).value("sale_id")
+                .toString(),
+            paga.id);
+  // the same approval cannot pay a second sale
+  EXPECT_THROW(vendaPaga(aprovada), AppException);
+  EXPECT_EQ(vendasDoCaixa(), 1);
+  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
+                       .toDouble(),
+                   kEstoqueInicial - 3);
+  // the provider's charge stored a second time under another id is refused
+  PagamentoTransacaoModel copia;
+  copia.id = pre_ + QStringLiteral("copia");
+  copia.idempotencyKey = copia.id;
+  copia.empresaId = QStringLiteral("empresa-principal");
+  copia.provider = PaymentProviderType::STONE;
+  copia.providerTransactionId = aprovada + QStringLiteral("-nsu");
+  copia.amountCents = 3000;
+  copia.status = PaymentTransactionStatus::APPROVED;
+  EXPECT_THROW(transacoes.save(copia), AppException);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, DinheiroVendaEngineTest,

@@ -164,11 +164,16 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
   const qint64 pago = std::clamp<qint64>(total - r.totalFiadoPendenteCentavos - creditadoAntes, 0, total);
   r.saldoElegivelCentavos = std::clamp<qint64>(total - devolvido, 0, total);
   r.saldoReembolsavelCentavos = std::clamp<qint64>(pago - reembolsado - devido, 0, pago);
+  const DbRows pagamentos = tx.rawQuery(
+      QStringLiteral("SELECT forma_pagamento_nome FROM venda_pagamentos WHERE venda_id = ? ORDER BY valor_centavos "
+                     "DESC, id"),
+      {vendaId});
+  // a sale stored without its payments (an old record) is taken as paid in cash
   r.dinheiroReembolsavelCentavos =
-      std::clamp<qint64>(CaixaSomas::dinheiroDaVenda(tx, vendaId) - reembolsado, 0, r.saldoReembolsavelCentavos);
-  for (const DbRow& p : tx.rawQuery(QStringLiteral("SELECT forma_pagamento_nome FROM venda_pagamentos WHERE venda_id = "
-                                                   "? ORDER BY valor_centavos DESC, id"),
-                                    {vendaId})) {
+      pagamentos.isEmpty()
+          ? r.saldoReembolsavelCentavos
+          : std::clamp<qint64>(CaixaSomas::dinheiroDaVenda(tx, vendaId) - reembolsado, 0, r.saldoReembolsavelCentavos);
+  for (const DbRow& p : pagamentos) {
     const QString nome = rfTexto(p.value(QStringLiteral("forma_pagamento_nome")));
     if (!TipoFormaPagamento::isDinheiroFisico(nome) && !TipoFormaPagamento::isCrediarioOuFiado(nome)) {
       r.formaNaoDinheiro = nome;
