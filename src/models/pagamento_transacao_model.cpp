@@ -146,7 +146,9 @@ QVariantMap PagamentoTransacaoModel::toMap() const {
           {QStringLiteral("terminal_id"), ouNulo(terminalId)},
           {QStringLiteral("provider_order_id"), ouNulo(providerOrderId)},
           {QStringLiteral("provider_payment_id"), ouNulo(providerPaymentId)},
-          {QStringLiteral("provider_transaction_id"), ouNulo(providerTransactionId)},
+          // an empty id is none: the provider's id is unique per provider
+          {QStringLiteral("provider_transaction_id"),
+           providerTransactionId && !providerTransactionId->isEmpty() ? QVariant(*providerTransactionId) : QVariant()},
           {QStringLiteral("external_reference"), ouNulo(externalReference)},
           {QStringLiteral("amount_cents"), amountCents},
           {QStringLiteral("payment_method_tipo"), paymentMethodTipo},

@@ -49,6 +49,18 @@ void CancelamentoVendaRepository::iniciarExecucao(const CancelamentoVendaModel& 
           QStringLiteral("Esta venda já está sendo cancelada em outro terminal ou janela. Aguarde a conclusão e "
                          "tente novamente."),
           QStringLiteral("CANCELAMENTO_EM_ANDAMENTO"));
+    // a run that stopped part-way (its process ended) is closed by the one that resumes it
+    const DbRows parados = tx.rawQuery(
+        QStringLiteral("SELECT id FROM sale_cancellations WHERE sale_id = ? AND status = 'PROCESSING' AND id <> ?"),
+        {cancelamento.saleId, cancelamento.id});
+    for (const DbRow& r : parados) {
+      const QString id = r.value(QStringLiteral("id")).toString();
+      tx.rawUpdate(QStringLiteral("UPDATE sale_cancellations SET status = ?, finished_at = ? WHERE id = ?"),
+                   {CancelamentoVendaTexto::nome(StatusCancelamentoVenda::FAILED),
+                    CancelamentoVendaModel::horaLocalSemZona(agora), id});
+      const DbRows linha = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
+      if (!linha.isEmpty()) outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), linha.first(), 1);
+    }
     gravarRegistro(tx, cancelamento);
   });
 }

@@ -82,6 +82,14 @@ void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t) const 
     // an update in place: a replace would delete the row its events refer to
     const bool existe =
         !tx.rawQuery(QStringLiteral("SELECT id FROM payment_transactions WHERE id = ?"), {t.id}).isEmpty();
+    // a provider's charge is stored once, also where the file could not get its unique key
+    const QVariant doProvedor = row.value(QStringLiteral("provider_transaction_id"));
+    if (!doProvedor.isNull() && !doProvedor.toString().isEmpty() &&
+        !tx.rawQuery(QStringLiteral("SELECT id FROM payment_transactions WHERE provider = ? AND "
+                                    "provider_transaction_id = ? AND id <> ? LIMIT 1"),
+                     {row.value(QStringLiteral("provider")), doProvedor, t.id})
+             .isEmpty())
+      throw AppException(QStringLiteral("A transação %1 do provedor já está registrada.").arg(doProvedor.toString()));
     if (existe) {
       QVariantMap semId = row;
       semId.remove(QStringLiteral("id"));
@@ -93,8 +101,40 @@ void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t) const 
   });
 }
 
+namespace {
+
+// The row as it now stands, and the event, queued in the caller's transaction.
+void ptrGravarAlteracao(DatabaseExecutor& tx, OutboxPort& fila, const QString& id, const QVariantMap& valores,
+                        const std::optional<PagamentoTransacaoRepository::Evento>& evento) {
+  tx.update(QStringLiteral("payment_transactions"), valores, QStringLiteral("id = ?"), {id});
+  // the whole row goes: the server keeps the attempt as one record
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"), {id});
+  if (r.isEmpty()) return;
+  fila.adicionarOutbox(tx, QStringLiteral("payment_transactions"), id, QStringLiteral("UPDATE"),
+                       PagamentoTransacaoRepository::linhaParaGravar(PagamentoTransacaoModel::fromMap(r.first())), 1);
+  if (!evento) return;
+  const QVariantMap row{{QStringLiteral("id"), UuidUtil::v7()},
+                        {QStringLiteral("transaction_id"), id},
+                        {QStringLiteral("event_type"), evento->tipo},
+                        {QStringLiteral("payload_json"), evento->payload},
+                        {QStringLiteral("criado_em"), valores.value(QStringLiteral("atualizado_em"))}};
+  tx.insert(QStringLiteral("payment_events"), row);
+  fila.adicionarOutbox(tx, QStringLiteral("payment_events"), row.value(QStringLiteral("id")).toString(),
+                       QStringLiteral("INSERT"), row, 1);
+}
+
+}  // namespace
+
+void PagamentoTransacaoRepository::atualizarConfirmacaoTef(const QString& id, const QString& estado,
+                                                           const Evento& evento) const {
+  OutboxPort& fila = outbox();
+  const QVariantMap valores{{QStringLiteral("tef_status_confirmacao"), estado},
+                            {QStringLiteral("atualizado_em"), ptrAgoraIso()}};
+  db()->transaction([&](DatabaseTransaction& tx) { ptrGravarAlteracao(tx, fila, id, valores, evento); });
+}
+
 void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransactionStatus status,
-                                                const DadosStatus& dados) const {
+                                                const DadosStatus& dados, const std::optional<Evento>& evento) const {
   OutboxPort& fila = outbox();
   QVariantMap valores{{QStringLiteral("status"), PaymentTransactionStatusTexto::nome(status)},
                       {QStringLiteral("atualizado_em"), ptrAgoraIso()}};
@@ -107,14 +147,8 @@ void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransa
   opcional("card_last_four", dados.cardLastFour);
   opcional("raw_response_json", dados.rawResponseJson);
   opcional("error_message", dados.errorMessage);
-  db()->transaction([&](DatabaseTransaction& tx) {
-    tx.update(kPtrTabela, valores, QStringLiteral("id = ?"), {id});
-    // the whole row goes: the server keeps the attempt as one record
-    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"), {id});
-    if (r.isEmpty()) return;
-    fila.adicionarOutbox(tx, kPtrTabela, id, QStringLiteral("UPDATE"),
-                         linhaParaGravar(PagamentoTransacaoModel::fromMap(r.first())), 1);
-  });
+  opcional("tef_status_confirmacao", dados.tefStatusConfirmacao);
+  db()->transaction([&](DatabaseTransaction& tx) { ptrGravarAlteracao(tx, fila, id, valores, evento); });
 }
 
 void PagamentoTransacaoRepository::registrarEvento(const QString& transactionId, const QString& eventType,

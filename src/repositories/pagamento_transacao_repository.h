@@ -34,9 +34,18 @@ class PagamentoTransacaoRepository {
     std::optional<QString> cardLastFour;
     std::optional<QString> rawResponseJson;
     std::optional<QString> errorMessage;
+    std::optional<QString> tefStatusConfirmacao;
   };
-  // Sets the status, the change time and each given value; nothing else.
-  void updateStatus(const QString& id, PaymentTransactionStatus status, const DadosStatus& dados = {}) const;
+  struct Evento {
+    QString tipo;
+    QString payload;
+  };
+  // Sets the status, the change time and each given value; nothing else. The event, when
+  // given, is written in the same transaction, each row with its outbox entry.
+  void updateStatus(const QString& id, PaymentTransactionStatus status, const DadosStatus& dados = {},
+                    const std::optional<Evento>& evento = std::nullopt) const;
+  // A TEF confirmation state and its event, in one transaction with their outbox entries.
+  void atualizarConfirmacaoTef(const QString& id, const QString& estado, const Evento& evento) const;
   void registrarEvento(const QString& transactionId, const QString& eventType, const QString& payload) const;
 
   // Unresolved attempts (sent, waiting, processing, unknown or to reconcile), oldest first.

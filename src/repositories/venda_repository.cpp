@@ -13,6 +13,7 @@
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_service.h"
+#include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/currency_formatter.h"
@@ -173,13 +174,6 @@ struct VrForma {
   QString tipo;
   bool registrada = false;  // a row of formas_pagamento was found
 };
-
-// Whether a stored payment is drawer cash, by the rule of the session's expected cash: a
-// registered method of type DINHEIRO, or an unregistered one named as cash.
-bool vrPagamentoEmDinheiro(const VrForma& forma, const QString& nome) {
-  if (forma.registrada) return forma.tipo == QStringLiteral("DINHEIRO");
-  return nome.toUpper().contains(QStringLiteral("DINHEIRO"));
-}
 
 }  // namespace
 
@@ -473,7 +467,6 @@ struct VrFinalizacao {
   QList<VendaPagamentoModel> pagamentosGravados;
   QList<QString> tiposGravados;  // the method's kind of each stored payment
   qint64 fiadoCentavos = 0;
-  qint64 dinheiroCentavos = 0;
   QString empresaVenda;
   bool comEmpresa = false;  // the row got the store's company
 };
@@ -675,8 +668,46 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
   Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
 }
 
+// An integrated payment names the approved charge that paid it, of its amount, which no other
+// sale took; the link is written in the sale's transaction, so a link refused refuses the sale.
+void vrVincularTransacao(VrFinalizacao& f, const VendaPagamentoModel& p, bool temTransacoes) {
+  DatabaseTransaction& tx = f.tx;
+  const QString& vendaId = f.resolvida->id;
+  const QString& transacao = *p.paymentTransactionId;
+  const auto recusar = [&](const QString& motivo) {
+    throw AppException(QStringLiteral("O pagamento de %1 em %2 não pode ser registrado: %3")
+                           .arg(vrDinheiro(p.valorCentavos), p.formaPagamentoNome, motivo));
+  };
+  if (!temTransacoes) recusar(QStringLiteral("a transação de pagamento não foi encontrada."));
+  const DbRows t = tx.rawQuery(
+      QStringLiteral("SELECT status, amount_cents, sale_id FROM payment_transactions WHERE id = ? LIMIT 1"), {transacao});
+  if (t.isEmpty()) recusar(QStringLiteral("a transação de pagamento não foi encontrada."));
+  const QString status = t.first().value(QStringLiteral("status")).toString();
+  if (status != QStringLiteral("APPROVED"))
+    recusar(QStringLiteral("a transação não está aprovada (situação: %1).").arg(status));
+  const qint64 valor = t.first().value(QStringLiteral("amount_cents")).toLongLong();
+  if (valor != p.valorCentavos)
+    recusar(QStringLiteral("a transação aprovada é de %1.").arg(vrDinheiro(valor)));
+  if (!tx.rawQuery(QStringLiteral("SELECT 1 FROM venda_pagamentos WHERE payment_transaction_id = ? AND venda_id <> ? "
+                                  "LIMIT 1"),
+                   {transacao, vendaId})
+           .isEmpty())
+    recusar(QStringLiteral("a transação já pagou outra venda."));
+  // judged again by the statement that takes it: two sales at once never both take one charge
+  if (tx.rawUpdate(QStringLiteral("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ? AND "
+                                  "status = 'APPROVED' AND amount_cents = ? AND (sale_id IS NULL OR sale_id = '' OR "
+                                  "sale_id = ?)"),
+                   {vendaId, f.agoraIso, transacao, p.valorCentavos, vendaId}) != 1)
+    recusar(QStringLiteral("a transação já pagou outra venda."));
+  // the other terminals must see the attempt belong to this sale (a cancellation there reverses it)
+  const DbRows linha = tx.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"), {transacao});
+  f.deps.outbox->adicionarOutbox(
+      tx, QStringLiteral("payment_transactions"), transacao, QStringLiteral("UPDATE"),
+      PagamentoTransacaoRepository::linhaParaGravar(PagamentoTransacaoModel::fromMap(linha.first())), 1);
+}
+
 // The payments (one from the sale's own method when it lists none), each linked to its
-// electronic transaction; sums the on-account and the drawer-cash parts.
+// electronic transaction; sums the on-account part.
 void vrGravarPagamentos(VrFinalizacao& f) {
   DatabaseTransaction& tx = f.tx;
   const VendaModel& resolvida = *f.resolvida;
@@ -724,26 +755,8 @@ void vrGravarPagamentos(VrFinalizacao& f) {
     p.formaPagamentoId = forma.id;
     tx.insert(kVrPagamentos, p.toMap());
     Log::info(QStringLiteral("[VENDA] Pagamento inserido: %1 = %2").arg(p.formaPagamentoNome).arg(p.valorCentavos));
-    if (!vrVazio(p.paymentTransactionId) && temTransacoes) {
-      // a savepoint: a failed link must not spoil the sale on engines that abort the transaction
-      try {
-        tx.nested([&](DatabaseTransaction& inner) {
-          inner.rawUpdate(QStringLiteral("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?"),
-                          {resolvida.id, f.agoraIso, *p.paymentTransactionId});
-          // the other terminals must see the attempt belong to this sale (a cancellation there reverses it)
-          const DbRows t = inner.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"),
-                                          {*p.paymentTransactionId});
-          if (!t.isEmpty())
-            f.deps.outbox->adicionarOutbox(
-                inner, QStringLiteral("payment_transactions"), *p.paymentTransactionId, QStringLiteral("UPDATE"),
-                PagamentoTransacaoRepository::linhaParaGravar(PagamentoTransacaoModel::fromMap(t.first())), 1);
-        });
-      } catch (const std::exception& e) {
-        Log::warn(QStringLiteral("[VENDA] Aviso ao vincular sale_id à transação: ") + QString::fromUtf8(e.what()));
-      }
-    }
+    if (!vrVazio(p.paymentTransactionId)) vrVincularTransacao(f, p, temTransacoes);
     if (TipoFormaPagamento::isCrediarioOuFiado(forma.tipo)) f.fiadoCentavos += p.valorCentavos;
-    if (vrPagamentoEmDinheiro(forma, p.formaPagamentoNome)) f.dinheiroCentavos += p.valorCentavos;
     f.pagamentosGravados << p;
     f.tiposGravados << forma.tipo;
   }
@@ -929,8 +942,10 @@ void vrRegistrarAuditoria(const VrFinalizacao& f) {
 void vrLancarNoCaixa(const VrFinalizacao& f) {
   if (vrVazio(f.resolvida->caixaId)) return;
   const CaixaRepository caixas(f.deps.database, *f.deps.outbox);
-  // a session recomputed whole counted this sale's payments already
-  if (!caixas.somarVendaAoCaixa(*f.resolvida->caixaId, f.dinheiroCentavos, f.tx)) return;
+  // the sale's cash read back by the rule the session's recompute uses: the stored figure and
+  // the recomputed one never part; a session recomputed whole counted this sale's payments already
+  if (!caixas.somarVendaAoCaixa(*f.resolvida->caixaId, CaixaSomas::dinheiroDaVenda(f.tx, f.resolvida->id), f.tx))
+    return;
   // the card and Pix figures follow the session as its cash does, not only at its closing
   if (!f.tem(QStringLiteral("caixas"), QStringLiteral("total_pix_centavos"))) return;
   QList<TotalFormaPagamentoModel> formas;

@@ -71,7 +71,7 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
        {tx("t1", PS::APPROVED, 900)},
        false,
        false,
-       {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::AUDIT},
+       {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT},
        0,
        0},
       {"dois aprovados e um pendente",
@@ -81,20 +81,31 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
        false,
        true,
        {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_CANCEL,
-        TipoCanc::FISCAL_CANCEL, TipoCanc::AUDIT},
+        TipoCanc::FISCAL_CANCEL, TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT},
        0,
        0},
-      // a card not integrated, and an integrated line without its transaction, go back from the drawer
+      // a card not integrated, and an integrated line without its transaction, go back by the
+      // card machine's own reversal: nothing leaves the drawer, the card forecast goes
       {"cartão comum e fiado",
        {linhaPagamento("Cartão de Débito", 700), linhaPagamento("Crédito", 200, "1"), linhaPagamento("Fiado", 400)},
        {},
        true,
        false,
-       {TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::CASH_REVERSAL, TipoCanc::RECEIVABLES_REVERSAL,
-        TipoCanc::AUDIT},
-       900,
+       {TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT},
+       0,
        400},
   };
+  {
+    // the operator chose to give the card back from the drawer
+    const CancellationPlan p = o.construirPlanoComObjetos(
+        {}, std::nullopt,
+        {linhaPagamento("Cartão de Débito", 700), linhaPagamento("Crédito", 200, "1"), linhaPagamento("Fiado", 400)},
+        {}, v, {}, true);
+    EXPECT_EQ(tipos(p), (QList<TipoCanc>{TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::CASH_REVERSAL,
+                                         TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT}));
+    EXPECT_EQ(p.valorCaixaCentavos, 900);
+    EXPECT_EQ(p.valorOutrasFormasCentavos, 900);
+  }
   for (const Caso& c : casos) {
     VendaModel venda = v;
     if (!c.comItens) venda.itens.clear();

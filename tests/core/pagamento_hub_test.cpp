@@ -547,6 +547,13 @@ TEST_F(PagamentoHubTest, AfterTheSaleItsPendingTefPaymentIsConfirmedAndEachCardR
   EXPECT_EQ(confirmadas, QStringList{"tef-pend"}) << "one already confirmed is not confirmed again";
   EXPECT_EQ(lida("tef-pend").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
   EXPECT_TRUE(eventos("tef-pend").join('\n').contains("TEF_CONFIRMADO"));
+  // the confirmation reaches the server: the attempt's row queued with it
+  bool confirmacaoNaFila = false;
+  for (const auto& e : fila.entradas)
+    if (e.entity == QLatin1String("payment_transactions") && e.entityId == QLatin1String("tef-pend") &&
+        e.row.value(QStringLiteral("tef_status_confirmacao")).toString() == QLatin1String("CONFIRMADO"))
+      confirmacaoNaFila = true;
+  EXPECT_TRUE(confirmacaoNaFila);
   EXPECT_EQ(comprovantesDeCartao(), QStringList({"tef-pend", "tef-ok"}));
 
   // without automatic printing the confirmation still happens, and nothing is printed

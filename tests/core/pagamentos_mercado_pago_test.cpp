@@ -46,7 +46,8 @@ class MercadoPagoTest : public PagamentosNuvemFixture {
     t.providerOrderId = ordem;
     t.status = st;
     t.amountCents = 990;
-    t.criadoEm = QDateTime::currentDateTimeUtc().addSecs(-60 * minutosAtras);
+    t.criadoEm = ctx.agora().addSecs(-60 * minutosAtras);
+    t.atualizadoEm = t.criadoEm;
     transacoes().save(t);
     return t;
   }
@@ -188,6 +189,8 @@ TEST_F(MercadoPagoTest, ABusyMachineCancelsOnlyItsOwnOpenOrdersAndTheAttemptKeep
   anterior(maquina.id, QStringLiteral("a1b2-intent"), PaymentTransactionStatus::UNKNOWN, 12);
   anterior(maquina.id, QStringLiteral("ORD-PAGA"), PaymentTransactionStatus::APPROVED, 5);
   anterior(QStringLiteral("outra-maquina"), QStringLiteral("ORD-OUTRA"), PaymentTransactionStatus::WAITING_TERMINAL, 1);
+  // another till's charge on this machine, a minute old: it may be at the machine right now
+  anterior(maquina.id, QStringLiteral("ORD-RECENTE"), PaymentTransactionStatus::WAITING_TERMINAL, 1);
   provedor.enfileirar("POST", "/v1/orders", json(409, R"({"message":"terminal busy"})"));
   provedor.enfileirar("POST", "/v1/orders", json(201, R"({"id":"ORD-NOVA","status":"at_terminal"})"));
   provedor.fixar("POST", "/v1/orders/ORD-VELHA/cancel", json(200, "{}"));
@@ -208,6 +211,7 @@ TEST_F(MercadoPagoTest, ABusyMachineCancelsOnlyItsOwnOpenOrdersAndTheAttemptKeep
   const auto envios = provedor.pedidos("POST", "/v1/orders");
   const QByteArray chaveReenvio = envios[1].header("X-Idempotency-Key");
   EXPECT_NE(chaveReenvio, "idem-mp");
+  // the reference names the sale, the same in both
   EXPECT_EQ(envios[1].body, envios[0].body);
   EXPECT_EQ(t.status, PaymentTransactionStatus::WAITING_TERMINAL);
   EXPECT_EQ(t.idempotencyKey, QString::fromLatin1(chaveReenvio));

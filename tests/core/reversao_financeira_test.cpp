@@ -117,36 +117,48 @@ TEST_F(ReversaoTest, APartialReturnReducesTheReceivablePaysFromTheOpenSessionAnd
   const QString caixa = abrirCaixa();
   // 10,000: 5,000 paid in cash, 5,000 owed
   venda("v1", {{"p1", 10, 1000, 0}}, {5000});
-  const DevolucaoVendaModel d =
+  // the first 3,000 come off what is owed: nothing is paid out
+  const DevolucaoVendaModel a =
       servico().processarDevolucao(std::nullopt, caixa, devolucao("v1", {linha("v1-l0", "p1", 3, 3000)}, 3000), true);
-
-  EXPECT_EQ(d.statusReembolso, QStringLiteral("CONCLUIDO"));
-  EXPECT_EQ(d.valorReembolsadoCentavos, 3000);
-  EXPECT_EQ(d.valorPendenteCentavos, 0);
-  EXPECT_EQ(d.caixaId, caixa);
-  EXPECT_FALSE(d.isTotal);
-  const DbRow cr = db()->rawQuery("SELECT * FROM contas_receber WHERE id = 'v1-cr0'").value(0);
+  EXPECT_EQ(a.valorReembolsadoCentavos, 0);
+  EXPECT_EQ(a.valorPendenteCentavos, 0);
+  EXPECT_FALSE(a.caixaId.has_value());
+  DbRow cr = db()->rawQuery("SELECT * FROM contas_receber WHERE id = 'v1-cr0'").value(0);
   EXPECT_EQ(cr.value("valor_centavos").toLongLong(), 2000);
   EXPECT_EQ(cr.value("observacao").toString(), QStringLiteral("Abatido R$ 30.00 por devolução de item"));
   EXPECT_EQ(cr.value("status").toString(), QStringLiteral("PENDENTE"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_pagar"), 0);
+  fila.clear();
+
+  // the next 3,000: 2,000 settle the debt, 1,000 come back from the open session
+  const DevolucaoVendaModel d =
+      servico().processarDevolucao(std::nullopt, caixa, devolucao("v1", {linha("v1-l0", "p1", 3, 3000)}, 3000), true);
+  EXPECT_EQ(d.statusReembolso, QStringLiteral("CONCLUIDO"));
+  EXPECT_EQ(d.valorReembolsadoCentavos, 1000);
+  EXPECT_EQ(d.valorPendenteCentavos, 0);
+  EXPECT_EQ(d.caixaId, caixa);
+  EXPECT_FALSE(d.isTotal);
+  cr = db()->rawQuery("SELECT * FROM contas_receber WHERE id = 'v1-cr0'").value(0);
+  EXPECT_EQ(cr.value("status").toString(), QStringLiteral("CANCELADO"));
   const DbRow mov = db()->rawQuery("SELECT * FROM movimentacoes_caixa").value(0);
   EXPECT_EQ(mov.value("tipo").toString(), QStringLiteral("DEVOLUCAO"));
-  EXPECT_EQ(mov.value("valor_centavos").toLongLong(), 3000);
+  EXPECT_EQ(mov.value("valor_centavos").toLongLong(), 1000);
   EXPECT_EQ(mov.value("referencia_id").toString(), d.id);
-  EXPECT_EQ(contar("SELECT devolucoes_centavos FROM caixas WHERE id = ?", {caixa}), 3000);
+  EXPECT_EQ(contar("SELECT devolucoes_centavos FROM caixas WHERE id = ?", {caixa}), 1000);
   const DbRow livro = db()->rawQuery("SELECT * FROM livro_caixa").value(0);
   EXPECT_EQ(livro.value("tipo").toString(), QStringLiteral("SAIDA"));
-  EXPECT_EQ(livro.value("valor_centavos").toLongLong(), 3000);
+  EXPECT_EQ(livro.value("valor_centavos").toLongLong(), 1000);
   EXPECT_EQ(livro.value("id").toString(), d.livroCaixaId.value_or(QString()));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_pagar"), 0);
-  EXPECT_DOUBLE_EQ(real("SELECT estoque FROM produtos WHERE id = 'p1'"), 13);
-  EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 13);
-  const DbRow ledger = db()->rawQuery("SELECT * FROM movimentacoes_estoque").value(0);
+  EXPECT_DOUBLE_EQ(real("SELECT estoque FROM produtos WHERE id = 'p1'"), 16);
+  EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 16);
+  const DbRow ledger = db()->rawQuery("SELECT * FROM movimentacoes_estoque WHERE origem_id = ?", {d.id}).value(0);
   EXPECT_EQ(ledger.value("tipo").toString(), QStringLiteral("CANCELAMENTO_VENDA"));
   EXPECT_EQ(ledger.value("origem_id").toString(), d.id);
   EXPECT_EQ(ledger.value("motivo").toString(),
             QStringLiteral("Devolução Venda #000042 (RETORNO_DISPONIVEL): Produto com Defeito"));
-  const DbRow dv = db()->rawQuery("SELECT * FROM devolucoes_venda").value(0);
+  const DbRow dv = db()->rawQuery("SELECT * FROM devolucoes_venda WHERE id = ?", {d.id}).value(0);
   EXPECT_EQ(dv.value("status_reembolso").toString(), QStringLiteral("CONCLUIDO"));
   EXPECT_EQ(dv.value("caixa_origem_id").toString(), QStringLiteral("caixa-venda"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucao_itens WHERE devolucao_id = ?", {d.id}), 1);
@@ -162,13 +174,13 @@ TEST_F(ReversaoTest, APartialReturnReducesTheReceivablePaysFromTheOpenSessionAnd
                         "movimentacoes_caixa", "livro_caixa", "vendas"})
     EXPECT_EQ(daTabela(QString::fromLatin1(t)).size(), 1) << t;
   EXPECT_EQ(daTabela("vendas").first().operacao, QStringLiteral("UPDATE"));
-  EXPECT_EQ(daTabela("contas_receber").first().row.value("valor_centavos").toLongLong(), 2000);
+  EXPECT_EQ(daTabela("contas_receber").first().row.value("status").toString(), QStringLiteral("CANCELADO"));
 }
 
 TEST_F(ReversaoTest, AFailureAnywhereLeavesNothingOfTheReturn) {
   produto("p1", 10);
   const QString caixa = abrirCaixa();
-  venda("v1", {{"p1", 10, 1000, 0}}, {5000});
+  venda("v1", {{"p1", 10, 1000, 0}});
   const QString antes = retrato();
   for (const char* tabela : {"devolucao_itens", "livro_caixa", "vendas"}) {
     outbox.aoEnfileirar = [&, tabela](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
@@ -290,7 +302,7 @@ TEST_F(ReversaoTest, TheValueAndQuantitiesAreHeldToWhatIsLeftOfTheSale) {
       {"quantidade negativa", devolucao("v1", {linha("v1-l1", "p2", -1, 0)}, 100),
        "A quantidade a devolver de \"Produto p2\" deve ser maior que zero."},
       {"linha já devolvida", devolucao("v1", {linha("v1-l0", "p1", 1, 1000)}),
-       "A quantidade a devolver de \"Produto p1\" (1,000) excede o saldo disponível desta venda (0,000)."},
+       "O item \"Produto p1\" não pertence à venda #000042 ou já foi devolvido por inteiro."},
       {"duas vezes a mesma linha", devolucao("v1", {linha("v1-l1", "p2", 3, 3000), linha("v1-l1", "p2", 3, 3000)}),
        "A quantidade a devolver de \"Produto p2\" (3,000) excede o saldo disponível desta venda (1,000)."},
   };

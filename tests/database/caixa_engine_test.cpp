@@ -225,7 +225,7 @@ TEST_P(EngineSuite, CaixaExpectedCashIsTheSameThroughEveryComputation) {
 
   b.venda("v1", c.id, "FINALIZADA", {{"fp-din", "Dinheiro", 5000}, {"fp-pix", "Dinheiro via Pix", 700}});
   b.venda("v2", c.id, "FINALIZADA", {{QVariant(), "dinheiro em espécie", 300}});  // method gone: the name decides
-  b.venda("v3", c.id, "CANCELADA", {{"fp-din", "Dinheiro", 9999}});
+  b.venda("v3", c.id, "SUSPENSA", {{"fp-din", "Dinheiro", 9999}});  // a held sale brought nothing in yet
   b.venda("v4", QStringLiteral("outro-caixa"), "FINALIZADA", {{"fp-din", "Dinheiro", 4444}});
   repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SUPRIMENTO, 2000));
   repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SANGRIA, 3000));

@@ -256,6 +256,28 @@ TEST_P(EngineSuite, CatalogueThroughPragmaAndSqliteMaster) {
                   .isEmpty());
 }
 
+// A connection remembers a table's columns and the tables it saw (a sale asks them again and
+// again), and forgets them when it changes the structure itself.
+TEST_P(EngineSuite, CatalogueAnswersFollowTheStructureChangesOfTheConnection) {
+  createItemTables();
+  const QString t = table("itens");
+  const QString novo = table("novo");
+  EXPECT_EQ(db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(t)).size(), 8);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(t)).size(), 8);
+  EXPECT_TRUE(db->hasTable(t));
+  EXPECT_TRUE(db->hasTable(t));
+  EXPECT_FALSE(db->hasTable(novo));
+  db->execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY)").arg(novo));
+  created << novo;
+  EXPECT_TRUE(db->hasTable(novo));
+  db->execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN extra TEXT").arg(t));
+  const DbRows depois = db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(t));
+  ASSERT_EQ(depois.size(), 9);
+  EXPECT_EQ(depois.last().value("name").toString(), QStringLiteral("extra"));
+  db->execute(QStringLiteral("DROP TABLE %1").arg(novo));
+  EXPECT_FALSE(db->hasTable(novo));
+}
+
 TEST_P(EngineSuite, ValuesRoundTripTheSameOnEveryEngine) {
   createItemTables();
   const QString t = table("itens");

@@ -123,7 +123,7 @@ TEST(ServerMigrationStatements, EngineFormsOfTablesIndexesAndColumns) {
   EXPECT_TRUE(v9[5].contains("id BIGINT PRIMARY KEY, sigla VARCHAR(64) NOT NULL")) << v9[5].toStdString();
   EXPECT_TRUE(v9[6].contains("id SERIAL PRIMARY KEY")) << v9[6].toStdString();
   EXPECT_TRUE(v9[2].endsWith(", PRIMARY KEY (role_id, permission_code));")) << v9[2].toStdString();
-  EXPECT_TRUE(Mgr::statementsFor(9, kMy)[0].endsWith(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"));
+  EXPECT_TRUE(Mgr::statementsFor(9, kMy)[0].endsWith(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;"));
   EXPECT_TRUE(Mgr::statementsFor(15, kMs)[0].contains("id BIGINT IDENTITY(1,1) PRIMARY KEY"));
   EXPECT_TRUE(Mgr::statementsFor(9, kPg)[1].contains("code VARCHAR(128) NOT NULL UNIQUE"));
 }
@@ -324,6 +324,67 @@ TEST(ServerMigrationsPostgres, AnUnreadableControlTableReappliesEverythingWithou
   const DbRow cx = c->rawQuery("SELECT status, valor_abertura_centavos FROM caixas WHERE id = 'cx1'").first();
   EXPECT_EQ(cx.value("status").toString(), "ABERTO");
   EXPECT_EQ(cx.value("valor_abertura_centavos").toLongLong(), 500);
+  c->close();
+}
+
+namespace {
+
+// Tables (or their columns) of another collation than the database's, and the text columns a
+// key of the local schema names that the server keeps unbounded.
+QStringList forasDaRegra(DatabaseConnection& c) {
+  QStringList out;
+  for (const DbRow& r : c.rawQuery(
+           "SELECT DISTINCT t.table_name AS n FROM information_schema.tables t LEFT JOIN information_schema.columns k "
+           "ON k.table_schema = t.table_schema AND k.table_name = t.table_name AND k.collation_name <> "
+           "'utf8mb4_unicode_ci' WHERE t.table_schema = DATABASE() AND t.table_type = 'BASE TABLE' AND "
+           "(t.table_collation <> 'utf8mb4_unicode_ci' OR k.column_name IS NOT NULL)"))
+    out << "collation " + r.value("n").toString();
+  for (const auto& [tabela, colunas] : SchemaParitySync::esquemaReferencia())
+    for (const ColunaEsquema& col : colunas) {
+      if (!col.chave && !col.pk) continue;
+      const DbRows t = c.rawQuery("SELECT data_type AS t FROM information_schema.columns WHERE table_schema = "
+                                  "DATABASE() AND table_name = ? AND column_name = ?",
+                                  {tabela, col.nome});
+      if (!t.isEmpty() && t.first().value("t").toString().toLower().endsWith("text"))
+        out << "chave " + tabela + "." + col.nome;
+    }
+  return out;
+}
+
+}  // namespace
+
+// MariaDB: one collation for every table, and every text a key names bounded, on a new
+// database and on one an earlier program left with two collations and LONGTEXT keys; the
+// composite indexes the guards make at run time then fit.
+TEST(ServerMigrationsMariaDb, OneCollationAndBoundedKeysOnNewAndOlderDatabases) {
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_MYSQL_HOST");
+  auto c = ScratchDatabases::connect(ScratchDatabases::fresh(kMy, "mig_collation"));
+  Mgr::instance().migrateAll(*c, c->dialect());
+  EXPECT_EQ(forasDaRegra(*c), QStringList());
+  EXPECT_EQ(c->rawQuery("SELECT COUNT(*) AS n FROM vendas v JOIN sale_cancellations sc ON sc.sale_id = v.id")
+                .first()
+                .value("n")
+                .toLongLong(),
+            0);
+
+  // as an earlier program left it
+  c->execute("DROP TABLE fiscal_sequencia");
+  c->execute("CREATE TABLE fiscal_sequencia (id VARCHAR(191) NOT NULL PRIMARY KEY, empresa_id LONGTEXT NOT NULL, "
+             "ambiente LONGTEXT NOT NULL, modelo LONGTEXT NOT NULL, serie LONGTEXT NOT NULL, ultimo_numero BIGINT "
+             "NOT NULL DEFAULT 0) DEFAULT CHARSET=utf8mb4");
+  c->execute("INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie) VALUES ('s1', 'e1', '2', '65', "
+             "'1')");
+  c->execute("ALTER TABLE sale_cancellations MODIFY COLUMN sale_id LONGTEXT NOT NULL");
+  c->execute("ALTER TABLE vendas CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
+  EXPECT_THROW(c->execute("CREATE INDEX idx_teste_composto ON fiscal_sequencia(empresa_id, ambiente, modelo, serie)"),
+               DatabaseException);
+  EXPECT_NE(forasDaRegra(*c), QStringList());
+  c->execute("DELETE FROM _schema_paridade");
+  Mgr::instance().migrateAll(*c, c->dialect());
+  EXPECT_EQ(forasDaRegra(*c), QStringList());
+  EXPECT_NO_THROW(c->execute("CREATE INDEX idx_teste_composto ON fiscal_sequencia(empresa_id, ambiente, modelo, serie)"));
+  EXPECT_EQ(c->rawQuery("SELECT empresa_id FROM fiscal_sequencia WHERE id = 's1'").first().value("empresa_id"),
+            QVariant(QStringLiteral("e1")));
   c->close();
 }
 

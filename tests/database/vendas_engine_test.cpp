@@ -1,6 +1,7 @@
 // The sale finalisation on every engine: one transaction with all its rows, a refused sale
-// that leaves nothing, and tolerated failures (audit row, payment link) that never spoil
-// the sale where a failed statement aborts the whole transaction. The tables are made here
+// that leaves nothing (a payment link that cannot be written refuses it too), and a
+// tolerated failure (the audit row) that never spoils the sale where a failed statement
+// aborts the whole transaction. The tables are made here
 // with the columns the sale writes (the server schema is not this module's).
 #include "doubles/outbox_teste.h"
 #include "engine_suite.h"
@@ -236,9 +237,9 @@ TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
   VENDA_BANCO();
   b.criarAuditoria();
   db->execute(
-      "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
+      "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
       "tef_status_confirmacao TEXT, atualizado_em TEXT)");
-  db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}});
+  db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}, {"amount_cents", 2500}});
 
   const VendaModel v = b.repo().finalizarVenda(b.vendaPadrao(QStringLiteral("tx-1")), false);
 
@@ -309,12 +310,17 @@ TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
   VENDA_BANCO();
   // no audit table, and a payment table the link statement cannot update
   db->execute(
-      "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
+      "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
       "tef_status_confirmacao TEXT)");
-  db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}});
+  db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}, {"amount_cents", 2500}});
   EXPECT_ANY_THROW(
       db->rawUpdate("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?", {"x", "y", "tx-1"}));
-  const VendaModel v = b.repo().finalizarVenda(b.vendaPadrao(QStringLiteral("tx-1")), false);
+  // a payment whose link cannot be written is no payment: the sale is refused whole
+  EXPECT_THROW(b.repo().finalizarVenda(b.vendaPadrao(QStringLiteral("tx-1")), false), AppException);
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas"), 0);
+  EXPECT_TRUE(b.entidadesNaFila().isEmpty());
+  // the missing audit row is tolerated
+  const VendaModel v = b.repo().finalizarVenda(b.vendaPadrao(), false);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {v.id}), 1);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 1);

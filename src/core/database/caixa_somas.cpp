@@ -28,25 +28,32 @@ namespace CaixaSomas {
 
 QString condicaoFormaDoPagamento() { return QString::fromLatin1(kFormaDoPagamento); }
 
+QString statusVendaConcluida() {
+  return QStringLiteral("('FINALIZADA', 'CANCELADA', 'CANCELAMENTO_PENDENTE', 'RECONCILIACAO_NECESSARIA')");
+}
+
+namespace {
+
+// Counted once even when a payment's name resolves to several methods.
+QString csSomaDinheiro(const QString& filtro) {
+  return QStringLiteral(
+             "SELECT SUM(vp.valor_centavos) AS total FROM venda_pagamentos vp "
+             "JOIN vendas v ON v.id = vp.venda_id "
+             "WHERE %2 AND v.status IN %3 AND ("
+             "EXISTS (SELECT 1 FROM formas_pagamento fp WHERE %1 AND fp.tipo = 'DINHEIRO') OR "
+             "(NOT EXISTS (SELECT 1 FROM formas_pagamento fp WHERE %1) AND "
+             "UPPER(vp.forma_pagamento_nome) LIKE '%DINHEIRO%'))")
+      .arg(QString::fromLatin1(kFormaDoPagamento), filtro, statusVendaConcluida());
+}
+
+}  // namespace
+
 qint64 vendasEmDinheiro(DatabaseExecutor& ex, const QString& caixaId) {
-  // counted once even when a payment's name resolves to several methods; a sale that went
-  // into a cancellation brought its cash in all the same (what went back out is the
-  // cancellation's own refund movement, or nothing while a refund is pending)
-  const QString vendaContada =
-      ex.hasTable(QStringLiteral("sale_cancellations"))
-          ? QStringLiteral(
-                "(v.status = 'FINALIZADA' OR EXISTS (SELECT 1 FROM sale_cancellations sc WHERE sc.sale_id = "
-                "v.id))")
-          : QStringLiteral("v.status = 'FINALIZADA'");
-  const QString sql = QStringLiteral(
-                          "SELECT SUM(vp.valor_centavos) AS total FROM venda_pagamentos vp "
-                          "JOIN vendas v ON v.id = vp.venda_id "
-                          "WHERE v.caixa_id = ? AND %2 AND ("
-                          "EXISTS (SELECT 1 FROM formas_pagamento fp WHERE %1 AND fp.tipo = 'DINHEIRO') OR "
-                          "(NOT EXISTS (SELECT 1 FROM formas_pagamento fp WHERE %1) AND "
-                          "UPPER(vp.forma_pagamento_nome) LIKE '%DINHEIRO%'))")
-                          .arg(QString::fromLatin1(kFormaDoPagamento), vendaContada);
-  return somaDaPrimeiraLinha(ex.rawQuery(sql, {caixaId}));
+  return somaDaPrimeiraLinha(ex.rawQuery(csSomaDinheiro(QStringLiteral("v.caixa_id = ?")), {caixaId}));
+}
+
+qint64 dinheiroDaVenda(DatabaseExecutor& ex, const QString& vendaId) {
+  return somaDaPrimeiraLinha(ex.rawQuery(csSomaDinheiro(QStringLiteral("v.id = ?")), {vendaId}));
 }
 
 qint64 devolucoes(DatabaseExecutor& ex, const QString& caixaId) {

@@ -566,6 +566,9 @@ QWidget* ModalCancelamentoVendaDialog::vistaConfirmacao() {
   if (p.valorCaixaCentavos > 0)
     linhaValor(QStringLiteral("Dinheiro (Saída de Caixa)"), p.valorCaixaCentavos, QStringLiteral("Caixa Local"),
                QStringLiteral("#0369A1"), false);
+  if (p.valorOutrasFormasCentavos > 0 && !p.outrasFormasEmDinheiro)
+    linhaValor(QStringLiteral("Cartão / PIX (Estorno na Maquininha)"), p.valorOutrasFormasCentavos,
+               QStringLiteral("Fora do Caixa"), QStringLiteral("#7C3AED"), false);
   for (const PagamentoTransacaoModel& t : p.transacoes)
     linhaValor(CancellationOrchestrator::rotuloProvedor(t.provider) + QStringLiteral(" (") + t.paymentMethodTipo +
                    QLatin1Char(')'),

@@ -155,7 +155,8 @@ QString CancellationOrchestrator::justificativaFiscal(const QString& reasonDescr
   return reasonDescription.size() < 15 ? reasonDescription + kCoSufixoJustificativa : reasonDescription;
 }
 
-CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString& vendaId) const {
+CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString& vendaId,
+                                                                  bool outrasFormasEmDinheiro) const {
   auto d = db();
   VendaRepository::Dependencias vd;
   vd.database = d;
@@ -169,13 +170,28 @@ CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString
   const std::optional<FiscalDocumentoModel> documento = FiscalDocumentoRepository(d).obterPorVendaId(vendaId);
   const OperationDependencyGraph grafo =
       OperationDependencyService::instance().analyzeDependencies(*d, vendaId, EntityType::SALE);
-  return construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda);
+  DevolucoesAnteriores devolucoes;
+  if (d->hasTable(QStringLiteral("devolucoes_venda"))) {
+    devolucoes.quantidadePorLinha = VendaRepository(vd).obterQuantidadeJaDevolvida(vendaId);
+    devolucoes.reembolsadoCentavos =
+        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_reembolsado_centavos), 0) FROM devolucoes_venda "
+                                        "WHERE venda_id = ?"),
+                         {vendaId})
+            .value_or(0);
+    devolucoes.pendenteCentavos =
+        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_pendente_centavos), 0) FROM devolucoes_venda "
+                                        "WHERE venda_id = ?"),
+                         {vendaId})
+            .value_or(0);
+  }
+  return construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda, devolucoes,
+                                  outrasFormasEmDinheiro);
 }
 
 CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     const OperationDependencyGraph& dependencias, const std::optional<FiscalDocumentoModel>& documentoFiscal,
     const QList<VendaPagamentoModel>& pagamentos, const QList<PagamentoTransacaoModel>& transacoes,
-    const VendaModel& venda) const {
+    const VendaModel& venda, const DevolucoesAnteriores& devolucoes, bool outrasFormasEmDinheiro) const {
   if (venda.status == StatusVenda::CANCELADA)
     throw AppException(QStringLiteral("A Venda #") + venda.numeroVenda + QStringLiteral(" já está cancelada."));
   CancellationPlan p;
@@ -184,15 +200,44 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   p.transacoes = transacoes;
   p.documentoFiscal = documentoFiscal;
   p.dependencias = dependencias;
+  // only what returns left of each line goes back to stock
+  p.venda.itens.clear();
+  for (const VendaItemModel& item : venda.itens) {
+    VendaItemModel resto = item;
+    resto.quantidade = item.quantidade - devolucoes.quantidadePorLinha.value(item.id, 0.0);
+    if (resto.quantidade > 1e-6) p.venda.itens.append(resto);
+  }
+  bool outraForma = false;
+  qint64 dinheiro = 0;
+  qint64 outras = 0;
   for (const VendaPagamentoModel& pg : pagamentos) {
+    if (!TipoFormaPagamento::isDinheiroFisico(pg.formaPagamentoNome)) outraForma = true;
     // integrated money goes back through its transaction
     if (pg.tipoIntegracao == QStringLiteral("1") && pg.paymentTransactionId && !pg.paymentTransactionId->isEmpty())
       continue;
     if (coDinheiroOuCrediario(pg))
       p.valorCrediarioCentavos += pg.valorCentavos;
+    else if (TipoFormaPagamento::isDinheiroFisico(pg.formaPagamentoNome))
+      dinheiro += pg.valorCentavos;
     else
-      p.valorCaixaCentavos += pg.valorCentavos;
+      outras += pg.valorCentavos;
   }
+  // what returns gave back came out of these parts already: their cash refunds out of the cash,
+  // what they owe out of the other methods, and either part past its own out of the other
+  const qint64 reembolsado = std::max<qint64>(devolucoes.reembolsadoCentavos, 0);
+  const qint64 pendente = std::max<qint64>(devolucoes.pendenteCentavos, 0);
+  qint64 excesso = std::max<qint64>(reembolsado - dinheiro, 0) + std::max<qint64>(pendente - outras, 0);
+  dinheiro = std::max<qint64>(dinheiro - reembolsado, 0);
+  outras = std::max<qint64>(outras - pendente, 0);
+  const qint64 deDinheiro = std::min(dinheiro, excesso);
+  dinheiro -= deDinheiro;
+  excesso -= deDinheiro;
+  outras -= std::min(outras, excesso);
+  // a card or PIX paid without integration goes back by the machine's own reversal unless the
+  // operator chose the drawer
+  p.outrasFormasEmDinheiro = outrasFormasEmDinheiro;
+  p.valorOutrasFormasCentavos = outras;
+  p.valorCaixaCentavos = dinheiro + (outrasFormasEmDinheiro ? outras : 0);
 
   int ordem = 0;
   auto etapa = [&](Tipo tipo, const QString& descricao, std::optional<QString> ref = std::nullopt,
@@ -220,15 +265,19 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
           QStringLiteral("SEFAZ — Transmitir evento de cancelamento da NFC-e/NF-e (") + fim + QLatin1Char(')'),
           documentoFiscal->id, QStringLiteral("SEFAZ"));
   }
-  if (!venda.itens.isEmpty())
+  if (!p.venda.itens.isEmpty())
     etapa(Tipo::STOCK_REVERSAL,
-          QStringLiteral("Estoque — Devolver %1 produto(s) ao inventário local").arg(venda.itens.size()));
+          QStringLiteral("Estoque — Devolver %1 produto(s) ao inventário local").arg(p.venda.itens.size()));
   if (p.valorCaixaCentavos > 0)
     etapa(Tipo::CASH_REVERSAL, QStringLiteral("Caixa — Registrar estorno financeiro de R$ ") +
                                    valorPonto(p.valorCaixaCentavos) + QStringLiteral(" no caixa atual"));
-  if (p.valorCrediarioCentavos > 0)
+  // a card's forecast receivable goes as well, however its money goes back
+  if (p.valorCrediarioCentavos > 0 || outraForma)
     etapa(Tipo::RECEIVABLES_REVERSAL,
-          QStringLiteral("Contas a Receber — Cancelar títulos em aberto de fiado/crediário"));
+          p.valorOutrasFormasCentavos > 0 && !outrasFormasEmDinheiro
+              ? QStringLiteral("Contas a Receber — Cancelar títulos em aberto (cartão/PIX de R$ ") +
+                    valorPonto(p.valorOutrasFormasCentavos) + QStringLiteral(" devolvido pela maquininha)")
+              : QStringLiteral("Contas a Receber — Cancelar títulos em aberto de fiado/crediário"));
   etapa(Tipo::AUDIT, QStringLiteral("Registrar histórico de auditoria e finalizar cancelamento da venda"));
   return p;
 }
@@ -301,6 +350,19 @@ CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
     x.registro.steps[i] = final;
     if (!gravada) x.registros.updateStep(final);
     if (!x.entregar(final, false)) return x.registro;
+    if (rodando.type == Tipo::VALIDATION && final.status == StEtapa::FAILED) {
+      // the sale is no longer there to cancel (another run finished it): nothing else runs,
+      // and this run ends failed, never as a second completed cancellation
+      for (int j = i + 1; j < x.registro.steps.size(); ++j) {
+        x.registro.steps[j] = x.fim(x.registro.steps[j], StEtapa::SKIPPED, QStringLiteral("Validação recusada."));
+        x.registros.updateStep(x.registro.steps[j]);
+      }
+      const QDateTime termino = x.agora();
+      x.registro = x.registro.copyWith({.status = StatusCancelamentoVenda::FAILED, .finishedAt = termino});
+      x.registros.updateCancellationStatus(x.registro.id, StatusCancelamentoVenda::FAILED, termino);
+      x.entregar(std::nullopt, true);
+      return x.registro;
+    }
   }
 
   StatusCancelamentoVenda status = StatusCancelamentoVenda::COMPLETED;

@@ -48,13 +48,18 @@ class CancellationOrchestrator {
   CancellationOrchestrator(const CancellationOrchestrator&) = delete;
   CancellationOrchestrator& operator=(const CancellationOrchestrator&) = delete;
 
-  // Throws AppException for a missing or already cancelled sale.
-  CancellationPlan montarPlanoCancelamento(const QString& vendaId) const;
+  // Throws AppException for a missing or already cancelled sale. Only what earlier returns
+  // left of the sale is undone: their goods and money went back already.
+  // A card or PIX paid without integration goes back by the machine's own reversal, or from
+  // the drawer when outrasFormasEmDinheiro (the operator's choice, kept in the plan's steps).
+  CancellationPlan montarPlanoCancelamento(const QString& vendaId, bool outrasFormasEmDinheiro = false) const;
   CancellationPlan construirPlanoComObjetos(const OperationDependencyGraph& dependencias,
                                             const std::optional<FiscalDocumentoModel>& documentoFiscal,
                                             const QList<VendaPagamentoModel>& pagamentos,
                                             const QList<PagamentoTransacaoModel>& transacoes,
-                                            const VendaModel& venda) const;
+                                            const VendaModel& venda,
+                                            const DevolucoesAnteriores& devolucoes = {},
+                                            bool outrasFormasEmDinheiro = false) const;
 
   // Runs the plan and answers the record as it ended (or as it was when the listener
   // stopped listening). A blocked plan delivers one finished FAILED event, stores nothing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -11,14 +12,24 @@
 #include "models/venda_model.h"
 #include "services/policy/operation_dependency.h"
 
+// What earlier returns of a sale already gave back: its lines' quantities, and the money
+// refunded or owed for them.
+struct DevolucoesAnteriores {
+  QHash<QString, double> quantidadePorLinha;  // sale line id -> quantity returned
+  qint64 reembolsadoCentavos = 0;             // refunded from a drawer
+  qint64 pendenteCentavos = 0;                // owed to the customer
+};
+
 // What undoing one sale involves, built from the sale's current data; nothing stored.
 struct CancellationPlan {
-  VendaModel venda;
+  VendaModel venda;  // its lines with what is left of them after returns
   QList<VendaPagamentoModel> pagamentos;
   QList<PagamentoTransacaoModel> transacoes;  // all of the sale's, oldest first
   std::optional<FiscalDocumentoModel> documentoFiscal;
-  qint64 valorCaixaCentavos = 0;              // given back from the drawer
+  qint64 valorCaixaCentavos = 0;              // given back from the drawer, less what returns gave back
   qint64 valorCrediarioCentavos = 0;          // paid on store credit or on account
+  qint64 valorOutrasFormasCentavos = 0;       // card or PIX paid without integration, less returns
+  bool outrasFormasEmDinheiro = false;        // the operator gives that part back from the drawer
   QList<CancelamentoVendaEtapaModel> etapas;  // PENDING, without their run, in order
   OperationDependencyGraph dependencias;
 

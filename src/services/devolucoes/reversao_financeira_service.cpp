@@ -7,6 +7,7 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_service.h"
+#include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
@@ -14,6 +15,7 @@
 #include "core/utils/uuid_util.h"
 #include "models/movimentacao_caixa_model.h"
 #include "models/movimentacao_estoque_model.h"
+#include "models/tipo_forma_pagamento.h"
 #include "models/venda_model.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
@@ -55,6 +57,25 @@ std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<
                      "LIMIT 1"));
   if (r.isEmpty()) return std::nullopt;
   return r.first().value(QStringLiteral("id")).toString();
+}
+
+// A receivable the customer owes (on account, store credit), not a card's or PIX's forecast of
+// what the acquirer will pay, told by the method it names.
+bool rfNaConta(const DbRow& conta) {
+  const QString nome = rfTexto(conta.value(QStringLiteral("forma_pagamento_nome"))).trimmed();
+  if (nome.isEmpty() || TipoFormaPagamento::isCrediarioOuFiado(nome)) return true;
+  return !TipoFormaPagamento::isCartao(nome) && !TipoFormaPagamento::isPrevisaoCartao(nome, nome);
+}
+
+// The sale's open receivables the customer owes, oldest due first.
+DbRows rfAbertasNaConta(DatabaseExecutor& tx, const QString& vendaId) {
+  DbRows out;
+  for (const DbRow& c : tx.rawQuery(QStringLiteral("SELECT id, valor_centavos, forma_pagamento_nome FROM contas_receber "
+                                                   "WHERE venda_id = ? AND status = 'PENDENTE' ORDER BY "
+                                                   "data_vencimento, id"),
+                                    {vendaId}))
+    if (rfNaConta(c)) out << c;
+  return out;
 }
 
 void rfInserirLivroCaixa(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& linha) {
@@ -135,14 +156,30 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
     r.itensElegiveis << i;
   }
 
-  r.totalFiadoPendenteCentavos =
-      tx.firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE venda_id = ? "
-                                      "AND status = 'PENDENTE'"),
-                       {vendaId})
-          .value_or(0);
-  const qint64 pago = std::clamp<qint64>(total - r.totalFiadoPendenteCentavos, 0, total);
+  for (const DbRow& c : rfAbertasNaConta(tx, vendaId))
+    r.totalFiadoPendenteCentavos += rfInteiro(c.value(QStringLiteral("valor_centavos")));
+  // what the customer actually paid: the total less what is still owed on account and less
+  // what earlier returns credited against that debt instead of refunding
+  const qint64 creditadoAntes = std::max<qint64>(devolvido - reembolsado - devido, 0);
+  const qint64 pago = std::clamp<qint64>(total - r.totalFiadoPendenteCentavos - creditadoAntes, 0, total);
   r.saldoElegivelCentavos = std::clamp<qint64>(total - devolvido, 0, total);
   r.saldoReembolsavelCentavos = std::clamp<qint64>(pago - reembolsado - devido, 0, pago);
+  const DbRows pagamentos = tx.rawQuery(
+      QStringLiteral("SELECT forma_pagamento_nome FROM venda_pagamentos WHERE venda_id = ? ORDER BY valor_centavos "
+                     "DESC, id"),
+      {vendaId});
+  // a sale stored without its payments (an old record) is taken as paid in cash
+  r.dinheiroReembolsavelCentavos =
+      pagamentos.isEmpty()
+          ? r.saldoReembolsavelCentavos
+          : std::clamp<qint64>(CaixaSomas::dinheiroDaVenda(tx, vendaId) - reembolsado, 0, r.saldoReembolsavelCentavos);
+  for (const DbRow& p : pagamentos) {
+    const QString nome = rfTexto(p.value(QStringLiteral("forma_pagamento_nome")));
+    if (!TipoFormaPagamento::isDinheiroFisico(nome) && !TipoFormaPagamento::isCrediarioOuFiado(nome)) {
+      r.formaNaoDinheiro = nome;
+      break;
+    }
+  }
   return r;
 }
 
@@ -165,39 +202,68 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           QStringLiteral("Esta venda #%1 já foi integralmente devolvida. Não há saldo elegível para devolução.")
               .arg(n));
 
+    const QString statusVenda =
+        rfTexto(tx.rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ? LIMIT 1"), {devolucao.vendaId})
+                    .value(0)
+                    .value(QStringLiteral("status")));
+    if (statusVenda != QStringLiteral("FINALIZADA"))
+      throw AppException(
+          QStringLiteral("A venda #%1 não está finalizada (situação: %2): não aceita devolução.").arg(n, statusVenda));
+
     const bool total = devolucao.isTotal || devolucao.itens.isEmpty();
-    const QList<ItemDevolucaoModel> linhas = total ? el.itensElegiveis : devolucao.itens;
-    if (!total) {
-      // the same checks whoever builds the lines: no empty or negative quantity, and never
-      // more than what is left of the sale line
+    QList<ItemDevolucaoModel> linhas = total ? el.itensElegiveis : devolucao.itens;
+    // what the returned lines are worth: each sale line's remaining total in proportion to
+    // the quantity returned
+    qint64 valorLinhas = 0;
+    if (total) {
+      for (const ItemDevolucaoModel& l : linhas) valorLinhas += l.totalCentavos;
+    } else {
+      // the same checks whoever builds the lines: a line of this sale, no empty or negative
+      // quantity, never more than what is left of the sale line; product and price are the
+      // sale line's own, whatever the caller wrote
+      QHash<QString, ItemDevolucaoModel> elegiveis;
       QHash<QString, double> restante;
-      for (const ItemDevolucaoModel& e : el.itensElegiveis)
+      for (const ItemDevolucaoModel& e : el.itensElegiveis) {
+        elegiveis.insert(e.vendaItemId.value_or(QString()), e);
         restante.insert(e.vendaItemId.value_or(QString()), e.quantidadeDevolver);
-      for (const ItemDevolucaoModel& l : linhas) {
-        if (!(l.quantidadeDevolver > 0))
+      }
+      for (ItemDevolucaoModel& l : linhas) {
+        const QString chave = l.vendaItemId.value_or(QString());
+        if (!elegiveis.contains(chave))
           throw AppException(
-              QStringLiteral("A quantidade a devolver de \"%1\" deve ser maior que zero.").arg(l.descricaoProduto));
-        const double saldo = restante.value(l.vendaItemId.value_or(QString()), 0.0);
+              QStringLiteral("O item \"%1\" não pertence à venda #%2 ou já foi devolvido por inteiro.")
+                  .arg(l.descricaoProduto, n));
+        const ItemDevolucaoModel& e = elegiveis[chave];
+        if (!(l.quantidadeDevolver > 0) || !std::isfinite(l.quantidadeDevolver))
+          throw AppException(
+              QStringLiteral("A quantidade a devolver de \"%1\" deve ser maior que zero.").arg(e.descricaoProduto));
+        const double saldo = restante.value(chave, 0.0);
         if (l.quantidadeDevolver > saldo + kRfQtdMinima)
           throw AppException(
               QStringLiteral("A quantidade a devolver de \"%1\" (%2) excede o saldo disponível desta venda (%3).")
-                  .arg(l.descricaoProduto, rfQuantidade(l.quantidadeDevolver), rfQuantidade(saldo)));
-        restante[l.vendaItemId.value_or(QString())] = saldo - l.quantidadeDevolver;
+                  .arg(e.descricaoProduto, rfQuantidade(l.quantidadeDevolver), rfQuantidade(saldo)));
+        restante[chave] = saldo - l.quantidadeDevolver;
+        l.produtoId = e.produtoId;
+        l.codigoProduto = e.codigoProduto;
+        l.descricaoProduto = e.descricaoProduto;
+        l.precoUnitarioCentavos = e.precoUnitarioCentavos;
+        l.quantidadeVendida = e.quantidadeVendida;
+        const double fracao = e.quantidadeDevolver > 0 ? std::min(l.quantidadeDevolver / e.quantidadeDevolver, 1.0) : 0;
+        l.totalCentavos = std::llround(static_cast<double>(e.totalCentavos) * fracao);
+        l.descontoCentavos = std::llround(static_cast<double>(e.descontoCentavos) * fracao);
+        valorLinhas += l.totalCentavos;
       }
     }
+    const qint64 teto = std::min(valorLinhas, el.saldoElegivelCentavos);
 
     qint64 valor = devolucao.valorTotalCentavos;
-    if (valor <= 0) {
-      if (total) {
-        valor = el.saldoElegivelCentavos;
-      } else {
-        valor = 0;
-        for (const ItemDevolucaoModel& l : linhas) valor += l.totalCentavos;
-      }
-    }
+    if (valor <= 0) valor = total ? el.saldoElegivelCentavos : teto;
     if (valor > el.saldoElegivelCentavos)
       throw AppException(QStringLiteral("O valor da devolução (R$ %1) excede o saldo elegível restante (R$ %2).")
                              .arg(reais(valor), reais(el.saldoElegivelCentavos)));
+    if (!total && valor > teto)
+      throw AppException(QStringLiteral("O valor da devolução (R$ %1) excede o valor dos itens devolvidos (R$ %2).")
+                             .arg(reais(valor), reais(teto)));
 
     const QString id = devolucao.id.isEmpty() ? UuidUtil::v7() : devolucao.id;
     const DbRow venda = tx.rawQuery(QStringLiteral("SELECT armazem_id, filial_id FROM vendas WHERE id = ? LIMIT 1"),
@@ -234,57 +300,68 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
       MovimentacaoEstoqueRepository::registrar(tx, outbox, mov, agora);
     }
 
-    // receivables of the sale still open
+    // the value is credited once: first against what the customer still owes on account,
+    // the rest given back as the customer paid
+    qint64 creditoReceber = 0;
     if (el.totalFiadoPendenteCentavos > 0) {
-      const DbRows abertas = tx.rawQuery(
-          QStringLiteral("SELECT id, valor_centavos FROM contas_receber WHERE venda_id = ? AND status = 'PENDENTE' "
-                         "ORDER BY data_vencimento, id"),
-          {devolucao.vendaId});
+      const DbRows abertas = rfAbertasNaConta(tx, devolucao.vendaId);
       qint64 resto = valor;
       for (const DbRow& c : abertas) {
         const QString cid = rfTexto(c.value(QStringLiteral("id")));
+        const qint64 v = rfInteiro(c.value(QStringLiteral("valor_centavos")));
         if (total) {
           tx.rawUpdate(
               QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
                              "motivo_cancelamento = ?, deletado_em = ?, atualizado_em = ?, "
                              "version = version + 1 WHERE id = ?"),
               {QStringLiteral("Cancelado por devolução total da Venda #") + n, devolucao.motivo, agora, agora, cid});
+          creditoReceber += v;
         } else {
           if (resto < 1) break;
-          const qint64 v = rfInteiro(c.value(QStringLiteral("valor_centavos")));
           if (resto < v) {
             tx.rawUpdate(
                 QStringLiteral("UPDATE contas_receber SET valor_centavos = ?, observacao = ?, "
                                "atualizado_em = ?, version = version + 1 WHERE id = ?"),
                 {v - resto, QStringLiteral("Abatido R$ %1 por devolução de item").arg(reais(resto)), agora, cid});
+            creditoReceber += resto;
             resto = 0;
           } else {
             tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
                                         "atualizado_em = ?, version = version + 1 WHERE id = ?"),
                          {QStringLiteral("Estornado por devolução parcial da Venda #") + n, agora, cid});
+            creditoReceber += v;
             resto -= v;
           }
         }
         rfEnfileirarLinha(tx, outbox, QStringLiteral("contas_receber"), cid, QStringLiteral("UPDATE"));
       }
+      creditoReceber = std::min(creditoReceber, valor);
     }
 
-    // the refund: out of a cash session now, or owed
-    const qint64 reembolso = std::clamp<qint64>(valor, 0, el.saldoReembolsavelCentavos);
+    // the refund: the cash the customer paid goes back from a cash session now (never more
+    // than the drawer holds), the rest is owed, to be given back as it was paid
+    const qint64 reembolso = std::clamp<qint64>(valor - creditoReceber, 0, el.saldoReembolsavelCentavos);
+    const qint64 emDinheiro = devolverAoCaixa ? std::min(reembolso, el.dinheiroReembolsavelCentavos) : 0;
     qint64 reembolsado = 0;
     qint64 devido = reembolso;
     std::optional<QString> caixaPagador;
     std::optional<QString> livroCaixaId;
-    if (devolverAoCaixa && reembolso > 0) {
+    if (emDinheiro > 0) {
       // a session closed meanwhile is never written into: the newest open one pays instead
       caixaPagador = rfSessaoAberta(tx, caixaId);
       if (caixaPagador) {
+        const qint64 gaveta = CaixaSomas::dinheiroEsperado(tx, *caixaPagador);
+        if (emDinheiro > gaveta)
+          throw AppException(
+              QStringLiteral("O caixa tem R$ %1 em dinheiro, menos que o reembolso de R$ %2. Registre o reembolso "
+                             "como pendente ou faça um suprimento antes.")
+                  .arg(rfReaisVirgula(std::max<qint64>(gaveta, 0)), rfReaisVirgula(emDinheiro)));
         MovimentacaoCaixaModel mov;
         mov.id = UuidUtil::v7();
         mov.caixaId = *caixaPagador;
         mov.usuarioId = devolucao.usuarioId;
         mov.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
-        mov.valorCentavos = reembolso;
+        mov.valorCentavos = emDinheiro;
         mov.descricao = QStringLiteral("DEVOLUÇÃO DE VENDA — SAÍDA (Venda #%1)").arg(n);
         mov.motivo = devolucao.motivo;
         mov.referenciaTipo = QStringLiteral("DEVOLUCAO");
@@ -300,21 +377,25 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
                              {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
                              {QStringLiteral("descricao"), QStringLiteral("Devolução de Venda #") + n},
                              {QStringLiteral("documento_numero"), n},
-                             {QStringLiteral("valor_centavos"), reembolso},
+                             {QStringLiteral("valor_centavos"), emDinheiro},
                              {QStringLiteral("origem"), QStringLiteral("DEVOLUCAO_VENDA")},
                              {QStringLiteral("origem_id"), id},
-                             {QStringLiteral("forma_pagamento_nome"), devolucao.formaReembolso},
+                             {QStringLiteral("forma_pagamento_nome"), QStringLiteral("DINHEIRO")},
                              {QStringLiteral("usuario_nome"),
                               rfVazio(devolucao.usuarioNome) ? QStringLiteral("Operador") : *devolucao.usuarioNome},
                              {QStringLiteral("observacao"), devolucao.motivo},
                              {QStringLiteral("criado_em"), agora}});
-        reembolsado = reembolso;
-        devido = 0;
+        reembolsado = emDinheiro;
+        devido = reembolso - emDinheiro;
       }
     }
     const QString status = reembolsado > 0 && devido == 0 ? QStringLiteral("CONCLUIDO") : QStringLiteral("PENDENTE");
 
     std::optional<QString> contaPagarId;
+    // owed beyond the cash paid: given back by the method the customer paid with
+    const QString formaDevida = devido > el.dinheiroReembolsavelCentavos - reembolsado && !el.formaNaoDinheiro.isEmpty()
+                                    ? el.formaNaoDinheiro
+                                    : devolucao.formaReembolso;
     if (devido >= 1) {
       contaPagarId = UuidUtil::v7();
       const QVariantMap conta{
@@ -329,7 +410,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           {QStringLiteral("data_emissao"), agora},
           {QStringLiteral("data_vencimento"), agora},
           {QStringLiteral("status"), QStringLiteral("PENDENTE")},
-          {QStringLiteral("forma_pagamento_nome"), devolucao.formaReembolso},
+          {QStringLiteral("forma_pagamento_nome"), formaDevida},
           {QStringLiteral("observacao"),
            QStringLiteral("Obrigação de reembolso gerada pela devolução. Aguardando saída em caixa aberto.")},
           {QStringLiteral("usuario_id"), devolucao.usuarioId ? QVariant(*devolucao.usuarioId) : QVariant()},
@@ -459,6 +540,10 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
       throw AppException(
           QStringLiteral("O período de caixa selecionado não está aberto. Abra uma nova sessão de caixa "
                          "para realizar o pagamento do reembolso."));
+    const qint64 gaveta = CaixaSomas::dinheiroEsperado(tx, caixaId);
+    if (valorCentavos > gaveta)
+      throw AppException(QStringLiteral("O caixa tem R$ %1 em dinheiro, menos que o reembolso de R$ %2.")
+                             .arg(rfReaisVirgula(std::max<qint64>(gaveta, 0)), rfReaisVirgula(valorCentavos)));
 
     const qint64 restante = dev.valorPendenteCentavos - valorCentavos;
     const QString livroId = UuidUtil::v7();

@@ -15,9 +15,11 @@ class OutboxPort;
 // What of a sale may still be returned, read inside the caller's transaction.
 struct ResumoElegibilidadeReversao {
   QString numeroVenda;
-  qint64 totalFiadoPendenteCentavos = 0;  // the sale's receivables still PENDENTE
+  qint64 totalFiadoPendenteCentavos = 0;  // the sale's on-account receivables still PENDENTE
   qint64 saldoElegivelCentavos = 0;       // sale total less every earlier return
   qint64 saldoReembolsavelCentavos = 0;   // paid by the customer, neither refunded nor owed yet
+  qint64 dinheiroReembolsavelCentavos = 0;  // of it, paid in cash and not refunded yet
+  QString formaNaoDinheiro;                 // the method of the largest payment neither cash nor on account
   std::optional<QString> caixaOrigemId;
   QList<ItemDevolucaoModel> itensElegiveis;  // one per sale line with a quantity left
 };

@@ -18,6 +18,8 @@ using PagamentoJson::s;
 namespace {
 
 const QString kMpProvedor = QStringLiteral("MERCADO_PAGO");
+// An open attempt younger than this may be another till's charge at the machine right now.
+constexpr qint64 kMpIdadeMinimaLimpezaSegundos = 3 * 60;
 
 bool mpLegado(const QString& id) { return !id.startsWith(QLatin1String("ORD")) && id.contains(QLatin1Char('-')); }
 
@@ -301,12 +303,15 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
   Log::info(QStringLiteral("[MercadoPagoService] Terminal ocupado (409). Limpando ordens pendentes anteriores..."));
   try {
     const PagamentoTransacaoRepository repo(ctx_.banco(), &ctx_.fila());
-    // only this machine's own attempts still open: never another machine's charge, nor a
-    // finished one
+    // only this machine's own attempts still open and stale: never another machine's charge,
+    // a finished one, nor one a till started moments ago (it may be at the machine now)
+    const QDateTime limite = ctx_.agora().addSecs(-kMpIdadeMinimaLimpezaSegundos);
     int limpas = 0;
     for (const PagamentoTransacaoModel& velha : repo.getTransacoesPendentesTerminal(terminal.id)) {
       if (limpas >= 5) break;
       if (velha.id == atual.id || velha.provider != PaymentProviderType::MERCADO_PAGO) continue;
+      const QDateTime ultima = velha.atualizadoEm && velha.atualizadoEm->isValid() ? *velha.atualizadoEm : velha.criadoEm;
+      if (!ultima.isValid() || ultima.toUTC() > limite) continue;
       if (!velha.providerOrderId || velha.providerOrderId->isEmpty()) continue;
       ++limpas;
       const QString id = *velha.providerOrderId;
@@ -343,8 +348,14 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
     repo.registrarEvento(
         atual.id, QStringLiteral("REENVIO_APOS_LIMPEZA"),
         QStringLiteral("Maquininha ocupada (409): ordem reenviada com a chave de idempotência %1.").arg(chave));
+    // the new key everywhere the order names one
+    QByteArray corpoNovo = corpo;
+    if (auto json = PagamentoJson::decodificar(corpo)) {
+      (*json)["external_reference"] = s(referenciaExterna(atual.saleId, chave));
+      corpoNovo = PagamentoJson::codificar(*json);
+    }
     const auto r = PagamentoHttp::enviar(ctx_, "POST", url(QStringLiteral("/v1/orders")), cabecalhos(integracao, chave),
-                                         corpo, 45);
+                                         corpoNovo, 45);
     if (r.respondeu())
       Log::info(QStringLiteral("[MercadoPagoService] Reenvio após limpeza: HTTP %1 | body: ").arg(r.status) +
                 r.texto());

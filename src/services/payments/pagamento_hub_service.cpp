@@ -107,12 +107,6 @@ std::optional<PagamentoIntegracaoModel> PagamentoHubService::integracao(const QS
   return PagamentoIntegracaoRepository(deps_.contexto.database, &deps_.contexto.fila()).getByProvider(empresaId, p);
 }
 
-void PagamentoHubService::atualizarConfirmacaoTef(const QString& id, const QString& estado) const {
-  deps_.contexto.banco()->rawUpdate(
-      QStringLiteral("UPDATE payment_transactions SET tef_status_confirmacao = ?, atualizado_em = ? WHERE id = ?"),
-      {estado, DateFormatter::toIsoString(deps_.contexto.agora()), id});
-}
-
 QString PagamentoHubService::valorPonto(qint64 centavos) {
   const QString sinal = centavos < 0 ? QStringLiteral("-") : QString();
   const qint64 a = centavos < 0 ? -centavos : centavos;
@@ -195,11 +189,11 @@ bool PagamentoHubService::confirmarTransacao(const PagamentoTransacaoModel& t) {
   if (!cfg) return false;
   const bool ok =
       deps_.confirmarTef ? deps_.confirmarTef(*cfg, t) : TefPagamentoService::instance().confirmarTransacao(*cfg, t);
-  if (ok) {
-    atualizarConfirmacaoTef(t.id, QStringLiteral("CONFIRMADO"));
-    transacoes().registrarEvento(t.id, QStringLiteral("TEF_CONFIRMADO"),
-                                 QStringLiteral("Transação TEF confirmada formalmente após fechamento da venda."));
-  }
+  if (ok)
+    transacoes().atualizarConfirmacaoTef(
+        t.id, QStringLiteral("CONFIRMADO"),
+        {QStringLiteral("TEF_CONFIRMADO"),
+         QStringLiteral("Transação TEF confirmada formalmente após fechamento da venda.")});
   return ok;
 }
 
@@ -209,14 +203,13 @@ bool PagamentoHubService::desfazerTransacao(const PagamentoTransacaoModel& t) {
   if (!cfg) return false;
   const bool ok =
       deps_.desfazerTef ? deps_.desfazerTef(*cfg, t) : TefPagamentoService::instance().desfazerTransacao(*cfg, t);
-  if (ok) {
-    PagamentoTransacaoRepository repo = transacoes();
-    repo.updateStatus(t.id, EstadoHub::CANCELED,
-                      {.errorMessage = QStringLiteral("Desfazimento efetuado pelo operador/sistema.")});
-    atualizarConfirmacaoTef(t.id, QStringLiteral("DESFEITO"));
-    repo.registrarEvento(t.id, QStringLiteral("TEF_DESFEITO"),
-                         QStringLiteral("Desfazimento oficial executado junto ao TEF."));
-  }
+  if (ok)
+    transacoes().updateStatus(t.id, EstadoHub::CANCELED,
+                              {.errorMessage = QStringLiteral("Desfazimento efetuado pelo operador/sistema."),
+                               .tefStatusConfirmacao = QStringLiteral("DESFEITO")},
+                              PagamentoTransacaoRepository::Evento{
+                                  QStringLiteral("TEF_DESFEITO"),
+                                  QStringLiteral("Desfazimento oficial executado junto ao TEF.")});
   return ok;
 }
 
@@ -250,20 +243,23 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
                            QStringLiteral(". Motivo: ") + motivo.value_or(QStringLiteral("Cancelamento de venda")));
   const PagamentoTransacaoModel r = provedor(t.provider).estornarTransacao(std::nullopt, *cfg, motivo, t);
   if (r.status != t.status) {
-    repo.updateStatus(t.id, r.status, {.rawResponseJson = r.rawResponseJson, .errorMessage = r.errorMessage});
+    PagamentoTransacaoRepository::Evento evento;
     if (r.status == EstadoHub::REFUNDED)
-      repo.registrarEvento(t.id, QStringLiteral("ESTORNO_CONFIRMADO"),
-                           QStringLiteral("Estorno total confirmado pela adquirente ") + nome + QLatin1Char('.'));
+      evento = {QStringLiteral("ESTORNO_CONFIRMADO"),
+                QStringLiteral("Estorno total confirmado pela adquirente ") + nome + QLatin1Char('.')};
     else if (r.status == EstadoHub::PARTIALLY_REFUNDED)
-      repo.registrarEvento(t.id, QStringLiteral("ESTORNO_PARCIAL_CONFIRMADO"),
-                           QStringLiteral("Estorno parcial confirmado pela adquirente ") + nome + QLatin1Char('.'));
+      evento = {QStringLiteral("ESTORNO_PARCIAL_CONFIRMADO"),
+                QStringLiteral("Estorno parcial confirmado pela adquirente ") + nome + QLatin1Char('.')};
     else
-      repo.registrarEvento(t.id, QStringLiteral("ESTORNO_INCERTO"),
-                           QStringLiteral("Solicitação de estorno resultou em status incerto: ") +
-                               hubNomeStatus(r.status) + QStringLiteral(". Necessária reconciliação."));
-    // a TEF cancellation also ends the pending confirmation
+      evento = {QStringLiteral("ESTORNO_INCERTO"), QStringLiteral("Solicitação de estorno resultou em status incerto: ") +
+                                                       hubNomeStatus(r.status) +
+                                                       QStringLiteral(". Necessária reconciliação.")};
+    // a TEF cancellation also ends the pending confirmation, in the status's own write
+    PagamentoTransacaoRepository::DadosStatus dados{.rawResponseJson = r.rawResponseJson,
+                                                    .errorMessage = r.errorMessage};
     if (r.tefStatusConfirmacao && r.tefStatusConfirmacao != t.tefStatusConfirmacao)
-      atualizarConfirmacaoTef(t.id, *r.tefStatusConfirmacao);
+      dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
+    repo.updateStatus(t.id, r.status, dados, evento);
   }
   return r;
 }

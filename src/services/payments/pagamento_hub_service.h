@@ -149,7 +149,6 @@ class PagamentoHubService {
   PagamentoProvedorInterface& provedor(PaymentProviderType p);
   PagamentoAcompanhamentoService& acompanhamento();
   std::optional<PagamentoIntegracaoModel> integracao(const QString& empresaId, PaymentProviderType p) const;
-  void atualizarConfirmacaoTef(const QString& id, const QString& estado) const;
   QList<PagamentoTerminalModel> obterOuAutoSincronizarTerminais(bool autoSincronizar);
   QMap<PaymentProviderType, PagamentoIntegracaoModel> obterIntegracoesAtivas() const;
   std::optional<PaymentProviderType> obterProvedorPadraoParaForma(const QString& tipoForma) const;

@@ -29,7 +29,11 @@ QString DatabaseConnection::notConnectedMessage() const {
 
 DatabaseExecutor& DatabaseConnection::executor() { return *direct_; }
 
-void DatabaseConnection::forgetSchema() { keyCache_.clear(); }
+void DatabaseConnection::forgetSchema() {
+  keyCache_.clear();
+  colunasCache_.clear();
+  tabelasVistas_.clear();
+}
 
 void DatabaseConnection::runControl(const QString& sql) { runEngine(sql, {}, Kind::Control); }
 
@@ -41,6 +45,13 @@ const QRegularExpression& pragmaRe() {
 const QRegularExpression& tableInfoRe() {
   static const QRegularExpression re(
       QStringLiteral(R"(^\s*PRAGMA\s+table_info\s*\(\s*['"`\[]?([^'"`\]\)\s]+)['"`\]]?\s*\)\s*;?\s*$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+// The executor's question whether a table exists.
+const QRegularExpression& existeTabelaRe() {
+  static const QRegularExpression re(
+      QStringLiteral(R"(^\s*SELECT\s+COUNT\(\*\)\s+FROM\s+sqlite_master\s+WHERE\s+type\s*=\s*'table'\s+AND\s+name\s*=\s*\?\s*$)"),
       QRegularExpression::CaseInsensitiveOption);
   return re;
 }
@@ -59,18 +70,29 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
     // PRAGMAs mean nothing to a server; table_info is answered from the catalogue
     const auto m = tableInfoRe().match(sql);
     if (!m.hasMatch() || kind != Kind::Query) return {};
+    const QString tabela = m.captured(1).toLower();
+    if (auto it = colunasCache_.constFind(tabela); it != colunasCache_.cend()) return Result{*it};
     const DialectQuery info = d.getTableInfoQuery(m.captured(1));
     Result r = runEngine(d.translateSql(info.sql), d.formatArguments(info.args), Kind::Query);
     for (DbRow& row : r.rows) row = d.normalizeRow(row);
+    // a table without columns does not exist yet: asked again next time
+    if (!r.rows.isEmpty()) colunasCache_.insert(tabela, r.rows);
     return r;
   }
+  const bool perguntaTabela = type_ != DatabaseType::sqlite && kind == Kind::Query && args.size() == 1 &&
+                              existeTabelaRe().match(sql).hasMatch();
+  if (perguntaTabela && tabelasVistas_.contains(args.first().toString().toLower()))
+    return Result{DbRows{DbRow{{QStringLiteral("COUNT(*)"), QVariant(qlonglong(1))}}}};
   if (!nativeReplace() && type_ != DatabaseType::sqlite) {
     if (auto st = SqlText::parseInsert(sql); st && st->orAction == QLatin1String("REPLACE"))
       return runReplace(*st, args);
   }
-  if (ddlRe().match(sql).hasMatch()) keyCache_.clear();
+  if (ddlRe().match(sql).hasMatch()) forgetSchema();
   Result r = runEngine(d.translateSql(sql), d.formatArguments(args), kind);
   for (DbRow& row : r.rows) row = d.normalizeRow(row);
+  // only a table seen to exist is remembered: one created later is asked about again
+  if (perguntaTabela && !r.rows.isEmpty() && !r.rows.first().isEmpty() && r.rows.first().first().toLongLong() > 0)
+    tabelasVistas_.insert(args.first().toString().toLower());
   return r;
 }
 

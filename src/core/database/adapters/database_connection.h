@@ -6,6 +6,7 @@
 #include "core/database/models/database_configuration.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -87,5 +88,10 @@ class DatabaseConnection {
   int txDepth_ = 0;
   int savepointSeq_ = 0;
   QHash<QString, QList<QStringList>> keyCache_;
+  // What the catalogue answered for a table's columns, and the tables seen to exist: a sale
+  // asks both several times, and a server's catalogue is slow to ask (MariaDB above all).
+  // A change of structure made through this connection forgets them.
+  QHash<QString, DbRows> colunasCache_;
+  QSet<QString> tabelasVistas_;
   std::unique_ptr<DatabaseTransaction> direct_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/utils/log.h"
 
 namespace DatabaseMigrations {
 
@@ -258,6 +259,18 @@ void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db) {
                           "CREATE INDEX IF NOT EXISTS idx_payment_tx_sale ON payment_transactions(sale_id)",
                           "CREATE INDEX IF NOT EXISTS idx_payment_tx_status ON payment_transactions(status)"})
     db.execute(QString::fromLatin1(sql));
+  // one row per charge of a provider: an approval stored twice would pay two sales. An empty
+  // id is no id; a file that already holds a charge twice keeps working without the key (the
+  // repository refuses a new duplicate all the same).
+  db.execute(QStringLiteral(
+      "UPDATE payment_transactions SET provider_transaction_id = NULL WHERE provider_transaction_id = ''"));
+  try {
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_payment_tx_provedor_transacao ON "
+                              "payment_transactions(provider, provider_transaction_id)"));
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[Migração] Chave única de transação por provedor não criada: ") +
+              QString::fromUtf8(e.what()));
+  }
   garantirTabelasPagamentos(db);
 }
 

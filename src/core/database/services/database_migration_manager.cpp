@@ -66,7 +66,7 @@ QString DatabaseMigrationManager::migrationTableSql(DatabaseType type) {
     case DatabaseType::mysql:
       return QStringLiteral(
           "CREATE TABLE IF NOT EXISTS _schema_migrations (version INT PRIMARY KEY, description VARCHAR(255) NOT NULL, "
-          "applied_at VARCHAR(64) NOT NULL, checksum VARCHAR(64)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+          "applied_at VARCHAR(64) NOT NULL, checksum VARCHAR(64)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
     case DatabaseType::sqlServer:
       return QStringLiteral(
           "IF NOT EXISTS (SELECT * FROM sys.tables WHERE name = '_schema_migrations') CREATE TABLE _schema_migrations "

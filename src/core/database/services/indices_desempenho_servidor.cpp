@@ -9,11 +9,16 @@ struct Indice {
   const char* nome;
   const char* tabela;
   const char* colunas;
+  bool unico = false;
+  const char* antes = nullptr;  // run first: what the key must not meet
 };
 
 constexpr Indice kIndices[] = {
     {"idx_vendas_status_total", "vendas", "status, deletado_em, total_centavos"},
     {"idx_outbox_status_criado", "sync_outbox", "status, created_at"},
+    // one row per charge of a provider: an approval stored twice would pay two sales
+    {"idx_payment_tx_provedor_transacao", "payment_transactions", "provider, provider_transaction_id", true,
+     "UPDATE payment_transactions SET provider_transaction_id = NULL WHERE provider_transaction_id = ''"},
 };
 
 bool existe(DatabaseConnection& c, const QString& tabela, const QString& nome) {
@@ -40,7 +45,9 @@ void garantir(DatabaseConnection& c) {
     const QString tabela = QString::fromLatin1(i.tabela);
     try {
       if (existe(c, tabela, nome)) continue;
-      c.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(nome, tabela, QString::fromLatin1(i.colunas)));
+      if (i.antes) c.execute(QString::fromLatin1(i.antes));
+      c.execute(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                    .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), nome, tabela, QString::fromLatin1(i.colunas)));
       databaseLog(tag + QStringLiteral("Índice %1 criado.").arg(nome));
     } catch (const std::exception& e) {
       databaseLog(tag + QStringLiteral("Aviso: índice %1 não criado: %2").arg(nome, QString::fromUtf8(e.what())));

@@ -105,8 +105,9 @@ QString tipoExternoOuMapeado(const DatabaseDialect& d, const QString& tipo) {
 QString sqlAdicionarColuna(const DatabaseDialect& d, const QString& tabela, const ColunaEsquema& c) {
   const QString t = d.quoteIdentifier(tabela);
   const QString col = d.quoteIdentifier(c.nome);
-  QString sql = ehSqlServer(d) ? QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(t, col, tipoColuna(d, c))
-                               : QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t, col, tipoColuna(d, c));
+  const QString tipo = tipoColuna(d, c, c.chave);
+  QString sql = ehSqlServer(d) ? QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(t, col, tipo)
+                               : QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t, col, tipo);
   const auto padrao = SchemaParitySync::padraoPortavel(c.padrao);
   if (padrao && !(ehMysql(d) && SchemaParitySync::familiaReferencia(c.tipo) == QLatin1String("texto")))
     sql += QStringLiteral(" DEFAULT ") + *padrao;
@@ -260,6 +261,71 @@ void alinharTipo(DatabaseConnection& conn, const DatabaseDialect& d, const QStri
                         QStringLiteral(" no app");
 }
 
+// A text key the server keeps unbounded (the program's first server schemas made every text
+// LONGTEXT) becomes VARCHAR(191), which MariaDB indexes whole, with its nullability and default.
+void limitarChaveMysql(DatabaseConnection& conn, const DatabaseDialect& d, const QString& tabela,
+                       const ColunaEsquema& s, RelatorioParidade& rel) {
+  const QString nome = tabela + QLatin1Char('.') + s.nome;
+  try {
+    const DbRows info = conn.rawQuery(
+        QStringLiteral("SELECT DATA_TYPE AS t, IS_NULLABLE AS n, COLUMN_DEFAULT AS p FROM information_schema.COLUMNS "
+                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = ?"),
+        {tabela, s.nome});
+    if (info.isEmpty()) return;
+    const QString tipo = textoDe(campoCatalogo(info.first(), QStringLiteral("t"))).toLower();
+    if (!tipo.endsWith(QLatin1String("text"))) return;
+    const QString t = d.quoteIdentifier(tabela);
+    const QString col = d.quoteIdentifier(s.nome);
+    const DbRows longos =
+        conn.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE CHAR_LENGTH(%2) > 191").arg(t, col));
+    if (longos.isEmpty() || textoDe(campoCatalogo(longos.first(), QStringLiteral("n"))).toLongLong() > 0) {
+      rel.pendencias << nome + QStringLiteral(": valores com mais de 191 caracteres impedem limitar a chave");
+      return;
+    }
+    const bool notNull = textoDe(campoCatalogo(info.first(), QStringLiteral("n"))).toUpper() == QLatin1String("NO");
+    QString sql = QStringLiteral("ALTER TABLE %1 MODIFY COLUMN %2 VARCHAR(191) %3")
+                      .arg(t, col, notNull ? QStringLiteral("NOT NULL") : QStringLiteral("NULL"));
+    const QString padrao = textoDe(campoCatalogo(info.first(), QStringLiteral("p")));
+    if (!padrao.isEmpty() && padrao.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0)
+      sql += QStringLiteral(" DEFAULT ") + padraoRestaurado(padrao);
+    executar(conn, sql, rel, [&] { rel.tiposAjustados << nome + QStringLiteral(": ") + tipo + " -> VARCHAR(191)"; });
+  } catch (const std::exception& e) {
+    rel.pendencias << nome + QStringLiteral(" -> ") + erroParidade(e);
+  }
+}
+
+// One collation for every table and column, the one the program creates the database with: two
+// (the server's default for utf8mb4 and the database's) make every comparison across them fail.
+void uniformizarCollationMysql(DatabaseConnection& conn, const DatabaseDialect& d, RelatorioParidade& rel) {
+  const QString alvo = QStringLiteral("utf8mb4_unicode_ci");
+  try {
+    conn.execute(QStringLiteral("ALTER DATABASE CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"));
+  } catch (const std::exception& e) {
+    rel.pendencias << QStringLiteral("collation do banco -> ") + erroParidade(e);
+  }
+  DbRows tabelas;
+  try {
+    tabelas = conn.rawQuery(
+        QStringLiteral("SELECT DISTINCT t.TABLE_NAME AS name FROM information_schema.TABLES t LEFT JOIN "
+                       "information_schema.COLUMNS c ON c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME "
+                       "AND c.COLLATION_NAME IS NOT NULL AND c.COLLATION_NAME <> ? WHERE t.TABLE_SCHEMA = DATABASE() "
+                       "AND t.TABLE_TYPE = 'BASE TABLE' AND (t.TABLE_COLLATION <> ? OR c.COLUMN_NAME IS NOT NULL) "
+                       "ORDER BY name"),
+        {alvo, alvo});
+  } catch (const std::exception& e) {
+    rel.pendencias << QStringLiteral("collation -> ") + erroParidade(e);
+    return;
+  }
+  for (const DbRow& row : tabelas) {
+    const QString tabela = textoDe(campoCatalogo(row, QStringLiteral("name")));
+    if (tabela.isEmpty()) continue;
+    executar(conn,
+             QStringLiteral("ALTER TABLE %1 CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
+                 .arg(d.quoteIdentifier(tabela)),
+             rel, [&] { rel.tiposAjustados << tabela + QStringLiteral(": collation -> ") + alvo; });
+  }
+}
+
 void garantirTabelaControle(DatabaseConnection& conn, const DatabaseDialect& d) {
   for (const DbRow& row : conn.rawQuery(d.getListTablesQuery())) {
     if (textoDe(campoCatalogo(row, QStringLiteral("name"))) == kTabelaControle) return;
@@ -279,6 +345,26 @@ bool jaAplicado(DatabaseConnection& conn) {
   bool ok = false;
   const qint64 n = textoDe(campoCatalogo(rows.first(), QStringLiteral("n"))).toLongLong(&ok);
   return ok && n > 0;
+}
+
+// The text columns a server must bound to index them: those of a unique or several-column
+// index, and those of any index that the local schema declares bounded (VARCHAR).
+QSet<QString> colunasChave(Database& db, const QString& tabela, const QList<ColunaEsquema>& colunas) {
+  QHash<QString, QString> tipos;
+  for (const ColunaEsquema& c : colunas) tipos.insert(c.nome.toLower(), c.tipo.toUpper());
+  QSet<QString> out;
+  for (const DbRow& ix : db.rawQuery(QStringLiteral("PRAGMA index_list(\"%1\")").arg(tabela))) {
+    const QString indice = ix.value(QStringLiteral("name")).toString();
+    const bool unico = ix.value(QStringLiteral("unique")).toInt() == 1;
+    const DbRows membros = db.rawQuery(QStringLiteral("PRAGMA index_info(\"%1\")").arg(indice));
+    for (const DbRow& m : membros) {
+      const QString nome = m.value(QStringLiteral("name")).toString().toLower();
+      if (nome.isEmpty() || SchemaParitySync::familiaReferencia(tipos.value(nome)) != QLatin1String("texto"))
+        continue;
+      if (unico || membros.size() > 1 || tipos.value(nome).contains(QLatin1String("CHAR"))) out.insert(nome);
+    }
+  }
+  return out;
 }
 
 EsquemaReferencia lerReferencia() {
@@ -305,6 +391,8 @@ EsquemaReferencia lerReferencia() {
         c.pk = info.value(QStringLiteral("pk")).toInt() > 0;
         colunas.append(c);
       }
+      const QSet<QString> chaves = colunasChave(*db, tabela, colunas);
+      for (ColunaEsquema& c : colunas) c.chave = chaves.contains(c.nome.toLower());
       out.append({tabela, colunas});
     }
   } catch (...) {
@@ -352,7 +440,7 @@ QString RelatorioParidade::toString() const {
 // guards: a change of the rules, or a table or column a guard gained, runs the pass once more on
 // servers already aligned by this program version.
 QString SchemaParitySync::versaoPrograma() {
-  return QStringLiteral("2.6.68+192 r2 e%1").arg(DatabaseMigrations::kStructureRevision);
+  return QStringLiteral("2.6.68+192 r3 e%1").arg(DatabaseMigrations::kStructureRevision);
 }
 
 std::optional<QString> SchemaParitySync::padraoPortavel(const std::optional<QString>& padrao) {
@@ -411,7 +499,7 @@ QString SchemaParitySync::sqlCriarTabela(const DatabaseDialect& d, const QString
                                             : QStringLiteral(" BIGSERIAL PRIMARY KEY"));
       continue;
     }
-    QString e = nome + QLatin1Char(' ') + tipoColuna(d, c, c.pk);
+    QString e = nome + QLatin1Char(' ') + tipoColuna(d, c, c.pk || c.chave);
     const auto padrao = padraoPortavel(c.padrao);
     if (padrao && !(ehMysql(d) && familiaReferencia(c.tipo) == QLatin1String("texto")))
       e += QStringLiteral(" DEFAULT ") + *padrao;
@@ -483,6 +571,7 @@ RelatorioParidade SchemaParitySync::alinhar(DatabaseConnection& conn, const Data
       // statements name the server's column as it is spelt there: a quoted name is exact on PostgreSQL
       const ColunaEsquema s = servidor.ordem.at(*it);
       alinharTipo(conn, d, tabela, r, s, rel);
+      if (ehMysql(d) && r.chave && !r.pk && !s.pk) limitarChaveMysql(conn, d, tabela, s, rel);
       // a key column of the server keeps its NOT NULL as well: no engine lets it go
       if (!s.notNull || r.pk || s.pk) continue;
       const QString nome = tabela + QLatin1Char('.') + r.nome;
@@ -511,6 +600,7 @@ RelatorioParidade SchemaParitySync::alinhar(DatabaseConnection& conn, const Data
       executar(conn, sqlRemoverNotNull(d, tabela, s), rel, [&] { rel.notNullRemovidos << nome; });
     }
   }
+  if (ehMysql(d)) uniformizarCollationMysql(conn, d, rel);
   return rel;
 }
 

@@ -16,6 +16,9 @@ struct ColunaEsquema {
   bool notNull = false;
   std::optional<QString> padrao;
   bool pk = false;
+  // Part of a unique or several-column index, or of an index on a bounded text (VARCHAR):
+  // a text key, which MariaDB can index only with a bounded length.
+  bool chave = false;
 
   QJsonObject toJson() const;
 };

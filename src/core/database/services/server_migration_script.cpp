@@ -108,7 +108,7 @@ QString createTableStatement(const QString& table, const QStringList& definition
   const QString columns = definitions.join(QStringLiteral(", "));
   switch (type) {
     case DatabaseType::mysql:
-      return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;")
+      return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;")
           .arg(table, columns);
     case DatabaseType::sqlServer:
       return QStringLiteral("IF NOT EXISTS (SELECT * FROM sys.tables WHERE name = '%1') CREATE TABLE [%1] (%2);")

@@ -1,0 +1,524 @@
+// The money of a sale from end to end on every engine, on databases the program itself built
+// (a copy of the local file; server databases made by the program's server migrations): sale,
+// returns, cancellation and the session's closing, for each way of paying. After every step
+// the stock, the drawer's expected cash (stored and recomputed), the open receivables and the
+// refunds equal figures worked out by hand.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "core/app_exception.h"
+#include "core/database/caixa_somas.h"
+#include "core/database/database_helper.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/cancelamento_venda_repository.h"
+#include "repositories/outbox_port.h"
+#include "repositories/pagamento_transacao_repository.h"
+#include "repositories/venda_repository.h"
+#include "scratch_databases.h"
+#include "services/cancelamento/cancelamento_portas.h"
+#include "services/cancelamento/cancellation_orchestrator.h"
+#include "services/devolucoes/reversao_financeira_service.h"
+#include "support/banco_modelo.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorDinheiro {
+  std::string nome;
+  DatabaseType tipo;
+};
+
+void PrintTo(const MotorDinheiro& m, std::ostream* os) { *os << m.nome; }
+
+// The card machine and the tax authority answer yes; no sale here has either.
+class PagamentosAceitos : public EstornoPagamentoPort {
+ public:
+  PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t, const std::optional<QString>&) override {
+    PagamentoTransacaoModel r = t;
+    r.status = PaymentTransactionStatus::REFUNDED;
+    return r;
+  }
+  bool cancelarTransacao(const PagamentoTransacaoModel&) override { return true; }
+};
+class FiscalAceito : public CancelamentoFiscalPort {
+ public:
+  ResultadoCancelamentoFiscal cancelarDocumento(const PedidoCancelamentoFiscal&) override {
+    return {true, QStringLiteral("135"), QStringLiteral("ok"), QStringLiteral("1"), QString()};
+  }
+};
+
+constexpr qint64 kAbertura = 10000;  // the session opens with R$ 100,00
+constexpr double kEstoqueInicial = 20;
+constexpr qint64 kPreco = 1000;  // R$ 10,00 a unit
+
+// The figures after a step, worked out by hand.
+struct Figuras {
+  double estoque;
+  qint64 esperado;       // the drawer's expected cash
+  qint64 receber;        // the sale's receivables still open (on account and card forecasts)
+  qint64 saidaDinheiro;  // refunds and reversals paid from the drawer so far
+  qint64 devido;         // refunds owed to the customer (payables open)
+};
+
+struct CasoDinheiro {
+  const char* nome;
+  double unidades;
+  QList<QPair<const char*, qint64>> pagamentos;  // method name, value
+  QList<double> devolucoes;                      // units of each return, in order (0: all that is left)
+  QList<Figuras> depois;                         // after the sale, each return, the cancellation
+  bool outrasFormasEmDinheiro = false;           // the operator gives card or PIX back from the drawer
+};
+
+// Method names and kinds, as the counter registers them.
+const QList<QPair<const char*, const char*>> kFormas = {
+    {"Dinheiro", "DINHEIRO"}, {"Cartão de Crédito", "CARTAO_CREDITO"}, {"PIX", "PIX"}, {"Fiado", "FIADO"}};
+
+const QList<CasoDinheiro> kCasos = {
+    // 5 sold, 2 returned (20,00 back in cash), then the rest cancelled: 50,00 out in all
+    {"dinheiro",
+     5,
+     {{"Dinheiro", 5000}},
+     {2},
+     {{15, 15000, 0, 0, 0}, {17, 13000, 0, 2000, 0}, {20, 10000, 0, 5000, 0}}},
+    // half cash, half on account: a return of 30,00 lowers the debt and pays nothing; the
+    // cancellation gives back the cash paid and drops what is still owed
+    {"dinheiro_e_fiado",
+     10,
+     {{"Dinheiro", 5000}, {"Fiado", 5000}},
+     {3},
+     {{10, 15000, 5000, 0, 0}, {13, 15000, 2000, 0, 0}, {20, 10000, 0, 5000, 0}}},
+    // wholly on account, three returns of 10,00: the debt falls to 30,00, no cash moves
+    {"fiado_tres_devolucoes",
+     6,
+     {{"Fiado", 6000}},
+     {1, 1, 1},
+     {{14, 10000, 6000, 0, 0},
+      {15, 10000, 5000, 0, 0},
+      {16, 10000, 4000, 0, 0},
+      {17, 10000, 3000, 0, 0},
+      {20, 10000, 0, 0, 0}}},
+    // a card without integration: the return is owed by card; the cancellation gives the
+    // rest back by the machine's own reversal, or from the drawer when the operator says so,
+    // and drops the card forecast either way
+    {"cartao_sem_integracao",
+     5,
+     {{"Cartão de Crédito", 5000}},
+     {2},
+     {{15, 10000, 5000, 0, 0}, {17, 10000, 5000, 0, 2000}, {20, 10000, 0, 0, 2000}}},
+    {"cartao_devolvido_pela_gaveta",
+     5,
+     {{"Cartão de Crédito", 5000}},
+     {2},
+     {{15, 10000, 5000, 0, 0}, {17, 10000, 5000, 0, 2000}, {20, 7000, 0, 3000, 2000}},
+     true},
+    // PIX is no receivable: the money is in the account already
+    {"pix", 5, {{"PIX", 5000}}, {1}, {{15, 10000, 0, 0, 0}, {16, 10000, 0, 0, 1000}, {20, 10000, 0, 0, 1000}}},
+    // cash first: the return's 20,00 come from the 30,00 paid in cash
+    {"dinheiro_e_cartao",
+     5,
+     {{"Dinheiro", 3000}, {"Cartão de Crédito", 2000}},
+     {2},
+     {{15, 13000, 2000, 0, 0}, {17, 11000, 2000, 2000, 0}, {20, 10000, 0, 3000, 0}}},
+    // no cancellation: every unit returned one by one, the sale ends cancelled by the returns
+    {"dinheiro_devolvida_inteira",
+     3,
+     {{"Dinheiro", 3000}},
+     {1, 0},
+     {{17, 13000, 0, 0, 0}, {18, 12000, 0, 1000, 0}, {20, 10000, 0, 3000, 0}}},
+};
+
+class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo == DatabaseType::sqlite) {
+      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+      db_ = DatabaseHelper::instance().database();
+    } else {
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
+      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+    }
+    // ids of this test alone: a server database is shared by the tests of a run
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    filial_ = pre_ + QStringLiteral("filial");
+    armazem_ = pre_ + QStringLiteral("armazem");
+    const QString agora = QStringLiteral("2026-12-01T08:00:00.000Z");
+    db_->insert("filiais", {{"id", filial_},
+                            {"empresa_id", "empresa-principal"},
+                            {"nome", "Loja " + pre_},
+                            {"codigo", pre_.left(6)},
+                            {"is_matriz", 0},
+                            {"ativo", 1},
+                            {"criado_em", agora},
+                            {"atualizado_em", agora}});
+    db_->insert("armazens", {{"id", armazem_},
+                             {"empresa_id", "empresa-principal"},
+                             {"filial_id", filial_},
+                             {"codigo", "01"},
+                             {"tipo", "PRINCIPAL"},
+                             {"nome", "Depósito"},
+                             {"is_padrao", 1},
+                             {"ativo", 1},
+                             {"criado_em", agora},
+                             {"atualizado_em", agora}});
+    for (const auto& [nome, tipo] : kFormas)
+      db_->insert("formas_pagamento", {{"id", forma(nome)},
+                                       {"nome", QString::fromUtf8(nome)},
+                                       {"tipo", QString::fromLatin1(tipo)},
+                                       {"icone", "payments"},
+                                       {"cor_hex", "#16A34A"},
+                                       {"tipo_taxa", "NENHUMA"},
+                                       {"codigo_fiscal_sefaz", "99"},
+                                       {"tipo_acrescimo", "PERCENTUAL"},
+                                       {"tipo_taxa_operadora", "PERCENTUAL"},
+                                       {"criado_em", agora}});
+    db_->insert("clientes", {{"id", pre_ + "cliente"},
+                             {"nome", "Cliente Fiel"},
+                             {"limite_credito_centavos", 1000000},
+                             {"tipo_pessoa", "PF"},
+                             {"indicador_ie", "9"},
+                             {"criado_em", agora}});
+    produto_ = pre_ + QStringLiteral("produto");
+    inserirProduto(produto_, kPreco, kEstoqueInicial);
+    db_->insert("armazem_estoque_saldos", {{"id", produto_ + "-saldo"},
+                                           {"empresa_id", "empresa-principal"},
+                                           {"filial_id", filial_},
+                                           {"armazem_id", armazem_},
+                                           {"produto_id", produto_},
+                                           {"quantidade", kEstoqueInicial},
+                                           {"atualizado_em", agora}});
+    caixa_ = caixas().abrirCaixa(kAbertura, std::nullopt, filial_, std::nullopt, QStringLiteral("u-op")).id;
+    operador_.id = QStringLiteral("u-op");
+    operador_.nome = QStringLiteral("Olga Operadora");
+  }
+  void TearDown() override {
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  // every text the schema requires, which a server may keep without its default
+  void inserirProduto(const QString& id, qint64 preco, double estoque) {
+    QVariantMap p{{"id", id},
+                  {"codigo_interno", id.right(12)},
+                  {"descricao", "Produto " + id},
+                  {"preco_venda_centavos", preco},
+                  {"estoque", estoque},
+                  {"criado_em", "2026-12-01T08:00:00.000Z"},
+                  {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"}, {"tipo_produto", "MERCADORIA"},
+                                        {"setor_producao", "COZINHA"}, {"tipo_pesagem", "NORMAL"}, {"origem", "0"},
+                                        {"cfop_padrao", "5102"}, {"csosn_cst", "102"}, {"cst_pis", "49"},
+                                        {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
+      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    db_->insert("produtos", p);
+  }
+  QString forma(const char* nome) const { return pre_ + QString::fromUtf8(nome).toLower().left(6); }
+  CaixaRepository caixas() { return CaixaRepository(db_, fila_); }
+  VendaRepository vendas() {
+    VendaRepository::Dependencias d;
+    d.database = db_;
+    d.outbox = &fila_;
+    d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t-1"), QStringLiteral("Caixa 1")}; };
+    return VendaRepository(d);
+  }
+  CancellationOrchestrator orquestrador() {
+    CancellationOrchestrator::Dependencias d;
+    d.database = db_;
+    d.outbox = &fila_;
+    d.pagamentos = &pagamentos_;
+    d.fiscal = &fiscal_;
+    d.nomeTerminal = [] { return QStringLiteral("Caixa 1"); };
+    return CancellationOrchestrator(d);
+  }
+
+  VendaModel vender(double unidades, const QList<QPair<const char*, qint64>>& pagamentos) {
+    VendaItemModel i;
+    i.produtoId = produto_;
+    i.codigoProduto = produto_.right(12);
+    i.descricaoProduto = QStringLiteral("Produto");
+    i.quantidade = unidades;
+    i.precoUnitarioCentavos = kPreco;
+    i.totalCentavos = static_cast<qint64>(unidades * kPreco);
+    VendaModel v;
+    v.itens = {i};
+    v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = i.totalCentavos;
+    v.caixaId = caixa_;
+    v.filialId = filial_;
+    v.clienteId = pre_ + "cliente";
+    v.clienteNome = QStringLiteral("Cliente Fiel");
+    for (const auto& [nome, valor] : pagamentos) {
+      VendaPagamentoModel p;
+      p.formaPagamentoId = forma(nome);
+      p.formaPagamentoNome = QString::fromUtf8(nome);
+      p.valorCentavos = p.valorRecebidoCentavos = valor;
+      v.pagamentos << p;
+    }
+    v.formaPagamento = v.pagamentos.first().formaPagamentoNome;
+    return vendas().finalizarVenda(v, false);
+  }
+
+  void devolver(const VendaModel& v, double unidades) {
+    DevolucaoVendaModel d;
+    d.vendaId = v.id;
+    d.usuarioId = operador_.id;
+    d.usuarioNome = operador_.nome;
+    d.motivo = QStringLiteral("Produto com defeito");
+    d.isTotal = unidades == 0;
+    if (!d.isTotal) d.itens = {linhaDevolvida(v, unidades)};
+    ReversaoFinanceiraService(db_, &fila_).processarDevolucao(std::nullopt, caixa_, d, true);
+  }
+  ItemDevolucaoModel linhaDevolvida(const VendaModel& v, double unidades) {
+    ItemDevolucaoModel l;
+    l.vendaItemId = v.itens.first().id;
+    l.produtoId = produto_;
+    l.descricaoProduto = QStringLiteral("Produto");
+    l.quantidadeDevolver = l.quantidadeRecebida = unidades;
+    return l;
+  }
+
+  CancelamentoVendaModel cancelar(const VendaModel& v, bool outrasFormasEmDinheiro = false) {
+    CancellationOrchestrator o = orquestrador();
+    return o.executarCancelamento(caixa_, o.montarPlanoCancelamento(v.id, outrasFormasEmDinheiro),
+                                  QStringLiteral("Desistência"),
+                                  QStringLiteral("Cliente desistiu da compra"), operador_, std::nullopt, {});
+  }
+
+  qint64 inteiro(const QString& sql, const QVariantList& args) { return db_->firstIntValue(sql, args).value_or(-1); }
+
+  void conferir(const Figuras& f, const VendaModel& v, const std::string& passo) {
+    SCOPED_TRACE(passo);
+    const DbRows saldo = db_->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
+                                       "produto_id = ?",
+                                       {armazem_, produto_});
+    ASSERT_EQ(saldo.size(), 1);
+    EXPECT_DOUBLE_EQ(saldo.first().value("quantidade").toDouble(), f.estoque) << "estoque do depósito";
+    EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
+                         .toDouble(),
+                     f.estoque)
+        << "estoque do produto";
+    EXPECT_EQ(inteiro("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa_}), f.esperado)
+        << "esperado gravado";
+    EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), f.esperado) << "esperado recalculado";
+    EXPECT_EQ(caixas().calcularDinheiroEsperado(caixa_), f.esperado) << "esperado pelo repositório";
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE venda_id = ? AND status = "
+                      "'PENDENTE'",
+                      {v.id}),
+              f.receber)
+        << "a receber";
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND "
+                      "status = 'ATIVA' AND tipo IN ('DEVOLUCAO', 'ESTORNO')",
+                      {caixa_}),
+              f.saidaDinheiro)
+        << "saídas do caixa";
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(cp.saldo_centavos), 0) FROM contas_pagar cp JOIN devolucoes_venda d ON "
+                      "d.id = cp.origem_id WHERE d.venda_id = ? AND cp.status IN ('PENDENTE', 'PARCIALMENTE_PAGO')",
+                      {v.id}),
+              f.devido)
+        << "reembolso devido";
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxNulo fila_;
+  PagamentosAceitos pagamentos_;
+  FiscalAceito fiscal_;
+  UsuarioModel operador_;
+  QString pre_, filial_, armazem_, produto_, caixa_;
+};
+
+TEST_P(DinheiroVendaEngineTest, SaleReturnsCancellationAndClosingMatchTheFiguresWorkedOutByHand) {
+  for (const CasoDinheiro& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    // a fresh session and stock for each case
+    if (!caixa_.isEmpty()) caixas().fecharCaixa(caixa_, CaixaSomas::dinheiroEsperado(*db_, caixa_), std::nullopt);
+    db_->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = ? WHERE produto_id = ?", {kEstoqueInicial, produto_});
+    db_->rawUpdate("UPDATE produtos SET estoque = ? WHERE id = ?", {kEstoqueInicial, produto_});
+    caixa_ = caixas().abrirCaixa(kAbertura, std::nullopt, filial_, std::nullopt, operador_.id).id;
+
+    const VendaModel v = vender(c.unidades, c.pagamentos);
+    int passo = 0;
+    conferir(c.depois.at(passo++), v, "venda");
+    for (double unidades : c.devolucoes) {
+      ASSERT_NO_THROW(devolver(v, unidades));
+      conferir(c.depois.at(passo++), v, "devolução " + std::to_string(passo - 1));
+    }
+    if (passo < c.depois.size()) {
+      StatusCancelamentoVenda st = StatusCancelamentoVenda::PROCESSING;
+      ASSERT_NO_THROW(st = cancelar(v, c.outrasFormasEmDinheiro).status);
+      EXPECT_EQ(st, StatusCancelamentoVenda::COMPLETED);
+      conferir(c.depois.at(passo++), v, "cancelamento");
+    }
+    EXPECT_EQ(db_->rawQuery("SELECT status FROM vendas WHERE id = ?", {v.id}).value(0).value("status").toString(),
+              QStringLiteral("CANCELADA"));
+    // the closing counts what the figures say is in the drawer: no difference
+    const FechamentoCaixaResultado f = caixas().fecharCaixa(caixa_, c.depois.last().esperado, std::nullopt);
+    EXPECT_EQ(f.diferencaCentavos, 0);
+    EXPECT_EQ(f.esperadoCentavos, c.depois.last().esperado);
+    caixa_.clear();
+  }
+}
+
+// A return never moves a product the sale line does not carry, never pays more than the lines
+// are worth, and a cash refund never takes more than the drawer holds.
+TEST_P(DinheiroVendaEngineTest, AReturnIsBoundByItsSaleLineAndTheDrawer) {
+  const VendaModel v = vender(5, {{"Dinheiro", 5000}});
+  const QString outro = pre_ + QStringLiteral("outro");
+  inserirProduto(outro, 100, 0);
+  auto devolucao = [&](double qtd, qint64 valor, const QString& produto, const QString& linha) {
+    ItemDevolucaoModel l;
+    l.vendaItemId = linha;
+    l.produtoId = produto;
+    l.quantidadeDevolver = l.quantidadeRecebida = qtd;
+    DevolucaoVendaModel d;
+    d.vendaId = v.id;
+    d.motivo = QStringLiteral("Teste");
+    d.valorTotalCentavos = valor;
+    d.itens = {l};
+    return d;
+  };
+  ReversaoFinanceiraService servico(db_, &fila_);
+  // a thousandth of a unit stated at 20,00
+  EXPECT_THROW(servico.processarDevolucao(std::nullopt, caixa_, devolucao(0.001, 2000, produto_, v.itens[0].id), true),
+               AppException);
+  // a line of another sale
+  EXPECT_THROW(servico.processarDevolucao(std::nullopt, caixa_, devolucao(1, 0, produto_, QStringLiteral("x")), true),
+               AppException);
+  // the product is the sale line's, whatever the line says
+  servico.processarDevolucao(std::nullopt, caixa_, devolucao(1, 0, outro, v.itens[0].id), true);
+  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {outro}).value(0).value("estoque")
+                       .toDouble(),
+                   0.0);
+  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
+                       .toDouble(),
+                   kEstoqueInicial - 4);
+  EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), kAbertura + 4000);
+  // the drawer holds 140,00: a withdrawal leaves 20,00, less than the 40,00 left to refund
+  MovimentacaoCaixaModel sangria;
+  sangria.id = UuidUtil::v7();
+  sangria.caixaId = caixa_;
+  sangria.tipo = TipoMovimentacaoCaixa::SANGRIA;
+  sangria.valorCentavos = 12000;
+  sangria.descricao = QStringLiteral("Sangria");
+  caixas().addMovimentacao(sangria);
+  EXPECT_THROW(servico.processarDevolucao(std::nullopt, caixa_, devolucao(4, 0, produto_, v.itens[0].id), true),
+               AppException);
+  EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), 2000);
+  // owed instead, nothing leaves the drawer
+  servico.processarDevolucao(std::nullopt, caixa_, devolucao(4, 0, produto_, v.itens[0].id), false);
+  EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), 2000);
+}
+
+// Two runs planned on one sale: the second finds it cancelled, ends failed and moves nothing;
+// a run stopped long ago (its process killed) is closed by the run that resumes the sale.
+TEST_P(DinheiroVendaEngineTest, ASecondRunOfACancelledSaleFailsAndAStoppedRunIsClosed) {
+  const VendaModel v = vender(5, {{"Dinheiro", 5000}});
+  CancellationOrchestrator o = orquestrador();
+  const CancellationPlan primeiro = o.montarPlanoCancelamento(v.id);
+  const CancellationPlan segundo = o.montarPlanoCancelamento(v.id);
+  // as a killed process left it: started long ago, never finished
+  CancelamentoVendaModel parado({}, QStringLiteral("empresa-principal"), v.id, StatusCancelamentoVenda::PROCESSING,
+                                QStringLiteral("X"), QStringLiteral("X"), operador_.nome, std::nullopt,
+                                QDateTime::currentDateTimeUtc().addDays(-1));
+  CancelamentoVendaRepository(db_, fila_).saveCancellation(parado);
+
+  const auto executar = [&](const CancellationPlan& p) {
+    return o.executarCancelamento(caixa_, p, QStringLiteral("Desistência"), QStringLiteral("Cliente desistiu da compra"),
+                                  operador_, std::nullopt, {});
+  };
+  EXPECT_EQ(executar(primeiro).status, StatusCancelamentoVenda::COMPLETED);
+  EXPECT_EQ(executar(segundo).status, StatusCancelamentoVenda::FAILED);
+  EXPECT_EQ(inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status = 'COMPLETED'", {v.id}), 1);
+  EXPECT_EQ(inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status = 'PROCESSING'", {v.id}), 0);
+  EXPECT_EQ(inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE id = ? AND status = 'FAILED'", {parado.id}), 1);
+  EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), kAbertura);
+  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
+                       .toDouble(),
+                   kEstoqueInicial);
+}
+
+// An integrated payment is the approved charge of its amount that no other sale took; any
+// other link refuses the sale and leaves nothing of it. One charge of a provider is stored once.
+TEST_P(DinheiroVendaEngineTest, AnIntegratedPaymentNamesItsOwnApprovedChargeOrTheSaleIsRefused) {
+  PagamentoTransacaoRepository transacoes(db_, &fila_);
+  auto cobranca = [&](const char* nome, PaymentTransactionStatus status, qint64 valor) {
+    PagamentoTransacaoModel t;
+    t.id = pre_ + QString::fromLatin1(nome);
+    t.idempotencyKey = t.id;
+    t.empresaId = QStringLiteral("empresa-principal");
+    t.provider = PaymentProviderType::STONE;
+    t.providerTransactionId = t.id + QStringLiteral("-nsu");
+    t.amountCents = valor;
+    t.paymentMethodTipo = QStringLiteral("CREDITO");
+    t.status = status;
+    transacoes.save(t);
+    return t.id;
+  };
+  const QString aprovada = cobranca("aprovada", PaymentTransactionStatus::APPROVED, 3000);
+  const QString recusada = cobranca("recusada", PaymentTransactionStatus::DECLINED, 3000);
+  const QString andamento = cobranca("andamento", PaymentTransactionStatus::PROCESSING, 3000);
+  const QString pequena = cobranca("pequena", PaymentTransactionStatus::APPROVED, 1000);
+  auto vendaPaga = [&](const QString& transacao) {
+    VendaModel v;
+    VendaItemModel i;
+    i.produtoId = produto_;
+    i.codigoProduto = produto_.right(12);
+    i.descricaoProduto = QStringLiteral("Produto");
+    i.quantidade = 3;
+    i.precoUnitarioCentavos = kPreco;
+    i.totalCentavos = 3000;
+    v.itens = {i};
+    v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 3000;
+    v.caixaId = caixa_;
+    v.filialId = filial_;
+    VendaPagamentoModel p;
+    p.formaPagamentoId = forma("Cartão de Crédito");
+    p.formaPagamentoNome = QStringLiteral("Cartão de Crédito");
+    p.valorCentavos = p.valorRecebidoCentavos = 3000;
+    p.tipoIntegracao = QStringLiteral("1");
+    p.paymentTransactionId = transacao;
+    v.pagamentos = {p};
+    v.formaPagamento = p.formaPagamentoNome;
+    return vendas().finalizarVenda(v, false);
+  };
+  const auto vendasDoCaixa = [&] { return inteiro("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?", {caixa_}); };
+  for (const QString& ruim : {recusada, andamento, pequena, pre_ + QStringLiteral("inexistente")}) {
+    SCOPED_TRACE(ruim.toStdString());
+    EXPECT_THROW(vendaPaga(ruim), AppException);
+    EXPECT_EQ(vendasDoCaixa(), 0);
+  }
+  const VendaModel paga = vendaPaga(aprovada);
+  EXPECT_EQ(db_->rawQuery("SELECT sale_id FROM payment_transactions WHERE id = ?", {aprovada}).value(0).value("sale_id")
+                .toString(),
+            paga.id);
+  // the same approval cannot pay a second sale
+  EXPECT_THROW(vendaPaga(aprovada), AppException);
+  EXPECT_EQ(vendasDoCaixa(), 1);
+  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
+                       .toDouble(),
+                   kEstoqueInicial - 3);
+  // the provider's charge stored a second time under another id is refused
+  PagamentoTransacaoModel copia;
+  copia.id = pre_ + QStringLiteral("copia");
+  copia.idempotencyKey = copia.id;
+  copia.empresaId = QStringLiteral("empresa-principal");
+  copia.provider = PaymentProviderType::STONE;
+  copia.providerTransactionId = aprovada + QStringLiteral("-nsu");
+  copia.amountCents = 3000;
+  copia.status = PaymentTransactionStatus::APPROVED;
+  EXPECT_THROW(transacoes.save(copia), AppException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, DinheiroVendaEngineTest,
+                         ::testing::Values(MotorDinheiro{"sqlite", DatabaseType::sqlite},
+                                           MotorDinheiro{"postgresql", DatabaseType::postgresql},
+                                           MotorDinheiro{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
