@@ -302,7 +302,7 @@ TEST_F(VendaFinalizacaoTest, OnAccountBeyondTheCustomersCreditNeedsARelease) {
   }
 }
 
-TEST_F(VendaFinalizacaoTest, APaymentAttemptIsLinkedAndAnUnknownOneChangesNothing) {
+TEST_F(VendaFinalizacaoTest, APaymentAttemptIsLinkedAndAnUnknownOneRefusesTheSale) {
   produto("p1", 100);
   db()->insert("payment_transactions", {{"id", "tx-1"},
                                         {"idempotency_key", "k1"},
@@ -324,8 +324,9 @@ TEST_F(VendaFinalizacaoTest, APaymentAttemptIsLinkedAndAnUnknownOneChangesNothin
   auto q = pagamento(QStringLiteral("Cartão de Crédito"), 1000);
   q.paymentTransactionId = QStringLiteral("nao-existe");
   outra.pagamentos = {q};
-  EXPECT_NO_THROW(repo().finalizarVenda(outra, true));
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {outra.id}), 1);
+  // a card payment that names no transaction the terminal holds is not proof of payment
+  EXPECT_ANY_THROW(repo().finalizarVenda(outra, true));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {outra.id}), 0);
 }
 
 }  // namespace

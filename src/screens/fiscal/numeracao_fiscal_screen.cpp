@@ -317,7 +317,10 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
   auto montar = std::make_shared<std::function<void()>>();
   const QList<FilialModel> lojas = lojas_;
   const QList<ComputadorModel> terminais = terminais_;
-  *montar = [st, dinamico, dv, lojas, terminais, montar] {
+  // the form rebuilds itself from its own callbacks: they hold it weakly, the form's widget owns it
+  const std::weak_ptr<std::function<void()>> remontar = montar;
+  QObject::connect(dinamico, &QObject::destroyed, dinamico, [montar] {});
+  *montar = [st, dinamico, dv, lojas, terminais, remontar] {
     while (QLayoutItem* it = dv->takeAt(0)) {
       if (it->widget()) it->widget()->deleteLater();
       delete it;
@@ -328,12 +331,16 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
     m.items = {{QStringLiteral("65"), QStringLiteral("NFC-e (65) - Cupom Fiscal"), {}},
                {QStringLiteral("55"), QStringLiteral("NF-e (55) - Nota Eletrônica"), {}}};
     m.value = st->modelo;
-    m.onChanged = [st, montar](const QVariant& v) {
+    m.onChanged = [st, remontar](const QVariant& v) {
       st->modelo = v.toString();
       st->alocacao =
           st->modelo == QLatin1String("55") ? QStringLiteral("COMPARTILHADA") : QStringLiteral("EXCLUSIVA_TERMINAL");
       QMetaObject::invokeMethod(
-          qApp, [montar] { (*montar)(); }, Qt::QueuedConnection);
+          qApp,
+          [remontar] {
+            if (const auto f = remontar.lock()) (*f)();
+          },
+          Qt::QueuedConnection);
     };
     dv->addWidget(new AppDropdown(m, dinamico));
     AppDropdown::Options a;
@@ -349,11 +356,15 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
     l.isRequired = true;
     for (const FilialModel& f : lojas) l.items.append({f.id, f.nomeExibicao(), {}});
     l.value = st->loja;
-    l.onChanged = [st, montar](const QVariant& v) {
+    l.onChanged = [st, remontar](const QVariant& v) {
       st->loja = v.toString();
       st->terminal.clear();
       QMetaObject::invokeMethod(
-          qApp, [montar] { (*montar)(); }, Qt::QueuedConnection);
+          qApp,
+          [remontar] {
+            if (const auto f = remontar.lock()) (*f)();
+          },
+          Qt::QueuedConnection);
     };
     dv->addWidget(new AppDropdown(l, dinamico));
     AppDropdown::Options al;
@@ -363,12 +374,16 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
         {QStringLiteral("EXCLUSIVA_TERMINAL"), QStringLiteral("Exclusiva do Terminal (Recomendado para NFC-e)"), {}},
         {QStringLiteral("COMPARTILHADA"), QStringLiteral("Compartilhada (Fila Central / Padrão NF-e)"), {}}};
     al.value = st->alocacao;
-    al.onChanged = [st, montar](const QVariant& v) {
+    al.onChanged = [st, remontar](const QVariant& v) {
       st->alocacao = v.toString();
       // a terminal chosen for an exclusive series is not kept for a shared one
       if (st->alocacao != QLatin1String("EXCLUSIVA_TERMINAL")) st->terminal.clear();
       QMetaObject::invokeMethod(
-          qApp, [montar] { (*montar)(); }, Qt::QueuedConnection);
+          qApp,
+          [remontar] {
+            if (const auto f = remontar.lock()) (*f)();
+          },
+          Qt::QueuedConnection);
     };
     dv->addWidget(new AppDropdown(al, dinamico));
     if (st->alocacao == QLatin1String("EXCLUSIVA_TERMINAL")) {

@@ -14,7 +14,7 @@ class Clock;
 class Database;
 class OutboxPort;
 class PagamentoLoggerService;
-class PagamentoTransacaoModel;
+struct PagamentoTransacaoModel;
 
 // What a card-machine provider takes from outside besides the integration's settings. Every
 // member may be left empty for the program's own: tests hand in a file, a clock that moves
