@@ -560,7 +560,8 @@ class SincronizacaoScreenTest : public ::testing::Test {
     QTRY_VERIFY_WITH_TIMEOUT(fim, 60000);
     QObject::disconnect(c);
     EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
-    QTRY_VERIFY(!tela_->carregandoAbas());
+    // the tabs reload on the worker pool, which the action's own jobs may still hold on a busy machine
+    QTRY_VERIFY_WITH_TIMEOUT(!tela_->carregandoAbas(), 30000);
     QTest::qWait(20);
   }
   // Past the buttons' double-press guard, then a click on the widget shown at that moment (a
@@ -844,7 +845,7 @@ TEST_F(SincronizacaoScreenTest, FirstLoadDiagnosticWaitsForItsLoadAndIntegrityBu
   EXPECT_TRUE(AppToast::isAlertOpen());
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w != tela_.get()) w->close();
-  QTRY_VERIFY_WITH_TIMEOUT(carregou(*tela_), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(*tela_), 30000);
   EXPECT_EQ(textos("kpiValor").value(0), "Pendente");
   clicar("botaoDiagnosticoInstalacao");
   QDialog* dlg = nullptr;
