@@ -27,27 +27,9 @@ constexpr double kPontosNfcePdf = 7.5;
 
 // DejaVu Sans Mono beside the program, or the system's font of that name.
 QString familiaMonoNfcePdf() {
-  static std::once_flag uma;
-  static QString familia = QStringLiteral("DejaVu Sans Mono");
-  std::call_once(uma, [] {
-    QStringList pastas{QDir::current().filePath(QStringLiteral("assets/fonts")),
-                       QStringLiteral("/usr/share/fonts/truetype/dejavu")};
-    if (QCoreApplication::instance())
-      pastas.prepend(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
-    for (const QString& pasta : pastas) {
-      bool achou = false;
-      for (const QString& nome : {QStringLiteral("DejaVuSansMono.ttf"), QStringLiteral("DejaVuSansMono-Bold.ttf")}) {
-        const QString arquivo = QDir(pasta).filePath(nome);
-        if (!QFileInfo::exists(arquivo)) continue;
-        const int id = QFontDatabase::addApplicationFont(arquivo);
-        if (id < 0) continue;
-        const QStringList familias = QFontDatabase::applicationFontFamilies(id);
-        if (!familias.isEmpty()) familia = familias.front();
-        achou = true;
-      }
-      if (achou) break;
-    }
-  });
+  static const QString familia = DanfePdf::familiaEmbarcada(
+      QStringLiteral("DejaVu Sans Mono"), {QStringLiteral("DejaVuSansMono.ttf"), QStringLiteral("DejaVuSansMono-Bold.ttf")},
+      {QStringLiteral("/usr/share/fonts/truetype/dejavu")});
   return familia;
 }
 

@@ -1,6 +1,10 @@
 #include "services/fiscal/danfe/danfe_pdf_layout.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -10,6 +14,28 @@
 #include <numeric>
 
 namespace DanfePdf {
+
+QString familiaEmbarcada(const QString& padrao, const QStringList& arquivos, const QStringList& pastasSistema) {
+  QStringList pastas{QDir::current().filePath(QStringLiteral("assets/fonts"))};
+  pastas << pastasSistema;
+  if (QCoreApplication::instance())
+    pastas.prepend(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
+  QString familia = padrao;
+  for (const QString& pasta : pastas) {
+    bool achou = false;
+    for (const QString& nome : arquivos) {
+      const QString arquivo = QDir(pasta).filePath(nome);
+      if (!QFileInfo::exists(arquivo)) continue;
+      const int id = QFontDatabase::addApplicationFont(arquivo);
+      if (id < 0) continue;
+      const QStringList familias = QFontDatabase::applicationFontFamilies(id);
+      if (!familias.isEmpty()) familia = familias.front();
+      achou = true;
+    }
+    if (achou) break;
+  }
+  return familia;
+}
 namespace {
 
 thread_local QPaintDevice* tDispositivo = nullptr;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,11 @@ using Ptr = std::shared_ptr<Elemento>;
 
 // The typeface and the device the text is measured on; set once per document.
 void definirDispositivo(QPaintDevice* dispositivo, const QString& familia);
+
+// Registers the first folder's font files found (beside the program, then the working folder's
+// assets, then `pastasSistema`) and answers their family; `padrao` (the system's font of that
+// name) when none is there. Callers keep the answer: fonts are registered once per process.
+QString familiaEmbarcada(const QString& padrao, const QStringList& arquivos, const QStringList& pastasSistema = {});
 
 // The width of one line of text on the current device.
 double larguraTexto(const QString& t, const Fonte& f);

@@ -40,26 +40,8 @@ const QString kPortalNfe = QStringLiteral("www.nfe.fazenda.gov.br/portal");
 // DejaVu Sans shipped beside the program (it has the Portuguese letters, "º" and "—"); the
 // system's font of that name when the files are not there.
 QString a4FamiliaFonte() {
-  static std::once_flag uma;
-  static QString familia = QStringLiteral("DejaVu Sans");
-  std::call_once(uma, [] {
-    QStringList pastas{QDir::current().filePath(QStringLiteral("assets/fonts"))};
-    if (QCoreApplication::instance())
-      pastas.prepend(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
-    for (const QString& pasta : pastas) {
-      bool achou = false;
-      for (const QString& nome : {QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSans-Bold.ttf")}) {
-        const QString arquivo = QDir(pasta).filePath(nome);
-        if (!QFileInfo::exists(arquivo)) continue;
-        const int id = QFontDatabase::addApplicationFont(arquivo);
-        if (id < 0) continue;
-        const QStringList familias = QFontDatabase::applicationFontFamilies(id);
-        if (!familias.isEmpty()) familia = familias.front();
-        achou = true;
-      }
-      if (achou) break;
-    }
-  });
+  static const QString familia = DanfePdf::familiaEmbarcada(
+      QStringLiteral("DejaVu Sans"), {QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSans-Bold.ttf")});
   return familia;
 }
 
