@@ -44,6 +44,7 @@
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
+#include "support/processo_filho.h"
 
 namespace {
 
@@ -279,8 +280,7 @@ class SyncConvergenciaTest : public ::testing::Test {
   void TearDown() override {
     for (TerminalConv& t : terminais_) {
       if (t.processo) {
-        t.processo->kill();
-        t.processo->waitForFinished(10000);
+        matarEEsperar(*t.processo);
       }
     }
     servidor_.reset();
@@ -401,8 +401,7 @@ class SyncConvergenciaTest : public ::testing::Test {
       saida += c.processo->readAll();
     }
     ASSERT_TRUE(saida.contains("PROGRESSO produtos: 500 de")) << saida.toStdString();
-    c.processo->kill();
-    c.processo->waitForFinished(10000);
+    ASSERT_TRUE(matarEEsperar(*c.processo));
     saida += c.processo->readAll();
     ASSERT_FALSE(saida.contains("CARGA OK")) << "a carga terminou antes de ser interrompida";
     // a sale of the others between the two runs' summaries: the resumed run's products hold
@@ -532,8 +531,8 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
     if (sorteio < 4) {
       TerminalConv& t = terminais_[gerador_.bounded(static_cast<quint32>(terminais_.size()))];
       if (t.terminou || t.processo->state() == QProcess::NotRunning) continue;
-      t.processo->kill();  // SIGKILL, wherever it is: mid-push, mid-pull, mid-sale
-      t.processo->waitForFinished(10000);
+      // SIGKILL, wherever it is: mid-push, mid-pull, mid-sale
+      ASSERT_TRUE(matarEEsperar(*t.processo));
       const QByteArray saida = t.processo->readAll();
       if (saida.contains("FIM")) {
         t.terminou = true;

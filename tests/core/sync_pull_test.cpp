@@ -41,6 +41,7 @@
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
+#include "support/processo_filho.h"
 
 namespace {
 
@@ -715,8 +716,8 @@ TEST_F(SyncPullProcessosTest, APullingTerminalKilledWhileApplyingPagesEndsLikeTh
   for (int rodada = 0; rodada < 6; ++rodada) {
     auto leitor = processo(b, "puxar");
     QThread::msleep(400 + QRandomGenerator::global()->bounded(4000));
-    leitor->kill();  // SIGKILL: whatever page is under way is cut off
-    ASSERT_TRUE(leitor->waitForFinished(10000));
+    // SIGKILL: whatever page is under way is cut off
+    ASSERT_TRUE(matarEEsperar(*leitor));
     cursores << cursorDe(b.arquivo);
     if (rodada == 3) servidor_->reiniciar();
   }
@@ -741,8 +742,7 @@ TEST_F(SyncPullProcessosTest, APullingTerminalKilledWhileApplyingPagesEndsLikeTh
       leitor->readAll();
       noFim = cursorDe(b.arquivo) == fim;
     }
-    leitor->kill();
-    leitor->waitForFinished(10000);
+    ASSERT_TRUE(matarEEsperar(*leitor));
     ASSERT_TRUE(noFim) << "o terminal não chegou ao fim do log";
   }
 

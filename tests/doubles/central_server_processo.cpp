@@ -1,5 +1,7 @@
 #include "doubles/central_server_processo.h"
 
+#include "support/processo_filho.h"
+
 #include <httplib.h>
 
 #include <QJsonDocument>
@@ -38,10 +40,7 @@ void CentralServerProcesso::iniciar() {
 
 void CentralServerProcesso::matar() {
   if (!processo_) return;
-  if (processo_->state() != QProcess::NotRunning) {
-    processo_->kill();
-    processo_->waitForFinished(10000);
-  }
+  matarEEsperar(*processo_);
   processo_.reset();
 }
 

@@ -53,18 +53,7 @@ bool nomeLocal(const xmlNode* no, const char* nome) {
 }
 
 const xmlNode* primeiroLocal(const xmlNode* raiz, const char* nome) {
-  const xmlNode* no = raiz;
-  while (no) {
-    if (nomeLocal(no, nome)) return no;
-    if (no->children && no->type == XML_ELEMENT_NODE) {
-      no = no->children;
-      continue;
-    }
-    while (no && no != raiz && !no->next) no = no->parent;
-    if (!no || no == raiz) return nullptr;
-    no = no->next;
-  }
-  return nullptr;
+  return fiscalleitura::primeiroNoQue(raiz, [nome](const xmlNode* no) { return nomeLocal(no, nome); });
 }
 
 const xmlNode* filhoLocal(const xmlNode* pai, const char* nome) {

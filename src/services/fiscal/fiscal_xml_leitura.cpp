@@ -88,10 +88,14 @@ QString nomeQualificado(const xmlNode* no) {
 }
 
 const xmlNode* primeiroNoDocumento(const xmlNode* raiz, const QString& nome) {
+  return primeiroNoQue(raiz, [&nome](const xmlNode* no) { return nomeQualificado(no) == nome; });
+}
+
+const xmlNode* primeiroNoQue(const xmlNode* raiz, const std::function<bool(const xmlNode*)>& aceita) {
   // iterative walk: a deep document must not exhaust the stack
   const xmlNode* no = raiz;
   while (no) {
-    if (no->type == XML_ELEMENT_NODE && nomeQualificado(no) == nome) return no;
+    if (no->type == XML_ELEMENT_NODE && aceita(no)) return no;
     if (no->children && no->type == XML_ELEMENT_NODE) {
       no = no->children;
       continue;

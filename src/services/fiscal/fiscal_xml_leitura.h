@@ -8,6 +8,7 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -36,6 +37,8 @@ Analise analisar(const QByteArray& utf8, bool comFechamentos = false);
 
 // The name as written, prefix included ("ds:Signature", "NFe").
 QString nomeQualificado(const xmlNode* no);
+// The first element `aceita` takes, in document order, `raiz` included; null when none.
+const xmlNode* primeiroNoQue(const xmlNode* raiz, const std::function<bool(const xmlNode*)>& aceita);
 // The first element with that name in document order, `raiz` included; null when none.
 const xmlNode* primeiroNoDocumento(const xmlNode* raiz, const QString& nome);
 // The first direct child element with that name; null when none or when `pai` is null.
