@@ -9,8 +9,9 @@
 
 #include <functional>
 
-// Runs the event loop until `cond` holds or `ms` pass; answers the last value of `cond`.
-inline bool waitUntil(const std::function<bool()>& cond, int ms = 3000) {
+// Runs the event loop until `cond` holds or `ms` pass; answers the last value of `cond`. It returns as
+// soon as `cond` holds, so the default is generous: a sanitised build on a loaded machine is slow.
+inline bool waitUntil(const std::function<bool()>& cond, int ms = 20000) {
   QDeadlineTimer deadline(ms);
   while (!cond()) {
     if (deadline.hasExpired()) return false;

@@ -274,6 +274,10 @@ TEST_F(SyncEmpresaUploadTest, ALargeLogoArrivesWhole) {
   gravarLogo(logo, bytes);
   EmpresaModel e = empresa();
   e.logoPath = logo;
+  // several megabytes through a sanitised stand-in on a loaded machine: the program's own limit
+  SyncService::TemposLimite t;
+  t.registroMs = 5000;
+  sync_->definirTemposLimite(t);
   ASSERT_TRUE(sync_->sincronizarEmpresaComServidor(e, logo).enviado) << linhasLog().toStdString();
   const auto ultimo = ultimoEnvio();
   ASSERT_TRUE(ultimo);

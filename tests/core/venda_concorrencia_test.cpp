@@ -1,12 +1,15 @@
 // Two programs selling at once on one local file, each a seller with its own cart in the
 // same cash session, and the numbering row every sale takes its number from.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/local_database_check.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/clock.h"
@@ -41,13 +44,29 @@ VendaItemModel linha(const QString& produto, double qtd, qint64 preco) {
   return i;
 }
 
+// Two child programs started together on one file: the open refuses a file whose write lock another
+// program keeps past a second, and a loaded machine stretches the other's start-up checks beyond
+// that. A child that only needs the file waits for it instead of failing its run.
+std::shared_ptr<SqliteDatabase> abrirQuandoLivre(const QString& caminho, int limiteMs = 120000) {
+  QElapsedTimer relogio;
+  relogio.start();
+  for (;;) {
+    try {
+      return DatabaseHelper::openLocal(caminho);
+    } catch (const LocalDatabaseUnavailable& e) {
+      if (e.problem() != LocalDatabaseProblem::inUse || relogio.elapsed() > limiteMs) throw;
+      QThread::msleep(100);
+    }
+  }
+}
+
 // Run by the parent in a child process of this same test program: one seller's sales, each
 // from its own draft, as the counter records them.
 TEST(VendaConcorrenteFilho, VendeDoProprioRascunho) {
   const QString path = qEnvironmentVariable(kDbEnv);
   if (path.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de concorrência";
   const QString vendedor = qEnvironmentVariable(kVendedorEnv);
-  auto db = DatabaseHelper::openLocal(path);
+  auto db = abrirQuandoLivre(path);
   SyncOutboxRepository fila(Clock::system());
   OutboxDeTeste outbox([&fila](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& en) {
     SyncOutboxEvento e;

@@ -9,3 +9,4 @@ inline bool matarEEsperar(QProcess& p, int limiteMs = 120000) {
   p.kill();
   return p.waitForFinished(limiteMs);
 }
+
