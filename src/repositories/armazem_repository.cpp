@@ -1,6 +1,9 @@
 #include "repositories/armazem_repository.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "core/app_exception.h"
 #include "core/audit/audit_service.h"
@@ -55,9 +58,42 @@ ArmazemRepository::ArmazemRepository(std::shared_ptr<Database> database, OutboxP
 
 std::shared_ptr<Database> ArmazemRepository::db() const {
   auto d = database_ ? database_ : DatabaseHelper::instance().database();
-  // every store keeps at least one warehouse and one default, repaired before each use
-  DatabaseMigrations::garantirEstruturaArmazens(*d);
+  // every store keeps at least one warehouse and one default: the guard runs once per
+  // database object and process (it costs dozens of statements); the writers below keep it
+  static std::mutex mutex;
+  static std::vector<std::weak_ptr<Database>> guardados;
+  bool guardado = false;
+  {
+    std::lock_guard lock(mutex);
+    std::erase_if(guardados, [](const std::weak_ptr<Database>& w) { return w.expired(); });
+    for (const auto& w : guardados)
+      if (w.lock() == d) guardado = true;
+  }
+  if (!guardado) {
+    DatabaseMigrations::garantirEstruturaArmazens(*d);
+    std::lock_guard lock(mutex);
+    guardados.push_back(d);
+  }
   return d;
+}
+
+// A store left without a default (its default saved with the flag cleared, or a default of
+// another store chosen) gets its first warehouse back as default, as the structure guard
+// would, in the same transaction.
+void ArmazemRepository::repararPadrao(DatabaseExecutor& tx, const QString& filialId) const {
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND deletado_em IS "
+                                  "NULL LIMIT 1"),
+                   {filialId})
+           .isEmpty())
+    return;
+  const DbRows primeiro = tx.rawQuery(
+      QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND deletado_em IS NULL ORDER BY criado_em, id LIMIT 1"),
+      {filialId});
+  if (primeiro.isEmpty()) return;
+  const QString id = primeiro.first().value(QStringLiteral("id")).toString();
+  tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 1, atualizado_em = ? WHERE id = ?"), {agoraLocal(), id});
+  tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"), {id, filialId});
+  enfileirar(tx, id, QStringLiteral("UPDATE"));
 }
 
 // The row as stored is the outbox payload, so the server and the other terminals get
@@ -179,6 +215,7 @@ int ArmazemRepository::atualizar(const ArmazemModel& armazem) const {
     const int n = tx.update(kArmazens, copia.toMap(), QStringLiteral("id = ?"), {copia.id});
     if (n > 0) enfileirar(tx, copia.id, QStringLiteral("UPDATE"));
     for (const QString& id : alterados) enfileirar(tx, id, QStringLiteral("UPDATE"));
+    repararPadrao(tx, copia.filialId);
     auditar(tx, QStringLiteral("ARM_EDITADO"),
             QStringLiteral("Armazém ") + aspas(copia.nome.trimmed()) + QStringLiteral(" (") +
                 copia.codigo.trimmed().toUpper() + QStringLiteral(") atualizado."),
@@ -284,6 +321,7 @@ void ArmazemRepository::definirPadrao(const QString& id, const QString& filialId
                  {agora, id, filialId});
     tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"), {id, filialId});
     for (const QString& a : alterados) enfileirar(tx, a, QStringLiteral("UPDATE"));
+    repararPadrao(tx, filialId);
     const DbRows r = tx.rawQuery(
         QStringLiteral("SELECT nome, empresa_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
     auditar(tx, QStringLiteral("ARM_PADRAO_ALTERADO"),

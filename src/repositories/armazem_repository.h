@@ -67,6 +67,7 @@ class ArmazemRepository {
   std::shared_ptr<Database> db() const;
   bool ehPadraoDaFilial(DatabaseExecutor& db, const QString& armazemId) const;
   void enfileirar(DatabaseExecutor& tx, const QString& id, const QString& operacao) const;
+  void repararPadrao(DatabaseExecutor& tx, const QString& filialId) const;
 
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

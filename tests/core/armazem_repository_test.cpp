@@ -93,6 +93,14 @@ TEST_F(ArmazemTest, OneDefaultPerStoreAndEachWriteQueuesItsRow) {
   ASSERT_EQ(daTabela(QStringLiteral("armazens")).size(), 1);
   EXPECT_EQ(daTabela(QStringLiteral("armazens")).first().row.value("nome").toString(), QStringLiteral("Depósito Fundos"));
 
+  // the default saved without its flag: the store gets its first warehouse back as default
+  ArmazemModel semFlag = *repo().getById(armazem);
+  semFlag.isPadrao = false;
+  repo().atualizar(semFlag);
+  EXPECT_EQ(padroes(), 1);
+  repo().definirPadrao(armazem, QStringLiteral("outra-loja"));
+  EXPECT_EQ(padroes(), 1);
+
   fila.clear();
   repo().inativar(a.id);
   ASSERT_EQ(daTabela(QStringLiteral("armazens")).size(), 1);

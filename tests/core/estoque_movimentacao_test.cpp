@@ -305,7 +305,8 @@ TEST_F(EstoqueMovimentacaoTest, HistoryPagesAndFilters) {
   EXPECT_EQ(r.countHistoricoGeral(std::nullopt, QString(), QStringLiteral("TODOS")), 60);
   EXPECT_EQ(r.countHistoricoGeral(QStringLiteral("filial-matriz"), QString(), QStringLiteral("ENTRADA")), 30);
   EXPECT_EQ(r.countHistoricoGeral(QStringLiteral("outra"), QString(), QString()), 0);
-  EXPECT_EQ(r.countHistoricoGeral(std::nullopt, QStringLiteral("FEIJÃO"), QString()), 0);  // only ASCII folds
+  EXPECT_EQ(r.countHistoricoGeral(std::nullopt, QStringLiteral("FEIJÃO"), QString()), 60);
+  EXPECT_EQ(r.countHistoricoGeral(std::nullopt, QStringLiteral("789"), QStringLiteral("SAIDA")), 30);
   EXPECT_EQ(r.countHistoricoGeral(std::nullopt, QStringLiteral("PRETO"), QString()), 60);
   EXPECT_EQ(r.countHistoricoGeral(std::nullopt, QStringLiteral("ACHADO"), QString()), 1);
   const auto primeira = r.getHistoricoGeral(std::nullopt, 0, QString(), QString());
