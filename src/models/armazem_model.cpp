@@ -8,30 +8,30 @@
 
 namespace {
 
-constexpr std::array<std::pair<TipoArmazem, const char*>, 6> kTipos{{{TipoArmazem::PRINCIPAL, "PRINCIPAL"},
+constexpr std::array<std::pair<TipoArmazem, const char*>, 6> kArmTipos{{{TipoArmazem::PRINCIPAL, "PRINCIPAL"},
                                                                      {TipoArmazem::DEPOSITO, "DEPOSITO"},
                                                                      {TipoArmazem::AREA_VENDA, "AREA_VENDA"},
                                                                      {TipoArmazem::AVARIA, "AVARIA"},
                                                                      {TipoArmazem::DEVOLUCAO, "DEVOLUCAO"},
                                                                      {TipoArmazem::OUTRO, "OUTRO"}}};
 
-QString textoArmazem(const QVariantMap& m, const char* coluna, const char* servidor, const QString& padrao) {
+QString armTexto(const QVariantMap& m, const char* coluna, const char* servidor, const QString& padrao) {
   return LeituraLinha::texto(LeituraLinha::valor(m, coluna, servidor)).value_or(padrao);
 }
 
-bool verdadeiro(const QVariant& v) {
+bool armVerdadeiro(const QVariant& v) {
   if (!LeituraLinha::presente(v)) return false;
   if (v.metaType().id() == QMetaType::Bool) return v.toBool();
   return LeituraLinha::ehNumero(v) && v.toDouble() == 1.0;
 }
 
-std::optional<QDateTime> horaDe(const QVariant& v) {
+std::optional<QDateTime> armHoraDe(const QVariant& v) {
   if (!LeituraLinha::presente(v)) return std::nullopt;
   const QDateTime d = DateFormatter::parseIsoStringOrNull(v.toString());
   return d.isValid() ? std::optional<QDateTime>(d) : std::nullopt;
 }
 
-QVariant horaOuNulo(const std::optional<QDateTime>& d) {
+QVariant armHoraOuNulo(const std::optional<QDateTime>& d) {
   return d && d->isValid() ? QVariant(armazemHoraLocal(*d)) : QVariant();
 }
 
@@ -44,34 +44,34 @@ QString armazemHoraLocal(const QDateTime& quando) {
 ArmazemModel::ArmazemModel() : id(UuidUtil::v7()) {}
 
 QString ArmazemModel::nomeTipo(TipoArmazem tipo) {
-  for (const auto& [t, nome] : kTipos)
+  for (const auto& [t, nome] : kArmTipos)
     if (t == tipo) return QString::fromLatin1(nome);
   return QStringLiteral("OUTRO");
 }
 
 TipoArmazem ArmazemModel::tipoDoTexto(const QString& texto) {
   const QString t = texto.trimmed().toUpper();
-  for (const auto& [tipo, nome] : kTipos)
+  for (const auto& [tipo, nome] : kArmTipos)
     if (t == QLatin1String(nome)) return tipo;
   return TipoArmazem::OUTRO;
 }
 
 ArmazemModel ArmazemModel::fromMap(const QVariantMap& m) {
   ArmazemModel a;
-  const QString id = textoArmazem(m, "id", nullptr, QString());
+  const QString id = armTexto(m, "id", nullptr, QString());
   if (!id.isEmpty()) a.id = id;
-  a.empresaId = textoArmazem(m, "empresa_id", "company_id", QString());
-  a.filialId = textoArmazem(m, "filial_id", "branch_id", QString());
-  a.codigo = textoArmazem(m, "codigo", "code", QStringLiteral("ARM001"));
-  a.nome = textoArmazem(m, "nome", "name", QString());
-  a.tipo = tipoDoTexto(textoArmazem(m, "tipo", nullptr, QString()));
-  a.isPadrao = verdadeiro(m.value(QStringLiteral("is_padrao")));
+  a.empresaId = armTexto(m, "empresa_id", "company_id", QString());
+  a.filialId = armTexto(m, "filial_id", "branch_id", QString());
+  a.codigo = armTexto(m, "codigo", "code", QStringLiteral("ARM001"));
+  a.nome = armTexto(m, "nome", "name", QString());
+  a.tipo = tipoDoTexto(armTexto(m, "tipo", nullptr, QString()));
+  a.isPadrao = armVerdadeiro(m.value(QStringLiteral("is_padrao")));
   const QVariant ativo = m.value(QStringLiteral("ativo"));
-  a.ativo = !LeituraLinha::presente(ativo) || verdadeiro(ativo);
+  a.ativo = !LeituraLinha::presente(ativo) || armVerdadeiro(ativo);
   a.descricao = LeituraLinha::texto(LeituraLinha::valor(m, "descricao", "description"));
-  a.criadoEm = horaDe(m.value(QStringLiteral("criado_em"))).value_or(QDateTime::currentDateTime());
-  a.atualizadoEm = horaDe(m.value(QStringLiteral("atualizado_em")));
-  a.deletadoEm = horaDe(m.value(QStringLiteral("deletado_em")));
+  a.criadoEm = armHoraDe(m.value(QStringLiteral("criado_em"))).value_or(QDateTime::currentDateTime());
+  a.atualizadoEm = armHoraDe(m.value(QStringLiteral("atualizado_em")));
+  a.deletadoEm = armHoraDe(m.value(QStringLiteral("deletado_em")));
   return a;
 }
 
@@ -86,6 +86,6 @@ QVariantMap ArmazemModel::toMap() const {
           {QStringLiteral("ativo"), ativo ? 1 : 0},
           {QStringLiteral("descricao"), descricao ? QVariant(descricao->trimmed()) : QVariant()},
           {QStringLiteral("criado_em"), armazemHoraLocal(criadoEm)},
-          {QStringLiteral("atualizado_em"), horaOuNulo(atualizadoEm)},
-          {QStringLiteral("deletado_em"), horaOuNulo(deletadoEm)}};
+          {QStringLiteral("atualizado_em"), armHoraOuNulo(atualizadoEm)},
+          {QStringLiteral("deletado_em"), armHoraOuNulo(deletadoEm)}};
 }

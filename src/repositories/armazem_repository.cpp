@@ -19,16 +19,16 @@ namespace {
 
 const QString kArmazens = QStringLiteral("armazens");
 
-QString agoraLocal() { return armazemHoraLocal(QDateTime::currentDateTime()); }
+QString armAgoraLocal() { return armazemHoraLocal(QDateTime::currentDateTime()); }
 
-int inteiroDe(const DbRows& r) {
+int armInteiroDe(const DbRows& r) {
   if (r.isEmpty()) return 0;
   const QVariant v = r.first().value(QStringLiteral("total"));
   return v.isNull() || !v.isValid() ? 0 : v.toInt();
 }
 
 // 3.0, 2.5: a decimal point and at least one decimal digit
-QString numeroComDecimal(double v) {
+QString armNumeroComDecimal(double v) {
   QString t = QString::number(v, 'g', 15);
   if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')) && !t.contains(QLatin1String("nan")) &&
       !t.contains(QLatin1String("inf")))
@@ -36,7 +36,7 @@ QString numeroComDecimal(double v) {
   return t;
 }
 
-void auditar(DatabaseExecutor& db, const QString& evento, const QString& descricao, const QString& empresaId,
+void armAuditar(DatabaseExecutor& db, const QString& evento, const QString& descricao, const QString& empresaId,
              const QString& armazemId, AuditAction acao) {
   AuditEventOptions o;
   o.entidadeId = armazemId;
@@ -48,7 +48,7 @@ void auditar(DatabaseExecutor& db, const QString& evento, const QString& descric
   AuditService::instance().recordEvent(acao, QStringLiteral("armazem"), evento, o);
 }
 
-QString aspas(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+QString armAspas(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ void ArmazemRepository::repararPadrao(DatabaseExecutor& tx, const QString& filia
       {filialId});
   if (primeiro.isEmpty()) return;
   const QString id = primeiro.first().value(QStringLiteral("id")).toString();
-  tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 1, atualizado_em = ? WHERE id = ?"), {agoraLocal(), id});
+  tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 1, atualizado_em = ? WHERE id = ?"), {armAgoraLocal(), id});
   tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"), {id, filialId});
   enfileirar(tx, id, QStringLiteral("UPDATE"));
 }
@@ -166,7 +166,7 @@ ArmazemModel ArmazemRepository::criar(const ArmazemModel& armazem) const {
   novo.atualizadoEm = QDateTime::currentDateTime();
   auto d = db();
   d->transaction([&](DatabaseTransaction& tx) {
-    const QString agora = agoraLocal();
+    const QString agora = armAgoraLocal();
     QStringList alterados;
     if (novo.isPadrao) {
       for (const DbRow& r : tx.rawQuery(
@@ -187,8 +187,8 @@ ArmazemModel ArmazemRepository::criar(const ArmazemModel& armazem) const {
                    {novo.id, novo.filialId});
     enfileirar(tx, novo.id, existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
     for (const QString& id : alterados) enfileirar(tx, id, QStringLiteral("UPDATE"));
-    auditar(tx, QStringLiteral("ARM_CRIADO"),
-            QStringLiteral("Armazém ") + aspas(novo.nome.trimmed()) + QStringLiteral(" (") +
+    armAuditar(tx, QStringLiteral("ARM_CRIADO"),
+            QStringLiteral("Armazém ") + armAspas(novo.nome.trimmed()) + QStringLiteral(" (") +
                 novo.codigo.trimmed().toUpper() + QStringLiteral(") cadastrado na filial."),
             novo.empresaId, novo.id, AuditAction::create);
   });
@@ -200,7 +200,7 @@ int ArmazemRepository::atualizar(const ArmazemModel& armazem) const {
   copia.atualizadoEm = QDateTime::currentDateTime();
   auto d = db();
   return d->transaction([&](DatabaseTransaction& tx) {
-    const QString agora = agoraLocal();
+    const QString agora = armAgoraLocal();
     QStringList alterados;
     if (copia.isPadrao) {
       for (const DbRow& r : tx.rawQuery(
@@ -216,8 +216,8 @@ int ArmazemRepository::atualizar(const ArmazemModel& armazem) const {
     if (n > 0) enfileirar(tx, copia.id, QStringLiteral("UPDATE"));
     for (const QString& id : alterados) enfileirar(tx, id, QStringLiteral("UPDATE"));
     repararPadrao(tx, copia.filialId);
-    auditar(tx, QStringLiteral("ARM_EDITADO"),
-            QStringLiteral("Armazém ") + aspas(copia.nome.trimmed()) + QStringLiteral(" (") +
+    armAuditar(tx, QStringLiteral("ARM_EDITADO"),
+            QStringLiteral("Armazém ") + armAspas(copia.nome.trimmed()) + QStringLiteral(" (") +
                 copia.codigo.trimmed().toUpper() + QStringLiteral(") atualizado."),
             copia.empresaId, copia.id, AuditAction::update);
     return n;
@@ -281,12 +281,12 @@ void ArmazemRepository::inativar(const QString& id) const {
   if (!p.pode) throw AppException(p.motivo.value_or(QStringLiteral("Não é possível inativar este armazém.")));
   const std::optional<ArmazemModel> antes = getById(id);
   db()->transaction([&](DatabaseTransaction& tx) {
-    const QString agora = agoraLocal();
+    const QString agora = armAgoraLocal();
     tx.rawUpdate(QStringLiteral("UPDATE armazens SET ativo = 0, deletado_em = ?, atualizado_em = ? WHERE id = ?"),
                  {agora, agora, id});
     enfileirar(tx, id, QStringLiteral("DELETE"));
-    auditar(tx, QStringLiteral("ARM_INATIVADO"),
-            QStringLiteral("Armazém ") + aspas(antes ? antes->nome : id) + QStringLiteral(" inativado com sucesso."),
+    armAuditar(tx, QStringLiteral("ARM_INATIVADO"),
+            QStringLiteral("Armazém ") + armAspas(antes ? antes->nome : id) + QStringLiteral(" inativado com sucesso."),
             antes ? antes->empresaId : QStringLiteral("empresa-principal"), id, AuditAction::softDelete);
   });
 }
@@ -294,12 +294,12 @@ void ArmazemRepository::inativar(const QString& id) const {
 void ArmazemRepository::reativar(const QString& id) const {
   db()->transaction([&](DatabaseTransaction& tx) {
     const int n = tx.rawUpdate(QStringLiteral("UPDATE armazens SET ativo = 1, atualizado_em = ? WHERE id = ?"),
-                               {agoraLocal(), id});
+                               {armAgoraLocal(), id});
     if (n > 0) enfileirar(tx, id, QStringLiteral("UPDATE"));
     const DbRows r = tx.rawQuery(
         QStringLiteral("SELECT nome, empresa_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
-    auditar(tx, QStringLiteral("ARM_REATIVADO"),
-            QStringLiteral("Armazém ") + aspas(r.isEmpty() ? id : r.first().value(QStringLiteral("nome")).toString()) +
+    armAuditar(tx, QStringLiteral("ARM_REATIVADO"),
+            QStringLiteral("Armazém ") + armAspas(r.isEmpty() ? id : r.first().value(QStringLiteral("nome")).toString()) +
                 QStringLiteral(" reativado."),
             r.isEmpty() ? QStringLiteral("empresa-principal") : r.first().value(QStringLiteral("empresa_id")).toString(),
             id, AuditAction::update);
@@ -308,7 +308,7 @@ void ArmazemRepository::reativar(const QString& id) const {
 
 void ArmazemRepository::definirPadrao(const QString& id, const QString& filialId) const {
   db()->transaction([&](DatabaseTransaction& tx) {
-    const QString agora = agoraLocal();
+    const QString agora = armAgoraLocal();
     QStringList alterados;
     for (const DbRow& r :
          tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND (is_padrao = 1 OR id = ?)"),
@@ -324,8 +324,8 @@ void ArmazemRepository::definirPadrao(const QString& id, const QString& filialId
     repararPadrao(tx, filialId);
     const DbRows r = tx.rawQuery(
         QStringLiteral("SELECT nome, empresa_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
-    auditar(tx, QStringLiteral("ARM_PADRAO_ALTERADO"),
-            QStringLiteral("Armazém ") + aspas(r.isEmpty() ? id : r.first().value(QStringLiteral("nome")).toString()) +
+    armAuditar(tx, QStringLiteral("ARM_PADRAO_ALTERADO"),
+            QStringLiteral("Armazém ") + armAspas(r.isEmpty() ? id : r.first().value(QStringLiteral("nome")).toString()) +
                 QStringLiteral(" definido como padrão da filial."),
             r.isEmpty() ? QStringLiteral("empresa-principal") : r.first().value(QStringLiteral("empresa_id")).toString(),
             id, AuditAction::update);
@@ -334,16 +334,16 @@ void ArmazemRepository::definirPadrao(const QString& id, const QString& filialId
 
 int ArmazemRepository::contarTotalProdutos(const QString& armazemId) const {
   auto d = db();
-  const int n = inteiroDe(d->rawQuery(
+  const int n = armInteiroDe(d->rawQuery(
       QStringLiteral("SELECT COUNT(DISTINCT produto_id) AS total FROM armazem_estoque_saldos WHERE armazem_id = ?"),
       {armazemId}));
   if (n == 0 && ehPadraoDaFilial(*d, armazemId))
-    return inteiroDe(d->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM produtos WHERE deletado_em IS NULL")));
+    return armInteiroDe(d->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM produtos WHERE deletado_em IS NULL")));
   return n;
 }
 
 int ArmazemRepository::contarProdutosComSaldo(const QString& armazemId) const {
-  return inteiroDe(db()->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM armazem_estoque_saldos WHERE "
+  return armInteiroDe(db()->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM armazem_estoque_saldos WHERE "
                                                  "armazem_id = ? AND quantidade > 0.0001"),
                                   {armazemId}));
 }
@@ -421,7 +421,7 @@ TransferenciaArmazemModel ArmazemRepository::executarTransferencia(
       const double disponivel = MovimentacaoEstoqueRepository::saldo(tx, armazemOrigemId, item.produtoId);
       if (disponivel < q)
         throw AppException(QStringLiteral("Saldo insuficiente no armazém de origem. Disponível: ") +
-                           numeroComDecimal(disponivel) + QStringLiteral(", Solicitado: ") + numeroComDecimal(q));
+                           armNumeroComDecimal(disponivel) + QStringLiteral(", Solicitado: ") + armNumeroComDecimal(q));
       MovimentacaoEstoqueModel saida;
       saida.produtoId = item.produtoId;
       saida.tipo = TipoMovimentacaoEstoque::SAIDA;
@@ -453,9 +453,9 @@ TransferenciaArmazemModel ArmazemRepository::executarTransferencia(
   // the audit row follows the commit: it never undoes the transfer
   const std::optional<ArmazemModel> origem = getById(armazemOrigemId);
   const std::optional<ArmazemModel> destino = getById(armazemDestinoId);
-  auditar(*d, QStringLiteral("ARM_TRANSFERENCIA"),
-          QStringLiteral("Transferência concluída de ") + aspas(origem ? origem->nome : armazemOrigemId) +
-              QStringLiteral(" para ") + aspas(destino ? destino->nome : armazemDestinoId) +
+  armAuditar(*d, QStringLiteral("ARM_TRANSFERENCIA"),
+          QStringLiteral("Transferência concluída de ") + armAspas(origem ? origem->nome : armazemOrigemId) +
+              QStringLiteral(" para ") + armAspas(destino ? destino->nome : armazemDestinoId) +
               QStringLiteral(". Total itens: ") + QString::number(itens.size()),
           empresaId, t.id, AuditAction::create);
   return t;

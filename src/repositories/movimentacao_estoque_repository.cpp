@@ -8,13 +8,13 @@
 
 namespace {
 
-double realDe(const DbRows& r, const char* coluna) {
+double mesRealDe(const DbRows& r, const char* coluna) {
   if (r.isEmpty()) return 0.0;
   const QVariant v = r.first().value(QString::fromLatin1(coluna));
   return v.isNull() || !v.isValid() ? 0.0 : v.toDouble();
 }
 
-QString textoOu(const QVariant& v, const QString& padrao) {
+QString mesTextoOu(const QVariant& v, const QString& padrao) {
   const QString t = v.isNull() || !v.isValid() ? QString() : v.toString().trimmed();
   return t.isEmpty() ? padrao : t;
 }
@@ -24,7 +24,7 @@ QString textoOu(const QVariant& v, const QString& padrao) {
 namespace MovimentacaoEstoqueRepository {
 
 double saldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId) {
-  return realDe(tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
+  return mesRealDe(tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
                                            "produto_id = ? LIMIT 1"),
                             {armazemId, produtoId}),
                 "quantidade");
@@ -39,7 +39,7 @@ std::optional<QString> armazemDaFilial(DatabaseExecutor& tx, const QString& fili
                                    "ORDER BY id LIMIT 1"),
                     {filialId});
   if (r.isEmpty()) return std::nullopt;
-  const QString id = textoOu(r.first().value(QStringLiteral("id")), QString());
+  const QString id = mesTextoOu(r.first().value(QStringLiteral("id")), QString());
   return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
@@ -56,7 +56,7 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
         QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ? LIMIT 1"),
         {armazem, mov.produtoId});
     if (!atual.isEmpty()) {
-      const double antes = realDe(atual, "quantidade");
+      const double antes = mesRealDe(atual, "quantidade");
       if (define) variacao = mov.quantidade - antes;
       // the change is applied in place, so two writers at once on a server both count
       tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
@@ -72,9 +72,9 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
       tx.insert(QStringLiteral("armazem_estoque_saldos"),
                 {{QStringLiteral("id"), UuidUtil::v7()},
                  {QStringLiteral("empresa_id"),
-                  textoOu(a.first().value(QStringLiteral("empresa_id")), QStringLiteral("empresa-principal"))},
+                  mesTextoOu(a.first().value(QStringLiteral("empresa_id")), QStringLiteral("empresa-principal"))},
                  {QStringLiteral("filial_id"),
-                  textoOu(a.first().value(QStringLiteral("filial_id")),
+                  mesTextoOu(a.first().value(QStringLiteral("filial_id")),
                           mov.filialId.value_or(QStringLiteral("filial-matriz")))},
                  {QStringLiteral("armazem_id"), armazem},
                  {QStringLiteral("produto_id"), mov.produtoId},
@@ -104,7 +104,7 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
       tx.rawUpdate(
           QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
           {mov.quantidade, agoraIso, mov.produtoId});
-    resultado = realDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}),
+    resultado = mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}),
                        "estoque");
   }
   const QVariantMap row = mov.toMap();
@@ -121,9 +121,9 @@ void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
   tx.insert(QStringLiteral("armazem_estoque_saldos"),
             {{QStringLiteral("id"), UuidUtil::v7()},
              {QStringLiteral("empresa_id"),
-              textoOu(a.first().value(QStringLiteral("empresa_id")), QStringLiteral("empresa-principal"))},
+              mesTextoOu(a.first().value(QStringLiteral("empresa_id")), QStringLiteral("empresa-principal"))},
              {QStringLiteral("filial_id"),
-              textoOu(a.first().value(QStringLiteral("filial_id")), QStringLiteral("filial-matriz"))},
+              mesTextoOu(a.first().value(QStringLiteral("filial_id")), QStringLiteral("filial-matriz"))},
              {QStringLiteral("armazem_id"), armazemId},
              {QStringLiteral("produto_id"), produtoId},
              {QStringLiteral("quantidade"), std::isfinite(quantidade) ? quantidade : 0.0},
