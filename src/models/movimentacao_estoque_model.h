@@ -8,15 +8,42 @@
 
 #include "core/utils/uuid_util.h"
 
-// Kinds of stock-ledger rows; stored as the value's name. The stock feature adds its own.
+// Kinds of stock-ledger rows, stored as the value's name.
 enum class TipoMovimentacaoEstoque {
   ENTRADA,
+  SAIDA,
+  AJUSTE,  // a count: the row holds the balance that was set, not a change
   VENDA,
   CANCELAMENTO_VENDA,  // goods of a cancelled sale back in stock
-  AVARIA,              // returned goods that did not go back to available stock
+  RECEBIMENTO_COMPRA,
+  PERDA,
+  AVARIA,  // also returned goods that did not go back to available stock
+  VENCIMENTO,
+  QUEBRA,
+  FURTO,
+  CONSUMO_INTERNO,
+  DIFERENCA_INVENTARIO,
+  CORRECAO_SALDO,
+  AJUSTE_ENTRADA,
+  AJUSTE_SAIDA,
 };
 
-// One stock-ledger row (`movimentacoes_estoque`); the quantity is negative for an exit.
+// What wrote a ledger row (`origem_tipo`).
+namespace OrigemMovimentacao {
+inline const QString kManual = QStringLiteral("MANUAL");
+inline const QString kEstorno = QStringLiteral("ESTORNO");
+inline const QString kTransferencia = QStringLiteral("TRANSFERENCIA");
+inline const QString kAjusteEstoque = QStringLiteral("STOCK_ADJUSTMENT");
+inline const QString kVenda = QStringLiteral("VENDA");
+inline const QString kCancelamentoVenda = QStringLiteral("CANCELAMENTO_VENDA");
+inline const QString kDevolucao = QStringLiteral("DEVOLUCAO");
+inline const QString kEntradaNfe = QStringLiteral("ENTRADA_NFE");
+// a new product's opening stock; `origem_id` is the product
+inline const QString kCadastroProduto = QStringLiteral("CADASTRO_PRODUTO");
+}  // namespace OrigemMovimentacao
+
+// One stock-ledger row (`movimentacoes_estoque`). The quantity is the signed change of the
+// balance (negative for an exit), except for AJUSTE, where it is the balance that was set.
 struct MovimentacaoEstoqueModel {
   QString id = UuidUtil::v7();
   QString produtoId;
@@ -31,7 +58,25 @@ struct MovimentacaoEstoqueModel {
   std::optional<QString> origemTipo;
   std::optional<QString> origemId;
   QDateTime dataHora = QDateTime::currentDateTime();
+  // Read with the product joined (history); never written.
+  std::optional<QString> produtoDescricao;
+  std::optional<QString> produtoCodigoInterno;
+  std::optional<QString> produtoUnidade;
 
   static QString nomeTipo(TipoMovimentacaoEstoque tipo);
+  // Exact name first; then the legacy texts by what they contain; ENTRADA otherwise.
+  static TipoMovimentacaoEstoque tipoDoTexto(const QString& texto);
+  static QString label(TipoMovimentacaoEstoque tipo);
+  static bool isEntrada(TipoMovimentacaoEstoque tipo);
+  static bool isSaida(TipoMovimentacaoEstoque tipo);
+  static bool isAjuste(TipoMovimentacaoEstoque tipo);
+
+  // The stored kind text (the received one when there is one).
+  QString tipoTexto() const;
+  // A count sets the balance instead of moving it.
+  bool defineSaldo() const;
+
   QVariantMap toMap() const;
+  // A local row, a history row with its product joined, or a server row (English keys).
+  static MovimentacaoEstoqueModel fromMap(const QVariantMap& m);
 };

@@ -3,11 +3,13 @@
 #include <QPointer>
 
 #include "providers/app_state_registry.h"
+#include "providers/armazem_provider.h"
 #include "providers/caixa_provider.h"
 #include "providers/categoria_provider.h"
 #include "providers/cidade_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
+#include "providers/estoque_provider.h"
 #include "providers/filial_provider.h"
 #include "providers/forma_pagamento_provider.h"
 #include "providers/monitor_usuarios_provider.h"
@@ -17,6 +19,8 @@
 #include "providers/sync_holder.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
+#include "repositories/armazem_repository.h"
+#include "repositories/estoque_repository.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/impressao_service.h"
 #include "services/session/session_manager_service.h"
@@ -118,6 +122,13 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   // the management operations view; it loads when its screen first shows
   f[static_cast<int>(HolderId::operacaoGerencial)] = [](QObject* parent) -> QObject* {
     return new OperacaoGerencialProvider({}, {}, parent);
+  };
+  // the stock history and the warehouses follow the current store; writes queue their rows
+  f[static_cast<int>(HolderId::estoque)] = [](QObject* parent) -> QObject* {
+    return new EstoqueProvider(std::make_shared<EstoqueRepository>(SyncOutboxPort::padrao()), parent);
+  };
+  f[static_cast<int>(HolderId::armazem)] = [](QObject* parent) -> QObject* {
+    return new ArmazemProvider(std::make_shared<ArmazemRepository>(SyncOutboxPort::padrao()), parent);
   };
   return f;
 }

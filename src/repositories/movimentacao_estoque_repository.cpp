@@ -1,37 +1,191 @@
 #include "repositories/movimentacao_estoque_repository.h"
 
+#include <cmath>
+
+#include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/uuid_util.h"
 
+namespace {
+
+double mesRealDe(const DbRows& r, const char* coluna) {
+  if (r.isEmpty()) return 0.0;
+  const QVariant v = r.first().value(QString::fromLatin1(coluna));
+  return v.isNull() || !v.isValid() ? 0.0 : v.toDouble();
+}
+
+QString mesTextoOu(const QVariant& v, const QString& padrao) {
+  const QString t = v.isNull() || !v.isValid() ? QString() : v.toString().trimmed();
+  return t.isEmpty() ? padrao : t;
+}
+
+}  // namespace
+
 namespace MovimentacaoEstoqueRepository {
 
-void registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso) {
+double saldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId) {
+  return mesRealDe(tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
+                                           "produto_id = ? LIMIT 1"),
+                            {armazemId, produtoId}),
+                "quantidade");
+}
+
+std::optional<QString> armazemDaFilial(DatabaseExecutor& tx, const QString& filialId) {
+  DbRows r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND ativo = 1 "
+                                        "AND deletado_em IS NULL ORDER BY id LIMIT 1"),
+                         {filialId});
+  if (r.isEmpty())
+    r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND ativo = 1 AND deletado_em IS NULL "
+                                   "ORDER BY id LIMIT 1"),
+                    {filialId});
+  if (r.isEmpty()) return std::nullopt;
+  const QString id = mesTextoOu(r.first().value(QStringLiteral("id")), QString());
+  return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov,
+                 const QString& agoraIso, TotalDoProduto total) {
+  if (!std::isfinite(mov.quantidade))
+    throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
+  const bool define = mov.defineSaldo();
+  double resultado = 0.0;
   if (mov.armazemId && !mov.armazemId->isEmpty()) {
-    const int alteradas =
-        tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
-                                    "WHERE armazem_id = ? AND produto_id = ?"),
-                     {mov.quantidade, agoraIso, *mov.armazemId, mov.produtoId});
-    if (alteradas == 0) {
-      const DbRows a =
-          tx.rawQuery(QStringLiteral("SELECT empresa_id FROM armazens WHERE id = ? LIMIT 1"), {*mov.armazemId});
-      const QVariant empresa = a.isEmpty() ? QVariant() : a.first().value(QStringLiteral("empresa_id"));
+    const QString& armazem = *mov.armazemId;
+    double variacao = mov.quantidade;
+    const DbRows atual = tx.rawQuery(
+        QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ? LIMIT 1"),
+        {armazem, mov.produtoId});
+    if (!atual.isEmpty()) {
+      const double antes = mesRealDe(atual, "quantidade");
+      if (define) variacao = mov.quantidade - antes;
+      // the change is applied in place, so two writers at once on a server both count
+      tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
+                                  "WHERE armazem_id = ? AND produto_id = ?"),
+                   {variacao, agoraIso, armazem, mov.produtoId});
+      resultado = antes + variacao;
+    } else {
+      // a new balance row belongs to its warehouse's store and company, whatever the movement says
+      const DbRows a = tx.rawQuery(
+          QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazem});
+      if (a.isEmpty())
+        throw AppException(QStringLiteral("Armazém não encontrado para a movimentação de estoque: ") + armazem);
       tx.insert(QStringLiteral("armazem_estoque_saldos"),
                 {{QStringLiteral("id"), UuidUtil::v7()},
                  {QStringLiteral("empresa_id"),
-                  empresa.isNull() || !empresa.isValid() ? QStringLiteral("empresa-principal") : empresa.toString()},
-                 {QStringLiteral("filial_id"), mov.filialId ? QVariant(*mov.filialId) : QVariant()},
-                 {QStringLiteral("armazem_id"), *mov.armazemId},
+                  mesTextoOu(a.first().value(QStringLiteral("empresa_id")), QStringLiteral("empresa-principal"))},
+                 {QStringLiteral("filial_id"),
+                  mesTextoOu(a.first().value(QStringLiteral("filial_id")),
+                          mov.filialId.value_or(QStringLiteral("filial-matriz")))},
+                 {QStringLiteral("armazem_id"), armazem},
                  {QStringLiteral("produto_id"), mov.produtoId},
-                 {QStringLiteral("quantidade"), mov.quantidade},
-                 {QStringLiteral("atualizado_em"), agoraIso}},
-                ConflictAlgorithm::Replace);
+                 {QStringLiteral("quantidade"), variacao},
+                 {QStringLiteral("atualizado_em"), agoraIso}});
+      resultado = variacao;
     }
+    switch (total) {
+      case TotalDoProduto::mesmaVariacao:
+        tx.rawUpdate(
+            QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
+            {variacao, agoraIso, mov.produtoId});
+        break;
+      case TotalDoProduto::somaDosSaldos:
+        tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = (SELECT COALESCE(SUM(s.quantidade), 0.0) FROM "
+                                    "armazem_estoque_saldos s WHERE s.produto_id = ?), atualizado_em = ? WHERE id = ?"),
+                     {mov.produtoId, agoraIso, mov.produtoId});
+        break;
+      case TotalDoProduto::inalterado:
+        break;
+    }
+  } else if (total != TotalDoProduto::inalterado) {
+    if (define)
+      tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = ?, atualizado_em = ? WHERE id = ?"),
+                   {mov.quantidade, agoraIso, mov.produtoId});
+    else
+      tx.rawUpdate(
+          QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
+          {mov.quantidade, agoraIso, mov.produtoId});
+    resultado = mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}),
+                       "estoque");
   }
-  tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = estoque + ?, atualizado_em = ? WHERE id = ?"),
-               {mov.quantidade, agoraIso, mov.produtoId});
   const QVariantMap row = mov.toMap();
   tx.insert(QStringLiteral("movimentacoes_estoque"), row);
   outbox.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), mov.id, QStringLiteral("INSERT"), row, 1);
+  return resultado;
+}
+
+void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, double quantidade,
+                 const QString& agoraIso) {
+  const DbRows a =
+      tx.rawQuery(QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazemId});
+  if (a.isEmpty()) return;
+  tx.insert(QStringLiteral("armazem_estoque_saldos"),
+            {{QStringLiteral("id"), UuidUtil::v7()},
+             {QStringLiteral("empresa_id"),
+              mesTextoOu(a.first().value(QStringLiteral("empresa_id")), QStringLiteral("empresa-principal"))},
+             {QStringLiteral("filial_id"),
+              mesTextoOu(a.first().value(QStringLiteral("filial_id")), QStringLiteral("filial-matriz"))},
+             {QStringLiteral("armazem_id"), armazemId},
+             {QStringLiteral("produto_id"), produtoId},
+             {QStringLiteral("quantidade"), std::isfinite(quantidade) ? quantidade : 0.0},
+             {QStringLiteral("atualizado_em"), agoraIso}},
+            ConflictAlgorithm::Ignore);
+}
+
+std::optional<RecusaEstorno> recusaEstorno(DatabaseExecutor& tx, const MovimentacaoEstoqueModel& mov) {
+  using T = TipoMovimentacaoEstoque;
+  const QString origem = mov.origemTipo.value_or(QString()).trimmed().toUpper();
+  if (mov.vendaId && !mov.vendaId->trimmed().isEmpty())
+    return RecusaEstorno{
+        QStringLiteral("VENDA"),
+        QStringLiteral("Esta movimentação de estoque foi gerada pela Venda #") + *mov.vendaId +
+            QStringLiteral(". Não é permitido estornar ou excluir movimentações originadas por vendas diretamente no "
+                           "Estoque. O estorno de estoque deve ser efetuado através do cancelamento da venda de "
+                           "origem.")};
+  const bool tipoConhecido = !mov.tipoRecebido;
+  if (tipoConhecido && (mov.tipo == T::VENDA || mov.tipo == T::CANCELAMENTO_VENDA || mov.tipo == T::RECEBIMENTO_COMPRA))
+    return RecusaEstorno{QStringLiteral("AUTOMATICA"),
+                         QStringLiteral("Movimentações de estoque automáticas (") +
+                             MovimentacaoEstoqueModel::label(mov.tipo) +
+                             QStringLiteral(") não podem ser revertidas diretamente no Estoque. A reversão deve "
+                                            "ocorrer a partir do documento originário.")};
+  if (origem == OrigemMovimentacao::kEstorno)
+    return RecusaEstorno{QStringLiteral("ESTORNO"),
+                         QStringLiteral("Esta movimentação já é um estorno e não pode ser estornada.")};
+  if (origem == OrigemMovimentacao::kTransferencia)
+    return RecusaEstorno{QStringLiteral("TRANSFERENCIA"),
+                         QStringLiteral("Movimentações de transferência entre armazéns não podem ser estornadas. "
+                                        "Para desfazê-la, transfira o produto de volta ao armazém de origem.")};
+  if (tipoConhecido && mov.tipo == T::AJUSTE)
+    return RecusaEstorno{QStringLiteral("AJUSTE"),
+                         QStringLiteral("Um acerto de saldo (inventário) não pode ser estornado, pois o saldo "
+                                        "anterior não é conhecido. Para corrigir o saldo, faça uma nova contagem "
+                                        "de inventário.")};
+  if (origem == OrigemMovimentacao::kAjusteEstoque ||
+      (tipoConhecido && mov.tipo != T::ENTRADA && mov.tipo != T::SAIDA && mov.tipo != T::AVARIA))
+    return RecusaEstorno{QStringLiteral("AJUSTE_ESTOQUE"),
+                         QStringLiteral("Movimentações do registro de ajustes e perdas (") +
+                             MovimentacaoEstoqueModel::label(mov.tipo) +
+                             QStringLiteral(") não podem ser estornadas diretamente no Estoque. Registre um novo "
+                                            "ajuste para corrigir o saldo.")};
+  if (tipoConhecido && mov.tipo == T::AVARIA)
+    return RecusaEstorno{QStringLiteral("AVARIA"),
+                         QStringLiteral("Movimentações de avaria não podem ser estornadas no Estoque.")};
+  if (origem == OrigemMovimentacao::kCadastroProduto)
+    return RecusaEstorno{QStringLiteral("ESTOQUE_INICIAL"),
+                         QStringLiteral("O estoque inicial do cadastro do produto não pode ser estornado. Para "
+                                        "corrigir o saldo, faça uma contagem de inventário.")};
+  if (mov.tipoRecebido)
+    return RecusaEstorno{QStringLiteral("TIPO_DESCONHECIDO"),
+                         QStringLiteral("Somente entradas e baixas manuais podem ser estornadas.")};
+  if (!origem.isEmpty() && origem != OrigemMovimentacao::kManual)
+    return RecusaEstorno{QStringLiteral("NAO_MANUAL"),
+                         QStringLiteral("Somente entradas e baixas manuais podem ser estornadas.")};
+  const DbRows estorno = tx.rawQuery(QStringLiteral("SELECT id FROM movimentacoes_estoque WHERE origem_id = ? AND "
+                                                    "origem_tipo = ? LIMIT 1"),
+                                     {mov.id, OrigemMovimentacao::kEstorno});
+  if (!estorno.isEmpty())
+    return RecusaEstorno{QStringLiteral("JA_ESTORNADA"), QStringLiteral("Esta movimentação já foi estornada.")};
+  return std::nullopt;
 }
 
 }  // namespace MovimentacaoEstoqueRepository

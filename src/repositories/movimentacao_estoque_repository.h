@@ -9,14 +9,47 @@
 
 class DatabaseExecutor;
 
-// The one way stock changes are written, inside the caller's transaction; the stock
-// feature extends it.
+// The one way stock changes are written, inside the caller's transaction: warehouse
+// balances (`armazem_estoque_saldos`), the product's total (`produtos.estoque`) and the
+// ledger (`movimentacoes_estoque`) are written here and nowhere else.
 namespace MovimentacaoEstoqueRepository {
 
-// Applies a ledger row: the warehouse balance moves by its quantity (a missing balance row
-// is created with it; with no warehouse only the product total moves), the product's
-// `estoque` moves too, and the row is inserted and queued for the server.
-// `agoraIso` is the caller's timestamp for `atualizado_em`.
-void registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso);
+// How the product's total follows a balance change; each writer keeps its own rule.
+enum class TotalDoProduto {
+  mesmaVariacao,  // estoque = estoque + the balance's change
+  somaDosSaldos,  // estoque = the sum of the product's balances in every warehouse
+  inalterado,     // a move between warehouses, which changes no total
+};
+
+// Applies a ledger row: the warehouse balance moves by its quantity (an AJUSTE sets it to
+// the quantity); a missing balance row is created with the warehouse's store and company;
+// with no warehouse only the product total moves. The row is inserted and queued through
+// `outbox`. `agoraIso` is the caller's timestamp for `atualizado_em`. A quantity that is
+// not a finite number is refused (AppException) before anything is written.
+// Returns the warehouse balance after the change (the total without a warehouse).
+double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov,
+                 const QString& agoraIso, TotalDoProduto total = TotalDoProduto::mesmaVariacao);
+
+// The warehouse that a movement of the store goes to when it names none: the store's
+// active default, else another active warehouse of the store.
+std::optional<QString> armazemDaFilial(DatabaseExecutor& tx, const QString& filialId);
+
+// The balance row of a product in a warehouse; 0 without a row.
+double saldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId);
+
+// A product that arrives from the server with its stock: its balance in the warehouse
+// starts at that stock when it has no row there yet (no ledger row: the stock is the
+// server's sum of movements already recorded).
+void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, double quantidade,
+                 const QString& agoraIso);
+
+// The refusal of a manual reversal of this row, or none when it may be reversed: only
+// manual entries and exits (a legacy row without origin and sale counts as manual) that no
+// reversal points at yet. Shared by the writer of reversals and the operation policy.
+struct RecusaEstorno {
+  QString codigo;  // VENDA, AUTOMATICA, ESTORNO, JA_ESTORNADA, TRANSFERENCIA, AJUSTE, ...
+  QString mensagem;
+};
+std::optional<RecusaEstorno> recusaEstorno(DatabaseExecutor& tx, const MovimentacaoEstoqueModel& mov);
 
 }  // namespace MovimentacaoEstoqueRepository

@@ -10,9 +10,11 @@
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
 #include "repositories/historico_preco_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -133,47 +135,44 @@ QVariantMap payloadComSyncIds(DatabaseExecutor& db, const QVariantMap& row, cons
   return payload;
 }
 
-// The store's default warehouse gets the opening balance; a failure is only a warning and
-// never spoils the caller's transaction (checked beforehand, written in a savepoint).
-void inicializarSaldoArmazemFilial(DatabaseTransaction& tx, const QString& filialId, const QString& produtoId,
-                                   double quantidade) {
-  try {
-    if (!tx.hasTable(QStringLiteral("armazens")) || !tx.hasTable(QStringLiteral("armazem_estoque_saldos"))) {
-      Log::warn(
-          QStringLiteral("[ProdutoRepository] Aviso ao inicializar saldo no armazém: tabelas de estoque "
-                         "ausentes."));
-      return;
-    }
-    QString padraoDaLoja;
-    if (tx.hasTable(QStringLiteral("filiais"))) {
-      const DbRows f =
-          tx.rawQuery(QStringLiteral("SELECT default_warehouse_id FROM filiais WHERE id = ? LIMIT 1"), {filialId});
-      if (!f.isEmpty()) padraoDaLoja = f.first().value(QStringLiteral("default_warehouse_id")).toString();
-    }
-    DbRows a = tx.rawQuery(QStringLiteral("SELECT id, empresa_id FROM armazens WHERE id = ? AND filial_id = ? AND "
-                                          "ativo = 1 AND deletado_em IS NULL LIMIT 1"),
-                           {padraoDaLoja, filialId});
-    if (a.isEmpty())
-      a = tx.rawQuery(QStringLiteral("SELECT id, empresa_id FROM armazens WHERE filial_id = ? AND ativo = 1 AND "
-                                     "deletado_em IS NULL ORDER BY is_padrao DESC, id ASC LIMIT 1"),
-                      {filialId});
-    if (a.isEmpty()) return;
-    const QString empresa = a.first().value(QStringLiteral("empresa_id")).toString();
-    tx.nested([&](DatabaseTransaction& inner) {
-      inner.insert(QStringLiteral("armazem_estoque_saldos"),
-                   {{QStringLiteral("id"), UuidUtil::v7()},
-                    {QStringLiteral("empresa_id"), empresa.isEmpty() ? QStringLiteral("empresa-principal") : empresa},
-                    {QStringLiteral("filial_id"), filialId},
-                    {QStringLiteral("armazem_id"), a.first().value(QStringLiteral("id"))},
-                    {QStringLiteral("produto_id"), produtoId},
-                    {QStringLiteral("quantidade"), quantidade},
-                    {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}},
-                   ConflictAlgorithm::Ignore);
-    });
-  } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[ProdutoRepository] Aviso ao inicializar saldo no armazém: ") +
-              QString::fromUtf8(e.what()));
+// The warehouse of the store that takes a product's opening balance: the store's named
+// default, else its active default or another active one.
+std::optional<QString> armazemInicialDaFilial(DatabaseTransaction& tx, const QString& filialId) {
+  if (!tx.hasTable(QStringLiteral("armazens")) || !tx.hasTable(QStringLiteral("armazem_estoque_saldos")))
+    return std::nullopt;
+  if (tx.hasTable(QStringLiteral("filiais"))) {
+    const DbRows f =
+        tx.rawQuery(QStringLiteral("SELECT default_warehouse_id FROM filiais WHERE id = ? LIMIT 1"), {filialId});
+    const QString padrao = f.isEmpty() ? QString() : f.first().value(QStringLiteral("default_warehouse_id")).toString();
+    if (!padrao.isEmpty() &&
+        !tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE id = ? AND filial_id = ? AND ativo = 1 AND "
+                                    "deletado_em IS NULL LIMIT 1"),
+                     {padrao, filialId})
+             .isEmpty())
+      return padrao;
   }
+  return MovimentacaoEstoqueRepository::armazemDaFilial(tx, filialId);
+}
+
+// A new product's opening stock through the stock writer, in the store's default warehouse
+// ("filial-matriz" without a store); without a warehouse only the total moves.
+void registrarEstoqueInicial(DatabaseTransaction& tx, const ProdutoModel& produto,
+                             const std::optional<QString>& filialId, OutboxPort& outbox) {
+  if (!std::isfinite(produto.estoque) || produto.estoque == 0.0) return;
+  const QString filial =
+      filialId && !filialId->trimmed().isEmpty() ? filialId->trimmed() : QStringLiteral("filial-matriz");
+  MovimentacaoEstoqueModel entrada;
+  entrada.produtoId = produto.id;
+  entrada.tipo = TipoMovimentacaoEstoque::ENTRADA;
+  entrada.quantidade = produto.estoque;
+  entrada.motivo = QStringLiteral("Estoque inicial do cadastro do produto");
+  entrada.filialId = filial;
+  entrada.armazemId = armazemInicialDaFilial(tx, filial);
+  entrada.origemTipo = OrigemMovimentacao::kCadastroProduto;
+  entrada.origemId = produto.id;
+  entrada.dataHora = QDateTime::currentDateTimeUtc();
+  MovimentacaoEstoqueRepository::registrar(tx, outbox, entrada,
+                                           DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
 }
 
 }  // namespace
@@ -310,7 +309,17 @@ std::optional<ProdutoModel> ProdutoRepository::getByCodigo(const QString& codigo
 
 void ProdutoRepository::inicializarSaldoArmazem(DatabaseTransaction& tx, const QString& filialId,
                                                 const QString& produtoId, double quantidade) {
-  inicializarSaldoArmazemFilial(tx, filialId, produtoId, quantidade);
+  try {
+    const std::optional<QString> armazem = armazemInicialDaFilial(tx, filialId);
+    if (!armazem) return;
+    tx.nested([&](DatabaseTransaction& inner) {
+      MovimentacaoEstoqueRepository::semearSaldo(inner, *armazem, produtoId, quantidade,
+                                                 DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+    });
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[ProdutoRepository] Aviso ao inicializar saldo no armazém: ") +
+              QString::fromUtf8(e.what()));
+  }
 }
 
 QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel& produto,
@@ -319,6 +328,9 @@ QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel
                 .arg(produto.id, produto.codigoInterno, aspasProduto(produto.descricao)));
   verificarDuplicados(tx, produto, std::nullopt);
   QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(produto.toMap());
+  // the opening stock is an entry of the ledger below: the row and its payload start at 0,
+  // so a terminal that pulls both counts it once
+  row.insert(QStringLiteral("estoque"), 0.0);
   sanitizarChaves(tx, row);
   tx.insert(kTabelaProdutos, row);
   AuditService::instance().logCreate(row, produto.id, kEntidadeAudit, &tx);
@@ -330,8 +342,7 @@ QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel
   const QVariantMap payload = payloadComSyncIds(tx, row, comChaves);
   outbox_.adicionarOutbox(tx, kTabelaProdutos, payload.value(QStringLiteral("sync_id")).toString(),
                           QStringLiteral("INSERT"), payload, 1);
-  if (filialId && !filialId->trimmed().isEmpty())
-    inicializarSaldoArmazemFilial(tx, filialId->trimmed(), produto.id, produto.estoque);
+  registrarEstoqueInicial(tx, produto, filialId, outbox_);
   Log::info(QStringLiteral("[ProdutoRepository.insert] Sucesso ao inserir produto id=%1!").arg(produto.id));
   return produto.id;
 }

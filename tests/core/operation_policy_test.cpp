@@ -363,8 +363,9 @@ TEST_F(OperationPolicyTest, StockAndCashMovementDecisions) {
   db()->execute(
       QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, venda_id, tipo, quantidade, motivo, "
                      "data_hora) VALUES ('m-venda', 'p1', 'v1', 'VENDA', 1, 'x', ?), "
-                     "('m-auto', 'p1', NULL, 'VENDA', 1, 'x', ?), ('m-ajuste', 'p1', NULL, 'AJUSTE', 1, 'x', ?)"),
-      {kPolicyNow, kPolicyNow, kPolicyNow});
+                     "('m-auto', 'p1', NULL, 'VENDA', 1, 'x', ?), ('m-ajuste', 'p1', NULL, 'AJUSTE', 1, 'x', ?), "
+                     "('m-manual', 'p1', NULL, 'ENTRADA', 1, 'x', ?)"),
+      {kPolicyNow, kPolicyNow, kPolicyNow, kPolicyNow});
   db()->execute(QStringLiteral("INSERT INTO movimentacoes_caixa (id, caixa_id, tipo, valor_centavos, descricao, "
                                "referencia_tipo, referencia_id, data_hora) VALUES "
                                "('c-venda', 'cx1', 'VENDA', 100, 'x', 'VENDA', 'v1', ?), "
@@ -384,7 +385,9 @@ TEST_F(OperationPolicyTest, StockAndCashMovementDecisions) {
       {"m-auto", EntityType::STOCK_MOVEMENT, policyAdmin(), false,
        QStringLiteral("Movimento automático gerado pelo sistema")},
       {"m-auto", EntityType::STOCK_MOVEMENT, std::nullopt, false, QStringLiteral("Permissão insuficiente")},
-      {"m-ajuste", EntityType::STOCK_MOVEMENT, policyAdmin(), true, std::nullopt},
+      // a count holds the balance that was set: a new count corrects it
+      {"m-ajuste", EntityType::STOCK_MOVEMENT, policyAdmin(), false, QStringLiteral("Movimentação não estornável")},
+      {"m-manual", EntityType::STOCK_MOVEMENT, policyAdmin(), true, std::nullopt},
       {"c-venda", EntityType::CASH_MOVEMENT, policyAdmin(), false,
        QStringLiteral("Recebimento originado pela Venda #v1")},
       {"c-sangria", EntityType::CASH_MOVEMENT, policyAdmin(), true, std::nullopt},

@@ -786,3 +786,113 @@ TEST_F(SyncPullProcessosTest, APullingTerminalKilledWhileApplyingPagesEndsLikeTh
 }
 
 }  // namespace
+
+namespace {
+
+// Balances are derived from the ledger on each terminal: a new product's opening stock
+// travels as its entry, a pulled balance row is never applied, and a pulled movement
+// without a store lands in the default warehouse with that warehouse's store.
+TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  ProdutoModel produto("ARR-5", "Arroz 5 kg", 1800, 2600);
+  produto.estoque = 7;
+  const QString produtoId = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  CaixaRepository caixas(a.db, *a.fila);
+  const CaixaModel caixa =
+      caixas.abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+  VendaRepository::Dependencias dep;
+  dep.database = a.db;
+  dep.outbox = a.fila.get();
+  VendaItemModel item;
+  item.produtoId = produtoId;
+  item.codigoProduto = "ARR-5";
+  item.descricaoProduto = "Arroz 5 kg";
+  item.quantidade = 2;
+  item.precoUnitarioCentavos = 2600;
+  item.totalCentavos = 5200;
+  VendaModel venda;
+  venda.itens = {item};
+  venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 5200;
+  venda.caixaId = caixa.id;
+  VendaRepository(dep).finalizarVenda(venda, false);
+  const QString armazemA =
+      a.db->rawQuery("SELECT armazem_id FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'ENTRADA'", {produtoId})
+          .value(0)
+          .value("armazem_id")
+          .toString();
+  ASSERT_FALSE(armazemA.isEmpty());
+  // what a terminal of an older release could still send
+  a.db->transaction([&](DatabaseTransaction& tx) {
+    a.fila->adicionarOutbox(tx, "armazem_estoque_saldos", "saldo-de-fora", "INSERT",
+                            {{"id", "saldo-de-fora"},
+                             {"empresa_id", "empresa-principal"},
+                             {"filial_id", "filial-matriz"},
+                             {"armazem_id", armazemA},
+                             {"produto_id", produtoId},
+                             {"quantidade", 999.0},
+                             {"atualizado_em", "2026-01-01T00:00:00.000Z"}},
+                            1);
+  });
+  for (int i = 0; i < 5 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+    ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+  for (const QVariant& m : servidor_->mudancas(a.sync->tenantId())) {
+    const QVariantMap mudanca = m.toMap();
+    if (mudanca.value("entity").toString() != QLatin1String("produtos")) continue;
+    const QVariantMap payload = mudanca.value("payload").toMap();
+    ASSERT_TRUE(payload.contains("estoque"));
+    EXPECT_DOUBLE_EQ(payload.value("estoque").toDouble(), 0.0);
+  }
+
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  const QString armazemB =
+      b.db->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1").value(0).value("id").toString();
+  auto totalB = [&] {
+    return b.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produtoId}).value(0).value("estoque").toDouble();
+  };
+  auto saldoB = [&] {
+    return b.db->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                          {armazemB, produtoId})
+        .value(0)
+        .value("quantidade")
+        .toDouble();
+  };
+  EXPECT_DOUBLE_EQ(totalB(), 5.0);
+  EXPECT_DOUBLE_EQ(saldoB(), 5.0);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM armazem_estoque_saldos WHERE id = 'saldo-de-fora'"), 0);
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM armazem_estoque_saldos WHERE produto_id = ?", {produtoId}), 1);
+
+  // a movement without store nor warehouse, on a terminal that holds no balance row for it
+  b.db->execute("DELETE FROM armazem_estoque_saldos WHERE produto_id = ?", {produtoId});
+  b.db->execute("UPDATE produtos SET estoque = 0 WHERE id = ?", {produtoId});
+  a.db->transaction([&](DatabaseTransaction& tx) {
+    a.fila->adicionarOutbox(tx, "movimentacoes_estoque", "mov-sem-loja", "INSERT",
+                            {{"id", "mov-sem-loja"},
+                             {"produto_id", produtoId},
+                             {"tipo", "ENTRADA"},
+                             {"quantidade", 4.0},
+                             {"motivo", "Entrada de outro sistema"},
+                             {"data_hora", "2026-01-03T00:00:00.000Z"}},
+                            1);
+  });
+  ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(b.db->rawQuery("SELECT armazem_id FROM movimentacoes_estoque WHERE id = 'mov-sem-loja'")
+                .value(0)
+                .value("armazem_id")
+                .toString(),
+            armazemB);
+  EXPECT_DOUBLE_EQ(saldoB(), 4.0);
+  EXPECT_DOUBLE_EQ(totalB(), 4.0);
+  EXPECT_EQ(b.db->rawQuery("SELECT filial_id FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                           {armazemB, produtoId})
+                .value(0)
+                .value("filial_id")
+                .toString(),
+            QStringLiteral("filial-matriz"));
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_inconsistencias"), 0)
+      << linhas(b, "SELECT detalhes FROM sync_inconsistencias").join('\n').toStdString();
+}
+
+}  // namespace

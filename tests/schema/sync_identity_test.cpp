@@ -69,7 +69,9 @@ TEST(SyncEntityRegistryTest, FindsEntitiesByAnyOfTheirNames) {
   }
   EXPECT_EQ(envio, 19);
   EXPECT_EQ(recebimento, 12);
-  EXPECT_EQ(local, 10);
+  EXPECT_EQ(local, 11);
+  // balances are derived from the ledger on each terminal
+  EXPECT_EQ(r.obter(QStringLiteral("armazem_estoque_saldos"))->direction, SyncDirection::somenteLocal);
 }
 
 TEST(SyncEntityRegistryTest, CountsLocalPendingAndServerRows) {

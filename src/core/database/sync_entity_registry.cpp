@@ -237,7 +237,9 @@ const QSet<QString>& recebimentoKeys() {
 }
 
 const QSet<QString>& somenteLocalKeys() {
+  // balances are derived on each terminal from the ledger rows it writes or pulls
   static const QSet<QString> s = {"caixa_preferencias_pagamento",
+                                  "armazem_estoque_saldos",
                                   "etiqueta_modelos",
                                   "etiqueta_modelo_elementos",
                                   "etiqueta_trabalhos_impressao",

@@ -3,6 +3,8 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "models/movimentacao_estoque_model.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "services/policy/operation_dependency_service.h"
 #include "services/policy/policy_reads.h"
 
@@ -238,40 +240,42 @@ Decision PolicyRules::payable(const QString& id, OriginContext ctx) {
 Decision PolicyRules::stockMovement(const QString& id) {
   const QString console = QStringLiteral("[OperationPolicyService] Erro ao carregar movimentacao: ");
   const QString what = QStringLiteral("a movimentação de estoque");
-  QString saleId, type;
+  std::optional<MovimentacaoEstoqueModel> mov;
   if (exists(QStringLiteral("movimentacoes_estoque"), console, what)) {
-    const DbRows r =
-        rows(QStringLiteral("SELECT venda_id, tipo FROM movimentacoes_estoque WHERE id = ?"), id, console, what);
-    if (!r.isEmpty()) {
-      saleId = text(r.first(), "venda_id");
-      type = text(r.first(), "tipo");
-    }
+    const DbRows r = rows(QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE id = ?"), id, console, what);
+    if (!r.isEmpty()) mov = MovimentacaoEstoqueModel::fromMap(r.first());
   }
   Decision d = polBase(EntityType::STOCK_MOVEMENT, id);
-  if (!saleId.isEmpty()) {
-    const QString label = polSaleLabel(saleId);
+  if (mov && mov->vendaId && !mov->vendaId->isEmpty()) {
+    const QString label = polSaleLabel(*mov->vendaId);
     d.reason = QStringLiteral("Movimentação originada pela ") + label;
-    polOrigin(d, EntityType::SALE, saleId, label);
+    polOrigin(d, EntityType::SALE, *mov->vendaId, label);
     polActions(d, {Act::VIEW_ORIGIN});
-    d.message = QStringLiteral(
-                    "Esta saída de estoque foi gerada pela %1 e não pode ser apagada no estoque. A devolução "
-                    "ao inventário deve ocorrer pelo cancelamento da venda de origem.")
-                    .arg(label);
+    d.message = MovimentacaoEstoqueRepository::recusaEstorno(db_, *mov)->mensagem;
     return d;
   }
   if (!polHolds(user_, {"ajuste_estoque", "STOCK_MANUAL_REVERSE"}))
     return polPermission(EntityType::STOCK_MOVEMENT, id, "STOCK_MANUAL_REVERSE",
                          QStringLiteral("Você não possui permissão para reverter lançamentos de estoque."));
-  if (type == QLatin1String("ENTRADA") || type == QLatin1String("SAIDA") || type == QLatin1String("AJUSTE")) {
+  if (!mov) {
+    d.reason = QStringLiteral("Movimentação não encontrada");
+    d.message = QStringLiteral("Movimentação não encontrada.");
+    return d;
+  }
+  // the same rule as the writer of reversals, so the screen shows the lock the write keeps
+  const std::optional<MovimentacaoEstoqueRepository::RecusaEstorno> recusa =
+      MovimentacaoEstoqueRepository::recusaEstorno(db_, *mov);
+  if (!recusa) {
     d.canReverse = true;
     d.originLabel = QStringLiteral("Movimento Manual");
     polActions(d, {Act::REVERSE});
     d.message = QStringLiteral("Lançamento manual elegível para reversão com contra-partida de auditoria.");
     return d;
   }
-  d.reason = QStringLiteral("Movimento automático gerado pelo sistema");
+  d.reason = recusa->codigo == QLatin1String("AUTOMATICA") ? QStringLiteral("Movimento automático gerado pelo sistema")
+                                                            : QStringLiteral("Movimentação não estornável");
   polActions(d, {Act::VIEW_ORIGIN});
-  d.message = QStringLiteral("Movimentos automáticos de estoque não podem ser excluídos diretamente.");
+  d.message = recusa->mensagem;
   return d;
 }
 

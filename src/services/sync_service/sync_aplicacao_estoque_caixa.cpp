@@ -47,7 +47,10 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
   const QVariant tipoBruto = SyncCampos::primeiro(p, {"movement_type", "tipo"});
   const QString tipo =
       SyncCampos::temValor(tipoBruto) ? SyncCampos::texto(tipoBruto).trimmed().toUpper() : QStringLiteral("SAIDA");
-  const double delta = tipoDeSaida(tipo) ? -quantidade : quantidade;
+  // a count carries the balance that was set, which may be zero or negative
+  const bool contagem = tipo == QLatin1String("AJUSTE");
+  const double delta = contagem ? (SyncCampos::temValor(bruta) ? SyncCampos::real(bruta, QStringLiteral("quantity")) : 0.0)
+                                : (tipoDeSaida(tipo) ? -quantidade : quantidade);
 
   // stock moves only the first time a movement arrives
   if (localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) return true;
@@ -110,6 +113,12 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
                          "ORDER BY id LIMIT 1"));
     if (!r.isEmpty()) mov.armazemId = r.first().value(QStringLiteral("id")).toString();
   }
+  if (!mov.armazemId)
+    registrarInconsistencia(tx,
+                            QStringLiteral("Movimentação de estoque recebida sem armazém conhecido neste terminal: "
+                                           "somente o estoque total do produto foi alterado."),
+                            tabela, a.entityId, a.eventId, a.agora, a.operacao,
+                            QStringLiteral("MISSING_WAREHOUSE"));
   OutboxNulo semEnvio;  // a row from the server is never sent back
   MovimentacaoEstoqueRepository::registrar(tx, semEnvio, mov, a.agora);
   safeUpdate(tx, tabela,

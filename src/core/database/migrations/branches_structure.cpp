@@ -195,6 +195,8 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
         "ALTER TABLE movimentacoes_estoque ADD COLUMN origem_id TEXT;"}) {
     tryExecute(db, QString::fromLatin1(stmt));
   }
+  // a manual reversal looks for the reversal already pointing at its row
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mov_estoque_origem ON movimentacoes_estoque(origem_id)"));
 
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazem_estoque_saldos (
   id TEXT PRIMARY KEY,

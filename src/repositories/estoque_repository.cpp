@@ -1,0 +1,145 @@
+#include "repositories/estoque_repository.h"
+
+#include <cmath>
+
+#include "core/app_exception.h"
+#include "core/audit/operation_policy_violation.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/outbox_port.h"
+
+namespace {
+
+QString agoraUtcIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+
+struct FiltroHistorico {
+  QString where;
+  QVariantList args;
+};
+
+FiltroHistorico filtroHistorico(const std::optional<QString>& filialId, const QString& busca,
+                                const QString& filtroTipo) {
+  QStringList conds;
+  FiltroHistorico f;
+  if (filialId && !filialId->trimmed().isEmpty()) {
+    conds << QStringLiteral("m.filial_id = ?");
+    f.args << filialId->trimmed();
+  }
+  if (!filtroTipo.isEmpty() && filtroTipo != QLatin1String("TODOS")) {
+    conds << QStringLiteral("m.tipo = ?");
+    f.args << filtroTipo;
+  }
+  if (!busca.trimmed().isEmpty()) {
+    const QString padrao = QStringLiteral("%") + busca.trimmed().toLower() + QStringLiteral("%");
+    conds << QStringLiteral(
+        "(LOWER(p.descricao) LIKE ? OR LOWER(p.codigo_interno) LIKE ? OR LOWER(p.codigo_barras) LIKE ? OR "
+        "LOWER(m.motivo) LIKE ?)");
+    f.args << padrao << padrao << padrao << padrao;
+  }
+  if (!conds.isEmpty()) f.where = QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+  return f;
+}
+
+}  // namespace
+
+EstoqueRepository::EstoqueRepository(OutboxPort& outbox) : outbox_(outbox) {}
+EstoqueRepository::EstoqueRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> EstoqueRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+bool EstoqueRepository::registrarMovimentacaoManual(const QString& produtoId, TipoMovimentacaoEstoque tipo,
+                                                    double quantidade, const QString& motivo,
+                                                    const std::optional<QString>& filialId) const {
+  using T = TipoMovimentacaoEstoque;
+  if (tipo != T::ENTRADA && tipo != T::SAIDA && tipo != T::AJUSTE)
+    throw AppException(QStringLiteral("Tipo de movimentação manual inválido: ") +
+                       MovimentacaoEstoqueModel::label(tipo) + QStringLiteral("."));
+  if (!std::isfinite(quantidade) || (tipo != T::AJUSTE && !(quantidade > 0)))
+    throw AppException(QStringLiteral("Informe uma quantidade maior que zero."));
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
+      throw AppException(QStringLiteral("Produto não encontrado."));
+    const QString agora = agoraUtcIso();
+    const QString filial =
+        filialId && !filialId->trimmed().isEmpty() ? filialId->trimmed() : QStringLiteral("filial-matriz");
+    MovimentacaoEstoqueModel mov;
+    mov.produtoId = produtoId;
+    mov.tipo = tipo;
+    mov.quantidade = tipo == T::SAIDA ? -quantidade : quantidade;
+    mov.motivo = motivo.trimmed();
+    mov.filialId = filial;
+    mov.armazemId = MovimentacaoEstoqueRepository::armazemDaFilial(tx, filial);
+    mov.origemTipo = OrigemMovimentacao::kManual;
+    mov.dataHora = QDateTime::currentDateTimeUtc();
+    MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agora,
+                                             MovimentacaoEstoqueRepository::TotalDoProduto::somaDosSaldos);
+    return true;
+  });
+}
+
+bool EstoqueRepository::estornarMovimentacaoManual(const QString& movimentacaoId) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows r =
+        tx.rawQuery(QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE id = ? LIMIT 1"), {movimentacaoId});
+    if (r.isEmpty()) throw AppException(QStringLiteral("Movimentação não encontrada."));
+    const MovimentacaoEstoqueModel original = MovimentacaoEstoqueModel::fromMap(r.first());
+    if (const auto recusa = MovimentacaoEstoqueRepository::recusaEstorno(tx, original))
+      throw OperationPolicyViolationException(recusa->mensagem);
+    if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {original.produtoId}).isEmpty())
+      return true;
+    const bool eraEntrada = original.tipo == TipoMovimentacaoEstoque::ENTRADA;
+    const QString agora = agoraUtcIso();
+    MovimentacaoEstoqueModel estorno;
+    estorno.produtoId = original.produtoId;
+    estorno.tipo = eraEntrada ? TipoMovimentacaoEstoque::SAIDA : TipoMovimentacaoEstoque::ENTRADA;
+    // legacy rows may carry the quantity unsigned: the direction is the kind's
+    const double q = std::fabs(original.quantidade);
+    estorno.quantidade = eraEntrada ? -q : q;
+    estorno.motivo = QStringLiteral("Estorno/Reversão de Movimento Manual (") +
+                     MovimentacaoEstoqueModel::label(original.tipo) + QStringLiteral("): ") + original.motivo;
+    estorno.filialId = original.filialId;
+    estorno.armazemId = original.armazemId;
+    estorno.origemTipo = OrigemMovimentacao::kEstorno;
+    estorno.origemId = original.id;
+    estorno.dataHora = QDateTime::currentDateTimeUtc();
+    MovimentacaoEstoqueRepository::registrar(tx, outbox_, estorno, agora);
+    const QString marcado = original.motivo + QStringLiteral(" [REVERTIDO]");
+    tx.rawUpdate(QStringLiteral("UPDATE movimentacoes_estoque SET motivo = ? WHERE id = ?"), {marcado, original.id});
+    outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), original.id, QStringLiteral("UPDATE"),
+                            {{QStringLiteral("id"), original.id}, {QStringLiteral("motivo"), marcado}}, 1);
+    return true;
+  });
+}
+
+QList<MovimentacaoEstoqueModel> EstoqueRepository::getHistoricoGeral(const std::optional<QString>& filialId,
+                                                                     int offset, const QString& busca,
+                                                                     const QString& filtroTipo) const {
+  const FiltroHistorico f = filtroHistorico(filialId, busca, filtroTipo);
+  QVariantList args = f.args;
+  args << kTamanhoPagina << offset;
+  const DbRows rows = db()->rawQuery(
+      QStringLiteral("SELECT m.*, p.descricao AS produto_descricao, p.codigo_interno AS produto_codigo_interno, "
+                     "p.codigo_barras AS produto_codigo_barras, p.unidade AS produto_unidade FROM "
+                     "movimentacoes_estoque m LEFT JOIN produtos p ON m.produto_id = p.id") +
+          f.where + QStringLiteral(" ORDER BY m.data_hora DESC, m.id DESC LIMIT ? OFFSET ?"),
+      args);
+  QList<MovimentacaoEstoqueModel> out;
+  out.reserve(rows.size());
+  for (const DbRow& row : rows) out << MovimentacaoEstoqueModel::fromMap(row);
+  return out;
+}
+
+int EstoqueRepository::countHistoricoGeral(const std::optional<QString>& filialId, const QString& busca,
+                                           const QString& filtroTipo) const {
+  const FiltroHistorico f = filtroHistorico(filialId, busca, filtroTipo);
+  const DbRows r = db()->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM movimentacoes_estoque m LEFT JOIN "
+                                                 "produtos p ON m.produto_id = p.id") +
+                                      f.where,
+                                  f.args);
+  return r.isEmpty() ? 0 : r.first().value(QStringLiteral("total")).toInt();
+}

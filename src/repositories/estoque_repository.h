@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/movimentacao_estoque_model.h"
+
+class Database;
+class OutboxPort;
+
+// Manual stock movements, inventory counts, their reversal and the movement history.
+// Each write is one transaction through the one stock writer, with its outbox rows.
+class EstoqueRepository {
+ public:
+  static constexpr int kTamanhoPagina = 50;
+  static inline const QString kMotivoInventario = QStringLiteral("Acerto de Inventário / Balanço");
+
+  explicit EstoqueRepository(OutboxPort& outbox);  // the process-wide database
+  EstoqueRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
+
+  // ENTRADA adds, SAIDA takes away (a finite quantity above 0), AJUSTE sets the balance
+  // (any finite count, zero and negative included) of the store's default warehouse
+  // ("filial-matriz" without a store); the product's total becomes the sum of its balances.
+  // Throws AppException "Produto não encontrado." or with the refusal of the quantity.
+  bool registrarMovimentacaoManual(const QString& produtoId, TipoMovimentacaoEstoque tipo, double quantidade,
+                                   const QString& motivo, const std::optional<QString>& filialId = std::nullopt) const;
+  // Writes the opposite row (origin ESTORNO) and marks the reversed one; refusals throw
+  // OperationPolicyViolationException, an unknown row AppException.
+  bool estornarMovimentacaoManual(const QString& movimentacaoId) const;
+
+  // Newest first, 50 a page, with the product's description, code and unit.
+  QList<MovimentacaoEstoqueModel> getHistoricoGeral(const std::optional<QString>& filialId, int offset,
+                                                    const QString& busca, const QString& filtroTipo) const;
+  int countHistoricoGeral(const std::optional<QString>& filialId, const QString& busca,
+                          const QString& filtroTipo) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+};
