@@ -798,6 +798,10 @@ TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
   ProdutoModel produto("ARR-5", "Arroz 5 kg", 1800, 2600);
   produto.estoque = 7;
   const QString produtoId = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  // edited before its first push: the edit joins the pending insert, which keeps its stock of 0
+  ProdutoModel lido = *ProdutoRepository(a.db, *a.fila).getById(produtoId);
+  lido.precoVendaCentavos = 2700;
+  ProdutoRepository(a.db, *a.fila).update(lido);
   CaixaRepository caixas(a.db, *a.fila);
   const CaixaModel caixa =
       caixas.abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);

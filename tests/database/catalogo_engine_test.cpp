@@ -32,6 +32,10 @@ const char* const kTabelasExtras[] = {
     R"(CREATE TABLE armazem_estoque_saldos (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, filial_id TEXT NOT NULL,
   armazem_id TEXT NOT NULL, produto_id TEXT NOT NULL, quantidade REAL NOT NULL DEFAULT 0.0,
   atualizado_em TEXT NOT NULL, UNIQUE(armazem_id, produto_id)))",
+    // the ledger without its key to the sales, which this fixture leaves out
+    R"(CREATE TABLE movimentacoes_estoque (id TEXT PRIMARY KEY, produto_id TEXT NOT NULL, tipo TEXT NOT NULL,
+  quantidade REAL NOT NULL, motivo TEXT, venda_id TEXT, data_hora TEXT NOT NULL, filial_id TEXT, armazem_id TEXT,
+  origem_tipo TEXT, origem_id TEXT))",
     R"(CREATE TABLE product_price_history (id TEXT PRIMARY KEY, uuid TEXT NOT NULL UNIQUE, company_id TEXT,
   branch_id TEXT, product_id TEXT NOT NULL, price_type TEXT NOT NULL DEFAULT 'SALE_PRICE',
   old_price_cents INTEGER NOT NULL DEFAULT 0, new_price_cents INTEGER NOT NULL DEFAULT 0,
@@ -134,8 +138,10 @@ TEST_P(CatalogoEngineTest, InsertWithAStoreWritesTheProductItsAuditOutboxAndOpen
 
   EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE id = ?", {p.id}), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'CADASTRO_PRODUTO'", {p.id}), 1);
-  const DbRows out = db->rawQuery("SELECT * FROM sync_outbox");
-  ASSERT_EQ(out.size(), 1);
+  // the product row, then its opening stock as an entry of the ledger
+  const DbRows out = db->rawQuery("SELECT * FROM sync_outbox ORDER BY CASE entity WHEN 'produtos' THEN 0 ELSE 1 END");
+  ASSERT_EQ(out.size(), 2);
+  EXPECT_EQ(out[1].value("entity").toString(), "movimentacoes_estoque");
   EXPECT_EQ(out[0].value("entity").toString(), "produtos");
   EXPECT_EQ(out[0].value("entity_id").toString(), "sync-ref");
   EXPECT_EQ(out[0].value("operation").toString(), "INSERT");
@@ -145,6 +151,11 @@ TEST_P(CatalogoEngineTest, InsertWithAStoreWritesTheProductItsAuditOutboxAndOpen
   EXPECT_EQ(saldo[0].value("armazem_id").toString(), "arm-padrao");
   EXPECT_EQ(saldo[0].value("empresa_id").toString(), "emp-1");
   EXPECT_DOUBLE_EQ(saldo[0].value("quantidade").toDouble(), 12.0);
+  const DbRows entrada = db->rawQuery("SELECT tipo, quantidade, armazem_id FROM movimentacoes_estoque WHERE produto_id = ?", {p.id});
+  ASSERT_EQ(entrada.size(), 1);
+  EXPECT_EQ(entrada[0].value("tipo").toString(), "ENTRADA");
+  EXPECT_DOUBLE_EQ(entrada[0].value("quantidade").toDouble(), 12.0);
+  EXPECT_EQ(contar("SELECT estoque FROM produtos WHERE id = ?", {p.id}), 12);
 
   // a failure after the product row leaves nothing of it behind
   OutboxQueFalha falha;
@@ -154,7 +165,7 @@ TEST_P(CatalogoEngineTest, InsertWithAStoreWritesTheProductItsAuditOutboxAndOpen
   EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE id = ?", {q.id}), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?", {q.id}), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM armazem_estoque_saldos WHERE produto_id = ?", {q.id}), 0);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), 2);
 
   // a store without warehouses only logs; the product stands
   const ProdutoModel r = produto("102", "Água");

@@ -542,7 +542,7 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
     }
   }
   if (entidade == "produtos") {
-    // the stock as this server keeps it: the product's stock at creation plus the movements after it
+    // the stock as this server keeps it: the product's stock at creation plus its movements
     for (const auto& [id, estoque] : estoqueCriado) ultimo[id].first["estoque"] = estoque;
     Sql q(db,
           "SELECT seq, payload FROM mudancas WHERE tenant_id = ? AND entity = 'movimentacoes_estoque' AND seq <= ? "
@@ -556,7 +556,12 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
       if (produto.empty() || !qtd.is_number()) continue;
       for (auto& [id, linha] : ultimo) {
         if (id != produto && texto(linha.first, "id") != produto) continue;
-        if ((*m)["seq"].get<std::int64_t>() <= seqEstoque[id]) continue;
+        // a product created at 0 has its opening stock in its ledger, which may reach this server
+        // before the product (an edit merged into the pending insert sends it later); a product
+        // that arrived with stock already holds what came before it
+        const Json& criado = estoqueCriado[id];
+        const bool criadoSemEstoque = !criado.is_number() || criado.get<double>() == 0.0;
+        if (!criadoSemEstoque && (*m)["seq"].get<std::int64_t>() <= seqEstoque[id]) continue;
         const double atual =
             linha.first.value("estoque", Json(0.0)).is_number() ? linha.first["estoque"].get<double>() : 0.0;
         linha.first["estoque"] = atual + qtd.get<double>();

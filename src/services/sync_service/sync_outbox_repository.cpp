@@ -99,6 +99,21 @@ Json toJson(const QVariant& v, const QString& campo) {
   }
 }
 
+// After its creation a product's stock travels only in its ledger rows: an edit merged into the
+// still pending insert keeps the insert's stock, or a terminal that pulls both counts the ledger twice.
+QString comEstoqueDaCriacao(const QString& entity, const QString& pendente, const QString& novo) {
+  if (entity != QLatin1String("produtos")) return novo;
+  try {
+    const Json antes = Json::parse(pendente.toStdString());
+    Json depois = Json::parse(novo.toStdString());
+    if (!antes.is_object() || !depois.is_object() || !antes.contains("estoque")) return novo;
+    depois["estoque"] = antes["estoque"];
+    return QString::fromStdString(depois.dump());
+  } catch (const Json::exception&) {
+    return novo;
+  }
+}
+
 }  // namespace
 
 SyncOutboxRepository& SyncOutboxRepository::instance() {
@@ -153,7 +168,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
     throw AppException(
         QStringLiteral("Não foi possível registrar a alteração para sincronização: a operação é obrigatória."));
   }
-  const QString json = encodePayload(e.payload);
+  QString json = encodePayload(e.payload);
   const QString now = agora();
   if (!isAppendOnly(e.entity)) {
     // compared again here: a case-insensitive collation (MariaDB) would match other spellings
@@ -172,8 +187,10 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
         waitingId = c.value(QStringLiteral("id"));
         // a row the server has never seen must arrive as an insert, with the newest values
         if (c.value(QStringLiteral("operation")).toString() == QLatin1String("INSERT") &&
-            e.operation == QLatin1String("UPDATE"))
+            e.operation == QLatin1String("UPDATE")) {
           operation = QStringLiteral("INSERT");
+          json = comEstoqueDaCriacao(e.entity, c.value(QStringLiteral("payload")).toString(), json);
+        }
         break;
       }
     }
