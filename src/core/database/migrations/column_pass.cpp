@@ -171,6 +171,7 @@ void fullPass(Database& db) {
   guardedStructure(QStringLiteral("notificações"), [&] { garantirEstruturaNotificacoes(db); });
   guardedStructure(QStringLiteral("taxas e acréscimos"), [&] { garantirEstruturaTaxasEAcrescimos(db); });
   guardedStructure(QStringLiteral("numeração de vendas"), [&] { garantirEstruturaNumeracaoVendas(db); });
+  guardedStructure(QStringLiteral("baixas de títulos"), [&] { garantirEstruturaBaixasTitulos(db); });
 
   try {
     QSet<QString> tables;
