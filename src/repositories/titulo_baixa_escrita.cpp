@@ -73,6 +73,11 @@ const Textos& textos(Lado lado) {
 qint64 inteiro(const QVariant& v) { return v.isNull() ? 0 : static_cast<qint64>(v.toDouble()); }
 QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 QVariant ouNulo(const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); }
+bool temColuna(DatabaseExecutor& tx, const QString& tabela, const QString& coluna) {
+  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+    if (c.value(QStringLiteral("name")).toString().compare(coluna, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
 bool emDinheiro(const QString& forma) { return forma.toUpper().contains(QLatin1String("DINHEIRO")); }
 
 // An id kept only when its row exists (deletion marks not considered); else logged and dropped.
@@ -251,8 +256,11 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                     .arg(tot.pago)
                     .arg(final)
                     .arg(status));
-      QString extra;
-      QVariantList args{status, data, tot.pago, tot.desconto, tot.juros, std::max<qint64>(final, 0), agora};
+      // receivables written by sales have no stored balance column on every file
+      const bool comSaldo = temColuna(tx, t.tabela, QStringLiteral("saldo_centavos"));
+      QString extra = comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString();
+      QVariantList args{status, data, tot.pago, tot.desconto, tot.juros, agora};
+      if (comSaldo) args << std::max<qint64>(final, 0);
       if (!conta.isEmpty()) {
         extra += QStringLiteral(", local_conta_id = ?");
         args << conta;
@@ -267,7 +275,7 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
       }
       args << p.tituloId;
       tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, %3 = ?, desconto_centavos = ?, "
-                                  "juros_multa_centavos = ?, saldo_centavos = ?, atualizado_em = ?%4 WHERE id = ?")
+                                  "juros_multa_centavos = ?, atualizado_em = ?%4 WHERE id = ?")
                        .arg(t.tabela, t.colunaData, t.colunaPago, extra),
                    args);
 
@@ -395,12 +403,15 @@ bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado
     const Totais tot = totaisEmVigor(tx, tituloId);
     const qint64 final = valorTitulo + tot.juros - tot.desconto - tot.pago;
     const QString status = tot.ativas == 0 ? QStringLiteral("PENDENTE") : final > 0 ? t.parcial : t.quitado;
-    tx.rawUpdate(
-        QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?, "
-                       "saldo_centavos = ?%3, atualizado_em = ? WHERE id = ?")
-            .arg(t.tabela, t.colunaPago, tot.ativas == 0 ? QStringLiteral(", %1 = NULL").arg(t.colunaData) : QString()),
-        {status, tot.ativas > 0 ? QVariant(tot.pago) : QVariant(), tot.desconto, tot.juros, std::max<qint64>(final, 0),
-         agora, tituloId});
+    const bool comSaldo = temColuna(tx, t.tabela, QStringLiteral("saldo_centavos"));
+    QVariantList args{status, tot.ativas > 0 ? QVariant(tot.pago) : QVariant(), tot.desconto, tot.juros};
+    if (comSaldo) args << std::max<qint64>(final, 0);
+    args << agora << tituloId;
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?"
+                                "%3%4, atualizado_em = ? WHERE id = ?")
+                     .arg(t.tabela, t.colunaPago, comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString(),
+                          tot.ativas == 0 ? QStringLiteral(", %1 = NULL").arg(t.colunaData) : QString()),
+                 args);
     enfileirarLinha(tx, outbox, t.tabela, tituloId, QStringLiteral("UPDATE"));
 
     AuditEventOptions o = opcoesAuditoria(tx, quem, tituloId);

@@ -75,9 +75,10 @@ bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& 
   db.transaction([&](DatabaseTransaction& tx) {
     if (TituloBaixaEscrita::temBaixaEfetivada(tx, id)) throw AppException(t.recusaCancelamento);
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'CANCELADO', saldo_centavos = 0, motivo_cancelamento = ?, "
+    const bool comSaldo = colunas(tx, t.nome).contains(QStringLiteral("saldo_centavos"));
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'CANCELADO'%2, motivo_cancelamento = ?, "
                                 "atualizado_em = ? WHERE id = ?")
-                     .arg(t.nome),
+                     .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
                  {motivo, agora, id});
     AuditEventOptions o;
     o.executor = &tx;
@@ -95,10 +96,11 @@ bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& 
 
 void sanitizar(Database& db, const Tabela& t) {
   try {
+    const bool comSaldo = colunas(db, t.nome).contains(QStringLiteral("saldo_centavos"));
     const DbRows linhas = db.rawQuery(
-        QStringLiteral("SELECT id, valor_centavos, %1 AS pago, desconto_centavos, juros_multa_centavos, status, "
-                       "saldo_centavos FROM %2 WHERE deletado_em IS NULL")
-            .arg(t.colunaPago, t.nome));
+        QStringLiteral("SELECT id, valor_centavos, %1 AS pago, desconto_centavos, juros_multa_centavos, status%3 "
+                       "FROM %2 WHERE deletado_em IS NULL")
+            .arg(t.colunaPago, t.nome, comSaldo ? QStringLiteral(", saldo_centavos") : QString()));
     auto n = [](const QVariant& v) { return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble()); };
     for (const DbRow& r : linhas) {
       const QString status = r.value(QStringLiteral("status")).isNull() ? QStringLiteral("PENDENTE")
@@ -114,9 +116,13 @@ void sanitizar(Database& db, const Tabela& t) {
                            : saldo == 0 ? t.quitado
                                         : t.parcial;
       const QVariant guardado = r.value(QStringLiteral("saldo_centavos"));
-      if (novo == status && !guardado.isNull() && n(guardado) == saldo) continue;
-      db.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, saldo_centavos = ? WHERE id = ?").arg(t.nome),
-                   {novo, saldo, r.value(QStringLiteral("id"))});
+      if (novo == status && (!comSaldo || (!guardado.isNull() && n(guardado) == saldo))) continue;
+      if (comSaldo)
+        db.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, saldo_centavos = ? WHERE id = ?").arg(t.nome),
+                     {novo, saldo, r.value(QStringLiteral("id"))});
+      else
+        db.rawUpdate(QStringLiteral("UPDATE %1 SET status = ? WHERE id = ?").arg(t.nome),
+                     {novo, r.value(QStringLiteral("id"))});
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[FINANCEIRO] Reparo de títulos interrompido em %1: %2")
