@@ -5,6 +5,7 @@
 #include "core/utils/uuid_util.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -38,7 +39,8 @@ std::optional<QString> textoOpcional(const QVariantMap& m, const char* chave) {
 
 QVariant opcional(const std::optional<QString>& s) { return s ? QVariant(*s) : QVariant(); }
 
-constexpr const char* kNomes[] = {"SANGRIA", "SUPRIMENTO", "DEVOLUCAO", "ESTORNO", "AJUSTE"};
+constexpr const char* kNomes[] = {"SANGRIA", "SUPRIMENTO", "DEVOLUCAO",  "ESTORNO",
+                                  "AJUSTE",  "PAGAMENTO",  "RECEBIMENTO"};
 
 }  // namespace
 
@@ -49,7 +51,7 @@ QString textoTipoMovimentacao(TipoMovimentacaoCaixa tipo) {
 }
 
 std::optional<TipoMovimentacaoCaixa> tipoMovimentacaoPorNome(const QString& nome) {
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < static_cast<int>(std::size(kNomes)); ++i)
     if (nome == QLatin1String(kNomes[i])) return static_cast<TipoMovimentacaoCaixa>(i);
   return std::nullopt;
 }

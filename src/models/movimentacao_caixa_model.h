@@ -6,9 +6,10 @@
 
 #include <optional>
 
-// Direction of a movement: SANGRIA, DEVOLUCAO and ESTORNO take money out, SUPRIMENTO puts
-// it in, AJUSTE enters no total. Stored by name.
-enum class TipoMovimentacaoCaixa { SANGRIA, SUPRIMENTO, DEVOLUCAO, ESTORNO, AJUSTE };
+// Direction of a movement: SANGRIA, DEVOLUCAO, ESTORNO and PAGAMENTO (a payable paid from the
+// drawer) take money out, SUPRIMENTO and RECEBIMENTO (a receivable received into it) put it
+// in, AJUSTE enters no total. Stored by name.
+enum class TipoMovimentacaoCaixa { SANGRIA, SUPRIMENTO, DEVOLUCAO, ESTORNO, AJUSTE, PAGAMENTO, RECEBIMENTO };
 
 QString nomeTipoMovimentacao(TipoMovimentacaoCaixa tipo);
 // "TipoMovimentacaoCaixa.SANGRIA"

@@ -206,6 +206,13 @@ QString CaixaRepository::addMovimentacao(DatabaseExecutor& tx, const Movimentaca
         contador = QStringLiteral("devolucoes_centavos");
         efeitoNaGaveta = -mov.valorCentavos;
         break;
+      // titles settled in cash move the drawer without a counter of their own
+      case TipoMovimentacaoCaixa::PAGAMENTO:
+        efeitoNaGaveta = -mov.valorCentavos;
+        break;
+      case TipoMovimentacaoCaixa::RECEBIMENTO:
+        efeitoNaGaveta = mov.valorCentavos;
+        break;
       case TipoMovimentacaoCaixa::AJUSTE:
         break;
     }

@@ -2,32 +2,71 @@
 
 #include <QSet>
 
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
+#include "core/audit/operation_policy_violation.h"
+#include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "repositories/titulo_comum.h"
 
-namespace ContaReceberRepository {
+namespace {
 
-QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row) {
-  QSet<QString> colunas;
-  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(contas_receber)")))
-    colunas.insert(c.value(QStringLiteral("name")).toString().toLower());
+const TituloComum::Tabela& crTabela() {
+  static const TituloComum::Tabela t{
+      QStringLiteral("contas_receber"),
+      QStringLiteral("cr"),
+      QStringLiteral("valor_recebido_centavos"),
+      QStringLiteral("cliente_nome"),
+      QStringLiteral("PARCIALMENTE_RECEBIDO"),
+      QStringLiteral("RECEBIDO"),
+      QStringLiteral("contas_receber"),
+      QStringLiteral("financeiro.conta_receber.cancelamento"),
+      QStringLiteral("Não é permitido cancelar um título que possui recebimentos ativos. Estorne os recebimentos "
+                     "antes de cancelar o título.")};
+  return t;
+}
+
+QString crTextoOu(const QVariant& v, const QString& padrao) { return v.isNull() ? padrao : v.toString(); }
+bool crPreenchido(const QVariant& v) { return !v.isNull() && !v.toString().trimmed().isEmpty(); }
+
+// An online charge still open at its gateway: deleting the title would leave the customer a
+// boleto or PIX charge that nobody follows.
+bool crCobrancaViva(const DbRow& r) {
+  if (!crPreenchido(r.value(QStringLiteral("cobranca_id_gateway")))) return false;
+  static const QSet<QString> encerradas = {
+      QStringLiteral("CANCELADO"), QStringLiteral("CANCELADA"), QStringLiteral("CANCELLED"),
+      QStringLiteral("CANCELED"),  QStringLiteral("EXPIRADO"),  QStringLiteral("EXPIRADA"),
+      QStringLiteral("EXPIRED"),   QStringLiteral("ESTORNADO"), QStringLiteral("REFUNDED")};
+  return !encerradas.contains(r.value(QStringLiteral("cobranca_status")).toString().trimmed().toUpper());
+}
+
+}  // namespace
+
+ContaReceberRepository::ContaReceberRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> ContaReceberRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QVariantMap ContaReceberRepository::inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row) {
+  const QSet<QString> colunas = TituloComum::colunas(tx, QStringLiteral("contas_receber"));
   QVariantMap linha = row;
   const QString obs = QStringLiteral("observacao");
   const QString obsPlural = QStringLiteral("observacoes");
   if (colunas.contains(obsPlural) && !colunas.contains(obs) && linha.contains(obs))
     linha.insert(obsPlural, linha.value(obs));
-  if (!colunas.isEmpty()) {
-    for (auto it = linha.begin(); it != linha.end();) {
-      it = colunas.contains(it.key().toLower()) ? std::next(it) : linha.erase(it);
-    }
-  }
+  linha = TituloComum::filtrado(tx, QStringLiteral("contas_receber"), linha);
   tx.insert(QStringLiteral("contas_receber"), linha);
   outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), linha.value(QStringLiteral("id")).toString(),
                          QStringLiteral("INSERT"), linha, 1);
   return linha;
 }
 
-int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId, const QString& observacao,
-                    const QString& agoraIso) {
+int ContaReceberRepository::cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
+                                            const QString& observacao, const QString& agoraIso) {
   const int n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
                                             "atualizado_em = ? WHERE venda_id = ?"),
                              {observacao, agoraIso, vendaId});
@@ -39,4 +78,147 @@ int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& ven
   return n;
 }
 
-}  // namespace ContaReceberRepository
+QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QString& busca) const {
+  QList<ContaReceberModel> out;
+  for (const DbRow& r : TituloComum::pagina(*db(), crTabela(), offset, busca)) {
+    std::optional<PlanoContaModel> plano;
+    if (!r.value(QStringLiteral("plano_conta_id")).isNull()) {
+      PlanoContaModel p;
+      p.id = r.value(QStringLiteral("plano_conta_id")).toString();
+      p.nome = crTextoOu(r.value(QStringLiteral("pc_nome")), QString());
+      if (!r.value(QStringLiteral("pc_codigo")).isNull()) p.codigo = r.value(QStringLiteral("pc_codigo")).toString();
+      p.tipo = crTextoOu(r.value(QStringLiteral("pc_tipo")), QStringLiteral("RECEITA"));
+      p.corHex = crTextoOu(r.value(QStringLiteral("pc_cor_hex")), QStringLiteral("#16A34A"));
+      p.icone = crTextoOu(r.value(QStringLiteral("pc_icone")), QStringLiteral("category"));
+      plano = p;
+    }
+    out << ContaReceberModel::fromMap(r, plano);
+  }
+  return out;
+}
+
+int ContaReceberRepository::countTotal(const QString& busca) const {
+  return TituloComum::contar(*db(), crTabela(), busca);
+}
+
+void ContaReceberRepository::insert(const ContaReceberModel& conta) const {
+  db()->transaction([&](DatabaseTransaction& tx) { inserir(tx, outbox_, conta.toMap()); });
+}
+
+int ContaReceberRepository::update(const ContaReceberModel& conta) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows origem = tx.rawQuery(
+        QStringLiteral("SELECT venda_id, origem_id, origem_tipo FROM contas_receber WHERE id = ?"), {conta.id});
+    if (!origem.isEmpty()) {
+      const QVariant venda = origem.first().value(QStringLiteral("venda_id"));
+      const QVariant id = origem.first().value(QStringLiteral("origem_id"));
+      const QVariant tipo = origem.first().value(QStringLiteral("origem_tipo"));
+      if (crPreenchido(venda) || crPreenchido(id) ||
+          (crPreenchido(tipo) && tipo.toString().trimmed() != QLatin1String("MANUAL"))) {
+        const QString texto =
+            !venda.isNull() ? QStringLiteral("Venda #") + venda.toString() : crTextoOu(tipo, QStringLiteral("Externa"));
+        throw OperationPolicyViolationException(
+            QStringLiteral("Não é permitido alterar um título que vem de origem externa (%1). Alterações devem ser "
+                           "realizadas no módulo de origem.")
+                .arg(texto));
+      }
+    }
+    QVariantMap row = conta.toMap();
+    row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+    row.remove(QStringLiteral("id"));
+    row = TituloComum::filtrado(tx, QStringLiteral("contas_receber"), row);
+    const int n =
+        tx.update(QStringLiteral("contas_receber"), row, QStringLiteral("id = ? AND deletado_em IS NULL"), {conta.id});
+    if (n > 0)
+      TituloComum::enfileirar(tx, outbox_, QStringLiteral("contas_receber"), conta.id, QStringLiteral("UPDATE"));
+    return n;
+  });
+}
+
+bool ContaReceberRepository::cancelarConta(const QString& id, const QString& motivo) const {
+  return TituloComum::cancelar(*db(), outbox_, crTabela(), id, motivo);
+}
+
+int ContaReceberRepository::remove(const QString& id, const std::optional<QString>& quemExclui) const {
+  const AuditContext quem = AuditContext::current();
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ? LIMIT 1"), {id});
+    const DbRow linha = antes.isEmpty() ? DbRow{} : antes.first();
+    if (crPreenchido(linha.value(QStringLiteral("venda_id"))))
+      throw OperationPolicyViolationException(
+          QStringLiteral("Este título foi gerado pela Venda #%1 e não pode ser excluído no Financeiro. Acesse a venda "
+                         "de origem para realizar o cancelamento completo.")
+              .arg(linha.value(QStringLiteral("venda_id")).toString()));
+    if (TituloBaixaEscrita::temBaixaEfetivada(tx, id))
+      throw OperationPolicyViolationException(
+          QStringLiteral("Não é permitido excluir um título que possui recebimentos ativos. Estorne os recebimentos "
+                         "antes de excluir o título."));
+    if (crCobrancaViva(linha))
+      throw OperationPolicyViolationException(QStringLiteral(
+          "Este título possui uma cobrança online ativa. Cancele a cobrança antes de excluir o título."));
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    const QString motivo = QStringLiteral("Cancelamento de conta a receber");
+    const QString por = quemExclui && !quemExclui->trimmed().isEmpty() ? *quemExclui : QStringLiteral("Sistema");
+    const int n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET deletado_em = ?, deletado_por = ?, "
+                                              "motivo_cancelamento = ?, atualizado_em = ? WHERE id = ?"),
+                               {agora, por, motivo, agora, id});
+    AuditEventOptions o;
+    o.executor = &tx;
+    o.modulo = QStringLiteral("Financeiro");
+    o.entidadeId = id;
+    o.motivo = motivo;
+    o.usuarioId = quem.usuarioId();
+    o.usuarioNome = quem.usuarioNome();
+    AuditService::instance().recordEvent(AuditAction::cancel, QStringLiteral("contas_receber"),
+                                         QStringLiteral("conta_receber.cancelada"), o);
+    const QString syncId =
+        crPreenchido(linha.value(QStringLiteral("sync_id"))) ? linha.value(QStringLiteral("sync_id")).toString() : id;
+    const QVariant versao = linha.value(QStringLiteral("version"));
+    outbox_.adicionarExclusaoOutbox(tx, versao.isNull() ? 1 : versao.toInt(), QStringLiteral("contas_receber"), syncId,
+                                    {{QStringLiteral("id"), id},
+                                     {QStringLiteral("sync_id"), syncId},
+                                     {QStringLiteral("deletado_em"), agora},
+                                     {QStringLiteral("deletado_por"), por},
+                                     {QStringLiteral("motivo_cancelamento"), motivo},
+                                     {QStringLiteral("atualizado_em"), agora}});
+    return n;
+  });
+}
+
+QList<TituloBaixaModel> ContaReceberRepository::obterHistoricoBaixas(const QString& id) const {
+  return TituloBaixaEscrita::historico(*db(), id);
+}
+
+int ContaReceberRepository::atualizarDadosCobrancaOnline(const QString& cobrancaId, const QString& status,
+                                                         const QString& contaId, const QString& provedor,
+                                                         const std::optional<QString>& boletoUrl,
+                                                         const std::optional<QString>& boletoLinhaDigitavel,
+                                                         const std::optional<QString>& pixQrcode,
+                                                         const std::optional<QString>& linkPagamento) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    QVariantMap m{{QStringLiteral("cobranca_id_gateway"), cobrancaId},
+                  {QStringLiteral("provedor_cobranca"), provedor},
+                  {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())},
+                  {QStringLiteral("cobranca_status"), status}};
+    if (boletoUrl) m.insert(QStringLiteral("boleto_url"), *boletoUrl);
+    if (boletoLinhaDigitavel) m.insert(QStringLiteral("boleto_linha_digitavel"), *boletoLinhaDigitavel);
+    if (pixQrcode) m.insert(QStringLiteral("pix_qrcode"), *pixQrcode);
+    if (linkPagamento) m.insert(QStringLiteral("link_pagamento"), *linkPagamento);
+    m = TituloComum::filtrado(tx, QStringLiteral("contas_receber"), m);
+    const int n = tx.update(QStringLiteral("contas_receber"), m, QStringLiteral("id = ?"), {contaId});
+    if (n > 0)
+      TituloComum::enfileirar(tx, outbox_, QStringLiteral("contas_receber"), contaId, QStringLiteral("UPDATE"));
+    return n;
+  });
+}
+
+void ContaReceberRepository::sanitizarDadosInconsistentes() const { TituloComum::sanitizar(*db(), crTabela()); }
+
+void ContaReceberRepository::baixarRecebimento(const PedidoBaixaTitulo& pedido) const {
+  TituloBaixaEscrita::baixar(db(), outbox_, TituloBaixaEscrita::Lado::receber, pedido);
+}
+
+bool ContaReceberRepository::estornarBaixa(const QString& tituloId, const QString& baixaId,
+                                           const QString& motivo) const {
+  return TituloBaixaEscrita::estornar(db(), outbox_, TituloBaixaEscrita::Lado::receber, tituloId, baixaId, motivo);
+}

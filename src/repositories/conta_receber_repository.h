@@ -1,24 +1,60 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QVariantMap>
 
-#include "repositories/outbox_port.h"
+#include <memory>
+#include <optional>
 
+#include "models/conta_receber_model.h"
+#include "models/titulo_baixa_model.h"
+#include "repositories/outbox_port.h"
+#include "repositories/titulo_baixa_escrita.h"
+
+class Database;
 class DatabaseExecutor;
 
-// The one way receivable titles are written, inside the caller's transaction; the
-// receivables feature extends it.
-namespace ContaReceberRepository {
+// Receivable titles. Sales, cancellations and returns write them inside their own
+// transaction through the two static functions; the finance screens through the rest.
+class ContaReceberRepository {
+ public:
+  static constexpr int kPagina = 50;
 
-// Inserts a `contas_receber` row shaped to the table's columns (a key the table lacks is
-// dropped; a note goes to `observacoes` too on a table that has only that one) and queues
-// the row exactly as inserted. Never alters the table: a DDL statement would end the
-// caller's transaction on some engines. Returns the row inserted.
-QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row);
+  ContaReceberRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
 
-// Marks every receivable of the sale CANCELADO with the note, whatever its status, and
-// queues each row as updated. Returns how many rows changed.
-int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId, const QString& observacao,
-                    const QString& agoraIso);
+  QList<ContaReceberModel> getAll(int offset, const QString& busca = {}) const;
+  int countTotal(const QString& busca = {}) const;
+  void insert(const ContaReceberModel& conta) const;
+  // Refuses a title of external origin (a sale's included) with OperationPolicyViolationException.
+  int update(const ContaReceberModel& conta) const;
+  bool cancelarConta(const QString& id, const QString& motivo) const;
+  // Soft delete; refuses a sale's title, one with a settlement in force and one with a live
+  // online charge. `quem` names who deletes ("Sistema" when absent).
+  int remove(const QString& id, const std::optional<QString>& quem = std::nullopt) const;
+  QList<TituloBaixaModel> obterHistoricoBaixas(const QString& id) const;
+  int atualizarDadosCobrancaOnline(const QString& cobrancaId, const QString& status, const QString& contaId,
+                                   const QString& provedor, const std::optional<QString>& boletoUrl = std::nullopt,
+                                   const std::optional<QString>& boletoLinhaDigitavel = std::nullopt,
+                                   const std::optional<QString>& pixQrcode = std::nullopt,
+                                   const std::optional<QString>& linkPagamento = std::nullopt) const;
+  void sanitizarDadosInconsistentes() const;
 
-}  // namespace ContaReceberRepository
+  void baixarRecebimento(const PedidoBaixaTitulo& pedido) const;
+  bool estornarBaixa(const QString& tituloId, const QString& baixaId, const QString& motivo) const;
+
+  // Inserts a `contas_receber` row shaped to the table's columns (a key the table lacks is
+  // dropped; a note goes to `observacoes` too on a table that has only that one) and queues
+  // the row exactly as inserted. Never alters the table: a DDL statement would end the
+  // caller's transaction on some engines. Returns the row inserted.
+  static QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row);
+  // Marks every receivable of the sale CANCELADO with the note, whatever its status, and
+  // queues each row as updated. Returns how many rows changed.
+  static int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
+                             const QString& observacao, const QString& agoraIso);
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+};

@@ -74,11 +74,12 @@ qint64 dinheiroEsperado(DatabaseExecutor& ex, const QString& caixaId) {
                                     {caixaId})) {
     const QString tipo = r.value(QStringLiteral("tipo")).toString();
     const qint64 total = somaLida(r.value(QStringLiteral("total")));
-    if (tipo == QStringLiteral("SUPRIMENTO"))
+    if (tipo == QStringLiteral("SUPRIMENTO") || tipo == QStringLiteral("RECEBIMENTO"))
       suprimentos += total;
     else if (tipo == QStringLiteral("SANGRIA"))
       sangrias += total;
-    else if (tipo == QStringLiteral("DEVOLUCAO") || tipo == QStringLiteral("ESTORNO"))
+    else if (tipo == QStringLiteral("DEVOLUCAO") || tipo == QStringLiteral("ESTORNO") ||
+             tipo == QStringLiteral("PAGAMENTO"))
       saidas += total;
   }
   return somaDaPrimeiraLinha(abertura) + vendasEmDinheiro(ex, caixaId) + suprimentos - sangrias - saidas;

@@ -45,7 +45,7 @@ QList<MovItemResumo> PdvResumoCaixaDialog::linhasMovimento(const CaixaModel& cai
     MovItemResumo r;
     // a refund or reversal paid from the drawer leaves it, as a withdrawal does
     r.saida = m.tipo == TipoMovimentacaoCaixa::SANGRIA || m.tipo == TipoMovimentacaoCaixa::DEVOLUCAO ||
-              m.tipo == TipoMovimentacaoCaixa::ESTORNO;
+              m.tipo == TipoMovimentacaoCaixa::ESTORNO || m.tipo == TipoMovimentacaoCaixa::PAGAMENTO;
     r.descricao = m.descricao.trimmed();
     if (r.descricao.isEmpty())
       r.descricao = m.tipo == TipoMovimentacaoCaixa::SANGRIA      ? QStringLiteral("Sangria de caixa")

@@ -18,6 +18,7 @@
 #include "models/tipo_forma_pagamento.h"
 #include "models/venda_model.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -70,10 +71,11 @@ bool rfNaConta(const DbRow& conta) {
 // The sale's open receivables the customer owes, oldest due first.
 DbRows rfAbertasNaConta(DatabaseExecutor& tx, const QString& vendaId) {
   DbRows out;
-  for (const DbRow& c : tx.rawQuery(QStringLiteral("SELECT id, valor_centavos, forma_pagamento_nome FROM contas_receber "
-                                                   "WHERE venda_id = ? AND status = 'PENDENTE' ORDER BY "
-                                                   "data_vencimento, id"),
-                                    {vendaId}))
+  for (const DbRow& c :
+       tx.rawQuery(QStringLiteral("SELECT id, valor_centavos, forma_pagamento_nome FROM contas_receber "
+                                  "WHERE venda_id = ? AND status = 'PENDENTE' ORDER BY "
+                                  "data_vencimento, id"),
+                   {vendaId}))
     if (rfNaConta(c)) out << c;
   return out;
 }
@@ -230,9 +232,8 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
       for (ItemDevolucaoModel& l : linhas) {
         const QString chave = l.vendaItemId.value_or(QString());
         if (!elegiveis.contains(chave))
-          throw AppException(
-              QStringLiteral("O item \"%1\" não pertence à venda #%2 ou já foi devolvido por inteiro.")
-                  .arg(l.descricaoProduto, n));
+          throw AppException(QStringLiteral("O item \"%1\" não pertence à venda #%2 ou já foi devolvido por inteiro.")
+                                 .arg(l.descricaoProduto, n));
         const ItemDevolucaoModel& e = elegiveis[chave];
         if (!(l.quantidadeDevolver > 0) || !std::isfinite(l.quantidadeDevolver))
           throw AppException(
@@ -417,8 +418,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           {QStringLiteral("usuario_nome"), devolucao.usuarioNome ? QVariant(*devolucao.usuarioNome) : QVariant()},
           {QStringLiteral("criado_em"), agora},
           {QStringLiteral("version"), 1}};
-      tx.insert(QStringLiteral("contas_pagar"), conta);
-      outbox.adicionarOutbox(tx, QStringLiteral("contas_pagar"), *contaPagarId, QStringLiteral("INSERT"), conta, 1);
+      ContaPagarRepository::inserir(tx, outbox, conta);
     }
 
     DevolucaoVendaModel gravada = devolucao;
@@ -596,37 +596,19 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
     caixas.recalcularTotaisCaixa(caixaId, &tx);
 
     // a payable already partly paid is still open: it takes the later payments too
-    const bool temBaixas = tx.hasTable(QStringLiteral("titulo_baixas"));
-    for (const DbRow& c : tx.rawQuery(
-             QStringLiteral("SELECT id, valor_centavos, COALESCE(valor_pago_centavos, 0) AS pago FROM contas_pagar "
-                            "WHERE origem_tipo = ? AND origem_id = ? AND status IN ('PENDENTE', 'PARCIALMENTE_PAGO')"),
-             {kRfOrigemReembolso, devolucaoId})) {
-      const QString cid = rfTexto(c.value(QStringLiteral("id")));
-      const qint64 valorConta = rfInteiro(c.value(QStringLiteral("valor_centavos")));
-      const qint64 pago = rfInteiro(c.value(QStringLiteral("pago"))) + valorCentavos;
-      tx.rawUpdate(
-          QStringLiteral("UPDATE contas_pagar SET valor_pago_centavos = ?, saldo_centavos = ?, status = ?, "
-                         "data_pagamento = ?, atualizado_em = ?, version = version + 1 WHERE id = ?"),
-          {pago, std::max<qint64>(valorConta - pago, 0),
-           pago < valorConta ? QStringLiteral("PARCIALMENTE_PAGO") : QStringLiteral("PAGO"), agora, agora, cid});
-      rfEnfileirarLinha(tx, outbox, QStringLiteral("contas_pagar"), cid, QStringLiteral("UPDATE"));
-      if (temBaixas) {
-        const QVariantMap baixa{{QStringLiteral("id"), UuidUtil::v7()},
-                                {QStringLiteral("tipo"), QStringLiteral("PAGAR")},
-                                {QStringLiteral("titulo_id"), cid},
-                                {QStringLiteral("data_baixa"), agora},
-                                {QStringLiteral("valor_pago_centavos"), valorCentavos},
-                                {QStringLiteral("forma_pagamento_nome"), QStringLiteral("DINHEIRO")},
-                                {QStringLiteral("caixa_id"), caixaId},
-                                {QStringLiteral("observacao"), QStringLiteral("Baixa de reembolso de venda")},
-                                {QStringLiteral("usuario_id"), usuarioId ? QVariant(*usuarioId) : QVariant()},
-                                {QStringLiteral("usuario_nome"), usuarioNome},
-                                {QStringLiteral("status"), QStringLiteral("EFETIVADA")},
-                                {QStringLiteral("criado_em"), agora}};
-        tx.insert(QStringLiteral("titulo_baixas"), baixa);
-        outbox.adicionarOutbox(tx, QStringLiteral("titulo_baixas"), baixa.value(QStringLiteral("id")).toString(),
-                               QStringLiteral("INSERT"), baixa, 1);
-      }
+    for (const DbRow& c : tx.rawQuery(QStringLiteral("SELECT id FROM contas_pagar WHERE origem_tipo = ? AND origem_id "
+                                                     "= ? AND status IN ('PENDENTE', 'PARCIALMENTE_PAGO')"),
+                                      {kRfOrigemReembolso, devolucaoId})) {
+      ContaPagarRepository::PagamentoExterno pagamento;
+      pagamento.tituloId = rfTexto(c.value(QStringLiteral("id")));
+      pagamento.valorCentavos = valorCentavos;
+      pagamento.formaPagamentoNome = QStringLiteral("DINHEIRO");
+      pagamento.caixaId = caixaId;
+      pagamento.observacao = QStringLiteral("Baixa de reembolso de venda");
+      pagamento.usuarioId = usuarioId;
+      pagamento.usuarioNome = usuarioNome;
+      pagamento.agoraIso = agora;
+      ContaPagarRepository::registrarPagamentoExterno(tx, outbox, pagamento);
     }
     rfEnfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), devolucaoId, QStringLiteral("UPDATE"));
 

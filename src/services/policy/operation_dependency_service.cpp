@@ -18,6 +18,18 @@ QString depMoney(qint64 centavos) { return CurrencyFormatter::formatCentavos(cen
 QString depQty(double q) { return CurrencyFormatter::formatQuantity(q); }
 QString depOr(const QString& v, const QString& fallback) { return v.isNull() ? fallback : v; }
 
+// A title's cash-book entries: those its settlements wrote name the settlement, older and
+// backfilled ones the title.
+QString bookOrigin(bool hasSettlements) {
+  return hasSettlements ? QStringLiteral(
+                              "(origem_id = ? OR origem_id IN (SELECT id FROM titulo_baixas WHERE titulo_id = "
+                              "?))")
+                        : QStringLiteral("origem_id = ?");
+}
+QVariantList bookArgs(const QString& titleId, bool hasSettlements) {
+  return hasSettlements ? QVariantList{titleId, titleId} : QVariantList{titleId};
+}
+
 const QString kReconciledReason =
     QStringLiteral("Esta baixa já foi conciliada bancariamente. Exige processo adequado de desconciliação/reversão.");
 
@@ -55,6 +67,7 @@ QList<Node> DepAnalysis::sale(const QString& id) {
                        QStringLiteral("as contas a receber da venda")};
   if (exists(QStringLiteral("contas_receber"), rec)) {
     const bool hasBook = exists(QStringLiteral("livro_caixa"), rec);
+    const bool hasSettlements = db_.hasTable(QStringLiteral("titulo_baixas"));
     const DbRows titles = rows(QStringLiteral("SELECT id, descricao, status, valor_centavos, valor_recebido_centavos, "
                                               "data_recebimento, conciliado FROM contas_receber "
                                               "WHERE venda_id = ? AND deletado_em IS NULL"),
@@ -76,10 +89,11 @@ QList<Node> DepAnalysis::sale(const QString& id) {
       }
       QList<Node> children;
       if (hasBook) {
-        const DbRows entries = rows(
-            QStringLiteral("SELECT id, valor_centavos, data_movimento, forma_pagamento_nome, conciliado "
-                           "FROM livro_caixa WHERE origem_id = ? AND origem = 'CONTA_RECEBER' AND deletado_em IS NULL"),
-            {titleId}, rec);
+        const DbRows entries =
+            rows(QStringLiteral("SELECT id, valor_centavos, data_movimento, forma_pagamento_nome, conciliado "
+                                "FROM livro_caixa WHERE origem = 'CONTA_RECEBER' AND deletado_em IS NULL AND ") +
+                     bookOrigin(hasSettlements),
+                 bookArgs(titleId, hasSettlements), rec);
         for (const DbRow& e : entries) {
           const qint64 amount = integer(e, "valor_centavos");
           const QString date = text(e, "data_movimento");
@@ -278,6 +292,7 @@ QList<Node> DepAnalysis::purchaseEntry(const QString& id) {
   const DepSection pay{entry.console, QStringLiteral("as contas a pagar da entrada")};
   if (exists(QStringLiteral("contas_pagar"), pay)) {
     const bool hasBook = exists(QStringLiteral("livro_caixa"), pay);
+    const bool hasSettlements = db_.hasTable(QStringLiteral("titulo_baixas"));
     const DbRows payables = rows(
         QStringLiteral("SELECT id, descricao, status, valor_centavos, valor_pago_centavos, data_pagamento, conciliado "
                        "FROM contas_pagar WHERE (documento_numero LIKE ? OR observacao LIKE ? OR observacao LIKE ?) "
@@ -306,8 +321,9 @@ QList<Node> DepAnalysis::purchaseEntry(const QString& id) {
       if (hasBook) {
         for (const DbRow& e :
              rows(QStringLiteral("SELECT id, valor_centavos, data_movimento, forma_pagamento_nome, conciliado FROM "
-                                 "livro_caixa WHERE origem_id = ? AND origem = 'CONTA_PAGAR' AND deletado_em IS NULL"),
-                  {pid}, pay)) {
+                                 "livro_caixa WHERE origem = 'CONTA_PAGAR' AND deletado_em IS NULL AND ") +
+                      bookOrigin(hasSettlements),
+                  bookArgs(pid, hasSettlements), pay)) {
           const qint64 amount = integer(e, "valor_centavos");
           const QString date = text(e, "data_movimento");
           const QString via = depOr(text(e, "forma_pagamento_nome"), QStringLiteral("Caixa/Banco"));

@@ -96,6 +96,10 @@ QString marcaMovimento(TipoMovimentacaoCaixa t) {
       return QStringLiteral("DEV ");
     case TipoMovimentacaoCaixa::SUPRIMENTO:
       return QStringLiteral("SUPR");
+    case TipoMovimentacaoCaixa::PAGAMENTO:
+      return QStringLiteral("PAG ");
+    case TipoMovimentacaoCaixa::RECEBIMENTO:
+      return QStringLiteral("REC ");
     case TipoMovimentacaoCaixa::AJUSTE:
       break;
   }

@@ -166,6 +166,7 @@ void fullPass(Database& db) {
   guardedStructure(QStringLiteral("etiquetas"), [&] { garantirEstruturaEtiquetas(db); });
   guardedStructure(QStringLiteral("restaurante"), [&] { garantirEstruturaRestaurante(db); });
   guardedStructure(QStringLiteral("entrada de mercadorias"), [&] { garantirEstruturaEntradaMercadorias(db); });
+  guardedStructure(QStringLiteral("baixas de títulos"), [&] { garantirEstruturaBaixasTitulos(db); });
   guardedStructure(QStringLiteral("terminais e controle fiscal"),
                    [&] { garantirEstruturaTerminaisEControleFiscal(db); });
   guardedStructure(QStringLiteral("notificações"), [&] { garantirEstruturaNotificacoes(db); });

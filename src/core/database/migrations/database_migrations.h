@@ -149,6 +149,8 @@ void garantirEstruturaEtiquetasBalanca(DatabaseExecutor& db);
 void garantirEstruturaNotificacoes(DatabaseExecutor& db);
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor& db);
 void garantirEstruturaNumeracaoVendas(DatabaseExecutor& db);
+// The settlements of payable and receivable titles.
+void garantirEstruturaBaixasTitulos(DatabaseExecutor& db);
 
 // The stored form of the seeded users' initial password; the users feature replaces it
 // with the system's password hash.

@@ -1,0 +1,447 @@
+#include "repositories/titulo_baixa_escrita.h"
+
+#include <algorithm>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "models/movimentacao_caixa_model.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/outbox_port.h"
+
+namespace TituloBaixaEscrita {
+
+namespace {
+
+// What differs between paying a payable and receiving a receivable.
+struct Textos {
+  QString tabela, colunaPago, colunaData, tag, tipoBaixa, origem, parcial, quitado, entidadeAuditoria, eventoBaixa,
+      eventoEstorno, fimMotivo, descricaoPadrao, prefixo, motivoCaixaPadrao, tipoLivro, msgNaoEncontrada, msgCancelada,
+      msgQuitada, msgValorZero, msgAcimaDoSaldo, descricaoEstorno;
+  int sinalConta;  // the money account's balance: -1 pays out, +1 takes in
+  TipoMovimentacaoCaixa movimento, movimentoEstorno;
+};
+
+const Textos& textos(Lado lado) {
+  static const Textos pagar{
+      QStringLiteral("contas_pagar"), QStringLiteral("valor_pago_centavos"), QStringLiteral("data_pagamento"),
+      QStringLiteral("[FINANCEIRO][REPO-PAGAR]"), QStringLiteral("PAGAR"), QStringLiteral("CONTA_PAGAR"),
+      QStringLiteral("PARCIALMENTE_PAGO"), QStringLiteral("PAGO"), QStringLiteral("contas_pagar"),
+      QStringLiteral("financeiro.conta_pagar.baixa"), QStringLiteral("financeiro.conta_pagar.estorno"),
+      QStringLiteral(" de título a pagar"), QStringLiteral("Pagamento de Despesa"), QStringLiteral("Pagamento: "),
+      QStringLiteral("Pagamento de Contas a Pagar"), QStringLiteral("SAIDA"),
+      QStringLiteral("Conta a pagar não encontrada ou inativa (ID: %1)."),
+      QStringLiteral("Não é possível pagar uma conta cancelada."),
+      QStringLiteral("Este título já se encontra totalmente quitado."),
+      QStringLiteral("O valor a pagar deve ser maior que zero."),
+      QStringLiteral("O valor pago não pode ser superior ao saldo devedor do título."),
+      QStringLiteral("Estorno de pagamento (Baixa #%1)"), -1, TipoMovimentacaoCaixa::PAGAMENTO,
+      // the money paid out comes back into the drawer
+      TipoMovimentacaoCaixa::RECEBIMENTO};
+  static const Textos receber{QStringLiteral("contas_receber"),
+                              QStringLiteral("valor_recebido_centavos"),
+                              QStringLiteral("data_recebimento"),
+                              QStringLiteral("[FINANCEIRO][REPO-RECEBER]"),
+                              QStringLiteral("RECEBER"),
+                              QStringLiteral("CONTA_RECEBER"),
+                              QStringLiteral("PARCIALMENTE_RECEBIDO"),
+                              QStringLiteral("RECEBIDO"),
+                              QStringLiteral("contas_receber"),
+                              QStringLiteral("financeiro.conta_receber.baixa"),
+                              QStringLiteral("financeiro.conta_receber.estorno"),
+                              QStringLiteral(" de título a receber"),
+                              QStringLiteral("Recebimento de Título"),
+                              QStringLiteral("Recebimento: "),
+                              QStringLiteral("Recebimento de Contas a Receber"),
+                              QStringLiteral("ENTRADA"),
+                              QStringLiteral("Conta a receber não encontrada ou inativa (ID: %1)."),
+                              QStringLiteral("Não é possível receber uma conta cancelada."),
+                              QStringLiteral("Este título já se encontra totalmente liquidado."),
+                              QStringLiteral("O valor a receber deve ser maior que zero."),
+                              QStringLiteral("O valor recebido não pode ser superior ao saldo devedor do título."),
+                              QStringLiteral("Estorno de recebimento (Baixa #%1)"),
+                              +1,
+                              TipoMovimentacaoCaixa::RECEBIMENTO,
+                              TipoMovimentacaoCaixa::ESTORNO};
+  return lado == Lado::pagar ? pagar : receber;
+}
+
+qint64 inteiro(const QVariant& v) { return v.isNull() ? 0 : static_cast<qint64>(v.toDouble()); }
+QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QVariant ouNulo(const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); }
+bool temColuna(DatabaseExecutor& tx, const QString& tabela, const QString& coluna) {
+  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+    if (c.value(QStringLiteral("name")).toString().compare(coluna, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+bool emDinheiro(const QString& forma) { return forma.toUpper().contains(QLatin1String("DINHEIRO")); }
+
+// An id kept only when its row exists (deletion marks not considered); else logged and dropped.
+QString existente(DatabaseExecutor& tx, const Textos& t, const QString& tabela, const char* coluna, const QString& id) {
+  const QString limpo = id.trimmed();
+  if (limpo.isEmpty()) return {};
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {limpo}).isEmpty())
+    return limpo;
+  Log::warn(QStringLiteral("%1 %2 \"%3\" inexistente em %4. Definindo como null.")
+                .arg(t.tag, QLatin1String(coluna), limpo, tabela));
+  return {};
+}
+
+void enfileirarLinha(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
+                     const QString& operacao) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
+  if (!r.isEmpty()) outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), 1);
+}
+
+// The session a cash settlement moves: it must be open now.
+bool sessaoAberta(DatabaseExecutor& tx, const QString& caixaId) {
+  return !tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                     "LIMIT 1"),
+                      {caixaId})
+              .isEmpty();
+}
+
+struct Totais {
+  qint64 pago = 0, desconto = 0, juros = 0, ativas = 0;
+};
+
+Totais totaisEmVigor(DatabaseExecutor& tx, const QString& tituloId) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT COALESCE(SUM(valor_pago_centavos), 0) AS tot_pago, "
+                                              "COALESCE(SUM(desconto_centavos), 0) AS tot_desc, "
+                                              "COALESCE(SUM(juros_multa_centavos), 0) AS tot_juros, COUNT(*) AS "
+                                              "qtd_ativas FROM titulo_baixas WHERE titulo_id = ? AND status = "
+                                              "'EFETIVADA'"),
+                               {tituloId});
+  if (r.isEmpty()) return {};
+  const DbRow& l = r.first();
+  return {inteiro(l.value(QStringLiteral("tot_pago"))), inteiro(l.value(QStringLiteral("tot_desc"))),
+          inteiro(l.value(QStringLiteral("tot_juros"))), inteiro(l.value(QStringLiteral("qtd_ativas")))};
+}
+
+AuditEventOptions opcoesAuditoria(DatabaseExecutor& tx, const AuditContext& quem, const QString& tituloId) {
+  AuditEventOptions o;
+  o.executor = &tx;
+  o.modulo = QStringLiteral("Financeiro");
+  o.entidadeId = tituloId;
+  o.usuarioId = quem.usuarioId();
+  o.usuarioNome = quem.usuarioNome();
+  return o;
+}
+
+}  // namespace
+
+void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, const PedidoBaixaTitulo& p) {
+  const Textos& t = textos(lado);
+  Log::info(
+      QStringLiteral("%1 >>> Início de baixa para contaId=%2 | valor=%3").arg(t.tag, p.tituloId).arg(p.valorCentavos));
+  const AuditContext quem = AuditContext::current();
+  try {
+    db->transaction([&](DatabaseTransaction& tx) {
+      const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+      const QString data =
+          DateFormatter::toIsoString((p.dataBaixa.isValid() ? p.dataBaixa : QDateTime::currentDateTime()).toUTC());
+      const DbRows achado = tx.rawQuery(
+          QStringLiteral("SELECT * FROM %1 WHERE id = ? AND (deletado_em IS NULL OR deletado_em = '')").arg(t.tabela),
+          {p.tituloId});
+      if (achado.isEmpty()) throw AppException(t.msgNaoEncontrada.arg(p.tituloId));
+      const DbRow& titulo = achado.first();
+      if (texto(titulo.value(QStringLiteral("status"))) == QLatin1String("CANCELADO"))
+        throw AppException(t.msgCancelada);
+      const qint64 valor = inteiro(titulo.value(QStringLiteral("valor_centavos")));
+      const qint64 pago = inteiro(titulo.value(t.colunaPago));
+      const qint64 juros = inteiro(titulo.value(QStringLiteral("juros_multa_centavos")));
+      const qint64 desconto = inteiro(titulo.value(QStringLiteral("desconto_centavos")));
+      const qint64 aberto = valor + juros - desconto - pago;
+      if (aberto <= 0) throw AppException(t.msgQuitada);
+      if (p.valorCentavos <= 0) throw AppException(t.msgValorZero);
+      const qint64 jurosNovos = std::max<qint64>(p.jurosMultaCentavos, 0);
+      const qint64 descontoAplicado = std::clamp<qint64>(p.descontoCentavos, 0, valor + jurosNovos);
+      const qint64 limite = aberto + jurosNovos - descontoAplicado;
+      if (p.valorCentavos > limite) {
+        Log::warn(QStringLiteral("%1[ERRO] Valor (%2) > total com encargos (%3)")
+                      .arg(t.tag)
+                      .arg(p.valorCentavos)
+                      .arg(limite));
+        throw AppException(t.msgAcimaDoSaldo);
+      }
+      const QString descricao = titulo.value(QStringLiteral("descricao")).isNull()
+                                    ? t.descricaoPadrao
+                                    : texto(titulo.value(QStringLiteral("descricao")));
+      const QVariant documento = titulo.value(QStringLiteral("documento_numero"));
+      const QString plano = existente(tx, t, QStringLiteral("plano_contas"), "plano_conta_id",
+                                      texto(titulo.value(QStringLiteral("plano_conta_id"))));
+      const QString conta =
+          existente(tx, t, QStringLiteral("locais_conta"), "local_conta_id", p.localContaId.value_or(QString()));
+      const QString caixa = p.caixaId.value_or(QString()).trimmed();
+      const bool movimentaCaixa = emDinheiro(p.formaPagamentoNome) && !caixa.isEmpty();
+      // a closed session's totals are final: the drawer of another day is never changed
+      if (movimentaCaixa && !sessaoAberta(tx, caixa))
+        throw AppException(
+            QStringLiteral("A sessão de caixa informada não está aberta. Abra o caixa para registrar "
+                           "a baixa em dinheiro."));
+
+      const QString baixaId = UuidUtil::v7();
+      const QVariantMap baixa{
+          {QStringLiteral("id"), baixaId},
+          {QStringLiteral("tipo"), t.tipoBaixa},
+          {QStringLiteral("titulo_id"), p.tituloId},
+          {QStringLiteral("data_baixa"), data},
+          {QStringLiteral("valor_pago_centavos"), p.valorCentavos},
+          {QStringLiteral("desconto_centavos"), descontoAplicado},
+          {QStringLiteral("juros_multa_centavos"), jurosNovos},
+          {QStringLiteral("forma_pagamento_nome"), p.formaPagamentoNome},
+          {QStringLiteral("local_conta_id"), ouNulo(conta)},
+          {QStringLiteral("caixa_id"), ouNulo(caixa)},
+          {QStringLiteral("observacao"), p.observacao ? QVariant(*p.observacao) : QVariant()},
+          {QStringLiteral("usuario_id"), quem.usuarioId() ? QVariant(*quem.usuarioId()) : QVariant()},
+          {QStringLiteral("usuario_nome"), quem.usuarioNome()},
+          {QStringLiteral("status"), QStringLiteral("EFETIVADA")},
+          {QStringLiteral("criado_em"), agora}};
+      tx.insert(QStringLiteral("titulo_baixas"), baixa);
+      outbox.adicionarOutbox(tx, QStringLiteral("titulo_baixas"), baixaId, QStringLiteral("INSERT"), baixa, 1);
+
+      if (movimentaCaixa) {
+        Log::info(QStringLiteral("%1 Atualizando movimentacao de caixa: caixaId=%2").arg(t.tag, caixa));
+        MovimentacaoCaixaModel mov;
+        mov.id = UuidUtil::v7();
+        mov.caixaId = caixa;
+        mov.usuarioId = quem.usuarioId();
+        mov.tipo = t.movimento;
+        mov.valorCentavos = p.valorCentavos;
+        mov.descricao = t.prefixo + descricao +
+                        (documento.isNull() || texto(documento).isEmpty()
+                             ? QString()
+                             : QStringLiteral(" (") + texto(documento) + QLatin1Char(')'));
+        mov.motivo = p.observacao.value_or(t.motivoCaixaPadrao);
+        mov.referenciaTipo = t.origem;
+        mov.referenciaId = baixaId;
+        mov.dataHora = QDateTime::currentDateTimeUtc();
+        CaixaRepository caixas(db, outbox);
+        caixas.addMovimentacao(tx, mov);
+        caixas.recalcularTotaisCaixa(caixa, &tx);
+      }
+      if (!conta.isEmpty())
+        tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "
+                                    "atualizado_em = ? WHERE id = ?"),
+                     {t.sinalConta * p.valorCentavos, agora, conta});
+
+      // the entry names the settlement, so a reversal finds it among the title's others
+      const QString livroId = UuidUtil::v7();
+      const QVariantMap livro{{QStringLiteral("id"), livroId},
+                              {QStringLiteral("data_movimento"), data},
+                              {QStringLiteral("tipo"), t.tipoLivro},
+                              {QStringLiteral("descricao"), t.prefixo + descricao},
+                              {QStringLiteral("documento_numero"), documento},
+                              {QStringLiteral("valor_centavos"), p.valorCentavos},
+                              {QStringLiteral("local_conta_id"), ouNulo(conta)},
+                              {QStringLiteral("plano_conta_id"), ouNulo(plano)},
+                              {QStringLiteral("origem"), t.origem},
+                              {QStringLiteral("origem_id"), baixaId},
+                              {QStringLiteral("forma_pagamento_nome"), p.formaPagamentoNome},
+                              {QStringLiteral("observacao"), p.observacao ? QVariant(*p.observacao) : QVariant()},
+                              {QStringLiteral("usuario_nome"), quem.usuarioNome()},
+                              {QStringLiteral("criado_em"), agora}};
+      tx.insert(QStringLiteral("livro_caixa"), livro);
+      outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), livroId, QStringLiteral("INSERT"), livro, 1);
+
+      const Totais tot = totaisEmVigor(tx, p.tituloId);
+      const qint64 final = valor + tot.juros - tot.desconto - tot.pago;
+      const QString status = final > 0 ? t.parcial : t.quitado;
+      Log::info(QStringLiteral("%1 Totais recalculados: pago=%2, saldoFinal=%3, status=%4")
+                    .arg(t.tag)
+                    .arg(tot.pago)
+                    .arg(final)
+                    .arg(status));
+      // receivables written by sales have no stored balance column on every file
+      const bool comSaldo = temColuna(tx, t.tabela, QStringLiteral("saldo_centavos"));
+      QString extra = comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString();
+      QVariantList args{status, data, tot.pago, tot.desconto, tot.juros, agora};
+      if (comSaldo) args << std::max<qint64>(final, 0);
+      if (!conta.isEmpty()) {
+        extra += QStringLiteral(", local_conta_id = ?");
+        args << conta;
+      }
+      if (!p.formaPagamentoNome.isEmpty()) {
+        extra += QStringLiteral(", forma_pagamento_nome = ?");
+        args << p.formaPagamentoNome;
+      }
+      if (p.observacao && !p.observacao->isEmpty()) {
+        extra += QStringLiteral(", observacao = ?");
+        args << *p.observacao;
+      }
+      args << p.tituloId;
+      tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, %3 = ?, desconto_centavos = ?, "
+                                  "juros_multa_centavos = ?, atualizado_em = ?%4 WHERE id = ?")
+                       .arg(t.tabela, t.colunaData, t.colunaPago, extra),
+                   args);
+
+      AuditEventOptions o = opcoesAuditoria(tx, quem, p.tituloId);
+      o.motivo = QStringLiteral("Baixa ") +
+                 (status == t.quitado ? QStringLiteral("total") : QStringLiteral("parcial")) + t.fimMotivo;
+      o.detalhes = AuditDetails{{t.colunaPago, p.valorCentavos},
+                                {QStringLiteral("saldo_remanescente"), final},
+                                {QStringLiteral("status_resultante"), status},
+                                {QStringLiteral("usuario"), quem.usuarioNome()}};
+      AuditService::instance().recordEvent(AuditAction::approve, t.entidadeAuditoria, t.eventoBaixa, o);
+      enfileirarLinha(tx, outbox, t.tabela, p.tituloId, QStringLiteral("UPDATE"));
+    });
+  } catch (const std::exception& e) {
+    Log::error(
+        QStringLiteral("%1[ERRO] Falha crítica na transação de baixa: %2").arg(t.tag, QString::fromUtf8(e.what())));
+    throw;
+  }
+  Log::info(QStringLiteral("%1 <<< Sucesso na baixa da conta %2").arg(t.tag, p.tituloId));
+}
+
+bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, const QString& tituloId,
+              const QString& baixaId, const QString& motivo) {
+  const Textos& t = textos(lado);
+  const AuditContext quem = AuditContext::current();
+  return db->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    const DbRows achada = tx.rawQuery(
+        QStringLiteral("SELECT * FROM titulo_baixas WHERE id = ? AND titulo_id = ? LIMIT 1"), {baixaId, tituloId});
+    if (achada.isEmpty()) return false;
+    const DbRow& baixa = achada.first();
+    if (texto(baixa.value(QStringLiteral("status"))) == QLatin1String("ESTORNADA"))
+      throw AppException(QStringLiteral("Esta baixa já se encontra estornada."));
+    const qint64 valor = inteiro(baixa.value(QStringLiteral("valor_pago_centavos")));
+    const QString conta = texto(baixa.value(QStringLiteral("local_conta_id")));
+    const QString caixaDaBaixa = texto(baixa.value(QStringLiteral("caixa_id")));
+    const QString forma = texto(baixa.value(QStringLiteral("forma_pagamento_nome")));
+    const qint64 emVigorAntes = totaisEmVigor(tx, tituloId).ativas;
+
+    // the money goes back through a session open now: a closed one's totals are final
+    QString caixa;
+    if (emDinheiro(forma) && !caixaDaBaixa.isEmpty() && valor > 0) {
+      if (sessaoAberta(tx, caixaDaBaixa)) {
+        caixa = caixaDaBaixa;
+      } else {
+        const DbRows aberta =
+            tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA') ORDER BY "
+                                       "data_abertura DESC LIMIT 1"));
+        if (aberta.isEmpty())
+          throw AppException(
+              QStringLiteral("Não há caixa aberto para registrar o estorno em dinheiro. Abra o caixa "
+                             "e tente novamente."));
+        caixa = texto(aberta.first().value(QStringLiteral("id")));
+      }
+    }
+
+    const QString quemEstorna = quem.usuarioNome().isEmpty() ? QStringLiteral("Sistema") : quem.usuarioNome();
+    tx.rawUpdate(QStringLiteral("UPDATE titulo_baixas SET status = 'ESTORNADA', estornado_em = ?, estornado_por = ?, "
+                                "motivo_estorno = ?, atualizado_em = ? WHERE id = ?"),
+                 {agora, quemEstorna, motivo, agora, baixaId});
+    enfileirarLinha(tx, outbox, QStringLiteral("titulo_baixas"), baixaId, QStringLiteral("UPDATE"));
+
+    if (!conta.isEmpty() && valor > 0)
+      tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "
+                                  "atualizado_em = ? WHERE id = ?"),
+                   {-t.sinalConta * valor, agora, conta});
+
+    if (!caixa.isEmpty()) {
+      MovimentacaoCaixaModel mov;
+      mov.id = UuidUtil::v7();
+      mov.caixaId = caixa;
+      mov.usuarioId = quem.usuarioId();
+      mov.tipo = t.movimentoEstorno;
+      mov.valorCentavos = valor;
+      mov.descricao = t.descricaoEstorno.arg(baixaId);
+      mov.motivo = motivo;
+      mov.referenciaTipo = t.origem;
+      mov.referenciaId = baixaId;
+      mov.dataHora = QDateTime::currentDateTimeUtc();
+      CaixaRepository caixas(db, outbox);
+      caixas.addMovimentacao(tx, mov);
+      caixas.recalcularTotaisCaixa(caixa, &tx);
+    }
+
+    // the entry the settlement wrote names it; older entries name the title: those belong to
+    // this settlement when it was the only one in force, else the one of its amount and time
+    DbRows entradas =
+        tx.rawQuery(QStringLiteral("SELECT id, version FROM livro_caixa WHERE origem = ? AND origem_id = ? "
+                                   "AND deletado_em IS NULL"),
+                    {t.origem, baixaId});
+    if (entradas.isEmpty()) {
+      if (emVigorAntes <= 1) {
+        entradas = tx.rawQuery(QStringLiteral("SELECT id, version FROM livro_caixa WHERE origem = ? AND origem_id = ? "
+                                              "AND deletado_em IS NULL"),
+                               {t.origem, tituloId});
+      } else {
+        entradas = tx.rawQuery(QStringLiteral("SELECT id, version FROM livro_caixa WHERE origem = ? AND origem_id = ? "
+                                              "AND deletado_em IS NULL AND valor_centavos = ? AND criado_em = ?"),
+                               {t.origem, tituloId, valor, baixa.value(QStringLiteral("criado_em"))});
+        if (entradas.isEmpty())
+          entradas = tx.rawQuery(QStringLiteral("SELECT id, version FROM livro_caixa WHERE origem = ? AND origem_id = "
+                                                "? AND deletado_em IS NULL AND valor_centavos = ? ORDER BY criado_em "
+                                                "DESC LIMIT 1"),
+                                 {t.origem, tituloId, valor});
+      }
+    }
+    const QString porque = QStringLiteral("Estorno: ") + motivo;
+    for (const DbRow& e : entradas) {
+      const QString id = texto(e.value(QStringLiteral("id")));
+      tx.rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ?, deletado_por = ?, atualizado_em = ? WHERE "
+                                  "id = ?"),
+                   {agora, porque, agora, id});
+      const int versao = e.value(QStringLiteral("version")).isNull() ? 1 : e.value(QStringLiteral("version")).toInt();
+      outbox.adicionarExclusaoOutbox(tx, versao, QStringLiteral("livro_caixa"), id,
+                                     {{QStringLiteral("id"), id},
+                                      {QStringLiteral("deletado_em"), agora},
+                                      {QStringLiteral("deletado_por"), porque},
+                                      {QStringLiteral("atualizado_em"), agora}});
+    }
+
+    const DbRows tituloRows =
+        tx.rawQuery(QStringLiteral("SELECT valor_centavos FROM %1 WHERE id = ?").arg(t.tabela), {tituloId});
+    const qint64 valorTitulo =
+        tituloRows.isEmpty() ? 0 : inteiro(tituloRows.first().value(QStringLiteral("valor_centavos")));
+    const Totais tot = totaisEmVigor(tx, tituloId);
+    const qint64 final = valorTitulo + tot.juros - tot.desconto - tot.pago;
+    const QString status = tot.ativas == 0 ? QStringLiteral("PENDENTE") : final > 0 ? t.parcial : t.quitado;
+    const bool comSaldo = temColuna(tx, t.tabela, QStringLiteral("saldo_centavos"));
+    QVariantList args{status, tot.ativas > 0 ? QVariant(tot.pago) : QVariant(), tot.desconto, tot.juros};
+    if (comSaldo) args << std::max<qint64>(final, 0);
+    args << agora << tituloId;
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?"
+                                "%3%4, atualizado_em = ? WHERE id = ?")
+                     .arg(t.tabela, t.colunaPago, comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString(),
+                          tot.ativas == 0 ? QStringLiteral(", %1 = NULL").arg(t.colunaData) : QString()),
+                 args);
+    enfileirarLinha(tx, outbox, t.tabela, tituloId, QStringLiteral("UPDATE"));
+
+    AuditEventOptions o = opcoesAuditoria(tx, quem, tituloId);
+    o.motivo = motivo;
+    o.detalhes = AuditDetails{{QStringLiteral("baixa_id"), baixaId},
+                              {QStringLiteral("valor_estornado"), valor},
+                              {QStringLiteral("novo_status"), status},
+                              {QStringLiteral("novo_saldo"), final},
+                              {QStringLiteral("usuario"), quem.usuarioNome()}};
+    AuditService::instance().recordEvent(AuditAction::reverse, t.entidadeAuditoria, t.eventoEstorno, o);
+    return true;
+  });
+}
+
+QList<TituloBaixaModel> historico(DatabaseExecutor& db, const QString& tituloId) {
+  QList<TituloBaixaModel> out;
+  if (!db.hasTable(QStringLiteral("titulo_baixas"))) return out;
+  for (const DbRow& r : db.rawQuery(
+           QStringLiteral("SELECT * FROM titulo_baixas WHERE titulo_id = ? ORDER BY data_baixa DESC, criado_em DESC"),
+           {tituloId}))
+    out << TituloBaixaModel::fromMap(r);
+  return out;
+}
+
+bool temBaixaEfetivada(DatabaseExecutor& db, const QString& tituloId) {
+  if (!db.hasTable(QStringLiteral("titulo_baixas"))) return false;
+  return !db.rawQuery(
+                QStringLiteral("SELECT id FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA' LIMIT 1"),
+                {tituloId})
+              .isEmpty();
+}
+
+}  // namespace TituloBaixaEscrita

@@ -1,0 +1,133 @@
+#include "repositories/titulo_comum.h"
+
+#include <algorithm>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "repositories/outbox_port.h"
+#include "repositories/titulo_baixa_escrita.h"
+
+namespace TituloComum {
+
+QSet<QString> colunas(DatabaseExecutor& db, const QString& tabela) {
+  QSet<QString> out;
+  try {
+    for (const DbRow& c : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+      out.insert(c.value(QStringLiteral("name")).toString().toLower());
+  } catch (const std::exception&) {
+    out.clear();
+  }
+  return out;
+}
+
+QVariantMap filtrado(DatabaseExecutor& db, const QString& tabela, QVariantMap row) {
+  const QSet<QString> cols = colunas(db, tabela);
+  if (cols.isEmpty()) return row;
+  for (auto it = row.begin(); it != row.end();) it = cols.contains(it.key().toLower()) ? std::next(it) : row.erase(it);
+  return row;
+}
+
+QString clausulaBusca(const Tabela& t, const QString& busca, QVariantList& args) {
+  const QString b = busca.trimmed();
+  if (b.isEmpty()) return {};
+  const QString padrao = QLatin1Char('%') + b + QLatin1Char('%');
+  args << padrao << padrao << padrao;
+  return QStringLiteral(" AND (%1.descricao LIKE ? OR %1.%2 LIKE ? OR %1.documento_numero LIKE ?)")
+      .arg(t.alias, t.colunaParte);
+}
+
+DbRows pagina(DatabaseExecutor& db, const Tabela& t, int offset, const QString& busca) {
+  QVariantList args;
+  const QString filtro = clausulaBusca(t, busca, args);
+  args << std::max(offset, 0);
+  return db.rawQuery(
+      QStringLiteral("SELECT %1.*, pc.nome AS pc_nome, pc.codigo AS pc_codigo, pc.tipo AS pc_tipo, pc.cor_hex AS "
+                     "pc_cor_hex, pc.icone AS pc_icone, lc.nome AS lc_nome, lc.tipo AS lc_tipo, lc.banco_nome AS "
+                     "lc_banco_nome, lc.cor_hex AS lc_cor_hex, lc.icone AS lc_icone FROM %2 %1 LEFT JOIN "
+                     "plano_contas pc ON %1.plano_conta_id = pc.id LEFT JOIN locais_conta lc ON %1.local_conta_id = "
+                     "lc.id WHERE %1.deletado_em IS NULL%3 ORDER BY %1.data_vencimento ASC, %1.id DESC LIMIT 50 "
+                     "OFFSET ?")
+          .arg(t.alias, t.nome, filtro),
+      args);
+}
+
+int contar(DatabaseExecutor& db, const Tabela& t, const QString& busca) {
+  QVariantList args;
+  const QString filtro = clausulaBusca(t, busca, args);
+  return static_cast<int>(
+      db.firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM %1 %2 WHERE %2.deletado_em IS NULL%3")
+                           .arg(t.nome, t.alias, filtro),
+                       args)
+          .value_or(0));
+}
+
+void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
+                const QString& operacao) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
+  if (!r.isEmpty()) outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), 1);
+}
+
+bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo) {
+  const AuditContext quem = AuditContext::current();
+  db.transaction([&](DatabaseTransaction& tx) {
+    if (TituloBaixaEscrita::temBaixaEfetivada(tx, id)) throw AppException(t.recusaCancelamento);
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    const bool comSaldo = colunas(tx, t.nome).contains(QStringLiteral("saldo_centavos"));
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'CANCELADO'%2, motivo_cancelamento = ?, "
+                                "atualizado_em = ? WHERE id = ?")
+                     .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
+                 {motivo, agora, id});
+    AuditEventOptions o;
+    o.executor = &tx;
+    o.modulo = QStringLiteral("Financeiro");
+    o.entidadeId = id;
+    o.motivo = motivo;
+    o.usuarioId = quem.usuarioId();
+    o.usuarioNome = quem.usuarioNome();
+    o.detalhes = AuditDetails{{QStringLiteral("usuario"), quem.usuarioNome()}};
+    AuditService::instance().recordEvent(AuditAction::cancel, t.entidadeAuditoria, t.eventoCancelamento, o);
+    enfileirar(tx, outbox, t.nome, id, QStringLiteral("UPDATE"));
+  });
+  return true;
+}
+
+void sanitizar(Database& db, const Tabela& t) {
+  try {
+    const bool comSaldo = colunas(db, t.nome).contains(QStringLiteral("saldo_centavos"));
+    const DbRows linhas = db.rawQuery(
+        QStringLiteral("SELECT id, valor_centavos, %1 AS pago, desconto_centavos, juros_multa_centavos, status%3 "
+                       "FROM %2 WHERE deletado_em IS NULL")
+            .arg(t.colunaPago, t.nome, comSaldo ? QStringLiteral(", saldo_centavos") : QString()));
+    auto n = [](const QVariant& v) { return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble()); };
+    for (const DbRow& r : linhas) {
+      const QString status = r.value(QStringLiteral("status")).isNull() ? QStringLiteral("PENDENTE")
+                                                                        : r.value(QStringLiteral("status")).toString();
+      if (status == QLatin1String("CANCELADO")) continue;
+      const qint64 pago = n(r.value(QStringLiteral("pago")));
+      const qint64 saldo = std::max<qint64>(n(r.value(QStringLiteral("valor_centavos"))) +
+                                                n(r.value(QStringLiteral("juros_multa_centavos"))) -
+                                                n(r.value(QStringLiteral("desconto_centavos"))) - pago,
+                                            0);
+      const QString novo = pago < 0     ? status
+                           : pago == 0  ? QStringLiteral("PENDENTE")
+                           : saldo == 0 ? t.quitado
+                                        : t.parcial;
+      const QVariant guardado = r.value(QStringLiteral("saldo_centavos"));
+      if (novo == status && (!comSaldo || (!guardado.isNull() && n(guardado) == saldo))) continue;
+      if (comSaldo)
+        db.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, saldo_centavos = ? WHERE id = ?").arg(t.nome),
+                     {novo, saldo, r.value(QStringLiteral("id"))});
+      else
+        db.rawUpdate(QStringLiteral("UPDATE %1 SET status = ? WHERE id = ?").arg(t.nome),
+                     {novo, r.value(QStringLiteral("id"))});
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[FINANCEIRO] Reparo de títulos interrompido em %1: %2")
+                  .arg(t.nome, QString::fromUtf8(e.what())));
+  }
+}
+
+}  // namespace TituloComum

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "core/database/interfaces/database_executor.h"
+
+class OutboxPort;
+
+// What the two title repositories share: the column filter, the search clause, the
+// cancellation and the repair pass.
+namespace TituloComum {
+
+struct Tabela {
+  QString nome;         // contas_pagar / contas_receber
+  QString alias;        // cp / cr
+  QString colunaPago;   // valor_pago_centavos / valor_recebido_centavos
+  QString colunaParte;  // fornecedor_nome / cliente_nome
+  QString parcial, quitado;
+  QString entidadeAuditoria, eventoCancelamento, recusaCancelamento;
+};
+
+QSet<QString> colunas(DatabaseExecutor& db, const QString& tabela);
+// The keys the table has (all of them when the columns cannot be read).
+QVariantMap filtrado(DatabaseExecutor& db, const QString& tabela, QVariantMap row);
+// " AND (...)" with its three arguments, or nothing for a blank search.
+QString clausulaBusca(const Tabela& t, const QString& busca, QVariantList& args);
+DbRows pagina(DatabaseExecutor& db, const Tabela& t, int offset, const QString& busca);
+int contar(DatabaseExecutor& db, const Tabela& t, const QString& busca);
+// The row as it now stands, queued under `operacao`.
+void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
+                const QString& operacao);
+bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo);
+void sanitizar(Database& db, const Tabela& t);
+
+}  // namespace TituloComum
