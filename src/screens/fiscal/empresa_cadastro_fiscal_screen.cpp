@@ -26,6 +26,7 @@
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
 #include "models/localidade_models.h"
+#include "platform/seletor_arquivos.h"
 #include "repositories/catalogo_fiscal_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/natureza_operacao_repository.h"
@@ -425,6 +426,10 @@ void EmpresaCadastroFiscalScreen::selecionarArquivoCertificado() {
   std::optional<QString> caminho;
   if (deps_.escolherArquivo) {
     caminho = deps_.escolherArquivo();
+  } else if (SeletorArquivos::temHost()) {
+    // the launcher's picker, as every other file the program asks for
+    caminho = SeletorArquivos::escolherArquivo(QStringLiteral("Certificado A1 PKCS#12"),
+                                               QStringLiteral("Certificado A1 PKCS#12 (*.pfx *.p12)"));
   } else {
     const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Certificado A1 PKCS#12"), {},
                                                    QStringLiteral("Certificado A1 PKCS#12 (*.pfx *.p12)"));
