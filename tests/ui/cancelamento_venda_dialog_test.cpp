@@ -290,9 +290,13 @@ TEST_F(CancelamentoDialogTest, TheReasonPickedStaysWhenTheDropDownIsOpenedAgain)
   const auto combo = [&] {
     QComboBox* c = nullptr;
     for (AppDropdown* a : d->findChildren<AppDropdown*>("cancelamentoMotivo"))
-      if (a->isVisible()) c = a->combo();
+      if (a->isVisibleTo(d)) c = a->combo();
     return c;
   };
+  // the body the plan's arrival rebuilt is shown on the next turn of the loop
+  QTRY_VERIFY(combo() != nullptr);
+  d->activateWindow();
+  QTest::qWaitForWindowActive(d);
   ASSERT_NE(combo(), nullptr);
   combo()->setFocus(Qt::TabFocusReason);
   QTest::keyClick(combo(), Qt::Key_Down);
