@@ -17,6 +17,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
@@ -177,6 +178,10 @@ EmpresaCadastroFiscalScreen::EmpresaCadastroFiscalScreen(EmpresaCadastroFiscalDe
   };
   o.maxWidth = 1260;
   rodape_ = new AppFormFooter(o, this);
+  // the footer's button says Ctrl+S: the key saves from any field of the screen
+  AppScreenShortcutActions teclas;
+  teclas.onSave = AppAction([this] { rodape_->requestSave(); });
+  new AppScreenShortcuts(this, teclas);
   if (!deps_.validarCertificado)
     deps_.validarCertificado = [](const QByteArray& b, const QString& s) {
       return CertificadoDigitalService::instance().validarEParsearCertificadoPfx(b, s);
