@@ -235,7 +235,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_TRUE(pdv->cart().isEmpty());
   dlLerCodigo(QStringLiteral("7891000000002"));
   QTest::qWait(100);
-  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0) << "a scanned code opened the cash";
+  ASSERT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0) << "a scanned code opened the cash";
   EXPECT_EQ(abertura->campoValor()->text(), QStringLiteral("0,00"));
   // the float, typed: R$ 100,00
   reativar();
