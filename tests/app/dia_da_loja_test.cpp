@@ -1014,7 +1014,9 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   const QString lido = dlRodar(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
                                                            QStringLiteral("--raw"), dir.filePath("danfe.png")});
   EXPECT_EQ(lido.trimmed().toStdString(), qr.toStdString());
+  EXPECT_TRUE(qr.startsWith(QStringLiteral("http"))) << qr.toStdString();
   EXPECT_TRUE(qr.contains(documento.chaveAcesso)) << qr.toStdString();
+  EXPECT_EQ(documento.qrcodeUrl.value_or(QString()).toStdString(), qr.toStdString());
   dlFecharAvisos();
 
   host.window.close();
