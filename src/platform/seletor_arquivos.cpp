@@ -54,6 +54,26 @@ std::optional<QString> SeletorArquivos::salvarArquivo(const QString& titulo, con
   return caminho;
 }
 
+std::optional<QString> SeletorArquivos::escolherArquivo(const QString& titulo, const QString& filtro) {
+  HostBridge* host = g_host.load();
+  if (!host) {
+    Log::warn(QStringLiteral("[Arquivos] Sem seletor de arquivos do programa: nenhum arquivo escolhido."));
+    return std::nullopt;
+  }
+  QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (pasta.isEmpty()) pasta = QDir::homePath();
+  bool ok = false;
+  const QVariant r = host->invoke(
+      QString::fromLatin1(HostChannels::kFileSelector), QStringLiteral("openFile"),
+      {{QStringLiteral("title"), titulo}, {QStringLiteral("directory"), pasta}, {QStringLiteral("filter"), filtro}},
+      &ok);
+  const QString caminho = ok ? r.toString().trimmed() : QString();
+  if (caminho.isEmpty()) return std::nullopt;
+  return caminho;
+}
+
+bool SeletorArquivos::temHost() { return g_host.load() != nullptr; }
+
 void SeletorArquivos::abrirArquivo(const QString& caminho) {
   // the shell's open runs on the UI thread; a worker hands it over
   if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {

@@ -18,6 +18,11 @@ class SeletorArquivos {
   // user cancelled or no launcher answers. Call on the UI thread.
   static std::optional<QString> salvarArquivo(const QString& titulo, const QString& nomeSugerido, const QString& filtro,
                                               const QString& extensao);
+  // Asks for an existing file to read (`filtro` as above). Nothing when the user cancelled or
+  // no launcher answers. Call on the UI thread.
+  static std::optional<QString> escolherArquivo(const QString& titulo, const QString& filtro);
+  // Whether a launcher's picker is installed (a screen built alone falls back to Qt's dialog).
+  static bool temHost();
   // Opens a file with the program the system associates with its type; the path goes as a
   // file, never through a command line. Failures are only logged.
   static void abrirArquivo(const QString& caminho);

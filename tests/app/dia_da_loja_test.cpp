@@ -3,29 +3,42 @@
 // control of the active window), and the file read back after every step. The day: the
 // demonstration, direct entry to the counter, a scan with the cash closed and a second scan
 // that must not become the float, the float typed, codes by barcode and internal code, a
-// quantity, a line removed, a sale held (F7), a second sale paid by Pix and cash with change
-// (the change closed with Enter), the held sale resumed with Enter and paid, a supply typed,
+// quantity, a line removed, a sale held (F7), a second sale with a product found by name in
+// the catalogue (F2) paid by Pix and cash with change (the change closed with Enter), the held
+// sale resumed with Enter, discounted (F6) and paid, a supply typed,
 // a withdrawal above the drawer refused, the back office's sale detail cancelling a sale with
 // a reason and returning part of another, and the closing with a counted difference and its
 // reason.
 #include "core/database/database_helper.h"
+#include "core/fiscal/emissao_cenario.h"
+#include "doubles/central_server_processo.h"
+#include "doubles/cnpj_public_services.h"
+#include "doubles/sefaz_test_server_respostas.h"
 #include "main.h"
 #include "platform/host_bridge.h"
 #include "providers/pdv_provider.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
+#include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/checkout/checkout_dialogos.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
+#include "screens/pdv/dialogs/desconto_venda_dialog.h"
+#include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
 #include "screens/pdv/dialogs/suspender_venda_dialog.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screens/vendas/modal_devolucao_venda.h"
 #include "screens/vendas/vendas_historico_screen.h"
+#include "services/empresa/receita_ws_service.h"
 #include "shell_test_support.h"
+#include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +46,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -178,7 +197,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
         return senha && senha->isVisible() && senha->text() == QLatin1String("618");
       },
       60000));
-  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM produtos WHERE codigo_interno IN ('1001', '1002', '1003', '1004', '1006')"), 5);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM produtos WHERE codigo_interno IN ('1001', '1002', '1003', '1004', '1006')"),
+            5);
   auto* direto = host.window.findChild<QPushButton*>("loginEntrarDiretoPdv");
   ASSERT_NE(direto, nullptr);
   direto->click();
@@ -200,7 +220,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   reativar();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   const auto estoque = [](const char* interno) {
-    return dlValor(QStringLiteral("SELECT estoque FROM produtos WHERE codigo_interno = ?"), {QString::fromLatin1(interno)});
+    return dlValor(QStringLiteral("SELECT estoque FROM produtos WHERE codigo_interno = ?"),
+                   {QString::fromLatin1(interno)});
   };
   const qint64 estoqueCafe = estoque("1004");
   const qint64 estoqueFeijao = estoque("1006");
@@ -209,11 +230,12 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlLerCodigo(QStringLiteral("7891000000001"));
   AbrirCaixaDialog* abertura = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (abertura = dlModal<AbrirCaixaDialog>()) != nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
   EXPECT_TRUE(pdv->cart().isEmpty());
   dlLerCodigo(QStringLiteral("7891000000002"));
   QTest::qWait(100);
-  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0) << "a scanned code opened the cash";
+  ASSERT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0) << "a scanned code opened the cash";
   EXPECT_EQ(abertura->campoValor()->text(), QStringLiteral("0,00"));
   // the float, typed: R$ 100,00
   reativar();
@@ -284,23 +306,40 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlLerCodigo(QStringLiteral("7891000000004"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
-  QTest::qWait(150);
-  dlLerCodigo(QStringLiteral("7891000000006"));
-  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
+  // the beans found by name in the catalogue (F2), picked with Enter
+  QTest::qWait(300);
+  reativar();
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F2);
+  PesquisaProdutoDialog* pesquisa = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (pesquisa = dlModal<PesquisaProdutoDialog>()) != nullptr; }))
+      << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return pesquisa->campoBusca()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlDigitar(QStringLiteral("feij"));
+  ASSERT_TRUE(waitUntil([&] {
+    return pesquisa->resultados().size() == 1 && pesquisa->selecionado() == 0 &&
+           pesquisa->resultados().first().codigoInterno == QLatin1String("1006");
+  })) << pesquisa->rodapeTexto().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   EXPECT_EQ(pdv->totalCentavos(), 2050);
   QTest::qWait(300);
   reativar();
   dlTeclar(Qt::Key_F10);
   FinalizarVendaDialog* checkout = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F2);  // Pix
   QTest::qWait(100);
   dlTeclar(Qt::Key_A, Qt::ControlModifier);
   dlDigitar(QStringLiteral("1000"));
   dlTeclar(Qt::Key_Return);
   // the manual Pix is confirmed with Enter
-  ASSERT_TRUE(waitUntil([] { return dlModal<ModalConfirmarPixManualDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([] { return dlModal<ModalConfirmarPixManualDialog>() != nullptr; }))
+      << dlOndeEstaOFoco().toStdString();
   QTest::qWait(100);
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return checkout->estado().pagamentos.size() == 1; })) << dlOndeEstaOFoco().toStdString();
@@ -338,7 +377,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<TrocoDevidoDialog*>(w) && w->isVisible()) return false;
     return true;
-  })) << "Enter did not close the change: " << dlOndeEstaOFoco().toStdString();
+  })) << "Enter did not close the change: "
+      << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- the held sale back with F7 and Enter, paid in cash
@@ -352,21 +392,41 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; })) << dlOndeEstaOFoco().toStdString();
   EXPECT_EQ(pdv->totalCentavos(), 1250);
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+  // a discount of R$ 0,50 on the whole sale (F6), typed and applied with Enter
+  QTest::qWait(300);
+  reativar();
+  dlTeclar(Qt::Key_F6);
+  DescontoVendaDialog* desconto = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (desconto = dlModal<DescontoVendaDialog>()) != nullptr; }))
+      << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return desconto->campo() && desconto->campo()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlDigitar(QStringLiteral("50"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 1200; })) << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   QTest::qWait(300);
   reativar();
   dlTeclar(Qt::Key_F10);
   ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_A, Qt::ControlModifier);
-  dlDigitar(QStringLiteral("1250"));
+  dlDigitar(QStringLiteral("1200"));
   dlTeclar(Qt::Key_Return);
   dlTeclar(Qt::Key_F5);
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'") == 2; }, 15000));
   pdv->aguardarGravacoes();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'SUSPENSA'"), 0);
   const QString vendaRetomada = dlTexto("SELECT id FROM vendas WHERE status = 'FINALIZADA' AND id <> ?", {vendaMista});
-  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {vendaRetomada}), 1250);
-  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 12300);
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {vendaRetomada}), 1200);
+  EXPECT_EQ(dlValor("SELECT desconto_centavos FROM vendas WHERE id = ?", {vendaRetomada}), 50);
+  EXPECT_EQ(dlValor("SELECT SUM(valor_centavos) FROM venda_pagamentos WHERE venda_id = ?", {vendaRetomada}), 1200);
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 12250);
+  // cash and Pix leave nothing to receive; the demonstration makes no fiscal document
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 0);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND status_fiscal <> 'NAO_FISCAL'"), 0);
   QTest::qWait(300);
   dlFecharAvisos();
 
@@ -376,36 +436,40 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlTeclar(Qt::Key_F9);
   PdvMovimentoCaixaDialog* movimento = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (movimento = dlModal<PdvMovimentoCaixaDialog>()) != nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return movimento->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return movimento->campoValor()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_A, Qt::ControlModifier);
   dlDigitar(QStringLiteral("5000"));
   dlTeclar(Qt::Key_Tab);
   dlDigitar(QStringLiteral("Troco de reforco"));
   dlTeclar(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'") == 1; }))
-      << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([] {
+    return dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'") == 1;
+  })) << dlOndeEstaOFoco().toStdString();
   EXPECT_EQ(dlValor("SELECT valor_centavos FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'"), 5000);
-  EXPECT_EQ(dlTexto("SELECT descricao FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'"), QStringLiteral("Troco de reforco"));
-  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17300);
+  EXPECT_EQ(dlTexto("SELECT descricao FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'"),
+            QStringLiteral("Troco de reforco"));
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17250);
   QTest::qWait(200);
   dlFecharAvisos();
 
-  // ---- a withdrawal above the drawer (R$ 300,00 of R$ 173,00): refused, nothing written
+  // ---- a withdrawal above the drawer (R$ 300,00 of R$ 172,50): refused, nothing written
   reativar();
   QTest::qWait(300);
   dlTeclar(Qt::Key_F8);
   ASSERT_TRUE(waitUntil([&] { return (movimento = dlModal<PdvMovimentoCaixaDialog>()) != nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return movimento->campoValor()->input()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return movimento->campoValor()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_A, Qt::ControlModifier);
   dlDigitar(QStringLiteral("30000"));
   dlTeclar(Qt::Key_Tab);
   dlDigitar(QStringLiteral("Cofre"));
   dlTeclar(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("recusada: a gaveta tem R$ 173,00")); }))
+  ASSERT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("recusada: a gaveta tem R$ 172,50")); }))
       << dlTextosVisiveis().toStdString();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'"), 0);
   EXPECT_EQ(dlValor("SELECT sangrias_centavos FROM caixas WHERE status = 'ABERTO'"), 0);
-  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17300);
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17250);
   dlFecharAvisos();
 
   // ---- the back office: the sale detail in Vendas
@@ -436,7 +500,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return (historico = visivel("navItem_vendas_historico")) != nullptr; }));
   QTest::mouseClick(historico, Qt::LeftButton, {}, historico->rect().center());
   VendasHistoricoScreen* vendas = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (vendas = qobject_cast<VendasHistoricoScreen*>(layout->telaAtual())) != nullptr; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return (vendas = qobject_cast<VendasHistoricoScreen*>(layout->telaAtual())) != nullptr; }));
   const auto abrirVenda = [&](const QString& id) {
     VendaModel v;
     v.id = id;
@@ -454,7 +519,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlPressionar(dlBotao(vendas->detalhe(), QStringLiteral("Cancelar Venda")));
   ModalCancelamentoVendaDialog* cancelamento = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    return (cancelamento = dlModal<ModalCancelamentoVendaDialog>()) && cancelamento->plano() && !cancelamento->carregando();
+    return (cancelamento = dlModal<ModalCancelamentoVendaDialog>()) && cancelamento->plano() &&
+           !cancelamento->carregando();
   }));
   auto* motivo = cancelamento->findChild<QComboBox*>();
   ASSERT_NE(motivo, nullptr);
@@ -539,8 +605,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QWidget* irPdv = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (irPdv = visivel("headerPdv")) != nullptr; }));
   QTest::mouseClick(irPdv, Qt::LeftButton, {}, irPdv->rect().center());
-  ASSERT_TRUE(waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); },
-                        20000));
+  ASSERT_TRUE(
+      waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }, 20000));
   tela = layout->telaPdv();
   QTest::qWait(300);
   dlFecharAvisos();
@@ -565,7 +631,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   fechamento->campoMotivo()->setFocus(Qt::TabFocusReason);
   dlTeclar(Qt::Key_Return);  // no reason: asked for it
   QTest::qWait(200);
-  EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Informe o motivo da diferença"))) << dlTextosVisiveis().toStdString();
+  EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Informe o motivo da diferença")))
+      << dlTextosVisiveis().toStdString();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'"), 1);
   for (int i = 0; i < 3 && QApplication::activeModalWidget() && dlModal<PdvFechamentoCaixaDialog>() != fechamento;
        ++i) {
@@ -583,10 +650,378 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlValor("SELECT diferenca_centavos FROM caixas"), 200);
   EXPECT_EQ(dlTexto("SELECT observacao FROM caixas"), QStringLiteral("Nota de troco esquecida"));
   EXPECT_EQ(dlValor("SELECT total_pix_centavos FROM caixas"), 1000);
-  EXPECT_EQ(dlValor("SELECT devolucoes_centavos FROM caixas"), 1250 + 850);  // the cancelled sale's cash and the return
+  EXPECT_EQ(dlValor("SELECT devolucoes_centavos FROM caixas"), 1200 + 850);  // the cancelled sale's cash and the return
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 0);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
   dlFecharAvisos();
 
   host.window.close();
   QTest::qWait(50);
+  DatabaseHelper::instance().close();
+}
+
+namespace {
+
+// The public registry's record of the store that signs up (the registry's own wire format).
+const QByteArray kRegistroLoja = R"({"status":"OK","cnpj":"11.222.333/0001-81","nome":"MERCADO BOA VISTA LTDA",
+  "fantasia":"Mercado Boa Vista","email":"","telefone":"(11) 3333-4444","cep":"01.310-100",
+  "logradouro":"Avenida Paulista","numero":"1000","bairro":"Bela Vista","municipio":"São Paulo","uf":"SP",
+  "situacao":"ATIVA","abertura":"01/02/2010","natureza_juridica":"206-2 - Sociedade Empresária Limitada",
+  "atividade_principal":[{"code":"47.12-1-00","text":"Comércio varejista - minimercados e mercearias"}],
+  "atividades_secundarias":[]})";
+
+QString dlRodar(const QString& programa, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(programa, args);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A field typed as a hand types it: focus, everything selected, the text.
+void dlPreencher(QLineEdit* campo, const QString& texto) {
+  ASSERT_NE(campo, nullptr);
+  campo->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(campo, texto, Qt::NoModifier, 15);
+}
+
+QWidget* dlVisivel(QWidget* raiz, const char* nome) {
+  for (QWidget* w : raiz->findChildren<QWidget*>(QString::fromLatin1(nome)))
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+// A store that issues: signed up through the sign-up screen (its CNPJ looked up in the public
+// registry's stand-in), the A1 certificate chosen through the launcher's picker on the fiscal
+// settings screen, the CSC typed there, the NFC-e series shown by the numbering screen, products
+// with their fiscal data written by the program's repository, a sale at the counter authorised
+// by the SEFAZ stand-in, and its DANFE saved as PDF from the sale detail, whose QR code (read by
+// zbarimg) is the XML's.
+TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
+  for (const char* p : {"pdftoppm", "zbarimg"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty()) GTEST_SKIP() << p << " ausente";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("prefs"));
+  DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+  // the outside peers, each on 127.0.0.1
+  // the central server's stand-in as its own program: sign-up, sessions, the terminal's pairing and
+  // the first synchronisation of the new company
+  CentralServerProcesso central(dir.filePath("central.db"));
+  central.iniciar();
+  CnpjPublicServices registro;
+  registro.start();
+  registro.responder(CnpjPublicServices::Servico::primario, QStringLiteral("11222333000181"), {200, kRegistroLoja});
+  SefazTestServer sefaz;
+  sefaz.start();
+
+  HostSemPlugins host;
+  g_janelaPrincipal = &host.window;
+  host.window.resize(1366, 768);
+  ASSERT_EQ(AppEntry::run(&host, {}), 0);
+  SeletorArquivosTeste seletor;  // the launcher's file picker, answered as the user would
+  host.window.show();
+  host.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+  auto db = DatabaseHelper::instance().database();
+  // where this installation finds its peers: their settings
+  ConfiguracaoRepository(db).setAll(
+      {{QStringLiteral("saas_api_url"), central.baseUrl()},
+       {ReceitaWsService::kChavePrimario, registro.baseUrl(CnpjPublicServices::Servico::primario)},
+       {ReceitaWsService::kChaveFallback, registro.baseUrl(CnpjPublicServices::Servico::fallback)}});
+
+  // ---- the sign-up: the CNPJ looked up, the rest typed
+  QPushButton* cadastrar = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return (cadastrar = host.window.findChild<QPushButton*>("semEmpresaCadastrar")) && cadastrar->isVisible();
+      },
+      15000));
+  cadastrar->click();
+  const auto campo = [&](const char* nome) { return host.window.findChild<QLineEdit*>(QString::fromLatin1(nome)); };
+  ASSERT_TRUE(waitUntil([&] { return campo("cadastroCnpj") && campo("cadastroCnpj")->isVisible(); }));
+  dlPreencher(campo("cadastroCnpj"), QStringLiteral("11222333000181"));
+  QTest::keyClick(campo("cadastroCnpj"), Qt::Key_Return);
+  ASSERT_TRUE(
+      waitUntil([&] { return campo("cadastroRazao")->text() == QLatin1String("MERCADO BOA VISTA LTDA"); }, 15000))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_TRUE(campo("cadastroEndereco")->text().contains(QStringLiteral("Avenida Paulista")));
+  dlPreencher(campo("cadastroAdminNome"), QStringLiteral("Joana Souza"));
+  dlPreencher(campo("cadastroAdminEmail"), QStringLiteral("joana@boavista.com.br"));
+  dlPreencher(campo("cadastroLogin"), QStringLiteral("joana"));
+  dlPreencher(campo("cadastroSenha"), QStringLiteral("caixa2026"));
+  dlPreencher(campo("cadastroConfirmacao"), QStringLiteral("caixa2026"));
+  dlPreencher(campo("cadastroIe"), QStringLiteral("110042490114"));
+  dlPressionar(host.window.findChild<AppButton*>("cadastroCadastrar"));
+  QDialog* sucesso = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        sucesso = host.window.findChild<QDialog*>("cadastroSucesso");
+        return sucesso && sucesso->isVisible();
+      },
+      30000))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT cnpj FROM empresa"), QStringLiteral("11222333000181"));
+  EXPECT_EQ(dlTexto("SELECT uf FROM empresa"), QStringLiteral("SP"));
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM usuarios WHERE login = 'joana'"), 1);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM produtos"), 0) << "a new company starts without the demonstration's data";
+  dlPressionar(sucesso->findChild<AppButton*>("cadastroComecar"));
+
+  // ---- the administrator logs in to the back office
+  QLineEdit* senha = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    senha = host.window.findChild<QLineEdit*>("loginSenha");
+    return senha && senha->isVisible() && campo("loginUsuario")->text() == QLatin1String("joana");
+  })) << dlTextosVisiveis().toStdString();
+  dlPreencher(senha, QStringLiteral("caixa2026"));
+  dlPressionar(host.window.findChild<QPushButton*>("loginEntrar"));
+  MainLayout* layout = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        layout = host.window.findChild<MainLayout*>();
+        return layout && layout->isVisible() && !layout->modoPdvAtivo();
+      },
+      30000))
+      << dlTextosVisiveis().toStdString();
+  QTest::qWait(300);
+  dlFecharAvisos();
+  const QString empresaId = dlTexto("SELECT id FROM empresa");
+  // the registry's address, field by field: what the NFC-e's issuer block needs
+  EXPECT_EQ(dlTexto("SELECT logradouro FROM empresa"), QStringLiteral("Avenida Paulista"));
+  EXPECT_EQ(dlTexto("SELECT numero FROM empresa"), QStringLiteral("1000"));
+  EXPECT_EQ(dlTexto("SELECT bairro FROM empresa"), QStringLiteral("Bela Vista"));
+  EXPECT_EQ(dlTexto("SELECT codigo_municipio_ibge FROM empresa"), QStringLiteral("3550308"));
+  // the authority's web services at the stand-in, its CA trusted; the schemas the program ships
+  {
+    QVariantMap hosts;
+    for (const QString& chave : SefazHosts::chavesConfiguracao()) hosts.insert(chave, sefaz.host());
+    hosts.insert(SefazSoapService::kChaveCaBundle, TestCertificates::caFile());
+    ConfiguracaoRepository(db).setAll(hosts);
+    XsdValidator::definirPastasSchemas(emissao_teste::pastaSchemasPl010(), {});
+    const QString autorizacao =
+        QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db)).url())
+            .path();
+    sefaz.responder(autorizacao, [](const SefazTestServer::Pedido& p) {
+      return SefazRespostas::protocoloDoPedido(p, "100", "Autorizado o uso da NF-e");
+    });
+  }
+
+  // ---- the fiscal settings: NFC-e on, the A1 file through the picker, its password, the CSC
+  QWidget* grupo = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (grupo = dlVisivel(layout, "navGrupo_fiscal")) != nullptr; }));
+  QTest::mouseClick(grupo, Qt::LeftButton, {}, grupo->rect().center());
+  QWidget* item = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (item = dlVisivel(layout, "navItem_fiscal_config")) != nullptr; }));
+  QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+  EmpresaCadastroFiscalScreen* fiscal = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (fiscal = layout->findChild<EmpresaCadastroFiscalScreen*>()) && !fiscal->carregando(); }, 20000));
+  QTest::qWait(200);
+  dlFecharAvisos();
+  if (!fiscal->valores().valores.emitirNfce) dlPressionar(dlVisivel(fiscal, "switchNfce"));
+  ASSERT_TRUE(waitUntil([&] { return fiscal->valores().valores.emitirNfce; }));
+  EXPECT_EQ(fiscal->valores().valores.ambiente, AmbienteFiscal::homologacao);
+  for (QWidget* o : fiscal->findChildren<QWidget*>("opcaoFiscal"))
+    if (o->isVisible() && o->accessibleName() == QLatin1String("Arquivo A1 (.pfx / .p12)"))
+      QTest::mouseClick(o, Qt::LeftButton, {}, o->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return dlVisivel(fiscal, "selecionarArquivo") != nullptr; }));
+  const QString pfx = dir.filePath("boavista.pfx");
+  {
+    QFile f(pfx);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(TestCertificates::instance().clientPkcs12);
+  }
+  seletor.respostaAbrir = pfx;
+  dlPressionar(dlVisivel(fiscal, "selecionarArquivo"));
+  ASSERT_TRUE(waitUntil([&] { return fiscal->valores().arquivoNome == QLatin1String("boavista.pfx"); }));
+  QTest::qWait(200);
+  dlFecharAvisos();
+  ASSERT_NE(fiscal->campo(QStringLiteral("senha")), nullptr);
+  dlPreencher(fiscal->campo(QStringLiteral("senha"))->input(), TestCertificates::instance().clientPkcs12Senha);
+  ASSERT_NE(fiscal->campo(QStringLiteral("cscId")), nullptr);
+  dlPreencher(fiscal->campo(QStringLiteral("cscId"))->input(), QStringLiteral("000001"));
+  dlPreencher(fiscal->campo(QStringLiteral("csc"))->input(), QStringLiteral("A1B2C3D4E5F6G7H8I9J0K1L2M3N4O5P6Q7R8"));
+  QTest::qWait(450);  // the footer takes one save per 400 ms
+  dlTeclar(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(
+      waitUntil([&] { return fiscal->ultimoAviso() == QStringLiteral("Configurações Salvas com Sucesso!"); }, 20000))
+      << fiscal->ultimoAviso().toStdString() << "\n"
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM empresa_certificado_digital WHERE nome_arquivo = 'boavista.pfx'"), 1);
+  EXPECT_EQ(dlTexto("SELECT cnpj_certificado FROM empresa_certificado_digital"), QStringLiteral("11222333000181"));
+  EXPECT_EQ(dlValor("SELECT emitir_nfce FROM empresa_fiscal_config WHERE empresa_id = ?", {empresaId}), 1);
+  EXPECT_EQ(dlTexto("SELECT csc_id_token FROM empresa_fiscal_config WHERE empresa_id = ?", {empresaId}),
+            QStringLiteral("000001"));
+  // the CSC is a secret: never stored as typed
+  EXPECT_NE(dlTexto("SELECT csc_nfce FROM empresa_fiscal_config WHERE empresa_id = ?", {empresaId}),
+            QStringLiteral("A1B2C3D4E5F6G7H8I9J0K1L2M3N4O5P6Q7R8"));
+  dlFecharAvisos();
+
+  // ---- the series: the numbering screen shows the NFC-e series of this environment
+  ASSERT_NE(dlVisivel(fiscal, "gerenciarSeries"), nullptr);
+  dlPressionar(dlVisivel(fiscal, "gerenciarSeries"));
+  NumeracaoFiscalScreen* numeracao = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (auto* n : host.window.findChildren<NumeracaoFiscalScreen*>())
+          if (n->isVisible() && !n->carregando()) numeracao = n;
+        return numeracao != nullptr;
+      },
+      15000));
+  bool serieNfce = false;
+  for (const auto& e : numeracao->entradas())
+    serieNfce = serieNfce || (e.sequencia.modelo == QLatin1String("65") && e.sequencia.ultimoNumero == 0);
+  EXPECT_TRUE(serieNfce);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_sequencia WHERE modelo = '65' AND ambiente = 'HOMOLOGACAO'"), 1);
+  QTest::qWait(200);
+  dlTeclar(Qt::Key_Escape);
+  QTest::qWait(200);
+
+  // ---- products with their fiscal data, through the program's repository (no product screen yet)
+  {
+    ProdutoRepository produtos(db, SyncOutboxPort::padrao());
+    produtos.insert(emissao_teste::produtoFiscal(QStringLiteral("prod-cafe"), QStringLiteral("CAFE TORRADO 500G"), 1890,
+                                                 QStringLiteral("7891000315507")));
+    produtos.insert(emissao_teste::produtoFiscal(QStringLiteral("prod-arroz"), QStringLiteral("ARROZ TIPO 1 5KG"), 2790,
+                                                 QStringLiteral("7891000100103")));
+  }
+
+  // ---- at the counter: the cash opened with R$ 50,00, two coffees and a rice, paid in cash
+  dlComoGerenciadorDeJanelas();
+  QWidget* irPdv = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (irPdv = dlVisivel(layout, "headerPdv")) != nullptr; }));
+  QTest::mouseClick(irPdv, Qt::LeftButton, {}, irPdv->rect().center());
+  ASSERT_TRUE(
+      waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }, 20000))
+      << dlTextosVisiveis().toStdString();
+  PDVScreen* tela = layout->telaPdv();
+  PDVProvider* pdv = tela->pdv();
+  QTest::qWait(300);
+  dlFecharAvisos();
+  dlComoGerenciadorDeJanelas();
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F11);
+  AbrirCaixaDialog* abertura = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (abertura = dlModal<AbrirCaixaDialog>()) != nullptr; }))
+      << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); }));
+  dlDigitar(QStringLiteral("5000"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; }));
+  QTest::qWait(300);
+  dlComoGerenciadorDeJanelas();
+  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlLerCodigo(QStringLiteral("7891000315507"));
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
+  QTest::qWait(150);
+  dlLerCodigo(QStringLiteral("7891000315507"));
+  ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 2 * 1890; }));
+  QTest::qWait(150);
+  dlLerCodigo(QStringLiteral("7891000100103"));
+  ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 2 * 1890 + 2790; }));
+  QTest::qWait(300);
+  dlComoGerenciadorDeJanelas();
+  dlTeclar(Qt::Key_F10);
+  FinalizarVendaDialog* checkout = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("6570"));
+  dlTeclar(Qt::Key_Return);
+  dlTeclar(Qt::Key_F5);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'") == 1; }, 15000));
+  pdv->aguardarGravacoes();
+  const QString venda = dlTexto("SELECT id FROM vendas WHERE status = 'FINALIZADA'");
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return dlTexto("SELECT status_fiscal FROM fiscal_documento WHERE venda_id = ?", {venda}) ==
+               QLatin1String("AUTORIZADO");
+      },
+      60000))
+      << dlTexto("SELECT status_fiscal FROM vendas WHERE id = ?", {venda}).toStdString() << "\n"
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {venda}), 6570);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {venda}), 2);
+  EXPECT_EQ(dlValor("SELECT SUM(valor_centavos) FROM venda_pagamentos WHERE venda_id = ?", {venda}), 6570);
+  EXPECT_EQ(dlValor("SELECT estoque FROM produtos WHERE id = 'prod-cafe'"), 98);
+  EXPECT_EQ(dlValor("SELECT estoque FROM produtos WHERE id = 'prod-arroz'"), 99);
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 5000 + 6570);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 0) << "a cash sale owes nothing";
+  EXPECT_EQ(dlTexto("SELECT status_fiscal FROM vendas WHERE id = ?", {venda}), QStringLiteral("AUTORIZADO"));
+  EXPECT_EQ(dlValor("SELECT ultimo_numero FROM fiscal_sequencia WHERE modelo = '65' AND ambiente = 'HOMOLOGACAO'"), 1);
+  const FiscalDocumentoModel documento = *FiscalDocumentoRepository(db).obterPorVendaId(venda);
+  EXPECT_EQ(documento.modelo, QStringLiteral("65"));
+  EXPECT_EQ(documento.chaveAcesso.size(), 44);
+  EXPECT_EQ(documento.chaveAcesso.mid(6, 14), QStringLiteral("11222333000181"));
+  EXPECT_FALSE(documento.protocoloAutorizacao.value_or(QString()).isEmpty());
+  EXPECT_EQ(dlValor("SELECT valor_total_centavos FROM fiscal_documento WHERE venda_id = ?", {venda}), 6570);
+  ASSERT_TRUE(documento.xmlEnvio.has_value());
+  const QRegularExpressionMatch qrXml =
+      QRegularExpression(QStringLiteral("<qrCode>(?:<!\\[CDATA\\[)?([^<\\]]*)")).match(*documento.xmlEnvio);
+  ASSERT_TRUE(qrXml.hasMatch());
+  const QString qr = qrXml.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  QTest::qWait(500);
+  dlFecharAvisos();
+
+  // ---- the sale detail in Vendas: the DANFE saved as PDF, its QR code read back
+  dlComoGerenciadorDeJanelas();
+  auto* sair = tela->findChild<AppButton*>("pdvSair");
+  ASSERT_NE(sair, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  sair->click();  // the counter was opened from the back office: it goes straight back
+  ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000)) << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return (grupo = dlVisivel(layout, "navGrupo_vendas")) != nullptr; }));
+  QTest::mouseClick(grupo, Qt::LeftButton, {}, grupo->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return (item = dlVisivel(layout, "navItem_vendas_historico")) != nullptr; }));
+  QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+  VendasHistoricoScreen* vendas = nullptr;
+  ASSERT_TRUE(
+      waitUntil([&] { return (vendas = qobject_cast<VendasHistoricoScreen*>(layout->telaAtual())) != nullptr; }));
+  VendaModel v;
+  v.id = venda;
+  vendas->abrirDetalhe(v);
+  AppButton* cupom = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return vendas->detalhe() && vendas->detalhe()->isVisible() &&
+               (cupom = dlBotao(vendas->detalhe(), QStringLiteral("Imprimir Cupom"))) != nullptr;
+      },
+      10000))
+      << dlTextosVisiveis().toStdString();
+  seletor.resposta = dir.filePath("danfe.pdf");
+  dlPressionar(cupom);
+  ModalImpressaoExportacao* impressao = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (QWidget* w : QApplication::allWidgets())
+          if (auto* m = qobject_cast<ModalImpressaoExportacao*>(w); m && m->isVisible()) impressao = m;
+        return impressao != nullptr;
+      },
+      10000));
+  impressao->selecionar(TipoOpcaoImpressao::pdf);
+  impressao->executarAcao();
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(seletor.resposta).size() > 0; }, 20000))
+      << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("PDF Salvo com Sucesso!")); }));
+  dlRodar(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+           QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"), seletor.resposta,
+           dir.filePath("danfe")});
+  const QString lido = dlRodar(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
+                                                           QStringLiteral("--raw"), dir.filePath("danfe.png")});
+  EXPECT_EQ(lido.trimmed().toStdString(), qr.toStdString());
+  EXPECT_TRUE(qr.startsWith(QStringLiteral("http"))) << qr.toStdString();
+  EXPECT_TRUE(qr.contains(documento.chaveAcesso)) << qr.toStdString();
+  EXPECT_EQ(documento.qrcodeUrl.value_or(QString()).toStdString(), qr.toStdString());
+  dlFecharAvisos();
+
+  host.window.close();
+  QTest::qWait(50);
+  sefaz.stop();
+  XsdValidator::definirPastasSchemas({}, {});
   DatabaseHelper::instance().close();
 }

@@ -350,6 +350,30 @@ TEST_F(OnboardingTest, AcceptedSignUpPreparesTheInstallationAndTheAdministratorL
   EXPECT_EQ(l.tipo, LoginFlowService::Tipo::sucesso) << l.mensagem.toStdString();
 }
 
+// The registry's street address reaches the company as street, number and district: a fiscal
+// document takes them apart, and the one-line address (68 characters here) is no street.
+TEST_F(OnboardingTest, TheLookedUpAddressIsStoredFieldByField) {
+  auto f = formulario();
+  f.endereco = "Avenida Paulista, nº 1000, Bela Vista, São Paulo - SP, CEP 01310-100";
+  f.logradouro = "Avenida Paulista";
+  f.numero = "1000";
+  f.bairro = " Bela Vista ";
+  f.cep = "01310-100";
+  f.cidade = "São Paulo";
+  f.uf = "SP";
+  const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
+  ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+  SyncGravado sync;
+  CadastroEmpresa::aplicarCadastroLocal(f, r, false, sync);
+  const DbRow e = db_->rawQuery("SELECT * FROM empresa WHERE cnpj = '11222333000181'").value(0);
+  EXPECT_EQ(e.value("logradouro").toString(), "Avenida Paulista");
+  EXPECT_EQ(e.value("numero").toString(), "1000");
+  EXPECT_EQ(e.value("bairro").toString(), "Bela Vista");
+  EXPECT_TRUE(e.value("complemento").isNull());
+  EXPECT_EQ(e.value("uf").toString(), "SP");
+  EXPECT_EQ(config("endereco"), f.endereco);
+}
+
 TEST_F(OnboardingTest, FailureInTheLocalStepsLeavesTheInstallationAsItWas) {
   const auto f = formulario();
   const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));

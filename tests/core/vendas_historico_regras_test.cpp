@@ -102,6 +102,41 @@ TEST(VendasHistoricoLista, LocalFilterAndOrder) {
   EXPECT_EQ(VH::tagVenda(b).texto, QStringLiteral("Estorno Parcial"));
 }
 
+// A finalised sale whose NFC-e was refused before any document existed, or could not reach the
+// emission, is tagged and found by its filter; one that made a document, one that never owed
+// it and a cancelled one are not.
+TEST(VendasHistoricoLista, ASaleWhoseNfceWasNotMadeIsTaggedAndFound) {
+  const QDateTime base(QDate(2026, 5, 1), QTime(10, 0));
+  struct Caso {
+    const char* numero;
+    StatusVenda status;
+    const char* statusFiscal;
+    bool naoEmitida;
+  };
+  const Caso casos[] = {{"000001", StatusVenda::FINALIZADA, "ERRO_CONFIGURACAO", true},
+                        {"000002", StatusVenda::FINALIZADA, "ERRO_COMUNICACAO", true},
+                        {"000003", StatusVenda::FINALIZADA, "NAO_FISCAL", false},
+                        {"000004", StatusVenda::FINALIZADA, "AUTORIZADO", false},
+                        {"000005", StatusVenda::FINALIZADA, "CONTINGENCIA", false},
+                        {"000006", StatusVenda::CANCELADA, "ERRO_CONFIGURACAO", false}};
+  QList<VendaModel> todas;
+  QStringList esperadas;
+  int i = 0;
+  for (const Caso& c : casos) {
+    VendaModel v = vendaHist(QString::fromLatin1(c.numero), c.status, 1000, base.addSecs(-60 * i++));
+    v.statusFiscal = QString::fromLatin1(c.statusFiscal);
+    EXPECT_EQ(VH::nfceNaoEmitida(v), c.naoEmitida) << c.numero;
+    EXPECT_EQ(VH::fiscalLista(v).texto, c.naoEmitida ? QStringLiteral("NFC-e não emitida") : QString()) << c.numero;
+    if (c.naoEmitida) esperadas << v.numeroVenda;
+    todas << v;
+  }
+  QStringList achadas;
+  for (const auto& v : VH::vendasListadas(todas, QStringLiteral("NFCE_NAO_EMITIDA"), {}, QStringLiteral("TODOS")))
+    achadas << v.numeroVenda;
+  EXPECT_EQ(achadas, esperadas);
+  EXPECT_EQ(VH::textoStatus(QStringLiteral("NFCE_NAO_EMITIDA")), QStringLiteral("NFC-e Não Emitida"));
+}
+
 TEST(VendasHistoricoLista, RowTexts) {
   VendaModel v = vendaHist(QStringLiteral("1"), StatusVenda::FINALIZADA, 500, QDateTime::currentDateTime());
   v.formaPagamento = QStringLiteral("Múltiplo");

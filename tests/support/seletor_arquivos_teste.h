@@ -26,18 +26,20 @@ class SeletorArquivosTeste : public HostBridge {
   SeletorArquivosTeste(const SeletorArquivosTeste&) = delete;
   SeletorArquivosTeste& operator=(const SeletorArquivosTeste&) = delete;
 
-  QString resposta;  // the chosen path; empty: cancelled
+  QString resposta;       // the chosen path to save; empty: cancelled
+  QString respostaAbrir;  // the chosen file to open; empty: cancelled
 
   QObject* mainWindow() override { return nullptr; }
   QVariant invoke(const QString& channel, const QString& method, const QVariantMap& args, bool* ok) override {
-    if (channel != QLatin1String(HostChannels::kFileSelector) || method != QLatin1String("saveFile")) {
+    const bool salvar = method == QLatin1String("saveFile");
+    if (channel != QLatin1String(HostChannels::kFileSelector) || (!salvar && method != QLatin1String("openFile"))) {
       if (ok) *ok = false;
       return {};
     }
     std::lock_guard lock(mutex_);
     pedidos_ << args;
     if (ok) *ok = true;
-    return resposta;
+    return salvar ? resposta : respostaAbrir;
   }
   void setCloseHandler(std::function<bool()>) override {}
 

@@ -2,6 +2,7 @@
 // reason rules, who may cancel alone, the live run and its result, and the way back.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -280,6 +281,44 @@ TEST_F(CancelamentoDialogTest, TheReasonRules) {
   QTRY_VERIFY(!d);
   EXPECT_EQ(resultados, (QList<bool>{false}));
   EXPECT_EQ(recargas, 0);
+}
+
+// A reason picked by the keyboard stays picked: the drop-down opened again shows it, the field
+// keeps the focus for the next key, and the run receives the last one picked.
+TEST_F(CancelamentoDialogTest, TheReasonPickedStaysWhenTheDropDownIsOpenedAgain) {
+  auto d = abrir();
+  const auto combo = [&] {
+    QComboBox* c = nullptr;
+    for (AppDropdown* a : d->findChildren<AppDropdown*>("cancelamentoMotivo"))
+      if (a->isVisibleTo(d)) c = a->combo();
+    return c;
+  };
+  // the body the plan's arrival rebuilt is shown on the next turn of the loop
+  QTRY_VERIFY(combo() != nullptr);
+  d->activateWindow();
+  QTest::qWaitForWindowActive(d);
+  ASSERT_NE(combo(), nullptr);
+  combo()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(combo(), Qt::Key_Down);
+  QTest::qWait(50);
+  ASSERT_NE(combo(), nullptr);
+  EXPECT_EQ(combo()->currentText(), QStringLiteral("Cliente desistiu"));
+  combo()->showPopup();
+  QTest::qWait(50);
+  EXPECT_EQ(combo()->view()->currentIndex().row(), 1);
+  combo()->hidePopup();
+  QTest::qWait(50);
+  EXPECT_EQ(combo()->currentText(), QStringLiteral("Cliente desistiu"));
+  // the next key goes on from there
+  ASSERT_EQ(QApplication::focusWidget(), combo());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::qWait(50);
+  EXPECT_EQ(combo()->currentText(), QStringLiteral("Pagamento incorreto"));
+  d->confirmar();
+  QTRY_COMPARE(pedidos.size(), 1);
+  EXPECT_EQ(pedidos[0].reasonCode, QStringLiteral("Pagamento incorreto"));
+  QTRY_VERIFY(d->etapa() == ModalCancelamentoEtapa::concluido);
+  d->fechar();
 }
 
 // A supervisor is asked only when the operator holds neither right nor full rights; the

@@ -225,6 +225,31 @@ TEST_F(DevolucoesScreensTest, TheDialogOffersTheBalanceAndRecordsAReturnPaidFrom
   EXPECT_EQ(repo_->getById(QStringLiteral("v1"))->devolucoes.size(), 2);
 }
 
+// A code scanned into a line's quantity (the whole code and Enter at once) is no quantity:
+// the field and the selection keep what the cashier had; typed by hand, it is taken.
+TEST_F(DevolucoesScreensTest, AScannedCodeNeverBecomesTheQuantityToReturn) {
+  abrirCaixa();
+  ModalDevolucaoVenda* d = abrirDialogo();
+  auto* campo = filho<QLineEdit>(d, QStringLiteral("devolucaoQuantidade"));
+  ASSERT_NE(campo, nullptr);
+  QTest::mouseClick(filho<QPushButton>(d, QStringLiteral("devolucaoMenos")), Qt::LeftButton);
+  QTRY_COMPARE(d->selecao().quantidadeEfetiva(0), 1.0);
+  const QString antes = campo->text();
+  campo->setFocus();
+  QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(campo, QStringLiteral("7891000000001"));
+  QTest::keyClick(campo, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(campo->text(), antes);
+  EXPECT_EQ(d->selecao().quantidadeEfetiva(0), 1.0);
+  EXPECT_FALSE(d->sucesso());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 1);
+  // a hand's keys, tens of milliseconds apart
+  QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(campo, QStringLiteral("2"), Qt::NoModifier, 60);
+  QTRY_COMPARE(d->selecao().quantidadeEfetiva(0), 2.0);
+}
+
 TEST_F(DevolucoesScreensTest, ARefundLeftOwedIsToldAsPendingAndCashWithoutASessionIsRefused) {
   std::optional<bool> resultado;
   ModalDevolucaoVenda* d = abrirDialogo(&resultado);

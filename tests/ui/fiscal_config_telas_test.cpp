@@ -138,6 +138,22 @@ TEST_F(FiscalConfigTelas, AWrongPasswordStoresNothingAndTheRightOneStoresTheCert
   EXPECT_FALSE(tela->valores().arquivo.has_value());
 }
 
+// The footer's save says Ctrl+S: the key saves from a field of the screen, as the button does.
+TEST_F(FiscalConfigTelas, CtrlSSavesFromAFieldAsTheFooterSays) {
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  tela->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+  AppTextField* serie = tela->campo(QStringLiteral("serieNfe"));
+  ASSERT_NE(serie, nullptr);
+  serie->input()->setFocus();
+  QTest::qWait(450);  // the footer takes one save per 400 ms
+  QSignalSpy salvo(tela.get(), &EmpresaCadastroFiscalScreen::salvo);
+  QTest::keyClick(serie->input(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(esperarFiscal([&] { return salvo.count() > 0; })) << tela->ultimoAviso().toStdString();
+  EXPECT_EQ(tela->ultimoAviso(), QStringLiteral("Configurações Salvas com Sucesso!"));
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM empresa_fiscal_config WHERE empresa_id = 'emp-1'"), 1);
+}
+
 TEST_F(FiscalConfigTelas, AnInvalidSeriesTypedOnScreenIsRefused) {
   std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
   AppTextField* serie = tela->campo(QStringLiteral("serieNfe"));

@@ -1,7 +1,7 @@
 // The sales history over a real local file: the first page, totals of the whole filter,
 // the detail page with its fiscal buttons, and the held-sales screen.
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -152,6 +152,29 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
   screen_->fecharDetalhe();
   QTRY_VERIFY(screen_->lista() != nullptr);
   EXPECT_EQ(screen_->lista()->periodo(), QStringLiteral("TODOS"));
+}
+
+// A sale whose NFC-e attempt left no document is still findable: its row carries the tag and
+// the "NFC-e Não Emitida" status lists it alone.
+TEST_F(VendasHistoricoScreenTest, ASaleWhoseNfceWasNotMadeIsTaggedAndFiltered) {
+  inserirVendas(3);
+  db()->rawQuery(QStringLiteral("UPDATE vendas SET status_fiscal = 'ERRO_CONFIGURACAO' WHERE id = 'v-1'"));
+  screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
+  screen_->resize(host_.size());
+  screen_->show();
+  QTRY_COMPARE(vendas_->vendas().size(), 3);
+  const auto linhaDe = [&](const QString& numero) {
+    for (const QVariantMap& r : screen_->lista()->tabela()->items())
+      if (r.value(QStringLiteral("venda")).toString().contains(numero))
+        return r.value(QStringLiteral("venda")).toString();
+    return QString();
+  };
+  EXPECT_TRUE(linhaDe(QStringLiteral("000002")).contains(QStringLiteral("[NFC-e não emitida]")))
+      << linhaDe(QStringLiteral("000002")).toStdString();
+  EXPECT_FALSE(linhaDe(QStringLiteral("000003")).contains(QStringLiteral("NFC-e")));
+  screen_->lista()->escolherStatus(QStringLiteral("NFCE_NAO_EMITIDA"));
+  QTRY_COMPARE(screen_->lista()->listadas().size(), 1);
+  EXPECT_EQ(screen_->lista()->listadas().first().id, QStringLiteral("v-1"));
 }
 
 TEST_F(VendasHistoricoScreenTest, FiscalButtonsFollowTheSummary) {

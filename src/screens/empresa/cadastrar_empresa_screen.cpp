@@ -530,6 +530,10 @@ void CadastrarEmpresaScreen::preencher(const ReceitaWsEmpresa& e) {
   cep_ = e.cep;
   cidade_ = e.cidade;
   uf_ = e.uf;
+  logradouro_ = e.logradouro;
+  numero_ = e.numero;
+  complemento_ = e.complemento;
+  bairro_ = e.bairro;
   QStringList partes;
   if (!e.logradouro.isEmpty()) partes << e.logradouro;
   if (!e.numero.isEmpty()) partes << QStringLiteral("nº ") + e.numero;
@@ -608,6 +612,10 @@ void CadastrarEmpresaScreen::executarCadastro(bool descartarNaoEnviados) {
   f.cep = cep_;
   f.cidade = cidade_;
   f.uf = uf_;
+  f.logradouro = logradouro_;
+  f.numero = numero_;
+  f.complemento = complemento_;
+  f.bairro = bairro_;
   setSubmetendo(true);
   struct Saida {
     CompanyRegistrationResult registro;

@@ -67,6 +67,7 @@ class CadastrarEmpresaScreen : public QWidget {
   bool editavel_ = true;
   QString segmentoDetectado_;
   QString cep_, cidade_, uf_;
+  QString logradouro_, numero_, complemento_, bairro_;
 
   QScrollArea* scroll_ = nullptr;
   QMap<int, QWidget*> secoes_;

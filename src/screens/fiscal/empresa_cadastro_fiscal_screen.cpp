@@ -17,6 +17,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
@@ -26,6 +27,7 @@
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
 #include "models/localidade_models.h"
+#include "platform/seletor_arquivos.h"
 #include "repositories/catalogo_fiscal_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/natureza_operacao_repository.h"
@@ -176,6 +178,10 @@ EmpresaCadastroFiscalScreen::EmpresaCadastroFiscalScreen(EmpresaCadastroFiscalDe
   };
   o.maxWidth = 1260;
   rodape_ = new AppFormFooter(o, this);
+  // the footer's button says Ctrl+S: the key saves from any field of the screen
+  AppScreenShortcutActions teclas;
+  teclas.onSave = AppAction([this] { rodape_->requestSave(); });
+  new AppScreenShortcuts(this, teclas);
   if (!deps_.validarCertificado)
     deps_.validarCertificado = [](const QByteArray& b, const QString& s) {
       return CertificadoDigitalService::instance().validarEParsearCertificadoPfx(b, s);
@@ -425,6 +431,10 @@ void EmpresaCadastroFiscalScreen::selecionarArquivoCertificado() {
   std::optional<QString> caminho;
   if (deps_.escolherArquivo) {
     caminho = deps_.escolherArquivo();
+  } else if (SeletorArquivos::temHost()) {
+    // the launcher's picker, as every other file the program asks for
+    caminho = SeletorArquivos::escolherArquivo(QStringLiteral("Certificado A1 PKCS#12"),
+                                               QStringLiteral("Certificado A1 PKCS#12 (*.pfx *.p12)"));
   } else {
     const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Certificado A1 PKCS#12"), {},
                                                    QStringLiteral("Certificado A1 PKCS#12 (*.pfx *.p12)"));

@@ -1,5 +1,6 @@
 #include "screens/vendas/cancelamento_venda_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QFrame>
@@ -261,8 +262,18 @@ void ModalCancelamentoVendaDialog::carregarPlano() {
 
 void ModalCancelamentoVendaDialog::escolherMotivo(const QString& motivo) {
   if (!motivos().contains(motivo) || motivo == motivo_) return;
+  const bool descricaoMuda = (motivo == kCvdOutro) != (motivo_ == kCvdOutro);
   motivo_ = motivo;
+  // the drop-down already shows the pick; rebuilt only for the description field, and then the
+  // new drop-down takes the focus the old one had (a keyboard cashier goes on from it)
+  if (!descricaoMuda) return;
+  QWidget* foco = QApplication::focusWidget();
+  const bool focoNoMotivo = foco && isAncestorOf(foco) && foco->parentWidget() &&
+                            foco->parentWidget()->objectName() == QLatin1String("cancelamentoMotivo");
   redesenhar();
+  if (!focoNoMotivo) return;
+  for (AppDropdown* a : findChildren<AppDropdown*>(QStringLiteral("cancelamentoMotivo")))
+    if (a->isVisibleTo(this)) a->combo()->setFocus(Qt::OtherFocusReason);
 }
 
 void ModalCancelamentoVendaDialog::definirDescricao(const QString& descricao) { descricao_ = descricao; }
@@ -411,7 +422,10 @@ void ModalCancelamentoVendaDialog::redesenhar() {
   if (!raiz_) return;
   log_ = nullptr;
   while (QLayoutItem* item = raiz_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // nothing finds the old controls while they wait for deletion
+      w->deleteLater();
+    }
     delete item;
   }
   raiz_->addWidget(cabecalho());

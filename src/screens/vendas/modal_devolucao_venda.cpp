@@ -27,6 +27,7 @@
 #include "screens/vendas/devolucao_venda_acoes.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/form/leitor_codigo_guarda.h"
 #include "widgets/list/app_flow_layout.h"
 
 namespace {
@@ -440,6 +441,12 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
       selecao_.digitarQuantidade(i, t);
       atualizar();
     });
+    // a code scanned into the quantity is no quantity: the earlier one comes back
+    LeitorCodigoGuarda::instalar(ui.quantidade, [this, i, campo = ui.quantidade](const QString& t) {
+      campo->setText(t);
+      selecao_.digitarQuantidade(i, t);
+      atualizar();
+    });
     auto* mais = new AppIconButton(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"), [this, i] {
       selecao_.ajustarQuantidade(i, 1);
       atualizar();
@@ -520,8 +527,7 @@ void ModalDevolucaoVenda::atualizar() {
     std::optional<CaixaModel> caixa;
     if (deps_.caixa) caixa = deps_.caixa->caixaAtual();
     if (caixa && caixa->isAberto()) {
-      caixaCheck_->setText(
-          QStringLiteral("Registrar saída/estorno no Caixa #%1 Aberto").arg(caixa->rotulo()));
+      caixaCheck_->setText(QStringLiteral("Registrar saída/estorno no Caixa #%1 Aberto").arg(caixa->rotulo()));
       caixaCheck_->setStyleSheet({});
     } else {
       caixaCheck_->setText(QStringLiteral("Nenhum caixa aberto no momento para saída física"));

@@ -231,7 +231,8 @@ QWidget* VendasListPage::construirFiltros() {
       {QStringLiteral("DEVOLUCOES"), QStringLiteral("Com Estornos / Devoluções")},
       {QStringLiteral("CANCELADA"), QStringLiteral("Cancelada")},
       {QStringLiteral("EM_ABERTO"), QStringLiteral("Rascunho (Em Aberto)")},
-      {QStringLiteral("SUSPENSA"), QStringLiteral("Em Espera (Suspensa)")}};
+      {QStringLiteral("SUSPENSA"), QStringLiteral("Em Espera (Suspensa)")},
+      {QStringLiteral("NFCE_NAO_EMITIDA"), QStringLiteral("NFC-e Não Emitida")}};
   for (const auto& [valor, texto] : status)
     chipStatus_->menu()->addAction(texto, this, [this, valor = valor] { escolherStatus(valor); });
   chipPagamento_ = chip(QStringLiteral("Pagamento"));
@@ -305,7 +306,10 @@ void VendasListPage::aplicarFiltros() {
   const QDateTime agora = deps_.agora ? deps_.agora() : QDateTime::currentDateTime();
   const VH::Limites l = VH::limitesPeriodo(periodo_, agora, dia_);
   std::optional<QString> status;
-  if (status_ != QStringLiteral("TODOS") && status_ != QStringLiteral("DEVOLUCOES")) status = status_;
+  // returns and the missing NFC-e are picked from the loaded sales, not by the stored status
+  if (status_ != QStringLiteral("TODOS") && status_ != QStringLiteral("DEVOLUCOES") &&
+      status_ != QStringLiteral("NFCE_NAO_EMITIDA"))
+    status = status_;
   std::optional<QString> numero;
   if (!busca_.trimmed().isEmpty()) numero = busca_.trimmed();
   if (deps_.vendas) deps_.vendas->carregarVendas(l.inicio, l.fim, status, numero);
@@ -366,11 +370,16 @@ void VendasListPage::redesenhar() {
   for (const VendaModel& v : listadas_) {
     QVariantMap r;
     const auto tag = VH::tagVenda(v);
+    const auto fiscal = VH::fiscalLista(v);
     r[QStringLiteral("venda")] =
         RegistroCodigoHelper::formatarTag(v.numeroVenda, v.id) +
         (tag.texto.isEmpty() ? QString() : QStringLiteral("  [") + tag.texto + QStringLiteral("]")) +
+        (fiscal.texto.isEmpty() ? QString() : QStringLiteral("  [") + fiscal.texto + QStringLiteral("]")) +
         QStringLiteral("\n") + VH::operadorLinha(v);
-    if (!tag.texto.isEmpty()) r[QStringLiteral("vendaCor")] = tag.cor;
+    if (!tag.texto.isEmpty())
+      r[QStringLiteral("vendaCor")] = tag.cor;
+    else if (!fiscal.texto.isEmpty())
+      r[QStringLiteral("vendaCor")] = fiscal.cor;
     r[QStringLiteral("data")] = v.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("\n") +
                                 v.dataHora.toLocalTime().toString(QStringLiteral("HH:mm"));
     const QString sub = VH::subtituloPagamento(v);

@@ -110,22 +110,30 @@ QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& 
   const QString fantasia = fantasiaOuRazao(f);
   const std::optional<QString> codigo = textoDaResposta(r.empresa, QStringLiteral("codigo"));
   const std::optional<QString> token = textoDaResposta(r.empresa, QStringLiteral("empresa_token"));
-  return {{QStringLiteral("nome_fantasia"), fantasia},
-          {QStringLiteral("razao_social"), f.razaoSocial.trimmed()},
-          {QStringLiteral("nome_estabelecimento"), fantasia},
-          {QStringLiteral("cnpj_cpf"), f.cnpj.trimmed()},
-          {QStringLiteral("inscricao_estadual"), ieEfetiva(f)},
-          {QStringLiteral("inscricao_municipal"), f.inscricaoMunicipal.trimmed()},
-          {QStringLiteral("email"), f.adminEmail.trimmed().toLower()},
-          {QStringLiteral("telefone"), f.telefone.trimmed()},
-          {QStringLiteral("endereco"), f.endereco.trimmed()},
-          {QStringLiteral("cep"), f.cep.trimmed()},
-          {QStringLiteral("cidade"), f.cidade.trimmed()},
-          {QStringLiteral("uf"), f.uf.trimmed()},
-          {QStringLiteral("cnae"), f.cnaeCodigo.trimmed()},
-          {QStringLiteral("saas_tenant_id"),
-           codigo ? codigo->trimmed() : QStringLiteral("TENANT-") + documentoCadastro(f.cnpj)},
-          {QStringLiteral("saas_api_token"), token ? token->trimmed() : QString()}};
+  QVariantMap c{{QStringLiteral("nome_fantasia"), fantasia},
+                {QStringLiteral("razao_social"), f.razaoSocial.trimmed()},
+                {QStringLiteral("nome_estabelecimento"), fantasia},
+                {QStringLiteral("cnpj_cpf"), f.cnpj.trimmed()},
+                {QStringLiteral("inscricao_estadual"), ieEfetiva(f)},
+                {QStringLiteral("inscricao_municipal"), f.inscricaoMunicipal.trimmed()},
+                {QStringLiteral("email"), f.adminEmail.trimmed().toLower()},
+                {QStringLiteral("telefone"), f.telefone.trimmed()},
+                {QStringLiteral("endereco"), f.endereco.trimmed()},
+                {QStringLiteral("cep"), f.cep.trimmed()},
+                {QStringLiteral("cidade"), f.cidade.trimmed()},
+                {QStringLiteral("uf"), f.uf.trimmed()},
+                {QStringLiteral("cnae"), f.cnaeCodigo.trimmed()},
+                {QStringLiteral("saas_tenant_id"),
+                 codigo ? codigo->trimmed() : QStringLiteral("TENANT-") + documentoCadastro(f.cnpj)},
+                {QStringLiteral("saas_api_token"), token ? token->trimmed() : QString()}};
+  // the look-up's street address, field by field; without it the company keeps the typed line
+  const QList<QPair<QString, QString>> endereco{{QStringLiteral("logradouro"), f.logradouro},
+                                                {QStringLiteral("numero"), f.numero},
+                                                {QStringLiteral("complemento"), f.complemento},
+                                                {QStringLiteral("bairro"), f.bairro}};
+  for (const auto& [chave, valor] : endereco)
+    if (!valor.trimmed().isEmpty()) c.insert(chave, valor.trimmed());
+  return c;
 }
 
 qint64 alteracoesNaoEnviadasDeEmpresaReal() {

@@ -25,6 +25,9 @@ struct Formulario {
   bool ieIsento = false;
   QString inscricaoMunicipal, telefone, emailComercial, endereco;
   QString cep, cidade, uf;  // only from the look-up
+  // the look-up's street address in its own fields (the one-line `endereco` is only shown):
+  // the fiscal documents take the street, number and district apart
+  QString logradouro, numero, complemento, bairro;
 };
 
 struct FalhaValidacao {

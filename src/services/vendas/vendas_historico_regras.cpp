@@ -61,6 +61,7 @@ QString textoStatus(const QString& status) {
   if (status == QStringLiteral("CANCELADA")) return QStringLiteral("Cancelada");
   if (status == QStringLiteral("EM_ABERTO")) return QStringLiteral("Rascunho");
   if (status == QStringLiteral("SUSPENSA")) return QStringLiteral("Em Espera");
+  if (status == QStringLiteral("NFCE_NAO_EMITIDA")) return QStringLiteral("NFC-e Não Emitida");
   return QStringLiteral("Todos");
 }
 
@@ -71,6 +72,7 @@ QList<VendaModel> vendasListadas(const QList<VendaModel>& vendas, const QString&
   QList<VendaModel> out;
   for (const VendaModel& v : vendas) {
     if (status == QStringLiteral("DEVOLUCOES") && !v.hasDevolucao()) continue;
+    if (status == QStringLiteral("NFCE_NAO_EMITIDA") && !nfceNaoEmitida(v)) continue;
     if (!termo.isEmpty() && !v.numeroVenda.toLower().contains(termo) &&
         !v.clienteNome.value_or(QString()).toLower().contains(termo) &&
         !v.observacao.value_or(QString()).toLower().contains(termo))
@@ -147,6 +149,17 @@ Estilo statusLista(const VendaModel& venda) {
     default:
       return {QStringLiteral("Rascunho"), kAmbar, kAmbarFundo};
   }
+}
+
+bool nfceNaoEmitida(const VendaModel& venda) {
+  if (venda.status != StatusVenda::FINALIZADA) return false;
+  return venda.statusFiscal == StatusDocumentoFiscalTexto::armazenado(StatusDocumentoFiscal::erroConfiguracao) ||
+         venda.statusFiscal == StatusDocumentoFiscalTexto::armazenado(StatusDocumentoFiscal::erroComunicacao);
+}
+
+Estilo fiscalLista(const VendaModel& venda) {
+  if (!nfceNaoEmitida(venda)) return {};
+  return {QStringLiteral("NFC-e não emitida"), kAmbar, kAmbarFundo};
 }
 
 Estilo descontosLista(const VendaModel& venda) {

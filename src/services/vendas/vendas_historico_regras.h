@@ -51,6 +51,11 @@ bool temEstornoTotal(const VendaModel& venda);
 // The tag beside the number badge; empty text when none.
 Estilo tagVenda(const VendaModel& venda);
 Estilo statusLista(const VendaModel& venda);
+// A finalised sale whose NFC-e attempt ended without a document (a local refusal or no way
+// to reach the emission): owed and not made. The list tags it and its filter finds it.
+bool nfceNaoEmitida(const VendaModel& venda);
+// The fiscal tag of a row; empty text when none.
+Estilo fiscalLista(const VendaModel& venda);
 // "+ R$ ..." for a surcharge, else "- R$ ..." for a discount, else "-".
 Estilo descontosLista(const VendaModel& venda);
 QString operadorLinha(const VendaModel& venda);
