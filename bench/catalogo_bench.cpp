@@ -2,6 +2,7 @@
 // bare indexed SQLite statement of the same kind on the same file.
 #include "catalogo_semente.h"
 #include "percentis.h"
+#include "principal.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 #include "services/produtos/produto_busca_inteligente_service.h"
@@ -208,4 +209,4 @@ BENCHMARK(BM_SearchRawSqlite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::executar(argc, argv); }

@@ -3,9 +3,12 @@
 // the thread that runs the screen, against the bare indexed SQLite look-up of the same code.
 #include "catalogo_semente.h"
 #include "percentis.h"
+#include "principal.h"
 #include "providers/pdv_provider.h"
+#include "repositories/caixa_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
+#include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/pdv/pdv_entrada.h"
 
@@ -34,12 +37,28 @@ struct CatalogoPdv {
     PDVProvider::Dependencias d;
     d.database = db;
     d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
-    d.clientePadrao = [] { return ClienteModel(QStringLiteral("Consumidor Final")); };
+    // the stored default customer and an open session, as at a counter: a draft naming a
+    // customer or a session the file lacks is refused, and the scan would save nothing
+    const ClienteModel padrao = ClientePadraoService(db).ensureClientePadrao();
+    d.clientePadrao = [padrao] { return padrao; };
     d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
     d.notificarSync = [] {};
     d.verificarComandos = [] {};
     d.carregarAoCriar = false;
     pdv = std::make_unique<PDVProvider>(d);
+    const CaixaModel caixa =
+        CaixaRepository(db, outbox)
+            .abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    pdv->definirCaixaId(caixa.id);
+  }
+
+  // The lines of the cart's stored draft, once the worker has saved it.
+  int linhasDoRascunho() {
+    pdv->aguardarGravacoes();
+    if (!pdv->vendaEmAbertoId()) return -1;
+    return static_cast<int>(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?"),
+                                              {*pdv->vendaEmAbertoId()})
+                                .value_or(-1));
   }
 
   QTemporaryDir dir;
@@ -64,13 +83,20 @@ void BM_ScanToCartLine(benchmark::State& state) {
     pct.inicio();
     const ResolucaoCodigoPdv r =
         c.leitura->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
-    if (r.tipo != ResolucaoCodigoPdv::Tipo::produto) state.SkipWithError("não encontrado");
-    if (PdvEntrada::validarQuantidade(*r.produto, 1, true)) state.SkipWithError("recusado");
+    if (r.tipo != ResolucaoCodigoPdv::Tipo::produto || !r.produto) {
+      bench::falhar(state, QStringLiteral("não encontrado"));
+      break;
+    }
+    if (PdvEntrada::validarQuantidade(*r.produto, 1, true)) {
+      bench::falhar(state, QStringLiteral("recusado"));
+      break;
+    }
     c.pdv->adicionarProduto(*r.produto, r.embalagem, 1);
     pct.fim();
     if (i % 40 == 0) {
       state.PauseTiming();
-      c.pdv->aguardarGravacoes();
+      if (c.linhasDoRascunho() != static_cast<int>(c.pdv->cart().size()))
+        bench::falhar(state, QStringLiteral("o rascunho do carrinho não foi gravado"));
       c.pdv->limparCarrinho();
       c.pdv->aguardarGravacoes();
       state.ResumeTiming();
@@ -156,9 +182,5 @@ BENCHMARK(BM_ScanRawSqliteLookUp)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::executar(argc, argv);
 }
