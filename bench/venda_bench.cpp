@@ -5,6 +5,7 @@
 #include "catalogo_semente.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "percentis.h"
 #include "principal.h"
 #include "repositories/venda_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -67,7 +68,7 @@ struct Loja {
     sqlite3_stmt* fila = nullptr;
     sqlite3_prepare_v2(h,
                        "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status, "
-                       "caixa_id) VALUES (?, ?, ?, 500, 500, 'FINALIZADA', 'caixa-antigo')",
+                       "caixa_id, filial_id) VALUES (?, ?, ?, 500, 500, 'FINALIZADA', 'caixa-antigo', 'filial-matriz')",
                        -1, &st, nullptr);
     sqlite3_prepare_v2(h,
                        "INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
@@ -361,44 +362,79 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
 }
 BENCHMARK(BM_InsercoesBrutasDaVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The history's first page as the screen loads it: the count and totals of its filter, 50
-// sales newest first with their lines and payments, and the returns.
-void BM_HistoricoPrimeiraPagina(benchmark::State& state) {
-  auto& l = loja(static_cast<int>(state.range(0)));
+// The history's first page as the screen loads it for its store: the count and totals of its
+// filter, 50 sales newest first with their lines and payments, and the returns.
+void primeiraPagina(benchmark::State& state, const std::shared_ptr<SqliteDatabase>& db) {
   VendaRepository::Dependencias d;
-  d.database = l.db;
+  d.database = db;
   OutboxNulo outbox;
   d.outbox = &outbox;
   VendaRepository repo(d);
+  const FiltroVendas daLoja{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("filial-matriz")};
+  bench::Percentis pct;
   for (auto _ : state) {
-    auto total = repo.countVendas();
-    auto resumo = repo.resumirVendas();
-    auto pagina = repo.getAll(50);
+    pct.inicio();
+    auto total = repo.countVendas(daLoja);
+    auto resumo = repo.resumirVendas(daLoja);
+    auto pagina = repo.getAll(50, daLoja);
     auto devolucoes = repo.listarTodasDevolucoes(std::nullopt, std::nullopt);
-    benchmark::DoNotOptimize(total);
-    benchmark::DoNotOptimize(pagina);
-    benchmark::DoNotOptimize(resumo);
+    pct.fim();
+    if (pagina.size() != 50 || total < state.range(0) || resumo.finalizadas < state.range(0)) {
+      bench::falhar(state,
+                    QStringLiteral("a página não trouxe as vendas da loja (%1 de %2)").arg(pagina.size()).arg(total));
+      break;
+    }
     benchmark::DoNotOptimize(devolucoes);
   }
+  pct.publicar(state);
+}
+
+void BM_HistoricoPrimeiraPagina(benchmark::State& state) {
+  primeiraPagina(state, loja(static_cast<int>(state.range(0))).db);
 }
 BENCHMARK(BM_HistoricoPrimeiraPagina)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Its reference: the same page and sums as bare statements.
+// The same on a copy of the file without the store's history indexes, as files were before them.
+void BM_HistoricoPrimeiraPaginaSemIndicesDaLoja(benchmark::State& state) {
+  auto& l = loja(static_cast<int>(state.range(0)));
+  static QTemporaryDir dir;
+  static std::shared_ptr<SqliteDatabase> copia = [&] {
+    const QString arquivo = dir.filePath(QStringLiteral("sem_indices.db"));
+    l.db->backupTo(arquivo);
+    auto db = SqliteDatabase::open(arquivo);
+    db->execute(QStringLiteral("DROP INDEX idx_vendas_filial_status_total"));
+    db->execute(QStringLiteral("DROP INDEX idx_vendas_filial_data"));
+    return db;
+  }();
+  primeiraPagina(state, copia);
+}
+BENCHMARK(BM_HistoricoPrimeiraPaginaSemIndicesDaLoja)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Its reference: the same page and sums as bare statements, the sums in one pass.
 void BM_HistoricoPrimeiraPaginaBruta(benchmark::State& state) {
   auto& l = loja(static_cast<int>(state.range(0)));
   sqlite3* h = l.db->handle();
   sqlite3_stmt* pagina = nullptr;
   sqlite3_stmt* soma = nullptr;
-  sqlite3_prepare_v2(h, "SELECT * FROM vendas ORDER BY data_hora DESC LIMIT 50", -1, &pagina, nullptr);
+  sqlite3_prepare_v2(h, "SELECT * FROM vendas WHERE filial_id = 'filial-matriz' ORDER BY data_hora DESC LIMIT 50", -1,
+                     &pagina, nullptr);
   sqlite3_prepare_v2(h,
-                     "SELECT COUNT(*), SUM(total_centavos), SUM(CASE WHEN status = 'FINALIZADA' THEN 1 ELSE 0 END) "
-                     "FROM vendas",
+                     "SELECT COUNT(*), SUM(CASE WHEN status = 'FINALIZADA' THEN total_centavos END), "
+                     "SUM(CASE WHEN status = 'FINALIZADA' THEN 1 ELSE 0 END) FROM vendas WHERE filial_id = "
+                     "'filial-matriz'",
                      -1, &soma, nullptr);
   for (auto _ : state) {
+    int linhas = 0;
     for (sqlite3_stmt* st : {pagina, soma}) {
-      while (sqlite3_step(st) == SQLITE_ROW)
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        ++linhas;
         for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      }
       sqlite3_reset(st);
+    }
+    if (linhas != 51) {
+      bench::falhar(state, QStringLiteral("%1 linhas").arg(linhas));
+      break;
     }
   }
   for (sqlite3_stmt* st : {pagina, soma}) sqlite3_finalize(st);
