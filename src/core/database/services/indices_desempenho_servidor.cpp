@@ -15,6 +15,9 @@ struct Indice {
 
 constexpr Indice kIndices[] = {
     {"idx_vendas_status_total", "vendas", "status, deletado_em, total_centavos"},
+    // the history of one store: its count and totals, and its page newest first
+    {"idx_vendas_filial_status_total", "vendas", "filial_id, status, deletado_em, total_centavos"},
+    {"idx_vendas_filial_data", "vendas", "filial_id, data_hora"},
     {"idx_outbox_status_criado", "sync_outbox", "status, created_at"},
     // one row per charge of a provider: an approval stored twice would pay two sales
     {"idx_payment_tx_provedor_transacao", "payment_transactions", "provider, provider_transaction_id", true,
