@@ -15,7 +15,12 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -210,6 +215,8 @@ struct LinhasDaVenda {
     QList<QVariant> valores;
     QList<int> idRelativo;  // per column: -1, or the index of the written id it holds
     int colunaNumero = -1;  // the sale number, unique in the file
+    QString tabela;
+    QString payload;  // an outbox entry's
   };
   QList<Linha> linhas;
   int ids = 0;
@@ -245,6 +252,8 @@ LinhasDaVenda capturarVenda(Loja& l, VendaRepository& repo) {
   }
   for (const auto& [tabela, r] : novas) {
     LinhasDaVenda::Linha linha;
+    linha.tabela = tabela;
+    linha.payload = r.value(QStringLiteral("payload")).toString();
     QStringList colunas;
     for (auto it = r.begin(); it != r.end(); ++it) {
       colunas << QLatin1Char('"') + it.key() + QLatin1Char('"');
@@ -361,6 +370,101 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
   state.counters["linhas"] = static_cast<double>(venda.linhas.size());
 }
 BENCHMARK(BM_InsercoesBrutasDaVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The size of a shop's file after 100,000 sales without a server: the rows one sale of the
+// program wrote (its outbox entries and audit row as they are), written again 100,000 times
+// with fresh ids, and where the bytes go: the outbox's payloads, and in them the keys that
+// only say null.
+void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Loja l(0);
+    VendaRepository::Dependencias d;
+    d.database = l.db;
+    d.outbox = l.port.get();
+    d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
+    VendaRepository repo(d);
+    LinhasDaVenda venda = capturarVenda(l, repo);
+    state.ResumeTiming();
+    sqlite3* h = l.db->handle();
+    QList<QByteArray> novos(venda.ids);
+    bool falhou = false;
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int n = 0; n < static_cast<int>(state.range(0)) && !falhou; ++n) {
+      for (QByteArray& id : novos) id = UuidUtil::v7().toUtf8();
+      const QByteArray numero = QStringLiteral("T%1").arg(n).toUtf8();
+      for (const auto& linha : venda.linhas) {
+        for (int c = 0; c < linha.valores.size(); ++c) {
+          const QVariant& v = linha.valores.at(c);
+          QByteArray t;
+          if (linha.idRelativo.at(c) >= 0)
+            t = novos.at(linha.idRelativo.at(c));
+          else if (c == linha.colunaNumero)
+            t = numero;
+          if (!t.isNull() || (!v.isNull() && v.typeId() == QMetaType::QString)) {
+            if (t.isNull()) t = v.toString().toUtf8();
+            sqlite3_bind_text(linha.insercao, c + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+          } else if (v.isNull()) {
+            sqlite3_bind_null(linha.insercao, c + 1);
+          } else if (v.typeId() == QMetaType::Double) {
+            sqlite3_bind_double(linha.insercao, c + 1, v.toDouble());
+          } else {
+            sqlite3_bind_int64(linha.insercao, c + 1, v.toLongLong());
+          }
+        }
+        if (sqlite3_step(linha.insercao) != SQLITE_DONE) {
+          bench::falhar(state, QString::fromUtf8(sqlite3_errmsg(h)));
+          falhou = true;
+        }
+        sqlite3_reset(linha.insercao);
+      }
+      if (n % 10000 == 9999) {
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      }
+    }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    for (const auto& linha : venda.linhas) sqlite3_finalize(linha.insercao);
+    state.PauseTiming();
+    l.db->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const double mib = 1024.0 * 1024.0;
+    const qint64 paginas = l.db->firstIntValue(QStringLiteral("PRAGMA page_count")).value_or(0);
+    const qint64 pagina = l.db->firstIntValue(QStringLiteral("PRAGMA page_size")).value_or(0);
+    state.counters["arquivo_MiB"] = static_cast<double>(paginas * pagina) / mib;
+    state.counters["payloads_MiB"] =
+        static_cast<double>(
+            l.db->firstIntValue(QStringLiteral("SELECT SUM(LENGTH(payload)) FROM sync_outbox")).value_or(0)) /
+        mib;
+    // the same payloads without the keys that only say null, in the share one sale's have
+    qint64 inteiro = 0, semNulos = 0;
+    std::function<QJsonValue(const QJsonValue&)> limpar = [&](const QJsonValue& v) -> QJsonValue {
+      if (v.isObject()) {
+        QJsonObject o;
+        const QJsonObject src = v.toObject();
+        for (auto it = src.begin(); it != src.end(); ++it)
+          if (!it.value().isNull()) o.insert(it.key(), limpar(it.value()));
+        return o;
+      }
+      if (v.isArray()) {
+        QJsonArray a;
+        for (const QJsonValue& x : v.toArray()) a.append(limpar(x));
+        return a;
+      }
+      return v;
+    };
+    for (const auto& linha : venda.linhas) {
+      if (linha.tabela != QLatin1String("sync_outbox")) continue;
+      const QJsonDocument doc = QJsonDocument::fromJson(linha.payload.toUtf8());
+      inteiro += linha.payload.toUtf8().size();
+      semNulos += QJsonDocument(limpar(doc.object()).toObject()).toJson(QJsonDocument::Compact).size();
+    }
+    if (inteiro > 0) state.counters["payloads_sem_nulos_MiB"] = state.counters["payloads_MiB"] * semNulos / inteiro;
+    state.counters["outbox_linhas"] =
+        static_cast<double>(l.db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).value_or(0));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TamanhoDoArquivoCom100kVendas)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The history's first page as the screen loads it for its store: the count and totals of its
 // filter, 50 sales newest first with their lines and payments, and the returns.

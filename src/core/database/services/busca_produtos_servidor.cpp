@@ -5,7 +5,7 @@
 
 namespace {
 
-bool existe(DatabaseConnection& c, const QString& nome) {
+bool indiceDeBuscaExiste(DatabaseConnection& c, const QString& nome) {
   if (c.type() == DatabaseType::postgresql)
     return !c.rawQuery(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND "
                                       "tablename = 'produtos' AND indexname = ?"),
@@ -39,7 +39,7 @@ void garantir(DatabaseConnection& c) {
   const QString tag = QStringLiteral("[BuscaProdutosServidor] ");
   try {
     if (c.type() == DatabaseType::postgresql) {
-      if (existe(c, QString::fromLatin1(kIndicePostgres))) return;
+      if (indiceDeBuscaExiste(c, QString::fromLatin1(kIndicePostgres))) return;
       try {
         c.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
       } catch (const std::exception& e) {
@@ -50,7 +50,7 @@ void garantir(DatabaseConnection& c) {
       c.execute(QStringLiteral("CREATE INDEX %1 ON produtos USING gin (%2 gin_trgm_ops)")
                     .arg(QString::fromLatin1(kIndicePostgres), textoPostgres(QString())));
     } else if (c.type() == DatabaseType::mysql) {
-      if (existe(c, QString::fromLatin1(kIndiceMariaDb))) return;
+      if (indiceDeBuscaExiste(c, QString::fromLatin1(kIndiceMariaDb))) return;
       c.execute(QStringLiteral("ALTER TABLE produtos ADD FULLTEXT INDEX %1 (%2)")
                     .arg(QString::fromLatin1(kIndiceMariaDb), colunasMariaDb(QString())));
     } else {
