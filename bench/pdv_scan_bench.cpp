@@ -11,6 +11,7 @@
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/pdv/pdv_entrada.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -34,6 +35,8 @@ struct CatalogoPdv {
     bench::semearCatalogo(*db, kProdutosCatalogo);
     etiquetas = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), outbox);
     leitura = std::make_unique<PdvLeituraCodigo>(db, outbox, *etiquetas);
+    // the counter screen's: a read-only connection beside the one the drafts are written on
+    leituraParalela = std::make_unique<PdvLeituraCodigo>(paralela.para(db), outbox, *etiquetas);
     PDVProvider::Dependencias d;
     d.database = db;
     d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
@@ -66,6 +69,8 @@ struct CatalogoPdv {
   OutboxNulo outbox;
   std::unique_ptr<EtiquetaBalancaService> etiquetas;
   std::unique_ptr<PdvLeituraCodigo> leitura;
+  LeituraParalela paralela;
+  std::unique_ptr<PdvLeituraCodigo> leituraParalela;
   std::unique_ptr<PDVProvider> pdv;
 };
 
@@ -74,15 +79,18 @@ CatalogoPdv& catalogoPdv() {
   return c;
 }
 
-// One scan: the code resolved, checked and added as a line (a cart of up to 40 lines).
+// One scan: the code resolved, checked and added as a line (a cart of up to 40 lines), the
+// draft of each saved by the holder's worker meanwhile; the code read on the connection the
+// drafts are written on (0) or on a read-only one beside it (1).
 void BM_ScanToCartLine(benchmark::State& state) {
   auto& c = catalogoPdv();
+  PdvLeituraCodigo& leitura = state.range(0) == 1 ? *c.leituraParalela : *c.leitura;
   bench::Percentis pct;
   int i = 0;
   for (auto _ : state) {
     pct.inicio();
     const ResolucaoCodigoPdv r =
-        c.leitura->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
+        leitura.resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
     if (r.tipo != ResolucaoCodigoPdv::Tipo::produto || !r.produto) {
       bench::falhar(state, QStringLiteral("não encontrado"));
       break;
@@ -105,7 +113,38 @@ void BM_ScanToCartLine(benchmark::State& state) {
   c.pdv->aguardarGravacoes();
   pct.publicar(state);
 }
-BENCHMARK(BM_ScanToCartLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanToCartLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// From the scan until its cart's draft is stored by the holder's worker (and read back).
+void BM_ScanToDraftSaved(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  bench::Percentis pct;
+  int i = 0;
+  for (auto _ : state) {
+    pct.inicio();
+    const ResolucaoCodigoPdv r =
+        c.leituraParalela->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
+    if (!r.produto) {
+      bench::falhar(state, QStringLiteral("não encontrado"));
+      break;
+    }
+    c.pdv->adicionarProduto(*r.produto, r.embalagem, 1);
+    c.pdv->aguardarGravacoes();
+    pct.fim();
+    if (i % 40 == 0) {
+      state.PauseTiming();
+      if (c.linhasDoRascunho() != static_cast<int>(c.pdv->cart().size()))
+        bench::falhar(state, QStringLiteral("o rascunho do carrinho não foi gravado"));
+      c.pdv->limparCarrinho();
+      c.pdv->aguardarGravacoes();
+      state.ResumeTiming();
+    }
+  }
+  c.pdv->limparCarrinho();
+  c.pdv->aguardarGravacoes();
+  pct.publicar(state);
+}
+BENCHMARK(BM_ScanToDraftSaved)->Unit(benchmark::kMicrosecond);
 
 // The look-up alone through the counter's road.
 void BM_ScanResolveOnly(benchmark::State& state) {
