@@ -2,6 +2,8 @@
 // work with the signature made by one xmlsec1 process per document (the way of a child process
 // per signature). The second reports how many times slower it is than the first, measured in the
 // same run. Goal: under 2 ms per document in process, with the certificate already open.
+#include "principal.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -14,8 +16,8 @@
 #include <openssl/x509.h>
 
 #include <chrono>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 
 #include "core/security/protecao_segredos.h"
 #include "models/empresa_certificado_digital_model.h"
@@ -310,4 +312,4 @@ BENCHMARK(BM_AbrirCertificadoA1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NfcePeloRegistroDoCertificado)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nfce990Itens)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::executar(argc, argv); }

@@ -1,7 +1,13 @@
 // The counter's product look-ups on a generated 100,000-product catalogue, each against the
 // bare indexed SQLite statement of the same kind on the same file.
 #include "catalogo_semente.h"
+#include "core/database/adapters/mysql_connection.h"
+#include "core/database/adapters/postgresql_connection.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/busca_produtos_servidor.h"
+#include "core/database/services/database_migration_manager.h"
 #include "percentis.h"
+#include "principal.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 #include "services/produtos/produto_busca_inteligente_service.h"
@@ -9,7 +15,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include <memory>
 
@@ -206,6 +215,197 @@ void BM_SearchRawSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRawSqlite)->Unit(benchmark::kMicrosecond);
 
+// The same search on a server database (the test servers' variables set): a fresh database
+// migrated by the program's server migrations, 100,000 products in it, then the search with
+// the engine's own index, the search after that index is dropped, and the bare indexed
+// statement of the same kind (every word, twice the hits, each row read whole).
+struct CatalogoServidor {
+  explicit CatalogoServidor(DatabaseType tipo) : tipo(tipo) {
+    const char* prefixo = tipo == DatabaseType::postgresql ? "BALCORA_TEST_PG_" : "BALCORA_TEST_MYSQL_";
+    auto env = [&](const char* k) { return qEnvironmentVariable((QByteArray(prefixo) + k).constData()); };
+    config.type = tipo;
+    config.host = env("HOST");
+    config.port = env("PORT").toInt();
+    config.username = env("USER");
+    config.password = env("PASSWORD");
+    config.database = env("DB");
+    nome = QStringLiteral("bench_busca_%1").arg(QCoreApplication::applicationPid());
+    {
+      auto admin = conectar(config);
+      admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + nome);
+      admin->execute(
+          tipo == DatabaseType::postgresql
+              ? QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(nome)
+              : QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(nome));
+      admin->close();
+    }
+    DatabaseConfiguration proprio = config;
+    proprio.database = nome;
+    conexao = conectar(proprio);
+    // the migrations of a server database as the program runs them (the search index among them)
+    DatabaseMigrationManager::instance().migrateAll(*conexao, conexao->dialect());
+    for (int inicio = 0; inicio < kProdutos;) {
+      QStringList linhas;
+      for (int i = inicio; i < std::min(kProdutos, inicio + 2000); ++i)
+        linhas << QStringLiteral(
+                      "('prod-%1', 'prod-%1', '%2', '%3', '%4', 100, 250, 1000, '2026-01-01T00:00:00.000Z', "
+                      "'2026-01-01T00:00:00.000Z', %5, 1)")
+                      .arg(i)
+                      .arg(i + 1)
+                      .arg(codigoBarras(i), bench::descricaoDoItem(i),
+                           i % 50 == 0 ? QStringLiteral("'%1'").arg(10000 + i) : QStringLiteral("NULL"));
+      inicio += 2000;
+      conexao->execute(QStringLiteral("INSERT INTO produtos (id, sync_id, codigo_interno, codigo_barras, descricao, "
+                                      "preco_custo_centavos, preco_venda_centavos, estoque, criado_em, atualizado_em, "
+                                      "codigo_balanca, ativo) VALUES ") +
+                       linhas.join(QLatin1Char(',')));
+    }
+    if (tipo == DatabaseType::postgresql) conexao->execute(QStringLiteral("ANALYZE produtos"));
+    db = std::make_shared<ServerDatabaseProxy>(conexao, proprio.describe());
+  }
+  ~CatalogoServidor() {
+    db.reset();
+    conexao->close();
+    try {
+      auto admin = conectar(config);
+      admin->execute(tipo == DatabaseType::postgresql
+                         ? QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nome)
+                         : QStringLiteral("DROP DATABASE IF EXISTS %1").arg(nome));
+      admin->close();
+    } catch (...) {
+    }
+  }
+  static std::shared_ptr<DatabaseConnection> conectar(const DatabaseConfiguration& c) {
+    std::shared_ptr<DatabaseConnection> conn;
+    if (c.type == DatabaseType::postgresql)
+      conn = std::make_shared<PostgreSQLConnection>();
+    else
+      conn = std::make_shared<MySqlConnection>();
+    conn->open(c);
+    return conn;
+  }
+  bool temIndice() {
+    const QString nome = QString::fromLatin1(tipo == DatabaseType::postgresql ? BuscaProdutosServidor::kIndicePostgres
+                                                                              : BuscaProdutosServidor::kIndiceMariaDb);
+    return !conexao
+                ->rawQuery(tipo == DatabaseType::postgresql
+                               ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = ?")
+                               : QStringLiteral("SELECT 1 FROM information_schema.statistics WHERE table_schema = "
+                                                "DATABASE() AND index_name = ?"),
+                           {nome})
+                .isEmpty();
+  }
+  void tirarIndice() {
+    if (!temIndice()) return;
+    conexao->execute(
+        tipo == DatabaseType::postgresql
+            ? QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(BuscaProdutosServidor::kIndicePostgres))
+            : QStringLiteral("ALTER TABLE produtos DROP INDEX %1")
+                  .arg(QString::fromLatin1(BuscaProdutosServidor::kIndiceMariaDb)));
+  }
+
+  DatabaseType tipo;
+  DatabaseConfiguration config;
+  QString nome;
+  std::shared_ptr<DatabaseConnection> conexao;
+  std::shared_ptr<ServerDatabaseProxy> db;
+};
+
+CatalogoServidor& catalogoServidor(DatabaseType tipo) {
+  static std::map<int, std::unique_ptr<CatalogoServidor>> c;
+  auto& p = c[static_cast<int>(tipo)];
+  if (!p) p = std::make_unique<CatalogoServidor>(tipo);
+  return *p;
+}
+
+void buscaNoServidor(benchmark::State& state, DatabaseType tipo, bool comIndice) {
+  auto& c = catalogoServidor(tipo);
+  if (comIndice && !c.temIndice()) {
+    bench::falhar(state, QStringLiteral("as migrações não criaram o índice de busca"));
+    return;
+  }
+  if (!comIndice) c.tirarIndice();
+  auto& busca = ProdutoBuscaInteligenteService::instance();
+  bench::Percentis pct;
+  int i = 0;
+  int achados = 0;
+  for (auto _ : state) {
+    pct.inicio();
+    auto hits = busca.buscar(*c.db, 25, QString::fromUtf8(kTermos[i++ % kNumTermos]));
+    pct.fim();
+    achados += static_cast<int>(hits.size());
+  }
+  if (achados == 0) bench::falhar(state, QStringLiteral("a busca não achou nada"));
+  pct.publicar(state);
+}
+
+void buscaBrutaNoServidor(benchmark::State& state, DatabaseType tipo) {
+  auto& c = catalogoServidor(tipo);
+  if (!c.temIndice()) {
+    bench::falhar(state, QStringLiteral("sem o índice de busca"));
+    return;
+  }
+  bench::Percentis pct;
+  int i = 0;
+  for (auto _ : state) {
+    pct.inicio();
+    const QStringList palavras =
+        ProdutoBuscaInteligenteService::normalizarTexto(QString::fromUtf8(kTermos[i++ % kNumTermos]))
+            .split(QLatin1Char(' '));
+    QString sql;
+    QVariantList args;
+    if (tipo == DatabaseType::postgresql) {
+      QStringList cond;
+      for (const QString& w : palavras) {
+        cond << BuscaProdutosServidor::textoPostgres(QStringLiteral("p.")) + QStringLiteral(" ILIKE ?");
+        args << QLatin1Char('%') + w + QLatin1Char('%');
+      }
+      sql = QStringLiteral("SELECT p.* FROM produtos p WHERE ") + cond.join(QStringLiteral(" AND ")) +
+            QStringLiteral(" AND p.ativo = 1 AND p.deletado_em IS NULL LIMIT 50");
+    } else {
+      QStringList termos;
+      for (const QString& w : palavras) termos << QLatin1Char('+') + w + QLatin1Char('*');
+      sql = QStringLiteral(
+                "SELECT p.* FROM produtos p WHERE MATCH(%1) AGAINST(? IN BOOLEAN MODE) AND p.ativo = 1 AND "
+                "p.deletado_em IS NULL LIMIT 50")
+                .arg(BuscaProdutosServidor::colunasMariaDb(QStringLiteral("p.")));
+      args << termos.join(QLatin1Char(' '));
+    }
+    benchmark::DoNotOptimize(c.conexao->rawQuery(sql, args));
+    pct.fim();
+  }
+  pct.publicar(state);
+}
+
+void registrarServidores() {
+  const struct {
+    DatabaseType tipo;
+    const char* variavel;
+    const char* nome;
+  } motores[] = {{DatabaseType::postgresql, "BALCORA_TEST_PG_HOST", "postgresql"},
+                 {DatabaseType::mysql, "BALCORA_TEST_MYSQL_HOST", "mariadb"}};
+  for (const auto& m : motores) {
+    if (qEnvironmentVariableIsEmpty(m.variavel)) continue;
+    const DatabaseType tipo = m.tipo;
+    const std::string n = m.nome;
+    // the raw statement and the indexed search first: the last one drops the index
+    benchmark::RegisterBenchmark(("BM_SearchRawIndexed/" + n).c_str(), [tipo](benchmark::State& s) {
+      buscaBrutaNoServidor(s, tipo);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_SmartSearchServer/" + n).c_str(), [tipo](benchmark::State& s) {
+      buscaNoServidor(s, tipo, true);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_SmartSearchServerWithoutIndex/" + n).c_str(),
+                                 [tipo](benchmark::State& s) { buscaNoServidor(s, tipo, false); })
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(30);
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  registrarServidores();
+  return bench::executar(argc, argv);
+}

@@ -6,6 +6,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "principal.h"
 
 #include <sqlite3.h>
 
@@ -65,11 +66,13 @@ inline void semearCatalogo(SqliteDatabase& db, int n) {
     } else {
       sqlite3_bind_null(st, 6);
     }
-    sqlite3_step(st);
+    if (sqlite3_step(st) != SQLITE_DONE)
+      abortar(QStringLiteral("produto recusado: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
     sqlite3_reset(st);
   }
   sqlite3_finalize(st);
-  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    abortar(QStringLiteral("catálogo não gravado: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
 }
 
 }  // namespace bench

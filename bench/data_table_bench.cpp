@@ -1,5 +1,7 @@
 // Loading 100,000 records into the list table: the bare Qt model, and the whole table
 // with its view. Memory is the growth of the resident set while the records are held.
+#include "principal.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -140,9 +142,5 @@ BENCHMARK(BM_ModelReadAllCells100k)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::executar(argc, argv);
 }

@@ -1,5 +1,6 @@
 // The database object against raw prepared SQLite statements on the same file.
 #include "core/database/sqlite/sqlite_database.h"
+#include "principal.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -10,9 +11,10 @@ namespace {
 
 std::shared_ptr<SqliteDatabase> freshDb(QTemporaryDir& dir) {
   auto db = SqliteDatabase::open(dir.filePath(QStringLiteral("bench.db")));
-  db->execute(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                             "DROP TABLE IF EXISTS p;"
-                             "CREATE TABLE p (id TEXT PRIMARY KEY, nome TEXT, preco_centavos INTEGER, peso REAL)"));
+  db->execute(
+      QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                     "DROP TABLE IF EXISTS p;"
+                     "CREATE TABLE p (id TEXT PRIMARY KEY, nome TEXT, preco_centavos INTEGER, peso REAL)"));
   return db;
 }
 
@@ -73,7 +75,8 @@ void BM_PrimaryKeyQueryThroughDatabaseObject(benchmark::State& state) {
   seed(*db);
   int i = 0;
   for (auto _ : state) {
-    auto rows = db->query(QStringLiteral("p"), {.where = QStringLiteral("id = ?"), .whereArgs = {QString::number(i++ % 10000)}});
+    auto rows = db->query(QStringLiteral("p"),
+                          {.where = QStringLiteral("id = ?"), .whereArgs = {QString::number(i++ % 10000)}});
     benchmark::DoNotOptimize(rows);
   }
 }
@@ -107,4 +110,4 @@ BENCHMARK(BM_PrimaryKeyQueryRawSqlite);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::executar(argc, argv); }

@@ -3,6 +3,7 @@
 // process that shows a bare Qt main window the same way, in the same run. The same two
 // windows are also measured inside one process, without the process's start.
 #include "catalogo_semente.h"
+#include "principal.h"
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_screen.h"
 
@@ -132,9 +133,5 @@ int main(int argc, char** argv) {
     return janelaSozinha(argc, argv, QString::fromLatin1(argv[1] + 9), QString::fromLocal8Bit(argv[2]));
   QApplication app(argc, argv);
   g_programa = QCoreApplication::applicationFilePath();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::executar(argc, argv);
 }

@@ -1,5 +1,7 @@
 // Time of a refused login for a known login and for one that matches no user: both check
 // an Argon2id value, so the answer's time does not tell which logins exist.
+#include "principal.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -55,4 +57,4 @@ void BM_LoginRefused(benchmark::State& state, const char* login) {
 BENCHMARK_CAPTURE(BM_LoginRefused, known_login, "maria")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoginRefused, unknown_login, "ninguem")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::executar(argc, argv); }

@@ -1,4 +1,6 @@
 // Time of one Argon2id hash and one verification with the stored parameters.
+#include "principal.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/security/password_security_service.h"
@@ -15,4 +17,4 @@ static void BM_VerifyPassword(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyPassword)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::executar(argc, argv); }

@@ -2,6 +2,7 @@
 // holder takes on the screen's thread (the line, the totals and handing the draft to its
 // worker), which must not grow with the cart.
 #include "catalogo_semente.h"
+#include "principal.h"
 #include "providers/pdv_provider.h"
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
@@ -53,7 +54,10 @@ void BM_EscanearNoCarrinho(benchmark::State& state) {
     ProdutoRepository produtos(db, outbox);
     pdv.carregarUltimaVendaEmAberto(std::nullopt, produtos);
   }
-  if (static_cast<int>(pdv.cart().size()) != linhas) state.SkipWithError("o rascunho não voltou inteiro");
+  if (static_cast<int>(pdv.cart().size()) != linhas) {
+    bench::falhar(state, QStringLiteral("o rascunho não voltou inteiro"));
+    return;
+  }
   const ProdutoModel repetido = produtoDoBench(linhas / 2);
   for (auto _ : state) {
     // the same product again: the cart keeps its size, the scan is what is measured
@@ -61,6 +65,9 @@ void BM_EscanearNoCarrinho(benchmark::State& state) {
     benchmark::DoNotOptimize(pdv.totalCentavos());
   }
   pdv.aguardarGravacoes();  // after the timed loop: the saves it queued
+  const auto gravadas = db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?"),
+                                          {pdv.vendaEmAbertoId().value_or(QString())});
+  if (gravadas.value_or(-1) != linhas) bench::falhar(state, QStringLiteral("o rascunho do carrinho não foi gravado"));
 }
 BENCHMARK(BM_EscanearNoCarrinho)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -68,9 +75,5 @@ BENCHMARK(BM_EscanearNoCarrinho)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrose
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::executar(argc, argv);
 }

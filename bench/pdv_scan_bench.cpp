@@ -3,11 +3,15 @@
 // the thread that runs the screen, against the bare indexed SQLite look-up of the same code.
 #include "catalogo_semente.h"
 #include "percentis.h"
+#include "principal.h"
 #include "providers/pdv_provider.h"
+#include "repositories/caixa_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
+#include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/pdv/pdv_entrada.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -31,15 +35,33 @@ struct CatalogoPdv {
     bench::semearCatalogo(*db, kProdutosCatalogo);
     etiquetas = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), outbox);
     leitura = std::make_unique<PdvLeituraCodigo>(db, outbox, *etiquetas);
+    // the counter screen's: a read-only connection beside the one the drafts are written on
+    leituraParalela = std::make_unique<PdvLeituraCodigo>(paralela.para(db), outbox, *etiquetas);
     PDVProvider::Dependencias d;
     d.database = db;
     d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
-    d.clientePadrao = [] { return ClienteModel(QStringLiteral("Consumidor Final")); };
+    // the stored default customer and an open session, as at a counter: a draft naming a
+    // customer or a session the file lacks is refused, and the scan would save nothing
+    const ClienteModel padrao = ClientePadraoService(db).ensureClientePadrao();
+    d.clientePadrao = [padrao] { return padrao; };
     d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
     d.notificarSync = [] {};
     d.verificarComandos = [] {};
     d.carregarAoCriar = false;
     pdv = std::make_unique<PDVProvider>(d);
+    const CaixaModel caixa =
+        CaixaRepository(db, outbox)
+            .abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    pdv->definirCaixaId(caixa.id);
+  }
+
+  // The lines of the cart's stored draft, once the worker has saved it.
+  int linhasDoRascunho() {
+    pdv->aguardarGravacoes();
+    if (!pdv->vendaEmAbertoId()) return -1;
+    return static_cast<int>(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?"),
+                                              {*pdv->vendaEmAbertoId()})
+                                .value_or(-1));
   }
 
   QTemporaryDir dir;
@@ -47,6 +69,8 @@ struct CatalogoPdv {
   OutboxNulo outbox;
   std::unique_ptr<EtiquetaBalancaService> etiquetas;
   std::unique_ptr<PdvLeituraCodigo> leitura;
+  LeituraParalela paralela;
+  std::unique_ptr<PdvLeituraCodigo> leituraParalela;
   std::unique_ptr<PDVProvider> pdv;
 };
 
@@ -55,22 +79,32 @@ CatalogoPdv& catalogoPdv() {
   return c;
 }
 
-// One scan: the code resolved, checked and added as a line (a cart of up to 40 lines).
+// One scan: the code resolved, checked and added as a line (a cart of up to 40 lines), the
+// draft of each saved by the holder's worker meanwhile; the code read on the connection the
+// drafts are written on (0) or on a read-only one beside it (1).
 void BM_ScanToCartLine(benchmark::State& state) {
   auto& c = catalogoPdv();
+  PdvLeituraCodigo& leitura = state.range(0) == 1 ? *c.leituraParalela : *c.leitura;
   bench::Percentis pct;
   int i = 0;
   for (auto _ : state) {
     pct.inicio();
     const ResolucaoCodigoPdv r =
-        c.leitura->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
-    if (r.tipo != ResolucaoCodigoPdv::Tipo::produto) state.SkipWithError("não encontrado");
-    if (PdvEntrada::validarQuantidade(*r.produto, 1, true)) state.SkipWithError("recusado");
+        leitura.resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
+    if (r.tipo != ResolucaoCodigoPdv::Tipo::produto || !r.produto) {
+      bench::falhar(state, QStringLiteral("não encontrado"));
+      break;
+    }
+    if (PdvEntrada::validarQuantidade(*r.produto, 1, true)) {
+      bench::falhar(state, QStringLiteral("recusado"));
+      break;
+    }
     c.pdv->adicionarProduto(*r.produto, r.embalagem, 1);
     pct.fim();
     if (i % 40 == 0) {
       state.PauseTiming();
-      c.pdv->aguardarGravacoes();
+      if (c.linhasDoRascunho() != static_cast<int>(c.pdv->cart().size()))
+        bench::falhar(state, QStringLiteral("o rascunho do carrinho não foi gravado"));
       c.pdv->limparCarrinho();
       c.pdv->aguardarGravacoes();
       state.ResumeTiming();
@@ -79,7 +113,38 @@ void BM_ScanToCartLine(benchmark::State& state) {
   c.pdv->aguardarGravacoes();
   pct.publicar(state);
 }
-BENCHMARK(BM_ScanToCartLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanToCartLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// From the scan until its cart's draft is stored by the holder's worker (and read back).
+void BM_ScanToDraftSaved(benchmark::State& state) {
+  auto& c = catalogoPdv();
+  bench::Percentis pct;
+  int i = 0;
+  for (auto _ : state) {
+    pct.inicio();
+    const ResolucaoCodigoPdv r =
+        c.leituraParalela->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
+    if (!r.produto) {
+      bench::falhar(state, QStringLiteral("não encontrado"));
+      break;
+    }
+    c.pdv->adicionarProduto(*r.produto, r.embalagem, 1);
+    c.pdv->aguardarGravacoes();
+    pct.fim();
+    if (i % 40 == 0) {
+      state.PauseTiming();
+      if (c.linhasDoRascunho() != static_cast<int>(c.pdv->cart().size()))
+        bench::falhar(state, QStringLiteral("o rascunho do carrinho não foi gravado"));
+      c.pdv->limparCarrinho();
+      c.pdv->aguardarGravacoes();
+      state.ResumeTiming();
+    }
+  }
+  c.pdv->limparCarrinho();
+  c.pdv->aguardarGravacoes();
+  pct.publicar(state);
+}
+BENCHMARK(BM_ScanToDraftSaved)->Unit(benchmark::kMicrosecond);
 
 // The look-up alone through the counter's road.
 void BM_ScanResolveOnly(benchmark::State& state) {
@@ -156,9 +221,5 @@ BENCHMARK(BM_ScanRawSqliteLookUp)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::executar(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The price of one cart line among a store's live promotions (200 promotions of 20 items),
 // against the bare scan of the same items for the product: what the resolution costs above
 // the least work any resolution must do.
+#include "principal.h"
 #include "services/pricing/price_resolver.h"
 
 #include <benchmark/benchmark.h>
@@ -62,4 +63,4 @@ BENCHMARK(BM_BareItemScan);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::executar(argc, argv); }

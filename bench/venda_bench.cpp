@@ -5,6 +5,8 @@
 #include "catalogo_semente.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "percentis.h"
+#include "principal.h"
 #include "repositories/venda_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
@@ -13,7 +15,12 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -66,7 +73,7 @@ struct Loja {
     sqlite3_stmt* fila = nullptr;
     sqlite3_prepare_v2(h,
                        "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status, "
-                       "caixa_id) VALUES (?, ?, ?, 500, 500, 'FINALIZADA', 'caixa-antigo')",
+                       "caixa_id, filial_id) VALUES (?, ?, ?, 500, 500, 'FINALIZADA', 'caixa-antigo', 'filial-matriz')",
                        -1, &st, nullptr);
     sqlite3_prepare_v2(h,
                        "INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
@@ -93,18 +100,21 @@ struct Loja {
                 .arg(8 + i % 12, 2, 10, QLatin1Char('0'))
                 .toUtf8());
       // a sale the schema refused would leave the history empty and its figures meaningless
-      if (sqlite3_step(st) != SQLITE_DONE) qFatal("venda anterior recusada: %s", sqlite3_errmsg(h));
+      if (sqlite3_step(st) != SQLITE_DONE)
+        bench::abortar(QStringLiteral("venda anterior recusada: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
       sqlite3_reset(st);
       for (int k = 0; k < kLinhas; ++k) {
         texto(item, 1, QStringLiteral("%1-i%2").arg(i).arg(k).toUtf8());
         texto(item, 2, id);
-        sqlite3_step(item);
+        if (sqlite3_step(item) != SQLITE_DONE)
+          bench::abortar(QStringLiteral("linha anterior recusada: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
         sqlite3_reset(item);
       }
       for (int k = 0; k < kOutboxPorVenda; ++k) {
         texto(fila, 1, QStringLiteral("%1-o%2").arg(i).arg(k).toUtf8());
         texto(fila, 2, id);
-        sqlite3_step(fila);
+        if (sqlite3_step(fila) != SQLITE_DONE)
+          bench::abortar(QStringLiteral("fila anterior recusada: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
         sqlite3_reset(fila);
       }
     }
@@ -119,6 +129,7 @@ struct Loja {
   QString armazem;
   std::unique_ptr<SyncService> sync;
   std::unique_ptr<SyncOutboxPort> port;
+  int numerosBrutos = 0;  // the raw reference's sale numbers, unique across its runs
 };
 
 Loja& loja(int vendasAnteriores) {
@@ -195,138 +206,339 @@ void BM_ProximoNumeroVenda(benchmark::State& state) {
 }
 BENCHMARK(BM_ProximoNumeroVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The rows the sale writes, as bare prepared statements: the sale, 5 lines, 5 balance and
-// 5 product updates, 5 ledger rows, 1 payment, 6 outbox rows, 1 audit row and the
-// cash-session update.
+// The rows one sale of the program wrote, read back whole (every column, the outbox payloads
+// and the audit details as they are), to be written again by bare statements: the reference
+// writes what the sale writes, not a narrower row of its own.
+struct LinhasDaVenda {
+  struct Linha {
+    sqlite3_stmt* insercao = nullptr;
+    QList<QVariant> valores;
+    QList<int> idRelativo;  // per column: -1, or the index of the written id it holds
+    int colunaNumero = -1;  // the sale number, unique in the file
+    QString tabela;
+    QString payload;  // an outbox entry's
+  };
+  QList<Linha> linhas;
+  int ids = 0;
+};
+
+LinhasDaVenda capturarVenda(Loja& l, VendaRepository& repo) {
+  sqlite3* h = l.db->handle();
+  // the tables in the order the sale writes them, its parents first
+  const QStringList ordem{
+      QStringLiteral("vendas"),      QStringLiteral("venda_itens"),      QStringLiteral("movimentacoes_estoque"),
+      QStringLiteral("sync_outbox"), QStringLiteral("venda_pagamentos"), QStringLiteral("audit_logs")};
+  QStringList tabelas = ordem;
+  for (const DbRow& t : l.db->rawQuery(QStringLiteral(
+           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND sql NOT LIKE "
+           "'%VIRTUAL%' AND sql NOT LIKE '%WITHOUT ROWID%' ORDER BY name")))
+    if (!tabelas.contains(t.value(QStringLiteral("name")).toString()))
+      tabelas << t.value(QStringLiteral("name")).toString();
+  QHash<QString, qint64> antes;
+  for (const QString& t : tabelas)
+    antes[t] = l.db->firstIntValue(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM \"%1\"").arg(t)).value_or(0);
+  repo.finalizarVenda(vendaDeCincoLinhas(), false);
+  QCoreApplication::processEvents();
+  LinhasDaVenda out;
+  QHash<QString, int> idsEscritos;
+  QList<std::pair<QString, DbRow>> novas;
+  for (const QString& t : tabelas) {
+    for (const DbRow& r :
+         l.db->rawQuery(QStringLiteral("SELECT * FROM \"%1\" WHERE rowid > ? ORDER BY rowid").arg(t), {antes[t]})) {
+      novas.append({t, r});
+      const QString id = r.value(QStringLiteral("id")).toString();
+      if (!id.isEmpty() && !idsEscritos.contains(id)) idsEscritos.insert(id, out.ids++);
+    }
+  }
+  for (const auto& [tabela, r] : novas) {
+    LinhasDaVenda::Linha linha;
+    linha.tabela = tabela;
+    linha.payload = r.value(QStringLiteral("payload")).toString();
+    QStringList colunas;
+    for (auto it = r.begin(); it != r.end(); ++it) {
+      colunas << QLatin1Char('"') + it.key() + QLatin1Char('"');
+      linha.valores << it.value();
+      const QString texto = it.value().typeId() == QMetaType::QString ? it.value().toString() : QString();
+      linha.idRelativo << idsEscritos.value(texto, -1);
+      if (tabela == QLatin1String("vendas") && it.key() == QLatin1String("numero_venda"))
+        linha.colunaNumero = static_cast<int>(colunas.size()) - 1;
+    }
+    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                               .arg(tabela, colunas.join(QLatin1Char(',')),
+                                    QStringList(colunas.size(), QStringLiteral("?")).join(QLatin1Char(',')))
+                               .toUtf8();
+    if (sqlite3_prepare_v2(h, sql.constData(), -1, &linha.insercao, nullptr) != SQLITE_OK)
+      bench::abortar(QString::fromUtf8(sqlite3_errmsg(h)));
+    out.linhas << linha;
+  }
+  return out;
+}
+
+// The rows the sale writes, as bare prepared statements, prepared once, in one transaction:
+// every row a sale of the program inserted, with fresh ids, then its updates (5 balances, 5
+// products, the sale number and the session's totals).
 void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
   auto& l = loja(static_cast<int>(state.range(0)));
+  VendaRepository::Dependencias d;
+  d.database = l.db;
+  d.outbox = l.port.get();
+  d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
+  VendaRepository repo(d);
+  LinhasDaVenda venda = capturarVenda(l, repo);
+  if (venda.linhas.size() < 2 + 2 * kLinhas + kOutboxPorVenda) {
+    bench::falhar(state, QStringLiteral("a venda gravou %1 linhas").arg(venda.linhas.size()));
+    return;
+  }
   sqlite3* h = l.db->handle();
   auto prep = [h](const char* sql) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) bench::abortar(QString::fromUtf8(sqlite3_errmsg(h)));
     return st;
   };
-  sqlite3_stmt* venda = prep(
-      "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status, caixa_id, "
-      "filial_id, armazem_id) VALUES (?, ?, '2026-01-01T10:00:00.000Z', 500, 500, 'FINALIZADA', 'caixa-bench', "
-      "'filial-matriz', ?)");
-  sqlite3_stmt* item = prep(
-      "INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, quantidade, "
-      "preco_unitario_centavos, total_centavos) VALUES (?, ?, ?, ?, ?, 1, 100, 100)");
+  sqlite3_stmt* numero = prep("UPDATE vendas_numeracao SET ultimo_numero = ultimo_numero + 1 WHERE id = 'vendas'");
   sqlite3_stmt* saldo = prep(
       "UPDATE armazem_estoque_saldos SET quantidade = quantidade - 1, atualizado_em = '2026-01-01T10:00:00.000Z' "
       "WHERE armazem_id = ? AND produto_id = ?");
   sqlite3_stmt* produto =
       prep("UPDATE produtos SET estoque = estoque - 1, atualizado_em = '2026-01-01T10:00:00.000Z' WHERE id = ?");
-  sqlite3_stmt* mov = prep(
-      "INSERT INTO movimentacoes_estoque (id, produto_id, venda_id, tipo, quantidade, motivo, data_hora, filial_id, "
-      "armazem_id, origem_tipo, origem_id) VALUES (?, ?, ?, 'VENDA', -1, 'Venda', '2026-01-01T10:00:00.000Z', "
-      "'filial-matriz', ?, 'VENDA', ?)");
-  sqlite3_stmt* pag = prep(
-      "INSERT INTO venda_pagamentos (id, venda_id, forma_pagamento_nome, valor_centavos, valor_recebido_centavos, "
-      "data_hora) VALUES (?, ?, 'Dinheiro', 500, 500, '2026-01-01T10:00:00.000Z')");
-  sqlite3_stmt* outbox = prep(
-      "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) VALUES (?, 'x', ?, "
-      "'INSERT', '{\"id\":\"x\",\"quantidade\":-1,\"motivo\":\"Venda\"}', 'PENDING', '2026-01-01T10:00:00.000Z')");
-  sqlite3_stmt* audit = prep(
-      "INSERT INTO audit_logs (id, evento, entidade_tipo, entidade_id, criado_em, descricao) VALUES (?, 'Venda "
-      "finalizada', 'venda', ?, '2026-01-01T10:00:00.000Z', 'Venda finalizada')");
-  sqlite3_stmt* caixa = prep("UPDATE caixas SET total_dinheiro_centavos = total_dinheiro_centavos + 500 WHERE id = ?");
+  sqlite3_stmt* caixa = prep(
+      "UPDATE caixas SET total_dinheiro_centavos = COALESCE(total_dinheiro_centavos, 0) + 500, "
+      "valor_esperado_centavos = valor_esperado_centavos + 500 WHERE id = ?");
   auto texto = [](sqlite3_stmt* st, int i, const QByteArray& v) {
-    sqlite3_bind_text(st, i, v.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, i, v.constData(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   };
-  auto passo = [](sqlite3_stmt* st) {
-    sqlite3_step(st);
+  bool falhou = false;
+  auto passo = [&](sqlite3_stmt* st) {
+    if (sqlite3_step(st) != SQLITE_DONE && !falhou) {
+      falhou = true;
+      bench::falhar(state, QString::fromUtf8(sqlite3_errmsg(h)));
+    }
     sqlite3_reset(st);
   };
+  // the captured values as the statements take them
+  QList<QList<QByteArray>> textos;
+  for (const auto& linha : venda.linhas) {
+    QList<QByteArray> t;
+    for (const QVariant& v : linha.valores) t << v.toString().toUtf8();
+    textos << t;
+  }
   const QByteArray armazem = l.armazem.toUtf8();
-  int n = 0;
+  QList<QByteArray> novos(venda.ids);
   for (auto _ : state) {
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    const QByteArray vid = UuidUtil::v7().toUtf8();
-    texto(venda, 1, vid);
-    texto(venda, 2, QStringLiteral("B%1").arg(++n).toUtf8());
-    texto(venda, 3, armazem);
-    passo(venda);
-    for (int i = 0; i < kLinhas; ++i) {
-      const QByteArray pid = QStringLiteral("prod-%1").arg(i).toUtf8();
-      texto(item, 1, UuidUtil::v7().toUtf8());
-      texto(item, 2, vid);
-      texto(item, 3, pid);
-      texto(item, 4, pid);
-      texto(item, 5, pid);
-      passo(item);
-      texto(saldo, 1, armazem);
-      texto(saldo, 2, pid);
-      passo(saldo);
-      texto(produto, 1, pid);
-      passo(produto);
-      const QByteArray mid = UuidUtil::v7().toUtf8();
-      texto(mov, 1, mid);
-      texto(mov, 2, pid);
-      texto(mov, 3, vid);
-      texto(mov, 4, armazem);
-      texto(mov, 5, vid);
-      passo(mov);
-      texto(outbox, 1, UuidUtil::v7().toUtf8());
-      texto(outbox, 2, mid);
-      passo(outbox);
+    for (QByteArray& id : novos) id = UuidUtil::v7().toUtf8();
+    passo(numero);
+    const QByteArray numeroVenda = QStringLiteral("B%1").arg(++l.numerosBrutos).toUtf8();
+    for (int li = 0; li < venda.linhas.size(); ++li) {
+      const auto& linha = venda.linhas.at(li);
+      for (int c = 0; c < linha.valores.size(); ++c) {
+        const QVariant& v = linha.valores.at(c);
+        if (linha.idRelativo.at(c) >= 0) {
+          texto(linha.insercao, c + 1, novos.at(linha.idRelativo.at(c)));
+        } else if (c == linha.colunaNumero) {
+          texto(linha.insercao, c + 1, numeroVenda);
+        } else if (v.isNull()) {
+          sqlite3_bind_null(linha.insercao, c + 1);
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+          sqlite3_bind_int64(linha.insercao, c + 1, v.toLongLong());
+        } else if (v.typeId() == QMetaType::Double) {
+          sqlite3_bind_double(linha.insercao, c + 1, v.toDouble());
+        } else {
+          texto(linha.insercao, c + 1, textos.at(li).at(c));
+        }
+      }
+      passo(linha.insercao);
+      if (li == 0) {
+        // the stock of the lines goes with them
+        for (int i = 0; i < kLinhas; ++i) {
+          const QByteArray pid = QStringLiteral("prod-%1").arg(i).toUtf8();
+          texto(saldo, 1, armazem);
+          texto(saldo, 2, pid);
+          passo(saldo);
+          texto(produto, 1, pid);
+          passo(produto);
+        }
+      }
     }
-    texto(pag, 1, UuidUtil::v7().toUtf8());
-    texto(pag, 2, vid);
-    passo(pag);
-    texto(outbox, 1, UuidUtil::v7().toUtf8());  // the sale's
-    texto(outbox, 2, vid);
-    passo(outbox);
-    texto(audit, 1, UuidUtil::v7().toUtf8());
-    texto(audit, 2, vid);
-    passo(audit);
     texto(caixa, 1, QByteArrayLiteral("caixa-bench"));
     passo(caixa);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    if (falhou) break;
   }
-  for (sqlite3_stmt* st : {venda, item, saldo, produto, mov, pag, outbox, audit, caixa}) sqlite3_finalize(st);
+  for (sqlite3_stmt* st : {numero, saldo, produto, caixa}) sqlite3_finalize(st);
+  for (const auto& linha : venda.linhas) sqlite3_finalize(linha.insercao);
+  state.counters["linhas"] = static_cast<double>(venda.linhas.size());
 }
 BENCHMARK(BM_InsercoesBrutasDaVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The history's first page as the screen loads it: the count and totals of its filter, 50
-// sales newest first with their lines and payments, and the returns.
-void BM_HistoricoPrimeiraPagina(benchmark::State& state) {
-  auto& l = loja(static_cast<int>(state.range(0)));
+// The size of a shop's file after 100,000 sales without a server: the rows one sale of the
+// program wrote (its outbox entries and audit row as they are), written again 100,000 times
+// with fresh ids, and where the bytes go: the outbox's payloads, and in them the keys that
+// only say null.
+void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Loja l(0);
+    VendaRepository::Dependencias d;
+    d.database = l.db;
+    d.outbox = l.port.get();
+    d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
+    VendaRepository repo(d);
+    LinhasDaVenda venda = capturarVenda(l, repo);
+    state.ResumeTiming();
+    sqlite3* h = l.db->handle();
+    QList<QByteArray> novos(venda.ids);
+    bool falhou = false;
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int n = 0; n < static_cast<int>(state.range(0)) && !falhou; ++n) {
+      for (QByteArray& id : novos) id = UuidUtil::v7().toUtf8();
+      const QByteArray numero = QStringLiteral("T%1").arg(n).toUtf8();
+      for (const auto& linha : venda.linhas) {
+        for (int c = 0; c < linha.valores.size(); ++c) {
+          const QVariant& v = linha.valores.at(c);
+          QByteArray t;
+          if (linha.idRelativo.at(c) >= 0)
+            t = novos.at(linha.idRelativo.at(c));
+          else if (c == linha.colunaNumero)
+            t = numero;
+          if (!t.isNull() || (!v.isNull() && v.typeId() == QMetaType::QString)) {
+            if (t.isNull()) t = v.toString().toUtf8();
+            sqlite3_bind_text(linha.insercao, c + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+          } else if (v.isNull()) {
+            sqlite3_bind_null(linha.insercao, c + 1);
+          } else if (v.typeId() == QMetaType::Double) {
+            sqlite3_bind_double(linha.insercao, c + 1, v.toDouble());
+          } else {
+            sqlite3_bind_int64(linha.insercao, c + 1, v.toLongLong());
+          }
+        }
+        if (sqlite3_step(linha.insercao) != SQLITE_DONE) {
+          bench::falhar(state, QString::fromUtf8(sqlite3_errmsg(h)));
+          falhou = true;
+        }
+        sqlite3_reset(linha.insercao);
+      }
+      if (n % 10000 == 9999) {
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      }
+    }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    for (const auto& linha : venda.linhas) sqlite3_finalize(linha.insercao);
+    state.PauseTiming();
+    l.db->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const double mib = 1024.0 * 1024.0;
+    const qint64 paginas = l.db->firstIntValue(QStringLiteral("PRAGMA page_count")).value_or(0);
+    const qint64 pagina = l.db->firstIntValue(QStringLiteral("PRAGMA page_size")).value_or(0);
+    state.counters["arquivo_MiB"] = static_cast<double>(paginas * pagina) / mib;
+    state.counters["payloads_MiB"] =
+        static_cast<double>(
+            l.db->firstIntValue(QStringLiteral("SELECT SUM(LENGTH(payload)) FROM sync_outbox")).value_or(0)) /
+        mib;
+    // the same payloads without the keys that only say null, in the share one sale's have
+    qint64 inteiro = 0, semNulos = 0;
+    std::function<QJsonValue(const QJsonValue&)> limpar = [&](const QJsonValue& v) -> QJsonValue {
+      if (v.isObject()) {
+        QJsonObject o;
+        const QJsonObject src = v.toObject();
+        for (auto it = src.begin(); it != src.end(); ++it)
+          if (!it.value().isNull()) o.insert(it.key(), limpar(it.value()));
+        return o;
+      }
+      if (v.isArray()) {
+        QJsonArray a;
+        for (const QJsonValue& x : v.toArray()) a.append(limpar(x));
+        return a;
+      }
+      return v;
+    };
+    for (const auto& linha : venda.linhas) {
+      if (linha.tabela != QLatin1String("sync_outbox")) continue;
+      const QJsonDocument doc = QJsonDocument::fromJson(linha.payload.toUtf8());
+      inteiro += linha.payload.toUtf8().size();
+      semNulos += QJsonDocument(limpar(doc.object()).toObject()).toJson(QJsonDocument::Compact).size();
+    }
+    if (inteiro > 0) state.counters["payloads_sem_nulos_MiB"] = state.counters["payloads_MiB"] * semNulos / inteiro;
+    state.counters["outbox_linhas"] =
+        static_cast<double>(l.db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).value_or(0));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TamanhoDoArquivoCom100kVendas)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The history's first page as the screen loads it for its store: the count and totals of its
+// filter, 50 sales newest first with their lines and payments, and the returns.
+void primeiraPagina(benchmark::State& state, const std::shared_ptr<SqliteDatabase>& db) {
   VendaRepository::Dependencias d;
-  d.database = l.db;
+  d.database = db;
   OutboxNulo outbox;
   d.outbox = &outbox;
   VendaRepository repo(d);
+  const FiltroVendas daLoja{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("filial-matriz")};
+  bench::Percentis pct;
   for (auto _ : state) {
-    auto total = repo.countVendas();
-    auto resumo = repo.resumirVendas();
-    auto pagina = repo.getAll(50);
+    pct.inicio();
+    auto total = repo.countVendas(daLoja);
+    auto resumo = repo.resumirVendas(daLoja);
+    auto pagina = repo.getAll(50, daLoja);
     auto devolucoes = repo.listarTodasDevolucoes(std::nullopt, std::nullopt);
-    benchmark::DoNotOptimize(total);
-    benchmark::DoNotOptimize(pagina);
-    benchmark::DoNotOptimize(resumo);
+    pct.fim();
+    if (pagina.size() != 50 || total < state.range(0) || resumo.finalizadas < state.range(0)) {
+      bench::falhar(state,
+                    QStringLiteral("a página não trouxe as vendas da loja (%1 de %2)").arg(pagina.size()).arg(total));
+      break;
+    }
     benchmark::DoNotOptimize(devolucoes);
   }
+  pct.publicar(state);
+}
+
+void BM_HistoricoPrimeiraPagina(benchmark::State& state) {
+  primeiraPagina(state, loja(static_cast<int>(state.range(0))).db);
 }
 BENCHMARK(BM_HistoricoPrimeiraPagina)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Its reference: the same page and sums as bare statements.
+// The same on a copy of the file without the store's history indexes, as files were before them.
+void BM_HistoricoPrimeiraPaginaSemIndicesDaLoja(benchmark::State& state) {
+  auto& l = loja(static_cast<int>(state.range(0)));
+  static QTemporaryDir dir;
+  static std::shared_ptr<SqliteDatabase> copia = [&] {
+    const QString arquivo = dir.filePath(QStringLiteral("sem_indices.db"));
+    l.db->backupTo(arquivo);
+    auto db = SqliteDatabase::open(arquivo);
+    db->execute(QStringLiteral("DROP INDEX idx_vendas_filial_status_total"));
+    db->execute(QStringLiteral("DROP INDEX idx_vendas_filial_data"));
+    return db;
+  }();
+  primeiraPagina(state, copia);
+}
+BENCHMARK(BM_HistoricoPrimeiraPaginaSemIndicesDaLoja)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Its reference: the same page and sums as bare statements, the sums in one pass.
 void BM_HistoricoPrimeiraPaginaBruta(benchmark::State& state) {
   auto& l = loja(static_cast<int>(state.range(0)));
   sqlite3* h = l.db->handle();
   sqlite3_stmt* pagina = nullptr;
   sqlite3_stmt* soma = nullptr;
-  sqlite3_prepare_v2(h, "SELECT * FROM vendas ORDER BY data_hora DESC LIMIT 50", -1, &pagina, nullptr);
+  sqlite3_prepare_v2(h, "SELECT * FROM vendas WHERE filial_id = 'filial-matriz' ORDER BY data_hora DESC LIMIT 50", -1,
+                     &pagina, nullptr);
   sqlite3_prepare_v2(h,
-                     "SELECT COUNT(*), SUM(total_centavos), SUM(CASE WHEN status = 'FINALIZADA' THEN 1 ELSE 0 END) "
-                     "FROM vendas",
+                     "SELECT COUNT(*), SUM(CASE WHEN status = 'FINALIZADA' THEN total_centavos END), "
+                     "SUM(CASE WHEN status = 'FINALIZADA' THEN 1 ELSE 0 END) FROM vendas WHERE filial_id = "
+                     "'filial-matriz'",
                      -1, &soma, nullptr);
   for (auto _ : state) {
+    int linhas = 0;
     for (sqlite3_stmt* st : {pagina, soma}) {
-      while (sqlite3_step(st) == SQLITE_ROW)
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        ++linhas;
         for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      }
       sqlite3_reset(st);
+    }
+    if (linhas != 51) {
+      bench::falhar(state, QStringLiteral("%1 linhas").arg(linhas));
+      break;
     }
   }
   for (sqlite3_stmt* st : {pagina, soma}) sqlite3_finalize(st);
@@ -337,9 +549,5 @@ BENCHMARK(BM_HistoricoPrimeiraPaginaBruta)->Arg(100000)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::executar(argc, argv);
 }

@@ -43,7 +43,7 @@ struct PdvFilaGravacao {
   std::mutex mutex;
   std::optional<QString> rascunhoId;
   std::optional<VendaModel> rascunhoPendente;  // the header; its lines are itensPendentes
-  QList<std::shared_ptr<const VendaItemModel>> itensPendentes;
+  LinhasVendaPdv itensPendentes;
   bool salvarAgendado = false;
   int tarefas = 0;  // queued or with a result not yet delivered (UI thread only)
 };
@@ -149,7 +149,6 @@ qint64 PDVProvider::subtotalCentavos() const { return subtotalItens_; }
 
 void PDVProvider::linhasMudaram() {
   itensVenda_.clear();
-  itensVenda_.reserve(cart_.size());
   linhaPorProduto_.clear();
   subtotalItens_ = 0;
   for (int i = 0; i < cart_.size(); ++i) {
@@ -168,7 +167,7 @@ void PDVProvider::linhaMudou(int indice) {
       linhaPorProduto_.insert(cart_.at(indice).produto.id, indice);
   } else {
     subtotalItens_ -= itensVenda_.at(indice)->totalCentavos;
-    itensVenda_[indice] = item;
+    itensVenda_.replace(indice, item);
   }
   subtotalItens_ += item->totalCentavos;
 }
@@ -362,7 +361,7 @@ VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status, const
   v.formaPagamento = QStringLiteral("DINHEIRO");
   if (comItens) {
     v.itens.reserve(itensVenda_.size());
-    for (const auto& i : itensVenda_) v.itens.append(*i);
+    itensVenda_.forEach([&v](const VendaItemModel& i) { v.itens.append(i); });
   }
   v.subtotalCentavos = subtotalCentavos();
   v.totalCentavos = totalCentavos();
@@ -388,8 +387,7 @@ void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId)
   }
 }
 
-void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho,
-                                        const QList<std::shared_ptr<const VendaItemModel>>& itens) {
+void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const LinhasVendaPdv& itens) {
   {
     std::lock_guard lock(fila_->mutex);
     fila_->rascunhoPendente = cabecalho;
@@ -406,17 +404,17 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho,
       this, fila_,
       [fila, database]() -> IdENumero {
         std::optional<VendaModel> venda;
-        QList<std::shared_ptr<const VendaItemModel>> itens;
+        LinhasVendaPdv itens;
         {
           std::lock_guard lock(fila->mutex);
           venda.swap(fila->rascunhoPendente);
-          itens.swap(fila->itensPendentes);
+          std::swap(itens, fila->itensPendentes);
           fila->salvarAgendado = false;
           if (venda && fila->rascunhoId) venda->id = *fila->rascunhoId;
         }
         if (!venda) return std::nullopt;
         venda->itens.reserve(itens.size());
-        for (const auto& i : itens) venda->itens.append(*i);
+        itens.forEach([&venda](const VendaItemModel& i) { venda->itens.append(i); });
         VendaRepository repo = novoVendaRepository(database);
         const VendaModel gravada = repo.salvarRascunhoVenda(*venda, false);
         std::lock_guard lock(fila->mutex);

@@ -15,6 +15,7 @@
 #include "models/venda_model.h"
 #include "providers/app_state_holder.h"
 #include "providers/pdv_item_cart.h"
+#include "providers/pdv_linhas_venda.h"
 #include "providers/shell_holder_roles.h"
 #include "services/fiscal/fiscal_document_service.h"
 
@@ -171,7 +172,7 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   // The sale of the cart; without `comItens` only the header (the lines go as itensVenda_).
   VendaModel montarVenda(const QString& id, StatusVenda status, const std::optional<QString>& caixaId,
                          bool comItens = true) const;
-  void agendarSalvarRascunho(const VendaModel& cabecalho, const QList<std::shared_ptr<const VendaItemModel>>& itens);
+  void agendarSalvarRascunho(const VendaModel& cabecalho, const LinhasVendaPdv& itens);
   // The lines as sale lines and their sum, kept beside cart_ so that a scan costs the same
   // whatever the cart holds: the whole cart rebuilt, or one line changed in place.
   void linhasMudaram();
@@ -188,8 +189,8 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   quint64 geracao_ = 0;  // bumped whenever the cart stops being the stored draft
 
   QList<PDVItemCart> cart_;
-  QList<std::shared_ptr<const VendaItemModel>> itensVenda_;  // one per line of cart_
-  QHash<QString, int> linhaPorProduto_;                      // product id -> its first line
+  LinhasVendaPdv itensVenda_;            // one per line of cart_
+  QHash<QString, int> linhaPorProduto_;  // product id -> its first line
   qint64 subtotalItens_ = 0;
   QList<PromocaoModel> promocoesVigentes_;
   std::optional<QString> filialId_;

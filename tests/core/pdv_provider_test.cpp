@@ -219,6 +219,47 @@ TEST_F(PdvProviderTest, TheDraftComesBackAfterARestartWithADeletedProductAsAPlac
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 0);
 }
 
+// A long cart changed at its first, last and middle lines while saves wait on the worker:
+// the stored draft holds every line as the cart does, and the subtotal follows the lines.
+TEST_F(PdvProviderTest, TheStoredDraftOfALongCartHoldsEveryLineAsTheCartDoes) {
+  constexpr int kLinhas = 150;
+  QList<ProdutoModel> ps;
+  for (int i = 0; i < kLinhas; ++i) {
+    produto(QStringLiteral("p%1").arg(i), 1000);
+    ps << lido(QStringLiteral("p%1").arg(i));
+  }
+  auto pdv = novo();
+  for (const ProdutoModel& p : ps) pdv->adicionarProduto(p, std::nullopt, 1);
+  for (int i : {0, 63, 64, 127, 128, 149}) pdv->adicionarProduto(ps.at(i), std::nullopt, i + 1);
+  pdv->removerItem(1);
+  pdv->adicionarProduto(ps.at(149), std::nullopt, 1);
+  pdv->adicionarProduto(ps.at(1), std::nullopt, 4);  // back as the last line
+  pdv->aguardarGravacoes();
+  ASSERT_TRUE(pdv->vendaEmAbertoId().has_value());
+
+  const DbRows guardadas = db()->rawQuery(
+      QStringLiteral("SELECT produto_id, quantidade, total_centavos FROM venda_itens WHERE venda_id = ?"),
+      {*pdv->vendaEmAbertoId()});
+  QHash<QString, double> quantidades;
+  qint64 soma = 0;
+  for (const DbRow& r : guardadas) {
+    quantidades[r.value(QStringLiteral("produto_id")).toString()] += r.value(QStringLiteral("quantidade")).toDouble();
+    soma += r.value(QStringLiteral("total_centavos")).toLongLong();
+  }
+  const QList<PDVItemCart> cart = pdv->cart();
+  ASSERT_EQ(cart.size(), kLinhas);
+  ASSERT_EQ(guardadas.size(), cart.size());
+  qint64 somaCarrinho = 0;
+  for (const PDVItemCart& l : cart) {
+    EXPECT_DOUBLE_EQ(quantidades.value(l.produto.id), l.quantidade) << l.produto.id.toStdString();
+    somaCarrinho += l.totalCentavos();
+  }
+  EXPECT_DOUBLE_EQ(quantidades.value(QStringLiteral("p149")), 152);
+  EXPECT_DOUBLE_EQ(quantidades.value(QStringLiteral("p1")), 4);
+  EXPECT_EQ(pdv->subtotalCentavos(), somaCarrinho);
+  EXPECT_EQ(soma, somaCarrinho);
+}
+
 TEST_F(PdvProviderTest, AHeldSaleResumedKeepsItsLivePromotion) {
   produto(QStringLiteral("p1"), 100);
   promocoes = {promocao(QStringLiteral("p1"), 750)};

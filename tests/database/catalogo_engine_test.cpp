@@ -4,6 +4,8 @@
 
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/outbox_port.h"
@@ -115,6 +117,131 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
     // the other warehouse comes first by id: only the store's default may get the balance
     db->insert("armazens", {{"id", "arm-aaa"}, {"empresa_id", "emp-1"}, {"filial_id", "loja-1"}, {"is_padrao", 0}});
     db->insert("armazens", {{"id", "arm-padrao"}, {"empresa_id", "emp-1"}, {"filial_id", "loja-1"}, {"is_padrao", 1}});
+  }
+
+  // The search's cases, run on each engine as it is and, on a server, with its search index.
+  void conferirSmartSearchScoresAlikeOnEveryEngine() {
+    db->insert("categorias", {{"id", "beb"},
+                              {"nome", "Bebidas"},
+                              {"criado_em", "2026-01-01T00:00:00.000Z"},
+                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    auto novo = [&](const char* codigo, const char* descricao, std::function<void(ProdutoModel&)> ajuste = {}) {
+      ProdutoModel p = produto(QString::fromLatin1(codigo), QString::fromUtf8(descricao));
+      if (ajuste) ajuste(p);
+      repo->insert(p);
+      return p;
+    };
+    novo("1", "Café Torrado");
+    novo("2", "Arroz Tipo 1 5kg");
+    novo("3", "Tio Arroz 5kg");
+    novo("4", "Coca-Cola 2L", [](ProdutoModel& p) { p.categoriaId = "beb"; });
+    novo("5", "Bala de Goma", [](ProdutoModel& p) { p.codigoBalanca = "00456"; });
+    novo("6", "Sabão em pó", [](ProdutoModel& p) { p.codigoBarras = "7891234567890"; });
+    // two live products on one barcode can only come from outside (import, another terminal)
+    const ProdutoModel coco = novo("7", "Sabão de coco");
+    db->execute("UPDATE produtos SET codigo_barras = '7891234567890' WHERE id = ?", {coco.id});
+    const ProdutoModel grade = novo("8", "Cerveja lata", [](ProdutoModel& p) {
+      p.temGrade = true;
+      p.embalagens = {ProdutoEmbalagemModel("17891112223334", "Caixa c/ 12", p.id, "CX", 12)};
+    });
+    novo("9", "Queijo", [](ProdutoModel& p) { p.ativo = false; });
+
+    auto& busca = ProdutoBuscaInteligenteService::instance();
+    struct Caso {
+      const char* entrada;
+      const char* primeiro;
+      int pontos;
+      int total;
+    };
+    const Caso casos[] = {
+        {"cafe", "Café Torrado", 7000, 1},
+        {"CAFÉ torrado", "Café Torrado", 8500, 1},
+        {"arroz 5kg", "Tio Arroz 5kg", 5000, 2},  // it contains the whole entry
+        {"5kg arroz", "Arroz Tipo 1 5kg", 4000, 2},
+        {"coca bebidas", "Coca-Cola 2L", 3000, 1},
+        {"bala 0045", "Bala de Goma", 1200, 1},
+        {"bolo", nullptr, 0, 0},    // reaches Bala through the vowels, scores nothing
+        {"queijo", nullptr, 0, 0},  // inactive
+        {"7891234567890", "Sabão de coco", 10000, 2},
+        {"17891112223334", "Cerveja lata", 10000, 1},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.entrada);
+      const auto hits = busca.buscar(*db, 15, QString::fromUtf8(c.entrada));
+      ASSERT_EQ(hits.size(), c.total);
+      if (!c.primeiro) continue;
+      EXPECT_EQ(hits[0].produto.descricao, QString::fromUtf8(c.primeiro));
+      EXPECT_EQ(hits[0].pontuacao, c.pontos);
+    }
+    const auto arroz = busca.buscar(*db, 15, "arroz 5kg");
+    EXPECT_EQ(arroz[1].produto.descricao, "Arroz Tipo 1 5kg");
+    EXPECT_EQ(arroz[1].pontuacao, 4500);
+    const auto pack = busca.buscar(*db, 15, "17891112223334");
+    ASSERT_TRUE(pack[0].embalagem);
+    EXPECT_EQ(pack[0].embalagem->descricaoEmbalagem, "Caixa c/ 12");
+    EXPECT_EQ(pack[0].produto.id, grade.id);
+    EXPECT_EQ(pack[0].produto.embalagens.size(), 1);
+    EXPECT_EQ(busca.buscar(*db, 1, "sab").size(), 1);
+  }
+  void conferirSmartSearchIgnoresAccentsAndFollowsChanges() {
+    db->insert("categorias", {{"id", "lim"},
+                              {"nome", "Limpeza"},
+                              {"criado_em", "2026-01-01T00:00:00.000Z"},
+                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    auto novo = [&](const char* codigo, const char* descricao, const char* categoria = nullptr) {
+      ProdutoModel p = produto(QString::fromLatin1(codigo), QString::fromUtf8(descricao));
+      if (categoria) p.categoriaId = QString::fromLatin1(categoria);
+      repo->insert(p);
+      return p;
+    };
+    novo("1", "Muçarela Fatiada kg");
+    novo("2", "Mucarela de Búfala");
+    novo("3", "Detergente Caiçara 500ml", "lim");
+    novo("4", "Esponja CAIÇARA", "lim");
+    novo("5", "Detergente Limpol 500ml", "lim");
+    ProdutoModel pao = novo("6", "Pão Francês");
+
+    auto& busca = ProdutoBuscaInteligenteService::instance();
+    auto descricoes = [&](const char* entrada) {
+      QStringList out;
+      for (const auto& h : busca.buscar(*db, 15, QString::fromUtf8(entrada))) out << h.produto.descricao;
+      out.sort();
+      return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    const char* const mucarelas = "Mucarela de Búfala | Muçarela Fatiada kg";
+    const char* const caicaras = "Detergente Caiçara 500ml | Esponja CAIÇARA";
+    struct Caso {
+      const char* entrada;
+      std::string esperado;
+    };
+    const Caso casos[] = {
+        {"muçarela", mucarelas},
+        {"mucarela", mucarelas},
+        {"MUÇA", mucarelas},
+        {"caiçara", caicaras},
+        {"caicara", caicaras},
+        {"detergente caicara", "Detergente Caiçara 500ml"},
+        {"caiçara detergente", "Detergente Caiçara 500ml"},
+        {"pao frances", "Pão Francês"},
+        {"limpeza deterg", "Detergente Caiçara 500ml | Detergente Limpol 500ml"},
+        {"mucarela caicara", ""},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.entrada);
+      EXPECT_EQ(descricoes(c.entrada), c.esperado);
+    }
+    EXPECT_EQ(busca.buscar(*db, 15, "detergente caicara")[0].pontuacao, 7000);
+    EXPECT_EQ(busca.buscar(*db, 15, "caicara detergente")[0].pontuacao, 4000);
+
+    pao.descricao = QStringLiteral("Pão de Açúcar");
+    repo->update(pao);
+    EXPECT_EQ(descricoes("frances"), "");
+    EXPECT_EQ(descricoes("acucar"), "Pão de Açúcar");
+    db->execute("UPDATE categorias SET nome = 'Higiene' WHERE id = 'lim'");
+    EXPECT_EQ(descricoes("higiene caicara"), caicaras);
+    EXPECT_EQ(descricoes("limpeza caicara"), "");
+    repo->softDelete(pao.id, {});
+    EXPECT_EQ(descricoes("acucar"), "");
   }
 
   std::shared_ptr<Database> db;
@@ -369,131 +496,12 @@ TEST_P(CatalogoEngineTest, ListingPagesCountsAndTakesWildcardsLiterally) {
   EXPECT_EQ(busca[0].produto.id, pct.id);
 }
 
-TEST_P(CatalogoEngineTest, SmartSearchScoresAlikeOnEveryEngine) {
-  db->insert("categorias", {{"id", "beb"},
-                            {"nome", "Bebidas"},
-                            {"criado_em", "2026-01-01T00:00:00.000Z"},
-                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-  auto novo = [&](const char* codigo, const char* descricao, std::function<void(ProdutoModel&)> ajuste = {}) {
-    ProdutoModel p = produto(QString::fromLatin1(codigo), QString::fromUtf8(descricao));
-    if (ajuste) ajuste(p);
-    repo->insert(p);
-    return p;
-  };
-  novo("1", "Café Torrado");
-  novo("2", "Arroz Tipo 1 5kg");
-  novo("3", "Tio Arroz 5kg");
-  novo("4", "Coca-Cola 2L", [](ProdutoModel& p) { p.categoriaId = "beb"; });
-  novo("5", "Bala de Goma", [](ProdutoModel& p) { p.codigoBalanca = "00456"; });
-  novo("6", "Sabão em pó", [](ProdutoModel& p) { p.codigoBarras = "7891234567890"; });
-  // two live products on one barcode can only come from outside (import, another terminal)
-  const ProdutoModel coco = novo("7", "Sabão de coco");
-  db->execute("UPDATE produtos SET codigo_barras = '7891234567890' WHERE id = ?", {coco.id});
-  const ProdutoModel grade = novo("8", "Cerveja lata", [](ProdutoModel& p) {
-    p.temGrade = true;
-    p.embalagens = {ProdutoEmbalagemModel("17891112223334", "Caixa c/ 12", p.id, "CX", 12)};
-  });
-  novo("9", "Queijo", [](ProdutoModel& p) { p.ativo = false; });
-
-  auto& busca = ProdutoBuscaInteligenteService::instance();
-  struct Caso {
-    const char* entrada;
-    const char* primeiro;
-    int pontos;
-    int total;
-  };
-  const Caso casos[] = {
-      {"cafe", "Café Torrado", 7000, 1},
-      {"CAFÉ torrado", "Café Torrado", 8500, 1},
-      {"arroz 5kg", "Tio Arroz 5kg", 5000, 2},  // it contains the whole entry
-      {"5kg arroz", "Arroz Tipo 1 5kg", 4000, 2},
-      {"coca bebidas", "Coca-Cola 2L", 3000, 1},
-      {"bala 0045", "Bala de Goma", 1200, 1},
-      {"bolo", nullptr, 0, 0},    // reaches Bala through the vowels, scores nothing
-      {"queijo", nullptr, 0, 0},  // inactive
-      {"7891234567890", "Sabão de coco", 10000, 2},
-      {"17891112223334", "Cerveja lata", 10000, 1},
-  };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.entrada);
-    const auto hits = busca.buscar(*db, 15, QString::fromUtf8(c.entrada));
-    ASSERT_EQ(hits.size(), c.total);
-    if (!c.primeiro) continue;
-    EXPECT_EQ(hits[0].produto.descricao, QString::fromUtf8(c.primeiro));
-    EXPECT_EQ(hits[0].pontuacao, c.pontos);
-  }
-  const auto arroz = busca.buscar(*db, 15, "arroz 5kg");
-  EXPECT_EQ(arroz[1].produto.descricao, "Arroz Tipo 1 5kg");
-  EXPECT_EQ(arroz[1].pontuacao, 4500);
-  const auto pack = busca.buscar(*db, 15, "17891112223334");
-  ASSERT_TRUE(pack[0].embalagem);
-  EXPECT_EQ(pack[0].embalagem->descricaoEmbalagem, "Caixa c/ 12");
-  EXPECT_EQ(pack[0].produto.id, grade.id);
-  EXPECT_EQ(pack[0].produto.embalagens.size(), 1);
-  EXPECT_EQ(busca.buscar(*db, 1, "sab").size(), 1);
-}
+TEST_P(CatalogoEngineTest, SmartSearchScoresAlikeOnEveryEngine) { conferirSmartSearchScoresAlikeOnEveryEngine(); }
 
 // A word typed without its accents finds the product with them, and the other way round, on
 // every engine; a product renamed or moved to another category is found by what it is now.
 TEST_P(CatalogoEngineTest, SmartSearchIgnoresAccentsAndFollowsChanges) {
-  db->insert("categorias", {{"id", "lim"},
-                            {"nome", "Limpeza"},
-                            {"criado_em", "2026-01-01T00:00:00.000Z"},
-                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-  auto novo = [&](const char* codigo, const char* descricao, const char* categoria = nullptr) {
-    ProdutoModel p = produto(QString::fromLatin1(codigo), QString::fromUtf8(descricao));
-    if (categoria) p.categoriaId = QString::fromLatin1(categoria);
-    repo->insert(p);
-    return p;
-  };
-  novo("1", "Muçarela Fatiada kg");
-  novo("2", "Mucarela de Búfala");
-  novo("3", "Detergente Caiçara 500ml", "lim");
-  novo("4", "Esponja CAIÇARA", "lim");
-  novo("5", "Detergente Limpol 500ml", "lim");
-  ProdutoModel pao = novo("6", "Pão Francês");
-
-  auto& busca = ProdutoBuscaInteligenteService::instance();
-  auto descricoes = [&](const char* entrada) {
-    QStringList out;
-    for (const auto& h : busca.buscar(*db, 15, QString::fromUtf8(entrada))) out << h.produto.descricao;
-    out.sort();
-    return out.join(QStringLiteral(" | ")).toStdString();
-  };
-  const char* const mucarelas = "Mucarela de Búfala | Muçarela Fatiada kg";
-  const char* const caicaras = "Detergente Caiçara 500ml | Esponja CAIÇARA";
-  struct Caso {
-    const char* entrada;
-    std::string esperado;
-  };
-  const Caso casos[] = {
-      {"muçarela", mucarelas},
-      {"mucarela", mucarelas},
-      {"MUÇA", mucarelas},
-      {"caiçara", caicaras},
-      {"caicara", caicaras},
-      {"detergente caicara", "Detergente Caiçara 500ml"},
-      {"caiçara detergente", "Detergente Caiçara 500ml"},
-      {"pao frances", "Pão Francês"},
-      {"limpeza deterg", "Detergente Caiçara 500ml | Detergente Limpol 500ml"},
-      {"mucarela caicara", ""},
-  };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.entrada);
-    EXPECT_EQ(descricoes(c.entrada), c.esperado);
-  }
-  EXPECT_EQ(busca.buscar(*db, 15, "detergente caicara")[0].pontuacao, 7000);
-  EXPECT_EQ(busca.buscar(*db, 15, "caicara detergente")[0].pontuacao, 4000);
-
-  pao.descricao = QStringLiteral("Pão de Açúcar");
-  repo->update(pao);
-  EXPECT_EQ(descricoes("frances"), "");
-  EXPECT_EQ(descricoes("acucar"), "Pão de Açúcar");
-  db->execute("UPDATE categorias SET nome = 'Higiene' WHERE id = 'lim'");
-  EXPECT_EQ(descricoes("higiene caicara"), caicaras);
-  EXPECT_EQ(descricoes("limpeza caicara"), "");
-  repo->softDelete(pao.id, {});
-  EXPECT_EQ(descricoes("acucar"), "");
+  conferirSmartSearchIgnoresAccentsAndFollowsChanges();
 }
 
 TEST_P(CatalogoEngineTest, CategoriesKeepVersionsAuditAndOutbox) {
@@ -521,6 +529,66 @@ INSTANTIATE_TEST_SUITE_P(
     Motores, CatalogoEngineTest,
     ::testing::Values(EngineCase{"sqlite", "", sqliteProprio},
                       EngineCase{"postgresql", "BALCORA_TEST_PG_HOST", servidor(DatabaseType::postgresql)},
+                      EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST", servidor(DatabaseType::mysql)}),
+    EngineCaseName());
+
+// A server's own search index (trigram on PostgreSQL, FULLTEXT on MariaDB) answers the same
+// cases as the plain statements; the statement stands on the index.
+class CatalogoBuscaIndexadaTest : public CatalogoEngineTest {
+ protected:
+  void SetUp() override {
+    CatalogoEngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    auto* servidor = dynamic_cast<ServerDatabaseProxy*>(db.get());
+    ASSERT_NE(servidor, nullptr);
+    BuscaProdutosServidor::garantir(servidor->connection());
+    const bool pg = servidor->connection().type() == DatabaseType::postgresql;
+    ASSERT_EQ(contar(pg ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?")
+                        : QStringLiteral("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = "
+                                         "DATABASE() AND index_name = ?"),
+                     {QString::fromLatin1(pg ? BuscaProdutosServidor::kIndicePostgres
+                                             : BuscaProdutosServidor::kIndiceMariaDb)}),
+              pg ? 1 : 4);  // MariaDB lists each column of the index
+  }
+};
+
+TEST_P(CatalogoBuscaIndexadaTest, SmartSearchScoresAlikeOnEveryEngine) {
+  conferirSmartSearchScoresAlikeOnEveryEngine();
+}
+
+TEST_P(CatalogoBuscaIndexadaTest, SmartSearchIgnoresAccentsAndFollowsChanges) {
+  conferirSmartSearchIgnoresAccentsAndFollowsChanges();
+}
+
+TEST_P(CatalogoBuscaIndexadaTest, TheServerStatementStandsOnTheSearchIndex) {
+  for (int i = 0; i < 300; ++i)
+    repo->insert(produto(QString::number(1000 + i), QStringLiteral("Item %1 avulso").arg(i)));
+  repo->insert(produto("9", "Detergente Caiçara 500ml"));
+  auto* servidor = dynamic_cast<ServerDatabaseProxy*>(db.get());
+  const bool pg = servidor->connection().type() == DatabaseType::postgresql;
+  // what the search runs for "caicara", planned without the sequential walk the table invites when small
+  if (pg) servidor->connection().execute(QStringLiteral("SET enable_seqscan = off"));
+  const QString sql =
+      pg ? QStringLiteral("EXPLAIN SELECT id FROM produtos p WHERE %1 ILIKE '%%caicara%%'")
+               .arg(BuscaProdutosServidor::textoPostgres(QStringLiteral("p.")))
+         : QStringLiteral("EXPLAIN SELECT id FROM produtos p WHERE MATCH(%1) AGAINST('+caicara*' IN BOOLEAN MODE)")
+               .arg(BuscaProdutosServidor::colunasMariaDb(QStringLiteral("p.")));
+  QStringList plano;
+  for (const DbRow& r : servidor->connection().rawQuery(sql))
+    for (const QVariant& v : r) plano << v.toString();
+  EXPECT_TRUE(plano.join(QLatin1Char(' '))
+                  .contains(QString::fromLatin1(pg ? BuscaProdutosServidor::kIndicePostgres
+                                                   : BuscaProdutosServidor::kIndiceMariaDb)))
+      << plano.join(QLatin1Char(' ')).toStdString();
+  if (pg) servidor->connection().execute(QStringLiteral("SET enable_seqscan = on"));
+  const auto hits = ProdutoBuscaInteligenteService::instance().buscar(*db, 15, QStringLiteral("caicara 500"));
+  ASSERT_EQ(hits.size(), 1);
+  EXPECT_EQ(hits[0].produto.descricao, "Detergente Caiçara 500ml");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servidores, CatalogoBuscaIndexadaTest,
+    ::testing::Values(EngineCase{"postgresql", "BALCORA_TEST_PG_HOST", servidor(DatabaseType::postgresql)},
                       EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST", servidor(DatabaseType::mysql)}),
     EngineCaseName());
 

@@ -42,6 +42,14 @@ TEST_P(IndicesDesempenhoServidorTest, IndexesAreMadeOnceAndAMissingColumnOnlySki
   EXPECT_NO_THROW(IndicesDesempenhoServidor::garantir(*c));  // a second run finds both
 }
 
+// The scale code is a TEXT column on a server: MariaDB indexes it by a prefix of its text.
+TEST_P(IndicesDesempenhoServidorTest, TheScaleCodeIsIndexedWhateverItsTextType) {
+  auto c = ScratchDatabases::connect(ScratchDatabases::fresh(GetParam(), QStringLiteral("indice_balanca")));
+  c->execute(QStringLiteral("CREATE TABLE produtos (id VARCHAR(64) PRIMARY KEY, codigo_balanca TEXT)"));
+  IndicesDesempenhoServidor::garantir(*c);
+  EXPECT_TRUE(temIndice(*c, QStringLiteral("produtos"), QStringLiteral("idx_produtos_codigo_balanca")));
+}
+
 std::string motorIndices(const ::testing::TestParamInfo<DatabaseType>& info) {
   return info.param == DatabaseType::postgresql ? "postgresql" : "mariadb";
 }

@@ -170,14 +170,17 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
   setObjectName(QStringLiteral("pdvScreen"));
   Q_ASSERT(deps_.pdv);
   if (!deps_.resolverCodigo) {
-    deps_.resolverCodigo = [this](const QString& termo) {
+    // read on a connection of its own: a scan never waits for the draft the previous scan
+    // left the holder's worker writing
+    deps_.resolverCodigo = [this, leitura = std::make_shared<LeituraParalela>()](const QString& termo) {
       std::optional<QString> empresa;
       std::optional<QString> filial;
       if (deps_.filiais) {
         empresa = deps_.filiais->empresaId();
         filial = deps_.filiais->filialAtualId();
       }
-      return PdvLeituraCodigo(nullptr, SyncOutboxPort::padrao(), EtiquetaBalancaService::instance())
+      return PdvLeituraCodigo(leitura->para(DatabaseHelper::instance().database()), SyncOutboxPort::padrao(),
+                              EtiquetaBalancaService::instance())
           .resolver(termo, empresa, filial);
     };
   }

@@ -7,6 +7,7 @@
 
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/log.h"
 #include "repositories/produto_embalagem_repository.h"
@@ -281,18 +282,93 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
       acolher(db.rawQuery(selectBusca() + where + QStringLiteral(" LIMIT ?"), args));
     } else {
       const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
-      const QString descricao = dobrado(motor, QStringLiteral("p.descricao"));
       const QString categoria = dobrado(motor, QStringLiteral("c.nome"));
+      auto padrao = [](const QString& w) {
+        return QVariant(QLatin1Char('%') + ProdutoRepository::escaparLike(w) + QLatin1Char('%'));
+      };
+      // the index holds the product's own text only: a word found in a category's name keeps
+      // the category beside it, which no index answers (a rare entry: the plain statement)
+      QStringList emCategoria;
+      QVariantList argsCategoria;
       for (const QString& w : palavras) {
-        const QString p = QLatin1Char('%') + ProdutoRepository::escaparLike(w) + QLatin1Char('%');
-        where += QStringLiteral(
-                     " AND (%2 LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
-                     "p.codigo_balanca LIKE ?%1 OR %3 LIKE ?%1)")
-                     .arg(esc, descricao, categoria);
-        args << p << p << p << p << p;
+        emCategoria << QStringLiteral("%1 LIKE ?%2").arg(dobrado(motor, QStringLiteral("nome")), esc);
+        argsCategoria << padrao(w);
       }
-      args << maxHits * 2;
-      acolher(db.rawQuery(selectBusca() + where + QStringLiteral(" LIMIT ?"), args));
+      const bool categoriaResponde =
+          !db.rawQuery(QStringLiteral("SELECT 1 FROM categorias WHERE ") + emCategoria.join(QStringLiteral(" OR ")) +
+                           QStringLiteral(" LIMIT 1"),
+                       argsCategoria)
+               .isEmpty();
+      bool feito = false;
+      if (!categoriaResponde && motor == Motor::mysql) {
+        // FULLTEXT answers whole words and their prefixes of three letters or more; shorter
+        // runs and words with other characters are also matched as typed
+        QStringList termos;
+        QString literal;
+        QVariantList argsLiteral;
+        for (const QString& w : palavras) {
+          const QStringList t = termosDoIndice(w);
+          bool todos = !t.isEmpty();
+          for (const QString& x : t) {
+            if (x.size() >= 3)
+              termos << QLatin1Char('+') + x + QLatin1Char('*');
+            else
+              todos = false;
+          }
+          if (!todos || t.size() != 1 || t.first() != w) {
+            const QVariant p = padrao(w);
+            literal += QStringLiteral(
+                           " AND (p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
+                           "p.codigo_balanca LIKE ?%1)")
+                           .arg(esc);
+            argsLiteral << p << p << p << p;
+          }
+        }
+        if (!termos.isEmpty()) {
+          try {
+            QVariantList a{termos.join(QLatin1Char(' '))};
+            a += args;
+            a += argsLiteral;
+            a << maxHits * 2;
+            acolher(db.rawQuery(selectBusca() +
+                                    QStringLiteral("MATCH(%1) AGAINST(? IN BOOLEAN MODE) AND ")
+                                        .arg(BuscaProdutosServidor::colunasMariaDb(QStringLiteral("p."))) +
+                                    where + literal + QStringLiteral(" LIMIT ?"),
+                                a));
+            feito = true;
+          } catch (const std::exception& e) {
+            logBusca(QStringLiteral("Índice FULLTEXT indisponível"), e);
+          }
+        }
+      }
+      if (!feito) {
+        // on PostgreSQL the product's text is the trigram index's expression, with or without
+        // the category beside it
+        const QString texto =
+            motor == Motor::postgresql ? BuscaProdutosServidor::textoPostgres(QStringLiteral("p.")) : QString();
+        for (const QString& w : palavras) {
+          const QVariant p = padrao(w);
+          QString produto;
+          if (motor == Motor::postgresql) {
+            produto = QStringLiteral("%1 LIKE ?%2").arg(texto, esc);
+            args << p;
+          } else {
+            produto = QStringLiteral(
+                          "p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
+                          "p.codigo_balanca LIKE ?%1")
+                          .arg(esc);
+            args << p << p << p << p;
+          }
+          if (categoriaResponde) {
+            where += QStringLiteral(" AND (%1 OR %2 LIKE ?%3)").arg(produto, categoria, esc);
+            args << p;
+          } else {
+            where += QStringLiteral(" AND (%1)").arg(produto);
+          }
+        }
+        args << maxHits * 2;
+        acolher(db.rawQuery(selectBusca() + where + QStringLiteral(" LIMIT ?"), args));
+      }
     }
   } catch (const std::exception& e) {
     logBusca(QStringLiteral("Erro busca textual multi-palavras"), e);

@@ -157,6 +157,14 @@ void _criarIndicesPerformance(DatabaseExecutor& db) {
   // the history's totals and count read this index alone, never the sales' rows
   db.execute(QStringLiteral(
       "CREATE INDEX IF NOT EXISTS idx_vendas_status_total ON vendas(status, deletado_em, total_centavos)"));
+  // the same within a store, as the history always filters (the count, the discarded rows and
+  // the finished total), and its page newest first; a new file gets the store column, and
+  // these, from the column pass of its first open
+  if (_getTableColumns(db, QStringLiteral("vendas")).contains(QStringLiteral("filial_id"))) {
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_filial_status_total ON vendas(filial_id, status, "
+                              "deletado_em, total_centavos)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_filial_data ON vendas(filial_id, data_hora)"));
+  }
   // one index on the sale's lines by sale (the base table's); a second copy of it only made
   // every line written cost one more index entry, and holds nothing an index rebuild lacks
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_itens_venda ON venda_itens(venda_id)"));

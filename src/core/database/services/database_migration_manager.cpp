@@ -2,6 +2,7 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/services/database_log.h"
+#include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/services/indices_desempenho_servidor.h"
 #include "core/database/services/numero_venda_unico.h"
 #include "core/database/services/postgres_full_schema_sync.h"
@@ -240,6 +241,7 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
   // after the parity pass, which makes the numbering table the sales take their numbers from
   NumeroVendaUnico::garantir(connection);
   IndicesDesempenhoServidor::garantir(connection);
+  BuscaProdutosServidor::garantir(connection);
   databaseLog(tag + QStringLiteral("Esquema validado e atualizado."));
   return summary;
 }

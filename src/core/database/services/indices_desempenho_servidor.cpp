@@ -10,12 +10,19 @@ struct Indice {
   const char* tabela;
   const char* colunas;
   bool unico = false;
-  const char* antes = nullptr;  // run first: what the key must not meet
+  const char* antes = nullptr;           // run first: what the key must not meet
+  const char* colunasPrefixo = nullptr;  // tried when the columns are refused (a MariaDB TEXT column)
 };
 
 constexpr Indice kIndices[] = {
     {"idx_vendas_status_total", "vendas", "status, deletado_em, total_centavos"},
+    // the history of one store: its count and totals, and its page newest first
+    {"idx_vendas_filial_status_total", "vendas", "filial_id, status, deletado_em, total_centavos"},
+    {"idx_vendas_filial_data", "vendas", "filial_id, data_hora"},
     {"idx_outbox_status_criado", "sync_outbox", "status, created_at"},
+    // the counter's code look-ups (a scan, the search's exact step) by scale code: without it
+    // every look-up that reaches this column walks the products
+    {"idx_produtos_codigo_balanca", "produtos", "codigo_balanca", false, nullptr, "codigo_balanca(64)"},
     // one row per charge of a provider: an approval stored twice would pay two sales
     {"idx_payment_tx_provedor_transacao", "payment_transactions", "provider, provider_transaction_id", true,
      "UPDATE payment_transactions SET provider_transaction_id = NULL WHERE provider_transaction_id = ''"},
@@ -46,8 +53,20 @@ void garantir(DatabaseConnection& c) {
     try {
       if (existe(c, tabela, nome)) continue;
       if (i.antes) c.execute(QString::fromLatin1(i.antes));
-      c.execute(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                    .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), nome, tabela, QString::fromLatin1(i.colunas)));
+      auto criar = [&](const char* colunas) {
+        c.execute(
+            QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), nome, tabela, QString::fromLatin1(colunas)));
+      };
+      if (i.colunasPrefixo && c.type() == DatabaseType::mysql) {
+        try {
+          criar(i.colunas);
+        } catch (const std::exception&) {
+          criar(i.colunasPrefixo);
+        }
+      } else {
+        criar(i.colunas);
+      }
       databaseLog(tag + QStringLiteral("Índice %1 criado.").arg(nome));
     } catch (const std::exception& e) {
       databaseLog(tag + QStringLiteral("Aviso: índice %1 não criado: %2").arg(nome, QString::fromUtf8(e.what())));
