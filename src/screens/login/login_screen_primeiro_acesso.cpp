@@ -673,11 +673,9 @@ void LoginScreen::atualizarWizard() {
 void LoginScreen::consultarCnpj() {
   if (consultandoCnpj_) return;
   const QString digitado = cnpjConsulta_->text().trimmed();
-  const QString d = documentoDigitado(digitado);
   consultaErro_->hide();
-  if (!PrimeiroAcessoService::documentoValido(d)) {
-    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, QStringLiteral("CNPJ Inválido"),
-                        QStringLiteral("Digite um CNPJ válido com 14 dígitos (ou CPF com 11) para consultar."));
+  if (const QString erro = PrimeiroAcessoService::erroDocumento(digitado); !erro.isEmpty()) {
+    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, QStringLiteral("CNPJ Inválido"), erro);
     return;
   }
   consultandoCnpj_ = true;

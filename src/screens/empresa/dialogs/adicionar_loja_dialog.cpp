@@ -8,6 +8,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "models/filial_model.h"
@@ -199,6 +200,10 @@ void AdicionarLojaDialog::salvarLoja() {
     s.campos.value(QStringLiteral("nome"))->setErrorText(QStringLiteral("Informe o nome da unidade"));
     return;
   }
+  // checked as typed: the stored form would cut a 15th character
+  const QString erroCnpj = MaskUtils::erroCpfCnpj(val("cnpj"), QStringLiteral("CNPJ da unidade"));
+  s.campos.value(QStringLiteral("cnpj"))->setErrorText(erroCnpj);
+  if (!erroCnpj.isEmpty()) return;
   s.salvando = true;
   s.criar->setLoading(true);
   s.cancelar->setActionEnabled(false);

@@ -375,6 +375,12 @@ void LojaDetalhesDialog::salvarAlteracoes() {
     return;
   }
   nome->setErrorText({});
+  // checked as typed: the stored form would cut a 15th character
+  if (AppTextField* cnpj = s.campos.value(QStringLiteral("cnpj"))) {
+    const QString erro = MaskUtils::erroCpfCnpj(cnpj->text(), QStringLiteral("CNPJ da unidade"));
+    cnpj->setErrorText(erro);
+    if (!erro.isEmpty()) return;
+  }
   s.salvando = true;
   s.salvar->setLoading(true);
   const FilialModel f = montarFilial();
