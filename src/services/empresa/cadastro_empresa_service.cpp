@@ -153,7 +153,7 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
   PrimeiroAcessoService::AdministradorLocal admin;
   admin.login = f.login;
   // the same trimming as the login, in the same Argon2id form; made before the transaction
-  admin.senhaHash = PasswordSecurityService::instance().hashPassword(f.senha.trimmed());
+  admin.senhaHash = PoliticaSenha::hashNovaSenha(f.senha);
   admin.nome = f.adminNome.trimmed();
   admin.tenantId = out.empresaId;
   admin.id = idDaResposta(r.usuario, QStringLiteral("id")).value_or(UuidUtil::v7());
