@@ -18,6 +18,7 @@
 #include "core/app_exception.h"
 #include "core/constants/app_colors.h"
 #include "core/database/database_helper.h"
+#include "widgets/button/app_button.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_toast.h"
@@ -422,6 +423,18 @@ TEST_F(EmpresaTelas, StoreDetailsListComputersAndWarehousesAndSaveTheEdits) {
   EXPECT_EQ(lida->nome, QStringLiteral("Loja Centro 02"));
   EXPECT_EQ(lida->telefone.value_or(QString()), QStringLiteral("9132221100"));
   EXPECT_EQ(lida->uf.value_or(QString()), QStringLiteral("PA"));
+}
+
+// The header's help button speaks of this screen and opens the help centre.
+TEST_F(EmpresaTelas, HelpLinkNamesTheCompanyScreenAndOpensTheHelpCentre) {
+  provider();
+  QStringList navegado;
+  auto t = telaEmpresa(false, [&](EmpresaFiliaisDependencias& d) { d.navegar = [&](const QString& r) { navegado << r; }; });
+  auto* ajuda = t->findChild<AppButton*>(QStringLiteral("headerHelp"));
+  ASSERT_NE(ajuda, nullptr);
+  EXPECT_EQ(ajuda->label(), QStringLiteral("Como configurar a empresa e as filiais?"));
+  ajuda->click();
+  EXPECT_EQ(navegado, QStringList{QStringLiteral("central_ajuda")});
 }
 
 // A store's CNPJ goes through the one CPF/CNPJ rule in both dialogs: the field names the
