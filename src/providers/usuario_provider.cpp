@@ -84,9 +84,10 @@ bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::opti
       repository_->update(u);
     else
       repository_->insert(u);
-    if (usuarioLogado_ && usuarioLogado_->id == u.id) {
-      if (auto fresco = repository_->getById(u.id)) usuarioLogado_ = fresco;
-    }
+    // "salvo" is promised by the caller on return: the row must be there
+    const std::optional<UsuarioModel> fresco = repository_->getById(u.id);
+    if (!fresco) throw AppException(QStringLiteral("O usuário não foi encontrado depois de salvo."));
+    if (usuarioLogado_ && usuarioLogado_->id == u.id) usuarioLogado_ = fresco;
     AutorizacaoService::instance().invalidateCache(u.id);
     carregarUsuarios(empresaAtualId_);
   } catch (...) {
@@ -240,6 +241,10 @@ void UsuarioProvider::logout() {
 void UsuarioProvider::atualizarFotoPerfil(const QString& fotoPath) {
   if (!usuarioLogado_) return;
   repository_->updateFoto(usuarioLogado_->id, fotoPath);
+  // the screen says "atualizada" on return: the row must hold the new picture
+  const std::optional<UsuarioModel> lido = repository_->getById(usuarioLogado_->id);
+  if (!lido || lido->fotoPath != (fotoPath.isNull() ? QString() : fotoPath))
+    throw AppException(QStringLiteral("A foto de perfil não foi gravada no cadastro do usuário."));
   usuarioLogado_ = fotoPath.isNull() ? usuarioLogado_->copyWith({.limparFoto = true})
                                      : usuarioLogado_->copyWith({.fotoPath = fotoPath});
   emit changed();
