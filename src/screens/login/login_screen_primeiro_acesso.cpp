@@ -799,11 +799,14 @@ void LoginScreen::iniciarSincronizacaoFinal() {
         }
         // a failed download is a failure: nothing tells the user the company is ready
         sync->limparERessincronizarPorCnpj();
+        // the success says "entre com o seu login": without the local administrator that is false
         if (!adminLogin.trimmed().isEmpty()) {
           try {
             PrimeiroAcessoService::gravarAdministradorLocal(adminLogin, adminSenha, adminNome, tenant);
           } catch (const std::exception& e) {
-            Log::warn(QStringLiteral("[SYNC_WIZARD] Aviso ao gravar admin local: ") + QString::fromUtf8(e.what()));
+            Log::warn(QStringLiteral("[SYNC_WIZARD] Falha ao gravar admin local: ") + QString::fromUtf8(e.what()));
+            throw AppException(QStringLiteral("O administrador não pôde ser gravado neste computador: ") +
+                               QString::fromUtf8(e.what()));
           }
         }
         try {

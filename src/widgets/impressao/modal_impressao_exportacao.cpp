@@ -588,6 +588,13 @@ void ModalImpressaoExportacao::falha(const QString& erro) {
 }
 
 void ModalImpressaoExportacao::sucessoArquivo(const QString& titulo, const QString& caminho) {
+  // "salvo" only for a file that is there with content
+  const QFileInfo gerado(caminho);
+  if (!gerado.isFile() || gerado.size() <= 0) {
+    showBlurredPopup(tela_, QStringLiteral("O arquivo não foi encontrado depois de gerado:\n") + caminho,
+                     QStringLiteral("Erro na Operação"), PopupType::error);
+    return;
+  }
   BlurredPopupOptions op;
   op.confirmText = QStringLiteral("ABRIR ARQUIVO");
   op.cancelText = QStringLiteral("FECHAR");
