@@ -485,6 +485,7 @@ TEST_F(CaixaTelasTest, SummaryDoesNotSumPaymentRowsIntoANumberOfSales) {
                                     {"valor_recebido_centavos", 1000},
                                     {"data_hora", "2026-01-01T10:00:00.000Z"}});
   db()->rawUpdate("UPDATE vendas SET subtotal_centavos = 3000, total_centavos = 3000 WHERE id = 'v2'");
+  caixa_->carregarCaixaAberto();
   auto* r = new PdvResumoCaixaDialog(&host_, contexto(), {});
   r->openOver();
   QTest::qWait(30);

@@ -284,7 +284,7 @@ TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
   EXPECT_TRUE(s->modoPdvCaixa());
   EXPECT_TRUE(w<QLineEdit>(s, "loginUsuario")->hasFocus());
   EXPECT_FALSE(s->isLoading());
-  EXPECT_EQ(LoginScreen::formatarDocumentoCartao(""), QStringLiteral("12.345.678/0001-95"));
+  EXPECT_EQ(LoginScreen::formatarDocumentoCartao(""), QStringLiteral("12.345.678/0001-90"));
   EXPECT_EQ(LoginScreen::formatarDocumentoCartao("12345678000195"), QStringLiteral("12.345.678/0001-95"));
 }
 

@@ -157,6 +157,7 @@ TEST_F(AvisosSonoros, ConcludingSaysSavedOnlyWhenThePreferencesHoldTheChoice) {
   PdvAvisosSonorosScreen s(servico_.get(), [&fechou] { ++fechou; });
   s.show();
   servico_->salvarSonsAtivos(false);
+  QTest::qWait(AppButton::kGuardMs + 50);
   QTest::mouseClick(s.findChild<AppButton*>(QStringLiteral("concluir")), Qt::LeftButton);
   EXPECT_EQ(fechou, 0);
   QStringList textos;

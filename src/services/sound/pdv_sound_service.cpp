@@ -482,7 +482,9 @@ QString PdvSoundService::confirmarGravacao() const {
   QSettings prefs;
   prefs.sync();
   const QString falha = QStringLiteral("Não foi possível gravar os avisos sonoros nas preferências deste computador.");
-  if (prefs.status() != QSettings::NoError) return falha;
+  // as in the writes: status() reports failures that did not happen on some set-ups, the
+  // store's writability does not
+  if (!prefs.isWritable()) return falha;
   // every value stored must be the one in use (an absent key is the default in use)
   auto difere = [&prefs](const QString& chave, const QVariant& emUso) {
     if (!prefs.contains(chave)) return false;

@@ -898,6 +898,12 @@ AppOverlayDialog* ModalImpressaoExportacao::mostrarPreviaCupomTermico() {
   auto* rod = new QHBoxLayout;
   auto* copiar = AppButton::secondary(QStringLiteral("Copiar Texto"), [d, mostrado] {
     QApplication::clipboard()->setText(mostrado);
+    // the clipboard belongs to the system: "copiado" only for what it now holds
+    if (QApplication::clipboard()->text() != mostrado) {
+      showBlurredPopup(d, QStringLiteral("Não foi possível copiar o texto para a área de transferência."),
+                       QStringLiteral("Erro ao Copiar"), PopupType::error);
+      return;
+    }
     showBlurredPopup(d, QStringLiteral("Texto do cupom copiado para a área de transferência."),
                      QStringLiteral("Copiado!"), PopupType::success);
   });
