@@ -478,6 +478,7 @@ TEST_F(EmpresaTelas, StoreDialogsRefuseAnInvalidCnpjNamingTheField) {
     QTest::qWait(50);
     EXPECT_FALSE(editado.has_value());
     EXPECT_EQ(mensagem(det->campo("cnpj")), QString::fromUtf8(c.erro));
+    if (QString::fromUtf8(c.digitado) == "1122233300018") saveScreenshot(det, QStringLiteral("loja_detalhes_cnpj_ruim"));
     det->close();
   }
   EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM filiais WHERE nome = 'Filial Documento Ruim'")),

@@ -113,8 +113,9 @@ AdicionarLojaDialog::AdicionarLojaDialog(QWidget* context, std::shared_ptr<Estad
   oc.hint = QStringLiteral("00.000.000/0000-00");
   auto* vi = new QVBoxLayout(ident);
   vi->setContentsMargins(0, 0, 0, 0);
-  vi->addWidget(linhaLojaDialog(ident, {{registrar(QStringLiteral("nome"), new AppTextField(on)), 3},
-                                        {registrar(QStringLiteral("cnpj"), AppDocumentField::create(oc)), 2}}));
+  // half the row for the CNPJ: its refusal names the field and needs the width to be read whole
+  vi->addWidget(linhaLojaDialog(ident, {{registrar(QStringLiteral("nome"), new AppTextField(on)), 1},
+                                        {registrar(QStringLiteral("cnpj"), AppDocumentField::create(oc)), 1}}));
   col->addWidget(new AppFormSection(QStringLiteral("IDENTIFICAÇÃO DA UNIDADE"), ident,
                                     QStringLiteral("Nome e documento da filial")));
 
