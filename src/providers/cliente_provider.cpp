@@ -97,7 +97,10 @@ bool ClienteProvider::salvarCliente(const ClienteModel& cliente) {
       repository_->insert(cliente);
     }
     // saved means read back
-    if (!repository_->getClienteById(cliente.id)) throw AppException(QStringLiteral("o cliente não foi gravado."));
+    const std::optional<ClienteModel> lido = repository_->getClienteById(cliente.id);
+    if (!lido) throw AppException(QStringLiteral("o cliente não foi gravado."));
+    // an inactivation is announced as such: the stored flag must say so
+    if (lido->ativo != cliente.ativo) throw AppException(QStringLiteral("a situação do cliente não foi gravada."));
     recarregarTudo();
     ultimoErro_.clear();
     ok = true;

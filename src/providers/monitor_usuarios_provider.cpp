@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <stdexcept>
+
 #include "core/audit/audit_log_repository.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
@@ -697,6 +699,13 @@ bool MonitorUsuariosProvider::liberarAcessos() {
     db()->rawUpdate(QStringLiteral("UPDATE access_blocks SET enabled = 0, updated_at = ? WHERE empresa_id = ? OR "
                                    "empresa_id IS NULL OR empresa_id = ''"),
                     {SessionTime::toText(agora()), empresa});
+    // "liberados" is read from the table: a block still on is a failure
+    const qint64 ativos =
+        db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM access_blocks WHERE enabled = 1 AND (empresa_id = ? "
+                                           "OR empresa_id IS NULL OR empresa_id = '')"),
+                            {empresa})
+            .value_or(-1);
+    if (ativos != 0) throw std::runtime_error("bloqueios de acesso ainda ativos depois da liberação");
     bloqueado_ = false;
     postar(QStringLiteral("/sessions/blocks"),
            {{QStringLiteral("empresaId"), empresa},

@@ -13,10 +13,12 @@
 #include <mutex>
 #include <tuple>
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "platform/computador_local.h"
@@ -753,6 +755,11 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     }
     std::optional<QString> documento = textoNaoVazioPdv(args.cpfCnpj);
     if (!documento) documento = textoNaoVazioPdv(cpfAvulso_);
+    // a typed document goes on the receipt only when the one CPF/CNPJ rule accepts it
+    if (documento) {
+      const QString erro = MaskUtils::erroCpfCnpj(*documento, QStringLiteral("CPF/CNPJ na nota"));
+      if (!erro.isEmpty()) throw AppException(erro);
+    }
     if (!documento && cliente_) documento = textoNaoVazioPdv(cliente_->cpfCnpj);
 
     venda = montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::FINALIZADA, args.caixaId);

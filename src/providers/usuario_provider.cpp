@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/security/password_security_service.h"
@@ -9,6 +10,7 @@
 #include "core/utils/run_in_background.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
+#include "services/auth/politica_senha.h"
 #include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
 
@@ -55,7 +57,9 @@ void UsuarioProvider::carregarUsuarios(const QString& empresaId) {
   emit changed();
 }
 
-bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario) {
+bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha) {
+  // the rule and the hash before anything is written or announced
+  const QString hashNovo = novaSenha ? PoliticaSenha::hashNovaSenha(*novaSenha) : QString();
   carregando_ = true;
   emit changed();
   try {
@@ -65,13 +69,25 @@ bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario) {
                     : !empresaAtualId_.isEmpty()                             ? empresaAtualId_
                                                  : EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao);
     }
-    if (repository_->getById(u.id))
+    const std::optional<UsuarioModel> guardado = repository_->getById(u.id);
+    // a password never reaches the row past the rule: without a new one the stored one stays
+    if (novaSenha) {
+      u.passwordHash = hashNovo;
+      u.senha = QString(QLatin1String(""));
+    } else if (guardado) {
+      u.passwordHash = guardado->passwordHash;
+      u.senha = guardado->senha;
+    } else {
+      throw AppException(QStringLiteral("Informe a senha do novo usuário."));
+    }
+    if (guardado)
       repository_->update(u);
     else
       repository_->insert(u);
-    if (usuarioLogado_ && usuarioLogado_->id == u.id) {
-      if (auto fresco = repository_->getById(u.id)) usuarioLogado_ = fresco;
-    }
+    // "salvo" is promised by the caller on return: the row must be there
+    const std::optional<UsuarioModel> fresco = repository_->getById(u.id);
+    if (!fresco) throw AppException(QStringLiteral("O usuário não foi encontrado depois de salvo."));
+    if (usuarioLogado_ && usuarioLogado_->id == u.id) usuarioLogado_ = fresco;
     AutorizacaoService::instance().invalidateCache(u.id);
     carregarUsuarios(empresaAtualId_);
   } catch (...) {
@@ -225,6 +241,10 @@ void UsuarioProvider::logout() {
 void UsuarioProvider::atualizarFotoPerfil(const QString& fotoPath) {
   if (!usuarioLogado_) return;
   repository_->updateFoto(usuarioLogado_->id, fotoPath);
+  // the screen says "atualizada" on return: the row must hold the new picture
+  const std::optional<UsuarioModel> lido = repository_->getById(usuarioLogado_->id);
+  if (!lido || lido->fotoPath != (fotoPath.isNull() ? QString() : fotoPath))
+    throw AppException(QStringLiteral("A foto de perfil não foi gravada no cadastro do usuário."));
   usuarioLogado_ = fotoPath.isNull() ? usuarioLogado_->copyWith({.limparFoto = true})
                                      : usuarioLogado_->copyWith({.fotoPath = fotoPath});
   emit changed();

@@ -36,7 +36,10 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
 
   void carregarUsuarios(const QString& empresaId);
   // Throws the repository's failure (duplicate login, last administrator...).
-  bool salvarUsuario(const UsuarioModel& usuario);
+  // Writes the user. A new password comes only as `novaSenha` (as typed): it must follow the
+  // password rule (AppException otherwise, nothing written) and is stored hashed. Without
+  // it an existing user keeps the stored password, and a new user is refused.
+  bool salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha = std::nullopt);
   void selecionarUsuarioDireto(const UsuarioModel& usuario);
   // The password is checked on a worker; `done` runs on this object's thread.
   void trocarUsuarioLogado(const UsuarioModel& usuario, const QString& senha, std::function<void(bool)> done);

@@ -1,5 +1,8 @@
 #include "repositories/configuracao_repository.h"
 
+#include <QHash>
+
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
@@ -65,7 +68,19 @@ void ConfiguracaoRepository::setAll(DatabaseExecutor& executor, const QVariantMa
 }
 
 void ConfiguracaoRepository::setAll(const QVariantMap& valores) {
-  db()->transaction([&](DatabaseTransaction& tx) { setAll(tx, valores); });
+  db()->transaction([&](DatabaseTransaction& tx) {
+    setAll(tx, valores);
+    // the screens say "salvas" on return: every value is read back before the commit, and a
+    // value the table did not keep undoes the whole save
+    QHash<QString, QString> lidas;
+    for (const DbRow& row : tx.rawQuery(QStringLiteral("SELECT chave, valor FROM configuracoes"))) {
+      const QString chave = row.value(QStringLiteral("chave")).toString();
+      if (valores.contains(chave)) lidas.insert(chave, fromStored(chave, row.value(QStringLiteral("valor")).toString()));
+    }
+    for (auto it = valores.constBegin(); it != valores.constEnd(); ++it)
+      if (!lidas.contains(it.key()) || lidas.value(it.key()) != it.value().toString())
+        throw AppException(QStringLiteral("A configuração \"%1\" não foi gravada.").arg(it.key()));
+  });
 }
 
 QVariantMap ConfiguracaoRepository::getAll() const {

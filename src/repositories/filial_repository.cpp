@@ -1,7 +1,9 @@
 #include "repositories/filial_repository.h"
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 
 namespace {
@@ -75,7 +77,17 @@ std::optional<FilialModel> FilialRepository::getMatriz(const QString& empresaId)
   return l.isEmpty() ? std::nullopt : std::optional<FilialModel>(l.first());
 }
 
+namespace {
+// A store's CNPJ goes through the one CPF/CNPJ rule whoever writes it.
+void exigirCnpjValidoFilial(const FilialModel& filial) {
+  if (!filial.cnpj) return;
+  const QString erro = MaskUtils::erroCpfCnpj(*filial.cnpj, QStringLiteral("CNPJ da unidade"));
+  if (!erro.isEmpty()) throw AppException(erro);
+}
+}  // namespace
+
 void FilialRepository::insert(const FilialModel& filial) const {
+  exigirCnpjValidoFilial(filial);
   db()->transaction([&](DatabaseTransaction& tx) {
     // in place: a replace would delete the row its warehouses and computers point at
     tx.insert(QStringLiteral("filiais"), filial.toMap(), ConflictAlgorithm::Upsert);
@@ -115,6 +127,7 @@ void FilialRepository::insert(const FilialModel& filial) const {
 }
 
 int FilialRepository::update(const FilialModel& filial) const {
+  exigirCnpjValidoFilial(filial);
   FilialModel copia = filial;
   copia.atualizadoEm = QDateTime::currentDateTime();
   return db()->update(QStringLiteral("filiais"), copia.toMap(), QStringLiteral("id = ?"), {filial.id});

@@ -466,6 +466,11 @@ void FiscalSequenciaRepository::transferirSerie(const QString& ambienteDado, con
   const QString modelo = modeloDado.trimmed();
   const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
   db()->transaction([&](DatabaseTransaction& tx) {
+    // a series handed to a computer that is not there would say "transferida" and serve no one
+    if (tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM loja_computadores WHERE id = ? AND deletado_em IS NULL"),
+                         {terminalDestinoId})
+            .value_or(0) == 0)
+      throw AppException(QStringLiteral("O terminal de destino não foi encontrado."));
     const auto s = obterOuCriarSeq(tx, empresaId, ambiente, modelo, serie, {}, {}, {}, {}).sequencia;
     const QString origem = textoOuVazioSeq(s.terminalId);
     if (!origem.isEmpty()) {

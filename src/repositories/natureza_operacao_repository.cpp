@@ -157,7 +157,9 @@ void NaturezaOperacaoRepository::excluir(const QString& id) const {
   const QString motivo = QStringLiteral("Inativação/exclusão lógica de natureza de operação");
   const QVariantMap colunas = AuditableRepositoryHelper::buildSoftDeleteMap(motivo);
   db()->transaction([&](DatabaseTransaction& tx) {
-    tx.update(QStringLiteral("naturezas_operacao"), colunas, QStringLiteral("id = ?"), {id});
+    // nothing marked, nothing to audit: the screen must not say "excluída"
+    if (tx.update(QStringLiteral("naturezas_operacao"), colunas, QStringLiteral("id = ?"), {id}) == 0)
+      throw AppException(QStringLiteral("A natureza de operação não foi encontrada."));
     AuditEventOptions o;
     o.entidadeId = id;
     o.motivo = QStringLiteral("Exclusão lógica de natureza de operação");

@@ -33,20 +33,17 @@ class Shell2UsersHolder : public ::testing::Test {
     auto db = DatabaseHelper::instance().database();
     db->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
 
-    auto& pw = PasswordSecurityService::instance();
+    // each password through the holder's rule, as the users screen gives it
     UsuarioModel argon({}, "Paula Reis", "paula", "", "Gerente", true);
-    argon.passwordHash = pw.hashPassword("forte-1");
     UsuarioModel sha({}, "Sergio Alves", "sergio", "", "Gerente", true);
-    sha.passwordHash = pw.hashPassword("x");
     UsuarioModel plano({}, "Pedro Costa", "pedro", "", "Gerente", true);
-    plano.passwordHash = pw.hashPassword("x");
     UsuarioModel inativo({}, "Ivo Dias", "ivo", "", "Administrador", true);
-    inativo.passwordHash = pw.hashPassword("ivo-1");
     inativo.ativo = false;
     UsuarioModel caixa({}, "Carla Nunes", "carla", "", "Caixa", false);
-    caixa.passwordHash = pw.hashPassword("carla-1");
     caixa.acoesPermitidas = {"abrir_gaveta"};
-    for (const UsuarioModel& u : {argon, sha, plano, inativo, caixa}) provider_->salvarUsuario(u);
+    const std::pair<UsuarioModel, QString> novos[] = {
+        {argon, "forte-1"}, {sha, "troca-1"}, {plano, "troca-1"}, {inativo, "ivo-12"}, {caixa, "carla-1"}};
+    for (const auto& [u, senha] : novos) provider_->salvarUsuario(u, senha);
     // rows written before hashing existed
     const QString hex = QString::fromLatin1(QCryptographicHash::hash("legado-1", QCryptographicHash::Sha256).toHex());
     db->execute("UPDATE usuarios SET password_hash = NULL, senha = ? WHERE login = 'sergio'", {hex});
@@ -85,7 +82,7 @@ TEST_F(Shell2UsersHolder, SupervisorCheckAcceptsEveryStoredPasswordFormAndRefuse
       {"Sergio Alves", "legado-1", std::nullopt, "sergio", ""},  // SHA-256 of an older row
       {"pedro", "plano-1", std::nullopt, "pedro", ""},           // plain value of an even older row
       {"paula", "errada", std::nullopt, "", "Supervisor ou senha incorretos."},
-      {"ivo", "ivo-1", std::nullopt, "", "Supervisor ou senha incorretos."},  // inactive administrator
+      {"ivo", "ivo-12", std::nullopt, "", "Supervisor ou senha incorretos."},  // inactive administrator
       {"carla", "carla-1", std::nullopt, "",
        "O usuário \"Carla Nunes\" não possui privilégios de supervisor para esta ação."},
       {"carla", "carla-1", QStringLiteral("abrir_gaveta"), "carla", ""},

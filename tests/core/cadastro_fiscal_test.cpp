@@ -308,6 +308,10 @@ TEST_F(CadastroFiscalTest, SeriesOperationsAuditTheUserAndCompany) {
       "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, serie_nfce, criado_em, atualizado_em) "
       "VALUES ('term-a', 'emp-1', 'f', 'Caixa A', '3', '2026-01-01', '2026-01-01'), ('term-b', 'emp-1', 'f', "
       "'Caixa B', NULL, '2026-01-01', '2026-01-01')");
+  // a computer that is not there takes no series
+  EXPECT_EQ(mensagemDe([&] { repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-x", "3"); }),
+            QStringLiteral("O terminal de destino não foi encontrado."));
+  EXPECT_EQ(texto("SELECT terminal_id FROM fiscal_sequencia WHERE id = ?", {s.id}), QStringLiteral("term-a"));
   repo.reservarProximoNumero("emp-1", "HOMOLOGACAO", "65", "3", std::nullopt, QStringLiteral("term-a"));
   EXPECT_TRUE(mensagemDe([&] {
                 repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-b", "3");
@@ -345,6 +349,10 @@ TEST_F(CadastroFiscalTest, NaturesInUseAreCountedAndADeletionKeepsTheRow) {
   AuditContext::setUsuario(QStringLiteral("emp-1"), std::nullopt, QStringLiteral("u-9"), QStringLiteral("Marta Caixa"));
   repo.excluir(n.id);
   AuditContext::clear();
+  // a nature that is not there: refused, no audit row for a deletion that did not happen
+  const qint64 auditados = valor("SELECT COUNT(*) FROM audit_logs");
+  EXPECT_THROW(repo.excluir(QStringLiteral("nat-inexistente")), AppException);
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM audit_logs"), auditados);
   const auto depois = repo.obterPorId(n.id);
   ASSERT_TRUE(depois.has_value());
   EXPECT_FALSE(depois->ativo);

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "core/app_exception.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
 #include "providers/configuracao_provider.h"
@@ -59,6 +60,26 @@ TEST_F(ConfigStore, SavesReloadsAndNotifies) {
   EXPECT_EQ(again->cidade(), QStringLiteral("Natal"));
   EXPECT_EQ(again->obter(QStringLiteral("ausente"), QStringLiteral("x")), QStringLiteral("x"));
   EXPECT_EQ(repo_->get(QStringLiteral("ausente"), QStringLiteral("padrao")), QStringLiteral("padrao"));
+}
+
+// "Salvas" is said on return of salvarTodas: a value the table did not keep (here a
+// trigger drops the write without an error) undoes the whole save, in the table and in memory.
+TEST_F(ConfigStore, ASaveTheTableDidNotKeepIsRefused) {
+  auto p = loaded();
+  p->salvarTodas({{QStringLiteral("cidade"), QStringLiteral("Natal")}});
+  for (const char* quando : {"INSERT", "UPDATE"})
+    db_->execute(QStringLiteral("CREATE TRIGGER ignora_uf_%1 BEFORE %1 ON configuracoes WHEN NEW.chave = 'uf' "
+                                "BEGIN SELECT RAISE(IGNORE); END")
+                     .arg(QLatin1String(quando)));
+  try {
+    p->salvarTodas({{QStringLiteral("cidade"), QStringLiteral("Belém")}, {QStringLiteral("uf"), QStringLiteral("PA")}});
+    ADD_FAILURE() << "salvas sem estar na tabela";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("A configuração \"uf\" não foi gravada."));
+  }
+  EXPECT_EQ(p->cidade(), QStringLiteral("Natal"));
+  EXPECT_EQ(repo_->get(QStringLiteral("cidade")), QStringLiteral("Natal"));
+  EXPECT_TRUE(p->obter(QStringLiteral("uf")).isEmpty());
 }
 
 TEST_F(ConfigStore, TypedGettersAndDefaults) {

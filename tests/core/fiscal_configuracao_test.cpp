@@ -276,6 +276,28 @@ TEST_F(FiscalConfiguracaoTest, OfficialNaturesAreSeededAndSavingKeepsWhatTheReco
   EXPECT_TRUE(repo.buscar("%", std::nullopt).isEmpty());  // typed text is literal
 }
 
+// The registration item names what is stored: "ISENTO" is reported as such, never as an
+// absent registration beside the company's "IE: ISENTO".
+TEST_F(FiscalConfiguracaoTest, DiagnosticNamesTheStoredStateRegistration) {
+  empresa("emp");
+  struct Caso {
+    QVariant ie;
+    const char* titulo;
+  } casos[] = {{QStringLiteral("274.918.663"), "Inscrição Estadual"},
+               {QStringLiteral("ISENTO"), "Inscrição Estadual: ISENTO"},
+               {QStringLiteral(" isento "), "Inscrição Estadual: ISENTO"},
+               {QStringLiteral(""), "Inscrição Estadual Ausente"},
+               {QVariant(), "Inscrição Estadual Ausente"}};
+  for (const Caso& c : casos) {
+    db->rawUpdate("UPDATE empresa SET inscricao_estadual = ? WHERE id = 'emp'", {c.ie});
+    const auto r = FiscalDiagnosticoService::instance().executarDiagnostico(QStringLiteral("emp"));
+    QStringList ie;
+    for (const auto& i : r.itens)
+      if (i.titulo.startsWith(QStringLiteral("Inscrição Estadual"))) ie << i.titulo;
+    EXPECT_EQ(ie, QStringList{QString::fromUtf8(c.titulo)}) << c.ie.toString().toStdString();
+  }
+}
+
 TEST_F(FiscalConfiguracaoTest, DiagnosticGivesItsItemsAndSeverities) {
   auto& diag = FiscalDiagnosticoService::instance();
   auto r = diag.executarDiagnostico(QStringLiteral("sem-empresa"));

@@ -25,9 +25,9 @@ class LoginFirstAccessTest : public ::testing::Test {
     // every guard, also on a file created at the current version
     DatabaseMigrations::ensureColumnsExist(*db_, true);
     servidor_.start();
-    servidor_.addEmpresa({"12345678000190", "emp-1", "Loja Real Ltda", "", "ATIVA", "tok"});
+    servidor_.addEmpresa({"12345678000195", "emp-1", "Loja Real Ltda", "", "ATIVA", "tok"});
     servidor_.addUsuario(
-        {"12345678000190", "u1", "Chefe", "s3nha!", "Chefe da Loja", "chefe@loja.com", "Administrador", true});
+        {"12345678000195", "u1", "Chefe", "s3nha!", "Chefe da Loja", "chefe@loja.com", "Administrador", true});
   }
   void TearDown() override {
     servidor_.stop();
@@ -47,12 +47,12 @@ TEST_F(LoginFirstAccessTest, LookupSendsDigitsAndFallsBackToThePublicRegistry) {
     if (d != "11222333000181") throw std::runtime_error("não encontrado");
     return QVariantMap{{"razao_social", "Pública SA"}, {"inscricao_estadual", "123"}};
   });
-  auto r = s.consultarEmpresa(" 12.345.678/0001-90 ");
+  auto r = s.consultarEmpresa(" 12.345.678/0001-95 ");
   ASSERT_TRUE(r.encontrada);
-  EXPECT_EQ(r.empresa.documento, QStringLiteral("12345678000190"));
+  EXPECT_EQ(r.empresa.documento, QStringLiteral("12345678000195"));
   EXPECT_EQ(r.empresa.razaoSocial, QStringLiteral("Loja Real Ltda"));
   EXPECT_EQ(r.empresa.nomeFantasia, QStringLiteral("Loja Real Ltda"));  // empty trade name: the legal one
-  EXPECT_EQ(servidor_.pedidos("/api/company/lookup").first().body, QByteArray(R"({"cnpj":"12345678000190"})"));
+  EXPECT_EQ(servidor_.pedidos("/api/company/lookup").first().body, QByteArray(R"({"cnpj":"12345678000195"})"));
 
   // 404 from the server: the public registry answers, with the typed document
   r = s.consultarEmpresa("11.222.333/0001-81");
@@ -75,7 +75,7 @@ TEST_F(LoginFirstAccessTest, LookupFailureIsReportedNeverAnExampleCompany) {
                {"lento", {200, "{}", "application/json", 1500}, "O servidor demorou"}};
   for (const Caso& c : casos) {
     servidor_.script("/api/company/lookup", c.resposta);
-    const auto r = s.consultarEmpresa("99.888.777/0001-66");
+    const auto r = s.consultarEmpresa("99.888.777/0001-00");
     EXPECT_FALSE(r.encontrada) << c.nome;
     EXPECT_TRUE(r.erro.startsWith(QString::fromUtf8(c.inicio))) << c.nome << ": " << r.erro.toStdString();
     EXPECT_TRUE(r.empresa.razaoSocial.isEmpty()) << c.nome;
@@ -84,24 +84,24 @@ TEST_F(LoginFirstAccessTest, LookupFailureIsReportedNeverAnExampleCompany) {
 
 TEST_F(LoginFirstAccessTest, AdministratorConfirmationOutcomes) {
   PrimeiroAcessoService s(servidor_.baseUrl());
-  auto r = s.confirmarAdministrador("12.345.678/0001-90", " Chefe ", "s3nha!");
+  auto r = s.confirmarAdministrador("12.345.678/0001-95", " Chefe ", "s3nha!");
   EXPECT_TRUE(r.confirmado);
   EXPECT_EQ(r.nome, QStringLiteral("Chefe da Loja"));
   EXPECT_EQ(servidor_.pedidos("/api/company/auth-admin").last().body,
-            QByteArray(R"({"cnpj":"12345678000190","usuario":"Chefe","senha":"s3nha!"})"));
+            QByteArray(R"({"cnpj":"12345678000195","usuario":"Chefe","senha":"s3nha!"})"));
 
-  r = s.confirmarAdministrador("12345678000190", "Chefe", "errada");
+  r = s.confirmarAdministrador("12345678000195", "Chefe", "errada");
   EXPECT_FALSE(r.confirmado);
   EXPECT_FALSE(r.falhaComunicacao);
   EXPECT_EQ(r.mensagem, QStringLiteral("Credenciais inválidas"));
 
   servidor_.script("/api/company/auth-admin", {200, R"({"sucesso":true})"});
-  r = s.confirmarAdministrador("12345678000190", "chefe", "x");
+  r = s.confirmarAdministrador("12345678000195", "chefe", "x");
   EXPECT_TRUE(r.confirmado);
   EXPECT_EQ(r.nome, QStringLiteral("chefe"));
 
   servidor_.script("/api/company/auth-admin", {200, "nao json", "text/plain"});
-  r = s.confirmarAdministrador("12345678000190", "chefe", "x");
+  r = s.confirmarAdministrador("12345678000195", "chefe", "x");
   EXPECT_TRUE(r.falhaComunicacao);
   EXPECT_TRUE(r.mensagem.startsWith("Falha ao autenticar administrador no servidor: "));
 }
@@ -144,7 +144,7 @@ TEST_F(LoginFirstAccessTest, WipeForNewCompanyKeepsNothingOfTheOldOneAndSeedsAga
   const QString token = ConfiguracaoRepository::toStored("saas_api_token", "tok-secreto");
   // a change never sent stops the wipe unless its loss was accepted; nothing is half-done
   try {
-    DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"cnpj_cpf", "12.345.678/0001-90"}});
+    DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"cnpj_cpf", "12.345.678/0001-95"}});
     ADD_FAILURE() << "a limpeza descartou uma alteração não enviada";
   } catch (const AppException& e) {
     EXPECT_TRUE(e.mensagem().contains("1 alteração")) << e.mensagem().toStdString();
@@ -161,7 +161,7 @@ TEST_F(LoginFirstAccessTest, WipeForNewCompanyKeepsNothingOfTheOldOneAndSeedsAga
                                    {"failed_at", "2026-01-01T00:00:00Z"},
                                    {"error_reason", "HTTP 500"}});
   DatabaseHelper::instance().limparDadosParaNovaEmpresa(
-      {{"cnpj_cpf", "12.345.678/0001-90"}, {"razao_social", "Nova Ltda"}, {"saas_api_token", token}}, true);
+      {{"cnpj_cpf", "12.345.678/0001-95"}, {"razao_social", "Nova Ltda"}, {"saas_api_token", token}}, true);
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_dead_letter"), 0);
   EXPECT_TRUE(db_->rawQuery("SELECT id FROM clientes WHERE id = 'c-velho'").isEmpty());
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox"), 0);
@@ -182,13 +182,13 @@ TEST_F(LoginFirstAccessTest, WipeForNewCompanyKeepsNothingOfTheOldOneAndSeedsAga
 
 TEST(LoginFirstAccessSettings, TenSettingsOfTheNewCompany) {
   PrimeiroAcessoService::Empresa e;
-  e.documento = "12345678000190";
+  e.documento = "12345678000195";
   e.razaoSocial = "Loja Real Ltda";
   e.nomeFantasia = "Loja Real";
   const QVariantMap c = PrimeiroAcessoService::configuracoesNovaEmpresa(e);
   EXPECT_EQ(c.size(), 10);
-  EXPECT_EQ(c.value("cnpj_cpf").toString(), QStringLiteral("12.345.678/0001-90"));
-  EXPECT_EQ(c.value("cnpj_empresa").toString(), QStringLiteral("12345678000190"));
-  EXPECT_EQ(c.value("saas_tenant_id").toString(), QStringLiteral("TENANT-12345678000190"));
+  EXPECT_EQ(c.value("cnpj_cpf").toString(), QStringLiteral("12.345.678/0001-95"));
+  EXPECT_EQ(c.value("cnpj_empresa").toString(), QStringLiteral("12345678000195"));
+  EXPECT_EQ(c.value("saas_tenant_id").toString(), QStringLiteral("TENANT-12345678000195"));
   EXPECT_EQ(c.value("nome_estabelecimento").toString(), QStringLiteral("Loja Real"));
 }

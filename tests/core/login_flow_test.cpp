@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,12 @@ TEST_F(LoginFlowTest, RightPasswordLogsInAuditsAndKeepsOrUpgradesToArgon2id) {
     EXPECT_TRUE(hash.startsWith("$argon2id$")) << c.login;
     EXPECT_TRUE(pss.verifyPassword(QString::fromLatin1(c.senha), hash)) << c.login;
     EXPECT_TRUE(row.value("senha").toString().isEmpty()) << c.login;
+    // the users' screen reads "Último acesso" from the row: written at each login
+    const QDateTime acesso = QDateTime::fromString(row.value("ultimo_acesso").toString(), Qt::ISODateWithMs);
+    ASSERT_TRUE(acesso.isValid()) << c.login;
+    EXPECT_LT(std::abs(acesso.secsTo(QDateTime::currentDateTime())), 120) << c.login;
+    ASSERT_TRUE(r.usuario);
+    EXPECT_EQ(r.usuario->ultimoAcesso.toSecsSinceEpoch(), acesso.toSecsSinceEpoch()) << c.login;
   }
   // an Argon2id value with the current parameters is kept as it was
   EXPECT_EQ(linha("u-maria").value("password_hash").toString(), argon);

@@ -44,6 +44,11 @@ TEST_F(LoginRecoveryTest, RequestCodeVerifyAndResetAgainstTheServer) {
   ASSERT_TRUE(r.sucesso);
   ASSERT_FALSE(r.resetToken.isEmpty());
   // the passwords travel exactly as typed
+  // the service keeps the password rule itself: nothing is sent for a weak one
+  const auto curta = s.redefinirSenha("maria@loja.com.br", r.resetToken, "1", "1");
+  EXPECT_FALSE(curta.sucesso);
+  EXPECT_EQ(curta.mensagem, QStringLiteral("A nova senha deve ter no mínimo 6 caracteres."));
+  EXPECT_TRUE(servidor_.pedidos("/auth/reset-password").isEmpty());
   EXPECT_TRUE(s.redefinirSenha("maria@loja.com.br", r.resetToken, " nova12", " nova12").sucesso);
   EXPECT_EQ(servidor_.senhaAtual("maria"), QStringLiteral(" nova12"));
 }

@@ -20,12 +20,12 @@ TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
   EXPECT_TRUE(aviso.startsWith(QString::fromUtf8("O usuário \"Atual\" não possui permissão para abrir a gaveta.\n")));
 
   UsuarioModel ana({}, "Ana", "ana", "", "Caixa", false);
-  ana.passwordHash = PasswordSecurityService::instance().hashPassword("segredo-ana");
   ana.acoesPermitidas = {"abrir_gaveta"};
-  provider.salvarUsuario(ana);
+  provider.salvarUsuario(ana, QStringLiteral("segredo-ana1"));
   ASSERT_EQ(provider.usuarios().size(), 1);
   const UsuarioModel salvo = provider.usuarios().first();
-  EXPECT_THROW(provider.salvarUsuario(UsuarioModel({}, "Outra", "ANA", "", "Caixa", false)), AppException);
+  EXPECT_THROW(provider.salvarUsuario(UsuarioModel({}, "Outra", "ANA", "", "Caixa", false), QStringLiteral("outra-1")),
+               AppException);
   EXPECT_FALSE(provider.carregando());
 
   std::optional<bool> r;
@@ -36,7 +36,7 @@ TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
   EXPECT_FALSE(SessionManagerService::instance().sessaoAtual().has_value());
 
   r.reset();
-  provider.trocarUsuarioLogado(salvo, " segredo-ana ", [&r](bool ok) { r = ok; });
+  provider.trocarUsuarioLogado(salvo, " segredo-ana1 ", [&r](bool ok) { r = ok; });
   QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);
   EXPECT_TRUE(*r);
   ASSERT_TRUE(provider.usuarioLogado().has_value());
@@ -57,7 +57,7 @@ TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
                                  {"created_at", agora},
                                  {"updated_at", agora}});
   r.reset();
-  provider.trocarUsuarioLogado(salvo, "segredo-ana", [&r](bool ok) { r = ok; });
+  provider.trocarUsuarioLogado(salvo, "segredo-ana1", [&r](bool ok) { r = ok; });
   QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);
   EXPECT_FALSE(*r);
   EXPECT_TRUE(provider.usuarioLogado().has_value());
@@ -83,7 +83,7 @@ TEST_F(AuthDbTest, ProviderTakesTheMainCompanyBeforeThePlaceholder) {
     }
     UsuarioProvider provider;
     const QString login = QStringLiteral("novo%1").arg(++n);
-    provider.salvarUsuario(UsuarioModel({}, "Novo", login, "", "Caixa", false));
+    provider.salvarUsuario(UsuarioModel({}, "Novo", login, "", "Caixa", false), QStringLiteral("novo-123"));
     EXPECT_EQ(UsuarioRepository().getByLogin(login)->empresaId, c.esperada);
 
     UsuarioProvider outro;
@@ -92,4 +92,50 @@ TEST_F(AuthDbTest, ProviderTakesTheMainCompanyBeforeThePlaceholder) {
     EXPECT_EQ(outro.usuarios().first().login, login);
   }
   EmpresaPrincipal::setLeitor({});
+}
+
+// The password rule holds at the holder every screen saves through: a password outside it
+// is refused with the reason and nothing is written; a save without one keeps the stored
+// hash, and a hash put in the record by the caller never reaches the row.
+TEST_F(AuthDbTest, ProviderEnforcesThePasswordRuleAndStoresOnlyWhatItHashed) {
+  UsuarioProvider provider;
+  const auto& pss = PasswordSecurityService::instance();
+  struct Caso {
+    const char* senha;
+    const char* motivo;
+  } ruins[] = {{"1", "A nova senha deve ter no mínimo 6 caracteres."},
+               {" ab12 ", "A nova senha deve ter no mínimo 6 caracteres."},
+               {"abcdef", "A senha deve conter letras e números."},
+               {"123456", "A senha deve conter letras e números."}};
+  for (const Caso& c : ruins) {
+    try {
+      provider.salvarUsuario(UsuarioModel({}, "Curta", "curta", "", "Caixa", false), QString::fromUtf8(c.senha));
+      ADD_FAILURE() << "aceita: " << c.senha;
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), QString::fromUtf8(c.motivo)) << c.senha;
+    }
+  }
+  EXPECT_FALSE(UsuarioRepository().getByLogin("curta"));
+  EXPECT_THROW(provider.salvarUsuario(UsuarioModel({}, "Sem Senha", "semsenha", "", "Caixa", false)), AppException);
+  EXPECT_FALSE(UsuarioRepository().getByLogin("semsenha"));
+  EXPECT_FALSE(provider.carregando());
+
+  UsuarioModel bia({}, "Bia", "bia", "", "Caixa", false);
+  bia.passwordHash = pss.hashPassword("1");  // a caller's own hash is not a password
+  provider.salvarUsuario(bia, QStringLiteral(" bia-123 "));
+  const auto salva = UsuarioRepository().getByLogin("bia");
+  ASSERT_TRUE(salva);
+  EXPECT_TRUE(pss.verifyPassword("bia-123", salva->passwordHash));
+  EXPECT_FALSE(pss.verifyPassword("1", salva->passwordHash));
+
+  // an edit: a bad password changes nothing, none keeps the stored one
+  UsuarioModel editada = *salva;
+  editada.nome = QStringLiteral("Bia Souza");
+  EXPECT_THROW(provider.salvarUsuario(editada, QStringLiteral("1")), AppException);
+  EXPECT_EQ(UsuarioRepository().getByLogin("bia")->nome, QStringLiteral("Bia"));
+  editada.passwordHash = pss.hashPassword("1");
+  provider.salvarUsuario(editada);
+  const auto lida = UsuarioRepository().getByLogin("bia");
+  EXPECT_EQ(lida->nome, QStringLiteral("Bia Souza"));
+  EXPECT_TRUE(pss.verifyPassword("bia-123", lida->passwordHash));
 }

@@ -471,6 +471,39 @@ TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
   EXPECT_TRUE(r->textoCartao(0).isEmpty());
 }
 
+// A sale paid two ways counts in each of its methods' rows: the column says "Vendas" per
+// method, and the total line does not sum those counts into a number of sales.
+TEST_F(CaixaTelasTest, SummaryDoesNotSumPaymentRowsIntoANumberOfSales) {
+  ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
+  venda(QStringLiteral("v1"), QStringLiteral("fp-ui-din"), 3000);
+  venda(QStringLiteral("v2"), QStringLiteral("fp-ui-pix"), 2000);
+  db()->insert("venda_pagamentos", {{"id", "v2-p2"},
+                                    {"venda_id", "v2"},
+                                    {"forma_pagamento_id", "fp-ui-din"},
+                                    {"forma_pagamento_nome", "fp-ui-din"},
+                                    {"valor_centavos", 1000},
+                                    {"valor_recebido_centavos", 1000},
+                                    {"data_hora", "2026-01-01T10:00:00.000Z"}});
+  db()->rawUpdate("UPDATE vendas SET subtotal_centavos = 3000, total_centavos = 3000 WHERE id = 'v2'");
+  caixa_->carregarCaixaAberto();
+  auto* r = new PdvResumoCaixaDialog(&host_, contexto(), {});
+  r->openOver();
+  QTest::qWait(30);
+  QLabel* total = nullptr;
+  for (QLabel* l : r->findChildren<QLabel*>())
+    if (l->text() == QStringLiteral("TOTAL VENDIDO NO TURNO")) total = l;
+  ASSERT_NE(total, nullptr);
+  // the cells of the total line: what stands beside the caption on its row
+  QStringList linha;
+  for (QLabel* l : total->parentWidget()->findChildren<QLabel*>())
+    if (l != total && l->isVisible() && std::abs(l->mapTo(r, QPoint()).y() - total->mapTo(r, QPoint()).y()) < 8)
+      linha << l->text();
+  EXPECT_FALSE(linha.contains(QStringLiteral("3"))) << linha.join('|').toStdString();  // 1 + 2 payment rows
+  EXPECT_TRUE(linha.contains(QStringLiteral("R$ 60,00"))) << linha.join('|').toStdString();
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("\nVendas\n")));
+  r->close();
+}
+
 TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
   CaixaScreen tela({caixa_.get(), nullptr, db(), {}}, &host_);
   tela.resize(1280, 860);

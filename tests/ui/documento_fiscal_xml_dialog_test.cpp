@@ -79,3 +79,27 @@ TEST_F(XmlDialogTest, ADocumentWithoutXmlSaysSo) {
 }
 
 }  // namespace
+
+// "Salvo" only for the whole document on disk: a device that takes the bytes into its
+// buffer and then fails the flush (a full disk) is an error, not a success.
+TEST_F(XmlDialogTest, ASaveTheDiskRefusesIsReportedAsAnError) {
+  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full here";
+  int pedidos = 0;
+  QPointer<AppDialog> d = DocumentoFiscalXmlDialog::exibir(
+      &host, nfce(std::nullopt, QStringLiteral("<NFe/>")), [&pedidos](QWidget*, const QString&) {
+        ++pedidos;
+        return QStringLiteral("/dev/full");
+      });
+  ASSERT_TRUE(d);
+  QTest::qWait(AppButton::kGuardMs + 50);
+  QTest::mouseClick(d->findChild<AppButton*>("xmlSalvar"), Qt::LeftButton);
+  QTest::qWait(50);
+  ASSERT_EQ(pedidos, 1);
+  QStringList textos;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* l = qobject_cast<QLabel*>(w)) textos << l->text();
+  const QString todos = textos.join(QLatin1Char('\n'));
+  EXPECT_TRUE(todos.contains(QStringLiteral("Erro ao salvar arquivo XML"))) << todos.toStdString();
+  EXPECT_FALSE(todos.contains(QStringLiteral("salvo com sucesso"))) << todos.toStdString();
+  d->close();
+}

@@ -18,6 +18,7 @@
 #include "core/app_exception.h"
 #include "core/constants/app_colors.h"
 #include "core/database/database_helper.h"
+#include "widgets/button/app_button.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_toast.h"
@@ -422,6 +423,67 @@ TEST_F(EmpresaTelas, StoreDetailsListComputersAndWarehousesAndSaveTheEdits) {
   EXPECT_EQ(lida->nome, QStringLiteral("Loja Centro 02"));
   EXPECT_EQ(lida->telefone.value_or(QString()), QStringLiteral("9132221100"));
   EXPECT_EQ(lida->uf.value_or(QString()), QStringLiteral("PA"));
+}
+
+// The header's help button speaks of this screen and opens the help centre.
+TEST_F(EmpresaTelas, HelpLinkNamesTheCompanyScreenAndOpensTheHelpCentre) {
+  provider();
+  QStringList navegado;
+  auto t = telaEmpresa(false, [&](EmpresaFiliaisDependencias& d) { d.navegar = [&](const QString& r) { navegado << r; }; });
+  auto* ajuda = t->findChild<AppButton*>(QStringLiteral("headerHelp"));
+  ASSERT_NE(ajuda, nullptr);
+  EXPECT_EQ(ajuda->label(), QStringLiteral("Como configurar a empresa e as filiais?"));
+  ajuda->click();
+  EXPECT_EQ(navegado, QStringList{QStringLiteral("central_ajuda")});
+}
+
+// A store's CNPJ goes through the one CPF/CNPJ rule in both dialogs: the field names the
+// fault and nothing is written.
+TEST_F(EmpresaTelas, StoreDialogsRefuseAnInvalidCnpjNamingTheField) {
+  provider();
+  FilialModel f = FilialModel::fromMap({});
+  f.nome = QStringLiteral("Loja Centro");
+  FilialRepository(db()).insert(f);
+  QWidget host;
+  host.resize(1200, 900);
+  host.show();
+  auto mensagem = [](AppTextField* campo) { return campo->findChild<QLabel*>(QStringLiteral("fieldMessage"))->text(); };
+  struct Caso {
+    const char* digitado;
+    const char* erro;
+  } casos[] = {{"11222333000182", "CNPJ da unidade inválido: os dígitos verificadores do CNPJ não conferem."},
+               {"52998224726", "CNPJ da unidade inválido: os dígitos verificadores do CPF não conferem."},
+               {"1122233300018", "CNPJ da unidade incompleto: o CPF tem 11 dígitos e o CNPJ 14 caracteres."}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.digitado);
+    std::optional<bool> novo;
+    QPointer<AdicionarLojaDialog> add = AdicionarLojaDialog::show(
+        &host, QStringLiteral("empresa-principal"), [&](bool r) { novo = r; }, LojaDialogDependencias{});
+    ASSERT_TRUE(add);
+    digitarEmpresa(add->campo("nome"), QStringLiteral("Filial Documento Ruim"));
+    digitarEmpresa(add->campo("cnpj"), QString::fromUtf8(c.digitado));
+    add->salvarLoja();
+    QTest::qWait(50);
+    EXPECT_FALSE(novo.has_value());
+    EXPECT_FALSE(add->salvando());
+    EXPECT_EQ(mensagem(add->campo("cnpj")), QString::fromUtf8(c.erro));
+    if (QString::fromUtf8(c.digitado) == "1122233300018") saveScreenshot(add, QStringLiteral("adicionar_loja_cnpj_ruim"));
+    add->close();
+
+    std::optional<bool> editado;
+    QPointer<LojaDetalhesDialog> det = LojaDetalhesDialog::show(&host, f, [&](bool r) { editado = r; });
+    ASSERT_TRUE(esperarEmpresa([&] { return det && !det->carregando(); }));
+    digitarEmpresa(det->campo("cnpj"), QString::fromUtf8(c.digitado));
+    det->salvarAlteracoes();
+    QTest::qWait(50);
+    EXPECT_FALSE(editado.has_value());
+    EXPECT_EQ(mensagem(det->campo("cnpj")), QString::fromUtf8(c.erro));
+    if (QString::fromUtf8(c.digitado) == "1122233300018") saveScreenshot(det, QStringLiteral("loja_detalhes_cnpj_ruim"));
+    det->close();
+  }
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM filiais WHERE nome = 'Filial Documento Ruim'")),
+            0);
+  EXPECT_FALSE(FilialRepository(db()).getById(f.id)->cnpj.has_value());
 }
 
 // ------------------------------------------------------------------ scale labels and certificate

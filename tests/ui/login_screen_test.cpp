@@ -56,7 +56,7 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
   void definirContextoEmpresa(const QString& d) override { chamadas << "contexto:" + d; }
   QString deviceId() const override { return "dev-1"; }
   QString storeId() const override { return "loja-1"; }
-  QString tenantId() const override { return "TENANT-12345678000190"; }
+  QString tenantId() const override { return "TENANT-12345678000195"; }
   bool registrarTerminal(const QString&, const QString& nome, const QString&, const QString&, const QString&) override {
     chamadas << "registrar:" + nome.left(14);
     return true;
@@ -112,15 +112,15 @@ class LoginScreenTest : public ::testing::Test {
   }
 
   void empresa() {
-    cfg_->salvarTodas({{"cnpj_cpf", "12.345.678/0001-90"},
+    cfg_->salvarTodas({{"cnpj_cpf", "12.345.678/0001-95"},
                        {"razao_social", "Loja Real Ltda"},
                        {"nome_fantasia", "Loja Real"},
-                       {"saas_tenant_id", "TENANT-12345678000190"}});
+                       {"saas_tenant_id", "TENANT-12345678000195"}});
   }
   void usuario(const QString& login, const QString& senha, const QString& cargo = "Gerente") {
     db_->insert("usuarios",
                 {{"id", "u-" + login},
-                 {"empresa_id", "TENANT-12345678000190"},
+                 {"empresa_id", "TENANT-12345678000195"},
                  {"nome", login},
                  {"login", login},
                  {"senha", ""},
@@ -285,7 +285,7 @@ TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
   EXPECT_TRUE(w<QLineEdit>(s, "loginUsuario")->hasFocus());
   EXPECT_FALSE(s->isLoading());
   EXPECT_EQ(LoginScreen::formatarDocumentoCartao(""), QStringLiteral("12.345.678/0001-90"));
-  EXPECT_EQ(LoginScreen::formatarDocumentoCartao("12345678000190"), QStringLiteral("12.345.678/0001-90"));
+  EXPECT_EQ(LoginScreen::formatarDocumentoCartao("12345678000195"), QStringLiteral("12.345.678/0001-95"));
 }
 
 // A window paired by code to a company without a CNPJ starts, after a restart, on its login with
@@ -338,8 +338,8 @@ TEST_F(LoginScreenTest, AViewIsBuiltTheFirstTimeItIsShown) {
 }
 
 TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
-  servidor_.addEmpresa({"12345678000190", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
-  servidor_.addUsuario({"12345678000190", "u1", "chefe", "s3nha!", "Chefe da Loja", "", "Administrador", true});
+  servidor_.addEmpresa({"12345678000195", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
+  servidor_.addUsuario({"12345678000195", "u1", "chefe", "s3nha!", "Chefe da Loja", "", "Administrador", true});
   sync_->falhasRestantes = 1;
   auto* s = abrir();
   ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
@@ -353,8 +353,8 @@ TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   for (QWidget* t : QApplication::topLevelWidgets())
     if (t->objectName() == "loginPopup") t->close();
 
-  QTest::keyClicks(w<QLineEdit>(s, "wizardCnpj"), "0");
-  EXPECT_EQ(w<QLineEdit>(s, "wizardCnpj")->text(), QStringLiteral("12.345.678/0001-90"));
+  QTest::keyClicks(w<QLineEdit>(s, "wizardCnpj"), "5");
+  EXPECT_EQ(w<QLineEdit>(s, "wizardCnpj")->text(), QStringLiteral("12.345.678/0001-95"));
   QTest::keyClick(w<QLineEdit>(s, "wizardCnpj"), Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return s->wizardStep() == 2; }));
   EXPECT_TRUE(w<QLabel>(s, "wizardEmpresaEncontrada")->text().contains("Loja Real"));
@@ -388,8 +388,8 @@ TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   EXPECT_EQ(s->viewMode(), LoginViewMode::login);
   EXPECT_TRUE(w<QLabel>(s, "wizardEtapa_produtos")->text().contains("1 registro<"));
   EXPECT_EQ(w<QLineEdit>(s, "loginUsuario")->text(), QStringLiteral("chefe"));
-  EXPECT_TRUE(sync_->chamadas.contains("contexto:12345678000190"));
-  EXPECT_EQ(cfg_->obter("saas_tenant_id"), QStringLiteral("TENANT-12345678000190"));
+  EXPECT_TRUE(sync_->chamadas.contains("contexto:12345678000195"));
+  EXPECT_EQ(cfg_->obter("saas_tenant_id"), QStringLiteral("TENANT-12345678000195"));
   const DbRows admin = db_->rawQuery("SELECT * FROM usuarios WHERE login = 'chefe'");
   ASSERT_EQ(admin.size(), 1);
   EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword("s3nha!", admin[0].value("password_hash").toString()));
@@ -405,12 +405,12 @@ TEST_F(LoginScreenTest, WizardLookupFailureStaysOnTheFirstStep) {
   servidor_.script("/api/company/lookup", {500, "<html>erro</html>", "text/html"});
   auto* s = abrir();
   s->setViewMode(LoginViewMode::sincronizarWizard);
-  digitar(w<QLineEdit>(s, "wizardCnpj"), "12345678000190");
+  digitar(w<QLineEdit>(s, "wizardCnpj"), "12345678000195");
   clicar(w<AppButton>(s, "wizardConsultar"));
   ASSERT_TRUE(waitUntil([&] { return w(s, "wizardConsultaErro")->isVisible(); }));
   EXPECT_EQ(s->wizardStep(), 1);
   servidor_.clearScript("/api/company/lookup");
-  servidor_.addEmpresa({"12345678000190", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
+  servidor_.addEmpresa({"12345678000195", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
   clicar(w<AppButton>(s, "wizardConsultar"));
   EXPECT_TRUE(waitUntil([&] { return s->wizardStep() == 2; }));
 }
@@ -448,7 +448,7 @@ TEST_F(LoginScreenTest, CompanySwitchViewShowsTheCurrentCompany) {
 }
 
 TEST_F(LoginScreenTest, RecoveryByCodeWithCountdownPasteAndReset) {
-  servidor_.addUsuario({"12345678000190", "u1", "maria", "velha1", "Maria", "maria@loja.com.br", "Gerente", false});
+  servidor_.addUsuario({"12345678000195", "u1", "maria", "velha1", "Maria", "maria@loja.com.br", "Gerente", false});
   servidor_.setIntervaloReenvioSegundos(60);
   empresa();
   auto* s = abrir();
@@ -587,7 +587,7 @@ TEST_F(LoginScreenTest, SignUpKeepsTheLettersOfACnpj) {
   digitar(campo("cadastroCnpj"), "12abc34501de36");
   EXPECT_EQ(campo("cadastroCnpj")->text(), QStringLiteral("12ABC34501DE36"));
   QTest::keyClick(campo("cadastroCnpj"), Qt::Key_Return);
-  EXPECT_TRUE(popup().startsWith("CNPJ Incompleto|")) << popup().toStdString();
+  EXPECT_TRUE(popup().startsWith("CNPJ Inválido|CNPJ inválido: os dígitos verificadores")) << popup().toStdString();
   for (QWidget* t : QApplication::topLevelWidgets())
     if (t->objectName() == "loginPopup") t->close();
 

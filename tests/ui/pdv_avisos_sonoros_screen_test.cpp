@@ -2,7 +2,10 @@
 // the events are muted, the demonstration stops when asked, changes are stored at once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -142,4 +145,32 @@ TEST_F(AvisosSonoros, NarrowRowsAndRestoringDefaults) {
   EXPECT_DOUBLE_EQ(servico_->evento(QStringLiteral("caixa_aberto"))->volume, 1.0);
   for (const QString& k : QSettings().allKeys())
     EXPECT_FALSE(k.startsWith(QStringLiteral("pdv_sound"))) << k.toStdString();
+}
+
+// "Salvas" only for what this computer's preferences hold: a preferences file that cannot
+// be written keeps the screen open with the reason.
+TEST_F(AvisosSonoros, ConcludingSaysSavedOnlyWhenThePreferencesHoldTheChoice) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs-ruins")));
+  const QString arquivo = QSettings().fileName();
+  ASSERT_TRUE(QDir().mkpath(arquivo));  // a folder where the file must go: every write fails
+  int fechou = 0;
+  PdvAvisosSonorosScreen s(servico_.get(), [&fechou] { ++fechou; });
+  s.show();
+  servico_->salvarSonsAtivos(false);
+  QTest::qWait(AppButton::kGuardMs + 50);
+  QTest::mouseClick(s.findChild<AppButton*>(QStringLiteral("concluir")), Qt::LeftButton);
+  EXPECT_EQ(fechou, 0);
+  QStringList textos;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* l = qobject_cast<QLabel*>(w)) textos << l->text();
+  EXPECT_TRUE(textos.join('\n').contains(QStringLiteral("Não foi possível gravar os avisos sonoros")))
+      << textos.join('\n').toStdString();
+  EXPECT_FALSE(textos.join('\n').contains(QStringLiteral("salvas com sucesso")));
+
+  QDir(arquivo).removeRecursively();
+  servico_->salvarSonsAtivos(false);
+  QTest::qWait(AppButton::kGuardMs + 50);
+  QTest::mouseClick(s.findChild<AppButton*>(QStringLiteral("concluir")), Qt::LeftButton);
+  EXPECT_EQ(fechou, 1);
+  EXPECT_EQ(QSettings().value(QStringLiteral("pdv_sounds_global_enabled")).toString(), QStringLiteral("false"));
 }

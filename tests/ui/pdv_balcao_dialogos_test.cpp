@@ -74,12 +74,12 @@ TEST_F(PdvDialogosTest, ConsumerDocumentIsCheckedBeforeItLeavesTheDialog) {
   const Caso casos[] = {
       {"52998224725", ""},     // valid CPF
       {"11222333000181", ""},  // valid CNPJ
-      {"11111111111", "CPF inválido. Verifique os números digitados."},
-      {"00000000000000", "CNPJ inválido. Verifique os números digitados."},
-      {"52998224726", "CPF inválido. Verifique os números digitados."},
-      {"11222333000182", "CNPJ inválido. Verifique os números digitados."},
-      {"123456789012", "Documento incompleto (11 dígitos para CPF ou 14 para CNPJ)."},
-      {"1234567", "Documento incompleto (11 dígitos para CPF ou 14 para CNPJ)."},
+      {"11111111111", "CPF/CNPJ na nota inválido: os dígitos verificadores do CPF não conferem."},
+      {"00000000000000", "CPF/CNPJ na nota inválido: os dígitos verificadores do CNPJ não conferem."},
+      {"52998224726", "CPF/CNPJ na nota inválido: os dígitos verificadores do CPF não conferem."},
+      {"11222333000182", "CPF/CNPJ na nota inválido: os dígitos verificadores do CNPJ não conferem."},
+      {"123456789012", "CPF/CNPJ na nota incompleto: o CPF tem 11 dígitos e o CNPJ 14 caracteres."},
+      {"1234567", "CPF/CNPJ na nota incompleto: o CPF tem 11 dígitos e o CNPJ 14 caracteres."},
   };
   for (const Caso& c : casos) {
     std::optional<std::optional<QString>> resposta;

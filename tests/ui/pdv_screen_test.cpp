@@ -340,3 +340,20 @@ TEST_F(PdvScreenTest, OpeningWithUnresolvedPaymentsStartsTheirReconciliationAndW
 }
 
 }  // namespace
+
+// A discount the operator gives is shown under "Descontos", not as a promotion's.
+TEST_F(PdvScreenTest, AManualDiscountIsShownAsADiscountNotAPromotion) {
+  inserir("60", "Biscoito", 1000, "7891000100608");
+  abrir();
+  ler(QStringLiteral("7891000100608"));
+  ASSERT_EQ(pdv_->cart().size(), 1);
+  pdv_->aplicarDescontoVendaCentavos(150);
+  QCoreApplication::processEvents();
+  auto* valor = screen_->findChild<QLabel*>(QStringLiteral("pdvResumoPromocao"));
+  ASSERT_NE(valor, nullptr);
+  EXPECT_EQ(valor->text(), QStringLiteral("- R$ 1,50"));
+  QStringList rotulos;
+  for (QLabel* l : valor->parentWidget()->findChildren<QLabel*>())
+    if (l != valor) rotulos << l->text();
+  EXPECT_EQ(rotulos, QStringList{QStringLiteral("Descontos")});
+}

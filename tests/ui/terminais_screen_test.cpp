@@ -305,6 +305,15 @@ TEST_F(TerminaisTelaTest, FirstNumberIsSetOnlyOnANewSeries) {
     f.cadastrarSerie(true, QStringLiteral("9"), primeiro);
   }
   EXPECT_EQ(seq->ajustes.size(), 1);
+
+  // a series exclusive to another computer is not "configurada para este terminal"
+  FiscalSequenciaModel deOutro;
+  deOutro.modelo = QStringLiteral("65");
+  deOutro.serie = QStringLiteral("7");
+  deOutro.terminalId = QStringLiteral("outro-terminal");
+  seq->linhas << deOutro;
+  f.cadastrarSerie(true, QStringLiteral("7"), QString());
+  EXPECT_EQ(f.estado().serieNfce.value_or(""), "9");
 }
 
 TEST_F(TerminaisTelaTest, ScaleTestFromTheFormOnlyOnThisComputer) {

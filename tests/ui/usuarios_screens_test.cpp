@@ -23,6 +23,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/utils/date_formatter.h"
 #include "core/storage/app_storage_service.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "models/session/auth_session_model.h"
@@ -227,6 +228,23 @@ TEST_F(UsuariosTelasTest, UsersAreCreatedEditedAndFailuresKeepTheForm) {
   s.resize(1280, 1450);
   QTest::qWait(150);
   EXPECT_TRUE(s.grab().save(foto("usuario_form.png")));
+}
+
+// "Último acesso" is what the login stored in the row (the login's own test checks the
+// write): the logged-in administrator's shows that time, a user who never logged in "Nunca".
+TEST_F(UsuariosTelasTest, LastAccessShowsWhatTheLoginStored) {
+  const UsuarioModel admin = entrarComoAdmin();
+  const QDateTime quando = QDateTime::currentDateTime().addSecs(-90);
+  db()->rawUpdate("UPDATE usuarios SET ultimo_acesso = ? WHERE id = ?", {quando.toString(Qt::ISODateWithMs), admin.id});
+  usuarios_->salvarUsuario(UsuarioModel({}, "Nunca Entrou", "nunca", "", "Caixa", false), QStringLiteral("nunca-1"));
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1280, 800);
+  s.show();
+  ASSERT_TRUE(esperarAte([&] { return s.tabela()->items().size() >= 2; }, 3000));
+  QMap<QString, QString> ultimo;
+  for (const QVariantMap& l : s.tabela()->items()) ultimo.insert(l.value("login").toString(), l.value("ultimo").toString());
+  EXPECT_EQ(ultimo.value(admin.login), DateFormatter::formatDateTime(quando));
+  EXPECT_EQ(ultimo.value("nunca"), QStringLiteral("Nunca"));
 }
 
 TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {

@@ -531,10 +531,19 @@ void PdvAvisosSonorosScreen::confirmarRestaurarPadroes() {
 void PdvAvisosSonorosScreen::restaurarPadroes() {
   servico_->restaurarPadroes();
   agendarReconstrucao();
+  if (const QString falha = servico_->confirmarGravacao(); !falha.isEmpty()) {
+    AppToast::error(this, falha);
+    return;
+  }
   AppToast::success(this, QStringLiteral("Padrões de áudio restaurados com sucesso!"));
 }
 
 void PdvAvisosSonorosScreen::concluir() {
+  // "salvas" only for what the preferences hold: the screen stays open otherwise
+  if (const QString falha = servico_->confirmarGravacao(); !falha.isEmpty()) {
+    AppToast::error(this, falha);
+    return;
+  }
   AppToast::success(this, QStringLiteral("Configurações de avisos sonoros salvas com sucesso!"));
   reproduzindoTodos_ = false;
   ++geracaoDemo_;

@@ -482,9 +482,12 @@ void CadastrarEmpresaScreen::rolarPara(int secao) {
 
 void CadastrarEmpresaScreen::buscarCnpjNaReceita() {
   const QString d = DocumentNormalizer::normalizeCnpj(cnpj_->text());
-  if (!DocumentNormalizer::hasCnpjLength(d)) {
-    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, QStringLiteral("CNPJ Incompleto"),
-                        QStringLiteral("Por favor, digite um CNPJ válido com 14 dígitos numéricos."));
+  if (!ReceitaWsService::erroCnpjConsulta(cnpj_->text()).isEmpty()) {
+    const bool completo = DocumentNormalizer::documentCharacters(cnpj_->text()).size() == 14;
+    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso,
+                        completo ? QStringLiteral("CNPJ Inválido") : QStringLiteral("CNPJ Incompleto"),
+                        completo ? MaskUtils::erroCpfCnpj(cnpj_->text(), QStringLiteral("CNPJ"))
+                                 : QStringLiteral("Por favor, digite um CNPJ válido com 14 dígitos numéricos."));
     return;
   }
   buscando_ = true;

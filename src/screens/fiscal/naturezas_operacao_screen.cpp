@@ -35,6 +35,12 @@
 
 namespace {
 
+// A write the screen announces is read back first: a row that is not there is a failure.
+void lerNaturezaGravada(const std::shared_ptr<Database>& database, const QString& id) {
+  if (!NaturezaOperacaoRepository(database).obterPorId(id))
+    throw AppException(QStringLiteral("A natureza de operação não foi encontrada depois de gravada."));
+}
+
 QString mensagemNaturezas(std::exception_ptr erro) {
   try {
     std::rethrow_exception(erro);
@@ -1445,6 +1451,7 @@ void NaturezasOperacaoScreen::salvarFormulario() {
       this,
       [database, n] {
         NaturezaOperacaoRepository(database).salvar(n);
+        lerNaturezaGravada(database, n.id);
         return true;
       },
       [self, n, eraCriacao](bool, std::exception_ptr erro) {
@@ -1535,6 +1542,7 @@ void NaturezasOperacaoScreen::duplicarNatureza(const NaturezaOperacaoModel& natu
       this,
       [database, c] {
         NaturezaOperacaoRepository(database).salvar(c);
+        lerNaturezaGravada(database, c.id);
         return true;
       },
       [self, c](bool, std::exception_ptr erro) {

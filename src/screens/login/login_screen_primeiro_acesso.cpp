@@ -673,11 +673,9 @@ void LoginScreen::atualizarWizard() {
 void LoginScreen::consultarCnpj() {
   if (consultandoCnpj_) return;
   const QString digitado = cnpjConsulta_->text().trimmed();
-  const QString d = documentoDigitado(digitado);
   consultaErro_->hide();
-  if (!PrimeiroAcessoService::documentoValido(d)) {
-    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, QStringLiteral("CNPJ Inválido"),
-                        QStringLiteral("Digite um CNPJ válido com 14 dígitos (ou CPF com 11) para consultar."));
+  if (const QString erro = PrimeiroAcessoService::erroDocumento(digitado); !erro.isEmpty()) {
+    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, QStringLiteral("CNPJ Inválido"), erro);
     return;
   }
   consultandoCnpj_ = true;
@@ -801,11 +799,14 @@ void LoginScreen::iniciarSincronizacaoFinal() {
         }
         // a failed download is a failure: nothing tells the user the company is ready
         sync->limparERessincronizarPorCnpj();
+        // the success says "entre com o seu login": without the local administrator that is false
         if (!adminLogin.trimmed().isEmpty()) {
           try {
             PrimeiroAcessoService::gravarAdministradorLocal(adminLogin, adminSenha, adminNome, tenant);
           } catch (const std::exception& e) {
-            Log::warn(QStringLiteral("[SYNC_WIZARD] Aviso ao gravar admin local: ") + QString::fromUtf8(e.what()));
+            Log::warn(QStringLiteral("[SYNC_WIZARD] Falha ao gravar admin local: ") + QString::fromUtf8(e.what()));
+            throw AppException(QStringLiteral("O administrador não pôde ser gravado neste computador: ") +
+                               QString::fromUtf8(e.what()));
           }
         }
         try {

@@ -438,7 +438,13 @@ void PdvAcoes::abrirIdentificacaoNfce() {
     if (!self || !self->telaVisivel()) return;
     if (r && !r->isEmpty()) {
       self->carrinho_->definirCpfAvulso(*r);
-      AppToast::success(self->tela_, QStringLiteral("CPF/CNPJ na nota registrado: ") + MaskUtils::formatarCpfCnpj(*r));
+      // the document shown is the one the sale now holds
+      const std::optional<QString> lido = self->carrinho_->cpfAvulso();
+      if (lido && !lido->isEmpty())
+        AppToast::success(self->tela_,
+                          QStringLiteral("CPF/CNPJ na nota registrado: ") + MaskUtils::formatarCpfCnpj(*lido));
+      else
+        AppToast::error(self->tela_, QStringLiteral("O CPF/CNPJ na nota não foi registrado na venda."));
     } else if (r) {
       self->carrinho_->definirCpfAvulso(std::nullopt);
     }

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/app_exception.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/cargo_repository.h"
@@ -344,9 +345,12 @@ void PerfilAcessoFormPage::salvar() {
     c.ativo = ativo_->isChecked();
     c.parametros = PerfilAcessoForm::parametrosDosLimites(l);
     c.permissionCodes = QSet<QString>(selecionadas_.begin(), selecionadas_.end());
-    CargoRepository().save(c, c.permissionCodes);
+    const QString id = CargoRepository().save(c, c.permissionCodes);
     AutorizacaoService::instance().invalidateCache();
-    const int n = selecionadas_.size();
+    // the count shown is the stored one, read back
+    const std::optional<CargoModel> lido = CargoRepository().getById(id);
+    if (!lido) throw AppException(QStringLiteral("O perfil não foi encontrado depois de salvo."));
+    const int n = lido->permissoesCount();
     salvando_ = false;
     footer_->setSaving(false);
     BlurredPopupOptions po;

@@ -750,13 +750,9 @@ void UsuarioFormPage::salvar() {
   const QString senha = senha_->text().trimmed();
   QPointer<UsuarioFormPage> self(this);
   try {
-    // the service refuses a password outside the rule, whatever the form let through
-    if (!senha.isEmpty()) {
-      u.passwordHash = PoliticaSenha::hashNovaSenha(senha);
-      u.senha = QString(QLatin1String(""));
-    }
+    // the holder applies the password rule, whatever the form let through
     if (!usuarios_) throw AppException(QStringLiteral("Cadastro de usuários indisponível."));
-    usuarios_->salvarUsuario(u);
+    usuarios_->salvarUsuario(u, senha.isEmpty() ? std::nullopt : std::optional<QString>(senha));
     if (!self) return;
     salvando_ = false;
     footer_->setSaving(false);

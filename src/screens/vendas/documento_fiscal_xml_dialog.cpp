@@ -100,12 +100,19 @@ AppDialog* DocumentoFiscalXmlDialog::exibir(QWidget* contexto, const FiscalDocum
   salvar->setOnPressed([guarda, escolher, sugerido, xml] {
     const QString caminho = escolher(guarda, sugerido);
     if (caminho.isEmpty() || !guarda) return;
+    const QByteArray bytes = xml.toUtf8();
     QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml.toUtf8()) < 0) {
+    // "salvo" only for the whole document on disk: a short write or a failed flush is an error
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
       AppToast::error(guarda, QStringLiteral("Erro ao salvar arquivo XML: ") + f.errorString());
       return;
     }
     f.close();
+    QFile lido(caminho);
+    if (!lido.open(QIODevice::ReadOnly) || lido.readAll() != bytes) {
+      AppToast::error(guarda, QStringLiteral("Erro ao salvar arquivo XML: o arquivo gravado não confere."));
+      return;
+    }
     AppToast::success(guarda, QStringLiteral("Arquivo salvo com sucesso em: ") + caminho);
   });
   dialog->openOver();

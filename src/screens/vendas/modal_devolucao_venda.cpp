@@ -621,14 +621,22 @@ void ModalDevolucaoVenda::confirmar() {
     if (!self) return;
   }
   // the success screen tells what was stored (a refund left owed says so), not what was asked
-  registrada_ = d;
+  // and only once it is read back: a return that cannot be found is no success
+  std::optional<DevolucaoVendaModel> lida;
   try {
     for (const DevolucaoVendaModel& g : deps_.vendas->repository().getDevolucoesPorVenda(venda_.id))
-      if (g.id == d.id) registrada_ = g;
+      if (g.id == d.id) lida = g;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[DEVOLUCAO] Devolução gravada não relida: ") + QString::fromUtf8(e.what()));
   }
   processando_ = false;
+  if (!lida) {
+    erro_ = QStringLiteral("A devolução não foi encontrada depois de gravada. Confira o histórico da venda antes de "
+                           "repetir a operação.");
+    atualizar();
+    return;
+  }
+  registrada_ = lida;
   sucesso_ = true;
   construirSucesso();
 }

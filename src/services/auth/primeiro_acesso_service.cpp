@@ -32,14 +32,19 @@ PrimeiroAcessoService::PrimeiroAcessoService(QString baseUrl, ConsultaPublica co
 
 QString PrimeiroAcessoService::digitos(const QString& t) { return DocumentNormalizer::normalizeCpfCnpj(t); }
 
-bool PrimeiroAcessoService::documentoValido(const QString& d) {
-  if (d.size() == 11) return d == DocumentNormalizer::normalizeDigits(d);
-  return DocumentNormalizer::hasCnpjLength(d);
+QString PrimeiroAcessoService::erroDocumento(const QString& digitado) {
+  if (digitado.trimmed().isEmpty()) return QStringLiteral("Informe o CNPJ (ou CPF) da empresa.");
+  return MaskUtils::erroCpfCnpj(digitado, QStringLiteral("CNPJ/CPF da empresa"));
 }
 
 PrimeiroAcessoService::Consulta PrimeiroAcessoService::consultarEmpresa(const QString& textoDigitado) const {
   Consulta out;
   const QString digitado = textoDigitado.trimmed();
+  // checked as typed: the canonical form would cut a 15th character
+  if (const QString erro = erroDocumento(digitado); !erro.isEmpty()) {
+    out.erro = erro;
+    return out;
+  }
   const QString d = digitos(digitado);
   CentralServerJsonClient::Opcoes op;
   op.timeoutMs = timeoutConsultaMs_;

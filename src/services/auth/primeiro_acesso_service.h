@@ -41,8 +41,9 @@ class PrimeiroAcessoService {
 
   // The document in canonical form: a CPF's digits, a CNPJ's 14 characters.
   static QString digitos(const QString& t);
-  // 11 digits, 14 digits, or a valid CNPJ with letters
-  static bool documentoValido(const QString& digitos);
+  // The typed document checked by the one CPF/CNPJ rule: empty when valid, else the reason.
+  static QString erroDocumento(const QString& digitado);
+  static bool documentoValido(const QString& digitado) { return erroDocumento(digitado).isEmpty(); }
 
   Consulta consultarEmpresa(const QString& textoDigitado) const;
   Confirmacao confirmarAdministrador(const QString& documento, const QString& login, const QString& senha) const;

@@ -81,6 +81,12 @@ RecuperacaoSenhaService::Resultado RecuperacaoSenhaService::redefinirSenha(const
                                                                            const QString& resetToken,
                                                                            const QString& novaSenha,
                                                                            const QString& confirmacao) const {
+  // the rule is the service's, not only the form's: nothing is sent for a weak password
+  if (const QString motivo = validarNovaSenha(novaSenha, confirmacao); !motivo.isEmpty()) {
+    Resultado out;
+    out.mensagem = motivo;
+    return out;
+  }
   CentralServerJsonClient::Opcoes op{timeoutMs_, true, true, caFile_};
   const auto r = CentralServerJsonClient::post(baseUrl_ + kPrefixo + QStringLiteral("/reset-password"),
                                                {{QStringLiteral("email"), email},

@@ -10,6 +10,7 @@
 #include "core/security/password_security_service.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
@@ -22,13 +23,6 @@ namespace {
 
 // The document in canonical form: an alphanumeric CNPJ keeps its letters.
 QString documentoCadastro(const QString& t) { return DocumentNormalizer::normalizeCpfCnpj(t); }
-
-// A CPF of 11 digits or a CNPJ of 14 characters (with letters, only a valid one).
-bool documentoCompleto(const QString& t) {
-  const QString c = DocumentNormalizer::documentCharacters(t);
-  if (c.size() == 11) return c == DocumentNormalizer::normalizeDigits(c);
-  return c.size() == 14 && DocumentNormalizer::hasCnpjLength(c);
-}
 
 QString fantasiaOuRazao(const Formulario& f) {
   const QString n = f.nomeFantasia.trimmed();
@@ -58,9 +52,11 @@ std::optional<QString> idDaResposta(const std::optional<QVariantMap>& obj, const
 }  // namespace
 
 std::optional<FalhaValidacao> validar(const Formulario& f) {
-  if (!documentoCompleto(f.cnpj))
+  if (f.cnpj.trimmed().isEmpty())
     return FalhaValidacao{1, QStringLiteral("CNPJ Obrigatório"),
                           QStringLiteral("Informe um CNPJ válido com 14 dígitos (ou CPF com 11).")};
+  if (const QString erro = MaskUtils::erroCpfCnpj(f.cnpj, QStringLiteral("CNPJ/CPF da empresa")); !erro.isEmpty())
+    return FalhaValidacao{1, QStringLiteral("CNPJ Inválido"), erro};
   if (f.razaoSocial.trimmed().isEmpty())
     return FalhaValidacao{1, QStringLiteral("Razão Social Obrigatória"),
                           QStringLiteral("Informe a Razão Social da empresa.")};
@@ -165,7 +161,7 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
   PrimeiroAcessoService::AdministradorLocal admin;
   admin.login = f.login;
   // the same trimming as the login, in the same Argon2id form; made before the transaction
-  admin.senhaHash = PasswordSecurityService::instance().hashPassword(f.senha.trimmed());
+  admin.senhaHash = PoliticaSenha::hashNovaSenha(f.senha);
   admin.nome = f.adminNome.trimmed();
   admin.tenantId = out.empresaId;
   admin.id = idDaResposta(r.usuario, QStringLiteral("id")).value_or(UuidUtil::v7());

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include "core/utils/mask_utils.h"
 #include "repositories/configuracao_repository.h"
 #include "services/auth/central_server_json_client.h"
 
@@ -34,6 +35,12 @@ CompanyRegistrationService& CompanyRegistrationService::instance() {
 
 CompanyRegistrationResult CompanyRegistrationService::cadastrarEmpresaComAdmin(const Pedido& p) const {
   CompanyRegistrationResult r;
+  // a document the shop could never issue under is not sent for an account
+  if (const QString erro = MaskUtils::erroCpfCnpj(p.documento, QStringLiteral("CNPJ/CPF da empresa"));
+      !erro.isEmpty() || p.documento.trimmed().isEmpty()) {
+    r.mensagem = erro.isEmpty() ? QStringLiteral("CNPJ/CPF da empresa obrigatório.") : erro;
+    return r;
+  }
   QString base = opcoes_.baseUrl;
   if (base.isEmpty()) {
     try {

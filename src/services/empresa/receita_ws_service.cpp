@@ -9,6 +9,7 @@
 #include "core/app_exception.h"
 #include "core/constants/app_version.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/log.h"
 #include "repositories/configuracao_repository.h"
 
@@ -140,11 +141,17 @@ QString ReceitaWsService::formatarCnpj(const QString& cnpj) {
   return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
 }
 
+QString ReceitaWsService::erroCnpjConsulta(const QString& cnpj) {
+  const QString digitos = DocumentNormalizer::documentCharacters(cnpj);
+  if (digitos.size() != 14 || !MaskUtils::erroCpfCnpj(cnpj, QStringLiteral("CNPJ")).isEmpty())
+    return QStringLiteral("CNPJ inválido. Informe os 14 dígitos numéricos.");
+  return {};
+}
+
 ReceitaWsEmpresa ReceitaWsService::consultarCnpj(const QString& cnpj) {
   // an alphanumeric CNPJ is looked up as it is (letters upper-cased), when it is valid
   const QString digitos = DocumentNormalizer::documentCharacters(cnpj);
-  if (digitos.size() != 14 || !DocumentNormalizer::hasCnpjLength(digitos))
-    throw AppException(QStringLiteral("CNPJ inválido. Informe os 14 dígitos numéricos."));
+  if (const QString erro = erroCnpjConsulta(cnpj); !erro.isEmpty()) throw AppException(erro);
 
   QString primario = opcoes_.primario;
   QString fallback = opcoes_.fallback;

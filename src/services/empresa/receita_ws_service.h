@@ -39,6 +39,8 @@ class ReceitaWsService {
   // Throws AppException: "CNPJ inválido. Informe os 14 dígitos numéricos." for a text
   // without 14 digits (no request sent); otherwise the fallback's error when both fail.
   ReceitaWsEmpresa consultarCnpj(const QString& cnpj);
+  // Why a typed CNPJ cannot be looked up (the one CPF/CNPJ rule, 14 characters); empty when it can.
+  static QString erroCnpjConsulta(const QString& cnpj);
 
   void setOpcoes(const Opcoes& opcoes) { opcoes_ = opcoes; }
   Opcoes opcoes() const { return opcoes_; }

@@ -478,6 +478,30 @@ void PdvSoundService::salvarVolumeGlobal(double volume) {
   prefs.setValue(kChaveVolume, volumeGlobal_);
 }
 
+QString PdvSoundService::confirmarGravacao() const {
+  QSettings prefs;
+  prefs.sync();
+  const QString falha = QStringLiteral("Não foi possível gravar os avisos sonoros nas preferências deste computador.");
+  // as in the writes: status() reports failures that did not happen on some set-ups, the
+  // store's writability does not
+  if (!prefs.isWritable()) return falha;
+  // every value stored must be the one in use (an absent key is the default in use)
+  auto difere = [&prefs](const QString& chave, const QVariant& emUso) {
+    if (!prefs.contains(chave)) return false;
+    const QVariant v = prefs.value(chave);
+    if (emUso.typeId() == QMetaType::Double) return std::abs(v.toDouble() - emUso.toDouble()) > 1e-9;
+    if (emUso.typeId() == QMetaType::Bool) return v.toBool() != emUso.toBool();
+    return v.toString() != emUso.toString();
+  };
+  if (difere(kChaveAtivos, sonsAtivos_) || difere(kChaveVolume, volumeGlobal_)) return falha;
+  for (const PdvSoundEventConfig& e : eventos_)
+    if (difere(chaveEvento(e.id, "ativo"), e.ativo) || difere(chaveEvento(e.id, "vol"), e.volume) ||
+        (prefs.contains(chaveEvento(e.id, "som")) &&
+         normalizarTipo(prefs.value(chaveEvento(e.id, "som")).toString()) != normalizarTipo(e.somId)))
+      return falha;
+  return {};
+}
+
 void PdvSoundService::restaurarPadroes() {
   sonsAtivos_ = true;
   volumeGlobal_ = 1.0;

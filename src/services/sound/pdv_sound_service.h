@@ -85,6 +85,9 @@ class PdvSoundService : public QObject {
   void salvarSonsAtivos(bool ativos);
   void salvarVolumeGlobal(double volume);
   void restaurarPadroes();
+  // Writes the preferences out and reads them back: empty when the stored ones are the ones
+  // in use, otherwise the reason (shown instead of "salvas").
+  QString confirmarGravacao() const;
 
   bool sonsAtivos() const { return sonsAtivos_; }
   double volumeGlobal() const { return volumeGlobal_; }

@@ -588,6 +588,13 @@ void ModalImpressaoExportacao::falha(const QString& erro) {
 }
 
 void ModalImpressaoExportacao::sucessoArquivo(const QString& titulo, const QString& caminho) {
+  // "salvo" only for a file that is there with content
+  const QFileInfo gerado(caminho);
+  if (!gerado.isFile() || gerado.size() <= 0) {
+    showBlurredPopup(tela_, QStringLiteral("O arquivo não foi encontrado depois de gerado:\n") + caminho,
+                     QStringLiteral("Erro na Operação"), PopupType::error);
+    return;
+  }
   BlurredPopupOptions op;
   op.confirmText = QStringLiteral("ABRIR ARQUIVO");
   op.cancelText = QStringLiteral("FECHAR");
@@ -891,6 +898,12 @@ AppOverlayDialog* ModalImpressaoExportacao::mostrarPreviaCupomTermico() {
   auto* rod = new QHBoxLayout;
   auto* copiar = AppButton::secondary(QStringLiteral("Copiar Texto"), [d, mostrado] {
     QApplication::clipboard()->setText(mostrado);
+    // the clipboard belongs to the system: "copiado" only for what it now holds
+    if (QApplication::clipboard()->text() != mostrado) {
+      showBlurredPopup(d, QStringLiteral("Não foi possível copiar o texto para a área de transferência."),
+                       QStringLiteral("Erro ao Copiar"), PopupType::error);
+      return;
+    }
     showBlurredPopup(d, QStringLiteral("Texto do cupom copiado para a área de transferência."),
                      QStringLiteral("Copiado!"), PopupType::success);
   });

@@ -393,7 +393,10 @@ ComputadorModel TerminaisScreen::cadastrarTerminal(const QString& nome, const QS
   c.emitirNfce = tipo == QLatin1String("PDV");
   c.emitirNfe = tipo == QLatin1String("ESCRITORIO");
   FilialRepository().adicionarComputador(c);
-  return c;
+  // "cadastrado" and the settings that open next are for the stored row
+  const std::optional<ComputadorModel> lido = FilialRepository().obterComputadorPorId(c.id);
+  if (!lido) throw AppException(QStringLiteral("O terminal não foi encontrado depois de cadastrado."));
+  return *lido;
 }
 
 void TerminaisScreen::abrirDialogCadastroTerminal() {

@@ -20,6 +20,7 @@
 #include "core/icons/material_icons.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/log.h"
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -1470,6 +1471,15 @@ void TerminalFormScreen::salvarNovaSerie(bool nfce) {
         ambienteFiscal_, empresa, nfce ? QStringLiteral("65") : QStringLiteral("55"), serie, e_.filialId,
         computador_.id, nfce ? QStringLiteral("EXCLUSIVA_TERMINAL") : QStringLiteral("COMPARTILHADA"),
         QStringLiteral("Série %1 cadastrada para o terminal %2").arg(modelo, computador_.nome));
+    // an existing series may belong to another computer: "configurada para este terminal" only
+    // when the stored series is this one's (or shared)
+    const QString dono = obtida.sequencia.terminalId.value_or(QString()).trimmed();
+    if (!obtida.criada && obtida.sequencia.isExclusivaTerminal() && !dono.isEmpty() && dono != computador_.id) {
+      AppToast::error(this, QStringLiteral("A série %1 %2 já é exclusiva de outro terminal. Escolha outra série ou "
+                                           "transfira-a na Administração Central de Séries.")
+                                .arg(modelo, serie));
+      return;
+    }
     // The first number is set only on a series this call created: an existing counter is
     // never moved, and never back.
     if (primeiro > 1 && obtida.criada && obtida.sequencia.ultimoNumero == 0) {
@@ -1918,11 +1928,20 @@ void TerminalFormScreen::mostrarPendencias() {
     try {
       TerminalConfiguracaoService().descartarReservasOrfas(self->computador_.id,
                                                            QStringLiteral("Descarte manual pelo operador"));
-      self->pendenciasFiscais_ = 0;
+      // what is left is read from the reservations, not assumed to be none
+      const int restantes = self->deps_.sequencias->obterPendenciasPorTerminal(self->computador_.id);
+      self->pendenciasFiscais_ = restantes;
       self->recarregarProntidaoFiscal();
-      AppToast::info(self, QStringLiteral("Pendências fiscais descartadas com sucesso."));
+      if (restantes > 0)
+        AppToast::error(self, QStringLiteral("Ainda há %1 neste terminal.")
+                                  .arg(Plural::contagem(restantes, QStringLiteral("pendência fiscal"),
+                                                        QStringLiteral("pendências fiscais"))));
+      else
+        AppToast::info(self, QStringLiteral("Pendências fiscais descartadas com sucesso."));
     } catch (const AppException& ex) {
       AppToast::error(self, ex.mensagem());
+    } catch (const std::exception& ex) {
+      AppToast::error(self, QStringLiteral("Não foi possível descartar as pendências: ") + QString::fromUtf8(ex.what()));
     }
   });
 }

@@ -8,6 +8,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "models/filial_model.h"
@@ -112,8 +113,9 @@ AdicionarLojaDialog::AdicionarLojaDialog(QWidget* context, std::shared_ptr<Estad
   oc.hint = QStringLiteral("00.000.000/0000-00");
   auto* vi = new QVBoxLayout(ident);
   vi->setContentsMargins(0, 0, 0, 0);
-  vi->addWidget(linhaLojaDialog(ident, {{registrar(QStringLiteral("nome"), new AppTextField(on)), 3},
-                                        {registrar(QStringLiteral("cnpj"), AppDocumentField::create(oc)), 2}}));
+  // half the row for the CNPJ: its refusal names the field and needs the width to be read whole
+  vi->addWidget(linhaLojaDialog(ident, {{registrar(QStringLiteral("nome"), new AppTextField(on)), 1},
+                                        {registrar(QStringLiteral("cnpj"), AppDocumentField::create(oc)), 1}}));
   col->addWidget(new AppFormSection(QStringLiteral("IDENTIFICAÇÃO DA UNIDADE"), ident,
                                     QStringLiteral("Nome e documento da filial")));
 
@@ -199,6 +201,10 @@ void AdicionarLojaDialog::salvarLoja() {
     s.campos.value(QStringLiteral("nome"))->setErrorText(QStringLiteral("Informe o nome da unidade"));
     return;
   }
+  // checked as typed: the stored form would cut a 15th character
+  const QString erroCnpj = MaskUtils::erroCpfCnpj(val("cnpj"), QStringLiteral("CNPJ da unidade"));
+  s.campos.value(QStringLiteral("cnpj"))->setErrorText(erroCnpj);
+  if (!erroCnpj.isEmpty()) return;
   s.salvando = true;
   s.criar->setLoading(true);
   s.cancelar->setActionEnabled(false);

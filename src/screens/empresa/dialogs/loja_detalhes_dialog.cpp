@@ -190,10 +190,11 @@ LojaDetalhesDialog::LojaDetalhesDialog(QWidget* context, std::shared_ptr<Estado>
   vd->setSpacing(12);
   vd->addWidget(linhaDetalhesLoja(
       dados,
-      {{texto(QStringLiteral("nome"), QStringLiteral("Nome da Unidade / Loja"), {}, f.nome, true), 3},
+      // half the row for the CNPJ: its refusal names the field and needs the width to be read whole
+      {{texto(QStringLiteral("nome"), QStringLiteral("Nome da Unidade / Loja"), {}, f.nome, true), 1},
        {documento(QStringLiteral("cnpj"), AppDocumentType::cnpj, QStringLiteral("CNPJ da Unidade"),
                   QStringLiteral("00.000.000/0000-00"), f.cnpj ? MaskUtils::formatarCpfCnpj(*f.cnpj) : QString()),
-        2}}));
+        1}}));
   vd->addWidget(linhaDetalhesLoja(
       dados,
       {{texto(QStringLiteral("ie"), QStringLiteral("Inscrição Estadual"), QStringLiteral("Apenas números ou ISENTO"),
@@ -375,6 +376,12 @@ void LojaDetalhesDialog::salvarAlteracoes() {
     return;
   }
   nome->setErrorText({});
+  // checked as typed: the stored form would cut a 15th character
+  if (AppTextField* cnpj = s.campos.value(QStringLiteral("cnpj"))) {
+    const QString erro = MaskUtils::erroCpfCnpj(cnpj->text(), QStringLiteral("CNPJ da unidade"));
+    cnpj->setErrorText(erro);
+    if (!erro.isEmpty()) return;
+  }
   s.salvando = true;
   s.salvar->setLoading(true);
   const FilialModel f = montarFilial();

@@ -94,21 +94,12 @@ IdentificacaoNfceDialog::IdentificacaoNfceDialog(QWidget* context, const std::op
 }
 
 QString IdentificacaoNfceDialog::validar(const QString& texto) {
-  const QString doc = DocumentNormalizer::documentCharacters(texto);
-  const bool letras = doc != DocumentNormalizer::normalizeDigits(texto);
-  if (doc.isEmpty()) return {};
-  if (doc.size() != 11 && doc.size() != 14)
-    return QStringLiteral("Documento incompleto (11 dígitos para CPF ou 14 para CNPJ).");
-  if (doc.size() == 11 && (letras || !MaskUtils::validarCPF(doc)))
-    return QStringLiteral("CPF inválido. Verifique os números digitados.");
-  if (doc.size() == 14 && !MaskUtils::validarCNPJ(doc))
-    return QStringLiteral("CNPJ inválido. Verifique os números digitados.");
-  return {};
+  return MaskUtils::erroCpfCnpj(texto, QStringLiteral("CPF/CNPJ na nota"));
 }
 
 void IdentificacaoNfceDialog::confirmar() {
+  const QString erro = validar(campo_->text());
   const QString doc = DocumentNormalizer::documentCharacters(campo_->text());
-  const QString erro = validar(doc);
   if (!erro.isEmpty()) {
     setErro(erro);
     campo_->input()->setFocus(Qt::OtherFocusReason);
