@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -547,14 +548,19 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   EXPECT_EQ(linhas(a, faixasSql), (QStringList{"fim=501|inicio=2", "fim=1501|inicio=1002"}));
   EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("000452"));
 
-  // out of numbers while the server fails: the sale goes through above every leased number
+  // out of numbers while the server fails: the sales go on in the terminal's own series,
+  // which no block the server leases can hold
   a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim + 1");
   CentralServerProcesso::Falha falha{500, "{\"sucesso\":false}", "application/json"};
   servidor_->definirFalha("/api/sync/numeracao-vendas", falha);
   EXPECT_FALSE(a.sync->garantirNumeracaoVendas());
   EXPECT_TRUE(a.sync->logs().last().contains("[NUMERACAO]")) << a.sync->logs().last().toStdString();
-  EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("001502"));
+  const QList<VendaModel> semFaixa = {vender(a), vender(a)};
+  const QRegularExpression serie("^[A-HJ-NP-Z2-9]{6}-00000[12]$");
+  EXPECT_TRUE(serie.match(semFaixa[0].numeroVenda).hasMatch()) << semFaixa[0].numeroVenda.toStdString();
+  EXPECT_EQ(semFaixa[1].numeroVenda, semFaixa[0].numeroVenda.left(7) + "000002");
   servidor_->limparFalhas();
+  enviar(a);
 
   // a terminal paired with the company gets its block with the pairing
   Terminal& c = terminal("c");
@@ -564,6 +570,8 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   ASSERT_TRUE(c.sync->vincularTerminal(a.sync->empresaToken(), a.sync->filialToken()))
       << c.sync->logs().join('\n').toStdString();
   EXPECT_EQ(linhas(c, faixasSql), QStringList{"fim=2001|inicio=1502"});
+  const VendaModel daFaixaC = vender(c);
+  EXPECT_EQ(daFaixaC.numeroVenda, QStringLiteral("001502"));
   // its old number is the third 000001 on A, where the suffix of B's is very likely its own too
   // (ids of the same hours begin alike): it arrives under its whole id then
   enviar(c);
@@ -575,6 +583,19 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
                 .value("numero_venda")
                 .toString(),
             antigaC.id.left(6) == antigaB.id.left(6) ? "000001_" + antigaC.id : "000001_" + antigaC.id.left(6));
+  // the sales numbered past a's block and the first of c's next block keep their numbers on
+  // the three terminals
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(c)) << c.sync->logs().join('\n').toStdString();
+  for (const VendaModel& v : semFaixa + QList<VendaModel>{daFaixaC}) {
+    for (Terminal* t : {&a, &b, &c})
+      EXPECT_EQ(t->db->rawQuery("SELECT numero_venda FROM vendas WHERE id = ?", {v.id})
+                    .value(0)
+                    .value("numero_venda")
+                    .toString(),
+                v.numeroVenda)
+          << QFileInfo(t->arquivo).baseName().toStdString() << " " << v.id.toStdString();
+  }
   // another company: the blocks go with the old one
   c.sync->definirContextoEmpresa("98.765.432/0001-98", DescarteNaoEnviados::permitir);
   EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM vendas_numeracao_faixas"), 0);
