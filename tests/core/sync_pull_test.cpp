@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -77,10 +79,19 @@ class SyncPullTest : public ::testing::Test {
     DatabaseHelper::instance().close();
   }
 
-  Terminal& terminal(const QString& nome, const QString& cnpj = QStringLiteral("12.345.678/0001-90")) {
+  // `instalacaoPropria`: the terminal's file is made by its own installation, not copied
+  // from the one model every other terminal of the test starts from
+  Terminal& terminal(const QString& nome, const QString& cnpj = QStringLiteral("12.345.678/0001-90"),
+                     bool instalacaoPropria = false) {
     auto t = std::make_unique<Terminal>();
     t->arquivo = dir_.filePath(nome + ".db");
     t->prefs = dir_.filePath("prefs-" + nome);
+    if (instalacaoPropria) {
+      DatabaseHelper::instance().close();
+      DatabaseHelper::instance().setDatabaseFilePathForTests(t->arquivo);
+      DatabaseHelper::instance().database();
+      DatabaseHelper::instance().close();
+    }
     t->db = BancoModelo::abrirTerminal(t->arquivo, t->prefs, servidor_->baseUrl());
     t->sync = std::make_unique<SyncService>(t->db);
     t->sync->carregarContextoLocal();
@@ -454,6 +465,48 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   const QString nome = "SELECT nome FROM clientes WHERE id = '" + id + "'";
   EXPECT_EQ(linhas(a, nome).join('\n').toStdString(), "nome=Nome dado em a");
   EXPECT_EQ(linhas(b, nome).join('\n').toStdString(), "nome=Nome dado em a");
+}
+
+// Two installations of one company, each made on its own computer: the seeded categories and
+// users are the same rows on both, so the server holds one set of them, the pull leaves each
+// terminal one set, and every user pulled belongs to the company.
+TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
+  Terminal& a = terminal("a", QStringLiteral("12.345.678/0001-90"), true);
+  Terminal& b = terminal("b", QStringLiteral("12.345.678/0001-90"), true);
+  const QString tenant = a.sync->tenantId();
+  ASSERT_EQ(b.sync->tenantId(), tenant);
+  const qint64 categorias = contar(a, "SELECT COUNT(*) FROM categorias");
+  ASSERT_GT(categorias, 0);
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM usuarios"), 2);
+  for (Terminal* t : {&a, &b}) {
+    t->sync->assegurarTodasTabelasLocaisEnfileiradas(*t->db);
+    ASSERT_GT(contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('categorias', 'usuarios')"), 0);
+    for (int i = 0; i < 10 && contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')") > 0;
+         ++i) {
+      relogio_.advanceSecs(600);
+      t->sync->executarPush();
+    }
+    ASSERT_EQ(contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR', 'SENDING')"), 0)
+        << t->sync->logs().join('\n').toStdString();
+  }
+  QHash<QString, QSet<QString>> noServidor;
+  for (const QVariant& m : servidor_->mudancas(tenant)) {
+    const QVariantMap mudanca = m.toMap();
+    noServidor[mudanca.value("entity").toString()].insert(mudanca.value("entity_id").toString());
+  }
+  EXPECT_EQ(noServidor.value("categorias").size() + noServidor.value("category").size(), categorias);
+  EXPECT_EQ(noServidor.value("usuarios").size() + noServidor.value("user").size(), 2);
+
+  ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  for (Terminal* t : {&a, &b}) {
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM categorias"), categorias);
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM usuarios"), 2);
+    EXPECT_EQ(linhas(*t, "SELECT id, nome FROM categorias ORDER BY id"),
+              linhas(a, "SELECT id, nome FROM categorias ORDER BY id"));
+  }
+  // b's own admin was pushed after a's: it holds a's row now, tied to the company
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM usuarios WHERE login = 'admin' AND empresa_id = ?", {tenant}), 1);
 }
 
 // Sale numbers leased by the server: two terminals that sell between two synchronisations

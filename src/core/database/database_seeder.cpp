@@ -1,6 +1,7 @@
 #include "core/database/database_seeder.h"
 
 #include <QSet>
+#include <QUuid>
 
 #include "core/data/localidades_embutidas.h"
 #include "core/database/cliente_padrao_regra.h"
@@ -70,14 +71,18 @@ void garantirCategorias(DatabaseExecutor& db, const QString& agora) {
       {"Outros / Geral", "category", "#64748B"},
   };
   for (const Cat& c : cats) {
-    db.insert(QStringLiteral("categorias"), {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
-                                             {QStringLiteral("nome"), QString::fromUtf8(c.nome)},
-                                             {QStringLiteral("icone"), QString::fromLatin1(c.icone)},
-                                             {QStringLiteral("cor_hex"), QString::fromLatin1(c.cor)},
-                                             {QStringLiteral("ativo"), 1},
-                                             {QStringLiteral("version"), 1},
-                                             {QStringLiteral("criado_em"), agora},
-                                             {QStringLiteral("atualizado_em"), agora}});
+    const QString nome = QString::fromUtf8(c.nome);
+    // a seeded row already there (inactive, or one the server sent) stays as it is
+    db.insert(QStringLiteral("categorias"),
+              {{QStringLiteral("id"), idSemeado(QStringLiteral("categorias"), nome)},
+               {QStringLiteral("nome"), nome},
+               {QStringLiteral("icone"), QString::fromLatin1(c.icone)},
+               {QStringLiteral("cor_hex"), QString::fromLatin1(c.cor)},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("version"), 1},
+               {QStringLiteral("criado_em"), agora},
+               {QStringLiteral("atualizado_em"), agora}},
+              ConflictAlgorithm::Ignore);
   }
 }
 
@@ -169,7 +174,7 @@ void garantirLocaisConta(DatabaseExecutor& db, const QString& agora, const QStri
       {"Conta Corrente Bancária", "BANCO", "account_balance", "#2563EB"},
   };
   for (const Local& l : locais) {
-    QVariantMap row = {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+    QVariantMap row = {{QStringLiteral("id"), idSemeado(QStringLiteral("locais_conta"), QString::fromUtf8(l.nome))},
                        {QStringLiteral("nome"), QString::fromUtf8(l.nome)},
                        {QStringLiteral("tipo"), QString::fromLatin1(l.tipo)},
                        {QStringLiteral("icone"), QString::fromLatin1(l.icone)},
@@ -202,7 +207,7 @@ void garantirPlanoContas(DatabaseExecutor& db, const QString& agora, const QStri
       {"2.04", "Salários e Encargos", "DESPESA", "badge", "#DC2626"},
   };
   for (const Conta& c : contas) {
-    QVariantMap row = {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+    QVariantMap row = {{QStringLiteral("id"), idSemeado(QStringLiteral("plano_contas"), QString::fromLatin1(c.codigo))},
                        {QStringLiteral("codigo"), QString::fromLatin1(c.codigo)},
                        {QStringLiteral("nome"), QString::fromUtf8(c.nome)},
                        {QStringLiteral("tipo"), QString::fromLatin1(c.tipo)},
@@ -217,6 +222,13 @@ void garantirPlanoContas(DatabaseExecutor& db, const QString& agora, const QStri
 }
 
 }  // namespace
+
+QString idSemeado(const QString& tabela, const QString& chaveNatural) {
+  // a name-based UUID (version 5) in a namespace of our own
+  static const QUuid kEspaco(QStringLiteral("5b0c2f7e-3d1a-4c8e-9f6b-2a7d41e0c9b3"));
+  return QUuid::createUuidV5(kEspaco, tabela.trimmed().toLower() + QLatin1Char(':') + chaveNatural.trimmed().toLower())
+      .toString(QUuid::WithoutBraces);
+}
 
 QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
   struct Forma {

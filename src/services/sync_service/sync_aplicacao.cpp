@@ -289,6 +289,10 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
     // no hash received keeps the local one
     const QString hash = SyncCampos::texto(valores.value(QStringLiteral("password_hash"))).trimmed();
     if (hash.isEmpty() || hash == QLatin1String("hash")) valores.remove(QStringLiteral("password_hash"));
+    // a user pulled for this company is this company's, whatever the sending terminal had
+    const QString empresa = tenantId().trimmed();
+    if (!empresa.isEmpty() && cols.contains(QStringLiteral("empresa_id")))
+      valores.insert(QStringLiteral("empresa_id"), empresa);
   }
   if (temSyncId && !SyncCampos::temValor(valores.value(QStringLiteral("sync_id"))))
     valores.insert(QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId);
