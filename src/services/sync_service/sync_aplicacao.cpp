@@ -133,8 +133,10 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
     throw AppException(QStringLiteral("Alteração de \"%1\" %2 recebida sem o conteúdo da linha: recusada.")
                            .arg(a.entidade, a.entityId));
   {
-    // a row of another company never enters this company's file
-    const QString empresa = tenantId().trimmed();
+    // a row of another company never enters this company's file (a file whose company is not
+    // known yet, its tenant provisional, has no company to compare with)
+    QString empresa = tenantId().trimmed();
+    if (tenantProvisorio(empresa)) empresa.clear();
     for (const QVariant& v :
          {change.value(QStringLiteral("tenant_id")), a.payload.value(QStringLiteral("tenant_id"))}) {
       const QString outra = SyncCampos::temValor(v) ? SyncCampos::texto(v).trimmed() : QString();
@@ -224,6 +226,11 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
       break;
     }
   }
+  // a table neither a branch nor the registry knows is refused, not skipped unseen (a branch
+  // that keeps its record through the generic writer may find no table of its own: that is fine)
+  if (ramo == &SyncService::aplicarGenerico && !SyncRegistry::instance().obter(a.entidade))
+    throw AppException(QStringLiteral("Tabela \"%1\" desconhecida neste terminal: alteração %2 recusada.")
+                           .arg(a.entidade, a.entityId));
   if (!(this->*ramo)(tx, a)) return;
   marcarAlteracoesLocaisSuperadas(tx, a);
 
@@ -273,9 +280,6 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
   const std::optional<SyncEntityDefinition> def = SyncRegistry::instance().obter(a.entidade);
   const bool recebe =
       def && (def->direction == SyncDirection::bidirecional || def->direction == SyncDirection::recebimento);
-  if (!def)
-    throw AppException(QStringLiteral("Tabela \"%1\" desconhecida neste terminal: alteração %2 recusada.")
-                           .arg(a.entidade, a.entityId));
   if (!recebe) {
     log(QStringLiteral("[PULL][GENERIC_FALLBACK] Entidade \"") + a.entidade +
         QStringLiteral("\" não é recebida por este terminal. Alteração ignorada."));
