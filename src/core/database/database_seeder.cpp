@@ -1,12 +1,15 @@
 #include "core/database/database_seeder.h"
 
+#include <QCryptographicHash>
 #include <QSet>
-#include <QUuid>
+
+#include <array>
 
 #include "core/data/localidades_embutidas.h"
 #include "core/database/cliente_padrao_regra.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/utils/uuid_util.h"
 
 namespace DatabaseSeeder {
 
@@ -224,10 +227,19 @@ void garantirPlanoContas(DatabaseExecutor& db, const QString& agora, const QStri
 }  // namespace
 
 QString idSemeado(const QString& tabela, const QString& chaveNatural) {
-  // a name-based UUID (version 5) in a namespace of our own
-  static const QUuid kEspaco(QStringLiteral("5b0c2f7e-3d1a-4c8e-9f6b-2a7d41e0c9b3"));
-  return QUuid::createUuidV5(kEspaco, tabela.trimmed().toLower() + QLatin1Char(':') + chaveNatural.trimmed().toLower())
-      .toString(QUuid::WithoutBraces);
+  // shaped as every id here (version 7): a fixed instant (2025-01-01) where the time goes and
+  // the hash of the key in the random bits
+  constexpr quint64 kInstante = 0x01941f297c00ULL;
+  const QByteArray h = QCryptographicHash::hash((QStringLiteral("balcora-semente:") + tabela.trimmed().toLower() +
+                                                 QLatin1Char(':') + chaveNatural.trimmed().toLower())
+                                                    .toUtf8(),
+                                                QCryptographicHash::Sha256);
+  std::array<quint8, 16> b{};
+  for (int i = 0; i < 6; ++i) b[i] = static_cast<quint8>(kInstante >> (8 * (5 - i)));
+  for (int i = 6; i < 16; ++i) b[i] = static_cast<quint8>(h.at(i));
+  b[6] = static_cast<quint8>(0x70 | (b[6] & 0x0f));
+  b[8] = static_cast<quint8>(0x80 | (b[8] & 0x3f));
+  return UuidUtil::formatBytesAsUuid(b);
 }
 
 QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {

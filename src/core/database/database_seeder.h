@@ -20,6 +20,7 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp);
 // The id of a seeded row (a standard category, the default users): the same on every
 // installation, derived from the table and the row's natural key (the name, the login), so
 // that the installations of one company push one set and each recognises the other's rows.
+// A version-7-shaped UUID whose time is a fixed instant.
 QString idSemeado(const QString& tabela, const QString& chaveNatural);
 
 // Fixed id of the default customer "Consumidor Final".
