@@ -1,6 +1,7 @@
 #include "repositories/numeracao_vendas.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
@@ -29,6 +30,18 @@ QString formatar(qint64 n) { return QStringLiteral("%1").arg(n, 6, 10, QLatin1Ch
 
 bool numeroUsado(DatabaseExecutor& ex, qint64 n) {
   return !ex.rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE numero_venda = ? LIMIT 1"), {formatar(n)}).isEmpty();
+}
+
+// letters and digits that cannot be misread on a receipt
+constexpr char kAlfabetoSerie[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr int kLarguraSerie = 6;
+const QString kPrefixoSerie = QStringLiteral("serie:");
+
+QString novaSerie() {
+  QString s;
+  for (int i = 0; i < kLarguraSerie; ++i)
+    s += QLatin1Char(kAlfabetoSerie[QRandomGenerator::system()->bounded(int(sizeof kAlfabetoSerie - 1))]);
+  return s;
 }
 
 }  // namespace
@@ -101,6 +114,33 @@ std::optional<qint64> tomarDaFaixa(DatabaseExecutor& ex) {
 
 std::optional<qint64> maiorFimConcedido(DatabaseExecutor& ex) {
   return ex.firstIntValue(QStringLiteral("SELECT MAX(fim) FROM vendas_numeracao_faixas"));
+}
+
+QString tomarDaSerieDoTerminal(DatabaseExecutor& ex) {
+  auto linhaDaSerie = [&] {
+    return ex.rawQuery(QStringLiteral("SELECT id FROM vendas_numeracao WHERE id LIKE 'serie:%' ORDER BY id LIMIT 1"))
+        .value(0)
+        .value(QStringLiteral("id"))
+        .toString();
+  };
+  QString linha = linhaDaSerie();
+  if (linha.isEmpty()) {
+    ex.insert(QStringLiteral("vendas_numeracao"),
+              {{QStringLiteral("id"), kPrefixoSerie + novaSerie()}, {QStringLiteral("ultimo_numero"), 0}},
+              ConflictAlgorithm::Ignore);
+    linha = linhaDaSerie();
+    if (linha.isEmpty()) throw AppException(QStringLiteral("Não foi possível reservar o número da venda."));
+  }
+  const QString serie = linha.mid(kPrefixoSerie.size());
+  for (int tentativa = 0; tentativa < kMaxTentativas; ++tentativa) {
+    ex.rawUpdate(QStringLiteral("UPDATE vendas_numeracao SET ultimo_numero = ultimo_numero + 1 WHERE id = ?"), {linha});
+    const auto n = ex.firstIntValue(QStringLiteral("SELECT ultimo_numero FROM vendas_numeracao WHERE id = ?"), {linha});
+    if (!n) break;
+    const QString numero = serie + QLatin1Char('-') + formatar(*n);
+    if (ex.rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE numero_venda = ? LIMIT 1"), {numero}).isEmpty())
+      return numero;
+  }
+  throw AppException(QStringLiteral("Não foi possível reservar o número da venda."));
 }
 
 qint64 numerosRestantes(DatabaseExecutor& ex, const QString& tenantId) {

@@ -26,6 +26,13 @@ std::optional<qint64> tomarDaFaixa(DatabaseExecutor& ex);
 // The greatest number any block held here reaches; none without blocks.
 std::optional<qint64> maiorFimConcedido(DatabaseExecutor& ex);
 
+// The next number of this file's own series ("K7Q2XM-000001"), for a paired terminal whose
+// blocks ran out while the server is out of reach. The series name is drawn at random once
+// per file (and company) and kept in `vendas_numeracao` as the row `serie:<name>`, whose
+// counter the number raises. A number with letters and a dash is outside every block the
+// server can lease, so no other terminal ever gives it and the sale keeps it everywhere.
+QString tomarDaSerieDoTerminal(DatabaseExecutor& ex);
+
 // Numbers still to give in the tenant's blocks.
 qint64 numerosRestantes(DatabaseExecutor& ex, const QString& tenantId);
 

@@ -221,23 +221,20 @@ bool vrNumeroUsado(DatabaseExecutor& ex, const QString& numero) {
 
 QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas) {
   // a paired terminal numbers from the blocks the central server leased to it; used up (the
-  // server out of reach for long), the local sequence goes on above every leased number, and
-  // a clash with another terminal's number is settled by the pull's suffix. A sale is never
-  // held back for want of a block.
-  qint64 piso = 0;
+  // server out of reach for long), it goes on in a series of its own, which no block can
+  // hold: a number on a receipt is never given by another terminal and never changes. A sale
+  // is never held back for want of a block.
   if (comFaixas) {
     if (const auto n = NumeracaoVendas::tomarDaFaixa(ex)) return vrFormatarNumero(*n);
-    if (const auto fim = NumeracaoVendas::maiorFimConcedido(ex)) {
-      piso = *fim;
-      Log::warn(QStringLiteral("[VENDAS] Faixa de numeração do servidor esgotada: a venda é numerada pela "
-                               "sequência local, acima de %1.")
-                    .arg(piso));
+    if (comNumeracao && NumeracaoVendas::maiorFimConcedido(ex)) {
+      const QString numero = NumeracaoVendas::tomarDaSerieDoTerminal(ex);
+      Log::warn(QStringLiteral("[VENDAS] Faixa de numeração do servidor esgotada: a venda recebe o número %1, da "
+                               "série própria deste terminal.")
+                    .arg(numero));
+      return numero;
     }
   }
-  if (!comNumeracao) return vrFormatarNumero(std::max(vrMaiorNumeroGuardado(ex).value_or(0), piso) + 1);
-  if (piso > 0)
-    ex.rawUpdate(QStringLiteral("UPDATE vendas_numeracao SET ultimo_numero = ? WHERE id = ? AND ultimo_numero < ?"),
-                 {piso, kVrChaveNumeracao, piso});
+  if (!comNumeracao) return vrFormatarNumero(vrMaiorNumeroGuardado(ex).value_or(0) + 1);
   for (int tentativa = 0; tentativa < 3; ++tentativa) {
     std::optional<qint64> n = vrElevarNumeracao(ex);
     if (!n) {
@@ -245,7 +242,7 @@ QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas) {
       // terminals starting it at once one insert wins and the other raises the row it made
       ex.insert(kVrNumeracao,
                 {{QStringLiteral("id"), kVrChaveNumeracao},
-                 {QStringLiteral("ultimo_numero"), std::max(vrMaiorNumeroGuardado(ex).value_or(0), piso)}},
+                 {QStringLiteral("ultimo_numero"), vrMaiorNumeroGuardado(ex).value_or(0)}},
                 ConflictAlgorithm::Ignore);
       continue;
     }

@@ -6,6 +6,7 @@
 
 #include "core/app_exception.h"
 #include "services/devolucoes/reversao_financeira_service.h"
+#include "services/sync_service/dispositivo_local.h"
 
 namespace {
 
@@ -246,6 +247,35 @@ TEST_F(ReversaoTest, WithoutAnOpenSessionTheRefundIsOwedAndPaidLaterInParts) {
             }),
             QStringLiteral("Esta operação já foi integralmente reembolsada anteriormente (Status: CONCLUIDO). "
                            "Reembolso duplicado impedido."));
+}
+
+// The sale's session closed, the refund is paid from this terminal's open session: another
+// terminal's open drawer (opened later, with cash enough) is never taken.
+TEST_F(ReversaoTest, TheRefundOfAClosedSessionsSaleIsPaidFromThisTerminalsSessionOnly) {
+  produto("p1", 10);
+  venda("v1", {{"p1", 5, 1000, 0}});
+  auto sessao = [&](const QString& id, const QVariant& terminal, const QString& abertura) {
+    db()->insert("caixas", {{"id", id},
+                            {"data_abertura", abertura},
+                            {"valor_abertura_centavos", 100000},
+                            {"status", "ABERTO"},
+                            {"terminal_id", terminal},
+                            {"filial_id", "filial-matriz"}});
+  };
+  sessao("caixa-outro", "outro-terminal", "2026-12-02T09:00:00.000Z");
+  const DevolucaoVendaModel semSessao = servico().processarDevolucao(
+      std::nullopt, QStringLiteral("caixa-venda"), devolucao("v1", {linha("v1-l0", "p1", 2, 2000)}, 2000), true);
+  EXPECT_EQ(semSessao.statusReembolso, QStringLiteral("PENDENTE"));
+  EXPECT_FALSE(semSessao.caixaId.has_value());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa"), 0);
+
+  sessao("caixa-deste", DispositivoLocal::obterOuCriar(db()), "2026-12-02T08:00:00.000Z");
+  const DevolucaoVendaModel paga = servico().processarDevolucao(
+      std::nullopt, QStringLiteral("caixa-venda"), devolucao("v1", {linha("v1-l0", "p1", 3, 3000)}, 3000), true);
+  EXPECT_EQ(paga.caixaId.value_or(QString()), QStringLiteral("caixa-deste"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = 'caixa-deste'"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = 'caixa-outro'"), 0);
+  EXPECT_EQ(contar("SELECT devolucoes_centavos FROM caixas WHERE id = 'caixa-outro'"), 0);
 }
 
 TEST_F(ReversaoTest, ARefundPaymentOutsideThePendingBalanceOrSessionIsRefusedAndWritesNothing) {

@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -76,10 +79,19 @@ class SyncPullTest : public ::testing::Test {
     DatabaseHelper::instance().close();
   }
 
-  Terminal& terminal(const QString& nome, const QString& cnpj = QStringLiteral("12.345.678/0001-90")) {
+  // `instalacaoPropria`: the terminal's file is made by its own installation, not copied
+  // from the one model every other terminal of the test starts from
+  Terminal& terminal(const QString& nome, const QString& cnpj = QStringLiteral("12.345.678/0001-90"),
+                     bool instalacaoPropria = false) {
     auto t = std::make_unique<Terminal>();
     t->arquivo = dir_.filePath(nome + ".db");
     t->prefs = dir_.filePath("prefs-" + nome);
+    if (instalacaoPropria) {
+      DatabaseHelper::instance().close();
+      DatabaseHelper::instance().setDatabaseFilePathForTests(t->arquivo);
+      DatabaseHelper::instance().database();
+      DatabaseHelper::instance().close();
+    }
     t->db = BancoModelo::abrirTerminal(t->arquivo, t->prefs, servidor_->baseUrl());
     t->sync = std::make_unique<SyncService>(t->db);
     t->sync->carregarContextoLocal();
@@ -455,6 +467,48 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   EXPECT_EQ(linhas(b, nome).join('\n').toStdString(), "nome=Nome dado em a");
 }
 
+// Two installations of one company, each made on its own computer: the seeded categories and
+// users are the same rows on both, so the server holds one set of them, the pull leaves each
+// terminal one set, and every user pulled belongs to the company.
+TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
+  Terminal& a = terminal("a", QStringLiteral("12.345.678/0001-90"), true);
+  Terminal& b = terminal("b", QStringLiteral("12.345.678/0001-90"), true);
+  const QString tenant = a.sync->tenantId();
+  ASSERT_EQ(b.sync->tenantId(), tenant);
+  const qint64 categorias = contar(a, "SELECT COUNT(*) FROM categorias");
+  ASSERT_GT(categorias, 0);
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM usuarios"), 2);
+  for (Terminal* t : {&a, &b}) {
+    t->sync->assegurarTodasTabelasLocaisEnfileiradas(*t->db);
+    ASSERT_GT(contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('categorias', 'usuarios')"), 0);
+    for (int i = 0; i < 10 && contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')") > 0;
+         ++i) {
+      relogio_.advanceSecs(600);
+      t->sync->executarPush();
+    }
+    ASSERT_EQ(contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR', 'SENDING')"), 0)
+        << t->sync->logs().join('\n').toStdString();
+  }
+  QHash<QString, QSet<QString>> noServidor;
+  for (const QVariant& m : servidor_->mudancas(tenant)) {
+    const QVariantMap mudanca = m.toMap();
+    noServidor[mudanca.value("entity").toString()].insert(mudanca.value("entity_id").toString());
+  }
+  EXPECT_EQ(noServidor.value("categorias").size() + noServidor.value("category").size(), categorias);
+  EXPECT_EQ(noServidor.value("usuarios").size() + noServidor.value("user").size(), 2);
+
+  ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  for (Terminal* t : {&a, &b}) {
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM categorias"), categorias);
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM usuarios"), 2);
+    EXPECT_EQ(linhas(*t, "SELECT id, nome FROM categorias ORDER BY id"),
+              linhas(a, "SELECT id, nome FROM categorias ORDER BY id"));
+  }
+  // b's own admin was pushed after a's: it holds a's row now, tied to the company
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM usuarios WHERE login = 'admin' AND empresa_id = ?", {tenant}), 1);
+}
+
 // Sale numbers leased by the server: two terminals that sell between two synchronisations
 // keep each sale's number on both files; only a number given before the lease, which the
 // other terminal also gave, takes the pull's suffix there. The blocks survive the server's
@@ -547,14 +601,19 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   EXPECT_EQ(linhas(a, faixasSql), (QStringList{"fim=501|inicio=2", "fim=1501|inicio=1002"}));
   EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("000452"));
 
-  // out of numbers while the server fails: the sale goes through above every leased number
+  // out of numbers while the server fails: the sales go on in the terminal's own series,
+  // which no block the server leases can hold
   a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim + 1");
   CentralServerProcesso::Falha falha{500, "{\"sucesso\":false}", "application/json"};
   servidor_->definirFalha("/api/sync/numeracao-vendas", falha);
   EXPECT_FALSE(a.sync->garantirNumeracaoVendas());
   EXPECT_TRUE(a.sync->logs().last().contains("[NUMERACAO]")) << a.sync->logs().last().toStdString();
-  EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("001502"));
+  const QList<VendaModel> semFaixa = {vender(a), vender(a)};
+  const QRegularExpression serie("^[A-HJ-NP-Z2-9]{6}-00000[12]$");
+  EXPECT_TRUE(serie.match(semFaixa[0].numeroVenda).hasMatch()) << semFaixa[0].numeroVenda.toStdString();
+  EXPECT_EQ(semFaixa[1].numeroVenda, semFaixa[0].numeroVenda.left(7) + "000002");
   servidor_->limparFalhas();
+  enviar(a);
 
   // a terminal paired with the company gets its block with the pairing
   Terminal& c = terminal("c");
@@ -564,6 +623,8 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   ASSERT_TRUE(c.sync->vincularTerminal(a.sync->empresaToken(), a.sync->filialToken()))
       << c.sync->logs().join('\n').toStdString();
   EXPECT_EQ(linhas(c, faixasSql), QStringList{"fim=2001|inicio=1502"});
+  const VendaModel daFaixaC = vender(c);
+  EXPECT_EQ(daFaixaC.numeroVenda, QStringLiteral("001502"));
   // its old number is the third 000001 on A, where the suffix of B's is very likely its own too
   // (ids of the same hours begin alike): it arrives under its whole id then
   enviar(c);
@@ -575,6 +636,19 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
                 .value("numero_venda")
                 .toString(),
             antigaC.id.left(6) == antigaB.id.left(6) ? "000001_" + antigaC.id : "000001_" + antigaC.id.left(6));
+  // the sales numbered past a's block and the first of c's next block keep their numbers on
+  // the three terminals
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(c)) << c.sync->logs().join('\n').toStdString();
+  for (const VendaModel& v : semFaixa + QList<VendaModel>{daFaixaC}) {
+    for (Terminal* t : {&a, &b, &c})
+      EXPECT_EQ(t->db->rawQuery("SELECT numero_venda FROM vendas WHERE id = ?", {v.id})
+                    .value(0)
+                    .value("numero_venda")
+                    .toString(),
+                v.numeroVenda)
+          << QFileInfo(t->arquivo).baseName().toStdString() << " " << v.id.toStdString();
+  }
   // another company: the blocks go with the old one
   c.sync->definirContextoEmpresa("98.765.432/0001-98", DescarteNaoEnviados::permitir);
   EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM vendas_numeracao_faixas"), 0);

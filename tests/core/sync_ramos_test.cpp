@@ -12,6 +12,7 @@
 #include "core/security/protecao_segredos.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/numeracao_vendas.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "services/pricing/promotion_service.h"
 #include "services/sync_service/sync_service.h"
@@ -276,6 +277,78 @@ TEST_F(SyncRamosTest, APulledSaleKeepsEveryColumnTheSenderHad) {
   pagina({mudanca("venda_pagamentos", venda + "-p2", "INSERT",
                   {{"venda_id", venda}, {"valor_centavos", 100}, {"valor_liquido_centavos", 97}})});
   EXPECT_EQ(linha("venda_pagamentos", venda + "-p2").value("valor_liquido_centavos").toLongLong(), 97);
+}
+
+// Changes this terminal cannot place are refused one by one, each recorded with its identity;
+// the rest of the page is applied, the cursor moves on, and nothing of a refused one is
+// written (a sale refused for its number brings none of its lines).
+TEST_F(SyncRamosTest, ChangesThatCannotBePlacedAreRefusedWithTheirIdentityAndThePageGoesOn) {
+  sync_->definirContextoEmpresa(QStringLiteral("12.345.678/0001-90"), DescarteNaoEnviados::permitir);
+  const QString tenant = sync_->tenantId();
+  ASSERT_FALSE(tenant.isEmpty());
+  // the number 000150 this terminal gave from its own block
+  db_->transaction([&](DatabaseTransaction& tx) {
+    NumeracaoVendas::registrarFaixa(tx, tenant, 100, 199);
+    tx.rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = 151");
+  });
+  const QString propria = novaVenda("FINALIZADA");
+  db_->rawUpdate("UPDATE vendas SET numero_venda = '000150' WHERE id = ?", {propria});
+
+  struct Caso {
+    const char* nome;
+    QVariantMap mudanca;
+    const char* entidade;
+    const char* chave;  // the identity recorded: the row's id, or the event's when it has none
+    const char* motivo;
+  };
+  const QString outraVenda = UuidUtil::v7();
+  const QList<Caso> casos = {
+      {"tabela desconhecida", mudanca("tabela_que_nao_existe", "x-1", "INSERT", {{"id", "x-1"}}, "ev-tabela"),
+       "tabela_que_nao_existe", "x-1", "desconhecida"},
+      {"sem chave", mudanca("clientes", "", "INSERT", {{"nome", "Sem Chave"}}, "ev-sem-chave"), "clientes", "",
+       "sem a chave"},
+      {"outra empresa",
+       mudanca("clientes", "c-outra", "INSERT",
+               {{"id", "c-outra"}, {"nome", "De Outra Empresa"}, {"tenant_id", "TENANT-98765432000198"}}, "ev-outra"),
+       "clientes", "c-outra", "outra empresa"},
+      {"número já usado",
+       mudanca("vendas", outraVenda, "INSERT",
+               {{"id", outraVenda},
+                {"numero_venda", "000150"},
+                {"total_centavos", 900},
+                {"status", "FINALIZADA"},
+                {"itens", QVariantList{QVariantMap{{"id", outraVenda + "-i1"},
+                                                   {"descricao_produto", "Café"},
+                                                   {"preco_unitario_centavos", 900},
+                                                   {"total_centavos", 900}}}}},
+               "ev-numero"),
+       "vendas", "", "000150"},
+  };
+  QVariantList pagina_;
+  for (const Caso& c : casos) pagina_ << c.mudanca;
+  pagina_ << mudanca("clientes", "c-boa", "INSERT", {{"id", "c-boa"}, {"nome", "Cliente Boa"}}, "ev-boa");
+  ASSERT_NO_THROW(pagina(pagina_));
+
+  EXPECT_EQ(linha("clientes", "c-boa").value("nome").toString(), "Cliente Boa");
+  EXPECT_EQ(config("last_server_cursor"), QString::number(cursor_));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_inconsistencias"), casos.size());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString evento = c.mudanca.value("event_id").toString();
+    const DbRows r = db_->rawQuery("SELECT * FROM sync_inconsistencias WHERE event_id = ?", {evento});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().value("entity").toString(), QString::fromLatin1(c.entidade));
+    const QString chave =
+        QString::fromLatin1(c.chave).isEmpty() ? c.mudanca.value("entity_id").toString() : QString::fromLatin1(c.chave);
+    EXPECT_EQ(r.first().value("entity_sync_id").toString(), chave);
+    EXPECT_TRUE(r.first().value("detalhes").toString().contains(QString::fromUtf8(c.motivo)))
+        << r.first().value("detalhes").toString().toStdString();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {evento}), 0);
+  }
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE id = 'c-outra' OR nome = 'Sem Chave'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {outraVenda}), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {outraVenda}), 0);
+  EXPECT_EQ(linha("vendas", propria).value("numero_venda").toString(), "000150");
 }
 
 // A cancellation run travels from its start: only a finished one cancels the sale elsewhere; an

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -199,9 +200,9 @@ TEST_F(NumeracaoVendaTest, NumbersComeFromTheRowAndNeverRepeat) {
 }
 
 // A paired terminal's numbers come from the blocks the central server leased to it, lowest
-// block first, six digits, passing over a number another road stored; used up, the local
-// sequence goes on above every leased number; a file without blocks keeps its sequence.
-TEST_F(NumeracaoVendaTest, LeasedBlocksNumberFirstAndTheLocalSequenceGoesOnAboveThem) {
+// block first, six digits, passing over a number another road stored; used up, the file's
+// own series goes on; a file without blocks keeps its local sequence.
+TEST_F(NumeracaoVendaTest, LeasedBlocksNumberFirstAndTheTerminalsOwnSeriesGoesOnPastThem) {
   auto inserir = [&](const QString& id, const QString& numero) {
     db()->insert("vendas", {{"id", id},
                             {"numero_venda", numero},
@@ -226,9 +227,12 @@ TEST_F(NumeracaoVendaTest, LeasedBlocksNumberFirstAndTheLocalSequenceGoesOnAbove
   EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001002"));
   EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001003"));
   EXPECT_EQ(NumeracaoVendas::numerosRestantes(*db(), "tenant-a"), 0);
-  // used up while the server is out of reach: the sale is numbered all the same, above the blocks
-  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001004"));
-  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001005"));
+  // used up while the server is out of reach: the sale is numbered all the same, in the file's
+  // own series, never in the six-digit space the server leases to the other terminals
+  const QString primeiroDaSerie = repo().gerarProximoNumeroVenda();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-HJ-NP-Z2-9]{6}-000001$")).match(primeiroDaSerie).hasMatch())
+      << primeiroDaSerie.toStdString();
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), primeiroDaSerie.left(7) + QStringLiteral("000002"));
   // a new block drops the used-up ones; another company's blocks go when this one records its own
   db()->transaction([](DatabaseTransaction& tx) { NumeracaoVendas::registrarFaixa(tx, "tenant-a", 2001, 2500); });
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas_numeracao_faixas"), 1);
@@ -246,7 +250,7 @@ TEST_F(NumeracaoVendaTest, LeasedBlocksNumberFirstAndTheLocalSequenceGoesOnAbove
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas_numeracao_faixas"), 1);
   // a company change drops them: the local sequence again, where it stood
   db()->transaction([](DatabaseTransaction& tx) { NumeracaoVendas::descartarFaixas(tx); });
-  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("001006"));
+  EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000009"));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -454,15 +456,15 @@ TEST_P(EngineSuite, DoisVendedoresNumaSessaoNaoPerdemNemRepetemVendas) {
 }
 
 // Two connections take numbers at once from the blocks the central server leased and, once
-// those are used up, from the local sequence above them: every number once, each leased one
-// given, none below the blocks after them.
+// those are used up, from the terminal's own series: every number once, each leased one
+// given, none beyond the blocks in the six-digit space another terminal may lease.
 TEST_P(EngineSuite, DuasConexoesTomamNumerosDasFaixasSemRepetir) {
   VENDA_BANCO();
   db->transaction([](DatabaseTransaction& tx) {
     NumeracaoVendas::registrarFaixa(tx, "tenant-1", 501, 540);
     NumeracaoVendas::registrarFaixa(tx, "tenant-1", 1001, 1020);
   });
-  const int porConexao = 50;  // 100 takes: the 60 leased numbers, then 40 of the local sequence
+  const int porConexao = 50;  // 100 takes: the 60 leased numbers, then 40 of the series
   QStringList numeros;
   QStringList erros;
   std::mutex mutex;
@@ -490,10 +492,21 @@ TEST_P(EngineSuite, DuasConexoesTomamNumerosDasFaixasSemRepetir) {
   EXPECT_TRUE(erros.isEmpty()) << erros.join(QStringLiteral(" | ")).left(2000).toStdString();
   ASSERT_EQ(numeros.size(), 2 * porConexao);
   std::sort(numeros.begin(), numeros.end());
+  EXPECT_EQ(QSet<QString>(numeros.begin(), numeros.end()).size(), numeros.size());
   QStringList esperados;
   for (int n = 501; n <= 540; ++n) esperados << QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
-  for (int n = 1001; n <= 1060; ++n) esperados << QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
-  EXPECT_EQ(numeros.join(' ').toStdString(), esperados.join(' ').toStdString());
+  for (int n = 1001; n <= 1020; ++n) esperados << QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+  const QRegularExpression serie(QStringLiteral("^[A-HJ-NP-Z2-9]{6}-\\d{6}$"));
+  QStringList daFaixa;
+  int daSerie = 0;
+  for (const QString& n : numeros) {
+    if (serie.match(n).hasMatch())
+      ++daSerie;
+    else
+      daFaixa << n;
+  }
+  EXPECT_EQ(daFaixa.join(' ').toStdString(), esperados.join(' ').toStdString());
+  EXPECT_EQ(daSerie, 40);
 }
 
 // With negative stock forbidden, two sellers on two connections sell the last units at once:

@@ -19,7 +19,7 @@ TEST_F(CreationTest, NewFileHasBaseTablesAndFirstRows) {
   auto db = openAsNewProcess();
   EXPECT_EQ(db->schemaVersion(), 4);
 
-  // categories: seven, one timestamp, distinct v7 ids
+  // categories: seven, one timestamp, distinct v7 ids, the same on every installation
   const auto cats = db->rawQuery(QStringLiteral("SELECT * FROM categorias ORDER BY rowid"));
   ASSERT_EQ(cats.size(), 7);
   QSet<QString> ids;
@@ -30,6 +30,8 @@ TEST_F(CreationTest, NewFileHasBaseTablesAndFirstRows) {
   for (const auto& c : cats) {
     ids.insert(c.value(QStringLiteral("id")).toString());
     EXPECT_TRUE(v7.match(c.value(QStringLiteral("id")).toString()).hasMatch());
+    EXPECT_EQ(c.value(QStringLiteral("id")).toString(),
+              DatabaseSeeder::idSemeado(QStringLiteral("categorias"), c.value(QStringLiteral("nome")).toString()));
     EXPECT_EQ(c.value(QStringLiteral("criado_em")).toString(), ts);
     EXPECT_EQ(c.value(QStringLiteral("atualizado_em")).toString(), ts);
     EXPECT_EQ(c.value(QStringLiteral("icone")).toString(), QStringLiteral("category"));

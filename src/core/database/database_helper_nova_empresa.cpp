@@ -19,7 +19,6 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
-#include "core/utils/uuid_util.h"
 
 namespace {
 
@@ -189,17 +188,19 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
       if (!temUsuarios) return;
       etapa(QStringLiteral("administrador"), [&] {
         if (tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios")).value_or(0) > 0) return;
-        tx.insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), UuidUtil::v7()},
-                                               {QStringLiteral("nome"), QStringLiteral("Administrador")},
-                                               {QStringLiteral("login"), QStringLiteral("admin")},
-                                               {QStringLiteral("senha"), QString()},
-                                               {QStringLiteral("password_hash"), senhaAdminHash},
-                                               {QStringLiteral("cargo"), QStringLiteral("Administrador")},
-                                               {QStringLiteral("is_admin"), 1},
-                                               {QStringLiteral("ativo"), 1},
-                                               {QStringLiteral("permissoes_json"), kPermissoesAdmin},
-                                               {QStringLiteral("version"), 1},
-                                               {QStringLiteral("criado_em"), agora}});
+        tx.insert(
+            QStringLiteral("usuarios"),
+            {{QStringLiteral("id"), DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("admin"))},
+             {QStringLiteral("nome"), QStringLiteral("Administrador")},
+             {QStringLiteral("login"), QStringLiteral("admin")},
+             {QStringLiteral("senha"), QString()},
+             {QStringLiteral("password_hash"), senhaAdminHash},
+             {QStringLiteral("cargo"), QStringLiteral("Administrador")},
+             {QStringLiteral("is_admin"), 1},
+             {QStringLiteral("ativo"), 1},
+             {QStringLiteral("permissoes_json"), kPermissoesAdmin},
+             {QStringLiteral("version"), 1},
+             {QStringLiteral("criado_em"), agora}});
       });
     });
   } catch (...) {

@@ -1,11 +1,15 @@
 #include "core/database/database_seeder.h"
 
+#include <QCryptographicHash>
 #include <QSet>
+
+#include <array>
 
 #include "core/data/localidades_embutidas.h"
 #include "core/database/cliente_padrao_regra.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/utils/uuid_util.h"
 
 namespace DatabaseSeeder {
 
@@ -70,14 +74,18 @@ void garantirCategorias(DatabaseExecutor& db, const QString& agora) {
       {"Outros / Geral", "category", "#64748B"},
   };
   for (const Cat& c : cats) {
-    db.insert(QStringLiteral("categorias"), {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
-                                             {QStringLiteral("nome"), QString::fromUtf8(c.nome)},
-                                             {QStringLiteral("icone"), QString::fromLatin1(c.icone)},
-                                             {QStringLiteral("cor_hex"), QString::fromLatin1(c.cor)},
-                                             {QStringLiteral("ativo"), 1},
-                                             {QStringLiteral("version"), 1},
-                                             {QStringLiteral("criado_em"), agora},
-                                             {QStringLiteral("atualizado_em"), agora}});
+    const QString nome = QString::fromUtf8(c.nome);
+    // a seeded row already there (inactive, or one the server sent) stays as it is
+    db.insert(QStringLiteral("categorias"),
+              {{QStringLiteral("id"), idSemeado(QStringLiteral("categorias"), nome)},
+               {QStringLiteral("nome"), nome},
+               {QStringLiteral("icone"), QString::fromLatin1(c.icone)},
+               {QStringLiteral("cor_hex"), QString::fromLatin1(c.cor)},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("version"), 1},
+               {QStringLiteral("criado_em"), agora},
+               {QStringLiteral("atualizado_em"), agora}},
+              ConflictAlgorithm::Ignore);
   }
 }
 
@@ -169,7 +177,7 @@ void garantirLocaisConta(DatabaseExecutor& db, const QString& agora, const QStri
       {"Conta Corrente Bancária", "BANCO", "account_balance", "#2563EB"},
   };
   for (const Local& l : locais) {
-    QVariantMap row = {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+    QVariantMap row = {{QStringLiteral("id"), idSemeado(QStringLiteral("locais_conta"), QString::fromUtf8(l.nome))},
                        {QStringLiteral("nome"), QString::fromUtf8(l.nome)},
                        {QStringLiteral("tipo"), QString::fromLatin1(l.tipo)},
                        {QStringLiteral("icone"), QString::fromLatin1(l.icone)},
@@ -202,7 +210,7 @@ void garantirPlanoContas(DatabaseExecutor& db, const QString& agora, const QStri
       {"2.04", "Salários e Encargos", "DESPESA", "badge", "#DC2626"},
   };
   for (const Conta& c : contas) {
-    QVariantMap row = {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
+    QVariantMap row = {{QStringLiteral("id"), idSemeado(QStringLiteral("plano_contas"), QString::fromLatin1(c.codigo))},
                        {QStringLiteral("codigo"), QString::fromLatin1(c.codigo)},
                        {QStringLiteral("nome"), QString::fromUtf8(c.nome)},
                        {QStringLiteral("tipo"), QString::fromLatin1(c.tipo)},
@@ -217,6 +225,22 @@ void garantirPlanoContas(DatabaseExecutor& db, const QString& agora, const QStri
 }
 
 }  // namespace
+
+QString idSemeado(const QString& tabela, const QString& chaveNatural) {
+  // shaped as every id here (version 7): a fixed instant (2025-01-01) where the time goes and
+  // the hash of the key in the random bits
+  constexpr quint64 kInstante = 0x01941f297c00ULL;
+  const QByteArray h = QCryptographicHash::hash((QStringLiteral("balcora-semente:") + tabela.trimmed().toLower() +
+                                                 QLatin1Char(':') + chaveNatural.trimmed().toLower())
+                                                    .toUtf8(),
+                                                QCryptographicHash::Sha256);
+  std::array<quint8, 16> b{};
+  for (int i = 0; i < 6; ++i) b[i] = static_cast<quint8>(kInstante >> (8 * (5 - i)));
+  for (int i = 6; i < 16; ++i) b[i] = static_cast<quint8>(h.at(i));
+  b[6] = static_cast<quint8>(0x70 | (b[6] & 0x0f));
+  b[8] = static_cast<quint8>(0x80 | (b[8] & 0x3f));
+  return UuidUtil::formatBytesAsUuid(b);
+}
 
 QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
   struct Forma {

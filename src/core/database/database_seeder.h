@@ -17,6 +17,12 @@ void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empre
 // The seven standard payment methods with their fixed ids and fiscal codes, for the given timestamp.
 QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp);
 
+// The id of a seeded row (a standard category, the default users): the same on every
+// installation, derived from the table and the row's natural key (the name, the login), so
+// that the installations of one company push one set and each recognises the other's rows.
+// A version-7-shaped UUID whose time is a fixed instant.
+QString idSemeado(const QString& tabela, const QString& chaveNatural);
+
 // Fixed id of the default customer "Consumidor Final".
 inline constexpr const char* kClientePadraoId = "01a0ea8d-c7b3-7004-8487-bef2d1a3b75b";
 

@@ -20,6 +20,7 @@
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 namespace {
@@ -46,16 +47,26 @@ void rfEnfileirarLinha(DatabaseExecutor& tx, OutboxPort& outbox, const QString& 
   outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), 1);
 }
 
-std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<QString>& caixaId) {
+// The session the refund is paid from: the caller's while open, else this terminal's newest
+// open one (or one that names no terminal); another terminal's drawer never pays it.
+std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<QString>& caixaId,
+                                      const std::optional<QString>& terminalId) {
   if (!rfVazio(caixaId)) {
     const DbRows r = tx.rawQuery(
         QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') LIMIT 1"),
         {*caixaId});
     if (!r.isEmpty()) return *caixaId;
   }
-  const DbRows r = tx.rawQuery(
-      QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA') ORDER BY data_abertura DESC "
-                     "LIMIT 1"));
+  QString doTerminal;
+  QVariantList args;
+  if (!rfVazio(terminalId)) {
+    doTerminal = QStringLiteral(" AND (terminal_id = ? OR terminal_id IS NULL OR terminal_id = '')");
+    args << terminalId->trimmed();
+  }
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA')%1 "
+                                              "ORDER BY data_abertura DESC LIMIT 1")
+                                   .arg(doTerminal),
+                               args);
   if (r.isEmpty()) return std::nullopt;
   return r.first().value(QStringLiteral("id")).toString();
 }
@@ -191,6 +202,15 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
                                                                   bool devolverAoCaixa) const {
   auto database = db();
   OutboxPort& outbox = *outbox_;
+  // read before the transaction: it may write this machine's preference
+  std::optional<QString> terminal;
+  try {
+    const QString id = DispositivoLocal::obterOuCriar(database);
+    if (!id.isEmpty()) terminal = id;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[DEVOLUCAO] Não foi possível identificar este terminal para o reembolso: ") +
+              QString::fromUtf8(e.what()));
+  }
   return database->transaction([&](DatabaseTransaction& tx) {
     const QDateTime agoraDt = QDateTime::currentDateTimeUtc();
     const QString agora = DateFormatter::toIsoString(agoraDt);
@@ -349,7 +369,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     std::optional<QString> livroCaixaId;
     if (emDinheiro > 0) {
       // a session closed meanwhile is never written into: the newest open one pays instead
-      caixaPagador = rfSessaoAberta(tx, caixaId);
+      caixaPagador = rfSessaoAberta(tx, caixaId, terminal);
       if (caixaPagador) {
         const qint64 gaveta = CaixaSomas::dinheiroEsperado(tx, *caixaPagador);
         if (emDinheiro > gaveta)

@@ -55,6 +55,23 @@ QString SyncCampos::numeroVendaLivre(DatabaseExecutor& ex, const QString& numero
                 .isEmpty();
   };
   if (!tomado(numero)) return numero;
+  // a number this terminal gives from its own blocks or series is on one of its receipts: the
+  // sale arriving with it is refused rather than renumbered
+  bool proprio = numero.contains(QLatin1Char('-')) && ex.hasTable(QStringLiteral("vendas_numeracao")) &&
+                 !ex.rawQuery(QStringLiteral("SELECT 1 FROM vendas_numeracao WHERE id = ? LIMIT 1"),
+                              {QStringLiteral("serie:") + numero.section(QLatin1Char('-'), 0, 0)})
+                      .isEmpty();
+  bool soDigitos = !numero.isEmpty() && numero.size() <= 12;
+  for (const QChar c : numero) soDigitos = soDigitos && c >= u'0' && c <= u'9';
+  if (!proprio && soDigitos && ex.hasTable(QStringLiteral("vendas_numeracao_faixas")))
+    proprio = !ex.rawQuery(QStringLiteral("SELECT 1 FROM vendas_numeracao_faixas WHERE inicio <= ? AND fim >= ? AND "
+                                          "proximo > ? LIMIT 1"),
+                           {numero.toLongLong(), numero.toLongLong(), numero.toLongLong()})
+                   .isEmpty();
+  if (proprio)
+    throw AppException(
+        QStringLiteral("A venda %1 chegou com o número %2, já dado por este terminal a outra venda: recusada.")
+            .arg(idServidor, numero));
   // ids made within the same hours share their first six characters, so a second sale
   // clashing on one number would meet the first one's suffix
   const QString curto = numero + QLatin1Char('_') + idServidor.left(6);
@@ -106,7 +123,28 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
       temPayload = true;
     }
   }
-  if (!temPayload || a.entityId.isEmpty()) return;
+  // a change this terminal cannot place is refused whole (the page's caller records it with
+  // its identity and goes on with the next change)
+  if (a.entidade.isEmpty()) throw AppException(QStringLiteral("Alteração recebida sem a tabela (entity): recusada."));
+  if (a.entityId.isEmpty())
+    throw AppException(
+        QStringLiteral("Alteração de \"%1\" recebida sem a chave da linha (entity_id): recusada.").arg(a.entidade));
+  if (!temPayload)
+    throw AppException(QStringLiteral("Alteração de \"%1\" %2 recebida sem o conteúdo da linha: recusada.")
+                           .arg(a.entidade, a.entityId));
+  {
+    // a row of another company never enters this company's file (a file whose company is not
+    // known yet, its tenant provisional, has no company to compare with)
+    QString empresa = tenantId().trimmed();
+    if (tenantProvisorio(empresa)) empresa.clear();
+    for (const QVariant& v :
+         {change.value(QStringLiteral("tenant_id")), a.payload.value(QStringLiteral("tenant_id"))}) {
+      const QString outra = SyncCampos::temValor(v) ? SyncCampos::texto(v).trimmed() : QString();
+      if (!empresa.isEmpty() && !outra.isEmpty() && outra.compare(empresa, Qt::CaseInsensitive) != 0)
+        throw AppException(QStringLiteral("Alteração de \"%1\" %2 pertence a outra empresa (%3): recusada.")
+                               .arg(a.entidade, a.entityId, outra));
+    }
+  }
 
   if (!a.eventId.isEmpty()) {
     bool processado = false;
@@ -188,6 +226,11 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
       break;
     }
   }
+  // a table neither a branch nor the registry knows is refused, not skipped unseen (a branch
+  // that keeps its record through the generic writer may find no table of its own: that is fine)
+  if (ramo == &SyncService::aplicarGenerico && !SyncRegistry::instance().obter(a.entidade))
+    throw AppException(QStringLiteral("Tabela \"%1\" desconhecida neste terminal: alteração %2 recusada.")
+                           .arg(a.entidade, a.entityId));
   if (!(this->*ramo)(tx, a)) return;
   marcarAlteracoesLocaisSuperadas(tx, a);
 
@@ -289,6 +332,10 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
     // no hash received keeps the local one
     const QString hash = SyncCampos::texto(valores.value(QStringLiteral("password_hash"))).trimmed();
     if (hash.isEmpty() || hash == QLatin1String("hash")) valores.remove(QStringLiteral("password_hash"));
+    // a user pulled for this company is this company's, whatever the sending terminal had
+    const QString empresa = tenantId().trimmed();
+    if (!empresa.isEmpty() && cols.contains(QStringLiteral("empresa_id")))
+      valores.insert(QStringLiteral("empresa_id"), empresa);
   }
   if (temSyncId && !SyncCampos::temValor(valores.value(QStringLiteral("sync_id"))))
     valores.insert(QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId);

@@ -8,6 +8,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/initial_password.h"
@@ -133,7 +134,11 @@ bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Datab
       auto* local = dynamic_cast<SqliteDatabase*>(db.get());
       const QString senha = InitialPassword::obter(local ? local->path() : QString());
       const QString hash = DatabaseMigrations::hashSenhaInicial(senha);
-      db->insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), SyncService::gerarUuidV4()},
+      // the seeded admin's id, unless an inactive row holds it
+      QString id = DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("admin"));
+      if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios WHERE id = ?"), {id}).value_or(0) > 0)
+        id = SyncService::gerarUuidV4();
+      db->insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), id},
                                               {QStringLiteral("nome"), QStringLiteral("Administrador")},
                                               {QStringLiteral("login"), QStringLiteral("admin")},
                                               {QStringLiteral("cargo"), QStringLiteral("Administrador")},

@@ -222,7 +222,8 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
   return id;
 }
 
-DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db) {
+DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite) {
+  if (limite <= 0) limite = kBatchSize;
   // One ordered read per status, merged: each walks the (status, created_at) index and stops
   // at the batch size, where a single IN over the three statuses sorted every pending row.
   auto lote = [&](bool comProximaTentativa) {
@@ -235,13 +236,13 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db) {
                     .arg(t_.outbox,
                          comProximaTentativa ? QStringLiteral(" AND (next_attempt_at IS NULL OR next_attempt_at <= ?)")
                                              : QString(),
-                         QString::number(kBatchSize), QStringLiteral("lote_") + QString::fromLatin1(status).toLower());
+                         QString::number(limite), QStringLiteral("lote_") + QString::fromLatin1(status).toLower());
       args << QString::fromLatin1(status);
       if (comProximaTentativa) args << agora();
     }
     return db.rawQuery(QStringLiteral("SELECT * FROM (%1) AS pendentes ORDER BY created_at ASC LIMIT %2")
                            .arg(partes.join(QStringLiteral(" UNION ALL ")))
-                           .arg(kBatchSize),
+                           .arg(limite),
                        args);
   };
   try {

@@ -52,9 +52,9 @@ class SyncOutboxRepository {
   QString enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& evento);
 
   // Due events (PENDING, ERROR or SENDING whose next attempt is not in the future), oldest
-  // first, at most kBatchSize. Adds a missing `next_attempt_at` column and then reads
-  // without the time condition.
-  DbRows fetchPendingBatch(DatabaseExecutor& db);
+  // first, at most `limite` (kBatchSize when not positive). Adds a missing `next_attempt_at`
+  // column and then reads without the time condition.
+  DbRows fetchPendingBatch(DatabaseExecutor& db, int limite = kBatchSize);
   // SENDING, and the hash of each payload in `payload_hash`: the event has gone out once.
   void markSending(DatabaseExecutor& db, const QStringList& ids);
   void markAcknowledged(DatabaseExecutor& db, const QString& id);

@@ -24,7 +24,6 @@ namespace {
 using PullJson = nlohmann::ordered_json;
 
 constexpr int kPullPaginas = 20;
-constexpr int kPullLimite = 200;
 
 QString erroPull(const std::exception& e) {
   if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
@@ -226,11 +225,25 @@ bool SyncService::executarPull() {
     bool falhou = false;
     bool continuar = true;
     int pagina = 0;
+    // a page answered and applied quickly lets the next one be larger; a slow or failed one
+    // makes it smaller
+    auto ajustarPagina = [this](bool cheia, bool rapida) {
+      std::lock_guard lock(mutex_);
+      if (!rapida)
+        tamanhoPaginaPull_ = std::max(kLoteMinimo, tamanhoPaginaPull_ / 2);
+      else if (cheia)
+        tamanhoPaginaPull_ = std::min(kLoteMaximo, tamanhoPaginaPull_ * 2);
+    };
     while (continuar && pagina < kPullPaginas) {
       const qint64 cursor = obterUltimoCursor();
       ++pagina;
+      int limite = 0;
+      {
+        std::lock_guard lock(mutex_);
+        limite = tamanhoPaginaPull_;
+      }
       const QString url =
-          base + QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(kPullLimite) +
+          base + QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(limite) +
           QString::fromLatin1(QUrl::toPercentEncoding(deviceId()));
       log(QStringLiteral("[PULL][REQ] GET ") + url + QStringLiteral(" (Página %1)").arg(pagina));
       int timeoutMs = 0;
@@ -249,6 +262,7 @@ bool SyncService::executarPull() {
       }
       if (resp.status != 200) {
         breaker.recordFailure();
+        ajustarPagina(false, false);
         log(QStringLiteral("[PULL][RES] Status inesperado: %1").arg(resp.status));
         if (resp.status == 401 || resp.status == 403)
           registrarRecusaAutorizacao(resp.status, QStringLiteral("recebimento"), resp.body);
@@ -290,9 +304,11 @@ bool SyncService::executarPull() {
         } catch (const std::exception& e) {
           log(QStringLiteral("[PULL][ERRO] Falha ao aplicar lote de pull na transação: ") + erroPull(e) +
               QStringLiteral(". Cursor não avançado."));
+          ajustarPagina(false, false);
           falhou = true;
           break;
         }
+        ajustarPagina(changes.size() >= limite, cronometro.elapsed() < kLoteRapidoMs);
       } else if (novoCursor > cursor) {
         db->insert(QStringLiteral("configuracoes"),
                    {{QStringLiteral("chave"), QStringLiteral("last_server_cursor")},
@@ -309,6 +325,10 @@ bool SyncService::executarPull() {
     return !falhou;
   } catch (const std::exception& e) {
     breaker.recordFailure();
+    {
+      std::lock_guard lock(mutex_);
+      tamanhoPaginaPull_ = std::max(kLoteMinimo, tamanhoPaginaPull_ / 2);
+    }
     log(QStringLiteral("[PULL][EXCEÇÃO] Erro na recepção: ") + erroPull(e));
     return false;
   }

@@ -174,10 +174,15 @@ bool SyncService::executarPush() {
     db = database();
     SyncOutboxRepository& fila = SyncOutboxRepository::instance();
     // dead letters stay where they are: putting them back here would retry a poison entry for ever
-    const DbRows lote = fila.fetchPendingBatch(*db);
+    int limite = 0;
     {
       std::lock_guard lock(mutex_);
-      loteCheio_ = lote.size() >= SyncOutboxRepository::kBatchSize;
+      limite = tamanhoLote_;
+    }
+    const DbRows lote = fila.fetchPendingBatch(*db, limite);
+    {
+      std::lock_guard lock(mutex_);
+      loteCheio_ = lote.size() >= limite;
     }
     if (lote.isEmpty()) {
       log(QStringLiteral("[PUSH] Nenhuma alteração pendente na outbox."));
@@ -277,6 +282,7 @@ bool SyncService::executarPush() {
       {
         std::lock_guard lock(mutex_);
         ++falhasConsecutivas_;
+        tamanhoLote_ = std::max(kLoteMinimo, tamanhoLote_ / 2);
       }
       for (const QString& id : enviados) fila.markFailure(*db, id, QStringLiteral("HTTP %1").arg(resp.status));
       if (resp.status == 401 || resp.status == 403)
@@ -292,6 +298,16 @@ bool SyncService::executarPush() {
       processados.insert(e.is_string() ? QString::fromStdString(e.get<std::string>())
                                        : QString::fromStdString(e.dump()));
     int confirmados = 0;
+    // the acknowledgements of a batch are written in one transaction: one file sync, not one
+    // per row
+    QStringList confirmadosIds;
+    auto gravarConfirmados = [&] {
+      if (confirmadosIds.isEmpty()) return;
+      db->transaction([&](DatabaseTransaction& tx) {
+        for (const QString& id : confirmadosIds) fila.markAcknowledged(tx, id);
+      });
+      confirmados += static_cast<int>(confirmadosIds.size());
+    };
     if (!results.empty()) {
       for (const PushJson& res : results) {
         if (!res.is_object()) continue;
@@ -300,8 +316,7 @@ bool SyncService::executarPush() {
         const QString status = textoDoPush(res, "status").toUpper();
         const QString erro = textoDoPush(res, "error");
         if (status == QLatin1String("ACKNOWLEDGED") || status == QLatin1String("DUPLICATE")) {
-          fila.markAcknowledged(*db, id);
-          ++confirmados;
+          confirmadosIds << id;
         } else if (status == QLatin1String("CONFLICT")) {
           {
             std::lock_guard lock(mutex_);
@@ -320,17 +335,23 @@ bool SyncService::executarPush() {
     } else {
       for (const QString& id : enviados) {
         if (processados.contains(id)) {
-          fila.markAcknowledged(*db, id);
-          ++confirmados;
+          confirmadosIds << id;
         } else {
           fila.markFailure(*db, id, QStringLiteral("Não confirmado no lote"));
         }
       }
     }
+    gravarConfirmados();
     {
       std::lock_guard lock(mutex_);
       totalEnviados_ += confirmados;
       falhasConsecutivas_ = 0;
+      // a quick answer to a whole batch: the next may be larger; a slow one, smaller
+      if (latenciaMs_ < kLoteRapidoMs) {
+        if (loteCheio_) tamanhoLote_ = std::min(kLoteMaximo, tamanhoLote_ * 2);
+      } else {
+        tamanhoLote_ = std::max(kLoteMinimo, tamanhoLote_ / 2);
+      }
     }
     log(QStringLiteral("[PUSH][SUCESSO] Lote processado (%1 confirmados).").arg(confirmados));
     return true;
@@ -339,6 +360,8 @@ bool SyncService::executarPush() {
     {
       std::lock_guard lock(mutex_);
       ++falhasConsecutivas_;
+      // no answer (a timeout among them): a smaller batch next time
+      tamanhoLote_ = std::max(kLoteMinimo, tamanhoLote_ / 2);
     }
     log(QStringLiteral("[PUSH][EXCEÇÃO] Erro no envio: ") + erroPush(e));
     // without an answer the batch may or may not have arrived: it is sent again under the same

@@ -430,6 +430,14 @@ class SyncService : public QObject {
   bool contagemAgendada_ = false;  // one count is on its way for them
   int conflitos_ = 0;
   int mortas_ = 0;
+  // the push's batch size, adapted to the server's answers: doubled after a quick accepted
+  // batch, halved after a slow or failed one, within kLoteMinimo..kLoteMaximo
+  static constexpr int kLoteMinimo = 25;
+  static constexpr int kLoteMaximo = 1000;
+  static constexpr int kLoteRapidoMs = 1500;
+  static constexpr int kLoteInicial = 100;  // the outbox's own batch size
+  int tamanhoLote_ = kLoteInicial;
+  int tamanhoPaginaPull_ = 2 * kLoteInicial;  // the same for the pull's pages
   bool loteCheio_ = false;  // the last push took a whole batch: more may be waiting  // dead letters, part of pendentes_ but waiting for the operator, not for a cycle
   int falhas_ = 0;
   qint64 ultimoCursor_ = 0;

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "core/data/localidades_embutidas.h"
+#include "core/database/database_seeder.h"
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/initial_password.h"
@@ -64,14 +65,15 @@ void seedSettings(DatabaseExecutor& db) {
 void seedCategories(DatabaseExecutor& db, const QString& agora) {
   static const char* nomes[] = {"Alimentos", "Bebidas", "Limpeza", "Higiene", "Frios", "Padaria", "Outros"};
   for (const char* nome : nomes) {
-    db.insert(QStringLiteral("categorias"), {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
-                                             {QStringLiteral("nome"), QString::fromUtf8(nome)},
-                                             {QStringLiteral("icone"), QStringLiteral("category")},
-                                             {QStringLiteral("cor_hex"), QStringLiteral("#16A34A")},
-                                             {QStringLiteral("ativo"), 1},
-                                             {QStringLiteral("version"), 1},
-                                             {QStringLiteral("criado_em"), agora},
-                                             {QStringLiteral("atualizado_em"), agora}});
+    db.insert(QStringLiteral("categorias"),
+              {{QStringLiteral("id"), DatabaseSeeder::idSemeado(QStringLiteral("categorias"), QString::fromUtf8(nome))},
+               {QStringLiteral("nome"), QString::fromUtf8(nome)},
+               {QStringLiteral("icone"), QStringLiteral("category")},
+               {QStringLiteral("cor_hex"), QStringLiteral("#16A34A")},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("version"), 1},
+               {QStringLiteral("criado_em"), agora},
+               {QStringLiteral("atualizado_em"), agora}});
   }
 }
 
@@ -140,16 +142,17 @@ void seedUsers(DatabaseExecutor& db, const QString& agora, const QString& dbPath
                      {QStringLiteral("ver"), QStringLiteral("incluir"), QStringLiteral("desconto_pdv"),
                       QStringLiteral("abrir_fechar_caixa"), QStringLiteral("abrir_gaveta")});
   auto user = [&](const QString& nome, const QString& login, int isAdmin, const QString& perms, const QString& senha) {
-    db.insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
-                                           {QStringLiteral("nome"), nome},
-                                           {QStringLiteral("login"), login},
-                                           {QStringLiteral("senha"), senha},
-                                           {QStringLiteral("cargo"), nome},
-                                           {QStringLiteral("ativo"), 1},
-                                           {QStringLiteral("is_admin"), isAdmin},
-                                           {QStringLiteral("permissoes_json"), perms},
-                                           {QStringLiteral("version"), 1},
-                                           {QStringLiteral("criado_em"), agora}});
+    db.insert(QStringLiteral("usuarios"),
+              {{QStringLiteral("id"), DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), login)},
+               {QStringLiteral("nome"), nome},
+               {QStringLiteral("login"), login},
+               {QStringLiteral("senha"), senha},
+               {QStringLiteral("cargo"), nome},
+               {QStringLiteral("ativo"), 1},
+               {QStringLiteral("is_admin"), isAdmin},
+               {QStringLiteral("permissoes_json"), perms},
+               {QStringLiteral("version"), 1},
+               {QStringLiteral("criado_em"), agora}});
   };
   user(QStringLiteral("Administrador"), QStringLiteral("admin"), 1, adminPerms, hashAdmin);
   user(QStringLiteral("Operador de Caixa"), QStringLiteral("operador"), 0, operadorPerms, hashOp);

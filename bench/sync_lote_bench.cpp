@@ -1,0 +1,193 @@
+// A terminal back from a day offline: a backlog of 10,000 queued customer changes pushed to the
+// central server's stand-in on 127.0.0.1 (in this process, over real HTTP), and a second
+// terminal of the company pulling all of them, each as rows per second of the whole catch-up
+// (the goal is 2,000 or more); beside them the bare SQLite insert of the same rows on one file,
+// the local floor of the work.
+#include "catalogo_semente.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/central_server_sync.h"
+#include "repositories/configuracao_repository.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/sync_service/sync_service.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QString kCnpj = QStringLiteral("12.345.678/0001-90");
+
+// The stand-in's routes on an ephemeral port of 127.0.0.1, served by a thread of this process.
+struct Servidor {
+  explicit Servidor(const QString& arquivo) : sync(arquivo) {
+    sync.mount(http);
+    porta = http.bind_to_any_port("127.0.0.1");
+    fio = std::thread([this] { http.listen_after_bind(); });
+  }
+  ~Servidor() {
+    http.stop();
+    fio.join();
+  }
+  QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta); }
+  httplib::Server http;
+  CentralServerSync sync;
+  int porta = 0;
+  std::thread fio;
+};
+
+struct Terminal {
+  Terminal(const QTemporaryDir& dir, const QString& nome, const Servidor& servidor, ManualClock& relogio) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("prefs-") + nome));
+    QSettings().remove(DispositivoLocal::kChavePreferencia);
+    db = bench::abrirArquivoNovo(dir.filePath(nome + QStringLiteral(".db")));
+    ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), servidor.base());
+    breaker = std::make_unique<SyncCircuitBreaker>(relogio);
+    sync = std::make_unique<SyncService>(db);
+    sync->carregarContextoLocal();
+    sync->usarCircuitBreaker(breaker.get());
+    sync->definirContextoEmpresa(kCnpj, DescarteNaoEnviados::permitir);
+    if (!sync->registrarTerminal(sync->deviceId(), QStringLiteral("Caixa ") + nome, QStringLiteral("STORE-001"),
+                                 SyncService::formatarTenantId(kCnpj), QStringLiteral("Loja")))
+      throw std::runtime_error("registro do terminal falhou");
+    fila = std::make_unique<SyncOutboxPort>(*sync);
+  }
+  qint64 contar(const QString& sql) const { return db->firstIntValue(sql).value_or(-1); }
+
+  std::shared_ptr<SqliteDatabase> db;
+  std::unique_ptr<SyncCircuitBreaker> breaker;
+  std::unique_ptr<SyncService> sync;
+  std::unique_ptr<SyncOutboxPort> fila;
+};
+
+QVariantMap cliente(int i) {
+  const QString id = UuidUtil::v7();
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("sync_id"), id},
+          {QStringLiteral("nome"), QStringLiteral("Cliente %1").arg(i)},
+          {QStringLiteral("telefone"), QStringLiteral("1199%1").arg(i, 7, 10, QLatin1Char('0'))},
+          {QStringLiteral("ativo"), 1},
+          {QStringLiteral("version"), 1},
+          {QStringLiteral("criado_em"), QStringLiteral("2026-01-01T00:00:00.000Z")}};
+}
+
+// `n` customers written and queued on the terminal, as its writers queue them.
+void acumular(Terminal& t, int n) {
+  t.db->transaction([&](DatabaseTransaction& tx) {
+    for (int i = 0; i < n; ++i) {
+      const QVariantMap linha = cliente(i);
+      tx.insert(QStringLiteral("clientes"), linha);
+      t.fila->adicionarOutbox(tx, QStringLiteral("clientes"), linha.value(QStringLiteral("id")).toString(),
+                              QStringLiteral("INSERT"), linha, 1);
+    }
+  });
+}
+
+const QString kPendentes = QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'");
+
+void BM_PushDoAcumulado(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Servidor servidor(dir.filePath(QStringLiteral("central.db")));
+    ManualClock relogio;
+    Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+    a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    acumular(a, n);
+    const auto inicio = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
+      if (!a.sync->executarPush()) relogio.advanceSecs(600);
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    if (a.contar(kPendentes) != 0) state.SkipWithError("o acumulado não foi todo enviado");
+    state.SetIterationTime(s);
+    state.counters["linhas_por_s"] = n / s;
+  }
+}
+BENCHMARK(BM_PushDoAcumulado)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PullDoAcumulado(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Servidor servidor(dir.filePath(QStringLiteral("central.db")));
+    ManualClock relogio;
+    Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+    a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    acumular(a, n);
+    for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
+      if (!a.sync->executarPush()) relogio.advanceSecs(600);
+    }
+    Terminal b(dir, QStringLiteral("b"), servidor, relogio);
+    const QString recebidos = QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Cliente %'");
+    const auto inicio = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10 * n && b.contar(recebidos) < n; ++i) {
+      if (!b.sync->executarPull()) relogio.advanceSecs(600);
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    if (b.contar(recebidos) != n) state.SkipWithError("o acumulado não chegou todo");
+    state.SetIterationTime(s);
+    state.counters["linhas_por_s"] = n / s;
+  }
+}
+BENCHMARK(BM_PullDoAcumulado)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The floor: the same rows inserted by one prepared statement in one transaction.
+void BM_InsercaoBrutaDasLinhas(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    sqlite3* h = nullptr;
+    sqlite3_open(dir.filePath(QStringLiteral("bruto.db")).toUtf8().constData(), &h);
+    sqlite3_exec(h,
+                 "CREATE TABLE clientes (id TEXT PRIMARY KEY, sync_id TEXT, nome TEXT, telefone TEXT, ativo INTEGER, "
+                 "version INTEGER, criado_em TEXT)",
+                 nullptr, nullptr, nullptr);
+    const auto inicio = std::chrono::steady_clock::now();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO clientes VALUES (?, ?, ?, ?, 1, 1, '2026-01-01T00:00:00.000Z')", -1, &st,
+                       nullptr);
+    for (int i = 0; i < n; ++i) {
+      const QVariantMap c = cliente(i);
+      const QByteArray id = c.value(QStringLiteral("id")).toString().toUtf8();
+      const QByteArray nome = c.value(QStringLiteral("nome")).toString().toUtf8();
+      const QByteArray tel = c.value(QStringLiteral("telefone")).toString().toUtf8();
+      sqlite3_bind_text(st, 1, id.constData(), id.size(), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, id.constData(), id.size(), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 3, nome.constData(), nome.size(), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 4, tel.constData(), tel.size(), SQLITE_TRANSIENT);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    sqlite3_close(h);
+    state.SetIterationTime(s);
+    state.counters["linhas_por_s"] = n / s;
+  }
+}
+BENCHMARK(BM_InsercaoBrutaDasLinhas)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
