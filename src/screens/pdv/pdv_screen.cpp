@@ -1476,7 +1476,7 @@ void PDVScreen::processarCodigoIndividual(const QString& codigo) {
     case Tipo::etiqueta: {
       const double q = r.quantidade.value_or(1);
       if (validarQuantidadeParaInclusao(*r.produto, q)) {
-        processarAdicionarProduto(*r.produto, q, std::nullopt, true);
+        processarAdicionarProduto(*r.produto, q, std::nullopt, true, false, r.descontoEtiqueta);
         campoCodigo_->clear();
         resetQuantidade();
       } else {
@@ -1516,7 +1516,8 @@ void PDVScreen::processarCodigoIndividual(const QString& codigo) {
 
 void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double quantidade,
                                           const std::optional<ProdutoEmbalagemModel>& embalagem,
-                                          bool veioDeEtiquetaBalanca, bool veioDePesquisaManual) {
+                                          bool veioDeEtiquetaBalanca, bool veioDePesquisaManual,
+                                          std::optional<qint64> descontoEtiqueta) {
   if (!caixaProntoParaVender()) return;
   PDVProvider* pdv = deps_.pdv;
   const bool estavaVazio = pdv->carrinhoVazio();
@@ -1532,7 +1533,7 @@ void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double qu
   };
 
   if (!PdvEntrada::isProdutoPesavel(produto) || quantidade != 1 || veioDeEtiquetaBalanca) {
-    pdv->adicionarProduto(produto, embalagem, quantidade);
+    pdv->adicionarProduto(produto, embalagem, quantidade, descontoEtiqueta);
     if (somLigado) {
       tocar(veioDePesquisaManual    ? QStringLiteral("prod_busca_manual")
             : veioDeEtiquetaBalanca ? QStringLiteral("prod_balanca_lida")

@@ -657,6 +657,10 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
                                             : QStringLiteral("Sem emissão fiscal");
   ev.terminalId = terminal;
   if (!plano.transacoes.isEmpty()) ev.transacaoPagamentoId = plano.transacoes.first().id;
+  if (plano.valorOutrasFormasCentavos > 0)
+    ev.devolucaoCartaoPix = (plano.outrasFormasEmDinheiro ? QStringLiteral("Dinheiro do caixa: R$ ")
+                                                          : QStringLiteral("Estorno na maquininha: R$ ")) +
+                            valorPonto(plano.valorOutrasFormasCentavos);
   ev.usuarioId = operador.id;
   ev.usuarioNome = operador.nome;
   ev.usuarioPerfil = operador.cargo;

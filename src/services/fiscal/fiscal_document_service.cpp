@@ -78,8 +78,21 @@ std::optional<EmpresaCertificadoDigitalModel> FiscalDocumentService::certificado
       terminal.reset();  // no terminal known: the company's certificate
     }
   }
-  return CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(terminal, empresaId,
-                                                                                 CertificadoDigitalRepository(db));
+  auto certificado = CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(
+      terminal, empresaId, CertificadoDigitalRepository(db));
+  // one saved before its CNPJ was kept: the CNPJ is read from the certificate itself, so the
+  // check of its company is never skipped (an empty text: the certificate carries none)
+  if (certificado && certificado->cnpjCertificado.value_or(QString()).trimmed().isEmpty()) {
+    try {
+      const CertificadoAssinatura aberto = FiscalSignerService::instance().certificadoAberto(*certificado);
+      certificado->cnpjCertificado = CertificadoDigitalService::cnpjDoCertificado(aberto.certificado()).value_or(QString());
+    } catch (const std::exception& e) {
+      certificado->cnpjCertificado.reset();  // the signing reports why it cannot be opened
+      Log::warn(QStringLiteral("[FiscalDocumentService] Certificado sem CNPJ guardado não pôde ser aberto: ") +
+                QString::fromUtf8(e.what()));
+    }
+  }
+  return certificado;
 }
 FiscalDocumentService::~FiscalDocumentService() = default;
 

@@ -120,9 +120,13 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(qint64 amountCents,
                                                              const PagamentoProvedorInterface::Progresso& onStatus,
                                                              const QString& tipoForma,
                                                              const std::optional<QString>& saleId,
-                                                             const PagamentoTerminalModel& terminal) {
+                                                             const PagamentoTerminalModel& terminal,
+                                                             const QString& empresaId) {
   const QString nome = hubExibicao(terminal.provider);
-  const auto cfg = integracao(terminal.empresaId, terminal.provider);
+  if (!daEmpresa(terminal, empresaId))
+    throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
+                       QStringLiteral("\" não pertence à empresa desta venda. Escolha uma maquininha da empresa."));
+  const auto cfg = integracao(empresaId, terminal.provider);
   if (!cfg || !cfg->ativo)
     throw AppException(QStringLiteral("A integração com ") + nome +
                        QStringLiteral(" está desativada ou não foi configurada."));
