@@ -1,13 +1,14 @@
 // Documents made by the emission path, judged by tools this project did not write: xmllint with
 // the schemas the program ships, xmlsec1 with the certificate authority, the access key's
 // modulo 11 recomputed (letters worth their ASCII code minus 48), the QR code's hash recomputed
-// with the CSC, and zbarimg on the DANFE NFC-e PDF. For a numeric and a lettered CNPJ: a sale
+// with the CSC, and zbarimg on the DANFE NFC-e PDF and on the thermal one's printer bytes. For a numeric and a lettered CNPJ: a sale
 // without consumer, one with a CPF, one in offline contingency, the cancellation event and a
 // number voiding.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -22,6 +23,7 @@
 #include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_transmission_service.h"
+#include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
 
 using namespace emissao_teste;
@@ -150,6 +152,37 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
     EXPECT_TRUE(texto.contains(QStringLiteral("FORMAS DE PAGAMENTO")));
     return texto;
   }
+  // The thermal DANFE as the printer gets it (its ESC/POS bytes): every raster image in it
+  // decoded to a picture, and the QR code read back from them.
+  void esperaDanfeTermico(const FiscalDocumentoModel& d, const QString& qrDoXml) {
+    const QString texto = FiscalDanfeService::instance().formatarDanfeNfceTermico(
+        d, *EmpresaRepository(db_).getEmpresaPrincipal(),
+        FiscalConfigRepository(db_).getPorEmpresaId(QStringLiteral("empresa-principal")), false);
+    const QByteArray bytes = ImpressaoService::_gerarBytesEscPos(texto, true, false);
+    const QByteArray gsV0("\x1d\x76\x30", 3);  // GS v 0: a raster image follows
+    QStringList lidos;
+    int imagens = 0;
+    for (qsizetype i = bytes.indexOf(gsV0); i >= 0; i = bytes.indexOf(gsV0, i + 1)) {
+      const auto b = [&](qsizetype k) { return static_cast<unsigned char>(bytes.at(k)); };
+      if (i + 8 > bytes.size()) break;
+      const int w = b(i + 4) + 256 * b(i + 5);
+      const int h = b(i + 6) + 256 * b(i + 7);
+      if (w <= 0 || h <= 0 || i + 8 + static_cast<qsizetype>(w) * h > bytes.size()) continue;
+      QImage img(w * 8 + 40, h + 40, QImage::Format_Grayscale8);  // with a quiet zone around
+      img.fill(255);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 8; ++x)
+          if (b(i + 8 + static_cast<qsizetype>(y) * w + x / 8) & (0x80 >> (x % 8))) img.setPixel(x + 20, y + 20, 0);
+      const QString arquivo = dir_.filePath(QStringLiteral("termico-%1.png").arg(++imagens));
+      EXPECT_TRUE(img.save(arquivo));
+      const QString lido = rodarOraculo(QStringLiteral("zbarimg"),
+                                        {QStringLiteral("-q"), QStringLiteral("--nodbus"), QStringLiteral("--raw"), arquivo})
+                               .trimmed();
+      if (!lido.isEmpty()) lidos << lido;
+    }
+    EXPECT_GE(imagens, 1) << "nenhuma imagem no DANFE térmico";
+    EXPECT_EQ(lidos, QStringList{qrDoXml});
+  }
   FiscalDocumentoModel documentoDa(const VendaModel& v) {
     return *FiscalDocumentoRepository(db_).obterPorVendaId(v.id);
   }
@@ -195,6 +228,7 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
     // the consumer in the XML, in the record and on the DANFE, or in none of them
     const QString dest = fiscal_teste::extrairElemento(*d.xmlEnvio, "dest");
     const QString danfe = esperaDanfePdf(d, qr);
+    esperaDanfeTermico(d, qr);
     if (c.cpf) {
       EXPECT_TRUE(dest.contains(QStringLiteral("<CPF>12345678909</CPF>"))) << dest.toStdString();
       EXPECT_EQ(d.destinatarioCpfCnpj, "12345678909");
@@ -205,6 +239,20 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
     }
     if (c.contingencia) EXPECT_TRUE(danfe.contains(QStringLiteral("CONTINGENCIA"))) << danfe.toStdString();
   }
+}
+
+// A means the layout has no code for goes as 99 ("Outros") with its description in xPag, and
+// the package's schema takes it.
+TEST_P(OraculosExternos, OutrosMeiosLevamADescricaoEmXPag) {
+  db_->rawUpdate(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = '99' WHERE tipo = 'DINHEIRO'"));
+  const VendaModel v = registrarVenda(db_);
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+  ASSERT_EQ(r.codigo, "AUTORIZADA") << r.mensagem.toStdString();
+  const FiscalDocumentoModel d = documentoDa(v);
+  ASSERT_TRUE(d.xmlEnvio.has_value());
+  const QString detPag = fiscal_teste::extrairElemento(*d.xmlEnvio, "detPag");
+  EXPECT_TRUE(detPag.contains(QStringLiteral("<tPag>99</tPag><xPag>Dinheiro</xPag>"))) << detPag.toStdString();
+  esperaSchema(*d.xmlEnvio, QStringLiteral("nfe_v4.00.xsd"));
 }
 
 // The cancellation event and the number voiding as the program sends them, read from the
