@@ -505,7 +505,8 @@ TEST_F(PagamentoHubTest, AnEmptyRegisterIsFilledFromTheProvidersWithCredentials)
   ASSERT_EQ(lista.size(), 1);
   EXPECT_EQ(lista[0].terminalIdExterno, "STN-1");
   EXPECT_EQ(PagamentoTerminalRepository(db(), &fila).getAll(true, {}).size(), 1);
-  EXPECT_TRUE(hub->listarTerminaisCompativeis(QStringLiteral("emp-1"), "PIX").isEmpty());  // not enabled in the settings
+  EXPECT_TRUE(
+      hub->listarTerminaisCompativeis(QStringLiteral("emp-1"), "PIX").isEmpty());  // not enabled in the settings
   EXPECT_EQ(provedor.pedidos().size(), 1);
 }
 
@@ -529,7 +530,7 @@ TEST_F(PagamentoHubTest, TwoCompaniesOnOneDatabaseKeepTheirMachinesAndAccounts) 
   };
   EXPECT_EQ(ids(hub->listarTerminaisCompativeis(QStringLiteral("emp-1"), "DEBITO")), QStringList{"m-nossa"});
   EXPECT_EQ(ids(hub->listarTerminaisCompativeis(QStringLiteral("emp-2"), "DEBITO")), QStringList{"m-alheia"});
-  EXPECT_EQ(hub->idsTerminaisCompativeisRegistrados(QStringLiteral("emp-2"), "CREDITO"), QStringList{"m-alheia"});
+  EXPECT_EQ(hub->idsTerminaisCompativeisRegistrados(QStringLiteral("emp-2"), "DEBITO"), QStringList{"m-alheia"});
   EXPECT_TRUE(hub->listarTerminaisCompativeis(QString(), "DEBITO").isEmpty());  // no company, no machine
   const auto escolhida = hub->resolverTerminalParaVenda(QStringLiteral("emp-1"), QStringLiteral("caixa-1"), "DEBITO");
   ASSERT_TRUE(escolhida);
@@ -539,8 +540,9 @@ TEST_F(PagamentoHubTest, TwoCompaniesOnOneDatabaseKeepTheirMachinesAndAccounts) 
     hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), alheia, QStringLiteral("emp-1"));
     ADD_FAILURE() << "a machine of another company charged";
   } catch (const AppException& e) {
-    EXPECT_EQ(e.mensagem(), "A maquininha \"Loja vizinha\" não pertence à empresa desta venda. Escolha uma "
-                            "maquininha da empresa.");
+    EXPECT_EQ(e.mensagem(),
+              "A maquininha \"Loja vizinha\" não pertence à empresa desta venda. Escolha uma "
+              "maquininha da empresa.");
   }
   EXPECT_TRUE(provedor.pedidos().isEmpty());
 

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "repositories/produto_repository.h"
-#include "services/pdv/pdv_entrada.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/pdv/pdv_entrada.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/qtry_gtest.h"
 #include "venda_fixture.h"
@@ -145,10 +145,10 @@ TEST(PDVItemCartTest, EveryPriceLabelChargesItsPrintedPrice) {
       ASSERT_TRUE(l.has_value());
       linha.quantidade = l->quantidade;
       linha.descontoCentavos = l->descontoCentavos;
-      const bool certo = linha.totalCentavos() == impresso &&
-                         std::fabs(l->quantidade - static_cast<double>(impresso) / static_cast<double>(u)) <=
-                             0.001 + 1e-9 &&
-                         (u > 1000 || l->descontoCentavos == 0);
+      const bool certo =
+          linha.totalCentavos() == impresso &&
+          std::fabs(l->quantidade - static_cast<double>(impresso) / static_cast<double>(u)) <= 0.001 + 1e-9 &&
+          (u > 1000 || l->descontoCentavos == 0);
       if (!certo && fora++ == 0)
         primeiro = QStringLiteral("R$ %1 a %2/kg: %3 kg, desconto %4, total %5")
                        .arg(impresso)
@@ -167,6 +167,7 @@ TEST_F(PdvProviderTest, PriceLabelsKeepLinesOfTheirOwnAtThePrintedPrice) {
   p.unidade = QStringLiteral("KG");
   promocoes = {promocao(p.id, 900)};
   auto pdv = novo();
+  pdv->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));
   for (const qint64 impresso : {167, 501}) {
     const auto l = PdvEntrada::linhaEtiquetaPreco(impresso, p.precoVendaCentavos);
     ASSERT_TRUE(l.has_value());

@@ -144,12 +144,14 @@ TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditToge
   f.falharOutboxDe = QStringLiteral("fiscal_documento");
   // the nfeProc as the transmission builds it from the authority's answer
   const QString resposta =
-      QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
-                     "versao=\"4.00\">") +
+      QStringLiteral(
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+          "versao=\"4.00\">") +
       kEnvio.mid(38) + kProt + QStringLiteral("</nfeProc>");
-  const OpcoesAutorizacaoFiscal daSefaz{.qrcodeUrl = QStringLiteral("https://qr"),
-                                        .cstat = QStringLiteral("150"),
-                                        .xmotivo = QStringLiteral("Autorizado o uso da NF-e, autorizacao fora de prazo")};
+  const OpcoesAutorizacaoFiscal daSefaz{
+      .qrcodeUrl = QStringLiteral("https://qr"),
+      .cstat = QStringLiteral("150"),
+      .xmotivo = QStringLiteral("Autorizado o uso da NF-e, autorizacao fora de prazo")};
   EXPECT_THROW(f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"),
                                             QStringLiteral("135260000000001"), resposta, daSefaz),
                DatabaseException);

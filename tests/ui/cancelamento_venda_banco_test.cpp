@@ -26,7 +26,7 @@ class CancelamentoVendaBancoTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
-    BancoModelo::usarCopia(dir_.filePath("cancelamento.db"));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("cancelamento-%1.db").arg(++arquivos_)));
     const QString agora = QStringLiteral("2026-12-01T08:00:00.000Z");
     db()->insert("formas_pagamento", {{"id", "fp-credito"},
                                       {"nome", "Cartão de Crédito"},
@@ -45,7 +45,21 @@ class CancelamentoVendaBancoTest : public ::testing::Test {
                               {"estoque", 10},
                               {"criado_em", agora},
                               {"atualizado_em", agora}});
-    caixa_ = CaixaRepository(db(), fila_).abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u1")).id;
+    const QString armazem =
+        db()->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1")
+            .value(0)
+            .value("id")
+            .toString();
+    db()->insert("armazem_estoque_saldos", {{"id", "p1-saldo"},
+                                            {"empresa_id", "empresa-principal"},
+                                            {"filial_id", "filial-matriz"},
+                                            {"armazem_id", armazem},
+                                            {"produto_id", "p1"},
+                                            {"quantidade", 10},
+                                            {"atualizado_em", agora}});
+    caixa_ = CaixaRepository(db(), fila_)
+                 .abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u1"))
+                 .id;
     VendaItemModel i;
     i.produtoId = QStringLiteral("p1");
     i.codigoProduto = QStringLiteral("789100");
@@ -98,6 +112,7 @@ class CancelamentoVendaBancoTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  int arquivos_ = 0;  // a fresh file for each case
   OutboxNulo fila_;
   QString caixa_;
   VendaModel venda_;
@@ -131,7 +146,9 @@ TEST_F(CancelamentoVendaBancoTest, TheCardAmountGoesBackAsTheOperatorChoseAndThe
     EXPECT_EQ(escolha->combo()->currentData().toString(), "MAQUININHA");
     EXPECT_FALSE(d->plano()->outrasFormasEmDinheiro);
     if (c.emDinheiro) {
-      escolha->combo()->setCurrentIndex(escolha->combo()->findData(QStringLiteral("CAIXA")));
+      const int caixa = escolha->combo()->findData(QStringLiteral("CAIXA"));
+      escolha->combo()->setCurrentIndex(caixa);
+      emit escolha->combo()->activated(caixa);
       QTRY_VERIFY(!d->carregando() && d->plano() && d->plano()->outrasFormasEmDinheiro);
       EXPECT_EQ(d->plano()->valorCaixaCentavos, 5000);
       saveScreenshot(d, QStringLiteral("cancelamento_cartao_em_dinheiro"));

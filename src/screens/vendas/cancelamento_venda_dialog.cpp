@@ -647,13 +647,13 @@ QWidget* ModalCancelamentoVendaDialog::vistaConfirmacao() {
     auto* forma = new AppDropdown(fop);
     forma->setObjectName(QStringLiteral("cancelamentoDevolucaoCartao"));
     direita->addWidget(forma);
-    direita->addWidget(cvdRotulo(
-        p.outrasFormasEmDinheiro
-            ? QStringLiteral("%1 sairão do caixa em dinheiro; o título do cartão/PIX é cancelado.")
-                  .arg(CurrencyFormatter::formatCentavos(p.valorOutrasFormasCentavos))
-            : QStringLiteral("Faça o estorno de %1 na maquininha; o título do cartão/PIX é cancelado.")
-                  .arg(CurrencyFormatter::formatCentavos(p.valorOutrasFormasCentavos)),
-        QStringLiteral("color:#475569;font-size:12px;")));
+    direita->addWidget(
+        cvdRotulo(p.outrasFormasEmDinheiro
+                      ? QStringLiteral("%1 sairão do caixa em dinheiro; o título do cartão/PIX é cancelado.")
+                            .arg(CurrencyFormatter::formatCentavos(p.valorOutrasFormasCentavos))
+                      : QStringLiteral("Faça o estorno de %1 na maquininha; o título do cartão/PIX é cancelado.")
+                            .arg(CurrencyFormatter::formatCentavos(p.valorOutrasFormasCentavos)),
+                  QStringLiteral("color:#475569;font-size:12px;")));
   }
   auto* info = cvdRotulo(
       QStringLiteral("%1 produto(s) serão devolvidos ao estoque local automaticamente.").arg(p.venda.itens.size()),

@@ -156,7 +156,7 @@ QString CancellationOrchestrator::justificativaFiscal(const QString& reasonDescr
 }
 
 CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString& vendaId,
-                                                                  bool outrasFormasEmDinheiro) const {
+                                                                   bool outrasFormasEmDinheiro) const {
   auto d = db();
   VendaRepository::Dependencias vd;
   vd.database = d;

@@ -85,7 +85,8 @@ std::optional<EmpresaCertificadoDigitalModel> FiscalDocumentService::certificado
   if (certificado && certificado->cnpjCertificado.value_or(QString()).trimmed().isEmpty()) {
     try {
       const CertificadoAssinatura aberto = FiscalSignerService::instance().certificadoAberto(*certificado);
-      certificado->cnpjCertificado = CertificadoDigitalService::cnpjDoCertificado(aberto.certificado()).value_or(QString());
+      certificado->cnpjCertificado =
+          CertificadoDigitalService::cnpjDoCertificado(aberto.certificado()).value_or(QString());
     } catch (const std::exception& e) {
       certificado->cnpjCertificado.reset();  // the signing reports why it cannot be opened
       Log::warn(QStringLiteral("[FiscalDocumentService] Certificado sem CNPJ guardado não pôde ser aberto: ") +

@@ -39,8 +39,7 @@ QMap<PaymentProviderType, PagamentoIntegracaoModel> PagamentoHubService::obterIn
     const QString& empresaId) const {
   QMap<PaymentProviderType, PagamentoIntegracaoModel> r;
   if (empresaId.trimmed().isEmpty()) return r;
-  for (const auto& i :
-       PagamentoIntegracaoRepository(deps_.contexto.database, &deps_.contexto.fila()).getAll(empresaId))
+  for (const auto& i : PagamentoIntegracaoRepository(deps_.contexto.database, &deps_.contexto.fila()).getAll(empresaId))
     if (i.ativo && (i.empresaId == empresaId || !r.contains(i.provider))) r.insert(i.provider, i);
   return r;
 }
@@ -91,7 +90,7 @@ QList<PagamentoTerminalModel> PagamentoHubService::obterOuAutoSincronizarTermina
 }
 
 QList<PagamentoTerminalModel> PagamentoHubService::compativeis(const QString& empresaId, const QString& tipoForma,
-                                                              bool autoSincronizar) {
+                                                               bool autoSincronizar) {
   if (hubSemMaquina(tipoForma)) return {};
   const auto maquinas = obterOuAutoSincronizarTerminais(empresaId, autoSincronizar);
   const auto ativas = obterIntegracoesAtivas(empresaId);
@@ -105,7 +104,7 @@ QList<PagamentoTerminalModel> PagamentoHubService::compativeis(const QString& em
 }
 
 QList<PagamentoTerminalModel> PagamentoHubService::listarTerminaisCompativeis(const QString& empresaId,
-                                                                             const QString& tipoForma) {
+                                                                              const QString& tipoForma) {
   return compativeis(empresaId, tipoForma, true);
 }
 

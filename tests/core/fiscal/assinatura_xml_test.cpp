@@ -103,8 +103,8 @@ std::vector<CasoAssinado> casosAssinados() {
   destinatarioEmpresaRj(nfeAlfa);
   const QStringList instalado{QStringLiteral("PL_010_V1.30")};  // the package the program ships
   return {
-      {"NF-e", builder.construirXml(nfe, normal, configuracao()), "infNFe", "NFe", TipoDocumentoFiscalXml::nfe55, instalado,
-       QStringLiteral("VENDA DE MERCADORIA")},
+      {"NF-e", builder.construirXml(nfe, normal, configuracao()), "infNFe", "NFe", TipoDocumentoFiscalXml::nfe55,
+       instalado, QStringLiteral("VENDA DE MERCADORIA")},
       {"NFC-e", builder.construirXml(nfce, simples, configuracao()), "infNFe", "NFe", TipoDocumentoFiscalXml::nfce65,
        instalado, QStringLiteral("CAFE TORRADO")},
       {"NF-e de CNPJ alfanumérico", builder.construirXml(nfeAlfa, alfanumerica, configuracao()), "infNFe", "NFe",

@@ -44,9 +44,10 @@ class EmissaoNfceTest : public ::testing::Test {
   // the stored certificate replaced as one saved before its CNPJ was kept
   void trocarCertificado(const QByteArray& pfx, const QString& senha) {
     const auto [cifrada, nonce] = CriptografiaFiscalService::instance().cifrarSenha(senha);
-    db_->rawUpdate(QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?, senha_criptografada = ?, "
-                                  "senha_nonce = ?, cnpj_certificado = NULL"),
-                   {pfx, cifrada, nonce});
+    db_->rawUpdate(
+        QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?, senha_criptografada = ?, "
+                       "senha_nonce = ?, cnpj_certificado = NULL"),
+        {pfx, cifrada, nonce});
   }
   FiscalDocumentoRepository documentos() { return FiscalDocumentoRepository(db_); }
   FiscalDocumentService& servico() { return FiscalDocumentService::instance(); }

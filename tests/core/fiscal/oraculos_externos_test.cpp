@@ -1,9 +1,9 @@
 // Documents made by the emission path, judged by tools this project did not write: xmllint with
 // the schemas the program ships, xmlsec1 with the certificate authority, the access key's
 // modulo 11 recomputed (letters worth their ASCII code minus 48), the QR code's hash recomputed
-// with the CSC, and zbarimg on the DANFE NFC-e PDF and on the thermal one's printer bytes. For a numeric and a lettered CNPJ: a sale
-// without consumer, one with a CPF, one in offline contingency, the cancellation event and a
-// number voiding.
+// with the CSC, and zbarimg on the DANFE NFC-e PDF and on the thermal one's printer bytes. For a numeric and a lettered
+// CNPJ: a sale without consumer, one with a CPF, one in offline contingency, the cancellation event and a number
+// voiding.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -92,21 +92,22 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
   // xmllint with the schema file of the folder the program ships.
   void esperaSchema(const QString& xml, const QString& xsd) {
     int codigo = -1;
-    const QString saida = rodarOraculo(QStringLiteral("xmllint"),
-                                {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
-                                 pastaSchemasPl010() + QLatin1Char('/') + xsd, gravar("doc.xml", xml.toUtf8())},
-                                &codigo);
+    const QString saida =
+        rodarOraculo(QStringLiteral("xmllint"),
+                     {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                      pastaSchemasPl010() + QLatin1Char('/') + xsd, gravar("doc.xml", xml.toUtf8())},
+                     &codigo);
     EXPECT_EQ(codigo, 0) << xsd.toStdString() << ": " << saida.toStdString();
   }
   void esperaAssinatura(const QString& xml, const char* elementoComId) {
     int codigo = -1;
     const QString saida =
         rodarOraculo(QStringLiteral("xmlsec1"),
-              {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), TestCertificates::caFile(),
-               QStringLiteral("--id-attr:Id"),
-               QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QString::fromLatin1(elementoComId),
-               gravar("assinado.xml", xml.toUtf8())},
-              &codigo);
+                     {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), TestCertificates::caFile(),
+                      QStringLiteral("--id-attr:Id"),
+                      QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QString::fromLatin1(elementoComId),
+                      gravar("assinado.xml", xml.toUtf8())},
+                     &codigo);
     EXPECT_EQ(codigo, 0) << saida.toStdString();
   }
   void esperaChave(const QString& chave, const QString& tpEmis) {
@@ -137,13 +138,15 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
     }
     // a common receipt fits the first page, QR code included
     const QString base = dir_.filePath("danfe");
-    rodarOraculo(QStringLiteral("pdftoppm"),
-          {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-           QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"), arquivo, base});
-    const QString lido = rodarOraculo(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
-                                                           QStringLiteral("--raw"), base + QStringLiteral(".png")});
+    rodarOraculo(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                              QStringLiteral("-png"), QStringLiteral("-singlefile"), arquivo, base});
+    const QString lido = rodarOraculo(
+        QStringLiteral("zbarimg"),
+        {QStringLiteral("-q"), QStringLiteral("--nodbus"), QStringLiteral("--raw"), base + QStringLiteral(".png")});
     EXPECT_EQ(lido.trimmed().toStdString(), qrDoXml.toStdString());
-    const QString texto = rodarOraculo(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    const QString texto =
+        rodarOraculo(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
     EXPECT_TRUE(texto.simplified().contains(FiscalDanfeService::_formatarChaveEspacada(d.chaveAcesso)))
         << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Consulte pela Chave de Acesso em:")));
@@ -175,8 +178,8 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
           if (b(i + 8 + static_cast<qsizetype>(y) * w + x / 8) & (0x80 >> (x % 8))) img.setPixel(x + 20, y + 20, 0);
       const QString arquivo = dir_.filePath(QStringLiteral("termico-%1.png").arg(++imagens));
       EXPECT_TRUE(img.save(arquivo));
-      const QString lido = rodarOraculo(QStringLiteral("zbarimg"),
-                                        {QStringLiteral("-q"), QStringLiteral("--nodbus"), QStringLiteral("--raw"), arquivo})
+      const QString lido = rodarOraculo(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
+                                                                    QStringLiteral("--raw"), arquivo})
                                .trimmed();
       if (!lido.isEmpty()) lidos << lido;
     }
@@ -219,8 +222,7 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
       esperaAssinatura(*d.xmlAutorizado, "infNFe");
     }
     esperaChave(d.chaveAcesso, c.contingencia ? QStringLiteral("9") : QStringLiteral("1"));
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("<qrCode>([^<]*)</qrCode>")).match(*d.xmlEnvio);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<qrCode>([^<]*)</qrCode>")).match(*d.xmlEnvio);
     ASSERT_TRUE(m.hasMatch());
     const QString qr = m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     EXPECT_EQ(d.qrcodeUrl.value_or(QString()).toStdString(), qr.toStdString());
@@ -288,7 +290,8 @@ TEST_P(OraculosExternos, EventoDeCancelamentoEInutilizacaoComOsSchemasDoPacote) 
   ASSERT_FALSE(inutilizacao.isEmpty());
   // the package's cancellation schema takes digits only: a lettered key is judged, as the
   // authority does, by the generic event schema and its detEvento by the event's own
-  const bool letras = DocumentNormalizer::normalizeCnpj(GetParam()).contains(QRegularExpression(QStringLiteral("[A-Z]")));
+  const bool letras =
+      DocumentNormalizer::normalizeCnpj(GetParam()).contains(QRegularExpression(QStringLiteral("[A-Z]")));
   esperaSchema(evento, letras ? QStringLiteral("envEvento_v1.00.xsd") : QStringLiteral("envEventoCancNFe_v1.00.xsd"));
   esperaSchema(fiscal_teste::extrairElemento(evento, "detEvento"), QStringLiteral("e110111_v1.00.xsd"));
   const auto proprio = XsdValidator::instance().validar(evento, TipoDocumentoFiscalXml::nfeCancelamento);

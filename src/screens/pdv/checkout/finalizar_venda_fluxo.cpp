@@ -466,9 +466,9 @@ void FinalizarVendaDialog::adicionarEtapaIntegrada(PagamentoItem item) {
       });
       return;
     }
-    const QStringList terminais = ctx_.terminaisCompativeis
-                                      ? ctx_.terminaisCompativeis(tipo)
-                                      : PagamentoHubService::instance().idsTerminaisCompativeisRegistrados(empresaId, tipo);
+    const QStringList terminais =
+        ctx_.terminaisCompativeis ? ctx_.terminaisCompativeis(tipo)
+                                  : PagamentoHubService::instance().idsTerminaisCompativeisRegistrados(empresaId, tipo);
     if (!terminais.isEmpty()) {
       PagamentoIntegradoDialog::Entrada e;
       e.titulo = f.nome;

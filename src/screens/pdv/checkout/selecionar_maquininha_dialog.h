@@ -37,8 +37,7 @@ class ModalSelecionarMaquininhaDialog : public AppOverlayDialog {
 
   ModalSelecionarMaquininhaDialog(QWidget* context, std::optional<PagamentoTerminalModel> terminalAtual,
                                   qint64 valorCentavos, QString tipoPagamento,
-                                  std::function<void(std::optional<PagamentoTerminalModel>)> concluido,
-                                  Portas portas);
+                                  std::function<void(std::optional<PagamentoTerminalModel>)> concluido, Portas portas);
 
   // "Conectada agora", "Conectada há 5 min", "Última comunicação: ..." and the like.
   static QString formatarTempoConexao(const PagamentoTerminalModel& t, const QDateTime& agora);
