@@ -216,7 +216,7 @@ void BM_LinhasDaVendaNaConexao(benchmark::State& state) {
   }
   state.SetLabel(motor(state) == DatabaseType::postgresql ? "PostgreSQL" : "MariaDB");
   const QString t = QStringLiteral("2026-12-01T10:00:00.000Z");
-  int n = 0;
+  static int n = 0;  // numbers stay unique across the runs of this function
   for (auto _ : state) {
     l->conexao->transaction([&](DatabaseTransaction& tx) {
       const QString vid = UuidUtil::v7();
