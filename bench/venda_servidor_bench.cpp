@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kLinhas = 5;
+constexpr int kLinhasDaVenda = 5;
 constexpr qint64 kPreco = 100;
 
 const char* prefixo(DatabaseType t) {
@@ -97,7 +97,7 @@ struct LojaServidor {
                             {"ativo", 1},
                             {"criado_em", agora},
                             {"atualizado_em", agora}});
-    for (int i = 0; i < kLinhas; ++i) {
+    for (int i = 0; i < kLinhasDaVenda; ++i) {
       const QString id = QStringLiteral("prod-%1").arg(i);
       QVariantMap p{{"id", id},
                     {"codigo_interno", id},
@@ -155,15 +155,15 @@ std::map<int, std::unique_ptr<LojaServidor>>& lojas() {
   return todas;
 }
 
-LojaServidor* loja(DatabaseType t) {
+LojaServidor* lojaDoMotor(DatabaseType t) {
   auto& l = lojas()[static_cast<int>(t)];
   if (!l && servidorPresente(t)) l = std::make_unique<LojaServidor>(t);
   return l.get();
 }
 
-VendaModel vendaDeCincoLinhas(const QString& caixa) {
+VendaModel vendaServidorCincoLinhas(const QString& caixa) {
   VendaModel v;
-  for (int i = 0; i < kLinhas; ++i) {
+  for (int i = 0; i < kLinhasDaVenda; ++i) {
     VendaItemModel it;
     it.produtoId = QStringLiteral("prod-%1").arg(i);
     it.codigoProduto = it.produtoId;
@@ -173,12 +173,12 @@ VendaModel vendaDeCincoLinhas(const QString& caixa) {
     it.totalCentavos = kPreco;
     v.itens << it;
   }
-  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = kPreco * kLinhas;
+  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = kPreco * kLinhasDaVenda;
   v.caixaId = caixa;
   v.filialId = QStringLiteral("filial-bench");
   VendaPagamentoModel din;
   din.formaPagamentoNome = QStringLiteral("Dinheiro");
-  din.valorCentavos = din.valorRecebidoCentavos = kPreco * kLinhas;
+  din.valorCentavos = din.valorRecebidoCentavos = kPreco * kLinhasDaVenda;
   v.pagamentos = {din};
   return v;
 }
@@ -188,7 +188,7 @@ DatabaseType motor(const benchmark::State& state) {
 }
 
 void BM_FinalizarVendaNoServidor(benchmark::State& state) {
-  LojaServidor* l = loja(motor(state));
+  LojaServidor* l = lojaDoMotor(motor(state));
   if (!l) {
     state.SkipWithError("servidor de teste não configurado (scripts/test-servers)");
     return;
@@ -200,7 +200,7 @@ void BM_FinalizarVendaNoServidor(benchmark::State& state) {
   d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
   VendaRepository repo(d);
   for (auto _ : state) {
-    VendaModel r = repo.finalizarVenda(vendaDeCincoLinhas(l->caixa), false);
+    VendaModel r = repo.finalizarVenda(vendaServidorCincoLinhas(l->caixa), false);
     benchmark::DoNotOptimize(r);
   }
 }
@@ -209,7 +209,7 @@ BENCHMARK(BM_FinalizarVendaNoServidor)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 // The rows a sale writes (sale, lines, stock and its movements, payment, audit, session) by plain
 // statements on the same connection, one transaction: what the finalisation is measured against.
 void BM_LinhasDaVendaNaConexao(benchmark::State& state) {
-  LojaServidor* l = loja(motor(state));
+  LojaServidor* l = lojaDoMotor(motor(state));
   if (!l) {
     state.SkipWithError("servidor de teste não configurado (scripts/test-servers)");
     return;
@@ -225,7 +225,7 @@ void BM_LinhasDaVendaNaConexao(benchmark::State& state) {
                          "status, caixa_id, filial_id, armazem_id) VALUES (?, ?, ?, 500, 500, 'FINALIZADA', ?, "
                          "'filial-bench', 'armazem-bench')"),
           {vid, QStringLiteral("R%1").arg(++n), t, l->caixa});
-      for (int i = 0; i < kLinhas; ++i) {
+      for (int i = 0; i < kLinhasDaVenda; ++i) {
         const QString pid = QStringLiteral("prod-%1").arg(i);
         tx.rawInsert(QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, "
                                     "descricao_produto, quantidade, preco_unitario_centavos, total_centavos) VALUES "
