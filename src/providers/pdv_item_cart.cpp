@@ -17,6 +17,12 @@ PDVItemCart::PDVItemCart(ProdutoModel p, std::optional<ProdutoEmbalagemModel> e,
 
 void PDVItemCart::recalcularPrecoUnitario(const std::optional<QList<PromocaoModel>>& promocoes,
                                           const std::optional<QString>& filialId, std::optional<qint64> precoCustom) {
+  if (etiquetaDePreco) {
+    // the label was priced at the product's price, whatever a promotion says now
+    resolucaoPreco.reset();
+    precoUnitarioCentavos = produto.precoVendaCentavos;
+    return;
+  }
   const PriceResolutionResult r = PriceResolver::resolve(produto, promocoes.value_or(QList<PromocaoModel>{}),
                                                          quantidade, {}, filialId.value_or(QString()));
   resolucaoPreco = r;

@@ -18,6 +18,7 @@ struct PDVItemCart {
   qint64 precoUnitarioCentavos = 0;
   qint64 descontoCentavos = 0;
   std::optional<PriceResolutionResult> resolucaoPreco;
+  bool etiquetaDePreco = false;  // a price label's own line: it charges the printed price, nothing merges into it
 
   PDVItemCart(ProdutoModel produto, std::optional<ProdutoEmbalagemModel> embalagem, double quantidade,
               qint64 descontoCentavos = 0, std::optional<qint64> precoUnitarioCentavos = std::nullopt,

@@ -157,7 +157,8 @@ void PDVProvider::linhasMudaram() {
     auto item = std::make_shared<const VendaItemModel>(converterCartParaVendaItem(cart_.at(i)));
     subtotalItens_ += item->totalCentavos;
     itensVenda_.append(std::move(item));
-    if (!linhaPorProduto_.contains(cart_.at(i).produto.id)) linhaPorProduto_.insert(cart_.at(i).produto.id, i);
+    if (!cart_.at(i).etiquetaDePreco && !linhaPorProduto_.contains(cart_.at(i).produto.id))
+      linhaPorProduto_.insert(cart_.at(i).produto.id, i);
   }
 }
 
@@ -165,7 +166,7 @@ void PDVProvider::linhaMudou(int indice) {
   auto item = std::make_shared<const VendaItemModel>(converterCartParaVendaItem(cart_.at(indice)));
   if (indice == itensVenda_.size()) {
     itensVenda_.append(item);
-    if (!linhaPorProduto_.contains(cart_.at(indice).produto.id))
+    if (!cart_.at(indice).etiquetaDePreco && !linhaPorProduto_.contains(cart_.at(indice).produto.id))
       linhaPorProduto_.insert(cart_.at(indice).produto.id, indice);
   } else {
     subtotalItens_ -= itensVenda_.at(indice)->totalCentavos;
@@ -185,10 +186,10 @@ double PDVProvider::quantidadeUnidadesTotal() const {
 }
 
 void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optional<ProdutoEmbalagemModel>& embalagem,
-                                   double quantidade) {
+                                   double quantidade, std::optional<qint64> descontoEtiqueta) {
   double q = quantidade;
   if (embalagem) q *= embalagem->fatorConversao > 0 ? embalagem->fatorConversao : 1.0;
-  const int indice = linhaPorProduto_.value(produto.id, -1);
+  const int indice = descontoEtiqueta ? -1 : linhaPorProduto_.value(produto.id, -1);
   auto it = indice < 0 ? cart_.end() : cart_.begin() + indice;
   // the cart's own rules, whoever adds: a quantity above 0 and within the limit per line,
   // a price that is not negative
@@ -209,7 +210,13 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
     return;
   }
   if (it == cart_.end()) {
-    cart_.append(PDVItemCart(produto, embalagem, q, 0, std::nullopt, promocoesVigentes_));
+    PDVItemCart linha(produto, embalagem, q, 0, std::nullopt, promocoesVigentes_);
+    if (descontoEtiqueta) {
+      linha.etiquetaDePreco = true;
+      linha.descontoCentavos = *descontoEtiqueta;
+      linha.recalcularPrecoUnitario();
+    }
+    cart_.append(std::move(linha));
     linhaMudou(static_cast<int>(cart_.size()) - 1);
   } else {
     it->quantidade += q;

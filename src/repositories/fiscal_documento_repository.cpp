@@ -1,6 +1,5 @@
 #include "repositories/fiscal_documento_repository.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
@@ -38,76 +37,6 @@ QVariant fdrOuNulo(const std::optional<QString>& t) { return t && !t->isEmpty() 
 QString fdrTexto(const DbRow& row, const char* coluna) {
   const QVariant v = row.value(QString::fromLatin1(coluna));
   return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
-// --- the authorised XML -----------------------------------------------------------------
-
-// The first element of that name without a prefix, as it stands in the text.
-std::optional<QString> fdrElemento(const QString& xml, const QString& nome) {
-  const QRegularExpression re(QStringLiteral("<%1(\\s[^>]*)?>.*?</%1>").arg(nome),
-                              QRegularExpression::DotMatchesEverythingOption);
-  const auto m = re.match(xml);
-  if (!m.hasMatch()) return std::nullopt;
-  return m.captured(0);
-}
-
-QString fdrDesescapar(QString t) {
-  t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-  t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-  t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-  t.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-  t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  return t;
-}
-
-std::optional<QString> fdrValorDe(const QString& xml, const QString& tag) {
-  const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(tag));
-  const auto m = re.match(xml);
-  if (!m.hasMatch()) return std::nullopt;
-  return fdrDesescapar(m.captured(1)).trimmed();
-}
-
-QString fdrSemDeclaracao(QString xml) {
-  static const QRegularExpression declaracao(QStringLiteral("<\\?xml.*?\\?>"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-  xml.remove(declaracao);
-  return xml.trimmed();
-}
-
-struct XmlComProtocolo {
-  QString xml;
-  std::optional<QString> cstat;  // of the authority's protNFe, when there was one
-  std::optional<QString> xmotivo;
-};
-
-// A complete nfeProc is kept as it came. Otherwise the nfeProc is our signed NFe (from the
-// given XML, else the one sent) with the authority's own protNFe from its answer; without
-// that protNFe nothing is assembled and the given XML is kept as it came.
-XmlComProtocolo fdrMontarNfeProc(const QString& xmlDado, const QString& xmlEnvio) {
-  XmlComProtocolo r{xmlDado, std::nullopt, std::nullopt};
-  const std::optional<QString> prot = fdrElemento(xmlDado, QStringLiteral("protNFe"));
-  if (prot) {
-    const QString infProt = fdrElemento(*prot, QStringLiteral("infProt")).value_or(*prot);
-    r.cstat = fdrValorDe(infProt, QStringLiteral("cStat"));
-    r.xmotivo = fdrValorDe(infProt, QStringLiteral("xMotivo"));
-  }
-  if (xmlDado.contains(QLatin1String("<nfeProc"))) return r;
-  if (!prot) {
-    Log::warn(QStringLiteral("[FISCAL][XML] Resposta da SEFAZ sem protNFe: o XML é guardado como recebido."));
-    return r;
-  }
-  std::optional<QString> nfe = fdrElemento(fdrSemDeclaracao(xmlDado), QStringLiteral("NFe"));
-  if (!nfe) nfe = fdrElemento(fdrSemDeclaracao(xmlEnvio), QStringLiteral("NFe"));
-  if (!nfe) {
-    Log::warn(
-        QStringLiteral("[FISCAL][XML] XML assinado não encontrado: a resposta da SEFAZ é guardada como recebida."));
-    return r;
-  }
-  r.xml = QStringLiteral(
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProc versao=\"4.00\" "
-              "xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
-          *nfe + *prot + QStringLiteral("</nfeProc>");
-  return r;
 }
 
 // --- sale look-ups ----------------------------------------------------------------------
@@ -420,14 +349,14 @@ void FiscalDocumentoRepository::marcarComoAutorizado(const QDateTime& dataAutori
                                                      const OpcoesAutorizacaoFiscal& opcoes) const {
   Desfecho d;
   d.colunas = [&](const DbRow& antes) {
-    const XmlComProtocolo x = fdrMontarNfeProc(xmlAutorizado, fdrTexto(antes, "xml_envio"));
+    // stored as the caller read it from the authority's answer (the nfeProc built by the XML
+    // library): no code or reason is made up here
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("AUTORIZADO")},
                   {QStringLiteral("protocolo_autorizacao"), protocolo},
                   {QStringLiteral("data_autorizacao"), fdrIso(dataAutorizacao)},
-                  {QStringLiteral("xml_autorizado"), x.xml},
-                  // only what the authority sent: no code or reason is made up
-                  {QStringLiteral("cstat"), fdrOuNulo(x.cstat ? x.cstat : opcoes.cstat)},
-                  {QStringLiteral("xmotivo"), fdrOuNulo(x.xmotivo ? x.xmotivo : opcoes.xmotivo)}};
+                  {QStringLiteral("xml_autorizado"), xmlAutorizado},
+                  {QStringLiteral("cstat"), fdrOuNulo(opcoes.cstat)},
+                  {QStringLiteral("xmotivo"), fdrOuNulo(opcoes.xmotivo)}};
     if (opcoes.qrcodeUrl) c.insert(QStringLiteral("qrcode_url"), *opcoes.qrcodeUrl);
     if (opcoes.autorizador) c.insert(QStringLiteral("autorizador"), *opcoes.autorizador);
     if (opcoes.endpointUsado) c.insert(QStringLiteral("endpoint_usado"), *opcoes.endpointUsado);
@@ -476,7 +405,7 @@ void FiscalDocumentoRepository::marcarComoDenegado(const QString& cstat, const Q
                                                    const std::optional<QString>& xmlResposta,
                                                    const std::optional<QDateTime>& dataDenegacao) const {
   Desfecho d;
-  d.colunas = [&](const DbRow& antes) {
+  d.colunas = [&](const DbRow&) {
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("DENEGADO")},
                   {QStringLiteral("cstat"), cstat},
                   {QStringLiteral("xmotivo"), motivo},
@@ -484,9 +413,8 @@ void FiscalDocumentoRepository::marcarComoDenegado(const QString& cstat, const Q
                   {QStringLiteral("mensagem_rejeicao"), motivo}};
     if (protocolo) c.insert(QStringLiteral("protocolo_autorizacao"), *protocolo);
     if (dataDenegacao) c.insert(QStringLiteral("data_autorizacao"), fdrIso(*dataDenegacao));
-    // the denial is part of the document's record: our XML with the authority's protNFe
-    if (xmlResposta && fdrElemento(*xmlResposta, QStringLiteral("protNFe")))
-      c.insert(QStringLiteral("xml_autorizado"), fdrMontarNfeProc(*xmlResposta, fdrTexto(antes, "xml_envio")).xml);
+    // the denial is part of the document's record: the nfeProc of our XML with the authority's protNFe
+    if (xmlResposta && !xmlResposta->isEmpty()) c.insert(QStringLiteral("xml_autorizado"), *xmlResposta);
     return c;
   };
   d.statusVenda = QStringLiteral("DENEGADO");

@@ -33,7 +33,7 @@ struct OpcoesAutorizacaoFiscal {
   std::optional<QString> qrcodeUrl;
   std::optional<QString> autorizador;
   std::optional<QString> endpointUsado;
-  // The status the caller read from the answer; the one inside the answer's protNFe wins.
+  // The status the caller read from the authority's protNFe.
   std::optional<QString> cstat;
   std::optional<QString> xmotivo;
 };
@@ -64,15 +64,17 @@ class FiscalDocumentoRepository {
   void atualizarStatus(const QString& id, StatusDocumentoFiscal status, const std::optional<QString>& cstat = {},
                        const std::optional<QString>& xmotivo = {},
                        const std::optional<QString>& erroTecnico = {}) const;
-  // `xmlAutorizado`: the authority's answer holding its protNFe, or a complete nfeProc. The
-  // nfeProc stored is our signed XML with the authority's own protNFe, never one made up.
+  // `xmlAutorizado`: the nfeProc, our signed XML with the authority's own protNFe (built by the
+  // transmission from the answer it read), stored as given; the code and reason are the
+  // authority's, from `opcoes`.
   void marcarComoAutorizado(const QDateTime& dataAutorizacao, const QString& id, const QString& protocolo,
                             const QString& xmlAutorizado, const OpcoesAutorizacaoFiscal& opcoes = {}) const;
   // The answer goes to the log; its code and reason to the document.
   void marcarComoRejeitado(const QString& cstat, const QString& id, const std::optional<QString>& xmlResposta,
                            const QString& motivo, const std::optional<QString>& autorizador = {},
                            const std::optional<QString>& endpointUsado = {}) const;
-  // A use denied by the authority: final, the number is spent.
+  // A use denied by the authority: final, the number is spent. `xmlResposta`: the nfeProc
+  // with the authority's protNFe, when it sent one.
   void marcarComoDenegado(const QString& cstat, const QString& id, const QString& motivo,
                           const std::optional<QString>& protocolo = {}, const std::optional<QString>& xmlResposta = {},
                           const std::optional<QDateTime>& dataDenegacao = {}) const;

@@ -22,7 +22,7 @@ TEST(CancelamentoPeloDetalhe, TheOperatorIsTheLoggedInUserOfThePagesLayout) {
   venda.totalCentavos = 950;
   std::optional<PedidoCancelamentoVenda> pedido;
   CancelamentoVendaDialogDeps deps;
-  deps.montarPlano = [venda](const QString&) {
+  deps.montarPlano = [venda](const QString&, bool) {
     CancellationPlan p;
     p.venda = venda;
     return p;

@@ -156,7 +156,7 @@ TEST_F(PagamentoHubTest, ChargeRefusalsBeforeAnythingIsSent) {
 
   auto erro = [&](const PagamentoTerminalModel& m, const QString& tipo, const std::optional<QString>& vendaId) {
     try {
-      hub->iniciarCobranca(1250, {}, tipo, vendaId, m);
+      hub->iniciarCobranca(1250, {}, tipo, vendaId, m, QStringLiteral("emp-1"));
     } catch (const AppException& e) {
       return e.mensagem();
     }
@@ -188,7 +188,7 @@ TEST_F(PagamentoHubTest, ChargeIsStoredWithItsEventAndTrackedOnlyWhileInProgress
   provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-1","status":"WAITING_PAYMENT"})"));
   provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-2","status":"PAID"})"));
 
-  const auto espera = hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), m);
+  const auto espera = hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), m, QStringLiteral("emp-1"));
   EXPECT_EQ(lida(espera.id).status, EstadoTeste::WAITING_TERMINAL);
   EXPECT_EQ(eventos(espera.id), QStringList{"COBRANCA_DISPARADA: Cobrança de R$ 12.50 enviada ao terminal Balcão 1 "
                                             "(Stone / Ton). Status: WAITING_TERMINAL"});
@@ -199,7 +199,7 @@ TEST_F(PagamentoHubTest, ChargeIsStoredWithItsEventAndTrackedOnlyWhileInProgress
   EXPECT_EQ(resumo->paymentMethodType, "DEBITO");
   EXPECT_EQ(resumo->status, "WAITING_TERMINAL");
 
-  const auto aprovada = hub->iniciarCobranca(990, {}, "DEBITO", QStringLiteral("venda-2"), m);
+  const auto aprovada = hub->iniciarCobranca(990, {}, "DEBITO", QStringLiteral("venda-2"), m, QStringLiteral("emp-1"));
   EXPECT_EQ(lida(aprovada.id).status, EstadoTeste::APPROVED);
   QCoreApplication::processEvents();
   EXPECT_FALSE(acomp->acompanhando(aprovada.id));
@@ -487,7 +487,7 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
     integrar(P::STONE, true, {"DEBITO", "CREDITO", "PIX"});
     integrar(P::MERCADO_PAGO, true, {"DEBITO", "CREDITO", "PIX"});
     c.preparar(*this);
-    const auto m = hub->resolverTerminalParaVenda(QStringLiteral("caixa-1"), c.tipo);
+    const auto m = hub->resolverTerminalParaVenda(QStringLiteral("emp-1"), QStringLiteral("caixa-1"), c.tipo);
     EXPECT_EQ(m ? std::optional<QString>(m->id) : std::nullopt, c.esperado) << c.nome;
   }
   EXPECT_TRUE(provedor.pedidos().isEmpty());
@@ -495,18 +495,65 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
 
 TEST_F(PagamentoHubTest, AnEmptyRegisterIsFilledFromTheProvidersWithCredentials) {
   integrar(P::MERCADO_PAGO, false);
-  EXPECT_TRUE(hub->listarTerminaisCompativeis("DEBITO").isEmpty());
+  EXPECT_TRUE(hub->listarTerminaisCompativeis(QStringLiteral("emp-1"), "DEBITO").isEmpty());
   EXPECT_TRUE(provedor.pedidos().isEmpty());
 
   integrar(P::STONE, true, {"DEBITO", "CREDITO"});
   provedor.enfileirar("GET", "/v1/pos/terminals",
                       json(200, R"([{"terminal_id":"STN-1","name":"Balcão","online":true}])"));
-  const auto lista = hub->listarTerminaisCompativeis("DEBITO");
+  const auto lista = hub->listarTerminaisCompativeis(QStringLiteral("emp-1"), "DEBITO");
   ASSERT_EQ(lista.size(), 1);
   EXPECT_EQ(lista[0].terminalIdExterno, "STN-1");
   EXPECT_EQ(PagamentoTerminalRepository(db(), &fila).getAll(true, {}).size(), 1);
-  EXPECT_TRUE(hub->listarTerminaisCompativeis("PIX").isEmpty());  // not enabled in the settings
+  EXPECT_TRUE(
+      hub->listarTerminaisCompativeis(QStringLiteral("emp-1"), "PIX").isEmpty());  // not enabled in the settings
   EXPECT_EQ(provedor.pedidos().size(), 1);
+}
+
+// Two companies on one database, each with its Stone account and machine: a sale sees and
+// charges only through its own company's, with its own company's key.
+TEST_F(PagamentoHubTest, TwoCompaniesOnOneDatabaseKeepTheirMachinesAndAccounts) {
+  integrar(P::STONE);
+  const auto nossa = maquina("m-nossa", P::STONE, "Balcão 1");
+  PagamentoIntegracaoModel outra(QStringLiteral("emp-2"), P::STONE);
+  outra.stoneApiKey = QStringLiteral("sk_da_outra");
+  PagamentoIntegracaoRepository(db(), &fila).save(outra);
+  PagamentoTerminalModel alheia(QStringLiteral("emp-2"), P::STONE, QStringLiteral("EXT-alheia"), "Loja vizinha");
+  alheia.id = QStringLiteral("m-alheia");
+  alheia.statusConexao = QStringLiteral("ONLINE");
+  PagamentoTerminalRepository(db(), &fila).save(alheia);
+
+  auto ids = [](const QList<PagamentoTerminalModel>& l) {
+    QStringList r;
+    for (const auto& m : l) r << m.id;
+    return r;
+  };
+  EXPECT_EQ(ids(hub->listarTerminaisCompativeis(QStringLiteral("emp-1"), "DEBITO")), QStringList{"m-nossa"});
+  EXPECT_EQ(ids(hub->listarTerminaisCompativeis(QStringLiteral("emp-2"), "DEBITO")), QStringList{"m-alheia"});
+  EXPECT_EQ(hub->idsTerminaisCompativeisRegistrados(QStringLiteral("emp-2"), "DEBITO"), QStringList{"m-alheia"});
+  EXPECT_TRUE(hub->listarTerminaisCompativeis(QString(), "DEBITO").isEmpty());  // no company, no machine
+  const auto escolhida = hub->resolverTerminalParaVenda(QStringLiteral("emp-1"), QStringLiteral("caixa-1"), "DEBITO");
+  ASSERT_TRUE(escolhida);
+  EXPECT_EQ(escolhida->id, "m-nossa");
+
+  try {
+    hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), alheia, QStringLiteral("emp-1"));
+    ADD_FAILURE() << "a machine of another company charged";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(),
+              "A maquininha \"Loja vizinha\" não pertence à empresa desta venda. Escolha uma "
+              "maquininha da empresa.");
+  }
+  EXPECT_TRUE(provedor.pedidos().isEmpty());
+
+  provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-1","status":"PAID"})"));
+  provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-2","status":"PAID"})"));
+  hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), nossa, QStringLiteral("emp-1"));
+  hub->iniciarCobranca(700, {}, "DEBITO", QStringLiteral("venda-2"), alheia, QStringLiteral("emp-2"));
+  const auto pedidos = provedor.pedidos("POST", "/v1/pos/orders");
+  ASSERT_EQ(pedidos.size(), 2);
+  EXPECT_EQ(pedidos[0].header("Authorization"), "Bearer sk_teste");
+  EXPECT_EQ(pedidos[1].header("Authorization"), "Bearer sk_da_outra");
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 #include "repositories/produto_repository.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/pdv/pdv_entrada.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/qtry_gtest.h"
 #include "venda_fixture.h"
@@ -124,6 +127,63 @@ class PdvProviderTest : public VendaFixture {
   int emissoes = 0;
   DestinatarioNfcePdv ultimoDestinatario;
 };
+
+// Every price label from R$ 0,01 to R$ 999,99 at five prices per kilo (some above R$ 10,00,
+// where a gram costs more than a centavo) charges the printed price, with the weight within a
+// gram of the price over the price per kilo.
+TEST(PDVItemCartTest, EveryPriceLabelChargesItsPrintedPrice) {
+  const qint64 precosPorQuilo[] = {899, 1003, 2599, 8990, 15999};
+  for (const qint64 u : precosPorQuilo) {
+    ProdutoModel p("B1", "Queijo prato", 100, u, QStringLiteral("prod-balanca"));
+    p.unidade = QStringLiteral("KG");
+    PDVItemCart linha(p, std::nullopt, 1);
+    linha.etiquetaDePreco = true;
+    int fora = 0;
+    QString primeiro;
+    for (qint64 impresso = 1; impresso <= 99999; ++impresso) {
+      const auto l = PdvEntrada::linhaEtiquetaPreco(impresso, u);
+      ASSERT_TRUE(l.has_value());
+      linha.quantidade = l->quantidade;
+      linha.descontoCentavos = l->descontoCentavos;
+      const bool certo =
+          linha.totalCentavos() == impresso &&
+          std::fabs(l->quantidade - static_cast<double>(impresso) / static_cast<double>(u)) <= 0.001 + 1e-9 &&
+          (u > 1000 || l->descontoCentavos == 0);
+      if (!certo && fora++ == 0)
+        primeiro = QStringLiteral("R$ %1 a %2/kg: %3 kg, desconto %4, total %5")
+                       .arg(impresso)
+                       .arg(u)
+                       .arg(l->quantidade)
+                       .arg(l->descontoCentavos)
+                       .arg(linha.totalCentavos());
+    }
+    EXPECT_EQ(fora, 0) << primeiro.toStdString();
+  }
+}
+
+TEST_F(PdvProviderTest, PriceLabelsKeepLinesOfTheirOwnAtThePrintedPrice) {
+  produto(QStringLiteral("p1"), 1003);
+  ProdutoModel p = lido(QStringLiteral("p1"));
+  p.unidade = QStringLiteral("KG");
+  promocoes = {promocao(p.id, 900)};
+  auto pdv = novo();
+  pdv->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));
+  for (const qint64 impresso : {167, 501}) {
+    const auto l = PdvEntrada::linhaEtiquetaPreco(impresso, p.precoVendaCentavos);
+    ASSERT_TRUE(l.has_value());
+    pdv->adicionarProduto(p, std::nullopt, l->quantidade, l->descontoCentavos);
+  }
+  pdv->adicionarProduto(p, std::nullopt, 1);  // the same product by its code: not into a label's line
+  ASSERT_EQ(pdv->cart().size(), 3);
+  EXPECT_EQ(pdv->cart().at(0).totalCentavos(), 167);
+  EXPECT_EQ(pdv->cart().at(1).totalCentavos(), 501);
+  EXPECT_EQ(pdv->cart().at(2).totalCentavos(), 900);  // the promotion holds for the scanned kilo
+  EXPECT_EQ(pdv->subtotalCentavos(), 167 + 501 + 900);
+  pdv->adicionarProduto(p, std::nullopt, 1);
+  EXPECT_EQ(pdv->cart().size(), 3);
+  EXPECT_EQ(pdv->subtotalCentavos(), 167 + 501 + 1800);
+  pdv->aguardarGravacoes();
+}
 
 TEST_F(PdvProviderTest, ScansMergeIntoOneLineAndPackagingsMultiply) {
   produto(QStringLiteral("p1"), 100);

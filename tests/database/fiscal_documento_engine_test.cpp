@@ -142,9 +142,18 @@ TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditToge
 
   // a failing step leaves everything as it was
   f.falharOutboxDe = QStringLiteral("fiscal_documento");
-  const QString resposta = QStringLiteral("<retEnviNFe><cStat>104</cStat>") + kProt + QStringLiteral("</retEnviNFe>");
+  // the nfeProc as the transmission builds it from the authority's answer
+  const QString resposta =
+      QStringLiteral(
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+          "versao=\"4.00\">") +
+      kEnvio.mid(38) + kProt + QStringLiteral("</nfeProc>");
+  const OpcoesAutorizacaoFiscal daSefaz{
+      .qrcodeUrl = QStringLiteral("https://qr"),
+      .cstat = QStringLiteral("150"),
+      .xmotivo = QStringLiteral("Autorizado o uso da NF-e, autorizacao fora de prazo")};
   EXPECT_THROW(f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"),
-                                            QStringLiteral("135260000000001"), resposta),
+                                            QStringLiteral("135260000000001"), resposta, daSefaz),
                DatabaseException);
   EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), QStringLiteral("TRANSMITINDO"));
   EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM vendas")), QStringLiteral("NAO_FISCAL"));
@@ -155,7 +164,7 @@ TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditToge
 
   f.falharOutboxDe.clear();
   f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"), QStringLiteral("135260000000001"),
-                               resposta, {.qrcodeUrl = QStringLiteral("https://qr")});
+                               resposta, daSefaz);
   const auto doc = f.repo->obterPorId(QStringLiteral("doc-1"));
   ASSERT_TRUE(doc.has_value());
   EXPECT_EQ(doc->statusFiscal, StatusDocumentoFiscal::autorizado);
@@ -164,14 +173,7 @@ TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditToge
   EXPECT_EQ(doc->xmotivo, QStringLiteral("Autorizado o uso da NF-e, autorizacao fora de prazo"));
   EXPECT_EQ(doc->protocoloAutorizacao, QStringLiteral("135260000000001"));
   EXPECT_EQ(doc->qrcodeUrl, QStringLiteral("https://qr"));
-  const QString proc = doc->xmlAutorizado.value_or(QString());
-  EXPECT_TRUE(
-      proc.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><nfeProc versao=\"4.00\" "
-                                     "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe ")))
-      << proc.toStdString();
-  EXPECT_TRUE(proc.endsWith(kProt + QStringLiteral("</nfeProc>"))) << proc.toStdString();
-  EXPECT_EQ(proc.count(QStringLiteral("<?xml")), 1);
-  EXPECT_FALSE(proc.contains(QStringLiteral("<retEnviNFe")));
+  EXPECT_EQ(doc->xmlAutorizado, resposta);
 
   EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM vendas")), QStringLiteral("AUTORIZADO"));
   EXPECT_EQ(f.texto(QStringLiteral("SELECT chave_acesso_fiscal AS v FROM vendas")), kChave);
@@ -187,7 +189,8 @@ TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditToge
   EXPECT_EQ(f.texto(QStringLiteral("SELECT status AS v FROM fiscal_reserva_numero")), QStringLiteral("UTILIZADO"));
 
   // an unknown document: nothing is written
-  f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("nenhum"), QStringLiteral("1"), resposta);
+  f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("nenhum"), QStringLiteral("1"), resposta,
+                               daSefaz);
   EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal")), 1);
 }
 
@@ -204,7 +207,8 @@ TEST_P(EngineSuite, AuthorisationWithoutTheAuthoritysProtocolAssemblesNothing) {
       QStringLiteral("<nfeProc versao=\"4.00\">") + kEnvio.mid(38) + kProt + QStringLiteral("</nfeProc>");
   f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"), QStringLiteral("1"), proc);
   EXPECT_EQ(f.texto(QStringLiteral("SELECT xml_autorizado AS v FROM fiscal_documento")), proc);
-  EXPECT_EQ(f.texto(QStringLiteral("SELECT cstat AS v FROM fiscal_documento")), QStringLiteral("150"));
+  // no code given, none stored: the repository reads nothing into the text
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT cstat AS v FROM fiscal_documento")), QString());
 }
 
 TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {

@@ -115,7 +115,7 @@ class CancelamentoDialogTest : public ::testing::Test {
   // run of the plan would, ending in `final`.
   CancelamentoVendaDialogDeps deps() {
     CancelamentoVendaDialogDeps d;
-    d.montarPlano = [this](const QString&) {
+    d.montarPlano = [this](const QString&, bool) {
       if (!erroPlano.isEmpty()) throw AppException(erroPlano);
       return plano;
     };

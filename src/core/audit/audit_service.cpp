@@ -193,6 +193,7 @@ void AuditService::logCancelamentoVenda(const CancelamentoVendaEvento& ev) {
       {QStringLiteral("formas_pagamento"), formas.join(QStringLiteral(", "))},
   };
   if (ev.transacaoPagamentoId) detalhes.insert(QStringLiteral("transacao_pagamento_id"), *ev.transacaoPagamentoId);
+  if (ev.devolucaoCartaoPix) detalhes.insert(QStringLiteral("devolucao_cartao_pix"), *ev.devolucaoCartaoPix);
   if (ev.autorizadorNome) {
     detalhes.insert(QStringLiteral("autorizado_por"),
                     QStringLiteral("%1 (%2)").arg(*ev.autorizadorNome, ev.autorizadorPerfil.value_or(QString())));

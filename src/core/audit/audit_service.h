@@ -66,6 +66,8 @@ struct CancelamentoVendaEvento {
   QString situacaoFiscal;
   std::optional<QString> terminalId;
   std::optional<QString> transacaoPagamentoId;
+  // How a card or PIX paid without integration went back, as the operator chose.
+  std::optional<QString> devolucaoCartaoPix;
   std::optional<QString> usuarioId;
   std::optional<QString> usuarioNome;
   std::optional<QString> usuarioPerfil;

@@ -107,7 +107,8 @@ class PDVScreen : public QWidget {
   // Every road into the cart ends here after its checks; weighs when the product asks.
   void processarAdicionarProduto(const ProdutoModel& produto, double quantidade,
                                  const std::optional<ProdutoEmbalagemModel>& embalagem = std::nullopt,
-                                 bool veioDeEtiquetaBalanca = false, bool veioDePesquisaManual = false);
+                                 bool veioDeEtiquetaBalanca = false, bool veioDePesquisaManual = false,
+                                 std::optional<qint64> descontoEtiqueta = std::nullopt);
   // A product chosen in the search dialog: the same checks as a scanned one.
   void incluirEscolhaDaPesquisa(const ProdutoBuscaItem& hit);
   void adicionarItemDaBusca(const ProdutoBuscaItem& hit);

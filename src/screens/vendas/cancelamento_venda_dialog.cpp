@@ -188,8 +188,8 @@ ModalCancelamentoVendaDialog::~ModalCancelamentoVendaDialog() {
 void ModalCancelamentoVendaDialog::completarDeps(QWidget* contexto) {
   AppStateRegistry* registro = cvdRegistro(contexto);
   if (!deps_.montarPlano)
-    deps_.montarPlano = [](const QString& id) {
-      return CancellationOrchestrator::instance().montarPlanoCancelamento(id);
+    deps_.montarPlano = [](const QString& id, bool emDinheiro) {
+      return CancellationOrchestrator::instance().montarPlanoCancelamento(id, emDinheiro);
     };
   if (!deps_.executar)
     deps_.executar = [](const PedidoCancelamentoVenda& p, const CancellationOrchestrator::Ouvinte& ouvinte) {
@@ -247,8 +247,9 @@ void ModalCancelamentoVendaDialog::carregarPlano() {
   redesenhar();
   const QString id = venda_.id;
   auto montar = deps_.montarPlano;
+  const bool emDinheiro = outrasEmDinheiro_;
   runInBackground<std::optional<CancellationPlan>>(
-      this, [montar, id]() -> std::optional<CancellationPlan> { return montar(id); },
+      this, [montar, id, emDinheiro]() -> std::optional<CancellationPlan> { return montar(id, emDinheiro); },
       [this](std::optional<CancellationPlan> plano, std::exception_ptr erro) {
         carregando_ = false;
         if (erro) {
@@ -277,6 +278,13 @@ void ModalCancelamentoVendaDialog::escolherMotivo(const QString& motivo) {
 }
 
 void ModalCancelamentoVendaDialog::definirDescricao(const QString& descricao) { descricao_ = descricao; }
+
+void ModalCancelamentoVendaDialog::escolherDevolucaoEmDinheiro(bool emDinheiro) {
+  if (emDinheiro == outrasEmDinheiro_ || executando_ || etapa_ != ModalCancelamentoEtapa::confirmacao) return;
+  outrasEmDinheiro_ = emDinheiro;
+  plano_.reset();  // no confirmation on the plan of the other choice
+  carregarPlano();
+}
 
 void ModalCancelamentoVendaDialog::confirmar() {
   if (executando_ || !plano_ || carregando_ || etapa_ != ModalCancelamentoEtapa::confirmacao) return;
@@ -636,6 +644,30 @@ QWidget* ModalCancelamentoVendaDialog::vistaConfirmacao() {
     auto* descricao = new AppTextArea(to);
     descricao->setObjectName(QStringLiteral("cancelamentoDescricao"));
     direita->addWidget(descricao);
+  }
+  if (p.valorOutrasFormasCentavos > 0) {
+    direita->addWidget(cvdRotulo(QStringLiteral("DEVOLUÇÃO DO CARTÃO / PIX SEM INTEGRAÇÃO"),
+                                 QStringLiteral("font-size:11px;font-weight:800;color:#64748B;")));
+    AppDropdown::Options fop;
+    fop.value = p.outrasFormasEmDinheiro ? QStringLiteral("CAIXA") : QStringLiteral("MAQUININHA");
+    fop.items.append({QStringLiteral("MAQUININHA"), QStringLiteral("Estorno na própria maquininha"), {}});
+    fop.items.append({QStringLiteral("CAIXA"), QStringLiteral("Devolver em dinheiro do caixa"), {}});
+    fop.onChanged = [self](const QVariant& v) {
+      if (self)
+        QTimer::singleShot(0, self, [self, emDinheiro = v.toString() == QLatin1String("CAIXA")] {
+          if (self) self->escolherDevolucaoEmDinheiro(emDinheiro);
+        });
+    };
+    auto* forma = new AppDropdown(fop);
+    forma->setObjectName(QStringLiteral("cancelamentoDevolucaoCartao"));
+    direita->addWidget(forma);
+    direita->addWidget(
+        cvdRotulo(p.outrasFormasEmDinheiro
+                      ? QStringLiteral("%1 sairão do caixa em dinheiro; o título do cartão/PIX é cancelado.")
+                            .arg(CurrencyFormatter::formatCentavos(p.valorOutrasFormasCentavos))
+                      : QStringLiteral("Faça o estorno de %1 na maquininha; o título do cartão/PIX é cancelado.")
+                            .arg(CurrencyFormatter::formatCentavos(p.valorOutrasFormasCentavos)),
+                  QStringLiteral("color:#475569;font-size:12px;")));
   }
   auto* info = cvdRotulo(
       QStringLiteral("%1 produto(s) serão devolvidos ao estoque local automaticamente.").arg(p.venda.itens.size()),

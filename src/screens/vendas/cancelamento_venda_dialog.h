@@ -37,7 +37,9 @@ struct PedidoCancelamentoVenda {
 // takes the program's own (the orchestrator, the main layout's holders, the printer).
 struct CancelamentoVendaDialogDeps {
   // Both block: the dialog calls them on a worker.
-  std::function<CancellationPlan(const QString& vendaId)> montarPlano;
+  // outrasFormasEmDinheiro: a card or PIX paid without integration goes back from the drawer
+  // (else by the machine's own reversal).
+  std::function<CancellationPlan(const QString& vendaId, bool outrasFormasEmDinheiro)> montarPlano;
   std::function<CancelamentoVendaModel(const PedidoCancelamentoVenda&, const CancellationOrchestrator::Ouvinte&)>
       executar;
   std::function<std::optional<UsuarioDoTerminal>()> usuarioAtual;
@@ -83,6 +85,10 @@ class ModalCancelamentoVendaDialog : public AppOverlayDialog {
 
   void escolherMotivo(const QString& motivo);
   void definirDescricao(const QString& descricao);
+  // How a card or PIX paid without integration goes back: from the drawer, or (the default) by
+  // the machine's own reversal. The plan is built again for the choice.
+  void escolherDevolucaoEmDinheiro(bool emDinheiro);
+  bool devolucaoEmDinheiro() const { return outrasEmDinheiro_; }
   void confirmar();
   void carregarPlano();
   void imprimir();
@@ -117,6 +123,7 @@ class ModalCancelamentoVendaDialog : public AppOverlayDialog {
   QString erroCarregamento_;
   QString motivo_;
   QString descricao_;
+  bool outrasEmDinheiro_ = false;
   bool executando_ = false;
   std::optional<CancelamentoVendaModel> registro_;
   std::optional<CancelamentoVendaEtapaModel> etapaAtual_;

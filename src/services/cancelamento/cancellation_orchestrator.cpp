@@ -156,7 +156,7 @@ QString CancellationOrchestrator::justificativaFiscal(const QString& reasonDescr
 }
 
 CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString& vendaId,
-                                                                  bool outrasFormasEmDinheiro) const {
+                                                                   bool outrasFormasEmDinheiro) const {
   auto d = db();
   VendaRepository::Dependencias vd;
   vd.database = d;
@@ -657,6 +657,10 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
                                             : QStringLiteral("Sem emissão fiscal");
   ev.terminalId = terminal;
   if (!plano.transacoes.isEmpty()) ev.transacaoPagamentoId = plano.transacoes.first().id;
+  if (plano.valorOutrasFormasCentavos > 0)
+    ev.devolucaoCartaoPix = (plano.outrasFormasEmDinheiro ? QStringLiteral("Dinheiro do caixa: R$ ")
+                                                          : QStringLiteral("Estorno na maquininha: R$ ")) +
+                            valorPonto(plano.valorOutrasFormasCentavos);
   ev.usuarioId = operador.id;
   ev.usuarioNome = operador.nome;
   ev.usuarioPerfil = operador.cargo;

@@ -205,6 +205,12 @@ CertificadoDigitalService& CertificadoDigitalService::instance() {
   return service;
 }
 
+std::optional<QString> CertificadoDigitalService::cnpjDoCertificado(const X509* certificado) {
+  if (!certificado) return std::nullopt;
+  const auto [cnpj, titular] = extrairCnpjETitular(nomeDistinto(X509_get_subject_name(certificado)));
+  return cnpj ? cnpj : cnpjDoOtherName(certificado);
+}
+
 std::optional<QString> CertificadoDigitalService::recusaPorCnpj(const std::optional<QString>& cnpjCertificado,
                                                                 const QString& cnpjEmpresa) {
   const QString empresa = DocumentNormalizer::normalizeCpfCnpj(cnpjEmpresa);

@@ -12,6 +12,9 @@
 #include "models/computador_model.h"
 #include "models/empresa_certificado_digital_model.h"
 
+// OpenSSL's own name, declared as its headers do, so that this header stays light.
+typedef struct x509_st X509;
+
 class CertificadoDigitalRepository;
 class QObject;
 
@@ -86,6 +89,8 @@ class CertificadoDigitalService {
   // (CNPJ or nothing, holder) from a subject such as "CN=EMPRESA LTDA:12345678000195, OU=..., C=BR".
   // The CNPJ in its canonical form (letters kept, check digits verified).
   static std::pair<std::optional<QString>, QString> extrairCnpjETitular(const QString& subject);
+  // The CNPJ a certificate carries: in its name, else in the ICP-Brasil otherName 2.16.76.1.3.3.
+  static std::optional<QString> cnpjDoCertificado(const X509* certificado);
   // Why a certificate may not sign for the company: its CNPJ is unknown, or its base (the
   // first eight characters, letters kept) is not the company's; nothing when it may.
   static std::optional<QString> recusaPorCnpj(const std::optional<QString>& cnpjCertificado,

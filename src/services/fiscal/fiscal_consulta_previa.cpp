@@ -33,8 +33,10 @@ DesfechoConsultaPrevia registrarConsultaPrevia(const FiscalDocumentoRepository& 
   }
   if (c.cStat == QLatin1String("110") || c.cStat == QLatin1String("301") || c.cStat == QLatin1String("302")) {
     Log::warn(QStringLiteral("[FISCAL] Chave %1 DENEGADA na SEFAZ: %2").arg(doc.chaveAcesso, c.xMotivo));
-    documentos.marcarComoDenegado(c.cStat, doc.id, c.xMotivo, c.protocolo, c.protNFe ? c.protNFe : c.xmlRetorno,
-                                  c.dataAutorizacao);
+    std::optional<QString> proc;
+    if (c.protNFe && !c.protNFe->isEmpty() && doc.xmlEnvio && !doc.xmlEnvio->isEmpty())
+      proc = FiscalTransmissionService::montarNfeProc(*doc.xmlEnvio, *c.protNFe);
+    documentos.marcarComoDenegado(c.cStat, doc.id, c.xMotivo, c.protocolo, proc, c.dataAutorizacao);
     return DesfechoConsultaPrevia::denegado;
   }
   if (c.cStat == QLatin1String("105")) {

@@ -1,4 +1,5 @@
 #include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_emissao_modelo.h"
 
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
@@ -78,8 +79,22 @@ std::optional<EmpresaCertificadoDigitalModel> FiscalDocumentService::certificado
       terminal.reset();  // no terminal known: the company's certificate
     }
   }
-  return CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(terminal, empresaId,
-                                                                                 CertificadoDigitalRepository(db));
+  auto certificado = CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(
+      terminal, empresaId, CertificadoDigitalRepository(db));
+  // one saved before its CNPJ was kept: the CNPJ is read from the certificate itself, so the
+  // check of its company is never skipped (an empty text: the certificate carries none)
+  if (certificado && certificado->cnpjCertificado.value_or(QString()).trimmed().isEmpty()) {
+    try {
+      const CertificadoAssinatura aberto = FiscalSignerService::instance().certificadoAberto(*certificado);
+      certificado->cnpjCertificado =
+          CertificadoDigitalService::cnpjDoCertificado(aberto.certificado()).value_or(QString());
+    } catch (const std::exception& e) {
+      certificado->cnpjCertificado.reset();  // the signing reports why it cannot be opened
+      Log::warn(QStringLiteral("[FiscalDocumentService] Certificado sem CNPJ guardado não pôde ser aberto: ") +
+                QString::fromUtf8(e.what()));
+    }
+  }
+  return certificado;
 }
 FiscalDocumentService::~FiscalDocumentService() = default;
 
@@ -153,50 +168,85 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::processarEmissaoNfceCompl
 
 ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaModel& venda,
                                                                     const OpcoesEmissaoNfce& opcoes) {
-  auto progresso = [&opcoes](int passo, const QString& texto) {
+  ModeloEmissao m;
+  m.modelo = QStringLiteral("65");
+  m.rotulo = QStringLiteral("NFC-e");
+  m.habilitado = &EmpresaFiscalConfigModel::emitirNfce;
+  m.desabilitado = QStringLiteral("Emissão de NFC-e desabilitada para esta empresa.");
+  m.contingenciaManual = &EmpresaFiscalConfigModel::isContingenciaNfce;
+  m.motivoContingenciaManual = QStringLiteral("Operação manual em contingência offline configurada no painel");
+  m.contingenciaOffline = true;
+  m.prefixoErroRede = QStringLiteral("Erro de comunicação ao transmitir NFC-e: ");
+  m.progresso = [&opcoes](int passo, const QString& texto) {
     if (opcoes.onProgressoFiscal) opcoes.onProgressoFiscal(passo, texto);
   };
-  progresso(1, QStringLiteral("Validando dados da venda..."));
-  auto db = DatabaseHelper::instance().database();
-  const auto empresa = _obterEmpresaParaEmissao(venda.filialId);
-  if (!empresa)
-    return fdsResultado(QStringLiteral("ERRO_VALIDACAO"), QStringLiteral("Nenhuma empresa cadastrada no sistema."));
-  const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
-  if (!config.emitirNfce)
-    return fdsResultado(QStringLiteral("NAO_FISCAL"),
-                        QStringLiteral("Emissão de NFC-e desabilitada para esta empresa."));
   const FiscalDocumentoRepository documentos = fdsDocumentos();
-  for (const FiscalDocumentoModel& d : documentos.obterTodosPorVendaId(venda.id)) {
-    if (d.modelo == QLatin1String("55") && d.statusFiscal == StatusDocumentoFiscal::autorizado) {
-      auto r = fdsResultado(QStringLiteral("BLOQUEADO"),
-                            QStringLiteral("Esta venda possui uma NF-e (Modelo 55) autorizada (Nº %1). A emissão de "
-                                           "NFC-e está bloqueada para evitar duplicidade fiscal.")
-                                .arg(d.numero));
-      r.documento = d;
-      return r;
+  m.conferir = [&](const EmpresaModel&) -> std::optional<ResultadoEmissaoDocumentoFiscal> {
+    for (const FiscalDocumentoModel& d : documentos.obterTodosPorVendaId(venda.id)) {
+      if (d.modelo == QLatin1String("55") && d.statusFiscal == StatusDocumentoFiscal::autorizado) {
+        auto r = fdsResultado(QStringLiteral("BLOQUEADO"),
+                              QStringLiteral("Esta venda possui uma NF-e (Modelo 55) autorizada (Nº %1). A emissão de "
+                                             "NFC-e está bloqueada para evitar duplicidade fiscal.")
+                                  .arg(d.numero));
+        r.documento = d;
+        return r;
+      }
     }
-  }
-
-  // 5. the document
-  FiscalDocumentoModel doc;
-  std::optional<FiscalDocumentoModel> existente;
-  try {
-    existente = documentos.obterPorVendaId(venda.id);
+    return std::nullopt;
+  };
+  m.localizar = [&]() -> std::optional<FiscalDocumentoModel> {
+    std::optional<FiscalDocumentoModel> existente = documentos.obterPorVendaId(venda.id);
     // a model-55 document of the sale is no NFC-e to reuse
     if (existente && existente->modelo != QLatin1String("65")) {
       existente.reset();
       for (const FiscalDocumentoModel& d : documentos.obterTodosPorVendaId(venda.id))
         if (d.modelo == QLatin1String("65") && !d.isDerivado) existente = d;
     }
+    return existente;
+  };
+  m.preparar = [&] {
+    Log::info(QStringLiteral("[FISCAL][NFC-e] Preparando novo documento fiscal para a venda nº %1...")
+                  .arg(venda.numeroVenda));
+    return prepararDocumentoFiscalDaVenda(opcoes.destinatarioCpfCnpj, opcoes.destinatarioIndicadorIe,
+                                          opcoes.destinatarioNome, opcoes.destinatarioUf, QStringLiteral("65"), venda);
+  };
+  m.reaproveitavel = [](const FiscalDocumentoModel&) { return true; };
+  m.reconstruir = [&](const FiscalDocumentoModel& existente) {
+    return _reconstruirDocumentoDaVenda(opcoes.destinatarioCpfCnpj, opcoes.destinatarioIndicadorIe,
+                                        opcoes.destinatarioNome, opcoes.destinatarioUf, existente, venda);
+  };
+  return executarEmissao(m, venda);
+}
+
+ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const ModeloEmissao& m,
+                                                                       const VendaModel& venda) {
+  const auto progresso = [&m](int passo, const QString& texto) {
+    if (m.progresso) m.progresso(passo, texto);
+  };
+  const QString tag = QStringLiteral("[FISCAL][%1]").arg(m.rotulo);
+  const int numeroModelo = m.modelo.toInt();
+  progresso(1, QStringLiteral("Validando dados da venda..."));
+  auto db = DatabaseHelper::instance().database();
+  const auto empresa = _obterEmpresaParaEmissao(venda.filialId);
+  if (!empresa)
+    return fdsResultado(QStringLiteral("ERRO_VALIDACAO"), QStringLiteral("Nenhuma empresa cadastrada no sistema."));
+  const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
+  if (!(config.*m.habilitado)) return fdsResultado(QStringLiteral("NAO_FISCAL"), m.desabilitado);
+  if (m.conferir)
+    if (auto recusa = m.conferir(*empresa)) return *recusa;
+  const FiscalDocumentoRepository documentos = fdsDocumentos();
+
+  // the document
+  FiscalDocumentoModel doc;
+  std::optional<FiscalDocumentoModel> existente;
+  try {
+    existente = m.localizar();
     if (!existente) {
-      Log::info(QStringLiteral("[FISCAL][NFC-e] Preparando novo documento fiscal para a venda nº %1...")
-                    .arg(venda.numeroVenda));
-      doc = prepararDocumentoFiscalDaVenda(opcoes.destinatarioCpfCnpj, opcoes.destinatarioIndicadorIe,
-                                           opcoes.destinatarioNome, opcoes.destinatarioUf, QStringLiteral("65"), venda);
+      doc = m.preparar();
     } else if (existente->statusFiscal == StatusDocumentoFiscal::autorizado) {
       auto r = fdsComDocumento(fdsResultado(QStringLiteral("AUTORIZADA"),
-                                            QStringLiteral("NFC-e autorizada pela SEFAZ com sucesso! Protocolo: ") +
-                                                existente->protocoloAutorizacao.value_or(QString())),
+                                            QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
+                                                .arg(m.rotulo, existente->protocoloAutorizacao.value_or(QString()))),
                                *existente);
       r.sucesso = r.autorizado = true;
       r.protocolo = existente->protocoloAutorizacao;
@@ -218,15 +268,18 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
       const bool denegado = existente->statusFiscal == StatusDocumentoFiscal::denegado;
       return fdsComDocumento(
           fdsResultado(denegado ? QStringLiteral("DENEGADA") : QStringLiteral("ERRO_VALIDACAO"),
-                       denegado ? QStringLiteral("SEFAZ denegou o uso da NFC-e nº %1: [%2] %3")
+                       denegado ? QStringLiteral("SEFAZ denegou o uso da %1 nº %2: [%3] %4")
+                                      .arg(m.rotulo)
                                       .arg(existente->numero)
                                       .arg(existente->cstat.value_or(QString()), existente->xmotivo.value_or(QString()))
-                                : QStringLiteral("A NFC-e nº %1 desta venda está cancelada; o número não pode ser "
+                                : QStringLiteral("A %1 nº %2 desta venda está cancelada; o número não pode ser "
                                                  "emitido novamente.")
+                                      .arg(m.rotulo)
                                       .arg(existente->numero)),
           *existente);
     } else if (!existente->itens.isEmpty() && !existente->pagamentos.isEmpty() &&
-               existente->statusFiscal != StatusDocumentoFiscal::erroConfiguracao) {
+               existente->statusFiscal != StatusDocumentoFiscal::erroConfiguracao && m.reaproveitavel(*existente)) {
+      Log::info(QStringLiteral("%1 Reaproveitando documento fiscal existente nº %2").arg(tag).arg(existente->numero));
       doc = *existente;
       if (!FiscalChaveAcessoHelper::validarChaveAcesso(doc.chaveAcesso) && doc.chaveAcesso.size() >= 43) {
         const QString base = doc.chaveAcesso.left(43);
@@ -241,27 +294,30 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
         doc = doc.copyWith(a);
       }
     } else {
-      doc = _reconstruirDocumentoDaVenda(opcoes.destinatarioCpfCnpj, opcoes.destinatarioIndicadorIe,
-                                         opcoes.destinatarioNome, opcoes.destinatarioUf, *existente, venda);
+      Log::info(QStringLiteral("%1 Reconstruindo o documento fiscal existente nº %2 a partir da venda...")
+                    .arg(tag)
+                    .arg(existente->numero));
+      doc = m.reconstruir(*existente);
     }
   } catch (const std::exception&) {
     const QString texto = describeException(std::current_exception());
-    Log::warn(QStringLiteral("[FISCAL][NFC-e][ERRO] Falha na preparação/validação pré-SEFAZ: ") + texto);
+    Log::warn(tag + QStringLiteral("[ERRO] Falha na preparação/validação pré-SEFAZ: ") + texto);
     // the document's own validation already left its audit row; any other local refusal leaves one here
     if (!texto.startsWith(QString::fromUtf8(kPrefixoErrosValidacao))) {
       FiscalAuditOptions o;
       o.entidadeTipo = QStringLiteral("venda");
       o.entidadeId = venda.id;
-      FiscalAuditService::instance().registrar(
-          QStringLiteral("DOCUMENTO_FISCAL"),
-          QStringLiteral("NFC-e da venda nº %1 não emitida (conferência local): %2").arg(venda.numeroVenda, texto),
-          empresa->id, QStringLiteral("VALIDACAO_PRE_SEFAZ"), QStringLiteral("ERRO_VALIDACAO"), o);
+      FiscalAuditService::instance().registrar(QStringLiteral("DOCUMENTO_FISCAL"),
+                                               QStringLiteral("%1 da venda nº %2 não emitida (conferência local): %3")
+                                                   .arg(m.rotulo, venda.numeroVenda, texto),
+                                               empresa->id, QStringLiteral("VALIDACAO_PRE_SEFAZ"),
+                                               QStringLiteral("ERRO_VALIDACAO"), o);
     }
     auto r = fdsResultado(QStringLiteral("ERRO_VALIDACAO"), texto);
     return existente ? fdsComDocumento(r, *existente) : r;
   }
 
-  // 6. the XML
+  // the XML
   QString xml;
   const bool reaproveitado = doc.xmlEnvio && !doc.xmlEnvio->isEmpty() &&
                              doc.statusFiscal != StatusDocumentoFiscal::rejeitado &&
@@ -269,7 +325,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
   if (reaproveitado) {
     xml = *doc.xmlEnvio;
   } else {
-    progresso(2, QStringLiteral("Gerando XML da NFC-e..."));
+    progresso(2, QStringLiteral("Gerando XML da %1...").arg(m.rotulo));
     progresso(3, QStringLiteral("Assinando com certificado digital A1..."));
     try {
       const DocumentoAssinado a = gerarEAssinarXml(doc);
@@ -287,17 +343,18 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
       } catch (...) {
       }
       const QString texto = describeException(erro);
-      const QString mensagem =
-          schema ? QStringLiteral(
-                       "O XML da NFC-e nº %1 foi recusado pela conferência do layout neste computador "
-                       "(nada foi enviado à SEFAZ): %2")
-                       .arg(doc.numero)
-                       .arg(texto.left(600))
-                 : QStringLiteral("Falha na assinatura digital do XML: ") + texto;
+      const QString mensagem = schema
+                                   ? QStringLiteral(
+                                         "O XML da %1 nº %2 foi recusado pela conferência do layout neste computador "
+                                         "(nada foi enviado à SEFAZ): %3")
+                                         .arg(m.rotulo)
+                                         .arg(doc.numero)
+                                         .arg(texto.left(600))
+                                   : QStringLiteral("Falha na assinatura digital do XML: ") + texto;
       try {
         documentos.atualizarStatus(doc.id, StatusDocumentoFiscal::erroConfiguracao, std::nullopt, mensagem.left(500));
       } catch (const std::exception& e) {
-        Log::warn(QStringLiteral("[FISCAL][NFC-e] Estado do documento não gravado: ") + QString::fromUtf8(e.what()));
+        Log::warn(tag + QStringLiteral(" Estado do documento não gravado: ") + QString::fromUtf8(e.what()));
       }
       return fdsComDocumento(
           fdsResultado(schema ? QStringLiteral("ERRO_VALIDACAO") : QStringLiteral("ERRO_ASSINATURA"), mensagem),
@@ -305,7 +362,13 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
     }
   }
 
-  // 7-8. transmission
+  // the contingency of the model: offline for the NFC-e, the state's SVC for the NF-e
+  const auto contingencia = [&](const EmpresaCertificadoDigitalModel& certificado, const QString& motivo) {
+    return m.contingenciaOffline ? emitirEmContingenciaOffline(doc, *empresa, config, motivo)
+                                 : _transmitirViaSvcNfe55(certificado, doc, *empresa, config, motivo);
+  };
+
+  // transmission
   try {
     const auto certificado = certificadoDaEmissao(empresa->id, doc.terminalId);
     if (!certificado)
@@ -314,13 +377,13 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
                        QStringLiteral("Certificado digital não encontrado para transmissão. Configure "
                                       "o Certificado A1 nas Configurações Fiscais.")),
           doc);
-    if (config.isContingenciaNfce())
-      return emitirEmContingenciaOffline(
-          doc, *empresa, config, QStringLiteral("Operação manual em contingência offline configurada no painel"));
+    if ((config.*m.contingenciaManual)()) {
+      Log::info(tag + QStringLiteral(" Operando em contingência conforme configuração ativa da empresa."));
+      return contingencia(*certificado, m.motivoContingenciaManual);
+    }
     // a signed document from an earlier run may already be at the authority: ask first
     if (reaproveitado && fdsPodeEstarNaSefaz(doc.statusFiscal))
-      if (auto resolvido = consultarAntesDeReenviar(*certificado, doc, *empresa, config, QStringLiteral("NFC-e")))
-        return *resolvido;
+      if (auto resolvido = consultarAntesDeReenviar(*certificado, doc, *empresa, config, m.rotulo)) return *resolvido;
     progresso(4, QStringLiteral("Transmitindo documento para SEFAZ..."));
     progresso(5, QStringLiteral("Aguardando autorização da SEFAZ..."));
     const RetornoTransmissaoFiscal t = transmissao().autorizarDocumentoFiscal(*certificado, doc, *empresa, config, xml);
@@ -344,11 +407,11 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
       return r;
     };
     if (t.sucesso) {
-      auto r = comOrigem(fdsComDocumento(
-          fdsResultado(
-              QStringLiteral("AUTORIZADA"),
-              QStringLiteral("NFC-e autorizada pela SEFAZ com sucesso! Protocolo: ") + t.protocolo.value_or(QString())),
-          documentoDoRetorno(StatusDocumentoFiscal::autorizado)));
+      auto r =
+          comOrigem(fdsComDocumento(fdsResultado(QStringLiteral("AUTORIZADA"),
+                                                 QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
+                                                     .arg(m.rotulo, t.protocolo.value_or(QString()))),
+                                    documentoDoRetorno(StatusDocumentoFiscal::autorizado)));
       r.sucesso = r.autorizado = true;
       r.protocolo = t.protocolo;
       r.xmlAutorizado = t.xmlAutorizado;
@@ -365,25 +428,28 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
       return r;
     }
     if (t.status == StatusDocumentoFiscal::denegado) {
-      return comOrigem(
-          fdsComDocumento(fdsResultado(QStringLiteral("DENEGADA"),
-                                       QStringLiteral("SEFAZ denegou o uso da NFC-e: [%1] %2").arg(t.cStat, t.xMotivo)),
-                          documentoDoRetorno(StatusDocumentoFiscal::denegado)));
+      return comOrigem(fdsComDocumento(
+          fdsResultado(QStringLiteral("DENEGADA"),
+                       QStringLiteral("SEFAZ denegou o uso da %1: [%2] %3").arg(m.rotulo, t.cStat, t.xMotivo)),
+          documentoDoRetorno(StatusDocumentoFiscal::denegado)));
     }
     // no status from the authority, or an authoriser that said it cannot serve (paused)
     if (t.cStat == QLatin1String("999") || t.status == StatusDocumentoFiscal::erroComunicacao) {
       const QString falha = t.erroTecnico && !t.erroTecnico->isEmpty() ? *t.erroTecnico : t.xMotivo;
-      const AnaliseFalhaTransmissao analise = transmissao().classificar(nullptr, falha, 65, empresa->uf, t.cStat);
-      if (analise.permiteContingenciaOffline || t.elegivelContingencia) {
-        Log::info(QStringLiteral("[FISCAL][NFC-e] Falha elegível para contingência offline (%1).").arg(falha));
-        return emitirEmContingenciaOffline(doc, *empresa, config, kMotivoSemComunicacao);
+      const AnaliseFalhaTransmissao analise =
+          transmissao().classificar(nullptr, falha, numeroModelo, empresa->uf, t.cStat);
+      // offline: as the analysis or the transport says; SVC: also when the authoriser said it is paused
+      const bool elegivel = m.contingenciaOffline ? analise.permiteContingenciaOffline || t.elegivelContingencia
+                                                  : analise.permiteContingenciaSvc || t.cStat != QLatin1String("999");
+      if (elegivel) {
+        Log::info(QStringLiteral("%1 Falha elegível para contingência (%2).").arg(tag, falha));
+        return contingencia(*certificado, m.contingenciaOffline ? kMotivoSemComunicacao : falha);
       }
-      Log::warn(QStringLiteral("[FISCAL][NFC-e] Falha NÃO elegível para contingência (%1). Emissão interrompida.")
-                    .arg(falha));
-      return comOrigem(
-          fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
-                                       QStringLiteral("Falha na transmissão da NFC-e (%1): %2").arg(falha, t.xMotivo)),
-                          doc));
+      Log::warn(QStringLiteral("%1 Falha NÃO elegível para contingência (%2). Emissão interrompida.").arg(tag, falha));
+      return comOrigem(fdsComDocumento(
+          fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
+                       QStringLiteral("Falha na transmissão da %1 (%2): %3").arg(m.rotulo, falha, t.xMotivo)),
+          doc));
     }
     return comOrigem(
         fdsComDocumento(fdsResultado(QStringLiteral("REJEITADA"),
@@ -392,13 +458,22 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfce(const VendaM
   } catch (const std::exception&) {
     const std::exception_ptr erro = std::current_exception();
     const QString texto = describeException(erro);
-    Log::warn(QStringLiteral("[FISCAL][NFC-e][ERRO] Erro de comunicação/rede com a SEFAZ: ") + texto);
-    const AnaliseFalhaTransmissao analise = transmissao().classificar(erro, texto, 65, empresa->uf, std::nullopt);
-    if (analise.permiteContingenciaOffline)
+    Log::warn(tag + QStringLiteral("[ERRO] Erro de comunicação/rede com a SEFAZ: ") + texto);
+    const AnaliseFalhaTransmissao analise =
+        transmissao().classificar(erro, texto, numeroModelo, empresa->uf, std::nullopt);
+    if (m.contingenciaOffline && analise.permiteContingenciaOffline)
       return emitirEmContingenciaOffline(doc, *empresa, config, kMotivoSemComunicacao);
-    return fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
-                                        QStringLiteral("Erro de comunicação ao transmitir NFC-e: ") + texto),
-                           doc);
+    if (!m.contingenciaOffline && analise.permiteContingenciaSvc) {
+      try {
+        if (const auto certificado = certificadoDaEmissao(empresa->id, doc.terminalId))
+          return _transmitirViaSvcNfe55(*certificado, doc, *empresa, config, analise.mensagemTecnica);
+      } catch (const std::exception&) {
+        return fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"),
+                                            m.prefixoErroRede + describeException(std::current_exception())),
+                               doc);
+      }
+    }
+    return fdsComDocumento(fdsResultado(QStringLiteral("ERRO_COMUNICACAO"), m.prefixoErroRede + texto), doc);
   }
 }
 

@@ -197,6 +197,10 @@ class FiscalDocumentService {
                         const std::optional<QString>& destinatarioNome, const std::optional<QString>& destinatarioUf,
                         const QString& modelo, const VendaModel& venda, const OpcoesPreparacaoDocumento& opcoes,
                         const std::optional<QString>& naturezaDocumentoId);
+  // The one emission of a sale's document; the model's differences in `ModeloEmissao`
+  // (fiscal_emissao_modelo.h).
+  struct ModeloEmissao;
+  ResultadoEmissaoDocumentoFiscal executarEmissao(const ModeloEmissao& modelo, const VendaModel& venda);
   ResultadoEmissaoDocumentoFiscal executarNfce(const VendaModel& venda, const OpcoesEmissaoNfce& opcoes);
   ResultadoEmissaoDocumentoFiscal executarNfe(const VendaModel& venda, const OpcoesEmissaoNfe& opcoes);
   ResultadoEmissaoDocumentoFiscal _transmitirViaSvcNfe55(const EmpresaCertificadoDigitalModel& certificado,

@@ -112,9 +112,10 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
     if (certificado->status.trimmed().toUpper() == QLatin1String("INVALIDO"))
       e << QStringLiteral("O Certificado Digital da empresa está marcado como INVÁLIDO.");
     // one of another company would sign and be refused by the authority only later
-    const QString doCertificado = certificado->cnpjCertificado.value_or(QString()).trimmed();
-    if (!doCertificado.isEmpty())
-      if (const auto recusa = CertificadoDigitalService::recusaPorCnpj(doCertificado, empresa.cnpj)) e << *recusa;
+    // (an empty text: read from the certificate, which carries none; none: not read)
+    if (certificado->cnpjCertificado)
+      if (const auto recusa = CertificadoDigitalService::recusaPorCnpj(certificado->cnpjCertificado, empresa.cnpj))
+        e << *recusa;
   }
 
   bool serieOk = false;

@@ -116,13 +116,14 @@ QString PagamentoHubService::valorPonto(qint64 centavos) {
 
 // ---- charges ----
 
-PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(qint64 amountCents,
-                                                             const PagamentoProvedorInterface::Progresso& onStatus,
-                                                             const QString& tipoForma,
-                                                             const std::optional<QString>& saleId,
-                                                             const PagamentoTerminalModel& terminal) {
+PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
+    qint64 amountCents, const PagamentoProvedorInterface::Progresso& onStatus, const QString& tipoForma,
+    const std::optional<QString>& saleId, const PagamentoTerminalModel& terminal, const QString& empresaId) {
   const QString nome = hubExibicao(terminal.provider);
-  const auto cfg = integracao(terminal.empresaId, terminal.provider);
+  if (!daEmpresa(terminal, empresaId))
+    throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
+                       QStringLiteral("\" não pertence à empresa desta venda. Escolha uma maquininha da empresa."));
+  const auto cfg = integracao(empresaId, terminal.provider);
   if (!cfg || !cfg->ativo)
     throw AppException(QStringLiteral("A integração com ") + nome +
                        QStringLiteral(" está desativada ou não foi configurada."));
@@ -204,12 +205,12 @@ bool PagamentoHubService::desfazerTransacao(const PagamentoTransacaoModel& t) {
   const bool ok =
       deps_.desfazerTef ? deps_.desfazerTef(*cfg, t) : TefPagamentoService::instance().desfazerTransacao(*cfg, t);
   if (ok)
-    transacoes().updateStatus(t.id, EstadoHub::CANCELED,
-                              {.errorMessage = QStringLiteral("Desfazimento efetuado pelo operador/sistema."),
-                               .tefStatusConfirmacao = QStringLiteral("DESFEITO")},
-                              PagamentoTransacaoRepository::Evento{
-                                  QStringLiteral("TEF_DESFEITO"),
-                                  QStringLiteral("Desfazimento oficial executado junto ao TEF.")});
+    transacoes().updateStatus(
+        t.id, EstadoHub::CANCELED,
+        {.errorMessage = QStringLiteral("Desfazimento efetuado pelo operador/sistema."),
+         .tefStatusConfirmacao = QStringLiteral("DESFEITO")},
+        PagamentoTransacaoRepository::Evento{QStringLiteral("TEF_DESFEITO"),
+                                             QStringLiteral("Desfazimento oficial executado junto ao TEF.")});
   return ok;
 }
 
@@ -251,9 +252,9 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
       evento = {QStringLiteral("ESTORNO_PARCIAL_CONFIRMADO"),
                 QStringLiteral("Estorno parcial confirmado pela adquirente ") + nome + QLatin1Char('.')};
     else
-      evento = {QStringLiteral("ESTORNO_INCERTO"), QStringLiteral("Solicitação de estorno resultou em status incerto: ") +
-                                                       hubNomeStatus(r.status) +
-                                                       QStringLiteral(". Necessária reconciliação.")};
+      evento = {QStringLiteral("ESTORNO_INCERTO"),
+                QStringLiteral("Solicitação de estorno resultou em status incerto: ") + hubNomeStatus(r.status) +
+                    QStringLiteral(". Necessária reconciliação.")};
     // a TEF cancellation also ends the pending confirmation, in the status's own write
     PagamentoTransacaoRepository::DadosStatus dados{.rawResponseJson = r.rawResponseJson,
                                                     .errorMessage = r.errorMessage};

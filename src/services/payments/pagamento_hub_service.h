@@ -89,9 +89,10 @@ class PagamentoHubService {
   using OnProgresso = std::function<void(const PagamentoTransacaoModel&, const QString&)>;
 
   // ---- blocking operations (a worker's) ----
+  // empresaId: the sale's company; a machine of another company is refused.
   PagamentoTransacaoModel iniciarCobranca(qint64 amountCents, const PagamentoProvedorInterface::Progresso& onStatus,
                                           const QString& tipoForma, const std::optional<QString>& saleId,
-                                          const PagamentoTerminalModel& terminal);
+                                          const PagamentoTerminalModel& terminal, const QString& empresaId);
   PagamentoTransacaoModel atualizarStatusTransacao(const PagamentoTransacaoModel& t);
   bool confirmarTransacao(const PagamentoTransacaoModel& t);
   bool desfazerTransacao(const PagamentoTransacaoModel& t);
@@ -109,10 +110,12 @@ class PagamentoHubService {
   bool cancelarPixMercadoPago(const PagamentoTransacaoModel& t);
   bool isPixMercadoPagoDisponivel(const QString& empresaId) const;
 
-  // Card-machine choice: the machines that take the type, in the register's order (an empty
-  // register is filled from the providers that have credentials first).
-  QList<PagamentoTerminalModel> listarTerminaisCompativeis(const QString& tipoForma);
-  std::optional<PagamentoTerminalModel> resolverTerminalParaVenda(const QString& caixaId, const QString& tipoForma);
+  // Card-machine choice: the company's machines that take the type, in the register's order
+  // (an empty register is filled from the company's providers that have credentials first).
+  // No company: no machine.
+  QList<PagamentoTerminalModel> listarTerminaisCompativeis(const QString& empresaId, const QString& tipoForma);
+  std::optional<PagamentoTerminalModel> resolverTerminalParaVenda(const QString& empresaId, const QString& caixaId,
+                                                                  const QString& tipoForma);
 
   // Start-up settlement of this computer's unresolved attempts: refreshed through the
   // tracking, then its TEF transactions pending confirmation confirmed (sale finalised) or
@@ -136,8 +139,10 @@ class PagamentoHubService {
   // The stored transaction, or none (no table yet, or no row).
   std::optional<TransacaoPagamentoResumo> carregarTransacao(const QString& id) const;
   // Ids of the compatible machines, without asking the providers for an empty register.
-  QStringList idsTerminaisCompativeisRegistrados(const QString& tipoForma);
+  QStringList idsTerminaisCompativeisRegistrados(const QString& empresaId, const QString& tipoForma);
 
+  // The machine is the company's (its own, or of a placeholder company of the first versions).
+  static bool daEmpresa(const PagamentoTerminalModel& maquina, const QString& empresaId);
   // "Stone / Ton", "Mercado Pago", ... by provider name; "Manual / Externo" for anything else.
   static QString rotuloProvedor(const QString& provider);
   // Centavos as "12.50" for the journal and the progress texts.
@@ -149,10 +154,10 @@ class PagamentoHubService {
   PagamentoProvedorInterface& provedor(PaymentProviderType p);
   PagamentoAcompanhamentoService& acompanhamento();
   std::optional<PagamentoIntegracaoModel> integracao(const QString& empresaId, PaymentProviderType p) const;
-  QList<PagamentoTerminalModel> obterOuAutoSincronizarTerminais(bool autoSincronizar);
-  QMap<PaymentProviderType, PagamentoIntegracaoModel> obterIntegracoesAtivas() const;
+  QList<PagamentoTerminalModel> obterOuAutoSincronizarTerminais(const QString& empresaId, bool autoSincronizar);
+  QMap<PaymentProviderType, PagamentoIntegracaoModel> obterIntegracoesAtivas(const QString& empresaId) const;
   std::optional<PaymentProviderType> obterProvedorPadraoParaForma(const QString& tipoForma) const;
-  QList<PagamentoTerminalModel> compativeis(const QString& tipoForma, bool autoSincronizar);
+  QList<PagamentoTerminalModel> compativeis(const QString& empresaId, const QString& tipoForma, bool autoSincronizar);
 
   Dependencias deps_;
   std::unique_ptr<StonePaymentService> stone_;

@@ -27,25 +27,37 @@ std::optional<PagamentoTerminalModel> hubPrimeiroOnline(const QList<PagamentoTer
 
 }  // namespace
 
-QMap<PaymentProviderType, PagamentoIntegracaoModel> PagamentoHubService::obterIntegracoesAtivas() const {
+bool PagamentoHubService::daEmpresa(const PagamentoTerminalModel& m, const QString& empresaId) {
+  // the placeholder companies of the first versions count as the company's, as in the register
+  static const QStringList provisorias{QString(), QStringLiteral("emp_teste_01"), QStringLiteral("empresa-principal")};
+  return !empresaId.trimmed().isEmpty() && (m.empresaId == empresaId || provisorias.contains(m.empresaId));
+}
+
+// Only the company's own: on a database several companies share, an empty company would read
+// every company's machines and charge into another company's account.
+QMap<PaymentProviderType, PagamentoIntegracaoModel> PagamentoHubService::obterIntegracoesAtivas(
+    const QString& empresaId) const {
   QMap<PaymentProviderType, PagamentoIntegracaoModel> r;
-  for (const auto& i : PagamentoIntegracaoRepository(deps_.contexto.database, &deps_.contexto.fila()).getAll({}))
-    if (i.ativo) r.insert(i.provider, i);
+  if (empresaId.trimmed().isEmpty()) return r;
+  for (const auto& i : PagamentoIntegracaoRepository(deps_.contexto.database, &deps_.contexto.fila()).getAll(empresaId))
+    if (i.ativo && (i.empresaId == empresaId || !r.contains(i.provider))) r.insert(i.provider, i);
   return r;
 }
 
-QList<PagamentoTerminalModel> PagamentoHubService::obterOuAutoSincronizarTerminais(bool autoSincronizar) {
+QList<PagamentoTerminalModel> PagamentoHubService::obterOuAutoSincronizarTerminais(const QString& empresaId,
+                                                                                   bool autoSincronizar) {
+  if (empresaId.trimmed().isEmpty()) return {};
   PagamentoTerminalRepository repo(deps_.contexto.database, &deps_.contexto.fila());
-  QList<PagamentoTerminalModel> lista = repo.getAll(true, {});
+  QList<PagamentoTerminalModel> lista = repo.getAll(true, empresaId);
   if (lista.isEmpty() && autoSincronizar) {
     try {
       PagamentoIntegracaoRepository integ(deps_.contexto.database, &deps_.contexto.fila());
       auto gravar = [&](const PagamentoIntegracaoModel& cfg, const TerminalSyncResult& r) {
         if (!r.success || r.terminals.isEmpty()) return;
         repo.upsertBatch(cfg.empresaId, cfg.provider, r.terminals);
-        lista = repo.getAll(true, {});
+        lista = repo.getAll(true, empresaId);
       };
-      for (const auto& cfg : integ.getAll({})) {
+      for (const auto& cfg : integ.getAll(empresaId)) {
         if (!cfg.ativo) continue;
         if (cfg.provider == PaymentProviderType::MERCADO_PAGO && cfg.isPointAtivo() &&
             (!cfg.mpAccessToken.isEmpty() || !cfg.mpPublicKey.isEmpty())) {
@@ -66,21 +78,22 @@ QList<PagamentoTerminalModel> PagamentoHubService::obterOuAutoSincronizarTermina
     }
   }
   if (lista.isEmpty()) return {};
-  const auto ativas = obterIntegracoesAtivas();
+  const auto ativas = obterIntegracoesAtivas(empresaId);
   QList<PagamentoTerminalModel> r;
   for (const auto& m : lista) {
     const auto it = ativas.constFind(m.provider);
-    if (it == ativas.constEnd() || !m.ativo) continue;
+    if (it == ativas.constEnd() || !m.ativo || !daEmpresa(m, empresaId)) continue;
     if (m.provider == PaymentProviderType::MERCADO_PAGO && !it->isPointAtivo()) continue;
     r << m;
   }
   return r;
 }
 
-QList<PagamentoTerminalModel> PagamentoHubService::compativeis(const QString& tipoForma, bool autoSincronizar) {
+QList<PagamentoTerminalModel> PagamentoHubService::compativeis(const QString& empresaId, const QString& tipoForma,
+                                                               bool autoSincronizar) {
   if (hubSemMaquina(tipoForma)) return {};
-  const auto maquinas = obterOuAutoSincronizarTerminais(autoSincronizar);
-  const auto ativas = obterIntegracoesAtivas();
+  const auto maquinas = obterOuAutoSincronizarTerminais(empresaId, autoSincronizar);
+  const auto ativas = obterIntegracoesAtivas(empresaId);
   QList<PagamentoTerminalModel> r;
   for (const auto& m : maquinas) {
     if (!m.suporta(tipoForma)) continue;
@@ -90,13 +103,15 @@ QList<PagamentoTerminalModel> PagamentoHubService::compativeis(const QString& ti
   return r;
 }
 
-QList<PagamentoTerminalModel> PagamentoHubService::listarTerminaisCompativeis(const QString& tipoForma) {
-  return compativeis(tipoForma, true);
+QList<PagamentoTerminalModel> PagamentoHubService::listarTerminaisCompativeis(const QString& empresaId,
+                                                                              const QString& tipoForma) {
+  return compativeis(empresaId, tipoForma, true);
 }
 
-QStringList PagamentoHubService::idsTerminaisCompativeisRegistrados(const QString& tipoForma) {
+QStringList PagamentoHubService::idsTerminaisCompativeisRegistrados(const QString& empresaId,
+                                                                    const QString& tipoForma) {
   QStringList ids;
-  for (const auto& m : compativeis(tipoForma, false)) ids << m.id;
+  for (const auto& m : compativeis(empresaId, tipoForma, false)) ids << m.id;
   return ids;
 }
 
@@ -125,10 +140,11 @@ std::optional<PaymentProviderType> PagamentoHubService::obterProvedorPadraoParaF
   }
 }
 
-std::optional<PagamentoTerminalModel> PagamentoHubService::resolverTerminalParaVenda(const QString& caixaId,
+std::optional<PagamentoTerminalModel> PagamentoHubService::resolverTerminalParaVenda(const QString& empresaId,
+                                                                                     const QString& caixaId,
                                                                                      const QString& tipoForma) {
   if (hubSemMaquina(tipoForma)) return std::nullopt;
-  const auto lista = listarTerminaisCompativeis(tipoForma);
+  const auto lista = listarTerminaisCompativeis(empresaId, tipoForma);
   if (lista.isEmpty()) return std::nullopt;
   auto porId = [&](const QString& id) -> std::optional<PagamentoTerminalModel> {
     for (const auto& m : lista)

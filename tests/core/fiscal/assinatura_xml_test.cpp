@@ -101,23 +101,22 @@ std::vector<CasoAssinado> casosAssinados() {
   alfanumerica.cnpj = QStringLiteral("12ABC34501DE35");
   FiscalDocumentoModel nfeAlfa = documento(alfanumerica, QStringLiteral("55"), 90);
   destinatarioEmpresaRj(nfeAlfa);
-  const QStringList ambos{QStringLiteral("PL_009_V4"), QStringLiteral("PL_010_V1.30")};
-  const QStringList reforma{QStringLiteral("PL_010_V1.30")};
+  const QStringList instalado{QStringLiteral("PL_010_V1.30")};  // the package the program ships
   return {
-      {"NF-e", builder.construirXml(nfe, normal, configuracao()), "infNFe", "NFe", TipoDocumentoFiscalXml::nfe55, ambos,
-       QStringLiteral("VENDA DE MERCADORIA")},
+      {"NF-e", builder.construirXml(nfe, normal, configuracao()), "infNFe", "NFe", TipoDocumentoFiscalXml::nfe55,
+       instalado, QStringLiteral("VENDA DE MERCADORIA")},
       {"NFC-e", builder.construirXml(nfce, simples, configuracao()), "infNFe", "NFe", TipoDocumentoFiscalXml::nfce65,
-       ambos, QStringLiteral("CAFE TORRADO")},
+       instalado, QStringLiteral("CAFE TORRADO")},
       {"NF-e de CNPJ alfanumérico", builder.construirXml(nfeAlfa, alfanumerica, configuracao()), "infNFe", "NFe",
-       TipoDocumentoFiscalXml::nfe55, reforma, QStringLiteral("12ABC34501DE35")},
+       TipoDocumentoFiscalXml::nfe55, instalado, QStringLiteral("12ABC34501DE35")},
       {"cancelamento",
        builder.construirXmlCancelamento(nfe, normal, QStringLiteral("Venda desfeita a pedido do cliente"),
                                         QStringLiteral("135260000000001")),
-       "infEvento", "evento", TipoDocumentoFiscalXml::nfeCancelamento, ambos, QStringLiteral("Venda desfeita")},
+       "infEvento", "evento", TipoDocumentoFiscalXml::nfeCancelamento, instalado, QStringLiteral("Venda desfeita")},
       {"inutilização",
        builder.construirXmlInutilizacao(simples, AmbienteFiscal::homologacao,
                                         QStringLiteral("Numeração pulada por falha"), QStringLiteral("65"), 10, 12, 1),
-       "infInut", "inutNFe", TipoDocumentoFiscalXml::nfeInutilizacao, ambos, QStringLiteral("pulada")},
+       "infInut", "inutNFe", TipoDocumentoFiscalXml::nfeInutilizacao, instalado, QStringLiteral("pulada")},
   };
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/app_exception.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "doubles/test_pfx.h"
 #include "models/natureza_operacao_model.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
@@ -39,6 +40,14 @@ class EmissaoNfceTest : public ::testing::Test {
   qint64 contar(const QString& sql, const QVariantList& args = {}) {
     const DbRows r = db_->rawQuery(sql, args);
     return r.isEmpty() ? -1 : r.first().first().toLongLong();
+  }
+  // the stored certificate replaced as one saved before its CNPJ was kept
+  void trocarCertificado(const QByteArray& pfx, const QString& senha) {
+    const auto [cifrada, nonce] = CriptografiaFiscalService::instance().cifrarSenha(senha);
+    db_->rawUpdate(
+        QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?, senha_criptografada = ?, "
+                       "senha_nonce = ?, cnpj_certificado = NULL"),
+        {pfx, cifrada, nonce});
   }
   FiscalDocumentoRepository documentos() { return FiscalDocumentoRepository(db_); }
   FiscalDocumentService& servico() { return FiscalDocumentService::instance(); }
@@ -131,6 +140,30 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
        QStringLiteral("A descrição tem 121 caracteres; o documento fiscal aceita no máximo 120. Encurte-o no "
                       "cadastro do produto (Produtos › Produtos)."),
        true},
+      // saved before its CNPJ was kept: read from the certificate, in the name or the ICP-Brasil field
+      {"certificado guardado sem CNPJ, de outra empresa pelo nome",
+       [this](VendaModel&) {
+         trocarCertificado(TestCertificates::clientPkcs12Para(QStringLiteral("OUTRA EMPRESA LTDA:99888777000100")),
+                           TestCertificates::instance().clientPkcs12Senha);
+       },
+       QStringLiteral("O certificado digital é do CNPJ 99.888.777/0001-00, e a empresa emitente é o CNPJ "
+                      "11.222.333/0001-81."),
+       true},
+      {"certificado guardado sem CNPJ, de outra empresa pelo campo ICP-Brasil",
+       [this](VendaModel&) {
+         TestPfx pfx;
+         pfx.commonName = QStringLiteral("OUTRA EMPRESA LTDA");
+         pfx.cnpjOtherName = QStringLiteral("99888777000100");
+         trocarCertificado(pfx.gerar(), pfx.senha);
+       },
+       QStringLiteral("O certificado digital é do CNPJ 99.888.777/0001-00"), true},
+      {"certificado guardado sem CNPJ que não traz CNPJ algum",
+       [this](VendaModel&) {
+         TestPfx pfx;
+         pfx.commonName = QStringLiteral("OUTRA EMPRESA LTDA");
+         trocarCertificado(pfx.gerar(), pfx.senha);
+       },
+       QStringLiteral("O certificado digital não informa o CNPJ do titular"), true},
       {"CPF do consumidor com dígitos errados",
        [](VendaModel& v) { v.clienteCpfCnpj = QStringLiteral("123.456.789-00"); },
        QStringLiteral("O CPF do consumidor (123.456.789-00) é inválido: os dígitos verificadores não conferem."), true},

@@ -409,6 +409,41 @@ TEST_F(EmissaoSefazPrazoTest, NfeEmContingenciaSvc) {
             "ERRO_VALIDACAO");
 }
 
+// A refusal found on this computer (a product gone from the register) sends nothing and leaves
+// its audit row, whichever the model: both go through the one emission.
+TEST_F(EmissaoSefazPrazoTest, UmaRecusaLocalDeixaSuaAuditoriaNosDoisModelos) {
+  OpcoesEmissaoNfe nfe;
+  nfe.destinatarioCpfCnpj = QStringLiteral("529.982.247-25");
+  nfe.destinatarioNome = QStringLiteral("JOSE DA SILVA");
+  nfe.destinatarioUf = QStringLiteral("SP");
+  nfe.destinatarioIndicadorIe = QStringLiteral("9");
+  struct Caso {
+    const char* modelo;
+    std::function<ResultadoEmissaoDocumentoFiscal(const VendaModel&)> emitir;
+  };
+  const Caso casos[] = {
+      {"NFC-e", [](const VendaModel& v) { return FiscalDocumentService::instance().processarEmissaoNfceCompleta(v); }},
+      {"NF-e",
+       [&nfe](const VendaModel& v) { return FiscalDocumentService::instance().processarEmissaoNfe55Completa(v, nfe); }},
+  };
+  const int enviados = static_cast<int>(servidor_->pedidos().size());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.modelo);
+    VendaModel v = registrarVenda(db_);
+    v.itens[1].produtoId = QStringLiteral("prod-sumido");
+    v.itens[1].descricaoProduto = QStringLiteral("SUMIDO");
+    const auto r = c.emitir(v);
+    EXPECT_EQ(r.codigo, "ERRO_VALIDACAO") << emTexto(r.mensagem);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("Produto \"SUMIDO\" (ID: prod-sumido) não encontrado")))
+        << emTexto(r.mensagem);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'VALIDACAO_PRE_SEFAZ' AND "
+                                    "entidade_id = ? AND detalhes LIKE ?"),
+                     {v.id, QString::fromLatin1(c.modelo) + QStringLiteral(" da venda nº %")}),
+              1);
+  }
+  EXPECT_EQ(servidor_->pedidos().size(), enviados);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cnpjs, EmissaoSefazTest,
                          ::testing::Values(QStringLiteral("11222333000181"),
                                            QStringLiteral("12ABC34501DE") +

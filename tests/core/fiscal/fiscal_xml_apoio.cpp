@@ -37,9 +37,9 @@ const QString& pfxDeTeste(QTemporaryDir& pasta) {
 }  // namespace
 
 QString pastaSchemas(const QString& pacote) {
-  // the package the program ships is the one the tests validate with; the older one stays a fixture
-  if (pacote == QLatin1String("PL_010_V1.30")) return QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfe/4.00");
-  return QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/nfe/") + pacote;
+  // the tests validate with the package the program ships, and with no copy of their own
+  if (pacote != QLatin1String("PL_010_V1.30")) throw std::invalid_argument("pacote de schemas não instalado");
+  return QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfe/4.00");
 }
 
 QString errosXsd(const QString& xml, const QString& pacote, const QString& arquivoXsd) {

@@ -11,7 +11,7 @@
 // throw-away certificate, and small documents to build.
 namespace fiscal_teste {
 
-// The schema packages: "PL_010_V1.30" is the one the program ships, "PL_009_V4" the older fixture.
+// The schema package the program ships, "PL_010_V1.30" (the only one).
 QString pastaSchemas(const QString& pacote);
 // Empty when the text is valid against the schema; otherwise the validator's messages.
 QString errosXsd(const QString& xml, const QString& pacote, const QString& arquivoXsd);

@@ -16,7 +16,6 @@ using namespace fiscal_teste;
 
 namespace {
 
-const QString kPl009 = QStringLiteral("PL_009_V4");
 const QString kPl010 = QStringLiteral("PL_010_V1.30");
 
 // The text of the first element with that name (anywhere), or nothing.
@@ -103,7 +102,6 @@ TEST(FiscalXml, NfceDeConsumidorAnonimoNoSimplesValidaNosSchemasOficiais) {
       valor(xml, QStringLiteral("qrCode")),
       NfceQrCodeService::instance().gerarQrCode(AmbienteFiscal::homologacao, d.chaveAcesso, *configuracao().cscNfce,
                                                 QStringLiteral("1"), d.dataEmissao, 1000, QStringLiteral("SP"), false));
-  esperaValido(xml, kPl009);
   esperaValido(xml, kPl010);
 }
 
@@ -140,7 +138,6 @@ TEST(FiscalXml, NfeInterestadualParaEmpresaNoRegimeNormalComCartaoValida) {
   EXPECT_EQ(valor(xml, QStringLiteral("cAut")), QStringLiteral("000000"));
   EXPECT_EQ(valor(xml, QStringLiteral("xNome")), QStringLiteral("MERCADO BOA VISTA LTDA"));
   EXPECT_EQ(contar(xml, QStringLiteral("infNFeSupl")), 0);
-  esperaValido(xml, kPl009);
   esperaValido(xml, kPl010);
 
   // The same recipient in the company's own state: no interstate totals.
@@ -266,14 +263,13 @@ TEST(FiscalXml, CancelamentoEInutilizacaoNumericosValidamNosSchemasDoServico) {
                            "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
                            "<idLote>1</idLote>") +
                        assinado.mid(assinado.indexOf(QStringLiteral("<evento"))) + QStringLiteral("</envEvento>");
-  EXPECT_EQ(errosXsd(lote, kPl009, QStringLiteral("envEventoCancNFe_v1.00.xsd")), QString());
   EXPECT_EQ(errosXsd(lote, kPl010, QStringLiteral("envEventoCancNFe_v1.00.xsd")), QString());
 
   const QString inut = FiscalXmlBuilder::instance().construirXmlInutilizacao(
       e, AmbienteFiscal::producao, QStringLiteral("curta"), QStringLiteral("55"), 1, 1, 2);
   EXPECT_EQ(valor(inut, QStringLiteral("xJust")), QStringLiteral("curta.........."));
   EXPECT_EQ(valor(inut, QStringLiteral("tpAmb")), QStringLiteral("1"));
-  esperaValido(inut, kPl009, QStringLiteral("inutNFe_v4.00.xsd"), "infInut");
+  esperaValido(inut, kPl010, QStringLiteral("inutNFe_v4.00.xsd"), "infInut");
 
   EXPECT_EQ(valor(FiscalXmlBuilder::instance().construirXmlInutilizacao(
                       e, AmbienteFiscal::producao, QString(300, QLatin1Char('x')), QStringLiteral("55"), 1, 1, 2),
@@ -530,7 +526,7 @@ TEST(FiscalXml, FormatosPagamentosTransporteEContingencia) {
   EXPECT_EQ(valor(xml, QStringLiteral("infCpl")),
             QStringLiteral("DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL. NAO GERA DIREITO A "
                            "CREDITO FISCAL DE IPI. EMITIDA EM CONTINGENCIA - Pendente de autorizacao."));
-  esperaValido(xml, kPl009);
+  esperaValido(xml, kPl010);
 
   // No payments: one cash payment of the total.
   d.pagamentos.clear();

@@ -1,13 +1,14 @@
 // Documents made by the emission path, judged by tools this project did not write: xmllint with
 // the schemas the program ships, xmlsec1 with the certificate authority, the access key's
 // modulo 11 recomputed (letters worth their ASCII code minus 48), the QR code's hash recomputed
-// with the CSC, and zbarimg on the DANFE NFC-e PDF. For a numeric and a lettered CNPJ: a sale
-// without consumer, one with a CPF, one in offline contingency, the cancellation event and a
-// number voiding.
+// with the CSC, and zbarimg on the DANFE NFC-e PDF and on the thermal one's printer bytes. For a numeric and a lettered
+// CNPJ: a sale without consumer, one with a CPF, one in offline contingency, the cancellation event and a number
+// voiding.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -22,6 +23,7 @@
 #include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_transmission_service.h"
+#include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
 
 using namespace emissao_teste;
@@ -90,21 +92,22 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
   // xmllint with the schema file of the folder the program ships.
   void esperaSchema(const QString& xml, const QString& xsd) {
     int codigo = -1;
-    const QString saida = rodarOraculo(QStringLiteral("xmllint"),
-                                {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
-                                 pastaSchemasPl010() + QLatin1Char('/') + xsd, gravar("doc.xml", xml.toUtf8())},
-                                &codigo);
+    const QString saida =
+        rodarOraculo(QStringLiteral("xmllint"),
+                     {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                      pastaSchemasPl010() + QLatin1Char('/') + xsd, gravar("doc.xml", xml.toUtf8())},
+                     &codigo);
     EXPECT_EQ(codigo, 0) << xsd.toStdString() << ": " << saida.toStdString();
   }
   void esperaAssinatura(const QString& xml, const char* elementoComId) {
     int codigo = -1;
     const QString saida =
         rodarOraculo(QStringLiteral("xmlsec1"),
-              {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), TestCertificates::caFile(),
-               QStringLiteral("--id-attr:Id"),
-               QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QString::fromLatin1(elementoComId),
-               gravar("assinado.xml", xml.toUtf8())},
-              &codigo);
+                     {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), TestCertificates::caFile(),
+                      QStringLiteral("--id-attr:Id"),
+                      QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QString::fromLatin1(elementoComId),
+                      gravar("assinado.xml", xml.toUtf8())},
+                     &codigo);
     EXPECT_EQ(codigo, 0) << saida.toStdString();
   }
   void esperaChave(const QString& chave, const QString& tpEmis) {
@@ -135,13 +138,15 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
     }
     // a common receipt fits the first page, QR code included
     const QString base = dir_.filePath("danfe");
-    rodarOraculo(QStringLiteral("pdftoppm"),
-          {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-           QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"), arquivo, base});
-    const QString lido = rodarOraculo(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
-                                                           QStringLiteral("--raw"), base + QStringLiteral(".png")});
+    rodarOraculo(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                              QStringLiteral("-png"), QStringLiteral("-singlefile"), arquivo, base});
+    const QString lido = rodarOraculo(
+        QStringLiteral("zbarimg"),
+        {QStringLiteral("-q"), QStringLiteral("--nodbus"), QStringLiteral("--raw"), base + QStringLiteral(".png")});
     EXPECT_EQ(lido.trimmed().toStdString(), qrDoXml.toStdString());
-    const QString texto = rodarOraculo(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    const QString texto =
+        rodarOraculo(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
     EXPECT_TRUE(texto.simplified().contains(FiscalDanfeService::_formatarChaveEspacada(d.chaveAcesso)))
         << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Consulte pela Chave de Acesso em:")));
@@ -149,6 +154,37 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
     EXPECT_TRUE(texto.contains(QStringLiteral("EMITIDA EM HOMOLOGACAO"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("FORMAS DE PAGAMENTO")));
     return texto;
+  }
+  // The thermal DANFE as the printer gets it (its ESC/POS bytes): every raster image in it
+  // decoded to a picture, and the QR code read back from them.
+  void esperaDanfeTermico(const FiscalDocumentoModel& d, const QString& qrDoXml) {
+    const QString texto = FiscalDanfeService::instance().formatarDanfeNfceTermico(
+        d, *EmpresaRepository(db_).getEmpresaPrincipal(),
+        FiscalConfigRepository(db_).getPorEmpresaId(QStringLiteral("empresa-principal")), false);
+    const QByteArray bytes = ImpressaoService::_gerarBytesEscPos(texto, true, false);
+    const QByteArray gsV0("\x1d\x76\x30", 3);  // GS v 0: a raster image follows
+    QStringList lidos;
+    int imagens = 0;
+    for (qsizetype i = bytes.indexOf(gsV0); i >= 0; i = bytes.indexOf(gsV0, i + 1)) {
+      const auto b = [&](qsizetype k) { return static_cast<unsigned char>(bytes.at(k)); };
+      if (i + 8 > bytes.size()) break;
+      const int w = b(i + 4) + 256 * b(i + 5);
+      const int h = b(i + 6) + 256 * b(i + 7);
+      if (w <= 0 || h <= 0 || i + 8 + static_cast<qsizetype>(w) * h > bytes.size()) continue;
+      QImage img(w * 8 + 40, h + 40, QImage::Format_Grayscale8);  // with a quiet zone around
+      img.fill(255);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 8; ++x)
+          if (b(i + 8 + static_cast<qsizetype>(y) * w + x / 8) & (0x80 >> (x % 8))) img.setPixel(x + 20, y + 20, 0);
+      const QString arquivo = dir_.filePath(QStringLiteral("termico-%1.png").arg(++imagens));
+      EXPECT_TRUE(img.save(arquivo));
+      const QString lido = rodarOraculo(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
+                                                                    QStringLiteral("--raw"), arquivo})
+                               .trimmed();
+      if (!lido.isEmpty()) lidos << lido;
+    }
+    EXPECT_GE(imagens, 1) << "nenhuma imagem no DANFE térmico";
+    EXPECT_EQ(lidos, QStringList{qrDoXml});
   }
   FiscalDocumentoModel documentoDa(const VendaModel& v) {
     return *FiscalDocumentoRepository(db_).obterPorVendaId(v.id);
@@ -186,8 +222,7 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
       esperaAssinatura(*d.xmlAutorizado, "infNFe");
     }
     esperaChave(d.chaveAcesso, c.contingencia ? QStringLiteral("9") : QStringLiteral("1"));
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("<qrCode>([^<]*)</qrCode>")).match(*d.xmlEnvio);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<qrCode>([^<]*)</qrCode>")).match(*d.xmlEnvio);
     ASSERT_TRUE(m.hasMatch());
     const QString qr = m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     EXPECT_EQ(d.qrcodeUrl.value_or(QString()).toStdString(), qr.toStdString());
@@ -195,6 +230,7 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
     // the consumer in the XML, in the record and on the DANFE, or in none of them
     const QString dest = fiscal_teste::extrairElemento(*d.xmlEnvio, "dest");
     const QString danfe = esperaDanfePdf(d, qr);
+    esperaDanfeTermico(d, qr);
     if (c.cpf) {
       EXPECT_TRUE(dest.contains(QStringLiteral("<CPF>12345678909</CPF>"))) << dest.toStdString();
       EXPECT_EQ(d.destinatarioCpfCnpj, "12345678909");
@@ -205,6 +241,20 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
     }
     if (c.contingencia) EXPECT_TRUE(danfe.contains(QStringLiteral("CONTINGENCIA"))) << danfe.toStdString();
   }
+}
+
+// A means the layout has no code for goes as 99 ("Outros") with its description in xPag, and
+// the package's schema takes it.
+TEST_P(OraculosExternos, OutrosMeiosLevamADescricaoEmXPag) {
+  db_->rawUpdate(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = '99' WHERE tipo = 'DINHEIRO'"));
+  const VendaModel v = registrarVenda(db_);
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+  ASSERT_EQ(r.codigo, "AUTORIZADA") << r.mensagem.toStdString();
+  const FiscalDocumentoModel d = documentoDa(v);
+  ASSERT_TRUE(d.xmlEnvio.has_value());
+  const QString detPag = fiscal_teste::extrairElemento(*d.xmlEnvio, "detPag");
+  EXPECT_TRUE(detPag.contains(QStringLiteral("<tPag>99</tPag><xPag>Dinheiro</xPag>"))) << detPag.toStdString();
+  esperaSchema(*d.xmlEnvio, QStringLiteral("nfe_v4.00.xsd"));
 }
 
 // The cancellation event and the number voiding as the program sends them, read from the
@@ -240,7 +290,8 @@ TEST_P(OraculosExternos, EventoDeCancelamentoEInutilizacaoComOsSchemasDoPacote) 
   ASSERT_FALSE(inutilizacao.isEmpty());
   // the package's cancellation schema takes digits only: a lettered key is judged, as the
   // authority does, by the generic event schema and its detEvento by the event's own
-  const bool letras = DocumentNormalizer::normalizeCnpj(GetParam()).contains(QRegularExpression(QStringLiteral("[A-Z]")));
+  const bool letras =
+      DocumentNormalizer::normalizeCnpj(GetParam()).contains(QRegularExpression(QStringLiteral("[A-Z]")));
   esperaSchema(evento, letras ? QStringLiteral("envEvento_v1.00.xsd") : QStringLiteral("envEventoCancNFe_v1.00.xsd"));
   esperaSchema(fiscal_teste::extrairElemento(evento, "detEvento"), QStringLiteral("e110111_v1.00.xsd"));
   const auto proprio = XsdValidator::instance().validar(evento, TipoDocumentoFiscalXml::nfeCancelamento);

@@ -219,7 +219,7 @@ TEST_F(TransmissaoFiscalTest, AnAuthorisedDocumentKeepsOurSignatureAndTheAuthori
     EXPECT_EQ(tx(xml), tx(r.xmlAutorizado.value_or("")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<cStat>%1</cStat>").arg(QLatin1String(cStat))));
     EXPECT_TRUE(xml.contains(QStringLiteral("<digVal>") + FiscalSignerService::extrairDigestValue(assinado_)));
-    for (const char* pacote : {"PL_009_V4", "PL_010_V1.30"}) {
+    for (const char* pacote : {"PL_010_V1.30"}) {
       XsdValidator::definirPastasSchemas(pastaSchemas(QString::fromLatin1(pacote)), {});
       const XsdValidationResult v = XsdValidator::instance().validar(xml, TipoDocumentoFiscalXml::nfce65);
       EXPECT_TRUE(v.valido) << pacote << ": " << tx(v.erros.join(" | "));

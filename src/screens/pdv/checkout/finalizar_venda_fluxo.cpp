@@ -466,9 +466,9 @@ void FinalizarVendaDialog::adicionarEtapaIntegrada(PagamentoItem item) {
       });
       return;
     }
-    const QStringList terminais = ctx_.terminaisCompativeis
-                                      ? ctx_.terminaisCompativeis(tipo)
-                                      : PagamentoHubService::instance().idsTerminaisCompativeisRegistrados(tipo);
+    const QStringList terminais =
+        ctx_.terminaisCompativeis ? ctx_.terminaisCompativeis(tipo)
+                                  : PagamentoHubService::instance().idsTerminaisCompativeisRegistrados(empresaId, tipo);
     if (!terminais.isEmpty()) {
       PagamentoIntegradoDialog::Entrada e;
       e.titulo = f.nome;
@@ -476,6 +476,7 @@ void FinalizarVendaDialog::adicionarEtapaIntegrada(PagamentoItem item) {
       e.valorCentavos = item.valorCentavos;
       e.caixaId = caixaId;
       e.vendaId = vendaId;
+      e.empresaId = empresaId;
       abrirDialogoIntegrado(item, [this, e](auto aoFechar) {
         auto* d = new PagamentoIntegradoDialog(this, e, std::move(aoFechar), portasCartao());
         d->openOver();

@@ -155,19 +155,20 @@ PagamentoIntegradoDialog::PagamentoIntegradoDialog(
   setObjectName(QStringLiteral("pagamentoIntegradoDialog"));
   if (!portas_.acompanhamento) portas_.acompanhamento = &PagamentoAcompanhamentoService::instance();
   auto* acomp = portas_.acompanhamento;
+  const QString empresa = entrada_.empresaId;
   if (!portas_.listar)
-    portas_.listar = [](const QString& tipo) {
-      return PagamentoHubService::instance().listarTerminaisCompativeis(tipo);
+    portas_.listar = [empresa](const QString& tipo) {
+      return PagamentoHubService::instance().listarTerminaisCompativeis(empresa, tipo);
     };
   if (!portas_.resolver)
-    portas_.resolver = [](const QString& caixa, const QString& tipo) {
-      return PagamentoHubService::instance().resolverTerminalParaVenda(caixa, tipo);
+    portas_.resolver = [empresa](const QString& caixa, const QString& tipo) {
+      return PagamentoHubService::instance().resolverTerminalParaVenda(empresa, caixa, tipo);
     };
   if (!portas_.cobrar)
-    portas_.cobrar = [](qint64 valor, std::function<void(QString)> status, const QString& tipo,
-                        const std::optional<QString>& venda, const PagamentoTerminalModel& t) {
+    portas_.cobrar = [empresa](qint64 valor, std::function<void(QString)> status, const QString& tipo,
+                               const std::optional<QString>& venda, const PagamentoTerminalModel& t) {
       return PagamentoHubService::instance().iniciarCobranca(
-          valor, [status](const QString& s) { status(s); }, tipo, venda, t);
+          valor, [status](const QString& s) { status(s); }, tipo, venda, t, empresa);
     };
   if (!portas_.naoResolvida)
     portas_.naoResolvida = [acomp](const QString& venda) {
@@ -201,6 +202,7 @@ PagamentoIntegradoDialog::PagamentoIntegradoDialog(
                                                        std::function<void(std::optional<PagamentoTerminalModel>)> cb) {
       ModalSelecionarMaquininhaDialog::Portas p;
       p.listar = portas_.listar;
+      p.empresaId = entrada_.empresaId;
       auto* d = new ModalSelecionarMaquininhaDialog(this, atual, valor, tipo, std::move(cb), p);
       d->openOver();
     };

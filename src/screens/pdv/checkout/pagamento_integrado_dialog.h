@@ -37,6 +37,7 @@ class PagamentoIntegradoDialog : public AppOverlayDialog {
     qint64 valorCentavos = 0;
     std::optional<QString> caixaId;
     std::optional<QString> vendaId;
+    QString empresaId;  // the sale's company: only its machines and its accounts
   };
 
   // Empty members are the program's own (the hub and the tracking service). The blocking

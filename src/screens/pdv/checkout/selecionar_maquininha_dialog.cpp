@@ -77,8 +77,8 @@ ModalSelecionarMaquininhaDialog::ModalSelecionarMaquininhaDialog(
       selecionado_(std::move(terminalAtual)) {
   setObjectName(QStringLiteral("selecionarMaquininhaDialog"));
   if (!portas_.listar)
-    portas_.listar = [](const QString& tipo) {
-      return PagamentoHubService::instance().listarTerminaisCompativeis(tipo);
+    portas_.listar = [empresa = portas_.empresaId](const QString& tipo) {
+      return PagamentoHubService::instance().listarTerminaisCompativeis(empresa, tipo);
     };
   if (!portas_.testar) portas_.testar = testarContaDoProvedor;
   setCardMaxWidth(820);

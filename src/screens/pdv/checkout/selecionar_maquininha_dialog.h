@@ -29,6 +29,7 @@ class ModalSelecionarMaquininhaDialog : public AppOverlayDialog {
   // Empty members are the program's own; both run on a worker.
   struct Portas {
     std::function<QList<PagamentoTerminalModel>(const QString& tipo)> listar;  // default: the hub's list
+    QString empresaId;  // the sale's company, for the default list
     // success and message; default: the provider's account test
     std::function<std::pair<bool, QString>(const PagamentoTerminalModel&)> testar;
     const Clock* relogio = nullptr;  // default: the wall clock
@@ -36,8 +37,7 @@ class ModalSelecionarMaquininhaDialog : public AppOverlayDialog {
 
   ModalSelecionarMaquininhaDialog(QWidget* context, std::optional<PagamentoTerminalModel> terminalAtual,
                                   qint64 valorCentavos, QString tipoPagamento,
-                                  std::function<void(std::optional<PagamentoTerminalModel>)> concluido,
-                                  Portas portas);
+                                  std::function<void(std::optional<PagamentoTerminalModel>)> concluido, Portas portas);
 
   // "Conectada agora", "Conectada há 5 min", "Última comunicação: ..." and the like.
   static QString formatarTempoConexao(const PagamentoTerminalModel& t, const QDateTime& agora);

@@ -1,0 +1,184 @@
+// The sale cancellation dialog over a real local file: a card paid without integration goes
+// back the way the operator chooses, and the file says which.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include "applied_theme.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/outbox_port.h"
+#include "repositories/venda_repository.h"
+#include "screens/vendas/cancelamento_venda_dialog.h"
+#include "screenshot.h"
+#include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
+#include "widgets/form/app_choice_fields.h"
+
+namespace {
+
+class CancelamentoVendaBancoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("cancelamento-%1.db").arg(++arquivos_)));
+    const QString agora = QStringLiteral("2026-12-01T08:00:00.000Z");
+    db()->insert("formas_pagamento", {{"id", "fp-credito"},
+                                      {"nome", "Cartão de Crédito"},
+                                      {"tipo", "CARTAO_CREDITO"},
+                                      {"icone", "credit_card"},
+                                      {"cor_hex", "#16A34A"},
+                                      {"tipo_taxa", "NENHUMA"},
+                                      {"codigo_fiscal_sefaz", "03"},
+                                      {"tipo_acrescimo", "PERCENTUAL"},
+                                      {"tipo_taxa_operadora", "PERCENTUAL"},
+                                      {"criado_em", agora}});
+    db()->insert("produtos", {{"id", "p1"},
+                              {"codigo_interno", "789100"},
+                              {"descricao", "Café Torrado 500g"},
+                              {"preco_venda_centavos", 1000},
+                              {"estoque", 10},
+                              {"criado_em", agora},
+                              {"atualizado_em", agora}});
+    const QString armazem =
+        db()->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1")
+            .value(0)
+            .value("id")
+            .toString();
+    db()->insert("armazem_estoque_saldos", {{"id", "p1-saldo"},
+                                            {"empresa_id", "empresa-principal"},
+                                            {"filial_id", "filial-matriz"},
+                                            {"armazem_id", armazem},
+                                            {"produto_id", "p1"},
+                                            {"quantidade", 10},
+                                            {"atualizado_em", agora}});
+    caixa_ = CaixaRepository(db(), fila_)
+                 .abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u1"))
+                 .id;
+    VendaItemModel i;
+    i.produtoId = QStringLiteral("p1");
+    i.codigoProduto = QStringLiteral("789100");
+    i.descricaoProduto = QStringLiteral("Café Torrado 500g");
+    i.quantidade = 5;
+    i.precoUnitarioCentavos = 1000;
+    i.totalCentavos = 5000;
+    VendaModel v;
+    v.itens = {i};
+    v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 5000;
+    v.caixaId = caixa_;
+    VendaPagamentoModel p;
+    p.formaPagamentoId = QStringLiteral("fp-credito");
+    p.formaPagamentoNome = QStringLiteral("Cartão de Crédito");
+    p.valorCentavos = p.valorRecebidoCentavos = 5000;
+    v.pagamentos = {p};
+    v.formaPagamento = p.formaPagamentoNome;
+    VendaRepository::Dependencias d;
+    d.database = db();
+    d.outbox = &fila_;
+    venda_ = VendaRepository(d).finalizarVenda(v, false);
+    host_.resize(1100, 800);
+    host_.show();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+  qint64 inteiro(const QString& sql, const QVariantList& args) { return db()->firstIntValue(sql, args).value_or(-1); }
+
+  // The program's own plan and run; the user, the session and the printer stand in.
+  CancelamentoVendaDialogDeps deps() {
+    CancelamentoVendaDialogDeps d;
+    d.usuarioAtual = [] {
+      UsuarioDoTerminal u;
+      u.id = QStringLiteral("u1");
+      u.nome = QStringLiteral("Olga");
+      u.cargo = QStringLiteral("Gerente");
+      return std::optional<UsuarioDoTerminal>(u);
+    };
+    d.temPermissaoAcao = [](const QString&, const QString& acao) { return acao == QLatin1String("cancelar_venda"); };
+    d.caixaAbertoId = [this] { return std::optional<QString>(caixa_); };
+    d.imprimirComprovante = [](const CancelamentoVendaModel&, const VendaModel&) { return true; };
+    d.recarregar = [] {};
+    return d;
+  }
+
+  QTemporaryDir dir_;
+  int arquivos_ = 0;  // a fresh file for each case
+  OutboxNulo fila_;
+  QString caixa_;
+  VendaModel venda_;
+  QWidget host_;
+  AppliedTheme tema_;
+};
+
+TEST_F(CancelamentoVendaBancoTest, TheCardAmountGoesBackAsTheOperatorChoseAndTheFileSaysSo) {
+  struct Caso {
+    const char* nome;
+    bool emDinheiro;
+    qint64 saidaCaixa;      // reversals paid from the drawer
+    const char* auditoria;  // what the audit row says of the card
+  };
+  const Caso casos[] = {
+      {"pela maquininha (o padrão)", false, 0, "Estorno na maquininha: R$ 50.00"},
+      {"em dinheiro do caixa", true, 5000, "Dinheiro do caixa: R$ 50.00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (&c != &casos[0]) {
+      TearDown();
+      SetUp();
+    }
+    ASSERT_EQ(inteiro("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ? AND status = 'PENDENTE'", {venda_.id}),
+              1);
+    QPointer<ModalCancelamentoVendaDialog> d = ModalCancelamentoVendaDialog::abrir(&host_, venda_, {}, deps());
+    QTRY_VERIFY(d && !d->carregando() && d->plano());
+    auto* escolha = d->findChild<AppDropdown*>(QStringLiteral("cancelamentoDevolucaoCartao"));
+    ASSERT_NE(escolha, nullptr) << "a devolução do cartão não é perguntada";
+    EXPECT_EQ(escolha->combo()->currentData().toString(), "MAQUININHA");
+    EXPECT_FALSE(d->plano()->outrasFormasEmDinheiro);
+    if (c.emDinheiro) {
+      const int caixa = escolha->combo()->findData(QStringLiteral("CAIXA"));
+      escolha->combo()->setCurrentIndex(caixa);
+      emit escolha->combo()->activated(caixa);
+      QTRY_VERIFY(!d->carregando() && d->plano() && d->plano()->outrasFormasEmDinheiro);
+      EXPECT_EQ(d->plano()->valorCaixaCentavos, 5000);
+      saveScreenshot(d, QStringLiteral("cancelamento_cartao_em_dinheiro"));
+    } else {
+      saveScreenshot(d, QStringLiteral("cancelamento_cartao_maquininha"));
+    }
+    d->escolherMotivo(ModalCancelamentoVendaDialog::motivos().first());
+    d->confirmar();
+    QTRY_VERIFY_WITH_TIMEOUT(d->etapa() == ModalCancelamentoEtapa::concluido, 15000);
+
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {venda_.id})
+                  .value(0)
+                  .value("status")
+                  .toString(),
+              QStringLiteral("CANCELADA"));
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND "
+                      "status = 'ATIVA' AND tipo IN ('DEVOLUCAO', 'ESTORNO')",
+                      {caixa_}),
+              c.saidaCaixa);
+    // the card's forecast goes either way
+    EXPECT_EQ(inteiro("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ? AND status = 'PENDENTE'", {venda_.id}),
+              0);
+    const DbRows auditoria = db()->rawQuery(
+        QStringLiteral("SELECT detalhes_json FROM audit_logs WHERE entidade_id = ? AND detalhes_json LIKE ?"),
+        {venda_.id, QStringLiteral("%devolucao_cartao_pix%")});
+    ASSERT_EQ(auditoria.size(), 1);
+    EXPECT_TRUE(auditoria.first().value("detalhes_json").toString().contains(QString::fromUtf8(c.auditoria)))
+        << auditoria.first().value("detalhes_json").toString().toStdString();
+    d->fechar();
+  }
+}
+
+}  // namespace
