@@ -153,6 +153,10 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     d.recebimentos = std::make_shared<PedidoCompraRecebimentoRepository>(SyncOutboxPort::padrao());
     d.configuracao = std::make_shared<CompraConfiguracaoRepository>(SyncOutboxPort::padrao());
     d.vinculos = std::make_shared<ProdutoFornecedorRepository>(SyncOutboxPort::padrao());
+    d.filialAtual = [registry]() -> std::optional<QString> {
+      auto* lojas = registry ? dynamic_cast<FonteDeLoja*>(registry->existing(HolderId::filial)) : nullptr;
+      return lojas ? lojas->filialAtualId() : std::nullopt;
+    };
     d.recusaCancelamento = [registry](const QString& pedidoId) -> std::optional<QString> {
       auto* usuarios = registry ? registry->as<UsuarioProvider>(HolderId::usuario) : nullptr;
       const OperationPolicyDecision decisao = OperationPolicyService::instance().evaluate(

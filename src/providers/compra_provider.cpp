@@ -132,7 +132,8 @@ bool CompraProvider::registrarRecebimento(const QList<PedidoCompraRecebimentoIte
                                           const PedidoCompraModel& pedido,
                                           const PedidoCompraRecebimentoModel& recebimento) {
   try {
-    if (!deps_.recebimentos->registrarRecebimento(itens, pedido, recebimento)) return false;
+    const std::optional<QString> filial = deps_.filialAtual ? deps_.filialAtual() : std::nullopt;
+    if (!deps_.recebimentos->registrarRecebimento(itens, pedido, recebimento, filial)) return false;
   } catch (const std::exception& e) {
     logCompra(QStringLiteral("Erro ao registrar recebimento do pedido ") + pedido.id + QStringLiteral(": ") +
               falhaDeCompra(e));

@@ -32,6 +32,9 @@ class CompraProvider : public AppStateHolder {
     std::shared_ptr<PedidoCompraRecebimentoRepository> recebimentos;
     std::shared_ptr<CompraConfiguracaoRepository> configuracao;
     std::shared_ptr<ProdutoFornecedorRepository> vinculos;
+    // The store whose default warehouse takes received goods (the order carries none); none
+    // leaves it to the repository (the logged-in user's store).
+    std::function<std::optional<QString>()> filialAtual;
     // The operation policy's refusal of cancelling this order for the logged-in user, or none.
     std::function<std::optional<QString>(const QString& pedidoId)> recusaCancelamento;
   };

@@ -451,6 +451,7 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
     recusados << id;
     return id == QLatin1String("protegido") ? std::optional<QString>(QStringLiteral("sem permissão")) : std::nullopt;
   };
+  d.filialAtual = [] { return std::optional<QString>(QStringLiteral("loja-2")); };
   CompraProvider compras(d);
   produto(QStringLiteral("pa"), 0);
   const struct {
@@ -479,6 +480,37 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
   EXPECT_EQ(compras.getPedidoDetalhe(QStringLiteral("protegido"))->status, StatusPedidoCompra::kRascunho);
   EXPECT_TRUE(compras.cancelarPedido(compras.pedidos().last().id, QStringLiteral("duplicado")));
   EXPECT_EQ(recusados.size(), 2);
+
+  // received goods go to the current store's default warehouse
+  db()->insert(QStringLiteral("filiais"),
+               {{"id", "loja-2"}, {"empresa_id", "empresa-principal"}, {"nome", "Loja 2"}, {"criado_em", "2026-01-01"}});
+  db()->insert(QStringLiteral("armazens"), {{"id", "arm-2"},
+                                            {"empresa_id", "empresa-principal"},
+                                            {"filial_id", "loja-2"},
+                                            {"codigo", "ARM001"},
+                                            {"nome", "Loja 2"},
+                                            {"is_padrao", 1},
+                                            {"criado_em", "2026-01-01"}});
+  PedidoCompraItemModel l = linha(QStringLiteral("pa"), 3, 10);
+  PedidoCompraModel enviado = pedido(QStringLiteral("PC-2026-0150"));
+  ASSERT_TRUE(compras.salvarPedido(enviado, {l}));
+  PedidoCompraRecebimentoModel r;
+  r.pedidoId = enviado.id;
+  PedidoCompraRecebimentoItemModel ri;
+  ri.recebimentoId = r.id;
+  ri.pedidoItemId = l.id;
+  ri.produtoId = QStringLiteral("pa");
+  ri.quantidadeRecebida = 3;
+  ASSERT_TRUE(compras.registrarRecebimento({ri}, *compras.getPedidoDetalhe(enviado.id), r));
+  EXPECT_EQ(real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = 'arm-2' AND produto_id "
+                                "= 'pa'")),
+            3.0);
+  EXPECT_EQ(compras.getRecebimentos(enviado.id).size(), 1);
+  bool recarregado = false;
+  for (const auto& p : compras.pedidos()) recarregado |= p.id == enviado.id && p.isRecebido();
+  EXPECT_TRUE(recarregado);
+  // a receipt that fails answers false
+  EXPECT_FALSE(compras.registrarRecebimento({ri}, PedidoCompraModel(), PedidoCompraRecebimentoModel()));
 
   // a failing load keeps the list and its error; the next load clears it
   const int antes = compras.totalPedidos();

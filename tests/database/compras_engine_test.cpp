@@ -49,7 +49,10 @@ class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
     loja_ = pre_ + QStringLiteral("loja");
     armazem_ = pre_ + QStringLiteral("arm");
     if (GetParam().tipo == DatabaseType::sqlite)
-      db_->insert("filiais", {{"id", loja_}, {"empresa_id", "empresa-principal"}, {"nome", "Loja " + pre_}});
+      db_->insert("filiais", {{"id", loja_},
+                              {"empresa_id", "empresa-principal"},
+                              {"nome", "Loja " + pre_},
+                              {"criado_em", "2026-12-01T08:00:00.000Z"}});
     db_->insert("armazens", {{"id", armazem_},
                              {"empresa_id", "empresa-principal"},
                              {"filial_id", loja_},
