@@ -40,6 +40,8 @@ inline const QString kDevolucao = QStringLiteral("DEVOLUCAO");
 inline const QString kEntradaNfe = QStringLiteral("ENTRADA_NFE");
 // a new product's opening stock; `origem_id` is the product
 inline const QString kCadastroProduto = QStringLiteral("CADASTRO_PRODUTO");
+// goods received against a purchase order; `origem_id` is the receipt
+inline const QString kRecebimentoPedidoCompra = QStringLiteral("RECEBIMENTO_PEDIDO_COMPRA");
 }  // namespace OrigemMovimentacao
 
 // One stock-ledger row (`movimentacoes_estoque`). The quantity is the signed change of the

@@ -8,10 +8,12 @@
 #include "providers/categoria_provider.h"
 #include "providers/cidade_provider.h"
 #include "providers/cliente_provider.h"
+#include "providers/compra_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/estoque_provider.h"
 #include "providers/filial_provider.h"
 #include "providers/forma_pagamento_provider.h"
+#include "providers/fornecedor_provider.h"
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/operacao_gerencial_provider.h"
 #include "providers/pdv_provider.h"
@@ -20,7 +22,13 @@
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
 #include "repositories/armazem_repository.h"
+#include "repositories/compra_configuracao_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
+#include "services/policy/operation_policy_service.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/impressao_service.h"
 #include "services/session/session_manager_service.h"
@@ -129,6 +137,38 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   };
   f[static_cast<int>(HolderId::armazem)] = [](QObject* parent) -> QObject* {
     return new ArmazemProvider(std::make_shared<ArmazemRepository>(SyncOutboxPort::padrao()), parent);
+  };
+  // the supplier list; the first-access screen reloads it after a first load
+  f[static_cast<int>(HolderId::fornecedor)] = [](QObject* parent) -> QObject* {
+    auto* p = new FornecedorProvider(std::make_shared<FornecedorRepository>(SyncOutboxPort::padrao()), parent);
+    p->carregarFornecedores();
+    return p;
+  };
+  // orders, receipts, settings and supplier links; a cancellation asks the operation policy
+  // for the logged-in user first
+  f[static_cast<int>(HolderId::compra)] = [](QObject* parent) -> QObject* {
+    auto* registry = qobject_cast<AppStateRegistry*>(parent);
+    CompraProvider::Dependencias d;
+    d.pedidos = std::make_shared<PedidoCompraRepository>(SyncOutboxPort::padrao());
+    d.recebimentos = std::make_shared<PedidoCompraRecebimentoRepository>(SyncOutboxPort::padrao());
+    d.configuracao = std::make_shared<CompraConfiguracaoRepository>(SyncOutboxPort::padrao());
+    d.vinculos = std::make_shared<ProdutoFornecedorRepository>(SyncOutboxPort::padrao());
+    d.filialAtual = [registry]() -> std::optional<QString> {
+      auto* lojas = registry ? dynamic_cast<FonteDeLoja*>(registry->existing(HolderId::filial)) : nullptr;
+      return lojas ? lojas->filialAtualId() : std::nullopt;
+    };
+    d.recusaCancelamento = [registry](const QString& pedidoId) -> std::optional<QString> {
+      auto* usuarios = registry ? registry->as<UsuarioProvider>(HolderId::usuario) : nullptr;
+      const OperationPolicyDecision decisao = OperationPolicyService::instance().evaluate(
+          pedidoId, EntityType::PURCHASE_ORDER, OriginContext::SUPPLIER_DETAILS,
+          usuarios ? usuarios->usuarioLogado() : std::nullopt);
+      if (decisao.canCancel) return std::nullopt;
+      return decisao.message;
+    };
+    auto* p = new CompraProvider(std::move(d), parent);
+    p->carregarPedidos();
+    p->carregarConfiguracao();
+    return p;
   };
   return f;
 }

@@ -83,6 +83,11 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   EXPECT_NE(registry.get(HolderId::usuario), nullptr);                                // the users feature has landed
   EXPECT_NE(registry.as<CarrinhoPdv>(HolderId::pdv), nullptr);                        // the counter's cart has landed
   EXPECT_NE(registry.as<GaranteFormasPagamento>(HolderId::formaPagamento), nullptr);  // and the payment methods
+  // purchasing has landed: the supplier list answers the first access's reload
+  EXPECT_NE(registry.as<CarregaFornecedores>(HolderId::fornecedor), nullptr);
+  EXPECT_TRUE(registry.hasFactory(HolderId::compra));
+  EXPECT_NE(registry.get(HolderId::compra), nullptr);
+  EXPECT_FALSE(registry.hasFactory(HolderId::sugestaoCompra));
   EXPECT_EQ(registry.get(HolderId::financeiro), nullptr);
 }
 

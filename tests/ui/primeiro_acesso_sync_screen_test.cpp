@@ -20,6 +20,7 @@
 #include "doubles/central_server_processo.h"
 #include "providers/app_state_holder.h"
 #include "providers/app_state_registry.h"
+#include "providers/fornecedor_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/main_layout_holder_roles.h"
 #include "providers/produto_provider.h"
@@ -86,6 +87,8 @@ class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
                               {"sale_price_cents", 250}});
     }
     sync_->adicionarOutbox(*db_, "clientes", "cli-tela", "INSERT", {{"id", "cli-tela"}, {"name", "Cliente da Tela"}});
+    sync_->adicionarOutbox(*db_, "fornecedores", "forn-tela", "INSERT",
+                           {{"id", "forn-tela"}, {"company_name", "Fornecedor da Tela"}, {"active", 1}});
     ASSERT_TRUE(sync_->executarPush()) << sync_->logs().join('\n').toStdString();
 
     // this terminal: a new file, active for the screen and its holders
@@ -93,7 +96,7 @@ class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
     std::array<AppStateRegistry::Factory, kHolderCount> f{};
     const auto padrao = AppStateRegistry::fabricasPadrao();
     for (HolderId id : {HolderId::configuracao, HolderId::usuario, HolderId::produto, HolderId::categoria,
-                        HolderId::cliente, HolderId::formaPagamento})
+                        HolderId::cliente, HolderId::formaPagamento, HolderId::fornecedor})
       f[static_cast<int>(id)] = padrao[static_cast<int>(id)];
     registry_ = new AppStateRegistry(f, &janela_);
     janela_.setCentralWidget(nav_);
@@ -175,6 +178,8 @@ class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
 TEST_F(PrimeiroAcessoSyncScreenTest, ALoadThatSucceedsReloadsTheHoldersAndEntersTheMainLayoutOnce) {
   // a slow summary leaves the screen in its first state long enough to look at it
   servidor_->definirFalha("/api/sync/bootstrap/summary", {0, {}, {}, 800, false, 1});
+  // held before the load, so only the screen's reload can show what the load wrote
+  ASSERT_NE(registry_->get(HolderId::fornecedor), nullptr);
   PrimeiroAcessoSyncScreen* tela = abrirTela(1500);
   QPointer<PrimeiroAcessoSyncScreen> vigia(tela);
   QTest::qWait(300);
@@ -204,6 +209,12 @@ TEST_F(PrimeiroAcessoSyncScreenTest, ALoadThatSucceedsReloadsTheHoldersAndEnters
   bool achou = false;
   for (const auto& c : clientes->clientesCarregados()) achou |= c.id == QLatin1String("cli-tela");
   EXPECT_TRUE(achou);
+  // and the supplier list, which had no holder before purchasing landed
+  auto* fornecedores = registry_->as<FornecedorProvider>(HolderId::fornecedor);
+  ASSERT_NE(fornecedores, nullptr);
+  bool achouFornecedor = false;
+  for (const auto& f : fornecedores->fornecedores()) achouFornecedor |= f.id == QLatin1String("forn-tela");
+  EXPECT_TRUE(achouFornecedor);
 
   // "Começar a usar" before the timer: one navigation, the whole stack replaced; the timer's
   // turn later does nothing

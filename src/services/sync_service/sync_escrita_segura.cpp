@@ -12,6 +12,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/date_formatter.h"
 #include "models/leitura_linha.h"
+#include "repositories/fornecedor_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_service.h"
 
@@ -296,11 +297,8 @@ std::optional<QString> SyncService::sanitizarProdutoId(DatabaseExecutor& ex, con
 std::optional<QString> SyncService::sanitizarFornecedorId(DatabaseExecutor& ex, const QVariant& id,
                                                           const QVariant& syncId, const QString& fallbackDoc) {
   if (auto r = referenciaPorId(ex, QStringLiteral("fornecedores"), id, syncId)) return r;
-  if (!fallbackDoc.trimmed().isEmpty()) {
-    const DbRows r =
-        ex.rawQuery(QStringLiteral("SELECT id FROM fornecedores WHERE cnpj_cpf = ? LIMIT 1"), {fallbackDoc.trimmed()});
-    if (!r.isEmpty()) return r.first().value(QStringLiteral("id")).toString();
-  }
+  // the document as the server wrote it, compared in canonical form with however it was stored
+  if (!fallbackDoc.trimmed().isEmpty()) return FornecedorRepository::idPorDocumento(ex, fallbackDoc);
   return std::nullopt;
 }
 

@@ -1,0 +1,34 @@
+#include "repositories/compra_configuracao_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "repositories/compras_outbox.h"
+
+CompraConfiguracaoRepository::CompraConfiguracaoRepository(OutboxPort& outbox) : outbox_(outbox) {}
+CompraConfiguracaoRepository::CompraConfiguracaoRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> CompraConfiguracaoRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+CompraConfiguracaoModel CompraConfiguracaoRepository::getConfiguracao() const {
+  const DbRows r = db()->rawQuery(QStringLiteral("SELECT * FROM compra_configuracoes WHERE id = ? LIMIT 1"),
+                                  {CompraConfiguracaoModel::kIdPadrao});
+  if (!r.isEmpty()) return CompraConfiguracaoModel::fromMap(r.first());
+  const CompraConfiguracaoModel padrao;
+  salvarConfiguracao(padrao);
+  return padrao;
+}
+
+bool CompraConfiguracaoRepository::salvarConfiguracao(const CompraConfiguracaoModel& configuracao) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const bool existia = !tx.rawQuery(QStringLiteral("SELECT id FROM compra_configuracoes WHERE id = ? LIMIT 1"),
+                                      {configuracao.id})
+                              .isEmpty();
+    tx.insert(QStringLiteral("compra_configuracoes"), configuracao.toMap(), ConflictAlgorithm::Upsert);
+    ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("compra_configuracoes"), configuracao.id,
+                              existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
+  });
+  return true;
+}

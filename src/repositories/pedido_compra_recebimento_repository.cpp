@@ -1,0 +1,137 @@
+#include "repositories/pedido_compra_recebimento_repository.h"
+
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "models/leitura_linha.h"
+#include "models/movimentacao_estoque_model.h"
+#include "repositories/compras_outbox.h"
+#include "repositories/movimentacao_estoque_repository.h"
+
+namespace {
+
+const QString kTabelaRecebimentos = QStringLiteral("pedido_compra_recebimentos");
+const QString kTabelaItensRecebidos = QStringLiteral("pedido_compra_recebimento_itens");
+
+double realRecebimento(const DbRow& r, const char* coluna) {
+  const QVariant v = r.value(QString::fromLatin1(coluna));
+  return LeituraLinha::presente(v) ? v.toDouble() : 0.0;
+}
+
+QString filialDoRecebimento(const std::optional<QString>& filialId) {
+  if (filialId && !filialId->trimmed().isEmpty()) return filialId->trimmed();
+  const auto atual = AuditContext::current().filialId();
+  if (atual && !atual->trimmed().isEmpty()) return atual->trimmed();
+  return QStringLiteral("filial-matriz");
+}
+
+}  // namespace
+
+PedidoCompraRecebimentoRepository::PedidoCompraRecebimentoRepository(OutboxPort& outbox) : outbox_(outbox) {}
+PedidoCompraRecebimentoRepository::PedidoCompraRecebimentoRepository(std::shared_ptr<Database> database,
+                                                                     OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> PedidoCompraRecebimentoRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QList<PedidoCompraRecebimentoModel> PedidoCompraRecebimentoRepository::getRecebimentosPorPedido(
+    const QString& pedidoId) const {
+  QList<PedidoCompraRecebimentoModel> out;
+  for (const DbRow& r : db()->rawQuery(QStringLiteral("SELECT * FROM pedido_compra_recebimentos WHERE pedido_id = ? "
+                                                      "ORDER BY data_recebimento DESC, id DESC"),
+                                       {pedidoId}))
+    out << PedidoCompraRecebimentoModel::fromMap(r);
+  return out;
+}
+
+bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens,
+                                                             const PedidoCompraModel& pedido,
+                                                             const PedidoCompraRecebimentoModel& recebimento,
+                                                             const std::optional<QString>& filialId) const {
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  const QString filial = filialDoRecebimento(filialId);
+  QString motivo = QStringLiteral("Recebimento de Pedido de Compra ") + pedido.numeroPedido;
+  if (recebimento.numeroNotaFiscal && !recebimento.numeroNotaFiscal->isEmpty())
+    motivo += QStringLiteral(" NF: ") + *recebimento.numeroNotaFiscal;
+  motivo = motivo.trimmed();
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(kTabelaRecebimentos, recebimento.toMap(), ConflictAlgorithm::Upsert);
+    ComprasOutbox::enfileirar(tx, outbox_, kTabelaRecebimentos, recebimento.id, QStringLiteral("INSERT"));
+    const std::optional<QString> armazem = MovimentacaoEstoqueRepository::armazemDaFilial(tx, filial);
+    for (const PedidoCompraRecebimentoItemModel& item : itens) {
+      if (!(item.quantidadeRecebida > 0)) continue;
+      tx.insert(kTabelaItensRecebidos, item.toMap(), ConflictAlgorithm::Upsert);
+      ComprasOutbox::enfileirar(tx, outbox_, kTabelaItensRecebidos, item.id, QStringLiteral("INSERT"));
+
+      const DbRows linha = tx.rawQuery(
+          QStringLiteral("SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE id = ? LIMIT 1"),
+          {item.pedidoItemId});
+      if (!linha.isEmpty()) {
+        const double recebida = realRecebimento(linha.first(), "quantidade_recebida") + item.quantidadeRecebida;
+        const double pedida = realRecebimento(linha.first(), "quantidade_pedida");
+        const QString status = recebida >= pedida ? StatusItemPedidoCompra::kRecebido
+                               : recebida > 0     ? StatusItemPedidoCompra::kRecebidoParcial
+                                                  : StatusItemPedidoCompra::kPendente;
+        tx.rawUpdate(
+            QStringLiteral("UPDATE pedido_compra_itens SET quantidade_recebida = ?, status_item = ? WHERE id = ?"),
+            {recebida, status, item.pedidoItemId});
+        ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_itens"), item.pedidoItemId,
+                                  QStringLiteral("UPDATE"));
+      }
+
+      if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {item.produtoId}).isEmpty())
+        continue;
+      // cost, batch and expiry are the product's own; the stock moves only through the writer
+      QStringList sets{QStringLiteral("atualizado_em = ?")};
+      QVariantList args{agora};
+      if (item.atualizarCustoProduto && item.precoCustoAplicadoCentavos > 0) {
+        sets << QStringLiteral("preco_custo_centavos = ?");
+        args << item.precoCustoAplicadoCentavos;
+      }
+      if (item.lote && !item.lote->trimmed().isEmpty()) {
+        sets << QStringLiteral("lote = ?");
+        args << item.lote->trimmed();
+      }
+      if (item.dataValidade && item.dataValidade->isValid()) {
+        sets << QStringLiteral("data_validade = ?");
+        args << DateFormatter::toIsoString(*item.dataValidade);
+      }
+      args << item.produtoId;
+      tx.rawUpdate(QStringLiteral("UPDATE produtos SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE id = ?"),
+                   args);
+
+      MovimentacaoEstoqueModel mov;
+      mov.produtoId = item.produtoId;
+      mov.tipo = TipoMovimentacaoEstoque::RECEBIMENTO_COMPRA;
+      mov.quantidade = item.quantidadeRecebida;
+      mov.motivo = motivo;
+      mov.filialId = filial;
+      mov.armazemId = armazem;
+      mov.origemTipo = OrigemMovimentacao::kRecebimentoPedidoCompra;
+      mov.origemId = recebimento.id;
+      mov.dataHora = recebimento.dataRecebimento;
+      MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agora);
+    }
+
+    bool todos = true, algum = false;
+    const DbRows linhas = tx.rawQuery(
+        QStringLiteral("SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE pedido_id = ?"),
+        {pedido.id});
+    for (const DbRow& l : linhas) {
+      const double recebida = realRecebimento(l, "quantidade_recebida");
+      if (recebida < realRecebimento(l, "quantidade_pedida")) todos = false;
+      if (recebida > 0) algum = true;
+    }
+    const QString status = todos && !linhas.isEmpty() ? StatusPedidoCompra::kRecebido
+                           : algum                    ? StatusPedidoCompra::kParcialmenteRecebido
+                                                      : pedido.status;
+    tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET status = ?, atualizado_em = ? WHERE id = ?"),
+                 {status, agora, pedido.id});
+    ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedidos_compra"), pedido.id, QStringLiteral("UPDATE"));
+  });
+  return true;
+}

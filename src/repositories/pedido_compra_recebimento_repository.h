@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/pedido_compra_model.h"
+#include "models/pedido_compra_recebimento_model.h"
+
+class Database;
+class OutboxPort;
+
+// Goods received against purchase orders. A receipt is one transaction: its rows, the order
+// lines' received quantities and statuses, the products' stock through the one stock writer,
+// cost, batch and expiry, and the order's status, each row queued.
+class PedidoCompraRecebimentoRepository {
+ public:
+  explicit PedidoCompraRecebimentoRepository(OutboxPort& outbox);  // the process-wide database
+  PedidoCompraRecebimentoRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
+
+  // Newest receipt first, without lines.
+  QList<PedidoCompraRecebimentoModel> getRecebimentosPorPedido(const QString& pedidoId) const;
+
+  // Lines of 0 or less are skipped. The stock goes to the store's default warehouse (the
+  // order carries no store): `filialId`, else the logged-in user's store, else
+  // "filial-matriz". Throws on any failure, with nothing written.
+  bool registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens, const PedidoCompraModel& pedido,
+                            const PedidoCompraRecebimentoModel& recebimento,
+                            const std::optional<QString>& filialId = std::nullopt) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+};

@@ -1,0 +1,208 @@
+#include "repositories/pedido_compra_repository.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include "core/audit/operation_policy_violation.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "models/fornecedor_model.h"
+#include "repositories/compras_outbox.h"
+
+namespace {
+
+const QString kTabelaPedidos = QStringLiteral("pedidos_compra");
+const QString kTabelaItensPedido = QStringLiteral("pedido_compra_itens");
+
+QString agoraPedidoIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+
+QString numeroDoAno(int ano, qint64 sequencia) {
+  return QStringLiteral("PC-%1-%2").arg(ano).arg(sequencia, 4, 10, QLatin1Char('0'));
+}
+
+// The greatest sequence among the year's numbers (PC-YYYY-NNNN), 0 without any.
+qint64 maiorSequenciaDoAno(DatabaseExecutor& tx, const QString& ano) {
+  const QString prefixo = QStringLiteral("PC-") + ano + QLatin1Char('-');
+  qint64 maior = 0;
+  for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT numero_pedido FROM pedidos_compra WHERE numero_pedido LIKE ?"),
+                                    {prefixo + QLatin1Char('%')})) {
+    bool ok = false;
+    const qint64 n = r.value(QStringLiteral("numero_pedido")).toString().mid(prefixo.size()).toLongLong(&ok);
+    if (ok && n > maior) maior = n;
+  }
+  return maior;
+}
+
+// Orders numbered on two terminals (or from one count at once) may meet here: a new order
+// whose number is already held takes the next free one of its year. No unique index: orders
+// made offline on two terminals meet only at synchronisation and must still apply.
+QString numeroLivre(DatabaseExecutor& tx, const QString& id, const QString& numero) {
+  static const QRegularExpression formato(QStringLiteral("^PC-(\\d{4})-\\d+$"));
+  const QRegularExpressionMatch m = formato.match(numero);
+  if (!m.hasMatch()) return numero;
+  if (tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE numero_pedido = ? AND id <> ? LIMIT 1"),
+                  {numero, id})
+          .isEmpty())
+    return numero;
+  return numeroDoAno(m.captured(1).toInt(), maiorSequenciaDoAno(tx, m.captured(1)) + 1);
+}
+
+void garantirFornecedorPadrao(DatabaseExecutor& tx, const QString& agora) {
+  tx.insert(QStringLiteral("fornecedores"),
+            {{QStringLiteral("id"), FornecedorPadrao::kId},
+             {QStringLiteral("codigo"), FornecedorPadrao::kCodigo},
+             {QStringLiteral("razao_social"), FornecedorPadrao::kNome},
+             {QStringLiteral("nome_fantasia"), FornecedorPadrao::kNome},
+             {QStringLiteral("ativo"), 1},
+             {QStringLiteral("version"), 1},
+             {QStringLiteral("criado_em"), agora},
+             {QStringLiteral("atualizado_em"), agora}},
+            ConflictAlgorithm::Ignore);
+}
+
+}  // namespace
+
+PedidoCompraRepository::PedidoCompraRepository(OutboxPort& outbox) : outbox_(outbox) {}
+PedidoCompraRepository::PedidoCompraRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> PedidoCompraRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QList<PedidoCompraModel> PedidoCompraRepository::getPedidos(const Filtro& f) const {
+  QStringList conds{QStringLiteral("1 = 1")};
+  QVariantList args;
+  if (f.status && !f.status->isEmpty() && *f.status != StatusPedidoCompra::kTodos) {
+    conds << QStringLiteral("status = ?");
+    args << *f.status;
+  }
+  if (f.fornecedorId && !f.fornecedorId->isEmpty()) {
+    conds << QStringLiteral("fornecedor_id = ?");
+    args << *f.fornecedorId;
+  }
+  if (f.dataInicio) {
+    conds << QStringLiteral("data_emissao >= ?");
+    args << DateFormatter::toIsoString(*f.dataInicio);
+  }
+  if (f.dataFim) {
+    conds << QStringLiteral("data_emissao <= ?");
+    args << DateFormatter::toIsoString(*f.dataFim);
+  }
+  if (f.query && !f.query->trimmed().isEmpty()) {
+    const QString padrao = QLatin1Char('%') + f.query->trimmed() + QLatin1Char('%');
+    conds << QStringLiteral("(numero_pedido LIKE ? OR fornecedor_nome LIKE ? OR observacoes LIKE ?)");
+    args << padrao << padrao << padrao;
+  }
+  QList<PedidoCompraModel> out;
+  for (const DbRow& r : db()->rawQuery(QStringLiteral("SELECT * FROM pedidos_compra WHERE ") +
+                                           conds.join(QStringLiteral(" AND ")) +
+                                           QStringLiteral(" ORDER BY data_emissao DESC, criado_em DESC, id DESC"),
+                                       args))
+    out << PedidoCompraModel::fromMap(r);
+  return out;
+}
+
+std::optional<PedidoCompraModel> PedidoCompraRepository::getPedidoPorId(const QString& id) const {
+  auto d = db();
+  const DbRows r = d->rawQuery(QStringLiteral("SELECT * FROM pedidos_compra WHERE id = ? LIMIT 1"), {id});
+  if (r.isEmpty()) return std::nullopt;
+  QList<PedidoCompraItemModel> itens;
+  for (const DbRow& l : d->rawQuery(
+           QStringLiteral("SELECT * FROM pedido_compra_itens WHERE pedido_id = ? ORDER BY descricao_produto ASC, id ASC"),
+           {id}))
+    itens << PedidoCompraItemModel::fromMap(l);
+  return PedidoCompraModel::fromMap(r.first(), itens);
+}
+
+PedidoCompraModel PedidoCompraRepository::salvarPedido(const PedidoCompraModel& pedido,
+                                                       const QList<PedidoCompraItemModel>& itens) const {
+  PedidoCompraModel p = pedido;
+  qint64 totalItens = 0;
+  for (const PedidoCompraItemModel& i : itens) totalItens += i.totalItemCentavos;
+  p.totalItensCentavos = totalItens;
+  p.totalPedidoCentavos = p.freteCentavos + totalItens + p.outrasDespesasCentavos - p.descontoCentavos;
+  p.atualizadoEm = QDateTime::currentDateTimeUtc();
+  p.itens.clear();
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = agoraPedidoIso();
+    if (p.fornecedorId == FornecedorPadrao::kId) garantirFornecedorPadrao(tx, agora);
+    const bool existe =
+        !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {p.id}).isEmpty();
+    if (!existe) p.numeroPedido = numeroLivre(tx, p.id, p.numeroPedido.trimmed());
+    if (existe)
+      tx.update(kTabelaPedidos, p.toMap(), QStringLiteral("id = ?"), {p.id});
+    else
+      tx.insert(kTabelaPedidos, p.toMap());
+    ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, p.id,
+                              existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
+
+    // lines that this save drops leave the server too
+    QSet<QString> novos;
+    for (const PedidoCompraItemModel& i : itens) novos.insert(i.id);
+    const DbRows antigos = tx.rawQuery(QStringLiteral("SELECT * FROM pedido_compra_itens WHERE pedido_id = ?"), {p.id});
+    QSet<QString> existentes;
+    for (const DbRow& a : antigos) existentes.insert(a.value(QStringLiteral("id")).toString());
+    // kept lines are updated in place, so the received lines that point at them stay valid
+    for (const DbRow& a : antigos) {
+      const QString idLinha = a.value(QStringLiteral("id")).toString();
+      if (novos.contains(idLinha)) continue;
+      tx.rawUpdate(QStringLiteral("DELETE FROM pedido_compra_itens WHERE id = ?"), {idLinha});
+      ComprasOutbox::enfileirarExclusao(tx, outbox_, kTabelaItensPedido, a);
+    }
+    for (PedidoCompraItemModel i : itens) {
+      i.pedidoId = p.id;
+      tx.insert(kTabelaItensPedido, i.toMap(), ConflictAlgorithm::Upsert);
+      ComprasOutbox::enfileirar(tx, outbox_, kTabelaItensPedido, i.id,
+                                existentes.contains(i.id) ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
+      p.itens << i;
+    }
+  });
+  return p;
+}
+
+QString PedidoCompraRepository::gerarProximoNumeroPedido() const {
+  const int ano = QDate::currentDate().year();
+  const qint64 n = db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra WHERE numero_pedido LIKE ?"),
+                                       {QStringLiteral("PC-%1-%").arg(ano)})
+                       .value_or(0);
+  return numeroDoAno(ano, n + 1);
+}
+
+bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& status,
+                                             const std::optional<QString>& motivo) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = agoraPedidoIso();
+    QVariantMap valores{{QStringLiteral("status"), status}, {QStringLiteral("atualizado_em"), agora}};
+    if (status == StatusPedidoCompra::kCancelado) {
+      const qint64 n = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"),
+                                        {id})
+                           .value_or(0);
+      if (n > 0)
+        throw OperationPolicyViolationException(
+            QStringLiteral("Este pedido de compra já possui mercadorias recebidas (%1 recebimento(s)). Para cancelar, "
+                           "estorne os recebimentos de mercadoria associados primeiro.")
+                .arg(n));
+      valores.insert(QStringLiteral("cancelado_em"), agora);
+      if (motivo) valores.insert(QStringLiteral("motivo_cancelamento"), *motivo);
+    }
+    const int alterados = tx.update(kTabelaPedidos, valores, QStringLiteral("id = ?"), {id});
+    if (alterados > 0) ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, id, QStringLiteral("UPDATE"));
+    return alterados > 0;
+  });
+}
+
+QHash<QString, double> PedidoCompraRepository::getMapaQtdEmTransito() const {
+  QHash<QString, double> out;
+  for (const DbRow& r : db()->rawQuery(QStringLiteral(
+           "SELECT i.produto_id AS produto_id, SUM(i.quantidade_pedida - i.quantidade_recebida) AS pendente FROM "
+           "pedido_compra_itens i INNER JOIN pedidos_compra p ON p.id = i.pedido_id WHERE p.status IN (?, ?) AND "
+           "i.quantidade_pedida - i.quantidade_recebida > 0 AND i.status_item <> ? GROUP BY i.produto_id"),
+                                       {StatusPedidoCompra::kEnviado, StatusPedidoCompra::kParcialmenteRecebido,
+                                        StatusItemPedidoCompra::kCancelado})) {
+    const double q = r.value(QStringLiteral("pendente")).toDouble();
+    if (q > 0) out.insert(r.value(QStringLiteral("produto_id")).toString(), q);
+  }
+  return out;
+}

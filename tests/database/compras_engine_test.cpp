@@ -1,0 +1,260 @@
+// Suppliers, purchase orders, a receipt through the stock writer, supplier links and the
+// purchase settings on every engine, on databases the program itself built (a copy of the
+// local file; server databases made by the program's server migrations).
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "core/audit/audit_context.h"
+#include "core/audit/operation_policy_violation.h"
+#include "core/database/database_helper.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/compra_configuracao_repository.h"
+#include "repositories/estoque_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
+#include "scratch_databases.h"
+#include "support/banco_modelo.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorCompras {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorCompras& m, std::ostream* os) { *os << m.nome; }
+
+class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo == DatabaseType::sqlite) {
+      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+      db_ = DatabaseHelper::instance().database();
+    } else {
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
+      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+    }
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    // a store of this test alone with its default warehouse
+    loja_ = pre_ + QStringLiteral("loja");
+    armazem_ = pre_ + QStringLiteral("arm");
+    if (GetParam().tipo == DatabaseType::sqlite)
+      db_->insert("filiais", {{"id", loja_},
+                              {"empresa_id", "empresa-principal"},
+                              {"nome", "Loja " + pre_},
+                              {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    db_->insert("armazens", {{"id", armazem_},
+                             {"empresa_id", "empresa-principal"},
+                             {"filial_id", loja_},
+                             {"codigo", "ARM001"},
+                             {"nome", "Principal"},
+                             {"tipo", "PRINCIPAL"},
+                             {"is_padrao", 1},
+                             {"ativo", 1},
+                             {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+  }
+  void TearDown() override {
+    AuditContext::clear();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  void inserirProduto(const QString& id) {
+    QVariantMap p{{"id", id},
+                  {"codigo_interno", id.right(12)},
+                  {"descricao", "Produto " + id},
+                  {"preco_venda_centavos", 1000},
+                  {"estoque", 0.0},
+                  {"criado_em", "2026-12-01T08:00:00.000Z"},
+                  {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"}, {"tipo_produto", "MERCADORIA"},
+                                        {"setor_producao", "COZINHA"}, {"tipo_pesagem", "NORMAL"}, {"origem", "0"},
+                                        {"cfop_padrao", "5102"}, {"csosn_cst", "102"}, {"cst_pis", "49"},
+                                        {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
+      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    db_->insert("produtos", p);
+  }
+  PedidoCompraItemModel linha(const QString& produto, double qtd, qint64 custo) const {
+    PedidoCompraItemModel i;
+    i.produtoId = produto;
+    i.codigoProduto = produto.right(12);
+    i.descricaoProduto = QStringLiteral("Produto ") + produto;
+    i.quantidadePedida = qtd;
+    i.precoCustoUnitarioCentavos = custo;
+    i.totalItemCentavos = static_cast<qint64>(qtd * custo);
+    return i;
+  }
+  double real(const QString& sql, const QVariantList& args) {
+    return db_->rawQuery(sql, args).value(0).first().toDouble();
+  }
+  QStringList operacoes(const QString& tabela) const {
+    QStringList out;
+    for (const auto& e : fila_.entradas)
+      if (e.entity == tabela) out << e.operation;
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste fila_;
+  QString pre_, loja_, armazem_;
+};
+
+TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueTheirRows) {
+  FornecedorRepository fornecedores(db_, fila_);
+  FornecedorModel f(QStringLiteral("Atacado ") + pre_, pre_ + QStringLiteral("forn"));
+  // a document of this test alone: its 12-digit base from the random prefix's characters
+  QString base;
+  for (QChar c : pre_.toUpper())
+    if (c.isLetterOrNumber()) base += c;
+  base = (base + QStringLiteral("000000000000")).left(12);
+  const QString cnpj = base + DocumentNormalizer::cnpjCheckDigits(base);
+  f.cnpjCpf = cnpj.left(2) + "." + cnpj.mid(2, 3) + "." + cnpj.mid(5, 3) + "/" + cnpj.mid(8, 4) + "-" + cnpj.right(2);
+  fornecedores.insert(f);
+  const auto achado = fornecedores.getFornecedorByCnpjCpf(*f.cnpjCpf);
+  ASSERT_TRUE(achado);
+  EXPECT_EQ(achado->id, f.id);
+  EXPECT_EQ(achado->cnpjCpf, cnpj);
+
+  const QString pa = pre_ + QStringLiteral("pa"), pb = pre_ + QStringLiteral("pb");
+  inserirProduto(pa);
+  inserirProduto(pb);
+  PedidoCompraRepository pedidos(db_, fila_);
+  PedidoCompraModel p;
+  // a year no other test numbers: the taken number moves to the next free one of that year
+  p.numeroPedido = QStringLiteral("PC-2091-0001");
+  p.fornecedorId = f.id;
+  p.fornecedorNome = f.nomeExibicao();
+  p.status = StatusPedidoCompra::kEnviado;
+  p.freteCentavos = 50;
+  p.descontoCentavos = 500;
+  const PedidoCompraItemModel la = linha(pa, 10, 10), lb = linha(pb, 5, 50);
+  const bool anoLivre = db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra WHERE numero_pedido "
+                                                          "LIKE 'PC-2091-%'"))
+                            .value_or(0) == 0;
+  const PedidoCompraModel salvo = pedidos.salvarPedido(p, {la, lb});
+  const auto lido = pedidos.getPedidoPorId(p.id);
+  ASSERT_TRUE(lido);
+  EXPECT_EQ(lido->totalItensCentavos, 350);
+  EXPECT_EQ(lido->totalPedidoCentavos, -100);
+  ASSERT_EQ(lido->itens.size(), 2);
+  PedidoCompraModel segundo = p;
+  segundo.id = UuidUtil::v7();
+  segundo.numeroPedido = salvo.numeroPedido;
+  const PedidoCompraModel segundoSalvo = pedidos.salvarPedido(segundo, {});
+  EXPECT_NE(segundoSalvo.numeroPedido, salvo.numeroPedido);
+  if (anoLivre) EXPECT_EQ(segundoSalvo.numeroPedido, QStringLiteral("PC-2091-0002"));
+
+  fila_.entradas.clear();
+  PedidoCompraRecebimentoRepository recebimentos(db_, fila_);
+  PedidoCompraRecebimentoModel r;
+  r.pedidoId = p.id;
+  r.numeroNotaFiscal = QStringLiteral("4512");
+  r.chaveAcessoNfe = QStringLiteral("3526121234ABCD5678EF90550010000045121000045120");
+  PedidoCompraRecebimentoItemModel ia;
+  ia.recebimentoId = r.id;
+  ia.pedidoItemId = la.id;
+  ia.produtoId = pa;
+  ia.quantidadeRecebida = 4;
+  ia.precoCustoAplicadoCentavos = 1250;
+  ASSERT_TRUE(recebimentos.registrarRecebimento({ia}, *lido, r));
+  EXPECT_EQ(pedidos.getPedidoPorId(p.id)->status, StatusPedidoCompra::kParcialmenteRecebido);
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {pa}), 4.0);
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
+                                       "produto_id = ?"),
+                        {armazem_, pa}),
+                   4.0);
+  const DbRows mov = db_->rawQuery(QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE produto_id = ?"), {pa});
+  ASSERT_EQ(mov.size(), 1);
+  EXPECT_EQ(mov.first().value("origem_id").toString(), r.id);
+  EXPECT_EQ(mov.first().value("armazem_id").toString(), armazem_);
+  EXPECT_EQ(mov.first().value("filial_id").toString(), loja_);
+  EXPECT_EQ(mov.first().value("motivo").toString(),
+            QStringLiteral("Recebimento de Pedido de Compra ") + salvo.numeroPedido + QStringLiteral(" NF: 4512"));
+  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT chave_acesso_nfe FROM pedido_compra_recebimentos WHERE id = ?"), {r.id})
+                .value(0)
+                .value("chave_acesso_nfe")
+                .toString(),
+            *r.chaveAcessoNfe);
+  EXPECT_EQ(operacoes(QStringLiteral("pedido_compra_recebimentos")), QStringList{"INSERT"});
+  EXPECT_EQ(operacoes(QStringLiteral("pedido_compra_itens")), QStringList{"UPDATE"});
+  EXPECT_EQ(operacoes(QStringLiteral("pedidos_compra")), QStringList{"UPDATE"});
+  // a manual movement afterwards recomputes the total from the balances and keeps the goods
+  EstoqueRepository(db_, fila_).registrarMovimentacaoManual(pa, TipoMovimentacaoEstoque::ENTRADA, 1,
+                                                            QStringLiteral("acerto"), loja_);
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {pa}), 5.0);
+  EXPECT_THROW(pedidos.atualizarStatus(p.id, StatusPedidoCompra::kCancelado), OperationPolicyViolationException);
+  EXPECT_TRUE(pedidos.atualizarStatus(segundoSalvo.id, StatusPedidoCompra::kCancelado, QStringLiteral("duplicado")));
+  EXPECT_EQ(pedidos.getPedidoPorId(segundoSalvo.id)->motivoCancelamento, QStringLiteral("duplicado"));
+
+  EXPECT_EQ(fornecedores.deleteSoft(f.id), 1);
+  EXPECT_FALSE(fornecedores.getFornecedorByCnpjCpf(cnpj));
+}
+
+TEST_P(ComprasEngineTest, LinksAndSettingsKeepTheirRulesAndQueueEachWrite) {
+  const QString px = pre_ + QStringLiteral("px");
+  inserirProduto(px);
+  FornecedorRepository fornecedores(db_, fila_);
+  const FornecedorModel s1(QStringLiteral("Alfa ") + pre_, pre_ + QStringLiteral("s1"));
+  const FornecedorModel s2(QStringLiteral("Beta ") + pre_, pre_ + QStringLiteral("s2"));
+  fornecedores.insert(s1);
+  fornecedores.insert(s2);
+  ProdutoFornecedorRepository vinculos(db_, fila_);
+  ProdutoFornecedorModel v1;
+  v1.produtoId = px;
+  v1.fornecedorId = s1.id;
+  v1.codigoNoFornecedor = QStringLiteral("A1");
+  v1.preferencial = true;
+  ProdutoFornecedorModel v2 = v1;
+  v2.id = UuidUtil::v7();
+  v2.fornecedorId = s2.id;
+  v2.codigoNoFornecedor = QStringLiteral("B1");
+  ASSERT_TRUE(vinculos.salvar(v1));
+  ASSERT_TRUE(vinculos.salvar(v2));
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produto_fornecedor WHERE produto_id = ? AND "
+                                              "preferencial = 1"),
+                               {px}),
+            1);
+  fila_.entradas.clear();
+  ASSERT_TRUE(vinculos.remover(v1.id));
+  EXPECT_FALSE(vinculos.obterPorFornecedorECodigo(s1.id, QStringLiteral("A1")));
+  vinculos.salvarOuAtualizarVinculo(QStringLiteral(" A1 "), s1.id, 900, px, 12);
+  const auto voltou = vinculos.obterPorFornecedorECodigo(s1.id, QStringLiteral("A1"));
+  ASSERT_TRUE(voltou);
+  EXPECT_EQ(voltou->id, v1.id);
+  EXPECT_EQ(voltou->precoCustoCentavos, 900);
+  EXPECT_EQ(operacoes(QStringLiteral("produto_fornecedor")), (QStringList{"DELETE", "UPDATE"}));
+  EXPECT_EQ(vinculos.getTodos(pre_ + QStringLiteral("px")).size(), 2);
+
+  fila_.entradas.clear();
+  CompraConfiguracaoRepository configuracoes(db_, fila_);
+  CompraConfiguracaoModel c = configuracoes.getConfiguracao();
+  c.modoConferenciaPadrao = QStringLiteral("CEGA");
+  c.pesoVenda7d = 0.6;
+  ASSERT_TRUE(configuracoes.salvarConfiguracao(c));
+  const CompraConfiguracaoModel lida = configuracoes.getConfiguracao();
+  EXPECT_EQ(lida.modoConferenciaPadrao, QStringLiteral("CEGA"));
+  EXPECT_DOUBLE_EQ(lida.pesoVenda7d, 0.6);
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM compra_configuracoes WHERE id = 'padrao'")), 1);
+  EXPECT_FALSE(operacoes(QStringLiteral("compra_configuracoes")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, ComprasEngineTest,
+                         ::testing::Values(MotorCompras{"sqlite", DatabaseType::sqlite},
+                                           MotorCompras{"postgresql", DatabaseType::postgresql},
+                                           MotorCompras{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
