@@ -11,7 +11,9 @@
 #include "providers/configuracao_provider.h"
 #include "providers/estoque_provider.h"
 #include "providers/filial_provider.h"
+#include "providers/financeiro_provider.h"
 #include "providers/forma_pagamento_provider.h"
+#include "providers/livro_caixa_provider.h"
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/operacao_gerencial_provider.h"
 #include "providers/pdv_provider.h"
@@ -129,6 +131,13 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   };
   f[static_cast<int>(HolderId::armazem)] = [](QObject* parent) -> QObject* {
     return new ArmazemProvider(std::make_shared<ArmazemRepository>(SyncOutboxPort::padrao()), parent);
+  };
+  // titles, money accounts and the chart load when a finance screen (or the first access) asks
+  f[static_cast<int>(HolderId::financeiro)] = [](QObject* parent) -> QObject* {
+    return new FinanceiroProvider({}, SyncOutboxPort::padrao(), parent);
+  };
+  f[static_cast<int>(HolderId::livroCaixa)] = [](QObject* parent) -> QObject* {
+    return new LivroCaixaProvider({}, SyncOutboxPort::padrao(), parent);
   };
   return f;
 }

@@ -83,7 +83,10 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   EXPECT_NE(registry.get(HolderId::usuario), nullptr);                                // the users feature has landed
   EXPECT_NE(registry.as<CarrinhoPdv>(HolderId::pdv), nullptr);                        // the counter's cart has landed
   EXPECT_NE(registry.as<GaranteFormasPagamento>(HolderId::formaPagamento), nullptr);  // and the payment methods
-  EXPECT_EQ(registry.get(HolderId::financeiro), nullptr);
+  // the finance holders answer the first access's reloads; suppliers have not landed
+  EXPECT_NE(registry.as<CarregaFinanceiro>(HolderId::financeiro), nullptr);
+  EXPECT_NE(registry.as<CarregaLivroCaixa>(HolderId::livroCaixa), nullptr);
+  EXPECT_EQ(registry.get(HolderId::fornecedor), nullptr);
 }
 
 TEST(ShellAppObject, HoldersAreCreatedOnFirstReadAndFollowTheStore) {
