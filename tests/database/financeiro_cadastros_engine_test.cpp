@@ -354,6 +354,39 @@ TEST_F(LivroCaixaHistoricoTest, FillsOnlyWithdrawalsTopUpsTitlesAndCashSales) {
   EXPECT_EQ(livro.sincronizarHistoricoSeNecessario(), 0);
 }
 
+// The cash-book holder walks the period's entries with a running balance that starts at the
+// balance before the period; a type filter lists fewer entries on the same starting balance.
+TEST_F(LivroCaixaHistoricoTest, CashBookHolderCarriesTheRunningBalance) {
+  LivroCaixaRepository livro(db_, fila_);
+  auto entrada = [&](const QString& tipo, qint64 valor, const QDate& dia) {
+    LivroCaixaModel l;
+    l.dataMovimento = QDateTime(dia, QTime(10, 0));
+    l.tipo = tipo;
+    l.descricao = tipo;
+    l.valorCentavos = valor;
+    livro.insert(l);
+  };
+  entrada(QStringLiteral("ENTRADA"), 1000, QDate(2025, 2, 20));
+  entrada(QStringLiteral("ENTRADA"), 500, QDate(2025, 3, 3));
+  entrada(QStringLiteral("SAIDA"), 200, QDate(2025, 3, 4));
+  entrada(QStringLiteral("TRANSFERENCIA_SAIDA"), 100, QDate(2025, 3, 5));
+  LivroCaixaProvider p(db_, fila_);
+  p.setFiltroPeriodo(QStringLiteral("PERSONALIZADO"), QDate(2025, 3, 1), QDate(2025, 3, 31));
+  EXPECT_EQ(p.saldoAnteriorCentavos(), 1000);
+  QList<qint64> saldos;
+  for (const LivroCaixaModel& l : p.lancamentos()) saldos << l.saldoAcumuladoCentavos.value_or(-1);
+  EXPECT_EQ(saldos, (QList<qint64>{1500, 1300, 1200}));
+  p.setTipoFiltro(QStringLiteral("SAIDA"));
+  saldos.clear();
+  for (const LivroCaixaModel& l : p.lancamentos()) saldos << l.saldoAcumuladoCentavos.value_or(-1);
+  EXPECT_EQ(saldos, (QList<qint64>{800, 700}));
+  p.setTipoFiltro(QStringLiteral("TODOS"));
+  p.setFiltroPeriodo(QStringLiteral("TUDO"));
+  EXPECT_EQ(p.saldoAnteriorCentavos(), 0);
+  EXPECT_EQ(p.lancamentos().size(), 4);
+  EXPECT_FALSE(p.isCarregando());
+}
+
 // The finance holder pages titles 50 at a time and stops at the count; a failed write
 // answers false with its prefix; the totals leave a cancelled title's open balance out.
 class FinanceiroProviderTest : public LivroCaixaHistoricoTest {};
