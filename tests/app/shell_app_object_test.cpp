@@ -88,7 +88,9 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   EXPECT_TRUE(registry.hasFactory(HolderId::compra));
   EXPECT_NE(registry.get(HolderId::compra), nullptr);
   EXPECT_FALSE(registry.hasFactory(HolderId::sugestaoCompra));
-  EXPECT_EQ(registry.get(HolderId::financeiro), nullptr);
+  // and so have the finance holders
+  EXPECT_NE(registry.as<CarregaFinanceiro>(HolderId::financeiro), nullptr);
+  EXPECT_NE(registry.as<CarregaLivroCaixa>(HolderId::livroCaixa), nullptr);
 }
 
 TEST(ShellAppObject, HoldersAreCreatedOnFirstReadAndFollowTheStore) {

@@ -25,6 +25,7 @@
 #include "providers/app_state_registry.h"
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
+#include "providers/financeiro_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/venda_provider.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
@@ -238,6 +239,10 @@ void ModalCancelamentoVendaDialog::completarDeps(QWidget* contexto) {
         vendas->carregarVendas();
         vendas->carregarDevolucoes();
       }
+      // the cancellation changed the sale's receivables
+      // (a holder not created yet loads them when first shown)
+      if (auto* financeiro = qobject_cast<FinanceiroProvider*>(registro->existing(HolderId::financeiro)))
+        financeiro->carregarContasReceber();
     };
 }
 

@@ -20,6 +20,7 @@
 #include "core/widgets/product_image_widget.h"
 #include "providers/app_state_registry.h"
 #include "providers/caixa_provider.h"
+#include "providers/financeiro_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/venda_provider.h"
 #include "repositories/venda_repository.h"
@@ -101,6 +102,7 @@ ModalDevolucaoVenda::ModalDevolucaoVenda(QWidget* contexto, const std::optional<
     if (!deps_.vendas) deps_.vendas = r->as<VendaProvider>(HolderId::venda);
     if (!deps_.caixa) deps_.caixa = r->as<CaixaProvider>(HolderId::caixa);
     if (!deps_.produtos) deps_.produtos = r->as<ProdutoProvider>(HolderId::produto);
+    if (!deps_.financeiro) deps_.financeiro = qobject_cast<FinanceiroProvider*>(r->existing(HolderId::financeiro));
   }
   if (!deps_.imprimirComprovante) deps_.imprimirComprovante = DevolucaoVendaAcoes::imprimirComprovante;
   raiz_ = new QVBoxLayout(card());
@@ -612,6 +614,13 @@ void ModalDevolucaoVenda::confirmar() {
                                                              },
                                                              [this] {
                                                                if (deps_.produtos) deps_.produtos->carregarProdutos();
+                                                             },
+                                                             [this] {
+                                                               // a refund owed is a payable; a credit
+                                                               // note may settle a receivable
+                                                               if (!deps_.financeiro) return;
+                                                               deps_.financeiro->carregarContasPagar();
+                                                               deps_.financeiro->carregarContasReceber();
                                                              }}) {
     try {
       recarregar();

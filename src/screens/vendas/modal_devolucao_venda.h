@@ -18,6 +18,7 @@ class AppButton;
 class AppDropdown;
 class CaixaProvider;
 class ProdutoProvider;
+class FinanceiroProvider;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,8 @@ struct ModalDevolucaoVendaDeps {
   QPointer<VendaProvider> vendas;      // none: the main layout's
   QPointer<CaixaProvider> caixa;       // none: the main layout's
   QPointer<ProdutoProvider> produtos;  // none: the main layout's (reloaded after a return)
+  // none: the main layout's when it exists (its receivables and payables reload after a return)
+  QPointer<FinanceiroProvider> financeiro;
   // Prints the return receipt; none: the print and export dialog.
   std::function<void(QWidget* contexto, const DevolucaoVendaModel&, const QString& cliente, const QString& usuario)>
       imprimirComprovante;

@@ -1,0 +1,366 @@
+#include "providers/financeiro_provider.h"
+
+#include <QDate>
+
+#include "core/utils/log.h"
+
+namespace {
+
+bool finHoje(const QDateTime& d) { return d.isValid() && d.toLocalTime().date() == QDate::currentDate(); }
+
+bool finEsteMes(const std::optional<QDateTime>& d) {
+  if (!d || !d->isValid()) return false;
+  const QDate dia = d->toLocalTime().date(), hoje = QDate::currentDate();
+  return dia.year() == hoje.year() && dia.month() == hoje.month();
+}
+
+QString finTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+FinanceiroProvider::FinanceiroProvider(std::shared_ptr<Database> database, OutboxPort& outbox, QObject* parent)
+    : AppStateHolder(parent),
+      pagarRepo_(database, outbox),
+      receberRepo_(database, outbox),
+      localContaRepo_(database, outbox),
+      planoContaRepo_(database, outbox) {}
+
+FinanceiroProvider::~FinanceiroProvider() = default;
+
+void FinanceiroProvider::carregarTudo() {
+  carregando_ = true;
+  erro_.clear();
+  emit changed();
+  bool reparado = true;
+  try {
+    receberRepo_.sanitizarDadosInconsistentes();
+    pagarRepo_.sanitizarDadosInconsistentes();
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao carregar dados financeiros: ") + finTexto(e);
+    reparado = false;
+  }
+  if (reparado) {
+    carregarLocaisConta();
+    carregarPlanoContas();
+    carregarContasPagar();
+    carregarContasReceber();
+  }
+  carregando_ = false;
+  emit changed();
+}
+
+void FinanceiroProvider::carregarContasPagar() {
+  todasPagar_ = false;
+  try {
+    totalPagar_ = pagarRepo_.countTotal();
+    QList<ContaPagarModel> pagina = pagarRepo_.getAll(0);
+    todasPagar_ = pagina.size() >= totalPagar_ || pagina.size() < kPagina;
+    contasPagar_ = std::move(pagina);
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao buscar contas a pagar: ") + finTexto(e);
+  }
+  emit changed();
+}
+
+void FinanceiroProvider::carregarContasReceber() {
+  todasReceber_ = false;
+  try {
+    totalReceber_ = receberRepo_.countTotal();
+    QList<ContaReceberModel> pagina = receberRepo_.getAll(0);
+    todasReceber_ = pagina.size() >= totalReceber_ || pagina.size() < kPagina;
+    contasReceber_ = std::move(pagina);
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao buscar contas a receber: ") + finTexto(e);
+  }
+  emit changed();
+}
+
+void FinanceiroProvider::carregarMaisContasPagar() {
+  if (carregandoMaisPagar_ || todasPagar_ || carregando_) return;
+  carregandoMaisPagar_ = true;
+  emit changed();
+  try {
+    const QList<ContaPagarModel> pagina = pagarRepo_.getAll(static_cast<int>(contasPagar_.size()));
+    if (pagina.isEmpty()) {
+      todasPagar_ = true;
+    } else {
+      QList<ContaPagarModel> nova = contasPagar_;
+      nova.append(pagina);
+      contasPagar_ = std::move(nova);
+      todasPagar_ = contasPagar_.size() < totalPagar_ ? pagina.size() < kPagina : true;
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Erro ao carregar mais contas a pagar: ") + finTexto(e));
+  }
+  carregandoMaisPagar_ = false;
+  emit changed();
+}
+
+void FinanceiroProvider::carregarMaisContasReceber() {
+  if (carregandoMaisReceber_ || todasReceber_ || carregando_) return;
+  carregandoMaisReceber_ = true;
+  emit changed();
+  try {
+    const QList<ContaReceberModel> pagina = receberRepo_.getAll(static_cast<int>(contasReceber_.size()));
+    if (pagina.isEmpty()) {
+      todasReceber_ = true;
+    } else {
+      QList<ContaReceberModel> nova = contasReceber_;
+      nova.append(pagina);
+      contasReceber_ = std::move(nova);
+      todasReceber_ = contasReceber_.size() < totalReceber_ ? pagina.size() < kPagina : true;
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Erro ao carregar mais contas a receber: ") + finTexto(e));
+  }
+  carregandoMaisReceber_ = false;
+  emit changed();
+}
+
+void FinanceiroProvider::carregarLocaisConta() {
+  try {
+    locaisConta_ = localContaRepo_.getAll();
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao carregar contas bancárias/caixas: ") + finTexto(e);
+  }
+  emit changed();
+}
+
+void FinanceiroProvider::carregarPlanoContas() {
+  try {
+    planoContaRepo_.sincronizarPlanoContasOficial();
+    planoContas_ = planoContaRepo_.getAll();
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao carregar plano de contas: ") + finTexto(e);
+  }
+  emit changed();
+}
+
+template <typename F>
+bool FinanceiroProvider::ocupado(const QString& prefixo, F&& operacao) {
+  carregando_ = true;
+  erro_.clear();
+  emit changed();
+  bool resposta = false;
+  try {
+    resposta = operacao();
+  } catch (const std::exception& e) {
+    erro_ = prefixo + finTexto(e);
+    Log::warn(QStringLiteral("[FINANCEIRO] ") + erro_);
+    carregando_ = false;
+    emit changed();
+    return false;
+  }
+  carregando_ = false;
+  emit changed();
+  return resposta;
+}
+
+bool FinanceiroProvider::salvarContaPagar(const ContaPagarModel& conta) {
+  return ocupado(QStringLiteral("Erro ao salvar conta a pagar: "), [&] {
+    if (pagarRepo_.update(conta) == 0) pagarRepo_.insert(conta);
+    carregarContasPagar();
+    return true;
+  });
+}
+
+bool FinanceiroProvider::salvarContaReceber(const ContaReceberModel& conta) {
+  return ocupado(QStringLiteral("Erro ao salvar conta a receber: "), [&] {
+    if (receberRepo_.update(conta) == 0) receberRepo_.insert(conta);
+    carregarContasReceber();
+    return true;
+  });
+}
+
+bool FinanceiroProvider::excluirContaPagar(const QString& id) {
+  try {
+    pagarRepo_.remove(id);
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao excluir conta a pagar: ") + finTexto(e);
+    emit changed();
+    return false;
+  }
+  carregarContasPagar();
+  return true;
+}
+
+bool FinanceiroProvider::excluirContaReceber(const QString& id) {
+  try {
+    receberRepo_.remove(id);
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao excluir conta a receber: ") + finTexto(e);
+    emit changed();
+    return false;
+  }
+  carregarContasReceber();
+  return true;
+}
+
+bool FinanceiroProvider::cancelarContaPagar(const QString& id, const QString& motivo) {
+  return ocupado(QStringLiteral("Erro ao cancelar conta a pagar: "), [&] {
+    const bool ok = pagarRepo_.cancelarConta(id, motivo);
+    if (ok) carregarContasPagar();
+    return ok;
+  });
+}
+
+bool FinanceiroProvider::cancelarContaReceber(const QString& id, const QString& motivo) {
+  return ocupado(QStringLiteral("Erro ao cancelar conta a receber: "), [&] {
+    const bool ok = receberRepo_.cancelarConta(id, motivo);
+    if (ok) carregarContasReceber();
+    return ok;
+  });
+}
+
+bool FinanceiroProvider::baixarContaPagar(const PedidoBaixaTitulo& p) {
+  return ocupado(QStringLiteral("Erro ao baixar conta a pagar: "), [&] {
+    Log::info(QStringLiteral("[FINANCEIRO][PROVIDER-PAGAR] baixarContaPagar() chamado: contaId=%1, valor=%2, forma=%3, "
+                             "local=%4")
+                  .arg(p.tituloId)
+                  .arg(p.valorCentavos)
+                  .arg(p.formaPagamentoNome, p.localContaId.value_or(QString())));
+    pagarRepo_.baixarPagamento(p);
+    carregarContasPagar();
+    carregarLocaisConta();
+    return true;
+  });
+}
+
+bool FinanceiroProvider::baixarContaReceber(const PedidoBaixaTitulo& p) {
+  return ocupado(QStringLiteral("Erro ao baixar conta a receber: "), [&] {
+    Log::info(QStringLiteral("[FINANCEIRO][PROVIDER-RECEBER] baixarContaReceber() chamado: contaId=%1, valor=%2, "
+                             "forma=%3, local=%4")
+                  .arg(p.tituloId)
+                  .arg(p.valorCentavos)
+                  .arg(p.formaPagamentoNome, p.localContaId.value_or(QString())));
+    receberRepo_.baixarRecebimento(p);
+    carregarContasReceber();
+    carregarLocaisConta();
+    return true;
+  });
+}
+
+bool FinanceiroProvider::estornarBaixaPagar(const QString& tituloId, const QString& baixaId, const QString& motivo) {
+  return ocupado(QStringLiteral("Erro ao estornar pagamento: "), [&] {
+    const bool ok = pagarRepo_.estornarBaixa(tituloId, baixaId, motivo);
+    if (ok) {
+      carregarContasPagar();
+      carregarLocaisConta();
+    }
+    return ok;
+  });
+}
+
+bool FinanceiroProvider::estornarBaixaReceber(const QString& tituloId, const QString& baixaId, const QString& motivo) {
+  return ocupado(QStringLiteral("Erro ao estornar recebimento: "), [&] {
+    const bool ok = receberRepo_.estornarBaixa(tituloId, baixaId, motivo);
+    if (ok) {
+      carregarContasReceber();
+      carregarLocaisConta();
+    }
+    return ok;
+  });
+}
+
+QList<TituloBaixaModel> FinanceiroProvider::obterHistoricoBaixasPagar(const QString& id) const {
+  return pagarRepo_.obterHistoricoBaixas(id);
+}
+
+QList<TituloBaixaModel> FinanceiroProvider::obterHistoricoBaixasReceber(const QString& id) const {
+  return receberRepo_.obterHistoricoBaixas(id);
+}
+
+bool FinanceiroProvider::salvarLocalConta(const LocalContaModel& conta) {
+  return ocupado(QStringLiteral("Erro ao salvar conta/banco: "), [&] {
+    if (localContaRepo_.update(conta) == 0) localContaRepo_.insert(conta);
+    carregarLocaisConta();
+    return true;
+  });
+}
+
+bool FinanceiroProvider::excluirLocalConta(const QString& id) {
+  try {
+    localContaRepo_.remove(id);
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao excluir conta: ") + finTexto(e);
+    emit changed();
+    return false;
+  }
+  carregarLocaisConta();
+  return true;
+}
+
+bool FinanceiroProvider::salvarPlanoConta(const PlanoContaModel& plano) {
+  return ocupado(QStringLiteral("Erro ao salvar categoria do plano de contas: "), [&] {
+    if (planoContaRepo_.getById(plano.id))
+      planoContaRepo_.update(plano);
+    else
+      planoContaRepo_.insert(plano);
+    carregarPlanoContas();
+    return true;
+  });
+}
+
+qint64 FinanceiroProvider::totalPagarPendenteCentavos() const {
+  qint64 t = 0;
+  for (const ContaPagarModel& c : contasPagar_)
+    if (c.status != QLatin1String("CANCELADO") && !c.isPago()) t += c.saldoCentavos();
+  return t;
+}
+
+qint64 FinanceiroProvider::totalPagarVencendoHojeCentavos() const {
+  qint64 t = 0;
+  for (const ContaPagarModel& c : contasPagar_)
+    if (c.status != QLatin1String("CANCELADO") && !c.isPago() && finHoje(c.dataVencimento)) t += c.saldoCentavos();
+  return t;
+}
+
+qint64 FinanceiroProvider::totalPagarVencidoCentavos() const {
+  qint64 t = 0;
+  for (const ContaPagarModel& c : contasPagar_)
+    if (c.isVencido()) t += c.saldoCentavos();
+  return t;
+}
+
+qint64 FinanceiroProvider::totalPagarPagoMesCentavos() const {
+  qint64 t = 0;
+  for (const ContaPagarModel& c : contasPagar_)
+    if (finEsteMes(c.dataPagamento)) t += c.valorPagoCentavos.value_or(0);
+  return t;
+}
+
+qint64 FinanceiroProvider::totalReceberPendenteCentavos() const {
+  qint64 t = 0;
+  for (const ContaReceberModel& c : contasReceber_)
+    if (c.status != QLatin1String("CANCELADO") && !c.isRecebido()) t += c.saldoCentavos();
+  return t;
+}
+
+qint64 FinanceiroProvider::totalReceberVencendoHojeCentavos() const {
+  qint64 t = 0;
+  for (const ContaReceberModel& c : contasReceber_)
+    if (c.status != QLatin1String("CANCELADO") && !c.isRecebido() && finHoje(c.dataVencimento))
+      t += c.saldoCentavos();
+  return t;
+}
+
+qint64 FinanceiroProvider::totalReceberVencidoCentavos() const {
+  qint64 t = 0;
+  for (const ContaReceberModel& c : contasReceber_)
+    if (c.isVencido()) t += c.saldoCentavos();
+  return t;
+}
+
+qint64 FinanceiroProvider::totalReceberRecebidoMesCentavos() const {
+  qint64 t = 0;
+  for (const ContaReceberModel& c : contasReceber_)
+    if (finEsteMes(c.dataRecebimento)) t += c.valorRecebidoCentavos.value_or(0);
+  return t;
+}
+
+qint64 FinanceiroProvider::saldoTotalConsolidadoCentavos() const {
+  qint64 t = 0;
+  for (const LocalContaModel& l : locaisConta_)
+    if (l.ativo) t += l.saldoAtualCentavos;
+  return t;
+}

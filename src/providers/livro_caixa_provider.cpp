@@ -1,0 +1,85 @@
+#include "providers/livro_caixa_provider.h"
+
+#include "core/utils/log.h"
+
+LivroCaixaProvider::LivroCaixaProvider(std::shared_ptr<Database> database, OutboxPort& outbox, QObject* parent)
+    : AppStateHolder(parent), repo_(std::move(database), outbox) {}
+
+LivroCaixaProvider::~LivroCaixaProvider() = default;
+
+void LivroCaixaProvider::aplicarDatasPredefinidas(const QString& periodo, const QDate& hoje) {
+  periodo_ = periodo;
+  if (periodo == QLatin1String("HOJE")) {
+    inicio_ = fim_ = hoje;
+  } else if (periodo == QLatin1String("ESTA_SEMANA")) {
+    inicio_ = hoje.addDays(-(hoje.dayOfWeek() - 1));
+    fim_ = hoje;
+  } else if (periodo == QLatin1String("ESTE_MES")) {
+    inicio_ = QDate(hoje.year(), hoje.month(), 1);
+    fim_ = QDate(hoje.year(), hoje.month(), hoje.daysInMonth());
+  } else if (periodo == QLatin1String("MES_PASSADO")) {
+    const QDate primeiro = QDate(hoje.year(), hoje.month(), 1).addMonths(-1);
+    inicio_ = primeiro;
+    fim_ = QDate(primeiro.year(), primeiro.month(), primeiro.daysInMonth());
+  } else if (periodo == QLatin1String("ESTE_ANO")) {
+    inicio_ = QDate(hoje.year(), 1, 1);
+    fim_ = QDate(hoje.year(), 12, 31);
+  } else if (periodo == QLatin1String("TUDO")) {
+    inicio_.reset();
+    fim_.reset();
+  }
+}
+
+void LivroCaixaProvider::carregarLancamentos(bool forcarSincronizacaoHistorico) {
+  carregando_ = true;
+  emit changed();
+  try {
+    if (forcarSincronizacaoHistorico) repo_.sincronizarHistoricoSeNecessario();
+    if (!inicio_ && periodo_ != QLatin1String("TUDO")) aplicarDatasPredefinidas(periodo_);
+    saldoAnterior_ = inicio_ ? repo_.getSaldoAnteriorCentavos(*inicio_, localContaId_) : 0;
+    LivroCaixaRepository::Filtro f;
+    f.inicio = inicio_;
+    f.fim = fim_;
+    f.localContaId = localContaId_;
+    f.busca = busca_;
+    f.tipo = tipo_;
+    QList<LivroCaixaModel> lista = repo_.getAll(f);
+    qint64 saldo = saldoAnterior_;
+    for (LivroCaixaModel& l : lista) {
+      saldo += l.efeitoCentavos();
+      l.saldoAcumuladoCentavos = saldo;
+    }
+    lancamentos_ = std::move(lista);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[LIVRO_CAIXA] Erro ao carregar lançamentos: ") + QString::fromUtf8(e.what()));
+  }
+  carregando_ = false;
+  emit changed();
+}
+
+void LivroCaixaProvider::setFiltroPeriodo(const QString& periodo, const std::optional<QDate>& inicio,
+                                          const std::optional<QDate>& fim) {
+  if (periodo == QLatin1String("PERSONALIZADO")) {
+    periodo_ = periodo;
+    inicio_ = inicio;
+    fim_ = fim;
+  } else {
+    aplicarDatasPredefinidas(periodo);
+  }
+  carregarLancamentos();
+}
+
+void LivroCaixaProvider::setTipoFiltro(const QString& tipo) {
+  tipo_ = tipo;
+  carregarLancamentos();
+}
+
+void LivroCaixaProvider::setLocalContaId(const std::optional<QString>& id) {
+  localContaId_ = id;
+  carregarLancamentos();
+}
+
+void LivroCaixaProvider::setSearchQuery(const QString& busca) {
+  busca_ = busca;
+  carregarLancamentos();
+}

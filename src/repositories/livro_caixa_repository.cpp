@@ -1,0 +1,220 @@
+#include "repositories/livro_caixa_repository.h"
+
+#include <QTime>
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/titulo_comum.h"
+
+namespace {
+
+QString lcxInicioDoDia(const QDate& d) { return DateFormatter::toIsoString(QDateTime(d, QTime(0, 0), Qt::LocalTime)); }
+QString lcxFimDoDia(const QDate& d) {
+  return DateFormatter::toIsoString(QDateTime(d, QTime(23, 59, 59, 999), Qt::LocalTime));
+}
+
+void lcxMoverSaldo(DatabaseExecutor& tx, const LivroCaixaModel& l, int sinal, const QString& agora) {
+  if (!l.localContaId || l.valorCentavos <= 0) return;
+  const qint64 efeito = l.efeitoCentavos() * sinal;
+  if (efeito == 0) return;
+  tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "
+                              "atualizado_em = ? WHERE id = ?"),
+               {efeito, agora, *l.localContaId});
+}
+
+QVariant lcxOu(const DbRow& r, const char* a, const char* b) {
+  const QVariant v = r.value(QString::fromLatin1(a));
+  return v.isNull() ? r.value(QString::fromLatin1(b)) : v;
+}
+
+}  // namespace
+
+LivroCaixaRepository::LivroCaixaRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> LivroCaixaRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QList<LivroCaixaModel> LivroCaixaRepository::getAll(const Filtro& f) const {
+  QStringList onde{QStringLiteral("lc.deletado_em IS NULL")};
+  QVariantList args;
+  if (f.inicio) {
+    onde << QStringLiteral("lc.data_movimento >= ?");
+    args << lcxInicioDoDia(*f.inicio);
+  }
+  if (f.fim) {
+    onde << QStringLiteral("lc.data_movimento <= ?");
+    args << lcxFimDoDia(*f.fim);
+  }
+  if (f.localContaId) {
+    onde << QStringLiteral("lc.local_conta_id = ?");
+    args << *f.localContaId;
+  }
+  if (f.tipo == QLatin1String("ENTRADA")) {
+    onde << QStringLiteral("lc.tipo IN ('ENTRADA', 'TRANSFERENCIA_ENTRADA')");
+  } else if (f.tipo == QLatin1String("SAIDA")) {
+    onde << QStringLiteral("lc.tipo IN ('SAIDA', 'TRANSFERENCIA_SAIDA')");
+  } else if (f.tipo == QLatin1String("TRANSFERENCIA")) {
+    onde << QStringLiteral("lc.tipo LIKE 'TRANSFERENCIA_%'");
+  } else if (!f.tipo.isEmpty() && f.tipo != QLatin1String("TODOS")) {
+    onde << QStringLiteral("lc.tipo = ?");
+    args << f.tipo;
+  }
+  const QString busca = f.busca.trimmed();
+  if (!busca.isEmpty()) {
+    onde << QStringLiteral("(lc.descricao LIKE ? OR lc.documento_numero LIKE ? OR lc.observacao LIKE ? OR pc.nome "
+                           "LIKE ? OR loc.nome LIKE ?)");
+    for (int i = 0; i < 5; ++i) args << QStringLiteral("%") + busca + QStringLiteral("%");
+  }
+  const DbRows rows = db()->rawQuery(
+      QStringLiteral("SELECT lc.*, loc.nome AS local_conta_nome, loc.cor_hex AS local_conta_cor_hex, loc.icone AS "
+                     "local_conta_icone, loc_dest.nome AS local_conta_destino_nome, pc.nome AS plano_conta_nome, "
+                     "pc.codigo AS plano_conta_codigo, pc.cor_hex AS plano_conta_cor_hex, pc.icone AS "
+                     "plano_conta_icone FROM livro_caixa lc LEFT JOIN locais_conta loc ON lc.local_conta_id = loc.id "
+                     "LEFT JOIN locais_conta loc_dest ON lc.local_conta_destino_id = loc_dest.id LEFT JOIN "
+                     "plano_contas pc ON lc.plano_conta_id = pc.id WHERE ") +
+          onde.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY lc.data_movimento ASC, lc.id ASC"),
+      args);
+  QList<LivroCaixaModel> out;
+  out.reserve(rows.size());
+  for (const DbRow& r : rows) out << LivroCaixaModel::fromMap(r);
+  return out;
+}
+
+QString LivroCaixaRepository::insert(const LivroCaixaModel& lancamento) const {
+  LivroCaixaModel l = lancamento;
+  if (!l.id || l.id->isEmpty()) l.id = UuidUtil::v7();
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    const QVariantMap row = l.toMap();
+    tx.insert(QStringLiteral("livro_caixa"), row);
+    lcxMoverSaldo(tx, l, 1, agora);
+    TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), *l.id, QStringLiteral("INSERT"));
+  });
+  return *l.id;
+}
+
+int LivroCaixaRepository::update(const LivroCaixaModel& lancamento) const {
+  if (!lancamento.id) return 0;
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows atual =
+        tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ? AND deletado_em IS NULL"), {*lancamento.id});
+    if (atual.isEmpty()) return 0;
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    lcxMoverSaldo(tx, LivroCaixaModel::fromMap(atual.first()), -1, agora);
+    lcxMoverSaldo(tx, lancamento, 1, agora);
+    QVariantMap row = lancamento.toMap();
+    row.remove(QStringLiteral("id"));
+    row.insert(QStringLiteral("atualizado_em"), agora);
+    const int n = tx.update(QStringLiteral("livro_caixa"), row, QStringLiteral("id = ?"), {*lancamento.id});
+    if (n > 0)
+      TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), *lancamento.id, QStringLiteral("UPDATE"));
+    return n;
+  });
+}
+
+qint64 LivroCaixaRepository::getSaldoAnteriorCentavos(const QDate& inicio,
+                                                      const std::optional<QString>& localContaId) const {
+  QString sql = QStringLiteral(
+      "SELECT COALESCE(SUM(CASE WHEN lc.tipo IN ('ENTRADA', 'TRANSFERENCIA_ENTRADA') THEN lc.valor_centavos WHEN "
+      "lc.tipo IN ('SAIDA', 'TRANSFERENCIA_SAIDA') THEN -lc.valor_centavos ELSE 0 END), 0) AS saldo_anterior FROM "
+      "livro_caixa lc WHERE lc.deletado_em IS NULL AND lc.data_movimento < ?");
+  QVariantList args{lcxInicioDoDia(inicio)};
+  if (localContaId) {
+    sql += QStringLiteral(" AND lc.local_conta_id = ?");
+    args << *localContaId;
+  }
+  const DbRows r = db()->rawQuery(sql, args);
+  if (r.isEmpty()) return 0;
+  const QVariant v = r.first().value(QStringLiteral("saldo_anterior"));
+  return v.isNull() ? 0 : v.toLongLong();
+}
+
+int LivroCaixaRepository::sincronizarHistoricoSeNecessario() const {
+  int escritas = 0;
+  db()->transaction([&](DatabaseTransaction& tx) {
+    // inside the transaction, so two loads at once cannot both fill it
+    const DbRows total = tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM livro_caixa"));
+    if (!total.isEmpty() && total.first().value(QStringLiteral("total")).toLongLong() > 0) return;
+    const DbRows padrao =
+        tx.rawQuery(QStringLiteral("SELECT id FROM locais_conta WHERE deletado_em IS NULL LIMIT 1"));
+    const QVariant contaPadrao = padrao.isEmpty() ? QVariant() : padrao.first().value(QStringLiteral("id"));
+    auto gravar = [&](QVariantMap row) {
+      row.insert(QStringLiteral("id"), UuidUtil::v7());
+      row.insert(QStringLiteral("criado_em"), row.value(QStringLiteral("data_movimento")));
+      if (row.value(QStringLiteral("local_conta_id")).isNull()) row.insert(QStringLiteral("local_conta_id"), contaPadrao);
+      tx.insert(QStringLiteral("livro_caixa"), row);
+      ++escritas;
+    };
+    for (const DbRow& r : tx.rawQuery(
+             QStringLiteral("SELECT * FROM contas_pagar WHERE status = 'PAGO' AND deletado_em IS NULL")))
+      gravar({{QStringLiteral("data_movimento"), lcxOu(r, "data_pagamento", "data_vencimento")},
+              {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
+              {QStringLiteral("descricao"), QStringLiteral("Pagamento: ") + r.value(QStringLiteral("descricao")).toString()},
+              {QStringLiteral("documento_numero"), r.value(QStringLiteral("documento_numero"))},
+              {QStringLiteral("valor_centavos"), lcxOu(r, "valor_pago_centavos", "valor_centavos")},
+              {QStringLiteral("local_conta_id"), r.value(QStringLiteral("local_conta_id"))},
+              {QStringLiteral("plano_conta_id"), r.value(QStringLiteral("plano_conta_id"))},
+              {QStringLiteral("origem"), QStringLiteral("CONTA_PAGAR")},
+              {QStringLiteral("origem_id"), r.value(QStringLiteral("id"))},
+              {QStringLiteral("forma_pagamento_nome"), r.value(QStringLiteral("forma_pagamento_nome"))},
+              {QStringLiteral("observacao"), r.value(QStringLiteral("observacao"))}});
+    for (const DbRow& r : tx.rawQuery(
+             QStringLiteral("SELECT * FROM contas_receber WHERE status = 'RECEBIDO' AND deletado_em IS NULL")))
+      gravar({{QStringLiteral("data_movimento"), lcxOu(r, "data_recebimento", "data_vencimento")},
+              {QStringLiteral("tipo"), QStringLiteral("ENTRADA")},
+              {QStringLiteral("descricao"),
+               QStringLiteral("Recebimento: ") + r.value(QStringLiteral("descricao")).toString()},
+              {QStringLiteral("documento_numero"), r.value(QStringLiteral("documento_numero"))},
+              {QStringLiteral("valor_centavos"), lcxOu(r, "valor_recebido_centavos", "valor_centavos")},
+              {QStringLiteral("local_conta_id"), r.value(QStringLiteral("local_conta_id"))},
+              {QStringLiteral("plano_conta_id"), r.value(QStringLiteral("plano_conta_id"))},
+              {QStringLiteral("origem"), QStringLiteral("CONTA_RECEBER")},
+              {QStringLiteral("origem_id"), r.value(QStringLiteral("id"))},
+              {QStringLiteral("forma_pagamento_nome"), r.value(QStringLiteral("forma_pagamento_nome"))},
+              {QStringLiteral("observacao"), r.value(QStringLiteral("observacao"))}});
+    for (const DbRow& r : tx.rawQuery(QStringLiteral(
+             "SELECT id, numero_venda, data_hora, total_centavos, forma_pagamento, observacao FROM vendas WHERE "
+             "status = 'FINALIZADA'"))) {
+      const QVariant fp = r.value(QStringLiteral("forma_pagamento"));
+      const QString forma = fp.isNull() ? QStringLiteral("Dinheiro") : fp.toString();
+      const QString alta = forma.toUpper();
+      if (alta.contains(QStringLiteral("FIADO")) || alta.contains(QStringLiteral("CRÉDITO LOJA"))) continue;
+      const QVariant total = r.value(QStringLiteral("total_centavos"));
+      gravar({{QStringLiteral("data_movimento"), r.value(QStringLiteral("data_hora"))},
+              {QStringLiteral("tipo"), QStringLiteral("ENTRADA")},
+              {QStringLiteral("descricao"),
+               QStringLiteral("Venda PDV #") + r.value(QStringLiteral("numero_venda")).toString()},
+              {QStringLiteral("documento_numero"), r.value(QStringLiteral("numero_venda"))},
+              {QStringLiteral("valor_centavos"), total.isNull() ? 0 : total.toLongLong()},
+              {QStringLiteral("local_conta_id"), QVariant()},
+              {QStringLiteral("origem"), QStringLiteral("VENDA_PDV")},
+              {QStringLiteral("origem_id"), r.value(QStringLiteral("id"))},
+              {QStringLiteral("forma_pagamento_nome"), forma},
+              {QStringLiteral("observacao"), r.value(QStringLiteral("observacao"))}});
+    }
+    // Only the drawer's own withdrawals and top-ups: settlement payments, refunds and reversals
+    // of the drawer are already in the book through their titles (or are no cash-book money at
+    // all); a cancelled movement moved no money.
+    for (const DbRow& r : tx.rawQuery(QStringLiteral(
+             "SELECT caixa_id, tipo, valor_centavos, descricao, data_hora FROM movimentacoes_caixa WHERE tipo IN "
+             "('SANGRIA', 'SUPRIMENTO') AND COALESCE(status, 'ATIVA') = 'ATIVA'"))) {
+      const bool sangria = r.value(QStringLiteral("tipo")).toString() == QLatin1String("SANGRIA");
+      gravar({{QStringLiteral("data_movimento"), r.value(QStringLiteral("data_hora"))},
+              {QStringLiteral("tipo"), sangria ? QStringLiteral("SAIDA") : QStringLiteral("ENTRADA")},
+              {QStringLiteral("descricao"), (sangria ? QStringLiteral("Sangria") : QStringLiteral("Suprimento")) +
+                                                QStringLiteral(" de Caixa: ") +
+                                                r.value(QStringLiteral("descricao")).toString()},
+              {QStringLiteral("valor_centavos"), r.value(QStringLiteral("valor_centavos"))},
+              {QStringLiteral("local_conta_id"), QVariant()},
+              {QStringLiteral("origem"), sangria ? QStringLiteral("SANGRIA_CAIXA") : QStringLiteral("SUPRIMENTO_CAIXA")},
+              {QStringLiteral("origem_id"), r.value(QStringLiteral("caixa_id"))}});
+    }
+  });
+  if (escritas > 0) Log::info(QStringLiteral("[LIVRO_CAIXA] Histórico preenchido: %1 lançamentos").arg(escritas));
+  return escritas;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/livro_caixa_model.h"
+#include "repositories/outbox_port.h"
+
+class Database;
+
+// The cash book: the filtered listing with the joined names, manual entries and their edits
+// (each moving its account's balance and queuing its row in one transaction), the balance
+// before a period and the one-time fill from history.
+class LivroCaixaRepository {
+ public:
+  // An empty database means the process-wide one.
+  LivroCaixaRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
+
+  struct Filtro {
+    std::optional<QDate> inicio;  // whole local days
+    std::optional<QDate> fim;
+    std::optional<QString> localContaId;
+    QString busca;
+    QString tipo = QStringLiteral("TODOS");  // TODOS, ENTRADA, SAIDA, TRANSFERENCIA or one type
+  };
+  // Live entries, oldest first.
+  QList<LivroCaixaModel> getAll(const Filtro& filtro) const;
+  // Stores the entry (a new id when it has none) and moves its account; returns the id.
+  QString insert(const LivroCaixaModel& lancamento) const;
+  // Undoes the stored entry's effect, applies the new one; 0 for a deleted or missing entry.
+  int update(const LivroCaixaModel& lancamento) const;
+  // Every live entry before the start day, of one account when given.
+  qint64 getSaldoAnteriorCentavos(const QDate& inicio, const std::optional<QString>& localContaId) const;
+  // Fills a cash book that never held a row from paid payables, received receivables,
+  // finished sales and the drawer's withdrawals and top-ups. Returns the rows written.
+  int sincronizarHistoricoSeNecessario() const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "models/local_conta_model.h"
+#include "repositories/outbox_port.h"
+
+class Database;
+
+// Money accounts: listing, writes and soft deletion with their outbox rows. The balances
+// are moved by the cash book and the settlements, not here.
+class LocalContaRepository {
+ public:
+  // An empty database means the process-wide one.
+  LocalContaRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
+
+  // Every live account, active and inactive, by name.
+  QList<LocalContaModel> getAll() const;
+  void insert(const LocalContaModel& conta) const;
+  // Writes every column, both balances included; 0 for a deleted or missing account.
+  int update(const LocalContaModel& conta) const;
+  // Soft delete; 0 when the account was already gone.
+  int remove(const QString& id) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+};

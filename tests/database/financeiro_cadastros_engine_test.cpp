@@ -1,0 +1,456 @@
+// The chart of accounts, the money accounts and the cash book on every engine: the official
+// chart once, writes that queue their rows, a chart balance counted once per settlement, the
+// cash book's balance moves and its fill from history, and the finance holder over them.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "providers/financeiro_provider.h"
+#include "providers/livro_caixa_provider.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/conta_pagar_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "repositories/livro_caixa_repository.h"
+#include "repositories/local_conta_repository.h"
+#include "repositories/plano_conta_repository.h"
+#include "scratch_databases.h"
+#include "support/banco_modelo.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorCadastros {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorCadastros& m, std::ostream* os) { *os << m.nome; }
+
+const QDateTime kDia = QDateTime(QDate(2026, 12, 10), QTime(15, 0), Qt::UTC);
+
+class FinanceiroCadastrosEngineTest : public ::testing::TestWithParam<MotorCadastros> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo == DatabaseType::sqlite) {
+      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+      db_ = DatabaseHelper::instance().database();
+    } else {
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
+      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+    }
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
+  }
+  void TearDown() override {
+    AuditContext::clear();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  QString novaConta(qint64 saldo) {
+    LocalContaModel l;
+    l.id = pre_ + UuidUtil::v4().left(8);
+    l.nome = QStringLiteral("Banco ") + l.id;
+    l.tipo = QStringLiteral("CONTA_CORRENTE");
+    l.saldoInicialCentavos = saldo;
+    l.saldoAtualCentavos = saldo;
+    contas().insert(l);
+    return l.id;
+  }
+  QString novoPlano(const QString& codigo, const QString& tipo = QStringLiteral("RECEITA")) {
+    PlanoContaModel p;
+    p.id = pre_ + UuidUtil::v4().left(8);
+    p.codigo = pre_ + codigo;
+    p.nome = QStringLiteral("Plano ") + codigo;
+    p.tipo = tipo;
+    planos().insert(p);
+    return p.id;
+  }
+  LivroCaixaModel lancamento(const QString& tipo, qint64 valor, const std::optional<QString>& conta,
+                             const std::optional<QString>& plano = std::nullopt) {
+    LivroCaixaModel l;
+    l.dataMovimento = kDia;
+    l.tipo = tipo;
+    l.descricao = QStringLiteral("Lançamento ") + pre_;
+    l.valorCentavos = valor;
+    l.localContaId = conta;
+    l.planoContaId = plano;
+    return l;
+  }
+  PlanoContaRepository planos() { return PlanoContaRepository(db_, fila_); }
+  LocalContaRepository contas() { return LocalContaRepository(db_, fila_); }
+  LivroCaixaRepository livro() { return LivroCaixaRepository(db_, fila_); }
+  qint64 numero(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
+  qint64 saldo(const QString& conta) {
+    return numero(QStringLiteral("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?"), {conta});
+  }
+  QStringList fila(const QString& id) const {
+    QStringList out;
+    for (const auto& e : fila_.entradas)
+      if (e.entityId == id) out << e.entity + QLatin1Char(':') + e.operation;
+    return out;
+  }
+  int filaDe(const QString& tabela, const QString& operacao) const {
+    int n = 0;
+    for (const auto& e : fila_.entradas) n += e.entity == tabela && e.operation == operacao;
+    return n;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste fila_;
+  QString pre_;
+};
+
+// Once on a chart without the official codes, queued; never again; a deleted official entry
+// comes back under a new id.
+TEST_P(FinanceiroCadastrosEngineTest, OfficialChartInsertsItsEntriesOnce) {
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ? WHERE deletado_em IS NULL AND codigo IN "
+                                "('1', '1.1.1.2', '5.5.2', '4')"),
+                 {agora});
+  const qint64 antes = numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE deletado_em IS NULL"));
+  const int primeira = planos().sincronizarPlanoContasOficial();
+  EXPECT_GE(primeira, 4);
+  EXPECT_EQ(filaDe(QStringLiteral("plano_contas"), QStringLiteral("INSERT")), primeira);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE deletado_em IS NULL")), antes + primeira);
+  // every official code is there exactly once
+  QStringList marcas;
+  for (int i = 0; i < PlanoContaRepository::kEntradasOficiais; ++i) marcas << QStringLiteral("?");
+  QVariantList codigos;
+  for (const QString& c : PlanoContaRepository::codigosOficiais()) codigos << c;
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE deletado_em IS NULL AND codigo IN (%1)")
+                       .arg(marcas.join(QLatin1Char(','))),
+                   codigos),
+            PlanoContaRepository::kEntradasOficiais);
+  const DbRows caixa = db_->rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE codigo = '1.1.1.1' AND "
+                                                    "deletado_em IS NULL"));
+  ASSERT_EQ(caixa.size(), 1);
+  const PlanoContaModel c = PlanoContaModel::fromMap(caixa.first());
+  EXPECT_EQ(c.nome, QStringLiteral("Caixa Geral / PDV"));
+  EXPECT_EQ(c.tipoConta, QStringLiteral("ANALITICA"));
+  EXPECT_EQ(c.naturezaSaldo, QStringLiteral("DEVEDOR"));
+  EXPECT_EQ(c.descricao, QStringLiteral("Dinheiro em caixa para movimentação diária no ponto de venda."));
+
+  EXPECT_EQ(planos().sincronizarPlanoContasOficial(), 0);
+  const QString antigo = numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE codigo = '1.1.1.2'")) > 0
+                             ? db_->rawQuery(QStringLiteral("SELECT id FROM plano_contas WHERE codigo = '1.1.1.2' AND "
+                                                            "deletado_em IS NULL"))
+                                   .first()
+                                   .value(QStringLiteral("id"))
+                                   .toString()
+                             : QString();
+  db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ? WHERE id = ?"), {agora, antigo});
+  EXPECT_EQ(planos().sincronizarPlanoContasOficial(), 1);
+  const DbRows volta = db_->rawQuery(QStringLiteral("SELECT id FROM plano_contas WHERE codigo = '1.1.1.2' AND "
+                                                    "deletado_em IS NULL"));
+  ASSERT_EQ(volta.size(), 1);
+  EXPECT_NE(volta.first().value(QStringLiteral("id")).toString(), antigo);
+}
+
+// A settled receivable counts once in its entry's balance (its cash-book entry), and the
+// balance of a group takes its descendants but not a sibling that only shares digits.
+TEST_P(FinanceiroCadastrosEngineTest, ChartBalanceCountsEachSettlementOnce) {
+  const QString conta = novaConta(0);
+  const QString grupo = novoPlano(QStringLiteral("8.1"));
+  const QString filho = novoPlano(QStringLiteral("8.1.1"));
+  const QString neto = novoPlano(QStringLiteral("8.1.1.1"));
+  const QString vizinho = novoPlano(QStringLiteral("8.10"));
+
+  ContaReceberModel r;
+  r.id = pre_ + QStringLiteral("receber");
+  r.descricao = QStringLiteral("Serviço");
+  r.valorCentavos = 10000;
+  r.planoContaId = filho;
+  r.dataEmissao = kDia.addDays(-5);
+  r.dataVencimento = kDia;
+  ContaReceberRepository(db_, fila_).insert(r);
+  PedidoBaixaTitulo p;
+  p.tituloId = r.id;
+  p.valorCentavos = 4000;
+  p.formaPagamentoNome = QStringLiteral("PIX");
+  p.localContaId = conta;
+  p.dataBaixa = kDia;
+  ContaReceberRepository(db_, fila_).baixarRecebimento(p);
+  EXPECT_EQ(planos().obterSaldoCentavos(filho), 4000);
+
+  livro().insert(lancamento(QStringLiteral("SAIDA"), 1000, conta, neto));
+  livro().insert(lancamento(QStringLiteral("ENTRADA"), 700, conta, vizinho));
+  livro().insert(lancamento(QStringLiteral("TRANSFERENCIA_ENTRADA"), 900, conta, neto));
+  EXPECT_EQ(planos().obterSaldoCentavos(neto), -1000);
+  EXPECT_EQ(planos().obterSaldoCentavos(grupo, pre_ + QStringLiteral("8.1")), 3000);
+  EXPECT_EQ(planos().obterSaldoCentavos(vizinho), 700);
+  // a cancelled title adds nothing of its own either
+  db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO' WHERE id = ?"), {r.id});
+  EXPECT_EQ(planos().obterSaldoCentavos(filho), 4000);
+}
+
+// Inserts, updates and deletions of chart entries, money accounts and cash-book entries each
+// queue their row; an update of a deleted row changes nothing and queues nothing.
+TEST_P(FinanceiroCadastrosEngineTest, WritesQueueTheirRows) {
+  const QString plano = novoPlano(QStringLiteral("9.1"));
+  EXPECT_EQ(fila(plano), QStringList{QStringLiteral("plano_contas:INSERT")});
+  PlanoContaModel p = *planos().getById(plano);
+  p.nome = QStringLiteral("Renomeado");
+  EXPECT_EQ(planos().update(p), 1);
+  EXPECT_EQ(planos().getById(plano)->nome, QStringLiteral("Renomeado"));
+  EXPECT_EQ(fila(plano).last(), QStringLiteral("plano_contas:UPDATE"));
+
+  const QString conta = novaConta(5000);
+  EXPECT_EQ(fila(conta), QStringList{QStringLiteral("locais_conta:INSERT")});
+  LocalContaModel l;
+  for (const LocalContaModel& c : contas().getAll())
+    if (c.id == conta) l = c;
+  ASSERT_EQ(l.id, conta);
+  EXPECT_EQ(l.saldoAtualCentavos, 5000);
+  l.nome = QStringLiteral("Cofre ") + pre_;
+  EXPECT_EQ(contas().update(l), 1);
+  EXPECT_EQ(contas().remove(conta), 1);
+  EXPECT_EQ(contas().update(l), 0);
+  EXPECT_EQ(fila(conta), (QStringList{QStringLiteral("locais_conta:INSERT"), QStringLiteral("locais_conta:UPDATE"),
+                                      QStringLiteral("locais_conta:UPDATE")}));
+  for (const LocalContaModel& c : contas().getAll()) EXPECT_NE(c.id, conta);
+
+  const QString outra = novaConta(0);
+  const QString id = livro().insert(lancamento(QStringLiteral("ENTRADA"), 500, outra));
+  EXPECT_EQ(fila(id), QStringList{QStringLiteral("livro_caixa:INSERT")});
+  EXPECT_EQ(fila_.entradas.last().row.value(QStringLiteral("valor_centavos")).toLongLong(), 500);
+  LivroCaixaModel e = lancamento(QStringLiteral("ENTRADA"), 800, outra);
+  e.id = id;
+  EXPECT_EQ(livro().update(e), 1);
+  EXPECT_EQ(fila(id).last(), QStringLiteral("livro_caixa:UPDATE"));
+  EXPECT_EQ(fila_.entradas.last().row.value(QStringLiteral("valor_centavos")).toLongLong(), 800);
+}
+
+// An entry moves its account; its edit undoes the old effect and applies the new one on
+// whichever account it now names; a deleted entry is left alone.
+TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
+  const QString a = novaConta(10000);
+  const QString b = novaConta(0);
+  const QString id = livro().insert(lancamento(QStringLiteral("ENTRADA"), 500, a));
+  EXPECT_EQ(saldo(a), 10500);
+  livro().insert(lancamento(QStringLiteral("SAIDA"), 300, a));
+  livro().insert(lancamento(QStringLiteral("ENTRADA"), 0, a));
+  livro().insert(lancamento(QStringLiteral("ENTRADA"), 999, std::nullopt));
+  EXPECT_EQ(saldo(a), 10200);
+
+  LivroCaixaModel e = lancamento(QStringLiteral("ENTRADA"), 700, b);
+  e.id = id;
+  EXPECT_EQ(livro().update(e), 1);
+  EXPECT_EQ(saldo(a), 9700);
+  EXPECT_EQ(saldo(b), 700);
+  e.tipo = QStringLiteral("SAIDA");
+  livro().update(e);
+  EXPECT_EQ(saldo(b), -700);
+
+  db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ? WHERE id = ?"),
+                 {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
+  e.valorCentavos = 5;
+  EXPECT_EQ(livro().update(e), 0);
+  EXPECT_EQ(saldo(b), -700);
+
+  LivroCaixaRepository::Filtro f;
+  f.localContaId = a;
+  EXPECT_EQ(livro().getAll(f).size(), 2);  // the edited entry went to the other account
+  f.tipo = QStringLiteral("SAIDA");
+  ASSERT_EQ(livro().getAll(f).size(), 1);
+  EXPECT_EQ(livro().getAll(f).first().localContaNome, QStringLiteral("Banco ") + a);
+  EXPECT_EQ(livro().getSaldoAnteriorCentavos(kDia.date().addDays(2), a), -300);
+  EXPECT_EQ(livro().getSaldoAnteriorCentavos(kDia.date().addDays(2), b), 0);  // its one entry was deleted
+  EXPECT_EQ(livro().getSaldoAnteriorCentavos(kDia.date(), a), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, FinanceiroCadastrosEngineTest,
+                         ::testing::Values(MotorCadastros{"sqlite", DatabaseType::sqlite},
+                                           MotorCadastros{"postgresql", DatabaseType::postgresql},
+                                           MotorCadastros{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+// The fill from history, on a local file that never held a cash-book row: only the drawer's
+// withdrawals and top-ups become entries (not its settlement payments, refunds or reversals),
+// sales on account give none, and a second fill does nothing.
+class LivroCaixaHistoricoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+  }
+  void TearDown() override {
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste fila_;
+};
+
+TEST_F(LivroCaixaHistoricoTest, FillsOnlyWithdrawalsTopUpsTitlesAndCashSales) {
+  ASSERT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM livro_caixa")).value_or(-1), 0);
+  const QString caixa =
+      CaixaRepository(db_, fila_).abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, "u-fin").id;
+  int n = 0;
+  for (const char* tipo : {"SANGRIA", "SUPRIMENTO", "PAGAMENTO", "RECEBIMENTO", "ESTORNO", "DEVOLUCAO", "AJUSTE"})
+    db_->insert("movimentacoes_caixa", {{"id", QStringLiteral("mov-%1").arg(++n)},
+                                        {"caixa_id", caixa},
+                                        {"tipo", tipo},
+                                        {"valor_centavos", 100 * n},
+                                        {"descricao", QString::fromLatin1(tipo).toLower()},
+                                        {"data_hora", "2026-12-01T10:00:00.000Z"}});
+  db_->insert("movimentacoes_caixa", {{"id", "mov-cancelada"},
+                                      {"caixa_id", caixa},
+                                      {"tipo", "SANGRIA"},
+                                      {"valor_centavos", 5},
+                                      {"descricao", "desfeita"},
+                                      {"status", "CANCELADA"},
+                                      {"data_hora", "2026-12-01T10:00:00.000Z"}});
+  int v = 0;
+  for (const char* forma : {"Dinheiro", "Fiado", "Crédito Loja"})
+    db_->insert("vendas", {{"id", QStringLiteral("venda-%1").arg(++v)},
+                           {"numero_venda", QStringLiteral("%1").arg(v)},
+                           {"data_hora", "2026-12-01T10:00:00.000Z"},
+                           {"subtotal_centavos", 1000},
+                           {"total_centavos", 1000},
+                           {"forma_pagamento", QString::fromUtf8(forma)},
+                           {"status", "FINALIZADA"}});
+  const qint64 saldoContas =
+      db_->firstIntValue(QStringLiteral("SELECT SUM(saldo_atual_centavos) FROM locais_conta")).value_or(0);
+
+  LivroCaixaRepository livro(db_, fila_);
+  livro.sincronizarHistoricoSeNecessario();
+  const DbRows caixaRows = db_->rawQuery(QStringLiteral(
+      "SELECT tipo, descricao, origem, origem_id, valor_centavos FROM livro_caixa WHERE origem IN ('SANGRIA_CAIXA', "
+      "'SUPRIMENTO_CAIXA') ORDER BY valor_centavos"));
+  ASSERT_EQ(caixaRows.size(), 2);
+  EXPECT_EQ(caixaRows[0].value("tipo"), QStringLiteral("SAIDA"));
+  EXPECT_EQ(caixaRows[0].value("descricao"), QStringLiteral("Sangria de Caixa: sangria"));
+  EXPECT_EQ(caixaRows[0].value("origem_id"), caixa);
+  EXPECT_EQ(caixaRows[1].value("tipo"), QStringLiteral("ENTRADA"));
+  EXPECT_EQ(caixaRows[1].value("descricao"), QStringLiteral("Suprimento de Caixa: suprimento"));
+  const DbRows vendas = db_->rawQuery(QStringLiteral("SELECT origem_id FROM livro_caixa WHERE origem = 'VENDA_PDV'"));
+  ASSERT_EQ(vendas.size(), 1);
+  EXPECT_EQ(vendas.first().value("origem_id"), QStringLiteral("venda-1"));
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM livro_caixa")).value_or(-1), 3);
+  // history moves no balance and queues nothing
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT SUM(saldo_atual_centavos) FROM locais_conta")).value_or(0),
+            saldoContas);
+  for (const auto& e : fila_.entradas) EXPECT_NE(e.entity, QStringLiteral("livro_caixa"));
+
+  // one row ever written, even deleted, ends the fill
+  db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = '2026-12-02T00:00:00.000Z'"));
+  EXPECT_EQ(livro.sincronizarHistoricoSeNecessario(), 0);
+}
+
+// The cash-book holder walks the period's entries with a running balance that starts at the
+// balance before the period; a type filter lists fewer entries on the same starting balance.
+TEST_F(LivroCaixaHistoricoTest, CashBookHolderCarriesTheRunningBalance) {
+  LivroCaixaRepository livro(db_, fila_);
+  auto entrada = [&](const QString& tipo, qint64 valor, const QDate& dia) {
+    LivroCaixaModel l;
+    l.dataMovimento = QDateTime(dia, QTime(10, 0));
+    l.tipo = tipo;
+    l.descricao = tipo;
+    l.valorCentavos = valor;
+    livro.insert(l);
+  };
+  entrada(QStringLiteral("ENTRADA"), 1000, QDate(2025, 2, 20));
+  entrada(QStringLiteral("ENTRADA"), 500, QDate(2025, 3, 3));
+  entrada(QStringLiteral("SAIDA"), 200, QDate(2025, 3, 4));
+  entrada(QStringLiteral("TRANSFERENCIA_SAIDA"), 100, QDate(2025, 3, 5));
+  LivroCaixaProvider p(db_, fila_);
+  p.setFiltroPeriodo(QStringLiteral("PERSONALIZADO"), QDate(2025, 3, 1), QDate(2025, 3, 31));
+  EXPECT_EQ(p.saldoAnteriorCentavos(), 1000);
+  QList<qint64> saldos;
+  for (const LivroCaixaModel& l : p.lancamentos()) saldos << l.saldoAcumuladoCentavos.value_or(-1);
+  EXPECT_EQ(saldos, (QList<qint64>{1500, 1300, 1200}));
+  p.setTipoFiltro(QStringLiteral("SAIDA"));
+  saldos.clear();
+  for (const LivroCaixaModel& l : p.lancamentos()) saldos << l.saldoAcumuladoCentavos.value_or(-1);
+  EXPECT_EQ(saldos, (QList<qint64>{800, 700}));
+  p.setTipoFiltro(QStringLiteral("TODOS"));
+  p.setFiltroPeriodo(QStringLiteral("TUDO"));
+  EXPECT_EQ(p.saldoAnteriorCentavos(), 0);
+  EXPECT_EQ(p.lancamentos().size(), 4);
+  EXPECT_FALSE(p.isCarregando());
+}
+
+// The finance holder pages titles 50 at a time and stops at the count; a failed write
+// answers false with its prefix; the totals leave a cancelled title's open balance out.
+class FinanceiroProviderTest : public LivroCaixaHistoricoTest {};
+
+TEST_F(FinanceiroProviderTest, PagesTitlesAndReportsFailures) {
+  FinanceiroProvider f(db_, fila_);
+  int avisos = 0;
+  QObject::connect(&f, &FinanceiroProvider::changed, [&] { ++avisos; });
+  ContaPagarRepository pagar(db_, fila_);
+  const QDateTime hoje = QDateTime(QDate::currentDate(), QTime(12, 0));
+  for (int i = 0; i < 120; ++i) {
+    ContaPagarModel c;
+    c.id = QStringLiteral("cp-%1").arg(i, 3, 10, QLatin1Char('0'));
+    c.descricao = QStringLiteral("Título %1").arg(i);
+    c.valorCentavos = 1000;
+    c.dataEmissao = hoje.addDays(-30);
+    c.dataVencimento = hoje.addDays(i - 1);  // one overdue, one due today
+    pagar.insert(c);
+  }
+  f.carregarTudo();
+  EXPECT_TRUE(f.erro().isEmpty()) << f.erro().toStdString();
+  EXPECT_FALSE(f.isCarregando());
+  EXPECT_GT(avisos, 0);
+  EXPECT_EQ(f.totalContasPagar(), 120);
+  EXPECT_EQ(f.contasPagar().size(), 50);
+  EXPECT_FALSE(f.todasContasPagarCarregadas());
+  EXPECT_EQ(f.planoContas().size() >= PlanoContaRepository::kEntradasOficiais, true);
+  f.carregarMaisContasPagar();
+  EXPECT_EQ(f.contasPagar().size(), 100);
+  EXPECT_FALSE(f.todasContasPagarCarregadas());
+  f.carregarMaisContasPagar();
+  EXPECT_EQ(f.contasPagar().size(), 120);
+  EXPECT_TRUE(f.todasContasPagarCarregadas());
+  f.carregarMaisContasPagar();
+  EXPECT_EQ(f.contasPagar().size(), 120);
+  EXPECT_EQ(f.totalPagarPendenteCentavos(), 120 * 1000);
+  EXPECT_EQ(f.totalPagarVencidoCentavos(), 1000);
+  EXPECT_EQ(f.totalPagarVencendoHojeCentavos(), 1000);
+
+  // a settlement through the holder reloads the titles and the accounts
+  const QString conta = f.locaisConta().first().id;
+  PedidoBaixaTitulo p;
+  p.tituloId = QStringLiteral("cp-000");
+  p.valorCentavos = 1000;
+  p.formaPagamentoNome = QStringLiteral("PIX");
+  p.localContaId = conta;
+  p.dataBaixa = QDateTime::currentDateTimeUtc();
+  const qint64 antes = f.locaisConta().first().saldoAtualCentavos;
+  EXPECT_TRUE(f.baixarContaPagar(p));
+  EXPECT_EQ(f.locaisConta().first().saldoAtualCentavos, antes - 1000);
+  EXPECT_EQ(f.totalPagarVencidoCentavos(), 0);
+  EXPECT_EQ(f.totalPagarPagoMesCentavos(), 1000);
+  EXPECT_EQ(f.contasPagar().size(), 50);  // the reload starts again from the first page
+
+  // a refusal reaches erro with the operation's prefix and answers false
+  p.valorCentavos = 0;
+  p.tituloId = QStringLiteral("cp-001");
+  EXPECT_FALSE(f.baixarContaPagar(p));
+  EXPECT_TRUE(f.erro().startsWith(QStringLiteral("Erro ao baixar conta a pagar: "))) << f.erro().toStdString();
+  EXPECT_FALSE(f.isCarregando());
+
+  // a cancelled title leaves the pending total
+  EXPECT_TRUE(f.cancelarContaPagar(QStringLiteral("cp-001"), QStringLiteral("Duplicado")));
+  EXPECT_EQ(f.totalPagarPendenteCentavos(), 48 * 1000);  // the first page, less the paid and the cancelled
+}
+
+}  // namespace
