@@ -14,11 +14,8 @@
 #include "providers/filial_provider.h"
 #include "providers/financeiro_provider.h"
 #include "providers/forma_pagamento_provider.h"
-<<<<<<< HEAD
 #include "providers/fornecedor_provider.h"
-=======
 #include "providers/livro_caixa_provider.h"
->>>>>>> h86b
 #include "providers/monitor_usuarios_provider.h"
 #include "providers/operacao_gerencial_provider.h"
 #include "providers/pdv_provider.h"
@@ -143,7 +140,6 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   f[static_cast<int>(HolderId::armazem)] = [](QObject* parent) -> QObject* {
     return new ArmazemProvider(std::make_shared<ArmazemRepository>(SyncOutboxPort::padrao()), parent);
   };
-<<<<<<< HEAD
   // the supplier list; the first-access screen reloads it after a first load
   f[static_cast<int>(HolderId::fornecedor)] = [](QObject* parent) -> QObject* {
     auto* p = new FornecedorProvider(std::make_shared<FornecedorRepository>(SyncOutboxPort::padrao()), parent);
@@ -175,14 +171,13 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     p->carregarPedidos();
     p->carregarConfiguracao();
     return p;
-=======
+  };
   // titles, money accounts and the chart load when a finance screen (or the first access) asks
   f[static_cast<int>(HolderId::financeiro)] = [](QObject* parent) -> QObject* {
     return new FinanceiroProvider({}, SyncOutboxPort::padrao(), parent);
   };
   f[static_cast<int>(HolderId::livroCaixa)] = [](QObject* parent) -> QObject* {
     return new LivroCaixaProvider({}, SyncOutboxPort::padrao(), parent);
->>>>>>> h86b
   };
   return f;
 }
