@@ -19,6 +19,7 @@
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
@@ -36,14 +37,9 @@ class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo == DatabaseType::sqlite) {
-      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
-      db_ = DatabaseHelper::instance().database();
-    } else {
+    if (GetParam().tipo != DatabaseType::sqlite)
       BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
-      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
-      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
-    }
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     // a store of this test alone with its default warehouse
     loja_ = pre_ + QStringLiteral("loja");

@@ -18,6 +18,7 @@
 #include "repositories/outbox_port.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/cancelamento/cancelamento_portas.h"
 #include "services/cancelamento/cancellation_orchestrator.h"
@@ -136,14 +137,9 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo == DatabaseType::sqlite) {
-      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
-      db_ = DatabaseHelper::instance().database();
-    } else {
+    if (GetParam().tipo != DatabaseType::sqlite)
       BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
-      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
-      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
-    }
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     // ids of this test alone: a server database is shared by the tests of a run
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     filial_ = pre_ + QStringLiteral("filial");

@@ -20,6 +20,7 @@
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
 #include "repositories/plano_conta_repository.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
@@ -39,14 +40,9 @@ class FinanceiroCadastrosEngineTest : public ::testing::TestWithParam<MotorCadas
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo == DatabaseType::sqlite) {
-      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
-      db_ = DatabaseHelper::instance().database();
-    } else {
+    if (GetParam().tipo != DatabaseType::sqlite)
       BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
-      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
-      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
-    }
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
   }

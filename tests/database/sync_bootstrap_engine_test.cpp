@@ -9,6 +9,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "support/banco_modelo.h"
@@ -28,14 +29,9 @@ class SyncBootstrapEngineTest : public ::testing::TestWithParam<MotorBoot> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo == DatabaseType::sqlite) {
-      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
-      db_ = DatabaseHelper::instance().database();
-    } else {
+    if (GetParam().tipo != DatabaseType::sqlite)
       BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
-      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
-      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
-    }
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     // ids of this test alone: the server databases are shared by the tests of a run
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
   }

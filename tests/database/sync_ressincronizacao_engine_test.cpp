@@ -15,6 +15,7 @@
 #include "core/utils/clock.h"
 #include "doubles/central_server_processo.h"
 #include "repositories/configuracao_repository.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
@@ -38,14 +39,9 @@ class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResy
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     ProtecaoSegredos::setPassphrase("frase-de-teste-da-ressincronizacao");
-    if (GetParam().tipo == DatabaseType::sqlite) {
-      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
-      db_ = DatabaseHelper::instance().database();
-    } else {
+    if (GetParam().tipo != DatabaseType::sqlite)
       BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
-      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
-      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
-    }
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
     ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());

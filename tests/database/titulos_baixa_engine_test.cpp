@@ -15,6 +15,7 @@
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/policy/operation_dependency_service.h"
 #include "support/banco_modelo.h"
@@ -35,14 +36,9 @@ class TitulosBaixaEngineTest : public ::testing::TestWithParam<MotorTitulos> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo == DatabaseType::sqlite) {
-      BancoModelo::usarCopia(dir_.filePath("pdv.db"));
-      db_ = DatabaseHelper::instance().database();
-    } else {
+    if (GetParam().tipo != DatabaseType::sqlite)
       BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
-      const DatabaseConfiguration c = ScratchDatabases::migrated(GetParam().tipo);
-      db_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
-    }
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     conta_ = pre_ + QStringLiteral("banco");
     db_->insert("locais_conta", {{"id", conta_},
