@@ -9,6 +9,7 @@
 #include "core/database/transfer/database_migration_service.h"
 #include "core/storage/app_storage_service.h"
 #include "scratch_databases.h"
+#include "support/banco_modelo.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ class DataTransferRoundTripTest : public ::testing::TestWithParam<DatabaseType> 
     ASSERT_TRUE(dir.isValid());
     DatabaseMigrationService::setLogsDirectory(dir.filePath("logs"));
     origem = dir.filePath("loja.db");
-    DatabaseHelper::instance().setDatabaseFilePathForTests(origem);
+    BancoModelo::usarCopia(origem);  // the program's own file; its creation is tested elsewhere
     auto db = DatabaseHelper::instance().database();
     venderPeloBalcao(db);
     DatabaseHelper::instance().close();

@@ -4,6 +4,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
 #include "server_test_database.h"
+#include "support/banco_modelo.h"
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
@@ -26,7 +27,10 @@ class DataTransferTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     DatabaseMigrationService::setLogsDirectory(dir.filePath("logs"));
     origem = dir.filePath("origem.db");
-    DatabaseHelper::instance().setDatabaseFilePathForTests(origem);
+    // files as the program leaves them, copied: their creation is tested elsewhere
+    modelo = dir.filePath("programa.db");
+    BancoModelo::usarCopia(modelo);
+    BancoModelo::usarCopia(origem);
     auto db = DatabaseHelper::instance().database();
     for (int i = 1; i <= 7; ++i)
       db->insert(QStringLiteral("produtos"), comDatas({
@@ -74,6 +78,7 @@ class DataTransferTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  QString modelo;  // targets made by the program start from it
   QString origem;
 };
 
@@ -138,6 +143,7 @@ TEST_F(DataTransferTest, RejectedRowsAreCountedAndNamedNotHiddenUnderASuccess) {
   for (const Caso& c : casos) {
     const QString alvo = dir.filePath(QStringLiteral("destino%1.db").arg(++n));
     {
+      ASSERT_TRUE(QFile::copy(modelo, alvo));
       auto db = DatabaseHelper::openLocal(alvo);
       db->execute(QString::fromLatin1(c.ddl));
       db->close();
@@ -191,6 +197,7 @@ TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSo
         "99284.26199999997), ('m2', 2.5);");
     const QString alvo = dir.filePath(QStringLiteral("alvo%1.db").arg(n));
     {
+      ASSERT_TRUE(QFile::copy(modelo, alvo));
       auto db = DatabaseHelper::openLocal(alvo);
       db->execute(QStringLiteral("CREATE TABLE medidas (id TEXT PRIMARY KEY, valor TEXT)"));
       db->close();

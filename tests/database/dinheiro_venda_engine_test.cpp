@@ -343,7 +343,8 @@ TEST_P(DinheiroVendaEngineTest, SaleReturnsCancellationAndClosingMatchTheFigures
     conferir(c.depois.at(passo++), v, "venda");
     for (double unidades : c.devolucoes) {
       ASSERT_NO_THROW(devolver(v, unidades));
-      conferir(c.depois.at(passo++), v, "devolução " + std::to_string(passo - 1));
+      conferir(c.depois.at(passo), v, "devolução " + std::to_string(passo));
+      ++passo;
     }
     if (passo < c.depois.size()) {
       StatusCancelamentoVenda st = StatusCancelamentoVenda::PROCESSING;

@@ -51,7 +51,8 @@ const QRegularExpression& tableInfoRe() {
 // The executor's question whether a table exists.
 const QRegularExpression& existeTabelaRe() {
   static const QRegularExpression re(
-      QStringLiteral(R"(^\s*SELECT\s+COUNT\(\*\)\s+FROM\s+sqlite_master\s+WHERE\s+type\s*=\s*'table'\s+AND\s+name\s*=\s*\?\s*$)"),
+      QStringLiteral(
+          R"(^\s*SELECT\s+COUNT\(\*\)\s+FROM\s+sqlite_master\s+WHERE\s+type\s*=\s*'table'\s+AND\s+name\s*=\s*\?\s*$)"),
       QRegularExpression::CaseInsensitiveOption);
   return re;
 }
@@ -73,7 +74,7 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
     const QString tabela = m.captured(1).toLower();
     if (auto it = colunasCache_.constFind(tabela); it != colunasCache_.cend()) return Result{*it};
     const DialectQuery info = d.getTableInfoQuery(m.captured(1));
-    Result r = runEngine(d.translateSql(info.sql), d.formatArguments(info.args), Kind::Query);
+    Result r = runEngine(traduzido(info.sql), d.formatArguments(info.args), Kind::Query);
     for (DbRow& row : r.rows) row = d.normalizeRow(row);
     // a table without columns does not exist yet: asked again next time
     if (!r.rows.isEmpty()) colunasCache_.insert(tabela, r.rows);
@@ -88,7 +89,7 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
       return runReplace(*st, args);
   }
   if (ddlRe().match(sql).hasMatch()) forgetSchema();
-  Result r = runEngine(d.translateSql(sql), d.formatArguments(args), kind);
+  Result r = runEngine(traduzido(sql), d.formatArguments(args), kind);
   for (DbRow& row : r.rows) row = d.normalizeRow(row);
   // only a table seen to exist is remembered: one created later is asked about again
   if (perguntaTabela && !r.rows.isEmpty() && !r.rows.first().isEmpty() && r.rows.first().first().toLongLong() > 0)
@@ -96,10 +97,19 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
   return r;
 }
 
+QString DatabaseConnection::traduzido(const QString& sql) {
+  if (auto it = traducoes_.constFind(sql); it != traducoes_.cend()) return *it;
+  // statements with their values spliced in would fill it without end: start over
+  if (traducoes_.size() >= 4096) traducoes_.clear();
+  const QString t = dialect().translateSql(sql);
+  traducoes_.insert(sql, t);
+  return t;
+}
+
 QList<QStringList> DatabaseConnection::uniqueKeys(const QString& table) {
   if (auto it = keyCache_.constFind(table); it != keyCache_.cend()) return *it;
   const DialectQuery q = dialect().getUniqueKeysQuery(table);
-  const Result r = runEngine(dialect().translateSql(q.sql), dialect().formatArguments(q.args), Kind::Query);
+  const Result r = runEngine(traduzido(q.sql), dialect().formatArguments(q.args), Kind::Query);
   QList<QStringList> keys;
   QString current;
   for (const DbRow& row : r.rows) {
@@ -152,7 +162,7 @@ DatabaseConnection::Result DatabaseConnection::runReplace(const SqlText::InsertS
         if (!complete) continue;
         const QString del = QStringLiteral("DELETE FROM ") + d.quoteIdentifier(st.table) + QStringLiteral(" WHERE ") +
                             conds.join(QStringLiteral(" AND "));
-        runEngine(d.translateSql(del), d.formatArguments(condArgs), Kind::Update);
+        runEngine(traduzido(del), d.formatArguments(condArgs), Kind::Update);
       }
       QStringList cols;
       for (const QString& c : st.columns) cols << d.quoteIdentifier(c);
@@ -162,7 +172,7 @@ DatabaseConnection::Result DatabaseConnection::runReplace(const SqlText::InsertS
       if (!st.tail.isEmpty()) ins += QLatin1Char(' ') + st.tail;
       QVariantList rowArgs;
       for (const QVariantList& a : exprArgs) rowArgs += a;
-      const Result r = runEngine(d.translateSql(ins), d.formatArguments(rowArgs), Kind::Insert);
+      const Result r = runEngine(traduzido(ins), d.formatArguments(rowArgs), Kind::Insert);
       total.affected += r.affected;
       if (r.insertId) total.insertId = r.insertId;
       total.rows += r.rows;

@@ -82,12 +82,16 @@ class DatabaseConnection {
   Result run(const QString& sql, const QVariantList& args, Kind kind);
   Result runReplace(const SqlText::InsertStatement& st, const QVariantList& args);
   QList<QStringList> uniqueKeys(const QString& table);
+  // The dialect's text for a statement: the same statement recurs row after row (a copy, a
+  // sale's lines), and its translation runs several regular expressions.
+  QString traduzido(const QString& sql);
   void nested(const std::function<void(DatabaseTransaction&)>& work);
 
   DatabaseType type_;
   int txDepth_ = 0;
   int savepointSeq_ = 0;
   QHash<QString, QList<QStringList>> keyCache_;
+  QHash<QString, QString> traducoes_;
   // What the catalogue answered for a table's columns, and the tables seen to exist: a sale
   // asks both several times, and a server's catalogue is slow to ask (MariaDB above all).
   // A change of structure made through this connection forgets them.

@@ -2,18 +2,30 @@
 
 #include "core/database/dialects/sql_text.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace TranslationSteps {
 
+namespace {
+// the dialects pass the same few patterns on every statement: compiled once per thread (copies share it)
+QRegularExpression compilada(const QString& pattern) {
+  thread_local QHash<QString, QRegularExpression> cache;
+  auto it = cache.find(pattern);
+  if (it == cache.end())
+    it = cache.insert(pattern, QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption));
+  return *it;
+}
+}  // namespace
+
 QString replaceAll(const QString& sql, const QString& pattern, const QString& replacement) {
   QString s = sql;
-  s.replace(QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption), replacement);
+  s.replace(compilada(pattern), replacement);
   return s;
 }
 
 QString replaceInCode(const QString& sql, const QString& pattern, const QString& replacement) {
-  const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression re = compilada(pattern);
   return SqlText::mapCode(sql, [&](const QString& code) {
     QString c = code;
     c.replace(re, replacement);
