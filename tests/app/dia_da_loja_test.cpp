@@ -99,7 +99,7 @@ void dlComoGerenciadorDeJanelas() {
   QWidget* topo = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : g_janelaPrincipal;
   if (!topo) return;
   topo->activateWindow();
-  QTest::qWaitForWindowActive(topo, 2000);
+  (void)QTest::qWaitForWindowActive(topo, 2000);
 }
 
 // What a keyboard does: the key goes to the focused control of the active window.
@@ -182,7 +182,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     QWidget* topo = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &host.window;
     if (QApplication::activeWindow() == topo) return;
     topo->activateWindow();
-    QTest::qWaitForWindowActive(topo);
+    (void)QTest::qWaitForWindowActive(topo);
   };
 
   // ---- first access: the demonstration, direct entry to the counter

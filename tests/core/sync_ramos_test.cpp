@@ -249,23 +249,23 @@ TEST_F(SyncRamosTest, AFiscalDocumentMarksItsSaleButNeverReopensACancelledOne) {
 // as sent (empty is not null), the net value of its payments.
 TEST_F(SyncRamosTest, APulledSaleKeepsEveryColumnTheSenderHad) {
   const QString venda = UuidUtil::v7();
-  pagina({mudanca("vendas", venda, "INSERT",
-                  {{"id", venda},
-                   {"sync_id", venda},
-                   {"numero_venda", "000321"},
-                   {"total_centavos", 1500},
-                   {"status", "FINALIZADA"},
-                   {"empresa_id", "TENANT-A"},
-                   {"filial_id", "filial-matriz"},
-                   {"armazem_id", "arm-central"},
-                   {"observacao", ""},
-                   {"itens", QVariantList{QVariantMap{{"id", venda + "-i1"},
-                                                      {"descricao_produto", "Café"},
-                                                      {"preco_unitario_centavos", 1500},
-                                                      {"total_centavos", 1500}}}},
-                   {"pagamentos", QVariantList{QVariantMap{{"id", venda + "-p1"},
-                                                           {"valor_centavos", 1500},
-                                                           {"valor_liquido_centavos", 1455}}}}})});
+  pagina({mudanca(
+      "vendas", venda, "INSERT",
+      {{"id", venda},
+       {"sync_id", venda},
+       {"numero_venda", "000321"},
+       {"total_centavos", 1500},
+       {"status", "FINALIZADA"},
+       {"empresa_id", "TENANT-A"},
+       {"filial_id", "filial-matriz"},
+       {"armazem_id", "arm-central"},
+       {"observacao", ""},
+       {"itens", QVariantList{QVariantMap{{"id", venda + "-i1"},
+                                          {"descricao_produto", "Café"},
+                                          {"preco_unitario_centavos", 1500},
+                                          {"total_centavos", 1500}}}},
+       {"pagamentos", QVariantList{QVariantMap{
+                          {"id", venda + "-p1"}, {"valor_centavos", 1500}, {"valor_liquido_centavos", 1455}}}}})});
   const DbRow v = linha("vendas", venda);
   ASSERT_FALSE(v.isEmpty());
   EXPECT_EQ(v.value("empresa_id").toString(), "TENANT-A");
@@ -391,8 +391,10 @@ TEST_F(SyncRamosTest, OnlyAFinishedCancellationCancelsThePulledSale) {
   for (const char* status : {"CANCELAMENTO_PENDENTE", "RECONCILIACAO_NECESSARIA"}) {
     SCOPED_TRACE(status);
     const QString venda = novaVenda(status);
-    pagina({mudanca("fiscal_document", QStringLiteral("doc-canc-%1").arg(++n), "INSERT",
-                    {{"access_key", QStringLiteral("35261200000000000000650010000009%1").arg(n)}, {"sale_id", venda}})});
+    ++n;
+    pagina(
+        {mudanca("fiscal_document", QStringLiteral("doc-canc-%1").arg(n), "INSERT",
+                 {{"access_key", QStringLiteral("35261200000000000000650010000009%1").arg(n)}, {"sale_id", venda}})});
     const DbRow v = linha("vendas", venda);
     EXPECT_EQ(v.value("status"), status);
     EXPECT_FALSE(v.value("chave_acesso_fiscal").toString().isEmpty());
@@ -570,6 +572,52 @@ TEST_F(SyncRamosTest, APulledUserWritesOnlyWhatAUserFromTheServerCarries) {
   EXPECT_EQ(novo.value("tentativas_login_falhas").toInt(), 0);
   EXPECT_TRUE(novo.value("bloqueado_ate").isNull());
   EXPECT_EQ(novo.value("somente_pdv").toInt(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A drawer's figures come from its sales and movements as they stand here: a stale session row
+// arriving after them (an older version, a page redelivered) does not bring its old totals back.
+TEST_F(SyncRamosTest, APulledSessionTakesItsTotalsFromItsSalesAndMovementsWhateverTheOrder) {
+  const QString caixa = UuidUtil::v7();
+  const QString venda = UuidUtil::v7();
+  const QVariantMap sessao{{"id", caixa},
+                           {"sync_id", caixa},
+                           {"status", "ABERTO"},
+                           {"filial_id", "filial-matriz"},
+                           {"terminal_id", "TERMINAL-B"},
+                           {"data_abertura", "2026-12-01T08:00:00.000Z"},
+                           {"valor_abertura_centavos", 10000},
+                           {"valor_esperado_centavos", 10000},
+                           {"total_dinheiro_centavos", 0}};
+  pagina({mudanca("caixas", caixa, "INSERT", sessao),
+          mudanca("movimentacoes_caixa", caixa + "-m1", "INSERT",
+                  {{"caixa_id", caixa}, {"tipo", "SUPRIMENTO"}, {"valor_centavos", 2000}}),
+          mudanca("movimentacoes_caixa", caixa + "-m2", "INSERT",
+                  {{"caixa_id", caixa}, {"tipo", "SANGRIA"}, {"valor_centavos", 500}}),
+          mudanca("vendas", venda, "INSERT",
+                  {{"id", venda},
+                   {"sync_id", venda},
+                   {"numero_venda", "000777"},
+                   {"total_centavos", 1500},
+                   {"status", "FINALIZADA"},
+                   {"caixa_id", caixa},
+                   {"filial_id", "filial-matriz"},
+                   {"pagamentos",
+                    QVariantList{QVariantMap{
+                        {"id", venda + "-p1"}, {"forma_pagamento_nome", "Dinheiro"}, {"valor_centavos", 1500}}}}})});
+  const auto conferir = [&](const char* quando) {
+    const DbRow c = linha("caixas", caixa);
+    ASSERT_FALSE(c.isEmpty()) << quando;
+    EXPECT_EQ(c.value("valor_esperado_centavos").toLongLong(), 10000 + 2000 - 500 + 1500) << quando;
+    EXPECT_EQ(c.value("total_dinheiro_centavos").toLongLong(), 1500) << quando;
+  };
+  conferir("depois das vendas e movimentos");
+  // the session's older version, redelivered after them
+  pagina({mudanca("caixas", caixa, "UPDATE", sessao)});
+  conferir("depois da versão antiga da sessão");
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST_F(CancelamentoDialogTest, TheReasonPickedStaysWhenTheDropDownIsOpenedAgain)
   // the body the plan's arrival rebuilt is shown on the next turn of the loop
   QTRY_VERIFY(combo() != nullptr);
   d->activateWindow();
-  QTest::qWaitForWindowActive(d);
+  (void)QTest::qWaitForWindowActive(d);
   ASSERT_NE(combo(), nullptr);
   combo()->setFocus(Qt::TabFocusReason);
   QTest::keyClick(combo(), Qt::Key_Down);

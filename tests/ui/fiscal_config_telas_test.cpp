@@ -359,7 +359,8 @@ TEST_F(FiscalConfigTelas, TheCertificateFileDialogSpeaksPortuguese) {
   QStringList vistos;
   bool aberto = false;
   QTimer::singleShot(0, [&] {
-    QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+    (void)QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                          5000);
     if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
       aberto = true;
       vistos = textosVisiveis(d);

@@ -742,11 +742,11 @@ void LoginScreen::abrirSuporte() {
       content));
   col->addWidget(rotulo(QStringLiteral("• Horário de atendimento: Segunda a Sábado das 08h às 20h"), {}, content));
   AppDialog::Options o;
-  AppDialog* dlg = nullptr;
+  // the button's action is set once the dialog exists
   auto* fechar = AppButton::primary(
-      QStringLiteral("FECHAR"), [&dlg] {}, content);
+      QStringLiteral("FECHAR"), [] {}, content);
   o.actions = {fechar};
-  dlg = new AppDialog(this, QStringLiteral("Central de Suporte"), content, o);
+  auto* dlg = new AppDialog(this, QStringLiteral("Central de Suporte"), content, o);
   dlg->setObjectName(QStringLiteral("loginSuporteDialog"));
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<AppDialog> d(dlg);

@@ -233,6 +233,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
                            .arg(a.entidade, a.entityId));
   if (!(this->*ramo)(tx, a)) return;
   marcarAlteracoesLocaisSuperadas(tx, a);
+  derivarTotaisDoCaixa(tx, a);
 
   if (a.eventId.isEmpty()) return;
   try {
@@ -257,20 +258,19 @@ void SyncService::marcarAlteracoesLocaisSuperadas(DatabaseTransaction& tx, const
   if (SyncOutboxRepository::isAppendOnly(a.entidade)) return;
   try {
     tx.nested([&](DatabaseTransaction& n) {
-      const int n2 = n.rawUpdate(
-          QStringLiteral("UPDATE sync_outbox SET status = 'CONFLICT', last_error = ?, updated_at = ? "
-                         " WHERE LOWER(TRIM(entity)) = ? AND entity_id IN (?, ?) AND status IN "
-                         "('PENDING', 'ERROR', 'SENDING')"),
-          {QStringLiteral("Registro alterado em outro terminal antes do envio desta alteração; "
-                          "a versão do outro terminal foi mantida."),
-           a.agora, a.entidade, a.entityId, a.syncId});
+      const int n2 =
+          n.rawUpdate(QStringLiteral("UPDATE sync_outbox SET status = 'CONFLICT', last_error = ?, updated_at = ? "
+                                     " WHERE LOWER(TRIM(entity)) = ? AND entity_id IN (?, ?) AND status IN "
+                                     "('PENDING', 'ERROR', 'SENDING')"),
+                      {QStringLiteral("Registro alterado em outro terminal antes do envio desta alteração; "
+                                      "a versão do outro terminal foi mantida."),
+                       a.agora, a.entidade, a.entityId, a.syncId});
       if (n2 > 0)
         log(QStringLiteral("[PULL][CONFLITO] %1 %2: alteração local não enviada substituída pela do servidor.")
                 .arg(a.entidade, a.entityId));
     });
   } catch (const std::exception& e) {
-    log(QStringLiteral("[PULL][CONFLITO] Aviso ao marcar alteração local superada: ") +
-        QString::fromUtf8(e.what()));
+    log(QStringLiteral("[PULL][CONFLITO] Aviso ao marcar alteração local superada: ") + QString::fromUtf8(e.what()));
   }
 }
 

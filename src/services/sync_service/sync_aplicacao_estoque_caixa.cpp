@@ -9,6 +9,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "models/movimentacao_estoque_model.h"
+#include "repositories/caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
 #include "services/sync_service/sync_aplicacao.h"
@@ -49,8 +50,9 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
       SyncCampos::temValor(tipoBruto) ? SyncCampos::texto(tipoBruto).trimmed().toUpper() : QStringLiteral("SAIDA");
   // a count carries the balance that was set, which may be zero or negative
   const bool contagem = tipo == QLatin1String("AJUSTE");
-  const double delta = contagem ? (SyncCampos::temValor(bruta) ? SyncCampos::real(bruta, QStringLiteral("quantity")) : 0.0)
-                                : (tipoDeSaida(tipo) ? -quantidade : quantidade);
+  const double delta = contagem
+                           ? (SyncCampos::temValor(bruta) ? SyncCampos::real(bruta, QStringLiteral("quantity")) : 0.0)
+                           : (tipoDeSaida(tipo) ? -quantidade : quantidade);
 
   // stock moves only the first time a movement arrives
   if (localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) return true;
@@ -117,8 +119,7 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
     registrarInconsistencia(tx,
                             QStringLiteral("Movimentação de estoque recebida sem armazém conhecido neste terminal: "
                                            "somente o estoque total do produto foi alterado."),
-                            tabela, a.entityId, a.eventId, a.agora, a.operacao,
-                            QStringLiteral("MISSING_WAREHOUSE"));
+                            tabela, a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("MISSING_WAREHOUSE"));
   OutboxNulo semEnvio;  // a row from the server is never sent back
   MovimentacaoEstoqueRepository::registrar(tx, semEnvio, mov, a.agora);
   safeUpdate(tx, tabela,
@@ -207,4 +208,39 @@ bool SyncService::aplicarMovimentoCaixa(DatabaseTransaction& tx, const Alteracao
     safeInsert(tx, tabela, m, ConflictAlgorithm::Ignore);
   }
   return true;
+}
+
+void SyncService::derivarTotaisDoCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  const auto campo = [&](const QString& tabela, const char* coluna) -> QString {
+    const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
+    return local ? local->value(QString::fromLatin1(coluna)).toString() : QString();
+  };
+  QString caixa;
+  if (a.entidade == QLatin1String("cash_register") || a.entidade == QLatin1String("caixas")) {
+    caixa = campo(QStringLiteral("caixas"), "id");
+  } else if (a.entidade == QLatin1String("cash_movement") || a.entidade == QLatin1String("movimentacoes_caixa")) {
+    caixa = campo(QStringLiteral("movimentacoes_caixa"), "caixa_id");
+  } else if (a.entidade == QLatin1String("sale") || a.entidade == QLatin1String("sales") ||
+             a.entidade == QLatin1String("vendas")) {
+    caixa = campo(QStringLiteral("vendas"), "caixa_id");
+  } else if (a.entidade == QLatin1String("sale_payment") || a.entidade == QLatin1String("sale_payments") ||
+             a.entidade == QLatin1String("venda_pagamentos")) {
+    const QString venda = campo(QStringLiteral("venda_pagamentos"), "venda_id");
+    if (!venda.isEmpty())
+      caixa = tx.rawQuery(QStringLiteral("SELECT caixa_id FROM vendas WHERE id = ?"), {venda})
+                  .value(0)
+                  .value(QStringLiteral("caixa_id"))
+                  .toString();
+  } else {
+    return;
+  }
+  if (caixa.trimmed().isEmpty()) return;
+  try {
+    OutboxNulo semEnvio;  // derived here on every terminal: nothing to send
+    tx.nested([&](DatabaseTransaction& n) { CaixaRepository(database(), semEnvio).recalcularTotaisCaixa(caixa, &n); });
+  } catch (const std::exception& e) {
+    // the figures are derived again when the file is next opened
+    log(QStringLiteral("[PULL][CAIXA] Totais do caixa ") + caixa + QStringLiteral(" não recalculados: ") +
+        QString::fromUtf8(e.what()));
+  }
 }

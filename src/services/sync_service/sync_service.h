@@ -389,6 +389,9 @@ class SyncService : public QObject {
   bool aplicarMovimentoEstoque(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarMovimentoCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  // A session's totals come from its sales and movements as they stand here, so one drawer
+  // shows the same figures on every terminal whatever order its rows arrived in.
+  void derivarTotaisDoCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarContaPagar(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarContaReceber(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarLivroCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
@@ -438,7 +441,8 @@ class SyncService : public QObject {
   static constexpr int kLoteInicial = 100;  // the outbox's own batch size
   int tamanhoLote_ = kLoteInicial;
   int tamanhoPaginaPull_ = 2 * kLoteInicial;  // the same for the pull's pages
-  bool loteCheio_ = false;  // the last push took a whole batch: more may be waiting  // dead letters, part of pendentes_ but waiting for the operator, not for a cycle
+  bool loteCheio_ = false;  // the last push took a whole batch: more may be waiting  // dead letters, part of
+                            // pendentes_ but waiting for the operator, not for a cycle
   int falhas_ = 0;
   qint64 ultimoCursor_ = 0;
   int latenciaMs_ = 0;
