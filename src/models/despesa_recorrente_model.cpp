@@ -49,49 +49,72 @@ PeriodicidadeDespesa fromString(const QString& texto) {
 
 QString nome(PeriodicidadeDespesa p) {
   switch (p) {
-    case PeriodicidadeDespesa::diaria: return QStringLiteral("DIARIA");
-    case PeriodicidadeDespesa::semanal: return QStringLiteral("SEMANAL");
-    case PeriodicidadeDespesa::quinzenal: return QStringLiteral("QUINZENAL");
-    case PeriodicidadeDespesa::mensal: return QStringLiteral("MENSAL");
-    case PeriodicidadeDespesa::bimestral: return QStringLiteral("BIMESTRAL");
-    case PeriodicidadeDespesa::trimestral: return QStringLiteral("TRIMESTRAL");
-    case PeriodicidadeDespesa::semestral: return QStringLiteral("SEMESTRAL");
-    case PeriodicidadeDespesa::anual: return QStringLiteral("ANUAL");
-    case PeriodicidadeDespesa::personalizada: return QStringLiteral("PERSONALIZADA");
+    case PeriodicidadeDespesa::diaria:
+      return QStringLiteral("DIARIA");
+    case PeriodicidadeDespesa::semanal:
+      return QStringLiteral("SEMANAL");
+    case PeriodicidadeDespesa::quinzenal:
+      return QStringLiteral("QUINZENAL");
+    case PeriodicidadeDespesa::mensal:
+      return QStringLiteral("MENSAL");
+    case PeriodicidadeDespesa::bimestral:
+      return QStringLiteral("BIMESTRAL");
+    case PeriodicidadeDespesa::trimestral:
+      return QStringLiteral("TRIMESTRAL");
+    case PeriodicidadeDespesa::semestral:
+      return QStringLiteral("SEMESTRAL");
+    case PeriodicidadeDespesa::anual:
+      return QStringLiteral("ANUAL");
+    case PeriodicidadeDespesa::personalizada:
+      return QStringLiteral("PERSONALIZADA");
   }
   return QStringLiteral("MENSAL");
 }
 
 QString label(PeriodicidadeDespesa p) {
   switch (p) {
-    case PeriodicidadeDespesa::diaria: return QStringLiteral("Diária");
-    case PeriodicidadeDespesa::semanal: return QStringLiteral("Semanal");
-    case PeriodicidadeDespesa::quinzenal: return QStringLiteral("Quinzenal");
-    case PeriodicidadeDespesa::mensal: return QStringLiteral("Mensal");
-    case PeriodicidadeDespesa::bimestral: return QStringLiteral("Bimestral");
-    case PeriodicidadeDespesa::trimestral: return QStringLiteral("Trimestral");
-    case PeriodicidadeDespesa::semestral: return QStringLiteral("Semestral");
-    case PeriodicidadeDespesa::anual: return QStringLiteral("Anual");
-    case PeriodicidadeDespesa::personalizada: return QStringLiteral("Personalizada");
+    case PeriodicidadeDespesa::diaria:
+      return QStringLiteral("Diária");
+    case PeriodicidadeDespesa::semanal:
+      return QStringLiteral("Semanal");
+    case PeriodicidadeDespesa::quinzenal:
+      return QStringLiteral("Quinzenal");
+    case PeriodicidadeDespesa::mensal:
+      return QStringLiteral("Mensal");
+    case PeriodicidadeDespesa::bimestral:
+      return QStringLiteral("Bimestral");
+    case PeriodicidadeDespesa::trimestral:
+      return QStringLiteral("Trimestral");
+    case PeriodicidadeDespesa::semestral:
+      return QStringLiteral("Semestral");
+    case PeriodicidadeDespesa::anual:
+      return QStringLiteral("Anual");
+    case PeriodicidadeDespesa::personalizada:
+      return QStringLiteral("Personalizada");
   }
   return QStringLiteral("Mensal");
 }
 
 const QList<PeriodicidadeDespesa>& todas() {
   static const QList<PeriodicidadeDespesa> t{
-      PeriodicidadeDespesa::diaria,     PeriodicidadeDespesa::semanal,   PeriodicidadeDespesa::quinzenal,
-      PeriodicidadeDespesa::mensal,     PeriodicidadeDespesa::bimestral, PeriodicidadeDespesa::trimestral,
-      PeriodicidadeDespesa::semestral,  PeriodicidadeDespesa::anual,     PeriodicidadeDespesa::personalizada};
+      PeriodicidadeDespesa::diaria,    PeriodicidadeDespesa::semanal,   PeriodicidadeDespesa::quinzenal,
+      PeriodicidadeDespesa::mensal,    PeriodicidadeDespesa::bimestral, PeriodicidadeDespesa::trimestral,
+      PeriodicidadeDespesa::semestral, PeriodicidadeDespesa::anual,     PeriodicidadeDespesa::personalizada};
   return t;
 }
 
 int intervaloMeses(PeriodicidadeDespesa p) {
   switch (p) {
-    case PeriodicidadeDespesa::bimestral: return 2;
-    case PeriodicidadeDespesa::trimestral: return 3;
-    case PeriodicidadeDespesa::semestral: return 6;
-    case PeriodicidadeDespesa::anual: return 12;
-    default: return 1;
+    case PeriodicidadeDespesa::bimestral:
+      return 2;
+    case PeriodicidadeDespesa::trimestral:
+      return 3;
+    case PeriodicidadeDespesa::semestral:
+      return 6;
+    case PeriodicidadeDespesa::anual:
+      return 12;
+    default:
+      return 1;
   }
 }
 

@@ -7,8 +7,17 @@
 #include <optional>
 
 // How often a recurring expense falls due.
-enum class PeriodicidadeDespesa { diaria, semanal, quinzenal, mensal, bimestral, trimestral, semestral, anual,
-                                  personalizada };
+enum class PeriodicidadeDespesa {
+  diaria,
+  semanal,
+  quinzenal,
+  mensal,
+  bimestral,
+  trimestral,
+  semestral,
+  anual,
+  personalizada
+};
 
 namespace Periodicidade {
 // By fragments of the upper-cased text ("SEMEST" before "SEM"); empty or unknown: mensal.

@@ -58,8 +58,8 @@ QList<DespesaRecorrenteModel> DespesaRecorrenteRepository::listar(bool apenasAti
 
 void DespesaRecorrenteRepository::salvar(const DespesaRecorrenteModel& d) const {
   garantirTabela();
-  const bool existe = !db()->rawQuery(QStringLiteral("SELECT id FROM despesas_recorrentes WHERE id = ?;"), {d.id})
-                           .isEmpty();
+  const bool existe =
+      !db()->rawQuery(QStringLiteral("SELECT id FROM despesas_recorrentes WHERE id = ?;"), {d.id}).isEmpty();
   const QString periodicidade = Periodicidade::nome(d.periodicidade);
   if (!existe) {
     db()->rawInsert(
@@ -103,8 +103,8 @@ void DespesaRecorrenteRepository::salvar(const DespesaRecorrenteModel& d) const 
                      "atualizado_em = ? WHERE id = ?"),
       {d.descricao, drrNulo(d.fornecedorId), drrNulo(d.fornecedorNome), drrNulo(d.planoContaId),
        drrNulo(d.localContaId), drrNulo(d.centroCusto), d.tipo, d.valorCentavos, periodicidade, d.diaVencimento,
-       DespesaRecorrenteModel::horaLocal(d.dataInicio), drrHora(d.dataFim), drrNulo(d.formaPagamentoPrevista),
-       d.status, drrNulo(d.observacao), drrNulo(d.ultimaCompetenciaGerada),
+       DespesaRecorrenteModel::horaLocal(d.dataInicio), drrHora(d.dataFim), drrNulo(d.formaPagamentoPrevista), d.status,
+       drrNulo(d.observacao), drrNulo(d.ultimaCompetenciaGerada),
        DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime()), d.id});
 }
 

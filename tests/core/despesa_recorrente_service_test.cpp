@@ -31,7 +31,8 @@ class DespesaRecorrenteServiceTest : public ::testing::Test {
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
 
-  DespesaRecorrenteModel regra(const QString& descricao, qint64 dia, PeriodicidadeDespesa p = PeriodicidadeDespesa::mensal,
+  DespesaRecorrenteModel regra(const QString& descricao, qint64 dia,
+                               PeriodicidadeDespesa p = PeriodicidadeDespesa::mensal,
                                QDateTime inicio = drLocal(2025, 1, 1, 0)) {
     DespesaRecorrenteModel r;
     r.descricao = descricao;
@@ -102,8 +103,7 @@ TEST_F(DespesaRecorrenteServiceTest, ASecondRunInTheMonthCreatesNothingAndADelet
   r = rodarEm(drLocal(2025, 3, 28));
   EXPECT_EQ(r.geradas, 0);
   EXPECT_EQ(r.existentes, 2);
-  EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM contas_pagar WHERE origem_tipo = 'RECORRENCIA'").value_or(-1),
-            2);
+  EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM contas_pagar WHERE origem_tipo = 'RECORRENCIA'").value_or(-1), 2);
 
   // a cancelled payable still counts; a soft-deleted one is generated again
   db()->rawUpdate("UPDATE contas_pagar SET status = 'CANCELADO' WHERE origem_id <> ?", {r1.id});
@@ -112,7 +112,8 @@ TEST_F(DespesaRecorrenteServiceTest, ASecondRunInTheMonthCreatesNothingAndADelet
   EXPECT_EQ(r.geradas, 1);
   EXPECT_EQ(r.existentes, 1);
   EXPECT_EQ(pagaveis(r1.id).size(), 1);
-  const auto linhas = db()->rawQuery("SELECT ultima_competencia_gerada FROM despesas_recorrentes WHERE id = ?", {r1.id});
+  const auto linhas =
+      db()->rawQuery("SELECT ultima_competencia_gerada FROM despesas_recorrentes WHERE id = ?", {r1.id});
   ASSERT_EQ(linhas.size(), 1);
   EXPECT_EQ(linhas.first().value("ultima_competencia_gerada").toString(), QStringLiteral("2025-03"));
 }
@@ -193,10 +194,14 @@ TEST(PeriodicidadeDespesaTest, ReadByFragments) {
   const struct {
     const char* texto;
     PeriodicidadeDespesa p;
-  } casos[] = {{"SEMESTRAL", PeriodicidadeDespesa::semestral}, {"Semestral", PeriodicidadeDespesa::semestral},
-               {"SEMANA", PeriodicidadeDespesa::semanal},      {"diaria", PeriodicidadeDespesa::diaria},
-               {"Trimestral", PeriodicidadeDespesa::trimestral}, {"anual", PeriodicidadeDespesa::anual},
-               {"PERSONALIZADA", PeriodicidadeDespesa::personalizada}, {"", PeriodicidadeDespesa::mensal},
+  } casos[] = {{"SEMESTRAL", PeriodicidadeDespesa::semestral},
+               {"Semestral", PeriodicidadeDespesa::semestral},
+               {"SEMANA", PeriodicidadeDespesa::semanal},
+               {"diaria", PeriodicidadeDespesa::diaria},
+               {"Trimestral", PeriodicidadeDespesa::trimestral},
+               {"anual", PeriodicidadeDespesa::anual},
+               {"PERSONALIZADA", PeriodicidadeDespesa::personalizada},
+               {"", PeriodicidadeDespesa::mensal},
                {"QUALQUER", PeriodicidadeDespesa::mensal}};
   for (const auto& c : casos) EXPECT_EQ(Periodicidade::fromString(QString::fromUtf8(c.texto)), c.p) << c.texto;
 }

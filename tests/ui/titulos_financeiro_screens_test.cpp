@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/database/database_helper.h"
 #include "core/app_exception.h"
+#include "core/database/database_helper.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/financeiro_provider.h"
@@ -264,9 +264,12 @@ TEST_F(TitulosFinanceiroTest, PayablesFilterTheLoadedTitlesAndOfferTheRowsAction
             (QStringList{"Baixar / Pagar Conta", "Histórico de Baixas / Estornos", "Editar Conta", "Cancelar Título"}));
   EXPECT_FALSE(tela.acoesDaLinha(titulo(todos, "cp-nf")).contains("Cancelar Título"));
   EXPECT_FALSE(tela.acoesDaLinha(titulo(todos, "cp-parcial")).contains("Cancelar Título"));
-  EXPECT_EQ(tela.acoesDaLinha(titulo(todos, "cp-pago")), (QStringList{"Histórico de Baixas / Estornos", "Editar Conta"}));
+  EXPECT_EQ(tela.acoesDaLinha(titulo(todos, "cp-pago")),
+            (QStringList{"Histórico de Baixas / Estornos", "Editar Conta"}));
   EXPECT_TRUE(tela.acoesDaLinha(titulo(todos, "cp-compra")).contains("Origem Externa (COMPRA) - Edição Bloqueada"));
-  EXPECT_TRUE(tela.tabela()->model()->cellText(static_cast<int>(ids(tela.visiveis()).indexOf("cp-nf")), 0)
+  EXPECT_TRUE(tela.tabela()
+                  ->model()
+                  ->cellText(static_cast<int>(ids(tela.visiveis()).indexOf("cp-nf")), 0)
                   .contains(QStringLiteral("Entrada / NF-e")));
 
   // guards: an outside origin never opens the form; a paid cent and a goods receipt block cancelling
@@ -345,7 +348,8 @@ TEST_F(TitulosFinanceiroTest, PayableFormRefusesBadInputThenSavesWhatWasTyped) {
 
   // an edit keeps what the form does not show
   ContaPagarModel c = financeiro_->contasPagar().first();
-  db()->rawUpdate("UPDATE contas_pagar SET valor_pago_centavos = 100, status = 'PARCIALMENTE_PAGO' WHERE id = ?", {c.id});
+  db()->rawUpdate("UPDATE contas_pagar SET valor_pago_centavos = 100, status = 'PARCIALMENTE_PAGO' WHERE id = ?",
+                  {c.id});
   financeiro_->carregarContasPagar();
   tela.abrirFormulario(financeiro_->contasPagar().first());
   ASSERT_NE(tela.formulario(), nullptr);
@@ -485,7 +489,8 @@ TEST_F(TitulosFinanceiroTest, SaleReceivablesShowTheirOriginAndRefuseEditAndCanc
   tela.exportar();
   ASSERT_TRUE(exportado_);
   bool traco = false;
-  for (const QStringList& l : exportado_->linhas) traco = traco || (l.at(1) == QLatin1String("Reparo") && l.at(2) == "-");
+  for (const QStringList& l : exportado_->linhas)
+    traco = traco || (l.at(1) == QLatin1String("Reparo") && l.at(2) == "-");
   EXPECT_TRUE(traco);
 
   // the quick charge: a card method asks first, a PIX method is charged as PIX
@@ -504,7 +509,8 @@ TEST_F(TitulosFinanceiroTest, SaleReceivablesShowTheirOriginAndRefuseEditAndCanc
 TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsShowTheirFailures) {
   ContaReceberModel c = receber("0192d3a4-5b6c-7d8e-9f00-112233445566", "Mensalidade", 10);
   c.pixQrcode = QStringLiteral("pix-armazenado");
-  QPointer<ModalCobrancaOnlineDialog> dp = ModalCobrancaOnlineDialog::show(&host_, c, {}, &CobrancaHubService::instance());
+  QPointer<ModalCobrancaOnlineDialog> dp =
+      ModalCobrancaOnlineDialog::show(&host_, c, {}, &CobrancaHubService::instance());
   ModalCobrancaOnlineDialog& d = *dp;
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Cobrança Online — Título #0192d3a4")));
   // no charge row: no status box, the stored PIX code still shows
@@ -524,8 +530,8 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
   semHub.cobranca = nullptr;
   ClienteModel cli(QStringLiteral("Padaria Central"));
   cli.id = QStringLiteral("cli-1");
-  AssinaturasRecorrentesScreen tela(QStringLiteral("empresa-principal"), semHub,
-                                    [cli] { return QList<ClienteModel>{cli}; }, &host_);
+  AssinaturasRecorrentesScreen tela(
+      QStringLiteral("empresa-principal"), semHub, [cli] { return QList<ClienteModel>{cli}; }, &host_);
   tela.resize(1100, 700);
   tela.show();
   EXPECT_TRUE(tela.contratos().isEmpty());
@@ -550,13 +556,14 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
   digitar(m->campoValor(), QStringLiteral("150,29"));
   EXPECT_EQ(m->confirmar(), QString());
   QCoreApplication::processEvents();
-  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Erro ao criar assinatura: ") + CobrancaHubService::kIndisponivel))
+  EXPECT_TRUE(
+      textosVisiveis().contains(QStringLiteral("Erro ao criar assinatura: ") + CobrancaHubService::kIndisponivel))
       << textosVisiveis().toStdString();
 }
 
 TEST(ValorDaAssinatura, TypedValuesAsTheModalReadsThem) {
-  const std::pair<const char*, qint64> casos[] = {
-      {"150,29", 15029}, {"150", 15000}, {"1.500", 150}, {"1.500,00", 0}, {"dez", 0}, {"", 0}, {" 0,01 ", 1}};
+  const std::pair<const char*, qint64> casos[] = {{"150,29", 15029}, {"150", 15000}, {"1.500", 150}, {"1.500,00", 0},
+                                                  {"dez", 0},        {"", 0},        {" 0,01 ", 1}};
   for (const auto& [t, c] : casos) EXPECT_EQ(AssinaturasRecorrentesScreen::valorDigitado(QLatin1String(t)), c) << t;
 }
 

@@ -44,10 +44,14 @@ AppDataColumn arsColuna(const QString& rotulo, int flex, std::optional<double> l
 
 QColor arsCor(ContratoRecorrenteStatus s) {
   switch (s) {
-    case ContratoRecorrenteStatus::ATIVO: return QColor(0x16, 0xA3, 0x4A);
-    case ContratoRecorrenteStatus::SUSPENSO: return QColor(0xD9, 0x77, 0x06);
-    case ContratoRecorrenteStatus::CANCELADO: return QColor(0x64, 0x74, 0x8B);
-    case ContratoRecorrenteStatus::CONCLUIDO: return QColor(0x25, 0x63, 0xEB);
+    case ContratoRecorrenteStatus::ATIVO:
+      return QColor(0x16, 0xA3, 0x4A);
+    case ContratoRecorrenteStatus::SUSPENSO:
+      return QColor(0xD9, 0x77, 0x06);
+    case ContratoRecorrenteStatus::CANCELADO:
+      return QColor(0x64, 0x74, 0x8B);
+    case ContratoRecorrenteStatus::CONCLUIDO:
+      return QColor(0x25, 0x63, 0xEB);
   }
   return QColor(0x64, 0x74, 0x8B);
 }
@@ -182,17 +186,17 @@ bool AssinaturasRecorrentesScreen::filtrosAtivos() const {
 void AssinaturasRecorrentesScreen::redesenhar() {
   QList<QVariantMap> linhas;
   for (const CobrancaContratoRecorrenteModel& c : contratos_)
-    linhas.append({{QStringLiteral("status"), CobrancaNomes::nome(c.status)},
-                   {QStringLiteral("status_cor"), QVariant::fromValue(arsCor(c.status))},
-                   {QStringLiteral("cliente"), c.clienteNome && !c.clienteNome->isEmpty()
-                                                   ? *c.clienteNome
-                                                   : QStringLiteral("Cliente #") + c.clienteId},
-                   {QStringLiteral("titulo"), c.titulo},
-                   {QStringLiteral("valor"), CurrencyFormatter::formatCentavos(c.valorCentavos)},
-                   {QStringLiteral("intervalo"), CobrancaNomes::nome(c.periodicidade)},
-                   {QStringLiteral("dia"), QString::number(c.diaVencimento)},
-                   {QStringLiteral("proxima"), DateFormatter::formatDate(c.proximoVencimento)},
-                   {QStringLiteral("gateway"), CobrancaNomes::nome(c.gateway)}});
+    linhas.append(
+        {{QStringLiteral("status"), CobrancaNomes::nome(c.status)},
+         {QStringLiteral("status_cor"), QVariant::fromValue(arsCor(c.status))},
+         {QStringLiteral("cliente"),
+          c.clienteNome && !c.clienteNome->isEmpty() ? *c.clienteNome : QStringLiteral("Cliente #") + c.clienteId},
+         {QStringLiteral("titulo"), c.titulo},
+         {QStringLiteral("valor"), CurrencyFormatter::formatCentavos(c.valorCentavos)},
+         {QStringLiteral("intervalo"), CobrancaNomes::nome(c.periodicidade)},
+         {QStringLiteral("dia"), QString::number(c.diaVencimento)},
+         {QStringLiteral("proxima"), DateFormatter::formatDate(c.proximoVencimento)},
+         {QStringLiteral("gateway"), CobrancaNomes::nome(c.gateway)}});
   tabela_->setItems(linhas);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
   tabela_->setHasReachedEnd(true);

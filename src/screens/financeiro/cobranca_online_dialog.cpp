@@ -90,9 +90,9 @@ ModalCobrancaOnlineDialog::ModalCobrancaOnlineDialog(QWidget* contexto, ContaRec
   auto* textos = new QVBoxLayout;
   textos->addWidget(codRotulo(QStringLiteral("Cobrança Online — Título #") + conta_.id.left(8),
                               QStringLiteral("font-size:18px;font-weight:700;color:#0F172A;")));
-  textos->addWidget(codRotulo(conta_.descricao + QStringLiteral(" • Saldo: ") +
-                                  CurrencyFormatter::formatCentavos(conta_.saldoCentavos()),
-                              QStringLiteral("color:#64748B;")));
+  textos->addWidget(codRotulo(
+      conta_.descricao + QStringLiteral(" • Saldo: ") + CurrencyFormatter::formatCentavos(conta_.saldoCentavos()),
+      QStringLiteral("color:#64748B;")));
   topo->addLayout(textos, 1);
   QPointer<ModalCobrancaOnlineDialog> self(this);
   auto* fechar = AppButton::ghost(QStringLiteral("close"), {}, [self] {
@@ -234,10 +234,12 @@ void ModalCobrancaOnlineDialog::redesenhar() {
     }
     delete item;
   }
-  if (erro_) corpo_->addWidget(codCaixa(QStringLiteral("error"), *erro_, QStringLiteral("#B91C1C"),
-                                        QStringLiteral("#FEF2F2"), QStringLiteral("caixaErroCobranca")));
-  if (sucesso_) corpo_->addWidget(codCaixa(QStringLiteral("check_circle"), *sucesso_, QStringLiteral("#15803D"),
-                                           QStringLiteral("#F0FDF4"), QStringLiteral("caixaSucessoCobranca")));
+  if (erro_)
+    corpo_->addWidget(codCaixa(QStringLiteral("error"), *erro_, QStringLiteral("#B91C1C"), QStringLiteral("#FEF2F2"),
+                               QStringLiteral("caixaErroCobranca")));
+  if (sucesso_)
+    corpo_->addWidget(codCaixa(QStringLiteral("check_circle"), *sucesso_, QStringLiteral("#15803D"),
+                               QStringLiteral("#F0FDF4"), QStringLiteral("caixaSucessoCobranca")));
   if (processando_) {
     auto* l = codRotulo(QStringLiteral("Comunicando com o gateway bancário..."), QStringLiteral("color:#64748B;"));
     l->setAlignment(Qt::AlignCenter);
@@ -248,16 +250,18 @@ void ModalCobrancaOnlineDialog::redesenhar() {
   auto* cap = codRotulo(QStringLiteral("Emitir Nova Cobrança:"), QStringLiteral("font-weight:700;color:#0F172A;"));
   AppDropdown::Options po;
   po.hint = QStringLiteral("Provedor Padrão");
-  po.items = {{QVariant(), QStringLiteral("Automático (Padrão)"), {}},
+  // -1: no gateway, the hub picks one
+  po.items = {{-1, QStringLiteral("Automático (Padrão)"), {}},
               {static_cast<int>(CobrancaProvedor::ASAAS), QStringLiteral("Asaas"), {}},
               {static_cast<int>(CobrancaProvedor::MERCADO_PAGO), QStringLiteral("Mercado Pago"), {}},
               {static_cast<int>(CobrancaProvedor::EFI_BANK), QStringLiteral("Efí Bank"), {}},
               {static_cast<int>(CobrancaProvedor::PAGARME), QStringLiteral("Pagar.me"), {}}};
-  po.value = provedor_ ? QVariant(static_cast<int>(*provedor_)) : QVariant();
+  po.value = provedor_ ? static_cast<int>(*provedor_) : -1;
   po.onChanged = [self](const QVariant& v) {
     if (self)
-      self->provedor_ =
-          v.isValid() ? std::optional<CobrancaProvedor>(static_cast<CobrancaProvedor>(v.toInt())) : std::nullopt;
+      self->provedor_ = v.isValid() && v.toInt() >= 0
+                            ? std::optional<CobrancaProvedor>(static_cast<CobrancaProvedor>(v.toInt()))
+                            : std::nullopt;
   };
   auto* caixaProv = new QWidget;
   auto* lp = new QHBoxLayout(caixaProv);
@@ -281,15 +285,16 @@ void ModalCobrancaOnlineDialog::redesenhar() {
   bh->addWidget(botao(QStringLiteral("Boleto Registrado"), QStringLiteral("receipt_long"),
                       &ModalCobrancaOnlineDialog::gerarBoleto),
                 1);
-  bh->addWidget(botao(QStringLiteral("Link de Checkout"), QStringLiteral("link"), &ModalCobrancaOnlineDialog::gerarLink),
-                1);
+  bh->addWidget(
+      botao(QStringLiteral("Link de Checkout"), QStringLiteral("link"), &ModalCobrancaOnlineDialog::gerarLink), 1);
   corpo_->addWidget(botoes);
 
   const CobrancaTransacaoModel* t = transacao_ ? &*transacao_ : nullptr;
   if (t) {
     auto* st = new QFrame;
     st->setObjectName(QStringLiteral("statusCobranca"));
-    st->setStyleSheet(QStringLiteral("#statusCobranca{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
+    st->setStyleSheet(
+        QStringLiteral("#statusCobranca{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
     auto* sh = new QHBoxLayout(st);
     auto* ic = new QLabel(MaterialIcons::glyph(QStringLiteral("cloud")));
     ic->setFont(MaterialIcons::font(18));
@@ -337,7 +342,8 @@ void ModalCobrancaOnlineDialog::redesenhar() {
     codigo->setStyleSheet(QStringLiteral("font-family:monospace;color:#334155;background:#F1F5F9;padding:6px;"));
     ch->addWidget(codigo, 1);
     const QString texto = *pix;
-    auto* cp = AppButton::ghost(QStringLiteral("content_copy"), {}, [copiar, texto] { copiar(texto, QStringLiteral("Código PIX")); });
+    auto* cp = AppButton::ghost(QStringLiteral("content_copy"), {},
+                                [copiar, texto] { copiar(texto, QStringLiteral("Código PIX")); });
     cp->setToolTip(QStringLiteral("Copiar Código PIX"));
     ch->addWidget(cp);
     corpo_->addWidget(caixa);
@@ -366,8 +372,8 @@ void ModalCobrancaOnlineDialog::redesenhar() {
     auto* ch = new QHBoxLayout(caixa);
     ch->setContentsMargins(0, 0, 0, 0);
     const QString l = *link;
-    ch->addWidget(
-        AppButton::secondary(QStringLiteral("Copiar Link"), [copiar, l] { copiar(l, QStringLiteral("Link de Pagamento")); }));
+    ch->addWidget(AppButton::secondary(QStringLiteral("Copiar Link"),
+                                       [copiar, l] { copiar(l, QStringLiteral("Link de Pagamento")); }));
     ch->addWidget(AppButton::primary(QStringLiteral("Abrir Checkout"), [self, l] {
       if (self && !l.isEmpty()) abrirEnderecoOuCopiar(self, l);
     }));
@@ -394,11 +400,13 @@ ModalSucessoCobrancaDialog::ModalSucessoCobrancaDialog(QWidget* contexto, const 
   v->setSpacing(12);
   v->addWidget(codRotulo(QStringLiteral("✔ Título Salvo & Cobrança Emitida!"),
                          QStringLiteral("font-size:18px;font-weight:700;color:#15803D;")));
-  v->addWidget(codRotulo(QStringLiteral("Gateway: %1 (%2)").arg(CobrancaNomes::nome(c.provedor), CobrancaNomes::nome(c.metodo)),
-                         QStringLiteral("color:#64748B;")));
+  v->addWidget(
+      codRotulo(QStringLiteral("Gateway: %1 (%2)").arg(CobrancaNomes::nome(c.provedor), CobrancaNomes::nome(c.metodo)),
+                QStringLiteral("color:#64748B;")));
   v->addWidget(codCaixa(QStringLiteral("receipt"),
-                        conta.descricao + QStringLiteral(" — ") + CurrencyFormatter::formatCentavos(conta.valorCentavos) +
-                            QStringLiteral("\nCliente: ") + conta.clienteNome.value_or(QStringLiteral("Consumidor Final")) +
+                        conta.descricao + QStringLiteral(" — ") +
+                            CurrencyFormatter::formatCentavos(conta.valorCentavos) + QStringLiteral("\nCliente: ") +
+                            conta.clienteNome.value_or(QStringLiteral("Consumidor Final")) +
                             QStringLiteral(" • Venc: ") + DateFormatter::formatDate(conta.dataVencimento),
                         QStringLiteral("#15803D"), QStringLiteral("#F0FDF4"), QStringLiteral("resumoCobranca")));
   QPointer<ModalSucessoCobrancaDialog> self(this);
@@ -435,11 +443,12 @@ ModalSucessoCobrancaDialog::ModalSucessoCobrancaDialog(QWidget* contexto, const 
   }
   const QString end = c.boletoPdfUrl.value_or(c.boletoUrl.value_or(c.linkPagamentoUrl.value_or(QString())));
   if (!end.isEmpty()) {
-    auto* b = AppButton::primary(c.metodo == CobrancaMetodo::BOLETO ? QStringLiteral("Abrir / Imprimir Boleto Bancário (PDF)")
-                                                                    : QStringLiteral("Abrir Link de Pagamento / Checkout"),
-                                 [self, end] {
-                                   if (self) abrirEnderecoOuCopiar(self, end);
-                                 });
+    auto* b =
+        AppButton::primary(c.metodo == CobrancaMetodo::BOLETO ? QStringLiteral("Abrir / Imprimir Boleto Bancário (PDF)")
+                                                              : QStringLiteral("Abrir Link de Pagamento / Checkout"),
+                           [self, end] {
+                             if (self) abrirEnderecoOuCopiar(self, end);
+                           });
     b->setFullWidth(true);
     v->addWidget(b);
   }

@@ -62,7 +62,8 @@ ContaPagarFormPage::ContaPagarFormPage(std::optional<ContaPagarModel> conta, Tit
   QPointer<ContaPagarFormPage> self(this);
   AppPageHeader::Options h;
   h.title = novo ? QStringLiteral("Nova Conta a Pagar") : QStringLiteral("Editar Conta a Pagar");
-  h.subtitle = QStringLiteral("Financeiro > Contas a Pagar > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
+  h.subtitle =
+      QStringLiteral("Financeiro > Contas a Pagar > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
   h.onBack = [self] {
     if (self && self->onFechar_) self->onFechar_();
   };
@@ -71,11 +72,10 @@ ContaPagarFormPage::ContaPagarFormPage(std::optional<ContaPagarModel> conta, Tit
   QList<QWidget*> secoes;
   if (origemExterna_) {
     const QString doc = conta_->documentoNumero.value_or(QString());
-    secoes << new AppFormSection(
-        QStringLiteral("GOVERNANÇA DE ORIGEM"),
-        new OriginReferenceBanner(EntityType::PURCHASE_ENTRY, doc.isEmpty() ? conta_->id : doc,
-                                  QStringLiteral("Entrada / NF-e ") + doc),
-        QStringLiteral("Controle de integridade do documento originário"));
+    secoes << new AppFormSection(QStringLiteral("GOVERNANÇA DE ORIGEM"),
+                                 new OriginReferenceBanner(EntityType::PURCHASE_ENTRY, doc.isEmpty() ? conta_->id : doc,
+                                                           QStringLiteral("Entrada / NF-e ") + doc),
+                                 QStringLiteral("Controle de integridade do documento originário"));
   }
 
   AppTextField::Options d;
@@ -93,8 +93,8 @@ ContaPagarFormPage::ContaPagarFormPage(std::optional<ContaPagarModel> conta, Tit
   AppTextField::Options doc;
   doc.label = QStringLiteral("Nº Documento / NF");
   doc.hint = QStringLiteral("Ex: NF 1234, DOC 09");
-  doc.initialValue = novo ? QStringLiteral("PAG-000") + QString::number(carregados + 1)
-                          : conta_->documentoNumero.value_or(QString());
+  doc.initialValue =
+      novo ? QStringLiteral("PAG-000") + QString::number(carregados + 1) : conta_->documentoNumero.value_or(QString());
   documento_ = new AppTextField(doc);
   auto* dados = new QWidget;
   auto* dv = new QVBoxLayout(dados);
@@ -111,9 +111,10 @@ ContaPagarFormPage::ContaPagarFormPage(std::optional<ContaPagarModel> conta, Tit
   vo.hint = QStringLiteral("0,00");
   vo.initialValue = novo ? QString() : CurrencyFormatter::formatCentavos(conta_->valorCentavos, false);
   valor_ = new AppCurrencyField(vo);
-  auto* venc = cpfCampoData(QStringLiteral("Data de Vencimento"), true, vencimento_, [self](std::optional<QDateTime> v) {
-    if (self && v) self->vencimento_ = *v;
-  });
+  auto* venc =
+      cpfCampoData(QStringLiteral("Data de Vencimento"), true, vencimento_, [self](std::optional<QDateTime> v) {
+        if (self && v) self->vencimento_ = *v;
+      });
   auto* emis = cpfCampoData(QStringLiteral("Data de Emissão"), false, emissao_, [self](std::optional<QDateTime> v) {
     if (self && v) self->emissao_ = *v;
   });
@@ -125,9 +126,8 @@ ContaPagarFormPage::ContaPagarFormPage(std::optional<ContaPagarModel> conta, Tit
   po.label = QStringLiteral("Categoria / Plano de Contas");
   for (const PlanoContaModel& p : planos)
     if (p.isDespesa())
-      po.items << AppDropdownItem{p.id, p.codigo && !p.codigo->isEmpty() ? *p.codigo + QStringLiteral(" - ") + p.nome
-                                                                         : p.nome,
-                                  {}};
+      po.items << AppDropdownItem{
+          p.id, p.codigo && !p.codigo->isEmpty() ? *p.codigo + QStringLiteral(" - ") + p.nome : p.nome, {}};
   if (po.items.isEmpty()) po.hint = QStringLiteral("Nenhuma opção disponível");
   po.value = planoContaId_ ? QVariant(*planoContaId_) : QVariant();
   po.onChanged = [self](const QVariant& v) {
@@ -213,7 +213,8 @@ bool ContaPagarFormPage::salvar() {
     return false;
   }
   if (CurrencyFormatter::parseToCentavos(valor_->text()) <= 0) {
-    TitulosTela::aviso(this, QStringLiteral("Valor Inválido"), QStringLiteral("O valor da conta deve ser maior que zero."));
+    TitulosTela::aviso(this, QStringLiteral("Valor Inválido"),
+                       QStringLiteral("O valor da conta deve ser maior que zero."));
     return false;
   }
   if (!deps_.financeiro) return false;

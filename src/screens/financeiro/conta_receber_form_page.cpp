@@ -101,8 +101,8 @@ QString ContaReceberFormPage::detalhesCliente(const std::optional<ClienteModel>&
   else if (c->celular && !c->celular->isEmpty())
     partes << QStringLiteral("Cel: ") + *c->celular;
   if (c->cidadeNome && !c->cidadeNome->isEmpty())
-    partes << *c->cidadeNome + (c->estadoSigla && !c->estadoSigla->isEmpty() ? QLatin1Char('/') + *c->estadoSigla
-                                                                              : QString());
+    partes << *c->cidadeNome +
+                  (c->estadoSigla && !c->estadoSigla->isEmpty() ? QLatin1Char('/') + *c->estadoSigla : QString());
   return partes.isEmpty() ? QStringLiteral("Cliente cadastrado no sistema") : partes.join(QStringLiteral(" • "));
 }
 
@@ -164,8 +164,8 @@ ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> cont
   AppTextField::Options doc;
   doc.label = QStringLiteral("Nº Documento / Venda");
   doc.hint = QStringLiteral("Ex: REC-001, NF 45");
-  doc.initialValue = novo ? QStringLiteral("REC-000") + QString::number(carregados + 1)
-                          : conta_->documentoNumero.value_or(QString());
+  doc.initialValue =
+      novo ? QStringLiteral("REC-000") + QString::number(carregados + 1) : conta_->documentoNumero.value_or(QString());
   documento_ = new AppTextField(doc);
   auto* dados = new QWidget;
   auto* dv = new QVBoxLayout(dados);
@@ -185,9 +185,10 @@ ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> cont
   vo.hint = QStringLiteral("0,00");
   vo.initialValue = novo ? QString() : CurrencyFormatter::formatCentavos(conta_->valorCentavos, false);
   valor_ = new AppCurrencyField(vo);
-  auto* venc = crfCampoData(QStringLiteral("Data de Vencimento"), true, vencimento_, [self](std::optional<QDateTime> v) {
-    if (self && v) self->vencimento_ = *v;
-  });
+  auto* venc =
+      crfCampoData(QStringLiteral("Data de Vencimento"), true, vencimento_, [self](std::optional<QDateTime> v) {
+        if (self && v) self->vencimento_ = *v;
+      });
   auto* emis = crfCampoData(QStringLiteral("Data de Emissão"), false, emissao_, [self](std::optional<QDateTime> v) {
     if (self && v) self->emissao_ = *v;
   });
@@ -200,7 +201,11 @@ ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> cont
     const QString f = v.toString();
     // rebuilt after the drop-down has finished reporting
     QMetaObject::invokeMethod(
-        self, [self, f] { if (self) self->escolherForma(f); }, Qt::QueuedConnection);
+        self,
+        [self, f] {
+          if (self) self->escolherForma(f);
+        },
+        Qt::QueuedConnection);
   };
   auto* cob = new QWidget;
   caixaCobranca_ = new QVBoxLayout(cob);
@@ -218,9 +223,8 @@ ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> cont
   po.label = QStringLiteral("Categoria / Plano de Contas");
   for (const PlanoContaModel& p : planos)
     if (p.isReceita())
-      po.items << AppDropdownItem{p.id, p.codigo && !p.codigo->isEmpty() ? *p.codigo + QStringLiteral(" - ") + p.nome
-                                                                         : p.nome,
-                                  {}};
+      po.items << AppDropdownItem{
+          p.id, p.codigo && !p.codigo->isEmpty() ? *p.codigo + QStringLiteral(" - ") + p.nome : p.nome, {}};
   if (po.items.isEmpty()) po.hint = QStringLiteral("Nenhuma opção disponível");
   po.value = planoContaId_ ? QVariant(*planoContaId_) : QVariant();
   po.onChanged = [self](const QVariant& v) {
@@ -299,7 +303,8 @@ void ContaReceberFormPage::construirCliente() {
   caixaCliente_->addWidget(cabW);
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("cartaoCliente"));
-  card->setStyleSheet(QStringLiteral("#cartaoCliente{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
+  card->setStyleSheet(
+      QStringLiteral("#cartaoCliente{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(14, 10, 14, 10);
   const QString nome = nomeCliente();
@@ -321,7 +326,8 @@ void ContaReceberFormPage::construirCliente() {
     auto* av = new QLabel(iniciais(nome));
     av->setFixedSize(40, 40);
     av->setAlignment(Qt::AlignCenter);
-    av->setStyleSheet(QStringLiteral("background:#DBEAFE;color:#1D4ED8;border-radius:20px;font-weight:700;border:none;"));
+    av->setStyleSheet(
+        QStringLiteral("background:#DBEAFE;color:#1D4ED8;border-radius:20px;font-weight:700;border:none;"));
     h->addWidget(av);
     auto* tv = new QVBoxLayout;
     auto* linhaNome = new QHBoxLayout;
@@ -331,7 +337,8 @@ void ContaReceberFormPage::construirCliente() {
     linhaNome->addWidget(n);
     if (cliente_ && cliente_->cpfCnpj && !cliente_->cpfCnpj->isEmpty()) {
       auto* chip = new QLabel(*cliente_->cpfCnpj);
-      chip->setStyleSheet(QStringLiteral("background:#E2E8F0;border-radius:6px;padding:1px 6px;font-size:11px;border:none;"));
+      chip->setStyleSheet(
+          QStringLiteral("background:#E2E8F0;border-radius:6px;padding:1px 6px;font-size:11px;border:none;"));
       linhaNome->addWidget(chip);
     }
     linhaNome->addStretch(1);
@@ -360,16 +367,20 @@ void ContaReceberFormPage::construirPainelCobranca() {
   auto* h = new QHBoxLayout(painel);
   h->setContentsMargins(12, 10, 12, 10);
   if (isFormaCompativelComBoleto(forma_)) {
-    painel->setStyleSheet(emitir_
-                              ? QStringLiteral("#painelCobranca{background:#F0FDF4;border:1px solid #86EFAC;border-radius:10px;}")
-                              : QStringLiteral("#painelCobranca{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
+    painel->setStyleSheet(
+        emitir_ ? QStringLiteral("#painelCobranca{background:#F0FDF4;border:1px solid #86EFAC;border-radius:10px;}")
+                : QStringLiteral("#painelCobranca{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
     QPointer<ContaReceberFormPage> self(this);
     auto* sw = new AppSwitch(
         emitir_,
         [self](bool v) {
           if (self)
             QMetaObject::invokeMethod(
-                self, [self, v] { if (self) self->setEmitirCobrancaOnline(v); }, Qt::QueuedConnection);
+                self,
+                [self, v] {
+                  if (self) self->setEmitirCobrancaOnline(v);
+                },
+                Qt::QueuedConnection);
         },
         emitir_ ? QStringLiteral("Emitir cobrança bancária online ao salvar")
                 : QStringLiteral("Não emitir cobrança online agora (apenas ERP)"),
@@ -380,13 +391,15 @@ void ContaReceberFormPage::construirPainelCobranca() {
     sw->setObjectName(QStringLiteral("switchCobrancaOnline"));
     h->addWidget(sw, 1);
   } else {
-    painel->setStyleSheet(QStringLiteral("#painelCobranca{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
+    painel->setStyleSheet(
+        QStringLiteral("#painelCobranca{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
     auto* ic = new QLabel(MaterialIcons::glyph(QStringLiteral("info")));
     ic->setFont(MaterialIcons::font(18));
     ic->setStyleSheet(QStringLiteral("color:#64748B;border:none;"));
     h->addWidget(ic, 0, Qt::AlignTop);
-    auto* t = new QLabel(QStringLiteral("Forma selecionada: ") + forma_ +
-                         QStringLiteral(". Este recebimento será controlado internamente, sem emissão de boleto externo."));
+    auto* t =
+        new QLabel(QStringLiteral("Forma selecionada: ") + forma_ +
+                   QStringLiteral(". Este recebimento será controlado internamente, sem emissão de boleto externo."));
     t->setObjectName(QStringLiteral("textoControleInterno"));
     t->setWordWrap(true);
     t->setStyleSheet(QStringLiteral("color:#475569;border:none;"));
@@ -473,7 +486,8 @@ bool ContaReceberFormPage::salvar() {
     return false;
   }
   if (CurrencyFormatter::parseToCentavos(valor_->text()) <= 0) {
-    TitulosTela::aviso(this, QStringLiteral("Valor Inválido"), QStringLiteral("O valor da conta deve ser maior que zero."));
+    TitulosTela::aviso(this, QStringLiteral("Valor Inválido"),
+                       QStringLiteral("O valor da conta deve ser maior que zero."));
     return false;
   }
   if (!deps_.financeiro) return false;
@@ -503,12 +517,13 @@ bool ContaReceberFormPage::salvar() {
       const QString erro = crfErro(e);
       Log::warn(QStringLiteral("[ContasReceber] Falha na emissão de cobrança bancária online: ") + erro);
       if (janela)
-        TitulosTela::aviso(janela, QStringLiteral("Título Salvo (Boleto Online Pendente)"),
-                           QStringLiteral("O título financeiro foi gravado com sucesso no sistema local!\n\nPorém, não foi "
-                                          "possível emitir a cobrança no gateway neste momento (") +
-                               erro +
-                               QStringLiteral("). Verifique a internet e as credenciais em Configurações. Você poderá "
-                                              "gerar o boleto a qualquer momento pela lista de títulos."));
+        TitulosTela::aviso(
+            janela, QStringLiteral("Título Salvo (Boleto Online Pendente)"),
+            QStringLiteral("O título financeiro foi gravado com sucesso no sistema local!\n\nPorém, não foi "
+                           "possível emitir a cobrança no gateway neste momento (") +
+                erro +
+                QStringLiteral("). Verifique a internet e as credenciais em Configurações. Você poderá "
+                               "gerar o boleto a qualquer momento pela lista de títulos."));
       if (fechar) fechar();
       return true;
     }
@@ -518,7 +533,8 @@ bool ContaReceberFormPage::salvar() {
     for (const ContaReceberModel& x : deps_.financeiro->contasReceber()) lido = lido || x.id == c.id;
   if (lido && janela)
     showBlurredPopup(janela, QStringLiteral("Título a receber registrado com sucesso!"),
-                     novo ? QStringLiteral("Título Cadastrado") : QStringLiteral("Título Atualizado"), PopupType::success);
+                     novo ? QStringLiteral("Título Cadastrado") : QStringLiteral("Título Atualizado"),
+                     PopupType::success);
   if (fechar) fechar();
   return true;
 }

@@ -117,15 +117,22 @@ void ContasPagarScreen::construirLista() {
                                           {QStringLiteral("PAGO"), QStringLiteral("Status: Pagas")},
                                           {QStringLiteral("PARCIAL"), QStringLiteral("Status: Parcial")}},
                                          [self](const QVariant& v) {
-                                           if (self) self->setStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
+                                           if (self)
+                                             self->setStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
                                          },
                                          QStringLiteral("Status: Todos")});
-  campoInicio_ = new CustomDateField(std::nullopt, [self](std::optional<QDateTime> d) {
-    if (self) self->setDatas(d, self->fim_);
-  }, QStringLiteral("Venc. inicial"));
-  campoFim_ = new CustomDateField(std::nullopt, [self](std::optional<QDateTime> d) {
-    if (self) self->setDatas(self->inicio_, d);
-  }, QStringLiteral("Venc. final"));
+  campoInicio_ = new CustomDateField(
+      std::nullopt,
+      [self](std::optional<QDateTime> d) {
+        if (self) self->setDatas(d, self->fim_);
+      },
+      QStringLiteral("Venc. inicial"));
+  campoFim_ = new CustomDateField(
+      std::nullopt,
+      [self](std::optional<QDateTime> d) {
+        if (self) self->setDatas(self->inicio_, d);
+      },
+      QStringLiteral("Venc. final"));
   auto* filtros = new AppFilterRow({filtroStatus_, campoInicio_, campoFim_}, 600);
 
   ListActionBar::Options b;
@@ -164,8 +171,7 @@ void ContasPagarScreen::construirLista() {
                             if (s) BaixaTituloDialog::abrir(s, TituloEmBaixa::de(c), {s->deps_.financeiro, {}, {}});
                           },
                           TitulosTela::kVerde};
-    out << AppRowAction{QStringLiteral("history"), QStringLiteral("Histórico de Baixas / Estornos"),
-                        [s, c](int) {
+    out << AppRowAction{QStringLiteral("history"), QStringLiteral("Histórico de Baixas / Estornos"), [s, c](int) {
                           if (s) HistoricoBaixasDialog::abrir(s, TituloEmBaixa::de(c), {s->deps_.financeiro, {}});
                         }};
     if (c.isOrigemExterna())
@@ -224,7 +230,8 @@ QList<ContaPagarModel> ContasPagarScreen::visiveis() const {
   for (const ContaPagarModel& c : deps_.financeiro->contasPagar()) {
     if (!cpsPassaStatus(c, status_)) continue;
     if (!TitulosTela::dentroDasDatas(c.dataVencimento, inicio_, fim_)) continue;
-    if (!q.isEmpty() && !c.descricao.toLower().contains(q) && !c.fornecedorNome.value_or(QString()).toLower().contains(q) &&
+    if (!q.isEmpty() && !c.descricao.toLower().contains(q) &&
+        !c.fornecedorNome.value_or(QString()).toLower().contains(q) &&
         !c.documentoNumero.value_or(QString()).toLower().contains(q))
       continue;
     out << c;
@@ -276,12 +283,15 @@ void ContasPagarScreen::atualizar() {
   mostrados_ = visiveis();
   QList<QVariantMap> linhas;
   for (const ContaPagarModel& c : mostrados_) {
+    // two lines: the id with the document number when there is a badge below it
     QString doc = TitulosTela::id6(c.id);
     const QString numero = c.documentoNumero.value_or(QString());
-    QStringList sob;
-    if (!numero.isEmpty()) sob << numero;
-    if (TitulosTela::derivadoDeEntrada(c)) sob << QStringLiteral("Entrada / NF-e");
-    if (!sob.isEmpty()) doc += QLatin1Char('\n') + sob.join(QStringLiteral(" • "));
+    if (TitulosTela::derivadoDeEntrada(c)) {
+      if (!numero.isEmpty()) doc += QStringLiteral(" • ") + numero;
+      doc += QStringLiteral("\nEntrada / NF-e");
+    } else if (!numero.isEmpty()) {
+      doc += QLatin1Char('\n') + numero;
+    }
     QString desc = c.descricao;
     if (c.planoConta && !c.planoConta->nome.isEmpty()) desc += QLatin1Char('\n') + c.planoConta->nome;
     const bool aberto = !c.isCancelado() && !c.isPago();
@@ -294,8 +304,8 @@ void ContasPagarScreen::atualizar() {
          {QStringLiteral("forn"), c.fornecedorNome.value_or(QStringLiteral("—"))},
          {QStringLiteral("venc"), venc},
          {QStringLiteral("venc_cor"), QVariant::fromValue(c.isVencido() ? TitulosTela::kVermelho
-                                                          : aberto       ? TitulosTela::corDias(c.diasAteVencimento(), false)
-                                                                         : QColor(0x0F, 0x17, 0x2A))},
+                                                          : aberto ? TitulosTela::corDias(c.diasAteVencimento(), false)
+                                                                   : QColor(0x0F, 0x17, 0x2A))},
          {QStringLiteral("valor"), CurrencyFormatter::formatCentavos(c.valorCentavos)},
          {QStringLiteral("pago"), CurrencyFormatter::formatCentavos(pago)},
          {QStringLiteral("pago_cor"), QVariant::fromValue(pago == 0 ? TitulosTela::kCinzaClaro : TitulosTela::kVerde)},
@@ -303,9 +313,9 @@ void ContasPagarScreen::atualizar() {
          {QStringLiteral("saldo_cor"),
           QVariant::fromValue(c.saldoCentavos() == 0 ? TitulosTela::kVerde : TitulosTela::kVermelho)},
          {QStringLiteral("status"), c.statusDisplay()},
-         {QStringLiteral("status_cor"), QVariant::fromValue(TitulosTela::corStatus(c.isCancelado(), c.isPago(),
-                                                                                  c.statusDisplay(), c.isParcial(),
-                                                                                  c.isVencido()))}});
+         {QStringLiteral("status_cor"),
+          QVariant::fromValue(
+              TitulosTela::corStatus(c.isCancelado(), c.isPago(), c.statusDisplay(), c.isParcial(), c.isVencido()))}});
   }
   tabela_->setItems(linhas);
   if (barra_)
@@ -320,9 +330,10 @@ void ContasPagarScreen::atualizar() {
   }
   // the empty texts follow the search
   if (auto* vazio = tabela_->findChild<EmptyState*>())
-    vazio->setTexts(QStringLiteral("payments"),
-                    busca_.isEmpty() ? QStringLiteral("Nenhuma despesa lançada") : QStringLiteral("Nenhuma conta encontrada"),
-                    QStringLiteral("Clique em \"+ Nova Despesa\" para cadastrar uma conta a pagar."));
+    vazio->setTexts(
+        QStringLiteral("payments"),
+        busca_.isEmpty() ? QStringLiteral("Nenhuma despesa lançada") : QStringLiteral("Nenhuma conta encontrada"),
+        QStringLiteral("Clique em \"+ Nova Despesa\" para cadastrar uma conta a pagar."));
 
   while (QLayoutItem* item = resumo_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -339,12 +350,21 @@ void ContasPagarScreen::atualizar() {
     abertos += !c.isCancelado() && !c.isPago() ? 1 : 0;
   }
   resumo_->addWidget(new SummaryHeader(
-      {{QStringLiteral("Total a Pagar"), CurrencyFormatter::formatCentavos(f ? f->totalPagarPendenteCentavos() : 0),
-        QStringLiteral("obrigações pendentes"), {}, {}},
-       {QStringLiteral("Pago no Mês"), CurrencyFormatter::formatCentavos(f ? f->totalPagarPagoMesCentavos() : 0),
-        QString::number(pagos) + QStringLiteral(" títulos quitados"), TitulosTela::kVerde, {}},
-       {QStringLiteral("Em Atraso"), CurrencyFormatter::formatCentavos(f ? f->totalPagarVencidoCentavos() : 0),
-        QString::number(vencidos) + QStringLiteral(" títulos vencidos"), TitulosTela::kVermelho, {}},
+      {{QStringLiteral("Total a Pagar"),
+        CurrencyFormatter::formatCentavos(f ? f->totalPagarPendenteCentavos() : 0),
+        QStringLiteral("obrigações pendentes"),
+        {},
+        {}},
+       {QStringLiteral("Pago no Mês"),
+        CurrencyFormatter::formatCentavos(f ? f->totalPagarPagoMesCentavos() : 0),
+        QString::number(pagos) + QStringLiteral(" títulos quitados"),
+        TitulosTela::kVerde,
+        {}},
+       {QStringLiteral("Em Atraso"),
+        CurrencyFormatter::formatCentavos(f ? f->totalPagarVencidoCentavos() : 0),
+        QString::number(vencidos) + QStringLiteral(" títulos vencidos"),
+        TitulosTela::kVermelho,
+        {}},
        {QStringLiteral("Títulos em Aberto"), QString::number(abertos), QStringLiteral("títulos a vencer"), {}, {}}},
       QStringLiteral("TOTALIZADORES")));
 }
@@ -413,8 +433,8 @@ void ContasPagarScreen::confirmarCancelamento(const ContaPagarModel& c) {
   const QString id = c.id;
   TitulosTela::perguntarCancelamento(
       this, QStringLiteral("Cancelar Título a Pagar"),
-      QStringLiteral("Tem certeza que deseja cancelar a despesa \"%1\"?").arg(c.descricao), QStringLiteral("Cancelar Conta"),
-      [self, id](const QString& motivo) {
+      QStringLiteral("Tem certeza que deseja cancelar a despesa \"%1\"?").arg(c.descricao),
+      QStringLiteral("Cancelar Conta"), [self, id](const QString& motivo) {
         if (!self || !self->deps_.financeiro) return;
         if (!self->deps_.financeiro->cancelarContaPagar(id, motivo) || !self) return;
         // the holder reloaded: the cancellation is read back before it is announced
@@ -435,20 +455,20 @@ ExportService::Listagem ContasPagarScreen::listagem() const {
   ExportService::Listagem l;
   l.nomeArquivo = QStringLiteral("contas_pagar");
   l.titulo = QStringLiteral("Relatório de Contas a Pagar");
-  l.colunas = {QStringLiteral("ID / Documento"), QStringLiteral("Descrição"), QStringLiteral("Fornecedor"),
+  l.colunas = {QStringLiteral("ID / Documento"), QStringLiteral("Descrição"),   QStringLiteral("Fornecedor"),
                QStringLiteral("Vencimento"),     QStringLiteral("Valor Total"), QStringLiteral("Valor Pago"),
                QStringLiteral("Saldo"),          QStringLiteral("Status")};
   qint64 pendente = 0, pago = 0;
   for (const ContaPagarModel& c : visiveis()) {
-    l.linhas << QStringList{c.id.left(6) + QStringLiteral(" (") + c.documentoNumero.value_or(QStringLiteral("-")) +
-                                QLatin1Char(')'),
-                            c.descricao,
-                            c.fornecedorNome.value_or(QStringLiteral("-")),
-                            DateFormatter::formatDate(c.dataVencimento),
-                            CurrencyFormatter::formatCentavos(c.valorCentavos),
-                            CurrencyFormatter::formatCentavos(c.valorPagoCentavos.value_or(0)),
-                            CurrencyFormatter::formatCentavos(c.saldoCentavos()),
-                            c.statusDisplay()};
+    l.linhas << QStringList{
+        c.id.left(6) + QStringLiteral(" (") + c.documentoNumero.value_or(QStringLiteral("-")) + QLatin1Char(')'),
+        c.descricao,
+        c.fornecedorNome.value_or(QStringLiteral("-")),
+        DateFormatter::formatDate(c.dataVencimento),
+        CurrencyFormatter::formatCentavos(c.valorCentavos),
+        CurrencyFormatter::formatCentavos(c.valorPagoCentavos.value_or(0)),
+        CurrencyFormatter::formatCentavos(c.saldoCentavos()),
+        c.statusDisplay()};
     if (!c.isCancelado() && !c.isPago()) pendente += c.saldoCentavos() == 0 ? c.valorCentavos : c.saldoCentavos();
     if (c.isPago()) pago += c.valorPagoCentavos ? *c.valorPagoCentavos : c.valorCentavos;
   }

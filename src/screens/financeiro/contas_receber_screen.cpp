@@ -138,15 +138,22 @@ void ContasReceberScreen::construirLista() {
                                           {QStringLiteral("PARCIAL"), QStringLiteral("Recebidos Parcialmente")},
                                           {QStringLiteral("CANCELADO"), QStringLiteral("Cancelados")}},
                                          [self](const QVariant& v) {
-                                           if (self) self->setStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
+                                           if (self)
+                                             self->setStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
                                          },
                                          QStringLiteral("Status: Todos")});
-  campoInicio_ = new CustomDateField(std::nullopt, [self](std::optional<QDateTime> d) {
-    if (self) self->setDatas(d, self->fim_);
-  }, QStringLiteral("Venc. inicial"));
-  campoFim_ = new CustomDateField(std::nullopt, [self](std::optional<QDateTime> d) {
-    if (self) self->setDatas(self->inicio_, d);
-  }, QStringLiteral("Venc. final"));
+  campoInicio_ = new CustomDateField(
+      std::nullopt,
+      [self](std::optional<QDateTime> d) {
+        if (self) self->setDatas(d, self->fim_);
+      },
+      QStringLiteral("Venc. inicial"));
+  campoFim_ = new CustomDateField(
+      std::nullopt,
+      [self](std::optional<QDateTime> d) {
+        if (self) self->setDatas(self->inicio_, d);
+      },
+      QStringLiteral("Venc. final"));
   ListActionBar::Options b;
   b.searchHint = QStringLiteral("Buscar lançamento por descrição, documento ou cliente...");
   b.onSearchChanged = [self](const QString& t) {
@@ -196,8 +203,8 @@ void ContasReceberScreen::construirLista() {
                             },
                             azul};
       } else {
-        const QString modalidade = s->deps_.configuracao ? s->deps_.configuracao->cobrancaModalidadePadrao()
-                                                         : QStringLiteral("BOLETO");
+        const QString modalidade =
+            s->deps_.configuracao ? s->deps_.configuracao->cobrancaModalidadePadrao() : QStringLiteral("BOLETO");
         out << AppRowAction{QStringLiteral("bolt"), QStringLiteral("Gerar Cobrança Automática (%1)").arg(modalidade),
                             [s, c](int) {
                               if (s) s->emitirCobrancaAutomaticaRapida(c);
@@ -278,7 +285,8 @@ QList<ContaReceberModel> ContasReceberScreen::visiveis(const QDate& hoje) const 
   for (const ContaReceberModel& c : deps_.financeiro->contasReceber()) {
     if (!crsPassaStatus(c, status_, hoje)) continue;
     if (!TitulosTela::dentroDasDatas(c.dataVencimento, inicio_, fim_)) continue;
-    if (!q.isEmpty() && !c.descricao.toLower().contains(q) && !c.clienteNome.value_or(QString()).toLower().contains(q) &&
+    if (!q.isEmpty() && !c.descricao.toLower().contains(q) &&
+        !c.clienteNome.value_or(QString()).toLower().contains(q) &&
         !c.documentoNumero.value_or(QString()).toLower().contains(q))
       continue;
     out << c;
@@ -326,13 +334,15 @@ QStringList ContasReceberScreen::acoesDaLinha(const ContaReceberModel& c) const 
 }
 
 QString ContasReceberScreen::documentoDaLinha(const ContaReceberModel& c) const {
+  // two lines: the id with the document number when the sale's badge goes below it
   QString doc = TitulosTela::id6(c.id);
   const QString numero = c.documentoNumero.value_or(QString());
-  QStringList sob;
-  if (!numero.isEmpty()) sob << numero;
-  if (crsPreenchido(c.vendaId))
-    sob << QStringLiteral("Venda #") + (numero.isEmpty() ? c.vendaId->left(6) : numero);
-  if (!sob.isEmpty()) doc += QLatin1Char('\n') + sob.join(QStringLiteral(" • "));
+  if (crsPreenchido(c.vendaId)) {
+    if (!numero.isEmpty()) doc += QStringLiteral(" • ") + numero;
+    doc += QStringLiteral("\nVenda #") + (numero.isEmpty() ? c.vendaId->left(6) : numero);
+  } else if (!numero.isEmpty()) {
+    doc += QLatin1Char('\n') + numero;
+  }
   return doc;
 }
 
@@ -343,8 +353,9 @@ void ContasReceberScreen::atualizar() {
   for (const ContaReceberModel& c : mostrados_) {
     QString desc = c.descricao;
     if (crsPreenchido(c.cobrancaIdGateway))
-      desc += QStringLiteral("  ☁ %1: %2").arg(c.provedorCobranca.value_or(QStringLiteral("ONLINE")),
-                                               c.cobrancaStatus.value_or(QStringLiteral("ATIVA")));
+      desc += QStringLiteral("  ☁ %1: %2")
+                  .arg(c.provedorCobranca.value_or(QStringLiteral("ONLINE")),
+                       c.cobrancaStatus.value_or(QStringLiteral("ATIVA")));
     if (c.planoConta && !c.planoConta->nome.isEmpty()) desc += QLatin1Char('\n') + c.planoConta->nome;
     const bool aberto = crsAberto(c);
     QString venc = DateFormatter::formatDate(c.dataVencimento);
@@ -353,12 +364,12 @@ void ContasReceberScreen::atualizar() {
     linhas.append(
         {{QStringLiteral("doc"), documentoDaLinha(c)},
          {QStringLiteral("desc"), desc},
-         {QStringLiteral("cli"), c.clienteNome && !c.clienteNome->isEmpty() ? *c.clienteNome
-                                                                           : QStringLiteral("Consumidor Final")},
+         {QStringLiteral("cli"),
+          c.clienteNome && !c.clienteNome->isEmpty() ? *c.clienteNome : QStringLiteral("Consumidor Final")},
          {QStringLiteral("venc"), venc},
          {QStringLiteral("venc_cor"), QVariant::fromValue(c.isVencido() ? TitulosTela::kVermelho
-                                                          : aberto       ? TitulosTela::corDias(c.diasAteVencimento(), false)
-                                                                         : QColor(0x0F, 0x17, 0x2A))},
+                                                          : aberto ? TitulosTela::corDias(c.diasAteVencimento(), false)
+                                                                   : QColor(0x0F, 0x17, 0x2A))},
          {QStringLiteral("valor"), CurrencyFormatter::formatCentavos(c.valorCentavos)},
          {QStringLiteral("pago"), CurrencyFormatter::formatCentavos(rec)},
          {QStringLiteral("pago_cor"), QVariant::fromValue(rec == 0 ? TitulosTela::kCinzaClaro : TitulosTela::kVerde)},
@@ -366,9 +377,9 @@ void ContasReceberScreen::atualizar() {
          {QStringLiteral("saldo_cor"),
           QVariant::fromValue(c.saldoCentavos() == 0 ? TitulosTela::kVerde : TitulosTela::kVermelho)},
          {QStringLiteral("status"), c.statusDisplay()},
-         {QStringLiteral("status_cor"), QVariant::fromValue(TitulosTela::corStatus(c.isCancelado(), c.isRecebido(),
-                                                                                  c.statusDisplay(), c.isParcial(),
-                                                                                  c.isVencido()))}});
+         {QStringLiteral("status_cor"),
+          QVariant::fromValue(TitulosTela::corStatus(c.isCancelado(), c.isRecebido(), c.statusDisplay(), c.isParcial(),
+                                                     c.isVencido()))}});
   }
   tabela_->setItems(linhas);
   if (barra_)
@@ -401,13 +412,21 @@ void ContasReceberScreen::atualizar() {
     abertos += crsAberto(c) ? 1 : 0;
   }
   resumo_->addWidget(new SummaryHeader(
-      {{QStringLiteral("Total a Receber"), CurrencyFormatter::formatCentavos(f ? f->totalReceberPendenteCentavos() : 0),
-        QStringLiteral("créditos em aberto"), {}, {}},
+      {{QStringLiteral("Total a Receber"),
+        CurrencyFormatter::formatCentavos(f ? f->totalReceberPendenteCentavos() : 0),
+        QStringLiteral("créditos em aberto"),
+        {},
+        {}},
        {QStringLiteral("Recebido no Mês"),
         CurrencyFormatter::formatCentavos(f ? f->totalReceberRecebidoMesCentavos() : 0),
-        QString::number(recebidos) + QStringLiteral(" títulos quitados"), TitulosTela::kVerde, {}},
-       {QStringLiteral("Em Atraso"), CurrencyFormatter::formatCentavos(f ? f->totalReceberVencidoCentavos() : 0),
-        QString::number(vencidos) + QStringLiteral(" títulos vencidos"), TitulosTela::kVermelho, {}},
+        QString::number(recebidos) + QStringLiteral(" títulos quitados"),
+        TitulosTela::kVerde,
+        {}},
+       {QStringLiteral("Em Atraso"),
+        CurrencyFormatter::formatCentavos(f ? f->totalReceberVencidoCentavos() : 0),
+        QString::number(vencidos) + QStringLiteral(" títulos vencidos"),
+        TitulosTela::kVermelho,
+        {}},
        {QStringLiteral("Títulos Abertos"), QString::number(abertos), QStringLiteral("títulos pendentes"), {}, {}}},
       QStringLiteral("TOTALIZADORES")));
 }
@@ -481,9 +500,10 @@ void ContasReceberScreen::confirmarCancelamento(const ContaReceberModel& c) {
   }
   const QString venda = vendaDe(c);
   if (!venda.isEmpty()) {
-    TitulosTela::avisoOrigemProtegida(this, QStringLiteral("Este título foi originado na Venda #%1. O cancelamento deve "
-                                                           "ser realizado diretamente no fluxo da venda de origem.")
-                                                .arg(venda));
+    TitulosTela::avisoOrigemProtegida(this,
+                                      QStringLiteral("Este título foi originado na Venda #%1. O cancelamento deve "
+                                                     "ser realizado diretamente no fluxo da venda de origem.")
+                                          .arg(venda));
     return;
   }
   QPointer<ContasReceberScreen> self(this);
@@ -575,20 +595,20 @@ ExportService::Listagem ContasReceberScreen::listagem() const {
   ExportService::Listagem l;
   l.nomeArquivo = QStringLiteral("contas_receber");
   l.titulo = QStringLiteral("Relatório de Contas a Receber");
-  l.colunas = {QStringLiteral("ID / Documento"), QStringLiteral("Descrição"),     QStringLiteral("Cliente"),
-               QStringLiteral("Vencimento"),     QStringLiteral("Valor Total"),   QStringLiteral("Valor Recebido"),
+  l.colunas = {QStringLiteral("ID / Documento"), QStringLiteral("Descrição"),   QStringLiteral("Cliente"),
+               QStringLiteral("Vencimento"),     QStringLiteral("Valor Total"), QStringLiteral("Valor Recebido"),
                QStringLiteral("Saldo"),          QStringLiteral("Status")};
   qint64 aReceber = 0, recebido = 0;
   for (const ContaReceberModel& c : visiveis()) {
-    l.linhas << QStringList{c.id.left(6) + QStringLiteral(" (") + c.documentoNumero.value_or(QStringLiteral("-")) +
-                                QLatin1Char(')'),
-                            c.descricao,
-                            c.clienteNome.value_or(QStringLiteral("-")),
-                            DateFormatter::formatDate(c.dataVencimento),
-                            CurrencyFormatter::formatCentavos(c.valorCentavos),
-                            CurrencyFormatter::formatCentavos(c.valorRecebidoCentavos.value_or(0)),
-                            CurrencyFormatter::formatCentavos(c.saldoCentavos()),
-                            c.statusDisplay()};
+    l.linhas << QStringList{
+        c.id.left(6) + QStringLiteral(" (") + c.documentoNumero.value_or(QStringLiteral("-")) + QLatin1Char(')'),
+        c.descricao,
+        c.clienteNome.value_or(QStringLiteral("-")),
+        DateFormatter::formatDate(c.dataVencimento),
+        CurrencyFormatter::formatCentavos(c.valorCentavos),
+        CurrencyFormatter::formatCentavos(c.valorRecebidoCentavos.value_or(0)),
+        CurrencyFormatter::formatCentavos(c.saldoCentavos()),
+        c.statusDisplay()};
     if (crsAberto(c)) aReceber += c.saldoCentavos() == 0 ? c.valorCentavos : c.saldoCentavos();
     if (c.isRecebido()) recebido += c.valorRecebidoCentavos ? *c.valorRecebidoCentavos : c.valorCentavos;
   }

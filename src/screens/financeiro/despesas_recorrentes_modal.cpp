@@ -71,9 +71,10 @@ DespesasRecorrentesModal::DespesasRecorrentesModal(QWidget* contexto, TitulosTel
   auto* textos = new QVBoxLayout;
   textos->addWidget(drmRotulo(QStringLiteral("Despesas Fixas e Recorrentes (Contas a Pagar)"),
                               QStringLiteral("font-size:18px;font-weight:700;color:#0F172A;")));
-  textos->addWidget(drmRotulo(QStringLiteral("Compromissos automáticos como Aluguel, Internet, Contabilidade, Energia e "
-                                             "Folha."),
-                              QStringLiteral("color:#64748B;")));
+  textos->addWidget(
+      drmRotulo(QStringLiteral("Compromissos automáticos como Aluguel, Internet, Contabilidade, Energia e "
+                               "Folha."),
+                QStringLiteral("color:#64748B;")));
   topo->addLayout(textos, 1);
   QPointer<DespesasRecorrentesModal> self(this);
   processar_ = AppButton::secondary(QStringLiteral("Processar Competência Atual"), [self] {
@@ -207,8 +208,8 @@ void DespesasRecorrentesModal::redesenhar() {
                             QStringLiteral("color:#64748B;font-size:12px;")));
     auto* tipo = r.isVariavel() ? drmSelo(r.tipo, QStringLiteral("#B45309"), QStringLiteral("#FEF3C7"))
                                 : drmSelo(r.tipo, QStringLiteral("#475569"), QStringLiteral("#F1F5F9"));
-    auto* valor = drmRotulo(CurrencyFormatter::formatCentavos(r.valorCentavos),
-                            QStringLiteral("font-weight:700;color:#0F172A;"));
+    auto* valor =
+        drmRotulo(CurrencyFormatter::formatCentavos(r.valorCentavos), QStringLiteral("font-weight:700;color:#0F172A;"));
     valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* status = r.isAtivo() ? drmSelo(r.status, QStringLiteral("#15803D"), QStringLiteral("#DCFCE7"))
                                : drmSelo(r.status, QStringLiteral("#B91C1C"), QStringLiteral("#FEE2E2"));
@@ -237,8 +238,7 @@ void DespesasRecorrentesModal::redesenhar() {
     sb->setContentsMargins(0, 0, 0, 0);
     sb->addWidget(status);
     sb->addStretch(1);
-    lista_->addWidget(
-        linhaDe({{desc, 4}, {per, 2}, {tipoBox, 1}, {valor, 2}, {statusBox, 1}, {acoes, 1}}, false));
+    lista_->addWidget(linhaDe({{desc, 4}, {per, 2}, {tipoBox, 1}, {valor, 2}, {statusBox, 1}, {acoes, 1}}, false));
   }
   lista_->addStretch(1);
 }
@@ -292,13 +292,14 @@ void DespesasRecorrentesModal::processar() {
   processando_ = false;
   processar_->setLoading(false);
   if (!ok) return;
-  showBlurredPopup(this,
-                   QStringLiteral("Títulos gerados no Contas a Pagar: %1\nJá existiam (idempotentes): %2\nTotal de regras "
-                                  "ativas: %3")
-                       .arg(r.geradas)
-                       .arg(r.existentes)
-                       .arg(r.totalRegrasAtivas),
-                   QStringLiteral("Processamento de Recorrências Concluído"), PopupType::success);
+  showBlurredPopup(
+      this,
+      QStringLiteral("Títulos gerados no Contas a Pagar: %1\nJá existiam (idempotentes): %2\nTotal de regras "
+                     "ativas: %3")
+          .arg(r.geradas)
+          .arg(r.existentes)
+          .arg(r.totalRegrasAtivas),
+      QStringLiteral("Processamento de Recorrências Concluído"), PopupType::success);
 }
 
 DespesaRecorrenteDialog::DespesaRecorrenteDialog(QWidget* contexto, std::optional<DespesaRecorrenteModel> regra,
@@ -323,9 +324,9 @@ DespesaRecorrenteDialog::DespesaRecorrenteDialog(QWidget* contexto, std::optiona
   auto* v = new QVBoxLayout(card());
   v->setContentsMargins(24, 20, 24, 20);
   v->setSpacing(12);
-  v->addWidget(drmRotulo(nova ? QStringLiteral("Cadastrar Despesa Fixa / Recorrente")
-                              : QStringLiteral("Editar Despesa Recorrente"),
-                         QStringLiteral("font-size:18px;font-weight:700;color:#0F172A;")));
+  v->addWidget(drmRotulo(
+      nova ? QStringLiteral("Cadastrar Despesa Fixa / Recorrente") : QStringLiteral("Editar Despesa Recorrente"),
+      QStringLiteral("font-size:18px;font-weight:700;color:#0F172A;")));
   QPointer<DespesaRecorrenteDialog> self(this);
 
   AppTextField::Options d;
@@ -375,22 +376,23 @@ DespesaRecorrenteDialog::DespesaRecorrenteDialog(QWidget* contexto, std::optiona
   FinanceiroProvider* fin = deps_.financeiro;
   AppDropdown::Options pco;
   pco.label = QStringLiteral("Categoria / DRE (Plano de Contas)");
-  pco.items << AppDropdownItem{QVariant(), QStringLiteral("Sem categoria específica"), {}};
+  // an empty key: none chosen
+  pco.items << AppDropdownItem{QString(QLatin1String("")), QStringLiteral("Sem categoria específica"), {}};
   if (fin)
     for (const PlanoContaModel& p : fin->planoContas())
       pco.items << AppDropdownItem{p.id, p.codigo.value_or(QString()) + QStringLiteral(" - ") + p.nome, {}};
-  pco.value = planoContaId_ ? QVariant(*planoContaId_) : QVariant();
+  pco.value = planoContaId_.value_or(QString(QLatin1String("")));
   pco.onChanged = [self](const QVariant& x) {
-    if (self) self->planoContaId_ = x.isValid() ? std::optional<QString>(x.toString()) : std::nullopt;
+    if (self) self->planoContaId_ = x.toString().isEmpty() ? std::nullopt : std::optional<QString>(x.toString());
   };
   AppDropdown::Options lco;
   lco.label = QStringLiteral("Conta de Saída Prevista");
-  lco.items << AppDropdownItem{QVariant(), QStringLiteral("Conta Padrão"), {}};
+  lco.items << AppDropdownItem{QString(QLatin1String("")), QStringLiteral("Conta Padrão"), {}};
   if (fin)
     for (const LocalContaModel& l : fin->locaisConta()) lco.items << AppDropdownItem{l.id, l.nome, {}};
-  lco.value = localContaId_ ? QVariant(*localContaId_) : QVariant();
+  lco.value = localContaId_.value_or(QString(QLatin1String("")));
   lco.onChanged = [self](const QVariant& x) {
-    if (self) self->localContaId_ = x.isValid() ? std::optional<QString>(x.toString()) : std::nullopt;
+    if (self) self->localContaId_ = x.toString().isEmpty() ? std::nullopt : std::optional<QString>(x.toString());
   };
   v->addWidget(TitulosTela::linha({{new AppDropdown(pco), 1}, {new AppDropdown(lco), 1}}));
 
@@ -418,7 +420,8 @@ void DespesaRecorrenteDialog::escolherTipo(const QString& tipo) {
   // the field's caption follows the type; it is a label, not the value
   for (QLabel* l : valor_->findChildren<QLabel*>())
     if (l->text().startsWith(QLatin1String("Valor ")))
-      l->setText(tipo == QLatin1String("FIXO") ? QStringLiteral("Valor Fixo (R$)") : QStringLiteral("Valor Estimado (R$)"));
+      l->setText(tipo == QLatin1String("FIXO") ? QStringLiteral("Valor Fixo (R$)")
+                                               : QStringLiteral("Valor Estimado (R$)"));
 }
 
 QStringList DespesaRecorrenteDialog::erros() const {
@@ -472,7 +475,8 @@ bool DespesaRecorrenteDialog::salvar() {
   valor_->setErrorText(e.contains(QStringLiteral("Informe um valor maior que zero"))
                            ? QStringLiteral("Informe um valor maior que zero")
                            : QString());
-  dia_->setErrorText(e.contains(QStringLiteral("Dia inválido (1-31)")) ? QStringLiteral("Dia inválido (1-31)") : QString());
+  dia_->setErrorText(e.contains(QStringLiteral("Dia inválido (1-31)")) ? QStringLiteral("Dia inválido (1-31)")
+                                                                       : QString());
   if (!e.isEmpty()) return false;
   salvando_ = true;
   salvar_->setLoading(true);

@@ -27,8 +27,8 @@ struct TitulosTelaDeps {
   QPointer<UsuarioProvider> usuarios;  // absent: every right granted (no login, as in tests)
   QPointer<ConfiguracaoProvider> configuracao;
   QPointer<ClienteProvider> clientes;
-  CobrancaOnline* cobranca = nullptr;         // absent: the billing hub
-  DespesaRecorrenteService* despesas = nullptr;  // absent: the recurring-expense service
+  CobrancaOnline* cobranca = nullptr;                                           // absent: the billing hub
+  DespesaRecorrenteService* despesas = nullptr;                                 // absent: the recurring-expense service
   std::function<void(QWidget* tela, const ExportService::Listagem&)> exportar;  // absent: the export service
   std::function<std::optional<VendaModel>(const QString& vendaId)> carregarVenda;  // absent: the sales repository
 

@@ -54,9 +54,7 @@ CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const Cobran
   recusar("criarAssinatura");
 }
 
-bool CobrancaHubService::cancelarAssinatura(const CobrancaContratoRecorrenteModel&) {
-  recusar("cancelarAssinatura");
-}
+bool CobrancaHubService::cancelarAssinatura(const CobrancaContratoRecorrenteModel&) { recusar("cancelarAssinatura"); }
 
 QList<CobrancaContratoRecorrenteModel> CobrancaHubService::listarContratos(const QString&, const QString&,
                                                                            const QString&) {

@@ -29,8 +29,7 @@ DespesaRecorrenteService& DespesaRecorrenteService::instance() {
   return s;
 }
 
-DespesaRecorrenteService::DespesaRecorrenteService(std::shared_ptr<Database> database, OutboxPort& outbox,
-                                                   Clock& clock)
+DespesaRecorrenteService::DespesaRecorrenteService(std::shared_ptr<Database> database, OutboxPort& outbox, Clock& clock)
     : database_(database), outbox_(outbox), clock_(clock), repo_(std::move(database)) {}
 
 std::shared_ptr<Database> DespesaRecorrenteService::db() const {
@@ -73,9 +72,9 @@ ContaPagarModel DespesaRecorrenteService::pagavelDoMes(const DespesaRecorrenteMo
   c.status = QStringLiteral("PENDENTE");
   const QString obs = regra.observacao.value_or(QString());
   if (regra.isVariavel())
-    c.observacao = QStringLiteral(
-                       "Despesa com valor estimado/variável. Confirmar valor na fatura real antes do pagamento. ") +
-                   obs;
+    c.observacao =
+        QStringLiteral("Despesa com valor estimado/variável. Confirmar valor na fatura real antes do pagamento. ") +
+        obs;
   else
     c.observacao = obs.isEmpty() ? QStringLiteral("Gerada automaticamente por recorrência.") : obs;
   c.origemTipo = QStringLiteral("RECORRENCIA");
@@ -103,10 +102,10 @@ ResultadoProcessamentoRecorrencia DespesaRecorrenteService::processarRecorrencia
     if (!venceNoMes(regra, mes)) continue;
     // the month is read from the stored instants in local time, so the test does not hang
     // on the zone the texts were written in
-    const DbRows daRegra = db()->rawQuery(
-        QStringLiteral("SELECT data_competencia, data_vencimento FROM contas_pagar WHERE origem_tipo = "
-                       "'RECORRENCIA' AND origem_id = ? AND deletado_em IS NULL"),
-        {regra.id});
+    const DbRows daRegra =
+        db()->rawQuery(QStringLiteral("SELECT data_competencia, data_vencimento FROM contas_pagar WHERE origem_tipo = "
+                                      "'RECORRENCIA' AND origem_id = ? AND deletado_em IS NULL"),
+                       {regra.id});
     bool existe = false;
     for (const QVariantMap& p : daRegra)
       if (drsNoMes(p.value(QStringLiteral("data_competencia")), mes) ||

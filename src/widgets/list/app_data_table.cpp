@@ -658,8 +658,8 @@ bool AppDataTable::handleMouse(QEvent* event) {
         // a click beside the buttons neither selects nor opens the row
         const QRect cell = view_->visualRect(model_->index(row, col));
         const QList<AppRowAction> acoes = columns.at(col).actionsFor(row);
-        const QList<QRect> rects = actionRects(cell, columns.at(col), static_cast<int>(acoes.size()), col == 0,
-                                               col == columns.size() - 1);
+        const QList<QRect> rects =
+            actionRects(cell, columns.at(col), static_cast<int>(acoes.size()), col == 0, col == columns.size() - 1);
         for (int i = 0; i < rects.size(); ++i) {
           if (rects.at(i).contains(pos) && acoes.at(i).onPressed) {
             acoes.at(i).onPressed(row);
