@@ -35,6 +35,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/origin/origin_reference_banner.h"
 #include "widgets/page/app_form_page.h"
 
 namespace {
@@ -463,7 +464,12 @@ TEST_F(TitulosFinanceiroTest, SaleReceivablesShowTheirOriginAndRefuseEditAndCanc
   EXPECT_FALSE(acoes.contains(QStringLiteral("Cancelar Título")));
   EXPECT_FALSE(acoes.contains(QStringLiteral("Editar Título")));
   tela.ativarLinha(v);
-  EXPECT_TRUE(popup().contains(QStringLiteral("Origem Protegida")));
+  QDialog* origem = dialogo(QStringLiteral("origemVendaDialog"));
+  ASSERT_NE(origem, nullptr);
+  EXPECT_NE(origem->findChild<OriginReferenceBanner*>(), nullptr);
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Venda #004587")));
+  EXPECT_EQ(tela.formulario(), nullptr);
+  origem->reject();
   tela.confirmarCancelamento(v);
   EXPECT_TRUE(popup().contains(QStringLiteral("fluxo da venda de origem")));
   EXPECT_EQ(dialogo(QStringLiteral("perguntaCancelamentoTitulo")), nullptr);

@@ -1,5 +1,6 @@
 #include "screens/financeiro/contas_receber_screen.h"
 
+#include <QLabel>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/origin/origin_reference_banner.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -67,6 +69,25 @@ bool crsPassaStatus(const ContaReceberModel& c, const QString& s, const QDate& h
 
 QString crsRef(const ContaReceberModel& c) {
   return crsPreenchido(c.vendaId) ? *c.vendaId : c.origemId.value_or(QString());
+}
+
+// The refusal for a sale's title, with the sale named by its origin banner (which opens it).
+void crsAvisoVenda(QWidget* contexto, const QString& mensagem, const QString& vendaId, const QString& numero) {
+  auto* conteudo = new QWidget;
+  auto* v = new QVBoxLayout(conteudo);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+  auto* t = new QLabel(mensagem);
+  t->setWordWrap(true);
+  t->setStyleSheet(QStringLiteral("color:#334155;"));
+  v->addWidget(t);
+  v->addWidget(new OriginReferenceBanner(EntityType::SALE, vendaId, QStringLiteral("Venda #") + numero));
+  AppDialog::Options o;
+  o.maxWidth = 560;
+  auto* d = new AppDialog(contexto ? contexto->window() : nullptr, QStringLiteral("Origem Protegida"), conteudo, o);
+  d->setObjectName(QStringLiteral("origemVendaDialog"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->openOver();
 }
 
 QString crsErro(const std::exception& e) {
@@ -234,10 +255,9 @@ void ContasReceberScreen::construirLista() {
                           QStringLiteral("Origem Externa (Venda #%1) - Edição Bloqueada").arg(crsRef(c)),
                           [s, c](int) {
                             if (s)
-                              TitulosTela::avisoOrigemProtegida(
-                                  s, QStringLiteral("Este título foi originado na Venda #%1 e não pode ser editado no "
-                                                    "Contas a Receber.")
-                                         .arg(crsRef(c)));
+                              s->avisarOrigem(c, QStringLiteral("Este título foi originado na Venda #%1 e não pode ser "
+                                                                "editado no Contas a Receber.")
+                                                     .arg(crsRef(c)));
                           },
                           TitulosTela::kAmbar};
     else
@@ -440,11 +460,20 @@ QString ContasReceberScreen::vendaDe(const ContaReceberModel& c) const {
   return {};
 }
 
+void ContasReceberScreen::avisarOrigem(const ContaReceberModel& c, const QString& mensagem) {
+  if (crsPreenchido(c.vendaId)) {
+    const QString numero = c.documentoNumero && !c.documentoNumero->isEmpty() ? *c.documentoNumero : c.vendaId->left(6);
+    crsAvisoVenda(this, mensagem, *c.vendaId, numero);
+    return;
+  }
+  TitulosTela::avisoOrigemProtegida(this, mensagem);
+}
+
 void ContasReceberScreen::ativarLinha(const ContaReceberModel& c) {
   if (c.isOrigemExterna()) {
-    TitulosTela::avisoOrigemProtegida(
-        this, QStringLiteral("Este título foi originado na Venda #%1 e não pode ser alterado no Contas a Receber.")
-                  .arg(crsRef(c)));
+    avisarOrigem(c,
+                 QStringLiteral("Este título foi originado na Venda #%1 e não pode ser alterado no Contas a Receber.")
+                     .arg(crsRef(c)));
     return;
   }
   abrirFormulario(c);

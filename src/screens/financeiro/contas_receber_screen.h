@@ -39,6 +39,8 @@ class ContasReceberScreen : public QWidget {
 
   void abrirFormulario(const std::optional<ContaReceberModel>& conta = std::nullopt);
   void ativarLinha(const ContaReceberModel& c);
+  // "Origem Protegida": a sale's title names its sale in the origin banner, which opens it.
+  void avisarOrigem(const ContaReceberModel& c, const QString& mensagem);
   void confirmarCancelamento(const ContaReceberModel& c);
   void abrirCobrancaOnline(const ContaReceberModel& c);
   void emitirCobrancaAutomaticaRapida(const ContaReceberModel& c);
