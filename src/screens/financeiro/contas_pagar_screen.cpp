@@ -147,7 +147,7 @@ void ContasPagarScreen::construirLista() {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {cpsColuna(QStringLiteral("DOCUMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("doc")),
+  t.columns = {cpsColuna(QStringLiteral("DOCUMENTO"), 1, 140.0, Qt::AlignLeft, QStringLiteral("doc")),
                cpsColuna(QStringLiteral("DESCRIÇÃO DA DESPESA"), 4, {}, Qt::AlignLeft, QStringLiteral("desc")),
                cpsColuna(QStringLiteral("FORNECEDOR / BENEFICIÁRIO"), 3, {}, Qt::AlignLeft, QStringLiteral("forn")),
                cpsColuna(QStringLiteral("VENCIMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("venc")),

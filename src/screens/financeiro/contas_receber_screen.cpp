@@ -187,7 +187,7 @@ void ContasReceberScreen::construirLista() {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {crsColuna(QStringLiteral("DOCUMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("doc")),
+  t.columns = {crsColuna(QStringLiteral("DOCUMENTO"), 1, 140.0, Qt::AlignLeft, QStringLiteral("doc")),
                crsColuna(QStringLiteral("DESCRIÇÃO DA RECEITA"), 4, {}, Qt::AlignLeft, QStringLiteral("desc")),
                crsColuna(QStringLiteral("CLIENTE / PAGADOR"), 3, {}, Qt::AlignLeft, QStringLiteral("cli")),
                crsColuna(QStringLiteral("VENCIMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("venc")),
@@ -354,11 +354,11 @@ QStringList ContasReceberScreen::acoesDaLinha(const ContaReceberModel& c) const 
 }
 
 QString ContasReceberScreen::documentoDaLinha(const ContaReceberModel& c) const {
-  // two lines: the id with the document number when the sale's badge goes below it
+  // two lines: the id, then the document number or the sale's badge
   QString doc = TitulosTela::id6(c.id);
   const QString numero = c.documentoNumero.value_or(QString());
   if (crsPreenchido(c.vendaId)) {
-    if (!numero.isEmpty()) doc += QStringLiteral(" • ") + numero;
+    // the sale's badge carries the document number
     doc += QStringLiteral("\nVenda #") + (numero.isEmpty() ? c.vendaId->left(6) : numero);
   } else if (!numero.isEmpty()) {
     doc += QLatin1Char('\n') + numero;
