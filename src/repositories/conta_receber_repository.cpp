@@ -107,8 +107,8 @@ void ContaReceberRepository::insert(const ContaReceberModel& conta) const {
 
 int ContaReceberRepository::update(const ContaReceberModel& conta) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
-    const DbRows origem = tx.rawQuery(
-        QStringLiteral("SELECT venda_id, origem_id, origem_tipo FROM contas_receber WHERE id = ?"), {conta.id});
+    // the whole row: a table without the origin columns reads them as empty instead of failing
+    const DbRows origem = tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {conta.id});
     if (!origem.isEmpty()) {
       const QVariant venda = origem.first().value(QStringLiteral("venda_id"));
       const QVariant id = origem.first().value(QStringLiteral("origem_id"));

@@ -62,10 +62,10 @@ TEST(Shell2Registry, HoldsEveryModuleOnceInItsPlace) {
 }
 
 TEST(Shell2Registry, LaterScreensOpenTheSharedNotYetAvailablePage) {
-  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("fin_pagar"))(nullptr, {}));
+  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("rest_atendimento"))(nullptr, {}));
   auto* page = qobject_cast<ModuloIndisponivelPage*>(w.get());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->titulo(), QStringLiteral("Contas a pagar"));
+  EXPECT_EQ(page->titulo(), QStringLiteral("Atendimento"));
 }
 
 TEST(Shell2Navigation, AliasesResolveToTheirModules) {

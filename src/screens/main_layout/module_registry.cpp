@@ -10,6 +10,9 @@
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/financeiro/assinaturas_recorrentes_screen.h"
+#include "screens/financeiro/contas_pagar_screen.h"
+#include "screens/financeiro/contas_receber_screen.h"
 #include "screens/financeiro/estornos_devolucoes_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
@@ -261,6 +264,18 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("fin_estornos"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new EstornosDevolucoesScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_pagar"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ContasPagarScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_receber"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ContasReceberScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_assinaturas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new AssinaturasRecorrentesScreen(QStringLiteral("empresa-principal"), {}, {}, context);
         };
       if (it.id == QLatin1String("conf_sincronizacao"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -42,9 +42,8 @@ QColor withAlpha(QColor c, double alpha) {
 }
 
 // Where each action button of an action cell lies inside the cell.
-QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, bool first, bool last) {
+QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, int n, bool first, bool last) {
   QList<QRect> out;
-  const int n = static_cast<int>(column.actions.size());
   if (n == 0) return out;
   const QRect inner = cell.adjusted(first ? kEdgePadding : kCellPadding, 0, -(last ? kEdgePadding : kCellPadding), 0);
   const int total = n * kActionBox + (n - 1) * kActionGap;
@@ -178,12 +177,13 @@ class AppDataRowDelegate : public QStyledItemDelegate {
     const AppDataColumn& column = columns.at(col);
     const bool first = col == 0;
     const bool last = col == columns.size() - 1;
-    if (!column.actions.isEmpty()) {
-      const QList<QRect> rects = actionRects(r, column, first, last);
+    if (column.isActionCell()) {
+      const QList<AppRowAction> acoes = column.actionsFor(row);
+      const QList<QRect> rects = actionRects(r, column, static_cast<int>(acoes.size()), first, last);
       p->setFont(MaterialIcons::font(18));
       for (int i = 0; i < rects.size(); ++i) {
-        p->setPen(column.actions.at(i).color);
-        p->drawText(rects.at(i), Qt::AlignCenter, MaterialIcons::glyph(column.actions.at(i).icon));
+        p->setPen(acoes.at(i).color);
+        p->drawText(rects.at(i), Qt::AlignCenter, MaterialIcons::glyph(acoes.at(i).icon));
       }
     } else {
       const QRect textRect =
@@ -629,7 +629,7 @@ bool AppDataTable::handleMouse(QEvent* event) {
   const int row = view_->rowAt(pos.y());
   const int col = view_->columnAt(pos.x());
   const auto& columns = model_->columns();
-  const bool actionCell = col >= 0 && col < columns.size() && !columns.at(col).actions.isEmpty();
+  const bool actionCell = col >= 0 && col < columns.size() && columns.at(col).isActionCell();
   switch (event->type()) {
     case QEvent::MouseMove: {
       if (row != hoverRow_) {
@@ -657,10 +657,13 @@ bool AppDataTable::handleMouse(QEvent* event) {
       if (actionCell) {
         // a click beside the buttons neither selects nor opens the row
         const QRect cell = view_->visualRect(model_->index(row, col));
-        const QList<QRect> rects = actionRects(cell, columns.at(col), col == 0, col == columns.size() - 1);
+        const QList<AppRowAction> acoes = columns.at(col).actionsFor(row);
+        const QList<QRect> rects =
+            actionRects(cell, columns.at(col), static_cast<int>(acoes.size()), col == 0, col == columns.size() - 1);
         for (int i = 0; i < rects.size(); ++i) {
-          if (rects.at(i).contains(pos) && columns.at(col).actions.at(i).onPressed) {
-            columns.at(col).actions.at(i).onPressed(row);
+          if (rects.at(i).contains(pos) && acoes.at(i).onPressed) {
+            acoes.at(i).onPressed(row);
+            break;
           }
         }
         return true;
@@ -706,12 +709,13 @@ bool AppDataTable::eventFilter(QObject* watched, QEvent* event) {
         const int row = view_->rowAt(help->pos().y());
         const int col = view_->columnAt(help->pos().x());
         const auto& columns = model_->columns();
-        if (row >= 0 && col >= 0 && col < columns.size() && !columns.at(col).actions.isEmpty()) {
-          const QList<QRect> rects = actionRects(view_->visualRect(model_->index(row, col)), columns.at(col), col == 0,
-                                                 col == columns.size() - 1);
+        if (row >= 0 && col >= 0 && col < columns.size() && columns.at(col).isActionCell()) {
+          const QList<AppRowAction> acoes = columns.at(col).actionsFor(row);
+          const QList<QRect> rects = actionRects(view_->visualRect(model_->index(row, col)), columns.at(col),
+                                                 static_cast<int>(acoes.size()), col == 0, col == columns.size() - 1);
           for (int i = 0; i < rects.size(); ++i) {
             if (rects.at(i).contains(help->pos())) {
-              QToolTip::showText(help->globalPos(), columns.at(col).actions.at(i).tooltip, view_);
+              QToolTip::showText(help->globalPos(), acoes.at(i).tooltip, view_);
               return true;
             }
           }

@@ -40,6 +40,11 @@ struct AppDataColumn {
   std::function<QString(const QVariantMap& row)> text;
   std::function<QColor(const QVariantMap& row)> color;  // optional text colour
   QList<AppRowAction> actions;                          // non-empty: an action cell
+  // The buttons of one row's cell, when they differ from row to row (replaces `actions`).
+  std::function<QList<AppRowAction>(int row)> rowActions;
+
+  bool isActionCell() const { return !actions.isEmpty() || static_cast<bool>(rowActions); }
+  QList<AppRowAction> actionsFor(int row) const { return rowActions ? rowActions(row) : actions; }
 };
 
 // The records of a table as a Qt model: one row per record, one column per AppDataColumn.

@@ -1,0 +1,121 @@
+#include "repositories/despesa_recorrente_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/log.h"
+
+namespace {
+
+QVariant drrNulo(const std::optional<QString>& t) { return t ? QVariant(*t) : QVariant(); }
+
+QVariant drrHora(const std::optional<QDateTime>& t) {
+  return t ? QVariant(DespesaRecorrenteModel::horaLocal(*t)) : QVariant();
+}
+
+}  // namespace
+
+const QString DespesaRecorrenteRepository::kCriarTabela = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS despesas_recorrentes ("
+    "id TEXT PRIMARY KEY, empresa_id TEXT, filial_id TEXT, usuario_id TEXT, descricao TEXT NOT NULL, "
+    "fornecedor_id TEXT, fornecedor_nome TEXT, plano_conta_id TEXT, local_conta_id TEXT, centro_custo TEXT, "
+    "tipo TEXT NOT NULL DEFAULT 'FIXO', valor_centavos INTEGER NOT NULL DEFAULT 0, "
+    "periodicidade TEXT NOT NULL DEFAULT 'MENSAL', dia_vencimento INTEGER NOT NULL DEFAULT 5, "
+    "data_inicio TEXT NOT NULL, data_fim TEXT, forma_pagamento_prevista TEXT, "
+    "status TEXT NOT NULL DEFAULT 'ATIVO', observacao TEXT, ultima_competencia_gerada TEXT, "
+    "criado_em TEXT NOT NULL, atualizado_em TEXT, deletado_em TEXT, deletado_por TEXT)");
+
+DespesaRecorrenteRepository::DespesaRecorrenteRepository(std::shared_ptr<Database> database)
+    : database_(std::move(database)) {}
+
+std::shared_ptr<Database> DespesaRecorrenteRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+void DespesaRecorrenteRepository::garantirTabela() const {
+  try {
+    db()->execute(kCriarTabela);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[DespesaRecorrenteRepository] Erro ao garantir tabela: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QList<DespesaRecorrenteModel> DespesaRecorrenteRepository::listar(bool apenasAtivas, const QString& busca) const {
+  garantirTabela();
+  QString sql = QStringLiteral("SELECT * FROM despesas_recorrentes WHERE deletado_em IS NULL");
+  QVariantList args;
+  if (apenasAtivas) sql += QStringLiteral(" AND status = 'ATIVO'");
+  const QString b = busca.trimmed();
+  if (!b.isEmpty()) {
+    sql += QStringLiteral(" AND (LOWER(descricao) LIKE ? OR LOWER(fornecedor_nome) LIKE ?)");
+    const QString termo = QLatin1Char('%') + b.toLower() + QLatin1Char('%');
+    args << termo << termo;
+  }
+  sql += QStringLiteral(" ORDER BY descricao ASC");
+  QList<DespesaRecorrenteModel> out;
+  for (const QVariantMap& r : db()->rawQuery(sql, args)) out << DespesaRecorrenteModel::fromMap(r);
+  return out;
+}
+
+void DespesaRecorrenteRepository::salvar(const DespesaRecorrenteModel& d) const {
+  garantirTabela();
+  const bool existe =
+      !db()->rawQuery(QStringLiteral("SELECT id FROM despesas_recorrentes WHERE id = ?;"), {d.id}).isEmpty();
+  const QString periodicidade = Periodicidade::nome(d.periodicidade);
+  if (!existe) {
+    db()->rawInsert(
+        QStringLiteral("INSERT INTO despesas_recorrentes (id, empresa_id, filial_id, usuario_id, descricao, "
+                       "fornecedor_id, fornecedor_nome, plano_conta_id, local_conta_id, centro_custo, tipo, "
+                       "valor_centavos, periodicidade, dia_vencimento, data_inicio, data_fim, "
+                       "forma_pagamento_prevista, status, observacao, ultima_competencia_gerada, criado_em, "
+                       "atualizado_em, deletado_em, deletado_por) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {d.id,
+         drrNulo(d.empresaId),
+         drrNulo(d.filialId),
+         drrNulo(d.usuarioId),
+         d.descricao,
+         drrNulo(d.fornecedorId),
+         drrNulo(d.fornecedorNome),
+         drrNulo(d.planoContaId),
+         drrNulo(d.localContaId),
+         drrNulo(d.centroCusto),
+         d.tipo,
+         d.valorCentavos,
+         periodicidade,
+         d.diaVencimento,
+         DespesaRecorrenteModel::horaLocal(d.dataInicio),
+         drrHora(d.dataFim),
+         drrNulo(d.formaPagamentoPrevista),
+         d.status,
+         drrNulo(d.observacao),
+         drrNulo(d.ultimaCompetenciaGerada),
+         DespesaRecorrenteModel::horaLocal(d.criadoEm),
+         drrHora(d.atualizadoEm),
+         drrHora(d.deletadoEm),
+         drrNulo(d.deletadoPor)});
+    return;
+  }
+  db()->rawUpdate(
+      QStringLiteral("UPDATE despesas_recorrentes SET descricao = ?, fornecedor_id = ?, fornecedor_nome = ?, "
+                     "plano_conta_id = ?, local_conta_id = ?, centro_custo = ?, tipo = ?, valor_centavos = ?, "
+                     "periodicidade = ?, dia_vencimento = ?, data_inicio = ?, data_fim = ?, "
+                     "forma_pagamento_prevista = ?, status = ?, observacao = ?, ultima_competencia_gerada = ?, "
+                     "atualizado_em = ? WHERE id = ?"),
+      {d.descricao, drrNulo(d.fornecedorId), drrNulo(d.fornecedorNome), drrNulo(d.planoContaId),
+       drrNulo(d.localContaId), drrNulo(d.centroCusto), d.tipo, d.valorCentavos, periodicidade, d.diaVencimento,
+       DespesaRecorrenteModel::horaLocal(d.dataInicio), drrHora(d.dataFim), drrNulo(d.formaPagamentoPrevista), d.status,
+       drrNulo(d.observacao), drrNulo(d.ultimaCompetenciaGerada),
+       DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime()), d.id});
+}
+
+void DespesaRecorrenteRepository::excluirLogicamente(const QString& id) const {
+  db()->rawUpdate(QStringLiteral("UPDATE despesas_recorrentes SET deletado_em = ?, deletado_por = '', "
+                                 "status = 'INATIVO' WHERE id = ?"),
+                  {DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime()), id});
+}
+
+void DespesaRecorrenteRepository::atualizarUltimaCompetencia(const QString& id, const QString& competencia) const {
+  db()->rawUpdate(
+      QStringLiteral("UPDATE despesas_recorrentes SET ultima_competencia_gerada = ?, atualizado_em = ? WHERE id = ?"),
+      {competencia, DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime()), id});
+}

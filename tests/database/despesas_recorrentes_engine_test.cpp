@@ -1,0 +1,121 @@
+// Recurring expenses on every engine, on databases the program itself built: the rules'
+// own table made on first use, the month's payables with their outbox rows, a second run
+// that creates nothing, and a manual receivable edited through the finance holder's road.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "banco_do_programa.h"
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/conta_receber_repository.h"
+#include "scratch_databases.h"
+#include "services/financeiro/despesa_recorrente_service.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorRecorrencia {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorRecorrencia& m, std::ostream* os) { *os << m.nome; }
+
+class DespesasRecorrentesEngineTest : public ::testing::TestWithParam<MotorRecorrencia> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    pre_ = UuidUtil::v4().left(8);
+  }
+  void TearDown() override {
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+  DbRows pagaveis(const QString& regra) {
+    return db_->rawQuery(
+        "SELECT id, descricao, valor_centavos, data_vencimento, status FROM contas_pagar WHERE origem_tipo = "
+        "'RECORRENCIA' AND origem_id = ? ORDER BY data_vencimento",
+        {regra});
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  QString pre_;
+};
+
+TEST_P(DespesasRecorrentesEngineTest, TheMonthsPayablesAreWrittenOnceWithTheirOutboxRows) {
+  OutboxDeTeste outbox;
+  ManualClock relogio(QDateTime(QDate(2031, 2, 10), QTime(10, 0), Qt::LocalTime).toUTC());
+  DespesaRecorrenteService servico(db_, outbox, relogio);
+  DespesaRecorrenteModel aluguel;
+  aluguel.descricao = QStringLiteral("Aluguel ") + pre_;
+  aluguel.valorCentavos = 350000;
+  aluguel.diaVencimento = 31;
+  aluguel.dataInicio = QDateTime(QDate(2031, 1, 5), QTime(9, 0), Qt::LocalTime);
+  servico.salvarDespesa(aluguel);
+  DespesaRecorrenteModel seguro = aluguel;
+  seguro.id = UuidUtil::v7();
+  seguro.descricao = QStringLiteral("Seguro ") + pre_;
+  seguro.periodicidade = PeriodicidadeDespesa::trimestral;
+  servico.salvarDespesa(seguro);
+  ASSERT_EQ(servico.listar(pre_).size(), 2);
+
+  servico.processarRecorrenciasAutomaticas();
+  const DbRows a = pagaveis(aluguel.id);
+  ASSERT_EQ(a.size(), 1);
+  EXPECT_EQ(a.first().value("descricao").toString(), aluguel.descricao + QStringLiteral(" (Ref. 02/2031)"));
+  EXPECT_EQ(a.first().value("valor_centavos").toLongLong(), 350000);
+  EXPECT_EQ(DateFormatter::parseIsoString(a.first().value("data_vencimento").toString()).toLocalTime().date(),
+            QDate(2031, 2, 28));
+  // a quarterly rule started in January is due in April, not February
+  EXPECT_TRUE(pagaveis(seguro.id).isEmpty());
+  bool naFila = false;
+  for (const auto& e : outbox.entradas)
+    naFila = naFila || (e.entity == QLatin1String("contas_pagar") && e.entityId == a.first().value("id").toString());
+  EXPECT_TRUE(naFila);
+
+  const int antes = static_cast<int>(outbox.entradas.size());
+  const ResultadoProcessamentoRecorrencia r = servico.processarRecorrenciasAutomaticas();
+  EXPECT_EQ(r.geradas, 0);
+  EXPECT_EQ(pagaveis(aluguel.id).size(), 1);
+  EXPECT_EQ(outbox.entradas.size(), antes);
+
+  relogio.set(QDateTime(QDate(2031, 4, 2), QTime(10, 0), Qt::LocalTime).toUTC());
+  servico.processarRecorrenciasAutomaticas();
+  EXPECT_EQ(pagaveis(seguro.id).size(), 1);
+  EXPECT_EQ(pagaveis(aluguel.id).size(), 2);
+}
+
+TEST_P(DespesasRecorrentesEngineTest, AManualReceivableIsEditedWhateverOriginColumnsTheTableHas) {
+  OutboxDeTeste outbox;
+  ContaReceberRepository repo(db_, outbox);
+  ContaReceberModel c;
+  c.id = pre_ + QStringLiteral("-cr");
+  c.descricao = QStringLiteral("Serviço");
+  c.clienteNome = QStringLiteral("Maria");
+  c.valorCentavos = 10000;
+  c.dataEmissao = QDateTime(QDate(2031, 1, 1), QTime(12, 0), Qt::UTC);
+  c.dataVencimento = QDateTime(QDate(2031, 2, 1), QTime(12, 0), Qt::UTC);
+  repo.insert(c);
+  c.descricao = QStringLiteral("Serviço de instalação");
+  EXPECT_EQ(repo.update(c), 1);
+  EXPECT_EQ(
+      db_->rawQuery("SELECT descricao FROM contas_receber WHERE id = ?", {c.id}).first().value("descricao").toString(),
+      QStringLiteral("Serviço de instalação"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, DespesasRecorrentesEngineTest,
+                         ::testing::Values(MotorRecorrencia{"sqlite", DatabaseType::sqlite},
+                                           MotorRecorrencia{"postgresql", DatabaseType::postgresql},
+                                           MotorRecorrencia{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace

@@ -1,0 +1,628 @@
+// The payables and receivables desks, their forms, the online charge dialog, the recurring
+// expenses modal and the billing contracts screen over a real local file: filters, row
+// actions, origin guards, saves read back from the database, and the billing hub's failure
+// paths (a test double and the landed "not available" form).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+#include "core/widgets/app_loading_indicator.h"
+#include "providers/financeiro_provider.h"
+#include "repositories/conta_pagar_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "screens/financeiro/assinaturas_recorrentes_screen.h"
+#include "screens/financeiro/cobranca_online_dialog.h"
+#include "screens/financeiro/conta_pagar_form_page.h"
+#include "screens/financeiro/conta_receber_form_page.h"
+#include "screens/financeiro/contas_pagar_screen.h"
+#include "screens/financeiro/contas_receber_screen.h"
+#include "screens/financeiro/despesas_recorrentes_modal.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screenshot.h"
+#include "services/clientes/clientes_repositorio.h"
+#include "services/cobranca/cobranca_hub_service.h"
+#include "services/financeiro/despesa_recorrente_service.h"
+#include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/origin/origin_reference_banner.h"
+#include "widgets/page/app_form_page.h"
+
+namespace {
+
+// Records what the screens ask; a failure text makes every charge call throw it.
+class HubDeTeste : public CobrancaOnline {
+ public:
+  QStringList modalidades;
+  QString falha;
+  CobrancaTransacaoModel emitida() {
+    CobrancaTransacaoModel t;
+    t.provedor = CobrancaProvedor::ASAAS;
+    t.metodo = CobrancaMetodo::PIX;
+    t.pixCopiaCola = QStringLiteral("00020126580014br.gov.bcb.pix");
+    return t;
+  }
+  void talvezFalhar() {
+    if (!falha.isEmpty()) throw AppException(falha);
+  }
+  CobrancaTransacaoModel gerarPix(const ContaReceberModel&, std::optional<CobrancaProvedor>) override {
+    talvezFalhar();
+    return emitida();
+  }
+  CobrancaTransacaoModel gerarBoleto(const ContaReceberModel&, std::optional<CobrancaProvedor>) override {
+    talvezFalhar();
+    return emitida();
+  }
+  CobrancaTransacaoModel gerarLinkPagamento(const ContaReceberModel&, std::optional<CobrancaProvedor>) override {
+    talvezFalhar();
+    return emitida();
+  }
+  std::optional<CobrancaTransacaoModel> emitirCobrancaAutomatica(const ContaReceberModel&,
+                                                                 const QString& modalidade) override {
+    modalidades << modalidade;
+    talvezFalhar();
+    return emitida();
+  }
+  CobrancaTransacaoModel consultarStatus(const CobrancaTransacaoModel& c) override { return c; }
+  bool cancelarCobranca(const CobrancaTransacaoModel&) override { return false; }
+  std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString&) override { return std::nullopt; }
+  CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& c, CobrancaProvedor) override {
+    return c;
+  }
+  bool cancelarAssinatura(const CobrancaContratoRecorrenteModel&) override { return false; }
+  QList<CobrancaContratoRecorrenteModel> listarContratos(const QString&, const QString&, const QString&) override {
+    return {};
+  }
+};
+
+QDateTime diasDeHoje(int d, int hora = 12) { return QDateTime(QDate::currentDate().addDays(d), QTime(hora, 0)); }
+
+class TitulosFinanceiroTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("titulos.db"));
+    db()->insert("locais_conta", {{"id", "banco"},
+                                  {"nome", "Banco do Bairro"},
+                                  {"tipo", "CONTA_CORRENTE"},
+                                  {"saldo_inicial_centavos", 0},
+                                  {"saldo_atual_centavos", 0},
+                                  {"cor_hex", "#16A34A"},
+                                  {"icone", "account_balance"},
+                                  {"ativo", 1},
+                                  {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    financeiro_ = std::make_unique<FinanceiroProvider>(db(), outbox_);
+    host_.resize(1280, 860);
+    host_.show();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog*>(w)) w->deleteLater();
+    QCoreApplication::processEvents();
+    financeiro_.reset();
+    DatabaseHelper::instance().close();
+  }
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+  qint64 numero(const QString& sql, const QVariantList& a = {}) { return db()->firstIntValue(sql, a).value_or(-1); }
+
+  ContaPagarModel pagar(const QString& id, const QString& desc, int dias, qint64 valor = 10000) {
+    ContaPagarModel c;
+    c.id = id;
+    c.descricao = desc;
+    c.valorCentavos = valor;
+    c.dataEmissao = diasDeHoje(-10);
+    c.dataVencimento = diasDeHoje(dias);
+    return c;
+  }
+  ContaReceberModel receber(const QString& id, const QString& desc, int dias, qint64 valor = 10000) {
+    ContaReceberModel c;
+    c.id = id;
+    c.descricao = desc;
+    c.clienteNome = QStringLiteral("Maria da Silva");
+    c.valorCentavos = valor;
+    c.dataEmissao = diasDeHoje(-10);
+    c.dataVencimento = diasDeHoje(dias);
+    return c;
+  }
+  void inserir(const ContaPagarModel& c) { ContaPagarRepository(db(), outbox_).insert(c); }
+  void inserir(const ContaReceberModel& c) { ContaReceberRepository(db(), outbox_).insert(c); }
+  TitulosTelaDeps deps() {
+    TitulosTelaDeps d;
+    d.financeiro = financeiro_.get();
+    d.cobranca = &hub_;
+    d.exportar = [this](QWidget*, const ExportService::Listagem& l) { exportado_ = l; };
+    return d;
+  }
+  static QStringList ids(const QList<ContaPagarModel>& l) {
+    QStringList o;
+    for (const auto& c : l) o << c.id;
+    return o;
+  }
+  static QStringList ids(const QList<ContaReceberModel>& l) {
+    QStringList o;
+    for (const auto& c : l) o << c.id;
+    return o;
+  }
+  template <typename T>
+  T titulo(const QList<T>& l, const QString& id) {
+    for (const T& c : l)
+      if (c.id == id) return c;
+    ADD_FAILURE() << "sem " << id.toStdString();
+    return {};
+  }
+  // The title and text of the popup open now ("" when none), closed afterwards.
+  static QString popup() {
+    QString out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String("BlurredPopup")) {
+        QStringList t;
+        for (QLabel* l : w->findChildren<QLabel*>())
+          if (!l->text().isEmpty()) t << l->text();
+        out = t.join(QLatin1Char('|'));
+        static_cast<QDialog*>(w)->reject();
+        w->deleteLater();
+      }
+    QCoreApplication::processEvents();
+    return out;
+  }
+  static QString textosVisiveis() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible())
+        for (QLabel* l : w->findChildren<QLabel*>()) out << l->text();
+    return out.join(QLatin1Char('\n'));
+  }
+  static QDialog* dialogo(const QString& nome) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == nome) return qobject_cast<QDialog*>(w);
+    return nullptr;
+  }
+  static void digitar(AppTextField* campo, const QString& texto) {
+    campo->input()->setFocus();
+    campo->input()->selectAll();
+    QTest::keyClick(campo->input(), Qt::Key_Backspace);
+    // the key simulator knows ASCII only
+    bool ascii = true;
+    for (QChar c : texto) ascii = ascii && c.unicode() < 128;
+    if (ascii)
+      QTest::keyClicks(campo->input(), texto);
+    else
+      campo->setText(texto);
+  }
+
+  QTemporaryDir dir_;
+  QWidget host_;
+  OutboxNulo outbox_;
+  HubDeTeste hub_;
+  std::unique_ptr<FinanceiroProvider> financeiro_;
+  std::optional<ExportService::Listagem> exportado_;
+};
+
+TEST_F(TitulosFinanceiroTest, PayablesFilterTheLoadedTitlesAndOfferTheRowsActions) {
+  inserir(pagar("cp-5d", "Energia", 5));
+  inserir(pagar("cp-6d", "Internet", 6));
+  ContaPagarModel ontem = pagar("cp-ontem", "Aluguel", -1);
+  ontem.fornecedorNome = QStringLiteral("ABC Ltda");
+  inserir(ontem);
+  ContaPagarModel nf = pagar("cp-nf", "Bebidas", 10);
+  nf.documentoNumero = QStringLiteral("4587/2");
+  inserir(nf);
+  ContaPagarModel compra = pagar("cp-compra", "Pedido 12", 12);
+  compra.origemTipo = QStringLiteral("COMPRA");
+  compra.origemId = QStringLiteral("pc-12");
+  inserir(compra);
+  ContaPagarModel parcial = pagar("cp-parcial", "Gás", 3);
+  parcial.valorPagoCentavos = 1;
+  parcial.status = QStringLiteral("PARCIALMENTE_PAGO");
+  inserir(parcial);
+  ContaPagarModel pago = pagar("cp-pago", "Água", 2);
+  pago.valorPagoCentavos = 10000;
+  pago.status = QStringLiteral("PAGO");
+  inserir(pago);
+  ContaPagarModel cancelado = pagar("cp-cancelado", "Revista", 4);
+  cancelado.status = QStringLiteral("CANCELADO");
+  inserir(cancelado);
+  financeiro_->carregarTudo();
+  ASSERT_TRUE(financeiro_->erro().isEmpty()) << financeiro_->erro().toStdString();
+
+  ContasPagarScreen tela(deps(), &host_);
+  tela.resize(1280, 820);
+  tela.show();
+  QTRY_COMPARE(tela.tabela()->items().size(), 8);
+  saveScreenshot(&tela, QStringLiteral("contas_pagar_lista"));
+
+  tela.setStatus(QStringLiteral("A_VENCER"));
+  EXPECT_EQ(ids(tela.visiveis()), (QStringList{"cp-parcial", "cp-5d"}));
+  tela.setStatus(QStringLiteral("EM_ATRASO"));
+  EXPECT_EQ(ids(tela.visiveis()), (QStringList{"cp-ontem"}));
+  tela.setStatus(QStringLiteral("PAGO"));
+  EXPECT_EQ(ids(tela.visiveis()), (QStringList{"cp-pago"}));
+  tela.limparFiltros();
+  EXPECT_FALSE(tela.filtrosAtivos());
+  // the end day counts whole
+  const QDateTime fim(QDate::currentDate().addDays(5), QTime(0, 0));
+  tela.setDatas(std::nullopt, fim);
+  EXPECT_TRUE(tela.filtrosAtivos());
+  EXPECT_TRUE(ids(tela.visiveis()).contains("cp-5d"));
+  EXPECT_FALSE(ids(tela.visiveis()).contains("cp-6d"));
+  tela.limparFiltros();
+  tela.setBusca(QStringLiteral("abc"));
+  EXPECT_EQ(ids(tela.visiveis()), (QStringList{"cp-ontem"}));
+  tela.limparFiltros();
+
+  const QList<ContaPagarModel> todos = financeiro_->contasPagar();
+  EXPECT_EQ(tela.acoesDaLinha(titulo(todos, "cp-5d")),
+            (QStringList{"Baixar / Pagar Conta", "Histórico de Baixas / Estornos", "Editar Conta", "Cancelar Título"}));
+  EXPECT_FALSE(tela.acoesDaLinha(titulo(todos, "cp-nf")).contains("Cancelar Título"));
+  EXPECT_FALSE(tela.acoesDaLinha(titulo(todos, "cp-parcial")).contains("Cancelar Título"));
+  EXPECT_EQ(tela.acoesDaLinha(titulo(todos, "cp-pago")),
+            (QStringList{"Histórico de Baixas / Estornos", "Editar Conta"}));
+  EXPECT_TRUE(tela.acoesDaLinha(titulo(todos, "cp-compra")).contains("Origem Externa (COMPRA) - Edição Bloqueada"));
+  EXPECT_TRUE(tela.tabela()
+                  ->model()
+                  ->cellText(static_cast<int>(ids(tela.visiveis()).indexOf("cp-nf")), 0)
+                  .contains(QStringLiteral("Entrada / NF-e")));
+
+  // guards: an outside origin never opens the form; a paid cent and a goods receipt block cancelling
+  tela.ativarLinha(titulo(todos, "cp-compra"));
+  EXPECT_TRUE(popup().contains(QStringLiteral("originada externamente (COMPRA) e não pode ser alterada")));
+  EXPECT_EQ(tela.formulario(), nullptr);
+  tela.confirmarCancelamento(titulo(todos, "cp-parcial"));
+  EXPECT_TRUE(popup().contains(QStringLiteral("Cancelamento Bloqueado")));
+  tela.confirmarCancelamento(titulo(todos, "cp-nf"));
+  EXPECT_TRUE(popup().contains(QStringLiteral("módulo de Entradas")));
+
+  // the export takes the visible rows and their totals
+  tela.setStatus(QStringLiteral("PENDENTE"));
+  tela.exportar();
+  ASSERT_TRUE(exportado_);
+  EXPECT_EQ(exportado_->nomeArquivo, QStringLiteral("contas_pagar"));
+  EXPECT_EQ(exportado_->linhas.size(), 6);
+  EXPECT_EQ(exportado_->totais.at(0).second, QStringLiteral("6"));
+}
+
+TEST_F(TitulosFinanceiroTest, PayableCancellationNeedsAReasonAndIsReadBack) {
+  inserir(pagar("cp-1", "Aluguel", 10));
+  financeiro_->carregarTudo();
+  ContasPagarScreen tela(deps(), &host_);
+  tela.show();
+  QTRY_COMPARE(tela.tabela()->items().size(), 1);
+  tela.confirmarCancelamento(financeiro_->contasPagar().first());
+  QDialog* d = dialogo(QStringLiteral("perguntaCancelamentoTitulo"));
+  ASSERT_NE(d, nullptr);
+  auto* confirmar = d->findChild<AppButton*>(QStringLiteral("confirmarCancelamento"));
+  auto* motivo = d->findChild<AppTextField*>(QStringLiteral("motivoCancelamento"));
+  digitar(motivo, QStringLiteral("   "));
+  QTest::mouseClick(confirmar, Qt::LeftButton);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_pagar WHERE status = 'CANCELADO'"), 0);
+  digitar(motivo, QStringLiteral("Lançado em duplicidade"));
+  QTest::qWait(AppButton::kGuardMs + 20);
+  QTest::mouseClick(confirmar, Qt::LeftButton);
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_pagar WHERE id = 'cp-1' AND status = 'CANCELADO'"), 1);
+  EXPECT_TRUE(financeiro_->contasPagar().first().isCancelado());
+}
+
+TEST_F(TitulosFinanceiroTest, PayableFormRefusesBadInputThenSavesWhatWasTyped) {
+  financeiro_->carregarTudo();
+  ContasPagarScreen tela(deps(), &host_);
+  tela.resize(1280, 860);
+  tela.show();
+  tela.abrirFormulario();
+  ContaPagarFormPage* form = tela.formulario();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->campoDocumento()->text(), QStringLiteral("PAG-0001"));
+  QTRY_VERIFY(form->isVisible());
+  saveScreenshot(&tela, QStringLiteral("conta_pagar_form"));
+  // description first, even with the amount missing too
+  digitar(form->campoDescricao(), QStringLiteral("   "));
+  EXPECT_FALSE(form->salvar());
+  EXPECT_TRUE(popup().contains(QStringLiteral("Descrição Obrigatória")));
+  digitar(form->campoDescricao(), QStringLiteral("Aluguel da loja"));
+  for (const char* v : {"", "0,00"}) {
+    digitar(form->campoValor(), QLatin1String(v));
+    EXPECT_FALSE(form->salvar()) << v;
+    EXPECT_TRUE(popup().contains(QStringLiteral("Valor Inválido"))) << v;
+  }
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_pagar"), 0);
+  digitar(form->campoValor(), QStringLiteral("123456"));
+  digitar(form->campoFornecedor(), QStringLiteral("  "));
+  ASSERT_TRUE(form->salvar());
+  QTRY_VERIFY(tela.formulario() == nullptr);
+  const DbRows r = db()->rawQuery("SELECT * FROM contas_pagar");
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.first().value("descricao").toString(), QStringLiteral("Aluguel da loja"));
+  EXPECT_EQ(r.first().value("valor_centavos").toLongLong(), 123456);
+  EXPECT_TRUE(r.first().value("fornecedor_nome").isNull());
+  EXPECT_EQ(r.first().value("local_conta_id").toString(), QStringLiteral("banco"));
+  EXPECT_EQ(r.first().value("status").toString(), QStringLiteral("PENDENTE"));
+
+  // an edit keeps what the form does not show
+  ContaPagarModel c = financeiro_->contasPagar().first();
+  db()->rawUpdate("UPDATE contas_pagar SET valor_pago_centavos = 100, status = 'PARCIALMENTE_PAGO' WHERE id = ?",
+                  {c.id});
+  financeiro_->carregarContasPagar();
+  tela.abrirFormulario(financeiro_->contasPagar().first());
+  ASSERT_NE(tela.formulario(), nullptr);
+  digitar(tela.formulario()->campoDescricao(), QStringLiteral("Aluguel de dezembro"));
+  ASSERT_TRUE(tela.formulario()->salvar());
+  const DbRows e = db()->rawQuery("SELECT * FROM contas_pagar");
+  EXPECT_EQ(e.first().value("descricao").toString(), QStringLiteral("Aluguel de dezembro"));
+  EXPECT_EQ(e.first().value("valor_pago_centavos").toLongLong(), 100);
+  EXPECT_EQ(e.first().value("status").toString(), QStringLiteral("PARCIALMENTE_PAGO"));
+}
+
+TEST_F(TitulosFinanceiroTest, EditedPayableOfAGoodsReceiptShowsItsOriginAndNoDelete) {
+  ContaPagarModel nf = pagar("cp-nf", "NF 45/2", 10);
+  nf.observacao = QStringLiteral("Gerada por XML NF-e");
+  inserir(nf);
+  financeiro_->carregarTudo();
+  ContaPagarFormPage form(financeiro_->contasPagar().first(), deps(), {}, &host_);
+  EXPECT_TRUE(form.origemExterna());
+  EXPECT_FALSE(form.rodape()->findChildren<AppButton*>().isEmpty());
+  for (AppButton* b : form.rodape()->findChildren<AppButton*>()) EXPECT_NE(b->label(), QStringLiteral("Excluir Conta"));
+  ContaPagarFormPage manual(std::nullopt, deps(), {}, &host_);
+  EXPECT_FALSE(manual.origemExterna());
+}
+
+TEST_F(TitulosFinanceiroTest, NewReceivableWithOnlineChargeAsksTheHubAndAFailureStillSaves) {
+  financeiro_->carregarTudo();
+  ContasReceberScreen tela(deps(), &host_);
+  tela.resize(1280, 860);
+  tela.show();
+  tela.abrirFormulario();
+  ContaReceberFormPage* form = tela.formulario();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->campoDocumento()->text(), QStringLiteral("REC-0001"));
+  // without the setting a new title starts with the switch off
+  EXPECT_FALSE(form->emitirCobrancaOnline());
+  EXPECT_GE(QDate::currentDate().daysTo(form->vencimento().date()), 30);
+  digitar(form->campoDescricao(), QStringLiteral("Serviço de instalação"));
+  digitar(form->campoValor(), QStringLiteral("25000"));
+  EXPECT_FALSE(form->salvar());
+  EXPECT_TRUE(popup().contains(QStringLiteral("Cliente Obrigatório")));
+  ClienteModel cli(QStringLiteral("Maria da Silva"));
+  cli.id = QStringLiteral("cli-maria");
+  cli.cpfCnpj = QStringLiteral("12345678909");
+  novoClienteRepository(db()).insert(cli);
+  form->escolherCliente(cli);
+  form->escolherForma(QStringLiteral("PIX"));
+  form->setEmitirCobrancaOnline(true);
+  EXPECT_TRUE(form->emitirCobrancaOnline());
+  QTRY_VERIFY(form->isVisible());
+  saveScreenshot(&tela, QStringLiteral("conta_receber_form"));
+  ASSERT_TRUE(form->salvar());
+  EXPECT_EQ(hub_.modalidades, (QStringList{"PIX"}));
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_receber WHERE cliente_id = 'cli-maria' AND valor_centavos = 25000"), 1);
+  QTRY_VERIFY(dialogo(QStringLiteral("sucessoCobrancaDialog")) != nullptr);
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Título Salvo & Cobrança Emitida!")));
+  dialogo(QStringLiteral("sucessoCobrancaDialog"))->reject();
+  QTRY_VERIFY(tela.formulario() == nullptr);
+
+  // the gateway refusing: the title stays and the pending notice says why
+  hub_.falha = QStringLiteral("gateway fora do ar");
+  tela.abrirFormulario();
+  form = tela.formulario();
+  ASSERT_NE(form, nullptr);
+  digitar(form->campoDescricao(), QStringLiteral("Mensalidade"));
+  digitar(form->campoValor(), QStringLiteral("9900"));
+  form->escolherCliente(cli);
+  EXPECT_EQ(form->formaPagamento(), QStringLiteral("Boleto Bancário"));
+  form->setEmitirCobrancaOnline(true);
+  ASSERT_TRUE(form->salvar());
+  EXPECT_EQ(hub_.modalidades.last(), QStringLiteral("BOLETO"));
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_receber WHERE descricao = 'Mensalidade'"), 1);
+  const QString aviso = popup();
+  EXPECT_TRUE(aviso.contains(QStringLiteral("Título Salvo (Boleto Online Pendente)"))) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(QStringLiteral("gateway fora do ar")));
+
+  // a method the gateway cannot charge turns the switch off
+  tela.abrirFormulario();
+  tela.formulario()->setEmitirCobrancaOnline(true);
+  tela.formulario()->escolherForma(QStringLiteral("Dinheiro"));
+  EXPECT_FALSE(tela.formulario()->emitirCobrancaOnline());
+}
+
+TEST_F(TitulosFinanceiroTest, SaleReceivablesShowTheirOriginAndRefuseEditAndCancel) {
+  db()->execute("PRAGMA foreign_keys = OFF");
+  ContaReceberModel venda = receber("cr-venda", "Venda a prazo", 15);
+  venda.vendaId = QStringLiteral("venda-77");
+  venda.documentoNumero = QStringLiteral("004587");
+  inserir(venda);
+  ContaReceberModel manual = receber("cr-manual", "Serviço", 7);
+  inserir(manual);
+  ContaReceberModel hoje = receber("cr-hoje", "Conserto", 0);
+  inserir(hoje);
+  ContaReceberModel longe = receber("cr-40", "Contrato", 40);
+  inserir(longe);
+  ContaReceberModel oito = receber("cr-8", "Reparo", 8);
+  oito.clienteNome.reset();
+  inserir(oito);
+  financeiro_->carregarTudo();
+  ContasReceberScreen tela(deps(), &host_);
+  tela.resize(1280, 820);
+  tela.show();
+  QTRY_COMPARE(tela.tabela()->items().size(), 5);
+  saveScreenshot(&tela, QStringLiteral("contas_receber_lista"));
+
+  const QList<ContaReceberModel> todos = financeiro_->contasReceber();
+  const ContaReceberModel v = titulo(todos, "cr-venda");
+  EXPECT_TRUE(tela.documentoDaLinha(v).contains(QStringLiteral("Venda #004587")));
+  const QStringList acoes = tela.acoesDaLinha(v);
+  EXPECT_TRUE(acoes.contains(QStringLiteral("Imprimir Comprovante Fiado")));
+  EXPECT_TRUE(acoes.contains(QStringLiteral("Origem Externa (Venda #venda-77) - Edição Bloqueada")));
+  EXPECT_FALSE(acoes.contains(QStringLiteral("Cancelar Título")));
+  EXPECT_FALSE(acoes.contains(QStringLiteral("Editar Título")));
+  tela.ativarLinha(v);
+  QDialog* origem = dialogo(QStringLiteral("origemVendaDialog"));
+  ASSERT_NE(origem, nullptr);
+  EXPECT_NE(origem->findChild<OriginReferenceBanner*>(), nullptr);
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Venda #004587")));
+  EXPECT_EQ(tela.formulario(), nullptr);
+  origem->reject();
+  tela.confirmarCancelamento(v);
+  EXPECT_TRUE(popup().contains(QStringLiteral("fluxo da venda de origem")));
+  EXPECT_EQ(dialogo(QStringLiteral("perguntaCancelamentoTitulo")), nullptr);
+
+  // a stale copy without its sale is still refused: the stored row decides
+  ContaReceberModel copia = v;
+  copia.vendaId.reset();
+  tela.abrirFormulario(copia);
+  EXPECT_EQ(tela.formulario(), nullptr);
+  EXPECT_TRUE(popup().contains(QStringLiteral("Venda #venda-77")));
+  tela.confirmarCancelamento(copia);
+  EXPECT_TRUE(popup().contains(QStringLiteral("Venda #venda-77")));
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_receber WHERE status = 'CANCELADO'"), 0);
+
+  // the day windows: today and exactly 7 days in, not 8; the open window has no limit
+  tela.setStatus(QStringLiteral("7_DIAS"));
+  EXPECT_EQ(ids(tela.visiveis()), (QStringList{"cr-hoje", "cr-manual"}));
+  tela.setStatus(QStringLiteral("A_VENCER"));
+  EXPECT_TRUE(ids(tela.visiveis()).contains("cr-40"));
+  tela.limparFiltros();
+  EXPECT_EQ(tela.tabela()->model()->cellText(static_cast<int>(ids(tela.visiveis()).indexOf("cr-8")), 2),
+            QStringLiteral("Consumidor Final"));
+  tela.exportar();
+  ASSERT_TRUE(exportado_);
+  bool traco = false;
+  for (const QStringList& l : exportado_->linhas)
+    traco = traco || (l.at(1) == QLatin1String("Reparo") && l.at(2) == "-");
+  EXPECT_TRUE(traco);
+
+  // the quick charge: a card method asks first, a PIX method is charged as PIX
+  ContaReceberModel cartao = titulo(todos, "cr-manual");
+  cartao.formaPagamentoNome = QStringLiteral("Cartão de Crédito");
+  tela.emitirCobrancaAutomaticaRapida(cartao);
+  EXPECT_TRUE(hub_.modalidades.isEmpty());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Confirmar Modalidade de Cobrança")));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  cartao.formaPagamentoNome = QStringLiteral("Pix");
+  tela.emitirCobrancaAutomaticaRapida(cartao);
+  EXPECT_EQ(hub_.modalidades, (QStringList{"PIX"}));
+}
+
+TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsShowTheirFailures) {
+  ContaReceberModel c = receber("0192d3a4-5b6c-7d8e-9f00-112233445566", "Mensalidade", 10);
+  c.pixQrcode = QStringLiteral("pix-armazenado");
+  QPointer<ModalCobrancaOnlineDialog> dp =
+      ModalCobrancaOnlineDialog::show(&host_, c, {}, &CobrancaHubService::instance());
+  ModalCobrancaOnlineDialog& d = *dp;
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Cobrança Online — Título #0192d3a4")));
+  // no charge row: no status box, the stored PIX code still shows
+  EXPECT_FALSE(d.transacao());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("PIX Copia e Cola:")));
+  d.gerarPix();
+  ASSERT_TRUE(d.erro());
+  EXPECT_EQ(*d.erro(), QStringLiteral("Erro ao gerar PIX: ") + CobrancaHubService::kIndisponivel);
+  EXPECT_FALSE(d.sucesso());
+  d.gerarBoleto();
+  EXPECT_TRUE(d.erro()->startsWith(QStringLiteral("Erro ao gerar boleto: ")));
+  saveScreenshot(d.card(), QStringLiteral("cobranca_online_indisponivel"));
+  d.reject();
+
+  // the contracts: an empty list, and a creation refused with the hub's text
+  TitulosTelaDeps semHub = deps();
+  semHub.cobranca = nullptr;
+  ClienteModel cli(QStringLiteral("Padaria Central"));
+  cli.id = QStringLiteral("cli-1");
+  AssinaturasRecorrentesScreen tela(
+      QStringLiteral("empresa-principal"), semHub, [cli] { return QList<ClienteModel>{cli}; }, &host_);
+  tela.resize(1100, 700);
+  tela.show();
+  EXPECT_TRUE(tela.contratos().isEmpty());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Nenhuma assinatura recorrente encontrada")));
+  saveScreenshot(&tela, QStringLiteral("assinaturas_vazia"));
+  tela.setStatus(QStringLiteral("CANCELADO"));
+  EXPECT_TRUE(tela.filtrosAtivos());
+  NovaAssinaturaModal* m = tela.abrirNovaAssinatura();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->confirmar(), QStringLiteral("Selecione o cliente e informe o título do plano."));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != m->dialogo() && qobject_cast<QDialog*>(w)) static_cast<QDialog*>(w)->reject();
+  QCoreApplication::processEvents();
+  digitar(m->campoTitulo(), QStringLiteral("Plano mensal"));
+  for (const char* v : {"0", "dez", "1.500,00"}) {
+    digitar(m->campoValor(), QLatin1String(v));
+    EXPECT_EQ(m->confirmar(), QStringLiteral("Informe um valor válido.")) << v;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w != m->dialogo() && qobject_cast<QDialog*>(w)) static_cast<QDialog*>(w)->reject();
+    QCoreApplication::processEvents();
+  }
+  digitar(m->campoValor(), QStringLiteral("150,29"));
+  EXPECT_EQ(m->confirmar(), QString());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(
+      textosVisiveis().contains(QStringLiteral("Erro ao criar assinatura: ") + CobrancaHubService::kIndisponivel))
+      << textosVisiveis().toStdString();
+}
+
+TEST(ValorDaAssinatura, TypedValuesAsTheModalReadsThem) {
+  const std::pair<const char*, qint64> casos[] = {{"150,29", 15029}, {"150", 15000}, {"1.500", 150}, {"1.500,00", 0},
+                                                  {"dez", 0},        {"", 0},        {" 0,01 ", 1}};
+  for (const auto& [t, c] : casos) EXPECT_EQ(AssinaturasRecorrentesScreen::valorDigitado(QLatin1String(t)), c) << t;
+}
+
+TEST_F(TitulosFinanceiroTest, RecurringExpensesAreRegisteredAndProcessedFromTheModal) {
+  // an hour on: the rule saved now is in force
+  ManualClock relogio(QDateTime::currentDateTimeUtc().addSecs(3600));
+  DespesaRecorrenteService servico(db(), outbox_, relogio);
+  TitulosTelaDeps d = deps();
+  d.despesas = &servico;
+  financeiro_->carregarTudo();
+  DespesasRecorrentesModal* modal = DespesasRecorrentesModal::show(&host_, d);
+  EXPECT_EQ(modal->textoContagem(), QStringLiteral("0 cadastradas"));
+  DespesaRecorrenteDialog* dlg = modal->abrirCadastro();
+  for (const char* dia : {"0", "32", "dez"}) {
+    digitar(dlg->campoDia(), QLatin1String(dia));
+    EXPECT_TRUE(dlg->erros().contains(QStringLiteral("Dia inválido (1-31)"))) << dia;
+  }
+  digitar(dlg->campoDia(), QStringLiteral("31"));
+  digitar(dlg->campoDescricao(), QStringLiteral("Aluguel do galpão"));
+  digitar(dlg->campoValor(), QStringLiteral("0"));
+  EXPECT_EQ(dlg->erros(), QStringList{QStringLiteral("Informe um valor maior que zero")});
+  dlg->escolherTipo(QStringLiteral("VARIAVEL"));
+  EXPECT_TRUE(dlg->erros().isEmpty());
+  dlg->escolherTipo(QStringLiteral("FIXO"));
+  digitar(dlg->campoValor(), QStringLiteral("350000"));
+  saveScreenshot(dlg->card(), QStringLiteral("despesa_recorrente_dialogo"));
+  ASSERT_TRUE(dlg->salvar());
+  ASSERT_EQ(modal->regras().size(), 1);
+  EXPECT_EQ(modal->regras().first().diaVencimento, 31);
+  saveScreenshot(modal->card(), QStringLiteral("despesas_recorrentes_modal"));
+  modal->processar();
+  EXPECT_TRUE(popup().isEmpty());  // a success shows as a toast
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_pagar WHERE origem_tipo = 'RECORRENCIA'"), 1);
+  modal->processar();
+  EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_pagar WHERE origem_tipo = 'RECORRENCIA'"), 1);
+  EXPECT_EQ(financeiro_->contasPagar().size(), 1);
+  modal->reject();
+}
+
+TEST(TitulosRegistro, TheFinanceEntriesOpenTheirScreens) {
+  for (const char* id : {"fin_pagar", "fin_receber", "fin_assinaturas"}) {
+    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QLatin1String(id))(nullptr, {}));
+    ASSERT_NE(w, nullptr) << id;
+    EXPECT_EQ(qobject_cast<ModuloIndisponivelPage*>(w.get()), nullptr) << id;
+  }
+  std::unique_ptr<QWidget> p(ModuleRegistry::factoryOf(QStringLiteral("fin_pagar"))(nullptr, {}));
+  EXPECT_NE(qobject_cast<ContasPagarScreen*>(p.get()), nullptr);
+  std::unique_ptr<QWidget> r(ModuleRegistry::factoryOf(QStringLiteral("fin_receber"))(nullptr, {}));
+  EXPECT_NE(qobject_cast<ContasReceberScreen*>(r.get()), nullptr);
+  std::unique_ptr<QWidget> a(ModuleRegistry::factoryOf(QStringLiteral("fin_assinaturas"))(nullptr, {}));
+  EXPECT_NE(qobject_cast<AssinaturasRecorrentesScreen*>(a.get()), nullptr);
+  EXPECT_EQ(ModuleRegistry::resolverItemId(QStringLiteral("contas_pagar")), QStringLiteral("fin_pagar"));
+  EXPECT_EQ(ModuleRegistry::resolverItemId(QStringLiteral("contas_receber")), QStringLiteral("fin_receber"));
+}
+
+}  // namespace
