@@ -2,7 +2,7 @@
 // peaks, parts of the day, staffing, the previous period, filters and bad input.
 #include "services/relatorios/analise_vendas_horarios_service.h"
 
-#include "vendas_analise_fixture.h"
+#include "support/vendas_analise_fixture.h"
 
 #include "core/app_exception.h"
 

@@ -2,7 +2,7 @@
 // points, the payment mix of split sales, best sellers, latest sales and stock figures.
 #include "services/dashboard/dashboard_dados_service.h"
 
-#include "vendas_analise_fixture.h"
+#include "support/vendas_analise_fixture.h"
 
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/clock.h"
