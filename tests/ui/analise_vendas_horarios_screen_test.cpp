@@ -90,6 +90,8 @@ TEST_F(AnaliseVendasHorariosScreenTest, MostraAAnaliseDoPeriodoComOsCartoes) {
   EXPECT_GE(tela_->filiais().size(), 2);
   EXPECT_EQ(tela_->anosDisponiveis(), (QList<int>{2026}));
   saveScreenshot(tela_.get(), QStringLiteral("analise_vendas_horarios"));
+  tela_->resize(1400, 1900);
+  saveScreenshot(tela_.get(), QStringLiteral("analise_vendas_horarios_inteira"));
 }
 
 TEST_F(AnaliseVendasHorariosScreenTest, FiltroCruzadoPorCliqueEscELimpar) {
@@ -197,6 +199,7 @@ TEST_F(AnaliseVendasHorariosScreenTest, SeletorDePeriodoSoAplicaAoConfirmar) {
   QPointer<SeletorPeriodoAnaliseDialog> d = tela_->abrirSeletorPeriodo();
   d->aplicarAtalho(PeriodoAnalise::anoEspecifico, 2025);
   EXPECT_EQ(d->escolha().fim, QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)));
+  saveScreenshot(d, QStringLiteral("analise_seletor_periodo"));
   d->definirInicio(QDate(2026, 3, 9));
   d->definirFim(QDate(2026, 3, 10));
   EXPECT_EQ(d->escolha().periodo, PeriodoAnalise::personalizado);
@@ -235,6 +238,7 @@ TEST_F(AnaliseVendasHorariosScreenTest, ParametrosDaEscalaRecarregamAoAplicar) {
   }
   QPointer<ConfiguracaoEscalaDialog> d = tela_->abrirConfiguracaoEscala();
   EXPECT_EQ(d->textoMinutos(), QStringLiteral("3.0 minutos"));  // nothing kept from the cancelled one
+  saveScreenshot(d, QStringLiteral("analise_configuracao_escala"));
   d->sliderMinutos()->setValue(10);                               // 6.0
   d->sliderOcupacao()->setValue(0);                               // 50 %
   const int cargas = tela_->cargasIniciadas();
@@ -263,6 +267,7 @@ TEST_F(AnaliseVendasHorariosScreenTest, CelulaDoMapaEPicosAbremSeusDialogos) {
   oito->reject();
   QPointer<DetalheCelulaCalorDialog> detalhe = tela_->mostrarDetalheCelula(1, 12);
   ASSERT_TRUE(detalhe);
+  saveScreenshot(detalhe, QStringLiteral("analise_detalhe_celula"));
   EXPECT_TRUE(detalhe->comparacao().endsWith(QStringLiteral("% acima da média geral de horários.")));
   detalhe->reject();
   // a cell without a sale still opens, below the average

@@ -138,6 +138,8 @@ TEST_F(DashboardScreenTest, MostraAsFigurasDoBancoEAsTabelas) {
 
   if (!qEnvironmentVariableIsEmpty("BALCORA_SCREENSHOTS_DIR")) QTest::qWait(1000);  // the charts drawn in
   saveScreenshot(tela_.get(), QStringLiteral("dashboard"));
+  tela_->resize(1400, 2000);
+  saveScreenshot(tela_.get(), QStringLiteral("dashboard_inteiro"));
 }
 
 TEST_F(DashboardScreenTest, SoACargaMaisNovaEMostrada) {

@@ -138,7 +138,10 @@ QWidget* dsTabela(const QList<DsColuna>& colunas, const QList<QList<QWidget*>>& 
     for (int c = 0; c < linha.size() && c < colunas.size(); ++c) {
       QWidget* cel = linha.at(c);
       if (colunas.at(c).largura > 0 && colunas.at(c).parte == 0) cel->setFixedWidth(colunas.at(c).largura);
-      g->addWidget(cel, r, c, colunas.at(c).alinhamento | Qt::AlignVCenter);
+      // a flexible cell fills its share; a fixed one sits where its column aligns
+      g->addWidget(cel, r, c,
+                   colunas.at(c).parte > 0 ? Qt::Alignment(Qt::AlignVCenter)
+                                           : colunas.at(c).alinhamento | Qt::AlignVCenter);
     }
     g->addWidget(dsRegua(false), r + 1, 0, 1, int(colunas.size()));
     r += 2;

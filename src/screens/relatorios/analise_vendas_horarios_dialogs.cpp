@@ -53,7 +53,10 @@ QString avdDecimal(double v, int casas) { return QString::number(v, 'f', casas);
 
 void avdLimpar(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from the picture now, freed once the event loop runs
+      w->deleteLater();
+    }
     if (QLayout* l = item->layout()) avdLimpar(l);
     delete item;
   }
@@ -255,12 +258,16 @@ void SeletorPeriodoAnaliseDialog::redesenhar() {
   const auto campo = [&](const QString& rotulo, const QDateTime& valor, std::function<void()> acao, const QString& nome) {
     auto* box = new QVBoxLayout;
     box->addWidget(avdTexto(rotulo, 11, QStringLiteral("#64748B"), 600));
-    auto* b = new QPushButton(MaterialIcons::glyph(QStringLiteral("calendar_today")) + QStringLiteral("  ") +
-                              DateFormatter::formatDate(valor));
+    auto* b = new QPushButton;
     b->setObjectName(nome);
-    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:8px 10px;border:1px solid #CBD5E1;"
-                                    "border-radius:8px;background:#FFFFFF;color:#0F172A;font-family:'%1';}")
-                         .arg(MaterialIcons::family()));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("#%1{border:1px solid #CBD5E1;border-radius:8px;background:#FFFFFF;}").arg(nome));
+    auto* h = new QHBoxLayout(b);
+    h->setContentsMargins(10, 7, 10, 7);
+    h->addWidget(avdTexto(DateFormatter::formatDate(valor), 13, QStringLiteral("#0F172A"), 600), 1);
+    h->addWidget(avdIcone(QStringLiteral("calendar_today"), 16, QColor(0x64, 0x74, 0x8B)));
+    b->setMinimumSize(h->sizeHint());
+    b->setProperty("data", DateFormatter::formatDate(valor));
     connect(b, &QPushButton::clicked, this, std::move(acao));
     box->addWidget(b);
     datas->addLayout(box);

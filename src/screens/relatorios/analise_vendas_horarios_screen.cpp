@@ -447,17 +447,32 @@ void AnaliseVendasHorariosScreen::redesenharCabecalho() {
   if (!cabecalho_) return;
   auto* lay = static_cast<QHBoxLayout*>(cabecalho_->layout());
   while (QLayoutItem* item = lay->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from the picture now, freed once the event loop runs
+      w->deleteLater();
+    }
     delete item;
   }
   const QColor primaria = AppColors::primary();
   QPointer<AnaliseVendasHorariosScreen> self(this);
-  auto* periodo = new QPushButton(MaterialIcons::glyph(QStringLiteral("calendar_month")) + QStringLiteral("  ") +
-                                  rotuloPeriodoAtual() + QStringLiteral("  ▾"));
+  auto* periodo = new QPushButton;
   periodo->setObjectName(QStringLiteral("analiseBotaoPeriodo"));
-  periodo->setStyleSheet(QStringLiteral("QPushButton{padding:7px 12px;border:1px solid #CBD5E1;border-radius:8px;"
-                                        "background:#FFFFFF;color:#0F172A;font-weight:600;font-family:'%1';}")
-                             .arg(MaterialIcons::family()));
+  periodo->setCursor(Qt::PointingHandCursor);
+  periodo->setStyleSheet(QStringLiteral("#analiseBotaoPeriodo{border:1px solid #CBD5E1;border-radius:8px;background:#FFFFFF;}"
+                                        "#analiseBotaoPeriodo:hover{background:#F8FAFC;}"));
+  {
+    // the icon in its own font, the text in the page's
+    auto* h = new QHBoxLayout(periodo);
+    h->setContentsMargins(10, 6, 10, 6);
+    h->setSpacing(8);
+    auto* icone = new QLabel(MaterialIcons::glyph(QStringLiteral("calendar_month")));
+    icone->setFont(MaterialIcons::font(18));
+    icone->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(primaria.name()));
+    h->addWidget(icone);
+    h->addWidget(avTexto(rotuloPeriodoAtual(), 13, kAvEscuro, 600, QStringLiteral("analiseRotuloPeriodo")));
+    h->addWidget(avTexto(QStringLiteral("▾"), 12, kAvCinza));
+    periodo->setMinimumSize(h->sizeHint());
+  }
   connect(periodo, &QPushButton::clicked, this, [self] {
     if (self) self->abrirSeletorPeriodo();
   });
@@ -806,6 +821,8 @@ QWidget* AnaliseVendasHorariosScreen::construirMapaEPicos(int largura) {
   rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rolagem->setWidget(mapa_);
+  rolagem->viewport()->setStyleSheet(QStringLiteral("background:#FFFFFF;"));
+  rolagem->setStyleSheet(QStringLiteral("QScrollArea{background:#FFFFFF;}"));
   rolagem->setFixedHeight(mapa_->sizeHint().height() + 16);
   c1->addWidget(rolagem);
   auto* legenda = new QHBoxLayout;
