@@ -113,8 +113,7 @@ int diasDoIntervalo(const QDateTime& inicio, const QDateTime& fim) {
 }
 
 QString abreviacaoMes(int mes) {
-  static const char* const m[] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun",
-                                  "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
+  static const char* const m[] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun", "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
   return avmItemDe(m, 12, mes);
 }
 

@@ -106,7 +106,17 @@ struct AnaliseVendasConsolidada {
 };
 
 // The analysed periods; never stored.
-enum class PeriodoAnalise { hoje, dias7, dias30, dias90, mesAtual, mesAnterior, anoEspecifico, todoHistorico, personalizado };
+enum class PeriodoAnalise {
+  hoje,
+  dias7,
+  dias30,
+  dias90,
+  mesAtual,
+  mesAnterior,
+  anoEspecifico,
+  todoHistorico,
+  personalizado
+};
 
 struct IntervaloAnalise {
   QDateTime inicio;

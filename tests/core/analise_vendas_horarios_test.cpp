@@ -166,7 +166,7 @@ TEST_F(MapaDeCalorTest, FiltrosCruzadosRestringemSoASerieDoOutroEixo) {
 
 TEST_F(AnaliseVendasHorariosTest, EscalaSugeridaPelosExemplosDaFormula) {
   const QDate dia(2026, 3, 9);
-  vendas(80, QDateTime(dia, QTime(7, 0)));   // 06h-10h: 20 an hour
+  vendas(80, QDateTime(dia, QTime(7, 0)));    // 06h-10h: 20 an hour
   vendas(320, QDateTime(dia, QTime(11, 0)));  // 10h-14h: 80 an hour
   const AnaliseVendasConsolidada a = analisar(dia, dia);
   ASSERT_EQ(a.sugestoesEscala.size(), 6);
@@ -231,8 +231,14 @@ TEST_F(AnaliseVendasHorariosTest, FiltrosDeLojaETerminalSaoValoresLigados) {
     const char* terminal;
     int esperado;
   } casos[] = {
-      {"TODAS", "TODOS", 5},  {"", "", 5},        {"f1", "TODOS", 2},        {"f2", "", 3},
-      {"TODAS", "t1", 2},     {"TODAS", "Caixa 02", 3}, {"f1", "Caixa 02", 0}, {"x' OR '1'='1", "TODOS", 0},
+      {"TODAS", "TODOS", 5},
+      {"", "", 5},
+      {"f1", "TODOS", 2},
+      {"f2", "", 3},
+      {"TODAS", "t1", 2},
+      {"TODAS", "Caixa 02", 3},
+      {"f1", "Caixa 02", 0},
+      {"x' OR '1'='1", "TODOS", 0},
       {"TODAS", "t1') OR ('1'='1", 0},
   };
   for (const auto& c : casos) {
@@ -313,7 +319,9 @@ TEST(PeriodoAnaliseTest, DatasDeCadaPeriodo) {
       {PeriodoAnalise::dias30, {}, QDateTime(QDate(2025, 12, 17), QTime(0, 0)), agora},
       {PeriodoAnalise::dias90, {}, QDateTime(QDate(2025, 10, 18), QTime(0, 0)), agora},
       {PeriodoAnalise::mesAtual, {}, QDateTime(QDate(2026, 1, 1), QTime(0, 0)), agora},
-      {PeriodoAnalise::mesAnterior, {}, QDateTime(QDate(2025, 12, 1), QTime(0, 0)),
+      {PeriodoAnalise::mesAnterior,
+       {},
+       QDateTime(QDate(2025, 12, 1), QTime(0, 0)),
        QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))},
       {PeriodoAnalise::anoEspecifico, 2024, QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))},

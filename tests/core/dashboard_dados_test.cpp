@@ -21,30 +21,30 @@ class DashboardDadosTest : public VendasAnaliseFixture {
   }
   void pagamento(const QString& venda, const QString& forma, const QString& nome, qint64 valor) {
     db_->insert(QStringLiteral("venda_pagamentos"), {{"id", venda + forma},
-                                                      {"venda_id", venda},
-                                                      {"forma_pagamento_id", forma},
-                                                      {"forma_pagamento_nome", nome},
-                                                      {"valor_centavos", valor},
-                                                      {"valor_recebido_centavos", valor},
-                                                      {"data_hora", "2026-03-10T12:00:00.000Z"}});
+                                                     {"venda_id", venda},
+                                                     {"forma_pagamento_id", forma},
+                                                     {"forma_pagamento_nome", nome},
+                                                     {"valor_centavos", valor},
+                                                     {"valor_recebido_centavos", valor},
+                                                     {"data_hora", "2026-03-10T12:00:00.000Z"}});
   }
   void forma(const QString& id, const QString& nome, const QString& cor) {
     db_->insert(QStringLiteral("formas_pagamento"), {{"id", id},
-                                                      {"nome", nome},
-                                                      {"tipo", "OUTRO"},
-                                                      {"icone", "payments"},
-                                                      {"cor_hex", cor},
-                                                      {"criado_em", "2026-01-01T00:00:00.000Z"}});
+                                                     {"nome", nome},
+                                                     {"tipo", "OUTRO"},
+                                                     {"icone", "payments"},
+                                                     {"cor_hex", cor},
+                                                     {"criado_em", "2026-01-01T00:00:00.000Z"}});
   }
   void item(const QString& venda, double qtd, qint64 total, const QString& descricao = QStringLiteral("Arroz 5kg")) {
     db_->insert(QStringLiteral("venda_itens"), {{"id", venda + QString::number(++itens_)},
-                                                 {"venda_id", venda},
-                                                 {"produto_id", "p1"},
-                                                 {"codigo_produto", "100"},
-                                                 {"descricao_produto", descricao},
-                                                 {"quantidade", qtd},
-                                                 {"preco_unitario_centavos", total},
-                                                 {"total_centavos", total}});
+                                                {"venda_id", venda},
+                                                {"produto_id", "p1"},
+                                                {"codigo_produto", "100"},
+                                                {"descricao_produto", descricao},
+                                                {"quantidade", qtd},
+                                                {"preco_unitario_centavos", total},
+                                                {"total_centavos", total}});
   }
 
   ManualClock relogio_;
@@ -204,13 +204,15 @@ TEST_F(DashboardDadosTest, VendaSemStatusContaNoPeriodoMasNaoNoDia) {
   memoria->execute(QStringLiteral(
       "CREATE TABLE vendas (id TEXT PRIMARY KEY, numero_venda TEXT, data_hora TEXT, cliente_nome TEXT, "
       "forma_pagamento TEXT, forma_pagamento_id TEXT, total_centavos INTEGER, status TEXT, deletado_em TEXT)"));
-  memoria->execute(QStringLiteral("CREATE TABLE venda_itens (id TEXT, venda_id TEXT, produto_id TEXT, "
-                                  "descricao_produto TEXT, quantidade REAL, total_centavos INTEGER)"));
-  memoria->execute(QStringLiteral("CREATE TABLE venda_pagamentos (id TEXT, venda_id TEXT, forma_pagamento_id TEXT, "
-                                  "forma_pagamento_nome TEXT, valor_centavos INTEGER)"));
+  memoria->execute(
+      QStringLiteral("CREATE TABLE venda_itens (id TEXT, venda_id TEXT, produto_id TEXT, "
+                     "descricao_produto TEXT, quantidade REAL, total_centavos INTEGER)"));
+  memoria->execute(
+      QStringLiteral("CREATE TABLE venda_pagamentos (id TEXT, venda_id TEXT, forma_pagamento_id TEXT, "
+                     "forma_pagamento_nome TEXT, valor_centavos INTEGER)"));
   memoria->execute(QStringLiteral("CREATE TABLE formas_pagamento (id TEXT, nome TEXT, cor_hex TEXT)"));
-  memoria->execute(QStringLiteral(
-      "CREATE TABLE produtos (id TEXT, preco_custo_centavos INTEGER, foto_path TEXT, unidade TEXT)"));
+  memoria->execute(
+      QStringLiteral("CREATE TABLE produtos (id TEXT, preco_custo_centavos INTEGER, foto_path TEXT, unidade TEXT)"));
   memoria->insert(QStringLiteral("vendas"), {{"id", "a"},
                                              {"numero_venda", "1"},
                                              {"data_hora", DateFormatter::toIsoString(local(2026, 3, 10, 10))},

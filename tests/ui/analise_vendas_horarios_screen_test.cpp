@@ -213,7 +213,8 @@ TEST_F(AnaliseVendasHorariosScreenTest, SeletorDePeriodoSoAplicaAoConfirmar) {
   EXPECT_EQ(tela_->analise()->indicadores.quantidadeVendas, 2 * 11);
   // no pill is highlighted for a custom period
   for (QPushButton* b : tela_->findChildren<QPushButton*>())
-    if (b->objectName().startsWith(QStringLiteral("pilula"))) EXPECT_FALSE(b->property("ativa").toBool()) << b->objectName().toStdString();
+    if (b->objectName().startsWith(QStringLiteral("pilula")))
+      EXPECT_FALSE(b->property("ativa").toBool()) << b->objectName().toStdString();
 
   // a past year runs to 31 December; the current year to now
   tela_->selecionarAno(2025);
@@ -239,8 +240,8 @@ TEST_F(AnaliseVendasHorariosScreenTest, ParametrosDaEscalaRecarregamAoAplicar) {
   QPointer<ConfiguracaoEscalaDialog> d = tela_->abrirConfiguracaoEscala();
   EXPECT_EQ(d->textoMinutos(), QStringLiteral("3.0 minutos"));  // nothing kept from the cancelled one
   saveScreenshot(d, QStringLiteral("analise_configuracao_escala"));
-  d->sliderMinutos()->setValue(10);                               // 6.0
-  d->sliderOcupacao()->setValue(0);                               // 50 %
+  d->sliderMinutos()->setValue(10);  // 6.0
+  d->sliderOcupacao()->setValue(0);  // 50 %
   const int cargas = tela_->cargasIniciadas();
   d->aplicar();
   EXPECT_EQ(tela_->minutosPorAtendimento(), 6.0);

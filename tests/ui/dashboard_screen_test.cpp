@@ -27,7 +27,7 @@
 
 namespace {
 
-QStringList textos(QWidget* w) {
+QStringList dsTextos(QWidget* w) {
   QStringList out;
   if (!w) return out;
   for (QLabel* l : w->findChildren<QLabel*>())
@@ -89,13 +89,13 @@ class DashboardScreenTest : public VendasAnaliseFixture {
 TEST_F(DashboardScreenTest, MostraAsFigurasDoBancoEAsTabelas) {
   vendas(1, local(2026, 3, 10, 10, 30), 12500, {{"cliente_nome", "Maria Souza"}, {"forma_pagamento", "PIX"}});
   db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
-                                               {"venda_id", ultimoId()},
-                                               {"produto_id", "p1"},
-                                               {"codigo_produto", "100"},
-                                               {"descricao_produto", "Arroz 5kg"},
-                                               {"quantidade", 5},
-                                               {"preco_unitario_centavos", 2500},
-                                               {"total_centavos", 12500}});
+                                              {"venda_id", ultimoId()},
+                                              {"produto_id", "p1"},
+                                              {"codigo_produto", "100"},
+                                              {"descricao_produto", "Arroz 5kg"},
+                                              {"quantidade", 5},
+                                              {"preco_unitario_centavos", 2500},
+                                              {"total_centavos", 12500}});
   vendas(3, local(2026, 3, 8, 18, 0), 4200);
   vendas(1, local(2026, 3, 9, 11, 0), 9900, {{"status", "CANCELADA"}});
   produto(QStringLiteral("p2"), QStringLiteral("Óleo de Soja 900ml"), 2.7, 5);
@@ -118,7 +118,7 @@ TEST_F(DashboardScreenTest, MostraAsFigurasDoBancoEAsTabelas) {
   EXPECT_EQ(tela_->curva()->pontos().size(), 30);
   ASSERT_NE(tela_->donut(), nullptr);
 
-  const QStringList t = textos(tela_->conteudo());
+  const QStringList t = dsTextos(tela_->conteudo());
   // low stock cut, not rounded; a product at or under zero is "ZERADO"
   EXPECT_TRUE(t.contains(QStringLiteral("2 UN")));
   EXPECT_TRUE(t.contains(QStringLiteral("-2 UN")));
@@ -134,7 +134,7 @@ TEST_F(DashboardScreenTest, MostraAsFigurasDoBancoEAsTabelas) {
   // the stock figures follow the holder without a reload
   db_->execute(QStringLiteral("UPDATE produtos SET estoque = 10, estoque_minimo = 0"));
   produtos_->carregarProdutos();
-  QTRY_VERIFY(textos(tela_->conteudo()).contains(QStringLiteral("0 em alerta de reposição")));
+  QTRY_VERIFY(dsTextos(tela_->conteudo()).contains(QStringLiteral("0 em alerta de reposição")));
 
   if (!qEnvironmentVariableIsEmpty("BALCORA_SCREENSHOTS_DIR")) QTest::qWait(1000);  // the charts drawn in
   saveScreenshot(tela_.get(), QStringLiteral("dashboard"));
@@ -188,7 +188,7 @@ TEST_F(DashboardScreenTest, ArranjoPelaLargura) {
     EXPECT_EQ(tela_->graficoEMixLadoALado(), c.ladoALado) << c.largura;
   }
   // without sales: the texts of the empty charts, no painter
-  const QStringList t = textos(tela_->conteudo());
+  const QStringList t = dsTextos(tela_->conteudo());
   EXPECT_TRUE(t.contains(QStringLiteral("Nenhuma venda registrada no período selecionado.")));
   EXPECT_TRUE(t.contains(QStringLiteral("Nenhum recebimento registrado no período.")));
   EXPECT_TRUE(t.contains(QStringLiteral("Nenhuma venda registrada até o momento.")));
@@ -203,19 +203,19 @@ TEST_F(DashboardScreenTest, LinhasDasTabelasPelosValoresDaCarga) {
   DashboardScreenDeps d = deps();
   d.carregar = [](DashboardPeriodo, const QColor&, const DashboardDados&) {
     DashboardDados r;
-    r.ultimasVendas << DashboardVendaResumo{"x", "000007", QDateTime(QDate(2026, 3, 10), QTime(9, 0)),
-                                            "Consumidor Final", "Dinheiro", 4500, "DEVOLVIDA"};
+    r.ultimasVendas << DashboardVendaResumo{
+        "x", "000007", QDateTime(QDate(2026, 3, 10), QTime(9, 0)), "Consumidor Final", "Dinheiro", 4500, "DEVOLVIDA"};
     r.topProdutos << DashboardTopProduto{"Brinde", std::nullopt, "UN", 0, 0};
     return r;
   };
   abrir(d);
   QTRY_VERIFY(!tela_->isCarregando());
   EXPECT_EQ(tela_->produtosValidade().size(), 12);
-  const QStringList t = textos(tela_->conteudo());
+  const QStringList t = dsTextos(tela_->conteudo());
   EXPECT_TRUE(t.contains(QStringLiteral("12 produtos monitorados")));
   EXPECT_EQ(t.filter(QStringLiteral("Perecível")).size(), 10);
   EXPECT_TRUE(t.contains(QStringLiteral("31 dias restantes")));  // 10 April, 9h, from 10 March, 15h
-  EXPECT_TRUE(t.contains(QStringLiteral("FINALIZADA")));       // a returned sale is no cancellation
+  EXPECT_TRUE(t.contains(QStringLiteral("FINALIZADA")));         // a returned sale is no cancellation
   EXPECT_FALSE(t.contains(QStringLiteral("DEVOLVIDA")));
   EXPECT_TRUE(t.contains(QStringLiteral("#000007")));
   EXPECT_EQ(t.count(CurrencyFormatter::formatCentavos(0)) >= 2, true);  // price per unit of a zero quantity
@@ -224,7 +224,8 @@ TEST_F(DashboardScreenTest, LinhasDasTabelasPelosValoresDaCarga) {
 TEST(ModulosDoPainelTest, AbremAsTelasEnaoAPaginaIndisponivel) {
   std::unique_ptr<QWidget> inicio(ModuleRegistry::factoryOf(QStringLiteral("dashboard"))(nullptr, {}));
   EXPECT_NE(qobject_cast<DashboardScreen*>(inicio.get()), nullptr);
-  std::unique_ptr<QWidget> analise(ModuleRegistry::factoryOf(QStringLiteral("rel_analise_vendas_horarios"))(nullptr, {}));
+  std::unique_ptr<QWidget> analise(
+      ModuleRegistry::factoryOf(QStringLiteral("rel_analise_vendas_horarios"))(nullptr, {}));
   EXPECT_NE(qobject_cast<AnaliseVendasHorariosScreen*>(analise.get()), nullptr);
 }
 

@@ -74,8 +74,8 @@ QLabel* dsLinhaUnica(const QString& texto, int px, const QColor& cor, int peso =
 QFrame* dsCartao(QVBoxLayout*& corpo, const QString& nome = {}) {
   auto* f = new QFrame;
   f->setObjectName(nome.isEmpty() ? QStringLiteral("dashboardCartao") : nome);
-  f->setStyleSheet(QStringLiteral("#%1{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;}")
-                       .arg(f->objectName()));
+  f->setStyleSheet(
+      QStringLiteral("#%1{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;}").arg(f->objectName()));
   corpo = new QVBoxLayout(f);
   corpo->setContentsMargins(16, 16, 16, 16);
   corpo->setSpacing(10);
@@ -84,8 +84,8 @@ QFrame* dsCartao(QVBoxLayout*& corpo, const QString& nome = {}) {
 
 QWidget* dsPilula(const QString& texto, const QColor& fundo, const QColor& cor, const QString& nome = {}) {
   auto* l = dsTexto(texto, 11, cor, 600, nome);
-  l->setStyleSheet(l->styleSheet() + QStringLiteral("background:%1;border-radius:9px;padding:2px 8px;")
-                                         .arg(fundo.name(QColor::HexArgb)));
+  l->setStyleSheet(l->styleSheet() +
+                   QStringLiteral("background:%1;border-radius:9px;padding:2px 8px;").arg(fundo.name(QColor::HexArgb)));
   return l;
 }
 
@@ -139,9 +139,9 @@ QWidget* dsTabela(const QList<DsColuna>& colunas, const QList<QList<QWidget*>>& 
       QWidget* cel = linha.at(c);
       if (colunas.at(c).largura > 0 && colunas.at(c).parte == 0) cel->setFixedWidth(colunas.at(c).largura);
       // a flexible cell fills its share; a fixed one sits where its column aligns
-      g->addWidget(cel, r, c,
-                   colunas.at(c).parte > 0 ? Qt::Alignment(Qt::AlignVCenter)
-                                           : colunas.at(c).alinhamento | Qt::AlignVCenter);
+      g->addWidget(
+          cel, r, c,
+          colunas.at(c).parte > 0 ? Qt::Alignment(Qt::AlignVCenter) : colunas.at(c).alinhamento | Qt::AlignVCenter);
     }
     g->addWidget(dsRegua(false), r + 1, 0, 1, int(colunas.size()));
     r += 2;
@@ -152,8 +152,9 @@ QWidget* dsTabela(const QList<DsColuna>& colunas, const QList<QList<QWidget*>>& 
 QWidget* dsChip(const QString& texto, const QColor& cor) {
   auto* l = dsTexto(texto, 10, cor, 700);
   l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet(l->styleSheet() + QStringLiteral("background:%1;border:1px solid %2;border-radius:8px;padding:2px 6px;")
-                                         .arg(dsTom(cor, 0.10).name(QColor::HexArgb), dsTom(cor, 0.3).name(QColor::HexArgb)));
+  l->setStyleSheet(l->styleSheet() +
+                   QStringLiteral("background:%1;border:1px solid %2;border-radius:8px;padding:2px 6px;")
+                       .arg(dsTom(cor, 0.10).name(QColor::HexArgb), dsTom(cor, 0.3).name(QColor::HexArgb)));
   return l;
 }
 
@@ -210,9 +211,8 @@ DashboardScreen::DashboardScreen(DashboardScreenDeps deps, QWidget* parent) : QW
                              DashboardPeriodo::dias90, DashboardPeriodo::todos})
     seletor_->addItem(rotuloPeriodoDashboard(p), int(p));
   seletor_->setCurrentIndex(int(periodo_));
-  connect(seletor_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    definirPeriodo(DashboardPeriodo(seletor_->itemData(i).toInt()));
-  });
+  connect(seletor_, qOverload<int>(&QComboBox::activated), this,
+          [this](int i) { definirPeriodo(DashboardPeriodo(seletor_->itemData(i).toInt())); });
   atualizar_ = new AppIconButton(QStringLiteral("refresh_rounded"), QStringLiteral("Recarregar dados"), [self] {
     if (self) self->recarregar();
   });
@@ -370,7 +370,8 @@ void DashboardScreen::reconstruir() {
   col->addWidget(construirFinanceiro(largura));
   col->addWidget(construirTabelas());
   col->addStretch(1);
-  const double progresso = animacao_->state() == QAbstractAnimation::Running ? animacao_->currentValue().toDouble() : 1.0;
+  const double progresso =
+      animacao_->state() == QAbstractAnimation::Running ? animacao_->currentValue().toDouble() : 1.0;
   rolagem_->setWidget(corpo);
   if (curva_) curva_->setProgresso(progresso);
   if (donut_) donut_->setProgresso(progresso);
@@ -378,8 +379,8 @@ void DashboardScreen::reconstruir() {
 
 QWidget* DashboardScreen::construirKpis(int largura) {
   colunasKpi_ = largura >= 1200 ? 6 : largura >= 750 ? 3 : 2;
-  const qint64 estoque =
-      DashboardDadosService::valorEstoqueCustoCentavos(deps_.produtos ? deps_.produtos->produtos() : QList<ProdutoModel>{});
+  const qint64 estoque = DashboardDadosService::valorEstoqueCustoCentavos(deps_.produtos ? deps_.produtos->produtos()
+                                                                                         : QList<ProdutoModel>{});
   const qint64 receber = deps_.financeiro ? deps_.financeiro->totalReceberPendenteCentavos() : 0;
   const qint64 vencidos = deps_.financeiro ? deps_.financeiro->totalReceberVencidoCentavos() : 0;
   const QString rotulo = rotuloPeriodoDashboard(periodo_);
@@ -390,8 +391,9 @@ QWidget* DashboardScreen::construirKpis(int largura) {
       {QStringLiteral("Faturamento (") + rotulo + QLatin1Char(')'), dsDinheiro(dados_.faturamentoCentavos),
        QStringLiteral("Hoje: ") + dsDinheiro(dados_.faturamentoHojeCentavos)},
       {QStringLiteral("Vendas Realizadas"), QString::number(dados_.qtdVendas),
-       dados_.qtdItens > 0 ? CurrencyFormatter::formatQuantity(dados_.qtdItens) + QStringLiteral(" itens comercializados")
-                           : QStringLiteral("Hoje: ") + QString::number(dados_.qtdVendasHoje) + QStringLiteral(" vendas")},
+       dados_.qtdItens > 0
+           ? CurrencyFormatter::formatQuantity(dados_.qtdItens) + QStringLiteral(" itens comercializados")
+           : QStringLiteral("Hoje: ") + QString::number(dados_.qtdVendasHoje) + QStringLiteral(" vendas")},
       {QStringLiteral("Ticket Médio"), dsDinheiro(dados_.ticketMedioCentavos), QStringLiteral("Média por pedido")},
       {QStringLiteral("Margem Bruta"), dsPercentual(dados_.margemPercentual),
        QStringLiteral("Lucro: ") + dsDinheiro(dados_.lucroBrutoCentavos)},
@@ -432,7 +434,8 @@ QWidget* DashboardScreen::construirGraficoEMix(int largura) {
   topo->addLayout(titulos, 1);
   auto* metricas = new QFrame;
   metricas->setObjectName(QStringLiteral("dashboardMetricas"));
-  metricas->setStyleSheet(QStringLiteral("#dashboardMetricas{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
+  metricas->setStyleSheet(
+      QStringLiteral("#dashboardMetricas{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
   auto* mh = new QHBoxLayout(metricas);
   mh->setContentsMargins(10, 4, 10, 4);
   const auto metrica = [&](const QString& r, const QString& v, const QColor& cor) {
@@ -455,7 +458,8 @@ QWidget* DashboardScreen::construirGraficoEMix(int largura) {
     curva_->setFixedHeight(215);
     curva_->setPontos(dsPontos(dados_.serieTemporal));
     curva_->setIndiceHover(indiceHover_);
-    connect(curva_.data(), &CurvaVendasChart::indiceHoverMudou, this, [this](std::optional<int> i) { indiceHover_ = i; });
+    connect(curva_.data(), &CurvaVendasChart::indiceHoverMudou, this,
+            [this](std::optional<int> i) { indiceHover_ = i; });
     c->addWidget(curva_);
   } else {
     curva_ = nullptr;
@@ -566,8 +570,8 @@ QWidget* DashboardScreen::construirFinanceiro(int largura) {
          false}}},
       {QStringLiteral("Estoque & Catálogo"),
        {{QStringLiteral("Estoque Total (Custo)"), dsDinheiro(estoque), kDsEscuro, true},
-        {QStringLiteral("Produtos Ativos"), QString::number(ativos) + QStringLiteral(" de ") + QString::number(produtos.size()),
-         kDsArdosia, false},
+        {QStringLiteral("Produtos Ativos"),
+         QString::number(ativos) + QStringLiteral(" de ") + QString::number(produtos.size()), kDsArdosia, false},
         {QStringLiteral("Itens com Estoque Baixo"), QString::number(baixos), kDsVermelho, false},
         {QStringLiteral("Giro Mensal Estimado"),
          DashboardDadosService::giroMensal(dados_.custoTotalCentavos, estoque, dados_.diasPeriodo), kDsAzulEscuro,
@@ -637,16 +641,17 @@ QWidget* DashboardScreen::construirTabelas() {
                                      cancelada ? kDsVermelho : kDsVerde),
                               dsTexto(dsDinheiro(v.totalCentavos), 12, cancelada ? kDsVermelho : kDsVerde, 700)};
   }
-  cartao(QStringLiteral("Últimas Vendas Realizadas"),
-         dsPilula(QString::number(dados_.ultimasVendas.size()) + QStringLiteral(" registros recentes"), neutro, kDsCinza),
-         dsTabela({{QStringLiteral("Nº VENDA"), 110},
-                   {QStringLiteral("DATA E HORA"), 150},
-                   {QStringLiteral("CLIENTE"), 0, 3},
-                   {QStringLiteral("FORMA DE PAGAMENTO"), 0, 2},
-                   {QStringLiteral("STATUS"), 120, 0, Qt::AlignHCenter},
-                   {QStringLiteral("TOTAL"), 130, 0, Qt::AlignRight}},
-                  linhas, QStringLiteral("Nenhuma venda registrada até o momento."), kDsCinza),
-         QStringLiteral("dashboardUltimasVendas"));
+  cartao(
+      QStringLiteral("Últimas Vendas Realizadas"),
+      dsPilula(QString::number(dados_.ultimasVendas.size()) + QStringLiteral(" registros recentes"), neutro, kDsCinza),
+      dsTabela({{QStringLiteral("Nº VENDA"), 110},
+                {QStringLiteral("DATA E HORA"), 150},
+                {QStringLiteral("CLIENTE"), 0, 3},
+                {QStringLiteral("FORMA DE PAGAMENTO"), 0, 2},
+                {QStringLiteral("STATUS"), 120, 0, Qt::AlignHCenter},
+                {QStringLiteral("TOTAL"), 130, 0, Qt::AlignRight}},
+               linhas, QStringLiteral("Nenhuma venda registrada até o momento."), kDsCinza),
+      QStringLiteral("dashboardUltimasVendas"));
 
   // best sellers
   linhas.clear();
@@ -686,8 +691,9 @@ QWidget* DashboardScreen::construirTabelas() {
                               dsTexto(dsDinheiro(t.totalFaturadoCentavos), 12, kDsVerde, 800)};
   }
   cartao(QStringLiteral("Produtos Mais Vendidos"),
-         dsPilula(QStringLiteral("Top ") + QString::number(dados_.topProdutos.size()) + QStringLiteral(" itens do período"),
-                  neutro, kDsCinza),
+         dsPilula(
+             QStringLiteral("Top ") + QString::number(dados_.topProdutos.size()) + QStringLiteral(" itens do período"),
+             neutro, kDsCinza),
          dsTabela({{QStringLiteral("#"), 50, 0, Qt::AlignHCenter},
                    {QStringLiteral("PRODUTO"), 0, 4},
                    {QStringLiteral("UNIDADE"), 80, 0, Qt::AlignHCenter},

@@ -22,9 +22,9 @@ class VendaProvider;
 
 // What the dashboard reads; tests hand their own.
 struct DashboardScreenDeps {
-  QPointer<ProdutoProvider> produtos;      // none: the main layout's
+  QPointer<ProdutoProvider> produtos;       // none: the main layout's
   QPointer<FinanceiroProvider> financeiro;  // none: the main layout's
-  QPointer<VendaProvider> vendas;          // none: the main layout's
+  QPointer<VendaProvider> vendas;           // none: the main layout's
   // Runs on a worker thread; none: the dashboard data service over the process database.
   std::function<DashboardDados(DashboardPeriodo, const QColor& corPrimaria, const DashboardDados& anterior)> carregar;
   const Clock* relogio = nullptr;  // none: the wall clock

@@ -25,10 +25,8 @@ namespace {
 QLabel* avdTexto(const QString& texto, int px, const QString& cor, int peso = 400) {
   auto* l = new QLabel(texto);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:%2;color:%3;background:transparent;")
-                       .arg(px)
-                       .arg(peso)
-                       .arg(cor));
+  l->setStyleSheet(
+      QStringLiteral("font-size:%1px;font-weight:%2;color:%3;background:transparent;").arg(px).arg(peso).arg(cor));
   return l;
 }
 
@@ -88,7 +86,10 @@ QWidget* avdCabecalhoPicos(int vendas, int percentual) {
 
 SeletorPeriodoAnaliseDialog::SeletorPeriodoAnaliseDialog(QWidget* context, Escolha atual, QList<int> anos,
                                                          std::function<QDateTime()> agora)
-    : AppOverlayDialog(context, 0.45, true), escolha_(std::move(atual)), anos_(std::move(anos)), agora_(std::move(agora)) {
+    : AppOverlayDialog(context, 0.45, true),
+      escolha_(std::move(atual)),
+      anos_(std::move(anos)),
+      agora_(std::move(agora)) {
   setObjectName(QStringLiteral("SeletorPeriodoAnaliseDialog"));
   setAttribute(Qt::WA_DeleteOnClose);
   setCardMaxWidth(740);
@@ -191,13 +192,13 @@ void SeletorPeriodoAnaliseDialog::redesenhar() {
     b->setObjectName(nome);
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty("selecionado", selecionado);
-    b->setStyleSheet(selecionado ? QStringLiteral("QPushButton{text-align:left;padding:8px 12px;border-radius:8px;"
-                                                  "background:%1;border:1px solid %2;color:%3;font-weight:700;}")
-                                       .arg(AppColors::palette().primary8.name(QColor::HexArgb),
-                                            primaria.name(), primaria.name())
-                                 : QStringLiteral("QPushButton{text-align:left;padding:8px 12px;border-radius:8px;"
-                                                  "background:#FFFFFF;border:1px solid #E2E8F0;color:#334155;}"
-                                                  "QPushButton:hover{background:#F8FAFC;}"));
+    b->setStyleSheet(
+        selecionado ? QStringLiteral("QPushButton{text-align:left;padding:8px 12px;border-radius:8px;"
+                                     "background:%1;border:1px solid %2;color:%3;font-weight:700;}")
+                          .arg(AppColors::palette().primary8.name(QColor::HexArgb), primaria.name(), primaria.name())
+                    : QStringLiteral("QPushButton{text-align:left;padding:8px 12px;border-radius:8px;"
+                                     "background:#FFFFFF;border:1px solid #E2E8F0;color:#334155;}"
+                                     "QPushButton:hover{background:#F8FAFC;}"));
     connect(b, &QPushButton::clicked, this, std::move(acao));
     return b;
   };
@@ -223,9 +224,12 @@ void SeletorPeriodoAnaliseDialog::redesenhar() {
   };
   for (const auto& a : atalhos) {
     const PeriodoAnalise p = a.periodo;
-    esquerda->addWidget(botao(a.texto, escolha_.periodo == p, [self, p] {
-      if (self) self->aplicarAtalho(p);
-    }, QString::fromLatin1(a.nome)));
+    esquerda->addWidget(botao(
+        a.texto, escolha_.periodo == p,
+        [self, p] {
+          if (self) self->aplicarAtalho(p);
+        },
+        QString::fromLatin1(a.nome)));
   }
   esquerda->addStretch(1);
   colunas->addLayout(esquerda, 1);
@@ -236,26 +240,30 @@ void SeletorPeriodoAnaliseDialog::redesenhar() {
   auto* anos = new QGridLayout;
   int i = 0;
   for (int ano : anos_) {
-    anos->addWidget(botao(QStringLiteral("Ano ") + QString::number(ano),
-                          escolha_.periodo == PeriodoAnalise::anoEspecifico && escolha_.ano == ano,
-                          [self, ano] {
-                            if (self) self->aplicarAtalho(PeriodoAnalise::anoEspecifico, ano);
-                          },
-                          QStringLiteral("atalhoAno%1").arg(ano)),
+    anos->addWidget(botao(
+                        QStringLiteral("Ano ") + QString::number(ano),
+                        escolha_.periodo == PeriodoAnalise::anoEspecifico && escolha_.ano == ano,
+                        [self, ano] {
+                          if (self) self->aplicarAtalho(PeriodoAnalise::anoEspecifico, ano);
+                        },
+                        QStringLiteral("atalhoAno%1").arg(ano)),
                     i / 3, i % 3);
     ++i;
   }
-  anos->addWidget(botao(QStringLiteral("Todo o Histórico"), escolha_.periodo == PeriodoAnalise::todoHistorico,
-                        [self] {
-                          if (self) self->aplicarAtalho(PeriodoAnalise::todoHistorico);
-                        },
-                        QStringLiteral("atalhoHistorico")),
+  anos->addWidget(botao(
+                      QStringLiteral("Todo o Histórico"), escolha_.periodo == PeriodoAnalise::todoHistorico,
+                      [self] {
+                        if (self) self->aplicarAtalho(PeriodoAnalise::todoHistorico);
+                      },
+                      QStringLiteral("atalhoHistorico")),
                   i / 3, i % 3);
   direita->addLayout(anos);
   direita->addSpacing(10);
-  direita->addWidget(avdTexto(QStringLiteral("INTERVALO PERSONALIZADO (DE / ATÉ)"), 11, QStringLiteral("#94A3B8"), 700));
+  direita->addWidget(
+      avdTexto(QStringLiteral("INTERVALO PERSONALIZADO (DE / ATÉ)"), 11, QStringLiteral("#94A3B8"), 700));
   auto* datas = new QHBoxLayout;
-  const auto campo = [&](const QString& rotulo, const QDateTime& valor, std::function<void()> acao, const QString& nome) {
+  const auto campo = [&](const QString& rotulo, const QDateTime& valor, std::function<void()> acao,
+                         const QString& nome) {
     auto* box = new QVBoxLayout;
     box->addWidget(avdTexto(rotulo, 11, QStringLiteral("#64748B"), 600));
     auto* b = new QPushButton;
@@ -272,12 +280,18 @@ void SeletorPeriodoAnaliseDialog::redesenhar() {
     box->addWidget(b);
     datas->addLayout(box);
   };
-  campo(QStringLiteral("Data Inicial"), escolha_.inicio, [self] {
-    if (self) self->abrirDataInicial();
-  }, QStringLiteral("dataInicial"));
-  campo(QStringLiteral("Data Final"), escolha_.fim, [self] {
-    if (self) self->abrirDataFinal();
-  }, QStringLiteral("dataFinal"));
+  campo(
+      QStringLiteral("Data Inicial"), escolha_.inicio,
+      [self] {
+        if (self) self->abrirDataInicial();
+      },
+      QStringLiteral("dataInicial"));
+  campo(
+      QStringLiteral("Data Final"), escolha_.fim,
+      [self] {
+        if (self) self->abrirDataFinal();
+      },
+      QStringLiteral("dataFinal"));
   direita->addLayout(datas);
   direita->addStretch(1);
   colunas->addLayout(direita, 1);
@@ -347,8 +361,8 @@ ConfiguracaoEscalaDialog::ConfiguracaoEscalaDialog(QWidget* context, double minu
   c->addWidget(ocupacao_);
   auto* formula = new QFrame;
   formula->setObjectName(QStringLiteral("escalaFormula"));
-  formula->setStyleSheet(QStringLiteral("#escalaFormula{background:%1;border-radius:8px;}")
-                             .arg(AppColors::primaryLight().name()));
+  formula->setStyleSheet(
+      QStringLiteral("#escalaFormula{background:%1;border-radius:8px;}").arg(AppColors::primaryLight().name()));
   auto* fl = new QVBoxLayout(formula);
   fl->addWidget(avdTexto(QStringLiteral("<i>Fórmula utilizada:</i>"), 12, QStringLiteral("#334155"), 600));
   fl->addWidget(avdTexto(QStringLiteral("<i>Caixas = [(Vendas/hora × Minutos médios) / (60 × Ocupação desejada)]</i>"),
@@ -503,7 +517,8 @@ DetalheCelulaCalorDialog::DetalheCelulaCalorDialog(QWidget* context, const QStri
   chip->setWordWrap(false);
   chip->setStyleSheet(chip->styleSheet() + QStringLiteral("background:#F1F5F9;border-radius:8px;padding:2px 8px;"));
   linha(QStringLiteral("Nível de intensidade:"), chip);
-  linha(QStringLiteral("Total de vendas no período:"), valor(QString::number(cel.quantidadeVendas) + QStringLiteral(" vendas")));
+  linha(QStringLiteral("Total de vendas no período:"),
+        valor(QString::number(cel.quantidadeVendas) + QStringLiteral(" vendas")));
   linha(QStringLiteral("Média por ocorrência deste dia:"),
         valor(avdDecimal(cel.mediaVendasPorDia, 1) + QStringLiteral(" vendas/dia")));
   linha(QStringLiteral("Faturamento acumulado:"), valor(CurrencyFormatter::formatCentavos(cel.faturamentoCentavos)));
@@ -511,13 +526,15 @@ DetalheCelulaCalorDialog::DetalheCelulaCalorDialog(QWidget* context, const QStri
         valor(CurrencyFormatter::formatCentavos(std::llround(cel.mediaFaturamentoPorDiaCentavos))));
   linha(QStringLiteral("Ticket médio:"), valor(CurrencyFormatter::formatCentavos(cel.ticketMedioCentavos)));
   const bool acima = cel.variacaoMediaPercentual >= 0;
-  comparacao_ = acima ? QStringLiteral("+") + avdDecimal(cel.variacaoMediaPercentual, 1) +
-                            QStringLiteral("% acima da média geral de horários.")
-                      : avdDecimal(cel.variacaoMediaPercentual, 1) + QStringLiteral("% abaixo da média geral de horários.");
+  comparacao_ =
+      acima ? QStringLiteral("+") + avdDecimal(cel.variacaoMediaPercentual, 1) +
+                  QStringLiteral("% acima da média geral de horários.")
+            : avdDecimal(cel.variacaoMediaPercentual, 1) + QStringLiteral("% abaixo da média geral de horários.");
   auto* caixa = new QFrame;
   caixa->setObjectName(QStringLiteral("detalheComparacao"));
-  caixa->setStyleSheet(acima ? QStringLiteral("#detalheComparacao{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:8px;}")
-                             : QStringLiteral("#detalheComparacao{background:#FEF2F2;border:1px solid #FECACA;border-radius:8px;}"));
+  caixa->setStyleSheet(
+      acima ? QStringLiteral("#detalheComparacao{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:8px;}")
+            : QStringLiteral("#detalheComparacao{background:#FEF2F2;border:1px solid #FECACA;border-radius:8px;}"));
   auto* ch = new QHBoxLayout(caixa);
   ch->addWidget(avdIcone(QStringLiteral("info"), 18, acima ? QColor(0x16, 0xA3, 0x4A) : QColor(0xDC, 0x26, 0x26)));
   ch->addWidget(avdTexto(comparacao_, 12, acima ? QStringLiteral("#166534") : QStringLiteral("#991B1B"), 600), 1);

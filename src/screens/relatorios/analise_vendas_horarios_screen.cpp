@@ -64,8 +64,8 @@ QFrame* avCartao(QVBoxLayout*& corpo, const QString& titulo, const QString& subt
                  const QString& nome = {}) {
   auto* f = new QFrame;
   f->setObjectName(nome.isEmpty() ? QStringLiteral("avCartao") : nome);
-  f->setStyleSheet(QStringLiteral("#%1{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;}")
-                       .arg(f->objectName()));
+  f->setStyleSheet(
+      QStringLiteral("#%1{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;}").arg(f->objectName()));
   corpo = new QVBoxLayout(f);
   corpo->setContentsMargins(16, 14, 16, 14);
   corpo->setSpacing(10);
@@ -104,9 +104,10 @@ class AvKpiCard : public QFrame {
       const bool sobe = *variacao > 0;
       auto* h = new QHBoxLayout;
       h->setSpacing(4);
-      linha = avTexto(QString::fromUtf8(sobe ? "↗" : "↘") + QLatin1Char(' ') +
-                          QString::number(std::fabs(*variacao), 'f', 1) + QLatin1Char('%'),
-                      12, sobe ? QColor(0x16, 0xA3, 0x4A) : QColor(0xDC, 0x26, 0x26), 700, QStringLiteral("avKpiLinha"));
+      linha =
+          avTexto(QString::fromUtf8(sobe ? "↗" : "↘") + QLatin1Char(' ') +
+                      QString::number(std::fabs(*variacao), 'f', 1) + QLatin1Char('%'),
+                  12, sobe ? QColor(0x16, 0xA3, 0x4A) : QColor(0xDC, 0x26, 0x26), 700, QStringLiteral("avKpiLinha"));
       h->addWidget(linha);
       h->addWidget(avTexto(QStringLiteral("vs. anterior"), 11, kAvClaro));
       h->addStretch(1);
@@ -145,7 +146,8 @@ QWidget* avLinhaResponsiva(const QList<QWidget*>& itens, const QList<int>& parte
   QBoxLayout* box = largo ? static_cast<QBoxLayout*>(new QHBoxLayout(w)) : new QVBoxLayout(w);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(espaco);
-  for (int i = 0; i < itens.size(); ++i) box->addWidget(itens.at(i), largo ? partes.value(i, 1) : 0, largo ? Qt::AlignTop : Qt::Alignment());
+  for (int i = 0; i < itens.size(); ++i)
+    box->addWidget(itens.at(i), largo ? partes.value(i, 1) : 0, largo ? Qt::AlignTop : Qt::Alignment());
   return w;
 }
 
@@ -371,9 +373,11 @@ void AnaliseVendasHorariosScreen::carregarDados() {
 }
 
 QString AnaliseVendasHorariosScreen::rotuloPeriodoAtual() const {
-  const QString intervalo = DateFormatter::formatDate(dataInicio_) + QStringLiteral(" - ") + DateFormatter::formatDate(dataFim_);
+  const QString intervalo =
+      DateFormatter::formatDate(dataInicio_) + QStringLiteral(" - ") + DateFormatter::formatDate(dataFim_);
   if (periodo_ == PeriodoAnalise::anoEspecifico && anoSelecionado_)
-    return QStringLiteral("Ano ") + QString::number(*anoSelecionado_) + QStringLiteral(" (") + intervalo + QLatin1Char(')');
+    return QStringLiteral("Ano ") + QString::number(*anoSelecionado_) + QStringLiteral(" (") + intervalo +
+           QLatin1Char(')');
   if (periodo_ == PeriodoAnalise::todoHistorico) return QStringLiteral("Histórico (") + intervalo + QLatin1Char(')');
   return intervalo;
 }
@@ -458,8 +462,9 @@ void AnaliseVendasHorariosScreen::redesenharCabecalho() {
   auto* periodo = new QPushButton;
   periodo->setObjectName(QStringLiteral("analiseBotaoPeriodo"));
   periodo->setCursor(Qt::PointingHandCursor);
-  periodo->setStyleSheet(QStringLiteral("#analiseBotaoPeriodo{border:1px solid #CBD5E1;border-radius:8px;background:#FFFFFF;}"
-                                        "#analiseBotaoPeriodo:hover{background:#F8FAFC;}"));
+  periodo->setStyleSheet(
+      QStringLiteral("#analiseBotaoPeriodo{border:1px solid #CBD5E1;border-radius:8px;background:#FFFFFF;}"
+                     "#analiseBotaoPeriodo:hover{background:#F8FAFC;}"));
   {
     // the icon in its own font, the text in the page's
     auto* h = new QHBoxLayout(periodo);
@@ -505,11 +510,12 @@ void AnaliseVendasHorariosScreen::redesenharCabecalho() {
     b->setObjectName(nome);
     b->setProperty("ativa", ativa);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(ativa ? QStringLiteral("QPushButton{padding:6px 12px;border-radius:14px;background:%1;color:#FFFFFF;"
-                                            "font-weight:700;border:none;}")
-                                 .arg(primaria.name())
-                           : QStringLiteral("QPushButton{padding:6px 12px;border-radius:14px;background:#F1F5F9;"
-                                            "color:#334155;border:none;}QPushButton:hover{background:#E2E8F0;}"));
+    b->setStyleSheet(ativa
+                         ? QStringLiteral("QPushButton{padding:6px 12px;border-radius:14px;background:%1;color:#FFFFFF;"
+                                          "font-weight:700;border:none;}")
+                               .arg(primaria.name())
+                         : QStringLiteral("QPushButton{padding:6px 12px;border-radius:14px;background:#F1F5F9;"
+                                          "color:#334155;border:none;}QPushButton:hover{background:#E2E8F0;}"));
     connect(b, &QPushButton::clicked, this, std::move(acao));
     lay->addWidget(b);
   };
@@ -522,21 +528,30 @@ void AnaliseVendasHorariosScreen::redesenharCabecalho() {
                  {"90 dias", PeriodoAnalise::dias90, "pilula90"}};
   for (const auto& r : rapidos) {
     const PeriodoAnalise p = r.p;
-    pilula(QString::fromUtf8(r.texto), periodo_ == p && !anoSelecionado_, [self, p] {
-      if (self) self->definirPeriodo(p);
-    }, QString::fromLatin1(r.nome));
+    pilula(
+        QString::fromUtf8(r.texto), periodo_ == p && !anoSelecionado_,
+        [self, p] {
+          if (self) self->definirPeriodo(p);
+        },
+        QString::fromLatin1(r.nome));
   }
   auto* sep = new QFrame;
   sep->setFrameShape(QFrame::VLine);
   sep->setStyleSheet(QStringLiteral("color:#CBD5E1;"));
   lay->addWidget(sep);
   for (int ano : anos_)
-    pilula(QString::number(ano), periodo_ == PeriodoAnalise::anoEspecifico && anoSelecionado_ == ano, [self, ano] {
-      if (self) self->selecionarAno(ano);
-    }, QStringLiteral("pilulaAno%1").arg(ano));
-  pilula(QStringLiteral("Todo"), periodo_ == PeriodoAnalise::todoHistorico && !anoSelecionado_, [self] {
-    if (self) self->definirPeriodo(PeriodoAnalise::todoHistorico);
-  }, QStringLiteral("pilulaTodo"));
+    pilula(
+        QString::number(ano), periodo_ == PeriodoAnalise::anoEspecifico && anoSelecionado_ == ano,
+        [self, ano] {
+          if (self) self->selecionarAno(ano);
+        },
+        QStringLiteral("pilulaAno%1").arg(ano));
+  pilula(
+      QStringLiteral("Todo"), periodo_ == PeriodoAnalise::todoHistorico && !anoSelecionado_,
+      [self] {
+        if (self) self->definirPeriodo(PeriodoAnalise::todoHistorico);
+      },
+      QStringLiteral("pilulaTodo"));
   lay->addStretch(1);
 }
 
@@ -555,8 +570,9 @@ QWidget* AnaliseVendasHorariosScreen::construirAviso(const QString& mensagem) {
   auto* m = avTexto(mensagem, 15, kAvEscuro, 700, QStringLiteral("analiseAvisoTexto"));
   m->setAlignment(Qt::AlignCenter);
   c->addWidget(m);
-  auto* s = avTexto(QStringLiteral("Selecione outro período, filial ou terminal para atualizar os cálculos analíticos."),
-                    12, kAvCinza);
+  auto* s =
+      avTexto(QStringLiteral("Selecione outro período, filial ou terminal para atualizar os cálculos analíticos."), 12,
+              kAvCinza);
   s->setAlignment(Qt::AlignCenter);
   c->addWidget(s);
   return f;
@@ -600,7 +616,8 @@ void AnaliseVendasHorariosScreen::redesenhar() {
     icone->setFont(MaterialIcons::font(18));
     icone->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(p.name()));
     h->addWidget(icone);
-    h->addWidget(avTexto(textoFiltroCruzado(), 13, AppColors::primaryDark(), 600, QStringLiteral("analiseFiltroTexto")), 1);
+    h->addWidget(avTexto(textoFiltroCruzado(), 13, AppColors::primaryDark(), 600, QStringLiteral("analiseFiltroTexto")),
+                 1);
     auto* limpar = new QPushButton(QStringLiteral("✕  Limpar seleção"));
     limpar->setObjectName(QStringLiteral("analiseLimparSelecao"));
     limpar->setCursor(Qt::PointingHandCursor);
@@ -743,16 +760,19 @@ QWidget* AnaliseVendasHorariosScreen::construirMovimento(int largura) {
   lh->addWidget(avTexto(QStringLiteral("●"), 12, avCom(primaria, 0.35)));
   lh->addWidget(avTexto(QStringLiteral("Média diária"), 11, kAvCinza));
   QVBoxLayout* c2 = nullptr;
-  QFrame* semana = avCartao(c2, QStringLiteral("Vendas por Dia da Semana"), QStringLiteral("Total e média diária no período."),
-                            legenda, QStringLiteral("cartaoDiaSemana"));
+  QFrame* semana =
+      avCartao(c2, QStringLiteral("Vendas por Dia da Semana"), QStringLiteral("Total e média diária no período."),
+               legenda, QStringLiteral("cartaoDiaSemana"));
   QList<SlotBarras> slotsDia;
   double maiorDia = 0;
-  for (const VendaDiaSemanaItem& d : analise_->vendasPorDiaSemana) maiorDia = std::max(maiorDia, d.faturamentoCentavos / 100.0);
+  for (const VendaDiaSemanaItem& d : analise_->vendasPorDiaSemana)
+    maiorDia = std::max(maiorDia, d.faturamentoCentavos / 100.0);
   std::optional<int> selDia;
   for (int k = 0; k < analise_->vendasPorDiaSemana.size(); ++k) {
     const VendaDiaSemanaItem& d = analise_->vendasPorDiaSemana.at(k);
     const double total = d.faturamentoCentavos / 100.0;
-    slotsDia << SlotBarras{d.rotulo, total > 0 ? QStringLiteral("R$ ") + QString::number(total, 'f', 0) : QString(),
+    slotsDia << SlotBarras{d.rotulo,
+                           total > 0 ? QStringLiteral("R$ ") + QString::number(total, 'f', 0) : QString(),
                            {total, d.mediaFaturamentoPorDiaCentavos / 100.0}};
     if (diaSemana_ && d.diaSemana == *diaSemana_) selDia = k;
   }
@@ -878,7 +898,8 @@ QWidget* AnaliseVendasHorariosScreen::construirMapaEPicos(int largura) {
     regua->setStyleSheet(QStringLiteral("color:#F1F5F9;"));
     c2->addWidget(regua);
   };
-  linhaPico(QStringLiteral("#"), QStringLiteral("Horário"), QStringLiteral("Vendas"), QStringLiteral("% do total"), true);
+  linhaPico(QStringLiteral("#"), QStringLiteral("Horário"), QStringLiteral("Vendas"), QStringLiteral("% do total"),
+            true);
   for (const PicoMovimentoItem& p : analise_->picos)
     linhaPico(QString::number(p.posicao), p.rotulo, QString::number(p.quantidadeVendas),
               QString::number(p.percentualVendas, 'f', 1) + QLatin1Char('%'), false);
@@ -900,18 +921,18 @@ QWidget* AnaliseVendasHorariosScreen::construirOperacional(int largura) {
     if (self) self->alternarDesempenho();
   });
   QVBoxLayout* c1 = nullptr;
-  QFrame* desempenho = avCartao(c1, QStringLiteral("Desempenho por Dia"),
-                                porFaturamento_ ? QStringLiteral("Comparação de faturamento por dia da semana.")
-                                                : QStringLiteral("Comparação de quantidade de vendas por dia da semana."),
-                                chip, QStringLiteral("cartaoDesempenho"));
+  QFrame* desempenho =
+      avCartao(c1, QStringLiteral("Desempenho por Dia"),
+               porFaturamento_ ? QStringLiteral("Comparação de faturamento por dia da semana.")
+                               : QStringLiteral("Comparação de quantidade de vendas por dia da semana."),
+               chip, QStringLiteral("cartaoDesempenho"));
   QList<SlotBarras> entradas;
   double maior = 0;
   for (const VendaDiaSemanaItem& d : analise_->vendasPorDiaSemana) {
     const double v = porFaturamento_ ? d.faturamentoCentavos / 100.0 : d.quantidadeVendas;
     maior = std::max(maior, v);
-    entradas << SlotBarras{d.rotulo,
-                        v > 0 ? (porFaturamento_ ? QString::number(v, 'f', 0) : QString::number(qint64(v))) : QString(),
-                        {v}};
+    entradas << SlotBarras{
+        d.rotulo, v > 0 ? (porFaturamento_ ? QString::number(v, 'f', 0) : QString::number(qint64(v))) : QString(), {v}};
   }
   EstiloBarras e;
   e.escala = std::max(10.0, maior);
@@ -929,9 +950,9 @@ QWidget* AnaliseVendasHorariosScreen::construirOperacional(int largura) {
 
   // distribution by part of the day
   QVBoxLayout* c2 = nullptr;
-  QFrame* distribuicao = avCartao(c2, QStringLiteral("Distribuição de Vendas por Período do Dia"),
-                                  QStringLiteral("Percentual do total no período."), nullptr,
-                                  QStringLiteral("cartaoDistribuicao"));
+  QFrame* distribuicao =
+      avCartao(c2, QStringLiteral("Distribuição de Vendas por Período do Dia"),
+               QStringLiteral("Percentual do total no período."), nullptr, QStringLiteral("cartaoDistribuicao"));
   auto* barra = new QWidget;
   barra->setObjectName(QStringLiteral("distribuicaoBarra"));
   barra->setFixedHeight(34);
@@ -957,7 +978,8 @@ QWidget* AnaliseVendasHorariosScreen::construirOperacional(int largura) {
     bh->addWidget(seg, std::max(1, int(std::lround(10 * d.percentualVendas))));
   }
   if (!algum) {
-    auto* seg = avTexto(QStringLiteral("Sem vendas no período"), 12, kAvCinza, 600, QStringLiteral("distribuicaoSegmento"));
+    auto* seg =
+        avTexto(QStringLiteral("Sem vendas no período"), 12, kAvCinza, 600, QStringLiteral("distribuicaoSegmento"));
     seg->setAlignment(Qt::AlignCenter);
     seg->setStyleSheet(seg->styleSheet() + QStringLiteral("background:#E2E8F0;"));
     bh->addWidget(seg, 1);
@@ -1013,7 +1035,8 @@ QWidget* AnaliseVendasHorariosScreen::construirOperacional(int largura) {
                             QStringLiteral("Caixas sugeridos")};
   const int partes[] = {22, 20, 20, 18};
   auto* fundo = new QFrame;
-  fundo->setStyleSheet(QStringLiteral("background:#F8FAFC;border-top:1px solid #E2E8F0;border-bottom:1px solid #E2E8F0;"));
+  fundo->setStyleSheet(
+      QStringLiteral("background:#F8FAFC;border-top:1px solid #E2E8F0;border-bottom:1px solid #E2E8F0;"));
   g->addWidget(fundo, 0, 0, 1, 4);
   for (int k = 0; k < 4; ++k) {
     auto* t = avTexto(titulos.at(k), 11, kAvCinza, 700);

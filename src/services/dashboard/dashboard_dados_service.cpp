@@ -31,7 +31,8 @@ QString dshTextoErro(const std::exception& e) { return QString::fromUtf8(e.what(
 QString dshDoisDigitos(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 QString dshChaveDia(const QDate& d) {
-  return QString::number(d.year()) + QLatin1Char('-') + dshDoisDigitos(d.month()) + QLatin1Char('-') + dshDoisDigitos(d.day());
+  return QString::number(d.year()) + QLatin1Char('-') + dshDoisDigitos(d.month()) + QLatin1Char('-') +
+         dshDoisDigitos(d.day());
 }
 
 QString dshTextoOuPadrao(const QVariant& v, const QString& padrao) {
@@ -52,8 +53,8 @@ std::optional<QDateTime> dshMomentoLocal(const QVariant& v) {
 }
 
 const QColor& dshCorPaleta(int i, const QColor& primaria) {
-  static const QColor verde(0x16, 0xA3, 0x4A), ceu(0x02, 0x84, 0xC7), ambar(0xD9, 0x77, 0x06),
-      azul(0x0E, 0x38, 0x93), vermelho(0xE1, 0x1D, 0x1D), ardosia(0x47, 0x55, 0x69);
+  static const QColor verde(0x16, 0xA3, 0x4A), ceu(0x02, 0x84, 0xC7), ambar(0xD9, 0x77, 0x06), azul(0x0E, 0x38, 0x93),
+      vermelho(0xE1, 0x1D, 0x1D), ardosia(0x47, 0x55, 0x69);
   switch (i % 7) {
     case 0:
       return verde;
@@ -73,7 +74,7 @@ const QColor& dshCorPaleta(int i, const QColor& primaria) {
 }
 
 void dshCarregarSerie(Database& db, DashboardPeriodo periodo, const QDateTime& inicioHoje,
-                   const std::optional<QDateTime>& inicioPeriodo, DashboardDados& d) {
+                      const std::optional<QDateTime>& inicioPeriodo, DashboardDados& d) {
   d.serieTemporal.clear();
   QVariantList args;
   QString sql = QStringLiteral("SELECT v.data_hora, v.total_centavos FROM vendas v WHERE ") + dshKF1;
@@ -127,7 +128,7 @@ void dshCarregarSerie(Database& db, DashboardPeriodo periodo, const QDateTime& i
 }
 
 void dshCarregarMix(Database& db, const QString& filtro, const QVariantList& args, const QColor& primaria,
-                 DashboardDados& d) {
+                    DashboardDados& d) {
   d.mixPagamentos.clear();
   DbRows linhas;
   try {
@@ -149,12 +150,12 @@ void dshCarregarMix(Database& db, const QString& filtro, const QVariantList& arg
   }
   if (linhas.isEmpty()) {
     try {
-      linhas = db.rawQuery(QStringLiteral("SELECT COALESCE(v.forma_pagamento, 'Dinheiro') AS nome_forma, '' AS cor_hex, "
-                                          "COUNT(*) AS transacoes, COALESCE(SUM(v.total_centavos), 0) AS total FROM "
-                                          "vendas v WHERE ") +
-                               dshKF1 + filtro +
-                               QStringLiteral(" GROUP BY v.forma_pagamento ORDER BY total DESC"),
-                           args);
+      linhas =
+          db.rawQuery(QStringLiteral("SELECT COALESCE(v.forma_pagamento, 'Dinheiro') AS nome_forma, '' AS cor_hex, "
+                                     "COUNT(*) AS transacoes, COALESCE(SUM(v.total_centavos), 0) AS total FROM "
+                                     "vendas v WHERE ") +
+                          dshKF1 + filtro + QStringLiteral(" GROUP BY v.forma_pagamento ORDER BY total DESC"),
+                      args);
     } catch (const std::exception& e) {
       Log::warn(dshKTag + QStringLiteral("Erro no fallback de formas: ") + dshTextoErro(e));
     }
@@ -182,11 +183,11 @@ void dshCarregarTop(Database& db, const QString& filtro, const QVariantList& arg
   d.topProdutos.clear();
   try {
     const DbRows linhas = db.rawQuery(
-        QStringLiteral("SELECT vi.descricao_produto, MAX(p.foto_path) AS foto_path, MAX(p.unidade) AS unidade, "
-                       "SUM(vi.quantidade) AS qtd_total, SUM(vi.total_centavos) AS total_faturado FROM venda_itens vi "
-                       "INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE ") +
-            dshKF1 + filtro +
-            QStringLiteral(" GROUP BY vi.descricao_produto ORDER BY total_faturado DESC LIMIT 10"),
+        QStringLiteral(
+            "SELECT vi.descricao_produto, MAX(p.foto_path) AS foto_path, MAX(p.unidade) AS unidade, "
+            "SUM(vi.quantidade) AS qtd_total, SUM(vi.total_centavos) AS total_faturado FROM venda_itens vi "
+            "INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE ") +
+            dshKF1 + filtro + QStringLiteral(" GROUP BY vi.descricao_produto ORDER BY total_faturado DESC LIMIT 10"),
         args);
     for (const DbRow& r : linhas) {
       DashboardTopProduto t;

@@ -37,7 +37,8 @@ double avhVariacao(double atual, double anterior) {
 QString avhDoisDigitos(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 QString avhChaveDia(const QDate& d) {
-  return QString::number(d.year()) + QLatin1Char('-') + avhDoisDigitos(d.month()) + QLatin1Char('-') + avhDoisDigitos(d.day());
+  return QString::number(d.year()) + QLatin1Char('-') + avhDoisDigitos(d.month()) + QLatin1Char('-') +
+         avhDoisDigitos(d.day());
 }
 
 // The filter shared by the period and the previous one; values are bound, never spliced.
@@ -109,9 +110,8 @@ AnaliseVendasConsolidada AnaliseVendasHorariosService::carregarAnalise(const Ped
       args);
   QVariantList argsAnt;
   const QString filtroAnt = avhFiltroVendas(p, inicioAnterior, fimAnterior, argsAnt);
-  const DbRows anteriores =
-      banco->rawQuery(QStringLiteral("SELECT v.id, v.data_hora, v.total_centavos FROM vendas v WHERE ") + filtroAnt,
-                      argsAnt);
+  const DbRows anteriores = banco->rawQuery(
+      QStringLiteral("SELECT v.id, v.data_hora, v.total_centavos FROM vendas v WHERE ") + filtroAnt, argsAnt);
   if (atuais.isEmpty()) return AnaliseVendasConsolidada::vazio();
 
   std::array<std::vector<avhVendaLocal>, 24> porHora;
@@ -287,7 +287,7 @@ AnaliseVendasConsolidada AnaliseVendasHorariosService::carregarAnalise(const Ped
     int de;
     int ate;
   };
-  static const Faixa faixas[] = {{"00h - 06h", 0, 6},   {"06h - 10h", 6, 10},   {"10h - 14h", 10, 14},
+  static const Faixa faixas[] = {{"00h - 06h", 0, 6},   {"06h - 10h", 6, 10},  {"10h - 14h", 10, 14},
                                  {"14h - 18h", 14, 18}, {"18h - 22h", 18, 22}, {"22h - 00h", 22, 24}};
   const double ocupacao = p.ocupacaoAlvo > 0 ? p.ocupacaoAlvo : 0.85;
   for (const Faixa& f : faixas) {

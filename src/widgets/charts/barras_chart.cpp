@@ -75,12 +75,14 @@ void BarrasChart::paintEvent(QPaintEvent*) {
     for (int b = 0; b < barras.size(); ++b) {
       const QRectF& r = barras.at(b);
       if (r.height() <= 0) continue;
-      const QList<QColor>& cores = sel && !estilo_.coresSelecionadas.isEmpty() ? estilo_.coresSelecionadas : estilo_.cores;
+      const QList<QColor>& cores =
+          sel && !estilo_.coresSelecionadas.isEmpty() ? estilo_.coresSelecionadas : estilo_.cores;
       const QColor cor = cores.isEmpty() ? QColor(0x25, 0x63, 0xEB) : cores.at(std::min<int>(b, int(cores.size()) - 1));
       QPainterPath caminho;
       caminho.addRoundedRect(r, 3, 3);
       QPainterPath base2;
-      base2.addRect(QRectF(r.left(), r.top() + std::min(3.0, r.height() / 2), r.width(), r.height() - std::min(3.0, r.height() / 2)));
+      base2.addRect(QRectF(r.left(), r.top() + std::min(3.0, r.height() / 2), r.width(),
+                           r.height() - std::min(3.0, r.height() / 2)));
       p.fillPath(caminho.united(base2), cor);  // rounded top corners only
       topo = std::min(topo, r.top());
     }

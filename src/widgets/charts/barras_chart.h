@@ -16,8 +16,8 @@ struct SlotBarras {
 };
 
 struct EstiloBarras {
-  double escala = 10;  // the value that fills the bar's height
-  int reserva = 54;    // height kept for labels
+  double escala = 10;    // the value that fills the bar's height
+  int reserva = 54;      // height kept for labels
   int larguraBarra = 0;  // 0: (W - 6 n) / n, at least 8
   int espacoBarras = 3;  // between the bars of one slot
   int alturaRotuloValor = 14;
