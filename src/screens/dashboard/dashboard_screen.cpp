@@ -18,7 +18,6 @@
 #include <cmath>
 
 #include "core/constants/app_colors.h"
-#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -248,17 +247,6 @@ DashboardScreen::DashboardScreen(DashboardScreenDeps deps, QWidget* parent) : QW
     if (curva_) curva_->setProgresso(v.toDouble());
     if (donut_) donut_->setProgresso(v.toDouble());
   });
-  giro_ = new QVariantAnimation(this);
-  giro_->setDuration(750);
-  giro_->setLoopCount(-1);
-  giro_->setStartValue(0.0);
-  giro_->setEndValue(1.0);
-
-  AppScreenShortcutActions keys;
-  keys.onRefresh = AppAction([self] {
-    if (self) self->recarregar();
-  });
-  new AppScreenShortcuts(this, keys);
 }
 
 DashboardScreen::~DashboardScreen() = default;
@@ -292,7 +280,7 @@ void DashboardScreen::showEvent(QShowEvent* event) {
     });
   QPointer<DashboardScreen> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (self) self->carregar(false);
+    if (self) self->carregar();
   });
 }
 
@@ -304,12 +292,11 @@ void DashboardScreen::definirPeriodo(DashboardPeriodo periodo) {
   recarregar();
 }
 
-void DashboardScreen::recarregar() { carregar(true); }
+void DashboardScreen::recarregar() { carregar(); }
 
-void DashboardScreen::carregar(bool manual) {
+void DashboardScreen::carregar() {
   // a newer load supersedes the running one: only its answer is shown
   const quint64 minha = ++geracao_;
-  if (manual) giro_->start();
   auto trabalho = deps_.carregar;
   const DashboardPeriodo periodo = periodo_;
   const QColor primaria = AppColors::primary();
@@ -319,7 +306,6 @@ void DashboardScreen::carregar(bool manual) {
       this, [trabalho, periodo, primaria, anterior] { return trabalho(periodo, primaria, anterior); },
       [self, minha](DashboardDados d, std::exception_ptr erro) {
         if (!self || minha != self->geracao_) return;
-        self->giro_->stop();
         if (erro) {
           Log::warn(QStringLiteral("[DashboardScreen] Erro ao carregar dados do dashboard: ") +
                     describeException(erro));

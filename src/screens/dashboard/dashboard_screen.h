@@ -65,7 +65,7 @@ class DashboardScreen : public QWidget {
 
  private:
   void resolverDependencias();
-  void carregar(bool manual);
+  void carregar();
   void aplicar(const DashboardDados& dados);
   void reconstruir();
   QWidget* construirKpis(int largura);
@@ -91,5 +91,4 @@ class DashboardScreen : public QWidget {
   QPointer<CurvaVendasChart> curva_;
   QPointer<DonutChart> donut_;
   QVariantAnimation* animacao_ = nullptr;
-  QVariantAnimation* giro_ = nullptr;
 };
