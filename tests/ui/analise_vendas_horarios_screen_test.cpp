@@ -292,4 +292,37 @@ TEST_F(AnaliseVendasHorariosScreenTest, IndicadoresQuebramEmDuasColunasAbaixoDe9
   EXPECT_EQ(tela_->estadoExibido(), QStringLiteral("conteudo"));
 }
 
+TEST_F(AnaliseVendasHorariosScreenTest, OutraLojaVoltaOTerminalParaTodosERecarregaSuaLista) {
+  std::atomic<int> cargas{0};
+  AnaliseVendasHorariosDeps d;
+  d.filiais = [] {
+    return QList<OpcaoFiltroAnalise>{{"TODAS", "Todas as Filiais"}, {"f1", "Matriz"}, {"f2", "Centro"}};
+  };
+  d.terminais = [](const QString& f) {
+    QList<OpcaoFiltroAnalise> l{{"TODOS", "Todos os Terminais"}};
+    if (f != QLatin1String("f2")) l << OpcaoFiltroAnalise{"t1", "Caixa Matriz"};
+    if (f != QLatin1String("f1")) l << OpcaoFiltroAnalise{"t2", "Caixa Centro"};
+    return l;
+  };
+  d.anos = [](int) { return QList<int>{}; };  // an empty answer keeps the current year
+  d.carregar = [&](const PedidoAnaliseVendas&) {
+    ++cargas;
+    return AnaliseVendasConsolidada::vazio();
+  };
+  abrir(d);
+  esperar();
+  EXPECT_EQ(tela_->terminais().size(), 3);
+  EXPECT_EQ(tela_->anosDisponiveis(), (QList<int>{2026}));
+  tela_->selecionarTerminal(QStringLiteral("t1"));
+  esperar();
+  const int antes = cargas.load();
+  tela_->selecionarFilial(QStringLiteral("f2"));
+  EXPECT_EQ(tela_->terminalSelecionado(), QStringLiteral("TODOS"));
+  QTRY_COMPARE(tela_->terminais().size(), 2);
+  EXPECT_EQ(tela_->terminais().at(1).id, QStringLiteral("t2"));
+  QTRY_COMPARE(cargas.load(), antes + 1);
+  esperar();
+  EXPECT_EQ(tela_->estadoExibido(), QStringLiteral("aviso"));
+}
+
 }  // namespace
