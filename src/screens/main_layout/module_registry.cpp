@@ -10,6 +10,7 @@
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/financeiro/assinaturas_recorrentes_screen.h"
 #include "screens/financeiro/contas_pagar_screen.h"
 #include "screens/financeiro/contas_receber_screen.h"
@@ -19,6 +20,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/promocoes/promocoes_screen.h"
+#include "screens/relatorios/analise_vendas_horarios_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "screens/vendas/devolucoes_screen.h"
@@ -285,7 +287,16 @@ QList<NavGroup> build() {
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new DevolucoesScreen({}, context);
         };
+      if (it.id == QLatin1String("rel_analise_vendas_horarios"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new AnaliseVendasHorariosScreen({}, context);
+        };
     }
+  for (NavGroup& grp : g)
+    if (grp.id == QLatin1String("dashboard"))
+      grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+        return new DashboardScreen({}, context);
+      };
   return g;
 }
 
