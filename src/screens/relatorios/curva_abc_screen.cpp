@@ -193,14 +193,19 @@ CurvaAbcScreen::~CurvaAbcScreen() = default;
 
 QWidget* CurvaAbcScreen::construirFiltros() {
   auto* barra = new QWidget;
-  auto* h = new QHBoxLayout(barra);
-  h->setContentsMargins(20, 12, 20, 0);
-  h->setSpacing(12);
+  auto* v = new QVBoxLayout(barra);
+  v->setContentsMargins(20, 12, 20, 0);
+  v->setSpacing(10);
   abas_ = new QTabBar;
+  abas_->setExpanding(false);
+  abas_->setUsesScrollButtons(false);
   abas_->addTab(QStringLiteral("Curva ABC de Produtos"));
   abas_->addTab(QStringLiteral("Curva ABC de Clientes"));
   abas_->addTab(QStringLiteral("Curva ABC de Categorias"));
-  h->addWidget(abas_);
+  v->addWidget(abas_, 0, Qt::AlignLeft);
+  auto* h = new QHBoxLayout;
+  h->setSpacing(12);
+  v->addLayout(h);
   periodoCombo_ = new QComboBox;
   periodoCombo_->setFixedWidth(160);
   for (const auto& [chave, rotulo] : PeriodoAnalise::opcoes()) periodoCombo_->addItem(rotulo, chave);

@@ -108,7 +108,7 @@ DetalhesVendaRelatorioDialog::DetalhesVendaRelatorioDialog(QWidget* contexto, co
 
   pilha_ = new QStackedWidget;
   pilha_->addWidget(new AppLoadingIndicator(QStringLiteral("Carregando venda..."), 28));
-  pilha_->setMinimumHeight(260);
+  pilha_->setMinimumHeight(460);
   col->addWidget(pilha_, 1);
 
   auto* rodape = new QHBoxLayout;
@@ -195,6 +195,7 @@ void DetalhesVendaRelatorioDialog::montarCorpo() {
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* corpo = new QWidget;
   corpo_ = corpo;
   auto* colunas = new QHBoxLayout(corpo);

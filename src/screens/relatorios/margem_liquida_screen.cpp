@@ -322,7 +322,7 @@ void MargemLiquidaScreen::redesenhar() {
     topo->addWidget(ic);
     v->addLayout(topo);
     v->addWidget(mlRotulo(k.valor, QStringLiteral("color:%1;font-size:22px;font-weight:800;")
-                                       .arg(k.destaque ? k.cor.name() : k.cor.name())));
+                                       .arg(k.destaque ? k.cor.name() : QStringLiteral("#0F172A"))));
     v->addWidget(mlRotulo(k.linha, QStringLiteral("color:#64748B;font-size:11px;")));
     kh->addWidget(f, 1);
   }

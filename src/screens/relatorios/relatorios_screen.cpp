@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -93,6 +95,17 @@ void rsSelecionar(QComboBox* c, const QString& valor) {
   c->setCurrentIndex(c->findData(valor));
 }
 
+// A glyph of the icon font as an icon (line-edit actions show only icons).
+QIcon rsIcone(const QString& glifo) {
+  QPixmap px(32, 32);
+  px.fill(Qt::transparent);
+  QPainter p(&px);
+  p.setFont(MaterialIcons::font(26));
+  p.setPen(QColor(0x64, 0x74, 0x8B));
+  p.drawText(px.rect(), Qt::AlignCenter, MaterialIcons::glyph(glifo));
+  return QIcon(px);
+}
+
 QComboBox* rsCombo(QWidget* pai) {
   auto* c = new QComboBox(pai);
   c->setMinimumWidth(150);
@@ -147,8 +160,7 @@ RelatoriosScreen::RelatoriosScreen(TipoRelatorio tipo, RelatoriosScreenDeps deps
   imprimirTopo->setShortcutLabel(QStringLiteral("Ctrl+P"));
   auto* exportarTopo = AppButton::secondary(QStringLiteral("Exportar"), exportar);
   exportarTopo->setShortcutLabel(QStringLiteral("Ctrl+E"));
-  auto* ajuda = new AppIconButton(QStringLiteral("keyboard"), QStringLiteral("Atalhos de Teclado (Ctrl+/)"), [] {});
-  h.extraActions = {seletorPeriodo_, voltarTopo, imprimirTopo, exportarTopo, ajuda};
+  h.extraActions = {seletorPeriodo_, voltarTopo, imprimirTopo, exportarTopo};
   raiz->addWidget(new AppPageHeader(h, this));
 
   corpo_ = new QStackedWidget(this);
@@ -220,6 +232,7 @@ RelatoriosScreen::RelatoriosScreen(TipoRelatorio tipo, RelatoriosScreenDeps deps
 
 RelatoriosScreen::~RelatoriosScreen() {
   if (debounce_) debounce_->stop();
+  qDeleteAll(kpis_);
 }
 
 void RelatoriosScreen::resolver() {
@@ -286,14 +299,15 @@ QWidget* RelatoriosScreen::construirFiltros() {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("relatorioFiltros"));
   card->setStyleSheet(QStringLiteral("#relatorioFiltros{background:#FFFFFF;border:1px solid #E2E8F0;"
-                                     "border-radius:12px;} QLabel{color:#475569;font-size:11px;font-weight:600;}"));
+                                     "border-radius:12px;}"));
   auto* g = new QGridLayout(card);
   g->setContentsMargins(16, 12, 16, 12);
   g->setHorizontalSpacing(12);
   g->setVerticalSpacing(4);
   QPointer<RelatoriosScreen> self(this);
   auto rotulado = [&](int linha, int coluna, const QString& rotulo, QWidget* w, int span = 1) {
-    g->addWidget(new QLabel(rotulo), linha * 2, coluna, 1, span);
+    g->addWidget(rsRotulo(rotulo, QStringLiteral("color:#475569;font-size:11px;font-weight:600;")), linha * 2, coluna, 1,
+                 span);
     g->addWidget(w, linha * 2 + 1, coluna, 1, span);
   };
   campoPeriodo_ = new QToolButton;
@@ -328,12 +342,7 @@ QWidget* RelatoriosScreen::construirFiltros() {
   busca_->setPlaceholderText(QStringLiteral("Digite para pesquisar..."));
   busca_->setClearButtonEnabled(false);
   busca_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #CBD5E1;border-radius:8px;padding:6px 8px;}"));
-  if (const QString g2 = MaterialIcons::glyph(QStringLiteral("search")); !g2.isEmpty()) {
-    auto* lupa = busca_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    lupa->setText(g2);
-  }
-  auto* limpar = busca_->addAction(QIcon(), QLineEdit::TrailingPosition);
-  limpar->setText(QStringLiteral("✕"));
+  auto* limpar = busca_->addAction(rsIcone(QStringLiteral("close")), QLineEdit::TrailingPosition);
   limpar->setToolTip(QStringLiteral("Limpar busca"));
   limpar->setVisible(false);
   connect(limpar, &QAction::triggered, this, [this] {
@@ -536,8 +545,8 @@ bool RelatoriosScreen::mostrandoCarregamento() const { return corpo_->currentInd
 void RelatoriosScreen::redesenhar() {
   auto* p = deps_.relatorios.data();
   if (!p) return;
-  const QString periodo = QStringLiteral("📅  ") + textoPeriodo(*p);
-  seletorPeriodo_->setText(periodo + QStringLiteral("  ▾"));
+  const QString periodo = textoPeriodo(*p);
+  seletorPeriodo_->setText(periodo);
   campoPeriodo_->setText(periodo);
   rsSelecionar(filial_, p->filialId());
   rsSelecionar(vendedor_, p->vendedorId());
