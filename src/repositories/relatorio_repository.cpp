@@ -17,7 +17,7 @@ using RelatorioLeitura::inteiro;
 using RelatorioLeitura::real;
 
 // WHERE fragments joined by " AND " with their bound values beside them, in order.
-struct Condicoes {
+struct CondicoesRelatorio {
   QStringList partes;
   QVariantList args;
   void add(const QString& parte) { partes << parte; }
@@ -29,32 +29,32 @@ struct Condicoes {
   QString where() const { return partes.isEmpty() ? QString() : QStringLiteral(" WHERE ") + texto(); }
 };
 
-void periodo(Condicoes& c, const RelatorioRepository::Instante& inicio, const RelatorioRepository::Instante& fim) {
+void rrPeriodo(CondicoesRelatorio& c, const RelatorioRepository::Instante& inicio, const RelatorioRepository::Instante& fim) {
   if (inicio) c.add(QStringLiteral("v.data_hora >= ?"), DateFormatter::toIsoString(*inicio));
   if (fim) c.add(QStringLiteral("v.data_hora <= ?"), DateFormatter::toIsoString(*fim));
 }
 
 // A finalised live sale within the period.
-Condicoes filtroVenda(const RelatorioRepository::Instante& inicio, const RelatorioRepository::Instante& fim) {
-  Condicoes c;
+CondicoesRelatorio rrFiltroVenda(const RelatorioRepository::Instante& inicio, const RelatorioRepository::Instante& fim) {
+  CondicoesRelatorio c;
   c.add(QStringLiteral("v.status = 'FINALIZADA'"));
   c.add(QStringLiteral("v.deletado_em IS NULL"));
-  periodo(c, inicio, fim);
+  rrPeriodo(c, inicio, fim);
   return c;
 }
 
-bool filtra(const std::optional<QString>& valor, const char* todos) {
+bool rrFiltra(const std::optional<QString>& valor, const char* todos) {
   return valor && !valor->isEmpty() && *valor != QLatin1String(todos);
 }
 
-std::optional<QString> padrao(const QString& busca) {
+std::optional<QString> rrPadrao(const QString& busca) {
   const QString t = busca.trimmed();
   if (t.isEmpty()) return std::nullopt;
   return QStringLiteral("%") + t + QStringLiteral("%");
 }
 
 // A customer document as the register keeps it: the canonical form, letters kept.
-QString documentoCanonico(const QString& doc) {
+QString rrDocumentoCanonico(const QString& doc) {
   if (doc.isEmpty() || doc == QLatin1String("Não Informado")) return doc;
   const QString c = DocumentNormalizer::normalizeCpfCnpj(doc);
   return c.isEmpty() ? doc : c;
@@ -62,7 +62,7 @@ QString documentoCanonico(const QString& doc) {
 
 // Whether the local clock sits a whole number of hours from UTC over the period, so that
 // an hour of UTC always falls in one local day.
-bool fusoEmHorasInteiras(const RelatorioRepository::Instante& inicio, const RelatorioRepository::Instante& fim) {
+bool rrFusoEmHorasInteiras(const RelatorioRepository::Instante& inicio, const RelatorioRepository::Instante& fim) {
   const QTimeZone fuso = QTimeZone::systemTimeZone();
   const QDateTime agora = QDateTime::currentDateTimeUtc();
   QList<QDateTime> instantes{agora};
@@ -89,9 +89,9 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
                                                     const QString& formaPagamento, const QString& status) const {
   auto d = db();
   auto buildWhere = [&](const Instante& inicio, const Instante& fim) {
-    Condicoes c;
+    CondicoesRelatorio c;
     c.add(QStringLiteral("v.deletado_em IS NULL"));
-    periodo(c, inicio, fim);
+    rrPeriodo(c, inicio, fim);
     if (!vendedorId.isEmpty() && vendedorId != QLatin1String("TODOS")) c.add(QStringLiteral("v.usuario_id = ?"), vendedorId);
     if (!clienteId.isEmpty() && clienteId != QLatin1String("TODOS")) c.add(QStringLiteral("v.cliente_id = ?"), clienteId);
     if (!formaPagamento.isEmpty() && formaPagamento != QLatin1String("TODAS"))
@@ -105,7 +105,7 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
   struct Totais {
     qint64 qtd = 0, faturamento = 0, ticket = 0;
   };
-  auto totais = [&](const Condicoes& c) {
+  auto totais = [&](const CondicoesRelatorio& c) {
     const DbRows r = d->rawQuery(QStringLiteral("SELECT COUNT(*) AS total_vendas, COALESCE(SUM(v.total_centavos), 0) "
                                                 "AS faturamento_centavos, COALESCE(AVG(v.total_centavos), 0) AS "
                                                 "ticket_medio_centavos FROM vendas v") +
@@ -120,7 +120,7 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
     return t;
   };
 
-  const Condicoes atual = buildWhere(dataInicio, dataFim);
+  const CondicoesRelatorio atual = buildWhere(dataInicio, dataFim);
   const Totais t = totais(atual);
   RelatorioKpis k;
   k.totalVendas = t.qtd;
@@ -162,15 +162,15 @@ QList<RelatorioVendaDetalheItem> RelatorioRepository::getRelatorioVendas(
     const Instante& dataInicio, const Instante& dataFim, int limite, const std::optional<QString>& vendedorId,
     const std::optional<QString>& clienteId, const std::optional<QString>& formaPagamento,
     const std::optional<QString>& status, const std::optional<QString>& busca) const {
-  Condicoes c;
+  CondicoesRelatorio c;
   c.add(QStringLiteral("v.deletado_em IS NULL"));
-  periodo(c, dataInicio, dataFim);
-  if (filtra(vendedorId, "TODOS")) c.add(QStringLiteral("v.usuario_id = ?"), *vendedorId);
-  if (filtra(clienteId, "TODOS")) c.add(QStringLiteral("v.cliente_id = ?"), *clienteId);
-  if (filtra(formaPagamento, "TODAS")) c.add(QStringLiteral("v.forma_pagamento = ?"), *formaPagamento);
-  if (filtra(status, "TODOS")) c.add(QStringLiteral("v.status = ?"), *status);
+  rrPeriodo(c, dataInicio, dataFim);
+  if (rrFiltra(vendedorId, "TODOS")) c.add(QStringLiteral("v.usuario_id = ?"), *vendedorId);
+  if (rrFiltra(clienteId, "TODOS")) c.add(QStringLiteral("v.cliente_id = ?"), *clienteId);
+  if (rrFiltra(formaPagamento, "TODAS")) c.add(QStringLiteral("v.forma_pagamento = ?"), *formaPagamento);
+  if (rrFiltra(status, "TODOS")) c.add(QStringLiteral("v.status = ?"), *status);
   if (busca) {
-    if (const auto p = padrao(*busca)) {
+    if (const auto p = rrPadrao(*busca)) {
       c.add(QStringLiteral("(v.numero_venda LIKE ? OR v.cliente_nome LIKE ?)"), *p);
       c.args << *p;
     }
@@ -194,8 +194,8 @@ QList<RelatorioVendaPeriodoItem> RelatorioRepository::getRelatorioVendasPorPerio
                                                                                    const Instante& dataFim) const {
   // The stored instant is UTC: the database sums per UTC hour (per minute where the local
   // zone is not a whole number of hours away) and each bucket goes to its local day here.
-  const Condicoes c = filtroVenda(dataInicio, dataFim);
-  const int largura = fusoEmHorasInteiras(dataInicio, dataFim) ? 13 : 16;
+  const CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
+  const int largura = rrFusoEmHorasInteiras(dataInicio, dataFim) ? 13 : 16;
   const QString bucket = QStringLiteral("SUBSTR(v.data_hora, 1, %1)").arg(largura);
   const DbRows rows = db()->rawQuery(
       QStringLiteral("SELECT %1 AS bucket, COUNT(*) AS qtd_vendas, COALESCE(SUM(v.subtotal_centavos), 0) AS "
@@ -240,8 +240,8 @@ QList<RelatorioVendaPeriodoItem> RelatorioRepository::getRelatorioVendasPorPerio
 QList<RelatorioVendaClienteItem> RelatorioRepository::getRelatorioVendasPorCliente(const QString& busca,
                                                                                    const Instante& dataInicio,
                                                                                    const Instante& dataFim) const {
-  Condicoes c = filtroVenda(dataInicio, dataFim);
-  if (const auto p = padrao(busca)) {
+  CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
+  if (const auto p = rrPadrao(busca)) {
     // a document is compared in the register's canonical form (letters of a CNPJ kept)
     const QString doc = DocumentNormalizer::normalizeCpfCnpj(busca.trimmed());
     c.add(QStringLiteral("(v.cliente_nome LIKE ? OR c.cpf_cnpj LIKE ?)"), *p);
@@ -260,7 +260,7 @@ QList<RelatorioVendaClienteItem> RelatorioRepository::getRelatorioVendasPorClien
   out.reserve(rows.size());
   for (const DbRow& r : rows) {
     RelatorioVendaClienteItem i = RelatorioVendaClienteItem::fromMap(r);
-    i.cpfCnpj = documentoCanonico(i.cpfCnpj);
+    i.cpfCnpj = rrDocumentoCanonico(i.cpfCnpj);
     out << i;
   }
   return out;
@@ -269,7 +269,7 @@ QList<RelatorioVendaClienteItem> RelatorioRepository::getRelatorioVendasPorClien
 QList<RelatorioVendaVendedorItem> RelatorioRepository::getRelatorioVendasPorVendedor(const Instante& dataInicio,
                                                                                      const Instante& dataFim) const {
   // one row per sale first, so a sale's total counts once whatever its number of lines
-  const Condicoes c = filtroVenda(dataInicio, dataFim);
+  const CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
   const DbRows rows = db()->rawQuery(
       QStringLiteral("SELECT x.vendedor_nome, COUNT(*) AS total_vendas, COALESCE(SUM(x.qtd), 0) AS itens_vendidos, "
                      "COALESCE(SUM(x.total_centavos), 0) AS total_faturado_centavos FROM (SELECT "
@@ -286,7 +286,7 @@ QList<RelatorioVendaVendedorItem> RelatorioRepository::getRelatorioVendasPorVend
 
 QList<RelatorioVendasMeioPagamento> RelatorioRepository::getVendasPorMeioPagamento(const Instante& dataInicio,
                                                                                    const Instante& dataFim) const {
-  const Condicoes c = filtroVenda(dataInicio, dataFim);
+  const CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
   const QString nome = QStringLiteral("COALESCE(vp.forma_pagamento_nome, v.forma_pagamento, 'Outro')");
   const QString tipo = QStringLiteral("COALESCE(fp.tipo, 'OUTRO')");
   const DbRows rows = db()->rawQuery(
@@ -312,7 +312,7 @@ QList<RelatorioVendasMeioPagamento> RelatorioRepository::getVendasPorMeioPagamen
 QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(const Instante& dataInicio,
                                                                                 const Instante& dataFim) const {
   auto d = db();
-  const Condicoes c = filtroVenda(dataInicio, dataFim);
+  const CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
   const DbRows total = d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vi.total_centavos), 0) AS total FROM venda_itens "
                                                   "vi INNER JOIN vendas v ON v.id = vi.venda_id") +
                                        c.where(),
@@ -341,11 +341,11 @@ QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(
 QList<RelatorioProdutoSemGiro> RelatorioRepository::getProdutosMenosVendidos(const Instante& dataInicio,
                                                                              const Instante& dataFim) const {
   // the sale filter belongs to the join: products without a qualifying sale still appear
-  Condicoes j;
+  CondicoesRelatorio j;
   j.add(QStringLiteral("v.id = vi.venda_id"));
   j.add(QStringLiteral("v.status = 'FINALIZADA'"));
   j.add(QStringLiteral("v.deletado_em IS NULL"));
-  periodo(j, dataInicio, dataFim);
+  rrPeriodo(j, dataInicio, dataFim);
   QVariantList args = j.args;
   args << kLimiteRanking;
   const DbRows rows = db()->rawQuery(
@@ -370,8 +370,8 @@ QList<RelatorioProdutoSemGiro> RelatorioRepository::getProdutosMenosVendidos(con
 QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(const QString& busca,
                                                                              const Instante& dataInicio,
                                                                              const Instante& dataFim) const {
-  Condicoes c = filtroVenda(dataInicio, dataFim);
-  if (const auto p = padrao(busca)) {
+  CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
+  if (const auto p = rrPadrao(busca)) {
     c.add(QStringLiteral("(p.descricao LIKE ? OR p.codigo_interno LIKE ?)"), *p);
     c.args << *p;
   }
@@ -392,10 +392,10 @@ QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(con
 }
 
 QList<RelatorioProdutoItem> RelatorioRepository::getListagemGeralProdutos(const QString& busca) const {
-  Condicoes c;
+  CondicoesRelatorio c;
   c.add(QStringLiteral("p.deletado_em IS NULL"));
   c.add(QStringLiteral("p.ativo = 1"));
-  if (const auto p = padrao(busca)) {
+  if (const auto p = rrPadrao(busca)) {
     c.add(QStringLiteral("(p.descricao LIKE ? OR p.codigo_interno LIKE ? OR p.codigo_barras LIKE ?)"), *p);
     c.args << *p << *p;
   }
@@ -416,7 +416,7 @@ QList<RelatorioPromocaoItem> RelatorioRepository::getRelatorioPromocoes(const In
                                                                         const Instante& dataFim,
                                                                         const QString& filialId) const {
   // soft-deleted sales count no more here than in any other report
-  Condicoes c = filtroVenda(dataInicio, dataFim);
+  CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
   c.add(QStringLiteral("vi.is_promocao = 1"));
   if (!filialId.isEmpty() && filialId != QLatin1String("Todas")) c.add(QStringLiteral("v.filial_id = ?"), filialId);
   const QString id = QStringLiteral("COALESCE(vi.promocao_id, 'PROMO-GERAL')");

@@ -6,32 +6,32 @@
 
 namespace {
 
-const QColor kVerde(0x16, 0xA3, 0x4A);
-const QColor kVermelho(0xDC, 0x26, 0x26);
-const QColor kAmbar(0xD9, 0x77, 0x06);
-const QColor kAmarelo(0xEA, 0xB3, 0x08);
-const QColor kAzul(0x02, 0x84, 0xC7);
-const QColor kCinzaMudo(0x94, 0xA3, 0xB8);
-const QColor kCinza(0x64, 0x74, 0x8B);
-const QColor kTexto(0x33, 0x41, 0x55);
-const QColor kForte(0x0F, 0x17, 0x2A);
+const QColor kRlVerde(0x16, 0xA3, 0x4A);
+const QColor kRlVermelho(0xDC, 0x26, 0x26);
+const QColor kRlAmbar(0xD9, 0x77, 0x06);
+const QColor kRlAmarelo(0xEA, 0xB3, 0x08);
+const QColor kRlAzul(0x02, 0x84, 0xC7);
+const QColor kRlCinzaMudo(0x94, 0xA3, 0xB8);
+const QColor kRlCinza(0x64, 0x74, 0x8B);
+const QColor kRlTexto(0x33, 0x41, 0x55);
+const QColor kRlForte(0x0F, 0x17, 0x2A);
 
-CelulaRelatorio cel(const QString& t, QColor cor = kTexto, int peso = 400) {
+CelulaRelatorio rlCel(const QString& t, QColor cor = kRlTexto, int peso = 400) {
   CelulaRelatorio c;
   c.texto = t;
   c.cor = cor;
   c.peso = peso;
   return c;
 }
-CelulaRelatorio negrito(const QString& t, QColor cor = kForte) { return cel(t, cor, 700); }
-CelulaRelatorio semi(const QString& t, QColor cor = kForte) { return cel(t, cor, 600); }
-CelulaRelatorio badge(const QString& t, BadgeRelatorio b) {
-  CelulaRelatorio c = cel(t);
+CelulaRelatorio rlNegrito(const QString& t, QColor cor = kRlForte) { return rlCel(t, cor, 700); }
+CelulaRelatorio rlSemi(const QString& t, QColor cor = kRlForte) { return rlCel(t, cor, 600); }
+CelulaRelatorio rlBadge(const QString& t, BadgeRelatorio b) {
+  CelulaRelatorio c = rlCel(t);
   c.badge = b;
   return c;
 }
 
-ColunaRelatorio coluna(const QString& t, int peso, Qt::Alignment a = Qt::AlignLeft) {
+ColunaRelatorio rlColuna(const QString& t, int peso, Qt::Alignment a = Qt::AlignLeft) {
   ColunaRelatorio c;
   c.titulo = t;
   c.peso = peso;
@@ -44,7 +44,7 @@ constexpr Qt::Alignment D = Qt::AlignRight;
 
 using namespace RelatorioFormato;
 
-QString contagem(qint64 n) { return QString::number(n); }
+QString rlContagem(qint64 n) { return QString::number(n); }
 
 }  // namespace
 
@@ -167,178 +167,178 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
     case TipoRelatorio::indicadores:
     case TipoRelatorio::personalizados: {
       t.mensagemVazia = QStringLiteral("Nenhuma venda encontrada no período selecionado.");
-      t.colunas = {coluna(QStringLiteral("Nº VENDA"), 2),    coluna(QStringLiteral("DATA / HORA ↓"), 3),
-                   coluna(QStringLiteral("CLIENTE"), 4),     coluna(QStringLiteral("VENDEDOR"), 3),
-                   coluna(QStringLiteral("ITENS"), 1, C),    coluna(QStringLiteral("SUBTOTAL"), 2, D),
-                   coluna(QStringLiteral("DESCONTO"), 2, D), coluna(QStringLiteral("TOTAL"), 2, D),
-                   coluna(QStringLiteral("PAGAMENTO"), 2, C), coluna(QStringLiteral("STATUS"), 2, C),
-                   coluna(QStringLiteral("AÇÕES"), 1, C)};
+      t.colunas = {rlColuna(QStringLiteral("Nº VENDA"), 2),    rlColuna(QStringLiteral("DATA / HORA ↓"), 3),
+                   rlColuna(QStringLiteral("CLIENTE"), 4),     rlColuna(QStringLiteral("VENDEDOR"), 3),
+                   rlColuna(QStringLiteral("ITENS"), 1, C),    rlColuna(QStringLiteral("SUBTOTAL"), 2, D),
+                   rlColuna(QStringLiteral("DESCONTO"), 2, D), rlColuna(QStringLiteral("TOTAL"), 2, D),
+                   rlColuna(QStringLiteral("PAGAMENTO"), 2, C), rlColuna(QStringLiteral("STATUS"), 2, C),
+                   rlColuna(QStringLiteral("AÇÕES"), 1, C)};
       t.colunas.last().larguraFixa = 48;
       for (const auto& v : p.vendas()) {
         CelulaRelatorio acoes;
         acoes.icone = QStringLiteral("more_horiz");
         acoes.dica = QStringLiteral("Ver detalhes da venda");
-        t.linhas << QList<CelulaRelatorio>{negrito(v.numeroVenda),
-                                           cel(dataHora(v.dataHora)),
-                                           cel(clienteExibido(v.clienteNome)),
-                                           cel(v.vendedorNome),
-                                           cel(contagem(v.itensCount)),
-                                           cel(dinheiro(v.subtotalCentavos), kCinza),
-                                           cel(dinheiro(v.descontoCentavos), kCinza),
-                                           negrito(dinheiro(v.totalCentavos)),
-                                           cel(v.formaPagamento),
-                                           badge(capitalizarStatus(v.status), badgeStatus(v.status)),
+        t.linhas << QList<CelulaRelatorio>{rlNegrito(v.numeroVenda),
+                                           rlCel(dataHora(v.dataHora)),
+                                           rlCel(clienteExibido(v.clienteNome)),
+                                           rlCel(v.vendedorNome),
+                                           rlCel(rlContagem(v.itensCount)),
+                                           rlCel(dinheiro(v.subtotalCentavos), kRlCinza),
+                                           rlCel(dinheiro(v.descontoCentavos), kRlCinza),
+                                           rlNegrito(dinheiro(v.totalCentavos)),
+                                           rlCel(v.formaPagamento),
+                                           rlBadge(capitalizarStatus(v.status), badgeStatus(v.status)),
                                            acoes};
       }
       break;
     }
     case TipoRelatorio::vendasPeriodo:
       t.mensagemVazia = QStringLiteral("Nenhuma movimentação no período.");
-      t.colunas = {coluna(QStringLiteral("PERÍODO / DATA"), 3), coluna(QStringLiteral("QTD VENDAS"), 2, C),
-                   coluna(QStringLiteral("SUBTOTAL"), 3, D),       coluna(QStringLiteral("DESCONTO"), 2, D),
-                   coluna(QStringLiteral("TOTAL FATURADO"), 3, D), coluna(QStringLiteral("TICKET MÉDIO"), 3, D),
-                   coluna(QStringLiteral("% PARTICIPAÇÃO"), 2, C)};
+      t.colunas = {rlColuna(QStringLiteral("PERÍODO / DATA"), 3), rlColuna(QStringLiteral("QTD VENDAS"), 2, C),
+                   rlColuna(QStringLiteral("SUBTOTAL"), 3, D),       rlColuna(QStringLiteral("DESCONTO"), 2, D),
+                   rlColuna(QStringLiteral("TOTAL FATURADO"), 3, D), rlColuna(QStringLiteral("TICKET MÉDIO"), 3, D),
+                   rlColuna(QStringLiteral("% PARTICIPAÇÃO"), 2, C)};
       for (const auto& v : p.vendasPorPeriodo())
-        t.linhas << QList<CelulaRelatorio>{negrito(v.dataFormatada),
-                                           cel(contagem(v.qtdVendas)),
-                                           cel(dinheiro(v.subtotalCentavos), kCinza),
-                                           cel(dinheiro(v.descontoCentavos), kCinza),
-                                           negrito(dinheiro(v.totalCentavos)),
-                                           cel(dinheiro(v.ticketMedioCentavos)),
-                                           negrito(percentual(v.percentualParticipacao), kAzul)};
+        t.linhas << QList<CelulaRelatorio>{rlNegrito(v.dataFormatada),
+                                           rlCel(rlContagem(v.qtdVendas)),
+                                           rlCel(dinheiro(v.subtotalCentavos), kRlCinza),
+                                           rlCel(dinheiro(v.descontoCentavos), kRlCinza),
+                                           rlNegrito(dinheiro(v.totalCentavos)),
+                                           rlCel(dinheiro(v.ticketMedioCentavos)),
+                                           rlNegrito(percentual(v.percentualParticipacao), kRlAzul)};
       break;
     case TipoRelatorio::vendasProduto:
     case TipoRelatorio::maisVendidos:
       t.mensagemVazia = QStringLiteral("Nenhum dado de produto vendido encontrado.");
-      t.colunas = {coluna(QStringLiteral("RANK"), 1, C),        coluna(QStringLiteral("CÓDIGO"), 2),
-                   coluna(QStringLiteral("PRODUTO"), 4),        coluna(QStringLiteral("CATEGORIA"), 2),
-                   coluna(QStringLiteral("QTD VENDIDA"), 2, D), coluna(QStringLiteral("FATURAMENTO"), 3, D),
-                   coluna(QStringLiteral("MARGEM %"), 2, C),    coluna(QStringLiteral("% TOTAL"), 2, C)};
+      t.colunas = {rlColuna(QStringLiteral("RANK"), 1, C),        rlColuna(QStringLiteral("CÓDIGO"), 2),
+                   rlColuna(QStringLiteral("PRODUTO"), 4),        rlColuna(QStringLiteral("CATEGORIA"), 2),
+                   rlColuna(QStringLiteral("QTD VENDIDA"), 2, D), rlColuna(QStringLiteral("FATURAMENTO"), 3, D),
+                   rlColuna(QStringLiteral("MARGEM %"), 2, C),    rlColuna(QStringLiteral("% TOTAL"), 2, C)};
       for (const auto& v : p.maisVendidos())
-        t.linhas << QList<CelulaRelatorio>{negrito(QString::number(v.posicao) + QStringLiteral("º"), kAzul),
-                                           cel(v.codigoProduto, kCinza),
-                                           semi(v.descricaoProduto),
-                                           cel(v.categoriaNome),
-                                           cel(quantidade(v.totalQuantidade)),
-                                           negrito(dinheiro(v.totalFaturamentoCentavos)),
-                                           negrito(percentual(v.margemPercentual), kVerde),
-                                           cel(percentual(v.percentualParticipacao), kAzul)};
+        t.linhas << QList<CelulaRelatorio>{rlNegrito(QString::number(v.posicao) + QStringLiteral("º"), kRlAzul),
+                                           rlCel(v.codigoProduto, kRlCinza),
+                                           rlSemi(v.descricaoProduto),
+                                           rlCel(v.categoriaNome),
+                                           rlCel(quantidade(v.totalQuantidade)),
+                                           rlNegrito(dinheiro(v.totalFaturamentoCentavos)),
+                                           rlNegrito(percentual(v.margemPercentual), kRlVerde),
+                                           rlCel(percentual(v.percentualParticipacao), kRlAzul)};
       break;
     case TipoRelatorio::vendasCliente:
       t.mensagemVazia = QStringLiteral("Nenhum registro de cliente encontrado.");
-      t.colunas = {coluna(QStringLiteral("CLIENTE"), 4),         coluna(QStringLiteral("CPF / CNPJ"), 3),
-                   coluna(QStringLiteral("QTD COMPRAS"), 2, C),  coluna(QStringLiteral("ÚLTIMA COMPRA"), 3),
-                   coluna(QStringLiteral("TICKET MÉDIO"), 3, D), coluna(QStringLiteral("TOTAL GASTO"), 3, D),
-                   coluna(QStringLiteral("STATUS"), 2, C)};
+      t.colunas = {rlColuna(QStringLiteral("CLIENTE"), 4),         rlColuna(QStringLiteral("CPF / CNPJ"), 3),
+                   rlColuna(QStringLiteral("QTD COMPRAS"), 2, C),  rlColuna(QStringLiteral("ÚLTIMA COMPRA"), 3),
+                   rlColuna(QStringLiteral("TICKET MÉDIO"), 3, D), rlColuna(QStringLiteral("TOTAL GASTO"), 3, D),
+                   rlColuna(QStringLiteral("STATUS"), 2, C)};
       for (const auto& v : p.vendasPorCliente())
         t.linhas << QList<CelulaRelatorio>{
-            negrito(v.clienteNome),
-            cel(v.cpfCnpj, kCinza),
-            cel(contagem(v.qtdCompras)),
-            cel(v.ultimaCompra ? data(*v.ultimaCompra) : QStringLiteral("-")),
-            cel(dinheiro(v.ticketMedioCentavos)),
-            negrito(dinheiro(v.totalGastoCentavos)),
-            badge(v.classificacao, BadgeRelatorio::success)};
+            rlNegrito(v.clienteNome),
+            rlCel(v.cpfCnpj, kRlCinza),
+            rlCel(rlContagem(v.qtdCompras)),
+            rlCel(v.ultimaCompra ? data(*v.ultimaCompra) : QStringLiteral("-")),
+            rlCel(dinheiro(v.ticketMedioCentavos)),
+            rlNegrito(dinheiro(v.totalGastoCentavos)),
+            rlBadge(v.classificacao, BadgeRelatorio::success)};
       break;
     case TipoRelatorio::vendasVendedor:
       t.mensagemVazia = QStringLiteral("Nenhum vendedor com vendas registradas.");
-      t.colunas = {coluna(QStringLiteral("VENDEDOR / ATENDENTE"), 4), coluna(QStringLiteral("TOTAL VENDAS"), 2, C),
-                   coluna(QStringLiteral("ITENS VENDIDOS"), 3, D),    coluna(QStringLiteral("TICKET MÉDIO"), 3, D),
-                   coluna(QStringLiteral("TOTAL FATURADO"), 4, D),    coluna(QStringLiteral("COMISSÃO EST."), 3, D)};
+      t.colunas = {rlColuna(QStringLiteral("VENDEDOR / ATENDENTE"), 4), rlColuna(QStringLiteral("TOTAL VENDAS"), 2, C),
+                   rlColuna(QStringLiteral("ITENS VENDIDOS"), 3, D),    rlColuna(QStringLiteral("TICKET MÉDIO"), 3, D),
+                   rlColuna(QStringLiteral("TOTAL FATURADO"), 4, D),    rlColuna(QStringLiteral("COMISSÃO EST."), 3, D)};
       for (const auto& v : p.vendasPorVendedor())
-        t.linhas << QList<CelulaRelatorio>{negrito(v.vendedorNome),
-                                           cel(contagem(v.totalVendas)),
-                                           cel(quantidade(v.itensVendidos)),
-                                           cel(dinheiro(v.ticketMedioCentavos)),
-                                           negrito(dinheiro(v.totalFaturadoCentavos)),
-                                           negrito(dinheiro(0), kVerde)};
+        t.linhas << QList<CelulaRelatorio>{rlNegrito(v.vendedorNome),
+                                           rlCel(rlContagem(v.totalVendas)),
+                                           rlCel(quantidade(v.itensVendidos)),
+                                           rlCel(dinheiro(v.ticketMedioCentavos)),
+                                           rlNegrito(dinheiro(v.totalFaturadoCentavos)),
+                                           rlNegrito(dinheiro(0), kRlVerde)};
       break;
     case TipoRelatorio::formasPagamento:
       t.mensagemVazia = QStringLiteral("Nenhuma transação por meio de pagamento.");
-      t.colunas = {coluna(QStringLiteral("FORMA DE PAGAMENTO"), 3), coluna(QStringLiteral("TIPO"), 2),
-                   coluna(QStringLiteral("QTD"), 1, C),           coluna(QStringLiteral("BRUTO"), 2, D),
-                   coluna(QStringLiteral("ACRÉSCIMO (+)"), 2, D), coluna(QStringLiteral("TAXA MDR (-)"), 2, D),
-                   coluna(QStringLiteral("LÍQUIDO"), 2, D),       coluna(QStringLiteral("%"), 1, C)};
+      t.colunas = {rlColuna(QStringLiteral("FORMA DE PAGAMENTO"), 3), rlColuna(QStringLiteral("TIPO"), 2),
+                   rlColuna(QStringLiteral("QTD"), 1, C),           rlColuna(QStringLiteral("BRUTO"), 2, D),
+                   rlColuna(QStringLiteral("ACRÉSCIMO (+)"), 2, D), rlColuna(QStringLiteral("TAXA MDR (-)"), 2, D),
+                   rlColuna(QStringLiteral("LÍQUIDO"), 2, D),       rlColuna(QStringLiteral("%"), 1, C)};
       for (const auto& v : p.meiosPagamento())
         t.linhas << QList<CelulaRelatorio>{
-            negrito(v.formaNome),
-            cel(v.tipoForma, kCinza),
-            cel(contagem(v.qtdTransacoes)),
-            negrito(dinheiro(v.totalCentavos)),
-            v.totalAcrescimoCentavos > 0 ? cel(QStringLiteral("+") + dinheiro(v.totalAcrescimoCentavos), kAmbar)
-                                         : cel(QStringLiteral("R$ 0,00"), kCinzaMudo),
+            rlNegrito(v.formaNome),
+            rlCel(v.tipoForma, kRlCinza),
+            rlCel(rlContagem(v.qtdTransacoes)),
+            rlNegrito(dinheiro(v.totalCentavos)),
+            v.totalAcrescimoCentavos > 0 ? rlCel(QStringLiteral("+") + dinheiro(v.totalAcrescimoCentavos), kRlAmbar)
+                                         : rlCel(QStringLiteral("R$ 0,00"), kRlCinzaMudo),
             v.totalTaxaOperadoraCentavos > 0
-                ? cel(QStringLiteral("-") + dinheiro(v.totalTaxaOperadoraCentavos), kVermelho)
-                : cel(QStringLiteral("R$ 0,00"), kCinzaMudo),
-            negrito(dinheiro(v.totalValorLiquidoCentavos), kVerde),
-            negrito(percentual(v.percentualParticipacao), kAzul)};
+                ? rlCel(QStringLiteral("-") + dinheiro(v.totalTaxaOperadoraCentavos), kRlVermelho)
+                : rlCel(QStringLiteral("R$ 0,00"), kRlCinzaMudo),
+            rlNegrito(dinheiro(v.totalValorLiquidoCentavos), kRlVerde),
+            rlNegrito(percentual(v.percentualParticipacao), kRlAzul)};
       break;
     case TipoRelatorio::menosVendidos:
       t.mensagemVazia = QStringLiteral("Nenhum produto sem giro identificado.");
-      t.colunas = {coluna(QStringLiteral("CÓDIGO"), 2),         coluna(QStringLiteral("PRODUTO"), 4),
-                   coluna(QStringLiteral("CATEGORIA"), 2),      coluna(QStringLiteral("ESTOQUE"), 2, D),
-                   coluna(QStringLiteral("CAPITAL PARADO"), 3, D), coluna(QStringLiteral("QTD VENDIDA"), 2, C),
-                   coluna(QStringLiteral("DIAS SEM VENDA"), 2, C)};
+      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),         rlColuna(QStringLiteral("PRODUTO"), 4),
+                   rlColuna(QStringLiteral("CATEGORIA"), 2),      rlColuna(QStringLiteral("ESTOQUE"), 2, D),
+                   rlColuna(QStringLiteral("CAPITAL PARADO"), 3, D), rlColuna(QStringLiteral("QTD VENDIDA"), 2, C),
+                   rlColuna(QStringLiteral("DIAS SEM VENDA"), 2, C)};
       for (const auto& v : p.menosVendidos())
         t.linhas << QList<CelulaRelatorio>{
-            cel(v.codigoInterno, kCinza),
-            negrito(v.descricao),
-            cel(v.categoriaNome),
-            semi(quantidade(v.estoque)),
-            negrito(dinheiro(v.capitalParadoCentavos), kVermelho),
-            cel(quantidade(v.totalVendidoPeriodo)),
-            negrito(v.diasSemVenda ? QString::number(*v.diasSemVenda) + QStringLiteral(" dias") : QStringLiteral("-"),
-                    kAmarelo)};
+            rlCel(v.codigoInterno, kRlCinza),
+            rlNegrito(v.descricao),
+            rlCel(v.categoriaNome),
+            rlSemi(quantidade(v.estoque)),
+            rlNegrito(dinheiro(v.capitalParadoCentavos), kRlVermelho),
+            rlCel(quantidade(v.totalVendidoPeriodo)),
+            rlNegrito(v.diasSemVenda ? QString::number(*v.diasSemVenda) + QStringLiteral(" dias") : QStringLiteral("-"),
+                    kRlAmarelo)};
       break;
     case TipoRelatorio::margemLucro:
       t.mensagemVazia = QStringLiteral("Nenhum registro de margem de lucro disponível.");
-      t.colunas = {coluna(QStringLiteral("CÓDIGO"), 2),       coluna(QStringLiteral("PRODUTO"), 4),
-                   coluna(QStringLiteral("PREÇO CUSTO"), 2, D), coluna(QStringLiteral("PREÇO VENDA"), 2, D),
-                   coluna(QStringLiteral("LUCRO UNIT."), 2, D), coluna(QStringLiteral("MARGEM %"), 2, C),
-                   coluna(QStringLiteral("LUCRO TOTAL"), 3, D)};
+      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),       rlColuna(QStringLiteral("PRODUTO"), 4),
+                   rlColuna(QStringLiteral("PREÇO CUSTO"), 2, D), rlColuna(QStringLiteral("PREÇO VENDA"), 2, D),
+                   rlColuna(QStringLiteral("LUCRO UNIT."), 2, D), rlColuna(QStringLiteral("MARGEM %"), 2, C),
+                   rlColuna(QStringLiteral("LUCRO TOTAL"), 3, D)};
       for (const auto& v : p.margemLucro())
-        t.linhas << QList<CelulaRelatorio>{cel(v.codigoInterno, kCinza),
-                                           negrito(v.descricao),
-                                           cel(dinheiro(v.precoCustoCentavos), kCinza),
-                                           cel(dinheiro(v.precoVendaCentavos)),
-                                           semi(dinheiro(v.lucroUnitarioCentavos), kVerde),
-                                           negrito(percentual(v.margemPercentual), kVerde),
-                                           negrito(dinheiro(v.lucroTotalCentavos))};
+        t.linhas << QList<CelulaRelatorio>{rlCel(v.codigoInterno, kRlCinza),
+                                           rlNegrito(v.descricao),
+                                           rlCel(dinheiro(v.precoCustoCentavos), kRlCinza),
+                                           rlCel(dinheiro(v.precoVendaCentavos)),
+                                           rlSemi(dinheiro(v.lucroUnitarioCentavos), kRlVerde),
+                                           rlNegrito(percentual(v.margemPercentual), kRlVerde),
+                                           rlNegrito(dinheiro(v.lucroTotalCentavos))};
       break;
     case TipoRelatorio::estoque:
       t.mensagemVazia = QStringLiteral("Nenhum produto cadastrado no estoque.");
-      t.colunas = {coluna(QStringLiteral("CÓDIGO"), 2),       coluna(QStringLiteral("PRODUTO"), 4),
-                   coluna(QStringLiteral("CATEGORIA"), 2),    coluna(QStringLiteral("UN"), 1, C),
-                   coluna(QStringLiteral("ESTOQUE"), 2, D),   coluna(QStringLiteral("PREÇO CUSTO"), 2, D),
-                   coluna(QStringLiteral("PREÇO VENDA"), 2, D), coluna(QStringLiteral("TOTAL CUSTO"), 3, D),
-                   coluna(QStringLiteral("STATUS"), 2, C)};
+      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),       rlColuna(QStringLiteral("PRODUTO"), 4),
+                   rlColuna(QStringLiteral("CATEGORIA"), 2),    rlColuna(QStringLiteral("UN"), 1, C),
+                   rlColuna(QStringLiteral("ESTOQUE"), 2, D),   rlColuna(QStringLiteral("PREÇO CUSTO"), 2, D),
+                   rlColuna(QStringLiteral("PREÇO VENDA"), 2, D), rlColuna(QStringLiteral("TOTAL CUSTO"), 3, D),
+                   rlColuna(QStringLiteral("STATUS"), 2, C)};
       for (const auto& v : p.produtos())
         t.linhas << QList<CelulaRelatorio>{
-            cel(v.codigoInterno, kCinza),
-            negrito(v.descricao),
-            cel(v.categoriaNome),
-            cel(v.unidade),
-            semi(quantidade(v.estoque)),
-            cel(dinheiro(v.precoCustoCentavos), kCinza),
-            cel(dinheiro(v.precoVendaCentavos)),
-            negrito(dinheiro(v.totalCustoCentavos)),
-            badge(v.statusEstoque, v.statusEstoque == QLatin1String("NORMAL") ? BadgeRelatorio::success
+            rlCel(v.codigoInterno, kRlCinza),
+            rlNegrito(v.descricao),
+            rlCel(v.categoriaNome),
+            rlCel(v.unidade),
+            rlSemi(quantidade(v.estoque)),
+            rlCel(dinheiro(v.precoCustoCentavos), kRlCinza),
+            rlCel(dinheiro(v.precoVendaCentavos)),
+            rlNegrito(dinheiro(v.totalCustoCentavos)),
+            rlBadge(v.statusEstoque, v.statusEstoque == QLatin1String("NORMAL") ? BadgeRelatorio::success
                                                                                : BadgeRelatorio::danger)};
       break;
     case TipoRelatorio::promocoes:
       t.mensagemVazia = QStringLiteral("Nenhuma venda em promoção registrada no período selecionado.");
-      t.colunas = {coluna(QStringLiteral("PROMOÇÃO / CAMPANHA"), 4), coluna(QStringLiteral("VENDAS"), 2, C),
-                   coluna(QStringLiteral("QTD VENDIDA"), 2, C),       coluna(QStringLiteral("TOTAL BRUTO"), 2, D),
-                   coluna(QStringLiteral("DESCONTOS DADOS"), 2, D),   coluna(QStringLiteral("TOTAL LÍQUIDO"), 2, D)};
+      t.colunas = {rlColuna(QStringLiteral("PROMOÇÃO / CAMPANHA"), 4), rlColuna(QStringLiteral("VENDAS"), 2, C),
+                   rlColuna(QStringLiteral("QTD VENDIDA"), 2, C),       rlColuna(QStringLiteral("TOTAL BRUTO"), 2, D),
+                   rlColuna(QStringLiteral("DESCONTOS DADOS"), 2, D),   rlColuna(QStringLiteral("TOTAL LÍQUIDO"), 2, D)};
       for (const auto& v : p.promocoes()) {
-        CelulaRelatorio nome = semi(v.promocaoNome);
+        CelulaRelatorio nome = rlSemi(v.promocaoNome);
         nome.icone = QStringLiteral("campaign");
         t.linhas << QList<CelulaRelatorio>{nome,
-                                           cel(contagem(v.totalVendas)),
-                                           cel(quantidadeEnxuta(v.quantidadeVendida)),
-                                           cel(dinheiro(v.totalBrutoCentavos), kCinza),
-                                           semi(QStringLiteral("- ") + dinheiro(v.totalDescontoCentavos), kVermelho),
-                                           negrito(dinheiro(v.totalLiquidoCentavos), kVerde)};
+                                           rlCel(rlContagem(v.totalVendas)),
+                                           rlCel(quantidadeEnxuta(v.quantidadeVendida)),
+                                           rlCel(dinheiro(v.totalBrutoCentavos), kRlCinza),
+                                           rlSemi(QStringLiteral("- ") + dinheiro(v.totalDescontoCentavos), kRlVermelho),
+                                           rlNegrito(dinheiro(v.totalLiquidoCentavos), kRlVerde)};
       }
       break;
   }
@@ -363,7 +363,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
                                 dataHora(v.dataHora),
                                 v.clienteNome,
                                 v.vendedorNome,
-                                contagem(v.itensCount),
+                                rlContagem(v.itensCount),
                                 dinheiro(v.subtotalCentavos),
                                 dinheiro(v.descontoCentavos),
                                 dinheiro(v.totalCentavos),
@@ -372,7 +372,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
         total += v.totalCentavos;
         desconto += v.descontoCentavos;
       }
-      l.totais = {{QStringLiteral("Total de Registros"), contagem(p.vendas().size())},
+      l.totais = {{QStringLiteral("Total de Registros"), rlContagem(p.vendas().size())},
                   {QStringLiteral("Faturamento Total"), dinheiro(total)},
                   {QStringLiteral("Total de Descontos"), dinheiro(desconto)}};
       break;
@@ -385,7 +385,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       qint64 total = 0;
       for (const auto& v : p.vendasPorPeriodo()) {
         l.linhas << QStringList{v.dataFormatada,
-                                contagem(v.qtdVendas),
+                                rlContagem(v.qtdVendas),
                                 dinheiro(v.subtotalCentavos),
                                 dinheiro(v.descontoCentavos),
                                 dinheiro(v.totalCentavos),
@@ -404,7 +404,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       for (const auto& v : p.vendasPorCliente())
         l.linhas << QStringList{v.clienteNome,
                                 v.cpfCnpj,
-                                contagem(v.qtdCompras),
+                                rlContagem(v.qtdCompras),
                                 v.ultimaCompra ? data(*v.ultimaCompra) : QStringLiteral("-"),
                                 dinheiro(v.ticketMedioCentavos),
                                 dinheiro(v.totalGastoCentavos),
@@ -417,7 +417,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
                    QStringLiteral("Total Faturado"),       QStringLiteral("Comissão Estimada")};
       for (const auto& v : p.vendasPorVendedor())
         l.linhas << QStringList{v.vendedorNome,
-                                contagem(v.totalVendas),
+                                rlContagem(v.totalVendas),
                                 quantidade(v.itensVendidos),
                                 dinheiro(v.ticketMedioCentavos),
                                 dinheiro(v.totalFaturadoCentavos),
@@ -433,7 +433,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       for (const auto& v : p.meiosPagamento())
         l.linhas << QStringList{v.formaNome,
                                 v.tipoForma,
-                                contagem(v.qtdTransacoes),
+                                rlContagem(v.qtdTransacoes),
                                 dinheiro(v.ticketMedioCentavos),
                                 dinheiro(v.totalCentavos),
                                 dinheiro(v.totalAcrescimoCentavos),
@@ -521,7 +521,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       qint64 bruto = 0, desc = 0, liq = 0;
       for (const auto& v : p.promocoes()) {
         l.linhas << QStringList{v.promocaoNome,
-                                contagem(v.totalVendas),
+                                rlContagem(v.totalVendas),
                                 quantidadeEnxuta(v.quantidadeVendida),
                                 dinheiro(v.totalBrutoCentavos),
                                 dinheiro(v.totalDescontoCentavos),
@@ -530,7 +530,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
         desc += v.totalDescontoCentavos;
         liq += v.totalLiquidoCentavos;
       }
-      l.totais = {{QStringLiteral("Total de Campanhas"), contagem(p.promocoes().size())},
+      l.totais = {{QStringLiteral("Total de Campanhas"), rlContagem(p.promocoes().size())},
                   {QStringLiteral("Total Bruto"), dinheiro(bruto)},
                   {QStringLiteral("Total Descontos"), dinheiro(desc)},
                   {QStringLiteral("Total Líquido"), dinheiro(liq)}};

@@ -9,21 +9,21 @@
 
 namespace {
 
-QString percentualVirgula(double v, int casas) {
+QString abcPercentual(double v, int casas) {
   return QString::number(v, 'f', casas).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
 }
 
-const QString kCustoItem =
+const QString kAbcCustoItem =
     QStringLiteral("vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)");
 
-QVariantList limites(const QDateTime& inicio, const QDateTime& fim) {
+QVariantList abcLimites(const QDateTime& inicio, const QDateTime& fim) {
   return {DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim)};
 }
 
-const QString kFiltroVendas = QStringLiteral(
+const QString kAbcFiltroVendas = QStringLiteral(
     "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora <= ?");
 
-QString textoCol(const QVariantMap& r, const char* nome) {
+QString abcTexto(const QVariantMap& r, const char* nome) {
   return RelatorioLeitura::texto(r.value(QLatin1String(nome)));
 }
 
@@ -43,9 +43,9 @@ QString nomeClasseAbc(CurvaAbcClasse classe) {
 
 QString CurvaAbcItemModel::faturamentoFormatado() const { return CurrencyFormatter::formatCentavos(faturamentoCentavos); }
 QString CurvaAbcItemModel::lucroFormatado() const { return CurrencyFormatter::formatCentavos(lucroCentavos); }
-QString CurvaAbcItemModel::margemFormatada() const { return percentualVirgula(margem, 1); }
-QString CurvaAbcItemModel::participacaoFormatada() const { return percentualVirgula(participacao, 2); }
-QString CurvaAbcItemModel::participacaoAcumuladaFormatada() const { return percentualVirgula(participacaoAcumulada, 2); }
+QString CurvaAbcItemModel::margemFormatada() const { return abcPercentual(margem, 1); }
+QString CurvaAbcItemModel::participacaoFormatada() const { return abcPercentual(participacao, 2); }
+QString CurvaAbcItemModel::participacaoAcumuladaFormatada() const { return abcPercentual(participacaoAcumulada, 2); }
 QString CurvaAbcResumoModel::faturamentoTotalFormatado() const {
   return CurrencyFormatter::formatCentavos(faturamentoTotalCentavos);
 }
@@ -125,15 +125,15 @@ CurvaAbcResumoModel CurvaAbcService::classificar(const QString& tipo, const QLis
 CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcProdutos(const std::optional<QString>& categoriaId,
                                                               const QString& criterio, const QDateTime& inicio,
                                                               const QDateTime& fim) const {
-  QVariantList args = limites(inicio, fim);
-  QString where = kFiltroVendas;
+  QVariantList args = abcLimites(inicio, fim);
+  QString where = kAbcFiltroVendas;
   if (categoriaId && !categoriaId->isEmpty() && *categoriaId != QLatin1String("TODAS")) {
     where += QStringLiteral(" AND p.categoria_id = ?");
     args << *categoriaId;
   }
   const QString ordem = criterio == QLatin1String("QUANTIDADE") ? QStringLiteral("SUM(vi.quantidade) DESC")
                         : criterio == QLatin1String("LUCRO")
-                            ? QStringLiteral("(SUM(vi.total_centavos) - SUM(%1)) DESC").arg(kCustoItem)
+                            ? QStringLiteral("(SUM(vi.total_centavos) - SUM(%1)) DESC").arg(kAbcCustoItem)
                             : QStringLiteral("SUM(vi.total_centavos) DESC");
   const DbRows rows = db()->rawQuery(
       QStringLiteral("SELECT vi.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
@@ -143,15 +143,15 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcProdutos(const std::optiona
                      "custo_total_centavos FROM venda_itens vi JOIN vendas v ON v.id = vi.venda_id LEFT JOIN "
                      "produtos p ON p.id = vi.produto_id LEFT JOIN categorias c ON c.id = p.categoria_id WHERE %2 "
                      "GROUP BY vi.produto_id ORDER BY %3 LIMIT %4")
-          .arg(kCustoItem, where, ordem)
+          .arg(kAbcCustoItem, where, ordem)
           .arg(kLimiteLinhas),
       args);
   QList<Linha> linhas;
   for (const DbRow& r : rows)
-    linhas << Linha{textoCol(r, "produto_id"),
-                    textoCol(r, "codigo_produto"),
-                    textoCol(r, "descricao_produto"),
-                    textoCol(r, "categoria_nome"),
+    linhas << Linha{abcTexto(r, "produto_id"),
+                    abcTexto(r, "codigo_produto"),
+                    abcTexto(r, "descricao_produto"),
+                    abcTexto(r, "categoria_nome"),
                     _asDouble(r.value(QStringLiteral("quantidade_total"))),
                     lerInteiro(r.value(QStringLiteral("faturamento_centavos"))),
                     lerInteiro(r.value(QStringLiteral("custo_total_centavos")))};
@@ -165,20 +165,20 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcClientes(const QDateTime& i
                      "total_compras, SUM(v.total_centavos) AS faturamento_centavos FROM vendas v LEFT JOIN clientes c "
                      "ON c.id = v.cliente_id WHERE %1 GROUP BY v.cliente_id ORDER BY SUM(v.total_centavos) DESC "
                      "LIMIT %2")
-          .arg(kFiltroVendas)
+          .arg(kAbcFiltroVendas)
           .arg(kLimiteLinhas),
-      limites(inicio, fim));
+      abcLimites(inicio, fim));
   QList<Linha> linhas;
   for (const DbRow& r : rows) {
-    QString doc = textoCol(r, "documento");
+    QString doc = abcTexto(r, "documento");
     // documents in the register's canonical form, letters of a CNPJ kept
     if (doc != QLatin1String("Consumidor")) {
       const QString c = DocumentNormalizer::normalizeCpfCnpj(doc);
       if (!c.isEmpty()) doc = c;
     }
-    linhas << Linha{textoCol(r, "cliente_id"),
+    linhas << Linha{abcTexto(r, "cliente_id"),
                     doc,
-                    textoCol(r, "cliente_nome"),
+                    abcTexto(r, "cliente_nome"),
                     QStringLiteral("Cliente"),
                     _asDouble(r.value(QStringLiteral("total_compras"))),
                     lerInteiro(r.value(QStringLiteral("faturamento_centavos"))),
@@ -194,14 +194,14 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcCategorias(const QDateTime&
                      "AS faturamento_centavos, SUM(%1) AS custo_total_centavos FROM venda_itens vi JOIN vendas v ON "
                      "v.id = vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id LEFT JOIN categorias c ON c.id "
                      "= p.categoria_id WHERE %2 GROUP BY p.categoria_id ORDER BY SUM(vi.total_centavos) DESC")
-          .arg(kCustoItem, kFiltroVendas),
-      limites(inicio, fim));
+          .arg(kAbcCustoItem, kAbcFiltroVendas),
+      abcLimites(inicio, fim));
   QList<Linha> linhas;
   int pos = 0;
   for (const DbRow& r : rows)
-    linhas << Linha{textoCol(r, "categoria_id"),
+    linhas << Linha{abcTexto(r, "categoria_id"),
                     QStringLiteral("CAT-") + QString::number(++pos),
-                    textoCol(r, "categoria_nome"),
+                    abcTexto(r, "categoria_nome"),
                     QStringLiteral("Categoria"),
                     _asDouble(r.value(QStringLiteral("quantidade_total"))),
                     lerInteiro(r.value(QStringLiteral("faturamento_centavos"))),

@@ -12,11 +12,11 @@
 
 namespace {
 
-qint64 somaUnica(const DbRows& rows, const char* coluna) {
+qint64 mlsSomaUnica(const DbRows& rows, const char* coluna) {
   return rows.isEmpty() ? 0 : CurvaAbcService::lerInteiro(rows[0].value(QLatin1String(coluna)));
 }
 
-QString texto(const QVariantMap& r, const char* nome, const QString& seNulo = {}) {
+QString mlsTexto(const QVariantMap& r, const char* nome, const QString& seNulo = {}) {
   return RelatorioLeitura::texto(r.value(QLatin1String(nome)), seNulo);
 }
 
@@ -113,7 +113,7 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
   const QVariantList limites{DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim)};
   qint64 taxas = 0, despesas = 0;
   try {
-    taxas = somaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vp.taxa_operadora_centavos), 0) AS total_taxas "
+    taxas = mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vp.taxa_operadora_centavos), 0) AS total_taxas "
                                                  "FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id WHERE "
                                                  "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora "
                                                  ">= ? AND v.data_hora <= ?"),
@@ -124,7 +124,7 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
                        QString::fromUtf8(e.what()));
   }
   try {
-    despesas = somaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(cp.valor_centavos), 0) AS total_despesas FROM "
+    despesas = mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(cp.valor_centavos), 0) AS total_despesas FROM "
                                                     "contas_pagar cp WHERE cp.deletado_em IS NULL AND cp.status != "
                                                     "'CANCELADO' AND cp.data_vencimento >= ? AND cp.data_vencimento <= ?"),
                                      limites),
@@ -163,10 +163,10 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
   linhas.reserve(rows.size());
   for (const DbRow& r : rows) {
     Linha l;
-    l.idProduto = texto(r, "produto_id");
-    l.codigo = texto(r, "codigo_produto");
-    l.descricao = texto(r, "descricao_produto");
-    l.categoria = texto(r, "categoria_nome", QStringLiteral("Geral"));
+    l.idProduto = mlsTexto(r, "produto_id");
+    l.codigo = mlsTexto(r, "codigo_produto");
+    l.descricao = mlsTexto(r, "descricao_produto");
+    l.categoria = mlsTexto(r, "categoria_nome", QStringLiteral("Geral"));
     l.precoCustoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_custo_centavos")));
     l.precoVendaCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_venda_centavos")));
     l.quantidade = CurvaAbcService::_asDouble(r.value(QStringLiteral("quantidade_vendida")));
