@@ -320,17 +320,19 @@ QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(
   const qint64 totalFaturamento = total.isEmpty() ? 0 : inteiro(total[0].value(QStringLiteral("total")));
   QVariantList args = c.args;
   args << kLimiteRanking;
+  // the ranking first, then the product and category of its 200 rows only
   const DbRows rows = d->rawQuery(
-      QStringLiteral("SELECT vi.produto_id, MAX(vi.codigo_produto) AS codigo_produto, MAX(vi.descricao_produto) AS "
-                     "descricao_produto, COALESCE(MAX(cat.nome), 'Geral') AS categoria_nome, "
-                     "COALESCE(MAX(p.preco_custo_centavos), 0) AS preco_custo_centavos, SUM(vi.quantidade) AS "
-                     "total_quantidade, SUM(vi.total_centavos) AS total_faturamento_centavos, COUNT(DISTINCT v.id) "
-                     "AS total_vendas_count FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id "
-                     "LEFT JOIN produtos p ON p.id = vi.produto_id LEFT JOIN categorias cat ON cat.id = "
-                     "p.categoria_id") +
+      QStringLiteral("SELECT a.produto_id, a.codigo_produto, a.descricao_produto, COALESCE(cat.nome, 'Geral') AS "
+                     "categoria_nome, COALESCE(p.preco_custo_centavos, 0) AS preco_custo_centavos, "
+                     "a.total_quantidade, a.total_faturamento_centavos, a.total_vendas_count FROM (SELECT "
+                     "vi.produto_id, MAX(vi.codigo_produto) AS codigo_produto, MAX(vi.descricao_produto) AS "
+                     "descricao_produto, SUM(vi.quantidade) AS total_quantidade, SUM(vi.total_centavos) AS "
+                     "total_faturamento_centavos, COUNT(DISTINCT v.id) AS total_vendas_count FROM venda_itens vi "
+                     "INNER JOIN vendas v ON v.id = vi.venda_id") +
           c.where() +
           QStringLiteral(" GROUP BY vi.produto_id ORDER BY total_quantidade DESC, total_faturamento_centavos DESC "
-                         "LIMIT ?"),
+                         "LIMIT ?) a LEFT JOIN produtos p ON p.id = a.produto_id LEFT JOIN categorias cat ON cat.id "
+                         "= p.categoria_id ORDER BY a.total_quantidade DESC, a.total_faturamento_centavos DESC"),
       args);
   QList<RelatorioProdutoMaisVendido> out;
   int pos = 0;
