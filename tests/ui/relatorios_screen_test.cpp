@@ -404,6 +404,27 @@ TEST_F(RelatoriosScreenTest, EmptyReportWarnsInsteadOfExportingAndEscapeClearsTh
   QTRY_COMPARE(voltou_, 1);
 }
 
+TEST_F(RelatoriosScreenTest, AnotherKindClearsTheSelectionAndLoadsItsList) {
+  AppliedTheme tema;
+  auto s = tela(TipoRelatorio::vendas);
+  s->cartaoTabela()->setFocus();
+  QTest::keyClick(s->cartaoTabela(), Qt::Key_End);
+  ASSERT_EQ(s->selectedRowIndex(), 2);
+  s->setTipo(TipoRelatorio::estoque);
+  EXPECT_EQ(s->selectedRowIndex(), -1);
+  QSignalSpy fim(provider_.get(), &RelatorioProvider::carregamentoConcluido);
+  ASSERT_TRUE(fim.wait(10000));
+  EXPECT_EQ(provider_->tipoAtivo(), TipoRelatorio::estoque);
+  EXPECT_EQ(s->tituloCabecalho(), QStringLiteral("Relatório de Estoque"));
+  ASSERT_NE(s->tabela(), nullptr);
+  EXPECT_EQ(s->tabela()->linhas(), provider_->produtos().size());
+  EXPECT_EQ(s->tabela()->celula(0, 8).badge, BadgeRelatorio::success);
+  EXPECT_EQ(s->tabela()->textoCelula(1, 8), QStringLiteral("ZERADO"));  // Chá Mate, stock 0
+  EXPECT_EQ(s->tabela()->celula(1, 8).badge, BadgeRelatorio::danger);
+  QTest::qWait(50);
+  EXPECT_TRUE(s->grab().save(capturaRel("relatorios_estoque.png")));
+}
+
 TEST_F(RelatoriosScreenTest, TypedSearchIsAppliedOnceAfterThePause) {
   auto s = tela(TipoRelatorio::vendas);
   QSignalSpy cargas(provider_.get(), &RelatorioProvider::carregamentoConcluido);

@@ -129,7 +129,6 @@ RelatoriosScreen::RelatoriosScreen(TipoRelatorio tipo, RelatoriosScreenDeps deps
   raiz->setContentsMargins(0, 0, 0, 0);
   raiz->setSpacing(0);
 
-  const TipoRelatorioMeta meta = TipoRelatorioMeta::de(tipo_);
   seletorPeriodo_ = new QToolButton;
   seletorPeriodo_->setObjectName(QStringLiteral("relatorioSeletorPeriodo"));
   seletorPeriodo_->setPopupMode(QToolButton::InstantPopup);
@@ -148,9 +147,6 @@ RelatoriosScreen::RelatoriosScreen(TipoRelatorio tipo, RelatoriosScreenDeps deps
   });
   seletorPeriodo_->setMenu(menu);
 
-  AppPageHeader::Options h;
-  h.title = meta.titulo;
-  h.subtitle = meta.breadcrumb;
   auto* voltarTopo = AppButton::secondary(QStringLiteral("Voltar"), [self] {
     if (self && self->deps_.voltar) self->deps_.voltar();
   });
@@ -160,8 +156,8 @@ RelatoriosScreen::RelatoriosScreen(TipoRelatorio tipo, RelatoriosScreenDeps deps
   imprimirTopo->setShortcutLabel(QStringLiteral("Ctrl+P"));
   auto* exportarTopo = AppButton::secondary(QStringLiteral("Exportar"), exportar);
   exportarTopo->setShortcutLabel(QStringLiteral("Ctrl+E"));
-  h.extraActions = {seletorPeriodo_, voltarTopo, imprimirTopo, exportarTopo};
-  raiz->addWidget(new AppPageHeader(h, this));
+  acoesCabecalho_ = {seletorPeriodo_, voltarTopo, imprimirTopo, exportarTopo};
+  montarCabecalho();
 
   corpo_ = new QStackedWidget(this);
   corpo_->addWidget(new AppLoadingIndicator(QStringLiteral("Carregando dados..."), 32));
@@ -285,10 +281,30 @@ void RelatoriosScreen::showEvent(QShowEvent* event) {
   iniciar();
 }
 
+void RelatoriosScreen::montarCabecalho() {
+  const TipoRelatorioMeta meta = TipoRelatorioMeta::de(tipo_);
+  AppPageHeader::Options h;
+  h.title = meta.titulo;
+  h.subtitle = meta.breadcrumb;
+  // the actions outlive a header rebuilt for another kind
+  for (QWidget* w : acoesCabecalho_) w->setParent(this);
+  h.extraActions = acoesCabecalho_;
+  auto* novo = new AppPageHeader(h, this);
+  auto* raiz = static_cast<QVBoxLayout*>(layout());
+  if (cabecalho_) {
+    delete raiz->replaceWidget(cabecalho_, novo);
+    delete cabecalho_;
+  } else {
+    raiz->insertWidget(0, novo);
+  }
+  cabecalho_ = novo;
+}
+
 void RelatoriosScreen::setTipo(TipoRelatorio tipo) {
   if (tipo == tipo_) return;
   tipo_ = tipo;
   selectedRowIndex_ = -1;
+  montarCabecalho();
   QPointer<RelatoriosScreen> self(this);
   QTimer::singleShot(0, this, [self] {
     if (self && self->deps_.relatorios) self->deps_.relatorios->setTipoAtivo(self->tipo_);
@@ -710,4 +726,9 @@ void RelatoriosScreen::abrirSeletorDataCustomizada() {
         },
         *inicio);
   });
+}
+
+QString RelatoriosScreen::tituloCabecalho() const {
+  auto* l = cabecalho_ ? cabecalho_->findChild<QLabel*>(QStringLiteral("pageHeaderTitle")) : nullptr;
+  return l ? l->text() : QString();
 }

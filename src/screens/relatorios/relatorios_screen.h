@@ -50,6 +50,7 @@ class RelatoriosScreen : public QWidget {
   ~RelatoriosScreen() override;
 
   TipoRelatorio tipo() const { return tipo_; }
+  QString tituloCabecalho() const;
   // The menu reuses an open screen for another kind: selection cleared, the kind loaded.
   void setTipo(TipoRelatorio tipo);
 
@@ -76,6 +77,7 @@ class RelatoriosScreen : public QWidget {
  private:
   void resolver();
   void iniciar();
+  void montarCabecalho();
   QWidget* construirFiltros();
   QWidget* construirKpis();
   void redesenhar();
@@ -111,5 +113,7 @@ class RelatoriosScreen : public QWidget {
   CartaoTabelaRelatorio* cartao_ = nullptr;
   TabelaRelatorio* tabela_ = nullptr;
   QList<QWidget*> voltarBotoes_;
+  QList<QWidget*> acoesCabecalho_;
+  QPointer<QWidget> cabecalho_;
   AppScreenShortcuts* atalhos_ = nullptr;
 };
