@@ -18,7 +18,7 @@ qint64 inteiro(const QVariant& v) {
   if (tipo == QMetaType::ULongLong || tipo == QMetaType::ULong) {
     const qulonglong u = v.toULongLong();
     return u > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                          : static_cast<qint64>(u);
+                                                                           : static_cast<qint64>(u);
   }
   double d = 0;
   if (tipo == QMetaType::Double || tipo == QMetaType::Float) {

@@ -41,8 +41,8 @@ class RelatorioProvider : public AppStateHolder {
   using Instante = std::optional<QDateTime>;
 
   // An empty database means the process-wide one; `relogio` the local clock.
-  explicit RelatorioProvider(std::shared_ptr<Database> database = nullptr,
-                             std::function<QDateTime()> relogio = nullptr, QObject* parent = nullptr);
+  explicit RelatorioProvider(std::shared_ptr<Database> database = nullptr, std::function<QDateTime()> relogio = nullptr,
+                             QObject* parent = nullptr);
   ~RelatorioProvider() override;
 
   TipoRelatorio tipoAtivo() const { return tipoAtivo_; }

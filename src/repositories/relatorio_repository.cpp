@@ -29,13 +29,15 @@ struct CondicoesRelatorio {
   QString where() const { return partes.isEmpty() ? QString() : QStringLiteral(" WHERE ") + texto(); }
 };
 
-void rrPeriodo(CondicoesRelatorio& c, const RelatorioRepository::Instante& inicio, const RelatorioRepository::Instante& fim) {
+void rrPeriodo(CondicoesRelatorio& c, const RelatorioRepository::Instante& inicio,
+               const RelatorioRepository::Instante& fim) {
   if (inicio) c.add(QStringLiteral("v.data_hora >= ?"), DateFormatter::toIsoString(*inicio));
   if (fim) c.add(QStringLiteral("v.data_hora <= ?"), DateFormatter::toIsoString(*fim));
 }
 
 // A finalised live sale within the period.
-CondicoesRelatorio rrFiltroVenda(const RelatorioRepository::Instante& inicio, const RelatorioRepository::Instante& fim) {
+CondicoesRelatorio rrFiltroVenda(const RelatorioRepository::Instante& inicio,
+                                 const RelatorioRepository::Instante& fim) {
   CondicoesRelatorio c;
   c.add(QStringLiteral("v.status = 'FINALIZADA'"));
   c.add(QStringLiteral("v.deletado_em IS NULL"));
@@ -92,8 +94,10 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
     CondicoesRelatorio c;
     c.add(QStringLiteral("v.deletado_em IS NULL"));
     rrPeriodo(c, inicio, fim);
-    if (!vendedorId.isEmpty() && vendedorId != QLatin1String("TODOS")) c.add(QStringLiteral("v.usuario_id = ?"), vendedorId);
-    if (!clienteId.isEmpty() && clienteId != QLatin1String("TODOS")) c.add(QStringLiteral("v.cliente_id = ?"), clienteId);
+    if (!vendedorId.isEmpty() && vendedorId != QLatin1String("TODOS"))
+      c.add(QStringLiteral("v.usuario_id = ?"), vendedorId);
+    if (!clienteId.isEmpty() && clienteId != QLatin1String("TODOS"))
+      c.add(QStringLiteral("v.cliente_id = ?"), clienteId);
     if (!formaPagamento.isEmpty() && formaPagamento != QLatin1String("TODAS"))
       c.add(QStringLiteral("v.forma_pagamento = ?"), formaPagamento);
     if (!status.isEmpty() && status != QLatin1String("TODOS"))
@@ -127,13 +131,13 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
   k.faturamentoCentavos = t.faturamento;
   k.ticketMedioCentavos = t.ticket;
 
-  const DbRows custo = d->rawQuery(
-      QStringLiteral("SELECT COALESCE(SUM(vi.total_centavos), 0) AS venda_total, "
-                     "COALESCE(SUM(vi.quantidade * COALESCE(p.preco_custo_centavos, 0)), 0) AS custo_total "
-                     "FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id "
-                     "LEFT JOIN produtos p ON p.id = vi.produto_id") +
-          atual.where(),
-      atual.args);
+  const DbRows custo =
+      d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vi.total_centavos), 0) AS venda_total, "
+                                 "COALESCE(SUM(vi.quantidade * COALESCE(p.preco_custo_centavos, 0)), 0) AS custo_total "
+                                 "FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id "
+                                 "LEFT JOIN produtos p ON p.id = vi.produto_id") +
+                      atual.where(),
+                  atual.args);
   const double vendaTotal = custo.isEmpty() ? 0 : real(custo[0].value(QStringLiteral("venda_total")));
   const double custoTotal = custo.isEmpty() ? 0 : real(custo[0].value(QStringLiteral("custo_total")));
   if (vendaTotal > 0)
@@ -213,8 +217,8 @@ QList<RelatorioVendaPeriodoItem> RelatorioRepository::getRelatorioVendasPorPerio
     const QString b = r.value(QStringLiteral("bucket")).toString();
     const QString inicioBucket = largura == 13 ? b + QStringLiteral(":00:00Z") : b + QStringLiteral(":00Z");
     const QDateTime instante = DateFormatter::parseIsoStringOrNull(inicioBucket);
-    const QString dia = instante.isValid() ? instante.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"))
-                                           : b.left(10);
+    const QString dia =
+        instante.isValid() ? instante.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) : b.left(10);
     Soma& s = porDia[dia];
     s.qtd += inteiro(r.value(QStringLiteral("qtd_vendas")));
     s.subtotal += inteiro(r.value(QStringLiteral("subtotal_centavos")));
@@ -276,8 +280,7 @@ QList<RelatorioVendaVendedorItem> RelatorioRepository::getRelatorioVendasPorVend
                      "COALESCE(u.nome, 'Não informado') AS vendedor_nome, v.total_centavos, (SELECT "
                      "SUM(vi.quantidade) FROM venda_itens vi WHERE vi.venda_id = v.id) AS qtd FROM vendas v "
                      "LEFT JOIN usuarios u ON u.id = v.usuario_id") +
-          c.where() +
-          QStringLiteral(") x GROUP BY x.vendedor_nome ORDER BY total_faturado_centavos DESC"),
+          c.where() + QStringLiteral(") x GROUP BY x.vendedor_nome ORDER BY total_faturado_centavos DESC"),
       c.args);
   QList<RelatorioVendaVendedorItem> out;
   for (const DbRow& r : rows) out << RelatorioVendaVendedorItem::fromMap(r);
@@ -313,10 +316,11 @@ QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(
                                                                                 const Instante& dataFim) const {
   auto d = db();
   const CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
-  const DbRows total = d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vi.total_centavos), 0) AS total FROM venda_itens "
-                                                  "vi INNER JOIN vendas v ON v.id = vi.venda_id") +
-                                       c.where(),
-                                   c.args);
+  const DbRows total =
+      d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vi.total_centavos), 0) AS total FROM venda_itens "
+                                 "vi INNER JOIN vendas v ON v.id = vi.venda_id") +
+                      c.where(),
+                  c.args);
   const qint64 totalFaturamento = total.isEmpty() ? 0 : inteiro(total[0].value(QStringLiteral("total")));
   QVariantList args = c.args;
   args << kLimiteRanking;

@@ -56,7 +56,8 @@ class RelatoriosTest : public AuditDbFixture {
                               {"permissoes_json", "{}"},
                               {"criado_em", "2026-01-01T00:00:00.000Z"}});
   }
-  void produto(const QString& id, const QString& descricao, qint64 custo, double estoque, const QVariant& categoria = QVariant()) {
+  void produto(const QString& id, const QString& descricao, qint64 custo, double estoque,
+               const QVariant& categoria = QVariant()) {
     db()->insert("produtos", {{"id", id},
                               {"codigo_interno", id.toUpper()},
                               {"descricao", descricao},
@@ -105,7 +106,10 @@ class RelatoriosTest : public AuditDbFixture {
   void semear() {
     usuario("u-ana", "Ana");
     usuario("u-bruno", "Bruno");
-    db()->insert("categorias", {{"id", "cat-bebidas"}, {"nome", "Bebidas"}, {"criado_em", "2026-01-01T00:00:00.000Z"}, {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    db()->insert("categorias", {{"id", "cat-bebidas"},
+                                {"nome", "Bebidas"},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
     produto("p1", "Café Torrado", 600, 10, "cat-bebidas");
     produto("p2", "Chá Mate", 200, 4);
     produto("p3", "Açúcar Parado", 300, 50);
@@ -120,12 +124,15 @@ class RelatoriosTest : public AuditDbFixture {
     pagamento("v1", "Dinheiro", 4000);
     pagamento("v1", "Cartão de Crédito", 6000, 180);
     // 22:30 of the 10th in São Paulo
-    venda("v2", "2026-12-11T01:30:00.000Z", 5000, "FINALIZADA", {{"usuario_id", "u-bruno"}, {"forma_pagamento", "PIX"}});
+    venda("v2", "2026-12-11T01:30:00.000Z", 5000, "FINALIZADA",
+          {{"usuario_id", "u-bruno"}, {"forma_pagamento", "PIX"}});
     item("v2", "p2", 5, 5000);
     pagamento("v2", "PIX", 5000);
     venda("v6", "2026-12-12T15:00:00.000Z", 1200);
     item("v6", "p2", 1.5, 1200,
-         {{"is_promocao", 1}, {"promocao_id", "promo-bf"}, {"promocao_nome", "Black Friday"},
+         {{"is_promocao", 1},
+          {"promocao_id", "promo-bf"},
+          {"promocao_nome", "Black Friday"},
           {"desconto_promocao_centavos", 300}});
     // a discarded draft and a soft-deleted sale: never listed or counted
     venda("v3", "2026-12-10T14:00:00.000Z", 99999, "CANCELADA", {{"deletado_em", "2026-12-10T14:05:00.000Z"}});
@@ -140,7 +147,9 @@ class RelatoriosTest : public AuditDbFixture {
     item("v7", "p1", 1, 8000);
   }
 
-  static QDateTime local(int a, int m, int d, int h, int mi, int s) { return QDateTime(QDate(a, m, d), QTime(h, mi, s)); }
+  static QDateTime local(int a, int m, int d, int h, int mi, int s) {
+    return QDateTime(QDate(a, m, d), QTime(h, mi, s));
+  }
   const RelatorioRepository::Instante ini = local(2026, 12, 1, 0, 0, 0);
   const RelatorioRepository::Instante fim = local(2026, 12, 31, 23, 59, 59);
   RelatorioRepository repo;
@@ -174,7 +183,8 @@ TEST_F(RelatoriosTest, KpisCompareWithThePreviousPeriodAndCountOnlyLiveFinishedS
 TEST_F(RelatoriosTest, MarginWithoutItemRevenueIsNoFigureAndAnEmptyPeriodIsZero) {
   venda("v9", "2027-01-05T12:00:00.000Z", 500);  // a sale without lines
   const RelatorioRepository::Instante jan = local(2027, 1, 1, 0, 0, 0);
-  const RelatorioKpis k = repo.getRelatorioKpis(jan, local(2027, 1, 31, 23, 59, 59), "TODOS", "TODOS", "TODAS", "TODOS");
+  const RelatorioKpis k =
+      repo.getRelatorioKpis(jan, local(2027, 1, 31, 23, 59, 59), "TODOS", "TODOS", "TODAS", "TODOS");
   EXPECT_EQ(k.totalVendas, 1);
   EXPECT_FALSE(k.margemMedia);
   const RelatorioKpis vazio =
@@ -317,8 +327,8 @@ TEST(RelatorioRegistrosTest, DerivedFiguresOfTheRows) {
                            Estoque{6, 5, "NORMAL"}, Estoque{2, 5, "BAIXO"}})
     EXPECT_EQ(RelatorioProdutoItem::fromMap({{"estoque", e.estoque}, {"estoque_minimo", e.minimo}}).statusEstoque,
               QLatin1String(e.status));
-  EXPECT_EQ(RelatorioProdutoItem::fromMap({{"preco_custo_centavos", 0}, {"preco_venda_centavos", 900}}).margemPercentual,
-            0);
+  EXPECT_EQ(
+      RelatorioProdutoItem::fromMap({{"preco_custo_centavos", 0}, {"preco_venda_centavos", 900}}).margemPercentual, 0);
   EXPECT_EQ(RelatorioVendaClienteItem::fromMap({{"qtd_compras", 3}}).classificacao, "Casual");
   EXPECT_EQ(RelatorioVendaClienteItem::fromMap({{"qtd_compras", 4}}).classificacao, "Ativo / Frequente");
   EXPECT_THROW(RelatorioVendaClienteItem::fromMap({{"ultima_compra", "ontem"}}), AppException);
@@ -387,7 +397,7 @@ TEST(CurvaAbcTest, ClassesFollowTheCumulativeShare) {
   EXPECT_EQ(classes({100}), "C");
   EXPECT_EQ(classes({0, 0}), "AA");
   EXPECT_EQ(classes({8001, 1499, 500}), "ABC");  // 80.01 and 95.00 belong to the lower class
-  EXPECT_EQ(classes({0, 70, 0, 30}), "AAAC");  // a row without revenue keeps the share before it
+  EXPECT_EQ(classes({0, 70, 0, 30}), "AAAC");    // a row without revenue keeps the share before it
 
   // thirds that add up past 100 by rounding stay at exactly 100
   QList<CurvaAbcService::Linha> tercos;
@@ -396,9 +406,8 @@ TEST(CurvaAbcTest, ClassesFollowTheCumulativeShare) {
   EXPECT_LE(r.itens.last().participacaoAcumulada, 100.0);
   EXPECT_EQ(r.qtdClasseA + r.qtdClasseB + r.qtdClasseC, 3);
 
-  const auto clientes = CurvaAbcService::classificar("CLIENTES", {{"avulso", "Consumidor", "Consumidor Final",
-                                                                   "Cliente", 2, 5000, 0}},
-                                                     true);
+  const auto clientes = CurvaAbcService::classificar(
+      "CLIENTES", {{"avulso", "Consumidor", "Consumidor Final", "Cliente", 2, 5000, 0}}, true);
   EXPECT_EQ(clientes.itens[0].margem, 100);
   EXPECT_EQ(clientes.itens[0].lucroCentavos, 5000);
   EXPECT_EQ(clientes.itens[0].margemFormatada(), "100,0%");
@@ -435,9 +444,9 @@ TEST_F(RelatoriosTest, AbcViewsOverTheSales) {
 }
 
 TEST(MargemLiquidaTest, WorkedExampleAndStatusBoundaries) {
-  const auto r = MargemLiquidaService::calcular(
-      {{"p1", "P1", "Produto", "Geral", 700, 1000, 10, 10000, 7000}, {"p2", "P2", "Outro", "Geral", 0, 0, 1, 90000, 53000}},
-      2000, 18000, "TODOS");
+  const auto r = MargemLiquidaService::calcular({{"p1", "P1", "Produto", "Geral", 700, 1000, 10, 10000, 7000},
+                                                 {"p2", "P2", "Outro", "Geral", 0, 0, 1, 90000, 53000}},
+                                                2000, 18000, "TODOS");
   EXPECT_EQ(r.faturamentoLiquidoCentavos, 100000);
   EXPECT_EQ(r.lucroBrutoCentavos, 40000);
   EXPECT_DOUBLE_EQ(r.margemBruta, 40.0);
@@ -462,8 +471,8 @@ TEST(MargemLiquidaTest, WorkedExampleAndStatusBoundaries) {
     EXPECT_EQ(MargemLiquidaService::statusPorMargem(c.margem), c.status) << c.margem;
 
   // the loss filter keeps the loss products while the totals and the count describe all
-  const auto so = MargemLiquidaService::calcular({{"a", "", "", "", 0, 0, 1, 1000, 1500}, {"b", "", "", "", 0, 0, 1, 1000, 100}},
-                                                 0, 0, "PREJUIZO");
+  const auto so = MargemLiquidaService::calcular(
+      {{"a", "", "", "", 0, 0, 1, 1000, 1500}, {"b", "", "", "", 0, 0, 1, 1000, 100}}, 0, 0, "PREJUIZO");
   ASSERT_EQ(so.itens.size(), 1);
   EXPECT_EQ(so.itens[0].idProduto, "a");
   EXPECT_EQ(so.qtdProdutosPrejuizo, 1);

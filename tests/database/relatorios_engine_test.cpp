@@ -28,8 +28,7 @@ class RelatoriosEngineTest : public ::testing::TestWithParam<MotorRelatorios> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseMigrations::ensureColumnsExist(*db_, true);
     pre_ = UuidUtil::v4().left(8);
@@ -44,34 +43,52 @@ class RelatoriosEngineTest : public ::testing::TestWithParam<MotorRelatorios> {
 
   void semear() {
     for (auto [p, custo] : {std::pair{"p1", 600}, std::pair{"p2", 200}})
-      db_->insert("produtos", {{"id", id(p)}, {"codigo_interno", id(p)}, {"descricao", "Produto " + id(p)},
-                               {"preco_custo_centavos", custo}, {"preco_venda_centavos", custo * 2},
-                               {"estoque", 5.0}, {"criado_em", "2041-01-01T00:00:00.000Z"},
+      db_->insert("produtos", {{"id", id(p)},
+                               {"codigo_interno", id(p)},
+                               {"descricao", "Produto " + id(p)},
+                               {"preco_custo_centavos", custo},
+                               {"preco_venda_centavos", custo * 2},
+                               {"estoque", 5.0},
+                               {"criado_em", "2041-01-01T00:00:00.000Z"},
                                {"atualizado_em", "2041-01-01T00:00:00.000Z"}});
     auto venda = [&](const char* v, const QString& quando, qint64 total, const QVariant& deletado) {
-      db_->insert("vendas", {{"id", id(v)}, {"numero_venda", id(v)}, {"data_hora", quando},
-                             {"subtotal_centavos", total}, {"total_centavos", total}, {"status", "FINALIZADA"},
-                             {"cliente_nome", "Cliente " + pre_}, {"forma_pagamento", "Dinheiro"},
+      db_->insert("vendas", {{"id", id(v)},
+                             {"numero_venda", id(v)},
+                             {"data_hora", quando},
+                             {"subtotal_centavos", total},
+                             {"total_centavos", total},
+                             {"status", "FINALIZADA"},
+                             {"cliente_nome", "Cliente " + pre_},
+                             {"forma_pagamento", "Dinheiro"},
                              {"deletado_em", deletado}});
     };
     venda("v1", "2041-03-10T13:00:00.000Z", 10000, QVariant());
     venda("v2", "2041-03-11T13:00:00.000Z", 5000, QVariant());
     venda("v3", "2041-03-12T13:00:00.000Z", 7000, QStringLiteral("2041-03-12T14:00:00.000Z"));
     auto item = [&](const char* v, const char* p, double q, qint64 total, int promo) {
-      db_->insert("venda_itens", {{"id", id(v) + id(p)}, {"venda_id", id(v)}, {"produto_id", id(p)},
-                                  {"codigo_produto", id(p)}, {"descricao_produto", "Produto " + id(p)},
-                                  {"quantidade", q}, {"preco_unitario_centavos", total}, {"total_centavos", total},
-                                  {"is_promocao", promo}, {"promocao_nome", "Promo " + pre_},
+      db_->insert("venda_itens", {{"id", id(v) + id(p)},
+                                  {"venda_id", id(v)},
+                                  {"produto_id", id(p)},
+                                  {"codigo_produto", id(p)},
+                                  {"descricao_produto", "Produto " + id(p)},
+                                  {"quantidade", q},
+                                  {"preco_unitario_centavos", total},
+                                  {"total_centavos", total},
+                                  {"is_promocao", promo},
+                                  {"promocao_nome", "Promo " + pre_},
                                   {"desconto_promocao_centavos", promo ? 100 : 0}});
     };
     item("v1", "p1", 2, 10000, 0);
     item("v2", "p2", 2.5, 5000, 1);
     item("v3", "p2", 1, 7000, 1);
     auto pagamento = [&](const char* v, const char* nome, qint64 valor, qint64 taxa) {
-      db_->insert("venda_pagamentos", {{"id", id(v) + QLatin1String(nome)}, {"venda_id", id(v)},
+      db_->insert("venda_pagamentos", {{"id", id(v) + QLatin1String(nome)},
+                                       {"venda_id", id(v)},
                                        {"forma_pagamento_nome", QLatin1String(nome) + pre_},
-                                       {"valor_centavos", valor}, {"valor_recebido_centavos", valor},
-                                       {"taxa_operadora_centavos", taxa}, {"valor_liquido_centavos", valor - taxa},
+                                       {"valor_centavos", valor},
+                                       {"valor_recebido_centavos", valor},
+                                       {"taxa_operadora_centavos", taxa},
+                                       {"valor_liquido_centavos", valor - taxa},
                                        {"data_hora", "2041-03-10T13:00:00.000Z"}});
     };
     pagamento("v1", "Dinheiro", 4000, 0);

@@ -13,11 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "applied_theme.h"
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
-#include "core/app_exception.h"
-#include "widgets/button/app_button.h"
 #include "core/widgets/app_status_badge.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
@@ -29,6 +28,7 @@
 #include "screens/relatorios/tabela_relatorio.h"
 #include "support/banco_modelo.h"
 #include "test_paths.h"
+#include "widgets/button/app_button.h"
 
 namespace {
 
@@ -77,38 +77,73 @@ class RelatoriosScreenTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     auto db = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db, true);
-    db->insert("usuarios", {{"id", "u-ana"}, {"nome", "Ana"}, {"login", "ana"}, {"senha", "x"}, {"cargo", "Vendedor"},
-                            {"permissoes_json", "{}"}, {"criado_em", "2026-01-01T00:00:00.000Z"}});
-    for (auto [id, desc, custo, estoque] : {std::tuple{"p1", "Café Torrado 500g", 600, 10.0},
-                                            std::tuple{"p2", "Chá Mate Tradicional", 200, 0.0}})
-      db->insert("produtos", {{"id", id}, {"codigo_interno", QString::fromLatin1(id).toUpper()}, {"descricao", desc},
-                              {"preco_custo_centavos", custo}, {"preco_venda_centavos", custo * 2},
-                              {"estoque", estoque}, {"criado_em", "2026-01-01T00:00:00.000Z"},
+    db->insert("usuarios", {{"id", "u-ana"},
+                            {"nome", "Ana"},
+                            {"login", "ana"},
+                            {"senha", "x"},
+                            {"cargo", "Vendedor"},
+                            {"permissoes_json", "{}"},
+                            {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    for (auto [id, desc, custo, estoque] :
+         {std::tuple{"p1", "Café Torrado 500g", 600, 10.0}, std::tuple{"p2", "Chá Mate Tradicional", 200, 0.0}})
+      db->insert("produtos", {{"id", id},
+                              {"codigo_interno", QString::fromLatin1(id).toUpper()},
+                              {"descricao", desc},
+                              {"preco_custo_centavos", custo},
+                              {"preco_venda_centavos", custo * 2},
+                              {"estoque", estoque},
+                              {"criado_em", "2026-01-01T00:00:00.000Z"},
                               {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
     auto venda = [&](const QString& id, const QString& quando, qint64 total, const QString& status) {
-      db->insert("vendas", {{"id", id}, {"numero_venda", "000" + id.mid(1)}, {"data_hora", quando},
-                            {"subtotal_centavos", total + 100}, {"desconto_centavos", 100}, {"total_centavos", total},
-                            {"status", status}, {"usuario_id", "u-ana"}, {"cliente_nome", "Maria Souza"},
+      db->insert("vendas", {{"id", id},
+                            {"numero_venda", "000" + id.mid(1)},
+                            {"data_hora", quando},
+                            {"subtotal_centavos", total + 100},
+                            {"desconto_centavos", 100},
+                            {"total_centavos", total},
+                            {"status", status},
+                            {"usuario_id", "u-ana"},
+                            {"cliente_nome", "Maria Souza"},
                             {"forma_pagamento", "PIX"}});
     };
     venda("v1", "2026-12-10T13:00:00.000Z", 10000, "FINALIZADA");
     venda("v2", "2026-12-11T15:00:00.000Z", 5000, "FINALIZADA");
     venda("v3", "2026-12-12T15:00:00.000Z", 3000, "CANCELADA");
-    db->insert("venda_itens", {{"id", "i1"}, {"venda_id", "v1"}, {"produto_id", "p1"}, {"codigo_produto", "P1"},
-                               {"descricao_produto", "Café Torrado 500g"}, {"quantidade", 2},
-                               {"preco_unitario_centavos", 5000}, {"total_centavos", 10000}});
-    db->insert("venda_itens", {{"id", "i2"}, {"venda_id", "v2"}, {"produto_id", "p2"}, {"codigo_produto", "P2"},
-                               {"descricao_produto", "Chá Mate Tradicional"}, {"quantidade", 2.5},
-                               {"preco_unitario_centavos", 2000}, {"total_centavos", 5000}, {"is_promocao", 1},
-                               {"promocao_nome", "Semana do Chá"}, {"desconto_promocao_centavos", 500}});
-    db->insert("venda_pagamentos", {{"id", "vp1"}, {"venda_id", "v1"}, {"forma_pagamento_nome", "PIX"},
-                                    {"valor_centavos", 4000}, {"valor_recebido_centavos", 4000},
+    db->insert("venda_itens", {{"id", "i1"},
+                               {"venda_id", "v1"},
+                               {"produto_id", "p1"},
+                               {"codigo_produto", "P1"},
+                               {"descricao_produto", "Café Torrado 500g"},
+                               {"quantidade", 2},
+                               {"preco_unitario_centavos", 5000},
+                               {"total_centavos", 10000}});
+    db->insert("venda_itens", {{"id", "i2"},
+                               {"venda_id", "v2"},
+                               {"produto_id", "p2"},
+                               {"codigo_produto", "P2"},
+                               {"descricao_produto", "Chá Mate Tradicional"},
+                               {"quantidade", 2.5},
+                               {"preco_unitario_centavos", 2000},
+                               {"total_centavos", 5000},
+                               {"is_promocao", 1},
+                               {"promocao_nome", "Semana do Chá"},
+                               {"desconto_promocao_centavos", 500}});
+    db->insert("venda_pagamentos", {{"id", "vp1"},
+                                    {"venda_id", "v1"},
+                                    {"forma_pagamento_nome", "PIX"},
+                                    {"valor_centavos", 4000},
+                                    {"valor_recebido_centavos", 4000},
                                     {"data_hora", "2026-12-10T13:00:00.000Z"}});
-    db->insert("venda_pagamentos", {{"id", "vp2"}, {"venda_id", "v1"}, {"forma_pagamento_nome", "Cartão de Crédito"},
-                                    {"valor_centavos", 6000}, {"valor_recebido_centavos", 6000},
-                                    {"taxa_operadora_centavos", 150}, {"valor_liquido_centavos", 5850},
+    db->insert("venda_pagamentos", {{"id", "vp2"},
+                                    {"venda_id", "v1"},
+                                    {"forma_pagamento_nome", "Cartão de Crédito"},
+                                    {"valor_centavos", 6000},
+                                    {"valor_recebido_centavos", 6000},
+                                    {"taxa_operadora_centavos", 150},
+                                    {"valor_liquido_centavos", 5850},
                                     {"data_hora", "2026-12-10T13:00:00.000Z"}});
-    provider_ = std::make_unique<RelatorioProvider>(nullptr, [] { return QDateTime(QDate(2026, 12, 20), QTime(10, 0)); });
+    provider_ =
+        std::make_unique<RelatorioProvider>(nullptr, [] { return QDateTime(QDate(2026, 12, 20), QTime(10, 0)); });
     provider_->setPeriodo(PeriodoRelatorio::tudo);
     esperar();
   }
@@ -263,7 +298,8 @@ TEST_F(RelatoriosScreenTest, SaleDetailFallsBackOnTheReportRow) {
                                                      {"Crédito à vista", "credit_score"},
                                                      {"Espécie", "payments"},
                                                      {"PIX Banco", "pix"}};
-  for (const auto& [nome, icone] : icones) EXPECT_EQ(DetalhesVendaRelatorioDialog::iconePagamento(nome), icone) << nome.toStdString();
+  for (const auto& [nome, icone] : icones)
+    EXPECT_EQ(DetalhesVendaRelatorioDialog::iconePagamento(nome), icone) << nome.toStdString();
 
   // a sale that cannot be found: the row's figures; print falls back on the report's export
   auto s = tela(TipoRelatorio::vendas);
@@ -288,7 +324,10 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
     QStringList totais;
   };
   const QList<Caso> casos = {
-      {TipoRelatorio::vendas, "relatorio_vendas", "Nº Venda", 10,
+      {TipoRelatorio::vendas,
+       "relatorio_vendas",
+       "Nº Venda",
+       10,
        {"Total de Registros", "Faturamento Total", "Total de Descontos"}},
       {TipoRelatorio::vendasPeriodo, "relatorio_vendas_periodo", "Período / Data", 7, {"Total Geral Faturado"}},
       {TipoRelatorio::vendasProduto, "relatorio_produtos_mais_vendidos", "Posição", 9, {}},
@@ -299,11 +338,20 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
       {TipoRelatorio::menosVendidos, "relatorio_produtos_sem_giro", "Código", 8, {}},
       {TipoRelatorio::margemLucro, "relatorio_margem_lucro", "Código", 9, {}},
       {TipoRelatorio::estoque, "relatorio_estoque_inventario", "Código", 12, {}},
-      {TipoRelatorio::indicadores, "relatorio_vendas", "Nº Venda", 10,
+      {TipoRelatorio::indicadores,
+       "relatorio_vendas",
+       "Nº Venda",
+       10,
        {"Total de Registros", "Faturamento Total", "Total de Descontos"}},
-      {TipoRelatorio::personalizados, "relatorio_vendas", "Nº Venda", 10,
+      {TipoRelatorio::personalizados,
+       "relatorio_vendas",
+       "Nº Venda",
+       10,
        {"Total de Registros", "Faturamento Total", "Total de Descontos"}},
-      {TipoRelatorio::promocoes, "relatorio_desempenho_promocoes", "Promoção / Campanha", 6,
+      {TipoRelatorio::promocoes,
+       "relatorio_desempenho_promocoes",
+       "Promoção / Campanha",
+       6,
        {"Total de Campanhas", "Total Bruto", "Total Descontos", "Total Líquido"}},
   };
   auto s = tela(TipoRelatorio::vendas);

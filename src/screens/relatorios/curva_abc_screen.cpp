@@ -178,13 +178,14 @@ CurvaAbcScreen::CurvaAbcScreen(CurvaAbcScreenDeps deps, QWidget* parent) : QWidg
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     auto ler = self->deps_.categorias;
-    runInBackground<QList<CategoriaModel>>(self, [ler] { return ler(); },
-                                           [self](QList<CategoriaModel> lista, std::exception_ptr erro) {
-                                             if (!self || erro) return;
-                                             self->categorias_ = lista;
-                                             const QSignalBlocker b(self->categoriaCombo_);
-                                             for (const auto& c : lista) self->categoriaCombo_->addItem(c.nome, c.id);
-                                           });
+    runInBackground<QList<CategoriaModel>>(
+        self, [ler] { return ler(); },
+        [self](QList<CategoriaModel> lista, std::exception_ptr erro) {
+          if (!self || erro) return;
+          self->categorias_ = lista;
+          const QSignalBlocker b(self->categoriaCombo_);
+          for (const auto& c : lista) self->categoriaCombo_->addItem(c.nome, c.id);
+        });
     self->carregarDados();
   });
 }
@@ -482,7 +483,8 @@ void CurvaAbcScreen::redesenhar() {
   }
   auto* cartao = new QFrame;
   cartao->setObjectName(QStringLiteral("tabelaCurva"));
-  cartao->setStyleSheet(QStringLiteral("#tabelaCurva{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:12px;}"));
+  cartao->setStyleSheet(
+      QStringLiteral("#tabelaCurva{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:12px;}"));
   auto* tv = new QVBoxLayout(cartao);
   tv->setContentsMargins(1, 1, 1, 1);
   tabela_ = new TabelaRelatorio(cols);
@@ -498,7 +500,9 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
   ExportService::Listagem l;
   l.colunas = {QStringLiteral("Rank"),
                QStringLiteral("Classe"),
-               aba == 0 ? QStringLiteral("Produto") : aba == 1 ? QStringLiteral("Cliente") : QStringLiteral("Categoria"),
+               aba == 0   ? QStringLiteral("Produto")
+               : aba == 1 ? QStringLiteral("Cliente")
+                          : QStringLiteral("Categoria"),
                QStringLiteral("Qtd / Volume"),
                QStringLiteral("Faturamento (R$)"),
                QStringLiteral("Part. (%)"),
@@ -506,16 +510,16 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
                QStringLiteral("Lucro (R$)"),
                QStringLiteral("Margem (%)")};
   for (const auto& i : itensFiltrados())
-    l.linhas << QStringList{QStringLiteral("#") + QString::number(i.posicao),
-                            nomeClasseAbc(i.classe),
-                            i.codigo.isEmpty() ? i.descricao
-                                               : QStringLiteral("[") + i.codigo + QStringLiteral("] ") + i.descricao,
-                            volume(i.quantidade),
-                            i.faturamentoFormatado(),
-                            i.participacaoFormatada(),
-                            i.participacaoAcumuladaFormatada(),
-                            i.lucroFormatado(),
-                            i.margemFormatada()};
+    l.linhas << QStringList{
+        QStringLiteral("#") + QString::number(i.posicao),
+        nomeClasseAbc(i.classe),
+        i.codigo.isEmpty() ? i.descricao : QStringLiteral("[") + i.codigo + QStringLiteral("] ") + i.descricao,
+        volume(i.quantidade),
+        i.faturamentoFormatado(),
+        i.participacaoFormatada(),
+        i.participacaoAcumuladaFormatada(),
+        i.lucroFormatado(),
+        i.margemFormatada()};
   const CurvaAbcResumoModel& r = *resumo_;
   l.nomeArquivo = QStringLiteral("curva_abc_") + r.tipo.toLower() + QStringLiteral("_") +
                   PeriodoAnalise::diaParaArquivo(dataInicio_);

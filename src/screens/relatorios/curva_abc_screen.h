@@ -23,7 +23,7 @@ struct CurvaAbcScreenDeps {
   std::function<CurvaAbcResumoModel(int aba, const std::optional<QString>& categoriaId, const QString& criterio,
                                     const QDateTime& inicio, const QDateTime& fim)>
       calcular;
-  std::function<QList<CategoriaModel>()> categorias;  // none: the category register
+  std::function<QList<CategoriaModel>()> categorias;                       // none: the category register
   std::function<void(QWidget*, const ExportService::Listagem&)> exportar;  // none: the listing export
   std::function<QDate()> hoje;
 };

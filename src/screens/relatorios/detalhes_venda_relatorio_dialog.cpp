@@ -98,9 +98,9 @@ DetalhesVendaRelatorioDialog::DetalhesVendaRelatorioDialog(QWidget* contexto, co
   titulos->addWidget(dvRotulo(QStringLiteral("Venda #") + linha_.numeroVenda,
                               QStringLiteral("font-size:18px;font-weight:800;color:#0F172A;"),
                               QStringLiteral("dvTitulo")));
-  titulos->addWidget(dvRotulo(QStringLiteral("Detalhes da venda realizada em ") +
-                                  DateFormatter::formatDateTime(linha_.dataHora),
-                              QStringLiteral("color:#64748B;"), QStringLiteral("dvSubtitulo")));
+  titulos->addWidget(
+      dvRotulo(QStringLiteral("Detalhes da venda realizada em ") + DateFormatter::formatDateTime(linha_.dataHora),
+               QStringLiteral("color:#64748B;"), QStringLiteral("dvSubtitulo")));
   topo->addLayout(titulos, 1);
   topo->addWidget(new AppIconButton(QStringLiteral("close"), QStringLiteral("Fechar"), [this] { close(); }), 0,
                   Qt::AlignTop);
@@ -154,7 +154,7 @@ void DetalhesVendaRelatorioDialog::carregar() {
 }
 
 DetalhesVendaRelatorioDialog::Figuras DetalhesVendaRelatorioDialog::figuras(const RelatorioVendaDetalheItem& linha,
-                                                                          const std::optional<VendaModel>& venda) {
+                                                                            const std::optional<VendaModel>& venda) {
   Figuras f;
   f.subtotalCentavos = venda ? venda->subtotalCentavos : linha.subtotalCentavos;
   f.descontoCentavos = venda ? venda->descontoCentavos : linha.descontoCentavos;
@@ -185,7 +185,8 @@ QString DetalhesVendaRelatorioDialog::iconePagamento(const QString& nome) {
       n.contains(QStringLiteral("especie")))
     return QStringLiteral("payments");
   if (n.contains(QStringLiteral("pix"))) return QStringLiteral("pix");
-  if (n.contains(QStringLiteral("débito")) || n.contains(QStringLiteral("debito"))) return QStringLiteral("credit_card");
+  if (n.contains(QStringLiteral("débito")) || n.contains(QStringLiteral("debito")))
+    return QStringLiteral("credit_card");
   if (n.contains(QStringLiteral("crédito")) || n.contains(QStringLiteral("credito")))
     return QStringLiteral("credit_score");
   return QStringLiteral("credit_card");
@@ -245,8 +246,9 @@ void DetalhesVendaRelatorioDialog::montarCorpo() {
       auto* nome = dvRotulo(it.descricaoProduto, QStringLiteral("font-weight:700;color:#0F172A;"));
       nome->setMaximumWidth(320);
       desc->addWidget(nome);
-      desc->addWidget(dvRotulo(QStringLiteral("Código: ") + (it.codigoProduto.isEmpty() ? it.produtoId : it.codigoProduto),
-                               QStringLiteral("color:#64748B;font-size:11px;")));
+      desc->addWidget(
+          dvRotulo(QStringLiteral("Código: ") + (it.codigoProduto.isEmpty() ? it.produtoId : it.codigoProduto),
+                   QStringLiteral("color:#64748B;font-size:11px;")));
       grade->addLayout(desc, r, 1);
       const QStringList vals = {it.codigoProduto.isEmpty() ? QStringLiteral("-") : it.codigoProduto,
                                 quantidade(it.quantidade), CurrencyFormatter::formatCentavos(it.precoUnitarioCentavos),
@@ -261,8 +263,8 @@ void DetalhesVendaRelatorioDialog::montarCorpo() {
   }
   c->addLayout(grade);
   auto* pe = new QHBoxLayout;
-  pe->addWidget(dvRotulo(QStringLiteral("Total de itens: ") + QString::number(f.qtdItens),
-                         QStringLiteral("color:#475569;")), 1);
+  pe->addWidget(
+      dvRotulo(QStringLiteral("Total de itens: ") + QString::number(f.qtdItens), QStringLiteral("color:#475569;")), 1);
   pe->addWidget(dvRotulo(CurrencyFormatter::formatCentavos(f.subtotalCentavos), QStringLiteral("font-weight:700;")));
   c->addLayout(pe);
   c->addStretch(1);
@@ -276,8 +278,11 @@ void DetalhesVendaRelatorioDialog::montarCorpo() {
   badgePag->setObjectName(QStringLiteral("dvBadgePagamentos"));
   direita->addWidget(dvCartao(QStringLiteral("payments"), QStringLiteral("Forma de pagamento"), badgePag, &c));
   auto* ch = new QHBoxLayout;
-  ch->addWidget(dvRotulo(QStringLiteral("FORMA DE PAGAMENTO"), QStringLiteral("color:#64748B;font-size:11px;font-weight:700;")), 1);
-  ch->addWidget(dvRotulo(QStringLiteral("VALOR (R$)"), QStringLiteral("color:#64748B;font-size:11px;font-weight:700;")));
+  ch->addWidget(
+      dvRotulo(QStringLiteral("FORMA DE PAGAMENTO"), QStringLiteral("color:#64748B;font-size:11px;font-weight:700;")),
+      1);
+  ch->addWidget(
+      dvRotulo(QStringLiteral("VALOR (R$)"), QStringLiteral("color:#64748B;font-size:11px;font-weight:700;")));
   c->addLayout(ch);
   for (const auto& p : f.pagamentos) {
     auto* h = new QHBoxLayout;

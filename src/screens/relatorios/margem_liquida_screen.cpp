@@ -30,7 +30,9 @@
 
 namespace {
 
-QString mlUm(double v) { return QString::number(v, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%'); }
+QString mlUm(double v) {
+  return QString::number(v, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
+}
 QString mlVolume(double q) { return std::floor(q) == q ? QString::number(q, 'f', 0) : QString::number(q, 'f', 2); }
 
 QLabel* mlRotulo(const QString& t, const QString& css, const QString& nome = {}) {
@@ -143,12 +145,13 @@ MargemLiquidaScreen::MargemLiquidaScreen(MargemLiquidaScreenDeps deps, QWidget* 
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     auto ler = self->deps_.categorias;
-    runInBackground<QList<CategoriaModel>>(self, [ler] { return ler(); },
-                                           [self](QList<CategoriaModel> lista, std::exception_ptr erro) {
-                                             if (!self || erro) return;
-                                             const QSignalBlocker b(self->categoriaCombo_);
-                                             for (const auto& c : lista) self->categoriaCombo_->addItem(c.nome, c.id);
-                                           });
+    runInBackground<QList<CategoriaModel>>(
+        self, [ler] { return ler(); },
+        [self](QList<CategoriaModel> lista, std::exception_ptr erro) {
+          if (!self || erro) return;
+          const QSignalBlocker b(self->categoriaCombo_);
+          for (const auto& c : lista) self->categoriaCombo_->addItem(c.nome, c.id);
+        });
     self->carregarDados();
   });
 }
@@ -276,8 +279,12 @@ void MargemLiquidaScreen::redesenhar() {
     bool destaque;
   };
   const QList<Kpi> kpis = {
-      {QStringLiteral("Margem Líquida Real Média"), mlUm(r.margemLiquida), QStringLiteral("Lucro Líquido Real / Receita"),
-       QStringLiteral("percent"), r.margemLiquida >= 15 ? verde : r.margemLiquida >= 0 ? ambar : vermelho, true},
+      {QStringLiteral("Margem Líquida Real Média"), mlUm(r.margemLiquida),
+       QStringLiteral("Lucro Líquido Real / Receita"), QStringLiteral("percent"),
+       r.margemLiquida >= 15  ? verde
+       : r.margemLiquida >= 0 ? ambar
+                              : vermelho,
+       true},
       {QStringLiteral("Lucro Líquido Real"), CurrencyFormatter::formatCentavos(r.lucroLiquidoCentavos),
        QStringLiteral("Livre de custos, taxas e despesas"), QStringLiteral("account_balance_wallet"),
        r.lucroLiquidoCentavos < 0 ? vermelho : verde, false},
@@ -308,8 +315,9 @@ void MargemLiquidaScreen::redesenhar() {
     auto* v = new QVBoxLayout(f);
     v->setContentsMargins(14, 12, 14, 12);
     auto* topo = new QHBoxLayout;
-    auto* titulo = mlRotulo(k.titulo, QStringLiteral("color:%1;font-weight:600;")
-                                          .arg(k.destaque ? k.cor.name() : QStringLiteral("#64748B")));
+    auto* titulo = mlRotulo(
+        k.titulo,
+        QStringLiteral("color:%1;font-weight:600;").arg(k.destaque ? k.cor.name() : QStringLiteral("#64748B")));
     titulo->setWordWrap(false);
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     topo->addWidget(titulo, 1);
@@ -395,22 +403,24 @@ void MargemLiquidaScreen::redesenhar() {
     status.badgeFundo = cs.fundo;
     if (i.lucroLiquidoCentavos < 0) status.fundoLinha = QColor(0xFF, 0xF5, 0xF5);
     CelulaRelatorio desc = cel(i.descricao, QColor(0x0F, 0x17, 0x2A), 600);
-    desc.subtexto = (i.codigo.isEmpty() ? QString() : QStringLiteral("Cód: ") + i.codigo + QStringLiteral(" • ")) +
-                    i.categoria;
-    linhas << QList<CelulaRelatorio>{status,
-                                     desc,
-                                     cel(CurrencyFormatter::formatCentavos(i.precoCustoCentavos)),
-                                     cel(CurrencyFormatter::formatCentavos(i.precoVendaCentavos)),
-                                     cel(mlVolume(i.quantidade)),
-                                     cel(i.faturamentoLiquidoFormatado(), QColor(0x0F, 0x17, 0x2A), 600),
-                                     cel(CurrencyFormatter::formatCentavos(i.custoTotalCentavos)),
-                                     cel(CurrencyFormatter::formatCentavos(i.taxasCartaoCentavos), QColor(0xE1, 0x1D, 0x1D)),
-                                     cel(i.lucroLiquidoFormatado(), i.lucroLiquidoCentavos < 0 ? vermelho : verde, 700),
-                                     cel(i.margemLiquidaFormatada(), cs.texto, 700)};
+    desc.subtexto =
+        (i.codigo.isEmpty() ? QString() : QStringLiteral("Cód: ") + i.codigo + QStringLiteral(" • ")) + i.categoria;
+    linhas << QList<CelulaRelatorio>{
+        status,
+        desc,
+        cel(CurrencyFormatter::formatCentavos(i.precoCustoCentavos)),
+        cel(CurrencyFormatter::formatCentavos(i.precoVendaCentavos)),
+        cel(mlVolume(i.quantidade)),
+        cel(i.faturamentoLiquidoFormatado(), QColor(0x0F, 0x17, 0x2A), 600),
+        cel(CurrencyFormatter::formatCentavos(i.custoTotalCentavos)),
+        cel(CurrencyFormatter::formatCentavos(i.taxasCartaoCentavos), QColor(0xE1, 0x1D, 0x1D)),
+        cel(i.lucroLiquidoFormatado(), i.lucroLiquidoCentavos < 0 ? vermelho : verde, 700),
+        cel(i.margemLiquidaFormatada(), cs.texto, 700)};
   }
   auto* cartao = new QFrame;
   cartao->setObjectName(QStringLiteral("tabelaMargem"));
-  cartao->setStyleSheet(QStringLiteral("#tabelaMargem{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:12px;}"));
+  cartao->setStyleSheet(
+      QStringLiteral("#tabelaMargem{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:12px;}"));
   auto* tv = new QVBoxLayout(cartao);
   tv->setContentsMargins(1, 1, 1, 1);
   tabela_ = new TabelaRelatorio(cols);
@@ -424,9 +434,15 @@ std::optional<ExportService::Listagem> MargemLiquidaScreen::listagem() const {
   if (!resumo_) return std::nullopt;
   const MargemLiquidaResumoModel& r = *resumo_;
   ExportService::Listagem l;
-  l.colunas = {QStringLiteral("Código"),       QStringLiteral("Produto"),           QStringLiteral("Categoria"),
-               QStringLiteral("Qtd"),          QStringLiteral("Fat. Líquido (R$)"), QStringLiteral("CMV (R$)"),
-               QStringLiteral("Taxas Cartão"), QStringLiteral("Despesas Rateadas"), QStringLiteral("Lucro Líquido"),
+  l.colunas = {QStringLiteral("Código"),
+               QStringLiteral("Produto"),
+               QStringLiteral("Categoria"),
+               QStringLiteral("Qtd"),
+               QStringLiteral("Fat. Líquido (R$)"),
+               QStringLiteral("CMV (R$)"),
+               QStringLiteral("Taxas Cartão"),
+               QStringLiteral("Despesas Rateadas"),
+               QStringLiteral("Lucro Líquido"),
                QStringLiteral("Margem Líquida (%)")};
   for (const auto& i : r.itens)
     l.linhas << QStringList{i.codigo,

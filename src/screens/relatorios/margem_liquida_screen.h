@@ -22,7 +22,7 @@ struct MargemLiquidaScreenDeps {
   std::function<MargemLiquidaResumoModel(const QString& busca, const std::optional<QString>& categoriaId,
                                          const QDateTime& inicio, const QDateTime& fim, const QString& status)>
       calcular;
-  std::function<QList<CategoriaModel>()> categorias;                     // none: the category register
+  std::function<QList<CategoriaModel>()> categorias;                       // none: the category register
   std::function<void(QWidget*, const ExportService::Listagem&)> exportar;  // none: the listing export
   std::function<QDate()> hoje;
 };

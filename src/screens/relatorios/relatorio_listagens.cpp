@@ -121,7 +121,8 @@ BadgeRelatorio badgeStatus(const QString& status) {
 
 QString clienteExibido(const QString& nome) {
   const QString t = nome.trimmed();
-  if (t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return QStringLiteral("Consumidor Final");
+  if (t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("Consumidor Final");
   return nome;
 }
 
@@ -167,10 +168,10 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
     case TipoRelatorio::indicadores:
     case TipoRelatorio::personalizados: {
       t.mensagemVazia = QStringLiteral("Nenhuma venda encontrada no período selecionado.");
-      t.colunas = {rlColuna(QStringLiteral("Nº VENDA"), 2),    rlColuna(QStringLiteral("DATA / HORA ↓"), 3),
-                   rlColuna(QStringLiteral("CLIENTE"), 4),     rlColuna(QStringLiteral("VENDEDOR"), 3),
-                   rlColuna(QStringLiteral("ITENS"), 1, C),    rlColuna(QStringLiteral("SUBTOTAL"), 2, D),
-                   rlColuna(QStringLiteral("DESCONTO"), 2, D), rlColuna(QStringLiteral("TOTAL"), 2, D),
+      t.colunas = {rlColuna(QStringLiteral("Nº VENDA"), 2),     rlColuna(QStringLiteral("DATA / HORA ↓"), 3),
+                   rlColuna(QStringLiteral("CLIENTE"), 4),      rlColuna(QStringLiteral("VENDEDOR"), 3),
+                   rlColuna(QStringLiteral("ITENS"), 1, C),     rlColuna(QStringLiteral("SUBTOTAL"), 2, D),
+                   rlColuna(QStringLiteral("DESCONTO"), 2, D),  rlColuna(QStringLiteral("TOTAL"), 2, D),
                    rlColuna(QStringLiteral("PAGAMENTO"), 2, C), rlColuna(QStringLiteral("STATUS"), 2, C),
                    rlColuna(QStringLiteral("AÇÕES"), 1, C)};
       t.colunas.last().larguraFixa = 48;
@@ -194,7 +195,7 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
     }
     case TipoRelatorio::vendasPeriodo:
       t.mensagemVazia = QStringLiteral("Nenhuma movimentação no período.");
-      t.colunas = {rlColuna(QStringLiteral("PERÍODO / DATA"), 3), rlColuna(QStringLiteral("QTD VENDAS"), 2, C),
+      t.colunas = {rlColuna(QStringLiteral("PERÍODO / DATA"), 3),    rlColuna(QStringLiteral("QTD VENDAS"), 2, C),
                    rlColuna(QStringLiteral("SUBTOTAL"), 3, D),       rlColuna(QStringLiteral("DESCONTO"), 2, D),
                    rlColuna(QStringLiteral("TOTAL FATURADO"), 3, D), rlColuna(QStringLiteral("TICKET MÉDIO"), 3, D),
                    rlColuna(QStringLiteral("% PARTICIPAÇÃO"), 2, C)};
@@ -231,20 +232,20 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
                    rlColuna(QStringLiteral("TICKET MÉDIO"), 3, D), rlColuna(QStringLiteral("TOTAL GASTO"), 3, D),
                    rlColuna(QStringLiteral("STATUS"), 2, C)};
       for (const auto& v : p.vendasPorCliente())
-        t.linhas << QList<CelulaRelatorio>{
-            rlNegrito(v.clienteNome),
-            rlCel(v.cpfCnpj, kRlCinza),
-            rlCel(rlContagem(v.qtdCompras)),
-            rlCel(v.ultimaCompra ? data(*v.ultimaCompra) : QStringLiteral("-")),
-            rlCel(dinheiro(v.ticketMedioCentavos)),
-            rlNegrito(dinheiro(v.totalGastoCentavos)),
-            rlBadge(v.classificacao, BadgeRelatorio::success)};
+        t.linhas << QList<CelulaRelatorio>{rlNegrito(v.clienteNome),
+                                           rlCel(v.cpfCnpj, kRlCinza),
+                                           rlCel(rlContagem(v.qtdCompras)),
+                                           rlCel(v.ultimaCompra ? data(*v.ultimaCompra) : QStringLiteral("-")),
+                                           rlCel(dinheiro(v.ticketMedioCentavos)),
+                                           rlNegrito(dinheiro(v.totalGastoCentavos)),
+                                           rlBadge(v.classificacao, BadgeRelatorio::success)};
       break;
     case TipoRelatorio::vendasVendedor:
       t.mensagemVazia = QStringLiteral("Nenhum vendedor com vendas registradas.");
-      t.colunas = {rlColuna(QStringLiteral("VENDEDOR / ATENDENTE"), 4), rlColuna(QStringLiteral("TOTAL VENDAS"), 2, C),
-                   rlColuna(QStringLiteral("ITENS VENDIDOS"), 3, D),    rlColuna(QStringLiteral("TICKET MÉDIO"), 3, D),
-                   rlColuna(QStringLiteral("TOTAL FATURADO"), 4, D),    rlColuna(QStringLiteral("COMISSÃO EST."), 3, D)};
+      t.colunas = {
+          rlColuna(QStringLiteral("VENDEDOR / ATENDENTE"), 4), rlColuna(QStringLiteral("TOTAL VENDAS"), 2, C),
+          rlColuna(QStringLiteral("ITENS VENDIDOS"), 3, D),    rlColuna(QStringLiteral("TICKET MÉDIO"), 3, D),
+          rlColuna(QStringLiteral("TOTAL FATURADO"), 4, D),    rlColuna(QStringLiteral("COMISSÃO EST."), 3, D)};
       for (const auto& v : p.vendasPorVendedor())
         t.linhas << QList<CelulaRelatorio>{rlNegrito(v.vendedorNome),
                                            rlCel(rlContagem(v.totalVendas)),
@@ -255,10 +256,14 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
       break;
     case TipoRelatorio::formasPagamento:
       t.mensagemVazia = QStringLiteral("Nenhuma transação por meio de pagamento.");
-      t.colunas = {rlColuna(QStringLiteral("FORMA DE PAGAMENTO"), 3), rlColuna(QStringLiteral("TIPO"), 2),
-                   rlColuna(QStringLiteral("QTD"), 1, C),           rlColuna(QStringLiteral("BRUTO"), 2, D),
-                   rlColuna(QStringLiteral("ACRÉSCIMO (+)"), 2, D), rlColuna(QStringLiteral("TAXA MDR (-)"), 2, D),
-                   rlColuna(QStringLiteral("LÍQUIDO"), 2, D),       rlColuna(QStringLiteral("%"), 1, C)};
+      t.colunas = {rlColuna(QStringLiteral("FORMA DE PAGAMENTO"), 3),
+                   rlColuna(QStringLiteral("TIPO"), 2),
+                   rlColuna(QStringLiteral("QTD"), 1, C),
+                   rlColuna(QStringLiteral("BRUTO"), 2, D),
+                   rlColuna(QStringLiteral("ACRÉSCIMO (+)"), 2, D),
+                   rlColuna(QStringLiteral("TAXA MDR (-)"), 2, D),
+                   rlColuna(QStringLiteral("LÍQUIDO"), 2, D),
+                   rlColuna(QStringLiteral("%"), 1, C)};
       for (const auto& v : p.meiosPagamento())
         t.linhas << QList<CelulaRelatorio>{
             rlNegrito(v.formaNome),
@@ -275,9 +280,12 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
       break;
     case TipoRelatorio::menosVendidos:
       t.mensagemVazia = QStringLiteral("Nenhum produto sem giro identificado.");
-      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),         rlColuna(QStringLiteral("PRODUTO"), 4),
-                   rlColuna(QStringLiteral("CATEGORIA"), 2),      rlColuna(QStringLiteral("ESTOQUE"), 2, D),
-                   rlColuna(QStringLiteral("CAPITAL PARADO"), 3, D), rlColuna(QStringLiteral("QTD VENDIDA"), 2, C),
+      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),
+                   rlColuna(QStringLiteral("PRODUTO"), 4),
+                   rlColuna(QStringLiteral("CATEGORIA"), 2),
+                   rlColuna(QStringLiteral("ESTOQUE"), 2, D),
+                   rlColuna(QStringLiteral("CAPITAL PARADO"), 3, D),
+                   rlColuna(QStringLiteral("QTD VENDIDA"), 2, C),
                    rlColuna(QStringLiteral("DIAS SEM VENDA"), 2, C)};
       for (const auto& v : p.menosVendidos())
         t.linhas << QList<CelulaRelatorio>{
@@ -288,11 +296,11 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
             rlNegrito(dinheiro(v.capitalParadoCentavos), kRlVermelho),
             rlCel(quantidade(v.totalVendidoPeriodo)),
             rlNegrito(v.diasSemVenda ? QString::number(*v.diasSemVenda) + QStringLiteral(" dias") : QStringLiteral("-"),
-                    kRlAmarelo)};
+                      kRlAmarelo)};
       break;
     case TipoRelatorio::margemLucro:
       t.mensagemVazia = QStringLiteral("Nenhum registro de margem de lucro disponível.");
-      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),       rlColuna(QStringLiteral("PRODUTO"), 4),
+      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),         rlColuna(QStringLiteral("PRODUTO"), 4),
                    rlColuna(QStringLiteral("PREÇO CUSTO"), 2, D), rlColuna(QStringLiteral("PREÇO VENDA"), 2, D),
                    rlColuna(QStringLiteral("LUCRO UNIT."), 2, D), rlColuna(QStringLiteral("MARGEM %"), 2, C),
                    rlColuna(QStringLiteral("LUCRO TOTAL"), 3, D)};
@@ -307,9 +315,9 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
       break;
     case TipoRelatorio::estoque:
       t.mensagemVazia = QStringLiteral("Nenhum produto cadastrado no estoque.");
-      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),       rlColuna(QStringLiteral("PRODUTO"), 4),
-                   rlColuna(QStringLiteral("CATEGORIA"), 2),    rlColuna(QStringLiteral("UN"), 1, C),
-                   rlColuna(QStringLiteral("ESTOQUE"), 2, D),   rlColuna(QStringLiteral("PREÇO CUSTO"), 2, D),
+      t.colunas = {rlColuna(QStringLiteral("CÓDIGO"), 2),         rlColuna(QStringLiteral("PRODUTO"), 4),
+                   rlColuna(QStringLiteral("CATEGORIA"), 2),      rlColuna(QStringLiteral("UN"), 1, C),
+                   rlColuna(QStringLiteral("ESTOQUE"), 2, D),     rlColuna(QStringLiteral("PREÇO CUSTO"), 2, D),
                    rlColuna(QStringLiteral("PREÇO VENDA"), 2, D), rlColuna(QStringLiteral("TOTAL CUSTO"), 3, D),
                    rlColuna(QStringLiteral("STATUS"), 2, C)};
       for (const auto& v : p.produtos())
@@ -322,23 +330,24 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
             rlCel(dinheiro(v.precoCustoCentavos), kRlCinza),
             rlCel(dinheiro(v.precoVendaCentavos)),
             rlNegrito(dinheiro(v.totalCustoCentavos)),
-            rlBadge(v.statusEstoque, v.statusEstoque == QLatin1String("NORMAL") ? BadgeRelatorio::success
-                                                                               : BadgeRelatorio::danger)};
+            rlBadge(v.statusEstoque,
+                    v.statusEstoque == QLatin1String("NORMAL") ? BadgeRelatorio::success : BadgeRelatorio::danger)};
       break;
     case TipoRelatorio::promocoes:
       t.mensagemVazia = QStringLiteral("Nenhuma venda em promoção registrada no período selecionado.");
       t.colunas = {rlColuna(QStringLiteral("PROMOÇÃO / CAMPANHA"), 4), rlColuna(QStringLiteral("VENDAS"), 2, C),
-                   rlColuna(QStringLiteral("QTD VENDIDA"), 2, C),       rlColuna(QStringLiteral("TOTAL BRUTO"), 2, D),
-                   rlColuna(QStringLiteral("DESCONTOS DADOS"), 2, D),   rlColuna(QStringLiteral("TOTAL LÍQUIDO"), 2, D)};
+                   rlColuna(QStringLiteral("QTD VENDIDA"), 2, C),      rlColuna(QStringLiteral("TOTAL BRUTO"), 2, D),
+                   rlColuna(QStringLiteral("DESCONTOS DADOS"), 2, D),  rlColuna(QStringLiteral("TOTAL LÍQUIDO"), 2, D)};
       for (const auto& v : p.promocoes()) {
         CelulaRelatorio nome = rlSemi(v.promocaoNome);
         nome.icone = QStringLiteral("campaign");
-        t.linhas << QList<CelulaRelatorio>{nome,
-                                           rlCel(rlContagem(v.totalVendas)),
-                                           rlCel(quantidadeEnxuta(v.quantidadeVendida)),
-                                           rlCel(dinheiro(v.totalBrutoCentavos), kRlCinza),
-                                           rlSemi(QStringLiteral("- ") + dinheiro(v.totalDescontoCentavos), kRlVermelho),
-                                           rlNegrito(dinheiro(v.totalLiquidoCentavos), kRlVerde)};
+        t.linhas << QList<CelulaRelatorio>{
+            nome,
+            rlCel(rlContagem(v.totalVendas)),
+            rlCel(quantidadeEnxuta(v.quantidadeVendida)),
+            rlCel(dinheiro(v.totalBrutoCentavos), kRlCinza),
+            rlSemi(QStringLiteral("- ") + dinheiro(v.totalDescontoCentavos), kRlVermelho),
+            rlNegrito(dinheiro(v.totalLiquidoCentavos), kRlVerde)};
       }
       break;
   }
@@ -398,7 +407,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
     }
     case TipoRelatorio::vendasCliente:
       l.nomeArquivo = QStringLiteral("relatorio_vendas_clientes");
-      l.colunas = {QStringLiteral("Cliente"),      QStringLiteral("CPF / CNPJ"),  QStringLiteral("Qtd Compras"),
+      l.colunas = {QStringLiteral("Cliente"),       QStringLiteral("CPF / CNPJ"),   QStringLiteral("Qtd Compras"),
                    QStringLiteral("Última Compra"), QStringLiteral("Ticket Médio"), QStringLiteral("Total Gasto"),
                    QStringLiteral("Status")};
       for (const auto& v : p.vendasPorCliente())
@@ -444,11 +453,9 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
     case TipoRelatorio::vendasProduto:
     case TipoRelatorio::maisVendidos:
       l.nomeArquivo = QStringLiteral("relatorio_produtos_mais_vendidos");
-      l.colunas = {QStringLiteral("Posição"),     QStringLiteral("Código"),
-                   QStringLiteral("Descrição do Produto"), QStringLiteral("Categoria"),
-                   QStringLiteral("Qtd Vendida"), QStringLiteral("Total Faturamento"),
-                   QStringLiteral("Lucro Bruto"), QStringLiteral("Margem %"),
-                   QStringLiteral("% Participação")};
+      l.colunas = {QStringLiteral("Posição"),     QStringLiteral("Código"),      QStringLiteral("Descrição do Produto"),
+                   QStringLiteral("Categoria"),   QStringLiteral("Qtd Vendida"), QStringLiteral("Total Faturamento"),
+                   QStringLiteral("Lucro Bruto"), QStringLiteral("Margem %"),    QStringLiteral("% Participação")};
       for (const auto& v : p.maisVendidos())
         l.linhas << QStringList{QString::number(v.posicao) + QStringLiteral("º"),
                                 v.codigoProduto,
@@ -462,10 +469,14 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       break;
     case TipoRelatorio::menosVendidos:
       l.nomeArquivo = QStringLiteral("relatorio_produtos_sem_giro");
-      l.colunas = {QStringLiteral("Código"),        QStringLiteral("Descrição do Produto"),
-                   QStringLiteral("Categoria"),     QStringLiteral("Estoque Atual"),
-                   QStringLiteral("Preço Custo"),   QStringLiteral("Capital Parado"),
-                   QStringLiteral("Vendido no Período"), QStringLiteral("Dias sem Venda")};
+      l.colunas = {QStringLiteral("Código"),
+                   QStringLiteral("Descrição do Produto"),
+                   QStringLiteral("Categoria"),
+                   QStringLiteral("Estoque Atual"),
+                   QStringLiteral("Preço Custo"),
+                   QStringLiteral("Capital Parado"),
+                   QStringLiteral("Vendido no Período"),
+                   QStringLiteral("Dias sem Venda")};
       for (const auto& v : p.menosVendidos())
         l.linhas << QStringList{v.codigoInterno,
                                 v.descricao,
@@ -479,9 +490,10 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       break;
     case TipoRelatorio::margemLucro:
       l.nomeArquivo = QStringLiteral("relatorio_margem_lucro");
-      l.colunas = {QStringLiteral("Código"),         QStringLiteral("Descrição do Produto"), QStringLiteral("Categoria"),
-                   QStringLiteral("Preço Custo"),    QStringLiteral("Preço Venda"),          QStringLiteral("Lucro Unitário"),
-                   QStringLiteral("Margem %"),       QStringLiteral("Qtd Vendida"),          QStringLiteral("Lucro Total")};
+      l.colunas = {
+          QStringLiteral("Código"),      QStringLiteral("Descrição do Produto"), QStringLiteral("Categoria"),
+          QStringLiteral("Preço Custo"), QStringLiteral("Preço Venda"),          QStringLiteral("Lucro Unitário"),
+          QStringLiteral("Margem %"),    QStringLiteral("Qtd Vendida"),          QStringLiteral("Lucro Total")};
       for (const auto& v : p.margemLucro())
         l.linhas << QStringList{v.codigoInterno,
                                 v.descricao,
@@ -495,10 +507,12 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       break;
     case TipoRelatorio::estoque:
       l.nomeArquivo = QStringLiteral("relatorio_estoque_inventario");
-      l.colunas = {QStringLiteral("Código"),      QStringLiteral("Descrição do Produto"), QStringLiteral("Categoria"),
-                   QStringLiteral("UN"),          QStringLiteral("Estoque"),              QStringLiteral("Est. Mín."),
-                   QStringLiteral("Preço Custo"), QStringLiteral("Preço Venda"),          QStringLiteral("Margem"),
-                   QStringLiteral("Total Custo"), QStringLiteral("Total Venda"),          QStringLiteral("Status")};
+      l.colunas = {QStringLiteral("Código"),      QStringLiteral("Descrição do Produto"),
+                   QStringLiteral("Categoria"),   QStringLiteral("UN"),
+                   QStringLiteral("Estoque"),     QStringLiteral("Est. Mín."),
+                   QStringLiteral("Preço Custo"), QStringLiteral("Preço Venda"),
+                   QStringLiteral("Margem"),      QStringLiteral("Total Custo"),
+                   QStringLiteral("Total Venda"), QStringLiteral("Status")};
       for (const auto& v : p.produtos())
         l.linhas << QStringList{v.codigoInterno,
                                 v.descricao,
@@ -515,8 +529,8 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       break;
     case TipoRelatorio::promocoes: {
       l.nomeArquivo = QStringLiteral("relatorio_desempenho_promocoes");
-      l.colunas = {QStringLiteral("Promoção / Campanha"), QStringLiteral("Qtd Vendas"),
-                   QStringLiteral("Qtd Vendida"),         QStringLiteral("Total Bruto"),
+      l.colunas = {QStringLiteral("Promoção / Campanha"),  QStringLiteral("Qtd Vendas"),
+                   QStringLiteral("Qtd Vendida"),          QStringLiteral("Total Bruto"),
                    QStringLiteral("Descontos Concedidos"), QStringLiteral("Total Líquido")};
       qint64 bruto = 0, desc = 0, liq = 0;
       for (const auto& v : p.promocoes()) {

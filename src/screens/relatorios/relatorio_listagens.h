@@ -17,8 +17,8 @@ struct TipoRelatorioMeta {
 
 // The cell formats of the report tables and their export.
 namespace RelatorioFormato {
-QString percentual(double v);  // 12.5%, -3.0%: one decimal and a point
-QString quantidade(double v);  // 1.234,500
+QString percentual(double v);        // 12.5%, -3.0%: one decimal and a point
+QString quantidade(double v);        // 1.234,500
 QString quantidadeEnxuta(double v);  // 2 or 1,5
 QString dinheiro(qint64 centavos);
 QString dataHora(const QDateTime& d);  // dd/MM/yyyy HH:mm

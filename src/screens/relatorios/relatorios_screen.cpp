@@ -210,8 +210,7 @@ RelatoriosScreen::RelatoriosScreen(TipoRelatorio tipo, RelatoriosScreenDeps deps
   AppScreenShortcutActions a;
   a.searchFocus = busca_;
   a.onFilters = [self] {
-    if (self)
-      AppToast::info(self, QStringLiteral("Todos os filtros avançados já estão visíveis na barra superior."));
+    if (self) AppToast::info(self, QStringLiteral("Todos os filtros avançados já estão visíveis na barra superior."));
   };
   a.onRefresh = [self] {
     if (self && self->deps_.relatorios) self->deps_.relatorios->carregarRelatorioAtual();
@@ -259,7 +258,8 @@ void RelatoriosScreen::iniciar() {
   connect(deps_.relatorios, &AppStateHolder::changed, this, [this] { redesenhar(); });
   for (QObject* o : {static_cast<QObject*>(deps_.usuarios.data()), static_cast<QObject*>(deps_.clientes.data()),
                      static_cast<QObject*>(deps_.formas.data())})
-    if (auto* h = qobject_cast<AppStateHolder*>(o)) connect(h, &AppStateHolder::changed, this, [this] { preencherCombos(); });
+    if (auto* h = qobject_cast<AppStateHolder*>(o))
+      connect(h, &AppStateHolder::changed, this, [this] { preencherCombos(); });
   preencherCombos();
   redesenhar();
   QPointer<RelatoriosScreen> self(this);
@@ -314,16 +314,17 @@ void RelatoriosScreen::setTipo(TipoRelatorio tipo) {
 QWidget* RelatoriosScreen::construirFiltros() {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("relatorioFiltros"));
-  card->setStyleSheet(QStringLiteral("#relatorioFiltros{background:#FFFFFF;border:1px solid #E2E8F0;"
-                                     "border-radius:12px;}"));
+  card->setStyleSheet(
+      QStringLiteral("#relatorioFiltros{background:#FFFFFF;border:1px solid #E2E8F0;"
+                     "border-radius:12px;}"));
   auto* g = new QGridLayout(card);
   g->setContentsMargins(16, 12, 16, 12);
   g->setHorizontalSpacing(12);
   g->setVerticalSpacing(4);
   QPointer<RelatoriosScreen> self(this);
   auto rotulado = [&](int linha, int coluna, const QString& rotulo, QWidget* w, int span = 1) {
-    g->addWidget(rsRotulo(rotulo, QStringLiteral("color:#475569;font-size:11px;font-weight:600;")), linha * 2, coluna, 1,
-                 span);
+    g->addWidget(rsRotulo(rotulo, QStringLiteral("color:#475569;font-size:11px;font-weight:600;")), linha * 2, coluna,
+                 1, span);
     g->addWidget(w, linha * 2 + 1, coluna, 1, span);
   };
   campoPeriodo_ = new QToolButton;
@@ -376,8 +377,7 @@ QWidget* RelatoriosScreen::construirFiltros() {
 
   auto* botoes = new QHBoxLayout;
   auto* mais = AppButton::secondary(QStringLiteral("Mais Filtros"), [self] {
-    if (self)
-      AppToast::info(self, QStringLiteral("Todos os filtros avançados já estão visíveis na barra superior."));
+    if (self) AppToast::info(self, QStringLiteral("Todos os filtros avançados já estão visíveis na barra superior."));
   });
   mais->setIconName(QStringLiteral("filter_list"));
   mais->setShortcutLabel(QStringLiteral("F4"));
@@ -420,8 +420,8 @@ QWidget* RelatoriosScreen::construirKpis() {
   const QList<Def> defs = {
       {QStringLiteral("Total de Vendas"), QStringLiteral("no período selecionado"), QStringLiteral("shopping_cart"),
        QColor(0x02, 0x84, 0xC7), 26},
-      {QStringLiteral("Faturamento Bruto"), QStringLiteral("em relação ao período anterior"), QStringLiteral("payments"),
-       QColor(0x25, 0x63, 0xEB), 26},
+      {QStringLiteral("Faturamento Bruto"), QStringLiteral("em relação ao período anterior"),
+       QStringLiteral("payments"), QColor(0x25, 0x63, 0xEB), 26},
       {QStringLiteral("Ticket Médio"), QStringLiteral("em relação ao período anterior"), QStringLiteral("trending_up"),
        QColor(0x16, 0xA3, 0x4A), 31},
       {QStringLiteral("Margem Média"), QStringLiteral("em relação ao período anterior"), QStringLiteral("percent"),
@@ -578,8 +578,9 @@ void RelatoriosScreen::redesenhar() {
   for (int i = 0; i < kpis_.size(); ++i) {
     kpis_[i]->valor->setText(valores[i]);
     kpis_[i]->variacao->setText(rsVariacao(variacoes[i]));
-    kpis_[i]->variacao->setStyleSheet(variacoes[i] >= 0 ? QStringLiteral("color:#16A34A;font-weight:700;font-size:11px;")
-                                                        : QStringLiteral("color:#DC2626;font-weight:700;font-size:11px;"));
+    kpis_[i]->variacao->setStyleSheet(variacoes[i] >= 0
+                                          ? QStringLiteral("color:#16A34A;font-weight:700;font-size:11px;")
+                                          : QStringLiteral("color:#DC2626;font-weight:700;font-size:11px;"));
   }
 
   const bool carregando = p->isLoading();
@@ -587,7 +588,8 @@ void RelatoriosScreen::redesenhar() {
   rodape_->setVisible(!carregando);
   const int n = totalItensParaTipo(*p);
   rodapeTexto_->setText(n == 0 ? QStringLiteral("Nenhum registro a exibir")
-                               : QStringLiteral("Todos os ") + QString::number(n) + QStringLiteral(" registros carregados"));
+                               : QStringLiteral("Todos os ") + QString::number(n) +
+                                     QStringLiteral(" registros carregados"));
   if (!carregando) redesenharTabela();
 }
 

@@ -159,7 +159,8 @@ void TabelaRelatorio::paintEvent(QPaintEvent*) {
           p.setFont(MaterialIcons::font(18));
           p.setPen(cel.texto.isEmpty() ? QColor(0x64, 0x74, 0x8B) : QColor(0x16, 0xA3, 0x4A));
           QRect ri = cel.texto.isEmpty() ? r : QRect(r.x(), r.y(), 22, r.height());
-          p.drawText(ri, static_cast<int>((cel.texto.isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter), g);
+          p.drawText(ri, static_cast<int>((cel.texto.isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter),
+                     g);
           p.setFont(f);
           if (!cel.texto.isEmpty()) r.adjust(26, 0, 0, 0);
         }

@@ -16,12 +16,12 @@ struct CelulaRelatorio {
   QColor cor = QColor(0x33, 0x41, 0x55);
   int peso = 400;  // font weight
   BadgeRelatorio badge = BadgeRelatorio::nenhum;
-  QString icone;   // a glyph drawn before the text
-  QString dica;    // tooltip over the cell
-  QString subtexto;  // a second, smaller line under the text
-  double barra = -1;  // 0..1: a thin bar under the text, in the text's colour
+  QString icone;                  // a glyph drawn before the text
+  QString dica;                   // tooltip over the cell
+  QString subtexto;               // a second, smaller line under the text
+  double barra = -1;              // 0..1: a thin bar under the text, in the text's colour
   QColor badgeTexto, badgeFundo;  // the personalizado badge
-  QColor fundoLinha;  // on a row's first cell: the row's own background
+  QColor fundoLinha;              // on a row's first cell: the row's own background
 };
 
 struct ColunaRelatorio {

@@ -20,8 +20,8 @@ QVariantList abcLimites(const QDateTime& inicio, const QDateTime& fim) {
   return {DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim)};
 }
 
-const QString kAbcFiltroVendas = QStringLiteral(
-    "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora <= ?");
+const QString kAbcFiltroVendas =
+    QStringLiteral("v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora <= ?");
 
 QString abcTexto(const QVariantMap& r, const char* nome) {
   return RelatorioLeitura::texto(r.value(QLatin1String(nome)));
@@ -41,7 +41,9 @@ QString nomeClasseAbc(CurvaAbcClasse classe) {
   return QStringLiteral("C");
 }
 
-QString CurvaAbcItemModel::faturamentoFormatado() const { return CurrencyFormatter::formatCentavos(faturamentoCentavos); }
+QString CurvaAbcItemModel::faturamentoFormatado() const {
+  return CurrencyFormatter::formatCentavos(faturamentoCentavos);
+}
 QString CurvaAbcItemModel::lucroFormatado() const { return CurrencyFormatter::formatCentavos(lucroCentavos); }
 QString CurvaAbcItemModel::margemFormatada() const { return abcPercentual(margem, 1); }
 QString CurvaAbcItemModel::participacaoFormatada() const { return abcPercentual(participacao, 2); }
@@ -49,7 +51,9 @@ QString CurvaAbcItemModel::participacaoAcumuladaFormatada() const { return abcPe
 QString CurvaAbcResumoModel::faturamentoTotalFormatado() const {
   return CurrencyFormatter::formatCentavos(faturamentoTotalCentavos);
 }
-QString CurvaAbcResumoModel::lucroTotalFormatado() const { return CurrencyFormatter::formatCentavos(lucroTotalCentavos); }
+QString CurvaAbcResumoModel::lucroTotalFormatado() const {
+  return CurrencyFormatter::formatCentavos(lucroTotalCentavos);
+}
 
 CurvaAbcService& CurvaAbcService::instance() {
   static CurvaAbcService s;

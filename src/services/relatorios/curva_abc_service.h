@@ -31,8 +31,8 @@ struct CurvaAbcItemModel {
 
   QString faturamentoFormatado() const;
   QString lucroFormatado() const;
-  QString margemFormatada() const;                // 12,5%
-  QString participacaoFormatada() const;          // 41,27%
+  QString margemFormatada() const;        // 12,5%
+  QString participacaoFormatada() const;  // 41,27%
   QString participacaoAcumuladaFormatada() const;
 };
 

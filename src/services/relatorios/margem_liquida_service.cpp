@@ -96,7 +96,8 @@ MargemLiquidaResumoModel MargemLiquidaService::calcular(const QList<Linha>& linh
     const double rr = static_cast<double>(l.faturamentoCentavos);
     i.taxasCartaoCentavos = RelatorioLeitura::arredondar(rr * razaoTaxas);
     i.despesasRateadasCentavos = RelatorioLeitura::arredondar(rr * razaoDespesas);
-    i.lucroLiquidoCentavos = l.faturamentoCentavos - l.custoCentavos - i.taxasCartaoCentavos - i.despesasRateadasCentavos;
+    i.lucroLiquidoCentavos =
+        l.faturamentoCentavos - l.custoCentavos - i.taxasCartaoCentavos - i.despesasRateadasCentavos;
     i.margemLiquida = l.faturamentoCentavos >= 1 ? static_cast<double>(i.lucroLiquidoCentavos) / rr * 100.0 : 0.0;
     i.rentabilidade = statusPorMargem(i.margemLiquida);
     if (i.rentabilidade == StatusRentabilidade::prejuizo) ++r.qtdProdutosPrejuizo;
@@ -113,30 +114,33 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
   const QVariantList limites{DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim)};
   qint64 taxas = 0, despesas = 0;
   try {
-    taxas = mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vp.taxa_operadora_centavos), 0) AS total_taxas "
-                                                 "FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id WHERE "
-                                                 "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora "
-                                                 ">= ? AND v.data_hora <= ?"),
-                                  limites),
-                      "total_taxas");
+    taxas =
+        mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vp.taxa_operadora_centavos), 0) AS total_taxas "
+                                                "FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id WHERE "
+                                                "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora "
+                                                ">= ? AND v.data_hora <= ?"),
+                                 limites),
+                     "total_taxas");
   } catch (const std::exception& e) {
     throw AppException(QStringLiteral("Não foi possível apurar as taxas de cartão do período: ") +
                        QString::fromUtf8(e.what()));
   }
   try {
-    despesas = mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(cp.valor_centavos), 0) AS total_despesas FROM "
-                                                    "contas_pagar cp WHERE cp.deletado_em IS NULL AND cp.status != "
-                                                    "'CANCELADO' AND cp.data_vencimento >= ? AND cp.data_vencimento <= ?"),
-                                     limites),
-                         "total_despesas");
+    despesas =
+        mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(cp.valor_centavos), 0) AS total_despesas FROM "
+                                                "contas_pagar cp WHERE cp.deletado_em IS NULL AND cp.status != "
+                                                "'CANCELADO' AND cp.data_vencimento >= ? AND cp.data_vencimento <= ?"),
+                                 limites),
+                     "total_despesas");
   } catch (const std::exception& e) {
     throw AppException(QStringLiteral("Não foi possível apurar as despesas do período: ") +
                        QString::fromUtf8(e.what()));
   }
 
   QVariantList args = limites;
-  QString where = QStringLiteral("v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND "
-                                 "v.data_hora <= ?");
+  QString where = QStringLiteral(
+      "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND "
+      "v.data_hora <= ?");
   if (categoriaId && !categoriaId->isEmpty() && *categoriaId != QLatin1String("TODAS")) {
     where += QStringLiteral(" AND p.categoria_id = ?");
     args << *categoriaId;
