@@ -20,6 +20,7 @@
 #include "providers/operacao_gerencial_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
+#include "providers/relatorio_provider.h"
 #include "providers/sync_holder.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
@@ -178,6 +179,10 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   };
   f[static_cast<int>(HolderId::livroCaixa)] = [](QObject* parent) -> QObject* {
     return new LivroCaixaProvider({}, SyncOutboxPort::padrao(), parent);
+  };
+  // the reports keep their kind, period, filters and results for the whole run
+  f[static_cast<int>(HolderId::relatorio)] = [](QObject* parent) -> QObject* {
+    return new RelatorioProvider(nullptr, nullptr, parent);
   };
   return f;
 }

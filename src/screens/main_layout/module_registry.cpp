@@ -21,6 +21,9 @@
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/promocoes/promocoes_screen.h"
 #include "screens/relatorios/analise_vendas_horarios_screen.h"
+#include "screens/relatorios/curva_abc_screen.h"
+#include "screens/relatorios/margem_liquida_screen.h"
+#include "screens/relatorios/relatorios_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "screens/vendas/devolucoes_screen.h"
@@ -282,6 +285,34 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_sincronizacao"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new SincronizacaoScreen({}, context);
+        };
+      // the management reports: one screen, its kind fixed by the entry
+      static const QHash<QString, TipoRelatorio> relatorios = {
+          {QStringLiteral("rel_vendas"), TipoRelatorio::vendas},
+          {QStringLiteral("rel_vendas_periodo"), TipoRelatorio::vendasPeriodo},
+          {QStringLiteral("rel_vendas_produto"), TipoRelatorio::vendasProduto},
+          {QStringLiteral("rel_vendas_cliente"), TipoRelatorio::vendasCliente},
+          {QStringLiteral("rel_vendas_vendedor"), TipoRelatorio::vendasVendedor},
+          {QStringLiteral("rel_formas_pagamento"), TipoRelatorio::formasPagamento},
+          {QStringLiteral("rel_mais_vendidos"), TipoRelatorio::maisVendidos},
+          {QStringLiteral("rel_menos_vendidos"), TipoRelatorio::menosVendidos},
+          {QStringLiteral("rel_margem_lucro"), TipoRelatorio::margemLucro},
+          {QStringLiteral("rel_estoque"), TipoRelatorio::estoque},
+          {QStringLiteral("rel_promocoes"), TipoRelatorio::promocoes},
+          {QStringLiteral("rel_indicadores"), TipoRelatorio::indicadores},
+          {QStringLiteral("rel_personalizados"), TipoRelatorio::personalizados},
+          {QStringLiteral("estoque_relatorios"), TipoRelatorio::estoque}};
+      if (const auto r = relatorios.constFind(it.id); r != relatorios.constEnd())
+        it.builder = [tipo = *r](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new RelatoriosScreen(tipo, {}, context);
+        };
+      if (it.id == QLatin1String("rel_curva_abc"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new CurvaAbcScreen({}, context);
+        };
+      if (it.id == QLatin1String("rel_margem_liquida"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new MargemLiquidaScreen({}, context);
         };
       if (it.id == QLatin1String("vendas_devolucoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -1,0 +1,182 @@
+#include "services/relatorios/margem_liquida_service.h"
+
+#include <exception>
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_formatter.h"
+#include "models/relatorio_model.h"
+#include "services/relatorios/curva_abc_service.h"
+
+namespace {
+
+qint64 mlsSomaUnica(const DbRows& rows, const char* coluna) {
+  return rows.isEmpty() ? 0 : CurvaAbcService::lerInteiro(rows[0].value(QLatin1String(coluna)));
+}
+
+QString mlsTexto(const QVariantMap& r, const char* nome, const QString& seNulo = {}) {
+  return RelatorioLeitura::texto(r.value(QLatin1String(nome)), seNulo);
+}
+
+}  // namespace
+
+QString MargemLiquidaItemModel::faturamentoLiquidoFormatado() const {
+  return CurrencyFormatter::formatCentavos(faturamentoLiquidoCentavos);
+}
+QString MargemLiquidaItemModel::lucroLiquidoFormatado() const {
+  return CurrencyFormatter::formatCentavos(lucroLiquidoCentavos);
+}
+QString MargemLiquidaItemModel::margemLiquidaFormatada() const {
+  return QString::number(margemLiquida, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
+}
+
+MargemLiquidaService& MargemLiquidaService::instance() {
+  static MargemLiquidaService s;
+  return s;
+}
+
+MargemLiquidaService::MargemLiquidaService(std::shared_ptr<Database> database) : database_(std::move(database)) {}
+
+std::shared_ptr<Database> MargemLiquidaService::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+StatusRentabilidade MargemLiquidaService::statusPorMargem(double margem) {
+  if (margem >= 25) return StatusRentabilidade::alta;
+  if (margem >= 10) return StatusRentabilidade::media;
+  if (margem >= 0) return StatusRentabilidade::baixa;
+  return StatusRentabilidade::prejuizo;
+}
+
+MargemLiquidaResumoModel MargemLiquidaService::calcular(const QList<Linha>& linhas, qint64 taxas, qint64 despesas,
+                                                        const QString& filtroStatus) {
+  MargemLiquidaResumoModel r;
+  qint64 receita = 0, cmv = 0;
+  for (const Linha& l : linhas) {
+    receita += l.faturamentoCentavos;
+    cmv += l.custoCentavos;
+  }
+  r.faturamentoLiquidoCentavos = receita;
+  r.custoTotalCentavos = cmv;
+  r.taxasCartaoCentavos = taxas;
+  r.despesasCentavos = despesas;
+  r.lucroBrutoCentavos = receita - cmv;
+  r.lucroLiquidoCentavos = receita - cmv - taxas - despesas;
+  double razaoTaxas = 0, razaoDespesas = 0;
+  if (receita >= 1) {
+    const double R = static_cast<double>(receita);
+    r.margemBruta = static_cast<double>(r.lucroBrutoCentavos) / R * 100.0;
+    r.margemLiquida = static_cast<double>(r.lucroLiquidoCentavos) / R * 100.0;
+    razaoTaxas = static_cast<double>(taxas) / R;
+    razaoDespesas = static_cast<double>(despesas) / R;
+  }
+  r.markup = cmv >= 1 ? static_cast<double>(r.lucroBrutoCentavos) / static_cast<double>(cmv) * 100.0 : 0.0;
+  r.pontoEquilibrioCentavos =
+      r.margemBruta > 0 ? RelatorioLeitura::arredondar(static_cast<double>(despesas) / (r.margemBruta / 100.0)) : 0;
+
+  std::optional<StatusRentabilidade> filtro;
+  if (filtroStatus == QLatin1String("ALTA")) filtro = StatusRentabilidade::alta;
+  if (filtroStatus == QLatin1String("MEDIA")) filtro = StatusRentabilidade::media;
+  if (filtroStatus == QLatin1String("BAIXA")) filtro = StatusRentabilidade::baixa;
+  if (filtroStatus == QLatin1String("PREJUIZO")) filtro = StatusRentabilidade::prejuizo;
+
+  for (const Linha& l : linhas) {
+    MargemLiquidaItemModel i;
+    i.idProduto = l.idProduto;
+    i.codigo = l.codigo;
+    i.descricao = l.descricao;
+    i.categoria = l.categoria;
+    i.precoCustoCentavos = l.precoCustoCentavos;
+    i.precoVendaCentavos = l.precoVendaCentavos;
+    i.quantidade = l.quantidade;
+    i.faturamentoLiquidoCentavos = l.faturamentoCentavos;
+    i.custoTotalCentavos = l.custoCentavos;
+    const double rr = static_cast<double>(l.faturamentoCentavos);
+    i.taxasCartaoCentavos = RelatorioLeitura::arredondar(rr * razaoTaxas);
+    i.despesasRateadasCentavos = RelatorioLeitura::arredondar(rr * razaoDespesas);
+    i.lucroLiquidoCentavos =
+        l.faturamentoCentavos - l.custoCentavos - i.taxasCartaoCentavos - i.despesasRateadasCentavos;
+    i.margemLiquida = l.faturamentoCentavos >= 1 ? static_cast<double>(i.lucroLiquidoCentavos) / rr * 100.0 : 0.0;
+    i.rentabilidade = statusPorMargem(i.margemLiquida);
+    if (i.rentabilidade == StatusRentabilidade::prejuizo) ++r.qtdProdutosPrejuizo;
+    if (!filtro || *filtro == i.rentabilidade) r.itens << i;
+  }
+  return r;
+}
+
+MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QString& busca,
+                                                                     const std::optional<QString>& categoriaId,
+                                                                     const QDateTime& inicio, const QDateTime& fim,
+                                                                     const QString& filtroStatus) const {
+  auto d = db();
+  const QVariantList limites{DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim)};
+  qint64 taxas = 0, despesas = 0;
+  try {
+    taxas =
+        mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vp.taxa_operadora_centavos), 0) AS total_taxas "
+                                                "FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id WHERE "
+                                                "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora "
+                                                ">= ? AND v.data_hora <= ?"),
+                                 limites),
+                     "total_taxas");
+  } catch (const std::exception& e) {
+    throw AppException(QStringLiteral("Não foi possível apurar as taxas de cartão do período: ") +
+                       QString::fromUtf8(e.what()));
+  }
+  try {
+    despesas =
+        mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(cp.valor_centavos), 0) AS total_despesas FROM "
+                                                "contas_pagar cp WHERE cp.deletado_em IS NULL AND cp.status != "
+                                                "'CANCELADO' AND cp.data_vencimento >= ? AND cp.data_vencimento <= ?"),
+                                 limites),
+                     "total_despesas");
+  } catch (const std::exception& e) {
+    throw AppException(QStringLiteral("Não foi possível apurar as despesas do período: ") +
+                       QString::fromUtf8(e.what()));
+  }
+
+  QVariantList args = limites;
+  QString where = QStringLiteral(
+      "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND "
+      "v.data_hora <= ?");
+  if (categoriaId && !categoriaId->isEmpty() && *categoriaId != QLatin1String("TODAS")) {
+    where += QStringLiteral(" AND p.categoria_id = ?");
+    args << *categoriaId;
+  }
+  const QString termo = busca.trimmed();
+  if (!termo.isEmpty()) {
+    where += QStringLiteral(" AND (p.descricao LIKE ? OR p.codigo_interno LIKE ?)");
+    const QString padrao = QStringLiteral("%") + termo + QStringLiteral("%");
+    args << padrao << padrao;
+  }
+  const DbRows rows = d->rawQuery(
+      QStringLiteral("SELECT vi.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
+                     "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
+                     "COALESCE(MAX(c.nome), 'Geral') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
+                     "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
+                     "SUM(vi.quantidade) AS quantidade_vendida, SUM(vi.total_centavos) AS "
+                     "faturamento_liquido_centavos, SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
+                     "p.preco_custo_centavos, 0)) AS custo_total_centavos FROM venda_itens vi JOIN vendas v ON v.id = "
+                     "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id LEFT JOIN categorias c ON c.id = "
+                     "p.categoria_id WHERE ") +
+          where + QStringLiteral(" GROUP BY vi.produto_id ORDER BY SUM(vi.total_centavos) DESC"),
+      args);
+  QList<Linha> linhas;
+  linhas.reserve(rows.size());
+  for (const DbRow& r : rows) {
+    Linha l;
+    l.idProduto = mlsTexto(r, "produto_id");
+    l.codigo = mlsTexto(r, "codigo_produto");
+    l.descricao = mlsTexto(r, "descricao_produto");
+    l.categoria = mlsTexto(r, "categoria_nome", QStringLiteral("Geral"));
+    l.precoCustoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_custo_centavos")));
+    l.precoVendaCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_venda_centavos")));
+    l.quantidade = CurvaAbcService::_asDouble(r.value(QStringLiteral("quantidade_vendida")));
+    l.faturamentoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("faturamento_liquido_centavos")));
+    l.custoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("custo_total_centavos")));
+    linhas << l;
+  }
+  return calcular(linhas, taxas, despesas, filtroStatus);
+}

@@ -1,0 +1,159 @@
+// The management reports, the ABC curve and the net margin on every engine, over databases the
+// program itself built: each statement runs as the proxy spells it for the engine, and the
+// figures of a small month of sales come back the same.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "banco_do_programa.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/relatorio_repository.h"
+#include "scratch_databases.h"
+#include "services/relatorios/curva_abc_service.h"
+#include "services/relatorios/margem_liquida_service.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorRelatorios {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorRelatorios& m, std::ostream* os) { *os << m.nome; }
+
+class RelatoriosEngineTest : public ::testing::TestWithParam<MotorRelatorios> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseMigrations::ensureColumnsExist(*db_, true);
+    pre_ = UuidUtil::v4().left(8);
+  }
+  void TearDown() override {
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  QString id(const char* s) const { return pre_ + QLatin1Char('-') + QLatin1String(s); }
+
+  void semear() {
+    for (auto [p, custo] : {std::pair{"p1", 600}, std::pair{"p2", 200}})
+      db_->insert("produtos", {{"id", id(p)},
+                               {"codigo_interno", id(p)},
+                               {"descricao", "Produto " + id(p)},
+                               {"preco_custo_centavos", custo},
+                               {"preco_venda_centavos", custo * 2},
+                               {"estoque", 5.0},
+                               {"criado_em", "2041-01-01T00:00:00.000Z"},
+                               {"atualizado_em", "2041-01-01T00:00:00.000Z"}});
+    auto venda = [&](const char* v, const QString& quando, qint64 total, const QVariant& deletado) {
+      db_->insert("vendas", {{"id", id(v)},
+                             {"numero_venda", id(v)},
+                             {"data_hora", quando},
+                             {"subtotal_centavos", total},
+                             {"total_centavos", total},
+                             {"status", "FINALIZADA"},
+                             {"cliente_nome", "Cliente " + pre_},
+                             {"forma_pagamento", "Dinheiro"},
+                             {"deletado_em", deletado}});
+    };
+    venda("v1", "2041-03-10T13:00:00.000Z", 10000, QVariant());
+    venda("v2", "2041-03-11T13:00:00.000Z", 5000, QVariant());
+    venda("v3", "2041-03-12T13:00:00.000Z", 7000, QStringLiteral("2041-03-12T14:00:00.000Z"));
+    auto item = [&](const char* v, const char* p, double q, qint64 total, int promo) {
+      db_->insert("venda_itens", {{"id", id(v) + id(p)},
+                                  {"venda_id", id(v)},
+                                  {"produto_id", id(p)},
+                                  {"codigo_produto", id(p)},
+                                  {"descricao_produto", "Produto " + id(p)},
+                                  {"quantidade", q},
+                                  {"preco_unitario_centavos", total},
+                                  {"total_centavos", total},
+                                  {"is_promocao", promo},
+                                  {"promocao_nome", "Promo " + pre_},
+                                  {"desconto_promocao_centavos", promo ? 100 : 0}});
+    };
+    item("v1", "p1", 2, 10000, 0);
+    item("v2", "p2", 2.5, 5000, 1);
+    item("v3", "p2", 1, 7000, 1);
+    auto pagamento = [&](const char* v, const char* nome, qint64 valor, qint64 taxa) {
+      db_->insert("venda_pagamentos", {{"id", id(v) + QLatin1String(nome)},
+                                       {"venda_id", id(v)},
+                                       {"forma_pagamento_nome", QLatin1String(nome) + pre_},
+                                       {"valor_centavos", valor},
+                                       {"valor_recebido_centavos", valor},
+                                       {"taxa_operadora_centavos", taxa},
+                                       {"valor_liquido_centavos", valor - taxa},
+                                       {"data_hora", "2041-03-10T13:00:00.000Z"}});
+    };
+    pagamento("v1", "Dinheiro", 4000, 0);
+    pagamento("v1", "Credito", 6000, 150);
+    pagamento("v2", "Pix", 5000, 0);
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  QString pre_;
+  const QDateTime ini_ = QDateTime(QDate(2041, 3, 1), QTime(0, 0));
+  const QDateTime fim_ = QDateTime(QDate(2041, 3, 31), QTime(23, 59, 59));
+};
+
+TEST_P(RelatoriosEngineTest, EveryReportRunsAndAddsUpTheSameOnTheEngine) {
+  semear();
+  RelatorioRepository repo(db_);
+  const RelatorioKpis k = repo.getRelatorioKpis(ini_, fim_, "TODOS", "TODOS", "TODAS", "TODOS");
+  EXPECT_EQ(k.totalVendas, 2);
+  EXPECT_EQ(k.faturamentoCentavos, 15000);
+  EXPECT_EQ(k.ticketMedioCentavos, 7500);
+  ASSERT_TRUE(k.margemMedia);
+  EXPECT_NEAR(*k.margemMedia, (15000.0 - 1200.0 - 500.0) / 15000.0 * 100.0, 1e-6);
+
+  const auto vendas = repo.getRelatorioVendas(ini_, fim_, 10, "TODOS", "TODOS", "TODAS", "TODOS", pre_);
+  ASSERT_EQ(vendas.size(), 2);
+  EXPECT_EQ(vendas[0].id, id("v2"));
+  EXPECT_EQ(vendas[0].itensCount, 1);
+  EXPECT_EQ(repo.getRelatorioVendasPorPeriodo(ini_, fim_).size(), 2);
+  const auto clientes = repo.getRelatorioVendasPorCliente(pre_, ini_, fim_);
+  ASSERT_EQ(clientes.size(), 1);
+  EXPECT_EQ(clientes[0].qtdCompras, 2);
+  EXPECT_FALSE(repo.getRelatorioVendasPorVendedor(ini_, fim_).isEmpty());
+  qint64 credito = -1;
+  for (const auto& f : repo.getVendasPorMeioPagamento(ini_, fim_))
+    if (f.formaNome == "Credito" + pre_) credito = f.totalValorLiquidoCentavos;
+  EXPECT_EQ(credito, 5850);
+  const auto mais = repo.getProdutosMaisVendidos(ini_, fim_);
+  ASSERT_FALSE(mais.isEmpty());
+  EXPECT_NO_THROW(repo.getProdutosMenosVendidos(ini_, fim_));
+  ASSERT_EQ(repo.getRelatorioMargemLucro(pre_, ini_, fim_).size(), 2);
+  ASSERT_EQ(repo.getListagemGeralProdutos(pre_).size(), 2);
+  const auto promo = repo.getRelatorioPromocoes(ini_, fim_, "Todas");
+  qint64 liquido = -1;
+  for (const auto& p : promo)
+    if (p.promocaoNome == "Promo " + pre_) liquido = p.totalLiquidoCentavos;
+  EXPECT_EQ(liquido, 5000);  // the deleted sale's line stays out
+
+  CurvaAbcService abc(db_);
+  const auto prod = abc.calcularCurvaAbcProdutos(std::nullopt, "LUCRO", ini_, fim_);
+  EXPECT_EQ(prod.faturamentoTotalCentavos, 15000);
+  EXPECT_EQ(prod.lucroTotalCentavos, 15000 - 1200 - 500);
+  EXPECT_EQ(abc.calcularCurvaAbcClientes(ini_, fim_).faturamentoTotalCentavos, 15000);
+  EXPECT_EQ(abc.calcularCurvaAbcCategorias(ini_, fim_).itens.size(), 1);
+
+  const auto m = MargemLiquidaService(db_).calcularMargemLiquida(pre_, std::nullopt, ini_, fim_, "TODOS");
+  EXPECT_EQ(m.faturamentoLiquidoCentavos, 15000);
+  EXPECT_EQ(m.taxasCartaoCentavos, 150);
+  EXPECT_EQ(m.itens.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, RelatoriosEngineTest,
+                         ::testing::Values(MotorRelatorios{"sqlite", DatabaseType::sqlite},
+                                           MotorRelatorios{"postgres", DatabaseType::postgresql},
+                                           MotorRelatorios{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
