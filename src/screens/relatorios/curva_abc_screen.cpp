@@ -209,7 +209,7 @@ QWidget* CurvaAbcScreen::construirFiltros() {
   v->addLayout(h);
   periodoCombo_ = new QComboBox;
   periodoCombo_->setFixedWidth(160);
-  for (const auto& [chave, rotulo] : PeriodoAnalise::opcoes()) periodoCombo_->addItem(rotulo, chave);
+  for (const auto& [chave, rotulo] : PeriodosRelatorio::opcoes()) periodoCombo_->addItem(rotulo, chave);
   periodoCombo_->setCurrentIndex(periodoCombo_->findData(periodo_));
   connect(periodoCombo_, qOverload<int>(&QComboBox::activated), this,
           [this](int i) { escolherPeriodo(periodoCombo_->itemData(i).toString()); });
@@ -242,7 +242,7 @@ QWidget* CurvaAbcScreen::construirFiltros() {
 
 void CurvaAbcScreen::definirPeriodo(const QString& chave) {
   periodo_ = chave;
-  if (const auto l = PeriodoAnalise::limites(chave, deps_.hoje())) {
+  if (const auto l = PeriodosRelatorio::limites(chave, deps_.hoje())) {
     dataInicio_ = l->first;
     dataFim_ = l->second;
   }
@@ -522,7 +522,7 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
         i.margemFormatada()};
   const CurvaAbcResumoModel& r = *resumo_;
   l.nomeArquivo = QStringLiteral("curva_abc_") + r.tipo.toLower() + QStringLiteral("_") +
-                  PeriodoAnalise::diaParaArquivo(dataInicio_);
+                  PeriodosRelatorio::diaParaArquivo(dataInicio_);
   l.titulo = QStringLiteral("Relatório Executivo da Curva ABC (") + r.tipo + QStringLiteral(")");
   auto classe = [&](int qtd, qint64 fat) {
     return QString::number(qtd) + QStringLiteral(" itens (") +

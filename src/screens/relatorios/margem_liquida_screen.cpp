@@ -165,7 +165,7 @@ QWidget* MargemLiquidaScreen::construirFiltros() {
   h->setSpacing(12);
   periodoCombo_ = new QComboBox;
   periodoCombo_->setFixedWidth(160);
-  for (const auto& [chave, rotulo] : PeriodoAnalise::opcoes()) periodoCombo_->addItem(rotulo, chave);
+  for (const auto& [chave, rotulo] : PeriodosRelatorio::opcoes()) periodoCombo_->addItem(rotulo, chave);
   connect(periodoCombo_, qOverload<int>(&QComboBox::activated), this,
           [this](int i) { escolherPeriodo(periodoCombo_->itemData(i).toString()); });
   h->addWidget(periodoCombo_);
@@ -199,7 +199,7 @@ QWidget* MargemLiquidaScreen::construirFiltros() {
 
 void MargemLiquidaScreen::definirPeriodo(const QString& chave) {
   periodo_ = chave;
-  if (const auto l = PeriodoAnalise::limites(chave, deps_.hoje())) {
+  if (const auto l = PeriodosRelatorio::limites(chave, deps_.hoje())) {
     dataInicio_ = l->first;
     dataFim_ = l->second;
   }
@@ -455,7 +455,7 @@ std::optional<ExportService::Listagem> MargemLiquidaScreen::listagem() const {
                             CurrencyFormatter::formatCentavos(i.despesasRateadasCentavos),
                             i.lucroLiquidoFormatado(),
                             i.margemLiquidaFormatada()};
-  l.nomeArquivo = QStringLiteral("margem_liquida_real_") + PeriodoAnalise::diaParaArquivo(dataInicio_);
+  l.nomeArquivo = QStringLiteral("margem_liquida_real_") + PeriodosRelatorio::diaParaArquivo(dataInicio_);
   l.titulo = QStringLiteral("Relatório de Margem Líquida & Rentabilidade Real");
   l.totais = {{QStringLiteral("Faturamento Líquido"), CurrencyFormatter::formatCentavos(r.faturamentoLiquidoCentavos)},
               {QStringLiteral("CMV Total"), CurrencyFormatter::formatCentavos(r.custoTotalCentavos)},

@@ -2,7 +2,7 @@
 
 #include "core/utils/date_formatter.h"
 
-namespace PeriodoAnalise {
+namespace PeriodosRelatorio {
 
 QList<QPair<QString, QString>> opcoes() {
   return {{QStringLiteral("HOJE"), QStringLiteral("Hoje")},
@@ -35,4 +35,4 @@ QString diaParaArquivo(const QDateTime& inicio) {
   return DateFormatter::formatDate(inicio).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
-}  // namespace PeriodoAnalise
+}  // namespace PeriodosRelatorio

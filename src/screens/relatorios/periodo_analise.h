@@ -12,11 +12,11 @@
 // The period presets of the analysis screens (ABC curve, net margin): key and label, in
 // menu order, and the bounds a key gives on `hoje` (local time). CUSTOM and unknown keys
 // give none: the bounds stay as they were.
-namespace PeriodoAnalise {
+namespace PeriodosRelatorio {
 
 QList<QPair<QString, QString>> opcoes();
 std::optional<std::pair<QDateTime, QDateTime>> limites(const QString& chave, const QDate& hoje);
 // "01_05_2025": the start day for a file name.
 QString diaParaArquivo(const QDateTime& inicio);
 
-}  // namespace PeriodoAnalise
+}  // namespace PeriodosRelatorio
