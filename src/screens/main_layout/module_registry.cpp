@@ -9,6 +9,8 @@
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
+#include "screens/estoque/armazens_screen.h"
+#include "screens/estoque/estoque_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/financeiro/estornos_devolucoes_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
@@ -23,6 +25,7 @@
 #include "screens/vendas/vendas_suspensas_screen.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -254,6 +257,21 @@ QList<NavGroup> build() {
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new NaturezasOperacaoScreen({}, context);
         };
+      if (it.id == QLatin1String("estoque_movimentacoes") || it.id == QLatin1String("estoque_posicao") ||
+          it.id == QLatin1String("estoque_inventario")) {
+        EstoqueConfig c;
+        c.modo = it.id == QLatin1String("estoque_movimentacoes") ? EstoqueModo::movimentacoes
+                                                                  : EstoqueModo::posicaoEstoque;
+        c.abaInicial = c.modo == EstoqueModo::movimentacoes ? 0 : 1;
+        c.abrirInventarioAoIniciar = it.id == QLatin1String("estoque_inventario");
+        it.builder = [c](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new EstoqueScreen(c, {}, context);
+        };
+      }
+      if (it.id == QLatin1String("estoque_armazens"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ArmazensScreen({}, context);
+        };
       if (it.id == QLatin1String("conf_monitor_usuarios"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new MonitorUsuariosScreen({}, context);
@@ -407,6 +425,12 @@ std::optional<NavMatch> find(const QString& id) {
 QString resolverItemId(const QString& id) {
   static const QHash<QString, QString> table = aliasTable();
   return table.value(id, id);
+}
+
+bool abreRegistroDePerda(const QString& id) {
+  static const QSet<QString> ids = {QStringLiteral("estoque_ajustes_perdas"), QStringLiteral("ajustes_perdas"),
+                                    QStringLiteral("perdas"), QStringLiteral("ajuste_estoque")};
+  return ids.contains(id);
 }
 
 ModuleScreenFactory factoryOf(const QString& id) {

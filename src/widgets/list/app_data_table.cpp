@@ -42,9 +42,8 @@ QColor withAlpha(QColor c, double alpha) {
 }
 
 // Where each action button of an action cell lies inside the cell.
-QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, bool first, bool last) {
+QList<QRect> actionRects(const QRect& cell, int n, const AppDataColumn& column, bool first, bool last) {
   QList<QRect> out;
-  const int n = static_cast<int>(column.actions.size());
   if (n == 0) return out;
   const QRect inner = cell.adjusted(first ? kEdgePadding : kCellPadding, 0, -(last ? kEdgePadding : kCellPadding), 0);
   const int total = n * kActionBox + (n - 1) * kActionGap;
@@ -53,6 +52,14 @@ QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, bool fi
   if (column.align & Qt::AlignHCenter) x = inner.left() + (inner.width() - total) / 2;
   const int y = cell.top() + (cell.height() - kActionBox) / 2;
   for (int i = 0; i < n; ++i) out.append(QRect(x + i * (kActionBox + kActionGap), y, kActionBox, kActionBox));
+  return out;
+}
+
+// The actions a row shows, in order, packed together.
+QList<AppRowAction> rowActions(const AppDataColumn& column, const QVariantMap& row) {
+  QList<AppRowAction> out;
+  for (const AppRowAction& a : column.actions)
+    if (!a.shownFor || a.shownFor(row)) out.append(a);
   return out;
 }
 
@@ -179,11 +186,12 @@ class AppDataRowDelegate : public QStyledItemDelegate {
     const bool first = col == 0;
     const bool last = col == columns.size() - 1;
     if (!column.actions.isEmpty()) {
-      const QList<QRect> rects = actionRects(r, column, first, last);
+      const QList<AppRowAction> shown = rowActions(column, table_->model_->items().value(index.row()));
+      const QList<QRect> rects = actionRects(r, static_cast<int>(shown.size()), column, first, last);
       p->setFont(MaterialIcons::font(18));
       for (int i = 0; i < rects.size(); ++i) {
-        p->setPen(column.actions.at(i).color);
-        p->drawText(rects.at(i), Qt::AlignCenter, MaterialIcons::glyph(column.actions.at(i).icon));
+        p->setPen(shown.at(i).color);
+        p->drawText(rects.at(i), Qt::AlignCenter, MaterialIcons::glyph(shown.at(i).icon));
       }
     } else {
       const QRect textRect =
@@ -657,10 +665,12 @@ bool AppDataTable::handleMouse(QEvent* event) {
       if (actionCell) {
         // a click beside the buttons neither selects nor opens the row
         const QRect cell = view_->visualRect(model_->index(row, col));
-        const QList<QRect> rects = actionRects(cell, columns.at(col), col == 0, col == columns.size() - 1);
+        const QList<AppRowAction> shown = rowActions(columns.at(col), model_->items().value(row));
+        const QList<QRect> rects =
+            actionRects(cell, static_cast<int>(shown.size()), columns.at(col), col == 0, col == columns.size() - 1);
         for (int i = 0; i < rects.size(); ++i) {
-          if (rects.at(i).contains(pos) && columns.at(col).actions.at(i).onPressed) {
-            columns.at(col).actions.at(i).onPressed(row);
+          if (rects.at(i).contains(pos) && shown.at(i).onPressed) {
+            shown.at(i).onPressed(row);
           }
         }
         return true;
@@ -707,11 +717,13 @@ bool AppDataTable::eventFilter(QObject* watched, QEvent* event) {
         const int col = view_->columnAt(help->pos().x());
         const auto& columns = model_->columns();
         if (row >= 0 && col >= 0 && col < columns.size() && !columns.at(col).actions.isEmpty()) {
-          const QList<QRect> rects = actionRects(view_->visualRect(model_->index(row, col)), columns.at(col), col == 0,
+          const QList<AppRowAction> shown = rowActions(columns.at(col), model_->items().value(row));
+          const QList<QRect> rects = actionRects(view_->visualRect(model_->index(row, col)),
+                                                 static_cast<int>(shown.size()), columns.at(col), col == 0,
                                                  col == columns.size() - 1);
           for (int i = 0; i < rects.size(); ++i) {
             if (rects.at(i).contains(help->pos())) {
-              QToolTip::showText(help->globalPos(), columns.at(col).actions.at(i).tooltip, view_);
+              QToolTip::showText(help->globalPos(), shown.at(i).tooltip, view_);
               return true;
             }
           }
