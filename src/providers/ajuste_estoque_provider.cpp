@@ -4,6 +4,7 @@
 
 #include "core/utils/log.h"
 #include "models/usuario_model.h"
+#include "services/auth/autorizacao_service.h"
 
 AjusteEstoqueProvider::AjusteEstoqueProvider(std::shared_ptr<AjusteEstoqueRepository> repository, QObject* parent)
     : AppStateHolder(parent), repo_(std::move(repository)) {}
@@ -65,4 +66,41 @@ double AjusteEstoqueProvider::consultarSaldoArmazem(const QString& armazemId, co
   } catch (const std::exception&) {
     return 0.0;
   }
+}
+
+void AjusteEstoqueProvider::carregarPendentes(const QString& filialId) {
+  filialPendentes_ = filialId;
+  try {
+    pendentes_ = repo_->listarPendentes(filialId);
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao carregar ajustes pendentes: ") + QString::fromUtf8(e.what());
+  }
+  emit changed();
+}
+
+std::optional<AjusteEstoqueModel> AjusteEstoqueProvider::aprovarAjuste(const QString& ajusteId,
+                                                                       const UsuarioModel& aprovador) {
+  erro_.reset();
+  const AuthorizationDecision d =
+      AutorizacaoService::instance().can(std::nullopt, QStringLiteral("STOCK_LOSS_APPROVE"), aprovador);
+  if (!d.allowed) {
+    erro_ = QStringLiteral("Usuário não possui permissão para aprovar ajustes de estoque.");
+    emit changed();
+    return std::nullopt;
+  }
+  std::optional<AjusteEstoqueModel> feito;
+  try {
+    feito = repo_->aprovarAjuste(ajusteId, aprovador.id);
+    for (AjusteEstoqueModel& a : ajustes_)
+      if (a.id == ajusteId) a = *feito;
+  } catch (const std::exception& e) {
+    erro_ = QString::fromUtf8(e.what());
+    Log::warn(QStringLiteral("[ESTOQUE] Aprovação de ajuste recusada: ") + *erro_);
+  }
+  if (!filialPendentes_.isEmpty()) {
+    carregarPendentes(filialPendentes_);  // notifies
+  } else {
+    emit changed();
+  }
+  return feito;
 }

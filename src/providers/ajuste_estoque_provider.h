@@ -35,10 +35,18 @@ class AjusteEstoqueProvider : public AppStateHolder, public SeguidorDeLoja {
                                                     const UsuarioModel& usuario);
   double consultarSaldoArmazem(const QString& armazemId, const QString& produtoId) const;
 
+  // The store's adjustments waiting for approval, and their approval by a user holding
+  // "STOCK_LOSS_APPROVE": the approved header, or none with `erro` set.
+  const QList<AjusteEstoqueModel>& pendentes() const { return pendentes_; }
+  void carregarPendentes(const QString& filialId);
+  std::optional<AjusteEstoqueModel> aprovarAjuste(const QString& ajusteId, const UsuarioModel& aprovador);
+
  private:
   std::shared_ptr<AjusteEstoqueRepository> repo_;
   QList<MotivoAjusteEstoqueModel> motivos_;
   QList<AjusteEstoqueModel> ajustes_;
+  QList<AjusteEstoqueModel> pendentes_;
+  QString filialPendentes_;
   std::optional<QString> erro_;
   std::optional<QString> filialId_;
 };

@@ -83,7 +83,8 @@ std::shared_ptr<Database> AjusteEstoqueRepository::db() const {
 }
 
 // The row as stored is the payload, with its sync identity.
-void AjusteEstoqueRepository::enfileirar(DatabaseExecutor& tx, const QString& tabela, const QString& id) const {
+void AjusteEstoqueRepository::enfileirar(DatabaseExecutor& tx, const QString& tabela, const QString& id,
+                                         const QString& operacao) const {
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM ") + (tabela == kAjustes ? kAjustes : kItens) +
                                    QStringLiteral(" WHERE id = ? LIMIT 1"),
                                {id});
@@ -92,7 +93,7 @@ void AjusteEstoqueRepository::enfileirar(DatabaseExecutor& tx, const QString& ta
   const QVariant sync = payload.value(QStringLiteral("sync_id"));
   const QString syncId = sync.isNull() || sync.toString().isEmpty() ? id : sync.toString();
   payload.insert(QStringLiteral("sync_id"), syncId);
-  outbox_.adicionarOutbox(tx, tabela, syncId, QStringLiteral("INSERT"), payload, 1);
+  outbox_.adicionarOutbox(tx, tabela, syncId, operacao, payload, 1);
 }
 
 AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjusteEstoque& r,
@@ -196,26 +197,102 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
                          {QStringLiteral("fiscal_status"), AjusteEnums::nome(l.fiscalStatus)}});
       enfileirar(tx, kItens, l.id);
     }
-    if (confirmado) {
-      const QString motivoTexto = motivo.descricao + (nota ? QStringLiteral(": ") + *nota : QString());
-      for (const AjusteEstoqueItemModel& l : linhas) {
-        MovimentacaoEstoqueModel mov;
-        mov.produtoId = l.produtoId;
-        mov.tipo = ajLedgerKind(r.tipo);
-        // the ledger holds the signed change, as every other writer of it
-        mov.quantidade = baixa ? -l.quantidade : l.quantidade;
-        mov.motivo = motivoTexto;
-        mov.filialId = r.filialId;
-        mov.armazemId = r.armazemId;
-        mov.origemTipo = OrigemMovimentacao::kAjusteEstoque;
-        mov.origemId = h.id;
-        mov.dataHora = QDateTime::currentDateTimeUtc();
-        MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agoraIso);
-      }
-    }
+    if (confirmado)
+      aplicarEfeitoFisico(tx, h, linhas, motivo.descricao + (nota ? QStringLiteral(": ") + *nota : QString()),
+                          agoraIso);
     h.itens = linhas;
     return h;
   });
+}
+
+void AjusteEstoqueRepository::aplicarEfeitoFisico(DatabaseExecutor& tx, const AjusteEstoqueModel& h,
+                                                  const QList<AjusteEstoqueItemModel>& linhas,
+                                                  const QString& motivoTexto, const QString& agoraIso) const {
+  const bool baixa = AjusteEstoqueModel::baixaEstoque(h.tipo);
+  for (const AjusteEstoqueItemModel& l : linhas) {
+    MovimentacaoEstoqueModel mov;
+    mov.produtoId = l.produtoId;
+    mov.tipo = ajLedgerKind(h.tipo);
+    // the ledger holds the signed change, as every other writer of it
+    mov.quantidade = baixa ? -l.quantidade : l.quantidade;
+    mov.motivo = motivoTexto;
+    mov.filialId = h.filialId;
+    mov.armazemId = h.armazemId;
+    mov.origemTipo = OrigemMovimentacao::kAjusteEstoque;
+    mov.origemId = h.id;
+    mov.dataHora = QDateTime::currentDateTimeUtc();
+    MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agoraIso);
+  }
+}
+
+AjusteEstoqueModel AjusteEstoqueRepository::aprovarAjuste(const QString& ajusteId, const QString& aprovadorId) const {
+  auto d = db();
+  const QDateTime agora = QDateTime::currentDateTime();
+  const QString agoraIso = agora.toString(Qt::ISODateWithMs);
+  return d->transaction([&](DatabaseTransaction& tx) {
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM ajustes_estoque WHERE id = ? LIMIT 1"), {ajusteId});
+    if (r.isEmpty()) throw AppException(QStringLiteral("Ajuste de estoque não encontrado."));
+    AjusteEstoqueModel h = AjusteEstoqueModel::fromMap(r.first());
+    if (h.status != StatusAjusteEstoque::PENDING_APPROVAL)
+      throw AppException(QStringLiteral("Este ajuste não está aguardando aprovação."));
+    // the same write only moves a row still pending: a second approval finds none
+    const int marcadas = tx.rawUpdate(
+        QStringLiteral("UPDATE ajustes_estoque SET status = 'CONFIRMED', approved_by = ?, confirmed_by = ?, "
+                       "confirmed_at = ?, updated_at = ? WHERE id = ? AND status = 'PENDING_APPROVAL'"),
+        {aprovadorId, aprovadorId, agoraIso, agoraIso, ajusteId});
+    if (marcadas != 1) throw AppException(QStringLiteral("Este ajuste não está aguardando aprovação."));
+    QList<AjusteEstoqueItemModel> linhas;
+    for (const DbRow& i :
+         tx.rawQuery(QStringLiteral("SELECT * FROM ajuste_estoque_itens WHERE adjustment_id = ?"), {ajusteId}))
+      linhas << AjusteEstoqueItemModel::fromMap(i);
+    if (linhas.isEmpty()) throw AppException(QStringLiteral("O ajuste deve conter ao menos um produto."));
+    const bool baixa = AjusteEstoqueModel::baixaEstoque(h.tipo);
+    QHash<QString, double> variacaoAnterior;
+    for (const AjusteEstoqueItemModel& l : linhas) {
+      const double atual =
+          MovimentacaoEstoqueRepository::saldo(tx, h.armazemId, l.produtoId) + variacaoAnterior.value(l.produtoId);
+      if (!std::isfinite(l.quantidade) || l.quantidade <= 0)
+        throw AppException(QStringLiteral("A quantidade deve ser maior que zero."));
+      if (baixa)
+        if (const auto recusa = StockAdjustmentPolicyService::instance().validateQuantity(l.quantidade, atual))
+          throw AppException(*recusa);
+      variacaoAnterior[l.produtoId] += baixa ? -l.quantidade : l.quantidade;
+    }
+    const DbRows m =
+        tx.rawQuery(QStringLiteral("SELECT descricao FROM motivos_ajuste_estoque WHERE id = ? LIMIT 1"), {h.motivoId});
+    const QString descricao = m.isEmpty() ? AjusteEnums::nome(h.tipo) : m.first().value(QStringLiteral("descricao")).toString();
+    const QString nota = h.observacao.value_or(QString()).trimmed();
+    aplicarEfeitoFisico(tx, h, linhas, descricao + (nota.isEmpty() ? QString() : QStringLiteral(": ") + nota),
+                        agoraIso);
+    enfileirar(tx, kAjustes, h.id, QStringLiteral("UPDATE"));
+    h.status = StatusAjusteEstoque::CONFIRMED;
+    h.aprovadoPor = aprovadorId;
+    h.confirmadoPor = aprovadorId;
+    h.confirmadoEm = agora;
+    h.motivoDescricao = descricao;
+    h.itens = linhas;
+    return h;
+  });
+}
+
+QList<AjusteEstoqueModel> AjusteEstoqueRepository::listarPendentes(const QString& filialId) const {
+  auto d = db();
+  QList<AjusteEstoqueModel> out;
+  for (const DbRow& row : d->rawQuery(
+           QStringLiteral("SELECT a.*, m.descricao AS motivo_descricao FROM ajustes_estoque a LEFT JOIN "
+                          "motivos_ajuste_estoque m ON m.id = a.motivo_id WHERE a.filial_id = ? AND a.status = "
+                          "'PENDING_APPROVAL' ORDER BY a.created_at DESC LIMIT 100"),
+           {filialId})) {
+    AjusteEstoqueModel a = AjusteEstoqueModel::fromMap(row);
+    for (const DbRow& i : d->rawQuery(
+             QStringLiteral("SELECT i.*, p.descricao AS produto_descricao, p.codigo_interno AS produto_codigo_interno, "
+                            "p.unidade AS produto_unidade FROM ajuste_estoque_itens i LEFT JOIN produtos p ON p.id = "
+                            "i.product_id WHERE i.adjustment_id = ?"),
+             {a.id}))
+      a.itens << AjusteEstoqueItemModel::fromMap(i);
+    out << a;
+  }
+  return out;
 }
 
 QList<AjusteEstoqueModel> AjusteEstoqueRepository::listarAjustes(const std::optional<QString>& filialId) const {

@@ -36,6 +36,12 @@ class AjusteEstoqueRepository {
   // Throws AppException with the refusal for the user; nothing is written then.
   AjusteEstoqueModel registrarAjuste(const RegistroAjusteEstoque& registro, const UsuarioModel& usuario) const;
 
+  // Makes a pending adjustment effective, once: in one transaction its lines are checked
+  // again against today's balances and moved through the writer, and the header records
+  // who approved it. The caller has checked the approver's right. Throws AppException.
+  AjusteEstoqueModel aprovarAjuste(const QString& ajusteId, const QString& aprovadorId) const;
+  QList<AjusteEstoqueModel> listarPendentes(const QString& filialId) const;
+
   // The newest 100 of a store (of all stores without one), each with its lines.
   QList<AjusteEstoqueModel> listarAjustes(const std::optional<QString>& filialId = std::nullopt) const;
   QList<MotivoAjusteEstoqueModel> listarMotivos() const;
@@ -43,7 +49,11 @@ class AjusteEstoqueRepository {
 
  private:
   std::shared_ptr<Database> db() const;
-  void enfileirar(DatabaseExecutor& tx, const QString& tabela, const QString& id) const;
+  void enfileirar(DatabaseExecutor& tx, const QString& tabela, const QString& id,
+                  const QString& operacao = QStringLiteral("INSERT")) const;
+  void aplicarEfeitoFisico(DatabaseExecutor& tx, const AjusteEstoqueModel& cabecalho,
+                           const QList<AjusteEstoqueItemModel>& linhas, const QString& motivoTexto,
+                           const QString& agoraIso) const;
 
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

@@ -10,6 +10,8 @@
 #include "models/usuario_model.h"
 #include "repositories/ajuste_estoque_repository.h"
 #include "repositories/estoque_repository.h"
+#include "providers/ajuste_estoque_provider.h"
+#include "services/auth/autorizacao_service.h"
 
 namespace {
 
@@ -373,6 +375,72 @@ TEST_F(AjusteEstoqueTest, InventoryCountSetsTheChosenWarehouseAndTheTotalFollows
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 10);
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1"), QStringLiteral("arm-b")), 4);
   EXPECT_DOUBLE_EQ(total(QStringLiteral("p1")), 14);
+}
+
+// A pending theft takes effect once, for a user with the approval right, against the
+// balance of the moment of approval.
+TEST_F(AjusteEstoqueTest, ApprovalAppliesAPendingAdjustmentOnceForAnApprover) {
+  AutorizacaoService::instance().invalidateCache();
+  produtoComCusto(QStringLiteral("p1"), 10, 100);
+  AjusteEstoqueProvider holder(std::make_shared<AjusteEstoqueRepository>(db(), outbox));
+  const auto a = holder.registrarAjuste(
+      registro(QStringLiteral("motivo-furto"), {linha(QStringLiteral("p1"), 2)}, QStringLiteral("sumiu")), gerente());
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->status, StatusAjusteEstoque::PENDING_APPROVAL);
+  holder.carregarPendentes(QStringLiteral("filial-matriz"));
+  ASSERT_EQ(holder.pendentes().size(), 1);
+  EXPECT_EQ(holder.pendentes().first().motivoDescricao, QStringLiteral("Furto / Extravio"));
+
+  UsuarioModel caixa;
+  caixa.id = QStringLiteral("usr-caixa");
+  EXPECT_FALSE(holder.aprovarAjuste(a->id, caixa));
+  EXPECT_EQ(holder.erro(), std::optional<QString>(QStringLiteral("Usuário não possui permissão para aprovar ajustes "
+                                                                 "de estoque.")));
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 10);
+
+  UsuarioModel aprovador = gerente();
+  aprovador.id = QStringLiteral("usr-aprovador");
+  fila.clear();
+  const auto feito = holder.aprovarAjuste(a->id, aprovador);
+  ASSERT_TRUE(feito) << holder.erro().value_or(QString()).toStdString();
+  EXPECT_EQ(feito->status, StatusAjusteEstoque::CONFIRMED);
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 8);
+  EXPECT_DOUBLE_EQ(total(QStringLiteral("p1")), 8);
+  const DbRows h = db()->rawQuery(QStringLiteral("SELECT * FROM ajustes_estoque WHERE id = ?"), {a->id});
+  EXPECT_EQ(h.first().value("status").toString(), QStringLiteral("CONFIRMED"));
+  EXPECT_EQ(h.first().value("approved_by").toString(), QStringLiteral("usr-aprovador"));
+  EXPECT_EQ(h.first().value("confirmed_by").toString(), QStringLiteral("usr-aprovador"));
+  EXPECT_FALSE(h.first().value("confirmed_at").isNull());
+  const DbRows m = db()->rawQuery(QStringLiteral("SELECT * FROM movimentacoes_estoque"));
+  ASSERT_EQ(m.size(), 1);
+  EXPECT_EQ(m.first().value("motivo").toString(), QStringLiteral("Furto / Extravio: sumiu"));
+  EXPECT_EQ(daTabela(QStringLiteral("ajustes_estoque")).size(), 1);
+  EXPECT_EQ(daTabela(QStringLiteral("ajustes_estoque")).first().operacao, QStringLiteral("UPDATE"));
+  EXPECT_TRUE(holder.pendentes().isEmpty());
+
+  // a second approval moves nothing
+  EXPECT_FALSE(holder.aprovarAjuste(a->id, aprovador));
+  EXPECT_EQ(holder.erro(), std::optional<QString>(QStringLiteral("Este ajuste não está aguardando aprovação.")));
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 8);
+  EXPECT_EQ(ledger(), 1);
+}
+
+TEST_F(AjusteEstoqueTest, ApprovalIsRefusedWhenTheBalanceNoLongerCoversIt) {
+  produtoComCusto(QStringLiteral("p1"), 10, 100);
+  const AjusteEstoqueModel a = ajustes().registrarAjuste(
+      registro(QStringLiteral("motivo-furto"), {linha(QStringLiteral("p1"), 6)}, QStringLiteral("n")), gerente());
+  ASSERT_EQ(a.status, StatusAjusteEstoque::PENDING_APPROVAL);
+  EstoqueRepository(db(), outbox)
+      .registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 5, QStringLiteral("venda"),
+                                   QStringLiteral("filial-matriz"));
+  try {
+    ajustes().aprovarAjuste(a.id, QStringLiteral("usr-aprovador"));
+    ADD_FAILURE() << "aprovado sem saldo";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("Quantidade informada é maior que o estoque disponível."));
+  }
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 5);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ajustes_estoque WHERE status = 'PENDING_APPROVAL'")), 1);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
+#include "providers/ajuste_estoque_provider.h"
 #include "providers/armazem_provider.h"
 #include "providers/estoque_provider.h"
 #include "providers/produto_provider.h"
@@ -173,7 +175,12 @@ void EstoqueScreen::construir() {
   ajustar->setObjectName(QStringLiteral("acaoAjustarEstoque"));
   ajustar->setIconName(QStringLiteral("tune"));
   ajustar->setShortcutLabel(QStringLiteral("F7"));
-  h.extraActions << perda << ajustar;
+  auto* pendentes = AppButton::secondary(QStringLiteral("Ajustes Pendentes"), [self] {
+    if (self) self->abrirAjustesPendentes();
+  });
+  pendentes->setObjectName(QStringLiteral("acaoAjustesPendentes"));
+  pendentes->setIconName(QStringLiteral("pending_actions"));
+  h.extraActions << perda << ajustar << pendentes;
   h.onExport = [self] {
     if (self) self->exportar();
   };
@@ -513,6 +520,97 @@ void EstoqueScreen::atualizar() {
 
 AppDialog* EstoqueScreen::abrirRegistroPerda(bool modoPerda) {
   return RegistrarPerdaDialog::abrir(this, modoPerda, deps_);
+}
+
+AppDialog* EstoqueScreen::abrirAjustesPendentes() {
+  if (!deps_.ajustes) return nullptr;
+  deps_.ajustes->carregarPendentes(deps_.filialId());
+  auto* c = new QWidget;
+  auto* v = new QVBoxLayout(c);
+  v->setSpacing(8);
+  QPointer<EstoqueScreen> self(this);
+  auto* lista = new QVBoxLayout;
+  v->addLayout(lista);
+  auto* fechar = AppButton::secondary(QStringLiteral("Fechar"), {});
+  AppDialog::Options o;
+  o.subtitle = QStringLiteral("Perdas e ajustes que só movem o estoque depois de aprovados");
+  o.actions = {fechar};
+  o.maxWidth = 720;
+  auto* d = new AppDialog(this, QStringLiteral("Ajustes Pendentes de Aprovação"), c, o);
+  d->setObjectName(QStringLiteral("AjustesPendentesDialog"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<AppDialog> dp(d);
+  fechar->setOnPressed([dp] {
+    if (dp) dp->close();
+  });
+  auto preencher = std::make_shared<std::function<void()>>();
+  *preencher = [self, lista, dp, preencher] {
+    if (!self || !dp || !self->deps_.ajustes) return;
+    while (QLayoutItem* it = lista->takeAt(0)) {
+      if (it->widget()) it->widget()->deleteLater();
+      delete it;
+    }
+    const QList<AjusteEstoqueModel> pend = self->deps_.ajustes->pendentes();
+    if (pend.isEmpty()) {
+      auto* vazio = new QLabel(QStringLiteral("Nenhum ajuste aguardando aprovação nesta loja."));
+      vazio->setObjectName(QStringLiteral("pendentesVazio"));
+      vazio->setStyleSheet(QStringLiteral("color:#64748B;"));
+      lista->addWidget(vazio);
+      return;
+    }
+    for (const AjusteEstoqueModel& a : pend) {
+      auto* linha = new QFrame;
+      linha->setObjectName(QStringLiteral("linhaPendente"));
+      linha->setStyleSheet(
+          QStringLiteral("#linhaPendente{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
+      auto* h = new QHBoxLayout(linha);
+      QStringList itens;
+      for (const AjusteEstoqueItemModel& i : a.itens)
+        itens << i.produtoDescricao.value_or(i.produtoId) + QStringLiteral(" × ") +
+                     CurrencyFormatter::formatQuantity(i.quantidade);
+      auto* texto = new QLabel(QStringLiteral("#") + a.id.left(8) + QStringLiteral(" · ") +
+                               DateFormatter::formatDateTime(a.criadoEm) + QStringLiteral(" · ") + a.motivoDescricao +
+                               QStringLiteral("\n") + itens.join(QStringLiteral(", ")) + QStringLiteral(" · ") +
+                               CurrencyFormatter::formatCentavos(a.custoTotalCentavos) +
+                               (a.observacao ? QStringLiteral("\n") + *a.observacao : QString()));
+      texto->setWordWrap(true);
+      h->addWidget(texto, 1);
+      const QString id = a.id;
+      auto* aprovar = AppButton::primary(QStringLiteral("Aprovar"), [self, id, preencher] {
+        if (self && self->aprovarPendente(id)) (*preencher)();
+      });
+      aprovar->setObjectName(QStringLiteral("aprovar_") + id);
+      h->addWidget(aprovar);
+      lista->addWidget(linha);
+    }
+  };
+  (*preencher)();
+  d->openOver();
+  return d;
+}
+
+bool EstoqueScreen::aprovarPendente(const QString& ajusteId) {
+  if (!deps_.ajustes) return false;
+  const auto usuario = deps_.usuarioLogado();
+  if (!usuario) {
+    showBlurredPopup(this, QStringLiteral("Nenhum usuário conectado."), QStringLiteral("Aprovação Recusada"),
+                     PopupType::warning);
+    return false;
+  }
+  const auto feito = deps_.ajustes->aprovarAjuste(ajusteId, *usuario);
+  if (!feito) {
+    showBlurredPopup(this, deps_.ajustes->erro().value_or(QStringLiteral("Não foi possível aprovar o ajuste.")),
+                     QStringLiteral("Aprovação Recusada"), PopupType::warning);
+    return true;  // the list is read again either way
+  }
+  if (deps_.produtos) deps_.produtos->carregarProdutos();
+  if (deps_.estoque) deps_.estoque->carregarMovimentacoes();
+  // read back: the approved adjustment left the pending list
+  bool aindaPendente = false;
+  for (const AjusteEstoqueModel& a : deps_.ajustes->pendentes()) aindaPendente |= a.id == ajusteId;
+  if (!aindaPendente)
+    AppToast::success(this, QStringLiteral("Ajuste aprovado: o estoque foi atualizado."));
+  return true;
 }
 
 void EstoqueScreen::confirmarEstorno(int linha) {

@@ -62,6 +62,9 @@ class EstoqueScreen : public QWidget {
   AppDialog* abrirMovimentacaoManual(const std::optional<ProdutoModel>& produto = std::nullopt);
   AppDialog* abrirAcertoInventario(const std::optional<ProdutoModel>& produto = std::nullopt);
   AppDialog* abrirRegistroPerda(bool modoPerda);
+  // The store's adjustments waiting for approval, each with its approval.
+  AppDialog* abrirAjustesPendentes();
+  bool aprovarPendente(const QString& ajusteId);
   // The reversal of a history row (its confirmation, or the refusal popup).
   void confirmarEstorno(int linha);
 
