@@ -419,4 +419,31 @@ TEST_F(EstoqueScreensTest, WarehousesScreenMenusRefusalsAndFilters) {
             1);
 }
 
+TEST_F(EstoqueScreensTest, PendingListApprovesATheftAndEmpties) {
+  produto(QStringLiteral("p1"), 10, 100);
+  abrirTela();
+  RegistroAjusteEstoque r;
+  r.armazemId = armazem;
+  r.empresaId = QStringLiteral("empresa-principal");
+  r.filialId = QStringLiteral("filial-matriz");
+  AjusteEstoqueItemModel l(3);
+  l.produtoId = QStringLiteral("p1");
+  r.itens = {l};
+  for (const auto& m : AjusteEstoqueRepository(db, outbox).listarMotivos())
+    if (m.id == QLatin1String("motivo-furto")) r.motivo = m;
+  r.tipo = TipoAjusteEstoque::FURTO;
+  r.observacao = QStringLiteral("sumiu");
+  const auto a = ajustes->registrarAjuste(r, *usuarios->usuarioLogado());
+  ASSERT_TRUE(a);
+  QDialog* d = tela->abrirAjustesPendentes();
+  ASSERT_NE(d, nullptr);
+  auto* aprovar = d->findChild<AppButton*>(QStringLiteral("aprovar_") + a->id);
+  ASSERT_NE(aprovar, nullptr);
+  saveScreenshot(d, QStringLiteral("estoque_pendentes"));
+  QTest::mouseClick(aprovar, Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 7);
+  EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("pendentesVazio")), nullptr);
+}
+
 }  // namespace

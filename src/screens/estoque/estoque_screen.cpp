@@ -544,7 +544,10 @@ AppDialog* EstoqueScreen::abrirAjustesPendentes() {
     if (dp) dp->close();
   });
   auto preencher = std::make_shared<std::function<void()>>();
-  *preencher = [self, lista, dp, preencher] {
+  // the dialog owns the refill; the refill and its buttons only point back at it
+  connect(d, &QObject::destroyed, this, [preencher] {});
+  std::weak_ptr<std::function<void()>> fraco = preencher;
+  *preencher = [self, lista, dp, fraco] {
     if (!self || !dp || !self->deps_.ajustes) return;
     while (QLayoutItem* it = lista->takeAt(0)) {
       if (it->widget()) it->widget()->deleteLater();
@@ -576,8 +579,9 @@ AppDialog* EstoqueScreen::abrirAjustesPendentes() {
       texto->setWordWrap(true);
       h->addWidget(texto, 1);
       const QString id = a.id;
-      auto* aprovar = AppButton::primary(QStringLiteral("Aprovar"), [self, id, preencher] {
-        if (self && self->aprovarPendente(id)) (*preencher)();
+      auto* aprovar = AppButton::primary(QStringLiteral("Aprovar"), [self, id, fraco] {
+        if (self && self->aprovarPendente(id))
+          if (auto f = fraco.lock()) (*f)();
       });
       aprovar->setObjectName(QStringLiteral("aprovar_") + id);
       h->addWidget(aprovar);
