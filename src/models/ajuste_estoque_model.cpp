@@ -7,10 +7,9 @@
 
 namespace {
 
-const char* const kTiposAjuste[] = {"ENTRADA_MANUAL", "SAIDA_MANUAL",   "PERDA",
-                                    "AVARIA",         "VENCIMENTO",     "QUEBRA",
-                                    "FURTO",          "CONSUMO_INTERNO", "DIFERENCA_INVENTARIO",
-                                    "CORRECAO_SALDO", "DEVOLUCAO",      "TRANSFERENCIA"};
+const char* const kTiposAjuste[] = {"ENTRADA_MANUAL",       "SAIDA_MANUAL",   "PERDA",     "AVARIA",
+                                    "VENCIMENTO",           "QUEBRA",         "FURTO",     "CONSUMO_INTERNO",
+                                    "DIFERENCA_INVENTARIO", "CORRECAO_SALDO", "DEVOLUCAO", "TRANSFERENCIA"};
 const char* const kStatusAjuste[] = {"DRAFT", "PENDING_APPROVAL", "CONFIRMED", "CANCELED", "REVERSED"};
 const char* const kStatusFiscal[] = {"NONE", "REVIEW_REQUIRED", "PENDING_DOCUMENT", "COMPLETED"};
 const char* const kFiscalAction[] = {"NONE", "REVIEW_REQUIRED", "GENERATE_FISCAL_DOCUMENT", "ACCOUNTING_ONLY"};
@@ -98,7 +97,9 @@ StatusAjusteEstoque statusDe(const QVariant& v) {
 StatusFiscalAjuste statusFiscalDe(const QVariant& v) {
   return static_cast<StatusFiscalAjuste>(ajIndiceDe(kStatusFiscal, v, 0));
 }
-FiscalActionAjuste fiscalActionDe(const QVariant& v) { return static_cast<FiscalActionAjuste>(ajIndiceDe(kFiscalAction, v, 0)); }
+FiscalActionAjuste fiscalActionDe(const QVariant& v) {
+  return static_cast<FiscalActionAjuste>(ajIndiceDe(kFiscalAction, v, 0));
+}
 }  // namespace AjusteEnums
 
 MotivoAjusteEstoqueModel::MotivoAjusteEstoqueModel() : id(UuidUtil::v7()) {}

@@ -100,8 +100,8 @@ FiscalAdjustmentEvaluation FiscalStockAdjustmentPolicy::evaluate(const MotivoAju
       break;
     case FiscalActionAjuste::ACCOUNTING_ONLY:
       e.fiscalStatus = StatusFiscalAjuste::COMPLETED;
-      e.guidance = QStringLiteral(
-          "Movimento de consumo interno ou apropriação gerencial/contábil, sem emissão de NF-e.");
+      e.guidance =
+          QStringLiteral("Movimento de consumo interno ou apropriação gerencial/contábil, sem emissão de NF-e.");
       break;
   }
   return e;

@@ -15,7 +15,8 @@ void AjusteEstoqueProvider::atualizarFilial(const std::optional<QString>& filial
   if (filialId == filialId_) return;
   filialId_ = filialId;
   if (ajustes_.isEmpty()) return;
-  QMetaObject::invokeMethod(this, [this] { carregarAjustes(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { carregarAjustes(); }, Qt::QueuedConnection);
 }
 
 void AjusteEstoqueProvider::carregarAjustes(const std::optional<QString>& filialId) {

@@ -31,8 +31,7 @@ class AjusteEstoqueProvider : public AppStateHolder, public SeguidorDeLoja {
   void atualizarFilial(const std::optional<QString>& filialId) override;
   void carregarAjustes(const std::optional<QString>& filialId = std::nullopt);
   void carregarMotivos();
-  std::optional<AjusteEstoqueModel> registrarAjuste(const RegistroAjusteEstoque& registro,
-                                                    const UsuarioModel& usuario);
+  std::optional<AjusteEstoqueModel> registrarAjuste(const RegistroAjusteEstoque& registro, const UsuarioModel& usuario);
   double consultarSaldoArmazem(const QString& armazemId, const QString& produtoId) const;
 
   // The store's adjustments waiting for approval, and their approval by a user holding

@@ -116,9 +116,8 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
     throw AppException(QStringLiteral("O motivo informado exige preenchimento obrigatório de observação."));
 
   return d->transaction([&](DatabaseTransaction& tx) {
-    const DbRows armazem =
-        tx.rawQuery(QStringLiteral("SELECT filial_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"),
-                    {r.armazemId});
+    const DbRows armazem = tx.rawQuery(
+        QStringLiteral("SELECT filial_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {r.armazemId});
     if (armazem.isEmpty() || armazem.first().value(QStringLiteral("filial_id")).toString() != r.filialId)
       throw AppException(QStringLiteral("Armazém não encontrado nesta loja."));
 
@@ -260,7 +259,8 @@ AjusteEstoqueModel AjusteEstoqueRepository::aprovarAjuste(const QString& ajusteI
     }
     const DbRows m =
         tx.rawQuery(QStringLiteral("SELECT descricao FROM motivos_ajuste_estoque WHERE id = ? LIMIT 1"), {h.motivoId});
-    const QString descricao = m.isEmpty() ? AjusteEnums::nome(h.tipo) : m.first().value(QStringLiteral("descricao")).toString();
+    const QString descricao =
+        m.isEmpty() ? AjusteEnums::nome(h.tipo) : m.first().value(QStringLiteral("descricao")).toString();
     const QString nota = h.observacao.value_or(QString()).trimmed();
     aplicarEfeitoFisico(tx, h, linhas, descricao + (nota.isEmpty() ? QString() : QStringLiteral(": ") + nota),
                         agoraIso);
@@ -278,11 +278,11 @@ AjusteEstoqueModel AjusteEstoqueRepository::aprovarAjuste(const QString& ajusteI
 QList<AjusteEstoqueModel> AjusteEstoqueRepository::listarPendentes(const QString& filialId) const {
   auto d = db();
   QList<AjusteEstoqueModel> out;
-  for (const DbRow& row : d->rawQuery(
-           QStringLiteral("SELECT a.*, m.descricao AS motivo_descricao FROM ajustes_estoque a LEFT JOIN "
-                          "motivos_ajuste_estoque m ON m.id = a.motivo_id WHERE a.filial_id = ? AND a.status = "
-                          "'PENDING_APPROVAL' ORDER BY a.created_at DESC LIMIT 100"),
-           {filialId})) {
+  for (const DbRow& row :
+       d->rawQuery(QStringLiteral("SELECT a.*, m.descricao AS motivo_descricao FROM ajustes_estoque a LEFT JOIN "
+                                  "motivos_ajuste_estoque m ON m.id = a.motivo_id WHERE a.filial_id = ? AND a.status = "
+                                  "'PENDING_APPROVAL' ORDER BY a.created_at DESC LIMIT 100"),
+                   {filialId})) {
     AjusteEstoqueModel a = AjusteEstoqueModel::fromMap(row);
     for (const DbRow& i : d->rawQuery(
              QStringLiteral("SELECT i.*, p.descricao AS produto_descricao, p.codigo_interno AS produto_codigo_interno, "
@@ -317,8 +317,8 @@ QList<AjusteEstoqueModel> AjusteEstoqueRepository::listarAjustes(const std::opti
 
 QList<MotivoAjusteEstoqueModel> AjusteEstoqueRepository::listarMotivos() const {
   QList<MotivoAjusteEstoqueModel> out;
-  for (const DbRow& row : db()->rawQuery(
-           QStringLiteral("SELECT * FROM motivos_ajuste_estoque WHERE ativo = 1 ORDER BY descricao ASC")))
+  for (const DbRow& row :
+       db()->rawQuery(QStringLiteral("SELECT * FROM motivos_ajuste_estoque WHERE ativo = 1 ORDER BY descricao ASC")))
     out << MotivoAjusteEstoqueModel::fromMap(row);
   return out;
 }

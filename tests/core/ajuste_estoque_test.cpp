@@ -8,9 +8,9 @@
 #include "models/ajuste_estoque_model.h"
 #include "models/ajuste_estoque_politicas.h"
 #include "models/usuario_model.h"
+#include "providers/ajuste_estoque_provider.h"
 #include "repositories/ajuste_estoque_repository.h"
 #include "repositories/estoque_repository.h"
-#include "providers/ajuste_estoque_provider.h"
 #include "services/auth/autorizacao_service.h"
 
 namespace {
@@ -99,7 +99,8 @@ class AjusteEstoqueTest : public VendaFixture {
 TEST_F(AjusteEstoqueTest, TheftWaitsForApprovalWritingHeaderLinesAndOutboxButNoStock) {
   produtoComCusto(QStringLiteral("p1"), 10, 250);
   const AjusteEstoqueModel a = ajustes().registrarAjuste(
-      registro(QStringLiteral("motivo-furto"), {linha(QStringLiteral("p1"), 2)}, QStringLiteral("  sumiu  ")), gerente());
+      registro(QStringLiteral("motivo-furto"), {linha(QStringLiteral("p1"), 2)}, QStringLiteral("  sumiu  ")),
+      gerente());
   EXPECT_EQ(a.status, StatusAjusteEstoque::PENDING_APPROVAL);
   EXPECT_EQ(a.fiscalStatus, StatusFiscalAjuste::REVIEW_REQUIRED);
 
@@ -154,10 +155,10 @@ TEST_F(AjusteEstoqueTest, ConfirmedAdjustmentsMoveBalanceTotalAndLedgerAlike) {
     SCOPED_TRACE(c.motivo);
     const QString p = QStringLiteral("p%1").arg(++n);
     produtoComCusto(p, 10, 100);
-    const AjusteEstoqueModel a = ajustes().registrarAjuste(
-        registro(QString::fromLatin1(c.motivo), {linha(p, 3)},
-                 c.nota ? std::optional<QString>(QString::fromUtf8(c.nota)) : std::nullopt),
-        gerente());
+    const AjusteEstoqueModel a =
+        ajustes().registrarAjuste(registro(QString::fromLatin1(c.motivo), {linha(p, 3)},
+                                           c.nota ? std::optional<QString>(QString::fromUtf8(c.nota)) : std::nullopt),
+                                  gerente());
     EXPECT_EQ(a.status, StatusAjusteEstoque::CONFIRMED);
     EXPECT_EQ(a.confirmadoPor, std::optional<QString>(QStringLiteral("usr-gerente")));
     EXPECT_DOUBLE_EQ(saldo(p), 7);
@@ -182,8 +183,8 @@ TEST_F(AjusteEstoqueTest, ManualEntryOfAReasonOutsideTheSeedAddsAndCreatesTheBal
   motivoDeEntrada();
   produtoComCusto(QStringLiteral("p1"), 0, 100);
   db()->rawUpdate(QStringLiteral("DELETE FROM armazem_estoque_saldos WHERE produto_id = 'p1'"));
-  const AjusteEstoqueModel a =
-      ajustes().registrarAjuste(registro(QStringLiteral("motivo-entrada"), {linha(QStringLiteral("p1"), 5)}), gerente());
+  const AjusteEstoqueModel a = ajustes().registrarAjuste(
+      registro(QStringLiteral("motivo-entrada"), {linha(QStringLiteral("p1"), 5)}), gerente());
   EXPECT_EQ(a.status, StatusAjusteEstoque::CONFIRMED);
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 5);
   EXPECT_DOUBLE_EQ(total(QStringLiteral("p1")), 5);
@@ -200,9 +201,9 @@ TEST_F(AjusteEstoqueTest, ApprovalThresholdsOfCostAndShare) {
     StatusAjusteEstoque esperado;
   };
   const Caso casos[] = {
-      {100, 10000, 1, StatusAjusteEstoque::CONFIRMED},        {100, 10001, 1, StatusAjusteEstoque::PENDING_APPROVAL},
-      {100, 1, 35, StatusAjusteEstoque::CONFIRMED},           {100, 1, 36, StatusAjusteEstoque::PENDING_APPROVAL},
-      {20, 1, 7, StatusAjusteEstoque::CONFIRMED},             {10, 2500, 4, StatusAjusteEstoque::PENDING_APPROVAL},
+      {100, 10000, 1, StatusAjusteEstoque::CONFIRMED}, {100, 10001, 1, StatusAjusteEstoque::PENDING_APPROVAL},
+      {100, 1, 35, StatusAjusteEstoque::CONFIRMED},    {100, 1, 36, StatusAjusteEstoque::PENDING_APPROVAL},
+      {20, 1, 7, StatusAjusteEstoque::CONFIRMED},      {10, 2500, 4, StatusAjusteEstoque::PENDING_APPROVAL},
       {1000, 5000, 2, StatusAjusteEstoque::CONFIRMED},
   };
   int n = 0;
@@ -264,8 +265,8 @@ TEST_F(AjusteEstoqueTest, RefusalsLeaveNothingWritten) {
     esperaNadaEscrito(QStringLiteral("p1"), 10);
   }
   // a caller's copy of a reason cannot lift its approval
-  RegistroAjusteEstoque forjado = registro(QStringLiteral("motivo-furto"), {linha(QStringLiteral("p1"), 1)},
-                                           QStringLiteral("nota"));
+  RegistroAjusteEstoque forjado =
+      registro(QStringLiteral("motivo-furto"), {linha(QStringLiteral("p1"), 1)}, QStringLiteral("nota"));
   forjado.motivo.exigeAprovacao = false;
   EXPECT_EQ(ajustes().registrarAjuste(forjado, gerente()).status, StatusAjusteEstoque::PENDING_APPROVAL);
   // an unknown warehouse or one of another store
@@ -289,11 +290,11 @@ TEST_F(AjusteEstoqueTest, TwoLinesOfOneProductWithinTheBalanceChainTheirBalances
 
 TEST_F(AjusteEstoqueTest, ExpiryIsSatisfiedByTheProductsBatchWithoutCopyingIt) {
   produtoComCusto(QStringLiteral("p1"), 10, 100, QStringLiteral("L-77"));
-  const AjusteEstoqueModel a =
-      ajustes().registrarAjuste(registro(QStringLiteral("motivo-vencimento"), {linha(QStringLiteral("p1"), 1)}),
-                                gerente());
+  const AjusteEstoqueModel a = ajustes().registrarAjuste(
+      registro(QStringLiteral("motivo-vencimento"), {linha(QStringLiteral("p1"), 1)}), gerente());
   EXPECT_EQ(a.status, StatusAjusteEstoque::CONFIRMED);
-  EXPECT_TRUE(db()->rawQuery(QStringLiteral("SELECT lot_id FROM ajuste_estoque_itens")).value(0).value("lot_id").isNull());
+  EXPECT_TRUE(
+      db()->rawQuery(QStringLiteral("SELECT lot_id FROM ajuste_estoque_itens")).value(0).value("lot_id").isNull());
   AjusteEstoqueItemModel comLote = linha(QStringLiteral("p1"), 1);
   comLote.lote = QStringLiteral("L-9");
   ajustes().registrarAjuste(registro(QStringLiteral("motivo-vencimento"), {comLote}), gerente());

@@ -71,10 +71,11 @@ class EstoqueScreensTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db, true);
-    armazem = db->rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1"))
-                  .value(0)
-                  .value(QStringLiteral("id"))
-                  .toString();
+    armazem =
+        db->rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1"))
+            .value(0)
+            .value(QStringLiteral("id"))
+            .toString();
     ASSERT_FALSE(armazem.isEmpty());
     produtos = std::make_unique<ProdutoProvider>(std::make_shared<ProdutoRepository>(db, outbox));
     produtos->atualizarFilial(QStringLiteral("filial-matriz"));
@@ -167,9 +168,10 @@ class EstoqueScreensTest : public ::testing::Test {
   }
 
   double saldo(const QString& p, const QString& arm = {}) {
-    return db->rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
-                                       "produto_id = ?"),
-                        {arm.isEmpty() ? armazem : arm, p})
+    return db
+        ->rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
+                                  "produto_id = ?"),
+                   {arm.isEmpty() ? armazem : arm, p})
         .value(0)
         .value(QStringLiteral("quantidade"))
         .toDouble();
@@ -204,7 +206,8 @@ TEST_F(EstoqueScreensTest, LossDialogDefaultsChecksAndRegistersAPendingTheft) {
   EXPECT_DOUBLE_EQ(d->saldoDisponivel(), 20);
   d->setQuantidade(QStringLiteral("7"));
   EXPECT_FALSE(d->temErroSaldo());
-  EXPECT_EQ(d->alertaPerdaGrande(), std::optional<QString>(QStringLiteral("Esta perda representa 35% do estoque atual.")));
+  EXPECT_EQ(d->alertaPerdaGrande(),
+            std::optional<QString>(QStringLiteral("Esta perda representa 35% do estoque atual.")));
   EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("perdaNovoSaldo"))->text(), QStringLiteral("13 UN"));
   d->setQuantidade(QStringLiteral("2,5"));
   EXPECT_DOUBLE_EQ(d->quantidadeDigitada(), 2.5);
@@ -350,8 +353,7 @@ TEST_F(EstoqueScreensTest, WarehousesScreenMenusRefusalsAndFilters) {
   ASSERT_EQ(armazensTela->mostrados().size(), 1);
   EXPECT_FALSE(armazensTela->botaoTransferir()->isVisible());
   const ArmazemModel padrao = armazensTela->mostrados().first();
-  EXPECT_EQ(ArmazensScreen::acoesDoMenu(padrao),
-            (QStringList{"editar", "transferir", "", "inativar"}));
+  EXPECT_EQ(ArmazensScreen::acoesDoMenu(padrao), (QStringList{"editar", "transferir", "", "inativar"}));
   // one active warehouse: the row's transfer answers with the toast and opens nothing
   EXPECT_EQ(armazensTela->abrirTransferencia(padrao.id), nullptr);
   // the default cannot be inactivated, and no transfer is offered in its refusal

@@ -44,7 +44,7 @@ QString afData(const std::optional<QDateTime>& d) {
   return d && d->isValid() ? d->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—");
 }
 
-const TipoArmazem kTiposArmazem[] = {TipoArmazem::PRINCIPAL, TipoArmazem::DEPOSITO, TipoArmazem::AREA_VENDA,
+const TipoArmazem kTiposArmazem[] = {TipoArmazem::PRINCIPAL, TipoArmazem::DEPOSITO,  TipoArmazem::AREA_VENDA,
                                      TipoArmazem::AVARIA,    TipoArmazem::DEVOLUCAO, TipoArmazem::OUTRO};
 const char* const kRotulosTipo[] = {"Principal", "Depósito", "Loja / Venda", "Avaria", "Devolução", "Outro"};
 
@@ -87,8 +87,8 @@ ArmazemFormPage::ArmazemFormPage(std::optional<ArmazemModel> armazem, QString fi
   raiz->addLayout(topo);
 
   QVBoxLayout* corpo = nullptr;
-  raiz->addWidget(afCartao(QStringLiteral("Dados do Armazém"), QStringLiteral("Informações principais do armazém."),
-                           &corpo));
+  raiz->addWidget(
+      afCartao(QStringLiteral("Dados do Armazém"), QStringLiteral("Informações principais do armazém."), &corpo));
   auto* linha = new QHBoxLayout;
   auto* vn = new QVBoxLayout;
   vn->addWidget(afRotulo(QStringLiteral("Nome do Armazém *")));
@@ -157,8 +157,9 @@ ArmazemFormPage::ArmazemFormPage(std::optional<ArmazemModel> armazem, QString fi
   QVBoxLayout* corpoConfig = nullptr;
   raiz->addWidget(
       afCartao(QStringLiteral("Configuração"), QStringLiteral("Configurações e status do armazém."), &corpoConfig));
-  padraoBox_ = new QCheckBox(QStringLiteral("Usar como armazém padrão desta loja\nVendas e entradas utilizarão este "
-                                            "armazém automaticamente."));
+  padraoBox_ =
+      new QCheckBox(QStringLiteral("Usar como armazém padrão desta loja\nVendas e entradas utilizarão este "
+                                   "armazém automaticamente."));
   padraoBox_->setObjectName(QStringLiteral("armazemPadrao"));
   padraoBox_->setChecked(padrao_);
   connect(padraoBox_, &QCheckBox::toggled, this, [self](bool on) {
@@ -170,20 +171,20 @@ ArmazemFormPage::ArmazemFormPage(std::optional<ArmazemModel> armazem, QString fi
   aviso_ = new QLabel;
   aviso_->setObjectName(QStringLiteral("armazemAviso"));
   aviso_->setWordWrap(true);
-  aviso_->setStyleSheet(QStringLiteral(
-      "background:#FFFBEB; border:1px solid #FDE68A; border-radius:8px; padding:8px; color:#92400E;"));
+  aviso_->setStyleSheet(
+      QStringLiteral("background:#FFFBEB; border:1px solid #FDE68A; border-radius:8px; padding:8px; color:#92400E;"));
   corpoConfig->addWidget(aviso_);
   raiz->addStretch();
 
   auto* rodape = new QHBoxLayout;
   const QString autor = QStringLiteral(" · registro do sistema");
-  auto* info = new QLabel(QStringLiteral("Código: ") + codigoTexto() + QStringLiteral("\nCriado em: ") +
-                          (armazem_ ? afData(armazem_->criadoEm) : QStringLiteral("—")) + (armazem_ ? autor : QString()) +
-                          QStringLiteral("\nÚltima alteração: ") +
-                          (armazem_ ? afData(armazem_->atualizadoEm ? armazem_->atualizadoEm
-                                                                    : std::optional<QDateTime>(armazem_->criadoEm))
-                                    : QStringLiteral("—")) +
-                          (armazem_ ? autor : QString()));
+  auto* info = new QLabel(
+      QStringLiteral("Código: ") + codigoTexto() + QStringLiteral("\nCriado em: ") +
+      (armazem_ ? afData(armazem_->criadoEm) : QStringLiteral("—")) + (armazem_ ? autor : QString()) +
+      QStringLiteral("\nÚltima alteração: ") +
+      (armazem_ ? afData(armazem_->atualizadoEm ? armazem_->atualizadoEm : std::optional<QDateTime>(armazem_->criadoEm))
+                : QStringLiteral("—")) +
+      (armazem_ ? autor : QString()));
   info->setObjectName(QStringLiteral("armazemRodape"));
   info->setStyleSheet(QStringLiteral("color:#64748B; font-size:12px;"));
   rodape->addWidget(info);
@@ -198,11 +199,10 @@ ArmazemFormPage::ArmazemFormPage(std::optional<ArmazemModel> armazem, QString fi
   rodape->addWidget(AppButton::secondary(QStringLiteral("Cancelar (ESC)"), [self] {
     if (self && self->onVoltar_) self->onVoltar_();
   }));
-  salvar_ = AppButton::primary(isEdicao() ? QStringLiteral("Salvar Alterações (F2)")
-                                          : QStringLiteral("Cadastrar Armazém (F2)"),
-                               [self] {
-                                 if (self) self->salvar();
-                               });
+  salvar_ = AppButton::primary(
+      isEdicao() ? QStringLiteral("Salvar Alterações (F2)") : QStringLiteral("Cadastrar Armazém (F2)"), [self] {
+        if (self) self->salvar();
+      });
   salvar_->setObjectName(QStringLiteral("salvarArmazem"));
   rodape->addWidget(salvar_);
   raiz->addLayout(rodape);
@@ -247,8 +247,9 @@ void ArmazemFormPage::redesenhar() {
   if (padrao_) {
     if (const auto outro = outroPadrao())
       texto = QStringLiteral("Aviso: O armazém \"") + outro->nome + QStringLiteral("\" (") + outro->codigo +
-              QStringLiteral(") é atualmente o padrão desta loja. Ao salvar, ele deixará de ser o padrão "
-                             "automaticamente, garantindo que esta loja tenha exclusivamente um único armazém padrão.");
+              QStringLiteral(
+                  ") é atualmente o padrão desta loja. Ao salvar, ele deixará de ser o padrão "
+                  "automaticamente, garantindo que esta loja tenha exclusivamente um único armazém padrão.");
   } else if (armazem_ && armazem_->isPadrao) {
     texto = QStringLiteral(
         "Atenção: Esta loja precisa de ao menos um armazém padrão para que o PDV e compras funcionem corretamente. "
@@ -283,9 +284,7 @@ void ArmazemFormPage::salvar() {
   try {
     if (!armazem_) {
       const QString filial = filialId_.isEmpty() ? deps_.filialId() : filialId_;
-      ok = deps_.armazens
-               ->criarArmazem(nome, descricao, tipo_, padrao_, deps_.empresaId(), filial)
-               .has_value();
+      ok = deps_.armazens->criarArmazem(nome, descricao, tipo_, padrao_, deps_.empresaId(), filial).has_value();
     } else {
       ArmazemModel a = *armazem_;
       a.nome = nome;
@@ -309,8 +308,8 @@ void ArmazemFormPage::salvar() {
 void ArmazemFormPage::excluir() {
   if (!armazem_ || !deps_.armazens) return;
   if (armazem_->isPadrao) {
-    AppToast::info(this, QStringLiteral(
-                             "Não é possível excluir o armazém padrão da loja. Defina outro como padrão primeiro."));
+    AppToast::info(
+        this, QStringLiteral("Não é possível excluir o armazém padrão da loja. Defina outro como padrão primeiro."));
     return;
   }
   const PodeInativarArmazem r = deps_.armazens->podeInativar(armazem_->id);
@@ -370,7 +369,8 @@ QWidget* ArmazemFormPage::abrirProdutos() {
                              ? QStringLiteral("UN")
                              : r.value(QStringLiteral("unidade")).toString();
       out << (ci.isEmpty() ? QStringLiteral("—") : ci) + QStringLiteral(" - ") + d + QStringLiteral("   EAN: ") +
-                 (cb.isEmpty() ? QStringLiteral("—") : cb) + QStringLiteral(" | Unidade: ") + un + QStringLiteral("   ") +
+                 (cb.isEmpty() ? QStringLiteral("—") : cb) + QStringLiteral(" | Unidade: ") + un +
+                 QStringLiteral("   ") +
                  CurrencyFormatter::formatQuantity(r.value(QStringLiteral("quantidade")).toDouble()) +
                  QLatin1Char(' ') + un;
     }

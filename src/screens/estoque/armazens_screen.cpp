@@ -127,12 +127,13 @@ void ArmazensScreen::construir() {
   resumo_ = new QVBoxLayout(resumo);
   resumo_->setContentsMargins(0, 0, 0, 0);
 
-  status_ = new AppFilterDropdown({true,
-                                   {{true, QStringLiteral("Somente Ativos")}, {false, QStringLiteral("Todos os Armazéns")}},
-                                   [self](const QVariant& v) {
-                                     if (self) self->setSomenteAtivos(!v.isValid() || v.toBool());
-                                   },
-                                   QStringLiteral("Somente Ativos")});
+  status_ =
+      new AppFilterDropdown({true,
+                             {{true, QStringLiteral("Somente Ativos")}, {false, QStringLiteral("Todos os Armazéns")}},
+                             [self](const QVariant& v) {
+                               if (self) self->setSomenteAtivos(!v.isValid() || v.toBool());
+                             },
+                             QStringLiteral("Somente Ativos")});
   status_->setObjectName(QStringLiteral("filtroStatusArmazem"));
   ListActionBar::Options b;
   b.searchHint = QStringLiteral("F1 - Buscar armazém por nome ou código...");
@@ -161,31 +162,31 @@ void ArmazensScreen::construir() {
     return r.value(QStringLiteral("ativo")).toBool() ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
   };
   AppDataColumn acoes = arColuna(QStringLiteral("AÇÕES"), 1, 70.0, {}, Qt::AlignRight);
-  acoes.actions = {AppRowAction{
-      QStringLiteral("more_vert"), QStringLiteral("Opções do armazém"),
-      [self](int i) {
-        if (!self || i < 0 || i >= self->mostrados_.size()) return;
-        const ArmazemModel a = self->mostrados_.at(i);
-        QMenu m(self);
-        const QHash<QString, QString> rotulos = {{QStringLiteral("editar"), QStringLiteral("Editar armazém")},
-                                                 {QStringLiteral("definir_padrao"), QStringLiteral("Tornar armazém padrão")},
-                                                 {QStringLiteral("transferir"), QStringLiteral("Transferir estoque")},
-                                                 {QStringLiteral("inativar"), QStringLiteral("Inativar")},
-                                                 {QStringLiteral("reativar"), QStringLiteral("Reativar armazém")}};
-        for (const QString& acao : acoesDoMenu(a)) {
-          if (acao.isEmpty()) {
-            m.addSeparator();
-            continue;
-          }
-          m.addAction(rotulos.value(acao), self, [self, a, acao] {
-            QTimer::singleShot(0, self, [self, a, acao] {
-              if (self) self->executarAcao(a, acao);
-            });
-          });
-        }
-        m.exec(QCursor::pos());
-      },
-      QColor(0x64, 0x74, 0x8B)}};
+  acoes.actions = {AppRowAction{QStringLiteral("more_vert"), QStringLiteral("Opções do armazém"),
+                                [self](int i) {
+                                  if (!self || i < 0 || i >= self->mostrados_.size()) return;
+                                  const ArmazemModel a = self->mostrados_.at(i);
+                                  QMenu m(self);
+                                  const QHash<QString, QString> rotulos = {
+                                      {QStringLiteral("editar"), QStringLiteral("Editar armazém")},
+                                      {QStringLiteral("definir_padrao"), QStringLiteral("Tornar armazém padrão")},
+                                      {QStringLiteral("transferir"), QStringLiteral("Transferir estoque")},
+                                      {QStringLiteral("inativar"), QStringLiteral("Inativar")},
+                                      {QStringLiteral("reativar"), QStringLiteral("Reativar armazém")}};
+                                  for (const QString& acao : acoesDoMenu(a)) {
+                                    if (acao.isEmpty()) {
+                                      m.addSeparator();
+                                      continue;
+                                    }
+                                    m.addAction(rotulos.value(acao), self, [self, a, acao] {
+                                      QTimer::singleShot(0, self, [self, a, acao] {
+                                        if (self) self->executarAcao(a, acao);
+                                      });
+                                    });
+                                  }
+                                  m.exec(QCursor::pos());
+                                },
+                                QColor(0x64, 0x74, 0x8B)}};
   t.columns << acoes;
   t.emptyIcon = QStringLiteral("warehouse");
   t.emptyTitle = QStringLiteral("Nenhum armazém encontrado");
@@ -297,12 +298,15 @@ void ArmazensScreen::atualizar() {
     }
     delete item;
   }
-  resumo_->addWidget(new SummaryHeader(
-      {{QStringLiteral("Total de Armazéns"), QString::number(todos.size()), QStringLiteral("cadastrados na loja"), {},
-        {}},
-       {QStringLiteral("Ativos"), QString::number(ativos), QStringLiteral("operacionais"), {}, {}},
-       {QStringLiteral("Armazém Padrão"), padrao, QStringLiteral("usado no PDV"), {}, {}}},
-      QStringLiteral("TOTALIZADORES")));
+  resumo_->addWidget(
+      new SummaryHeader({{QStringLiteral("Total de Armazéns"),
+                          QString::number(todos.size()),
+                          QStringLiteral("cadastrados na loja"),
+                          {},
+                          {}},
+                         {QStringLiteral("Ativos"), QString::number(ativos), QStringLiteral("operacionais"), {}, {}},
+                         {QStringLiteral("Armazém Padrão"), padrao, QStringLiteral("usado no PDV"), {}, {}}},
+                        QStringLiteral("TOTALIZADORES")));
 }
 
 void ArmazensScreen::executarAcao(const ArmazemModel& armazem, const QString& acao) {
@@ -317,7 +321,8 @@ void ArmazensScreen::abrirFormulario(const std::optional<ArmazemModel>& armazem)
   if (form_) fecharFormulario();
   QPointer<ArmazensScreen> self(this);
   form_ = new ArmazemFormPage(armazem, filialId_, deps_, [self] {
-    if (self) QTimer::singleShot(0, self, [self] {
+    if (self)
+      QTimer::singleShot(0, self, [self] {
         if (self) self->fecharFormulario();
       });
   });

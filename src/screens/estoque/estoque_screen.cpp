@@ -283,9 +283,7 @@ void EstoqueScreen::construir() {
                  esColuna(QStringLiteral("USUÁRIO"), 1, 90.0, QStringLiteral("usuario"))};
     auto cor = [](const QVariantMap& r) {
       const QString c = r.value(QStringLiteral("cor")).toString();
-      return c == QLatin1String("ajuste")    ? AppColors::primary()
-             : c == QLatin1String("entrada") ? kVerde
-                                              : kVermelho;
+      return c == QLatin1String("ajuste") ? AppColors::primary() : c == QLatin1String("entrada") ? kVerde : kVermelho;
     };
     t.columns[0].color = cor;
     t.columns[3].color = cor;
@@ -430,27 +428,27 @@ QList<QVariantMap> EstoqueScreen::linhasMovimentacoes() const {
     const QString seta = ajuste ? QStringLiteral("⇅ ") : entrada ? QStringLiteral("↑ ") : QStringLiteral("↓ ");
     const QString un = esPrimeiraPalavra(m.produtoUnidade.value_or(QString()));
     QString produto = m.produtoDescricao && !m.produtoDescricao->isEmpty() ? *m.produtoDescricao
-                                                                            : QStringLiteral("Produto #") + m.produtoId;
+                                                                           : QStringLiteral("Produto #") + m.produtoId;
     if (m.produtoCodigoInterno && !m.produtoCodigoInterno->isEmpty())
       produto += QStringLiteral("  ·  Cód: ") + *m.produtoCodigoInterno;
     QString motivo = m.motivo.trimmed().isEmpty() ? QStringLiteral("—") : m.motivo;
     const bool temVenda = m.vendaId && !m.vendaId->trimmed().isEmpty();
     if (temVenda) motivo += QStringLiteral("  ·  Venda #") + *m.vendaId;
-    out.append({{QStringLiteral("id"), m.id},
-                {QStringLiteral("tipo"),
-                 seta + (m.tipoRecebido ? *m.tipoRecebido : MovimentacaoEstoqueModel::label(m.tipo))},
-                {QStringLiteral("cor"), ajuste    ? QStringLiteral("ajuste")
-                                        : entrada ? QStringLiteral("entrada")
-                                                  : QStringLiteral("saida")},
-                {QStringLiteral("data"), DateFormatter::formatDate(m.dataHora.toLocalTime()) + QLatin1Char(' ') +
-                                             DateFormatter::formatTime(m.dataHora.toLocalTime())},
-                {QStringLiteral("produto"), produto},
-                {QStringLiteral("quantidade"),
-                 esSinal(m) + CurrencyFormatter::formatQuantity(esQuantidadeMostrada(m)) + QLatin1Char(' ') + un},
-                {QStringLiteral("motivo"), motivo},
-                {QStringLiteral("local"), armazens.value(m.armazemId.value_or(QString()), QStringLiteral("—"))},
-                {QStringLiteral("usuario"), QStringLiteral("—")},
-                {QStringLiteral("acao"), acoes_.value(m.id, QStringLiteral("bloqueado"))}});
+    out.append(
+        {{QStringLiteral("id"), m.id},
+         {QStringLiteral("tipo"), seta + (m.tipoRecebido ? *m.tipoRecebido : MovimentacaoEstoqueModel::label(m.tipo))},
+         {QStringLiteral("cor"), ajuste    ? QStringLiteral("ajuste")
+                                 : entrada ? QStringLiteral("entrada")
+                                           : QStringLiteral("saida")},
+         {QStringLiteral("data"), DateFormatter::formatDate(m.dataHora.toLocalTime()) + QLatin1Char(' ') +
+                                      DateFormatter::formatTime(m.dataHora.toLocalTime())},
+         {QStringLiteral("produto"), produto},
+         {QStringLiteral("quantidade"),
+          esSinal(m) + CurrencyFormatter::formatQuantity(esQuantidadeMostrada(m)) + QLatin1Char(' ') + un},
+         {QStringLiteral("motivo"), motivo},
+         {QStringLiteral("local"), armazens.value(m.armazemId.value_or(QString()), QStringLiteral("—"))},
+         {QStringLiteral("usuario"), QStringLiteral("—")},
+         {QStringLiteral("acao"), acoes_.value(m.id, QStringLiteral("bloqueado"))}});
   }
   return out;
 }
@@ -507,14 +505,26 @@ void EstoqueScreen::atualizar() {
   }
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Produtos"), QString::number(t.produtos), QStringLiteral("produtos cadastrados"), {}, {}},
-       {QStringLiteral("Unidades"), CurrencyFormatter::formatQuantity(t.unidades), QStringLiteral("unidades físicas"),
-        {}, {}},
-       {QStringLiteral("Estoque Baixo"), QString::number(t.estoqueBaixo), QStringLiteral("requer atenção"),
-        t.estoqueBaixo == 0 ? kVerde : kAmbar, {}},
-       {QStringLiteral("Sem Estoque"), QString::number(t.semEstoque), QStringLiteral("produtos esgotados"),
-        t.semEstoque == 0 ? kCinza : kVermelho, {}},
-       {QStringLiteral("Valor do Estoque"), CurrencyFormatter::formatCentavos(t.valorCentavos),
-        QStringLiteral("custo total imobilizado"), {}, {}}},
+       {QStringLiteral("Unidades"),
+        CurrencyFormatter::formatQuantity(t.unidades),
+        QStringLiteral("unidades físicas"),
+        {},
+        {}},
+       {QStringLiteral("Estoque Baixo"),
+        QString::number(t.estoqueBaixo),
+        QStringLiteral("requer atenção"),
+        t.estoqueBaixo == 0 ? kVerde : kAmbar,
+        {}},
+       {QStringLiteral("Sem Estoque"),
+        QString::number(t.semEstoque),
+        QStringLiteral("produtos esgotados"),
+        t.semEstoque == 0 ? kCinza : kVermelho,
+        {}},
+       {QStringLiteral("Valor do Estoque"),
+        CurrencyFormatter::formatCentavos(t.valorCentavos),
+        QStringLiteral("custo total imobilizado"),
+        {},
+        {}}},
       QStringLiteral("TOTALIZADORES")));
 }
 
@@ -612,8 +622,7 @@ bool EstoqueScreen::aprovarPendente(const QString& ajusteId) {
   // read back: the approved adjustment left the pending list
   bool aindaPendente = false;
   for (const AjusteEstoqueModel& a : deps_.ajustes->pendentes()) aindaPendente |= a.id == ajusteId;
-  if (!aindaPendente)
-    AppToast::success(this, QStringLiteral("Ajuste aprovado: o estoque foi atualizado."));
+  if (!aindaPendente) AppToast::success(this, QStringLiteral("Ajuste aprovado: o estoque foi atualizado."));
   return true;
 }
 
@@ -637,13 +646,14 @@ void EstoqueScreen::confirmarEstorno(int linha) {
     showBlurredPopup(this, d.message, QStringLiteral("Reversão não permitida"), PopupType::warning);
     return;
   }
-  const QString produto = m.produtoDescricao && !m.produtoDescricao->isEmpty() ? *m.produtoDescricao
-                                                                                : QStringLiteral("Item");
+  const QString produto =
+      m.produtoDescricao && !m.produtoDescricao->isEmpty() ? *m.produtoDescricao : QStringLiteral("Item");
   const QString texto = QStringLiteral("A movimentação manual de \"") + MovimentacaoEstoqueModel::label(m.tipo) +
                         QStringLiteral("\" (") + CurrencyFormatter::formatQuantity(std::fabs(m.quantidade)) +
                         QStringLiteral(" un do produto \"") + produto +
-                        QStringLiteral("\") será revertida.\n\nO saldo em estoque será recomposto mantendo o "
-                                       "histórico para auditoria.");
+                        QStringLiteral(
+                            "\") será revertida.\n\nO saldo em estoque será recomposto mantendo o "
+                            "histórico para auditoria.");
   QPointer<EstoqueScreen> self(this);
   const QString id = m.id;
   ConfirmDeleteDialog::open(
@@ -673,8 +683,8 @@ EstoqueScreen::Exportacao EstoqueScreen::exportacao() const {
         entradas += MovimentacaoEstoqueModel::isEntrada(m.tipo) ? 1 : 0;
         saidas += MovimentacaoEstoqueModel::isSaida(m.tipo) ? 1 : 0;
         ajustes += MovimentacaoEstoqueModel::isAjuste(m.tipo) ? 1 : 0;
-        e.linhas.append({DateFormatter::formatDateTime(m.dataHora.toLocalTime()), MovimentacaoEstoqueModel::label(m.tipo),
-                         m.produtoCodigoInterno.value_or(QStringLiteral("-")),
+        e.linhas.append({DateFormatter::formatDateTime(m.dataHora.toLocalTime()),
+                         MovimentacaoEstoqueModel::label(m.tipo), m.produtoCodigoInterno.value_or(QStringLiteral("-")),
                          m.produtoDescricao.value_or(QStringLiteral("-")),
                          esSinal(m) + CurrencyFormatter::formatQuantity(esQuantidadeMostrada(m)), m.motivo});
       }
@@ -983,8 +993,7 @@ AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel
   connect(contagem, &QLineEdit::textChanged, c, [redesenhar] { redesenhar(); });
   gravar->setOnPressed([=] {
     if (!self || !self->deps_.estoque) return;
-    if (!self->deps_.estoque->realizarAcertoInventario(notas->text().trimmed(), estado->produto.id, contado()))
-      return;
+    if (!self->deps_.estoque->realizarAcertoInventario(notas->text().trimmed(), estado->produto.id, contado())) return;
     if (self->deps_.produtos) self->deps_.produtos->carregarProdutos();
     if (dp) dp->close();
     showBlurredPopup(self, QStringLiteral("Saldo do produto ajustado conforme a contagem física."),

@@ -52,9 +52,9 @@ QLabel* rpLinhaResumo(QGridLayout* g, int linha, const QString& titulo) {
 }  // namespace
 
 AppDialog* RegistrarPerdaDialog::abrir(QWidget* context, bool modoPerda, EstoqueDependencias deps) {
-  if (!deps.verificar(context, QStringLiteral("ajuste_estoque"),
-                      modoPerda ? QStringLiteral("registrar perdas no estoque")
-                                : QStringLiteral("ajustar o estoque manualmente")))
+  if (!deps.verificar(
+          context, QStringLiteral("ajuste_estoque"),
+          modoPerda ? QStringLiteral("registrar perdas no estoque") : QStringLiteral("ajustar o estoque manualmente")))
     return nullptr;
   auto* conteudo = new RegistrarPerdaDialog(modoPerda, std::move(deps));
   AppDialog::Options o;
@@ -66,9 +66,9 @@ AppDialog* RegistrarPerdaDialog::abrir(QWidget* context, bool modoPerda, Estoque
   o.onEnter = [c] {
     if (c && !c->registrado() && !c->temErroSaldo()) c->solicitarConfirmacao();
   };
-  auto* d = new AppDialog(context,
-                          modoPerda ? QStringLiteral("Registrar Perda de Estoque") : QStringLiteral("Ajuste de Estoque"),
-                          conteudo, o);
+  auto* d = new AppDialog(
+      context, modoPerda ? QStringLiteral("Registrar Perda de Estoque") : QStringLiteral("Ajuste de Estoque"), conteudo,
+      o);
   d->setObjectName(QStringLiteral("RegistrarPerdaDialog"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<AppDialog> dp(d);
@@ -247,14 +247,14 @@ RegistrarPerdaDialog::RegistrarPerdaDialog(bool modoPerda, EstoqueDependencias d
       QStringLiteral("Este ajuste possui revisão fiscal pendente. O estoque operacional já foi atualizado."));
   sucessoFiscal_->setObjectName(QStringLiteral("perdaNotaFiscal"));
   sucessoFiscal_->setWordWrap(true);
-  sucessoFiscal_->setStyleSheet(QStringLiteral(
-      "background:#FFFBEB; border:1px solid #FDE68A; border-radius:8px; padding:8px; color:#92400E;"));
+  sucessoFiscal_->setStyleSheet(
+      QStringLiteral("background:#FFFBEB; border:1px solid #FDE68A; border-radius:8px; padding:8px; color:#92400E;"));
   vsu->addWidget(sucessoFiscal_);
   comprovante_ = new QLabel;
   comprovante_->setObjectName(QStringLiteral("perdaComprovante"));
-  comprovante_->setStyleSheet(QStringLiteral(
-      "background:#F8FAFC; border:1px dashed #94A3B8; border-radius:8px; padding:12px; color:#0F172A;"
-      " font-family:monospace; font-size:12px;"));
+  comprovante_->setStyleSheet(
+      QStringLiteral("background:#F8FAFC; border:1px dashed #94A3B8; border-radius:8px; padding:12px; color:#0F172A;"
+                     " font-family:monospace; font-size:12px;"));
   vsu->addWidget(comprovante_);
   auto* bs = new QHBoxLayout;
   auto* imprimir = AppButton::secondary(QStringLiteral("Imprimir"), [self] {
@@ -389,8 +389,7 @@ QString RegistrarPerdaDialog::unidade() const {
 void RegistrarPerdaDialog::redesenhar() {
   const QString un = unidade();
   if (produto_)
-    produtoEscolhido_->setText(produto_->descricao + QStringLiteral(" (") + produto_->codigoInterno +
-                               QLatin1Char(')'));
+    produtoEscolhido_->setText(produto_->descricao + QStringLiteral(" (") + produto_->codigoInterno + QLatin1Char(')'));
   saldoLabel_->setText(carregandoSaldo_ ? QStringLiteral("...")
                                         : CurrencyFormatter::formatQuantity(saldo_) + QLatin1Char(' ') + un);
   erroSaldo_->setVisible(temErroSaldo());
@@ -399,7 +398,8 @@ void RegistrarPerdaDialog::redesenhar() {
       motivo_ && StockAdjustmentPolicyService::instance().requiresLot(*motivo_, produto_ ? &*produto_ : nullptr);
   loteBloco_->setVisible(exigeLote);
   const bool exigeNota = motivo_ && motivo_->exigeObservacao;
-  notaRotulo_->setText(exigeNota ? QStringLiteral("Observação (Obrigatória)") : QStringLiteral("Observação (Opcional)"));
+  notaRotulo_->setText(exigeNota ? QStringLiteral("Observação (Obrigatória)")
+                                 : QStringLiteral("Observação (Opcional)"));
   notaRotulo_->setStyleSheet(exigeNota ? QStringLiteral("color:#DC2626; font-size:12px; font-weight:600;")
                                        : QStringLiteral("color:#334155; font-size:12px; font-weight:600;"));
   resumoNovoSaldo_->setText(CurrencyFormatter::formatQuantity(novoSaldoCalculado()) + QLatin1Char(' ') + un);
@@ -424,8 +424,7 @@ AppDialog* RegistrarPerdaDialog::solicitarConfirmacao() {
     return aviso(QStringLiteral("Quantidade Inválida"), QStringLiteral("A quantidade deve ser maior que zero."));
   if (temErroSaldo())
     return aviso(QStringLiteral("Saldo Insuficiente"),
-                 QStringLiteral("Quantidade informada é maior que o estoque disponível no armazém."),
-                 PopupType::error);
+                 QStringLiteral("Quantidade informada é maior que o estoque disponível no armazém."), PopupType::error);
   if (motivo_->exigeObservacao && nota_->toPlainText().trimmed().isEmpty())
     return aviso(QStringLiteral("Observação Obrigatória"),
                  QStringLiteral("O motivo \"") + motivo_->descricao +
@@ -434,8 +433,7 @@ AppDialog* RegistrarPerdaDialog::solicitarConfirmacao() {
   auto* conteudo = new QWidget;
   auto* v = new QVBoxLayout(conteudo);
   auto* pergunta = new QLabel(QStringLiteral("Deseja confirmar a baixa de ") +
-                              CurrencyFormatter::formatQuantity(quantidadeDigitada()) +
-                              QStringLiteral(" unidade(s)?"));
+                              CurrencyFormatter::formatQuantity(quantidadeDigitada()) + QStringLiteral(" unidade(s)?"));
   pergunta->setStyleSheet(QStringLiteral("font-weight:700; font-size:14px; color:#0F172A;"));
   v->addWidget(pergunta);
   auto* g = new QGridLayout;
@@ -453,8 +451,8 @@ AppDialog* RegistrarPerdaDialog::solicitarConfirmacao() {
   v->addLayout(g);
   if (const auto alerta = alertaPerdaGrande()) {
     auto* a = new QLabel(*alerta);
-    a->setStyleSheet(QStringLiteral(
-        "background:#FFFBEB; border:1px solid #FDE68A; border-radius:8px; padding:8px; color:#92400E;"));
+    a->setStyleSheet(
+        QStringLiteral("background:#FFFBEB; border:1px solid #FDE68A; border-radius:8px; padding:8px; color:#92400E;"));
     v->addWidget(a);
   }
   QPointer<RegistrarPerdaDialog> self(this);
@@ -466,10 +464,9 @@ AppDialog* RegistrarPerdaDialog::solicitarConfirmacao() {
   AppDialog::Options o;
   o.actions = {voltar, sim};
   o.maxWidth = 460;
-  auto* d = new AppDialog(this,
-                          modoPerda_ ? QStringLiteral("Confirmar Registro de Perda")
-                                     : QStringLiteral("Confirmar Ajuste de Estoque"),
-                          conteudo, o);
+  auto* d = new AppDialog(
+      this, modoPerda_ ? QStringLiteral("Confirmar Registro de Perda") : QStringLiteral("Confirmar Ajuste de Estoque"),
+      conteudo, o);
   d->setObjectName(QStringLiteral("ConfirmarPerdaDialog"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<AppDialog> dp(d);

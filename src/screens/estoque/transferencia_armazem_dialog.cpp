@@ -225,9 +225,8 @@ void TransferenciaArmazemDialog::redesenhar() {
                                                   : QStringLiteral("font-weight:700; color:#DC2626;"));
   const double q = lerQuantidade(quantidade_->text());
   const bool excede = produto_ && q > disponivel_;
-  alerta_->setText(excede ? QStringLiteral("Atenção: A quantidade informada (") +
-                                CurrencyFormatter::formatQuantity(q) + QLatin1Char(' ') + un +
-                                QStringLiteral(") é maior que o estoque disponível (") +
+  alerta_->setText(excede ? QStringLiteral("Atenção: A quantidade informada (") + CurrencyFormatter::formatQuantity(q) +
+                                QLatin1Char(' ') + un + QStringLiteral(") é maior que o estoque disponível (") +
                                 CurrencyFormatter::formatQuantity(disponivel_) + QLatin1Char(' ') + un +
                                 QStringLiteral(") no armazém de origem.")
                           : QString());

@@ -28,8 +28,7 @@ class TransferenciaArmazemDialog : public QWidget {
                           const QString& filialId, EstoqueDependencias deps, std::function<void()> aposTransferir);
 
   TransferenciaArmazemDialog(QList<ArmazemModel> armazens, const std::optional<QString>& origemId, QString filialId,
-                             EstoqueDependencias deps, std::function<void()> aposTransferir,
-                             QWidget* parent = nullptr);
+                             EstoqueDependencias deps, std::function<void()> aposTransferir, QWidget* parent = nullptr);
   ~TransferenciaArmazemDialog() override;
 
   // "1,5" is one and a half, "1.500" fifteen hundred; anything else 0.

@@ -9,9 +9,9 @@
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
+#include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/estoque/armazens_screen.h"
 #include "screens/estoque/estoque_screen.h"
-#include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/financeiro/estornos_devolucoes_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
@@ -25,8 +25,8 @@
 #include "screens/vendas/vendas_suspensas_screen.h"
 
 #include <QHash>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <vector>
 
@@ -260,8 +260,8 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("estoque_movimentacoes") || it.id == QLatin1String("estoque_posicao") ||
           it.id == QLatin1String("estoque_inventario")) {
         EstoqueConfig c;
-        c.modo = it.id == QLatin1String("estoque_movimentacoes") ? EstoqueModo::movimentacoes
-                                                                  : EstoqueModo::posicaoEstoque;
+        c.modo =
+            it.id == QLatin1String("estoque_movimentacoes") ? EstoqueModo::movimentacoes : EstoqueModo::posicaoEstoque;
         c.abaInicial = c.modo == EstoqueModo::movimentacoes ? 0 : 1;
         c.abrirInventarioAoIniciar = it.id == QLatin1String("estoque_inventario");
         it.builder = [c](QWidget* context, const std::function<void()>&) -> QWidget* {

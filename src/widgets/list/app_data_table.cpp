@@ -718,9 +718,9 @@ bool AppDataTable::eventFilter(QObject* watched, QEvent* event) {
         const auto& columns = model_->columns();
         if (row >= 0 && col >= 0 && col < columns.size() && !columns.at(col).actions.isEmpty()) {
           const QList<AppRowAction> shown = rowActions(columns.at(col), model_->items().value(row));
-          const QList<QRect> rects = actionRects(view_->visualRect(model_->index(row, col)),
-                                                 static_cast<int>(shown.size()), columns.at(col), col == 0,
-                                                 col == columns.size() - 1);
+          const QList<QRect> rects =
+              actionRects(view_->visualRect(model_->index(row, col)), static_cast<int>(shown.size()), columns.at(col),
+                          col == 0, col == columns.size() - 1);
           for (int i = 0; i < rects.size(); ++i) {
             if (rects.at(i).contains(help->pos())) {
               QToolTip::showText(help->globalPos(), shown.at(i).tooltip, view_);
