@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/widgets/app_dialog.h"
 #include "doubles/outbox_teste.h"
 #include "providers/ajuste_estoque_provider.h"
 #include "providers/armazem_provider.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
