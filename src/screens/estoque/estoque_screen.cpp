@@ -472,10 +472,16 @@ void EstoqueScreen::atualizar() {
     }
   } else {
     // the row's action follows the operation policy, which shares the writer's reversal rule
-    acoes_.clear();
     if (deps_.estoque) {
+      // asked again only when the rows changed (a reversal marks its row's reason)
+      QString chave = deps_.usuarioLogado() ? deps_.usuarioLogado()->id : QString();
+      for (const MovimentacaoEstoqueModel& m : deps_.estoque->movimentacoes()) chave += m.id + m.motivo;
+      const bool mudou = chave != chaveAcoes_;
+      chaveAcoes_ = chave;
+      if (mudou) acoes_.clear();
       const auto usuario = deps_.usuarioLogado();
       for (const MovimentacaoEstoqueModel& m : deps_.estoque->movimentacoes()) {
+        if (!mudou) break;
         if (m.vendaId && !m.vendaId->trimmed().isEmpty()) {
           acoes_.insert(m.id, QStringLiteral("venda"));
           continue;

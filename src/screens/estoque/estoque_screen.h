@@ -107,4 +107,5 @@ class EstoqueScreen : public QWidget {
   AppFilterDropdown* filtro_ = nullptr;
   QList<ProdutoModel> mostrados_;
   QHash<QString, QString> acoes_;  // movement id -> venda / estornar / bloqueado
+  QString chaveAcoes_;
 };
