@@ -450,4 +450,32 @@ TEST_F(EstoqueScreensTest, PendingListApprovesATheftAndEmpties) {
   EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("pendentesVazio")), nullptr);
 }
 
+// The quantity is checked before the reason; a total adjustment takes 0 and records it.
+TEST_F(EstoqueScreensTest, ManualMovementChecksQuantityThenReasonAndRecords) {
+  produto(QStringLiteral("p1"), 10);
+  abrirTela();
+  QDialog* d = tela->abrirMovimentacaoManual();
+  ASSERT_NE(d, nullptr);
+  auto* confirmar = d->findChild<AppButton*>(QStringLiteral("movConfirmar"));
+  auto* qtd = d->findChild<QLineEdit*>(QStringLiteral("movQuantidade"));
+  auto* motivo = d->findChild<QLineEdit*>(QStringLiteral("movMotivo"));
+  QTest::mouseClick(confirmar, Qt::LeftButton);
+  EXPECT_EQ(textoPopupEstoque(), QStringLiteral("Quantidade Inválida | Informe uma quantidade maior que zero."));
+  qobject_cast<QDialog*>(topoVisivelEstoque(QStringLiteral("BlurredPopup")))->reject();
+  QTest::qWait(600);  // past the button's guard against a double press
+  QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("tipo_AJUSTE")), Qt::LeftButton);
+  QTest::mouseClick(confirmar, Qt::LeftButton);
+  EXPECT_EQ(textoPopupEstoque(), QStringLiteral("Motivo Obrigatório | Informe a justificativa ou motivo do lançamento."));
+  qobject_cast<QDialog*>(topoVisivelEstoque(QStringLiteral("BlurredPopup")))->reject();
+  QTest::qWait(600);  // past the button's guard against a double press
+  qtd->setText(QStringLiteral("0"));
+  motivo->setText(QStringLiteral("Acerto de Inventário"));
+  EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("movProjecao"))->text().endsWith(QStringLiteral("0 UN")));
+  QTest::mouseClick(confirmar, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 0);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE tipo = 'AJUSTE'"))
+                .value_or(0),
+            1);
+}
+
 }  // namespace
