@@ -21,6 +21,7 @@
 #include "screens/estoque/armazem_form_page.h"
 #include "screens/estoque/armazens_screen.h"
 #include "screens/estoque/registrar_perda_dialog.h"
+#include "screens/estoque/transferencia_armazem_dialog.h"
 #include "screenshot.h"
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
@@ -465,7 +466,8 @@ TEST_F(EstoqueScreensTest, ManualMovementChecksQuantityThenReasonAndRecords) {
   QTest::qWait(600);  // past the button's guard against a double press
   QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("tipo_AJUSTE")), Qt::LeftButton);
   QTest::mouseClick(confirmar, Qt::LeftButton);
-  EXPECT_EQ(textoPopupEstoque(), QStringLiteral("Motivo Obrigatório | Informe a justificativa ou motivo do lançamento."));
+  EXPECT_EQ(textoPopupEstoque(),
+            QStringLiteral("Motivo Obrigatório | Informe a justificativa ou motivo do lançamento."));
   qobject_cast<QDialog*>(topoVisivelEstoque(QStringLiteral("BlurredPopup")))->reject();
   QTest::qWait(600);  // past the button's guard against a double press
   qtd->setText(QStringLiteral("0"));
@@ -473,9 +475,47 @@ TEST_F(EstoqueScreensTest, ManualMovementChecksQuantityThenReasonAndRecords) {
   EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("movProjecao"))->text().endsWith(QStringLiteral("0 UN")));
   QTest::mouseClick(confirmar, Qt::LeftButton);
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 0);
-  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE tipo = 'AJUSTE'"))
-                .value_or(0),
-            1);
+  EXPECT_EQ(
+      db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE tipo = 'AJUSTE'")).value_or(0),
+      1);
+}
+
+TEST_F(EstoqueScreensTest, TransferReadsBrazilianQuantitiesAndMovesTheBalance) {
+  struct Caso {
+    const char* texto;
+    double valor;
+  };
+  for (const Caso& c : {Caso{"1,5", 1.5}, Caso{"1.500", 1500}, Caso{"abc", 0}, Caso{"", 0}, Caso{" 2 ", 2}})
+    EXPECT_DOUBLE_EQ(TransferenciaArmazemDialog::lerQuantidade(QString::fromUtf8(c.texto)), c.valor) << c.texto;
+
+  produto(QStringLiteral("p1"), 5);
+  const QString b = segundoArmazem();
+  produtos->carregarProdutos();
+  armazens->carregarParaFilial(QStringLiteral("filial-matriz"), false);
+  QWidget host;
+  host.resize(900, 700);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  int recarregou = 0;
+  QDialog* d =
+      TransferenciaArmazemDialog::abrir(&host, armazens->armazensAtivos(), std::nullopt,
+                                        QStringLiteral("filial-matriz"), deps(), [&recarregou] { ++recarregou; });
+  auto* t = d->findChild<TransferenciaArmazemDialog*>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->origemId(), armazem);
+  EXPECT_EQ(t->destinoId(), b);
+  // choosing the destination as origin moves the destination to the other one
+  t->setOrigem(b);
+  EXPECT_EQ(t->destinoId(), armazem);
+  t->setOrigem(armazem);
+  t->selecionarProduto(carregado(QStringLiteral("p1")));
+  EXPECT_DOUBLE_EQ(t->disponivel(), 5);
+  t->setQuantidade(QStringLiteral("2,5"));
+  t->confirmar();
+  QTest::qWait(10);
+  EXPECT_EQ(recarregou, 1);
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 2.5);
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1"), b), 2.5);
 }
 
 }  // namespace
