@@ -2,6 +2,7 @@
 // line here; every other entry stays empty, so the shell reads it as absent.
 #include <QPointer>
 
+#include "providers/ajuste_estoque_provider.h"
 #include "providers/app_state_registry.h"
 #include "providers/armazem_provider.h"
 #include "providers/caixa_provider.h"
@@ -140,6 +141,9 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   };
   f[static_cast<int>(HolderId::armazem)] = [](QObject* parent) -> QObject* {
     return new ArmazemProvider(std::make_shared<ArmazemRepository>(SyncOutboxPort::padrao()), parent);
+  };
+  f[static_cast<int>(HolderId::ajusteEstoque)] = [](QObject* parent) -> QObject* {
+    return new AjusteEstoqueProvider(std::make_shared<AjusteEstoqueRepository>(SyncOutboxPort::padrao()), parent);
   };
   // the supplier list; the first-access screen reloads it after a first load
   f[static_cast<int>(HolderId::fornecedor)] = [](QObject* parent) -> QObject* {

@@ -296,3 +296,32 @@ TEST(AppDataTable, NarrowFlexColumnsKeepRoomForTheirCaptions) {
   window.resize(1400, 300);
   QTRY_VERIFY(header->sectionSize(1) > 200 && std::abs(header->sectionSize(0) - 3 * header->sectionSize(1)) <= 3);
 }
+
+// An action shown on some rows only: the row's shown actions are packed and each click
+// reaches the one drawn under it.
+TEST(AppDataTable, RowActionsShownOnlyOnTheirRows) {
+  QWidget window;
+  QStringList cliques;
+  AppDataTable::Options o;
+  o.columns = {AppDataColumn{QStringLiteral("Código"), 1, 90.0, Qt::AlignLeft, {}, QStringLiteral("codigo")}};
+  AppDataColumn acoes{QStringLiteral("Ações"), 1, 120.0, Qt::AlignRight};
+  AppRowAction sempre{QStringLiteral("edit_outlined"), QStringLiteral("Editar"),
+                      [&cliques](int i) { cliques << QStringLiteral("editar:%1").arg(i); }};
+  AppRowAction par{QStringLiteral("undo"), QStringLiteral("Reverter"),
+                   [&cliques](int i) { cliques << QStringLiteral("reverter:%1").arg(i); }};
+  par.shownFor = [](const QVariantMap& r) { return r.value(QStringLiteral("codigo")).toInt() % 2 == 0; };
+  acoes.actions = {sempre, par};
+  o.columns.append(acoes);
+  auto* table = new AppDataTable(o, &window);
+  (new QVBoxLayout(&window))->addWidget(table);
+  table->setItems({{{QStringLiteral("codigo"), 0}}, {{QStringLiteral("codigo"), 1}}});
+  window.resize(500, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QWidget* vp = table->view()->viewport();
+  for (int row : {0, 1}) {
+    const QRect cell = table->visualRect(row, 1);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(cell.right() - 16 - 14, cell.center().y()));
+  }
+  EXPECT_EQ(cliques, (QStringList{QStringLiteral("reverter:0"), QStringLiteral("editar:1")}));
+}

@@ -136,6 +136,9 @@ void MainLayout::navegarPara(const QString& id) {
     historicoNavegacao_.append(alvo);
     reconstruir();
     fecharDrawer();
+    // the loss entry opens the movements screen, which is handed its start-up dialog
+    if (ModuleRegistry::abreRegistroDePerda(id))
+      if (QWidget* tela = telaDe(alvo)) QMetaObject::invokeMethod(tela, "pedirPerdaAoIniciar");
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[MainLayout] Navegação para \"%1\" falhou: %2").arg(id, QString::fromUtf8(e.what())));
   } catch (...) {

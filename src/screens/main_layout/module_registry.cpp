@@ -11,6 +11,8 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/estoque/armazens_screen.h"
+#include "screens/estoque/estoque_screen.h"
 #include "screens/financeiro/assinaturas_recorrentes_screen.h"
 #include "screens/financeiro/contas_pagar_screen.h"
 #include "screens/financeiro/contas_receber_screen.h"
@@ -32,6 +34,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <vector>
 
@@ -262,6 +265,21 @@ QList<NavGroup> build() {
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new NaturezasOperacaoScreen({}, context);
         };
+      if (it.id == QLatin1String("estoque_movimentacoes") || it.id == QLatin1String("estoque_posicao") ||
+          it.id == QLatin1String("estoque_inventario")) {
+        EstoqueConfig c;
+        c.modo =
+            it.id == QLatin1String("estoque_movimentacoes") ? EstoqueModo::movimentacoes : EstoqueModo::posicaoEstoque;
+        c.abaInicial = c.modo == EstoqueModo::movimentacoes ? 0 : 1;
+        c.abrirInventarioAoIniciar = it.id == QLatin1String("estoque_inventario");
+        it.builder = [c](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new EstoqueScreen(c, {}, context);
+        };
+      }
+      if (it.id == QLatin1String("estoque_armazens"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ArmazensScreen({}, context);
+        };
       if (it.id == QLatin1String("conf_monitor_usuarios"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new MonitorUsuariosScreen({}, context);
@@ -464,6 +482,12 @@ std::optional<NavMatch> find(const QString& id) {
 QString resolverItemId(const QString& id) {
   static const QHash<QString, QString> table = aliasTable();
   return table.value(id, id);
+}
+
+bool abreRegistroDePerda(const QString& id) {
+  static const QSet<QString> ids = {QStringLiteral("estoque_ajustes_perdas"), QStringLiteral("ajustes_perdas"),
+                                    QStringLiteral("perdas"), QStringLiteral("ajuste_estoque")};
+  return ids.contains(id);
 }
 
 ModuleScreenFactory factoryOf(const QString& id) {

@@ -56,5 +56,7 @@ QString resolverItemId(const QString& id);
 
 // Factory of an id as the registry holds it (no alias resolution); empty when none.
 ModuleScreenFactory factoryOf(const QString& id);
+// The ids of the loss entry, which opens the movements screen with its loss dialog.
+bool abreRegistroDePerda(const QString& id);
 
 }  // namespace ModuleRegistry

@@ -55,6 +55,15 @@ QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, int n, 
   return out;
 }
 
+// The actions a row shows, in order, packed together: the column's own for the row, less
+// those it says are not for this row.
+QList<AppRowAction> acoesVisiveis(const AppDataColumn& column, int indice, const QVariantMap& row) {
+  QList<AppRowAction> out;
+  for (const AppRowAction& a : column.actionsFor(indice))
+    if (!a.shownFor || a.shownFor(row)) out.append(a);
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -178,7 +187,7 @@ class AppDataRowDelegate : public QStyledItemDelegate {
     const bool first = col == 0;
     const bool last = col == columns.size() - 1;
     if (column.isActionCell()) {
-      const QList<AppRowAction> acoes = column.actionsFor(row);
+      const QList<AppRowAction> acoes = acoesVisiveis(column, row, table_->model_->items().value(row));
       const QList<QRect> rects = actionRects(r, column, static_cast<int>(acoes.size()), first, last);
       p->setFont(MaterialIcons::font(18));
       for (int i = 0; i < rects.size(); ++i) {
@@ -657,7 +666,7 @@ bool AppDataTable::handleMouse(QEvent* event) {
       if (actionCell) {
         // a click beside the buttons neither selects nor opens the row
         const QRect cell = view_->visualRect(model_->index(row, col));
-        const QList<AppRowAction> acoes = columns.at(col).actionsFor(row);
+        const QList<AppRowAction> acoes = acoesVisiveis(columns.at(col), row, model_->items().value(row));
         const QList<QRect> rects =
             actionRects(cell, columns.at(col), static_cast<int>(acoes.size()), col == 0, col == columns.size() - 1);
         for (int i = 0; i < rects.size(); ++i) {
@@ -710,7 +719,7 @@ bool AppDataTable::eventFilter(QObject* watched, QEvent* event) {
         const int col = view_->columnAt(help->pos().x());
         const auto& columns = model_->columns();
         if (row >= 0 && col >= 0 && col < columns.size() && columns.at(col).isActionCell()) {
-          const QList<AppRowAction> acoes = columns.at(col).actionsFor(row);
+          const QList<AppRowAction> acoes = acoesVisiveis(columns.at(col), row, model_->items().value(row));
           const QList<QRect> rects = actionRects(view_->visualRect(model_->index(row, col)), columns.at(col),
                                                  static_cast<int>(acoes.size()), col == 0, col == columns.size() - 1);
           for (int i = 0; i < rects.size(); ++i) {

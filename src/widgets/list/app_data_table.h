@@ -27,6 +27,8 @@ struct AppRowAction {
   QString tooltip;
   std::function<void(int)> onPressed;
   QColor color = QColor(0x64, 0x74, 0x8B);
+  // Absent: on every row. Otherwise only on the rows it answers true for.
+  std::function<bool(const QVariantMap& row)> shownFor;
 };
 
 // One column: caption, width (fixed or a flex share), alignment and what its cells show.
