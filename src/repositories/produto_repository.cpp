@@ -43,11 +43,39 @@ std::optional<DbRow> linhaAtual(DatabaseExecutor& db, const QString& id) {
   return r.first();
 }
 
-void filtrosListagem(const std::optional<QString>& categoriaId, const std::optional<QString>& query, QString& sql,
-                     QVariantList& args) {
+// The letter and digit runs of a text, each a word prefix of the full-text index.
+QString termosDaListagem(const QString& texto) {
+  QStringList out;
+  QString atual;
+  auto fechar = [&] {
+    if (!atual.isEmpty()) out << QLatin1Char('"') + atual + QStringLiteral("\"*");
+    atual.clear();
+  };
+  for (const QChar c : texto) {
+    if (c.isLetterOrNumber())
+      atual += c;
+    else
+      fechar();
+  }
+  fechar();
+  return out.join(QLatin1Char(' '));
+}
+
+void filtrosListagem(DatabaseExecutor& db, const std::optional<QString>& categoriaId,
+                     const std::optional<QString>& query, QString& sql, QVariantList& args) {
   if (categoriaId) {
     sql += QStringLiteral(" AND p.categoria_id = ?");
     args << *categoriaId;
+  }
+  const QString termos = query ? termosDaListagem(query->trimmed()) : QString();
+  if (!termos.isEmpty() && db.hasTable(QStringLiteral("produtos_busca"))) {
+    // words through the index, which folds case and accents ("acucar" finds "Açúcar");
+    // a whole code through the code indexes
+    sql += QStringLiteral(
+        " AND (p.rowid IN (SELECT rowid FROM produtos_busca WHERE produtos_busca MATCH ?) OR p.codigo_barras = ? OR "
+        "p.codigo_interno = ?)");
+    args << QStringLiteral("{descricao codigos} : (%1)").arg(termos) << query->trimmed() << query->trimmed();
+    return;
   }
   if (query && !query->trimmed().isEmpty()) {
     const QString like = QLatin1Char('%') + ProdutoRepository::escaparLike(query->trimmed()) + QLatin1Char('%');
@@ -221,7 +249,7 @@ QList<ProdutoModel> ProdutoRepository::getAll(const ProdutoListagem& filtro) con
       "c.nome AS categoria_nome, f.razao_social AS fornecedor_nome FROM produtos p LEFT JOIN categorias c ON "
       "p.categoria_id = c.id LEFT JOIN fornecedores f ON p.fornecedor_id = f.id WHERE p.deletado_em IS NULL");
   if (filtro.onlyActive) sql += QStringLiteral(" AND p.ativo = 1");
-  filtrosListagem(filtro.categoriaId, filtro.query, sql, args);
+  filtrosListagem(*d, filtro.categoriaId, filtro.query, sql, args);
   sql += QStringLiteral(" ORDER BY p.descricao ASC, p.id ASC");
   if (filtro.limit) {
     sql += QStringLiteral(" LIMIT ?");
@@ -255,10 +283,11 @@ QList<ProdutoModel> ProdutoRepository::getAll(const ProdutoListagem& filtro) con
 
 int ProdutoRepository::countTotal(const std::optional<QString>& categoriaId,
                                   const std::optional<QString>& query) const {
+  auto d = db();
   QString sql = QStringLiteral("SELECT COUNT(*) AS total FROM produtos p WHERE p.deletado_em IS NULL");
   QVariantList args;
-  filtrosListagem(categoriaId, query, sql, args);
-  const int total = static_cast<int>(db()->firstIntValue(sql, args).value_or(0));
+  filtrosListagem(*d, categoriaId, query, sql, args);
+  const int total = static_cast<int>(d->firstIntValue(sql, args).value_or(0));
   Log::info(QStringLiteral("[ProdutoRepository.countTotal] total=%1").arg(total));
   return total;
 }
@@ -359,6 +388,9 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
     const auto anterior = linhaAtual(tx, produto.id);
     QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(
         produto.copyWith(QDateTime::currentDateTimeUtc()).toMap(), produto.version);
+    // stock moves only through the stock writer: a record read before a sale must not put
+    // back the quantity it was loaded with
+    if (anterior) row.insert(QStringLiteral("estoque"), anterior->value(QStringLiteral("estoque")));
     sanitizarChaves(tx, row);
     const int n = tx.update(kTabelaProdutos, row, QStringLiteral("id = ?"), {produto.id});
     if (n == 0) {

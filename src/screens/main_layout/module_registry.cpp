@@ -15,6 +15,7 @@
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/produtos/produtos_screen.h"
 #include "screens/promocoes/promocoes_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
@@ -265,6 +266,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_sincronizacao"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new SincronizacaoScreen({}, context);
+        };
+      if (it.id == QLatin1String("prod_produtos") || it.id == QLatin1String("estoque_produtos"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ProdutosScreen({}, context);
         };
       if (it.id == QLatin1String("vendas_devolucoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
