@@ -67,23 +67,19 @@ void filtrosListagem(DatabaseExecutor& db, const std::optional<QString>& categor
     sql += QStringLiteral(" AND p.categoria_id = ?");
     args << *categoriaId;
   }
-  const QString termos = query ? termosDaListagem(query->trimmed()) : QString();
+  if (!query || query->trimmed().isEmpty()) return;
+  const QString like = QLatin1Char('%') + ProdutoRepository::escaparLike(query->trimmed()) + QLatin1Char('%');
+  const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
+  QString contem =
+      QStringLiteral("p.descricao LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR p.codigo_interno LIKE ?%1").arg(esc);
+  args << like << like << like;
+  const QString termos = termosDaListagem(query->trimmed());
   if (!termos.isEmpty() && db.hasTable(QStringLiteral("produtos_busca"))) {
-    // words through the index, which folds case and accents ("acucar" finds "Açúcar");
-    // a whole code through the code indexes
-    sql += QStringLiteral(
-        " AND (p.rowid IN (SELECT rowid FROM produtos_busca WHERE produtos_busca MATCH ?) OR p.codigo_barras = ? OR "
-        "p.codigo_interno = ?)");
-    args << QStringLiteral("{descricao codigos} : (%1)").arg(termos) << query->trimmed() << query->trimmed();
-    return;
+    // also the words through the index, which folds case and accents ("acucar" finds "Açúcar")
+    contem += QStringLiteral(" OR p.rowid IN (SELECT rowid FROM produtos_busca WHERE produtos_busca MATCH ?)");
+    args << QStringLiteral("{descricao codigos} : (%1)").arg(termos);
   }
-  if (query && !query->trimmed().isEmpty()) {
-    const QString like = QLatin1Char('%') + ProdutoRepository::escaparLike(query->trimmed()) + QLatin1Char('%');
-    const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
-    sql +=
-        QStringLiteral(" AND (p.descricao LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR p.codigo_interno LIKE ?%1)").arg(esc);
-    args << like << like << like;
-  }
+  sql += QStringLiteral(" AND (") + contem + QLatin1Char(')');
 }
 
 // Duplicate codes among products not soft-deleted; `id` excludes the product itself.

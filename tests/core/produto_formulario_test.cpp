@@ -31,8 +31,7 @@ TEST(ProdutoFormularioRegras, TaxableGtinCheckDigitsAndLengths) {
       {"00000000", false},          // all zeros
       {"1234567890", false},        // 10 digits
       {"123456789012345", false},   // 15 digits
-      {"SEM GTIN", true},
-      {"", true},
+      {"SEM GTIN", true},          {"", true},
   };
   for (const auto& c : casos)
     EXPECT_EQ(ProdutoFormulario::validarGtin(QString::fromUtf8(c.texto)), c.valido) << c.texto;
@@ -42,7 +41,7 @@ TEST(ProdutoFormularioRegras, StoredUnitsOpenAsTheirOptionOrTheirOwnText) {
   const struct {
     const char* armazenada;
     const char* opcao;
-  } casos[] = {{"kg", "KG - Quilograma"}, {"LT", "LT - LT"}, {"M", "M - M"},
+  } casos[] = {{"kg", "KG - Quilograma"}, {"LT", "LT - LT"},          {"M", "M - M"},
                {"", "UN - Unidade"},      {" ml ", "ML - Mililitro"}, {"M2", "M2 - M2"}};
   for (const auto& c : casos) {
     const QString opcao = ProdutoFormulario::opcaoDaUnidade(QString::fromUtf8(c.armazenada));
@@ -88,8 +87,8 @@ TEST(ProdutoFormularioRegras, APrefilledProductSeedsOnlyWhatANewProductMayTake) 
   ProdutoModel nota(QStringLiteral("999"), QStringLiteral("Biscoito"), 150, 0);
   nota.codigoBalanca = QStringLiteral("77");
   nota.tipoPesagem = QStringLiteral("ETIQUETA_BALANCA");
-  nota.embalagens = {ProdutoEmbalagemModel(QStringLiteral("17890000000011"), QStringLiteral("Caixa"), {},
-                                           QStringLiteral("CX"), 12)};
+  nota.embalagens = {
+      ProdutoEmbalagemModel(QStringLiteral("17890000000011"), QStringLiteral("Caixa"), {}, QStringLiteral("CX"), 12)};
   ProdutoFormEstado e = ProdutoFormulario::estadoNovo();
   ProdutoFormulario::aplicarPreenchido(e, nota);
   EXPECT_EQ(e.descricao, QStringLiteral("Biscoito"));
@@ -107,7 +106,8 @@ TEST(ProdutoFormularioRegras, PackagingTypeChoiceAndRefusals) {
   EXPECT_EQ(descricaoAposTipo(QStringLiteral("Caixa"), QStringLiteral("FD")), QStringLiteral("Fardo"));
   EXPECT_EQ(descricaoAposTipo(QStringLiteral("Caixa c/ 12"), QStringLiteral("FD")), QStringLiteral("Caixa c/ 12"));
   EXPECT_EQ(descricaoAposTipo(QString(), QStringLiteral("FD")), QStringLiteral("Fardo"));
-  EXPECT_EQ(descricaoAposTipo(QStringLiteral("Kit Promocional"), QStringLiteral("CX")), QStringLiteral("Kit Promocional"));
+  EXPECT_EQ(descricaoAposTipo(QStringLiteral("Kit Promocional"), QStringLiteral("CX")),
+            QStringLiteral("Kit Promocional"));
 
   const QList<ProdutoEmbalagemModel> lista = {
       ProdutoEmbalagemModel(QStringLiteral("111"), QStringLiteral("Caixa"), {}, QStringLiteral("CX"), 12),
@@ -155,7 +155,9 @@ class ProdutoFormularioBancoTest : public ::testing::Test {
   double real(const QString& sql, const QVariantList& args = {}) {
     return db_->rawQuery(sql, args).value(0).first().toDouble();
   }
-  qint64 contar(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
   QList<OutboxDeTeste::Entrada> doOutbox(const QString& entidade, const QString& operacao) const {
     QList<OutboxDeTeste::Entrada> out;
     for (const auto& e : outbox_.entradas)
@@ -186,8 +188,8 @@ TEST_F(ProdutoFormularioBancoTest, ANewProductIsStoredAsTheFormBuiltIt) {
   e.precoVenda = QStringLiteral("27,90");
   e.gtinTributavel = QStringLiteral("SEM GTIN");
   e.codigoBalanca = QStringLiteral("55");  // typed, then the mode went back to normal
-  e.embalagens = {ProdutoEmbalagemModel(QStringLiteral(" 17898286200036"), QStringLiteral("Fardo"), {},
-                                        QStringLiteral("FD"), 6)};
+  e.embalagens = {
+      ProdutoEmbalagemModel(QStringLiteral(" 17898286200036"), QStringLiteral("Fardo"), {}, QStringLiteral("FD"), 6)};
   e.temGrade = false;
   const QString id = QStringLiteral("prod-form-1");
   ASSERT_TRUE(provider_->salvarProduto(ProdutoFormulario::montarProduto(e, std::nullopt, id), false));
@@ -216,7 +218,8 @@ TEST_F(ProdutoFormularioBancoTest, ANewProductIsStoredAsTheFormBuiltIt) {
 
   // a duplicate barcode: the repository's text, nothing written
   e.codigoInterno = provider_->gerarProximoCodigoInterno();
-  EXPECT_FALSE(provider_->salvarProduto(ProdutoFormulario::montarProduto(e, std::nullopt, QStringLiteral("p3")), false));
+  EXPECT_FALSE(
+      provider_->salvarProduto(ProdutoFormulario::montarProduto(e, std::nullopt, QStringLiteral("p3")), false));
   EXPECT_EQ(provider_->errorMessage(), QStringLiteral("Código de barras \"7891000100103\" já está cadastrado."));
   EXPECT_FALSE(repo_->getById(QStringLiteral("p3")));
 }
@@ -249,7 +252,8 @@ TEST_F(ProdutoFormularioBancoTest, EditingKeepsTheStockThatASaleTookMeanwhile) {
     saida.filialId = QStringLiteral("filial-matriz");
     saida.armazemId = MovimentacaoEstoqueRepository::armazemDaFilial(tx, QStringLiteral("filial-matriz"));
     saida.dataHora = QDateTime::currentDateTimeUtc();
-    MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+    MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida,
+                                             DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
   });
   ASSERT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {id}), 7);
 
@@ -284,9 +288,9 @@ TEST_F(ProdutoFormularioBancoTest, SoftDeletionQueuesItsDeleteAndAuditRow) {
   const auto del = doOutbox(QStringLiteral("produtos"), QStringLiteral("DELETE"));
   ASSERT_EQ(del.size(), 1);
   EXPECT_EQ(del.first().entityId, db_->rawQuery(QStringLiteral("SELECT sync_id FROM produtos WHERE id = ?"), {id})
-                                       .value(0)
-                                       .value(QStringLiteral("sync_id"))
-                                       .toString());
+                                      .value(0)
+                                      .value(QStringLiteral("sync_id"))
+                                      .toString());
   EXPECT_GT(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs")), auditAntes);
 }
 

@@ -72,6 +72,12 @@ bool visivel(QWidget* raiz, const char* nome) {
   return false;
 }
 
+QWidget* secaoDoForm(QWidget* form, const QString& titulo) {
+  for (AppFormSection* s : form->findChildren<AppFormSection*>())
+    if (s->titleText() == titulo) return s;
+  return form;
+}
+
 QByteArray png(int w = 64, int h = 48) {
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(QColor(0x25, 0x63, 0xEB));
@@ -199,10 +205,10 @@ TEST_F(ProdutosScreenTest, TotalsFiltersAndTheExportFollowTheLoadedRows) {
   EXPECT_EQ(screen_->totais().percentualComEstoque, QStringLiteral("100"));
   EXPECT_EQ(screen_->totais().valorEstoqueCentavos, 0);
 
-  inserir(QStringLiteral("1"), QStringLiteral("Arroz"), 10, 2);              // with stock: 10 x 1,00
-  inserir(QStringLiteral("2"), QStringLiteral("Biscoito"), 4, 0, 0, 250);    // no cost: 4 x 2,50
-  inserir(QStringLiteral("3"), QStringLiteral("Café"), 3, 3);                // at the minimum: low
-  inserir(QStringLiteral("4"), QStringLiteral("Doce"), 0, 0);                // none
+  inserir(QStringLiteral("1"), QStringLiteral("Arroz"), 10, 2);            // with stock: 10 x 1,00
+  inserir(QStringLiteral("2"), QStringLiteral("Biscoito"), 4, 0, 0, 250);  // no cost: 4 x 2,50
+  inserir(QStringLiteral("3"), QStringLiteral("Café"), 3, 3);              // at the minimum: low
+  inserir(QStringLiteral("4"), QStringLiteral("Doce"), 0, 0);              // none
   const QString pesado = inserir(QStringLiteral("5"), QStringLiteral("Erva"), 0, 0);
   db_->rawUpdate(QStringLiteral("UPDATE produtos SET tipo_pesagem = 'PESAR_NO_PDV', ativo = 0 WHERE id = ?"), {pesado});
   db_->rawUpdate(QStringLiteral("UPDATE produtos SET tipo_pesagem = '' WHERE codigo_interno = '4'"));
@@ -314,6 +320,9 @@ TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
   // a scale-label product without its scale code
   form()->tocarPesagem(QStringLiteral("ETIQUETA_BALANCA"));
   ASSERT_TRUE(form()->campo(QStringLiteral("codigoBalanca")));
+  QTest::qWait(20);
+  saveScreenshot(secaoDoForm(form(), QStringLiteral("PESAGEM NO PDV")),
+                 QStringLiteral("produto_form_pesagem_etiqueta"));
   form()->salvar();
   QTest::qWait(20);
   EXPECT_TRUE(screen_->mostrandoFormulario());
@@ -323,6 +332,7 @@ TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
   form()->tocarPesagem(QStringLiteral("PESAR_NO_PDV"));
   EXPECT_FALSE(form()->campo(QStringLiteral("codigoBalanca")));
   QTRY_VERIFY(visivel(form(), "avisoUnidadePesagem"));
+  saveScreenshot(secaoDoForm(form(), QStringLiteral("PESAGEM NO PDV")), QStringLiteral("produto_form_pesagem_pdv"));
   form()->salvar();
   QTRY_VERIFY(popupProdutos());
   EXPECT_TRUE(textoPopupProdutos().startsWith(QStringLiteral("Orientação de Unidade de Venda | ")));
@@ -335,7 +345,6 @@ TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
   form()->atualizarUnidade(QStringLiteral("KG - Quilograma"));
   QTest::qWait(10);
   EXPECT_FALSE(visivel(form(), "avisoUnidadePesagem"));
-  saveScreenshot(form(), QStringLiteral("produto_form_pesagem"));
   form()->salvar();
   QTRY_VERIFY(!screen_->mostrandoFormulario());
   const QVariantMap r = linha(QStringLiteral("SELECT * FROM produtos"));
@@ -346,8 +355,9 @@ TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
 
 TEST_F(ProdutosScreenTest, AProductWithSalesOffersOnlyInactivation) {
   const QString id = inserir(QStringLiteral("9"), QStringLiteral("Vendido"));
-  db_->execute(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                              "status) VALUES ('v1', 'v1', '2026-01-01T10:00:00Z', 250, 250, 'FINALIZADA')"));
+  db_->execute(
+      QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                     "status) VALUES ('v1', 'v1', '2026-01-01T10:00:00Z', 250, 250, 'FINALIZADA')"));
   db_->execute(QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
                               "quantidade, preco_unitario_centavos, total_centavos) VALUES ('vi1', 'v1', ?, '9', "
                               "'Vendido', 1, 250, 250)"),
@@ -382,7 +392,8 @@ TEST_F(ProdutosScreenTest, AProductWithoutHistoryIsSoftDeletedAfterConfirming) {
   QDialog* dlg = nullptr;
   QTRY_VERIFY((dlg = dialogoProdutos<QDialog>("confirmDeleteDialog")) || (dlg = [] {
                 for (QWidget* w : QApplication::topLevelWidgets())
-                  if (auto* c = qobject_cast<ConfirmDeleteDialog*>(w); c && c->isVisible()) return static_cast<QDialog*>(c);
+                  if (auto* c = qobject_cast<ConfirmDeleteDialog*>(w); c && c->isVisible())
+                    return static_cast<QDialog*>(c);
                 return static_cast<QDialog*>(nullptr);
               }()));
   AppButton* excluir = nullptr;
@@ -391,7 +402,8 @@ TEST_F(ProdutosScreenTest, AProductWithoutHistoryIsSoftDeletedAfterConfirming) {
   ASSERT_TRUE(excluir);
   QTest::mouseClick(excluir, Qt::LeftButton);
   QTRY_VERIFY(!screen_->mostrandoFormulario());
-  EXPECT_FALSE(linha(QStringLiteral("SELECT deletado_em FROM produtos WHERE id = ?"), {id}).value("deletado_em").isNull());
+  EXPECT_FALSE(
+      linha(QStringLiteral("SELECT deletado_em FROM produtos WHERE id = ?"), {id}).value("deletado_em").isNull());
   bool exclusao = false;
   for (const auto& e : outbox_.entradas) exclusao = exclusao || (e.entity == "produtos" && e.operation == "DELETE");
   EXPECT_TRUE(exclusao);
@@ -415,8 +427,9 @@ TEST_F(ProdutosScreenTest, PackagingsAreAddedThroughTheDialogAndPricedFromTheRet
   d->codigoBarras()->setText(QStringLiteral("7891000100103"));
   d->salvar();
   QTRY_VERIFY(popupProdutos());
-  EXPECT_EQ(textoPopupProdutos(),
-            QStringLiteral("Código Duplicado | Este código de barras já está definido como o código principal do produto."));
+  EXPECT_EQ(
+      textoPopupProdutos(),
+      QStringLiteral("Código Duplicado | Este código de barras já está definido como o código principal do produto."));
   fecharPopupsProdutos();
   QTRY_VERIFY((d = dialogoProdutos<ProdutoEmbalagemDialog>("dialogoEmbalagem")) == nullptr);
   form()->abrirEmbalagem();
@@ -429,6 +442,8 @@ TEST_F(ProdutosScreenTest, PackagingsAreAddedThroughTheDialogAndPricedFromTheRet
   ASSERT_TRUE(valor);
   EXPECT_EQ(valor->text(), QStringLiteral("R$ 120,00"));
   EXPECT_EQ(form()->findChild<QLabel*>(QStringLiteral("fatorEmbalagem0"))->text(), QStringLiteral("12 UN"));
+  QTest::qWait(20);
+  saveScreenshot(secaoDoForm(form(), QStringLiteral("GRADE DE EMBALAGENS")), QStringLiteral("produto_form_grade"));
 }
 
 TEST_F(ProdutosScreenTest, APublicLookupFillsTheFormAndKeepsAPhotoAlreadyThere) {
@@ -439,9 +454,10 @@ TEST_F(ProdutosScreenTest, APublicLookupFillsTheFormAndKeepsAPhotoAlreadyThere) 
   server_.script(QStringLiteral("GET"), QStringLiteral("/img/b.png"), foto);
   PublicLookupServer::Resposta json;
   json.contentType = "application/json";
-  json.body = "{\"status\":1,\"product\":{\"product_name_pt\":\"Biscoito Recheado\",\"brands\":\"Bauducco\","
-              "\"quantity\":\"140 g\",\"image_url\":\"" +
-              (server_.baseUrl() + QStringLiteral("/img/b.png")).toUtf8() + "\"}}";
+  json.body =
+      "{\"status\":1,\"product\":{\"product_name_pt\":\"Biscoito Recheado\",\"brands\":\"Bauducco\","
+      "\"quantity\":\"140 g\",\"image_url\":\"" +
+      (server_.baseUrl() + QStringLiteral("/img/b.png")).toUtf8() + "\"}}";
   server_.script(QStringLiteral("GET"), QStringLiteral("/api/v2/product/7891000100103.json"), json);
   abrir();
   QTRY_VERIFY(!categorias_->categorias().isEmpty());

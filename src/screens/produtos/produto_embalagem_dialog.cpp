@@ -45,7 +45,8 @@ struct ProdutoEmbalagemDialog::Partes {
     t.label = QStringLiteral("Tipo de Embalagem");
     t.isRequired = true;
     t.value = e ? e->tipoEmbalagem : QStringLiteral("CX");
-    for (const ProdutoFormulario::TipoEmbalagemOpcao& o : ProdutoFormulario::tiposEmbalagem()) t.items.append({o.codigo, o.rotulo, {}});
+    for (const ProdutoFormulario::TipoEmbalagemOpcao& o : ProdutoFormulario::tiposEmbalagem())
+      t.items.append({o.codigo, o.rotulo, {}});
     t.onChanged = [alvo = aoEscolherTipo](const QVariant& v) {
       if (*alvo) (*alvo)(v);
     };
@@ -90,9 +91,10 @@ ProdutoEmbalagemDialog::ProdutoEmbalagemDialog(QWidget* context, Entrada entrada
     : ProdutoEmbalagemDialog(context, entrada, new Partes(entrada)) {}
 
 ProdutoEmbalagemDialog::ProdutoEmbalagemDialog(QWidget* context, Entrada entrada, Partes* partes)
-    : AppDialog(context,
-                entrada.embalagem ? QStringLiteral("Editar Embalagem / Grade") : QStringLiteral("Nova Embalagem / Grade"),
-                partes->conteudo, partes->opcoes),
+    : AppDialog(
+          context,
+          entrada.embalagem ? QStringLiteral("Editar Embalagem / Grade") : QStringLiteral("Nova Embalagem / Grade"),
+          partes->conteudo, partes->opcoes),
       entrada_(std::move(entrada)) {
   std::unique_ptr<Partes> dono(partes);
   setObjectName(QStringLiteral("dialogoEmbalagem"));
@@ -124,7 +126,7 @@ void ProdutoEmbalagemDialog::salvar() {
   const QString codigo = codigo_->text().trimmed();
   const double fator = MaskUtils::parseBrDouble(quantidade_->text());
   if (const auto recusa = ProdutoFormulario::recusaEmbalagem(descricao, codigo, fator, entrada_.codigoPrincipal,
-                                                              entrada_.lista, entrada_.indice)) {
+                                                             entrada_.lista, entrada_.indice)) {
     showBlurredPopup(this, recusa->mensagem, recusa->titulo, PopupType::warning);
     return;
   }

@@ -159,7 +159,8 @@ QFrame* avisoDoProduto(const QString& nome, const QString& icone, const QString&
                        const QString& fundo, const QString& borda, const QString& cor) {
   auto* f = new QFrame;
   f->setObjectName(nome);
-  f->setStyleSheet(QStringLiteral("#%1{background:%2; border:1px solid %3; border-radius:10px;}").arg(nome, fundo, borda));
+  f->setStyleSheet(
+      QStringLiteral("#%1{background:%2; border:1px solid %3; border-radius:10px;}").arg(nome, fundo, borda));
   auto* h = new QHBoxLayout(f);
   h->setContentsMargins(14, 12, 14, 12);
   auto* ic = new QLabel(MaterialIcons::glyph(icone));
@@ -198,7 +199,8 @@ ProdutoFormPage::ProdutoFormPage(Entrada entrada, ProdutosDependencias deps, QWi
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(0, 0, 0, 0);
   construir();
-  for (QObject* holder : {static_cast<QObject*>(deps_.categorias.data()), static_cast<QObject*>(deps_.fornecedores.data())})
+  for (QObject* holder :
+       {static_cast<QObject*>(deps_.categorias.data()), static_cast<QObject*>(deps_.fornecedores.data())})
     if (auto* h = qobject_cast<AppStateHolder*>(holder))
       connect(h, &AppStateHolder::changed, this, &ProdutoFormPage::refazerClassificacao);
   if (deps_.produtos) connect(deps_.produtos, &AppStateHolder::changed, this, &ProdutoFormPage::refazerErro);
@@ -353,9 +355,9 @@ void ProdutoFormPage::construir() {
 
   AppPageHeader::Options h;
   h.title = novo ? QStringLiteral("Novo Produto") : QStringLiteral("Editar Produto");
-  h.subtitle = !entrada_.breadcrumb.isEmpty()
-                   ? entrada_.breadcrumb
-                   : QStringLiteral("Cadastros > Produtos > ") + (novo ? QStringLiteral("Incluir") : QStringLiteral("Editar"));
+  h.subtitle = !entrada_.breadcrumb.isEmpty() ? entrada_.breadcrumb
+                                              : QStringLiteral("Cadastros > Produtos > ") +
+                                                    (novo ? QStringLiteral("Incluir") : QStringLiteral("Editar"));
   h.onBack = [self] {
     if (self) self->cancelar();
   };
@@ -407,7 +409,8 @@ void ProdutoFormPage::construir() {
   auto* c1 = new QVBoxLayout(campos1);
   c1->setContentsMargins(0, 0, 0, 0);
   c1->setSpacing(14);
-  c1->addWidget(linhaDoProduto({{texto("codigoInterno", ci), 2}, {campoBarras, 3}, {texto("codigoBarrasInterno", cbi), 2}}));
+  c1->addWidget(
+      linhaDoProduto({{texto("codigoInterno", ci), 2}, {campoBarras, 3}, {texto("codigoBarrasInterno", cbi), 2}}));
   c1->addWidget(texto("descricao", de));
   c1->addWidget(classificacaoHost);
   secoes << new AppFormSection(QStringLiteral("DADOS PRINCIPAIS"), linhaDoProduto({{fotoHost, 0}, {campos1, 1}}),
@@ -479,7 +482,8 @@ void ProdutoFormPage::construir() {
   el->setContentsMargins(0, 0, 0, 0);
   el->setSpacing(14);
   el->addWidget(avisoDoProduto(
-      QStringLiteral("avisoEstoqueEstrito"), QStringLiteral("lock_clock"), QStringLiteral("Controle Estrito de Estoque"),
+      QStringLiteral("avisoEstoqueEstrito"), QStringLiteral("lock_clock"),
+      QStringLiteral("Controle Estrito de Estoque"),
       QStringLiteral("A quantidade de estoque não pode ser editada diretamente no cadastro. O saldo é movimentado e "
                      "auditado exclusivamente através de Entradas de Mercadorias (compras/notas), Saídas ou Ajustes de "
                      "Estoque."),
@@ -559,10 +563,11 @@ void ProdutoFormPage::construir() {
   gt.label = QStringLiteral("GTIN Tributável");
   gt.hint = QStringLiteral("Opcional (se diferente do EAN)");
   gt.initialValue = e_.gtinTributavel;
-  fl->addWidget(linhaDoProduto({{texto("aliquotaIcms", aliq(QStringLiteral("Alíquota ICMS (%)"), e_.aliquotaIcms)), 1},
-                                {texto("aliquotaPis", aliq(QStringLiteral("Alíquota PIS (%)"), e_.aliquotaPis)), 1},
-                                {texto("aliquotaCofins", aliq(QStringLiteral("Alíquota COFINS (%)"), e_.aliquotaCofins)), 1},
-                                {texto("gtinTributavel", gt), 1}}));
+  fl->addWidget(
+      linhaDoProduto({{texto("aliquotaIcms", aliq(QStringLiteral("Alíquota ICMS (%)"), e_.aliquotaIcms)), 1},
+                      {texto("aliquotaPis", aliq(QStringLiteral("Alíquota PIS (%)"), e_.aliquotaPis)), 1},
+                      {texto("aliquotaCofins", aliq(QStringLiteral("Alíquota COFINS (%)"), e_.aliquotaCofins)), 1},
+                      {texto("gtinTributavel", gt), 1}}));
   secoes << new AppFormSection(QStringLiteral("TRIBUTAÇÃO E DADOS FISCAIS (SEFAZ)"), fiscal,
                                QStringLiteral("NCM, CEST, Origem, CFOP padrão de saída e regras para emissão de NF-e e "
                                               "NFC-e"));
@@ -774,10 +779,9 @@ void ProdutoFormPage::refazerPromocao() {
   nome->setObjectName(QStringLiteral("promocaoVigente"));
   nome->setStyleSheet(QStringLiteral("color:#C2410C; font-weight:700;"));
   promocaoBox_->addWidget(nome);
-  promocaoBox_->addWidget(textoDoProduto(QStringLiteral("Vigência: ") +
-                                         DateFormatter::formatDateTime(promocao_->dataInicio.toLocalTime()) +
-                                         QStringLiteral(" até ") +
-                                         DateFormatter::formatDateTime(promocao_->dataFim.toLocalTime())));
+  promocaoBox_->addWidget(
+      textoDoProduto(QStringLiteral("Vigência: ") + DateFormatter::formatDateTime(promocao_->dataInicio.toLocalTime()) +
+                     QStringLiteral(" até ") + DateFormatter::formatDateTime(promocao_->dataFim.toLocalTime())));
   auto* ver = AppButton::secondary(QStringLiteral("Ver Promoção"), [abrirPromocoes] { abrirPromocoes(std::nullopt); });
   ver->setEnabled(static_cast<bool>(entrada_.abrirTela));
   promocaoBox_->addWidget(ver, 0, Qt::AlignLeft);
@@ -801,7 +805,10 @@ void ProdutoFormPage::refazerEstoque() {
     AppDropdown::Options a;
     a.label = QStringLiteral("Armazém Padrão / Referência *");
     for (const ArmazemModel& arm : armazens_)
-      a.items.append({arm.id, arm.codigo + QStringLiteral(" — ") + arm.nome + (arm.isPadrao ? QStringLiteral("  · PADRÃO") : QString()), {}});
+      a.items.append(
+          {arm.id,
+           arm.codigo + QStringLiteral(" — ") + arm.nome + (arm.isPadrao ? QStringLiteral("  · PADRÃO") : QString()),
+           {}});
     bool presente = false;
     for (const ArmazemModel& arm : armazens_) presente = presente || (armazemId_ && arm.id == *armazemId_);
     a.value = presente ? *armazemId_ : armazens_.first().id;
@@ -868,7 +875,8 @@ void ProdutoFormPage::refazerGrade() {
   if (e_.embalagens.isEmpty()) {
     gradeBox_->addWidget(textoDoProduto(QStringLiteral("Nenhuma embalagem adicional cadastrada na grade."),
                                         QStringLiteral("color:#334155; font-weight:600;")));
-    gradeBox_->addWidget(textoDoProduto(QStringLiteral("Clique no botão acima para cadastrar caixas, fardos ou packs.")));
+    gradeBox_->addWidget(
+        textoDoProduto(QStringLiteral("Clique no botão acima para cadastrar caixas, fardos ou packs.")));
     return;
   }
   auto* tabela = new QFrame;
@@ -876,8 +884,9 @@ void ProdutoFormPage::refazerGrade() {
   tabela->setStyleSheet(QStringLiteral("#tabelaEmbalagens{border:1px solid #E2E8F0; border-radius:8px;}"));
   auto* g = new QGridLayout(tabela);
   g->setHorizontalSpacing(12);
-  const QStringList cab = {QStringLiteral("TIPO"), QStringLiteral("DESCRIÇÃO"), QStringLiteral("CÓDIGO DE BARRAS"),
-                           QStringLiteral("FATOR / QTD"), QStringLiteral("VALOR"), QStringLiteral("AÇÕES")};
+  const QStringList cab = {
+      QStringLiteral("TIPO"),        QStringLiteral("DESCRIÇÃO"), QStringLiteral("CÓDIGO DE BARRAS"),
+      QStringLiteral("FATOR / QTD"), QStringLiteral("VALOR"),     QStringLiteral("AÇÕES")};
   for (int c = 0; c < cab.size(); ++c) {
     auto* l = new QLabel(cab.at(c));
     l->setStyleSheet(QStringLiteral("color:#64748B; font-size:11px; font-weight:700;"));
@@ -887,8 +896,9 @@ void ProdutoFormPage::refazerGrade() {
   for (int i = 0; i < e_.embalagens.size(); ++i) {
     const ProdutoEmbalagemModel& emb = e_.embalagens.at(i);
     auto* tipo = new QLabel(emb.tipoEmbalagem);
-    tipo->setStyleSheet(QStringLiteral("background:#EEF2FF; color:#3730A3; border-radius:6px; padding:2px 8px; "
-                                       "font-weight:700;"));
+    tipo->setStyleSheet(
+        QStringLiteral("background:#EEF2FF; color:#3730A3; border-radius:6px; padding:2px 8px; "
+                       "font-weight:700;"));
     g->addWidget(tipo, i + 1, 0, Qt::AlignLeft);
     g->addWidget(new QLabel(emb.descricaoEmbalagem), i + 1, 1);
     auto* codigo = new QLabel(QStringLiteral("▮▯ ") + emb.codigoBarras);
@@ -992,62 +1002,66 @@ void ProdutoFormPage::refazerFiscal() {
     f->setObjectName(nome);
     return f;
   };
-  auto* ncm = look(QStringLiteral("lookupNcm"), QStringLiteral("NCM (Nomenclatura Comum do Mercosul)"), true,
-                   QStringLiteral("Catálogo Oficial de NCM (Mercosul / Siscomex)"),
-                   QStringLiteral("Buscar por código NCM ou descrição..."), e_.ncmItem, e_.ncm,
-                   [repo](const QString& t, int l, int o) { return repo->getNcm(l, o, t); },
-                   [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
-                     e.ncmItem = i;
-                     e.ncm = i ? i->codigo : QString();
-                     e.cestItem.reset();
-                     e.cest.clear();
-                   });
+  auto* ncm = look(
+      QStringLiteral("lookupNcm"), QStringLiteral("NCM (Nomenclatura Comum do Mercosul)"), true,
+      QStringLiteral("Catálogo Oficial de NCM (Mercosul / Siscomex)"),
+      QStringLiteral("Buscar por código NCM ou descrição..."), e_.ncmItem, e_.ncm,
+      [repo](const QString& t, int l, int o) { return repo->getNcm(l, o, t); },
+      [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
+        e.ncmItem = i;
+        e.ncm = i ? i->codigo : QString();
+        e.cestItem.reset();
+        e.cest.clear();
+      });
   const QString ncmAtual = e_.ncmItem ? e_.ncmItem->codigo : e_.ncm;
-  auto* cest = look(QStringLiteral("lookupCest"), QStringLiteral("CEST (Substituição Tributária)"), false,
-                    QStringLiteral("Catálogo Oficial de CEST (Convênio CONFAZ 142/18)"),
-                    QStringLiteral("Buscar por código CEST, segmento ou NCM..."), e_.cestItem, e_.cest,
-                    [repo, ncmAtual](const QString& t, int l, int o) { return repo->getCest(l, ncmAtual, o, t); },
-                    [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
-                      e.cestItem = i;
-                      e.cest = i ? i->codigo : QString();
-                    });
-  auto* origem = look(QStringLiteral("lookupOrigem"), QStringLiteral("Origem da Mercadoria"), true,
-                      QStringLiteral("Origem da Mercadoria (Tabela A - SEFAZ)"),
-                      QStringLiteral("Filtrar origens (0 a 8)..."), e_.origemItem,
-                      e_.origem.isEmpty() ? QString() : QStringLiteral("Origem ") + e_.origem,
-                      [repo](const QString& t, int, int o) {
-                        return o > 0 ? QList<CatalogoItemModel>{} : repo->getOrigensMercadoria(t);
-                      },
-                      [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
-                        e.origemItem = i;
-                        if (i) e.origem = i->codigo;
-                      });
+  auto* cest = look(
+      QStringLiteral("lookupCest"), QStringLiteral("CEST (Substituição Tributária)"), false,
+      QStringLiteral("Catálogo Oficial de CEST (Convênio CONFAZ 142/18)"),
+      QStringLiteral("Buscar por código CEST, segmento ou NCM..."), e_.cestItem, e_.cest,
+      [repo, ncmAtual](const QString& t, int l, int o) { return repo->getCest(l, ncmAtual, o, t); },
+      [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
+        e.cestItem = i;
+        e.cest = i ? i->codigo : QString();
+      });
+  auto* origem = look(
+      QStringLiteral("lookupOrigem"), QStringLiteral("Origem da Mercadoria"), true,
+      QStringLiteral("Origem da Mercadoria (Tabela A - SEFAZ)"), QStringLiteral("Filtrar origens (0 a 8)..."),
+      e_.origemItem, e_.origem.isEmpty() ? QString() : QStringLiteral("Origem ") + e_.origem,
+      [repo](const QString& t, int, int o) {
+        return o > 0 ? QList<CatalogoItemModel>{} : repo->getOrigensMercadoria(t);
+      },
+      [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
+        e.origemItem = i;
+        if (i) e.origem = i->codigo;
+      });
   fiscalBox_->addWidget(linhaDoProduto({{ncm, 1}, {cest, 1}, {origem, 1}}));
-  auto* cfop = look(QStringLiteral("lookupCfop"), QStringLiteral("CFOP Padrão de Saída"), true,
-                    QStringLiteral("Catálogo Oficial de CFOP (Ajuste SINIEF 07/05)"),
-                    QStringLiteral("Buscar código ou operação..."), e_.cfopItem, e_.cfop,
-                    [repo](const QString& t, int l, int o) { return repo->getCfop(l, t, QStringLiteral("SAIDA"), o); },
-                    [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
-                      e.cfopItem = i;
-                      if (i) e.cfop = i->codigo;
-                    });
+  auto* cfop = look(
+      QStringLiteral("lookupCfop"), QStringLiteral("CFOP Padrão de Saída"), true,
+      QStringLiteral("Catálogo Oficial de CFOP (Ajuste SINIEF 07/05)"), QStringLiteral("Buscar código ou operação..."),
+      e_.cfopItem, e_.cfop,
+      [repo](const QString& t, int l, int o) { return repo->getCfop(l, t, QStringLiteral("SAIDA"), o); },
+      [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
+        e.cfopItem = i;
+        if (i) e.cfop = i->codigo;
+      });
   const QString rotuloIcms = regime_ == QStringLiteral("NORMAL")    ? QStringLiteral("CST ICMS (Regime Normal)")
                              : regime_ == QStringLiteral("SIMPLES") ? QStringLiteral("CSOSN (Simples Nacional)")
                                                                     : QStringLiteral("CSOSN / CST ICMS");
-  const QString tituloIcms = regime_ == QStringLiteral("NORMAL") ? QStringLiteral("Catálogo Oficial CST ICMS (Regime Normal)")
-                             : regime_ == QStringLiteral("SIMPLES")
-                                 ? QStringLiteral("Catálogo Oficial CSOSN (Simples Nacional)")
-                                 : QStringLiteral("Catálogo de Tributação ICMS");
+  const QString tituloIcms =
+      regime_ == QStringLiteral("NORMAL")    ? QStringLiteral("Catálogo Oficial CST ICMS (Regime Normal)")
+      : regime_ == QStringLiteral("SIMPLES") ? QStringLiteral("Catálogo Oficial CSOSN (Simples Nacional)")
+                                             : QStringLiteral("Catálogo de Tributação ICMS");
   const std::optional<QString> regime = regime_;
-  auto* icms = look(QStringLiteral("lookupIcms"), rotuloIcms, true, tituloIcms,
-                    QStringLiteral("Buscar código ou descrição..."), e_.icmsItem, e_.csosnCst,
-                    [repo, regime](const QString& t, int, int o) {
-                      return o > 0 ? QList<CatalogoItemModel>{} : repo->getTributacaoIcms(regime, t);
-                    },
-                    [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
-                      e.icmsItem = i;
-                      if (i) e.csosnCst = i->codigo;
-                    });
+  auto* icms = look(
+      QStringLiteral("lookupIcms"), rotuloIcms, true, tituloIcms, QStringLiteral("Buscar código ou descrição..."),
+      e_.icmsItem, e_.csosnCst,
+      [repo, regime](const QString& t, int, int o) {
+        return o > 0 ? QList<CatalogoItemModel>{} : repo->getTributacaoIcms(regime, t);
+      },
+      [](ProdutoFormEstado& e, const std::optional<CatalogoItemModel>& i) {
+        e.icmsItem = i;
+        if (i) e.csosnCst = i->codigo;
+      });
   auto pisCofins = [repo](const QString& t, int, int o) {
     return o > 0 ? QList<CatalogoItemModel>{} : repo->getTributacaoPisCofins(t);
   };
@@ -1080,12 +1094,12 @@ void ProdutoFormPage::refazerPesagem() {
   campos_.remove(QStringLiteral("codigoBalanca"));
   limparCaixa(pesagemBox_);
   QPointer<ProdutoFormPage> self(this);
-  auto* pesar = new CartaoPesagemProduto(
-      QStringLiteral("scale"), QStringLiteral("Pesar no PDV"),
-      QStringLiteral("Captura o peso diretamente da balança conectada ao computador."),
-      e_.tipoPesagem == QLatin1String("PESAR_NO_PDV"), [self] {
-        if (self) self->tocarPesagem(QStringLiteral("PESAR_NO_PDV"));
-      });
+  auto* pesar =
+      new CartaoPesagemProduto(QStringLiteral("scale"), QStringLiteral("Pesar no PDV"),
+                               QStringLiteral("Captura o peso diretamente da balança conectada ao computador."),
+                               e_.tipoPesagem == QLatin1String("PESAR_NO_PDV"), [self] {
+                                 if (self) self->tocarPesagem(QStringLiteral("PESAR_NO_PDV"));
+                               });
   pesar->setObjectName(QStringLiteral("cartaoPesagem"));
   pesar->setAccessibleName(QStringLiteral("PESAR_NO_PDV"));
   auto* etiqueta = new CartaoPesagemProduto(
@@ -1119,8 +1133,9 @@ void ProdutoFormPage::refazerPesagem() {
       !ProdutoFormulario::unidadeDePeso(ProdutoFormulario::siglaDaUnidade(e_.unidade)))
     pesagemBox_->addWidget(avisoDoProduto(
         QStringLiteral("avisoUnidadePesagem"), QStringLiteral("warning_amber"), {},
-        QStringLiteral("Atenção: A unidade atual é %1. Para vendas por peso fracionado no PDV, certifique-se de definir a "
-                       "unidade como KG no bloco de Informações Básicas.")
+        QStringLiteral(
+            "Atenção: A unidade atual é %1. Para vendas por peso fracionado no PDV, certifique-se de definir a "
+            "unidade como KG no bloco de Informações Básicas.")
             .arg(aspasDoProduto(e_.unidade)),
         QStringLiteral("#FFFBEB"), QStringLiteral("#FDE68A"), QStringLiteral("#92400E")));
 }
@@ -1138,7 +1153,8 @@ void ProdutoFormPage::refazerReforma() {
   // the resolver answers nothing yet: the system's default profile is what applies
   auto* painel = new QFrame;
   painel->setObjectName(QStringLiteral("painelIbsCbs"));
-  painel->setStyleSheet(QStringLiteral("#painelIbsCbs{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;}"));
+  painel->setStyleSheet(
+      QStringLiteral("#painelIbsCbs{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;}"));
   auto* v = new QVBoxLayout(painel);
   auto* topo = new QHBoxLayout;
   auto* nome = new QLabel(QStringLiteral("Tributação IBS / CBS Resolvida: <b>Tributação Normal / Integral</b>"));
@@ -1279,9 +1295,10 @@ void ProdutoFormPage::salvar() {
     QPointer<ProdutoFormPage> self(this);
     showBlurredPopup(
         this,
-        QStringLiteral("O produto está configurado para %1, mas sua unidade comercial está como %2.\n\nSe a venda deste "
-                       "produto for fracionada por peso (R$/kg), recomendamos alterar a unidade comercial para KG nas "
-                       "Informações Básicas.\n\nDeseja prosseguir salvando com a unidade atual (%3)?")
+        QStringLiteral(
+            "O produto está configurado para %1, mas sua unidade comercial está como %2.\n\nSe a venda deste "
+            "produto for fracionada por peso (R$/kg), recomendamos alterar a unidade comercial para KG nas "
+            "Informações Básicas.\n\nDeseja prosseguir salvando com a unidade atual (%3)?")
             .arg(aspasDoProduto(QStringLiteral("Pesar no PDV")), aspasDoProduto(e_.unidade), sigla),
         QStringLiteral("Orientação de Unidade de Venda"), PopupType::warning, o, [self](std::optional<bool> r) {
           if (self && r && *r) self->continuarSalvar();
@@ -1302,7 +1319,8 @@ void ProdutoFormPage::continuarSalvar() {
       e_.fotoPath = c.relativePath;
       ProdutoImagemModel img;
       img.productId = id;
-      img.fileName = id + (c.relativePath.endsWith(QStringLiteral(".png")) ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+      img.fileName =
+          id + (c.relativePath.endsWith(QStringLiteral(".png")) ? QStringLiteral(".png") : QStringLiteral(".jpg"));
       img.relativePath = c.relativePath;
       img.thumbRelativePath = c.thumbRelativePath;
       img.hashSha256 = c.hashSha256;
@@ -1316,7 +1334,8 @@ void ProdutoFormPage::continuarSalvar() {
       // the record refers to the product row: it is written after the product
       imagemPendente_ = img;
     } catch (const std::exception& ex) {
-      Log::error(QStringLiteral("[_salvarProduto] Erro ao confirmar imagem no storage: ") + QString::fromUtf8(ex.what()));
+      Log::error(QStringLiteral("[_salvarProduto] Erro ao confirmar imagem no storage: ") +
+                 QString::fromUtf8(ex.what()));
     }
   } else if (fotoRemovida_ && entrada_.produto) {
     try {
@@ -1332,7 +1351,8 @@ void ProdutoFormPage::continuarSalvar() {
   if (rodape_) rodape_->setSaving(true);
   const bool ok = deps_.produtos && deps_.produtos->salvarProduto(produto, editando());
   if (rodape_) rodape_->setSaving(false);
-  Log::info(kTagForm + QStringLiteral("Retorno salvarProduto: ok=") + (ok ? QStringLiteral("true") : QStringLiteral("false")));
+  Log::info(kTagForm + QStringLiteral("Retorno salvarProduto: ok=") +
+            (ok ? QStringLiteral("true") : QStringLiteral("false")));
   // the message follows what the database holds now
   std::optional<ProdutoModel> gravado;
   if (ok) {
@@ -1355,7 +1375,8 @@ void ProdutoFormPage::continuarSalvar() {
     try {
       ProdutoImagemRepository(deps_.database, *deps_.outbox).insert(*imagemPendente_);
     } catch (const std::exception& ex) {
-      Log::error(QStringLiteral("[_salvarProduto] Erro ao confirmar imagem no storage: ") + QString::fromUtf8(ex.what()));
+      Log::error(QStringLiteral("[_salvarProduto] Erro ao confirmar imagem no storage: ") +
+                 QString::fromUtf8(ex.what()));
     }
     imagemPendente_.reset();
   }
@@ -1374,7 +1395,8 @@ void ProdutoFormPage::continuarSalvar() {
           return 0;
         },
         [](int, std::exception_ptr erro) {
-          if (erro) Log::warn(QStringLiteral("[_ProdutoFormPageState._salvar] Envio de imagens: ") + describeException(erro));
+          if (erro)
+            Log::warn(QStringLiteral("[_ProdutoFormPageState._salvar] Envio de imagens: ") + describeException(erro));
         });
   }
 }
@@ -1401,7 +1423,8 @@ void ProdutoFormPage::iniciarExclusao() {
         [self, p, desc] {
           if (!self) return;
           Log::info(QStringLiteral("[PRODUTO-DELETE] Confirmado; excluindo ") + p.id);
-          const bool ok = self->deps_.produtos && self->deps_.produtos->excluirProduto(p.id, self->deps_.nomeOperador());
+          const bool ok =
+              self->deps_.produtos && self->deps_.produtos->excluirProduto(p.id, self->deps_.nomeOperador());
           bool sumiu = false;
           if (ok) {
             try {
@@ -1439,7 +1462,8 @@ void ProdutoFormPage::iniciarExclusao() {
   if (!d.dependencies.isEmpty()) {
     auto* lista = new QFrame;
     lista->setObjectName(QStringLiteral("listaDependencias"));
-    lista->setStyleSheet(QStringLiteral("#listaDependencias{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
+    lista->setStyleSheet(
+        QStringLiteral("#listaDependencias{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
     auto* lv = new QVBoxLayout(lista);
     for (const QString& r : d.dependencies) {
       auto* l = new QLabel(MaterialIcons::glyph(QStringLiteral("link")) + QStringLiteral("  ") + r);
@@ -1536,9 +1560,9 @@ void ProdutoFormPage::buscarDadosPublicos() {
   for (const QChar c : e_.codigoBarras.trimmed())
     if (c.isDigit() && c.unicode() < 128) codigo += c;
   if (codigo.size() <= 6) {
-    showBlurredPopup(this,
-                     QStringLiteral("Informe um código de barras válido (mínimo de 7 dígitos) para buscar informações."),
-                     QStringLiteral("Código Inválido"), PopupType::warning);
+    showBlurredPopup(
+        this, QStringLiteral("Informe um código de barras válido (mínimo de 7 dígitos) para buscar informações."),
+        QStringLiteral("Código Inválido"), PopupType::warning);
     return;
   }
   consultando_ = true;
@@ -1552,16 +1576,18 @@ void ProdutoFormPage::buscarDadosPublicos() {
         self->consultando_ = false;
         self->refazerConsulta();
         if (erro) {
-          showBlurredPopup(self, QStringLiteral("Não foi possível consultar os dados públicos: ") + describeException(erro),
+          showBlurredPopup(self,
+                           QStringLiteral("Não foi possível consultar os dados públicos: ") + describeException(erro),
                            QStringLiteral("Erro na Consulta"), PopupType::error);
           return;
         }
         if (!r || r->descricao.trimmed().isEmpty()) {
-          showBlurredPopup(self,
-                           QStringLiteral("Nenhum cadastro público foi localizado para o código de barras %1. Você pode "
-                                          "preencher os dados manualmente.")
-                               .arg(aspasDoProduto(codigo)),
-                           QStringLiteral("Não Encontrado"), PopupType::warning);
+          showBlurredPopup(
+              self,
+              QStringLiteral("Nenhum cadastro público foi localizado para o código de barras %1. Você pode "
+                             "preencher os dados manualmente.")
+                  .arg(aspasDoProduto(codigo)),
+              QStringLiteral("Não Encontrado"), PopupType::warning);
           return;
         }
         self->aplicarDadosPublicos(*r);

@@ -34,8 +34,7 @@ struct ProdutoImagemWebDialog::Partes {
     auto* linha = new QHBoxLayout;
     busca = new QLineEdit(entrada.termo);
     busca->setObjectName(QStringLiteral("buscaImagemWeb"));
-    busca->setPlaceholderText(
-        QStringLiteral("Digite o nome do produto ou código de barras (ex: Arroz Realengo)..."));
+    busca->setPlaceholderText(QStringLiteral("Digite o nome do produto ou código de barras (ex: Arroz Realengo)..."));
     busca->setMinimumHeight(38);
     linha->addWidget(busca, 1);
     buscar = AppButton::primary(QStringLiteral("Buscar"), [] {});
@@ -135,8 +134,9 @@ void ProdutoImagemWebDialog::mostrar() {
   if (buscando_)
     p_->estado->setText(QStringLiteral("Buscando fotos na internet..."));
   else
-    p_->estado->setText(QStringLiteral("<b>Nenhuma imagem encontrada</b><br>Tente pesquisar por outro termo ou "
-                                       "descrição."));
+    p_->estado->setText(
+        QStringLiteral("<b>Nenhuma imagem encontrada</b><br>Tente pesquisar por outro termo ou "
+                       "descrição."));
   p_->estado->setVisible(buscando_ || resultados_.isEmpty());
   p_->grade->setVisible(!buscando_ && !resultados_.isEmpty());
   p_->maisLabel->setVisible(carregandoMais_);
@@ -162,7 +162,8 @@ void ProdutoImagemWebDialog::executarBusca() {
         self->buscando_ = false;
         self->resultados_ = r;
         for (const ImageSearchResult& x : r)
-          self->p_->grade->addItem(new QListWidgetItem(x.title.trimmed().isEmpty() ? QStringLiteral("Produto") : x.title));
+          self->p_->grade->addItem(
+              new QListWidgetItem(x.title.trimmed().isEmpty() ? QStringLiteral("Produto") : x.title));
         if (!r.isEmpty()) self->p_->grade->setCurrentRow(0);
         self->mostrar();
         self->carregarMiniaturas(0);

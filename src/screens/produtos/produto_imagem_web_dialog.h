@@ -24,7 +24,7 @@ class ProdutoImagemWebDialog : public AppDialog {
  public:
   struct Entrada {
     QString termo;  // the description, else the barcode
-    std::function<QList<ImageSearchResult>(const QString& termo, int pagina)> buscar;  // blocking
+    std::function<QList<ImageSearchResult>(const QString& termo, int pagina)> buscar;                 // blocking
     std::function<std::optional<QByteArray>(const QString& url, const QString& fallbackUrl)> baixar;  // blocking
     std::function<void(const ImageSearchResult&)> onEscolhida;  // after the dialog closed
   };

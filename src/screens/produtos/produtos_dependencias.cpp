@@ -53,7 +53,8 @@ void ProdutosDependencias::completar() {
       return f;
     };
   }
-  if (!enviarImagensPendentes) enviarImagensPendentes = [] { ProdutoMidiaSyncService::instance().uploadPendingImages(); };
+  if (!enviarImagensPendentes)
+    enviarImagensPendentes = [] { ProdutoMidiaSyncService::instance().uploadPendingImages(); };
 }
 
 bool ProdutosDependencias::verificar(QWidget* context, const QString& acao, const QString& descricao) const {

@@ -125,7 +125,8 @@ void ProdutosScreen::construirLista() {
   };
   h.importLabel = QStringLiteral("Importar Produtos");
   h.onHelp = [self] {
-    if (self) AppToast::info(self, QStringLiteral("O artigo de ajuda sobre cadastro de produtos ainda não está disponível."));
+    if (self)
+      AppToast::info(self, QStringLiteral("O artigo de ajuda sobre cadastro de produtos ainda não está disponível."));
   };
   h.helpLabel = QStringLiteral("Como cadastrar produtos?");
   h.onPrint = [self] {
@@ -145,23 +146,22 @@ void ProdutosScreen::construirLista() {
                                             {{QVariant(), QStringLiteral("Todas categorias")}},
                                             [self](const QVariant& v) {
                                               if (self)
-                                                self->setFiltroCategoria(
-                                                    v.isValid() && !v.toString().isEmpty()
-                                                        ? std::optional<QString>(v.toString())
-                                                        : std::nullopt);
+                                                self->setFiltroCategoria(v.isValid() && !v.toString().isEmpty()
+                                                                             ? std::optional<QString>(v.toString())
+                                                                             : std::nullopt);
                                             },
                                             QStringLiteral("Todas categorias")});
   filtroCategoria_->setObjectName(QStringLiteral("filtroCategoria"));
-  filtroStatus_ = new AppFilterDropdown({QVariant(),
-                                         {{QVariant(), QStringLiteral("Status: Todos")},
-                                          {QVariant(true), QStringLiteral("Status: Ativos")},
-                                          {QVariant(false), QStringLiteral("Status: Inativos")}},
-                                         [self](const QVariant& v) {
-                                           if (self)
-                                             self->setFiltroStatus(v.isValid() ? std::optional<bool>(v.toBool())
-                                                                               : std::nullopt);
-                                         },
-                                         QStringLiteral("Status: Todos")});
+  filtroStatus_ =
+      new AppFilterDropdown({QVariant(),
+                             {{QVariant(), QStringLiteral("Status: Todos")},
+                              {QVariant(true), QStringLiteral("Status: Ativos")},
+                              {QVariant(false), QStringLiteral("Status: Inativos")}},
+                             [self](const QVariant& v) {
+                               if (self)
+                                 self->setFiltroStatus(v.isValid() ? std::optional<bool>(v.toBool()) : std::nullopt);
+                             },
+                             QStringLiteral("Status: Todos")});
   filtroStatus_->setObjectName(QStringLiteral("filtroStatus"));
   filtroPesagem_ = new AppFilterDropdown({QVariant(),
                                           {{QVariant(), QStringLiteral("Todos")},
@@ -348,22 +348,22 @@ void ProdutosScreen::atualizar() {
     produto += QLatin1Char('\n') + codigo;
     if (p.isPromocaoAtiva())
       produto += QStringLiteral("  ·  Promoção: ") + CurrencyFormatter::formatCentavos(*p.precoPromocionalCentavos);
-    const QString nivel = !(p.estoque > 0) ? QStringLiteral("sem")
+    const QString nivel = !(p.estoque > 0)               ? QStringLiteral("sem")
                           : p.estoque <= p.estoqueMinimo ? QStringLiteral("baixo")
                                                          : QStringLiteral("ok");
     QString estoque = textoEstoque(p.estoque) + QLatin1Char(' ') + p.unidade;
     if (nivel == QLatin1String("baixo")) estoque += QStringLiteral("\nMín: alerta");
-    const QString pesagem = p.tipoPesagem == QLatin1String("PESAR_NO_PDV")       ? QStringLiteral("⚖ Pesar no PDV")
-                            : p.tipoPesagem == QLatin1String("ETIQUETA_BALANCA") ? QStringLiteral("🏷 Etiqueta de balança")
-                                                                                 : QStringLiteral("Venda normal");
+    const QString pesagem = p.tipoPesagem == QLatin1String("PESAR_NO_PDV") ? QStringLiteral("⚖ Pesar no PDV")
+                            : p.tipoPesagem == QLatin1String("ETIQUETA_BALANCA")
+                                ? QStringLiteral("🏷 Etiqueta de balança")
+                                : QStringLiteral("Venda normal");
     linhas.append({{QStringLiteral("produto"), produto},
                    {QStringLiteral("custo"), CurrencyFormatter::formatCentavos(p.precoCustoCentavos)},
                    {QStringLiteral("venda"), CurrencyFormatter::formatCentavos(p.precoVendaCentavos)},
                    {QStringLiteral("estoque"), estoque},
                    {QStringLiteral("nivel"), nivel},
-                   {QStringLiteral("categoria"), p.categoriaNome.value_or(QString()).isEmpty()
-                                                     ? QStringLiteral("Geral")
-                                                     : *p.categoriaNome},
+                   {QStringLiteral("categoria"),
+                    p.categoriaNome.value_or(QString()).isEmpty() ? QStringLiteral("Geral") : *p.categoriaNome},
                    {QStringLiteral("pesagem"), pesagem},
                    {QStringLiteral("ativo"), p.ativo},
                    {QStringLiteral("status"), p.ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO")}});
@@ -401,18 +401,32 @@ void ProdutosScreen::atualizar() {
     }
     delete item;
   }
-  resumo_->addWidget(new SummaryHeader(
-      {{QStringLiteral("Total de Itens"), QString::number(t.total), QString::number(t.total) + QStringLiteral(" cadastrados"),
-        {}, {}},
-       {QStringLiteral("Com Estoque"), QString::number(t.comEstoque), t.percentualComEstoque + QStringLiteral("% do total"),
-        QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("Estoque Baixo"), QString::number(t.estoqueBaixo), QStringLiteral("requer atenção"),
-        QColor(0xD9, 0x77, 0x06), {}},
-       {QStringLiteral("Sem Estoque"), QString::number(t.semEstoque), QStringLiteral("produtos esgotados"),
-        QColor(0xDC, 0x26, 0x26), {}},
-       {QStringLiteral("Valor do Estoque"), CurrencyFormatter::formatCentavos(t.valorEstoqueCentavos),
-        QStringLiteral("valor total em custo"), {}, {}}},
-      QStringLiteral("TOTALIZADORES")));
+  resumo_->addWidget(new SummaryHeader({{QStringLiteral("Total de Itens"),
+                                         QString::number(t.total),
+                                         QString::number(t.total) + QStringLiteral(" cadastrados"),
+                                         {},
+                                         {}},
+                                        {QStringLiteral("Com Estoque"),
+                                         QString::number(t.comEstoque),
+                                         t.percentualComEstoque + QStringLiteral("% do total"),
+                                         QColor(0x16, 0xA3, 0x4A),
+                                         {}},
+                                        {QStringLiteral("Estoque Baixo"),
+                                         QString::number(t.estoqueBaixo),
+                                         QStringLiteral("requer atenção"),
+                                         QColor(0xD9, 0x77, 0x06),
+                                         {}},
+                                        {QStringLiteral("Sem Estoque"),
+                                         QString::number(t.semEstoque),
+                                         QStringLiteral("produtos esgotados"),
+                                         QColor(0xDC, 0x26, 0x26),
+                                         {}},
+                                        {QStringLiteral("Valor do Estoque"),
+                                         CurrencyFormatter::formatCentavos(t.valorEstoqueCentavos),
+                                         QStringLiteral("valor total em custo"),
+                                         {},
+                                         {}}},
+                                       QStringLiteral("TOTALIZADORES")));
 }
 
 void ProdutosScreen::abrirNovo() {
@@ -435,7 +449,8 @@ void ProdutosScreen::abrirFormulario(const std::optional<ProdutoModel>& produto)
   ProdutoFormPage::Entrada e;
   e.produto = produto;
   e.onCancelar = [self] {
-    if (self) QTimer::singleShot(0, self, [self] {
+    if (self)
+      QTimer::singleShot(0, self, [self] {
         if (self) self->fecharFormulario();
       });
   };
@@ -443,7 +458,8 @@ void ProdutosScreen::abrirFormulario(const std::optional<ProdutoModel>& produto)
     if (self) self->sobrepor(tela);
   };
   e.fecharTela = [self] {
-    if (self) QTimer::singleShot(0, self, [self] {
+    if (self)
+      QTimer::singleShot(0, self, [self] {
         if (self) self->fecharSobreposta();
       });
   };
@@ -478,7 +494,8 @@ void ProdutosScreen::fecharFormulario() {
 void ProdutosScreen::imprimirEtiqueta(const ProdutoModel& produto) {
   QPointer<ProdutosScreen> self(this);
   sobrepor(new EtiquetasScreen(0, {produto}, nullptr, [self] {
-    if (self) QTimer::singleShot(0, self, [self] {
+    if (self)
+      QTimer::singleShot(0, self, [self] {
         if (self) self->fecharSobreposta();
       });
   }));
@@ -505,9 +522,10 @@ void ProdutosScreen::fecharSobreposta() {
 
 ProdutosScreen::Exportacao ProdutosScreen::exportacao() const {
   Exportacao e;
-  e.colunas = {QStringLiteral("Código Interno"), QStringLiteral("Descrição / Nome"), QStringLiteral("Código de Barras"),
-               QStringLiteral("Categoria"),      QStringLiteral("Preço Custo"),      QStringLiteral("Preço Venda"),
-               QStringLiteral("Estoque"),        QStringLiteral("Status")};
+  e.colunas = {QStringLiteral("Código Interno"),   QStringLiteral("Descrição / Nome"),
+               QStringLiteral("Código de Barras"), QStringLiteral("Categoria"),
+               QStringLiteral("Preço Custo"),      QStringLiteral("Preço Venda"),
+               QStringLiteral("Estoque"),          QStringLiteral("Status")};
   int ativos = 0;
   for (const ProdutoModel& p : mostrados()) {
     ativos += p.ativo ? 1 : 0;

@@ -28,8 +28,8 @@ QString pfCodigoDe(const std::optional<CatalogoItemModel>& item, const QString& 
 // The entry's id; without an entry the stored id only while the code is still the stored
 // one, so a cleared or changed code does not keep an id that names another entry.
 std::optional<qint64> pfIdDe(const std::optional<CatalogoItemModel>& item, const QString& codigo,
-                           const std::optional<ProdutoModel>& editado, std::optional<qint64> ProdutoModel::*campoId,
-                           const QString& codigoEditado) {
+                             const std::optional<ProdutoModel>& editado, std::optional<qint64> ProdutoModel::*campoId,
+                             const QString& codigoEditado) {
   if (item) return item->id;
   if (!editado || codigo.isEmpty() || codigo != codigoEditado.trimmed()) return std::nullopt;
   return (*editado).*campoId;
@@ -48,8 +48,8 @@ double pfAliquotaDe(const QString& texto) {
 namespace ProdutoFormulario {
 
 const QStringList& opcoesUnidade() {
-  static const QStringList opcoes = {QStringLiteral("UN - Unidade"),  QStringLiteral("KG - Quilograma"),
-                                     QStringLiteral("G - Grama"),     QStringLiteral("L - Litro"),
+  static const QStringList opcoes = {QStringLiteral("UN - Unidade"),   QStringLiteral("KG - Quilograma"),
+                                     QStringLiteral("G - Grama"),      QStringLiteral("L - Litro"),
                                      QStringLiteral("ML - Mililitro"), QStringLiteral("CX - Caixa"),
                                      QStringLiteral("PCT - Pacote")};
   return opcoes;
@@ -229,16 +229,18 @@ ProdutoModel montarProduto(const ProdutoFormEstado& e, const std::optional<Produ
 
   const QString ncm = pfCodigoDe(e.ncmItem, e.ncm);
   p.ncm = pfOuNada(ncm);
-  p.ncmId = pfIdDe(e.ncmItem, ncm, editado, &ProdutoModel::ncmId, editado ? editado->ncm.value_or(QString()) : QString());
+  p.ncmId =
+      pfIdDe(e.ncmItem, ncm, editado, &ProdutoModel::ncmId, editado ? editado->ncm.value_or(QString()) : QString());
   const QString cest = pfCodigoDe(e.cestItem, e.cest);
   p.cest = pfOuNada(cest);
   p.cestId =
       pfIdDe(e.cestItem, cest, editado, &ProdutoModel::cestId, editado ? editado->cest.value_or(QString()) : QString());
   p.origem = e.origemItem ? e.origemItem->codigo : e.origem;
-  p.origemMercadoriaId =
-      pfIdDe(e.origemItem, p.origem.trimmed(), editado, &ProdutoModel::origemMercadoriaId, editado ? editado->origem : QString());
+  p.origemMercadoriaId = pfIdDe(e.origemItem, p.origem.trimmed(), editado, &ProdutoModel::origemMercadoriaId,
+                                editado ? editado->origem : QString());
   p.cfopPadrao = pfCodigoDe(e.cfopItem, e.cfop);
-  p.cfopId = pfIdDe(e.cfopItem, p.cfopPadrao, editado, &ProdutoModel::cfopId, editado ? editado->cfopPadrao : QString());
+  p.cfopId =
+      pfIdDe(e.cfopItem, p.cfopPadrao, editado, &ProdutoModel::cfopId, editado ? editado->cfopPadrao : QString());
   p.csosnCst = pfCodigoDe(e.icmsItem, e.csosnCst);
   p.tributacaoIcmsId =
       pfIdDe(e.icmsItem, p.csosnCst, editado, &ProdutoModel::tributacaoIcmsId, editado ? editado->csosnCst : QString());
@@ -281,8 +283,8 @@ QString descricaoAposTipo(const QString& descricaoAtual, const QString& novoTipo
   return descricaoAtual;
 }
 
-std::optional<RecusaEmbalagem> recusaEmbalagem(const QString& descricao, const QString& codigoBarras,
-                                               double quantidade, const QString& codigoPrincipal,
+std::optional<RecusaEmbalagem> recusaEmbalagem(const QString& descricao, const QString& codigoBarras, double quantidade,
+                                               const QString& codigoPrincipal,
                                                const QList<ProdutoEmbalagemModel>& lista,
                                                std::optional<int> indiceEditado) {
   const QString codigo = codigoBarras.trimmed();
@@ -297,13 +299,15 @@ std::optional<RecusaEmbalagem> recusaEmbalagem(const QString& descricao, const Q
     return RecusaEmbalagem{QStringLiteral("Quantidade Inválida"),
                            QStringLiteral("A quantidade de unidades contidas na embalagem deve ser maior que zero.")};
   if (!codigoPrincipal.trimmed().isEmpty() && codigoPrincipal.trimmed() == codigo)
-    return RecusaEmbalagem{QStringLiteral("Código Duplicado"),
-                           QStringLiteral("Este código de barras já está definido como o código principal do produto.")};
+    return RecusaEmbalagem{
+        QStringLiteral("Código Duplicado"),
+        QStringLiteral("Este código de barras já está definido como o código principal do produto.")};
   for (int i = 0; i < lista.size(); ++i) {
     if (indiceEditado && *indiceEditado == i) continue;
     if (lista.at(i).codigoBarras.trimmed() == codigo)
-      return RecusaEmbalagem{QStringLiteral("Código Duplicado"),
-                             QStringLiteral("Este código de barras já foi adicionado para outra embalagem nesta grade.")};
+      return RecusaEmbalagem{
+          QStringLiteral("Código Duplicado"),
+          QStringLiteral("Este código de barras já foi adicionado para outra embalagem nesta grade.")};
   }
   return std::nullopt;
 }

@@ -98,8 +98,8 @@ struct RecusaEmbalagem {
 };
 // Why a packaging may not be kept in the grid: description, barcode, quantity, the
 // product's own barcode, another packaging of the list (the edited position excepted).
-std::optional<RecusaEmbalagem> recusaEmbalagem(const QString& descricao, const QString& codigoBarras,
-                                               double quantidade, const QString& codigoPrincipal,
+std::optional<RecusaEmbalagem> recusaEmbalagem(const QString& descricao, const QString& codigoBarras, double quantidade,
+                                               const QString& codigoPrincipal,
                                                const QList<ProdutoEmbalagemModel>& lista,
                                                std::optional<int> indiceEditado);
 
