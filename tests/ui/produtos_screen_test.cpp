@@ -18,6 +18,7 @@
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/produtos/produto_embalagem_dialog.h"
 #include "screens/produtos/produto_form_page.h"
+#include "screens/produtos/produto_imagem_web_dialog.h"
 #include "screenshot.h"
 #include "services/produto_publico/produto_lookup_service.h"
 #include "widgets/form/app_text_field.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -372,7 +374,7 @@ TEST_F(ProdutosScreenTest, AProductWithSalesOffersOnlyInactivation) {
   QStringList deps;
   for (QLabel* l : dlg->findChildren<QLabel*>(QStringLiteral("dependencia"))) deps << l->text();
   ASSERT_EQ(deps.size(), 1);
-  EXPECT_TRUE(deps.first().endsWith(QStringLiteral("1 item(ns) vendido(s)")));
+  EXPECT_EQ(deps.first(), QStringLiteral("1 item(ns) vendido(s)"));
   saveScreenshot(dlg, QStringLiteral("produto_dialogo_inativar"));
   auto* inativar = dlg->findChild<AppButton*>(QStringLiteral("botaoInativarProduto"));
   ASSERT_TRUE(inativar);
@@ -547,6 +549,47 @@ TEST_F(ProdutosScreenTest, AStagedPhotoIsStoredOnSaveAndDiscardedOnCancel) {
   const QVariantMap img = linha(QStringLiteral("SELECT * FROM product_images WHERE product_id = ?"), {p.value("id")});
   EXPECT_EQ(img.value("relative_path").toString(), p.value("foto_path").toString());
   EXPECT_EQ(img.value("is_primary").toInt(), 1);
+}
+
+TEST_F(ProdutosScreenTest, AWebPictureChosenByDoubleClickIsStaged) {
+  PublicLookupServer::Resposta foto;
+  foto.body = png(200, 200);
+  foto.contentType = "image/png";
+  server_.script(QStringLiteral("GET"), QStringLiteral("/img/a.png"), foto);
+  server_.script(QStringLiteral("GET"), QStringLiteral("/img/b.png"), foto);
+  QStringList termos;
+  ProdutosDependencias d = deps();
+  const QString base = server_.baseUrl();
+  d.buscarImagens = [&termos, base](const QString& termo, int pagina) {
+    termos << termo;
+    if (pagina > 1) return QList<ImageSearchResult>{};
+    return QList<ImageSearchResult>{{base + QStringLiteral("/img/a.png"), std::nullopt, QStringLiteral("Café")},
+                                    {base + QStringLiteral("/img/b.png"), std::nullopt, QString()}};
+  };
+  screen_ = std::make_unique<ProdutosScreen>(d);
+  screen_->resize(1366, 860);
+  screen_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(screen_.get()));
+  screen_->abrirNovo();
+  QTRY_VERIFY(form() && form()->carregado());
+  form()->campo(QStringLiteral("descricao"))->setText(QStringLiteral("Café Torrado"));
+  form()->buscarFotoWeb();
+  ProdutoImagemWebDialog* dlg = nullptr;
+  QTRY_VERIFY((dlg = dialogoProdutos<ProdutoImagemWebDialog>("dialogoImagemWeb")));
+  // the description is searched at once
+  QTRY_COMPARE(dlg->resultados().size(), 2);
+  EXPECT_EQ(termos, QStringList{QStringLiteral("Café Torrado")});
+  EXPECT_EQ(dlg->grade()->item(1)->text(), QStringLiteral("Produto"));
+  QTest::qWait(300);
+  saveScreenshot(dlg, QStringLiteral("produto_dialogo_imagem_web"));
+  // a double click on the first tile
+  dlg->grade()->setCurrentRow(0);
+  emit dlg->grade()->itemDoubleClicked(dlg->grade()->item(0));
+  QTRY_VERIFY(!dialogoProdutos<ProdutoImagemWebDialog>("dialogoImagemWeb"));
+  QTRY_VERIFY_WITH_TIMEOUT(form()->fotoEmPreparo().has_value(), 10000);
+  ASSERT_TRUE(form()->fotoEmPreparo());
+  EXPECT_TRUE(QFile::exists(form()->fotoEmPreparo()->tempPath));
+  EXPECT_FALSE(server_.pedidos(QStringLiteral("/img/a.png")).isEmpty());
 }
 
 }  // namespace

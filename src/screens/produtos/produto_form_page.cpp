@@ -1466,12 +1466,16 @@ void ProdutoFormPage::iniciarExclusao() {
         QStringLiteral("#listaDependencias{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
     auto* lv = new QVBoxLayout(lista);
     for (const QString& r : d.dependencies) {
-      auto* l = new QLabel(MaterialIcons::glyph(QStringLiteral("link")) + QStringLiteral("  ") + r);
-      QFont f = l->font();
-      f.setFamilies({f.family(), MaterialIcons::family()});
-      l->setFont(f);
+      auto* linhaDep = new QHBoxLayout;
+      auto* ic = new QLabel(MaterialIcons::glyph(QStringLiteral("link")));
+      ic->setFont(MaterialIcons::font(16));
+      ic->setStyleSheet(QStringLiteral("color:#64748B;"));
+      auto* l = new QLabel(r);
       l->setObjectName(QStringLiteral("dependencia"));
-      lv->addWidget(l);
+      l->setStyleSheet(QStringLiteral("color:#334155;"));
+      linhaDep->addWidget(ic);
+      linhaDep->addWidget(l, 1);
+      lv->addLayout(linhaDep);
     }
     v->addWidget(lista);
   }
