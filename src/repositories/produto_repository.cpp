@@ -43,21 +43,15 @@ std::optional<DbRow> linhaAtual(DatabaseExecutor& db, const QString& id) {
   return r.first();
 }
 
-// The letter and digit runs of a text, each a word prefix of the full-text index.
+// The words of a text as prefixes of the full-text index; empty when a word holds anything
+// but letters and digits ("50%"), which only the literal match answers.
 QString termosDaListagem(const QString& texto) {
   QStringList out;
-  QString atual;
-  auto fechar = [&] {
-    if (!atual.isEmpty()) out << QLatin1Char('"') + atual + QStringLiteral("\"*");
-    atual.clear();
-  };
-  for (const QChar c : texto) {
-    if (c.isLetterOrNumber())
-      atual += c;
-    else
-      fechar();
+  for (const QString& w : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QChar c : w)
+      if (!c.isLetterOrNumber()) return {};
+    out << QLatin1Char('"') + w + QStringLiteral("\"*");
   }
-  fechar();
   return out.join(QLatin1Char(' '));
 }
 
@@ -77,7 +71,7 @@ void filtrosListagem(DatabaseExecutor& db, const std::optional<QString>& categor
   if (!termos.isEmpty() && db.hasTable(QStringLiteral("produtos_busca"))) {
     // also the words through the index, which folds case and accents ("acucar" finds "Açúcar")
     contem += QStringLiteral(" OR p.rowid IN (SELECT rowid FROM produtos_busca WHERE produtos_busca MATCH ?)");
-    args << QStringLiteral("{descricao codigos} : (%1)").arg(termos);
+    args << QStringLiteral("descricao : (%1)").arg(termos);
   }
   sql += QStringLiteral(" AND (") + contem + QLatin1Char(')');
 }
