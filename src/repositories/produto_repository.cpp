@@ -43,19 +43,37 @@ std::optional<DbRow> linhaAtual(DatabaseExecutor& db, const QString& id) {
   return r.first();
 }
 
-void filtrosListagem(const std::optional<QString>& categoriaId, const std::optional<QString>& query, QString& sql,
-                     QVariantList& args) {
+// The words of a text as prefixes of the full-text index; empty when a word holds anything
+// but letters and digits ("50%"), which only the literal match answers.
+QString termosDaListagem(const QString& texto) {
+  QStringList out;
+  for (const QString& w : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QChar c : w)
+      if (!c.isLetterOrNumber()) return {};
+    out << QLatin1Char('"') + w + QStringLiteral("\"*");
+  }
+  return out.join(QLatin1Char(' '));
+}
+
+void filtrosListagem(DatabaseExecutor& db, const std::optional<QString>& categoriaId,
+                     const std::optional<QString>& query, QString& sql, QVariantList& args) {
   if (categoriaId) {
     sql += QStringLiteral(" AND p.categoria_id = ?");
     args << *categoriaId;
   }
-  if (query && !query->trimmed().isEmpty()) {
-    const QString like = QLatin1Char('%') + ProdutoRepository::escaparLike(query->trimmed()) + QLatin1Char('%');
-    const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
-    sql +=
-        QStringLiteral(" AND (p.descricao LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR p.codigo_interno LIKE ?%1)").arg(esc);
-    args << like << like << like;
+  if (!query || query->trimmed().isEmpty()) return;
+  const QString like = QLatin1Char('%') + ProdutoRepository::escaparLike(query->trimmed()) + QLatin1Char('%');
+  const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
+  QString contem =
+      QStringLiteral("p.descricao LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR p.codigo_interno LIKE ?%1").arg(esc);
+  args << like << like << like;
+  const QString termos = termosDaListagem(query->trimmed());
+  if (!termos.isEmpty() && db.hasTable(QStringLiteral("produtos_busca"))) {
+    // also the words through the index, which folds case and accents ("acucar" finds "Açúcar")
+    contem += QStringLiteral(" OR p.rowid IN (SELECT rowid FROM produtos_busca WHERE produtos_busca MATCH ?)");
+    args << QStringLiteral("descricao : (%1)").arg(termos);
   }
+  sql += QStringLiteral(" AND (") + contem + QLatin1Char(')');
 }
 
 // Duplicate codes among products not soft-deleted; `id` excludes the product itself.
@@ -221,7 +239,7 @@ QList<ProdutoModel> ProdutoRepository::getAll(const ProdutoListagem& filtro) con
       "c.nome AS categoria_nome, f.razao_social AS fornecedor_nome FROM produtos p LEFT JOIN categorias c ON "
       "p.categoria_id = c.id LEFT JOIN fornecedores f ON p.fornecedor_id = f.id WHERE p.deletado_em IS NULL");
   if (filtro.onlyActive) sql += QStringLiteral(" AND p.ativo = 1");
-  filtrosListagem(filtro.categoriaId, filtro.query, sql, args);
+  filtrosListagem(*d, filtro.categoriaId, filtro.query, sql, args);
   sql += QStringLiteral(" ORDER BY p.descricao ASC, p.id ASC");
   if (filtro.limit) {
     sql += QStringLiteral(" LIMIT ?");
@@ -255,10 +273,11 @@ QList<ProdutoModel> ProdutoRepository::getAll(const ProdutoListagem& filtro) con
 
 int ProdutoRepository::countTotal(const std::optional<QString>& categoriaId,
                                   const std::optional<QString>& query) const {
+  auto d = db();
   QString sql = QStringLiteral("SELECT COUNT(*) AS total FROM produtos p WHERE p.deletado_em IS NULL");
   QVariantList args;
-  filtrosListagem(categoriaId, query, sql, args);
-  const int total = static_cast<int>(db()->firstIntValue(sql, args).value_or(0));
+  filtrosListagem(*d, categoriaId, query, sql, args);
+  const int total = static_cast<int>(d->firstIntValue(sql, args).value_or(0));
   Log::info(QStringLiteral("[ProdutoRepository.countTotal] total=%1").arg(total));
   return total;
 }
@@ -359,6 +378,9 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
     const auto anterior = linhaAtual(tx, produto.id);
     QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(
         produto.copyWith(QDateTime::currentDateTimeUtc()).toMap(), produto.version);
+    // stock moves only through the stock writer: a record read before a sale must not put
+    // back the quantity it was loaded with
+    if (anterior) row.insert(QStringLiteral("estoque"), anterior->value(QStringLiteral("estoque")));
     sanitizarChaves(tx, row);
     const int n = tx.update(kTabelaProdutos, row, QStringLiteral("id = ?"), {produto.id});
     if (n == 0) {

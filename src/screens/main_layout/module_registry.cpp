@@ -21,6 +21,7 @@
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/produtos/produtos_screen.h"
 #include "screens/promocoes/promocoes_screen.h"
 #include "screens/relatorios/analise_vendas_horarios_screen.h"
 #include "screens/relatorios/curva_abc_screen.h"
@@ -331,6 +332,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("rel_margem_liquida"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new MargemLiquidaScreen({}, context);
+        };
+      if (it.id == QLatin1String("prod_produtos") || it.id == QLatin1String("estoque_produtos"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ProdutosScreen({}, context);
         };
       if (it.id == QLatin1String("vendas_devolucoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
