@@ -66,7 +66,7 @@ struct Loja {
         passo(h, venda);
         for (int l = 0; l < kLinhasPorVenda; ++l) {
           // a few thousand products sell often, the rest now and then
-          const int p = (l == 0) ? (n * 7919) % 2000 : (n * 104729 + l * 31) % kProdutos;
+          const qint64 p = (l == 0) ? (qint64(n) * 7919) % 2000 : (qint64(n) * 104729 + l * 31) % kProdutos;
           const QByteArray produto = QStringLiteral("prod-%1").arg(p).toUtf8();
           texto(item, 1, id + "-" + QByteArray::number(l));
           texto(item, 2, id);

@@ -16,6 +16,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/promocoes/promocoes_screen.h"
+#include "screens/financeiro/formas_pagamento_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "screens/vendas/devolucoes_screen.h"
@@ -200,6 +201,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("cad_clientes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new ClientesScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_formas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new FormasPagamentoScreen({}, context);
         };
       if (it.id == QLatin1String("prod_promocoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
