@@ -14,6 +14,7 @@
 #include "widgets/blurred_popup.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/list/app_flow_layout.h"
 #include "widgets/lookup/app_lookup_field.h"
 #include "widgets/lookup/catalogo_fiscal_lookup_source.h"
 #include "widgets/page/app_form_page.h"
@@ -214,9 +215,9 @@ void FormaPagamentoFormPage::construir() {
   if (meioSefaz_->clearButton()) meioSefaz_->clearButton()->hide();
 
   auto* icones = new QWidget;
-  auto* ih = new QHBoxLayout(icones);
+  // the chips wrap on narrow windows instead of cutting their labels
+  auto* ih = new AppFlowLayout(icones, 6);
   ih->setContentsMargins(0, 0, 0, 0);
-  ih->setSpacing(6);
   for (const Opcao& o : FormaPagamentoEdicao::icones()) {
     auto* b = new QPushButton(MaterialIcons::glyph(o.chave) + QLatin1Char(' ') + o.rotulo);
     b->setObjectName(QStringLiteral("icone_") + o.chave);
@@ -232,7 +233,6 @@ void FormaPagamentoFormPage::construir() {
     });
     ih->addWidget(b);
   }
-  ih->addStretch(1);
   auto* cores = new QWidget;
   auto* ch = new QHBoxLayout(cores);
   ch->setContentsMargins(0, 0, 0, 0);

@@ -136,7 +136,12 @@ void FormasPagamentoScreen::construirLista() {
     if (self) self->abrirCondicoes();
   });
   ah->addWidget(link);
-  coluna->addWidget(aviso);
+  // aligned with the cards above and the search below
+  auto* margem = new QWidget;
+  auto* mh = new QHBoxLayout(margem);
+  mh->setContentsMargins(24, 0, 24, 0);
+  mh->addWidget(aviso);
+  coluna->addWidget(margem);
 
   ListActionBar::Options b;
   b.searchHint = QStringLiteral("Buscar por nome ou tipo de forma de pagamento...");
