@@ -6,6 +6,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "doubles/outbox_teste.h"
+#include "models/pagamento_transacao_model.h"
 #include "models/venda_model.h"
 #include "providers/forma_pagamento_provider.h"
 #include "repositories/forma_pagamento_repository.h"
