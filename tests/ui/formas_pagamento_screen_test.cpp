@@ -18,6 +18,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/list/app_list_page.h"
 #include "widgets/lookup/app_lookup_field.h"
 
 #include <gtest/gtest.h>
