@@ -2,6 +2,7 @@
 // line here; every other entry stays empty, so the shell reads it as absent.
 #include <QPointer>
 
+#include "core/utils/clock.h"
 #include "providers/ajuste_estoque_provider.h"
 #include "providers/app_state_registry.h"
 #include "providers/armazem_provider.h"
@@ -22,6 +23,7 @@
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/relatorio_provider.h"
+#include "providers/sugestao_compra_provider.h"
 #include "providers/sync_holder.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
@@ -32,6 +34,8 @@
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "repositories/sugestao_compra_repository.h"
+#include "services/compras/sugestao_compra_service.h"
 #include "services/policy/operation_policy_service.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/impressao_service.h"
@@ -175,6 +179,14 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
     auto* p = new CompraProvider(std::move(d), parent);
     p->carregarPedidos();
     p->carregarConfiguracao();
+    return p;
+  };
+  // the latest purchase suggestion, loaded on creation
+  f[static_cast<int>(HolderId::sugestaoCompra)] = [](QObject* parent) -> QObject* {
+    auto* p = new SugestaoCompraProvider(
+        std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()),
+        std::make_shared<SugestaoCompraRepository>(SyncOutboxPort::padrao()), parent);
+    p->carregarUltimaSugestao();
     return p;
   };
   // titles, money accounts and the chart load when a finance screen (or the first access) asks

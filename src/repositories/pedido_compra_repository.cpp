@@ -48,7 +48,17 @@ QString numeroLivre(DatabaseExecutor& tx, const QString& id, const QString& nume
   return numeroDoAno(m.captured(1).toInt(), maiorSequenciaDoAno(tx, m.captured(1)) + 1);
 }
 
-void garantirFornecedorPadrao(DatabaseExecutor& tx, const QString& agora) {
+}  // namespace
+
+PedidoCompraRepository::PedidoCompraRepository(OutboxPort& outbox) : outbox_(outbox) {}
+PedidoCompraRepository::PedidoCompraRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+// An existing row, even inactive or removed, is left as it is.
+void PedidoCompraRepository::garantirFornecedorPadrao(DatabaseExecutor& tx) const {
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM fornecedores WHERE id = ? LIMIT 1"), {FornecedorPadrao::kId}).isEmpty())
+    return;
+  const QString agora = agoraPedidoIso();
   tx.insert(QStringLiteral("fornecedores"),
             {{QStringLiteral("id"), FornecedorPadrao::kId},
              {QStringLiteral("codigo"), FornecedorPadrao::kCodigo},
@@ -59,13 +69,8 @@ void garantirFornecedorPadrao(DatabaseExecutor& tx, const QString& agora) {
              {QStringLiteral("criado_em"), agora},
              {QStringLiteral("atualizado_em"), agora}},
             ConflictAlgorithm::Ignore);
+  ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("fornecedores"), FornecedorPadrao::kId, QStringLiteral("INSERT"));
 }
-
-}  // namespace
-
-PedidoCompraRepository::PedidoCompraRepository(OutboxPort& outbox) : outbox_(outbox) {}
-PedidoCompraRepository::PedidoCompraRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
-    : database_(std::move(database)), outbox_(outbox) {}
 
 std::shared_ptr<Database> PedidoCompraRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
@@ -118,6 +123,11 @@ std::optional<PedidoCompraModel> PedidoCompraRepository::getPedidoPorId(const QS
 
 PedidoCompraModel PedidoCompraRepository::salvarPedido(const PedidoCompraModel& pedido,
                                                        const QList<PedidoCompraItemModel>& itens) const {
+  return db()->transaction([&](DatabaseTransaction& tx) { return salvarPedido(tx, pedido, itens); });
+}
+
+PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, const PedidoCompraModel& pedido,
+                                                       const QList<PedidoCompraItemModel>& itens) const {
   PedidoCompraModel p = pedido;
   qint64 totalItens = 0;
   for (const PedidoCompraItemModel& i : itens) totalItens += i.totalItemCentavos;
@@ -125,47 +135,46 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(const PedidoCompraModel& 
   p.totalPedidoCentavos = p.freteCentavos + totalItens + p.outrasDespesasCentavos - p.descontoCentavos;
   p.atualizadoEm = QDateTime::currentDateTimeUtc();
   p.itens.clear();
-  db()->transaction([&](DatabaseTransaction& tx) {
-    const QString agora = agoraPedidoIso();
-    if (p.fornecedorId == FornecedorPadrao::kId) garantirFornecedorPadrao(tx, agora);
-    const bool existe =
-        !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {p.id}).isEmpty();
-    if (!existe) p.numeroPedido = numeroLivre(tx, p.id, p.numeroPedido.trimmed());
-    if (existe)
-      tx.update(kTabelaPedidos, p.toMap(), QStringLiteral("id = ?"), {p.id});
-    else
-      tx.insert(kTabelaPedidos, p.toMap());
-    ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, p.id,
-                              existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
+  if (p.fornecedorId == FornecedorPadrao::kId) garantirFornecedorPadrao(tx);
+  const bool existe =
+      !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {p.id}).isEmpty();
+  if (!existe) p.numeroPedido = numeroLivre(tx, p.id, p.numeroPedido.trimmed());
+  if (existe)
+    tx.update(kTabelaPedidos, p.toMap(), QStringLiteral("id = ?"), {p.id});
+  else
+    tx.insert(kTabelaPedidos, p.toMap());
+  ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, p.id,
+                            existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
 
-    // lines that this save drops leave the server too
-    QSet<QString> novos;
-    for (const PedidoCompraItemModel& i : itens) novos.insert(i.id);
-    const DbRows antigos = tx.rawQuery(QStringLiteral("SELECT * FROM pedido_compra_itens WHERE pedido_id = ?"), {p.id});
-    QSet<QString> existentes;
-    for (const DbRow& a : antigos) existentes.insert(a.value(QStringLiteral("id")).toString());
-    // kept lines are updated in place, so the received lines that point at them stay valid
-    for (const DbRow& a : antigos) {
-      const QString idLinha = a.value(QStringLiteral("id")).toString();
-      if (novos.contains(idLinha)) continue;
-      tx.rawUpdate(QStringLiteral("DELETE FROM pedido_compra_itens WHERE id = ?"), {idLinha});
-      ComprasOutbox::enfileirarExclusao(tx, outbox_, kTabelaItensPedido, a);
-    }
-    for (PedidoCompraItemModel i : itens) {
-      i.pedidoId = p.id;
-      tx.insert(kTabelaItensPedido, i.toMap(), ConflictAlgorithm::Upsert);
-      ComprasOutbox::enfileirar(tx, outbox_, kTabelaItensPedido, i.id,
-                                existentes.contains(i.id) ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
-      p.itens << i;
-    }
-  });
+  // lines that this save drops leave the server too
+  QSet<QString> novos;
+  for (const PedidoCompraItemModel& i : itens) novos.insert(i.id);
+  const DbRows antigos = tx.rawQuery(QStringLiteral("SELECT * FROM pedido_compra_itens WHERE pedido_id = ?"), {p.id});
+  QSet<QString> existentes;
+  for (const DbRow& a : antigos) existentes.insert(a.value(QStringLiteral("id")).toString());
+  // kept lines are updated in place, so the received lines that point at them stay valid
+  for (const DbRow& a : antigos) {
+    const QString idLinha = a.value(QStringLiteral("id")).toString();
+    if (novos.contains(idLinha)) continue;
+    tx.rawUpdate(QStringLiteral("DELETE FROM pedido_compra_itens WHERE id = ?"), {idLinha});
+    ComprasOutbox::enfileirarExclusao(tx, outbox_, kTabelaItensPedido, a);
+  }
+  for (PedidoCompraItemModel i : itens) {
+    i.pedidoId = p.id;
+    tx.insert(kTabelaItensPedido, i.toMap(), ConflictAlgorithm::Upsert);
+    ComprasOutbox::enfileirar(tx, outbox_, kTabelaItensPedido, i.id,
+                              existentes.contains(i.id) ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
+    p.itens << i;
+  }
   return p;
 }
 
-QString PedidoCompraRepository::gerarProximoNumeroPedido() const {
+QString PedidoCompraRepository::gerarProximoNumeroPedido() const { return gerarProximoNumeroPedido(*db()); }
+
+QString PedidoCompraRepository::gerarProximoNumeroPedido(DatabaseExecutor& db) const {
   const int ano = QDate::currentDate().year();
-  const qint64 n = db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra WHERE numero_pedido LIKE ?"),
-                                       {QStringLiteral("PC-%1-%").arg(ano)})
+  const qint64 n = db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra WHERE numero_pedido LIKE ?"),
+                                    {QStringLiteral("PC-%1-%").arg(ano)})
                        .value_or(0);
   return numeroDoAno(ano, n + 1);
 }

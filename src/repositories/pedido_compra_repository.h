@@ -35,11 +35,17 @@ class PedidoCompraRepository {
   // new order whose number another order took meanwhile gets the next free number of its
   // year. Returns the order as stored.
   PedidoCompraModel salvarPedido(const PedidoCompraModel& pedido, const QList<PedidoCompraItemModel>& itens) const;
+  // The same inside the caller's transaction.
+  PedidoCompraModel salvarPedido(DatabaseExecutor& tx, const PedidoCompraModel& pedido,
+                                 const QList<PedidoCompraItemModel>& itens) const;
   // "PC-", the year, "-" and the count of the year's numbers plus one (not reserved).
   QString gerarProximoNumeroPedido() const;
+  QString gerarProximoNumeroPedido(DatabaseExecutor& db) const;
   // A cancellation of an order with receipts throws OperationPolicyViolationException.
   bool atualizarStatus(const QString& id, const QString& status,
                        const std::optional<QString>& motivo = std::nullopt) const;
+  // The placeholder supplier "SEM_FORNECEDOR", written (and queued) only when missing.
+  void garantirFornecedorPadrao(DatabaseExecutor& tx) const;
   // Product -> quantity still to arrive on sent and partly received orders (> 0 only).
   QHash<QString, double> getMapaQtdEmTransito() const;
 

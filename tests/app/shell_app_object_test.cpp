@@ -5,6 +5,7 @@
 #include "providers/app_state_holder.h"
 #include "providers/app_state_registry.h"
 #include "providers/shell_holder_roles.h"
+#include "providers/sugestao_compra_provider.h"
 #include "providers/sync_holder.h"
 #include "screens/shell/pdv_app.h"
 #include "services/session/session_manager_service.h"
@@ -87,7 +88,9 @@ TEST(ShellAppObject, TwentySixHoldersInOrderAbsentOnesReadAsNothing) {
   EXPECT_NE(registry.as<CarregaFornecedores>(HolderId::fornecedor), nullptr);
   EXPECT_TRUE(registry.hasFactory(HolderId::compra));
   EXPECT_NE(registry.get(HolderId::compra), nullptr);
-  EXPECT_FALSE(registry.hasFactory(HolderId::sugestaoCompra));
+  // and the purchase suggestion, its start-up load over
+  ASSERT_NE(registry.as<SugestaoCompraProvider>(HolderId::sugestaoCompra), nullptr);
+  EXPECT_FALSE(registry.as<SugestaoCompraProvider>(HolderId::sugestaoCompra)->isLoading());
   // and so have the finance holders
   EXPECT_NE(registry.as<CarregaFinanceiro>(HolderId::financeiro), nullptr);
   EXPECT_NE(registry.as<CarregaLivroCaixa>(HolderId::livroCaixa), nullptr);

@@ -23,6 +23,7 @@
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/produtos/produtos_screen.h"
 #include "screens/promocoes/promocoes_screen.h"
+#include "screens/financeiro/formas_pagamento_screen.h"
 #include "screens/relatorios/analise_vendas_horarios_screen.h"
 #include "screens/relatorios/curva_abc_screen.h"
 #include "screens/relatorios/margem_liquida_screen.h"
@@ -212,6 +213,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("cad_clientes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new ClientesScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_formas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new FormasPagamentoScreen({}, context);
         };
       if (it.id == QLatin1String("prod_promocoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
