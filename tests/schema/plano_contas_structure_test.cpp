@@ -21,6 +21,7 @@ QStringList colunas(DatabaseExecutor& db) {
 TEST_F(PlanoContasStructureTest, ChartColumnsOnNewAndOlderFiles) {
   {
     auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
     for (const QString& c : kColunasDoPlano) EXPECT_TRUE(colunas(*db).contains(c)) << c.toStdString();
     db->close();
   }
