@@ -128,7 +128,9 @@ QWidget* GerenciarCondicoesPagamentoDialog::show(QWidget* context, std::function
   QPointer<AppDialog> d(dlg);
   auto atual = std::make_shared<QStringList>(CondicoesPagamentoService::getCondicoes());
   auto mostrar = std::make_shared<std::function<void()>>();
-  *mostrar = [d, lv, atual, resultado, mostrar] {
+  // the rows redraw the list through a weak handle: a strong one would keep the list alive forever
+  std::weak_ptr<std::function<void()>> redesenho = mostrar;
+  *mostrar = [d, lv, atual, resultado, redesenho] {
     limpar(lv);
     if (atual->isEmpty()) {
       lv->addWidget(rotulo(QStringLiteral("Nenhuma condição cadastrada ainda.\nDigite acima para adicionar uma nova opção."),
@@ -148,10 +150,12 @@ QWidget* GerenciarCondicoesPagamentoDialog::show(QWidget* context, std::function
         if (d) d->accept();
       });
       h->addWidget(escolher, 1);
-      auto* remover = new AppIconButton(QStringLiteral("delete"), QStringLiteral("Excluir esta condição"), [d, atual, c, mostrar] {
+      auto* remover = new AppIconButton(QStringLiteral("delete"), QStringLiteral("Excluir esta condição"), [d, atual, c, redesenho] {
         if (!d) return;
         *atual = CondicoesPagamentoService::remover(c);
-        QTimer::singleShot(0, d, [mostrar] { (*mostrar)(); });
+        QTimer::singleShot(0, d, [redesenho] {
+          if (auto m = redesenho.lock()) (*m)();
+        });
         showBlurredPopup(d, QStringLiteral("\"") + c + QStringLiteral("\" foi removida."),
                          QStringLiteral("Condição Removida"), PopupType::info);
       });
