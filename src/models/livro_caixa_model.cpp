@@ -1,5 +1,8 @@
 #include "models/livro_caixa_model.h"
 
+#include <QList>
+#include <QPair>
+
 #include "models/leitura_linha.h"
 
 using namespace LeituraLinha;
@@ -67,4 +70,26 @@ QVariantMap LivroCaixaModel::toMap() const {
   m.insert(QStringLiteral("deletado_em"), ouNulo(deletadoEm));
   m.insert(QStringLiteral("deletado_por"), ouNulo(deletadoPor));
   return m;
+}
+
+QString LivroCaixaModel::origemFormatada() const {
+  static const QList<QPair<const char*, const char*>> rotulos = {
+      {"VENDA_PDV", "Venda PDV"},
+      {"CONTA_PAGAR", "Conta a Pagar"},
+      {"CONTA_RECEBER", "Conta a Receber"},
+      {"SANGRIA_CAIXA", "Sangria de Caixa"},
+      {"SUPRIMENTO_CAIXA", "Suprimento de Caixa"},
+      {"TRANSFERENCIA", "Transferência entre Contas"},
+      {"DEVOLUCAO_VENDA", "Devolução de Venda"}};
+  for (const auto& [k, v] : rotulos)
+    if (origem == QLatin1String(k)) return QString::fromUtf8(v);
+  return QStringLiteral("Lançamento Manual");
+}
+
+QString LivroCaixaModel::tipoFormatado() const {
+  if (tipo == QLatin1String("TRANSFERENCIA_ENTRADA")) return QStringLiteral("Transf. (Entrada)");
+  if (tipo == QLatin1String("TRANSFERENCIA_SAIDA")) return QStringLiteral("Transf. (Saída)");
+  if (tipo == QLatin1String("ENTRADA")) return QStringLiteral("Entrada");
+  if (tipo == QLatin1String("SAIDA")) return QStringLiteral("Saída");
+  return tipo;
 }

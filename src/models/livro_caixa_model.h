@@ -39,6 +39,12 @@ struct LivroCaixaModel {
 
   bool isEntrada() const { return tipo == QLatin1String("ENTRADA") || tipo == QLatin1String("TRANSFERENCIA_ENTRADA"); }
   bool isSaida() const { return tipo == QLatin1String("SAIDA") || tipo == QLatin1String("TRANSFERENCIA_SAIDA"); }
+  bool isTransferencia() const {
+    return tipo.startsWith(QLatin1String("TRANSFERENCIA")) || origem == QLatin1String("TRANSFERENCIA");
+  }
+  // Labels of the origin and of the type as the cash book shows them.
+  QString origemFormatada() const;
+  QString tipoFormatado() const;
   // The signed effect on a balance: other types move nothing.
   qint64 efeitoCentavos() const { return isEntrada() ? valorCentavos : (isSaida() ? -valorCentavos : 0); }
 

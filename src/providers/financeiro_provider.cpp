@@ -281,6 +281,10 @@ bool FinanceiroProvider::salvarLocalConta(const LocalContaModel& conta) {
 bool FinanceiroProvider::excluirLocalConta(const QString& id) {
   try {
     localContaRepo_.remove(id);
+  } catch (const AppException& e) {
+    erro_ = e.mensagem();
+    emit changed();
+    return false;
   } catch (const std::exception& e) {
     erro_ = QStringLiteral("Erro ao excluir conta: ") + finTexto(e);
     emit changed();
@@ -299,6 +303,60 @@ bool FinanceiroProvider::salvarPlanoConta(const PlanoContaModel& plano) {
     carregarPlanoContas();
     return true;
   });
+}
+
+bool FinanceiroProvider::excluirPlanoConta(const QString& id) {
+  try {
+    planoContaRepo_.remove(id);
+  } catch (const PlanoContaEmUsoException& e) {
+    erro_ = e.mensagem();
+    emit changed();
+    return false;
+  } catch (const std::exception& e) {
+    erro_ = QStringLiteral("Erro ao excluir conta contábil: ") + finTexto(e);
+    emit changed();
+    return false;
+  }
+  carregarPlanoContas();
+  return true;
+}
+
+bool FinanceiroProvider::ativarPlanoConta(const QString& id) {
+  return ocupado(QStringLiteral("Erro ao alterar status: "), [&] {
+    planoContaRepo_.ativar(id);
+    carregarPlanoContas();
+    return true;
+  });
+}
+
+bool FinanceiroProvider::inativarPlanoConta(const QString& id) {
+  return ocupado(QStringLiteral("Erro ao alterar status: "), [&] {
+    planoContaRepo_.inativar(id);
+    carregarPlanoContas();
+    return true;
+  });
+}
+
+int FinanceiroProvider::usosPlanoConta(const QString& id) const {
+  try {
+    return planoContaRepo_.verificarUso(id);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[FINANCEIRO] Uso da conta contábil não lido: ") + finTexto(e));
+    return 0;
+  }
+}
+
+int FinanceiroProvider::usosLocalConta(const QString& id) const {
+  try {
+    return localContaRepo_.verificarUso(id);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[FINANCEIRO] Uso da conta não lido: ") + finTexto(e));
+    return 0;
+  }
+}
+
+qint64 FinanceiroProvider::saldoPlanoConta(const PlanoContaModel& plano) const {
+  return planoContaRepo_.obterSaldoCentavos(plano.id, plano.codigo);
 }
 
 qint64 FinanceiroProvider::totalPagarPendenteCentavos() const {

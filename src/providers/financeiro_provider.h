@@ -75,6 +75,15 @@ class FinanceiroProvider : public AppStateHolder, public CarregaFinanceiro {
   bool salvarLocalConta(const LocalContaModel& conta);
   bool excluirLocalConta(const QString& id);
   bool salvarPlanoConta(const PlanoContaModel& plano);
+  // A refusal of an entry in use keeps its own text as `erro`, without a prefix.
+  bool excluirPlanoConta(const QString& id);
+  bool ativarPlanoConta(const QString& id);
+  bool inativarPlanoConta(const QString& id);
+  // Uses of a chart entry / a money account; 0 when they cannot be read.
+  int usosPlanoConta(const QString& id) const;
+  int usosLocalConta(const QString& id) const;
+  // The entry's realised money with its descendants'; never throws.
+  qint64 saldoPlanoConta(const PlanoContaModel& plano) const;
 
   // Over the titles loaded so far, in centavos.
   qint64 totalPagarPendenteCentavos() const;

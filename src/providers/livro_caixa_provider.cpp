@@ -24,6 +24,9 @@ void LivroCaixaProvider::aplicarDatasPredefinidas(const QString& periodo, const 
   } else if (periodo == QLatin1String("ESTE_ANO")) {
     inicio_ = QDate(hoje.year(), 1, 1);
     fim_ = QDate(hoje.year(), 12, 31);
+  } else if (periodo == QLatin1String("ULTIMOS_30_DIAS")) {
+    inicio_ = hoje.addDays(-29);
+    fim_ = hoje;
   } else if (periodo == QLatin1String("TUDO")) {
     inicio_.reset();
     fim_.reset();
@@ -82,4 +85,64 @@ void LivroCaixaProvider::setLocalContaId(const std::optional<QString>& id) {
 void LivroCaixaProvider::setSearchQuery(const QString& busca) {
   busca_ = busca;
   carregarLancamentos();
+}
+
+template <typename F>
+bool LivroCaixaProvider::operacao(const QString& prefixo, F&& f) {
+  carregando_ = true;
+  erro_.clear();
+  emit changed();
+  bool ok = false;
+  try {
+    ok = f();
+    if (ok) carregarLancamentos();
+  } catch (const std::exception& e) {
+    erro_ = prefixo + QString::fromUtf8(e.what());
+    Log::warn(QStringLiteral("[LIVRO_CAIXA] ") + erro_);
+  }
+  carregando_ = false;
+  emit changed();
+  return ok;
+}
+
+bool LivroCaixaProvider::adicionarLancamento(const LivroCaixaModel& lancamento) {
+  return operacao(QStringLiteral("Erro ao salvar lançamento: "), [&] {
+    repo_.insert(lancamento);
+    return true;
+  });
+}
+
+bool LivroCaixaProvider::editarLancamento(const LivroCaixaModel& lancamento) {
+  return operacao(QStringLiteral("Erro ao editar lançamento: "), [&] {
+    if (repo_.update(lancamento) == 0) throw std::runtime_error("o lançamento não existe mais.");
+    return true;
+  });
+}
+
+bool LivroCaixaProvider::excluirLancamento(const QString& id) {
+  return operacao(QStringLiteral("Erro ao excluir lançamento: "), [&] {
+    repo_.remove(id);
+    return true;
+  });
+}
+
+bool LivroCaixaProvider::realizarTransferencia(const LivroCaixaRepository::Transferencia& t) {
+  return operacao(QStringLiteral("Erro na transferência: "), [&] {
+    repo_.realizarTransferencia(t);
+    return true;
+  });
+}
+
+qint64 LivroCaixaProvider::totalEntradasCentavos() const {
+  qint64 t = 0;
+  for (const LivroCaixaModel& l : lancamentos_)
+    if (l.isEntrada()) t += l.valorCentavos;
+  return t;
+}
+
+qint64 LivroCaixaProvider::totalSaidasCentavos() const {
+  qint64 t = 0;
+  for (const LivroCaixaModel& l : lancamentos_)
+    if (l.isSaida()) t += l.valorCentavos;
+  return t;
 }

@@ -42,6 +42,23 @@ class LivroCaixaProvider : public AppStateHolder, public CarregaLivroCaixa {
   void setTipoFiltro(const QString& tipo);
   void setLocalContaId(const std::optional<QString>& id);
   void setSearchQuery(const QString& busca);
+  const std::optional<QString>& localContaId() const { return localContaId_; }
+  const QString& tipoFiltro() const { return tipo_; }
+  const QString& busca() const { return busca_; }
+
+  // Each writes through the repository, then reloads; false with the reason in `erro`.
+  bool adicionarLancamento(const LivroCaixaModel& lancamento);
+  bool editarLancamento(const LivroCaixaModel& lancamento);
+  // True also when no live entry had the id.
+  bool excluirLancamento(const QString& id);
+  bool realizarTransferencia(const LivroCaixaRepository::Transferencia& t);
+  const QString& erro() const { return erro_; }
+
+  // Over the loaded entries, in centavos.
+  qint64 totalEntradasCentavos() const;
+  qint64 totalSaidasCentavos() const;
+  qint64 saldoPeriodoCentavos() const { return totalEntradasCentavos() - totalSaidasCentavos(); }
+  qint64 saldoAtualAcumuladoCentavos() const { return saldoAnterior_ + saldoPeriodoCentavos(); }
 
  private:
   LivroCaixaRepository repo_;
@@ -54,4 +71,8 @@ class LivroCaixaProvider : public AppStateHolder, public CarregaLivroCaixa {
   std::optional<QString> localContaId_;
   QString tipo_ = QStringLiteral("TODOS");
   QString busca_;
+  QString erro_;
+
+  template <typename F>
+  bool operacao(const QString& prefixo, F&& f);
 };

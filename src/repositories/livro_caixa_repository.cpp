@@ -2,6 +2,8 @@
 
 #include <QTime>
 
+#include "core/app_exception.h"
+#include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
@@ -115,6 +117,71 @@ int LivroCaixaRepository::update(const LivroCaixaModel& lancamento) const {
       TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), *lancamento.id, QStringLiteral("UPDATE"));
     return n;
   });
+}
+
+int LivroCaixaRepository::remove(const QString& id) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows rows =
+        tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
+    if (rows.isEmpty()) return 0;
+    const DbRow& linha = rows.first();
+    LivroCaixaModel l = LivroCaixaModel::fromMap(linha);
+    if (linha.value(QStringLiteral("origem")).isNull()) l.origem = QStringLiteral("MANUAL");
+    if (l.origem != QLatin1String("MANUAL"))
+      throw OperationPolicyViolationException(
+          QStringLiteral("Este lançamento foi gerado automaticamente (") + l.origemFormatada() +
+          QStringLiteral(") e não pode ser excluído diretamente no Caixa. O cancelamento deve ser realizado a partir "
+                         "do documento de origem."));
+    if (linha.value(QStringLiteral("conciliado")).toInt() == 1)
+      throw OperationPolicyViolationException(
+          QStringLiteral("Este lançamento do livro caixa já foi conciliado bancariamente e não pode ser excluído."));
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    lcxMoverSaldo(tx, l, -1, agora);
+    const int n = tx.rawUpdate(
+        QStringLiteral("UPDATE livro_caixa SET deletado_em = ?, deletado_por = ?, atualizado_em = ? WHERE id = ?"),
+        {agora, QStringLiteral("Sistema"), agora, id});
+    const QVariant sync = linha.value(QStringLiteral("sync_id"));
+    const QString syncId = sync.isNull() || sync.toString().isEmpty() ? id : sync.toString();
+    bool inteira = false;
+    const int versao = linha.value(QStringLiteral("version")).toInt(&inteira);
+    outbox_.adicionarExclusaoOutbox(tx, inteira && versao > 0 ? versao : 1, QStringLiteral("livro_caixa"), syncId,
+                                    {{QStringLiteral("id"), id},
+                                     {QStringLiteral("sync_id"), syncId},
+                                     {QStringLiteral("deletado_em"), agora},
+                                     {QStringLiteral("deletado_por"), QStringLiteral("Sistema")}});
+    return n;
+  });
+}
+
+QPair<QString, QString> LivroCaixaRepository::realizarTransferencia(const Transferencia& t) const {
+  if (t.origemId == t.destinoId) throw AppException(QStringLiteral("Conta de origem e destino não podem ser a mesma."));
+  if (t.valorCentavos <= 0) throw AppException(QStringLiteral("O valor da transferência deve ser maior que zero."));
+  QPair<QString, QString> ids{UuidUtil::v7(), UuidUtil::v7()};
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    auto perna = [&](const QString& id, bool saida) {
+      LivroCaixaModel l;
+      l.id = id;
+      l.dataMovimento = t.dataMovimento;
+      l.tipo = saida ? QStringLiteral("TRANSFERENCIA_SAIDA") : QStringLiteral("TRANSFERENCIA_ENTRADA");
+      l.descricao = t.descricao.trimmed().isEmpty() ? QStringLiteral("Transferência entre Contas") : t.descricao;
+      l.documentoNumero = t.documentoNumero;
+      l.observacao = t.observacao;
+      l.valorCentavos = t.valorCentavos;
+      l.localContaId = saida ? t.origemId : t.destinoId;
+      l.localContaDestinoId = saida ? t.destinoId : t.origemId;
+      l.origem = QStringLiteral("TRANSFERENCIA");
+      l.formaPagamentoNome = QStringLiteral("Transferência Bancária / PIX");
+      l.usuarioNome = t.usuarioNome;
+      l.criadoEm = QDateTime::currentDateTime();
+      tx.insert(QStringLiteral("livro_caixa"), l.toMap());
+      lcxMoverSaldo(tx, l, 1, agora);
+      TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"));
+    };
+    perna(ids.first, true);
+    perna(ids.second, false);
+  });
+  return ids;
 }
 
 qint64 LivroCaixaRepository::getSaldoAnteriorCentavos(const QDate& inicio,

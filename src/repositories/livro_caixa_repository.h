@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -33,6 +34,24 @@ class LivroCaixaRepository {
   QString insert(const LivroCaixaModel& lancamento) const;
   // Undoes the stored entry's effect, applies the new one; 0 for a deleted or missing entry.
   int update(const LivroCaixaModel& lancamento) const;
+  // Soft-deletes one manual entry and undoes its effect on its account, with its outbox row,
+  // in one transaction. Refuses (OperationPolicyViolationException, nothing written) an
+  // entry posted by a document or a reconciled one. 0 when no live entry has the id.
+  int remove(const QString& id) const;
+  struct Transferencia {
+    QDateTime dataMovimento;
+    QString descricao;
+    std::optional<QString> documentoNumero;
+    QString origemId;   // money account the amount leaves
+    QString destinoId;  // money account it reaches
+    std::optional<QString> observacao;
+    QString usuarioNome;
+    qint64 valorCentavos = 0;
+  };
+  // Both rows, both balance moves and their outbox rows in one transaction; throws
+  // AppException on the same account twice or an amount not above zero. Returns the two ids
+  // (out, in).
+  QPair<QString, QString> realizarTransferencia(const Transferencia& t) const;
   // Every live entry before the start day, of one account when given.
   qint64 getSaldoAnteriorCentavos(const QDate& inicio, const std::optional<QString>& localContaId) const;
   // Fills a cash book that never held a row from paid payables, received receivables,

@@ -20,9 +20,13 @@ class LocalContaRepository {
   // Every live account, active and inactive, by name.
   QList<LocalContaModel> getAll() const;
   void insert(const LocalContaModel& conta) const;
-  // Writes every column, both balances included; 0 for a deleted or missing account.
+  // Writes every column but the two balances, which only postings move; 0 for a deleted or
+  // missing account.
   int update(const LocalContaModel& conta) const;
-  // Soft delete; 0 when the account was already gone.
+  // Live titles, settlements and cash-book entries that name the account.
+  int verificarUso(const QString& id) const;
+  // Soft delete with its outbox row; refused (AppException, nothing written) while the
+  // account holds a balance or is named by a live row. 0 when the account was already gone.
   int remove(const QString& id) const;
 
  private:

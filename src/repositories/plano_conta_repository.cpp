@@ -1,10 +1,11 @@
 #include "repositories/plano_conta_repository.h"
 
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
-#include "core/utils/uuid_util.h"
 #include "repositories/titulo_comum.h"
 
 namespace {
@@ -141,7 +142,39 @@ qint64 pcSaldoProprio(DatabaseExecutor& db, const QString& id) {
   }
 }
 
+int pcUsos(DatabaseExecutor& db, const QString& id) {
+  int usos = 0;
+  for (const char* t : {"contas_pagar", "contas_receber", "livro_caixa"}) {
+    const QString tabela = QString::fromLatin1(t);
+    // a table not there yet has no uses; asked first so a server transaction never sees a failed statement
+    if (!TituloComum::colunas(db, tabela).contains(QStringLiteral("plano_conta_id"))) continue;
+    usos += static_cast<int>(
+        db.firstIntValue(
+              QStringLiteral("SELECT COUNT(*) FROM %1 WHERE plano_conta_id = ? AND deletado_em IS NULL").arg(tabela),
+              {id})
+            .value_or(0));
+  }
+  return usos;
+}
+
+void pcMudarAtivo(Database& d, OutboxPort& outbox, const QString& id, bool ativo) {
+  d.transaction([&](DatabaseTransaction& tx) {
+    const int n = tx.rawUpdate(
+        QStringLiteral("UPDATE plano_contas SET ativo = ?, atualizado_em = ? WHERE id = ? AND deletado_em IS NULL"),
+        {ativo ? 1 : 0, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
+    if (n > 0) TituloComum::enfileirar(tx, outbox, QStringLiteral("plano_contas"), id, QStringLiteral("UPDATE"));
+  });
+}
+
 }  // namespace
+
+PlanoContaEmUsoException::PlanoContaEmUsoException(int usos)
+    : AppException(QStringLiteral("Não foi possível excluir esta conta contábil pois ela já possui %1 registro(s) ou "
+                                  "movimentação(ões) vinculada(s). Por integridade contábil, utilize a opção "
+                                  "\"Inativar\".")
+                       .arg(usos),
+                   QStringLiteral("PLANO_CONTA_EM_USO")),
+      usos_(usos) {}
 
 PlanoContaRepository::PlanoContaRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
     : database_(std::move(database)), outbox_(outbox) {}
@@ -165,10 +198,49 @@ QList<PlanoContaModel> PlanoContaRepository::getAll() const {
 }
 
 std::optional<PlanoContaModel> PlanoContaRepository::getById(const QString& id) const {
-  const DbRows rows = db()->rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE id = ? LIMIT 1"), {id});
+  const DbRows rows =
+      db()->rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
   if (rows.isEmpty()) return std::nullopt;
   return PlanoContaModel::fromMap(rows.first());
 }
+
+int PlanoContaRepository::verificarUso(const QString& id) const {
+  auto d = db();
+  return pcUsos(*d, id);
+}
+
+int PlanoContaRepository::remove(const QString& id) const {
+  const AuditContext quem = AuditContext::current();
+  const QString por = quem.usuarioNome().isEmpty() ? QStringLiteral("Sistema") : quem.usuarioNome();
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    // counted inside the transaction: a title written meanwhile cannot slip past the check
+    const int usos = pcUsos(tx, id);
+    if (usos > 0) throw PlanoContaEmUsoException(usos);
+    const DbRows linha =
+        tx.rawQuery(QStringLiteral("SELECT id, sync_id, version FROM plano_contas WHERE id = ? LIMIT 1"), {id});
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    const int n = tx.rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ?, deletado_por = ?, ativo = 0, "
+                                              "atualizado_em = ? WHERE id = ? AND deletado_em IS NULL"),
+                               {agora, por, agora, id});
+    if (n == 0) return 0;
+    const QVariant sync = linha.isEmpty() ? QVariant() : linha.first().value(QStringLiteral("sync_id"));
+    const QString syncId = sync.isNull() || sync.toString().isEmpty() ? id : sync.toString();
+    bool inteira = false;
+    const int versao = linha.isEmpty() ? 1 : linha.first().value(QStringLiteral("version")).toInt(&inteira);
+    outbox_.adicionarExclusaoOutbox(tx, inteira && versao > 0 ? versao : 1, QStringLiteral("plano_contas"), syncId,
+                                    {{QStringLiteral("id"), id},
+                                     {QStringLiteral("sync_id"), syncId},
+                                     {QStringLiteral("deletado_em"), agora},
+                                     {QStringLiteral("deletado_por"), por},
+                                     {QStringLiteral("ativo"), 0},
+                                     {QStringLiteral("atualizado_em"), agora}});
+    return n;
+  });
+}
+
+void PlanoContaRepository::ativar(const QString& id) const { pcMudarAtivo(*db(), outbox_, id, true); }
+
+void PlanoContaRepository::inativar(const QString& id) const { pcMudarAtivo(*db(), outbox_, id, false); }
 
 void PlanoContaRepository::insert(const PlanoContaModel& plano) const {
   db()->transaction([&](DatabaseTransaction& tx) {
@@ -233,9 +305,25 @@ int PlanoContaRepository::sincronizarPlanoContasOficial() const {
         continue;
       QString tipo, natureza;
       pcGrupo(codigo, tipo, natureza);
+      // the same id on every terminal of the company, so their charts meet as one
+      const QString id = DatabaseSeeder::idSemeado(QStringLiteral("plano_contas"), codigo);
+      const DbRows existente =
+          tx.rawQuery(QStringLiteral("SELECT codigo, deletado_em FROM plano_contas WHERE id = ?"), {id});
+      if (!existente.isEmpty()) {
+        // the entry's own row was deleted: it comes back; a row that took another code stays
+        if (existente.first().value(QStringLiteral("deletado_em")).isNull() ||
+            existente.first().value(QStringLiteral("codigo")).toString() != codigo)
+          continue;
+        tx.rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = NULL, deletado_por = NULL, ativo = 1, "
+                                    "atualizado_em = ? WHERE id = ?"),
+                     {agora, id});
+        TituloComum::enfileirar(tx, outbox_, QStringLiteral("plano_contas"), id, QStringLiteral("UPDATE"));
+        ++inseridas;
+        continue;
+      }
       const QVariantMap row = TituloComum::filtrado(
           tx, QStringLiteral("plano_contas"),
-          {{QStringLiteral("id"), UuidUtil::v7()},
+          {{QStringLiteral("id"), id},
            {QStringLiteral("codigo"), codigo},
            {QStringLiteral("nome"), QString::fromUtf8(e.nome)},
            {QStringLiteral("classificacao"), codigo},

@@ -7,10 +7,21 @@
 #include <memory>
 #include <optional>
 
+#include "core/app_exception.h"
 #include "models/plano_conta_model.h"
 #include "repositories/outbox_port.h"
 
 class Database;
+
+// A chart entry still used by titles or cash-book entries is never deleted.
+class PlanoContaEmUsoException : public AppException {
+ public:
+  explicit PlanoContaEmUsoException(int usos);
+  int usos() const { return usos_; }
+
+ private:
+  int usos_;
+};
 
 // The chart of accounts: listing, writes with their outbox rows, one entry's balance and
 // the built-in official chart.
@@ -21,10 +32,19 @@ class PlanoContaRepository {
 
   // Every live entry, active and inactive, by classification, code and name.
   QList<PlanoContaModel> getAll() const;
+  // The live entry, none for a deleted or missing one.
   std::optional<PlanoContaModel> getById(const QString& id) const;
   void insert(const PlanoContaModel& plano) const;
   // Rows changed: 0 for a deleted or missing entry.
   int update(const PlanoContaModel& plano) const;
+  // Live payables, receivables and cash-book entries that name the entry.
+  int verificarUso(const QString& id) const;
+  // Soft delete with its outbox row, in one transaction; throws PlanoContaEmUsoException
+  // (nothing written) while the entry is used. Rows changed.
+  int remove(const QString& id) const;
+  // Live entry only; each change queues its row in the same transaction.
+  void ativar(const QString& id) const;
+  void inativar(const QString& id) const;
   // Realised money of the entry (and of every entry below `codigo` when given), taken from
   // the cash book alone: settlements write their entries there, so the titles' paid sums
   // would count each settlement twice. Never throws: a failing read adds nothing.

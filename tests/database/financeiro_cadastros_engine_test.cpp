@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include "core/audit/audit_context.h"
+#include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
@@ -111,7 +113,7 @@ class FinanceiroCadastrosEngineTest : public ::testing::TestWithParam<MotorCadas
 };
 
 // Once on a chart without the official codes, queued; never again; a deleted official entry
-// comes back under a new id.
+// comes back under its seeded id, the same on every terminal of the company.
 TEST_P(FinanceiroCadastrosEngineTest, OfficialChartInsertsItsEntriesOnce) {
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ? WHERE deletado_em IS NULL AND codigo IN "
@@ -153,7 +155,16 @@ TEST_P(FinanceiroCadastrosEngineTest, OfficialChartInsertsItsEntriesOnce) {
   const DbRows volta = db_->rawQuery(QStringLiteral("SELECT id FROM plano_contas WHERE codigo = '1.1.1.2' AND "
                                                     "deletado_em IS NULL"));
   ASSERT_EQ(volta.size(), 1);
-  EXPECT_NE(volta.first().value(QStringLiteral("id")).toString(), antigo);
+  // the seeded id, the same on every terminal: a deleted entry comes back as its own row
+  const QString semeado = DatabaseSeeder::idSemeado(QStringLiteral("plano_contas"), QStringLiteral("1.1.1.2"));
+  EXPECT_EQ(volta.first().value(QStringLiteral("id")).toString(), semeado);
+  db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ?, ativo = 0 WHERE id = ?"), {agora, semeado});
+  EXPECT_EQ(planos().sincronizarPlanoContasOficial(), 1);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE codigo = '1.1.1.2' AND deletado_em IS "
+                                  "NULL AND ativo = 1 AND id = ?"),
+                   {semeado}),
+            1);
+  EXPECT_EQ(fila(semeado).last(), QStringLiteral("plano_contas:UPDATE"));
 }
 
 // A settled receivable counts once in its entry's balance (its cash-book entry), and the
@@ -213,10 +224,11 @@ TEST_P(FinanceiroCadastrosEngineTest, WritesQueueTheirRows) {
   EXPECT_EQ(l.saldoAtualCentavos, 5000);
   l.nome = QStringLiteral("Cofre ") + pre_;
   EXPECT_EQ(contas().update(l), 1);
+  db_->rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = 0 WHERE id = ?"), {conta});
   EXPECT_EQ(contas().remove(conta), 1);
   EXPECT_EQ(contas().update(l), 0);
   EXPECT_EQ(fila(conta), (QStringList{QStringLiteral("locais_conta:INSERT"), QStringLiteral("locais_conta:UPDATE"),
-                                      QStringLiteral("locais_conta:UPDATE")}));
+                                      QStringLiteral("locais_conta:DELETE")}));
   for (const LocalContaModel& c : contas().getAll()) EXPECT_NE(c.id, conta);
 
   const QString outra = novaConta(0);
@@ -266,6 +278,191 @@ TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
   EXPECT_EQ(livro().getSaldoAnteriorCentavos(kDia.date().addDays(2), a), -300);
   EXPECT_EQ(livro().getSaldoAnteriorCentavos(kDia.date().addDays(2), b), 0);  // its one entry was deleted
   EXPECT_EQ(livro().getSaldoAnteriorCentavos(kDia.date(), a), 0);
+}
+
+// A chart entry in use is refused with its count and left alone; an unused one is deleted
+// with its DELETE row; activation and deactivation queue their row; every change of one
+// entry happens in one transaction with its outbox row (a failing queue writes nothing).
+TEST_P(FinanceiroCadastrosEngineTest, ChartEntryStatusAndDeletionQueueTheirRows) {
+  const QString usado = novoPlano(QStringLiteral("7.1"), QStringLiteral("DESPESA"));
+  const QString livre = novoPlano(QStringLiteral("7.2"), QStringLiteral("DESPESA"));
+  const QString conta = novaConta(0);
+  ContaPagarModel cp;
+  cp.id = pre_ + QStringLiteral("pagar");
+  cp.descricao = QStringLiteral("Aluguel");
+  cp.valorCentavos = 5000;
+  cp.planoContaId = usado;
+  cp.dataEmissao = kDia;
+  cp.dataVencimento = kDia;
+  ContaPagarRepository(db_, fila_).insert(cp);
+  ContaReceberModel cr;
+  cr.descricao = QStringLiteral("Serviço");
+  cr.valorCentavos = 100;
+  cr.planoContaId = usado;
+  cr.dataEmissao = kDia;
+  cr.dataVencimento = kDia;
+  for (int i = 0; i < 2; ++i) {
+    cr.id = pre_ + QStringLiteral("receber%1").arg(i);
+    ContaReceberRepository(db_, fila_).insert(cr);
+  }
+  const QString apagado = livro().insert(lancamento(QStringLiteral("SAIDA"), 10, conta, usado));
+  livro().insert(lancamento(QStringLiteral("SAIDA"), 10, conta, usado));
+  db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ? WHERE id = ?"),
+                 {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), apagado});
+  EXPECT_EQ(planos().verificarUso(usado), 4);
+  try {
+    planos().remove(usado);
+    ADD_FAILURE() << "an entry in use was deleted";
+  } catch (const PlanoContaEmUsoException& e) {
+    EXPECT_EQ(e.usos(), 4);
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("possui 4 registro(s)"))) << e.mensagem().toStdString();
+    EXPECT_TRUE(e.mensagem().endsWith(QStringLiteral("utilize a opção \"Inativar\".")));
+  }
+  ASSERT_TRUE(planos().getById(usado));
+  EXPECT_TRUE(fila(usado).filter(QStringLiteral("DELETE")).isEmpty());
+
+  planos().inativar(livre);
+  EXPECT_FALSE(planos().getById(livre)->ativo);
+  planos().ativar(livre);
+  EXPECT_TRUE(planos().getById(livre)->ativo);
+  EXPECT_EQ(fila(livre), (QStringList{QStringLiteral("plano_contas:INSERT"), QStringLiteral("plano_contas:UPDATE"),
+                                      QStringLiteral("plano_contas:UPDATE")}));
+  EXPECT_EQ(fila_.entradas.last().row.value(QStringLiteral("ativo")).toInt(), 1);
+
+  EXPECT_EQ(planos().remove(livre), 1);
+  EXPECT_FALSE(planos().getById(livre));
+  EXPECT_EQ(fila(livre).last(), QStringLiteral("plano_contas:DELETE"));
+  EXPECT_EQ(fila_.entradas.last().row.value(QStringLiteral("sync_id")).toString(), livre);
+  EXPECT_EQ(fila_.entradas.last().row.value(QStringLiteral("ativo")).toInt(), 0);
+  EXPECT_EQ(planos().remove(livre), 0);  // already gone: nothing queued again
+  EXPECT_EQ(fila(livre).filter(QStringLiteral("DELETE")).size(), 1);
+  planos().ativar(livre);  // a deleted entry stays deleted
+  EXPECT_EQ(numero(QStringLiteral("SELECT ativo FROM plano_contas WHERE id = ?"), {livre}), 0);
+
+  // the queue fails: the status change does not happen either
+  const QString outro = novoPlano(QStringLiteral("7.3"), QStringLiteral("DESPESA"));
+  fila_.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada&) { throw std::runtime_error("fila"); };
+  EXPECT_THROW(planos().inativar(outro), std::exception);
+  EXPECT_THROW(planos().remove(outro), std::exception);
+  fila_.aoEnfileirar = nullptr;
+  EXPECT_EQ(numero(QStringLiteral("SELECT ativo FROM plano_contas WHERE id = ? AND deletado_em IS NULL"), {outro}), 1);
+}
+
+// A transfer writes both rows and both balance moves with their outbox rows at once; a
+// failing queue leaves both accounts and the book as they were. The origin may go negative.
+TEST_P(FinanceiroCadastrosEngineTest, TransferMovesBothAccountsInOneTransaction) {
+  const QString a = novaConta(2000);
+  const QString b = novaConta(0);
+  LivroCaixaRepository::Transferencia t;
+  t.dataMovimento = kDia;
+  t.origemId = a;
+  t.destinoId = b;
+  t.usuarioNome = QStringLiteral("Fátima");
+  t.valorCentavos = 5000;
+  const auto [saida, entrada] = livro().realizarTransferencia(t);
+  EXPECT_EQ(saldo(a), -3000);
+  EXPECT_EQ(saldo(b), 5000);
+  EXPECT_EQ(fila(saida), QStringList{QStringLiteral("livro_caixa:INSERT")});
+  EXPECT_EQ(fila(entrada), QStringList{QStringLiteral("livro_caixa:INSERT")});
+  const DbRows rs = db_->rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id IN (?, ?) ORDER BY tipo"),
+                                  {saida, entrada});
+  ASSERT_EQ(rs.size(), 2);
+  EXPECT_EQ(rs[0].value(QStringLiteral("tipo")).toString(), QStringLiteral("TRANSFERENCIA_ENTRADA"));
+  EXPECT_EQ(rs[0].value(QStringLiteral("local_conta_id")).toString(), b);
+  EXPECT_EQ(rs[0].value(QStringLiteral("local_conta_destino_id")).toString(), a);
+  EXPECT_EQ(rs[1].value(QStringLiteral("local_conta_id")).toString(), a);
+  for (const DbRow& r : rs) {
+    EXPECT_EQ(r.value(QStringLiteral("descricao")).toString(), QStringLiteral("Transferência entre Contas"));
+    EXPECT_EQ(r.value(QStringLiteral("origem")).toString(), QStringLiteral("TRANSFERENCIA"));
+  }
+
+  for (const auto& [origem, destino, valor, erro] :
+       QList<std::tuple<QString, QString, qint64, QString>>{
+           {a, a, 100, QStringLiteral("Conta de origem e destino não podem ser a mesma.")},
+           {a, b, 0, QStringLiteral("O valor da transferência deve ser maior que zero.")}}) {
+    t.origemId = origem;
+    t.destinoId = destino;
+    t.valorCentavos = valor;
+    try {
+      livro().realizarTransferencia(t);
+      ADD_FAILURE() << "accepted " << erro.toStdString();
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), erro);
+    }
+  }
+  t.origemId = a;
+  t.destinoId = b;
+  t.valorCentavos = 700;
+  int filas = 0;
+  fila_.aoEnfileirar = [&](DatabaseExecutor&, const OutboxDeTeste::Entrada&) {
+    if (++filas == 2) throw std::runtime_error("fila");
+  };
+  EXPECT_THROW(livro().realizarTransferencia(t), std::exception);
+  fila_.aoEnfileirar = nullptr;
+  EXPECT_EQ(saldo(a), -3000);
+  EXPECT_EQ(saldo(b), 5000);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IN (?, ?)"), {a, b}), 2);
+}
+
+// Deleting a manual entry gives its amount back to its account and queues the deletion; an
+// entry posted by a document or reconciled is refused with nothing written.
+TEST_P(FinanceiroCadastrosEngineTest, ManualEntryDeletionRestoresTheBalance) {
+  const QString conta = novaConta(100000);
+  const QString entrada = livro().insert(lancamento(QStringLiteral("ENTRADA"), 15000, conta));
+  const QString saida = livro().insert(lancamento(QStringLiteral("SAIDA"), 2000, conta));
+  EXPECT_EQ(saldo(conta), 113000);
+  EXPECT_EQ(livro().remove(entrada), 1);
+  EXPECT_EQ(saldo(conta), 98000);
+  EXPECT_EQ(fila(entrada).last(), QStringLiteral("livro_caixa:DELETE"));
+  EXPECT_EQ(fila_.entradas.last().row.value(QStringLiteral("deletado_por")).toString(), QStringLiteral("Sistema"));
+  EXPECT_EQ(livro().remove(saida), 1);
+  EXPECT_EQ(saldo(conta), 100000);
+  EXPECT_EQ(livro().remove(saida), 0);
+  EXPECT_EQ(saldo(conta), 100000);
+
+  LivroCaixaModel posto = lancamento(QStringLiteral("SAIDA"), 500, conta);
+  posto.origem = QStringLiteral("CONTA_PAGAR");
+  const QString pago = livro().insert(posto);
+  const QString conciliado = livro().insert(lancamento(QStringLiteral("SAIDA"), 300, conta));
+  db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET conciliado = 1 WHERE id = ?"), {conciliado});
+  const qint64 antes = saldo(conta);
+  for (const auto& [id, trecho] :
+       QList<QPair<QString, QString>>{{pago, QStringLiteral("(Conta a Pagar)")}, {conciliado, QStringLiteral("conciliado")}}) {
+    try {
+      livro().remove(id);
+      ADD_FAILURE() << "deleted " << id.toStdString();
+    } catch (const OperationPolicyViolationException& e) {
+      EXPECT_TRUE(e.mensagem().contains(trecho)) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE id = ? AND deletado_em IS NULL"), {id}), 1);
+  }
+  EXPECT_EQ(saldo(conta), antes);
+  EXPECT_TRUE(fila(pago).filter(QStringLiteral("DELETE")).isEmpty());
+}
+
+// A money account keeps its balance out of an edit, and is deleted only without balance and
+// without rows naming it (then with its DELETE row).
+TEST_P(FinanceiroCadastrosEngineTest, MoneyAccountEditAndDeletionGuardTheBalance) {
+  const QString conta = novaConta(5000);
+  LocalContaModel l;
+  for (const LocalContaModel& c : contas().getAll())
+    if (c.id == conta) l = c;
+  ASSERT_EQ(l.id, conta);
+  livro().insert(lancamento(QStringLiteral("ENTRADA"), 700, conta));
+  l.saldoAtualCentavos = 1;  // the form read the balance before the posting
+  l.nome = QStringLiteral("Renomeada ") + pre_;
+  EXPECT_EQ(contas().update(l), 1);
+  EXPECT_EQ(saldo(conta), 5700);
+  EXPECT_THROW(contas().remove(conta), AppException);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM locais_conta WHERE id = ? AND deletado_em IS NULL"), {conta}),
+            1);
+  const QString vazia = novaConta(0);
+  const QString usada = novaConta(0);
+  livro().insert(lancamento(QStringLiteral("ENTRADA"), 0, usada));
+  EXPECT_EQ(contas().verificarUso(usada), 1);
+  EXPECT_THROW(contas().remove(usada), AppException);
+  EXPECT_EQ(contas().remove(vazia), 1);
+  EXPECT_EQ(fila(vazia).last(), QStringLiteral("locais_conta:DELETE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, FinanceiroCadastrosEngineTest,

@@ -88,6 +88,15 @@ void CentralServerProcesso::definirResultado(const QString& entityId, const QStr
       {{QStringLiteral("entity_id"), entityId}, {QStringLiteral("status"), status}, {QStringLiteral("error"), erro}});
 }
 
+void CentralServerProcesso::cadastrarEscritorioContabil(const QString& tenantId, const QVariantMap& escritorio) {
+  controle("POST", QStringLiteral("/__controle/contabilidade"),
+           {{QStringLiteral("tenant_id"), tenantId}, {QStringLiteral("office"), escritorio}});
+}
+
+QVariantList CentralServerProcesso::pedidosContabilidade() const {
+  return controle("GET", QStringLiteral("/__controle/contabilidade_recebida")).value(QStringLiteral("pedidos")).toList();
+}
+
 void CentralServerProcesso::cadastrarEmpresa(const QVariantMap& empresa) {
   controle("POST", QStringLiteral("/__controle/empresa"), empresa);
 }

@@ -44,6 +44,10 @@ class CentralServerProcesso {
   QVariantList terminais(const QString& tenantId) const;
   // {"midias": [{"caminho", "tamanho"}], "downloads": media downloads answered so far}
   QVariantMap midias() const;
+  // An office with access to the tenant's data on the accountant portal.
+  void cadastrarEscritorioContabil(const QString& tenantId, const QVariantMap& escritorio);
+  // The accountant portal's requests so far: {"rota", "corpo" (text as received), "autorizacao", "tenant_header"}.
+  QVariantList pedidosContabilidade() const;
 
  private:
   QVariantMap controle(const char* metodo, const QString& caminho, const QVariantMap& corpo = {}) const;

@@ -1,5 +1,6 @@
 #include "doubles/central_server_sync.h"
 #include "doubles/central_server_sync_bootstrap_legado.h"
+#include "doubles/central_server_sync_contabilidade.h"
 #include "doubles/central_server_sync_empresa.h"
 #include "doubles/central_server_sync_numeracao.h"
 
@@ -926,6 +927,30 @@ void CentralServerSync::mount(httplib::Server& server) {
   server.Get("/__controle/empresa_recebida", [d](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(d->mutex);
     CentralServerSyncEmpresa::consultar(d->db, req.get_param_value("tenant_id"), res);
+  });
+  // the accountant portal (central_server_sync_contabilidade.cpp)
+  CentralServerSyncContabilidade::preparar(d->db);
+  server.Get("/api/empresa/contabilidade",
+             rota("/api/empresa/contabilidade", [d](const httplib::Request& req, const Json&, httplib::Response& res) {
+               CentralServerSyncContabilidade::estado(d->db, d->terminalDo(req), req, res);
+             }));
+  server.Post("/api/empresa/contabilidade/convidar",
+              rota("/api/empresa/contabilidade/convidar",
+                   [d](const httplib::Request& req, const Json& b, httplib::Response& res) {
+                     CentralServerSyncContabilidade::convidar(d->db, d->terminalDo(req), req, b, res);
+                   }));
+  server.Post("/api/empresa/contabilidade/revogar",
+              rota("/api/empresa/contabilidade/revogar",
+                   [d](const httplib::Request& req, const Json& b, httplib::Response& res) {
+                     CentralServerSyncContabilidade::revogar(d->db, d->terminalDo(req), req, b, res);
+                   }));
+  server.Post("/__controle/contabilidade", [d](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(d->mutex);
+    CentralServerSyncContabilidade::cadastrarEscritorio(d->db, Json::parse(req.body, nullptr, false), res);
+  });
+  server.Get("/__controle/contabilidade_recebida", [d](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(d->mutex);
+    CentralServerSyncContabilidade::consultar(d->db, res);
   });
   server.Get(
       "/api", rota("/api?action=sync_bootstrap", [d](const httplib::Request& req, const Json&, httplib::Response& res) {

@@ -10,13 +10,20 @@
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/contabilidade/contabilidade_gestao_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/estoque/armazens_screen.h"
 #include "screens/estoque/estoque_screen.h"
 #include "screens/financeiro/assinaturas_recorrentes_screen.h"
+#include "screens/financeiro/condicoes_pagamento_screen.h"
 #include "screens/financeiro/contas_pagar_screen.h"
 #include "screens/financeiro/contas_receber_screen.h"
+#include "screens/financeiro/dre_screen.h"
 #include "screens/financeiro/estornos_devolucoes_screen.h"
+#include "screens/financeiro/fluxo_caixa_screen.h"
+#include "screens/financeiro/livro_caixa_screen.h"
+#include "screens/financeiro/locais_conta_screen.h"
+#include "screens/financeiro/plano_contas_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/main_layout.h"
@@ -341,6 +348,35 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("prod_produtos") || it.id == QLatin1String("estoque_produtos"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new ProdutosScreen({}, context);
+        };
+      // the ledger's screens
+      if (it.id == QLatin1String("fin_livro"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new LivroCaixaScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_locais"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new LocaisContaScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_condicoes"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new CondicoesPagamentoScreen(context);
+        };
+      if (it.id == QLatin1String("fin_dre") || it.id == QLatin1String("rel_dre"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new DreScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_fluxo_caixa"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new FluxoCaixaScreen({}, context);
+        };
+      if (it.id == QLatin1String("fin_plano"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new PlanoContasScreen({}, context);
+        };
+      if (it.id == QLatin1String("fiscal_contabilidade"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ContabilidadeGestaoScreen({}, context);
         };
       if (it.id == QLatin1String("vendas_devolucoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -57,6 +57,8 @@ struct DocumentoImpressao {
 // The one print and export dialog: thermal receipt, A4, PDF, spreadsheet or e-mail, over
 // a dimmed barrier on the calling screen. Every run goes off the UI thread; a run whose
 // dialog was closed ends silently. The openers build the document of a record and open it.
+struct LivroCaixaModel;
+
 class ModalImpressaoExportacao : public AppOverlayDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ModalImpressaoExportacao)
@@ -76,6 +78,8 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
                                  const std::optional<QString>& operadorNome = std::nullopt);
   static void abrirParaCaixa(QWidget* tela, const CaixaModel& caixa, const QList<MovimentacaoCaixaModel>& movimentacoes,
                              const std::optional<QString>& operadorNome);
+  // The receipt of one cash-book entry.
+  static void abrirParaLivroCaixa(QWidget* tela, const LivroCaixaModel& lancamento);
   static void abrirParaListagem(QWidget* tela, const QStringList& colunas, const LinhasImpressao& linhas,
                                 const QString& nomeArquivo, const ResumoTotais& totais, const QString& titulo);
   // The DANFE of an NF-e or NFC-e; without an initial option: A4 for an NF-e, thermal for an NFC-e.
@@ -98,6 +102,7 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
                                               const ConfiguracaoImpressao& config, const QDateTime& agora);
   static Construcao construirDevolucao(const DevolucaoVendaModel& devolucao, const std::optional<QString>& clienteNome,
                                        const std::optional<QString>& operadorNome, const ConfiguracaoImpressao& config);
+  static Construcao construirLivroCaixa(const LivroCaixaModel& lancamento);
   static Construcao construirCaixa(const CaixaModel& caixa, const QList<MovimentacaoCaixaModel>& movimentacoes,
                                    const std::optional<QString>& operadorNome, const ConfiguracaoImpressao& config,
                                    const QDateTime& agora);

@@ -11,6 +11,7 @@
 #include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
+#include "models/livro_caixa_model.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/export_service.h"
 #include "services/printing/impressao_service.h"
@@ -303,6 +304,48 @@ void ModalImpressaoExportacao::abrirParaCaixa(QWidget* tela, const CaixaModel& c
               construirCaixa(caixa, movimentacoes, operadorNome, ImpressaoService::instance().configuracaoAtual(),
                              QDateTime::currentDateTime()),
               {});
+}
+
+ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirLivroCaixa(const LivroCaixaModel& l) {
+  Construcao c;
+  DocumentoImpressao& d = c.documento;
+  const QString curto = l.id ? l.id->left(8) : QString();
+  const QString sinal = l.isEntrada() ? QStringLiteral("+ ") : (l.isSaida() ? QStringLiteral("- ") : QString());
+  const auto ou = [](const std::optional<QString>& v, const QString& padrao) {
+    return v && !v->trimmed().isEmpty() ? *v : padrao;
+  };
+  d.colunas = {QStringLiteral("Campo"), QStringLiteral("Informação")};
+  d.linhas = {{QStringLiteral("Descrição / Histórico"), l.descricao},
+              {QStringLiteral("Tipo de Movimentação"), l.tipoFormatado()},
+              {QStringLiteral("Valor do Lançamento"), sinal + moeda(l.valorCentavos)},
+              {QStringLiteral("Data do Movimento"), dataHora(l.dataMovimento)},
+              {QStringLiteral("Origem do Registro"), l.origemFormatada()},
+              {QStringLiteral("Conta Bancária / Caixa"), ou(l.localContaNome, QStringLiteral("Caixa Principal / Loja"))},
+              {QStringLiteral("Forma de Pagamento"), ou(l.formaPagamentoNome, QStringLiteral("Não informada"))},
+              {QStringLiteral("Nº Documento / Recibo"), ou(l.documentoNumero, QStringLiteral("—"))}};
+  if (l.planoContaNome)
+    d.linhas.append({QStringLiteral("Categoria / Plano de Contas"),
+                     (l.planoContaCodigo ? *l.planoContaCodigo + QStringLiteral(" - ") : QString()) + *l.planoContaNome});
+  if (l.usuarioNome && !l.usuarioNome->isEmpty()) d.linhas.append({QStringLiteral("Registrado por"), *l.usuarioNome});
+  if (l.observacao && !l.observacao->trimmed().isEmpty())
+    d.linhas.append({QStringLiteral("Observações Adicionais"), *l.observacao});
+  d.resumoTotais = {{QStringLiteral("Valor"), sinal + moeda(l.valorCentavos)}};
+  if (l.saldoAcumuladoCentavos)
+    d.resumoTotais.append({QStringLiteral("Saldo Após Movimento"), moeda(*l.saldoAcumuladoCentavos)});
+  c.nomeArquivoContexto = QStringLiteral("livro_caixa_") + (curto.isEmpty() ? QStringLiteral("lancamento") : curto);
+  c.tituloContexto = QStringLiteral("Comprovante de Lançamento");
+  c.opcoesContexto.subtitulo = l.tipoFormatado() + QStringLiteral(" • ") + dataHora(l.dataMovimento);
+  d.titulo = c.tituloContexto;
+  d.subtitulo = *c.opcoesContexto.subtitulo;
+  d.nomeArquivo = c.nomeArquivoContexto;
+  d.opcoesDisponiveis = QList<TipoOpcaoImpressao>{TipoOpcaoImpressao::a4, TipoOpcaoImpressao::pdf,
+                                                  TipoOpcaoImpressao::email};
+  d.opcaoInicial = TipoOpcaoImpressao::a4;
+  return c;
+}
+
+void ModalImpressaoExportacao::abrirParaLivroCaixa(QWidget* tela, const LivroCaixaModel& lancamento) {
+  abrirDepois(tela, construirLivroCaixa(lancamento), {});
 }
 
 void ModalImpressaoExportacao::abrirParaListagem(QWidget* tela, const QStringList& colunas,

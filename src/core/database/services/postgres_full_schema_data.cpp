@@ -84,11 +84,18 @@ table locais_conta 22
   atualizado_por TEXT
   motivo_exclusao TEXT
   empresa_id TEXT
-table plano_contas 17
+table plano_contas 24
   criado_por TEXT
   atualizado_por TEXT
   motivo_exclusao TEXT
   empresa_id TEXT
+  classificacao TEXT
+  nivel BIGINT NOT NULL DEFAULT 1
+  tipo_conta TEXT NOT NULL DEFAULT 'ANALITICA'
+  natureza_saldo TEXT NOT NULL DEFAULT 'DEVEDOR'
+  permite_lancamento BIGINT NOT NULL DEFAULT 1
+  permite_subcontas BIGINT NOT NULL DEFAULT 1
+  padrao_sistema BIGINT NOT NULL DEFAULT 0
 table estados 6
   ativo BIGINT NOT NULL DEFAULT 1
 table cidades 5
