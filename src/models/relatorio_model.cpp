@@ -12,9 +12,11 @@ namespace RelatorioLeitura {
 qint64 inteiro(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return 0;
   const int tipo = v.metaType().id();
+  if (tipo == QMetaType::Bool) return v.toBool() ? 1 : 0;
   if (tipo == QMetaType::LongLong || tipo == QMetaType::Int || tipo == QMetaType::UInt || tipo == QMetaType::Short ||
-      tipo == QMetaType::Long)
+      tipo == QMetaType::Long || tipo == QMetaType::Char || tipo == QMetaType::SChar)
     return v.toLongLong();
+  if (tipo == QMetaType::UShort || tipo == QMetaType::UChar) return v.toLongLong();
   if (tipo == QMetaType::ULongLong || tipo == QMetaType::ULong) {
     const qulonglong u = v.toULongLong();
     return u > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()

@@ -230,3 +230,24 @@ TEST(ModulosDoPainelTest, AbremAsTelasEnaoAPaginaIndisponivel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Right after login no finance screen has loaded the titles: the dashboard asks for them
+// rather than showing the receivables as R$ 0,00.
+TEST_F(DashboardScreenTest, ContasAReceberAparecemSemAbrirOFinanceiroAntes) {
+  db_->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
+                                                 {"descricao", "Venda a prazo"},
+                                                 {"valor_centavos", 12000},
+                                                 {"status", "PENDENTE"},
+                                                 {"data_emissao", "2026-03-01"},
+                                                 {"data_vencimento", "2026-03-30"},
+                                                 {"criado_em", "2026-03-01"}});
+  ASSERT_TRUE(financeiro_->contasReceber().isEmpty());
+  abrir(deps());
+  QTRY_VERIFY_WITH_TIMEOUT(!tela_->isCarregando(), 10000);
+  EXPECT_EQ(financeiro_->totalReceberPendenteCentavos(), 12000);
+  EXPECT_TRUE(dsTextos(tela_->conteudo()).contains(CurrencyFormatter::formatCentavos(12000)));
+}
+
+}  // namespace

@@ -278,6 +278,11 @@ void DashboardScreen::showEvent(QShowEvent* event) {
     connect(deps_.financeiro.data(), &AppStateHolder::changed, this, [this] {
       if (!carregando_) reconstruir();
     });
+  // the titles are loaded by the finance screens: right after login nothing has asked yet, and
+  // the receivables would read R$ 0,00
+  if (deps_.financeiro && !deps_.financeiro->isCarregando() && deps_.financeiro->contasReceber().isEmpty() &&
+      deps_.financeiro->contasPagar().isEmpty())
+    deps_.financeiro->carregarTudo();
   QPointer<DashboardScreen> self(this);
   QTimer::singleShot(0, this, [self] {
     if (self) self->carregar();

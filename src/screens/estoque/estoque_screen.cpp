@@ -36,10 +36,10 @@
 
 namespace {
 
-const QColor kVerde(0x16, 0xA3, 0x4A);
-const QColor kVermelho(0xDC, 0x26, 0x26);
-const QColor kAmbar(0xD9, 0x77, 0x06);
-const QColor kCinza(0x94, 0xA3, 0xB8);
+const QColor kEstVerde(0x16, 0xA3, 0x4A);
+const QColor kEstVermelho(0xDC, 0x26, 0x26);
+const QColor kEstAmbar(0xD9, 0x77, 0x06);
+const QColor kEstCinza(0x94, 0xA3, 0xB8);
 
 QString esPrimeiraPalavra(const QString& unidade) {
   const QString u = unidade.trimmed().section(QLatin1Char(' '), 0, 0);
@@ -245,11 +245,11 @@ void EstoqueScreen::construir() {
                  esColuna(QStringLiteral("MÍNIMO"), 1, 110.0, QStringLiteral("minimo"), Qt::AlignRight),
                  esColuna(QStringLiteral("STATUS"), 1, 100.0, QStringLiteral("status"), Qt::AlignCenter)};
     t.columns[2].color = [](const QVariantMap& r) {
-      return r.value(QStringLiteral("baixo")).toBool() ? kVermelho : QColor(0x0F, 0x17, 0x2A);
+      return r.value(QStringLiteral("baixo")).toBool() ? kEstVermelho : QColor(0x0F, 0x17, 0x2A);
     };
     t.columns[4].color = [](const QVariantMap& r) {
       const QString s = r.value(QStringLiteral("status")).toString();
-      return s == QLatin1String("Zerado") ? kVermelho : s == QLatin1String("Baixo") ? kAmbar : kVerde;
+      return s == QLatin1String("Zerado") ? kEstVermelho : s == QLatin1String("Baixo") ? kEstAmbar : kEstVerde;
     };
     AppDataColumn acoes = esColuna(QStringLiteral("AÇÕES RÁPIDAS"), 1, 120.0, {}, Qt::AlignRight);
     acoes.actions = {AppRowAction{QStringLiteral("swap_vert"), QStringLiteral("Baixa / Entrada"),
@@ -283,7 +283,7 @@ void EstoqueScreen::construir() {
                  esColuna(QStringLiteral("USUÁRIO"), 1, 90.0, QStringLiteral("usuario"))};
     auto cor = [](const QVariantMap& r) {
       const QString c = r.value(QStringLiteral("cor")).toString();
-      return c == QLatin1String("ajuste") ? AppColors::primary() : c == QLatin1String("entrada") ? kVerde : kVermelho;
+      return c == QLatin1String("ajuste") ? AppColors::primary() : c == QLatin1String("entrada") ? kEstVerde : kEstVermelho;
     };
     t.columns[0].color = cor;
     t.columns[3].color = cor;
@@ -304,12 +304,12 @@ void EstoqueScreen::construir() {
                           [self](int i) {
                             if (self) self->confirmarEstorno(i);
                           },
-                          kVermelho};
+                          kEstVermelho};
     estornar.shownFor = mostra("estornar");
     AppRowAction trava{QStringLiteral("lock"),
                        QStringLiteral("Lançamento automático de sistema (consulte o documento de origem)"),
                        {},
-                       kCinza};
+                       kEstCinza};
     trava.shownFor = mostra("bloqueado");
     acoes.actions = {venda, estornar, trava};
     t.columns << acoes;
@@ -519,12 +519,12 @@ void EstoqueScreen::atualizar() {
        {QStringLiteral("Estoque Baixo"),
         QString::number(t.estoqueBaixo),
         QStringLiteral("requer atenção"),
-        t.estoqueBaixo == 0 ? kVerde : kAmbar,
+        t.estoqueBaixo == 0 ? kEstVerde : kEstAmbar,
         {}},
        {QStringLiteral("Sem Estoque"),
         QString::number(t.semEstoque),
         QStringLiteral("produtos esgotados"),
-        t.semEstoque == 0 ? kCinza : kVermelho,
+        t.semEstoque == 0 ? kEstCinza : kEstVermelho,
         {}},
        {QStringLiteral("Valor do Estoque"),
         CurrencyFormatter::formatCentavos(t.valorCentavos),
@@ -752,8 +752,8 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
     const char* sub;
     QColor cor;
   };
-  const Card defs[] = {{TipoMovimentacaoEstoque::SAIDA, "Baixa / Saída", "Avaria, perda, uso", kVermelho},
-                       {TipoMovimentacaoEstoque::ENTRADA, "Entrada", "Compra avulsa, sobra", kVerde},
+  const Card defs[] = {{TipoMovimentacaoEstoque::SAIDA, "Baixa / Saída", "Avaria, perda, uso", kEstVermelho},
+                       {TipoMovimentacaoEstoque::ENTRADA, "Entrada", "Compra avulsa, sobra", kEstVerde},
                        {TipoMovimentacaoEstoque::AJUSTE, "Ajuste Total", "Definir saldo exato", AppColors::primary()}};
   QList<QPair<AppButton*, Card>> botoesTipo;
   for (const Card& d : defs) {

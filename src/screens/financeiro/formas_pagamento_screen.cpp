@@ -1,7 +1,9 @@
 #include "screens/financeiro/formas_pagamento_screen.h"
 
-#include <QLabel>
+#include "screens/financeiro/condicoes_pagamento_screen.h"
+
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -34,7 +36,7 @@ AppDataColumn colunaForma(const QString& rotulo, int flex, std::optional<double>
   return c;
 }
 
-QString simNao(bool v) { return v ? QStringLiteral("Sim") : QStringLiteral("Não"); }
+QString fpSimNao(bool v) { return v ? QStringLiteral("Sim") : QStringLiteral("Não"); }
 
 }  // namespace
 
@@ -123,7 +125,8 @@ void FormasPagamentoScreen::construirLista() {
   coluna->addWidget(cartoes);
   auto* aviso = new QFrame;
   aviso->setObjectName(QStringLiteral("avisoCondicoes"));
-  aviso->setStyleSheet(QStringLiteral("#avisoCondicoes{background:#EFF6FF; border:1px solid #BFDBFE; border-radius:10px;}"));
+  aviso->setStyleSheet(
+      QStringLiteral("#avisoCondicoes{background:#EFF6FF; border:1px solid #BFDBFE; border-radius:10px;}"));
   auto* ah = new QHBoxLayout(aviso);
   ah->setContentsMargins(14, 10, 14, 10);
   auto* texto = new QLabel(QStringLiteral(
@@ -164,7 +167,7 @@ void FormasPagamentoScreen::construirLista() {
                colunaForma(QStringLiteral("STATUS"), 1, 90.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[2].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("uso")).toString() == QLatin1String("Nenhum") ? QColor(0xDC, 0x26, 0x26)
-                                                                               : QColor(0x33, 0x41, 0x55);
+                                                                                : QColor(0x33, 0x41, 0x55);
   };
   t.columns[4].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("troco")).toString() == QLatin1String("Sim") ? QColor(0x16, 0xA3, 0x4A)
@@ -230,12 +233,13 @@ void FormasPagamentoScreen::atualizar() {
     if (f.usarVenda) uso << QStringLiteral("Vendas");
     if (f.usarCompra) uso << QStringLiteral("Compras");
     const QString atalho = f.atalhoTeclado.value_or(QString()).trimmed();
-    linhas.append({{QStringLiteral("nome"), nome.join(QStringLiteral("  ·  "))},
-                   {QStringLiteral("tipo"), f.tipo},
-                   {QStringLiteral("uso"), uso.isEmpty() ? QStringLiteral("Nenhum") : uso.join(QStringLiteral("  "))},
-                   {QStringLiteral("atalho"), atalho.isEmpty() ? QStringLiteral("—") : QStringLiteral("[ %1 ]").arg(atalho)},
-                   {QStringLiteral("troco"), simNao(f.permiteTroco)},
-                   {QStringLiteral("status"), f.ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO")}});
+    linhas.append(
+        {{QStringLiteral("nome"), nome.join(QStringLiteral("  ·  "))},
+         {QStringLiteral("tipo"), f.tipo},
+         {QStringLiteral("uso"), uso.isEmpty() ? QStringLiteral("Nenhum") : uso.join(QStringLiteral("  "))},
+         {QStringLiteral("atalho"), atalho.isEmpty() ? QStringLiteral("—") : QStringLiteral("[ %1 ]").arg(atalho)},
+         {QStringLiteral("troco"), fpSimNao(f.permiteTroco)},
+         {QStringLiteral("status"), f.ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO")}});
   }
   table_->setItems(linhas);
   table_->setLoading(deps_.formas && deps_.formas->carregando() && linhas.isEmpty());
@@ -257,10 +261,16 @@ void FormasPagamentoScreen::atualizar() {
   }
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Formas"), QString::number(t.total), QStringLiteral("cadastradas no sistema"), {}, {}},
-       {QStringLiteral("Uso em Vendas (PDV)"), QString::number(t.vendas), QStringLiteral("disponíveis no caixa"),
-        QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("Uso em Compras"), QString::number(t.compras), QStringLiteral("pedidos & fornecedores"),
-        QColor(0x25, 0x63, 0xEB), {}},
+       {QStringLiteral("Uso em Vendas (PDV)"),
+        QString::number(t.vendas),
+        QStringLiteral("disponíveis no caixa"),
+        QColor(0x16, 0xA3, 0x4A),
+        {}},
+       {QStringLiteral("Uso em Compras"),
+        QString::number(t.compras),
+        QStringLiteral("pedidos & fornecedores"),
+        QColor(0x25, 0x63, 0xEB),
+        {}},
        {QStringLiteral("Formas Ativas"), QString::number(t.ativas), QStringLiteral("ativas no cadastro"), {}, {}}},
       QStringLiteral("TOTALIZADORES")));
 }
@@ -304,12 +314,12 @@ void FormasPagamentoScreen::fecharFormulario() {
 
 FormasPagamentoScreen::Exportacao FormasPagamentoScreen::exportacao() const {
   Exportacao e;
-  e.colunas = {QStringLiteral("Nome da Forma"), QStringLiteral("Tipo"),          QStringLiteral("Vendas"),
-               QStringLiteral("Compras"),       QStringLiteral("Atalho"),        QStringLiteral("Permite Troco"),
+  e.colunas = {QStringLiteral("Nome da Forma"), QStringLiteral("Tipo"),   QStringLiteral("Vendas"),
+               QStringLiteral("Compras"),       QStringLiteral("Atalho"), QStringLiteral("Permite Troco"),
                QStringLiteral("Status")};
   for (const FormaPagamentoModel& f : filtradas())
-    e.linhas.append({f.nome, f.tipo, simNao(f.usarVenda), simNao(f.usarCompra), f.atalhoTeclado.value_or(QString()),
-                     simNao(f.permiteTroco), f.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa")});
+    e.linhas.append({f.nome, f.tipo, fpSimNao(f.usarVenda), fpSimNao(f.usarCompra), f.atalhoTeclado.value_or(QString()),
+                     fpSimNao(f.permiteTroco), f.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa")});
   const FormaPagamentoEdicao::Totais t =
       FormaPagamentoEdicao::totais(deps_.formas ? deps_.formas->formas() : QList<FormaPagamentoModel>{});
   e.totais = {{QStringLiteral("Total de Formas"), QString::number(t.total)},
@@ -321,13 +331,9 @@ FormasPagamentoScreen::Exportacao FormasPagamentoScreen::exportacao() const {
 
 void FormasPagamentoScreen::exportarListagem() {
   const Exportacao e = exportacao();
-  ExportService::exportarListagem(this, {QStringLiteral("formas_pagamento"),
-                                         QStringLiteral("Listagem de Formas de Pagamento"), e.colunas, e.linhas,
-                                         e.totais});
+  ExportService::exportarListagem(
+      this, {QStringLiteral("formas_pagamento"), QStringLiteral("Listagem de Formas de Pagamento"), e.colunas, e.linhas,
+             e.totais});
 }
 
-void FormasPagamentoScreen::abrirCondicoes() {
-  // the payment-conditions register is not part of this version yet
-  showBlurredPopup(this, QStringLiteral("O cadastro de Condições de Pagamento ainda não está disponível nesta versão."),
-                   QStringLiteral("Condições de Pagamento"), PopupType::info);
-}
+void FormasPagamentoScreen::abrirCondicoes() { GerenciarCondicoesPagamentoDialog::show(this); }

@@ -1,5 +1,7 @@
 #include "services/financeiro/dre_service.h"
 
+#include "models/relatorio_model.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +12,8 @@
 
 namespace {
 
-const QString kFiltroVenda = QStringLiteral(
-    "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora <= ?");
+const QString kFiltroVenda =
+    QStringLiteral("v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora <= ?");
 
 // A return counts against the revenue only while its sale is still counted: a total return
 // cancels the sale, which then leaves the revenue by itself.
@@ -19,8 +21,8 @@ const QString kFiltroDevolucao = QStringLiteral(
     "d.data_hora >= ? AND d.data_hora <= ? AND EXISTS (SELECT 1 FROM vendas v WHERE v.id = d.venda_id AND "
     "v.status = 'FINALIZADA' AND v.deletado_em IS NULL)");
 
-const QString kFiltroFiscal = QStringLiteral(
-    "UPPER(status_fiscal) IN ('AUTORIZADO', 'AUTORIZADA') AND data_emissao >= ? AND data_emissao <= ?");
+const QString kFiltroFiscal =
+    QStringLiteral("UPPER(status_fiscal) IN ('AUTORIZADO', 'AUTORIZADA') AND data_emissao >= ? AND data_emissao <= ?");
 
 const QString kFiltroJurosRecebidos = QStringLiteral(
     "b.tipo = 'RECEBER' AND b.status = 'EFETIVADA' AND b.juros_multa_centavos > 0 AND b.data_baixa >= ? AND "
@@ -60,8 +62,9 @@ QString dreTexto(const QVariant& v) { return v.isNull() ? QString() : v.toString
 QString dreSqlPagar(const QString& regime, const QString& colunas, const QString& sufixo) {
   const bool caixa = regime == QLatin1String("CAIXA");
   return QStringLiteral("SELECT ") + colunas +
-         QStringLiteral(" FROM contas_pagar cp LEFT JOIN plano_contas pc ON pc.id = cp.plano_conta_id WHERE "
-                        "cp.deletado_em IS NULL AND COALESCE(cp.status, '') <> 'CANCELADO' AND ") +
+         QStringLiteral(
+             " FROM contas_pagar cp LEFT JOIN plano_contas pc ON pc.id = cp.plano_conta_id WHERE "
+             "cp.deletado_em IS NULL AND COALESCE(cp.status, '') <> 'CANCELADO' AND ") +
          (caixa ? QStringLiteral("cp.status = 'PAGO' AND cp.data_pagamento >= ? AND cp.data_pagamento <= ?")
                 : QStringLiteral("cp.data_vencimento >= ? AND cp.data_vencimento <= ?")) +
          sufixo;
@@ -112,36 +115,8 @@ std::shared_ptr<Database> DreService::db() const {
 }
 
 qint64 DreService::asInt(const QVariant& valor) {
-  if (valor.isNull() || !valor.isValid()) return 0;
-  switch (valor.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-      return valor.toLongLong();
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-      return static_cast<qint64>(valor.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-      const double d = valor.toDouble();
-      return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
-    }
-    case QMetaType::Bool:
-      return valor.toBool() ? 1 : 0;
-    default:
-      break;
-  }
-  const QString t = valor.toString().trimmed();
-  if (t.isEmpty()) return 0;
-  bool ok = false;
-  const qint64 i = t.toLongLong(&ok);
-  if (ok) return i;
-  const double d = t.toDouble(&ok);
-  return ok && std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
+  // one reading of stored integers for the statements and the reports
+  return RelatorioLeitura::inteiro(valor);
 }
 
 QString DreService::classificarDespesa(const QString& nome, const QString& codigo) {
@@ -177,11 +152,10 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
 
   // 2. services count nothing until work orders exist; returns, taxes and interest from their records
   const qint64 servicos = 0;
-  const qint64 devolucoes =
-      dreSoma(x, "devoluções",
-              QStringLiteral("SELECT SUM(d.valor_total_centavos) AS total FROM devolucoes_venda d WHERE ") +
-                  kFiltroDevolucao,
-              periodo);
+  const qint64 devolucoes = dreSoma(
+      x, "devoluções",
+      QStringLiteral("SELECT SUM(d.valor_total_centavos) AS total FROM devolucoes_venda d WHERE ") + kFiltroDevolucao,
+      periodo);
   // 3. no invented taxes: without authorised documents the line is zero
   const qint64 impostos =
       dreSoma(x, "impostos",
@@ -224,8 +198,8 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
         periodo);
     for (const DbRow& g : grupos) {
       const qint64 v = asInt(g.value(QStringLiteral("total")));
-      const QString linha = classificarDespesa(dreTexto(g.value(QStringLiteral("nome"))),
-                                               dreTexto(g.value(QStringLiteral("codigo"))));
+      const QString linha =
+          classificarDespesa(dreTexto(g.value(QStringLiteral("nome"))), dreTexto(g.value(QStringLiteral("codigo"))));
       if (linha == QLatin1String("6.1"))
         classes.vendas += v;
       else if (linha == QLatin1String("6.3"))
@@ -271,8 +245,8 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
   m.pontoEquilibrioCentavos = equilibrio;
   m.margemContribuicaoPercentual = margemContribuicao;
 
-  DreLinhaModel l1 = dreLinha("1.0", "1. RECEITA OPERACIONAL BRUTA", bruta, liquida, true, true,
-                              QStringLiteral("POSITIVO"));
+  DreLinhaModel l1 =
+      dreLinha("1.0", "1. RECEITA OPERACIONAL BRUTA", bruta, liquida, true, true, QStringLiteral("POSITIVO"));
   l1.subLinhas << dreLinha("1.1", "Venda de Mercadorias e Produtos", mercadorias, liquida);
   if (servicos > 0) l1.subLinhas << dreLinha("1.2", "Prestação de Serviços", servicos, liquida);
   DreLinhaModel l2 =
@@ -340,12 +314,12 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
   };
   try {
     if (grupo("1")) {
-      for (const DbRow& r : x.rawQuery(
-               QStringLiteral("SELECT v.id, v.numero_venda, v.data_hora, v.total_centavos, v.forma_pagamento, "
-                              "v.status, c.nome AS cliente_nome FROM vendas v LEFT JOIN clientes c ON c.id = "
-                              "v.cliente_id WHERE ") +
-                   kFiltroVenda + QStringLiteral(" ORDER BY v.data_hora DESC") + limite,
-               periodo))
+      for (const DbRow& r :
+           x.rawQuery(QStringLiteral("SELECT v.id, v.numero_venda, v.data_hora, v.total_centavos, v.forma_pagamento, "
+                                     "v.status, c.nome AS cliente_nome FROM vendas v LEFT JOIN clientes c ON c.id = "
+                                     "v.cliente_id WHERE ") +
+                          kFiltroVenda + QStringLiteral(" ORDER BY v.data_hora DESC") + limite,
+                      periodo))
         add(r, "VENDA", "numero_venda", "data_hora",
             ou(r.value(QStringLiteral("cliente_nome")), QStringLiteral("Consumidor Final")),
             asInt(r.value(QStringLiteral("total_centavos"))), dreTexto(r.value(QStringLiteral("forma_pagamento"))),
