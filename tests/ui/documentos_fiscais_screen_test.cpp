@@ -343,8 +343,7 @@ TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertifica
 
   db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
   padrao->carregarDados();
-  esperarCarga(*padrao);
-  EXPECT_FALSE(padrao->contexto().certificado);
+  QTRY_VERIFY_WITH_TIMEOUT(!padrao->contexto().certificado, 15000);
   padrao->abrirInutilizacaoFaixa();
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<InutilizacaoFaixaDialog*>(w) && w->isVisible());

@@ -37,6 +37,7 @@ CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* co
     : AppOverlayDialog(context, 0.45, true), confirmado_(std::move(confirmado)) {
   setObjectName(QStringLiteral("CancelamentoDocumentoFiscalDialog"));
   setCardMaxWidth(560);
+  card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
   auto* v = new QVBoxLayout(card());
   v->setContentsMargins(22, 20, 22, 18);
   v->setSpacing(10);
@@ -98,11 +99,12 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
     : AppOverlayDialog(context, 0.45, true), e_(std::move(entrada)) {
   setObjectName(QStringLiteral("ManutencaoFiscalDialog"));
   setCardMaxWidth(680);
+  card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
   const FiscalDocumentoModel& doc = e_.documento;
   auto* raiz = new QVBoxLayout(card());
   raiz->setContentsMargins(20, 18, 20, 14);
   raiz->setSpacing(8);
-  raiz->addWidget(textoDialogoFiscal(QStringLiteral("🛠 Manutenção Fiscal & Reenvio — Doc nº ") + QString::number(doc.numero),
+  raiz->addWidget(textoDialogoFiscal(QStringLiteral("Manutenção Fiscal & Reenvio — Doc nº ") + QString::number(doc.numero),
                                      "font-size:16px;font-weight:700;color:#0F172A;", card()));
   auto* chave = textoDialogoFiscal(QStringLiteral("Chave: ") + doc.chaveAcesso,
                                    "font-family:monospace;font-size:11px;color:#475569;", card());

@@ -336,7 +336,7 @@ void DocumentosFiscaisScreen::montar() {
   tabela_->setColumnWidth(1, 90);
   tabela_->setColumnWidth(3, 112);
   tabela_->setColumnWidth(4, 96);
-  tabela_->setColumnWidth(5, 130);
+  tabela_->setColumnWidth(5, 150);
   tabela_->setColumnWidth(6, 36);
   tabela_->setStyleSheet(QStringLiteral(
       "QTableWidget{border:none;} QTableWidget::item{border-bottom:1px solid #F1F5F9;}"
@@ -347,7 +347,7 @@ void DocumentosFiscaisScreen::montar() {
     selecionarDocumento(documentos_.at(linha));
   });
   lv->addWidget(tabela_, 1);
-  vazio_ = rotuloMesa(QStringLiteral("📄\nNenhum documento fiscal encontrado com os filtros aplicados."),
+  vazio_ = rotuloMesa(QStringLiteral("Nenhum documento fiscal encontrado com os filtros aplicados."),
                       QStringLiteral("color:#64748B;font-size:13px;padding:40px;"), lista);
   vazio_->setObjectName(QStringLiteral("listaVaziaFiscal"));
   vazio_->setAlignment(Qt::AlignCenter);
@@ -585,7 +585,7 @@ void DocumentosFiscaisScreen::atualizarTabela() {
     auto* marca = new QTableWidgetItem;
     marca->setCheckState(sel ? Qt::Checked : Qt::Unchecked);
     tabela_->setItem(i, 0, marca);
-    auto* numero = new QTableWidgetItem(QStringLiteral("📄 #") + QStringLiteral("%1").arg(d.numero, 6, 10, QLatin1Char('0')) +
+    auto* numero = new QTableWidgetItem(QStringLiteral("#") + QStringLiteral("%1").arg(d.numero, 6, 10, QLatin1Char('0')) +
                                         QStringLiteral("\nSérie ") + d.serie);
     tabela_->setItem(i, 1, numero);
     const QString nome = d.destinatarioNome && !d.destinatarioNome->isEmpty() ? *d.destinatarioNome
@@ -665,7 +665,7 @@ void DocumentosFiscaisScreen::atualizarDetalhe() {
     vazio->setStyleSheet(QStringLiteral("#painelSemSelecao{background:#FFFFFF;border:1px solid #E2E8F0;"
                                         "border-radius:10px;}"));
     auto* v = new QVBoxLayout(vazio);
-    auto* t = rotuloMesa(QStringLiteral("👆\nSelecione um documento fiscal para visualizar seus detalhes."),
+    auto* t = rotuloMesa(QStringLiteral("Selecione um documento fiscal para visualizar seus detalhes."),
                          QStringLiteral("color:#64748B;font-size:13px;"));
     t->setAlignment(Qt::AlignCenter);
     v->addWidget(t);
@@ -777,7 +777,7 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
   auto* cab = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
   auto* linhaTitulo = new QHBoxLayout;
-  auto* tituloDoc = rotuloMesa(QStringLiteral("📄 ") + tipo + QStringLiteral(" #") +
+  auto* tituloDoc = rotuloMesa(tipo + QStringLiteral(" #") +
                                    QStringLiteral("%1").arg(doc.numero, 6, 10, QLatin1Char('0')),
                                QStringLiteral("font-size:16px;font-weight:700;color:#0F172A;"));
   tituloDoc->setObjectName(QStringLiteral("tituloPainelFiscal"));

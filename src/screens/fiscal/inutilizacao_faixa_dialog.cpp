@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/operation/operation_progress_controller.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -78,6 +80,7 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
   setObjectName(QStringLiteral("InutilizacaoFaixaDialog"));
   modelo_ = entrada_.modelo == QLatin1String("65") ? QStringLiteral("65") : QStringLiteral("55");
   setCardMaxWidth(800);
+  card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
   auto* raiz = new QVBoxLayout(card());
   raiz->setContentsMargins(0, 0, 0, 0);
   raiz->setSpacing(0);
@@ -106,8 +109,10 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
   auto* rolagem = new QScrollArea(card());
   rolagem->setWidgetResizable(true);
   rolagem->setFrameShape(QFrame::NoFrame);
+  rolagem->setMinimumHeight(560);
   auto* corpo = new QWidget(rolagem);
-  corpo->setStyleSheet(QStringLiteral("background:#F8FAFC;"));
+  corpo->setObjectName(QStringLiteral("corpoInutilizacao"));
+  corpo->setStyleSheet(QStringLiteral("QWidget#corpoInutilizacao{background:#F8FAFC;}"));
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(20, 14, 20, 14);
   v->setSpacing(12);
@@ -199,8 +204,11 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
   enviar->setObjectName(QStringLiteral("enviarInutilizacao"));
   ph->addWidget(enviar);
   raiz->addWidget(pe);
-  if (context && context->window())
-    card()->setMaximumHeight(static_cast<int>(context->window()->height() * 0.94));
+  if (context && context->window()) {
+    const int limite = static_cast<int>(context->window()->height() * 0.94);
+    card()->setMaximumHeight(limite);
+    rolagem->setMinimumHeight(std::min(560, std::max(200, limite - 200)));
+  }
 }
 
 void InutilizacaoFaixaDialog::atualizarContador() {
