@@ -76,6 +76,7 @@ class DocumentosFiscaisScreenTest : public ::testing::Test {
     d.dataEmissao = QDateTime(QDate(2026, 3, 9), QTime(10, 0)).addSecs(60 * minutos);
     d.valorTotalCentavos = 1000 * numero;
     d.destinatarioNome = numero % 2 ? std::optional<QString>() : std::optional<QString>("CLIENTE " + QString::number(numero));
+    if (numero % 2 == 0) d.destinatarioCpfCnpj = QStringLiteral("12ABC34501DE35");  // canonical, letters kept
     if (status == StatusDocumentoFiscal::autorizado) d.protocoloAutorizacao = QStringLiteral("135260000000001");
     FiscalDocumentoItemModel it;
     it.numeroItem = 1;
@@ -210,6 +211,7 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
          s->buscar("  CLIENTE 4 ");
        },
        {"4"}, "TODAS", 2},
+      {"busca por CNPJ com máscara", [&] { s->buscar("12.abc.345/01de-35"); }, {"6", "4", "2"}, "TODAS"},
       {"período", [&] {
          s->limparFiltros();
          esperarCarga(*s);

@@ -78,7 +78,7 @@ QLabel* rotuloMesa(const QString& texto, const QString& estilo = {}, QWidget* pa
   return l;
 }
 
-QString opcional(const std::optional<QString>& v, const QString& padrao) { return v ? *v : padrao; }
+QString opcionalMesa(const std::optional<QString>& v, const QString& padrao) { return v ? *v : padrao; }
 
 // One row of a detail card: label on the left, value right-aligned and selectable.
 QWidget* itemPropriedade(const QString& rotulo, const QString& valor, bool negrito = false) {
@@ -944,24 +944,24 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
     l->addWidget(cardSecao(
         QStringLiteral("Identificação do Destinatário"),
         {itemPropriedade(QStringLiteral("Nome / Razão Social"),
-                         opcional(doc.destinatarioNome, QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"))),
-         itemPropriedade(QStringLiteral("CPF / CNPJ"), opcional(doc.destinatarioCpfCnpj, QStringLiteral("Não informado"))),
+                         opcionalMesa(doc.destinatarioNome, QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"))),
+         itemPropriedade(QStringLiteral("CPF / CNPJ"), opcionalMesa(doc.destinatarioCpfCnpj, QStringLiteral("Não informado"))),
          itemPropriedade(QStringLiteral("Inscrição Estadual (IE)"),
-                         opcional(doc.destinatarioIe, QStringLiteral("Isento / Não Informado"))),
+                         opcionalMesa(doc.destinatarioIe, QStringLiteral("Isento / Não Informado"))),
          itemPropriedade(QStringLiteral("Indicador de IE"),
-                         opcional(doc.destinatarioIndicadorIe, QStringLiteral("9 (Não Contribuinte)")))}));
+                         opcionalMesa(doc.destinatarioIndicadorIe, QStringLiteral("9 (Não Contribuinte)")))}));
     l->addWidget(cardSecao(
         QStringLiteral("Endereço & Localização"),
-        {itemPropriedade(QStringLiteral("Logradouro"), opcional(doc.destinatarioLogradouro, QStringLiteral("Não informado"))),
-         itemPropriedade(QStringLiteral("Número"), opcional(doc.destinatarioNumero, QStringLiteral("S/N"))),
-         itemPropriedade(QStringLiteral("Complemento"), opcional(doc.destinatarioComplemento, QStringLiteral("—"))),
-         itemPropriedade(QStringLiteral("Bairro"), opcional(doc.destinatarioBairro, QStringLiteral("—"))),
-         itemPropriedade(QStringLiteral("CEP"), opcional(doc.destinatarioCep, QStringLiteral("—"))),
+        {itemPropriedade(QStringLiteral("Logradouro"), opcionalMesa(doc.destinatarioLogradouro, QStringLiteral("Não informado"))),
+         itemPropriedade(QStringLiteral("Número"), opcionalMesa(doc.destinatarioNumero, QStringLiteral("S/N"))),
+         itemPropriedade(QStringLiteral("Complemento"), opcionalMesa(doc.destinatarioComplemento, QStringLiteral("—"))),
+         itemPropriedade(QStringLiteral("Bairro"), opcionalMesa(doc.destinatarioBairro, QStringLiteral("—"))),
+         itemPropriedade(QStringLiteral("CEP"), opcionalMesa(doc.destinatarioCep, QStringLiteral("—"))),
          itemPropriedade(QStringLiteral("Município / UF"),
                          doc.destinatarioMunicipio.value_or(QString()) + QStringLiteral(" / ") +
                              doc.destinatarioUf.value_or(QString())),
-         itemPropriedade(QStringLiteral("Telefone"), opcional(doc.destinatarioTelefone, QStringLiteral("—"))),
-         itemPropriedade(QStringLiteral("E-mail"), opcional(doc.destinatarioEmail, QStringLiteral("—")))}));
+         itemPropriedade(QStringLiteral("Telefone"), opcionalMesa(doc.destinatarioTelefone, QStringLiteral("—"))),
+         itemPropriedade(QStringLiteral("E-mail"), opcionalMesa(doc.destinatarioEmail, QStringLiteral("—")))}));
     l->addStretch();
     abas->addTab(rolavel(w), QStringLiteral("Cliente"));
   }
