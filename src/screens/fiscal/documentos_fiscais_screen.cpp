@@ -470,11 +470,10 @@ void DocumentosFiscaisScreen::carregarDados(bool silencioso) {
   f.inicio = dataInicio_;
   f.fim = dataFim_;
   const std::optional<QString> selecionadoId = selecionado_ ? std::optional<QString>(selecionado_->id) : std::nullopt;
-  const quint64 geracao = ++geracao_;
   auto acoesMesa = acoes();
   runInBackground<Carga>(
       this, [acoesMesa, f, selecionadoId] { return Carga{acoesMesa->carregarMesa(f, selecionadoId)}; },
-      [this, geracao](Carga c, std::exception_ptr erro) {
+      [this](Carga c, std::exception_ptr erro) {
         if (erro) {
           Log::warn(QStringLiteral("[DOCUMENTOS FISCAIS] Erro ao carregar dados: ") + describeException(erro));
           carregando_ = false;
@@ -482,7 +481,6 @@ void DocumentosFiscaisScreen::carregarDados(bool silencioso) {
           emit carregado();
           return;
         }
-        Q_UNUSED(geracao);
         aplicarCarga(c);
       });
 }

@@ -134,7 +134,6 @@ class DocumentosFiscaisScreen : public QWidget {
   QMap<QString, qint64> totais_;
   ContextoAcaoFiscal contexto_;
   int abaDetalhe_ = 1;  // opens on the items tab
-  quint64 geracao_ = 0;
 
   QVBoxLayout* totaisHost_ = nullptr;
   QWidget* totaisWidget_ = nullptr;
