@@ -9,6 +9,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/venda_model.h"
@@ -131,11 +132,15 @@ QList<FiscalDocumentoModel> FiscalDocumentoRepository::listarDocumentos(const Fi
     args << StatusDocumentoFiscalTexto::armazenado(*f.status);
   }
   if (f.busca && !f.busca->trimmed().isEmpty()) {
+    // documents and keys are stored in their canonical form: a typed mask still finds them
+    const QString documento = DocumentNormalizer::documentCharacters(*f.busca);
     condicoes << QStringLiteral(
         "(chave_acesso LIKE ? OR CAST(numero AS TEXT) LIKE ? OR destinatario_nome LIKE ? OR "
-        "destinatario_cpf_cnpj LIKE ?)");
+        "destinatario_cpf_cnpj LIKE ? OR destinatario_cpf_cnpj LIKE ? OR chave_acesso LIKE ?)");
     const QString termo = QLatin1Char('%') + f.busca->trimmed() + QLatin1Char('%');
-    args << termo << termo << termo << termo;
+    const QString termoDocumento =
+        documento.isEmpty() ? termo : QLatin1Char('%') + documento + QLatin1Char('%');
+    args << termo << termo << termo << termo << termoDocumento << termoDocumento;
   }
   if (f.inicio) {
     condicoes << QStringLiteral("data_emissao >= ?");

@@ -24,6 +24,7 @@
 #include "screens/financeiro/livro_caixa_screen.h"
 #include "screens/financeiro/locais_conta_screen.h"
 #include "screens/financeiro/plano_contas_screen.h"
+#include "screens/fiscal/documentos_fiscais_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/main_layout.h"
@@ -45,6 +46,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -55,6 +57,14 @@ ModuleScreenFactory indisponivel(const QString& titulo) {
   return [titulo](QWidget* context, const std::function<void()>&) -> QWidget* {
     return new ModuloIndisponivelPage(titulo, context);
   };
+}
+
+// The fiscal documents desk: for both models, or fixed to one.
+std::optional<QString> modeloDoDeskFiscal(const QString& id) {
+  if (id == QLatin1String("fiscal_docs_geral")) return QString();
+  if (id == QLatin1String("fiscal_nfe_55_gestao")) return QStringLiteral("55");
+  if (id == QLatin1String("fiscal_nfce_65_gestao")) return QStringLiteral("65");
+  return std::nullopt;
 }
 
 NavSubItem item(const char* id, const QString& title, const char* icon, const char* resource,
@@ -273,6 +283,12 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("fiscal_config"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return criarTelaConfiguracaoFiscal(context);
+        };
+      if (const auto modelo = modeloDoDeskFiscal(it.id))
+        it.builder = [modelo = *modelo](QWidget* context, const std::function<void()>&) -> QWidget* {
+          DocumentosFiscaisScreen::Dependencias d;
+          if (!modelo.isEmpty()) d.modeloFixo = modelo;
+          return new DocumentosFiscaisScreen(d, context);
         };
       if (it.id == QLatin1String("fiscal_naturezas"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -18,6 +18,7 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_documento_em_curso.h"
 #include "services/fiscal/transmissao_fiscal_port.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -191,6 +192,13 @@ int FiscalQueueService::executarPassagem() {
   const Clock& agora = relogio ? *relogio : Clock::system();
 
   for (const FiscalDocumentoModel& cabecalho : copia) {
+    // the desk may be sending this very document: it is left for the next pass
+    const FiscalDocumentoEmCurso emCurso(cabecalho.id);
+    if (!emCurso.obtido()) {
+      Log::info(QStringLiteral("[FILA FISCAL] Documento nº %1 já em comunicação com a SEFAZ. Ignorando nesta rodada.")
+                    .arg(cabecalho.numero));
+      continue;
+    }
     try {
       const auto carregado = documentos.obterPorId(cabecalho.id);
       if (!carregado || carregado->statusFiscal == StatusDocumentoFiscal::autorizado ||

@@ -1,0 +1,287 @@
+#include "services/fiscal/documento_fiscal_acoes.h"
+
+#include "core/app_exception.h"
+#include "core/audit/fiscal_audit_service.h"
+#include "repositories/certificado_digital_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "core/database/database_helper.h"
+#include "core/utils/log.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "services/fiscal/fiscal_documento_em_curso.h"
+#include "services/fiscal/fiscal_transmission_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/vendas/vendas_repositorio.h"
+
+namespace {
+
+const QString kAcaoSemConfiguracao = QStringLiteral("Configurações fiscais ou certificado digital não encontrados.");
+
+ResultadoAcaoFiscal recusaAcao(const QString& texto) {
+  ResultadoAcaoFiscal r;
+  r.cStat = QStringLiteral("999");
+  r.xMotivo = texto;
+  r.recusa = texto;
+  return r;
+}
+
+bool contextoCompleto(const ContextoAcaoFiscal& c) { return c.empresa && c.config && c.certificado; }
+
+std::optional<int> modeloDaAcao(const QString& modelo) {
+  bool ok = false;
+  const int m = modelo.trimmed().toInt(&ok);
+  if (!ok || (m != 55 && m != 65)) return std::nullopt;
+  return m;
+}
+
+std::optional<qint64> inteiroDoCampo(const QString& texto) {
+  const QString t = texto.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  for (QChar ch : t)
+    if (!ch.isDigit()) return std::nullopt;
+  bool ok = false;
+  const qint64 v = t.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+DocumentoFiscalAcoes::DocumentoFiscalAcoes() : DocumentoFiscalAcoes(Dependencias{}) {}
+DocumentoFiscalAcoes::DocumentoFiscalAcoes(Dependencias dependencias) : d_(std::move(dependencias)) {}
+
+const FiscalTransmissionService& DocumentoFiscalAcoes::transmissao() const {
+  return d_.transmissao ? *d_.transmissao : FiscalTransmissionService::instance();
+}
+
+EmpresaCertificadoDigitalModel DocumentoFiscalAcoes::assinante(const ContextoAcaoFiscal& contexto,
+                                                               const FiscalDocumentoModel&) const {
+  return *contexto.certificado;
+}
+
+namespace {
+
+FiscalDocumentoRepository repositorioAcoes(const DocumentoFiscalAcoes::Dependencias& d) {
+  return FiscalDocumentoRepository({d.database ? d.database : DatabaseHelper::instance().database(),
+                                    d.outbox ? d.outbox : &SyncOutboxPort::padrao(), nullptr});
+}
+
+}  // namespace
+
+ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& contexto,
+                                                    const FiscalDocumentoModel& documento) const {
+  if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
+  if (documento.chaveAcesso.trimmed().isEmpty()) return recusaAcao(QStringLiteral("Documento sem chave de acesso."));
+  const FiscalDocumentoEmCurso emCurso(documento.id);
+  if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
+
+  const SefazConsultaResultado c = transmissao().consultarSituacaoNfe(
+      assinante(contexto, documento), documento.chaveAcesso, *contexto.empresa, *contexto.config, documento.modelo);
+  ResultadoAcaoFiscal r;
+  r.enviado = true;
+  r.cStat = c.cStat;
+  r.xMotivo = c.xMotivo;
+  r.protocolo = c.protocolo;
+  r.dataHora = c.dataAutorizacao;
+  if (!(c.sucesso && c.autorizado)) return r;
+
+  // the processed document is our signed XML with the authority's own protNFe, never its answer
+  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
+  const auto atual = documentos.obterPorId(documento.id);
+  const QString xmlEnvio = atual ? atual->xmlEnvio.value_or(QString()) : documento.xmlEnvio.value_or(QString());
+  if (atual && atual->statusFiscal == StatusDocumentoFiscal::autorizado) {
+    r.sucesso = true;  // already recorded (by the queue, or an earlier consultation)
+    return r;
+  }
+  if (!c.protNFe || c.protNFe->isEmpty() || !c.protocolo || c.protocolo->isEmpty() || xmlEnvio.isEmpty()) {
+    r.xMotivo = QStringLiteral("A SEFAZ informou o documento como autorizado, mas sem o protocolo ou sem o XML "
+                               "assinado local; nada foi gravado. Consulte novamente.");
+    return r;
+  }
+  OpcoesAutorizacaoFiscal o;
+  o.cstat = c.cStat;
+  o.xmotivo = c.xMotivo;
+  documentos.marcarComoAutorizado(c.dataAutorizacao.value_or(QDateTime::currentDateTime()), documento.id,
+                                  *c.protocolo, FiscalTransmissionService::montarNfeProc(xmlEnvio, *c.protNFe), o);
+  const auto lido = documentos.obterPorId(documento.id);
+  r.sucesso = lido && lido->statusFiscal == StatusDocumentoFiscal::autorizado;
+  return r;
+}
+
+std::optional<QString> DocumentoFiscalAcoes::erroJustificativaCancelamento(const QString& justificativa) {
+  const QString t = justificativa.trimmed();
+  if (t.size() < 15) return QStringLiteral("A justificativa deve ter no mínimo 15 caracteres.");
+  if (t.size() > 255) return QStringLiteral("A justificativa deve ter no máximo 255 caracteres.");
+  return std::nullopt;
+}
+
+ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& contexto,
+                                                   const FiscalDocumentoModel& documento,
+                                                   const QString& justificativa) const {
+  if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
+  if (const auto erro = erroJustificativaCancelamento(justificativa)) return recusaAcao(*erro);
+  if (documento.protocoloAutorizacao.value_or(QString()).trimmed().isEmpty())
+    return recusaAcao(QStringLiteral("Documento não possui protocolo de autorização para cancelamento."));
+  const auto modelo = modeloDaAcao(documento.modelo);
+  if (!modelo) return recusaAcao(QStringLiteral("Modelo do documento inválido: ") + documento.modelo);
+  const FiscalDocumentoEmCurso emCurso(documento.id);
+  if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
+
+  const QString texto = justificativa.trimmed();
+  const SefazEventoResultado e =
+      transmissao().cancelarDocumentoCompleto(assinante(contexto, documento), documento.chaveAcesso,
+                                              *contexto.empresa, *contexto.config, texto, *modelo,
+                                              *documento.protocoloAutorizacao);
+  ResultadoAcaoFiscal r;
+  r.enviado = true;
+  r.cStat = e.cStat;
+  r.xMotivo = e.xMotivo;
+  r.protocolo = e.protocolo;
+  r.dataHora = e.dataEvento;
+  // 135, 136 and 155 (registered after the deadline) all cancel the document
+  if (!e.sucesso) return r;
+  const bool foraDoPrazo = e.cStat == QLatin1String("155");
+  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
+  documentos.marcarComoCancelado(documento.id, texto, e.protocolo.value_or(QString()), e.xmlRetorno,
+                                 foraDoPrazo ? std::optional<QString>(e.cStat) : std::nullopt,
+                                 foraDoPrazo ? std::optional<QString>(e.xMotivo) : std::nullopt);
+  const auto lido = documentos.obterPorId(documento.id);
+  r.sucesso = lido && lido->statusFiscal == StatusDocumentoFiscal::cancelado;
+  return r;
+}
+
+ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& contexto,
+                                                     const FiscalDocumentoModel& documento) const {
+  if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
+  if (!modeloDaAcao(documento.modelo))
+    return recusaAcao(QStringLiteral("Modelo do documento inválido: ") + documento.modelo);
+  const FiscalDocumentoEmCurso emCurso(documento.id);
+  if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
+  // the row carries no XML: the stored document is what goes
+  const auto atual = repositorioAcoes(d_).obterPorId(documento.id);
+  if (!atual) return recusaAcao(QStringLiteral("Documento fiscal não encontrado."));
+  if (atual->statusFiscal == StatusDocumentoFiscal::autorizado ||
+      atual->statusFiscal == StatusDocumentoFiscal::cancelado)
+    return recusaAcao(QStringLiteral("Documento já ") + StatusDocumentoFiscalTexto::rotulo(atual->statusFiscal).toLower() +
+                    QStringLiteral(": não há o que transmitir."));
+  const QString xml = atual->xmlEnvio.value_or(QString());
+  if (xml.trimmed().isEmpty())
+    return recusaAcao(QStringLiteral("Documento sem XML assinado. Use \"Refatorar XML\" antes de transmitir."));
+  const SefazTransmissaoResultado t =
+      transmissao().autorizarDocumentoFiscal(assinante(contexto, *atual), *atual, *contexto.empresa, *contexto.config,
+                                             xml);
+  ResultadoAcaoFiscal r;
+  r.enviado = true;
+  r.cStat = t.cStat;
+  r.xMotivo = t.xMotivo;
+  r.protocolo = t.protocolo;
+  r.dataHora = t.dataAutorizacao;
+  if (t.sucesso) {
+    const auto lido = repositorioAcoes(d_).obterPorId(documento.id);
+    r.sucesso = lido && lido->statusFiscal == StatusDocumentoFiscal::autorizado;
+  }
+  return r;
+}
+
+DocumentoAssinado DocumentoFiscalAcoes::refatorar(const FiscalDocumentoModel& documento) const {
+  const FiscalDocumentoEmCurso emCurso(documento.id);
+  if (!emCurso.obtido()) throw AppException(FiscalDocumentoEmCurso::mensagemRecusa());
+  FiscalDocumentService& emissao = d_.emissao ? *d_.emissao : FiscalDocumentService::instance();
+  FiscalDocumentoModel doc = documento;
+  if (doc.itens.isEmpty() && doc.vendaId && !doc.vendaId->isEmpty()) {
+    const auto venda = novoVendaRepository(d_.database).getById(*doc.vendaId);
+    if (venda) doc = emissao.reconstruirDocumentoDaVendaPublico(doc, *venda);
+  }
+  DocumentoAssinado assinado = emissao.gerarEAssinarXml(doc);
+  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
+  documentos.salvarDocumento(assinado.documentoAtualizado);
+  const auto lido = documentos.obterPorId(documento.id);
+  if (!lido || lido->xmlEnvio.value_or(QString()) != assinado.xmlAssinado)
+    throw AppException(QStringLiteral("O XML reassinado não foi gravado no documento."));
+  assinado.documentoAtualizado = *lido;
+  return assinado;
+}
+
+QMap<QString, QString> DocumentoFiscalAcoes::errosInutilizacao(const PedidoInutilizacaoFaixa& p) {
+  QMap<QString, QString> erros;
+  if (p.serie.trimmed().isEmpty())
+    erros.insert(QStringLiteral("serie"), QStringLiteral("Informe a série"));
+  else if (!inteiroDoCampo(p.serie) || *inteiroDoCampo(p.serie) > 999)
+    erros.insert(QStringLiteral("serie"), QStringLiteral("Série inválida"));
+  const auto ini = inteiroDoCampo(p.numeroInicial);
+  if (p.numeroInicial.trimmed().isEmpty())
+    erros.insert(QStringLiteral("numeroInicial"), QStringLiteral("Informe o número inicial"));
+  else if (!ini || *ini < 1 || *ini > 999999999)
+    erros.insert(QStringLiteral("numeroInicial"), QStringLiteral("Número inicial inválido"));
+  const auto fim = inteiroDoCampo(p.numeroFinal);
+  if (p.numeroFinal.trimmed().isEmpty())
+    erros.insert(QStringLiteral("numeroFinal"), QStringLiteral("Informe o número final"));
+  else if (!fim || *fim <= 0 || *fim > 999999999)
+    erros.insert(QStringLiteral("numeroFinal"), QStringLiteral("Número final inválido"));
+  else if (ini && *fim < *ini)
+    erros.insert(QStringLiteral("numeroFinal"), QStringLiteral("Deve ser maior ou igual ao inicial"));
+  if (p.justificativa.trimmed().size() < 15)
+    erros.insert(QStringLiteral("justificativa"), QStringLiteral("A justificativa deve ter no mínimo 15 caracteres."));
+  if (!modeloDaAcao(p.modelo)) erros.insert(QStringLiteral("modelo"), QStringLiteral("Modelo inválido"));
+  return erros;
+}
+
+ResultadoAcaoFiscal DocumentoFiscalAcoes::inutilizar(const ContextoAcaoFiscal& contexto,
+                                                     const PedidoInutilizacaoFaixa& pedido) const {
+  if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
+  const auto erros = errosInutilizacao(pedido);
+  if (!erros.isEmpty()) return recusaAcao(erros.first());
+  const SefazInutilizacaoResultado i = transmissao().inutilizarSequenciaCompleta(
+      *contexto.certificado, *contexto.empresa, *contexto.config, pedido.justificativa.trimmed(),
+      *modeloDaAcao(pedido.modelo), *inteiroDoCampo(pedido.numeroFinal), *inteiroDoCampo(pedido.numeroInicial),
+      static_cast<int>(*inteiroDoCampo(pedido.serie)));
+  ResultadoAcaoFiscal r;
+  r.enviado = true;
+  r.cStat = i.cStat;
+  r.xMotivo = i.xMotivo;
+  r.protocolo = i.protocolo;
+  r.dataHora = i.dataRecebimento;
+  r.inutilizacaoId = i.inutilizacaoId;
+  r.erroRegistro = i.erroRegistro;
+  r.sucesso = i.sucesso && i.cStat == QLatin1String("102") && i.inutilizacaoId.has_value();
+  return r;
+}
+
+CargaMesaFiscal DocumentoFiscalAcoes::carregarMesa(FiltroDocumentosFiscais filtro,
+                                                   const std::optional<QString>& selecionadoId) const {
+  CargaMesaFiscal c;
+  auto db = d_.database ? d_.database : DatabaseHelper::instance().database();
+  c.contexto.empresa = EmpresaRepository(db).getEmpresaPrincipal();
+  if (!c.contexto.empresa) {
+    c.semEmpresa = true;
+    return c;
+  }
+  const QString empresaId = c.contexto.empresa->id;
+  c.contexto.config = FiscalConfigRepository(db).obterOuCriarPadrao(empresaId);
+  c.contexto.certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresaId);
+  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
+  c.totais = documentos.obterTotaisPorStatus(empresaId);
+  filtro.empresaId = empresaId;
+  c.documentos = documentos.listarDocumentos(filtro);
+  if (selecionadoId)
+    for (const FiscalDocumentoModel& d : c.documentos)
+      if (d.id == *selecionadoId) {
+        c.selecionado = documentos.obterPorId(d.id);
+        break;
+      }
+  if (!c.selecionado && !c.documentos.isEmpty()) c.selecionado = documentos.obterPorId(c.documentos.first().id);
+  if (!c.selecionado && !c.documentos.isEmpty()) c.selecionado = c.documentos.first();
+  return c;
+}
+
+std::optional<FiscalDocumentoModel> DocumentoFiscalAcoes::obterDocumento(const QString& id) const {
+  return repositorioAcoes(d_).obterPorId(id);
+}
+
+std::optional<VendaModel> DocumentoFiscalAcoes::obterVenda(const QString& vendaId) const {
+  return novoVendaRepository(d_.database).getById(vendaId);
+}
+
+QList<AuditoriaFiscalModel> DocumentoFiscalAcoes::historico(const FiscalDocumentoModel& documento) const {
+  return FiscalAuditService::instance().listarHistoricoDoDocumento(documento.id, documento.empresaId);
+}

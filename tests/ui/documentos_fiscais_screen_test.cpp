@@ -1,0 +1,440 @@
+// The fiscal documents desk on a real local database: the three menu entries, the list with
+// its totals, filters and selection, the row menu, the XML download, a sale's cancellation,
+// and the number-range voiding against the SEFAZ stand-in.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "core/fiscal/emissao_cenario.h"
+#include "core/operation/operation_progress_controller.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "screens/fiscal/documentos_fiscais_dialogos.h"
+#include "screens/fiscal/documentos_fiscais_screen.h"
+#include "screens/fiscal/inutilizacao_faixa_dialog.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/vendas/cancelamento_venda_dialog.h"
+#include "screenshot.h"
+#include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
+#include "support/seletor_arquivos_teste.h"
+#include "widgets/form/app_text_field.h"
+
+using namespace emissao_teste;
+namespace SR = SefazRespostas;
+
+namespace {
+
+const QString kChave = QStringLiteral("35260311222333000181650010000001231000001237");
+
+class DocumentosFiscaisScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    QTest::qWait(5);
+    if (servidor_) servidor_->stop();
+    servidor_.reset();
+    XsdValidator::definirPastasSchemas({}, {});
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  void empresa(bool comSefaz) {
+    if (comSefaz) {
+      servidor_ = std::make_unique<SefazTestServer>();
+      servidor_->start();
+    }
+    prepararEmpresa(db_, servidor_.get());
+    empresaId_ = EmpresaRepository(db_).getEmpresaPrincipal()->id;
+  }
+
+  FiscalDocumentoModel documento(qint64 numero, StatusDocumentoFiscal status, const QString& modelo = "65",
+                                 const QString& tipoEmissao = "1", int minutos = 0) {
+    FiscalDocumentoModel d;
+    d.empresaId = empresaId_;
+    d.modelo = modelo;
+    d.numero = numero;
+    d.tipoEmissao = tipoEmissao;
+    d.chaveAcesso = kChave.left(34) + QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')).right(9) + "1";
+    d.statusFiscal = status;
+    d.dataEmissao = QDateTime(QDate(2026, 3, 9), QTime(10, 0)).addSecs(60 * minutos);
+    d.valorTotalCentavos = 1000 * numero;
+    d.destinatarioNome = numero % 2 ? std::optional<QString>() : std::optional<QString>("CLIENTE " + QString::number(numero));
+    if (numero % 2 == 0) d.destinatarioCpfCnpj = QStringLiteral("12ABC34501DE35");  // canonical, letters kept
+    if (status == StatusDocumentoFiscal::autorizado) d.protocoloAutorizacao = QStringLiteral("135260000000001");
+    FiscalDocumentoItemModel it;
+    it.numeroItem = 1;
+    it.descricao = QStringLiteral("CAFE TORRADO 500G");
+    it.codigoProduto = QStringLiteral("prod-cafe");
+    it.ncm = QStringLiteral("09012100");
+    it.cfop = QStringLiteral("5102");
+    it.unidadeComercial = QStringLiteral("UN");
+    it.quantidadeComercial = 2;
+    it.valorUnitarioComercialCentavos = 500 * numero;
+    it.valorTotalBrutoCentavos = 1000 * numero;
+    d.itens = {it};
+    FiscalDocumentoRepository(db_).salvarDocumento(d);
+    if (status == StatusDocumentoFiscal::autorizado)  // the save refuses authorised rows: set afterwards
+      db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE id = ?"), {d.id});
+    return d;
+  }
+
+  std::unique_ptr<DocumentosFiscaisScreen> desk(DocumentosFiscaisScreen::Dependencias d = {}) {
+    auto s = std::make_unique<DocumentosFiscaisScreen>(std::move(d));
+    s->resize(1500, 900);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(s.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!s->carregando(), 15000);
+    return s;
+  }
+  static void esperarCarga(DocumentosFiscaisScreen& s) {
+    QSignalSpy spy(&s, &DocumentosFiscaisScreen::carregado);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() > 0, 15000);
+  }
+  static QStringList numeros(const DocumentosFiscaisScreen& s) {
+    QStringList out;
+    for (const auto& d : s.documentos()) out << QString::number(d.numero);
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<SefazTestServer> servidor_;
+  QString empresaId_;
+};
+
+}  // namespace
+
+// The three menu entries open the desk, each with its model; no "not available" page.
+TEST_F(DocumentosFiscaisScreenTest, MenuAbreAMesaComSeuModelo) {
+  empresa(false);
+  struct Caso {
+    const char* id;
+    std::optional<QString> modelo;
+    const char* titulo;
+  };
+  const Caso casos[] = {{"fiscal_docs_geral", std::nullopt, "Documentos Fiscais"},
+                        {"fiscal_nfe_55_gestao", QStringLiteral("55"), "Notas Fiscais (NF-e 55)"},
+                        {"fiscal_nfce_65_gestao", QStringLiteral("65"), "Cupons Fiscais (NFC-e 65)"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.id);
+    const auto fabrica = ModuleRegistry::factoryOf(QString::fromLatin1(c.id));
+    ASSERT_TRUE(fabrica);
+    QWidget host;
+    QWidget* tela = fabrica(&host, {});
+    ASSERT_NE(tela, nullptr);
+    EXPECT_EQ(qobject_cast<ModuloIndisponivelPage*>(tela), nullptr);
+    auto* mesa = qobject_cast<DocumentosFiscaisScreen*>(tela);
+    ASSERT_NE(mesa, nullptr);
+    EXPECT_EQ(mesa->modeloFixo(), c.modelo);
+    EXPECT_EQ(mesa->titulo().toStdString(), c.titulo);
+    EXPECT_EQ(mesa->filtroModelo(), c.modelo.value_or("TODOS"));
+  }
+  EXPECT_EQ(ModuleRegistry::resolverItemId(QStringLiteral("documentos_fiscais")), "fiscal_docs_geral");
+}
+
+// Totals over all of the company's documents, the list newest first with the first row in
+// full, the filters, the chips and the status selector, and the selection kept on reload.
+TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
+  empresa(false);
+  documento(1, StatusDocumentoFiscal::autorizado, "65", "1", 1);
+  documento(2, StatusDocumentoFiscal::rejeitado, "65", "1", 2);
+  documento(3, StatusDocumentoFiscal::contingencia, "65", "9", 3);
+  documento(4, StatusDocumentoFiscal::autorizado, "55", "1", 4);
+  documento(5, StatusDocumentoFiscal::cancelado, "55", "1", 5);
+  documento(6, StatusDocumentoFiscal::autorizado, "65", "9", 6);  // authorised in contingency
+
+  auto s = desk();
+  EXPECT_EQ(numeros(*s), QStringList({"6", "5", "4", "3", "2", "1"}));
+  EXPECT_EQ(s->totais().value("autorizadas"), 3);
+  EXPECT_EQ(s->totais().value("rejeitadas"), 1);
+  EXPECT_EQ(s->totais().value("canceladas"), 1);
+  EXPECT_EQ(s->totais().value("contingencia"), 1);
+  EXPECT_EQ(s->totais().value("pendentes"), 1);
+  ASSERT_TRUE(s->documentoSelecionado());
+  EXPECT_EQ(s->documentoSelecionado()->numero, 6);
+  EXPECT_EQ(s->documentoSelecionado()->itens.size(), 1);  // read in full
+  EXPECT_EQ(s->findChild<QLabel*>("rodapeDocumentosFiscais")->text().toStdString(), "Mostrando 6 de 6 documentos");
+  saveScreenshot(s.get(), "documentos_fiscais_mesa");
+  auto* abas = s->findChild<QTabWidget*>("abasDocumentoFiscal");
+  ASSERT_NE(abas, nullptr);
+  EXPECT_EQ(abas->currentIndex(), 1);  // opens on the items
+  abas->setCurrentIndex(0);
+  QTest::qWait(20);
+  saveScreenshot(s->findChild<QWidget*>("painelDocumentoFiscal"), "documentos_fiscais_painel");
+
+  // select the second row; a reload keeps it
+  auto* tabela = s->findChild<QTableWidget*>("tabelaDocumentosFiscais");
+  ASSERT_NE(tabela, nullptr);
+  QSignalSpy detalhe(s.get(), &DocumentosFiscaisScreen::detalheCarregado);
+  QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, tabela->visualRect(tabela->model()->index(1, 2)).center());
+  QTRY_VERIFY(detalhe.count() > 0);
+  EXPECT_EQ(s->documentoSelecionado()->numero, 5);
+  EXPECT_EQ(s->documentoSelecionado()->itens.size(), 1);
+
+  struct Filtro {
+    const char* nome;
+    std::function<void()> aplicar;
+    QStringList esperados;
+    const char* chip;
+    int cargas = 1;
+  };
+  const Filtro filtros[] = {
+      {"chip autorizadas", [&] { s->aplicarChip("AUTORIZADAS"); }, {"6", "4", "1"}, "AUTORIZADAS"},
+      {"contingência mantém o chip", [&] { s->escolherStatus("CONTINGENCIA"); }, {"3"}, "AUTORIZADAS"},
+      {"pendências", [&] { s->aplicarChip("PENDENTES"); }, {"3"}, "PENDENTES"},
+      {"modelo 55", [&] {
+         s->limparFiltros();
+         esperarCarga(*s);
+         s->escolherModelo("55");
+       },
+       {"5", "4"}, "TODAS", 2},
+      {"busca por nome", [&] {
+         s->limparFiltros();
+         esperarCarga(*s);
+         s->buscar("  CLIENTE 4 ");
+       },
+       {"4"}, "TODAS", 2},
+      {"busca por CNPJ com máscara", [&] { s->buscar("12.abc.345/01de-35"); }, {"6", "4", "2"}, "TODAS"},
+      {"período", [&] {
+         s->limparFiltros();
+         esperarCarga(*s);
+         s->definirPeriodo(QDate(2026, 3, 9), QDate(2026, 3, 9));
+       },
+       {"6", "5", "4", "3", "2", "1"}, "TODAS", 2},
+      {"período sem documentos", [&] { s->definirPeriodo(QDate(2026, 3, 10), QDate(2026, 3, 8)); }, {}, "TODAS"},
+  };
+  for (const Filtro& f : filtros) {
+    SCOPED_TRACE(f.nome);
+    QSignalSpy spy(s.get(), &DocumentosFiscaisScreen::carregado);
+    f.aplicar();
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= f.cargas, 15000);
+    EXPECT_EQ(numeros(*s), f.esperados);
+    EXPECT_EQ(s->chipAtivo().toStdString(), f.chip);
+    EXPECT_EQ(s->totais().value("autorizadas"), 3);  // no filter applies to the totals
+  }
+  EXPECT_FALSE(s->documentoSelecionado());
+  EXPECT_TRUE(s->findChild<QLabel*>("listaVaziaFiscal")->isVisible());
+  EXPECT_EQ(s->findChild<QLabel*>("rodapeDocumentosFiscais")->text().toStdString(), "Mostrando 0 de 0 documentos");
+
+  // the desk fixed to "55" keeps its model through "Limpar filtros"
+  auto nfe = desk({QStringLiteral("55"), {}, {}});
+  EXPECT_EQ(numeros(*nfe), QStringList({"5", "4"}));
+  nfe->limparFiltros();
+  esperarCarga(*nfe);
+  EXPECT_EQ(nfe->filtroModelo(), "55");
+  EXPECT_EQ(numeros(*nfe), QStringList({"5", "4"}));
+  EXPECT_EQ(nfe->totais().value("autorizadas"), 3);
+}
+
+// The pill and the row menu follow the document; keys are grouped only when they are keys.
+TEST_F(DocumentosFiscaisScreenTest, PillMenuDaLinhaEChaveEmBlocos) {
+  using S = StatusDocumentoFiscal;
+  struct Caso {
+    S status;
+    const char* tipoEmissao;
+    const char* pill;
+    QStringList menu;
+  };
+  const QStringList base{"DANFE", "XML", "DIAGNOSTICAR", "CONSULTAR"};
+  const Caso casos[] = {
+      {S::autorizado, "1", "Autorizada", base + QStringList{"CANCELAR"}},
+      {S::autorizado, "9", "Contingência Off", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR", "CANCELAR"}},
+      {S::rejeitado, "1", "Rejeitada", base},
+      {S::erroComunicacao, "1", "Erro de Comunicação", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR"}},
+      {S::processamentoIndeterminado, "1", "Pendente", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR"}},
+      {S::cancelado, "1", "Cancelada", base},
+  };
+  for (const Caso& c : casos) {
+    FiscalDocumentoModel d;
+    d.statusFiscal = c.status;
+    d.tipoEmissao = QString::fromLatin1(c.tipoEmissao);
+    SCOPED_TRACE(c.pill);
+    EXPECT_EQ(DocumentosFiscaisScreen::pill(d.statusFiscal, d.isContingencia()).first.toStdString(), c.pill);
+    QStringList menu;
+    for (const auto& e : DocumentosFiscaisScreen::acoesDoMenu(d)) menu << e.first;
+    EXPECT_EQ(menu, c.menu);
+  }
+  EXPECT_EQ(DocumentosFiscaisScreen::pill(S::cancelado, false).second, "ardosia");
+  EXPECT_EQ(DocumentosFiscaisScreen::pill(S::denegado, false).second, "cinza");
+
+  const QString digitos = kChave;
+  struct Chave {
+    QString entrada;
+    QString saida;
+  };
+  const Chave chaves[] = {
+      {digitos, "3526 0311 2223 3300 0181 6500 1000 0001 2310 0000 1237"},
+      {"3526.0311 2223", "3526.0311 2223"},                      // not 44 digits: as stored
+      {digitos.left(43), digitos.left(43)},
+      {digitos + "1", digitos + "1"},
+      {"352603" "12ABC34501DE35" "650010000001231000001237", "3526 0312 ABC3 4501 DE35 6500 1000 0001 2310 0000 1237"},
+  };
+  for (const Chave& k : chaves) EXPECT_EQ(DocumentosFiscaisScreen::formatarChaveBlocos(k.entrada), k.saida);
+}
+
+// "Download XML" saves the document's XML byte for byte; without an XML nothing is asked.
+TEST_F(DocumentosFiscaisScreenTest, DownloadDoXmlByteAByte) {
+  empresa(false);
+  FiscalDocumentoModel d = documento(7, StatusDocumentoFiscal::rejeitado);
+  const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NFe><xProd>AÇÚCAR CRISTAL — 1kg "
+                                     "&amp; café</xProd>\r\n</NFe>");
+  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET xml_envio = ? WHERE id = ?"), {xml, d.id});
+  FiscalDocumentoModel semXml = documento(8, StatusDocumentoFiscal::rejeitado);
+  auto s = desk();
+  SeletorArquivosTeste seletor;
+  seletor.resposta = dir_.filePath("saida.xml");
+  FiscalDocumentoModel linha;
+  for (const auto& x : s->documentos())
+    if (x.numero == 7) linha = x;
+  s->executarAcaoContextual(linha, "XML");
+  QFile f(seletor.resposta);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), xml.toUtf8());
+  ASSERT_EQ(seletor.pedidos().size(), 1);
+  EXPECT_TRUE(seletor.pedidos().first().value("directory").toString().endsWith(linha.chaveAcesso + "-nfe.xml"));
+
+  for (const auto& x : s->documentos())
+    if (x.numero == 8) s->executarAcaoContextual(x, "XML");
+  EXPECT_EQ(seletor.pedidos().size(), 1);  // no dialog for a document without XML
+}
+
+// A sale's document is cancelled through the sale's cancellation; without a certificate
+// the voiding does not open.
+TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertificado) {
+  empresa(false);
+  inserirProdutos(db_);
+  const VendaModel v = registrarVenda(db_);
+  FiscalDocumentoModel d = documento(9, StatusDocumentoFiscal::rejeitado);
+  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET venda_id = ?, status_fiscal = 'AUTORIZADO', protocolo_autorizacao = '135260000000009' WHERE id = ?"),
+                 {v.id, d.id});
+  QString vendaAberta;
+  DocumentosFiscaisScreen::Dependencias dep;
+  dep.cancelarVenda = [&](QWidget*, const VendaModel& venda, std::function<void()>) { vendaAberta = venda.id; };
+  auto s = desk(dep);
+  ASSERT_EQ(s->documentos().size(), 1);
+  s->executarAcaoContextual(s->documentos().first(), "CANCELAR");
+  EXPECT_EQ(vendaAberta, v.id);
+
+  // the program's own: the sale cancellation dialog
+  auto padrao = desk();
+  padrao->executarAcaoContextual(padrao->documentos().first(), "CANCELAR");
+  bool aberto = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    aberto = aberto || (qobject_cast<ModalCancelamentoVendaDialog*>(w) && w->isVisible());
+  EXPECT_TRUE(aberto);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<ModalCancelamentoVendaDialog*>(w)) m->fechar();
+  QTest::qWait(5);
+
+  db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  padrao->carregarDados();
+  QTRY_VERIFY_WITH_TIMEOUT(!padrao->contexto().certificado, 15000);
+  padrao->abrirInutilizacaoFaixa();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<InutilizacaoFaixaDialog*>(w) && w->isVisible());
+}
+
+// The voiding dialog: its prefills, the field rules shown under each field, and a range the
+// authority accepts shown with its protocol; closing the result reloads the desk once.
+TEST_F(DocumentosFiscaisScreenTest, InutilizacaoDaFaixaPelaMesa) {
+  empresa(true);
+  db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET serie_nfe = '7'"));
+  auto s = desk({QStringLiteral("65"), {}, {}});
+  ASSERT_TRUE(s->contexto().certificado);
+  s->abrirInutilizacaoFaixa();
+  InutilizacaoFaixaDialog* dlg = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<InutilizacaoFaixaDialog*>(w); d && d->isVisible()) dlg = d;
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->modelo(), "65");
+  auto* serie = dlg->findChild<AppTextField*>("serieInutilizacao");
+  auto* inicial = dlg->findChild<AppTextField*>("inicialInutilizacao");
+  auto* final = dlg->findChild<AppTextField*>("finalInutilizacao");
+  auto* just = dlg->findChild<QPlainTextEdit*>("justificativaInutilizacao");
+  auto* contador = dlg->findChild<QLabel*>("contadorInutilizacao");
+  ASSERT_TRUE(serie && inicial && final && just && contador);
+  EXPECT_EQ(serie->text(), "7");  // the NF-e series, also on the NFC-e desk
+  EXPECT_EQ(contador->text(), "0/500");
+  saveScreenshot(dlg, "documentos_fiscais_inutilizacao");
+
+  inicial->setText("10");
+  final->setText("5");
+  QTest::keyClicks(just, "  curta demais  ");
+  EXPECT_EQ(contador->text(), "16/500");
+  EXPECT_EQ(dlg->submeter(), nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->findChild<QLabel*>("erroJustificativaInutilizacao")->text().toStdString(),
+            "A justificativa deve ter no mínimo 15 caracteres.");
+  EXPECT_TRUE(servidor_->pedidos().isEmpty());
+
+  final->setText("12");
+  just->setPlainText("Numeração pulada por falha do sistema");
+  const QString caminho =
+      QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::inutilizacao, "SP", SefazHosts::carregar(db_)).url())
+          .path();
+  servidor_->script(caminho, SR::retInutNFe("102", "Inutilizacao de numero homologado"));
+  OperationProgressController* ctrl = dlg->submeter();
+  ASSERT_NE(ctrl, nullptr);
+  QPointer<OperationProgressController> guarda(ctrl);
+  QTRY_VERIFY_WITH_TIMEOUT(guarda && guarda->finished(), 20000);
+  ASSERT_TRUE(guarda->success()) << (guarda->errorMessage() ? guarda->errorMessage()->explanation.toStdString() : "");
+  EXPECT_EQ(guarda->protocol(), "135260000000789");
+  EXPECT_EQ(guarda->resultTitle(), "Faixa inutilizada com sucesso");
+  EXPECT_TRUE(guarda->resultMessage().contains("10 a 12"));
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM fiscal_inutilizacao WHERE numero_inicial = 10 AND "
+                               "numero_final = 12 AND modelo = '65' AND serie = '7'")
+                .value_or(-1),
+            1);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->inherits("OperationProgressDialog")) saveScreenshot(w, "documentos_fiscais_inutilizada");
+
+  QSignalSpy recargas(s.get(), &DocumentosFiscaisScreen::carregado);
+  ASSERT_EQ(guarda->actions().size(), 1);
+  guarda->actions().first().callback();  // "Fechar"
+  QTRY_COMPARE(recargas.count(), 1);
+}
+
+// The cancellation dialog of a document without a sale checks the justification's length.
+TEST_F(DocumentosFiscaisScreenTest, JustificativaDoCancelamento) {
+  FiscalDocumentoModel d;
+  d.modelo = QStringLiteral("65");
+  d.numero = 12;
+  d.chaveAcesso = kChave;
+  QString confirmada;
+  QWidget host;
+  host.resize(800, 600);
+  host.show();
+  auto* dlg = CancelamentoDocumentoFiscalDialog::abrir(&host, d, [&](const QString& j) { confirmada = j; });
+  struct Caso {
+    QString texto;
+    const char* erro;
+  };
+  const Caso casos[] = {{"  " + QString(14, 'a') + "  ", "A justificativa deve ter no mínimo 15 caracteres."},
+                        {QString(256, 'b'), "A justificativa deve ter no máximo 255 caracteres."}};
+  for (const Caso& c : casos) {
+    dlg->campo()->setPlainText(c.texto);
+    EXPECT_FALSE(dlg->confirmar());
+    EXPECT_EQ(dlg->erro().toStdString(), c.erro);
+  }
+  EXPECT_TRUE(confirmada.isEmpty());
+  dlg->campo()->setPlainText("  " + QString(15, 'c') + " ");
+  EXPECT_TRUE(dlg->confirmar());
+  EXPECT_EQ(confirmada, QString(15, 'c'));
+}
