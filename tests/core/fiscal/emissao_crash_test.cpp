@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThreadPool>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -147,6 +148,9 @@ TEST(EmissaoCrashTest, ProcessoMortoNaoDeixaDoisDocumentosNemReenvioDoAutorizado
     db.reset();
     DatabaseHelper::instance().close();
   }
+  // background work the emissions started (the queue's reloads) ends before the stand-in and the
+  // process do: a worker cut off at exit leaves its TLS objects behind
+  QThreadPool::globalInstance()->waitForDone();
   sefaz.stop();
 }
 
