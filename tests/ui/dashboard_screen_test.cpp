@@ -20,6 +20,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/relatorios/analise_vendas_horarios_screen.h"
 #include "screenshot.h"
+#include "services/dashboard/dashboard_dados_service.h"
 #include "support/qtry_gtest.h"
 #include "support/vendas_analise_fixture.h"
 #include "widgets/charts/curva_vendas_chart.h"
@@ -233,9 +234,11 @@ TEST(ModulosDoPainelTest, AbremAsTelasEnaoAPaginaIndisponivel) {
 
 namespace {
 
-// Right after login no finance screen has loaded the titles: the dashboard asks for them
-// rather than showing the receivables as R$ 0,00.
-TEST_F(DashboardScreenTest, ContasAReceberAparecemSemAbrirOFinanceiroAntes) {
+// Right after login no screen has loaded the products or the titles: the dashboard asks for
+// them rather than showing the stock and the receivables as R$ 0,00.
+TEST_F(DashboardScreenTest, EstoqueEContasAReceberAparecemSemAbrirSuasTelasAntes) {
+  produto(QStringLiteral("p9"), QStringLiteral("Feijão 1kg"), 10, 0);  // 10 × R$ 4,00 at cost
+  ASSERT_TRUE(produtos_->produtos().isEmpty());
   db_->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
                                                  {"descricao", "Venda a prazo"},
                                                  {"valor_centavos", 12000},
@@ -247,6 +250,10 @@ TEST_F(DashboardScreenTest, ContasAReceberAparecemSemAbrirOFinanceiroAntes) {
   abrir(deps());
   QTRY_VERIFY_WITH_TIMEOUT(!tela_->isCarregando(), 10000);
   EXPECT_EQ(financeiro_->totalReceberPendenteCentavos(), 12000);
+  QTRY_VERIFY(!produtos_->produtos().isEmpty());
+  const qint64 estoque = DashboardDadosService::valorEstoqueCustoCentavos(produtos_->produtos());
+  EXPECT_GE(estoque, 4000);  // the fixture's own products and this one
+  QTRY_VERIFY(dsTextos(tela_->conteudo()).contains(CurrencyFormatter::formatCentavos(estoque)));
   EXPECT_TRUE(dsTextos(tela_->conteudo()).contains(CurrencyFormatter::formatCentavos(12000)));
 }
 

@@ -278,8 +278,10 @@ void DashboardScreen::showEvent(QShowEvent* event) {
     connect(deps_.financeiro.data(), &AppStateHolder::changed, this, [this] {
       if (!carregando_) reconstruir();
     });
-  // the titles are loaded by the finance screens: right after login nothing has asked yet, and
-  // the receivables would read R$ 0,00
+  // the products and the titles are loaded by their own screens: right after login nothing has
+  // asked yet, and the stock and the receivables would read R$ 0,00
+  if (deps_.produtos && !deps_.produtos->isLoading() && deps_.produtos->produtos().isEmpty())
+    deps_.produtos->carregarProdutos();
   if (deps_.financeiro && !deps_.financeiro->isCarregando() && deps_.financeiro->contasReceber().isEmpty() &&
       deps_.financeiro->contasPagar().isEmpty())
     deps_.financeiro->carregarTudo();
