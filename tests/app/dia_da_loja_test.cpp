@@ -18,6 +18,8 @@
 #include "platform/host_bridge.h"
 #include "providers/pdv_provider.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/estoque/estoque_screen.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/main_layout/main_layout.h"
@@ -599,6 +601,35 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlTeclar(Qt::Key_Escape);
   QTest::qWait(200);
   dlFecharAvisos();
+
+  // ---- the day in the back office: the stock movements and the dashboard say what the counter did
+  const auto abrirModulo = [&](const char* grupoId, const char* itemId) {
+    QWidget* g = nullptr;
+    if (!waitUntil([&] { return (g = visivel(grupoId)) != nullptr; })) return false;
+    QWidget* it = visivel(itemId);
+    if (!it) {
+      QTest::mouseClick(g, Qt::LeftButton, {}, g->rect().center());
+      if (!waitUntil([&] { return (it = visivel(itemId)) != nullptr; })) return false;
+    }
+    QTest::mouseClick(it, Qt::LeftButton, {}, it->rect().center());
+    return true;
+  };
+  ASSERT_TRUE(abrirModulo("navGrupo_estoque", "navItem_estoque_movimentacoes"));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<EstoqueScreen*>(layout->telaAtual()) != nullptr; }));
+  // every sale line left the stock through the ledger, and the partial return came back in
+  EXPECT_GT(dlValor("SELECT COUNT(*) FROM movimentacoes_estoque WHERE quantidade < 0"), 0);
+  EXPECT_EQ(estoque("1006"), estoqueFeijao);
+  QWidget* inicio = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (inicio = visivel("navGrupo_dashboard")) != nullptr; }));
+  QTest::mouseClick(inicio, Qt::LeftButton, {}, inicio->rect().center());
+  DashboardScreen* painelInicio = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (painelInicio = qobject_cast<DashboardScreen*>(layout->telaAtual())) && !painelInicio->isCarregando() &&
+           painelInicio->dados().qtdVendas > 0;
+  }));
+  EXPECT_EQ(painelInicio->dados().qtdVendas, dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"));
+  EXPECT_EQ(painelInicio->dados().faturamentoCentavos,
+            dlValor("SELECT SUM(total_centavos) FROM vendas WHERE status = 'FINALIZADA'"));
 
   // ---- back at the counter: the closing, counted with one R$ 2 note more than expected
   reativar();

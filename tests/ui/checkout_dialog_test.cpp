@@ -2,6 +2,8 @@
 // on bad values, concluding once, the on-account limit with its release and audit row, the
 // manual PIX confirmation, an integrated error and leaving with an unfound transaction.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include "support/banco_modelo.h"
 
 #include <QApplication>
@@ -418,7 +420,8 @@ TEST_F(CheckoutDialogTest, TheChangeDueStaysOnScreenAfterTheSaleUntilEnter) {
 // back to the counter's window.
 TEST(TrocoDevidoTeclado, EnterKeypadEnterSpaceAndEscCloseItFromTheKeyboard) {
   AppliedTheme theme;
-  QWidget host;
+  auto hospedeiro = std::make_unique<QWidget>();
+  QWidget& host = *hospedeiro;
   host.resize(900, 600);
   host.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
@@ -436,11 +439,15 @@ TEST(TrocoDevidoTeclado, EnterKeypadEnterSpaceAndEscCloseItFromTheKeyboard) {
     ASSERT_NE(alvo, nullptr) << tecla;
     QTest::keyClick(alvo, tecla, mod);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(fechou) << "tecla " << tecla << " foi para "
-                        << alvo->metaObject()->className() << " " << alvo->objectName().toStdString();
+    EXPECT_TRUE(fechou) << "tecla " << tecla << " foi para " << alvo->metaObject()->className() << " "
+                        << alvo->objectName().toStdString();
     if (!fechou) troco->reject();
     QTest::qWait(20);
   }
+  // timers the dialogs left pending are deleted later with their window: run that deletion now,
+  // on a slow machine the process could otherwise end before it
+  hospedeiro.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(ModalConfirmarPixManualTest, KeysAnswerTheSelectedButton) {
