@@ -419,10 +419,18 @@ class SyncConvergenciaTest : public ::testing::Test {
     iniciar(c, "carga");
     saida.clear();
     espera.restart();
-    while (!saida.contains("RETOMA") && espera.elapsed() < 30000) {
+    // the whole line, however long a loaded machine takes to start the process
+    auto linhaRetoma = [&saida] {
+      const qsizetype i = saida.indexOf("RETOMA");
+      return i >= 0 && saida.indexOf('\n', i) > i;
+    };
+    while (!linhaRetoma() && espera.elapsed() < 120000) {
+      if (c.processo->state() == QProcess::NotRunning) break;
       c.processo->waitForReadyRead(50);
       saida += c.processo->readAll();
     }
+    saida += c.processo->readAll();
+    ASSERT_TRUE(linhaRetoma()) << "a carga retomada não disse de onde retoma:\n" << saida.toStdString();
     const QList<QByteArray> campos = saida.mid(saida.indexOf("RETOMA")).split('\n').first().split(' ');
     ASSERT_EQ(campos.size(), 4) << saida.toStdString();
     const qsizetype retomada = SyncBootstrapService::entidades().indexOf(QString::fromLatin1(campos[1]));

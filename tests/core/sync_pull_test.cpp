@@ -244,6 +244,47 @@ TEST_F(SyncPullTest, WhatOneTerminalWroteReachesTheOtherOnceThroughRedeliveredSh
       8.0);
 }
 
+// A page whose cursor stops short of its last changes: what lies past the cursor comes again, and
+// an edit made in between is judged against what the terminal really holds. Applied at once, the
+// row would hold the other terminal's latest change while the push reported an older cursor: the
+// server refused the edit for a change the terminal had, and the two kept different rows.
+TEST_F(SyncPullTest, AnEditAfterAPageWithAShortCursorEndsWithTheSameRowOnBoth) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  ClienteModel cliente;
+  cliente.definirIdentidade(UuidUtil::v7(), {});
+  cliente.nome = "Bruno Lima";
+  ClienteRepository(a.db, *a.fila).insert(cliente);
+  for (int i = 0; i < 8; ++i) {
+    CategoriaModel c;
+    c.nome = QStringLiteral("Seção %1 do cursor").arg(i);
+    CategoriaRepository(a.db, *a.fila).insert(c);
+  }
+  ClienteModel lido = *ClienteRepository(a.db, *a.fila).getClienteById(cliente.id);
+  lido.nome = "Bruno Lima (A)";
+  ClienteRepository(a.db, *a.fila).update(lido);
+  for (int i = 0; i < 5 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+    ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+
+  servidor_->definirFalhasPull(0, 0, 1);
+  ASSERT_TRUE(b.sync->executarPull()) << b.sync->logs().join('\n').toStdString();
+  ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM clientes WHERE id = ?", {cliente.id}), 1);
+  ClienteModel deB = *ClienteRepository(b.db, *b.fila).getClienteById(cliente.id);
+  deB.nome = "Bruno Lima (B)";
+  ClienteRepository(b.db, *b.fila).update(deB);
+  ASSERT_TRUE(b.sync->executarPush()) << b.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(b));
+  ASSERT_TRUE(puxarAteOFim(a));
+  const QString sql = "SELECT id, nome FROM clientes WHERE id = '" + cliente.id + "'";
+  EXPECT_EQ(linhas(b, sql).join('\n').toStdString(), linhas(a, sql).join('\n').toStdString());
+  // whichever won, the loser's edit is kept with its reason, not lost unseen
+  for (const DbRow& r : b.db->rawQuery("SELECT status, last_error FROM sync_outbox WHERE entity_id = ? AND status = "
+                                       "'CONFLICT'",
+                                       {cliente.id}))
+    EXPECT_FALSE(r.value("last_error").toString().isEmpty());
+}
+
 TEST_F(SyncPullTest, APullNeverBringsAnotherTenantsChangesEvenWhenTheCnpjsDifferOnlyInLetters) {
   Terminal& a = terminal("a", "12.ABC.345/0001-01");
   Terminal& b = terminal("b", "12.ABD.345/0001-01");

@@ -52,7 +52,10 @@ void CentralServerProcesso::reiniciar() {
 QVariantMap CentralServerProcesso::controle(const char* metodo, const QString& caminho,
                                             const QVariantMap& corpo) const {
   httplib::Client c("127.0.0.1", porta_);
-  c.set_read_timeout(10, 0);
+  // a loaded machine (the whole suite at once, sanitizers) answers the log of changes slowly
+  c.set_connection_timeout(10, 0);
+  c.set_read_timeout(60, 0);
+  c.set_write_timeout(60, 0);
   const std::string path = caminho.toStdString();
   const httplib::Result r =
       std::string(metodo) == "GET"

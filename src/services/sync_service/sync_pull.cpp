@@ -291,8 +291,30 @@ bool SyncService::executarPull() {
       }
       if (corpo.contains("server_time") && !corpo["server_time"].is_null() && !corpo["server_time"].is_string())
         throw AppException(QStringLiteral("Resposta do servidor inválida: \"server_time\" não é um texto."));
-      continuar = corpo.contains("has_more") && corpo["has_more"].is_boolean() && corpo["has_more"].get<bool>() &&
-                  !changes.isEmpty();
+      // A cursor behind some of the page's changes means the server will send those again (a gap
+      // in its log not yet settled). They wait for that page: applied now, the cursor the push
+      // reports would understate what this terminal holds, and an edit of such a row would be
+      // refused as based on a state it never received.
+      bool retidas = false;
+      {
+        QVariantList ate;
+        ate.reserve(changes.size());
+        for (const QVariant& v : changes) {
+          const QVariant s = v.toMap().value(QStringLiteral("server_sequence"));
+          if (SyncCampos::ehNumero(s) && s.toLongLong() > novoCursor) continue;
+          ate.append(v);
+        }
+        if (ate.size() != changes.size()) {
+          log(QStringLiteral("[PULL] %1 alteração(ões) além do cursor %2 ficam para a próxima página.")
+                  .arg(changes.size() - ate.size())
+                  .arg(novoCursor));
+          changes = std::move(ate);
+          retidas = true;
+        }
+      }
+      continuar = (corpo.contains("has_more") && corpo["has_more"].is_boolean() && corpo["has_more"].get<bool>() &&
+                   !changes.isEmpty()) ||
+                  (retidas && novoCursor > cursor);
       log(QStringLiteral("[PULL] Recebidas %1 alterações. Cursor anterior: %2 ➔ Novo: %3 (has_more: %4)")
               .arg(changes.size())
               .arg(cursor)
