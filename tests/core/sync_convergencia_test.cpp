@@ -197,7 +197,11 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
         }
       }
     } else {
-      const int acao = static_cast<int>(g.bounded(4));
+      int acao = static_cast<int>(g.bounded(4));
+      // the shared customer is edited on a alone: of two edits of one row on two terminals the
+      // server keeps the first, and the loser's own copy stays as it was until its conflict is
+      // settled, which this run does not do
+      if (acao == 1 && papel != QLatin1String("a")) acao = 0;
       if (acao == 0 || acao == 3) {
         const auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"));
         ASSERT_TRUE(caixa.has_value());
