@@ -200,3 +200,24 @@ QString ImageStorageService::importCompanyLogo(const QByteArray& bytes) {
   writeFile(QDir(dir).filePath(name), png);
   return QStringLiteral("company/") + name;
 }
+
+QString ImageStorageService::importAdImage(const QString& absolutePath) {
+  QFile file(absolutePath);
+  if (!file.open(QIODevice::ReadOnly))
+    throw AppException(QStringLiteral("Não foi possível ler o arquivo de imagem: ") + absolutePath);
+  const QByteArray bytes = file.readAll();
+  // the bytes decide, not the name: a renamed document is refused
+  if (!detectMimeType(bytes) || decodeUpright(bytes).isNull())
+    throw AppException(QStringLiteral("Não foi possível usar esta imagem: formato não suportado."));
+  const QString dir = AppStorageService::getAdsImagesDirPath(storage_.getBaseDirPath());
+  ensureDir(dir);
+  const QString sufixo = QFileInfo(absolutePath).suffix().toLower();
+  QString nome;
+  // two pictures chosen within one millisecond keep their own files
+  for (qint64 ms = QDateTime::currentMSecsSinceEpoch();; ++ms) {
+    nome = QStringLiteral("ad_%1").arg(ms) + (sufixo.isEmpty() ? QString() : QStringLiteral(".") + sufixo);
+    if (!QFileInfo::exists(QDir(dir).filePath(nome))) break;
+  }
+  writeFile(QDir(dir).filePath(nome), bytes);
+  return QStringLiteral("ads/") + nome;
+}

@@ -51,6 +51,9 @@ class ImageStorageService {
   int cleanOldTempFiles();
   // Returns "company/<id>.png".
   QString importCompanyLogo(const QByteArray& bytes);
+  // A campaign picture copied as it is under images/ads after its content is checked;
+  // returns "ads/ad_<milliseconds>.<ext>".
+  QString importAdImage(const QString& absolutePath);
 
  private:
   AppStorageService& storage_;

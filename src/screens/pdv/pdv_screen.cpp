@@ -48,6 +48,7 @@
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/sound/pdv_sound_service.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -217,6 +218,20 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
       t.logoPath = cfg->logoPath();
     }
     t.campanhas = deps_.campanhasDescanso;
+    if (!t.campanhas) {
+      // the company's own campaigns due on this store and terminal
+      FilialProvider* filiais = deps_.filiais;
+      t.campanhas = [cfg, filiais]() -> QList<CampanhaPropagandaModel> {
+        auto db = DatabaseHelper::instance().database();
+        QString empresa = filiais && filiais->empresaId() ? *filiais->empresaId() : QString();
+        for (const char* chave : {"empresa_id", "saas_tenant_id"})
+          if (empresa.trimmed().isEmpty() && cfg) empresa = cfg->obter(QString::fromLatin1(chave));
+        if (empresa.trimmed().isEmpty()) empresa = QStringLiteral("empresa-principal");
+        const std::optional<QString> filial = filiais ? filiais->filialAtualId() : std::nullopt;
+        return TelaDescansoService::instance().obterCampanhasParaExibicao(*db, empresa, filial,
+                                                                          DispositivoLocal::obterOuCriar(db));
+      };
+    }
     t.relogio = deps_.relogio;
     t.onRestaurarFoco = [this] {
       if (campoCodigo_) campoCodigo_->setFocus(Qt::OtherFocusReason);

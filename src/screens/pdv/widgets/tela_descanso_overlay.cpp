@@ -71,9 +71,7 @@ void TelaDescansoOverlay::ativar() {
   if (!habilitado_ || ativa_) return;
   QList<CampanhaPropagandaModel> lista;
   try {
-    lista = deps_.campanhas
-                ? deps_.campanhas()
-                : TelaDescansoService::instance().obterCampanhasParaExibicao(std::nullopt, std::nullopt, std::nullopt);
+    if (deps_.campanhas) lista = deps_.campanhas();
   } catch (const std::exception& e) {
     // not shown; the next activity arms a new countdown
     Log::warn(QStringLiteral("[TelaDescanso] Erro ao obter campanhas: ") + QString::fromUtf8(e.what()));

@@ -22,7 +22,7 @@ class TelaDescansoOverlay : public QWidget {
  public:
   struct Deps {
     TelaDescansoConfig config;
-    std::function<QList<CampanhaPropagandaModel>()> campanhas;  // none: the service's
+    std::function<QList<CampanhaPropagandaModel>()> campanhas;  // none: the store's own frame
     std::function<void()> onRestaurarFoco;
     QString nomeEmpresa;
     QString logoPath;
