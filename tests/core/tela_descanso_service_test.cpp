@@ -141,7 +141,7 @@ TEST_F(CampanhasTest, DueCampaignsByPeriodStatusStoreAndTerminal) {
   QStringList obtidas = nomes(devidas);
   obtidas.sort();
   esperadas.sort();
-  EXPECT_EQ(obtidas, esperadas);
+  EXPECT_EQ(obtidas.join(", ").toStdString(), esperadas.join(", ").toStdString());
   // with no store or terminal given every scope passes
   EXPECT_EQ(servico_.obterCampanhasParaExibicao(*db_, QStringLiteral("emp-1"), std::nullopt, std::nullopt).size(), 8);
 

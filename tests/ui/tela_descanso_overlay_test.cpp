@@ -94,8 +94,13 @@ TEST_F(TelaDescansoOverlayTest, SwitchedOffNeverStarts) {
 }
 
 TEST_F(TelaDescansoOverlayTest, CampaignsTakeTurnsAtTheirClampedTimes) {
-  CampanhaPropagandaModel curta{QStringLiteral("a"), {}, {}, QStringLiteral("PREENCHER"), 1};
-  CampanhaPropagandaModel longa{QStringLiteral("b"), {}, {}, QStringLiteral("AJUSTAR"), 600};
+  CampanhaPropagandaModel curta;
+  curta.id = QStringLiteral("a");
+  curta.tempoTelaSegundos = 1;
+  CampanhaPropagandaModel longa;
+  longa.id = QStringLiteral("b");
+  longa.modoAjuste = QStringLiteral("AJUSTAR");
+  longa.tempoTelaSegundos = 600;
   auto* o = criar({curta, longa});
   o->setHabilitado(true);
   passar(120);

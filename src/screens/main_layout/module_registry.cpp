@@ -8,6 +8,7 @@
 #include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
+#include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/contabilidade/contabilidade_gestao_screen.h"
@@ -246,6 +247,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("conf_empresa_geral"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new EmpresaConfiguracoesScreen({}, context);
+        };
+      if (it.id == QLatin1String("conf_propagandas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new PropagandasScreen({}, context);
         };
       if (it.id == QLatin1String("conf_auditoria"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

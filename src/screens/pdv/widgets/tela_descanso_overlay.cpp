@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 
@@ -140,53 +142,66 @@ QString TelaDescansoOverlay::textoRelogio() const { return mostrado_.toLocalTime
 
 void TelaDescansoOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  const CampanhaPropagandaModel* camp = campanhas_.isEmpty() ? nullptr : &campanhas_.at(indice_);
+  pintar(p, rect(), camp, deps_.config, deps_.logoPath, deps_.nomeEmpresa, mostrado_, false);
+}
+
+void TelaDescansoOverlay::pintar(QPainter& p, const QRect& area, const CampanhaPropagandaModel* camp,
+                                 const TelaDescansoConfig& c, const QString& logoPath, const QString& nomeEmpresa,
+                                 const QDateTime& momento, bool compacto) {
+  p.save();
+  p.setClipRect(area);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.fillRect(rect(), Qt::black);
-  const TelaDescansoConfig& c = deps_.config;
-  const QDateTime local = mostrado_.toLocalTime();
-  if (!campanhas_.isEmpty()) {
-    const CampanhaPropagandaModel& camp = campanhas_.at(indice_);
-    const QString caminho = camp.imagemPathLocal.trimmed();
+  p.fillRect(area, Qt::black);
+  // the preview draws the same screen at a fraction of a monitor's height
+  const double k = compacto ? std::max(0.3, area.height() / 900.0) : 1.0;
+  auto px = [k](int v) { return std::max(7, static_cast<int>(v * k)); };
+  const QDateTime local = momento.toLocalTime();
+  QFont f = p.font();
+  if (camp) {
+    const QString caminho = camp->imagemPathLocal.trimmed();
     QImage img;
     if (!caminho.isEmpty() && QFileInfo::exists(caminho) && !img.load(caminho))
       Log::warn(QStringLiteral("[TelaDescanso] Falha ao renderizar imagem local: ") + caminho);
     if (!img.isNull()) {
-      const Qt::AspectRatioMode modo =
-          camp.modoAjuste == QStringLiteral("AJUSTAR") ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding;
-      const QImage s = img.scaled(size(), modo, Qt::SmoothTransformation);
-      p.drawImage(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+      const Qt::AspectRatioMode modo = camp->isPreencher() ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+      const QImage s = img.scaled(area.size(), modo, Qt::SmoothTransformation);
+      p.drawImage(QPoint(area.x() + (area.width() - s.width()) / 2, area.y() + (area.height() - s.height()) / 2), s);
+    }
+    if (c.sobreporLogoPropaganda && !logoPath.trimmed().isEmpty() && QFileInfo::exists(logoPath.trimmed())) {
+      const QImage logo = QImage(logoPath.trimmed()).scaled(px(200), px(70), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      if (!logo.isNull()) p.drawImage(area.topLeft() + QPoint(px(24), px(16)), logo);
     }
     if (c.sobreporRelogioPropaganda && c.mostrarRelogio) {
       p.setPen(Qt::white);
-      QFont f = font();
-      f.setPixelSize(26);
+      f.setPixelSize(px(26));
       f.setBold(true);
       p.setFont(f);
-      p.drawText(rect().adjusted(0, 16, -24, 0), Qt::AlignRight | Qt::AlignTop,
+      p.drawText(area.adjusted(0, px(16), -px(24), 0), Qt::AlignRight | Qt::AlignTop,
                  local.toString(QStringLiteral("HH:mm")));
     }
+    p.restore();
     return;
   }
-  p.fillRect(rect(), QColor(0x0B, 0x12, 0x20));
-  QFont f = font();
-  int y = height() / 2 - 120;
-  auto linha = [&](const QString& t, int px, bool negrito, const QColor& cor) {
-    f.setPixelSize(px);
+  p.fillRect(area, QColor(0x0B, 0x12, 0x20));
+  int y = area.y() + area.height() / 2 - px(120);
+  auto linha = [&](const QString& t, int tamanho, bool negrito, const QColor& cor) {
+    f.setPixelSize(px(tamanho));
     f.setBold(negrito);
     p.setFont(f);
     p.setPen(cor);
-    p.drawText(QRect(0, y, width(), px + 16), Qt::AlignHCenter | Qt::AlignVCenter, t);
-    y += px + 20;
+    p.drawText(QRect(area.x(), y, area.width(), px(tamanho) + px(16)), Qt::AlignHCenter | Qt::AlignVCenter, t);
+    y += px(tamanho) + px(20);
   };
-  if (c.mostrarLogo && !deps_.logoPath.trimmed().isEmpty() && QFileInfo::exists(deps_.logoPath.trimmed())) {
-    QImage logo(deps_.logoPath.trimmed());
+  if (c.mostrarLogo && !logoPath.trimmed().isEmpty() && QFileInfo::exists(logoPath.trimmed())) {
+    QImage logo(logoPath.trimmed());
     if (!logo.isNull()) {
-      const QImage s = logo.scaled(320, 110, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-      p.drawImage(QPoint((width() - s.width()) / 2, y), s);
-      y += s.height() + 16;
+      const QImage s = logo.scaled(px(320), px(110), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      p.drawImage(QPoint(area.x() + (area.width() - s.width()) / 2, y), s);
+      y += s.height() + px(16);
     }
   }
-  const QString nome = deps_.nomeEmpresa.trimmed();
+  const QString nome = nomeEmpresa.trimmed();
   if (!nome.isEmpty() && nome != QStringLiteral("Empresa")) linha(nome, 28, true, Qt::white);
   if (c.mostrarRelogio) {
     linha(local.toString(QStringLiteral("HH:mm")), 56, true, Qt::white);
@@ -194,10 +209,30 @@ void TelaDescansoOverlay::paintEvent(QPaintEvent*) {
   }
   if (c.mostrarBoasVindas && !c.mensagemBoasVindas.trimmed().isEmpty())
     linha(c.mensagemBoasVindas.trimmed(), 16, false, QColor(0xCB, 0xD5, 0xE1));
-  f.setPixelSize(13);
+  f.setPixelSize(px(13));
   f.setBold(false);
   p.setFont(f);
   p.setPen(QColor(0x94, 0xA3, 0xB8));
-  p.drawText(QRect(0, height() - 60, width(), 30), Qt::AlignCenter,
+  p.drawText(QRect(area.x(), area.bottom() - px(60), area.width(), px(30)), Qt::AlignCenter,
              QStringLiteral("Passe um produto ou pressione qualquer tecla para iniciar"));
+  p.restore();
+}
+
+TelaDescansoRenderWidget::TelaDescansoRenderWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("telaDescansoRender"));
+}
+
+void TelaDescansoRenderWidget::definir(std::optional<CampanhaPropagandaModel> campanha, const TelaDescansoConfig& config,
+                                       const QString& logoPath, const QString& nomeEmpresa) {
+  campanha_ = std::move(campanha);
+  config_ = config;
+  logoPath_ = logoPath;
+  nomeEmpresa_ = nomeEmpresa;
+  update();
+}
+
+void TelaDescansoRenderWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  TelaDescansoOverlay::pintar(p, rect(), campanha_ ? &*campanha_ : nullptr, config_, logoPath_, nomeEmpresa_,
+                              QDateTime::currentDateTimeUtc(), true);
 }

@@ -10,6 +10,7 @@
 #include "services/pdv/tela_descanso_service.h"
 
 class Clock;
+class QPainter;
 class QTimer;
 
 // Covers the counter when nobody has used it for the configured time and the cart is
@@ -45,6 +46,12 @@ class TelaDescansoOverlay : public QWidget {
   // "Hoje" frame texts, for the store's own frame.
   QString textoRelogio() const;
 
+  // Draws the idle screen into `area`: the campaign (none: the store's own frame). The
+  // compact form scales the texts to the area, for the back office's preview.
+  static void pintar(QPainter& p, const QRect& area, const CampanhaPropagandaModel* campanha,
+                     const TelaDescansoConfig& config, const QString& logoPath, const QString& nomeEmpresa,
+                     const QDateTime& momento, bool compacto);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -66,4 +73,25 @@ class TelaDescansoOverlay : public QWidget {
   int indice_ = 0;
   QDateTime mostrado_;
   QTimer* timer_ = nullptr;
+};
+
+// The idle screen as the counter draws it, in a widget of any size (the preview's frame).
+class TelaDescansoRenderWidget : public QWidget {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(TelaDescansoRenderWidget)
+
+ public:
+  explicit TelaDescansoRenderWidget(QWidget* parent = nullptr);
+  void definir(std::optional<CampanhaPropagandaModel> campanha, const TelaDescansoConfig& config,
+               const QString& logoPath, const QString& nomeEmpresa);
+  const std::optional<CampanhaPropagandaModel>& campanha() const { return campanha_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::optional<CampanhaPropagandaModel> campanha_;
+  TelaDescansoConfig config_;
+  QString logoPath_;
+  QString nomeEmpresa_;
 };
