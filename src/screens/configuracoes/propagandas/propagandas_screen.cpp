@@ -241,7 +241,7 @@ void PropagandasScreen::construir() {
   c3->addWidget(selecionadas_);
   c3->addWidget(ppNota(QStringLiteral("Permite definir quais campanhas serão exibidas."), cartao));
   c3->addStretch();
-  grade->addLayout(c3, 0, 2);
+  grade->addLayout(c3, 1, 0);
 
   auto* c4 = new QVBoxLayout;
   c4->addWidget(ppTitulo(QStringLiteral("Aplicar para as filiais"), cartao));
@@ -263,7 +263,7 @@ void PropagandasScreen::construir() {
   filiaisLayout_ = new QVBoxLayout;
   c4->addLayout(filiaisLayout_);
   c4->addStretch();
-  grade->addLayout(c4, 0, 3);
+  grade->addLayout(c4, 1, 1);
   col->addWidget(cartao);
 
   connect(habilitar_, &QCheckBox::toggled, this, &PropagandasScreen::marcarPendente);
