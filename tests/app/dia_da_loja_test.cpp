@@ -18,6 +18,7 @@
 #include "platform/host_bridge.h"
 #include "providers/pdv_provider.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/estoque/estoque_screen.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
@@ -630,6 +631,26 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(painelInicio->dados().qtdVendas, dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"));
   EXPECT_EQ(painelInicio->dados().faturamentoCentavos,
             dlValor("SELECT SUM(total_centavos) FROM vendas WHERE status = 'FINALIZADA'"));
+
+  // the idle screen's welcome line, typed in the back office, is what the file holds
+  ASSERT_TRUE(abrirModulo("navGrupo_configuracoes", "navItem_conf_propagandas"));
+  PropagandasScreen* propagandas = nullptr;
+  ASSERT_TRUE(
+      waitUntil([&] { return (propagandas = qobject_cast<PropagandasScreen*>(layout->telaAtual())) != nullptr; }));
+  propagandas->mensagem()->setFocus(Qt::TabFocusReason);
+  propagandas->mensagem()->selectAll();
+  dlDigitar(QStringLiteral("Bom dia e boas compras!"));
+  EXPECT_TRUE(propagandas->alteracoesPendentes());
+  AppButton* salvarPropagandas = nullptr;
+  for (AppButton* b : propagandas->findChildren<AppButton*>())
+    if (b->text().contains(QStringLiteral("Salvar alterações"))) salvarPropagandas = b;
+  ASSERT_NE(salvarPropagandas, nullptr);
+  dlPressionar(salvarPropagandas);
+  ASSERT_TRUE(waitUntil([] {
+    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tela_descanso_mensagem_boas_vindas'") ==
+           QStringLiteral("Bom dia e boas compras!");
+  }));
+  EXPECT_FALSE(propagandas->alteracoesPendentes());
 
   // ---- back at the counter: the closing, counted with one R$ 2 note more than expected
   reativar();
