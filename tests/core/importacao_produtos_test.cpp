@@ -13,7 +13,7 @@
 
 namespace {
 
-using Servico = ImportacaoProdutosService;
+using ServicoImportacao = ImportacaoProdutosService;
 
 TEST(ImportacaoProdutosLeitura, SeparatorAndHeaderAreDetectedFromTheFirstLine) {
   struct Caso {
@@ -48,14 +48,14 @@ TEST(ImportacaoProdutosLeitura, SeparatorAndHeaderAreDetectedFromTheFirstLine) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.texto);
-    const auto itens = Servico::parseCsv(QString::fromUtf8(c.texto));
+    const auto itens = ServicoImportacao::parseCsv(QString::fromUtf8(c.texto));
     ASSERT_EQ(itens.size(), c.registros);
     if (!c.registros) continue;
     EXPECT_EQ(itens.first().descricao, QString::fromUtf8(c.descricao));
     EXPECT_EQ(itens.first().codigoBarras.value_or(QString()), QString::fromUtf8(c.barras));
     EXPECT_EQ(itens.first().precoVendaCentavos, c.venda);
   }
-  const auto bom = Servico::parseCsv(QString::fromUtf8("\xEF\xBB\xBF\r\n\r\nDescrição;EAN\r\nAçúcar;sem gtin\r\n"));
+  const auto bom = ServicoImportacao::parseCsv(QString::fromUtf8("\xEF\xBB\xBF\r\n\r\nDescrição;EAN\r\nAçúcar;sem gtin\r\n"));
   EXPECT_EQ(bom.first().linha, 4);
 }
 
@@ -66,11 +66,11 @@ TEST(ImportacaoProdutosLeitura, QuantitiesInBrazilianAndInternationalForms) {
       {" 1 234,5 ", 1234.5}, {"-3", -3},            {"abc", 0},           {"", 0},
       {"1.234.567,5", 1234567.5}, {"1,234,567.5", 1234567.5}, {"1.2.3,4,5", 0},
   };
-  for (const auto& [texto, valor] : casos) EXPECT_DOUBLE_EQ(Servico::parseDecimal(QString::fromUtf8(texto)), valor) << texto;
+  for (const auto& [texto, valor] : casos) EXPECT_DOUBLE_EQ(ServicoImportacao::parseDecimal(QString::fromUtf8(texto)), valor) << texto;
 }
 
 TEST(ImportacaoProdutosLeitura, FixedColumnsWithoutHeader) {
-  const auto itens = Servico::parseCsv(QString::fromUtf8(
+  const auto itens = ServicoImportacao::parseCsv(QString::fromUtf8(
       "Refri;7894900011517;1.001;R$ 9,50;6.20;48;12;kg;Bebidas;2202.10-00;17.001.00;8,90;;6\n"
       "Pão;;A-10;1;0;1,5;Padaria;1;Ignorada;;;0;\n"
       "Bala;0;1.5;0,10;;;1;0\n"
@@ -107,23 +107,23 @@ TEST(ImportacaoProdutosLeitura, FixedColumnsWithoutHeader) {
 }
 
 TEST(ImportacaoProdutosLeitura, JsonListsAndTheObjectsThatHoldThem) {
-  auto itens = Servico::parseJson(QStringLiteral(R"({"itens": [{"Nome": "A", "preco": 9.5, "qtd": 48}, 7,
+  auto itens = ServicoImportacao::parseJson(QStringLiteral(R"({"itens": [{"Nome": "A", "preco": 9.5, "qtd": 48}, 7,
       {"descrição": "B", "Código_Barras": "789", "codigo barras": "790", "estoque": null}]})"));
   ASSERT_EQ(itens.size(), 2);
   EXPECT_EQ(itens.at(0).precoVendaCentavos, 950);
   EXPECT_DOUBLE_EQ(itens.at(0).estoque, 48);
   EXPECT_EQ(itens.at(1).linha, 3);
   EXPECT_EQ(itens.at(1).codigoBarras, "790");  // the later of two names alike
-  EXPECT_TRUE(Servico::parseJson(QStringLiteral(R"({"lista": [{"nome": "A"}]})")).isEmpty());
-  EXPECT_TRUE(Servico::parseJson(QStringLiteral("[{\"nome\": ")).isEmpty());
+  EXPECT_TRUE(ServicoImportacao::parseJson(QStringLiteral(R"({"lista": [{"nome": "A"}]})")).isEmpty());
+  EXPECT_TRUE(ServicoImportacao::parseJson(QStringLiteral("[{\"nome\": ")).isEmpty());
 }
 
 TEST(ImportacaoProdutosLeitura, BothTemplatesReadBackAsTheSameThreeProducts) {
-  const QByteArray csv = Servico::gerarModeloCsvBytes();
+  const QByteArray csv = ServicoImportacao::gerarModeloCsvBytes();
   ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
-  const auto a = Servico::parseCsv(QString::fromUtf8(csv));
-  const auto b = Servico::parseJson(Servico::gerarModeloJsonString());
-  EXPECT_TRUE(Servico::gerarModeloJsonString().contains(QStringLiteral("\n  {\n    \"descricao\"")));
+  const auto a = ServicoImportacao::parseCsv(QString::fromUtf8(csv));
+  const auto b = ServicoImportacao::parseJson(ServicoImportacao::gerarModeloJsonString());
+  EXPECT_TRUE(ServicoImportacao::gerarModeloJsonString().contains(QStringLiteral("\n  {\n    \"descricao\"")));
   ASSERT_EQ(a.size(), 3);
   ASSERT_EQ(b.size(), 3);
   for (int i = 0; i < 3; ++i) {
@@ -154,7 +154,7 @@ class ImportacaoProdutosTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     db_->execute(QStringLiteral("DELETE FROM produtos"));
-    servico_ = std::make_unique<Servico>(db_, fila_, [this] { ++sincronizacoes_; });
+    servico_ = std::make_unique<ServicoImportacao>(db_, fila_, [this] { ++sincronizacoes_; });
   }
   void TearDown() override {
     servico_.reset();
@@ -193,18 +193,19 @@ class ImportacaoProdutosTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
   OutboxDeTeste fila_;
-  std::unique_ptr<Servico> servico_;
+  std::unique_ptr<ServicoImportacao> servico_;
   int sincronizacoes_ = 0;
 };
 
 TEST_F(ImportacaoProdutosTest, TheCsvTemplateInsertsThenUpdatesThenIgnores) {
+  db_->execute(QStringLiteral("DELETE FROM categorias"));  // the seeded ones would hide the creation
   db_->insert("categorias", {{"id", "cat-bebidas"},
                              {"sync_id", "cat-bebidas"},
                              {"nome", "bebidas"},
                              {"criado_em", "2026-01-01T00:00:00Z"},
                              {"atualizado_em", "2026-01-01T00:00:00Z"}});
   const qint64 categoriasAntes = contar(QStringLiteral("SELECT COUNT(*) FROM categorias WHERE deletado_em IS NULL"));
-  const QByteArray modelo = Servico::gerarModeloCsvBytes();
+  const QByteArray modelo = ServicoImportacao::gerarModeloCsvBytes();
 
   auto r = importar(modelo, QStringLiteral("modelo_produtos_balcora.csv"));
   EXPECT_EQ(r.inseridos, 3);

@@ -268,7 +268,7 @@ void CategoriasScreen::atualizarLista() {
   for (int i = 0; i < mostradas_.size(); ++i) {
     const CategoriaModel& c = mostradas_.at(i);
     const QColor cor = c.color();
-    auto* nome = new QTableWidgetItem(QStringLiteral("●  ") + c.nome);
+    auto* nome = new QTableWidgetItem(c.nome);
     QFont negrito = nome->font();
     negrito.setBold(true);
     nome->setFont(negrito);
@@ -465,7 +465,7 @@ void CategoriasScreen::atualizarCores() {
   for (int i = 0; i < amostras_.size(); ++i) {
     const QString cor = cores().at(i);
     const bool atual = cor.compare(cor_, Qt::CaseInsensitive) == 0;
-    amostras_.at(i)->setText(atual ? QStringLiteral("✓") : QString());
+    amostras_.at(i)->setLabel(atual ? QStringLiteral("✓") : QString());
     amostras_.at(i)->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:white; border-radius:17px; "
                                                   "border:%2; font-weight:700; }")
                                        .arg(cor, atual ? QStringLiteral("3px solid #0F172A")

@@ -27,7 +27,7 @@
 
 namespace {
 
-QLabel* rotulo(const QString& texto, const QString& estilo, bool quebra = true) {
+QLabel* rotuloImportacao(const QString& texto, const QString& estilo, bool quebra = true) {
   auto* l = new QLabel(texto);
   l->setWordWrap(quebra);
   l->setStyleSheet(estilo);
@@ -35,8 +35,13 @@ QLabel* rotulo(const QString& texto, const QString& estilo, bool quebra = true) 
 }
 
 const QString kTitulo = QStringLiteral("font-size:18px; font-weight:700; color:#0F172A;");
-const QString kTexto = QStringLiteral("font-size:13px; color:#475569;");
-const QString kPainel =
+const QString kTextoImportacao = QStringLiteral("font-size:13px; color:#475569;");
+// Scoped to the panel itself, so its buttons and labels keep their own look.
+void painel(QWidget* w, const QString& nome) {
+  w->setObjectName(nome);
+  w->setStyleSheet(QStringLiteral("#%1 { background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px; }").arg(nome));
+}
+const QString kCartao =
     QStringLiteral("background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px; padding:12px;");
 
 QString textoErro(const std::exception_ptr& e) {
@@ -109,7 +114,7 @@ void ModalImportarProdutosDialog::reconstruir() {
   v->addWidget(construirCabecalho());
   if (carregando_) {
     v->addStretch();
-    auto* l = rotulo(QStringLiteral("Lendo e analisando arquivo..."), kTexto);
+    auto* l = rotuloImportacao(QStringLiteral("Lendo e analisando arquivo..."), kTextoImportacao);
     l->setObjectName(QStringLiteral("lendo"));
     l->setAlignment(Qt::AlignCenter);
     v->addWidget(l);
@@ -124,20 +129,21 @@ void ModalImportarProdutosDialog::reconstruir() {
   }
   if (QWidget* r = construirRodape()) v->addWidget(r);
   raiz_->addWidget(conteudo_);
+  conteudo_->show();  // at once, not on the next pass of the event loop
 }
 
 QWidget* ModalImportarProdutosDialog::construirCabecalho() {
   auto* w = new QWidget;
   auto* h = new QHBoxLayout(w);
   h->setContentsMargins(0, 0, 0, 0);
-  auto* marca = rotulo(QStringLiteral("⇪"), QStringLiteral("font-size:26px; color:#2563EB; background:#EFF6FF; "
+  auto* marca = rotuloImportacao(QStringLiteral("⇪"), QStringLiteral("font-size:26px; color:#2563EB; background:#EFF6FF; "
                                                            "border-radius:10px; padding:4px 12px;"),
                        false);
   h->addWidget(marca);
   auto* textos = new QVBoxLayout;
-  textos->addWidget(rotulo(QStringLiteral("Importar Produtos em Lote"), kTitulo));
+  textos->addWidget(rotuloImportacao(QStringLiteral("Importar Produtos em Lote"), kTitulo));
   textos->addWidget(
-      rotulo(QStringLiteral("Importe centenas de produtos rapidamente via Planilha Excel (CSV) ou JSON"), kTexto));
+      rotuloImportacao(QStringLiteral("Importe centenas de produtos rapidamente via Planilha Excel (CSV) ou JSON"), kTextoImportacao));
   h->addLayout(textos, 1);
   if (etapa_ != 3) {
     auto* fechar = AppButton::ghost(QStringLiteral("close"), QString(), [this] { fecharPeloCabecalho(); });
@@ -175,16 +181,16 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
     painel->setCursor(Qt::PointingHandCursor);
     auto* pv = new QVBoxLayout(painel);
     pv->setContentsMargins(20, 18, 20, 18);
-    auto* marca = rotulo(QStringLiteral("⇪"), QStringLiteral("font-size:30px; color:#2563EB;"), false);
+    auto* marca = rotuloImportacao(QStringLiteral("⇪"), QStringLiteral("font-size:30px; color:#2563EB;"), false);
     marca->setAlignment(Qt::AlignCenter);
     pv->addWidget(marca);
-    auto* t1 = rotulo(QStringLiteral("Clique para selecionar sua planilha ou arquivo de produtos"),
+    auto* t1 = rotuloImportacao(QStringLiteral("Clique para selecionar sua planilha ou arquivo de produtos"),
                       QStringLiteral("font-size:15px; font-weight:600; color:#0F172A;"));
     t1->setAlignment(Qt::AlignCenter);
     pv->addWidget(t1);
-    auto* t2 = rotulo(QStringLiteral("Formatos suportados: .csv, .txt (delimitado por ponto-e-vírgula com ou sem "
+    auto* t2 = rotuloImportacao(QStringLiteral("Formatos suportados: .csv, .txt (delimitado por ponto-e-vírgula com ou sem "
                                      "cabeçalho) e .json"),
-                      kTexto);
+                      kTextoImportacao);
     t2->setAlignment(Qt::AlignCenter);
     pv->addWidget(t2);
     auto* localizar = AppButton::primary(QStringLiteral("Localizar Arquivo no Computador"), [this] { selecionarArquivo(); });
@@ -192,7 +198,7 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
     pv->addWidget(localizar, 0, Qt::AlignCenter);
     v->addWidget(painel);
   } else {
-    v->addWidget(rotulo(QStringLiteral("Cole os produtos abaixo (delimitados por ponto-e-vírgula \";\"):"), kTexto));
+    v->addWidget(rotuloImportacao(QStringLiteral("Cole os produtos abaixo (delimitados por ponto-e-vírgula \";\"):"), kTextoImportacao));
     caixaTexto_ = new QPlainTextEdit;
     caixaTexto_->setObjectName(QStringLiteral("caixaTexto"));
     caixaTexto_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -218,12 +224,12 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
   }
 
   auto* modelo = new QWidget;
-  modelo->setStyleSheet(kPainel);
+  painel(modelo, QStringLiteral("painelModelo"));
   auto* mh = new QHBoxLayout(modelo);
   auto* mt = new QVBoxLayout;
-  mt->addWidget(rotulo(QStringLiteral("Ainda não tem a planilha pronta?"),
+  mt->addWidget(rotuloImportacao(QStringLiteral("Ainda não tem a planilha pronta?"),
                        QStringLiteral("font-weight:700; color:#0F172A; border:none; padding:0;")));
-  mt->addWidget(rotulo(QStringLiteral("Baixe nosso modelo preenchido com exemplos para facilitar o preenchimento no "
+  mt->addWidget(rotuloImportacao(QStringLiteral("Baixe nosso modelo preenchido com exemplos para facilitar o preenchimento no "
                                       "Excel."),
                        QStringLiteral("color:#475569; border:none; padding:0;")));
   mh->addLayout(mt, 1);
@@ -244,11 +250,11 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
                         QStringLiteral("• Categoria (criada automaticamente se não existir)"),
                         QStringLiteral("• NCM e CEST para emissão fiscal")};
   auto* ajuda = new QWidget;
-  ajuda->setStyleSheet(kPainel);
+  painel(ajuda, QStringLiteral("painelAjuda"));
   auto* av = new QVBoxLayout(ajuda);
-  av->addWidget(rotulo(QStringLiteral("Campos reconhecidos automaticamente:"),
+  av->addWidget(rotuloImportacao(QStringLiteral("Campos reconhecidos automaticamente:"),
                        QStringLiteral("font-weight:700; color:#0F172A; border:none; padding:0;")));
-  av->addWidget(rotulo(linhas.join(QLatin1Char('\n')), QStringLiteral("color:#475569; border:none; padding:0;")));
+  av->addWidget(rotuloImportacao(linhas.join(QLatin1Char('\n')), QStringLiteral("color:#475569; border:none; padding:0;")));
   v->addWidget(ajuda);
   v->addStretch();
   return w;
@@ -266,7 +272,7 @@ QWidget* ModalImportarProdutosDialog::construirEtapa2() {
   const int invalidos = static_cast<int>(itens_.size()) - validos;
   auto* resumo = new QHBoxLayout;
   auto badge = [&](const QString& nome, int n, const QString& cor) {
-    auto* b = rotulo(nome + QStringLiteral(": ") + QString::number(n),
+    auto* b = rotuloImportacao(nome + QStringLiteral(": ") + QString::number(n),
                      QStringLiteral("background:%1; color:#0F172A; border-radius:8px; padding:6px 10px; "
                                     "font-weight:600;")
                          .arg(cor),
@@ -287,7 +293,7 @@ QWidget* ModalImportarProdutosDialog::construirEtapa2() {
     auto* aviso = new QWidget;
     aviso->setStyleSheet(QStringLiteral("background:#FFFBEB; border:1px solid #FDE68A; border-radius:8px;"));
     auto* ah = new QHBoxLayout(aviso);
-    ah->addWidget(rotulo(QStringLiteral("Foram detectados %1 produtos com código de barras ou código já existente no "
+    ah->addWidget(rotuloImportacao(QStringLiteral("Foram detectados %1 produtos com código de barras ou código já existente no "
                                         "sistema.")
                              .arg(duplicados),
                          QStringLiteral("color:#92400E; border:none;")),
@@ -343,13 +349,13 @@ QWidget* ModalImportarProdutosDialog::construirEtapa3() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->addStretch();
-  auto* marca = rotulo(QStringLiteral("⟳"), QStringLiteral("font-size:34px; color:#2563EB;"), false);
+  auto* marca = rotuloImportacao(QStringLiteral("⟳"), QStringLiteral("font-size:34px; color:#2563EB;"), false);
   marca->setAlignment(Qt::AlignCenter);
   v->addWidget(marca);
-  auto* t = rotulo(QStringLiteral("Importando produtos no banco de dados..."), kTitulo);
+  auto* t = rotuloImportacao(QStringLiteral("Importando produtos no banco de dados..."), kTitulo);
   t->setAlignment(Qt::AlignCenter);
   v->addWidget(t);
-  rotuloProgresso_ = rotulo(QString(), kTexto);
+  rotuloProgresso_ = rotuloImportacao(QString(), kTextoImportacao);
   rotuloProgresso_->setObjectName(QStringLiteral("processando"));
   rotuloProgresso_->setAlignment(Qt::AlignCenter);
   v->addWidget(rotuloProgresso_);
@@ -357,7 +363,7 @@ QWidget* ModalImportarProdutosDialog::construirEtapa3() {
   barra_->setRange(0, 1000);
   barra_->setTextVisible(false);
   v->addWidget(barra_);
-  percentual_ = rotulo(QString(), kTexto);
+  percentual_ = rotuloImportacao(QString(), kTextoImportacao);
   percentual_->setAlignment(Qt::AlignCenter);
   v->addWidget(percentual_);
   v->addStretch();
@@ -369,21 +375,21 @@ QWidget* ModalImportarProdutosDialog::construirEtapa4() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   const ResultadoImportacaoProdutos r = resultado_.value_or(ResultadoImportacaoProdutos{});
-  auto* marca = rotulo(QStringLiteral("✔"), QStringLiteral("font-size:34px; color:#16A34A;"), false);
+  auto* marca = rotuloImportacao(QStringLiteral("✔"), QStringLiteral("font-size:34px; color:#16A34A;"), false);
   marca->setAlignment(Qt::AlignCenter);
   v->addWidget(marca);
-  auto* t = rotulo(QStringLiteral("Importação Concluída com Sucesso!"), kTitulo);
+  auto* t = rotuloImportacao(QStringLiteral("Importação Concluída com Sucesso!"), kTitulo);
   t->setAlignment(Qt::AlignCenter);
   v->addWidget(t);
-  auto* s = rotulo(
-      QStringLiteral("O catálogo do Balcora foi atualizado e os produtos já estão disponíveis no PDV."), kTexto);
+  auto* s = rotuloImportacao(
+      QStringLiteral("O catálogo do Balcora foi atualizado e os produtos já estão disponíveis no PDV."), kTextoImportacao);
   s->setAlignment(Qt::AlignCenter);
   v->addWidget(s);
   auto* cards = new QHBoxLayout;
   auto card = [&](const QString& nome, int n, const QString& cor) {
-    auto* c = rotulo(QStringLiteral("<div style='font-size:24px; font-weight:700; color:%1'>%2</div>%3")
+    auto* c = rotuloImportacao(QStringLiteral("<div style='font-size:24px; font-weight:700; color:%1'>%2</div>%3")
                          .arg(cor, QString::number(n), nome),
-                     kPainel, false);
+                     kCartao, false);
     c->setObjectName(QStringLiteral("resultado_") + nome);
     c->setAlignment(Qt::AlignCenter);
     cards->addWidget(c, 1);
@@ -398,7 +404,7 @@ QWidget* ModalImportarProdutosDialog::construirEtapa4() {
     for (int i = 0; i < r.mensagensErro.size() && i < 5; ++i) linhas << QStringLiteral("• ") + r.mensagensErro.at(i);
     if (r.mensagensErro.size() > 5)
       linhas << QStringLiteral("... e mais %1 item(s)").arg(r.mensagensErro.size() - 5);
-    auto* caixa = rotulo(QStringLiteral("Itens que não puderam ser importados:\n") + linhas.join(QLatin1Char('\n')),
+    auto* caixa = rotuloImportacao(QStringLiteral("Itens que não puderam ser importados:\n") + linhas.join(QLatin1Char('\n')),
                          QStringLiteral("background:#FEF2F2; color:#991B1B; border:1px solid #FECACA; "
                                         "border-radius:8px; padding:10px;"));
     caixa->setObjectName(QStringLiteral("errosImportacao"));
@@ -422,7 +428,7 @@ QWidget* ModalImportarProdutosDialog::construirRodape() {
     int validos = 0;
     for (const auto& it : itens_)
       if (it.valido) ++validos;
-    h->addWidget(rotulo(QStringLiteral("Arquivo: ") + nomeArquivo_.value_or(QString()), kTexto, false));
+    h->addWidget(rotuloImportacao(QStringLiteral("Arquivo: ") + nomeArquivo_.value_or(QString()), kTextoImportacao, false));
     h->addStretch();
     h->addWidget(AppButton::secondary(QStringLiteral("Voltar"), [this] { voltar(); }));
     auto* iniciar = AppButton::primary(QStringLiteral("Iniciar Importação (%1 Produtos)").arg(validos),

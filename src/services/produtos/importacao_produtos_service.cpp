@@ -41,13 +41,13 @@ QString aparado(const QString& s) {
   return s.mid(i, j - i);
 }
 
-std::optional<QString> textoOuNada(const QString& s) {
+std::optional<QString> textoOuNadaImportacao(const QString& s) {
   const QString t = aparado(s);
   if (t.isEmpty()) return std::nullopt;
   return t;
 }
 
-std::optional<QString> soDigitos(const QString& s) {
+std::optional<QString> soDigitosImportacao(const QString& s) {
   QString d;
   for (const QChar c : s)
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;
@@ -173,9 +173,9 @@ ProdutoImportadoItem itemPosicional(const QStringList& cells, int linha) {
     it.categoria = c6;
   }
   it.unidade = unidadeDe(celula(cells, 7));
-  if (!it.categoria) it.categoria = textoOuNada(celula(cells, 8));
-  it.ncm = soDigitos(celula(cells, 9));
-  it.cest = soDigitos(celula(cells, 10));
+  if (!it.categoria) it.categoria = textoOuNadaImportacao(celula(cells, 8));
+  it.ncm = soDigitosImportacao(celula(cells, 9));
+  it.cest = soDigitosImportacao(celula(cells, 10));
   it.precoAtacadoCentavos = positivoCentavos(celula(cells, 11));
   const QString q = celula(cells, 12).isEmpty() ? celula(cells, 13) : celula(cells, 12);
   it.quantidadeAtacado = positivo(ImportacaoProdutosService::parseDecimal(q));
@@ -212,16 +212,16 @@ ProdutoImportadoItem itemDeMapa(const MapaChaves& m, int linha) {
       buscarValor(m, {"estoque", "quantidade", "qtd", "saldo", "stock", "quantity"}));
   it.estoqueMinimo = ImportacaoProdutosService::parseDecimal(buscarValor(m, {"estoqueminimo", "minimo", "min"}));
   it.unidade = unidadeDe(buscarValor(m, {"unidade", "un", "medida", "unit"}));
-  it.categoria = textoOuNada(buscarValor(m, {"categoria", "categorianome", "grupo", "category"}));
-  it.ncm = soDigitos(buscarValor(m, {"ncm", "codigoncm"}));
-  it.cest = soDigitos(buscarValor(m, {"cest", "codigocest"}));
+  it.categoria = textoOuNadaImportacao(buscarValor(m, {"categoria", "categorianome", "grupo", "category"}));
+  it.ncm = soDigitosImportacao(buscarValor(m, {"ncm", "codigoncm"}));
+  it.cest = soDigitosImportacao(buscarValor(m, {"cest", "codigocest"}));
   it.precoAtacadoCentavos = positivoCentavos(buscarValor(m, {"precoatacado", "atacado"}));
   it.quantidadeAtacado =
       positivo(ImportacaoProdutosService::parseDecimal(buscarValor(m, {"quantidadeatacado", "qtdatacado"})));
   return it;
 }
 
-QString textoJson(const ordered_json& v) {
+QString textoJsonImportacao(const ordered_json& v) {
   if (v.is_null()) return {};
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   return QString::fromStdString(v.dump());
@@ -236,10 +236,10 @@ struct ProdutoIndexado {
   QString id;
   QString descricao;
 };
-using Indice = QHash<QString, ProdutoIndexado>;
+using IndiceImportacao = QHash<QString, ProdutoIndexado>;
 
 // Live products by trimmed barcode and by trimmed internal code (the row read last wins).
-void lerIndices(DatabaseExecutor& db, Indice& porBarras, Indice& porCodigo) {
+void lerIndices(DatabaseExecutor& db, IndiceImportacao& porBarras, IndiceImportacao& porCodigo) {
   for (const DbRow& r : db.rawQuery(QStringLiteral(
            "SELECT id, codigo_barras, descricao FROM produtos WHERE deletado_em IS NULL AND codigo_barras IS NOT NULL "
            "AND codigo_barras != ''"))) {
@@ -255,7 +255,7 @@ void lerIndices(DatabaseExecutor& db, Indice& porBarras, Indice& porCodigo) {
   }
 }
 
-int versaoDe(const QVariant& v) {
+int versaoImportada(const QVariant& v) {
   if (!LeituraLinha::ehNumero(v)) return 1;
   const double d = v.toDouble();
   return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<int>(d) : 1;
@@ -419,7 +419,7 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::parseJson(const QString& 
       if (!e.is_object()) continue;
       MapaChaves mapa;
       for (auto it = e.begin(); it != e.end(); ++it)
-        mapa.insert(normalizarChave(QString::fromStdString(it.key())), textoJson(it.value()));
+        mapa.insert(normalizarChave(QString::fromStdString(it.key())), textoJsonImportacao(it.value()));
       out << itemDeMapa(mapa, posicao);
     }
   } catch (const std::exception& e) {
@@ -449,7 +449,7 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::processarArquivo(const QB
 
 QList<ProdutoImportadoItem> ImportacaoProdutosService::enriquecerEValidarComBanco(
     const QList<ProdutoImportadoItem>& itens) const {
-  Indice porBarras, porCodigo;
+  IndiceImportacao porBarras, porCodigo;
   lerIndices(*db(), porBarras, porCodigo);
   QHash<QString, int> barrasDoLote, codigosDoLote;
   QList<ProdutoImportadoItem> out;
@@ -462,7 +462,7 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::enriquecerEValidarComBanc
       continue;
     }
     bool marcado = false;
-    auto verificar = [&](const std::optional<QString>& codigo, const Indice& banco, QHash<QString, int>& lote,
+    auto verificar = [&](const std::optional<QString>& codigo, const IndiceImportacao& banco, QHash<QString, int>& lote,
                          const QString& nome) {
       if (!codigo) return;
       const QString c = aparado(*codigo);
@@ -499,7 +499,7 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
   const ProdutoRepository produtos(d, outbox_);
   QHash<QString, QString> categoriaPorNome;
   for (const CategoriaModel& c : categorias.getAll()) categoriaPorNome.insert(normalizarChave(c.nome), c.id);
-  Indice porBarras, porCodigo;
+  IndiceImportacao porBarras, porCodigo;
   lerIndices(*d, porBarras, porCodigo);
   qint64 contador = 1000;
   try {
@@ -524,7 +524,7 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
       }
       // what the record adds to the indexes is kept only when its savepoint commits
       QHash<QString, QString> novasCategorias;
-      Indice novosBarras, novosCodigos;
+      IndiceImportacao novosBarras, novosCodigos;
       enum class Efeito { nenhum, inserido, atualizado, ignorado } efeito = Efeito::nenhum;
       try {
         tx.nested([&](DatabaseTransaction& r) {
@@ -542,7 +542,7 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
             return;
           }
           std::optional<QString> categoriaId;
-          if (const auto nome = textoOuNada(it.categoria.value_or(QString()))) {
+          if (const auto nome = textoOuNadaImportacao(it.categoria.value_or(QString()))) {
             const QString chave = normalizarChave(*nome);
             if (const auto c = categoriaPorNome.constFind(chave); c != categoriaPorNome.constEnd()) {
               categoriaId = c.value();
@@ -563,25 +563,28 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
             const DbRows rows = r.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {*existente});
             if (rows.isEmpty()) return;  // gone since the preview: neither written nor counted
             QVariantMap row = rows.first();
-            const int versao = versaoDe(row.value(QStringLiteral("version")));
-            row.insert(QStringLiteral("descricao"), aparado(it.descricao));
+            const int versao = versaoImportada(row.value(QStringLiteral("version")));
+            // only the import's columns are written: a server's own columns stay untouched
+            QVariantMap valores;
+            auto definir = [&](const char* coluna, const QVariant& v) {
+              valores.insert(QString::fromLatin1(coluna), v);
+              row.insert(QString::fromLatin1(coluna), v);
+            };
+            definir("descricao", aparado(it.descricao));
             // an empty price in the file keeps the stored one rather than selling at zero
-            if (it.precoVendaCentavos > 0) row.insert(QStringLiteral("preco_venda_centavos"), it.precoVendaCentavos);
-            if (it.precoCustoCentavos > 0) row.insert(QStringLiteral("preco_custo_centavos"), it.precoCustoCentavos);
-            if (it.estoqueMinimo > 0) row.insert(QStringLiteral("estoque_minimo"), it.estoqueMinimo);
-            row.insert(QStringLiteral("unidade"), it.unidade.isEmpty() ? QStringLiteral("UN") : it.unidade);
-            if (categoriaId) row.insert(QStringLiteral("categoria_id"), *categoriaId);
-            if (it.ncm) row.insert(QStringLiteral("ncm"), *it.ncm);
-            if (it.cest) row.insert(QStringLiteral("cest"), *it.cest);
+            if (it.precoVendaCentavos > 0) definir("preco_venda_centavos", it.precoVendaCentavos);
+            if (it.precoCustoCentavos > 0) definir("preco_custo_centavos", it.precoCustoCentavos);
+            if (it.estoqueMinimo > 0) definir("estoque_minimo", it.estoqueMinimo);
+            definir("unidade", it.unidade.isEmpty() ? QStringLiteral("UN") : it.unidade);
+            if (categoriaId) definir("categoria_id", *categoriaId);
+            if (it.ncm) definir("ncm", *it.ncm);
+            if (it.cest) definir("cest", *it.cest);
             if (it.precoAtacadoCentavos && *it.precoAtacadoCentavos > 0) {
-              row.insert(QStringLiteral("preco_atacado_centavos"), *it.precoAtacadoCentavos);
-              row.insert(QStringLiteral("quantidade_atacado"), it.quantidadeAtacado.value_or(1.0));
+              definir("preco_atacado_centavos", *it.precoAtacadoCentavos);
+              definir("quantidade_atacado", it.quantidadeAtacado.value_or(1.0));
             }
-            row.insert(QStringLiteral("atualizado_em"), agoraLocalSemZona());
-            row.insert(QStringLiteral("version"), versao + 1);
-            QVariantMap valores = row;
-            valores.remove(QStringLiteral("id"));
-            valores.remove(QStringLiteral("estoque"));  // only the stock writer moves it
+            definir("atualizado_em", agoraLocalSemZona());
+            definir("version", versao + 1);
             r.update(QStringLiteral("produtos"), valores, QStringLiteral("id = ?"), {*existente});
             QString syncId = row.value(QStringLiteral("sync_id")).toString();
             if (syncId.isEmpty()) syncId = *existente;
@@ -610,7 +613,7 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
           if (codigo.isEmpty()) codigo = QString::number(contador++);
           while (porCodigo.contains(codigo) || novosCodigos.contains(codigo)) codigo = QString::number(contador++);
           ProdutoModel p(codigo, aparado(it.descricao), it.precoCustoCentavos, it.precoVendaCentavos, UuidUtil::v7());
-          p.codigoBarras = textoOuNada(it.codigoBarras.value_or(QString()));
+          p.codigoBarras = textoOuNadaImportacao(it.codigoBarras.value_or(QString()));
           p.categoriaId = categoriaId;
           p.estoque = 0;  // the opening stock is the ledger's entry below
           p.estoqueMinimo = it.estoqueMinimo;
