@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -121,7 +122,16 @@ void ModalImportarProdutosDialog::reconstruir() {
     v->addStretch();
   } else {
     switch (etapa_) {
-      case 1: v->addWidget(construirEtapa1(), 1); break;
+      case 1: {
+        // the selection outgrows the card's height on small screens: it scrolls
+        auto* rolagem = new QScrollArea;
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setWidgetResizable(true);
+        rolagem->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        rolagem->setWidget(construirEtapa1());
+        v->addWidget(rolagem, 1);
+        break;
+      }
       case 2: v->addWidget(construirEtapa2(), 1); break;
       case 3: v->addWidget(construirEtapa3(), 1); break;
       default: v->addWidget(construirEtapa4(), 1); break;
