@@ -127,6 +127,7 @@ void ModalImportarProdutosDialog::reconstruir() {
         auto* rolagem = new QScrollArea;
         rolagem->setFrameShape(QFrame::NoFrame);
         rolagem->setWidgetResizable(true);
+        rolagem->setMinimumHeight(470);
         rolagem->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         rolagem->setWidget(construirEtapa1());
         v->addWidget(rolagem, 1);
