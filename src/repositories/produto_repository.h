@@ -69,9 +69,11 @@ class ProdutoRepository {
   static QString escaparLike(const QString& text);
   static constexpr const char* kLikeEscape = " ESCAPE '!'";
 
+  // insert inside the caller's transaction (a bulk write of many products in one).
+  QString inserirNa(DatabaseTransaction& tx, const ProdutoModel& produto, const std::optional<QString>& filialId) const;
+
  private:
   std::shared_ptr<Database> db() const;
-  QString inserirNa(DatabaseTransaction& tx, const ProdutoModel& produto, const std::optional<QString>& filialId) const;
 
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

@@ -38,6 +38,7 @@
 #include "screens/relatorios/margem_liquida_screen.h"
 #include "screens/relatorios/relatorios_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
+#include "screens/produtos/categorias_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "screens/vendas/devolucoes_screen.h"
 #include "screens/vendas/vendas_historico_screen.h"
@@ -369,6 +370,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("prod_produtos") || it.id == QLatin1String("estoque_produtos"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new ProdutosScreen({}, context);
+        };
+      if (it.id == QLatin1String("prod_categorias"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new CategoriasScreen({}, context);
         };
       // the ledger's screens
       if (it.id == QLatin1String("fin_livro"))

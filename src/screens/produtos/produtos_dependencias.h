@@ -18,6 +18,7 @@ class Database;
 class FilialProvider;
 class FornecedorProvider;
 class ImageStorageService;
+class ImportacaoProdutosService;
 class OutboxPort;
 class ProdutoProvider;
 class QWidget;
@@ -34,6 +35,7 @@ struct ProdutosDependencias {
   std::shared_ptr<Database> database;  // catalogues, warehouses, promotions, company, images
   OutboxPort* outbox = nullptr;        // image records
   ImageStorageService* imagens = nullptr;
+  ImportacaoProdutosService* importacao = nullptr;  // absent: the process-wide one
   std::function<OperationPolicyDecision(const QString& produtoId)> politicaExclusao;
   // Blocking, run on a worker.
   std::function<std::optional<ProdutoPublicInfo>(const QString& codigo)> consultarCodigoBarras;

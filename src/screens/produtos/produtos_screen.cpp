@@ -19,6 +19,7 @@
 #include "providers/usuario_provider.h"
 #include "screens/etiquetas/etiquetas_screen.h"
 #include "screens/main_layout/main_layout.h"
+#include "screens/produtos/modal_importar_produtos_dialog.h"
 #include "screens/produtos/produto_form_page.h"
 #include "services/printing/export_service.h"
 #include "widgets/button/app_button.h"
@@ -121,7 +122,7 @@ void ProdutosScreen::construirLista() {
   h.onImport = [self] {
     if (!self || !self->deps_.verificar(self, QStringLiteral("incluir"), QStringLiteral("importar produtos em lote")))
       return;
-    AppToast::info(self, QStringLiteral("A importação de produtos em lote ainda não está disponível nesta versão."));
+    self->abrirImportacao();
   };
   h.importLabel = QStringLiteral("Importar Produtos");
   h.onHelp = [self] {
@@ -544,4 +545,20 @@ void ProdutosScreen::exportar() {
   const Exportacao e = exportacao();
   ExportService::exportarListagem(
       this, {QStringLiteral("produtos"), QStringLiteral("Listagem de Produtos"), e.colunas, e.linhas, e.totais});
+}
+
+void ProdutosScreen::abrirImportacao() {
+  ModalImportarProdutosDialog::Dependencias d;
+  d.servico = deps_.importacao;
+  d.filialId = deps_.filialAtual();
+  QPointer<ProdutoProvider> p = deps_.produtos;
+  QPointer<CategoriaProvider> c = deps_.categorias;
+  d.aoImportar = [p, c] {
+    // not waited for: the dialog shows its result at once
+    QTimer::singleShot(0, [p, c] {
+      if (p) p->carregarProdutos();
+      if (c) c->carregarCategorias();
+    });
+  };
+  ModalImportarProdutosDialog::abrir(this, std::move(d));
 }

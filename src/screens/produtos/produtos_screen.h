@@ -61,6 +61,8 @@ class ProdutosScreen : public QWidget {
   void abrirEdicao(const ProdutoModel& produto);
   void imprimirEtiqueta(const ProdutoModel& produto);
   void exportar();
+  // The bulk import dialog (the right to include is checked by the header's button).
+  void abrirImportacao();
 
   bool mostrandoFormulario() const;
   ProdutoFormPage* formulario() const;
