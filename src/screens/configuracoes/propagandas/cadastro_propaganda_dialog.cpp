@@ -21,6 +21,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_toast.h"
+#include "platform/seletor_arquivos.h"
 #include "screens/configuracoes/propagandas/tela_descanso_preview_dialog.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/app_date_range_picker.h"
@@ -342,6 +343,9 @@ void CadastroPropagandaDialog::escolherImagem() {
   std::optional<QString> arquivo;
   if (deps_.escolherImagem) {
     arquivo = deps_.escolherImagem();
+  } else if (SeletorArquivos::temHost()) {
+    arquivo = SeletorArquivos::escolherArquivo(QStringLiteral("Selecionar imagem"),
+                                               QStringLiteral("Imagens (*.jpg *.jpeg *.png *.webp)"));
   } else {
     const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Selecionar imagem"), {},
                                                    QStringLiteral("Imagens (*.jpg *.jpeg *.png *.webp)"));
