@@ -10,6 +10,7 @@
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "models/produto_model.h"
+#include "services/labels/etiqueta_codigo_barras_helper.h"
 #include "services/pricing/price_resolver.h"
 
 namespace {
@@ -166,11 +167,10 @@ std::pair<QString, LabelBarcodeFormat> EtiquetaCampoRegistro::resolveBarcodeSafe
   const QString v = valor.value_or(QString()).trimmed();
   if (!v.isEmpty()) {
     switch (formato) {
+      // a code typed without its check digit is completed when drawn, so it is kept too
       case LabelBarcodeFormat::ean13:
-        if (isValidEan13(v)) return {v, formato};
-        break;
       case LabelBarcodeFormat::ean8:
-        if (isValidEan8(v)) return {v, formato};
+        if (EtiquetaCodigoBarrasHelper::validate(formato, v).isValid) return {v, formato};
         break;
       case LabelBarcodeFormat::code128:
       case LabelBarcodeFormat::qrcode:
