@@ -25,9 +25,6 @@ class EtiquetaLoteRepository {
   EtiquetaLoteModel salvarLote(const EtiquetaLoteModel& lote) const;
   // Cancelled by the session's user, whatever the batch's state.
   void cancelarLote(const QString& id, const QString& motivo) const;
-  // Lines whose product is gone, whose price changed or whose promotion ended (current
-  // promotions of the batch's store are applied before comparing).
-  QList<EtiquetaLoteDiff> verificarDiferencasDadosLote(const EtiquetaLoteModel& lote) const;
 
   static inline const QString kEntidadeLotes = QStringLiteral("etiqueta_lotes");
   static inline const QString kEntidadeItens = QStringLiteral("etiqueta_lote_itens");

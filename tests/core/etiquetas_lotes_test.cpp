@@ -12,6 +12,7 @@
 #include "repositories/produto_repository.h"
 #include "repositories/promocao_repository.h"
 #include "services/labels/etiqueta_campo_registro.h"
+#include "services/labels/etiqueta_lote_verificacao.h"
 
 namespace {
 
@@ -155,12 +156,12 @@ TEST_F(EtiquetaLoteRepositoryTest, DifferencesShowGoneProductsChangedPricesAndEn
                 linha("promo", snapPromo), linha("", {})};
   const QVariantMap oleo = snapshotDe("mudou");
 
-  EXPECT_TRUE(repo().verificarDiferencasDadosLote(lote).isEmpty()) << "a running promotion counted as ended";
+  EXPECT_TRUE(EtiquetaLoteVerificacao(*port_, db_, clock_.get()).verificarDiferencasDadosLote(lote).isEmpty()) << "a running promotion counted as ended";
 
   db_->execute("UPDATE produtos SET preco_venda_centavos = 899 WHERE id = 'mudou'");
   db_->execute("UPDATE produtos SET deletado_em = '2026-06-14T00:00:00.000Z' WHERE id = 'sumiu'");
   clock_->set(kHojeLotes.addDays(5).toUTC());  // the promotion is over
-  const auto diffs = repo().verificarDiferencasDadosLote(lote);
+  const auto diffs = EtiquetaLoteVerificacao(*port_, db_, clock_.get()).verificarDiferencasDadosLote(lote);
   ASSERT_EQ(diffs.size(), 3);
   EXPECT_EQ(diffs[0].nomeProduto, "Óleo");
   EXPECT_EQ(diffs[0].valorSalvo, oleo.value("product.sale_price").toString());
