@@ -166,6 +166,38 @@ TEST_F(EtiquetasRenderTest, RasterBlocksHaveTheirHeaderRowsAndWhiteFiller) {
   }
 }
 
+TEST_F(EtiquetasRenderTest, ARollRowPlacesEveryColumnAcrossTheRoll) {
+  // three 30 x 20 mm labels, 2 mm apart, 1 mm page margins at the sides: 767 dots, 96 bytes a row
+  EtiquetaModeloModel m = etiquetaPreta(30, 20);
+  m.columns = 3;
+  m.horizontalGapMm = 2;
+  m.pageMarginLeftMm = m.pageMarginRightMm = 1;
+  const QVariantMap d{{"product.name", "x"}};
+  const QByteArray b = render_.gerarBytesEscPosCarreiraMultiColunas(m, {d, std::nullopt, d});
+  ASSERT_GE(b.size(), 8);
+  EXPECT_EQ(b.left(8).toHex(' '), QByteArray("1d 76 30 00 60 00 a0 00"));
+  const QImage img = imagemDoRasterEtiqueta(b);
+  const int y = 20 + 80;
+  const auto preto = [&](int x) { return qGray(img.pixel(x + 20, y)) < 128; };
+  // labels at 8, 264 and 519 dots; the missing middle one stays white
+  EXPECT_FALSE(preto(6));
+  EXPECT_TRUE(preto(10));
+  EXPECT_TRUE(preto(245));
+  EXPECT_FALSE(preto(390));
+  EXPECT_TRUE(preto(525));
+  EXPECT_FALSE(preto(765));
+  // one column is the single label
+  EtiquetaModeloModel um = etiquetaPreta(30, 20);
+  EXPECT_EQ(render_.gerarBytesEscPosCarreiraMultiColunas(um, {d}), render_.gerarBytesEscPosRasterFiel(um, d));
+  // the row preview shows the empty column as such
+  EtiquetaModeloModel previa = modeloTeste(30, 20, {elementoTeste(LabelElementType::field, 2, 2, 26, 8, "product.name")});
+  previa.columns = 3;
+  const QImage linha = EtiquetaRenderService::buildCarreiraPreview(
+      {QVariantMap{{"product.name", "Feijão"}}, QVariantMap{{"product.name", "Café"}}}, true, previa, 2.0);
+  gravar("carreira-previa.png", linha);
+  EXPECT_GT(linha.width(), 3 * 30 * 2 * 96 / 25.4);
+}
+
 TEST_F(EtiquetasRenderTest, GreysAndTransparencyFollowTheThreshold) {
   struct Caso {
     uchar r, g, b, a;
