@@ -6,7 +6,7 @@
 #include "core/utils/clock.h"
 #include "models/etiqueta_lote_model.h"
 #include "models/produto_model.h"
-#include "precos_fixture.h"
+#include "etiquetas_banco_fixture.h"
 #include "repositories/etiqueta_lote_repository.h"
 #include "repositories/etiqueta_trabalho_repository.h"
 #include "repositories/produto_repository.h"
@@ -37,10 +37,10 @@ TEST(EtiquetaLoteModelTest, RowsReadWithTheirFallbacks) {
   }
 }
 
-class EtiquetaLoteRepositoryTest : public PrecosFixture {
+class EtiquetaLoteRepositoryTest : public EtiquetasBancoFixture {
  protected:
   void SetUp() override {
-    PrecosFixture::SetUp();
+    EtiquetasBancoFixture::SetUp();
     clock_ = std::make_unique<ManualClock>(kHojeLotes.toUTC());
   }
   EtiquetaLoteRepository repo() { return EtiquetaLoteRepository(*port_, db_, clock_.get()); }

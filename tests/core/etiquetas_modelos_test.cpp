@@ -5,7 +5,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "models/etiqueta_modelo_model.h"
-#include "precos_fixture.h"
+#include "etiquetas_banco_fixture.h"
 #include "repositories/etiqueta_modelo_repository.h"
 
 namespace {
@@ -111,7 +111,7 @@ class OutboxRecusa : public OutboxPort {
   QString recusar;
 };
 
-class EtiquetaModeloRepositoryTest : public PrecosFixture {
+class EtiquetaModeloRepositoryTest : public EtiquetasBancoFixture {
  protected:
   EtiquetaModeloRepository repo() { return EtiquetaModeloRepository(*port_, db_); }
 

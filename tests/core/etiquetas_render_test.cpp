@@ -17,12 +17,13 @@
 #include "core/utils/document_normalizer.h"
 #include "doubles/impressora_fake.h"
 #include "models/produto_model.h"
-#include "precos_fixture.h"
+#include "core/database/database_helper.h"
 #include "services/labels/etiqueta_campo_registro.h"
 #include "services/labels/etiqueta_codigo_barras_helper.h"
 #include "services/labels/etiqueta_layout_engine.h"
 #include "services/labels/etiqueta_render_service.h"
 #include "services/labels/printer_service.h"
+#include "support/banco_modelo.h"
 
 namespace {
 
@@ -75,17 +76,17 @@ QImage imagemDoRasterEtiqueta(const QByteArray& b) {
   return img;
 }
 
-class EtiquetasRenderTest : public PrecosFixture {
+class EtiquetasRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PrecosFixture::SetUp();
+    ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(prefs_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, prefs_.path());
     LabelPrintCalibration::saveCalibration(0, 0);
   }
   void TearDown() override {
     LabelPrintCalibration::saveCalibration(0, 0);
-    PrecosFixture::TearDown();
+    DatabaseHelper::instance().close();
   }
   void precisa(std::initializer_list<const char*> ferramentas) {
     for (const char* f : ferramentas)
@@ -131,6 +132,7 @@ class EtiquetasRenderTest : public PrecosFixture {
     return i;
   }
 
+  QTemporaryDir dir_;
   QTemporaryDir prefs_;
   EtiquetaRenderService render_;
 };
@@ -409,6 +411,8 @@ TEST_F(EtiquetasRenderTest, ProductsWithoutInternalCodePrintTheirOwnPictures) {
 }
 
 TEST_F(EtiquetasRenderTest, ThermalDispatchWithTheInstalledRendererSendsRealRaster) {
+  BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+  const auto db = DatabaseHelper::instance().database();
   auto fake = ImpressoraFake::instalar();
   fake->impressoras << QStringLiteral("POS-80");
   EtiquetaRenderService::definir(std::make_shared<EtiquetaRenderService>());
@@ -417,7 +421,7 @@ TEST_F(EtiquetasRenderTest, ThermalDispatchWithTheInstalledRendererSendsRealRast
   EtiquetaItemImpressaoModel item;
   item.produtoId = QStringLiteral("p1");
   item.quantidade = 2;
-  const auto r = PrinterService(db_).despacharImpressao(QStringLiteral("POS-80"), {item}, {}, m);
+  const auto r = PrinterService(db).despacharImpressao(QStringLiteral("POS-80"), {item}, {}, m);
   EtiquetaRenderService::definir(nullptr);
   ASSERT_TRUE(r.sucesso) << r.mensagemErro.value_or(QString()).toStdString();
   ASSERT_EQ(fake->jobs().size(), 1);
@@ -426,7 +430,8 @@ TEST_F(EtiquetasRenderTest, ThermalDispatchWithTheInstalledRendererSendsRealRast
   ASSERT_GT(bloco.size(), 8);
   EXPECT_TRUE(bytes.startsWith(bloco));
   EXPECT_EQ(bytes.count(QByteArray("\x1d\x76\x30\x00", 4)), 2);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM label_print_jobs WHERE id = ? AND status = 'SENT'", {r.job.id}), 1);
+  EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM label_print_jobs WHERE id = ? AND status = 'SENT'", {r.job.id}),
+            1);
 }
 
 TEST_F(EtiquetasRenderTest, ValidationNamesElementsOutsideTheLabelAndSmallCodes) {
