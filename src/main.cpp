@@ -16,6 +16,7 @@
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/fiscal_tabelas_update_service.h"
 #include "services/payments/pagamento_hub_service.h"
+#include "services/labels/etiqueta_render_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "services/sync_service/produto_midia_sync_service.h"
 #include "services/update/system_update_service.h"
@@ -102,6 +103,8 @@ int run(HostBridge* host, const QStringList& arguments) {
   if (!window) return 1;
   checkPlatformFacilities(host);
   SeletorArquivos::definirHost(host);
+  // the label dispatch renders thermal labels with it
+  EtiquetaRenderService::definir(std::make_shared<EtiquetaRenderService>());
 
   // SQLite is linked in; opening an in-memory database proves the engine answers
   try {

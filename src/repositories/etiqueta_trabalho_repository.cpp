@@ -39,6 +39,9 @@ void EtiquetaTrabalhoRepository::registrarTentativaJob(const EtiquetaTrabalhoImp
            LabelCodigos::codigo(LabelJobStatus::preparing),
            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(i.dados)).toJson(QJsonDocument::Compact)),
            criado});
+    if (batchId && !batchId->isEmpty())
+      tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'READY', updated_at = ? WHERE id = ?"),
+                   {criado, *batchId});
   });
 }
 
@@ -51,14 +54,19 @@ void EtiquetaTrabalhoRepository::finalizarJob(const QString& jobId, const std::o
         QStringLiteral("UPDATE label_print_jobs SET status = ?, finished_at = ?, error_message = ? WHERE id = ?"),
         {status, quando, erro ? QVariant(*erro) : QVariant(), jobId});
     tx.rawUpdate(QStringLiteral("UPDATE label_print_job_items SET status = ? WHERE print_job_id = ?"), {status, jobId});
-    if (batchId && !batchId->isEmpty()) {
+    QString lote = batchId.value_or(QString());
+    if (!batchId) {
+      const DbRows r = tx.rawQuery(QStringLiteral("SELECT batch_id FROM label_print_jobs WHERE id = ? LIMIT 1"), {jobId});
+      if (!r.isEmpty()) lote = r.first().value(QStringLiteral("batch_id")).toString();
+    }
+    if (!lote.isEmpty()) {
       if (sucesso)
-        tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'PRINTED', printed_at = ?, updated_at = ? "
-                                    "WHERE id = ?"),
-                     {quando, quando, *batchId});
+        tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'PRINTED', printed_at = ?, "
+                                    "completed_at = ?, updated_at = ? WHERE id = ?"),
+                     {quando, quando, quando, lote});
       else
         tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'ERROR', updated_at = ? WHERE id = ?"),
-                     {quando, *batchId});
+                     {quando, lote});
     }
   });
 }

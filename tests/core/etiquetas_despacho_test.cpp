@@ -182,7 +182,7 @@ TEST_F(EtiquetasDespachoTest, PdfOnlyOpenedInTheViewerIsNotASentJob) {
   SeletorArquivosTeste seletor;  // records the viewer's opening
   PrinterService servico(db_);
   servico.definirUtilitariosPdf(QList<PrinterService::UtilitarioPdf>{});
-  EtiquetaModeloModel a4 = modelo(LabelCutMode::none, LabelFeedMode::gapLabel, 3, 1, LabelPrinterType::a4);
+  EtiquetaModeloModel a4 = modelo(LabelCutMode::none, LabelFeedMode::gapLabel, 3, 1, LabelPrinterType::desktopA4);
   const auto r = servico.despacharImpressao(QStringLiteral("Laser-A4"), {item(QStringLiteral("p1"), 1)},
                                             QByteArray("%PDF-1.4 etiquetas"), a4);
   EXPECT_FALSE(r.sucesso);
@@ -217,7 +217,7 @@ TEST_F(EtiquetasDespachoTest, PdfOnlyOpenedInTheViewerIsNotASentJob) {
 }
 
 TEST(EtiquetasBytesTest, PrinterNamesCuttersFeedsAndColumns) {
-  const EtiquetaModeloModel a4 = modelo(LabelCutMode::none, LabelFeedMode::gapLabel, 3, 1, LabelPrinterType::a4);
+  const EtiquetaModeloModel a4 = modelo(LabelCutMode::none, LabelFeedMode::gapLabel, 3, 1, LabelPrinterType::desktopA4);
   EtiquetaModeloModel rolo = a4;
   rolo.paperType = LabelPaperType::thermalRoll;
   EXPECT_TRUE(PrinterService::_isThermalPrinter(QStringLiteral("POS-80"), a4));
