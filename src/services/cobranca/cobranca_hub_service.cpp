@@ -8,7 +8,11 @@
 #include "repositories/cobranca_registros_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "services/clientes/clientes_repositorio.h"
+#include "services/cobranca/asaas_cobranca_service.h"
 #include "services/cobranca/cobranca_provedor_interface.h"
+#include "services/cobranca/efi_bank_cobranca_service.h"
+#include "services/cobranca/mercado_pago_cobranca_service.h"
+#include "services/cobranca/pagarme_cobranca_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 namespace {
@@ -34,6 +38,17 @@ QString hubModalidadeDoMetodo(CobrancaMetodo m) {
 
 CobrancaHubService& CobrancaHubService::instance() {
   static CobrancaHubService s;
+  static const bool montado = [] {
+    // the shared Asaas adapter is not the hub's to delete
+    s.registrarAdaptador(CobrancaProvedor::ASAAS,
+                         std::shared_ptr<CobrancaProvedorInterface>(&AsaasCobrancaService::instance(),
+                                                                    [](CobrancaProvedorInterface*) {}));
+    s.registrarAdaptador(CobrancaProvedor::EFI_BANK, std::make_shared<EfiBankCobrancaService>());
+    s.registrarAdaptador(CobrancaProvedor::PAGARME, std::make_shared<PagarMeCobrancaService>());
+    s.registrarAdaptador(CobrancaProvedor::MERCADO_PAGO, std::make_shared<MercadoPagoCobrancaService>());
+    return true;
+  }();
+  (void)montado;
   return s;
 }
 
