@@ -27,6 +27,10 @@ std::function<void(const QString&)>& abridor() {
   static std::function<void(const QString&)> a;
   return a;
 }
+std::function<bool(const QString&)>& abridorEndereco() {
+  static std::function<bool(const QString&)> a;
+  return a;
+}
 
 }  // namespace
 
@@ -101,4 +105,26 @@ void SeletorArquivos::abrirArquivo(const QString& caminho) {
 void SeletorArquivos::definirAbridor(std::function<void(const QString&)> a) {
   std::lock_guard lock(mutexAbridor());
   abridor() = std::move(a);
+}
+
+bool SeletorArquivos::abrirEndereco(const QString& endereco) {
+  const QUrl url(endereco.trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) return false;
+  std::function<bool(const QString&)> a;
+  {
+    std::lock_guard lock(mutexAbridor());
+    a = abridorEndereco();
+  }
+  try {
+    if (a) return a(url.toString(QUrl::FullyEncoded));
+    return QDesktopServices::openUrl(url);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Erro ao abrir endereço: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+void SeletorArquivos::definirAbridorEndereco(std::function<bool(const QString&)> a) {
+  std::lock_guard lock(mutexAbridor());
+  abridorEndereco() = std::move(a);
 }

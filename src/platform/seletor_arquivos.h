@@ -28,4 +28,10 @@ class SeletorArquivos {
   static void abrirArquivo(const QString& caminho);
   // nullptr: the shell's own opener.
   static void definirAbridor(std::function<void(const QString&)> abridor);
+
+  // Opens a web address (http or https only) with the handler the system registered for
+  // it, handed over whole as one address; false when it was not opened. Call on the UI thread.
+  static bool abrirEndereco(const QString& endereco);
+  // nullptr: the shell's own opener. Answers whether the address was opened.
+  static void definirAbridorEndereco(std::function<bool(const QString&)> abridor);
 };

@@ -59,6 +59,10 @@ void ProvedorPagamentoStandIn::start() {
         r = d->filas[chave].takeFirst();
       else if (d->fixas.contains(chave))
         r = d->fixas.value(chave);
+      else
+        // a fixed answer whose path ends in "*" serves every path it begins
+        for (auto it = d->fixas.cbegin(); it != d->fixas.cend() && !r; ++it)
+          if (it.key().endsWith(QLatin1Char('*')) && chave.startsWith(it.key().chopped(1))) r = it.value();
     }
     if (!r) {
       res.status = 404;

@@ -43,7 +43,8 @@ class ProvedorPagamentoStandIn {
 
   // The next answer of METHOD path (consumed in order).
   void enfileirar(const QByteArray& method, const QString& path, const Resposta& resposta);
-  // The answer of METHOD path once its queue is empty, every time.
+  // The answer of METHOD path once its queue is empty, every time; a path ending in "*"
+  // answers every path that begins with what precedes it (ids made by the client).
   void fixar(const QByteArray& method, const QString& path, const Resposta& resposta);
 
   // Called on the server's thread with each request before it is answered.

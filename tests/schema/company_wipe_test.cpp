@@ -81,7 +81,8 @@ TEST_F(CompanyWipeTest, EveryTableOfTheFileIsClassified) {
   }
   for (const char* t : {"vendas", "movimentacoes_caixa", "movimentacoes_estoque", "filiais", "armazens",
                         "armazem_estoque_saldos", "caixa_turnos", "promocoes", "produto_embalagens", "product_images",
-                        "pre_entradas", "loja_computadores", "sync_outbox", "usuarios"}) {
+                        "pre_entradas", "loja_computadores", "sync_outbox", "usuarios", "cobranca_integracoes",
+                        "cobranca_transacoes", "cobranca_contratos_recorrentes", "cliente_gateway_vinculos"}) {
     EXPECT_TRUE(daEmpresa.contains(QString::fromLatin1(t))) << t;
   }
   for (const char* t : {"configuracoes", "empresa", "estados", "municipios", "cidades", "ncm", "cfop", "permissions",

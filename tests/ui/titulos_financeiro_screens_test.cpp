@@ -76,7 +76,8 @@ class HubDeTeste : public CobrancaOnline {
   CobrancaTransacaoModel consultarStatus(const CobrancaTransacaoModel& c) override { return c; }
   bool cancelarCobranca(const CobrancaTransacaoModel&) override { return false; }
   std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString&) override { return std::nullopt; }
-  CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& c, CobrancaProvedor) override {
+  CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& c,
+                                                  std::optional<CobrancaProvedor>) override {
     return c;
   }
   bool cancelarAssinatura(const CobrancaContratoRecorrenteModel&) override { return false; }
@@ -524,7 +525,7 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("PIX Copia e Cola:")));
   d.gerarPix();
   ASSERT_TRUE(d.erro());
-  EXPECT_EQ(*d.erro(), QStringLiteral("Erro ao gerar PIX: ") + CobrancaHubService::kIndisponivel);
+  EXPECT_EQ(*d.erro(), QStringLiteral("Erro ao gerar PIX: ") + CobrancaHubService::kSemProvedor);
   EXPECT_FALSE(d.sucesso());
   d.gerarBoleto();
   EXPECT_TRUE(d.erro()->startsWith(QStringLiteral("Erro ao gerar boleto: ")));
@@ -563,7 +564,7 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
   EXPECT_EQ(m->confirmar(), QString());
   QCoreApplication::processEvents();
   EXPECT_TRUE(
-      textosVisiveis().contains(QStringLiteral("Erro ao criar assinatura: ") + CobrancaHubService::kIndisponivel))
+      textosVisiveis().contains(QStringLiteral("Erro ao criar assinatura: ") + CobrancaHubService::kSemProvedor))
       << textosVisiveis().toStdString();
 }
 

@@ -196,7 +196,7 @@ void AssinaturasRecorrentesScreen::redesenhar() {
          {QStringLiteral("intervalo"), CobrancaNomes::nome(c.periodicidade)},
          {QStringLiteral("dia"), QString::number(c.diaVencimento)},
          {QStringLiteral("proxima"), DateFormatter::formatDate(c.proximoVencimento)},
-         {QStringLiteral("gateway"), CobrancaNomes::nome(c.gateway)}});
+         {QStringLiteral("gateway"), CobrancaNomes::nome(c.provedor)}});
   tabela_->setItems(linhas);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
   tabela_->setHasReachedEnd(true);
@@ -399,8 +399,8 @@ QString NovaAssinaturaModal::confirmar() {
   c.titulo = titulo_->text().trimmed();
   c.valorCentavos = centavos;
   c.periodicidade = periodicidade_;
-  c.gateway = gateway_;
-  c.metodoCobranca = metodo_;
+  c.provedor = gateway_;
+  c.metodo = metodo_;
   c.dataInicio = QDateTime::currentDateTime();
   c.proximoVencimento = c.dataInicio.addSecs(2592000);
   c.diaVencimento = ok ? dia : 10;

@@ -15,6 +15,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
+#include "core/widgets/payment_provider_links.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -59,11 +60,7 @@ std::optional<QString> codPrimeiro(std::initializer_list<const std::optional<QSt
 }  // namespace
 
 void abrirEnderecoOuCopiar(QWidget* contexto, const QString& endereco) {
-  const QUrl url(endereco.trimmed(), QUrl::StrictMode);
-  const bool web = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
-  if (web && QDesktopServices::openUrl(url)) return;
-  QGuiApplication::clipboard()->setText(endereco);
-  AppToast::info(contexto, QStringLiteral("Endereço copiado para a área de transferência!"));
+  PaymentProviderLinks::abrirUrlOuCopiar(contexto, endereco);
 }
 
 ModalCobrancaOnlineDialog* ModalCobrancaOnlineDialog::show(QWidget* contexto, const ContaReceberModel& conta,

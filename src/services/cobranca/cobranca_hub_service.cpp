@@ -1,16 +1,69 @@
 #include "services/cobranca/cobranca_hub_service.h"
 
 #include "core/app_exception.h"
-#include "core/utils/log.h"
+#include "core/database/database_helper.h"
+#include "core/utils/app_logger.h"
+#include "core/utils/document_normalizer.h"
+#include "repositories/cobranca_integracao_repository.h"
+#include "repositories/cobranca_registros_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "services/clientes/clientes_repositorio.h"
+#include "services/cobranca/asaas_cobranca_service.h"
+#include "services/cobranca/cobranca_provedor_interface.h"
+#include "services/cobranca/efi_bank_cobranca_service.h"
+#include "services/cobranca/mercado_pago_cobranca_service.h"
+#include "services/cobranca/pagarme_cobranca_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+
+namespace {
+
+const QString kEmpresaSemId = QStringLiteral("empresa-principal");
+
+QString hubModalidadeDoMetodo(CobrancaMetodo m) {
+  switch (m) {
+    case CobrancaMetodo::PIX:
+      return QStringLiteral("PIX");
+    case CobrancaMetodo::LINK_PAGAMENTO:
+      return QStringLiteral("LINK");
+    case CobrancaMetodo::CARTAO_CREDITO:
+      return QStringLiteral("CARTAO");
+    case CobrancaMetodo::BOLETO:
+    case CobrancaMetodo::CARNE:
+      break;
+  }
+  return QStringLiteral("BOLETO");
+}
+
+}  // namespace
 
 CobrancaHubService& CobrancaHubService::instance() {
   static CobrancaHubService s;
+  static const bool montado = [] {
+    // the shared Asaas adapter is not the hub's to delete
+    s.registrarAdaptador(CobrancaProvedor::ASAAS,
+                         std::shared_ptr<CobrancaProvedorInterface>(&AsaasCobrancaService::instance(),
+                                                                    [](CobrancaProvedorInterface*) {}));
+    s.registrarAdaptador(CobrancaProvedor::EFI_BANK, std::make_shared<EfiBankCobrancaService>());
+    s.registrarAdaptador(CobrancaProvedor::PAGARME, std::make_shared<PagarMeCobrancaService>());
+    s.registrarAdaptador(CobrancaProvedor::MERCADO_PAGO, std::make_shared<MercadoPagoCobrancaService>());
+    return true;
+  }();
+  (void)montado;
   return s;
 }
 
-void CobrancaHubService::recusar(const char* operacao) {
-  Log::warn(QStringLiteral("[COBRANCA] %1: cobrança online indisponível").arg(QLatin1String(operacao)));
-  throw AppException(kIndisponivel, QStringLiteral("COBRANCA_INDISPONIVEL"));
+CobrancaHubService::CobrancaHubService(std::shared_ptr<Database> database, OutboxPort* outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+CobrancaHubService::~CobrancaHubService() = default;
+
+void CobrancaHubService::registrarAdaptador(CobrancaProvedor provedor,
+                                            std::shared_ptr<CobrancaProvedorInterface> adaptador) {
+  adaptadores_.insert(provedor, std::move(adaptador));
+}
+
+std::shared_ptr<Database> CobrancaHubService::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
 }
 
 std::optional<CobrancaMetodo> CobrancaHubService::metodoDaModalidade(const QString& modalidade) {
@@ -22,41 +75,164 @@ std::optional<CobrancaMetodo> CobrancaHubService::metodoDaModalidade(const QStri
   return std::nullopt;
 }
 
-CobrancaTransacaoModel CobrancaHubService::gerarPix(const ContaReceberModel&, std::optional<CobrancaProvedor>) {
-  recusar("gerarPix");
+CobrancaProvedorInterface& CobrancaHubService::adaptador(CobrancaProvedor provedor) const {
+  const auto it = adaptadores_.constFind(provedor);
+  if (it == adaptadores_.constEnd() || !*it)
+    throw AppException(kNaoSuportado + CobrancaNomes::nome(provedor), QStringLiteral("COBRANCA_NAO_SUPORTADA"));
+  return **it;
 }
 
-CobrancaTransacaoModel CobrancaHubService::gerarBoleto(const ContaReceberModel&, std::optional<CobrancaProvedor>) {
-  recusar("gerarBoleto");
+CobrancaIntegracaoModel CobrancaHubService::resolverConfig(const QString& empresaId, CobrancaMetodo metodo,
+                                                           std::optional<CobrancaProvedor> preferido) const {
+  const CobrancaIntegracaoRepository repo(db());
+  if (preferido) {
+    if (auto c = repo.getByProvedor(empresaId, *preferido); c && c->ativo) return *c;
+  }
+  if (auto c = repo.getProvedorPadraoPara(empresaId, hubModalidadeDoMetodo(metodo))) return *c;
+  throw AppException(kSemProvedor, QStringLiteral("COBRANCA_SEM_PROVEDOR"));
 }
 
-CobrancaTransacaoModel CobrancaHubService::gerarLinkPagamento(const ContaReceberModel&,
-                                                              std::optional<CobrancaProvedor>) {
-  recusar("gerarLinkPagamento");
+ClienteModel CobrancaHubService::obterCliente(const std::optional<QString>& clienteId) const {
+  if (clienteId && !clienteId->isEmpty()) {
+    OutboxPort& fila = outbox_ ? *outbox_ : SyncOutboxPort::padrao();
+    if (auto c = ClienteRepository(db(), fila).getClienteById(*clienteId)) {
+      // gateways and look-ups see the canonical document, letters of a CNPJ kept
+      if (c->cpfCnpj) c->cpfCnpj = DocumentNormalizer::normalizeCpfCnpj(*c->cpfCnpj);
+      return *c;
+    }
+  }
+  // no invented document: an adapter whose gateway needs one refuses naming it
+  ClienteModel geral(kClienteGeral);
+  geral.id = clienteId.value_or(QStringLiteral("cliente-avulso"));
+  return geral;
 }
 
-std::optional<CobrancaTransacaoModel> CobrancaHubService::emitirCobrancaAutomatica(const ContaReceberModel&,
+void CobrancaHubService::gravarNoTitulo(const CobrancaTransacaoModel& t, const QString& contaId, const QString& status,
+                                        CobrancaMetodo metodo, bool comDados) const {
+  OutboxPort& fila = outbox_ ? *outbox_ : SyncOutboxPort::padrao();
+  const ContaReceberRepository contas(db(), fila);
+  std::optional<QString> boleto, linha, pix, link;
+  if (comDados) {
+    switch (metodo) {
+      case CobrancaMetodo::BOLETO:
+        boleto = t.boletoPdfUrl ? t.boletoPdfUrl : t.boletoUrl;
+        linha = t.boletoLinhaDigitavel;
+        break;
+      case CobrancaMetodo::PIX:
+        pix = t.pixCopiaCola ? t.pixCopiaCola : t.pixQrcode;
+        break;
+      case CobrancaMetodo::LINK_PAGAMENTO:
+        link = t.linkPagamentoUrl;
+        break;
+      default:
+        break;
+    }
+  }
+  contas.atualizarDadosCobrancaOnline(t.gatewayPaymentId.value_or(QString()), status, contaId,
+                                      CobrancaNomes::nome(t.provedor), boleto, linha, pix, link);
+}
+
+CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta, CobrancaMetodo metodo,
+                                                  std::optional<CobrancaProvedor> preferido) {
+  const QString empresa = conta.empresaId && !conta.empresaId->isEmpty() ? *conta.empresaId : kEmpresaSemId;
+  const CobrancaIntegracaoModel config = resolverConfig(empresa, metodo, preferido);
+  CobrancaProvedorInterface& gw = adaptador(config.provedor);
+  const ClienteModel cliente = obterCliente(conta.clienteId);
+  CobrancaTransacaoModel t;
+  QString rotulo;
+  switch (metodo) {
+    case CobrancaMetodo::PIX:
+      t = gw.gerarPix(cliente, config, conta, std::chrono::seconds(86400));
+      rotulo = QStringLiteral("PIX gerado com sucesso via ");
+      break;
+    case CobrancaMetodo::LINK_PAGAMENTO:
+      t = gw.gerarLinkPagamento(cliente, config, conta);
+      rotulo = QStringLiteral("Link gerado com sucesso via ");
+      break;
+    default:
+      t = gw.gerarBoleto(cliente, config, conta);
+      rotulo = QStringLiteral("Boleto gerado com sucesso via ");
+      break;
+  }
+  CobrancaTransacaoRepository(db()).save(t);
+  gravarNoTitulo(t, conta.id, CobrancaNomes::nome(t.status), metodo, true);
+  AppLogger::info(rotulo + CobrancaNomes::nome(t.provedor) + QStringLiteral(" para Conta #") + conta.id);
+  return t;
+}
+
+CobrancaTransacaoModel CobrancaHubService::gerarBoleto(const ContaReceberModel& conta,
+                                                       std::optional<CobrancaProvedor> gateway) {
+  return emitir(conta, CobrancaMetodo::BOLETO, gateway);
+}
+
+CobrancaTransacaoModel CobrancaHubService::gerarPix(const ContaReceberModel& conta,
+                                                    std::optional<CobrancaProvedor> gateway) {
+  return emitir(conta, CobrancaMetodo::PIX, gateway);
+}
+
+CobrancaTransacaoModel CobrancaHubService::gerarLinkPagamento(const ContaReceberModel& conta,
+                                                              std::optional<CobrancaProvedor> gateway) {
+  return emitir(conta, CobrancaMetodo::LINK_PAGAMENTO, gateway);
+}
+
+std::optional<CobrancaTransacaoModel> CobrancaHubService::emitirCobrancaAutomatica(const ContaReceberModel& conta,
                                                                                    const QString& modalidade) {
-  if (!metodoDaModalidade(modalidade)) return std::nullopt;
-  recusar("emitirCobrancaAutomatica");
+  const auto metodo = metodoDaModalidade(modalidade);
+  if (!metodo) return std::nullopt;
+  return emitir(conta, *metodo, std::nullopt);
 }
 
-CobrancaTransacaoModel CobrancaHubService::consultarStatus(const CobrancaTransacaoModel&) {
-  recusar("consultarStatus");
+CobrancaTransacaoModel CobrancaHubService::consultarStatus(const CobrancaTransacaoModel& cobranca) {
+  const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(cobranca.empresaId, cobranca.provedor);
+  if (!config) return cobranca;
+  const CobrancaTransacaoModel t = adaptador(config->provedor).consultarCobranca(*config, cobranca);
+  CobrancaTransacaoRepository(db()).save(t);
+  if (cobranca.contaReceberId)
+    gravarNoTitulo(t, *cobranca.contaReceberId, CobrancaNomes::nome(t.status), t.metodo, false);
+  return t;
 }
 
-bool CobrancaHubService::cancelarCobranca(const CobrancaTransacaoModel&) { recusar("cancelarCobranca"); }
-
-std::optional<CobrancaTransacaoModel> CobrancaHubService::ultimaCobranca(const QString&) { return std::nullopt; }
-
-CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const CobrancaContratoRecorrenteModel&,
-                                                                    CobrancaProvedor) {
-  recusar("criarAssinatura");
+bool CobrancaHubService::cancelarCobranca(const CobrancaTransacaoModel& cobranca) {
+  const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(cobranca.empresaId, cobranca.provedor);
+  if (!config) return false;
+  if (!adaptador(config->provedor).cancelarCobranca(*config, cobranca)) return false;
+  CobrancaTransacaoRepository(db()).save(cobranca.copyWith(CobrancaStatus::CANCELADO));
+  if (cobranca.contaReceberId)
+    gravarNoTitulo(cobranca, *cobranca.contaReceberId, QStringLiteral("CANCELADO"), cobranca.metodo, false);
+  return true;
 }
 
-bool CobrancaHubService::cancelarAssinatura(const CobrancaContratoRecorrenteModel&) { recusar("cancelarAssinatura"); }
+std::optional<CobrancaTransacaoModel> CobrancaHubService::ultimaCobranca(const QString& contaReceberId) {
+  return CobrancaTransacaoRepository(db()).getUltimaPorContaReceber(contaReceberId);
+}
 
-QList<CobrancaContratoRecorrenteModel> CobrancaHubService::listarContratos(const QString&, const QString&,
-                                                                           const QString&) {
-  return {};
+CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
+                                                                    std::optional<CobrancaProvedor> gateway) {
+  const CobrancaIntegracaoModel config = resolverConfig(contrato.empresaId, CobrancaMetodo::CARTAO_CREDITO, gateway);
+  CobrancaProvedorInterface& gw = adaptador(config.provedor);
+  const ClienteModel cliente = obterCliente(contrato.clienteId);
+  const CobrancaContratoRecorrenteModel criado =
+      gw.criarAssinaturaRecorrente(cliente, config, contrato.copyWith({.provedor = config.provedor}));
+  CobrancaContratoRecorrenteRepository(db()).save(criado);
+  AppLogger::info(QStringLiteral("Assinatura recorrente criada via ") + CobrancaNomes::nome(config.provedor) +
+                  QStringLiteral(": ") + contrato.titulo);
+  return criado;
+}
+
+bool CobrancaHubService::cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) {
+  const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(contrato.empresaId, contrato.provedor);
+  if (!config) return false;
+  const bool ok = adaptador(config->provedor).cancelarAssinaturaRecorrente(*config, contrato);
+  if (ok) CobrancaContratoRecorrenteRepository(db()).updateStatus(contrato.id);
+  return ok;
+}
+
+QList<CobrancaContratoRecorrenteModel> CobrancaHubService::listarContratos(const QString& empresaId,
+                                                                           const QString& busca,
+                                                                           const QString& status) {
+  return CobrancaContratoRecorrenteRepository(db()).listarPorEmpresa(empresaId, busca, status);
+}
+
+bool CobrancaHubService::testarConexaoProvedor(const CobrancaIntegracaoModel& config) {
+  return adaptador(config.provedor).testarConexao(config);
 }

@@ -1,16 +1,23 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+#include "models/cliente_model.h"
 #include "models/cobranca_online_models.h"
 #include "models/conta_receber_model.h"
 
+class CobrancaProvedorInterface;
+class Database;
+class OutboxPort;
+
 // What the finance screens ask of online billing: charges of a receivable (PIX, boleto,
 // payment link), their status and cancellation, and recurring billing contracts. Failures
-// are thrown (AppException) with the text to show.
+// are thrown (AppException) with the text to show. Calls block: run them on a worker.
 class CobrancaOnline {
  public:
   virtual ~CobrancaOnline() = default;
@@ -30,21 +37,32 @@ class CobrancaOnline {
   virtual std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString& contaReceberId) = 0;
 
   virtual CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
-                                                          CobrancaProvedor gateway) = 0;
+                                                          std::optional<CobrancaProvedor> gateway) = 0;
   virtual bool cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) = 0;
-  // At most 50, by next due date; `status` "TODOS" for any.
+  // At most 50 of the company, by next due date; `status` "TODOS" for any.
   virtual QList<CobrancaContratoRecorrenteModel> listarContratos(const QString& empresaId, const QString& busca,
                                                                  const QString& status) = 0;
 };
 
-// Online billing is not built yet: every charge and contract call is refused with the
-// same "not available" text, there is no last charge and no contract.
+// The billing hub: picks the company's gateway for the modality, calls its adapter,
+// stores the charge or contract and writes the charge back to the receivable (with its
+// outbox entry). It never settles a receivable and keeps no cache.
 class CobrancaHubService : public CobrancaOnline {
  public:
+  // The process-wide hub, with the gateway adapters of this build.
   static CobrancaHubService& instance();
 
-  static inline const QString kIndisponivel = QStringLiteral(
-      "A cobrança online ainda não está disponível nesta versão do sistema. Nenhuma cobrança foi emitida.");
+  // database: the process-wide one when empty; outbox: the synchronisation's when null.
+  explicit CobrancaHubService(std::shared_ptr<Database> database = {}, OutboxPort* outbox = nullptr);
+  ~CobrancaHubService() override;
+
+  // Sets up (or replaces) the adapter of a gateway; before calls start.
+  void registrarAdaptador(CobrancaProvedor provedor, std::shared_ptr<CobrancaProvedorInterface> adaptador);
+
+  static inline const QString kSemProvedor = QStringLiteral(
+      "Nenhum provedor de cobrança ativo configurado para esta empresa. Acesse Configurações > Cobrança Bancária.");
+  static inline const QString kNaoSuportado = QStringLiteral("Provedor de cobrança não suportado: ");
+  static inline const QString kClienteGeral = QStringLiteral("Cliente Geral / Balcão");
 
   CobrancaTransacaoModel gerarPix(const ContaReceberModel& conta, std::optional<CobrancaProvedor> gateway) override;
   CobrancaTransacaoModel gerarBoleto(const ContaReceberModel& conta, std::optional<CobrancaProvedor> gateway) override;
@@ -52,18 +70,32 @@ class CobrancaHubService : public CobrancaOnline {
                                             std::optional<CobrancaProvedor> gateway) override;
   std::optional<CobrancaTransacaoModel> emitirCobrancaAutomatica(const ContaReceberModel& conta,
                                                                  const QString& modalidade) override;
+  // The charge as given when its gateway has no settings for the company.
   CobrancaTransacaoModel consultarStatus(const CobrancaTransacaoModel& cobranca) override;
   bool cancelarCobranca(const CobrancaTransacaoModel& cobranca) override;
   std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString& contaReceberId) override;
   CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
-                                                  CobrancaProvedor gateway) override;
+                                                  std::optional<CobrancaProvedor> gateway) override;
   bool cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) override;
   QList<CobrancaContratoRecorrenteModel> listarContratos(const QString& empresaId, const QString& busca,
                                                          const QString& status) override;
+  bool testarConexaoProvedor(const CobrancaIntegracaoModel& config);
 
   // Which charge a modality asks for; none for one the hub does not handle.
   static std::optional<CobrancaMetodo> metodoDaModalidade(const QString& modalidade);
 
  private:
-  [[noreturn]] static void recusar(const char* operacao);
+  CobrancaProvedorInterface& adaptador(CobrancaProvedor provedor) const;
+  CobrancaIntegracaoModel resolverConfig(const QString& empresaId, CobrancaMetodo metodo,
+                                         std::optional<CobrancaProvedor> preferido) const;
+  ClienteModel obterCliente(const std::optional<QString>& clienteId) const;
+  CobrancaTransacaoModel emitir(const ContaReceberModel& conta, CobrancaMetodo metodo,
+                                std::optional<CobrancaProvedor> preferido);
+  void gravarNoTitulo(const CobrancaTransacaoModel& t, const QString& contaId, const QString& status,
+                      CobrancaMetodo metodo, bool comDados) const;
+  std::shared_ptr<Database> db() const;
+
+  std::shared_ptr<Database> database_;
+  OutboxPort* outbox_;
+  QMap<CobrancaProvedor, std::shared_ptr<CobrancaProvedorInterface>> adaptadores_;
 };

@@ -6,6 +6,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/log.h"
+#include "repositories/cobranca_integracao_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
@@ -104,6 +105,20 @@ QList<FraseProtecaoService::Segredo> segredosPagamentos(DatabaseExecutor& db) {
   return out;
 }
 
+// The billing gateways' credentials.
+QList<FraseProtecaoService::Segredo> segredosCobranca(DatabaseExecutor& db) {
+  QList<FraseProtecaoService::Segredo> out;
+  for (const auto& c : CobrancaIntegracaoRepository::credenciaisGuardadas(db)) {
+    FraseProtecaoService::Segredo s;
+    s.abrir = [c](const QString& pass) { return CobrancaIntegracaoRepository::abrirCom(pass, c); };
+    s.regravar = [c](DatabaseExecutor& tx, const QString& pass, const QString& claro) {
+      CobrancaIntegracaoRepository::regravarCom(tx, pass, c, claro);
+    };
+    out.append(s);
+  }
+  return out;
+}
+
 // The NFC-e security codes of the companies' fiscal settings.
 QList<FraseProtecaoService::Segredo> segredosCsc(DatabaseExecutor& db) {
   QList<FraseProtecaoService::Segredo> out;
@@ -136,6 +151,7 @@ FraseProtecaoService::FraseProtecaoService(std::shared_ptr<Database> database) :
   fontes_.append(&segredosDasConfiguracoes);
   fontes_.append(&segredosFiscais);
   adicionarFonte(&segredosPagamentos);
+  adicionarFonte(&segredosCobranca);
   fontes_.append(&segredosCsc);
 }
 

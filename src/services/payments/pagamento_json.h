@@ -1,7 +1,8 @@
 #pragma once
 
-// JSON reading and writing shared by the card-machine providers (their .cpp files only:
-// the header is heavy). Request bodies are ordered: members go out in the order written.
+// JSON reading and writing shared by the card-machine providers and the billing gateways
+// (their .cpp files only: the header is heavy). Request bodies are ordered: members go out
+// in the order written.
 
 #include <QByteArray>
 #include <QString>

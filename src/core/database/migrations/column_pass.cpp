@@ -172,6 +172,7 @@ void fullPass(Database& db) {
   guardedStructure(QStringLiteral("notificações"), [&] { garantirEstruturaNotificacoes(db); });
   guardedStructure(QStringLiteral("taxas e acréscimos"), [&] { garantirEstruturaTaxasEAcrescimos(db); });
   guardedStructure(QStringLiteral("numeração de vendas"), [&] { garantirEstruturaNumeracaoVendas(db); });
+  guardedStructure(QStringLiteral("cobrança online"), [&] { garantirEstruturaCobrancaOnline(db); });
 
   try {
     QSet<QString> tables;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/cobranca_online_models.h"
+
+class Database;
+
+// The charges issued at the billing gateways (`cobranca_transacoes`). Rows stay in this
+// database: no outbox entry, no audit row, nothing deleted.
+class CobrancaTransacaoRepository {
+ public:
+  explicit CobrancaTransacaoRepository(std::shared_ptr<Database> database = {});
+  // Insert, or replace the row of the same id.
+  void save(const CobrancaTransacaoModel& model) const;
+  // The newest charge of the receivable by creation time.
+  std::optional<CobrancaTransacaoModel> getUltimaPorContaReceber(const QString& contaReceberId) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+};
+
+// The recurring contracts of customers (`cobranca_contratos_recorrentes`).
+class CobrancaContratoRecorrenteRepository {
+ public:
+  static constexpr int kPagina = 50;
+
+  explicit CobrancaContratoRecorrenteRepository(std::shared_ptr<Database> database = {});
+  // The company's contracts with the customer's name, next due date first, one page;
+  // `status` "TODOS" for any; the search matches the title or the customer's name.
+  QList<CobrancaContratoRecorrenteModel> listarPorEmpresa(const QString& empresaId, const QString& busca,
+                                                          const QString& status) const;
+  void save(const CobrancaContratoRecorrenteModel& model) const;
+  // Cancelled by the operator; an unknown id changes nothing.
+  void updateStatus(const QString& id) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+};
+
+// A customer's id at a gateway, per company, gateway and environment
+// (`cliente_gateway_vinculos`): one link per key, so the customer is registered once.
+class ClienteGatewayVinculoRepository {
+ public:
+  explicit ClienteGatewayVinculoRepository(std::shared_ptr<Database> database = {});
+  // Records the remote id; a key already linked keeps its row and takes the new id.
+  void vincularCliente(const QString& ambiente, const QString& clienteId, const QString& empresaId,
+                       const QString& remoteCustomerId, CobrancaProvedor provedor = CobrancaProvedor::ASAAS) const;
+  std::optional<QString> obterRemoteCustomerId(const QString& ambiente, const QString& clienteId,
+                                               const QString& empresaId,
+                                               CobrancaProvedor provedor = CobrancaProvedor::ASAAS) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+};

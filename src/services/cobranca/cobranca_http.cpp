@@ -1,0 +1,61 @@
+#include "services/cobranca/cobranca_http.h"
+
+#include <cmath>
+
+#include "core/app_exception.h"
+
+namespace CobrancaHttp {
+
+Resposta enviar(const PagamentoProvedorContexto& ctx, const QString& gateway, const QByteArray& metodo,
+                const QString& url, const PagamentoHttp::Cabecalhos& cabecalhos, const std::optional<PJson>& corpo,
+                int prazoSegundos) {
+  std::optional<QByteArray> bytes;
+  if (corpo) bytes = PagamentoJson::codificar(*corpo);
+  // a PUT or PATCH without a body still says so (Content-Length: 0), or a server waits for one
+  if (!bytes && (metodo == "PUT" || metodo == "PATCH")) bytes = QByteArray();
+  const PagamentoHttp::Resposta h = PagamentoHttp::enviar(ctx, metodo, url, cabecalhos, bytes, prazoSegundos);
+  if (h.timeout)
+    throw AppException(QStringLiteral("Tempo limite esgotado na comunicação com o %1.").arg(gateway),
+                       QStringLiteral("TIMEOUT"));
+  if (!h.respondeu())
+    throw AppException(QStringLiteral("Falha de comunicação com o %1: %2").arg(gateway, h.erro),
+                       QStringLiteral("REDE"));
+  return {h.status, h.corpo};
+}
+
+PJson json(const Resposta& r, const QString& gateway) {
+  auto v = PagamentoJson::decodificar(r.corpo);
+  if (!v)
+    throw AppException(
+        QStringLiteral("Resposta inválida do %1 (HTTP %2): o conteúdo não é JSON.").arg(gateway).arg(r.status),
+        QStringLiteral("RESPOSTA_INVALIDA"));
+  return *v;
+}
+
+void recusar(const QString& prefixo, const char* separador, const Resposta& r) {
+  throw AppException(prefixo + QLatin1String(separador) + QString::number(r.status) + QStringLiteral("): ") + r.texto(),
+                     QStringLiteral("HTTP_%1").arg(r.status));
+}
+
+PJson reais(qint64 centavos) { return static_cast<double>(centavos) / 100.0; }
+
+std::optional<qint64> centavosDe(const PJson& obj, const char* chave) {
+  if (!obj.is_object()) return std::nullopt;
+  const auto it = obj.find(chave);
+  if (it == obj.end() || it->is_null()) return std::nullopt;
+  double v = 0;
+  if (it->is_number()) {
+    v = it->get<double>();
+  } else if (it->is_string()) {
+    bool ok = false;
+    v = QString::fromStdString(it->get<std::string>()).toDouble(&ok);
+    if (!ok) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return static_cast<qint64>(std::llround(v * 100.0));
+}
+
+QString data(const QDateTime& d) { return d.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+}  // namespace CobrancaHttp

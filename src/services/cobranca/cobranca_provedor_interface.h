@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+
+#include "models/cliente_model.h"
+#include "models/cobranca_online_models.h"
+#include "models/conta_receber_model.h"
+
+// What every billing gateway adapter does. Calls block (run them on a worker); a refusal
+// of the gateway is thrown (AppException) with the text to show.
+class CobrancaProvedorInterface {
+ public:
+  virtual ~CobrancaProvedorInterface() = default;
+
+  // A complete charge ready to store: the settings' company, the receivable and customer,
+  // the adapter's gateway, the operation's method, PENDENTE, the gateway's id, amount,
+  // issue and due dates, the gateway's answer and the method's payment data.
+  virtual CobrancaTransacaoModel gerarBoleto(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+                                             const ContaReceberModel& conta) = 0;
+  virtual CobrancaTransacaoModel gerarPix(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+                                          const ContaReceberModel& conta, std::chrono::seconds expiracao) = 0;
+  virtual CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+                                                    const ContaReceberModel& conta) = 0;
+  // A copy of the charge (same id) as the gateway reports it now.
+  virtual CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel& config,
+                                                   const CobrancaTransacaoModel& cobranca) = 0;
+  // False when the gateway refuses; a transport failure is thrown.
+  virtual bool cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& cobranca) = 0;
+  virtual CobrancaContratoRecorrenteModel criarAssinaturaRecorrente(
+      const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+      const CobrancaContratoRecorrenteModel& contrato) = 0;
+  virtual bool cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,
+                                            const CobrancaContratoRecorrenteModel& contrato) = 0;
+  // False on a refusal and on any failure; never throws.
+  virtual bool testarConexao(const CobrancaIntegracaoModel& config) = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include "services/cobranca/cobranca_provedor_interface.h"
+#include "services/payments/pagamento_provedor_contexto.h"
+
+// Efí: boletos, links and plans with their subscriptions through the charges API, immediate
+// PIX charges through the PIX API. A new client-credentials token for every operation.
+class EfiBankCobrancaService : public CobrancaProvedorInterface {
+ public:
+  explicit EfiBankCobrancaService(PagamentoProvedorContexto ctx = {});
+
+  static inline const QString kChaveUrlProducao = QStringLiteral("cobranca_efi_url_producao");
+  static inline const QString kChaveUrlSandbox = QStringLiteral("cobranca_efi_url_sandbox");
+  static inline const QString kChavePixUrlProducao = QStringLiteral("cobranca_efi_pix_url_producao");
+  static inline const QString kChavePixUrlSandbox = QStringLiteral("cobranca_efi_pix_url_sandbox");
+  static inline const QString kChaveEmailCobranca = QStringLiteral("cobranca_email_padrao");
+  static inline const QString kUrlProducaoPadrao = QStringLiteral("https://cobrancas.api.efipay.com.br/v1");
+  static inline const QString kUrlSandboxPadrao = QStringLiteral("https://cobrancas-h.api.efipay.com.br/v1");
+  static inline const QString kPixUrlProducaoPadrao = QStringLiteral("https://pix.api.efipay.com.br");
+  static inline const QString kPixUrlSandboxPadrao = QStringLiteral("https://pix-h.api.efipay.com.br");
+
+  // 32 letters and digits: "QX", up to 8 of the receivable's id, "T", the clock in
+  // milliseconds, then random letters and digits (the PIX API takes 26 to 35).
+  static QString gerarTxid(const QString& contaId, qint64 msDesdeEpoca);
+
+  CobrancaTransacaoModel gerarBoleto(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+                                     const ContaReceberModel& conta) override;
+  CobrancaTransacaoModel gerarPix(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+                                  const ContaReceberModel& conta, std::chrono::seconds expiracao) override;
+  CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+                                            const ContaReceberModel& conta) override;
+  CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel& config,
+                                           const CobrancaTransacaoModel& cobranca) override;
+  bool cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& cobranca) override;
+  CobrancaContratoRecorrenteModel criarAssinaturaRecorrente(const ClienteModel& cliente,
+                                                            const CobrancaIntegracaoModel& config,
+                                                            const CobrancaContratoRecorrenteModel& contrato) override;
+  bool cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,
+                                    const CobrancaContratoRecorrenteModel& contrato) override;
+  bool testarConexao(const CobrancaIntegracaoModel& config) override;
+
+ private:
+  QString api(const CobrancaIntegracaoModel& c) const;
+  QString pix(const CobrancaIntegracaoModel& c) const;
+  QString token(const CobrancaIntegracaoModel& c) const;
+  CobrancaTransacaoModel umPasso(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+                                 const ContaReceberModel& conta, bool boleto);
+  PagamentoProvedorContexto ctx_;
+};
