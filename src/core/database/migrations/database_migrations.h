@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 22;
+inline constexpr int kStructureRevision = 23;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -98,6 +98,9 @@ void _criarIndicesPerformance(DatabaseExecutor& db);
 // reservations, natures of operation, fiscal documents (with their items, payments and
 // events) and number voiding tables, and seeds the official natures once per database object.
 void _criarTabelasFiscais(DatabaseExecutor& db);
+// The IBS/CBS profiles and rules (perfis_fiscais_ibscbs, regras_fiscais_ibscbs), part of the
+// fiscal guard.
+void criarTabelasIbsCbs(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaAvancada(DatabaseExecutor& db);
