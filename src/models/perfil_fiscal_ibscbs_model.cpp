@@ -10,12 +10,12 @@ namespace {
 
 constexpr const char* kRegistroPerfil = "perfil fiscal IBS/CBS";
 
-QString textoOu(const QVariantMap& row, const char* coluna, const QString& padrao) {
+QString textoOuPerfil(const QVariantMap& row, const char* coluna, const QString& padrao) {
   const QVariant v = row.value(QString::fromLatin1(coluna));
   return LeituraLinha::presente(v) ? v.toString() : padrao;
 }
 
-std::optional<QDate> dataDe(const QVariant& v) {
+std::optional<QDate> dataPerfil(const QVariant& v) {
   if (!LeituraLinha::presente(v)) return std::nullopt;
   const QString t = v.toString().trimmed();
   QDate d = QDate::fromString(t.left(10), Qt::ISODate);
@@ -31,7 +31,7 @@ QDateTime momentoOuAgora(const QVariant& v) {
   return QDateTime::currentDateTimeUtc();
 }
 
-QVariant dataOuNulo(const std::optional<QDate>& d) { return d ? QVariant(d->toString(Qt::ISODate)) : QVariant(); }
+QVariant dataOuNuloPerfil(const std::optional<QDate>& d) { return d ? QVariant(d->toString(Qt::ISODate)) : QVariant(); }
 
 QString duasCasas(double v) { return QString::number(v, 'f', 2); }
 
@@ -53,15 +53,15 @@ PerfilFiscalIbsCbsModel PerfilFiscalIbsCbsModel::novo(const QString& codigo, con
 
 PerfilFiscalIbsCbsModel PerfilFiscalIbsCbsModel::fromMap(const QVariantMap& row) {
   PerfilFiscalIbsCbsModel p;
-  p.id = textoOu(row, "id", {});
+  p.id = textoOuPerfil(row, "id", {});
   if (p.id.isEmpty()) p.id = UuidUtil::v7();
   p.empresaId = LeituraLinha::texto(row.value(QStringLiteral("empresa_id")));
-  p.codigo = textoOu(row, "codigo", {});
-  p.nome = textoOu(row, "nome", {});
-  p.descricao = textoOu(row, "descricao", {});
-  p.aplicacao = textoOu(row, "aplicacao", QStringLiteral("AMBOS"));
-  p.cstIbscbs = textoOu(row, "cst_ibscbs", QStringLiteral("000"));
-  p.cclassTrib = textoOu(row, "cclass_trib", QStringLiteral("000001"));
+  p.codigo = textoOuPerfil(row, "codigo", {});
+  p.nome = textoOuPerfil(row, "nome", {});
+  p.descricao = textoOuPerfil(row, "descricao", {});
+  p.aplicacao = textoOuPerfil(row, "aplicacao", QStringLiteral("AMBOS"));
+  p.cstIbscbs = textoOuPerfil(row, "cst_ibscbs", QStringLiteral("000"));
+  p.cclassTrib = textoOuPerfil(row, "cclass_trib", QStringLiteral("000001"));
   p.aliquotaIbs = LeituraLinha::real(row.value(QStringLiteral("aliquota_ibs")), "aliquota_ibs", kRegistroPerfil);
   p.aliquotaCbs = LeituraLinha::real(row.value(QStringLiteral("aliquota_cbs")), "aliquota_cbs", kRegistroPerfil);
   p.percentualReducaoIbs = LeituraLinha::real(row.value(QStringLiteral("percentual_reducao_ibs")),
@@ -71,8 +71,8 @@ PerfilFiscalIbsCbsModel PerfilFiscalIbsCbsModel::fromMap(const QVariantMap& row)
                                               "percentual_reducao_cbs", kRegistroPerfil)
                                .value_or(0);
   p.codigoCreditoPresumido = LeituraLinha::texto(row.value(QStringLiteral("codigo_credito_presumido")));
-  p.vigenciaInicio = dataDe(row.value(QStringLiteral("vigencia_inicio")));
-  p.vigenciaFim = dataDe(row.value(QStringLiteral("vigencia_fim")));
+  p.vigenciaInicio = dataPerfil(row.value(QStringLiteral("vigencia_inicio")));
+  p.vigenciaFim = dataPerfil(row.value(QStringLiteral("vigencia_fim")));
   p.ativo = LeituraLinha::booleano(row.value(QStringLiteral("ativo")), true);
   p.padrao = LeituraLinha::booleano(row.value(QStringLiteral("padrao")), false);
   p.criadoEm = momentoOuAgora(row.value(QStringLiteral("criado_em")));
@@ -94,8 +94,8 @@ QVariantMap PerfilFiscalIbsCbsModel::toMap() const {
           {QStringLiteral("percentual_reducao_ibs"), percentualReducaoIbs},
           {QStringLiteral("percentual_reducao_cbs"), percentualReducaoCbs},
           {QStringLiteral("codigo_credito_presumido"), LeituraLinha::ouNulo(codigoCreditoPresumido)},
-          {QStringLiteral("vigencia_inicio"), dataOuNulo(vigenciaInicio)},
-          {QStringLiteral("vigencia_fim"), dataOuNulo(vigenciaFim)},
+          {QStringLiteral("vigencia_inicio"), dataOuNuloPerfil(vigenciaInicio)},
+          {QStringLiteral("vigencia_fim"), dataOuNuloPerfil(vigenciaFim)},
           {QStringLiteral("ativo"), ativo ? 1 : 0},
           {QStringLiteral("padrao"), padrao ? 1 : 0},
           {QStringLiteral("criado_em"), DateFormatter::toIsoString(criadoEm)},

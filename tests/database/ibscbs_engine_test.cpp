@@ -9,17 +9,24 @@
 
 TEST_P(EngineSuite, IbsCbsProfilesAndRulesKeepTheirColumnsAndCompanies) {
   DatabaseMigrations::garantirEstruturaFiscal(*db);
-  for (const char* tabela : {"perfis_fiscais_ibscbs", "regras_fiscais_ibscbs"}) {
-    const QSet<QString> noBanco = DatabaseMigrations::_getTableColumns(*db, QString::fromLatin1(tabela));
-    bool achou = false;
-    for (const auto& [nome, colunas] : SchemaParitySync::esquemaReferencia()) {
-      if (nome != QLatin1String(tabela)) continue;
-      achou = true;
-      EXPECT_GE(colunas.size(), 12) << tabela;
-      for (const ColunaEsquema& c : colunas)
-        EXPECT_TRUE(noBanco.contains(c.nome.toLower())) << tabela << "." << c.nome.toStdString();
-    }
-    EXPECT_TRUE(achou) << tabela;
+  const QStringList proprias[] = {
+      {"id", "empresa_id", "codigo", "nome", "descricao", "aplicacao", "cst_ibscbs", "cclass_trib", "aliquota_ibs",
+       "aliquota_cbs", "percentual_reducao_ibs", "percentual_reducao_cbs", "codigo_credito_presumido",
+       "vigencia_inicio", "vigencia_fim", "ativo", "padrao", "criado_em", "atualizado_em"},
+      {"id", "empresa_id", "tipo_alvo", "alvo_id", "perfil_id", "prioridade", "vigencia_inicio", "vigencia_fim",
+       "ativo", "criado_em", "atualizado_em", "deletado_em"}};
+  const char* tabelas[] = {"perfis_fiscais_ibscbs", "regras_fiscais_ibscbs"};
+  for (int t = 0; t < 2; ++t) {
+    const QString tabela = QString::fromLatin1(tabelas[t]);
+    const QSet<QString> noBanco = DatabaseMigrations::_getTableColumns(*db, tabela);
+    QStringList esperadas = proprias[t];
+    // a server the program migrated carries every column of the local schema, those that
+    // other guards add (sync identity) included
+    if (onMigratedDatabase())
+      for (const auto& [nome, colunas] : SchemaParitySync::esquemaReferencia())
+        if (nome == tabela)
+          for (const ColunaEsquema& c : colunas) esperadas << c.nome.toLower();
+    for (const QString& c : esperadas) EXPECT_TRUE(noBanco.contains(c)) << tabela.toStdString() << "." << c.toStdString();
   }
 
   IbsCbsRepository repo(db);
@@ -38,7 +45,8 @@ TEST_P(EngineSuite, IbsCbsProfilesAndRulesKeepTheirColumnsAndCompanies) {
       RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("perfil-b"));
   b.empresaId = QStringLiteral("emp-b");
   repo.salvarRegra(b);
-  repo.aplicarRegraEmLote(QStringLiteral("2202-10-00"), QStringLiteral("perfil-geral"));
+  repo.salvarRegra(
+      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202-10-00"), QStringLiteral("perfil-geral")));
 
   const auto deA = repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-a"));
   ASSERT_TRUE(deA);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using JsonRtc = nlohmann::ordered_json;
 
 std::mutex& mutexArquivoRtc() {
   static std::mutex m;
@@ -76,43 +76,43 @@ bool vigente(const QString& inicio, const std::optional<QString>& fim, const QSt
                      QString::fromUtf8(e.what()));
 }
 
-QString textoJson(const Json& v) {
+QString textoJsonRtc(const JsonRtc& v) {
   return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
 }
 
-std::optional<QString> textoOpcional(const Json& o, const char* chave) {
+std::optional<QString> textoOpcionalRtc(const JsonRtc& o, const char* chave) {
   const auto it = o.find(chave);
   if (it == o.end() || it->is_null()) return std::nullopt;
-  return textoJson(*it);
+  return textoJsonRtc(*it);
 }
 
-QString textoObrigatorio(const Json& o, const char* chave) {
+QString textoObrigatorio(const JsonRtc& o, const char* chave) {
   return QString::fromStdString(o.at(chave).get<std::string>());
 }
 
-double realOu(const Json& o, const char* chave, double padrao) {
+double realOu(const JsonRtc& o, const char* chave, double padrao) {
   const auto it = o.find(chave);
   if (it == o.end() || it->is_null()) return padrao;
   return it->get<double>();
 }
 
-QString inicioOu(const Json& o) {
+QString inicioOu(const JsonRtc& o) {
   const auto it = o.find("inicio");
   if (it == o.end() || it->is_null()) return QStringLiteral("2026-01-01");
   return QString::fromStdString(it->get<std::string>());
 }
 
-qint64 numeroDaVersao(const Json& base) {
+qint64 numeroDaVersao(const JsonRtc& base) {
   const auto it = base.find("versao_base");
   if (it == base.end() || it->is_null()) return 0;
-  const QString digitos = soDigitosRtc(textoJson(*it)).left(18);
+  const QString digitos = soDigitosRtc(textoJsonRtc(*it)).left(18);
   return digitos.isEmpty() ? 0 : digitos.toLongLong();
 }
 
-QString dataDaBase(const Json& base) {
+QString dataDaBase(const JsonRtc& base) {
   const auto it = base.find("data_base");
   if (it == base.end() || it->is_null()) return {};
-  return textoJson(*it);
+  return textoJsonRtc(*it);
 }
 
 }  // namespace
@@ -176,11 +176,8 @@ void RtcClassificacaoService::garantirCarregado() {
 }
 
 void RtcClassificacaoService::recarregar() {
+  // the tables in memory stay until the new base is read whole
   std::lock_guard<std::mutex> carga(carga_);
-  {
-    std::lock_guard<std::mutex> trava(mutex_);
-    classificacoes_.clear();
-  }
   carregarBaseMaisNova();
 }
 
@@ -195,8 +192,8 @@ void RtcClassificacaoService::carregarBaseMaisNova() {
 QString RtcClassificacaoService::escolherBaseMaisNova(const QString& embutida, const std::optional<QString>& baixada) {
   if (!baixada || baixada->trimmed().isEmpty()) return embutida;
   try {
-    const Json a = Json::parse(embutida.toStdString());
-    const Json b = Json::parse(baixada->toStdString());
+    const JsonRtc a = JsonRtc::parse(embutida.toStdString());
+    const JsonRtc b = JsonRtc::parse(baixada->toStdString());
     if (!a.is_object() || !b.is_object()) return embutida;
     const QString dataA = dataDaBase(a);
     const QString dataB = dataDaBase(b);
@@ -210,33 +207,37 @@ QString RtcClassificacaoService::escolherBaseMaisNova(const QString& embutida, c
 }
 
 void RtcClassificacaoService::carregarDeJson(const QString& texto) {
-  Json base;
+  JsonRtc base;
   try {
-    base = Json::parse(texto.toStdString());
+    base = JsonRtc::parse(texto.toStdString());
   } catch (const std::exception& e) {
     falharBase(QStringLiteral("JSON"), e);
   }
-  std::lock_guard<std::mutex> trava(mutex_);
-  versaoBase_ = base.is_object() && base.contains("versao_base") && !base["versao_base"].is_null()
-                    ? textoJson(base["versao_base"])
+  // read whole into new tables, then swapped in: a faulty base leaves the loaded one as it was
+  QString versao;
+  QString data;
+  QHash<QString, QList<RtcClassTribOficial>> classificacoes;
+  QList<RtcRegraNcm> regras;
+  QHash<qint64, QStringList> excecoes;
+  QSet<QString> codigosComRegra;
+  QHash<QString, RtcCstOficial> cst;
+  QList<RtcAliquotaReferencia> aliquotas;
+  versao = base.is_object() && base.contains("versao_base") && !base["versao_base"].is_null()
+                    ? textoJsonRtc(base["versao_base"])
                     : QString();
-  dataBase_ = base.is_object() ? dataDaBase(base) : QString();
-  classificacoes_.clear();
-  regras_.clear();
-  excecoes_.clear();
-  codigosComRegra_.clear();
+  data = base.is_object() ? dataDaBase(base) : QString();
   try {
-    for (const Json& e : base.at("cclass_trib")) {
+    for (const JsonRtc& e : base.at("cclass_trib")) {
       RtcClassTribOficial c;
       c.cclassTrib = textoObrigatorio(e, "cclass_trib");
       c.cst = textoObrigatorio(e, "cst");
-      c.descricao = textoOpcional(e, "descricao").value_or(QString());
+      c.descricao = textoOpcionalRtc(e, "descricao").value_or(QString());
       c.reducaoCbs = realOu(e, "reducao_cbs", 0);
       c.reducaoIbsUf = realOu(e, "reducao_ibs_uf", 0);
       c.reducaoIbsMun = realOu(e, "reducao_ibs_mun", 0);
       c.inicio = inicioOu(e);
-      c.fim = textoOpcional(e, "fim");
-      classificacoes_[c.cclassTrib].append(c);
+      c.fim = textoOpcionalRtc(e, "fim");
+      classificacoes[c.cclassTrib].append(c);
     }
   } catch (const AppException&) {
     throw;
@@ -244,57 +245,55 @@ void RtcClassificacaoService::carregarDeJson(const QString& texto) {
     falharBase(QStringLiteral("cclass_trib"), e);
   }
   try {
-    for (const Json& e : base.at("regras_ncm")) {
+    for (const JsonRtc& e : base.at("regras_ncm")) {
       RtcRegraNcm r;
       r.id = e.at("id").get<qint64>();
       r.ncm = soDigitosRtc(textoObrigatorio(e, "ncm"));
       r.cclassTrib = textoObrigatorio(e, "cclass_trib");
-      r.anexo = textoOpcional(e, "anexo");
-      r.item = textoOpcional(e, "item");
-      r.texto = textoOpcional(e, "texto");
+      r.anexo = textoOpcionalRtc(e, "anexo");
+      r.item = textoOpcionalRtc(e, "item");
+      r.texto = textoOpcionalRtc(e, "texto");
       r.inicio = inicioOu(e);
-      r.fim = textoOpcional(e, "fim");
-      regras_.append(r);
-      codigosComRegra_.insert(r.cclassTrib);
+      r.fim = textoOpcionalRtc(e, "fim");
+      regras.append(r);
+      codigosComRegra.insert(r.cclassTrib);
     }
   } catch (const std::exception& e) {
     falharBase(QStringLiteral("regras_ncm"), e);
   }
-  std::stable_sort(regras_.begin(), regras_.end(),
+  std::stable_sort(regras.begin(), regras.end(),
                    [](const RtcRegraNcm& a, const RtcRegraNcm& b) { return a.ncm.size() > b.ncm.size(); });
   try {
-    for (const Json& e : base.at("excecoes_ncm")) {
+    for (const JsonRtc& e : base.at("excecoes_ncm")) {
       if (e.contains("fim")) continue;
-      excecoes_[e.at("regra").get<qint64>()].append(soDigitosRtc(textoObrigatorio(e, "ncm")));
+      excecoes[e.at("regra").get<qint64>()].append(soDigitosRtc(textoObrigatorio(e, "ncm")));
     }
   } catch (const std::exception& e) {
     falharBase(QStringLiteral("excecoes_ncm"), e);
   }
-  cstCarregado_.clear();
   try {
     if (base.contains("cst") && base["cst"].is_array()) {
-      for (const Json& e : base["cst"]) {
+      for (const JsonRtc& e : base["cst"]) {
         if (e.contains("fim")) continue;
         RtcCstOficial c;
-        c.cst = textoJson(e.at("cst"));
+        c.cst = textoJsonRtc(e.at("cst"));
         auto flag = [&e](const char* k) { return e.contains(k) && e[k].is_boolean() && e[k].get<bool>(); };
         c.gIbsCbs = flag("g_ibscbs");
         c.gRed = flag("g_red");
         c.gDif = flag("g_dif");
         c.gMono = flag("g_mono");
-        cstCarregado_.insert(c.cst, c);
+        cst.insert(c.cst, c);
       }
     }
   } catch (const std::exception& e) {
     falharBase(QStringLiteral("cst"), e);
   }
-  aliquotasCarregadas_.clear();
   try {
     if (base.contains("aliquotas_referencia") && base["aliquotas_referencia"].is_array()) {
       QList<RtcAliquotaReferencia> grupos;
-      for (const Json& e : base["aliquotas_referencia"]) {
-        const QString inicio = textoOpcional(e, "inicio").value_or(QString());
-        std::optional<QString> fim = textoOpcional(e, "fim");
+      for (const JsonRtc& e : base["aliquotas_referencia"]) {
+        const QString inicio = textoOpcionalRtc(e, "inicio").value_or(QString());
+        std::optional<QString> fim = textoOpcionalRtc(e, "fim");
         if (fim && fim->isEmpty()) fim.reset();
         auto it = std::find_if(grupos.begin(), grupos.end(), [&](const RtcAliquotaReferencia& g) {
           return g.inicio == inicio && g.fim == fim;
@@ -303,7 +302,7 @@ void RtcClassificacaoService::carregarDeJson(const QString& texto) {
           grupos.append(RtcAliquotaReferencia{inicio, fim, 0, 0, 0});
           it = std::prev(grupos.end());
         }
-        const QString tributo = textoOpcional(e, "tributo").value_or(QString());
+        const QString tributo = textoOpcionalRtc(e, "tributo").value_or(QString());
         const double aliquota = e.at("aliquota").get<double>();
         if (tributo == QLatin1String("CBS"))
           it->cbs = aliquota;
@@ -314,11 +313,20 @@ void RtcClassificacaoService::carregarDeJson(const QString& texto) {
       }
       std::stable_sort(grupos.begin(), grupos.end(),
                        [](const RtcAliquotaReferencia& a, const RtcAliquotaReferencia& b) { return a.inicio < b.inicio; });
-      aliquotasCarregadas_ = grupos;
+      aliquotas = grupos;
     }
   } catch (const std::exception& e) {
     falharBase(QStringLiteral("aliquotas_referencia"), e);
   }
+  std::lock_guard<std::mutex> trava(mutex_);
+  versaoBase_ = versao;
+  dataBase_ = data;
+  classificacoes_ = std::move(classificacoes);
+  regras_ = std::move(regras);
+  excecoes_ = std::move(excecoes);
+  codigosComRegra_ = std::move(codigosComRegra);
+  cstCarregado_ = std::move(cst);
+  aliquotasCarregadas_ = std::move(aliquotas);
 }
 
 std::optional<RtcClassTribOficial> RtcClassificacaoService::buscar(const QString& codigo, const QDateTime& data) const {

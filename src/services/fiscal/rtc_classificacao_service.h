@@ -83,10 +83,10 @@ class RtcClassificacaoService {
 
   // Loads the newest base once; a failed load throws and the next call tries again.
   void garantirCarregado();
-  // Forgets the loaded table and loads again.
+  // Loads the newest base again; on a failure the tables in memory stay.
   void recarregar();
-  // Replaces every table; a base missing a required list or key throws (what was read
-  // before the fault stays).
+  // Replaces every table once the base is read whole; a base missing a required list or key
+  // throws and leaves the loaded tables as they were.
   void carregarDeJson(const QString& texto);
   // The downloaded base when its data_base is later, or equal with a version not smaller;
   // the built-in one on any fault.

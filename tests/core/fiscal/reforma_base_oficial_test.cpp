@@ -48,9 +48,9 @@ const char* const kBaseTeste = R"json({
  ]
 })json";
 
-QDateTime em(const char* dia) { return QDateTime(QDate::fromString(QString::fromLatin1(dia), Qt::ISODate), QTime(12, 0)); }
+QDateTime emDia(const char* dia) { return QDateTime(QDate::fromString(QString::fromLatin1(dia), Qt::ISODate), QTime(12, 0)); }
 
-QString base(const char* data, const char* versao, const char* origem = "baixada") {
+QString baseJson(const char* data, const char* versao, const char* origem = "baixada") {
   QJsonObject o{{QStringLiteral("origem"), QString::fromLatin1(origem)}};
   if (data) o.insert(QStringLiteral("data_base"), QString::fromLatin1(data));
   if (versao) o.insert(QStringLiteral("versao_base"), QString::fromLatin1(versao));
@@ -95,20 +95,20 @@ TEST(ReformaArredondamento, HalvesGoToTheEvenNeighbourAfterEightDecimals) {
 }
 
 TEST(ReformaEscolhaDaBase, ByDateThenByTheDigitsOfTheVersion) {
-  const QString embutida = base("2026-01-01", "2026.01", "embutida");
+  const QString embutida = baseJson("2026-01-01", "2026.01", "embutida");
   const struct {
     std::optional<QString> baixada;
     bool baixadaVence;
   } casos[] = {
       {std::nullopt, false},
       {QString(), false},
-      {base("2026-02-01", "1"), true},           // a later date wins whatever its version
-      {base("2025-12-01", "2027.99"), false},    // an earlier date loses
-      {base("2026-01-01", "2026.01"), true},     // the same date and version: the downloaded one
-      {base("2026-01-01", "202601"), true},      // only the digits count
-      {base("2026-01-01", "2026.02"), true},
-      {base("2026-01-01", "2025.12"), false},
-      {base(nullptr, "9999"), false},            // no date counts as ""
+      {baseJson("2026-02-01", "1"), true},           // a later date wins whatever its version
+      {baseJson("2025-12-01", "2027.99"), false},    // an earlier date loses
+      {baseJson("2026-01-01", "2026.01"), true},     // the same date and version: the downloaded one
+      {baseJson("2026-01-01", "202601"), true},      // only the digits count
+      {baseJson("2026-01-01", "2026.02"), true},
+      {baseJson("2026-01-01", "2025.12"), false},
+      {baseJson(nullptr, "9999"), false},            // no date counts as ""
       {QStringLiteral("{não é JSON"), false},
       {QStringLiteral("[1, 2]"), false},
   };
@@ -142,26 +142,26 @@ TEST_F(ReformaBaseOficial, ADownloadedBaseThatIsNotJsonLeavesTheBuiltInOneLoaded
 }
 
 TEST_F(ReformaBaseOficial, LookUpsFollowTheValidityOfEachEntryAndRow) {
-  EXPECT_EQ(rtc().buscar(QStringLiteral("200034"), em("2026-06-30"))->reducaoCbs, 60);
-  EXPECT_EQ(rtc().buscar(QStringLiteral("200034"), em("2026-07-01"))->reducaoCbs, 50);
-  EXPECT_EQ(rtc().buscar(QStringLiteral("1"), em("2026-03-01"))->cclassTrib, QStringLiteral("000001"));  // padded
-  EXPECT_FALSE(rtc().buscar(QStringLiteral("999999"), em("2026-03-01")));
+  EXPECT_EQ(rtc().buscar(QStringLiteral("200034"), emDia("2026-06-30"))->reducaoCbs, 60);
+  EXPECT_EQ(rtc().buscar(QStringLiteral("200034"), emDia("2026-07-01"))->reducaoCbs, 50);
+  EXPECT_EQ(rtc().buscar(QStringLiteral("1"), emDia("2026-03-01"))->cclassTrib, QStringLiteral("000001"));  // padded
+  EXPECT_FALSE(rtc().buscar(QStringLiteral("999999"), emDia("2026-03-01")));
 
-  const auto r2026 = rtc().aliquotasEm(em("2026-12-31"));
+  const auto r2026 = rtc().aliquotasEm(emDia("2026-12-31"));
   ASSERT_TRUE(r2026);
   EXPECT_DOUBLE_EQ(r2026->cbs, 0.9);
   EXPECT_DOUBLE_EQ(r2026->ibsUf, 0.1);
   EXPECT_DOUBLE_EQ(r2026->ibsMun, 0.0);
-  const auto r2027 = rtc().aliquotasEm(em("2027-01-01"));
+  const auto r2027 = rtc().aliquotasEm(emDia("2027-01-01"));
   ASSERT_TRUE(r2027);
   EXPECT_DOUBLE_EQ(r2027->cbs, 8.8);
   EXPECT_DOUBLE_EQ(r2027->ibsMun, 0.05);
-  EXPECT_FALSE(rtc().aliquotasEm(em("2025-12-31")));
+  EXPECT_FALSE(rtc().aliquotasEm(emDia("2025-12-31")));
 
   // without rows of its own the built-in 2026 row answers, and nothing after it
   rtc().carregarDeJson(QStringLiteral(R"({"cclass_trib": [], "regras_ncm": [], "excecoes_ncm": []})"));
-  EXPECT_DOUBLE_EQ(rtc().aliquotasEm(em("2026-12-31"))->cbs, 0.9);
-  EXPECT_FALSE(rtc().aliquotasEm(em("2027-01-01")));
+  EXPECT_DOUBLE_EQ(rtc().aliquotasEm(emDia("2026-12-31"))->cbs, 0.9);
+  EXPECT_FALSE(rtc().aliquotasEm(emDia("2027-01-01")));
   // and the built-in CST list
   EXPECT_FALSE(rtc().cstOficial(QStringLiteral("410"))->gIbsCbs);
   EXPECT_TRUE(rtc().cstOficial(QStringLiteral("620"))->gMono);
@@ -169,7 +169,7 @@ TEST_F(ReformaBaseOficial, LookUpsFollowTheValidityOfEachEntryAndRow) {
 }
 
 TEST_F(ReformaBaseOficial, SuggestionsWalkTheLongestPrefixFirstAndTheirExceptions) {
-  const QDateTime dia = em("2026-03-01");
+  const QDateTime dia = emDia("2026-03-01");
   // 1006.30 has two annex rules: the larger reduction first, the full taxation last
   const auto arroz = rtc().sugerirParaNcm(QStringLiteral("1006.30.21"), dia);
   EXPECT_EQ(codigos(arroz), (QStringList{"200003", "200034", "000001"}));
@@ -223,13 +223,20 @@ TEST_F(ReformaBaseOficial, ValidationNamesWhatIsWrongWithTheClassification) {
             QStringLiteral("A cClassTrib 000001 não existe na tabela oficial vigente (Receita Federal)."));
 }
 
-TEST_F(ReformaBaseOficial, ABaseMissingARequiredListOrKeyFailsTheLoad) {
-  for (const char* ruim : {R"({"cclass_trib": [], "regras_ncm": []})",
+// A faulty base fails the load and leaves the loaded one whole.
+TEST_F(ReformaBaseOficial, ABaseMissingARequiredListOrKeyFailsTheLoadAndKeepsTheLoadedOne) {
+  for (const char* ruim : {R"({"versao_base": "9", "cclass_trib": [{"cclass_trib": "999999", "cst": "000"}],
+                               "regras_ncm": []})",
                            R"({"cclass_trib": [{"cst": "000"}], "regras_ncm": [], "excecoes_ncm": []})",
                            R"({"cclass_trib": [], "regras_ncm": [{"id": "x", "ncm": "1", "cclass_trib": "1"}],
                                "excecoes_ncm": []})",
-                           "nem JSON"})
+                           "nem JSON"}) {
     EXPECT_ANY_THROW(rtc().carregarDeJson(QString::fromUtf8(ruim))) << ruim;
+    EXPECT_EQ(rtc().versaoBase(), QStringLiteral("2026.03")) << ruim;
+    EXPECT_TRUE(rtc().buscar(QStringLiteral("200003"), emDia("2026-03-01"))) << ruim;
+    EXPECT_FALSE(rtc().buscar(QStringLiteral("999999"), emDia("2026-03-01"))) << ruim;
+    EXPECT_EQ(rtc().regrasDoNcm(QStringLiteral("10063021"), emDia("2026-03-01")).size(), 2) << ruim;
+  }
 }
 
 // The base the program ships: it loads, names its source and date, and every annex rule points
@@ -247,7 +254,7 @@ TEST_F(ReformaBaseOficial, TheShippedBaseIsWholeAndSuggestsTheBasicBasket) {
   EXPECT_FALSE(o.value(QStringLiteral("fonte")).toString().isEmpty());
   QSet<QString> csts;
   for (const auto& c : o.value(QStringLiteral("cst")).toArray()) csts << c.toObject().value("cst").toString();
-  const QDateTime dia = em("2026-03-01");
+  const QDateTime dia = emDia("2026-03-01");
   for (const auto& c : o.value(QStringLiteral("cclass_trib")).toArray()) {
     const QString codigo = c.toObject().value("cclass_trib").toString();
     EXPECT_EQ(codigo.size(), 6) << codigo.toStdString();

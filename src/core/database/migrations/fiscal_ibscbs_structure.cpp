@@ -5,11 +5,12 @@ namespace DatabaseMigrations {
 // The tax-reform profiles and the rules that bind them to products, NCM codes, categories and
 // natures. Both come from the central server; the rules are deleted there logically. A rule's
 // perfil_id names a profile without a foreign key: a pull may bring the rule before its profile.
+// Indexed texts are bounded, as MariaDB indexes only a bounded key.
 void criarTabelasIbsCbs(DatabaseExecutor& db) {
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS perfis_fiscais_ibscbs (
   id TEXT PRIMARY KEY,
-  empresa_id TEXT,
-  codigo TEXT,
+  empresa_id VARCHAR(64),
+  codigo VARCHAR(64),
   nome TEXT,
   descricao TEXT,
   aplicacao TEXT DEFAULT 'AMBOS',
@@ -32,10 +33,10 @@ void criarTabelasIbsCbs(DatabaseExecutor& db) {
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_perfis_ibscbs_empresa ON perfis_fiscais_ibscbs(empresa_id)"));
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS regras_fiscais_ibscbs (
   id TEXT PRIMARY KEY,
-  empresa_id TEXT,
-  tipo_alvo TEXT,
-  alvo_id TEXT,
-  perfil_id TEXT,
+  empresa_id VARCHAR(64),
+  tipo_alvo VARCHAR(32),
+  alvo_id VARCHAR(64),
+  perfil_id VARCHAR(64),
   prioridade INTEGER DEFAULT 20,
   vigencia_inicio TEXT,
   vigencia_fim TEXT,

@@ -16,12 +16,12 @@
 namespace FiscalTabelasLocais {
 namespace {
 
-std::mutex& mutexPasta() {
+std::mutex& mutexPastaTabelas() {
   static std::mutex m;
   return m;
 }
 
-QString& pastaDefinida() {
+QString& pastaTabelasDefinida() {
   static QString p;
   return p;
 }
@@ -36,15 +36,15 @@ bool nomeValido(const QString& nome) {
 }  // namespace
 
 void definirPasta(const QString& caminho) {
-  std::lock_guard<std::mutex> trava(mutexPasta());
-  pastaDefinida() = caminho;
+  std::lock_guard<std::mutex> trava(mutexPastaTabelas());
+  pastaTabelasDefinida() = caminho;
 }
 
 QString pasta() {
   QString p;
   {
-    std::lock_guard<std::mutex> trava(mutexPasta());
-    p = pastaDefinida();
+    std::lock_guard<std::mutex> trava(mutexPastaTabelas());
+    p = pastaTabelasDefinida();
   }
   if (p.isEmpty()) p = AppStorageService::instance().getBaseDirPath() + QStringLiteral("/fiscal_tabelas");
   if (!QDir().mkpath(p))
