@@ -121,6 +121,46 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
   db->close();
 }
 
+// A file from before the IBS/CBS profiles and rules gets both tables and their indexes at its
+// next open, and the audit guard's logical-delete column on the rules.
+TEST_F(FiscalStructureTest, OlderFileGetsTheIbsCbsProfilesAndRules) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE IF EXISTS regras_fiscais_ibscbs"));
+    raw->execute(QStringLiteral("DROP TABLE IF EXISTS perfis_fiscais_ibscbs"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* c : {"id", "empresa_id", "codigo", "nome", "descricao", "aplicacao", "cst_ibscbs", "cclass_trib",
+                        "aliquota_ibs", "aliquota_cbs", "percentual_reducao_ibs", "percentual_reducao_cbs",
+                        "codigo_credito_presumido", "vigencia_inicio", "vigencia_fim", "ativo", "padrao", "criado_em",
+                        "atualizado_em"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("perfis_fiscais_ibscbs"), QString::fromLatin1(c))) << c;
+  for (const char* c : {"id", "empresa_id", "tipo_alvo", "alvo_id", "perfil_id", "prioridade", "vigencia_inicio",
+                        "vigencia_fim", "ativo", "criado_em", "atualizado_em", "deletado_em"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("regras_fiscais_ibscbs"), QString::fromLatin1(c))) << c;
+  for (const char* i : {"idx_perfis_ibscbs_codigo", "idx_perfis_ibscbs_empresa", "idx_regras_ibscbs_alvo",
+                        "idx_regras_ibscbs_perfil", "idx_regras_ibscbs_empresa"})
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                    {QString::fromLatin1(i)}),
+              1)
+        << i;
+  // the defaults a row from the server without them takes
+  db->execute(QStringLiteral("INSERT INTO perfis_fiscais_ibscbs (id, nome) VALUES ('p', 'Perfil')"));
+  const DbRow p = db->rawQuery(QStringLiteral("SELECT * FROM perfis_fiscais_ibscbs WHERE id = 'p'")).value(0);
+  EXPECT_EQ(p.value(QStringLiteral("cst_ibscbs")).toString(), QStringLiteral("000"));
+  EXPECT_EQ(p.value(QStringLiteral("cclass_trib")).toString(), QStringLiteral("000001"));
+  EXPECT_EQ(p.value(QStringLiteral("aplicacao")).toString(), QStringLiteral("AMBOS"));
+  EXPECT_EQ(p.value(QStringLiteral("ativo")).toLongLong(), 1);
+  EXPECT_TRUE(p.value(QStringLiteral("aliquota_ibs")).isNull());
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace
 
 // A file from before the number voiding record: its next open makes the table, with the sync

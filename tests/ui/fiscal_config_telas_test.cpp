@@ -21,6 +21,9 @@
 #include "core/widgets/app_status_badge.h"
 #include "doubles/test_pfx.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/ibscbs_repository.h"
+#include "screenshot.h"
+#include "widgets/form/app_choice_fields.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/pdv/dialogs/diagnostico_fiscal_modal.h"
@@ -372,4 +375,50 @@ TEST_F(FiscalConfigTelas, TheCertificateFileDialogSpeaksPortuguese) {
   const QString todos = vistos.join(QLatin1Char('\n'));
   EXPECT_EQ(PalavrasEmIngles::achada(todos), QString()) << todos.toStdString();
   EXPECT_TRUE(todos.contains(QStringLiteral("Cancelar"))) << todos.toStdString();
+}
+
+// The tax-reform card offers the active profiles meant for goods or for services, and the one
+// chosen for goods is the company's stored default after the save.
+TEST_F(FiscalConfigTelas, TheTaxReformCardListsProfilesByUseAndSavesTheDefault) {
+  IbsCbsRepository repo(db);
+  const struct {
+    const char* id;
+    const char* aplicacao;
+    bool ativo;
+  } perfis[] = {{"mercadoria", "MERCADORIA", true}, {"servico", "SERVICO", true}, {"ambos", "AMBOS", true},
+                {"inativo", "MERCADORIA", false}};
+  for (const auto& c : perfis) {
+    PerfilFiscalIbsCbsModel p = PerfilFiscalIbsCbsModel::novo(QString::fromLatin1(c.id).toUpper(),
+                                                              QStringLiteral("Perfil ") + QString::fromLatin1(c.id),
+                                                              QString(), QStringLiteral("000"), QStringLiteral("000001"));
+    p.id = QString::fromLatin1(c.id);
+    p.aplicacao = QString::fromLatin1(c.aplicacao);
+    p.ativo = c.ativo;
+    repo.salvarPerfil(p);
+  }
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  auto itens = [&](const char* nome) {
+    QStringList out;
+    auto* d = tela->findChild<AppDropdown*>(QString::fromLatin1(nome));
+    if (!d) return out;
+    for (int i = 0; i < d->combo()->count(); ++i)
+      if (d->combo()->itemData(i).isValid()) out << d->combo()->itemData(i).toString();
+    return out;
+  };
+  EXPECT_EQ(itens("perfilPadraoMercadorias"), (QStringList{"ambos", "mercadoria"}));
+  EXPECT_EQ(itens("perfilPadraoServicos"), (QStringList{"ambos", "servico"}));
+  auto* mercadorias = tela->findChild<AppDropdown*>(QStringLiteral("perfilPadraoMercadorias"));
+  ASSERT_TRUE(mercadorias);
+  saveScreenshot(mercadorias->parentWidget(), QStringLiteral("cadastro_fiscal_cartao_ibscbs"));
+  const int indice = mercadorias->combo()->findData(QStringLiteral("mercadoria"));
+  ASSERT_GE(indice, 0);
+  mercadorias->combo()->setCurrentIndex(indice);
+  emit mercadorias->combo()->activated(indice);  // as a choice in the list does
+  salvarPeloRodape(tela.get());
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT perfil_ibscbs_padrao_produto_id FROM empresa_fiscal_config WHERE "
+                                        "empresa_id = 'emp-1'"))
+                .value(0)
+                .value(QStringLiteral("perfil_ibscbs_padrao_produto_id"))
+                .toString(),
+            QStringLiteral("mercadoria"));
 }

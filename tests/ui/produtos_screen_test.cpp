@@ -21,6 +21,11 @@
 #include "screens/produtos/produto_imagem_web_dialog.h"
 #include "screenshot.h"
 #include "services/produto_publico/produto_lookup_service.h"
+#include "repositories/ibscbs_repository.h"
+#include "services/fiscal/rtc_classificacao_service.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "test_paths.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
 
@@ -591,6 +596,56 @@ TEST_F(ProdutosScreenTest, AWebPictureChosenByDoubleClickIsStaged) {
   ASSERT_TRUE(form()->fotoEmPreparo());
   EXPECT_TRUE(QFile::exists(form()->fotoEmPreparo()->tempPath));
   EXPECT_FALSE(server_.pedidos(QStringLiteral("/img/a.png")).isEmpty());
+}
+
+// The tax-reform section resolves the product's profile through its NCM rule, shows the
+// official suggestions for its NCM, and "Usar" makes the suggested classification the
+// product's exception, creating its profile once.
+TEST_F(ProdutosScreenTest, TheTaxReformSectionResolvesSuggestsAndAppliesAClassification) {
+  RtcClassificacaoService::definirArquivoBaseEmbutida(
+      QStringLiteral(BALCORA_SOURCE_DIR "/assets/fiscal/rtc_tabelas_oficiais.json"));
+  IbsCbsRepository repo(db_);
+  PerfilFiscalIbsCbsModel integral = PerfilFiscalIbsCbsModel::novo(
+      QStringLiteral("INTEGRAL"), QStringLiteral("Integral"), QString(), QStringLiteral("000"), QStringLiteral("000001"));
+  repo.salvarPerfil(integral);
+  repo.aplicarRegraEmLote(QStringLiteral("10063021"), integral.id);
+  ProdutoModel p(QStringLiteral("77"), QStringLiteral("Arroz Tipo 1"), 100, 2500);
+  p.ncm = QStringLiteral("1006.30.21");
+  ASSERT_TRUE(produtos_->salvarProduto(p, false));
+  abrir();
+  screen_->abrirEdicao(p);
+  ASSERT_TRUE(form());
+  QTRY_VERIFY(form()->carregado());
+  auto chip = [this] {
+    auto* l = form()->findChild<QLabel*>(QStringLiteral("origemRegra"));
+    return l ? l->text() : QString();
+  };
+  QTRY_COMPARE(chip(), QStringLiteral("Herdado da regra do NCM 1006.30.21"));
+  QTRY_VERIFY(form()->findChild<QFrame*>(QStringLiteral("cartaoClassificacaoRtc")));
+  EXPECT_TRUE(form()->findChild<QFrame*>(QStringLiteral("sugestaoRtc_200003")));
+  EXPECT_TRUE(form()->findChild<QLabel*>(QStringLiteral("emUsoRtc")));  // 000001 is the one in use
+  auto* titulo = form()->findChild<QLabel*>(QStringLiteral("tituloClassificacaoRtc"));
+  ASSERT_TRUE(titulo);
+  EXPECT_TRUE(titulo->text().contains(QStringLiteral("Este NCM pode ter alíquota zero"))) << titulo->text().toStdString();
+  if (QWidget* s = secaoDoForm(form(), QStringLiteral("REFORMA TRIBUTÁRIA (IBS / CBS)")))
+    saveScreenshot(s, QStringLiteral("produto_form_reforma_sugestao"));
+
+  auto* usar = form()->findChild<AppButton*>(QStringLiteral("usarRtc_200003"));
+  ASSERT_TRUE(usar);
+  QTest::mouseClick(usar, Qt::LeftButton);
+  QTRY_COMPARE(chip(), QStringLiteral("Regra específica do produto: Arroz Tipo 1"));
+  EXPECT_TRUE(form()->estado().usarRegraEspecifica);
+  const auto criados = db_->rawQuery(
+      QStringLiteral("SELECT id, cst_ibscbs, percentual_reducao_cbs FROM perfis_fiscais_ibscbs WHERE cclass_trib = "
+                     "'200003'"));
+  ASSERT_EQ(criados.size(), 1);
+  EXPECT_EQ(form()->estado().perfilIbscbsId, std::optional<QString>(criados[0].value("id").toString()));
+  EXPECT_EQ(criados[0].value("cst_ibscbs").toString(), QStringLiteral("200"));
+  EXPECT_DOUBLE_EQ(criados[0].value("percentual_reducao_cbs").toDouble(), 100);
+  QTRY_VERIFY(form()->findChild<AppDropdown*>(QStringLiteral("perfilExcecaoIbsCbs")));
+  if (QWidget* s = secaoDoForm(form(), QStringLiteral("REFORMA TRIBUTÁRIA (IBS / CBS)")))
+    saveScreenshot(s, QStringLiteral("produto_form_reforma_aplicada"));
+  RtcClassificacaoService::definirArquivoBaseEmbutida({});
 }
 
 }  // namespace

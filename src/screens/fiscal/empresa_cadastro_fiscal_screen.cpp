@@ -30,6 +30,7 @@
 #include "platform/seletor_arquivos.h"
 #include "repositories/catalogo_fiscal_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/ibscbs_repository.h"
 #include "repositories/natureza_operacao_repository.h"
 #include "screens/configuracoes/empresa_tela_kit.h"
 #include "screens/fiscal/natureza_operacao_lookup.h"
@@ -52,6 +53,7 @@ struct EmpresaCadastroFiscalScreen::Carga {
   QList<CertificadoInstaladoWindows> instalados;
   std::optional<RelatorioDiagnosticoFiscal> relatorio;
   QHash<int, qint64> catalogos;  // CatalogoFiscal -> active rows
+  QList<PerfilFiscalIbsCbsModel> perfis;
 };
 
 namespace {
@@ -267,6 +269,12 @@ void EmpresaCadastroFiscalScreen::carregarDados() {
                     QString::fromUtf8(e.what()));
         }
         try {
+          c.perfis = IbsCbsRepository(database).listarPerfis(true);
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[FISCAL_CONFIG] Erro ao listar os perfis fiscais IBS/CBS: ") +
+                    QString::fromUtf8(e.what()));
+        }
+        try {
           c.relatorio = FiscalDiagnosticoService(database).executarDiagnostico(c.empresa->id);
         } catch (const std::exception& e) {
           Log::warn(QStringLiteral("[FISCAL_CONFIG] Erro ao atualizar diagnóstico fiscal: ") +
@@ -294,6 +302,7 @@ void EmpresaCadastroFiscalScreen::aplicarCarga(const Carga& c) {
   f.certificado = c.certificado;
   f.instalados = c.instalados;
   catalogos_ = c.catalogos;
+  perfisIbsCbs_ = c.perfis;
   if (c.empresa) {
     f.uf = c.empresa->uf.isEmpty() ? QStringLiteral("PA") : c.empresa->uf;
     f.codigoUfIbge = c.empresa->codigoUfIbge.isEmpty() ? QStringLiteral("15") : c.empresa->codigoUfIbge;
@@ -1083,14 +1092,32 @@ QWidget* EmpresaCadastroFiscalScreen::cartaoIbsCbs() {
   auto* v = new QVBoxLayout(c);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
-  // the IBS/CBS profiles come with the tax-reform feature: none are listed yet
-  for (const QString& rotulo : {QStringLiteral("Perfil Fiscal Padrão de Mercadorias (Produtos)"),
-                                QStringLiteral("Perfil Fiscal Padrão de Serviços (NFS-e)")}) {
+  // goods list the profiles for goods or both, services those for services or both
+  const auto lista = [this, c, v](const QString& rotulo, const QString& aplicacao, std::optional<QString>* alvo,
+                                  const QString& nomeObjeto) {
     AppDropdown::Options o;
     o.label = rotulo;
-    o.hint = QStringLiteral("Nenhuma opção disponível");
-    v->addWidget(new AppDropdown(o, c));
-  }
+    o.hint = perfisIbsCbs_.isEmpty() ? QStringLiteral("Nenhum perfil fiscal cadastrado")
+                                     : QStringLiteral("Selecione o perfil padrão...");
+    for (const PerfilFiscalIbsCbsModel& p : perfisIbsCbs_) {
+      if (p.aplicacao != aplicacao && p.aplicacao != QLatin1String("AMBOS")) continue;
+      o.items.append({p.id, p.nome + QStringLiteral(" (CST ") + p.cstIbscbs + QStringLiteral(" / cClassTrib ") +
+                                p.cclassTrib + QLatin1Char(')'),
+                      {}});
+    }
+    if (*alvo) o.value = **alvo;
+    o.onChanged = [alvo](const QVariant& valor) {
+      const QString id = valor.toString();
+      *alvo = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    };
+    auto* d = new AppDropdown(o, c);
+    d->setObjectName(nomeObjeto);
+    v->addWidget(d);
+  };
+  lista(QStringLiteral("Perfil Fiscal Padrão de Mercadorias (Produtos)"), QStringLiteral("MERCADORIA"),
+        &f_.valores.perfilIbscbsPadraoProdutoId, QStringLiteral("perfilPadraoMercadorias"));
+  lista(QStringLiteral("Perfil Fiscal Padrão de Serviços (NFS-e)"), QStringLiteral("SERVICO"),
+        &f_.valores.perfilIbscbsPadraoServicoId, QStringLiteral("perfilPadraoServicos"));
   return K::cartaoSecao(c,
                         QStringLiteral("Defina uma única vez os perfis fiscais padrão. Qualquer mercadoria ou serviço "
                                        "sem exceção própria herdará automaticamente."),

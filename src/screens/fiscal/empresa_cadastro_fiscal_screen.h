@@ -13,6 +13,7 @@
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
+#include "models/perfil_fiscal_ibscbs_model.h"
 #include "services/fiscal/certificado_digital_service.h"
 #include "services/fiscal/empresa_cadastro_fiscal_service.h"
 #include "services/fiscal/fiscal_diagnostico_service.h"
@@ -120,6 +121,7 @@ class EmpresaCadastroFiscalScreen : public QWidget {
   bool colunasLargas_ = true;
   QString ultimoAviso_;
   QHash<int, qint64> catalogos_;  // active rows per fiscal catalogue, as loaded
+  QList<PerfilFiscalIbsCbsModel> perfisIbsCbs_;  // active profiles, as loaded
   QHash<QString, AppTextField*> campos_;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* header_ = nullptr;

@@ -27,6 +27,7 @@
 #include "repositories/armazem_repository.h"
 #include "repositories/catalogo_fiscal_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/ibscbs_repository.h"
 #include "repositories/produto_imagem_repository.h"
 #include "repositories/promocao_repository.h"
 #include "screens/produtos/produto_embalagem_dialog.h"
@@ -209,6 +210,25 @@ ProdutoFormPage::ProdutoFormPage(Entrada entrada, ProdutosDependencias deps, QWi
   QTimer::singleShot(0, this, [self] {
     if (self) self->carregar();
   });
+  auto database = deps_.database;
+  runInBackground<QList<PerfilFiscalIbsCbsModel>>(
+      this,
+      [database] {
+        // the classification card shows once the official base is in memory
+        try {
+          RtcClassificacaoService::instance().garantirCarregado();
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[PRODUTO-FORM] Base IBS/CBS indisponível: ") + QString::fromUtf8(e.what()));
+        }
+        return IbsCbsRepository(database).listarPerfis(true);
+      },
+      [self](QList<PerfilFiscalIbsCbsModel> perfis, std::exception_ptr erro) {
+        if (!self) return;
+        if (erro) Log::warn(QStringLiteral("[PRODUTO-FORM] Perfis IBS/CBS indisponíveis: ") + describeException(erro));
+        self->perfisIbsCbs_ = perfis;
+        self->baseRtcCarregada_ = RtcClassificacaoService::instance().carregado();
+        self->refazerReforma();
+      });
 }
 
 ProdutoFormPage::~ProdutoFormPage() {
@@ -995,7 +1015,9 @@ void ProdutoFormPage::refazerFiscal() {
       self->coletar();
       aplicar(self->e_, item);
       QTimer::singleShot(0, self, [self] {
-        if (self) self->refazerFiscal();
+        if (!self) return;
+        self->refazerFiscal();
+        self->refazerReforma();
       });
     };
     auto* f = new AppLookupField(o);
@@ -1142,58 +1164,131 @@ void ProdutoFormPage::refazerPesagem() {
 
 void ProdutoFormPage::setUsarRegraEspecifica(bool ligado) {
   e_.usarRegraEspecifica = ligado;
-  // no profile list yet: nothing is chosen when the switch goes on
+  // on with nothing chosen: the first active profile (the default one comes first)
+  if (ligado && !e_.perfilIbscbsId && !perfisIbsCbs_.isEmpty()) e_.perfilIbscbsId = perfisIbsCbs_.first().id;
   refazerReforma();
+}
+
+namespace {
+
+QString duasCasasReforma(double v) { return QString::number(v, 'f', 2); }
+
+QString digitosReforma(const QString& t) {
+  QString out;
+  for (const QChar c : t)
+    if (c.isDigit()) out += c;
+  return out;
+}
+
+}  // namespace
+
+void ProdutoFormPage::atualizarResolucaoIbsCbs() {
+  ProdutoModel p;
+  p.id = entrada_.produto ? entrada_.produto->id : idNovo_;
+  p.descricao = campo(QLatin1String("descricao")) ? campo(QLatin1String("descricao"))->text().trimmed() : e_.descricao;
+  const QString ncm = e_.ncmItem ? e_.ncmItem->codigo : e_.ncm;
+  if (!ncm.trimmed().isEmpty()) p.ncm = ncm;
+  p.categoriaId = e_.categoriaId;
+  if (deps_.categorias && e_.categoriaId)
+    for (const CategoriaModel& c : deps_.categorias->categorias())
+      if (c.id == *e_.categoriaId) p.categoriaNome = c.nome;
+  p.usarRegraEspecifica = e_.usarRegraEspecifica;
+  p.perfilIbscbsId = e_.perfilIbscbsId;
+  const int pedido = ++pedidoResolucao_;
+  auto database = deps_.database;
+  QPointer<ProdutoFormPage> self(this);
+  runInBackground<std::optional<ResultadoResolucaoIbsCbs>>(
+      this,
+      [database, p]() -> std::optional<ResultadoResolucaoIbsCbs> {
+        return FiscalIbsCbsResolverService(database).resolverParaProduto(p, std::nullopt, std::nullopt, 10000, true);
+      },
+      [self, pedido](std::optional<ResultadoResolucaoIbsCbs> r, std::exception_ptr erro) {
+        if (!self || pedido != self->pedidoResolucao_) return;
+        if (erro) {
+          Log::warn(QStringLiteral("[PRODUTO-FORM] Resolução IBS/CBS indisponível: ") + describeException(erro));
+          return;
+        }
+        self->resolucaoIbsCbs_ = std::move(r);
+        self->refazerReforma();
+      });
 }
 
 void ProdutoFormPage::refazerReforma() {
   if (!reformaBox_) return;
+  const QString ncmAtual = e_.ncmItem ? e_.ncmItem->codigo : e_.ncm;
+  const QString chave = ncmAtual + QLatin1Char('|') + e_.categoriaId.value_or(QString()) + QLatin1Char('|') +
+                        (e_.usarRegraEspecifica ? QStringLiteral("1") : QStringLiteral("0")) + QLatin1Char('|') +
+                        e_.perfilIbscbsId.value_or(QString());
+  if (chave != chaveResolucao_) {
+    chaveResolucao_ = chave;
+    atualizarResolucaoIbsCbs();
+  }
   limparCaixa(reformaBox_);
   QPointer<ProdutoFormPage> self(this);
-  // the resolver answers nothing yet: the system's default profile is what applies
+  const std::optional<ResultadoResolucaoIbsCbs>& r = resolucaoIbsCbs_;
+  const std::optional<RtcAliquotaReferencia> ref =
+      RtcClassificacaoService::instance().aliquotasEm(QDateTime::currentDateTime());
+  const std::optional<double> refIbs = ref ? std::optional<double>(ref->ibsUf + ref->ibsMun) : std::nullopt;
+  const std::optional<double> refCbs = ref ? std::optional<double>(ref->cbs) : std::nullopt;
+  // before the first answer: the system's defaults
+  const QString nomePerfil = r ? r->perfil.nome : QStringLiteral("Tributação Normal / Integral");
+  const QString origem = r ? r->descricaoOrigem : QStringLiteral("Padrão da Empresa");
+  const QString descricao =
+      r ? r->perfil.descricao : QStringLiteral("Tributação automática sem benefício ou redução específica.");
+  const QString cst = r ? r->perfil.cstIbscbs : QStringLiteral("000");
+  const QString cclass = r ? r->perfil.cclassTrib : QStringLiteral("000001");
+  const double efetIbs = r ? r->aliquotaEfetivaIbs : PerfilFiscalIbsCbsModel::kIbsPadrao;
+  const double efetCbs = r ? r->aliquotaEfetivaCbs : PerfilFiscalIbsCbsModel::kCbsPadrao;
+
   auto* painel = new QFrame;
   painel->setObjectName(QStringLiteral("painelIbsCbs"));
   painel->setStyleSheet(
       QStringLiteral("#painelIbsCbs{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;}"));
   auto* v = new QVBoxLayout(painel);
   auto* topo = new QHBoxLayout;
-  auto* nome = new QLabel(QStringLiteral("Tributação IBS / CBS Resolvida: <b>Tributação Normal / Integral</b>"));
+  auto* nome = new QLabel(QStringLiteral("Tributação IBS / CBS Resolvida: <b>%1</b>").arg(nomePerfil.toHtmlEscaped()));
   nome->setObjectName(QStringLiteral("perfilResolvido"));
   topo->addWidget(nome, 1);
-  auto* chip = new QLabel(QStringLiteral("Padrão da Empresa"));
+  auto* chip = new QLabel(origem);
   chip->setObjectName(QStringLiteral("origemRegra"));
   chip->setStyleSheet(QStringLiteral("background:#E0F2FE; color:#075985; border-radius:10px; padding:2px 10px;"));
   topo->addWidget(chip);
   v->addLayout(topo);
-  v->addWidget(textoDoProduto(QStringLiteral("Tributação automática sem benefício ou redução específica.")));
+  if (!descricao.isEmpty()) v->addWidget(textoDoProduto(descricao));
   auto* base = new QHBoxLayout;
-  auto* codigos = new QLabel(QStringLiteral("CST: 000    cClassTrib: 000001    Alíquotas 2026: 0.10% IBS + 0.90% CBS"));
+  auto* codigos = new QLabel(QStringLiteral("CST: %1    cClassTrib: %2    Alíquotas 2026: %3% IBS + %4% CBS")
+                                 .arg(cst, cclass, duasCasasReforma(efetIbs), duasCasasReforma(efetCbs)));
   codigos->setObjectName(QStringLiteral("codigosIbsCbs"));
   codigos->setStyleSheet(QStringLiteral("color:#334155; font-family:monospace;"));
   base->addWidget(codigos, 1);
-  auto* detalhes = AppButton::ghost(QStringLiteral("info_outline"), QStringLiteral("Detalhes fiscais"), [self] {
+  QList<QPair<QString, QString>> linhas = {
+      {QStringLiteral("Perfil Fiscal:"), r ? r->perfil.nome : QStringLiteral("-")},
+      {QStringLiteral("Origem da Regra:"), r ? r->descricaoOrigem : QStringLiteral("-")},
+      {QStringLiteral("CST IBS / CBS:"), cst},
+      {QStringLiteral("cClassTrib:"), cclass},
+      {QStringLiteral("Alíquota Nominal IBS:"),
+       duasCasasReforma(r ? r->perfil.aliquotaNominalIbs(refIbs) : PerfilFiscalIbsCbsModel::kIbsPadrao) +
+           QStringLiteral("% (2026)")},
+      {QStringLiteral("Alíquota Nominal CBS:"),
+       duasCasasReforma(r ? r->perfil.aliquotaNominalCbs(refCbs) : PerfilFiscalIbsCbsModel::kCbsPadrao) +
+           QStringLiteral("% (2026)")},
+      {QStringLiteral("Redução Aplicada:"),
+       QString::number(r ? r->perfil.percentualReducaoIbs : 0.0, 'f', 0) + QLatin1Char('%')},
+      {QStringLiteral("Alíquota Efetiva IBS:"), duasCasasReforma(efetIbs) + QLatin1Char('%')},
+      {QStringLiteral("Alíquota Efetiva CBS:"), duasCasasReforma(efetCbs) + QLatin1Char('%')}};
+  auto* detalhes = AppButton::ghost(QStringLiteral("info_outline"), QStringLiteral("Detalhes fiscais"), [self, linhas] {
     if (!self) return;
     auto* c = new QWidget;
     auto* g = new QGridLayout(c);
-    const QList<QPair<QString, QString>> linhas = {
-        {QStringLiteral("Perfil Fiscal:"), QStringLiteral("-")},
-        {QStringLiteral("Origem da Regra:"), QStringLiteral("-")},
-        {QStringLiteral("CST IBS / CBS:"), QStringLiteral("000")},
-        {QStringLiteral("cClassTrib:"), QStringLiteral("000001")},
-        {QStringLiteral("Alíquota Nominal IBS:"), QStringLiteral("0.10% (2026)")},
-        {QStringLiteral("Alíquota Nominal CBS:"), QStringLiteral("0.90% (2026)")},
-        {QStringLiteral("Redução Aplicada:"), QStringLiteral("0%")},
-        {QStringLiteral("Alíquota Efetiva IBS:"), QStringLiteral("0.10%")},
-        {QStringLiteral("Alíquota Efetiva CBS:"), QStringLiteral("0.90%")}};
-    int r = 0;
+    int n = 0;
     for (const auto& [rot, val] : linhas) {
-      g->addWidget(new QLabel(rot), r, 0);
-      auto* b = new QLabel(QStringLiteral("<b>%1</b>").arg(val));
-      g->addWidget(b, r++, 1, Qt::AlignRight);
+      g->addWidget(new QLabel(rot), n, 0);
+      auto* b = new QLabel(QStringLiteral("<b>%1</b>").arg(val.toHtmlEscaped()));
+      g->addWidget(b, n++, 1, Qt::AlignRight);
     }
     g->addWidget(textoDoProduto(QStringLiteral("Nota: Em 2026, as alíquotas oficiais de transição são de 0,10% (IBS) e "
                                                "0,90% (CBS), compensáveis com tributos federais.")),
-                 r, 0, 1, 2);
+                 n, 0, 1, 2);
     auto* fechar = AppButton::secondary(QStringLiteral("Fechar"), [] {});
     AppDialog::Options o;
     o.maxWidth = 440;
@@ -1211,8 +1306,8 @@ void ProdutoFormPage::refazerReforma() {
   base->addWidget(detalhes);
   v->addLayout(base);
   reformaBox_->addWidget(painel);
+  if (QWidget* cartao = cartaoClassificacaoRtc()) reformaBox_->addWidget(cartao);
 
-  auto chave = std::make_shared<QPointer<AppSwitch>>();
   auto* excecao = new AppSwitch(
       e_.usarRegraEspecifica,
       [self](bool on) {
@@ -1229,9 +1324,149 @@ void ProdutoFormPage::refazerReforma() {
   if (e_.usarRegraEspecifica) {
     AppDropdown::Options o;
     o.label = QStringLiteral("Selecione o Perfil Fiscal de Exceção");
+    for (const PerfilFiscalIbsCbsModel& p : perfisIbsCbs_)
+      o.items.append({p.id, p.nome + QStringLiteral(" — ") + p.resumoAmigavel(refIbs, refCbs), {}});
     if (e_.perfilIbscbsId) o.value = *e_.perfilIbscbsId;
-    reformaBox_->addWidget(new AppDropdown(o));
+    o.onChanged = [self](const QVariant& valor) {
+      if (!self || !valor.isValid()) return;
+      self->e_.perfilIbscbsId = valor.toString();
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->refazerReforma();
+      });
+    };
+    auto* d = new AppDropdown(o);
+    d->setObjectName(QStringLiteral("perfilExcecaoIbsCbs"));
+    reformaBox_->addWidget(d);
   }
+}
+
+QWidget* ProdutoFormPage::cartaoClassificacaoRtc() {
+  if (!baseRtcCarregada_) return nullptr;
+  const RtcClassificacaoService& rtc = RtcClassificacaoService::instance();
+  const QString ncm = digitosReforma(e_.ncmItem ? e_.ncmItem->codigo : e_.ncm);
+  auto* cartao = new QFrame;
+  cartao->setObjectName(QStringLiteral("cartaoClassificacaoRtc"));
+  auto* v = new QVBoxLayout(cartao);
+  v->setContentsMargins(12, 10, 12, 10);
+  if (ncm.size() < 8) {
+    cartao->setStyleSheet(QStringLiteral("#cartaoClassificacaoRtc{border:1px solid #E2E8F0; border-radius:10px;}"));
+    auto* l = new QLabel(QStringLiteral("ⓘ Informe o NCM para ver a classificação de IBS/CBS sugerida pela Receita."));
+    l->setObjectName(QStringLiteral("avisoClassificacaoRtc"));
+    l->setStyleSheet(QStringLiteral("color:#64748B;"));
+    l->setWordWrap(true);
+    v->addWidget(l);
+    return cartao;
+  }
+  const QString cclassAtual = resolucaoIbsCbs_ ? resolucaoIbsCbs_->perfil.cclassTrib : QStringLiteral("000001");
+  const QString cstAtual = resolucaoIbsCbs_ ? resolucaoIbsCbs_->perfil.cstIbscbs : QStringLiteral("000");
+  const QList<RtcSugestaoClassificacao> sugestoes = rtc.sugerirParaNcm(ncm, QDateTime::currentDateTime()).mid(0, 3);
+  std::optional<RtcValidacaoClassificacao> checagem;
+  if (!cclassAtual.trimmed().isEmpty()) checagem = rtc.validar(cclassAtual, cstAtual, ncm);
+  QString cor = QStringLiteral("#334155"), fundo = QStringLiteral("#F8FAFC"), icone = QStringLiteral("§");
+  if (checagem && checagem->nivel == RtcNivelValidacao::erro) {
+    cor = QStringLiteral("#B91C1C");
+    fundo = QStringLiteral("#FEF2F2");
+    icone = QStringLiteral("✖");
+  } else if (checagem && checagem->nivel == RtcNivelValidacao::aviso) {
+    cor = QStringLiteral("#92400E");
+    fundo = QStringLiteral("#FFFBEB");
+    icone = QStringLiteral("⚠");
+  } else if (checagem) {
+    cor = QStringLiteral("#166534");
+    fundo = QStringLiteral("#F0FDF4");
+    icone = QStringLiteral("✔");
+  }
+  cartao->setStyleSheet(QStringLiteral("#cartaoClassificacaoRtc{background:%1; border:1px solid %2; border-radius:10px;}")
+                            .arg(fundo, cor));
+  auto* titulo = new QLabel(icone + QLatin1Char(' ') +
+                            (checagem ? checagem->mensagem : QStringLiteral("Classificação de IBS/CBS pela tabela oficial")));
+  titulo->setObjectName(QStringLiteral("tituloClassificacaoRtc"));
+  titulo->setWordWrap(true);
+  titulo->setStyleSheet(QStringLiteral("color:%1; font-weight:600;").arg(cor));
+  v->addWidget(titulo);
+  QPointer<ProdutoFormPage> self(this);
+  const QString atualDigitos = digitosReforma(cclassAtual);
+  for (const RtcSugestaoClassificacao& s : sugestoes) {
+    const bool emUso = s.oficial.cclassTrib == atualDigitos;
+    auto* linha = new QFrame;
+    linha->setObjectName(QStringLiteral("sugestaoRtc_") + s.oficial.cclassTrib);
+    if (emUso) linha->setStyleSheet(QStringLiteral("background:#DCFCE7; border-radius:6px;"));
+    auto* h = new QHBoxLayout(linha);
+    auto* textos = new QVBoxLayout;
+    textos->addWidget(new QLabel(QStringLiteral("<b>cClassTrib %1 · CST %2 · %3</b>")
+                                     .arg(s.oficial.cclassTrib, s.oficial.cst, s.oficial.resumo().toHtmlEscaped())));
+    auto* motivo = new QLabel;
+    motivo->setWordWrap(true);
+    motivo->setStyleSheet(QStringLiteral("color:#475569; font-size:11px;"));
+    const QString m = s.motivo.size() > 160 ? s.motivo.left(157) + QStringLiteral("...") : s.motivo;
+    motivo->setText(m);
+    textos->addWidget(motivo);
+    h->addLayout(textos, 1);
+    if (emUso) {
+      auto* uso = new QLabel(QStringLiteral("Em uso"));
+      uso->setObjectName(QStringLiteral("emUsoRtc"));
+      uso->setStyleSheet(QStringLiteral("color:#166534; font-weight:600;"));
+      h->addWidget(uso);
+    } else {
+      const RtcClassTribOficial oficial = s.oficial;
+      auto* usar = AppButton::secondary(aplicandoClassificacao_ == oficial.cclassTrib ? QStringLiteral("...")
+                                                                                      : QStringLiteral("Usar"),
+                                        [self, oficial] {
+                                          if (self && self->aplicandoClassificacao_.isEmpty())
+                                            self->aplicarClassificacaoOficial(oficial);
+                                        });
+      usar->setObjectName(QStringLiteral("usarRtc_") + oficial.cclassTrib);
+      usar->setEnabled(aplicandoClassificacao_.isEmpty());
+      h->addWidget(usar);
+    }
+    v->addWidget(linha);
+  }
+  auto* rodape = new QLabel(QStringLiteral("Tabela oficial da calculadora RTC da Receita Federal (base %1, %2).")
+                                .arg(rtc.versaoBase(), rtc.dataBase()));
+  rodape->setObjectName(QStringLiteral("rodapeClassificacaoRtc"));
+  rodape->setStyleSheet(QStringLiteral("color:#94A3B8; font-size:10px;"));
+  v->addWidget(rodape);
+  return cartao;
+}
+
+void ProdutoFormPage::aplicarClassificacaoOficial(const RtcClassTribOficial& oficial) {
+  aplicandoClassificacao_ = oficial.cclassTrib;
+  refazerReforma();
+  auto database = deps_.database;
+  QPointer<ProdutoFormPage> self(this);
+  runInBackground<std::pair<QString, QList<PerfilFiscalIbsCbsModel>>>(
+      this,
+      [database, oficial]() -> std::pair<QString, QList<PerfilFiscalIbsCbsModel>> {
+        IbsCbsRepository repo(database);
+        QList<PerfilFiscalIbsCbsModel> ativos = repo.listarPerfis(true);
+        for (const PerfilFiscalIbsCbsModel& p : ativos)
+          if (p.cclassTrib == oficial.cclassTrib && p.cstIbscbs == oficial.cst) return {p.id, ativos};
+        QString nome = oficial.descricao.trimmed();
+        if (nome.isEmpty()) nome = QStringLiteral("cClassTrib ") + oficial.cclassTrib;
+        if (nome.size() > 70) nome = nome.left(67) + QStringLiteral("...");
+        PerfilFiscalIbsCbsModel p = PerfilFiscalIbsCbsModel::novo(QStringLiteral("RTC_") + oficial.cclassTrib, nome,
+                                                                  oficial.descricao, oficial.cst, oficial.cclassTrib);
+        p.percentualReducaoIbs = oficial.reducaoIbsUf;
+        p.percentualReducaoCbs = oficial.reducaoCbs;
+        repo.salvarPerfil(p);
+        return {p.id, repo.listarPerfis(true)};
+      },
+      [self, oficial](std::pair<QString, QList<PerfilFiscalIbsCbsModel>> r, std::exception_ptr erro) {
+        if (!self) return;
+        self->aplicandoClassificacao_.clear();
+        if (erro) {
+          Log::warn(QStringLiteral("[PRODUTO-FORM] Classificação não aplicada: ") + describeException(erro));
+          AppToast::error(self->window(), QStringLiteral("Não foi possível aplicar a classificação."));
+          self->refazerReforma();
+          return;
+        }
+        self->perfisIbsCbs_ = r.second;
+        self->e_.usarRegraEspecifica = true;
+        self->e_.perfilIbscbsId = r.first;
+        self->refazerReforma();
+        AppToast::success(self->window(), QStringLiteral("Classificação ") + oficial.cclassTrib +
+                                              QStringLiteral(" aplicada ao produto. Salve o cadastro para gravar."));
+      });
 }
 
 void ProdutoFormPage::refazerConsulta() {

@@ -17,6 +17,8 @@
 #include "models/promocao_model.h"
 #include "screens/produtos/produtos_dependencias.h"
 #include "services/produtos/produto_formulario.h"
+#include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
+#include "services/fiscal/rtc_classificacao_service.h"
 
 class AppButton;
 class AppDropdown;
@@ -96,6 +98,10 @@ class ProdutoFormPage : public QWidget {
   void refazerFiscal();
   void refazerPesagem();
   void refazerReforma();
+  // The IBS/CBS resolution of the form's current values, afresh, off the UI thread.
+  void atualizarResolucaoIbsCbs();
+  void aplicarClassificacaoOficial(const RtcClassTribOficial& oficial);
+  QWidget* cartaoClassificacaoRtc();
   void refazerConsulta();
 
   Entrada entrada_;
@@ -112,6 +118,12 @@ class ProdutoFormPage : public QWidget {
   std::optional<QString> armazemId_;
   QList<QVariantMap> saldos_;
   std::optional<PromocaoModel> promocao_;
+  QList<PerfilFiscalIbsCbsModel> perfisIbsCbs_;  // active profiles
+  std::optional<ResultadoResolucaoIbsCbs> resolucaoIbsCbs_;
+  QString chaveResolucao_;  // the values the last resolution was asked for
+  int pedidoResolucao_ = 0;  // the newest resolution wins
+  bool baseRtcCarregada_ = false;
+  QString aplicandoClassificacao_;
 
   QHash<QString, AppTextField*> campos_;
   AppFormFooter* rodape_ = nullptr;

@@ -1,38 +1,74 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
+#include "models/perfil_fiscal_ibscbs_model.h"
+
+class Database;
+class IbsCbsRepository;
 struct ProdutoModel;
 
-// The IBS/CBS profile that applies to an item.
-struct PerfilFiscalIbsCbsModel {
-  std::optional<QString> cstIbscbs;
-  std::optional<QString> cclassTrib;
+enum class OrigemRegraIbsCbs { produtoEspecifico, ncm, categoria, natureza, padraoEmpresa, sistemaPadrao };
+
+// One level the resolution looked at.
+struct PassoHeranca {
+  int nivel = 0;
+  QString etapa;  // PRODUTO, NCM, CATEGORIA, NATUREZA, EMPRESA or SISTEMA
+  QString descricao;
+  bool aplicado = false;
+  std::optional<QString> perfilNome;  // on the applied step
 };
 
-// IBS and CBS of one item: the profile found, the effective rates (percent) and the values
-// on the given base (centavos).
+// The profile that applies to an item, where it came from, the effective rates (percent)
+// and the values on the given base (centavos).
 struct ResultadoResolucaoIbsCbs {
   PerfilFiscalIbsCbsModel perfil;
-  double aliquotaIbs = 0;
-  double aliquotaCbs = 0;
+  OrigemRegraIbsCbs origem = OrigemRegraIbsCbs::sistemaPadrao;
+  QString descricaoOrigem;
+  QList<PassoHeranca> passos;
+  double aliquotaEfetivaIbs = 0;
+  double aliquotaEfetivaCbs = 0;
   qint64 valorIbsCentavos = 0;
   qint64 valorCbsCentavos = 0;
+  qint64 valorTotalCentavos = 0;
 };
 
-// Resolves the tax-reform profile of a product. Least form until the tax-reform rules land:
-// every resolution fails with "indisponível", so callers apply their fallback values.
+// Picks the IBS/CBS profile of a product: its manual exception, the rule of its NCM (by
+// digits), of its category, of the operation nature, the company's default profile, and
+// last the system's. Results are cached per product, NCM, category, nature and base until
+// invalidarCache.
 class FiscalIbsCbsResolverService {
  public:
-  FiscalIbsCbsResolverService() = default;
-  virtual ~FiscalIbsCbsResolverService() = default;
+  FiscalIbsCbsResolverService();  // the process-wide database
+  explicit FiscalIbsCbsResolverService(std::shared_ptr<Database> db);
+  virtual ~FiscalIbsCbsResolverService();
   static FiscalIbsCbsResolverService& instance();
 
-  // Throws FiscalException when no result can be given.
+  // The base is the product's sale price when none is given. Database errors propagate.
   virtual ResultadoResolucaoIbsCbs resolverParaProduto(const ProdutoModel& produto,
                                                        const std::optional<QString>& naturezaId,
-                                                       const QString& empresaId, qint64 valorBaseCentavos,
+                                                       const std::optional<QString>& empresaId,
+                                                       std::optional<qint64> valorBaseCentavos,
                                                        bool ignorarCache = false);
+  // With a product: its resolution afresh, without nature or company; without: the
+  // default profile (never cached).
+  ResultadoResolucaoIbsCbs simular(const std::optional<ProdutoModel>& produto, qint64 valorBaseCentavos);
+  ResultadoResolucaoIbsCbs resolverPorParametrosFiscais(qint64 valorBaseCentavos);
+  void invalidarCache();
+
+  // "Tributação Normal / Padrão": CST 000, cClassTrib 000001 at the transition rates.
+  static PerfilFiscalIbsCbsModel perfilSistema();
+  // The profile's rates and amounts on the base, with today's reference rates.
+  static ResultadoResolucaoIbsCbs calcular(const PerfilFiscalIbsCbsModel& perfil, qint64 baseCentavos);
+
+ private:
+  std::unique_ptr<IbsCbsRepository> repo_;
+  std::mutex mutex_;
+  QHash<QString, ResultadoResolucaoIbsCbs> cache_;
 };

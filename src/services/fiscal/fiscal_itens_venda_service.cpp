@@ -97,10 +97,10 @@ ItensETotaisFiscais FiscalItensVendaService::montar(const VendaModel& venda, con
     try {
       const ResultadoResolucaoIbsCbs ibsCbs =
           resolverIbsCbs.resolverParaProduto(*produto, natureza.id, empresa.id, baseReforma);
-      item.cclassTrib = ibsCbs.perfil.cclassTrib.value_or(QStringLiteral("000001"));
-      item.cstIbscbs = ibsCbs.perfil.cstIbscbs.value_or(QStringLiteral("000"));
-      item.aliquotaIbs = ibsCbs.aliquotaIbs;
-      item.aliquotaCbs = ibsCbs.aliquotaCbs;
+      item.cclassTrib = ibsCbs.perfil.cclassTrib;
+      item.cstIbscbs = ibsCbs.perfil.cstIbscbs;
+      item.aliquotaIbs = ibsCbs.aliquotaEfetivaIbs;
+      item.aliquotaCbs = ibsCbs.aliquotaEfetivaCbs;
       item.valorIbsCentavos = ibsCbs.valorIbsCentavos;
       item.valorCbsCentavos = ibsCbs.valorCbsCentavos;
       resolvido = true;

@@ -302,9 +302,8 @@ void escreverInfAdic(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const E
            << QStringLiteral("NAO GERA DIREITO A CREDITO FISCAL DE IPI.");
   }
   if (doc.isContingencia()) frases << QStringLiteral("EMITIDA EM CONTINGENCIA - Pendente de autorizacao.");
-  const std::optional<FiscalIbptResultado> ibpt =
-      FiscalIbptService::instance().calcularTributosDocumento(doc, empresa.uf);
-  if (ibpt && ibpt->totalCentavos > 0) frases << ibpt->textoInfCpl;
+  const FiscalIbptResultado ibpt = FiscalIbptService::instance().calcularTributosDocumento(doc, empresa.uf);
+  if (ibpt.totalCentavos > 0) frases << ibpt.textoInfCpl();
   auto acrescentar = [&frases](const std::optional<QString>& texto) {
     if (!texto || texto->trimmed().isEmpty()) return false;
     const QString limpo = umaLinha(*texto);

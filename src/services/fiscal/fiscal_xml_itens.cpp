@@ -51,7 +51,7 @@ std::optional<RtcItemXml> RtcItemXml::calcular(const FiscalDocumentoItemModel& i
   const std::optional<RtcCstOficial> oficial = rtc.cstOficial(r.cst);
   r.exigeGrupo = oficial ? oficial->gIbsCbs : true;
   r.permiteReducao = oficial ? oficial->gRed : false;
-  const std::optional<RtcAliquotasReferencia> ref = rtc.aliquotasEm(dataEmissao);
+  const std::optional<RtcAliquotaReferencia> ref = rtc.aliquotasEm(dataEmissao);
   r.aliquotaRefUf = ref ? ref->ibsUf : kIbsUfPadrao;
   r.aliquotaRefMun = ref ? ref->ibsMun : kIbsMunPadrao;
   r.aliquotaRefCbs = ref ? ref->cbs : kCbsPadrao;

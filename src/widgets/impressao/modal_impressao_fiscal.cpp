@@ -95,12 +95,12 @@ DocumentoImpressao ModalImpressaoExportacao::construirDocumentoFiscal(
   if (doc.valorDescontoCentavos > 0)
     d.resumoTotais.append({QStringLiteral("Desconto"), QStringLiteral("- ") + moedaDanfe(doc.valorDescontoCentavos)});
   d.resumoTotais.append({QStringLiteral("VALOR TOTAL"), moedaDanfe(doc.valorTotalCentavos)});
-  if (tributos && tributos->totalCentavos > 0) {
+  if (tributos.totalCentavos > 0) {
     const double pct =
-        doc.valorTotalCentavos > 0 ? 100.0 * double(tributos->totalCentavos) / double(doc.valorTotalCentavos) : 0;
+        doc.valorTotalCentavos > 0 ? 100.0 * double(tributos.totalCentavos) / double(doc.valorTotalCentavos) : 0;
     d.resumoTotais.append({QStringLiteral("Tributos Aprox. (Lei 12.741)"),
-                           moedaDanfe(tributos->totalCentavos) + QStringLiteral(" (") + QString::number(pct, 'f', 2) +
-                               QStringLiteral("%) - Fonte: IBPT")});
+                           moedaDanfe(tributos.totalCentavos) + QStringLiteral(" (") + QString::number(pct, 'f', 2) +
+                               QStringLiteral("%) - Fonte: ") + tributos.fonte});
   }
   const bool contingencia = doc.isContingencia();
   const bool homologacao = doc.ambiente == QLatin1String("HOMOLOGACAO");

@@ -234,7 +234,9 @@ TEST_F(DanfeA4, ItensDestinatarioTransporteEDadosAdicionais) {
         "Texto fixo da empresa", "Operador: Ana | Terminal: Caixa 02", "palavra final"}) {
     EXPECT_TRUE(junto.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
   }
-  EXPECT_FALSE(junto.contains(QStringLiteral("Valor aprox. dos tributos")));
+  // the approximate taxes, labelled as the estimate they are
+  EXPECT_TRUE(junto.contains(QStringLiteral("Valor aprox. dos tributos: R$ "))) << t.toStdString();
+  EXPECT_TRUE(junto.contains(QStringLiteral("Fonte: Estimativa propria.")));
   // the item without a code shows its number
   EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*7\\s+Farinha")).match(t).hasMatch()) << t.toStdString();
   // the emission line is the last of the box, and operator and terminal stand twice

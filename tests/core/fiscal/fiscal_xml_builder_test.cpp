@@ -523,9 +523,10 @@ TEST(FiscalXml, FormatosPagamentosTransporteEContingencia) {
   EXPECT_EQ(contar(xml, QStringLiteral("card")), 1);  // the cash payment has none
   EXPECT_EQ(valor(segundoPag, QStringLiteral("tpIntegra")), QStringLiteral("2"));
   EXPECT_EQ(contar(segundoPag, QStringLiteral("tBand")) + contar(segundoPag, QStringLiteral("cAut")), 0);
-  EXPECT_EQ(valor(xml, QStringLiteral("infCpl")),
-            QStringLiteral("DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL. NAO GERA DIREITO A "
-                           "CREDITO FISCAL DE IPI. EMITIDA EM CONTINGENCIA - Pendente de autorizacao."));
+  EXPECT_EQ(valor(xml, QStringLiteral("infCpl")).value_or(QString()).toStdString(),
+            "DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL. NAO GERA DIREITO A CREDITO FISCAL DE "
+            "IPI. EMITIDA EM CONTINGENCIA - Pendente de autorizacao. Trib aprox R$ 3,05 (30.50%) Fed R$ 1,35, Est "
+            "R$ 1,70, Mun R$ 0,00. Fonte: Estimativa propria por NCM (sem tabela IBPT).");
   esperaValido(xml, kPl010);
 
   // No payments: one cash payment of the total.

@@ -23,13 +23,14 @@ namespace itens_venda_teste {
 class ResolverComPerfil : public FiscalIbsCbsResolverService {
  public:
   ResultadoResolucaoIbsCbs resolverParaProduto(const ProdutoModel&, const std::optional<QString>& naturezaId,
-                                               const QString& empresaId, qint64 base, bool) override {
-    bases << base;
-    contexto = naturezaId.value_or(QString()) + QLatin1Char('/') + empresaId;
+                                               const std::optional<QString>& empresaId, std::optional<qint64> base,
+                                               bool) override {
+    bases << base.value_or(-1);
+    contexto = naturezaId.value_or(QString()) + QLatin1Char('/') + empresaId.value_or(QString());
     ResultadoResolucaoIbsCbs r;
     r.perfil.cclassTrib = QStringLiteral("200001");
-    r.aliquotaIbs = 0.5;
-    r.aliquotaCbs = 1.5;
+    r.aliquotaEfetivaIbs = 0.5;
+    r.aliquotaEfetivaCbs = 1.5;
     r.valorIbsCentavos = 7;
     r.valorCbsCentavos = 21;
     return r;

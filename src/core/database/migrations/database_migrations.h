@@ -98,6 +98,9 @@ void _criarIndicesPerformance(DatabaseExecutor& db);
 // reservations, natures of operation, fiscal documents (with their items, payments and
 // events) and number voiding tables, and seeds the official natures once per database object.
 void _criarTabelasFiscais(DatabaseExecutor& db);
+// The IBS/CBS profiles and rules (perfis_fiscais_ibscbs, regras_fiscais_ibscbs), part of the
+// fiscal guard.
+void criarTabelasIbsCbs(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaAvancada(DatabaseExecutor& db);

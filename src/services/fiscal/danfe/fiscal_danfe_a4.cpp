@@ -444,7 +444,8 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
                                                   static_cast<double>(x.baseTributos)
                                             : 0.0;
       info.push_back(texto(QStringLiteral("Valor aprox. dos tributos: ") + a4Moeda(x.tributos->totalCentavos) +
-                               QStringLiteral(" (") + QString::number(pct, 'f', 2) + QStringLiteral("%) Fonte: IBPT."),
+                               QStringLiteral(" (") + QString::number(pct, 'f', 2) + QStringLiteral("%) Fonte: ") +
+                               x.tributos->fonte + QLatin1Char('.'),
                            f6));
     }
     if (d.valorIbsCentavos > 0 || d.valorCbsCentavos > 0)

@@ -199,8 +199,7 @@ QString FiscalDanfeService::formatarDanfeNfceTermico(const FiscalDocumentoModel&
   } else if (cfg && !cfg->mensagemComprovante.trimmed().isEmpty()) {
     mensagemFinal = cfg->mensagemComprovante.trimmed();
   }
-  const std::optional<FiscalIbptResultado> tributos =
-      FiscalIbptService::instance().calcularTributosDocumento(d, ufFiscal);
+  const FiscalIbptResultado tributos = FiscalIbptService::instance().calcularTributosDocumento(d, ufFiscal);
 
   // A. header
   t.linha(QStringLiteral("<<LOGO_HEADER>>"));
@@ -289,27 +288,28 @@ QString FiscalDanfeService::formatarDanfeNfceTermico(const FiscalDocumentoModel&
   if (d.valorTrocoCentavos > 0) t.row(QStringLiteral("  Troco:"), danfeMoeda(d.valorTrocoCentavos));
   t.regra(QLatin1Char('-'));
 
-  // H. approximate taxes: only when the rate table gave a result
-  if (tributos) {
+  // H. approximate taxes
+  if (tributos.totalCentavos > 0) {
     qint64 base = 0;
     for (const FiscalDocumentoItemModel& i : d.itens) base += danfeTotalItem(i);
     if (base < 1) base = d.valorTotalCentavos;
-    const QString pct = danfePercentual(tributos->totalCentavos, base);
+    const QString pct = danfePercentual(tributos.totalCentavos, base);
+    const QString fonte = QStringLiteral("Fonte: ") + _removerAcentos(tributos.fonte);
     if (wide) {
       t.centro(QStringLiteral("Tributos Totais Incidentes (Lei 12.741/2012)"));
-      t.centro(QStringLiteral("Total Aprox: ") + danfeMoeda(tributos->totalCentavos) + QStringLiteral(" (") + pct +
+      t.centro(QStringLiteral("Total Aprox: ") + danfeMoeda(tributos.totalCentavos) + QStringLiteral(" (") + pct +
                QStringLiteral("%)"));
-      t.centro(QStringLiteral("Fed: ") + danfeMoeda(tributos->federalCentavos) + QStringLiteral(" | Est: ") +
-               danfeMoeda(tributos->estadualCentavos) + QStringLiteral(" | Mun: ") +
-               danfeMoeda(tributos->municipalCentavos));
-      t.centro(QStringLiteral("Fonte: IBPT"));
+      t.centro(QStringLiteral("Fed: ") + danfeMoeda(tributos.federalCentavos) + QStringLiteral(" | Est: ") +
+               danfeMoeda(tributos.estadualCentavos) + QStringLiteral(" | Mun: ") +
+               danfeMoeda(tributos.municipalCentavos));
+      t.centro(fonte + QLatin1Char(' ') + _removerAcentos(tributos.chave));
     } else {
       t.centro(QStringLiteral("Trib. Incidentes (Lei 12.741)"));
-      t.centro(QStringLiteral("Total: ") + danfeMoeda(tributos->totalCentavos) + QStringLiteral(" (") + pct +
+      t.centro(QStringLiteral("Total: ") + danfeMoeda(tributos.totalCentavos) + QStringLiteral(" (") + pct +
                QStringLiteral("%)"));
-      t.centro(QStringLiteral("Fed: ") + danfeMoeda(tributos->federalCentavos) + QStringLiteral(" | Est: ") +
-               danfeMoeda(tributos->estadualCentavos));
-      t.centro(QStringLiteral("Fonte: IBPT"));
+      t.centro(QStringLiteral("Fed: ") + danfeMoeda(tributos.federalCentavos) + QStringLiteral(" | Est: ") +
+               danfeMoeda(tributos.estadualCentavos));
+      t.centro(fonte);
     }
   }
 
@@ -408,7 +408,7 @@ QString FiscalDanfeService::formatarDanfeNfeTermico(const ConfiguracaoDanfe& cfg
   const QString docDest = danfeDocumentoConsumidor(d.destinatarioCpfCnpj);
   const QString nomeDest = danfeAparado(d.destinatarioNome);
   const bool identificado = danfeNomeIdentificado(nomeDest);
-  const std::optional<FiscalIbptResultado> tributos = FiscalIbptService::instance().calcularTributosDocumento(d, e.uf);
+  const FiscalIbptResultado tributos = FiscalIbptService::instance().calcularTributosDocumento(d, e.uf);
 
   // A. header
   t.linha(QStringLiteral("<<LOGO_HEADER>>"));
@@ -489,13 +489,13 @@ QString FiscalDanfeService::formatarDanfeNfeTermico(const ConfiguracaoDanfe& cfg
   t.regra(QLatin1Char('='));
 
   // H. taxes
-  if (tributos && tributos->totalCentavos > 0) {
+  if (tributos.totalCentavos > 0) {
     qint64 base = 0;
     for (const FiscalDocumentoItemModel& i : d.itens) base += danfeTotalItem(i);
     if (base < 1) base = d.valorTotalCentavos;
     t.centro(QStringLiteral("Tributos Totais Incidentes (Lei 12.741/12):"));
-    t.centro(danfeMoeda(tributos->totalCentavos) + QStringLiteral(" (") +
-             danfePercentual(tributos->totalCentavos, base) + QStringLiteral("%)"));
+    t.centro(danfeMoeda(tributos.totalCentavos) + QStringLiteral(" (") +
+             danfePercentual(tributos.totalCentavos, base) + QStringLiteral("%)"));
     t.regra(QLatin1Char('-'));
   }
   if (d.valorIbsCentavos > 0 || d.valorCbsCentavos > 0) {
