@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 22;
+inline constexpr int kStructureRevision = 23;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -98,6 +98,10 @@ void _criarIndicesPerformance(DatabaseExecutor& db);
 // reservations, natures of operation, fiscal documents (with their items, payments and
 // events) and number voiding tables, and seeds the official natures once per database object.
 void _criarTabelasFiscais(DatabaseExecutor& db);
+// The service-invoice tables (nfse_dps, nfse, nfse_eventos) and the LC 116 service list; run by
+// the fiscal guard, which seeds the list (insert-or-ignore) once per database object.
+void garantirEstruturaNfse(DatabaseExecutor& db, bool semear);
+void semearListaServicosLc116(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaAvancada(DatabaseExecutor& db);
