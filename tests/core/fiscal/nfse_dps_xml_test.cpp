@@ -99,6 +99,14 @@ TEST_F(NfseDpsXmlTest, CadaVarianteDePrestadorETomadorPassaNoSchemaOficial) {
        kIdBase,
        {"<toma><CPF>52998224725</CPF>", "<nro>S/N</nro><xCpl>Apto 12</xCpl>"},
        {}},
+      {"endereço sem bairro ou com CEP de 7 dígitos: sem grupo de endereço",
+       [](NfseDpsModel& d) {
+         d.tomadorBairro = QStringLiteral("  ");
+         d.tomadorCep = QStringLiteral("0131010");
+       },
+       kIdBase,
+       {"<xNome>Cliente Empresa S/A</xNome><fone>1133334444</fone>"},
+       {"<end>", "xLgr"}},
       {"pessoa sem documento: sem grupo do tomador",
        [](NfseDpsModel& d) {
          d.tomadorTipoPessoa = QStringLiteral("PF");
