@@ -26,6 +26,8 @@ class EmpresaRepositoryTest : public ::testing::Test {
   }
 
   void criarRascunhos(const QStringList& prestadores) {
+    // the drafts as an older layout kept them, with their deletion columns, in place of the guard's table
+    db()->execute(QStringLiteral("DROP TABLE IF EXISTS nfse_dps"));
     db()->execute(QStringLiteral(
         "CREATE TABLE nfse_dps (id TEXT PRIMARY KEY, status TEXT, deletado_em TEXT, motivo_cancelamento TEXT, "
         "atualizado_em TEXT, prestador_cnpj_cpf TEXT)"));

@@ -460,8 +460,11 @@ TEST_F(SyncRamosTest, PaymentIntegrationsStoreKeysEncipheredAndTerminalsTakeThei
 }
 
 TEST_F(SyncRamosTest, NfseEventsMoveTheirNfseAndAServiceUpdateNeedsItsBase) {
-  pagina({mudanca("nfse", "nf-1", "INSERT", {{"chave_acesso", "NFSE-1"}, {"danfse_pdf", "JVBERi0x"}}),
-          mudanca("nfse", "nf-2", "INSERT", {{"chave_acesso", "NFSE-2"}, {"danfse_pdf", "%PDF-1.4"}}),
+  // each NFS-e of its own DPS: the fiscal guard's table keeps one NFS-e per DPS
+  pagina({mudanca("nfse", "nf-1", "INSERT",
+                  {{"chave_acesso", "NFSE-1"}, {"dps_id", "dps-1"}, {"danfse_pdf", "JVBERi0x"}}),
+          mudanca("nfse", "nf-2", "INSERT",
+                  {{"chave_acesso", "NFSE-2"}, {"dps_id", "dps-2"}, {"danfse_pdf", "%PDF-1.4"}}),
           mudanca("nfse", "nf-3", "INSERT", {{"numero_nfse", "12"}})});  // no key: dropped
   EXPECT_EQ(linha("nfse", "nf-1").value("status"), "AUTORIZADA");
   EXPECT_EQ(linha("nfse", "nf-1").value("danfse_pdf").toByteArray(), QByteArray("%PDF-1"));

@@ -180,12 +180,13 @@ void validarEstruturaNfseEvento(const xmlNode* raiz, QStringList& erros) {
     erros << QStringLiteral("Elemento <infPedReg> obrigatório não encontrado.");
     return;
   }
-  static const QRegularExpression padraoId(QStringLiteral("^PRE[0-9]{56}$"));
+  // the key inside may carry a lettered CNPJ (12 characters 0-9A-Z), as the schema override allows
+  static const QRegularExpression padraoId(QStringLiteral("^PRE[0-9]{9}[0-9A-Z]{12}[0-9]{35}$"));
   const auto id = atributo(inf, "Id");
   if (!id || !padraoId.match(*id).hasMatch()) {
     erros << QStringLiteral(
-                 "Atributo Id de <infPedReg> deve obedecer ao padrão \"PRE[0-9]{56}\" (59 caracteres: PRE + 50 "
-                 "dígitos da chave + 6 dígitos do evento). Informado: \"%1\"")
+                 "Atributo Id de <infPedReg> deve obedecer ao padrão \"PRE\" + 56 posições (59 caracteres: PRE + 50 "
+                 "posições da chave + 6 dígitos do evento). Informado: \"%1\"")
                  .arg(id.value_or(kNulo));
   }
   const auto tpAmb = textoFilho(inf, "tpAmb");

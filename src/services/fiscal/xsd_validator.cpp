@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -29,6 +33,107 @@ QString pastaAoLadoDoPrograma(const char* relativa) {
 void juntarMensagemXsd(void* destino, xmlErrorPtr erro) {
   if (!erro || !erro->message) return;
   static_cast<QStringList*>(destino)->append(QString::fromUtf8(erro->message).trimmed());
+}
+
+// --- the NFS-e package's local overrides (assets/schemas/nfse/LEIAME.md) ---
+// The files stay as published; when a schema of that package is compiled, its simple types file is
+// served from memory with these patterns in place of the official ones. A pattern is replaced only
+// while the file still holds the official value, so a newer package is read as it stands.
+struct AjusteTipoNfse {
+  const char* tipo;
+  const char* oficial;
+  const char* local;
+};
+const AjusteTipoNfse kAjustesNfse[] = {
+    // libxml2 reads the anchors as literal characters and would refuse every real series
+    {"TSSerieDPS", "^0{0,4}\\d{1,5}$", "0{0,4}\\d{1,5}"},
+    // the lettered CNPJ: 12 characters 0-9A-Z and 2 check digits, also where an identifier embeds it
+    {"TSCNPJ", "[0-9]{14}", "[0-9A-Z]{12}[0-9]{2}"},
+    {"TSIdDPS", "DPS[0-9]{42}", "DPS[0-9]{8}[0-9A-Z]{12}[0-9]{22}"},
+    {"TSIdNFSe", "NFS[0-9]{50}", "NFS[0-9]{9}[0-9A-Z]{12}[0-9]{29}"},
+    {"TSChaveNFSe", "[0-9]{50}", "[0-9]{9}[0-9A-Z]{12}[0-9]{29}"},
+    {"TSChaveNFe", "[0-9]{44}", "[0-9]{6}[0-9A-Z]{12}[0-9]{26}"},
+    {"TSIdPedRegEvt", "PRE[0-9]{56}", "PRE[0-9]{9}[0-9A-Z]{12}[0-9]{35}"},
+    {"TSIdEvento", "EVT[0-9]{59}", "EVT[0-9]{9}[0-9A-Z]{12}[0-9]{38}"},
+    {"TSIdNumEvento", "[0-9]{59}", "[0-9]{9}[0-9A-Z]{12}[0-9]{38}"},
+};
+const char* const kArquivoTiposNfse = "tiposSimples_v1.01.xsd";
+
+QByteArray ajustarTiposNfse(QByteArray texto) {
+  for (const AjusteTipoNfse& a : kAjustesNfse) {
+    const QByteArray nome = QByteArray("name=\"") + a.tipo + '"';
+    const qsizetype tipo = texto.indexOf(nome);
+    if (tipo < 0) continue;
+    const qsizetype fim = texto.indexOf("</xs:simpleType>", tipo);
+    const QByteArray marca("<xs:pattern value=\"");
+    const qsizetype padrao = texto.indexOf(marca, tipo);
+    if (padrao < 0 || (fim >= 0 && padrao > fim)) continue;
+    const qsizetype inicio = padrao + marca.size();
+    const qsizetype aspas = texto.indexOf('"', inicio);
+    if (aspas < 0 || texto.mid(inicio, aspas - inicio) != a.oficial) continue;
+    texto.replace(inicio, aspas - inicio, a.local);
+  }
+  return texto;
+}
+
+std::mutex g_ajustesMutex;
+std::map<QString, QByteArray>& arquivosAjustados() {
+  static auto* mapa = new std::map<QString, QByteArray>();
+  return *mapa;
+}
+
+QString caminhoDeUri(const char* uri) {
+  QString c = QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(uri)));
+  if (c.startsWith(QLatin1String("file://"))) c = c.mid(7);
+  return QDir::cleanPath(c);
+}
+
+struct LeituraAjustada {
+  QByteArray dados;
+  qsizetype posicao = 0;
+};
+
+int ehArquivoAjustado(const char* uri) {
+  if (!uri) return 0;
+  std::lock_guard<std::mutex> trava(g_ajustesMutex);
+  return arquivosAjustados().count(caminhoDeUri(uri)) ? 1 : 0;
+}
+
+void* abrirArquivoAjustado(const char* uri) {
+  std::lock_guard<std::mutex> trava(g_ajustesMutex);
+  const auto achado = arquivosAjustados().find(caminhoDeUri(uri));
+  if (achado == arquivosAjustados().end()) return nullptr;
+  return new LeituraAjustada{achado->second, 0};
+}
+
+int lerArquivoAjustado(void* contexto, char* buffer, int tamanho) {
+  auto* l = static_cast<LeituraAjustada*>(contexto);
+  const qsizetype n = std::min<qsizetype>(tamanho, l->dados.size() - l->posicao);
+  if (n > 0) std::memcpy(buffer, l->dados.constData() + l->posicao, static_cast<size_t>(n));
+  l->posicao += n;
+  return static_cast<int>(n);
+}
+
+int fecharArquivoAjustado(void* contexto) {
+  delete static_cast<LeituraAjustada*>(contexto);
+  return 0;
+}
+
+// Puts the overridden simple types of the package in `pasta` in place for the compilation.
+void prepararAjustesNfse(const QString& pasta) {
+  static std::once_flag registro;
+  std::call_once(registro, [] {
+    // ours are asked first; the defaults must be in place before, or no other file would open
+    xmlInitParser();
+    xmlRegisterDefaultInputCallbacks();
+    xmlRegisterInputCallbacks(ehArquivoAjustado, abrirArquivoAjustado, lerArquivoAjustado, fecharArquivoAjustado);
+  });
+  const QString arquivo = QDir::cleanPath(QDir(pasta).absoluteFilePath(QString::fromLatin1(kArquivoTiposNfse)));
+  QFile f(arquivo);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const QByteArray ajustado = ajustarTiposNfse(f.readAll());
+  std::lock_guard<std::mutex> trava(g_ajustesMutex);
+  arquivosAjustados()[arquivo] = ajustado;
 }
 
 // Compiled schemas by file, kept for the life of the process. A schema that does not compile is
@@ -58,7 +163,18 @@ xmlSchemaPtr schemaCompilado(const QString& arquivo, QString& erro) {
   return schema;
 }
 
-QStringList validarContraSchema(xmlDocPtr doc, const QString& arquivo) {
+// An NFS-e message also names the group of the element it is about, which libxml2's text leaves
+// out and the diagnosis needs: " (em <tribMun>)".
+void juntarMensagemNfse(void* destino, xmlErrorPtr erro) {
+  if (!erro || !erro->message) return;
+  QString m = QString::fromUtf8(erro->message).trimmed();
+  const auto* no = static_cast<const xmlNode*>(erro->node);
+  if (no && no->type == XML_ELEMENT_NODE && no->parent && no->parent->type == XML_ELEMENT_NODE && no->parent->name)
+    m += QStringLiteral(" (em <%1>)").arg(QString::fromUtf8(reinterpret_cast<const char*>(no->parent->name)));
+  static_cast<QStringList*>(destino)->append(m);
+}
+
+QStringList validarContraSchema(xmlDocPtr doc, const QString& arquivo, bool nfse = false) {
   QString erro;
   xmlSchemaPtr schema = schemaCompilado(arquivo, erro);
   if (!schema) {
@@ -68,7 +184,7 @@ QStringList validarContraSchema(xmlDocPtr doc, const QString& arquivo) {
   xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
   if (!vctx) return {QStringLiteral("Validação XSD indisponível: memória insuficiente.")};
   QStringList mensagens;
-  xmlSchemaSetValidStructuredErrors(vctx, juntarMensagemXsd, &mensagens);
+  xmlSchemaSetValidStructuredErrors(vctx, nfse ? juntarMensagemNfse : juntarMensagemXsd, &mensagens);
   const int rc = xmlSchemaValidateDoc(vctx, doc);
   xmlSchemaFreeValidCtxt(vctx);
   if (rc != 0 && mensagens.isEmpty()) {
@@ -186,6 +302,10 @@ QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
     QStringList mensagens = emLote ? validarEventoEmLote(doc, envelope) : validarContraSchema(doc, envelope);
     mensagens << validarDetEvento(doc, QDir(pasta).filePath(exigidos.at(1)));
     return mensagens;
+  }
+  if (nfse) {
+    prepararAjustesNfse(pasta);
+    return validarContraSchema(doc, QDir::cleanPath(QDir(pasta).absoluteFilePath(exigidos.first())), true);
   }
   const QString arquivo = QDir(pasta).filePath(exigidos.first());
   return emLote ? validarEventoEmLote(doc, arquivo) : validarContraSchema(doc, arquivo);

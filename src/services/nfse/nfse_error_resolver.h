@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,15 +13,32 @@ struct NFSeXsdDiagnostico {
   QString problema;
   QString proximaAcao;
   QString mensagemTecnica;  // the validator's message, unchanged
+
+  QString toString() const;
 };
 
-// Reading of NFS-e failures. Least form until the NFS-e lands: every schema message gets the
-// general diagnosis (group "Geral").
+// What a failed reply of the national NFS-e system means for the user.
+struct NFSeDiagnosticoCompleto {
+  std::optional<QString> codigoRetornoSefin;
+  QString descricao;
+  QStringList erros;
+};
+
+// Reading of NFS-e failures: rejections of the national API and schema messages about a DPS or
+// an event. Stateless.
 class NFSeErrorResolver {
  public:
   static NFSeErrorResolver& instance();
 
+  NFSeDiagnosticoCompleto resolver(const QString& corpo, const std::optional<QString>& erro, int statusCode,
+                                   const std::optional<QString>& codigoRetornoSefin = std::nullopt,
+                                   const QStringList& errosLista = {}) const;
+
+  // Reads both the wording of libxml2 (our validator, which adds " (em <grupo>)") and that of
+  // the platform validators the national documentation quotes.
   NFSeXsdDiagnostico decodificarErroXsd(const QString& mensagem) const;
+
+  static QString traduzirGrupo(const QString& tag);
 
  private:
   NFSeErrorResolver() = default;

@@ -68,8 +68,8 @@ std::vector<Regra> regras() {
       "Elemento <vISSQN> não é permitido dentro de <tribMun> no Schema DPS v1.01 (calculado pela SEFIN na NFS-e).");
   const QString vISSRet = QStringLiteral("Elemento <vISSRet> não é permitido dentro de <tribMun> no Schema DPS v1.01.");
   const QString idPre = QStringLiteral(
-      "Atributo Id de <infPedReg> deve obedecer ao padrão \"PRE[0-9]{56}\" (59 caracteres: PRE + 50 dígitos da chave "
-      "+ 6 dígitos do evento). Informado: \"%1\"");
+      "Atributo Id de <infPedReg> deve obedecer ao padrão \"PRE\" + 56 posições (59 caracteres: PRE + 50 posições "
+      "da chave + 6 dígitos do evento). Informado: \"%1\"");
   const QString msgXMotivo = QStringLiteral(
       "Justificativa <xMotivo> deve conter entre 15 e 255 caracteres (TSMotivo). Informado: %1 caracteres.");
   const QString msgMotivoSubst = QStringLiteral(

@@ -547,6 +547,7 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
   criarNaturezasOperacao(db);
   criarDocumentosFiscais(db, database != nullptr);
   criarTabelasIbsCbs(db);
+  garantirEstruturaNfse(db, database != nullptr);
   // Seeding writes 64 rows' worth of statements: once per database object, never per
   // transaction (a failed statement there would also spoil the caller's transaction).
   if (database) {

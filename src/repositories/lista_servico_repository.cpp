@@ -1,0 +1,22 @@
+#include "repositories/lista_servico_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
+
+ListaServicoRepository::ListaServicoRepository(std::shared_ptr<Database> database) : database_(std::move(database)) {}
+
+QList<ListaServicoModel> ListaServicoRepository::listarTodos(const std::optional<QString>& query) const {
+  auto db = database_ ? database_ : DatabaseHelper::instance().database();
+  DatabaseMigrations::garantirEstruturaFiscal(*db);
+  QueryOptions o;
+  o.orderBy = QStringLiteral("subitem ASC");
+  if (query && !query->trimmed().isEmpty()) {
+    const QString termo = QLatin1Char('%') + query->trimmed() + QLatin1Char('%');
+    o.where = QStringLiteral("codigo LIKE ? OR subitem LIKE ? OR descricao LIKE ?");
+    o.whereArgs = {termo, termo, termo};
+  }
+  QList<ListaServicoModel> itens;
+  for (const DbRow& r : db->query(QStringLiteral("lista_servicos_lc116"), o)) itens << ListaServicoModel::fromMap(r);
+  return itens;
+}

@@ -1,0 +1,61 @@
+#include "schema_fixture.h"
+
+#include "repositories/lista_servico_repository.h"
+
+namespace nfse_estrutura_teste {
+
+using NfseStructureTest = SchemaTest;
+
+// A new file has the service-invoice tables and the 30 items of the service list; a second open
+// adds none, and an item the user changed stays changed. A file of the previous revision, made
+// before these tables, gets them with the list at its next open.
+TEST_F(NfseStructureTest, TabelasDaNfseEListaLc116EmArquivoNovoEAntigo) {
+  {
+    auto db = openAsNewProcess();
+    for (const char* t : {"nfse_dps", "nfse", "nfse_eventos", "lista_servicos_lc116"})
+      EXPECT_TRUE(db->hasTable(QString::fromLatin1(t))) << t;
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM lista_servicos_lc116")), 30);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM lista_servicos_lc116 WHERE subitem = '04.12.01' AND "
+                                        "descricao = 'Odontologia.' AND ativo = 1 AND aliquota_maxima = 5.0")),
+              1);
+    db->rawUpdate(QStringLiteral("UPDATE lista_servicos_lc116 SET aliquota_maxima = 3.5 WHERE subitem = '01.07.01'"));
+    for (const char* t : {"nfse_dps", "nfse", "nfse_eventos"})
+      EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QString::fromLatin1(t)).contains(QStringLiteral("sync_id")))
+          << t;
+    db->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM lista_servicos_lc116")), 30);
+    // the list reads through its repository: search over code, sub-item and description
+    ListaServicoRepository lista(db);
+    const QList<ListaServicoModel> itens = lista.listarTodos(QStringLiteral("01.0"));
+    QStringList subitens;
+    for (const auto& i : itens) subitens << i.subitem;
+    EXPECT_EQ(subitens, (QStringList{"01.01.01", "01.02.01", "01.03.01", "01.04.01", "01.05.01", "01.06.01",
+                                     "01.07.01", "01.08.01", "04.01.01", "07.01.01", "11.01.01", "14.01.01",
+                                     "16.01.01", "17.01.01"}));
+    EXPECT_EQ(itens.at(6).aliquotaMaxima, 3.5);
+    EXPECT_EQ(lista.listarTodos(QStringLiteral("  advoc ")).size(), 1);
+    EXPECT_EQ(lista.listarTodos().size(), 30);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const char* t : {"nfse_eventos", "nfse", "nfse_dps", "lista_servicos_lc116"})
+      raw->execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t)));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    EXPECT_TRUE(db->hasTable(QStringLiteral("nfse_eventos")));
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM lista_servicos_lc116")), 30);
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+    db->close();
+  }
+}
+
+}  // namespace nfse_estrutura_teste
