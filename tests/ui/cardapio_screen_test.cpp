@@ -77,9 +77,10 @@ TEST_F(CardapioTela, ADishGoesOffTheMenuAndBackAndGroupsAndCombosReadAsTheySay) 
   auto tela = abrir();
   auto* abas = tela->findChild<QTabWidget*>(QStringLiteral("abasCardapio"));
   ASSERT_NE(abas, nullptr);
-  EXPECT_EQ(abas->tabText(0), QStringLiteral("Pratos & Bebidas (1)"));
-  EXPECT_EQ(abas->tabText(1), QStringLiteral("Complementos & Adicionais (1)"));
-  EXPECT_EQ(abas->tabText(2), QStringLiteral("Combos & Promoções (1)"));
+  // shown with one "&": the label doubles it so that it is no shortcut marker
+  EXPECT_EQ(abas->tabText(0), QStringLiteral("Pratos && Bebidas (1)"));
+  EXPECT_EQ(abas->tabText(1), QStringLiteral("Complementos && Adicionais (1)"));
+  EXPECT_EQ(abas->tabText(2), QStringLiteral("Combos && Promoções (1)"));
   EXPECT_TRUE(textos(tela.get(), "subtituloCartao").contains(
       QStringLiteral("Categoria: Geral • Setor: COZINHA • Tempo: 15min")));
   EXPECT_TRUE(textos(tela.get(), "tituloCartao").contains(QStringLiteral("Molhos (Obrigatório)")));

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "applied_theme.h"
+#include "support/qtry_gtest.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -151,24 +152,30 @@ TEST_F(KdsTela, DeliveringTakesTheCardAwayAndACancellationNeedsAReason) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogo));
   ASSERT_TRUE(dialogo->isVisible());
   QTest::keyClicks(motivo->input(), QStringLiteral("   "));
-  QTest::mouseClick(confirmar, Qt::LeftButton, {}, confirmar->rect().center());
+  confirmar->click();  // the dialog's own button, as the other dialog tests press theirs
   EXPECT_TRUE(dialogo->isVisible());
   EXPECT_EQ(db_->rawQuery("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?", {salada})
                 .value(0)
                 .value("status_producao")
                 .toString(),
             QStringLiteral("RECEBIDO"));
-  QTest::keyClicks(motivo->input(), QStringLiteral("Acabou a alface"));
-  QSignalSpy spy(tela.get(), &KdsScreen::recarregado);
-  QTest::mouseClick(confirmar, Qt::LeftButton, {}, confirmar->rect().center());
-  ASSERT_TRUE(spy.wait(5000));
+  motivo->input()->setText(QStringLiteral("Acabou a alface"));
+  QTest::qWait(AppButton::kGuardMs + 50);  // past the button's guard against a double press
+  confirmar->click();
+  const auto status = [&] {
+    return db_->rawQuery("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?", {salada})
+        .value(0)
+        .value("status_producao")
+        .toString();
+  };
+  QTRY_COMPARE(status(), QStringLiteral("CANCELADO"));
+  QTRY_VERIFY(cartoes(tela.get()).isEmpty());
   const DbRow r = db_->rawQuery("SELECT status_producao, motivo_cancelamento FROM restaurante_pedido_itens WHERE id = ?",
                                 {salada})
                       .value(0);
   EXPECT_EQ(r.value("status_producao").toString(), QStringLiteral("CANCELADO"));
   EXPECT_EQ(r.value("motivo_cancelamento").toString(), QStringLiteral("Acabou a alface"));
-  EXPECT_TRUE(cartoes(tela.get()).isEmpty());
-  EXPECT_NE(tela->findChild<QLabel*>(QStringLiteral("kdsVazio")), nullptr);
+  QTRY_VERIFY(tela->findChild<QLabel*>(QStringLiteral("kdsVazio")) != nullptr);
 }
 
 TEST_F(KdsTela, TheRegistryOpensTheRestaurantScreens) {

@@ -184,9 +184,10 @@ void CardapioScreen::construir() {
   } else {
     abas_ = new QTabWidget;
     abas_->setObjectName(QStringLiteral("abasCardapio"));
-    abas_->addTab(abaProdutos(), QStringLiteral("Pratos & Bebidas (%1)").arg(produtos_.size()));
-    abas_->addTab(abaGrupos(), QStringLiteral("Complementos & Adicionais (%1)").arg(grupos_.size()));
-    abas_->addTab(abaCombos(), QStringLiteral("Combos & Promoções (%1)").arg(combos_.size()));
+    // "&&": a single "&" would mark a shortcut letter
+    abas_->addTab(abaProdutos(), QStringLiteral("Pratos && Bebidas (%1)").arg(produtos_.size()));
+    abas_->addTab(abaGrupos(), QStringLiteral("Complementos && Adicionais (%1)").arg(grupos_.size()));
+    abas_->addTab(abaCombos(), QStringLiteral("Combos && Promoções (%1)").arg(combos_.size()));
     abas_->setCurrentIndex(aba);
     conteudo_ = abas_;
   }
