@@ -419,17 +419,26 @@ void VendaRepository::validarVenda(const VendaModel& v) {
 VendaModel VendaRepository::finalizarVenda(const VendaModel& venda, bool permitirEstoqueNegativo) const {
   validarVenda(venda);
   auto d = database();
-  {
-    // what was seen belongs to one database: another one (a switch of engine) is asked again
-    std::lock_guard lock(estrutura_->mutex);
-    if (estrutura_->banco != d.get() || estrutura_->caminho != d->path()) {
-      estrutura_->banco = d.get();
-      estrutura_->caminho = d->path();
-      estrutura_->presentes.clear();
-    }
-  }
+  conferirBancoDaEstrutura(*d);
   return vrComRetentativa(*d, QStringLiteral("registrar a venda"),
                           [&](DatabaseTransaction& tx) { return finalizarEm(tx, venda, permitirEstoqueNegativo); });
+}
+
+VendaModel VendaRepository::finalizarNaTransacao(DatabaseTransaction& tx, const VendaModel& venda,
+                                                 bool permitirEstoqueNegativo) const {
+  validarVenda(venda);
+  conferirBancoDaEstrutura(*database());
+  return finalizarEm(tx, venda, permitirEstoqueNegativo);
+}
+
+void VendaRepository::conferirBancoDaEstrutura(const Database& d) const {
+  // what was seen belongs to one database: another one (a switch of engine) is asked again
+  std::lock_guard lock(estrutura_->mutex);
+  if (estrutura_->banco != &d || estrutura_->caminho != d.path()) {
+    estrutura_->banco = &d;
+    estrutura_->caminho = d.path();
+    estrutura_->presentes.clear();
+  }
 }
 
 namespace {

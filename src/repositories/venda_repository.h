@@ -71,6 +71,10 @@ class VendaRepository {
   // The sale is checked first (validarVenda); a transaction refused by the engine for a
   // deadlock or a busy file is tried again a few times before the caller hears of it.
   VendaModel finalizarVenda(const VendaModel& venda, bool permitirEstoqueNegativo) const;
+  // The same recording inside the caller's transaction on this repository's database, for
+  // writes that must commit or roll back with the sale (no retry: the caller owns the
+  // transaction).
+  VendaModel finalizarNaTransacao(DatabaseTransaction& tx, const VendaModel& venda, bool permitirEstoqueNegativo) const;
 
   // The rules every finished sale keeps, whoever builds it: at least one line; quantities
   // above 0 and within kQuantidadeMaxima; prices and discounts not negative, a discount
@@ -146,6 +150,8 @@ class VendaRepository {
   // Whether the sale's database holds a table ("tabela") or column ("tabela.coluna"). A
   // structure is only ever added: what was seen present is not asked again at every sale.
   bool estruturaPresente(DatabaseExecutor& tx, const QString& tabela, const QString& coluna = {}) const;
+  // Forgets the structures seen when the repository's database changed (a switch of engine).
+  void conferirBancoDaEstrutura(const Database& d) const;
   Dependencias deps_;
   struct EstruturaVista;
   std::shared_ptr<EstruturaVista> estrutura_;

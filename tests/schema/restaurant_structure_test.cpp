@@ -1,5 +1,7 @@
 #include "schema_fixture.h"
 
+#include "core/database/company_tables.h"
+
 namespace {
 
 using RestaurantStructureTest = SchemaTest;
@@ -35,7 +37,7 @@ TEST_F(RestaurantStructureTest, FirstAreaAndTablesOnTheMap) {
   EXPECT_EQ(p.value(QStringLiteral("disponivel_cardapio")).toInt(), 1);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE "
                                       "'restaurante_%'")),
-            17);
+            19);
 
   // user data decides: no seed comes back into a table that has rows
   db->execute(QStringLiteral("DELETE FROM restaurante_mesas WHERE numero > 1"));
@@ -46,6 +48,42 @@ TEST_F(RestaurantStructureTest, FirstAreaAndTablesOnTheMap) {
   const QByteArray once = fingerprint(*db);
   DatabaseMigrations::garantirEstruturaRestaurante(*db);
   EXPECT_EQ(fingerprint(*db), once);
+}
+
+// The menu's combos are tables of a new file, and a file of the previous revision gets them
+// at its next open, its restaurant rows kept.
+TEST_F(RestaurantStructureTest, CombosReachOlderFiles) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    for (const char* t : {"restaurante_combos", "restaurante_combo_itens"})
+      EXPECT_TRUE(db->hasTable(QString::fromLatin1(t))) << t;
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE restaurante_combo_itens"));
+    raw->execute(QStringLiteral("DROP TABLE restaurante_combos"));
+    raw->execute(QStringLiteral("UPDATE restaurante_mesas SET status = 'OCUPADA' WHERE numero = 3"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  for (const char* col : {"produto_id", "nome", "descricao", "preco_combo_centavos", "ativo"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("restaurante_combos"), QString::fromLatin1(col))) << col;
+  for (const char* col : {"combo_id", "produto_id", "descricao_produto", "quantidade", "preco_original_centavos",
+                          "permite_substituicao"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("restaurante_combo_itens"), QString::fromLatin1(col))) << col;
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE numero = 3 AND status = "
+                                      "'OCUPADA'")),
+            1);
+  // one company's menu: the wipe for a new company empties it
+  const QStringList daEmpresa = CompanyTables::tabelasDaEmpresa();
+  EXPECT_TRUE(daEmpresa.contains(QStringLiteral("restaurante_combos")));
+  EXPECT_TRUE(daEmpresa.contains(QStringLiteral("restaurante_combo_itens")));
+  db->close();
 }
 
 TEST_F(RestaurantStructureTest, GoodsReceiptColumnsAndDivergences) {

@@ -37,6 +37,9 @@
 #include "screens/relatorios/curva_abc_screen.h"
 #include "screens/relatorios/margem_liquida_screen.h"
 #include "screens/relatorios/relatorios_screen.h"
+#include "screens/restaurante/cardapio/cardapio_screen.h"
+#include "screens/restaurante/configuracoes/restaurante_configuracoes_screen.h"
+#include "screens/restaurante/producao/kds_screen.h"
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/produtos/categorias_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
@@ -413,11 +416,24 @@ QList<NavGroup> build() {
           return new AnaliseVendasHorariosScreen({}, context);
         };
     }
-  for (NavGroup& grp : g)
+  for (NavGroup& grp : g) {
     if (grp.id == QLatin1String("dashboard"))
       grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
         return new DashboardScreen({}, context);
       };
+    if (grp.id == QLatin1String("rest_cozinha"))
+      grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+        return new KdsScreen({}, context);
+      };
+    if (grp.id == QLatin1String("rest_cardapio"))
+      grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+        return new CardapioScreen({}, context);
+      };
+    if (grp.id == QLatin1String("rest_configuracoes"))
+      grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+        return new RestauranteConfiguracoesScreen({}, context);
+      };
+  }
   return g;
 }
 

@@ -1,11 +1,17 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/company_tables.h"
+
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
 
 namespace DatabaseMigrations {
 
 namespace {
+
+// the menu's combos: not synchronised entities, one company's rows
+const CompanyTables::Registro kTabelasCombos{CompanyTables::Papel::daEmpresa,
+                                             {{"restaurante_combo_itens", 4}, {"restaurante_combos", 3}}};
 
 const char* const kOtherTables[] = {
     R"(CREATE TABLE IF NOT EXISTS restaurante_comandas (
@@ -138,6 +144,24 @@ const char* const kOtherTables[] = {
   custo_total_centavos INTEGER NOT NULL DEFAULT 0
 ))",
     "CREATE INDEX IF NOT EXISTS idx_rest_ft_itens ON restaurante_ficha_tecnica_itens(ficha_tecnica_id)",
+    R"(CREATE TABLE IF NOT EXISTS restaurante_combos (
+  id TEXT PRIMARY KEY,
+  produto_id TEXT NOT NULL,
+  nome TEXT NOT NULL,
+  descricao TEXT,
+  preco_combo_centavos INTEGER NOT NULL DEFAULT 0,
+  ativo INTEGER NOT NULL DEFAULT 1
+))",
+    R"(CREATE TABLE IF NOT EXISTS restaurante_combo_itens (
+  id TEXT PRIMARY KEY,
+  combo_id TEXT NOT NULL,
+  produto_id TEXT NOT NULL,
+  descricao_produto TEXT,
+  quantidade REAL NOT NULL DEFAULT 1.0,
+  preco_original_centavos INTEGER NOT NULL DEFAULT 0,
+  permite_substituicao INTEGER NOT NULL DEFAULT 0
+))",
+    "CREATE INDEX IF NOT EXISTS idx_rest_combo_itens ON restaurante_combo_itens(combo_id)",
     R"(CREATE TABLE IF NOT EXISTS restaurante_areas_entrega (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL DEFAULT 'empresa_padrao',

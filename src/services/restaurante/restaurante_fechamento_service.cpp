@@ -1,0 +1,248 @@
+#include "services/restaurante/restaurante_fechamento_service.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/restaurante/restaurante_cardapio_repository.h"
+
+namespace {
+
+constexpr qint64 kRfTotalMaximo = 999999999;
+
+qint64 rfLimitar(qint64 v) { return std::clamp<qint64>(v, 0, kRfTotalMaximo); }
+
+// subtotal × percent / 100, halves away from zero, in whole hundredths of a percent so that
+// 100.5 is never 100.4999...
+qint64 rfTaxaServico(qint64 subtotal, double percentual) {
+  if (!std::isfinite(percentual) || percentual <= 0) return 0;
+  const qint64 centesimos = std::llround(percentual * 100.0);
+  const qint64 bruto = subtotal * centesimos;
+  const qint64 absoluto = (std::llabs(bruto) + 5000) / 10000;
+  return bruto < 0 ? -absoluto : absoluto;
+}
+
+QString rfTipoConta(const std::optional<QString>& mesaId) {
+  return mesaId && !mesaId->isEmpty() ? QStringLiteral("Mesa") : QStringLiteral("Comanda");
+}
+
+const QString kRfContaFechada =
+    QStringLiteral("Esta conta já foi fechada em outro atendimento. Nenhuma venda foi gravada.");
+const QString kRfContaMudou = QStringLiteral(
+    "A conta mudou desde o resumo (pedidos lançados, cancelados ou fechados). Confira o resumo e receba novamente.");
+
+}  // namespace
+
+RestauranteFechamentoService::RestauranteFechamentoService(Dependencias d)
+    : deps_(std::move(d)),
+      restaurante_(deps_.database, *deps_.outbox, deps_.empresaId) {
+  if (!deps_.vendas) throw AppException(QStringLiteral("[RestauranteFechamentoService] Vendas não informadas."));
+}
+
+std::shared_ptr<Database> RestauranteFechamentoService::db() const {
+  return deps_.database ? deps_.database : DatabaseHelper::instance().database();
+}
+
+FechamentoContaResumo RestauranteFechamentoService::calcularResumo(bool cobrar,
+                                                                   const QList<RestaurantePedidoModel>& pedidos) const {
+  FechamentoContaResumo r;
+  for (const RestaurantePedidoModel& p : pedidos) {
+    for (const RestaurantePedidoItemModel& i : p.itens) {
+      if (i.statusProducao == StatusProducaoItem::CANCELADO) continue;
+      r.itens << i;
+      r.subtotalCentavos += i.totalCentavos;
+    }
+    r.taxaEntregaCentavos += p.taxaEntregaCentavos;
+  }
+  r.taxaServicoCentavos = cobrar ? rfTaxaServico(r.subtotalCentavos, deps_.percentualTaxaServico) : 0;
+  r.totalCentavos = rfLimitar(r.subtotalCentavos + r.taxaServicoCentavos + r.taxaEntregaCentavos);
+  r.pedidos = pedidos;
+  return r;
+}
+
+FechamentoContaResumo RestauranteFechamentoService::calcularResumoMesa(bool cobrar, const QString& mesaId) const {
+  return calcularResumo(cobrar, restaurante_.listarPedidosAtivosPorMesa(mesaId));
+}
+
+FechamentoContaResumo RestauranteFechamentoService::calcularResumoComanda(bool cobrar,
+                                                                          const QString& comandaId) const {
+  return calcularResumo(cobrar, restaurante_.listarPedidosAtivosPorComanda(comandaId));
+}
+
+VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
+    const QString& caixaId, const QString& clienteNome, const std::optional<QString>& comandaId,
+    const std::optional<QString>& mesaId, const QList<VendaPagamentoModel>& pagamentos,
+    const FechamentoContaResumo& resumo, const std::optional<QString>& clienteDocumento) const {
+  const bool comMesa = mesaId && !mesaId->isEmpty();
+  const bool comComanda = comandaId && !comandaId->isEmpty();
+  if (!comMesa && !comComanda) throw AppException(QStringLiteral("Informe a mesa ou a comanda a fechar."));
+  if (resumo.itens.isEmpty()) throw AppException(QStringLiteral("A conta não tem itens a receber."));
+  auto d = db();
+
+  VendaModel venda;
+  for (const RestaurantePedidoItemModel& i : resumo.itens) {
+    VendaItemModel v;
+    v.produtoId = i.produtoId;
+    v.codigoProduto = i.codigoProduto;
+    v.descricaoProduto = i.descricaoProduto;
+    v.quantidade = i.quantidade;
+    v.precoUnitarioCentavos = i.precoUnitarioCentavos;
+    v.descontoCentavos = i.descontoCentavos;
+    v.totalCentavos = i.totalCentavos;
+    venda.itens << v;
+  }
+
+  // each payment under a registered method: its id, else the method of its type or name,
+  // else the first active one
+  const DbRows formas = d->rawQuery(QStringLiteral("SELECT id, tipo, nome, ativo, ordem FROM formas_pagamento"));
+  const auto primeiraAtiva = [&]() -> std::optional<QString> {
+    std::optional<QString> melhor;
+    qint64 ordem = 0;
+    for (const DbRow& f : formas) {
+      if (f.value(QStringLiteral("ativo")).toInt() != 1) continue;
+      const qint64 o = f.value(QStringLiteral("ordem")).toLongLong();
+      if (!melhor || o < ordem) {
+        melhor = f.value(QStringLiteral("id")).toString();
+        ordem = o;
+      }
+    }
+    return melhor;
+  };
+  qint64 recebido = 0;
+  for (const VendaPagamentoModel& p : pagamentos) {
+    QString m = p.formaPagamentoId.value_or(QString());
+    bool achou = false;
+    for (const DbRow& f : formas) achou = achou || f.value(QStringLiteral("id")).toString() == m;
+    if (!achou) {
+      for (const DbRow& f : formas) {
+        if (f.value(QStringLiteral("tipo")).toString() == m ||
+            f.value(QStringLiteral("nome")).toString() == p.formaPagamentoNome) {
+          m = f.value(QStringLiteral("id")).toString();
+          achou = true;
+          break;
+        }
+      }
+    }
+    if (!achou) {
+      if (const auto a = primeiraAtiva()) m = *a;
+    }
+    VendaPagamentoModel copia = p;
+    copia.formaPagamentoId = m;
+    venda.pagamentos << copia;
+    recebido += p.valorRecebidoCentavos;
+  }
+  venda.clienteNome = clienteNome;
+  if (clienteDocumento && !clienteDocumento->trimmed().isEmpty()) {
+    const QString doc = DocumentNormalizer::normalizeCpfCnpj(*clienteDocumento);
+    if (!doc.isEmpty()) venda.clienteCpfCnpj = doc;
+  }
+  venda.subtotalCentavos = resumo.subtotalCentavos;
+  venda.descontoCentavos = 0;
+  venda.acrescimoCentavos = resumo.taxaServicoCentavos + resumo.taxaEntregaCentavos;
+  venda.totalCentavos = resumo.totalCentavos;
+  venda.valorRecebidoCentavos = recebido;
+  venda.trocoCentavos = rfLimitar(recebido - resumo.totalCentavos);
+  venda.formaPagamento = pagamentos.isEmpty() ? QStringLiteral("Diversos") : pagamentos.first().formaPagamentoNome;
+  venda.status = StatusVenda::FINALIZADA;
+  venda.caixaId = caixaId;
+  venda.observacao = QStringLiteral("Restaurante Balcora - Fechamento ") + rfTipoConta(mesaId);
+  venda.dataHora = QDateTime::currentDateTime();
+
+  // the sheets are read before the transaction: a failed look-up counts as no sheet and
+  // must not spoil a server transaction
+  QHash<QString, std::optional<RestauranteFichaTecnicaModel>> fichas;
+  for (const RestaurantePedidoItemModel& i : resumo.itens) {
+    if (fichas.contains(i.produtoId)) continue;
+    try {
+      fichas.insert(i.produtoId, RestauranteCardapioRepository::fichaTecnica(*d, i.produtoId));
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[RestauranteFechamentoService] Ficha técnica de %1 ilegível: %2")
+                    .arg(i.descricaoProduto, QString::fromUtf8(e.what())));
+      fichas.insert(i.produtoId, std::nullopt);
+    }
+  }
+
+  const QString coluna = comMesa ? QStringLiteral("mesa_id") : QStringLiteral("comanda_id");
+  const QString contaId = comMesa ? *mesaId : *comandaId;
+  const QString entregue = StatusPedidoExt::nome(StatusPedido::ENTREGUE);
+  const QString cancelado = StatusPedidoExt::nome(StatusPedido::CANCELADO);
+
+  return d->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = RestauranteTempo::agora();
+    // the account as it stands now must be the one summed: nothing closed, launched or
+    // cancelled since, else a second sale or a table freed with orders still open
+    QSet<QString> doResumo;
+    for (const RestaurantePedidoModel& p : resumo.pedidos) doResumo.insert(p.id);
+    const QList<RestaurantePedidoModel> atuais = RestauranteRepository::pedidosAtivos(tx, coluna, contaId);
+    QSet<QString> abertos;
+    for (const RestaurantePedidoModel& p : atuais) abertos.insert(p.id);
+    if (abertos.isEmpty() && !doResumo.isEmpty()) throw AppException(kRfContaFechada);
+    const FechamentoContaResumo conferido = calcularResumo(resumo.taxaServicoCentavos > 0, atuais);
+    if (abertos != doResumo || conferido.subtotalCentavos != resumo.subtotalCentavos ||
+        conferido.totalCentavos != resumo.totalCentavos)
+      throw AppException(kRfContaMudou);
+
+    // each order taken only while still open: a closing that met this one on a server
+    // waits here and then finds it delivered
+    for (const RestaurantePedidoModel& p : resumo.pedidos) {
+      const int n = tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, venda_id = ?, "
+                                                "atualizado_em = ? WHERE id = ? AND status NOT IN (?, ?)"),
+                                 {entregue, venda.id, agora, p.id, entregue, cancelado});
+      if (n != 1) throw AppException(kRfContaFechada);
+    }
+
+    const VendaModel salva = deps_.vendas->finalizarNaTransacao(tx, venda, true);
+
+    for (const RestaurantePedidoModel& p : resumo.pedidos)
+      restaurante_.enfileirar(tx, QStringLiteral("restaurante_pedidos"), p.id, QStringLiteral("UPDATE"));
+    if (comMesa) {
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ?"),
+                   {StatusMesaExt::nome(StatusMesa::LIVRE), *mesaId});
+      restaurante_.enfileirar(tx, QStringLiteral("restaurante_mesas"), *mesaId, QStringLiteral("UPDATE"));
+    }
+    if (comComanda) {
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = ? WHERE id = ?"),
+                   {QStringLiteral("FECHADA"), agora, *comandaId});
+      restaurante_.enfileirar(tx, QStringLiteral("restaurante_comandas"), *comandaId, QStringLiteral("UPDATE"));
+    }
+
+    // the ingredients through the stock writer, each dish in a savepoint: a dish whose
+    // consumption fails is logged and leaves nothing half-written, the sale goes on
+    const QString agoraUtc = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (const RestaurantePedidoItemModel& item : resumo.itens) {
+      const auto ficha = fichas.value(item.produtoId);
+      if (!ficha || ficha->itens.isEmpty()) continue;
+      try {
+        tx.nested([&](DatabaseTransaction& sp) {
+          for (const RestauranteFichaTecnicaItemModel& ing : ficha->itens) {
+            const double q = ing.quantidade * item.quantidade * (1.0 + ing.fatorPerda);
+            MovimentacaoEstoqueModel mov;
+            mov.produtoId = ing.ingredienteProdutoId;
+            mov.tipo = TipoMovimentacaoEstoque::SAIDA;
+            mov.quantidade = -q;
+            mov.motivo = QStringLiteral("Consumo Ficha Técnica - ") + item.descricaoProduto;
+            mov.vendaId = salva.id;
+            mov.filialId = salva.filialId;
+            mov.armazemId = salva.armazemId;
+            mov.origemTipo = QStringLiteral("VENDA");
+            mov.origemId = salva.id;
+            MovimentacaoEstoqueRepository::registrar(sp, *deps_.outbox, mov, agoraUtc);
+          }
+        });
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[RestauranteFechamentoService] Aviso baixa ficha técnica item %1: %2")
+                      .arg(item.descricaoProduto, QString::fromUtf8(e.what())));
+      }
+    }
+    return salva;
+  });
+}

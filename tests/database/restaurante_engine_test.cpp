@@ -1,0 +1,569 @@
+// The restaurant on every engine, on databases the program itself built: an order written
+// whole or not at all, the tables' live figures, an account closed into one sale through the
+// sale write path (stock of the dishes and of their ingredients, cash, outbox) in the same
+// transaction as the restaurant rows, and the default tables of the current company.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "banco_do_programa.h"
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/restaurante/restaurante_cardapio_repository.h"
+#include "repositories/restaurante/restaurante_config_repository.h"
+#include "repositories/restaurante/restaurante_repository.h"
+#include "repositories/venda_repository.h"
+#include "scratch_databases.h"
+#include "services/restaurante/restaurante_dados_iniciais.h"
+#include "services/restaurante/restaurante_fechamento_service.h"
+#include "services/restaurante/restaurante_producao_service.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorRestaurante {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorRestaurante& m, std::ostream* os) { *os << m.nome; }
+
+constexpr double kEstoque = 50;
+
+class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    // ids of this test alone: a server database is shared by the tests of a run
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    empresa_ = pre_ + QStringLiteral("emp");
+    filial_ = pre_ + QStringLiteral("filial");
+    armazem_ = pre_ + QStringLiteral("armazem");
+    const QString agora = QStringLiteral("2026-12-01T08:00:00.000Z");
+    db_->insert("filiais", {{"id", filial_},
+                            {"empresa_id", empresa_},
+                            {"nome", "Loja " + pre_},
+                            {"codigo", pre_.left(6)},
+                            {"is_matriz", 0},
+                            {"ativo", 1},
+                            {"criado_em", agora},
+                            {"atualizado_em", agora}});
+    db_->insert("armazens", {{"id", armazem_},
+                             {"empresa_id", empresa_},
+                             {"filial_id", filial_},
+                             {"codigo", "01"},
+                             {"tipo", "PRINCIPAL"},
+                             {"nome", "Depósito"},
+                             {"is_padrao", 1},
+                             {"ativo", 1},
+                             {"criado_em", agora},
+                             {"atualizado_em", agora}});
+    db_->insert("formas_pagamento", {{"id", pre_ + "din"},
+                                     {"nome", "Dinheiro " + pre_},
+                                     {"tipo", "DINHEIRO"},
+                                     {"icone", "payments"},
+                                     {"cor_hex", "#16A34A"},
+                                     {"tipo_taxa", "NENHUMA"},
+                                     {"codigo_fiscal_sefaz", "01"},
+                                     {"tipo_acrescimo", "PERCENTUAL"},
+                                     {"tipo_taxa_operadora", "PERCENTUAL"},
+                                     {"criado_em", agora}});
+    for (const char* p : {"picanha", "suco", "frango", "carne", "gelo"}) inserirProduto(pre_ + p);
+    caixa_ = CaixaRepository(db_, outbox_).abrirCaixa(10000, std::nullopt, filial_, std::nullopt, "u-op").id;
+    db_->insert("restaurante_ambientes", {{"id", pre_ + "amb"},
+                                          {"empresa_id", empresa_},
+                                          {"nome", "Salão Principal"},
+                                          {"ordem", 1},
+                                          {"ativo", 1},
+                                          {"criado_em", "2026-12-01T08:00:00.000"}});
+    mesa_ = pre_ + QStringLiteral("mesa");
+    mesa(mesa_, empresa_, 7);
+  }
+  void TearDown() override {
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  void inserirProduto(const QString& id) {
+    QVariantMap p{{"id", id},
+                  {"codigo_interno", id.right(12)},
+                  {"descricao", "Produto " + id.mid(9)},
+                  {"preco_venda_centavos", 1000},
+                  {"estoque", kEstoque},
+                  {"criado_em", "2026-12-01T08:00:00.000Z"},
+                  {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"}, {"tipo_produto", "MERCADORIA"},
+                                        {"setor_producao", "COZINHA"}, {"tipo_pesagem", "NORMAL"}, {"origem", "0"},
+                                        {"cfop_padrao", "5102"}, {"csosn_cst", "102"}, {"cst_pis", "49"},
+                                        {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
+      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    db_->insert("produtos", p);
+    db_->insert("armazem_estoque_saldos", {{"id", id + "-saldo"},
+                                           {"empresa_id", empresa_},
+                                           {"filial_id", filial_},
+                                           {"armazem_id", armazem_},
+                                           {"produto_id", id},
+                                           {"quantidade", kEstoque},
+                                           {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  }
+
+  // a technical sheet for the dish: (ingredient, quantity, loss)
+  void ficha(const QString& prato, const QList<std::tuple<QString, double, double>>& ingredientes) {
+    const QString id = prato + "-ficha";
+    db_->insert("restaurante_fichas_tecnicas",
+                {{"id", id},
+                 {"produto_id", prato},
+                 {"rendimento", 1.0},
+                 {"custo_total_centavos", 0},
+                 {"ativo", 1},
+                 {"criado_em", "2026-12-01T08:00:00.000"}});
+    int k = 0;
+    for (const auto& [ingrediente, qtd, perda] : ingredientes)
+      db_->insert("restaurante_ficha_tecnica_itens", {{"id", id + QString::number(++k)},
+                                                      {"ficha_tecnica_id", id},
+                                                      {"ingrediente_produto_id", ingrediente},
+                                                      {"descricao_ingrediente", "Ingrediente"},
+                                                      {"quantidade", qtd},
+                                                      {"unidade_medida", "KG"},
+                                                      {"fator_perda", perda},
+                                                      {"custo_unitario_centavos", 0},
+                                                      {"custo_total_centavos", 0}});
+  }
+
+  // every column a server may hold without its default
+  void mesa(const QString& id, const QString& empresa, int numero, int ativo = 1) {
+    db_->insert("restaurante_mesas", {{"id", id},
+                                      {"empresa_id", empresa},
+                                      {"ambiente_id", pre_ + "amb"},
+                                      {"numero", numero},
+                                      {"capacidade", 4},
+                                      {"status", "LIVRE"},
+                                      {"pos_x", 0.0},
+                                      {"pos_y", 0.0},
+                                      {"ativo", ativo},
+                                      {"criado_em", "2026-12-01T08:00:00.000"}});
+  }
+
+  RestauranteRepository restaurante() { return RestauranteRepository(db_, outbox_, empresa_); }
+  std::shared_ptr<VendaRepository> vendas() {
+    VendaRepository::Dependencias d;
+    d.database = db_;
+    d.outbox = &outbox_;
+    d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t-1"), QStringLiteral("Caixa 1")}; };
+    return std::make_shared<VendaRepository>(d);
+  }
+  RestauranteFechamentoService fechamento(OutboxPort& outbox, double percentual = 10.0) {
+    RestauranteFechamentoService::Dependencias d;
+    d.database = db_;
+    d.outbox = &outbox;
+    VendaRepository::Dependencias dv;
+    dv.database = db_;
+    dv.outbox = &outbox;
+    d.vendas = std::make_shared<VendaRepository>(dv);
+    d.empresaId = empresa_;
+    d.percentualTaxaServico = percentual;
+    return RestauranteFechamentoService(d);
+  }
+
+  RestaurantePedidoItemModel item(const QString& pedido, const QString& produto, double qtd, qint64 preco,
+                                  StatusProducaoItem status = StatusProducaoItem::RECEBIDO) {
+    RestaurantePedidoItemModel i;
+    i.id = UuidUtil::v7();
+    i.pedidoId = pedido;
+    i.produtoId = pre_ + produto;
+    i.codigoProduto = produto;
+    i.descricaoProduto = QStringLiteral("Prato ") + produto;
+    i.quantidade = qtd;
+    i.precoUnitarioCentavos = preco;
+    i.totalCentavos = static_cast<qint64>(qtd * preco);
+    i.statusProducao = status;
+    return i;
+  }
+  RestaurantePedidoModel pedido(const QString& sufixo, int numero, const QString& garcom, int minutosAtras) {
+    RestaurantePedidoModel p;
+    p.id = pre_ + sufixo;
+    p.mesaId = mesa_;
+    p.mesaNumero = 7;
+    p.numeroPedido = numero;
+    p.status = StatusPedido::EM_PREPARO;
+    p.garcomNome = garcom;
+    p.criadoEm = QDateTime::currentDateTime().addSecs(-60LL * minutosAtras);
+    return p;
+  }
+  void lancar(RestaurantePedidoModel p, const QList<RestaurantePedidoItemModel>& itens) {
+    for (const auto& i : itens) p.totalCentavos += i.totalCentavos;
+    p.subtotalCentavos = p.totalCentavos;
+    RestauranteProducaoService(restaurante()).despacharPedidoParaProducao(itens, p);
+  }
+  // The table of the worked example: 3000 + 1500, and an item of 800 cancelled.
+  void contaDoExemplo() {
+    lancar(pedido("p1", 1, "Ana", 40), {item(pre_ + "p1", "picanha", 2, 1500),
+                                        item(pre_ + "p1", "frango", 1, 800, StatusProducaoItem::CANCELADO)});
+    lancar(pedido("p2", 2, "Bruno", 10), {item(pre_ + "p2", "suco", 3, 500)});
+  }
+
+  qint64 contar(const QString& sql, const QVariantList& args) { return db_->firstIntValue(sql, args).value_or(-1); }
+  double estoque(const QString& produto) {
+    return db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {pre_ + produto}).value(0).value("estoque").toDouble();
+  }
+  double saldo(const QString& produto) {
+    return db_->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                         {armazem_, pre_ + produto})
+        .value(0)
+        .value("quantidade")
+        .toDouble();
+  }
+  qint64 vendasDoCaixa(const QString& caixa) {
+    return contar("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?", {caixa});
+  }
+  QString statusMesa() {
+    return db_->rawQuery("SELECT status FROM restaurante_mesas WHERE id = ?", {mesa_}).value(0).value("status").toString();
+  }
+  VendaPagamentoModel dinheiro(qint64 valor, qint64 recebido) {
+    VendaPagamentoModel p;
+    // an id no method has: the payment is matched to the method of its name
+    p.formaPagamentoId = QStringLiteral("desconhecida");
+    p.formaPagamentoNome = QStringLiteral("Dinheiro ") + pre_;
+    p.valorCentavos = valor;
+    p.valorRecebidoCentavos = recebido;
+    return p;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste outbox_;
+  QString pre_, empresa_, filial_, armazem_, caixa_, mesa_;
+};
+
+TEST_P(RestauranteEngineTest, AnOrderIsWrittenWholeWithTheTableAndComandaOrNotAtAll) {
+  const RestauranteRepository repo = restaurante();
+  EXPECT_EQ(repo.gerarProximoNumeroPedido(), 1);
+
+  const QString comanda = pre_ + "cmd";
+  db_->insert("restaurante_comandas", {{"id", comanda},
+                                       {"empresa_id", empresa_},
+                                       {"numero", "15"},
+                                       {"tipo", "INDIVIDUAL"},
+                                       {"total_centavos", 0},
+                                       {"status", "ABERTA"},
+                                       {"aberto_em", "2026-12-01T08:00:00.000"}});
+  RestaurantePedidoModel anterior = pedido("ant", 5, "Ana", 30);
+  anterior.mesaId.reset();
+  anterior.comandaId = comanda;
+  lancar(anterior, {item(anterior.id, "suco", 3, 500)});
+  RestaurantePedidoModel cancelado = pedido("canc", 7, "Ana", 20);
+  cancelado.mesaId.reset();
+  cancelado.comandaId = comanda;
+  cancelado.status = StatusPedido::CANCELADO;
+  lancar(cancelado, {item(cancelado.id, "suco", 1, 999)});
+  EXPECT_EQ(repo.gerarProximoNumeroPedido(), 8);  // a cancelled order keeps its number
+
+  RestaurantePedidoModel novo = pedido("novo", 8, "Bruno", 0);
+  novo.comandaId = comanda;
+  RestaurantePedidoItemModel comAdicional = item(novo.id, "picanha", 1, 500);
+  RestaurantePedidoItemAdicionalModel a;
+  a.id = UuidUtil::v7();
+  a.pedidoItemId = comAdicional.id;
+  a.nomeGrupo = QStringLiteral("Ponto");
+  a.nomeComplemento = QStringLiteral("Mal passada");
+  comAdicional.adicionais << a;
+  const int antes = static_cast<int>(outbox_.entradas.size());
+  lancar(novo, {comAdicional});
+
+  EXPECT_EQ(statusMesa(), QStringLiteral("OCUPADA"));
+  EXPECT_EQ(contar("SELECT total_centavos FROM restaurante_comandas WHERE id = ?", {comanda}), 2000);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ? AND empresa_id = ?", {novo.id, empresa_}), 1);
+  const QList<RestaurantePedidoModel> abertos = repo.listarPedidosAtivosPorMesa(mesa_);
+  ASSERT_EQ(abertos.size(), 1);
+  ASSERT_EQ(abertos.first().itens.size(), 1);
+  ASSERT_EQ(abertos.first().itens.first().adicionais.size(), 1);
+  EXPECT_EQ(abertos.first().itens.first().adicionais.first().nomeComplemento, QStringLiteral("Mal passada"));
+  QSet<QString> naFila;
+  for (int k = antes; k < outbox_.entradas.size(); ++k) naFila.insert(outbox_.entradas.at(k).entity);
+  EXPECT_EQ(naFila, (QSet<QString>{"restaurante_pedidos", "restaurante_pedido_itens",
+                                   "restaurante_pedido_item_adicionais", "restaurante_mesas", "restaurante_comandas"}));
+
+  // a duplicate item id fails the insert: nothing of the order stays, the table is untouched
+  db_->rawUpdate("UPDATE restaurante_mesas SET status = 'LIVRE' WHERE id = ?", {mesa_});
+  RestaurantePedidoModel duplicado = pedido("dup", 9, "Bruno", 0);
+  duplicado.comandaId = comanda;
+  RestaurantePedidoItemModel repetido = item(duplicado.id, "suco", 1, 400);
+  EXPECT_ANY_THROW(lancar(duplicado, {repetido, repetido}));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ?", {duplicado.id}), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ?", {duplicado.id}), 0);
+  EXPECT_EQ(statusMesa(), QStringLiteral("LIVRE"));
+  EXPECT_EQ(contar("SELECT total_centavos FROM restaurante_comandas WHERE id = ?", {comanda}), 2000);
+}
+
+TEST_P(RestauranteEngineTest, TablesShowTheLiveFiguresOfTheirOpenOrdersOnly) {
+  contaDoExemplo();
+  RestaurantePedidoModel entregue = pedido("velho", 3, "Carla", 90);
+  entregue.status = StatusPedido::ENTREGUE;
+  lancar(entregue, {item(entregue.id, "suco", 1, 700)});
+
+  const auto mesaDe = [&](const QList<RestauranteMesaModel>& mesas) -> std::optional<RestauranteMesaModel> {
+    for (const auto& m : mesas)
+      if (m.id == mesa_) return m;
+    return std::nullopt;
+  };
+  auto m = mesaDe(restaurante().listarMesas(QString()));
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->status, StatusMesa::OCUPADA);
+  EXPECT_EQ(m->garcomAtual, QStringLiteral("Bruno"));  // the newest open order's
+  EXPECT_EQ(m->totalConsumoCentavos, 3800 + 1500);     // stored totals of the open orders
+  EXPECT_EQ(m->totalItensPendentes, 3);                // also the delivered order's pending item
+  ASSERT_TRUE(m->abertaEm.has_value());
+  EXPECT_LT(*m->abertaEm, QDateTime::currentDateTime().addSecs(-35 * 60));
+  EXPECT_EQ(m->ambienteNome, QStringLiteral("Salão Principal"));
+  // another company's listing does not hold this company's table
+  EXPECT_FALSE(mesaDe(RestauranteRepository(db_, outbox_, pre_ + "outra").listarMesas()).has_value());
+  EXPECT_FALSE(mesaDe(restaurante().listarMesas(QStringLiteral("outro-ambiente"))).has_value());
+  EXPECT_TRUE(mesaDe(restaurante().listarMesas(pre_ + "amb")).has_value());
+  ASSERT_EQ(restaurante().listarAmbientes().size(), 1);
+
+  // the kitchen: items of the given statuses, bound, of one sector when asked
+  const QList<RestaurantePedidoItemModel> cozinha =
+      restaurante().listarItensKds(SetorProducao::COZINHA, {StatusProducaoItem::RECEBIDO});
+  EXPECT_EQ(cozinha.size(), 3);
+  EXPECT_TRUE(restaurante().listarItensKds(SetorProducao::BAR, {StatusProducaoItem::RECEBIDO}).isEmpty());
+  EXPECT_TRUE(restaurante().listarItensKds(std::nullopt, {}).isEmpty());
+  const RestauranteProducaoService producao(restaurante());
+  const QString id = cozinha.first().id;
+  producao.avancarStatusItem(id, StatusProducaoItem::RECEBIDO);
+  producao.avancarStatusItem(id, StatusProducaoItem::EM_PREPARO);
+  producao.avancarStatusItem(id, StatusProducaoItem::PRONTO);
+  producao.avancarStatusItem(id, StatusProducaoItem::ENTREGUE);  // nothing further
+  const DbRow r = db_->rawQuery("SELECT * FROM restaurante_pedido_itens WHERE id = ?", {id}).value(0);
+  EXPECT_EQ(r.value("status_producao").toString(), QStringLiteral("ENTREGUE"));
+  for (const char* c : {"iniciado_em", "pronto_em", "entregue_em"}) EXPECT_FALSE(r.value(c).isNull()) << c;
+  producao.cancelarItem(cozinha.at(1).id, std::nullopt);
+  EXPECT_EQ(db_->rawQuery("SELECT motivo_cancelamento FROM restaurante_pedido_itens WHERE id = ?", {cozinha.at(1).id})
+                .value(0)
+                .value("motivo_cancelamento")
+                .toString(),
+            QStringLiteral("Cancelado pelo operador"));
+}
+
+TEST_P(RestauranteEngineTest, ClosingATableWritesOneSaleWithItsStockInTheSameTransaction) {
+  ficha(pre_ + "picanha", {{pre_ + "carne", 0.2, 0.1}, {pre_ + "gelo", 0.5, 0.0}});
+  contaDoExemplo();
+  const RestauranteFechamentoService servico = fechamento(outbox_);
+  const FechamentoContaResumo resumo = servico.calcularResumoMesa(true, mesa_);
+  EXPECT_EQ(resumo.subtotalCentavos, 4500);
+  EXPECT_EQ(resumo.taxaServicoCentavos, 450);
+  EXPECT_EQ(resumo.totalCentavos, 4950);
+  EXPECT_EQ(resumo.itens.size(), 2);
+
+  const VendaModel venda = servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
+                                                             {dinheiro(4950, 5000)}, resumo);
+  const DbRow v = db_->rawQuery("SELECT * FROM vendas WHERE id = ?", {venda.id}).value(0);
+  EXPECT_EQ(v.value("status").toString(), QStringLiteral("FINALIZADA"));
+  EXPECT_EQ(v.value("total_centavos").toLongLong(), 4950);
+  EXPECT_EQ(v.value("acrescimo_centavos").toLongLong(), 450);
+  EXPECT_EQ(v.value("troco_centavos").toLongLong(), 50);
+  EXPECT_EQ(v.value("observacao").toString(), QStringLiteral("Restaurante Balcora - Fechamento Mesa"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ? AND forma_pagamento_id = ?",
+                   {venda.id, pre_ + "din"}),
+            1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ? AND status = 'ENTREGUE' AND "
+                   "venda_id = ?",
+                   {mesa_, venda.id}),
+            2);
+  EXPECT_EQ(statusMesa(), QStringLiteral("LIVRE"));
+  EXPECT_TRUE(restaurante().listarPedidosAtivosPorMesa(mesa_).isEmpty());
+  // the dishes through the sale, their ingredients through the same stock writer: 0.2 × 2 ×
+  // 1.1 of meat, 0.5 × 2 of ice; balance and product total agree
+  const QList<std::pair<const char*, double>> esperado = {
+      {"picanha", kEstoque - 2}, {"suco", kEstoque - 3}, {"frango", kEstoque}, {"carne", kEstoque - 0.44},
+      {"gelo", kEstoque - 1.0}};
+  for (const auto& [produto, quantidade] : esperado) {
+    EXPECT_NEAR(saldo(produto), quantidade, 1e-9) << produto;
+    EXPECT_NEAR(estoque(produto), quantidade, 1e-9) << produto;
+  }
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ? AND produto_id = ? AND motivo = ?",
+                   {venda.id, pre_ + "carne", QStringLiteral("Consumo Ficha Técnica - Prato picanha")}),
+            1);
+  // the cash session counts the sale's cash
+  EXPECT_EQ(contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = ?", {caixa_}), 4950);
+
+  // a second closing of the same account, as after a retry: refused, still one sale
+  EXPECT_THROW(servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
+                                                 {dinheiro(4950, 5000)}, resumo),
+               AppException);
+  EXPECT_EQ(vendasDoCaixa(caixa_), 1);
+  EXPECT_NEAR(saldo("carne"), kEstoque - 0.44, 1e-9);
+}
+
+TEST_P(RestauranteEngineTest, AClosingThatFailsLeavesTheAccountOpenAndNoSale) {
+  ficha(pre_ + "picanha", {{pre_ + "carne", 0.2, 0.1}});
+  contaDoExemplo();
+  struct Caso {
+    const char* nome;
+    bool caixaFechado;
+    const char* falhaEm;  // an outbox entry that fails, after the sale was written
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {"caixa_fechado", true, nullptr, "Caixa informado não está aberto. Não é possível finalizar a venda."},
+      {"falha_apos_a_venda", false, "restaurante_mesas", "fila indisponível"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString caixa = caixa_;
+    db_->rawUpdate("UPDATE caixas SET status = ? WHERE id = ?", {c.caixaFechado ? "FECHADO" : "ABERTO", caixa});
+    bool vendaNaFila = false;
+    OutboxDeTeste falha([&](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
+      vendaNaFila = vendaNaFila || e.entity == QLatin1String("vendas");
+      if (c.falhaEm && e.entity == QLatin1String(c.falhaEm)) throw AppException(QStringLiteral("fila indisponível"));
+    });
+    const RestauranteFechamentoService servico = fechamento(falha);
+    const FechamentoContaResumo resumo = servico.calcularResumoMesa(true, mesa_);
+    try {
+      servico.finalizarContaRestaurante(caixa, QStringLiteral("Mesa 7"), std::nullopt, mesa_, {dinheiro(4950, 4950)},
+                                        resumo);
+      ADD_FAILURE() << "o fechamento deveria falhar";
+    } catch (const AppException& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.mensagem));
+    }
+    if (c.falhaEm) EXPECT_TRUE(vendaNaFila);  // the failure came after the sale's rows
+    EXPECT_EQ(vendasDoCaixa(caixa), 0);
+    EXPECT_EQ(restaurante().listarPedidosAtivosPorMesa(mesa_).size(), 2);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ? AND venda_id IS NOT NULL", {mesa_}), 0);
+    EXPECT_EQ(statusMesa(), QStringLiteral("OCUPADA"));
+    for (const char* produto : {"picanha", "carne"}) {
+      EXPECT_DOUBLE_EQ(saldo(produto), kEstoque) << produto;
+      EXPECT_DOUBLE_EQ(estoque(produto), kEstoque) << produto;
+    }
+  }
+}
+
+TEST_P(RestauranteEngineTest, AComandaClosesWithItsDeliveryFeeAtTheConfiguredPercent) {
+  const QString comanda = pre_ + "cmd";
+  db_->insert("restaurante_comandas", {{"id", comanda},
+                                       {"empresa_id", empresa_},
+                                       {"numero", "21"},
+                                       {"tipo", "INDIVIDUAL"},
+                                       {"total_centavos", 0},
+                                       {"status", "ABERTA"},
+                                       {"aberto_em", "2026-12-01T08:00:00.000"}});
+  RestaurantePedidoModel p = pedido("entrega", 1, "Ana", 5);
+  p.mesaId.reset();
+  p.comandaId = comanda;
+  p.canal = CanalAtendimento::DELIVERY;
+  p.taxaEntregaCentavos = 700;
+  lancar(p, {item(p.id, "frango", 1, 2000)});
+  const RestauranteFechamentoService servico = fechamento(outbox_, 12.0);
+  const FechamentoContaResumo resumo = servico.calcularResumoComanda(true, comanda);
+  EXPECT_EQ(resumo.taxaServicoCentavos, 240);
+  EXPECT_EQ(resumo.totalCentavos, 2940);
+  const VendaModel venda = servico.finalizarContaRestaurante(
+      caixa_, QStringLiteral("Consumidor Final"), comanda, std::nullopt, {}, resumo,
+      QStringLiteral("12.ABC.345/01DE-35"));
+  const DbRow v = db_->rawQuery("SELECT * FROM vendas WHERE id = ?", {venda.id}).value(0);
+  EXPECT_EQ(v.value("acrescimo_centavos").toLongLong(), 940);
+  EXPECT_EQ(v.value("forma_pagamento").toString(), QStringLiteral("Diversos"));
+  EXPECT_EQ(v.value("observacao").toString(), QStringLiteral("Restaurante Balcora - Fechamento Comanda"));
+  EXPECT_EQ(v.value("cliente_cpf_cnpj").toString(), QStringLiteral("12ABC34501DE35"));
+  const DbRow c = db_->rawQuery("SELECT status, fechado_em FROM restaurante_comandas WHERE id = ?", {comanda}).value(0);
+  EXPECT_EQ(c.value("status").toString(), QStringLiteral("FECHADA"));
+  EXPECT_FALSE(c.value("fechado_em").isNull());
+  EXPECT_EQ(statusMesa(), QStringLiteral("LIVRE"));  // no table was named
+}
+
+TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstrationOrdersOnlyInTheDemonstration) {
+  // another company with many tables counts for nothing here
+  for (int n = 1; n <= 12; ++n)
+    mesa(pre_ + "outra" + QString::number(n), pre_ + "outra", n);
+  db_->rawUpdate("UPDATE restaurante_mesas SET numero = 1 WHERE id = ?", {mesa_});
+  for (const auto& [n, ativo] : {std::pair{2, 1}, {3, 1}, {4, 0}})
+    mesa(pre_ + "m" + QString::number(n), empresa_, n, ativo);
+  struct Caso {
+    const char* nome;
+    bool demonstracao;
+  };
+  for (const Caso& c : {Caso{"empresa_real", false}, Caso{"demonstracao", true}}) {
+    SCOPED_TRACE(c.nome);
+    const QString empresa = c.demonstracao ? empresa_ + "-demo" : empresa_;
+    if (c.demonstracao)
+      for (int n = 1; n <= 3; ++n)
+        mesa(pre_ + "d" + QString::number(n), empresa, n);
+    RestauranteDadosIniciais::Dependencias d;
+    d.database = db_;
+    d.outbox = &outbox_;
+    d.empresaId = empresa;
+    d.ehDemonstracao = [&](DatabaseExecutor&) { return c.demonstracao; };
+    RestauranteConfigModel config = RestauranteConfigModel::fromConfigMap({{"rest_quantidade_mesas", "0"}});
+    config.capacidadePadraoMesa = 6;
+    const RestauranteDadosIniciais dados(d);
+    dados.garantirMesasPadrao(config);
+    const DbRows mesas = db_->rawQuery(
+        "SELECT numero, status, capacidade FROM restaurante_mesas WHERE empresa_id = ? AND ativo = 1 ORDER BY numero",
+        {empresa});
+    QList<int> numeros;
+    for (const DbRow& m : mesas) numeros << m.value("numero").toInt();
+    // the inactive number 4 is not made again, nor counted
+    EXPECT_EQ(numeros, c.demonstracao ? (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+                                      : (QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ? AND status = 'OCUPADA'", {empresa}),
+              c.demonstracao ? 1 : 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE empresa_id = ?", {empresa}),
+              c.demonstracao ? 1 : 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ? AND numero = 5 AND capacidade = 6",
+                     {empresa}),
+              1);
+    // in the company's own area when it has one
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ? AND numero = 10 AND ambiente_id = ?",
+                     {empresa, pre_ + "amb"}),
+              c.demonstracao ? 0 : 1);
+    // a second opening finds the count reached and writes nothing
+    const int fila = static_cast<int>(outbox_.entradas.size());
+    dados.garantirMesasPadrao(config);
+    EXPECT_EQ(outbox_.entradas.size(), fila);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ?", {pre_ + "outra"}), 12);
+  }
+}
+
+TEST_P(RestauranteEngineTest, SettingsRoundTripAndTheMenuToggles) {
+  RestauranteConfigRepository::salvar({{"rest_utilizar_mesas", "0"},
+                                       {"rest_quantidade_mesas", "abc"},
+                                       {"rest_taxa_servico_percentual", "12.5"},
+                                       {"rest_impressora_cozinha", "Cozinha 1"},
+                                       {"rest_impressora_bar", ""}},
+                                      db_);
+  const RestauranteConfigModel c = RestauranteConfigRepository::carregar(db_);
+  EXPECT_FALSE(c.utilizarMesas);
+  EXPECT_EQ(c.quantidadeMesas, 20);
+  EXPECT_DOUBLE_EQ(c.taxaServicoPercentual, 12.5);
+  EXPECT_EQ(c.impressoraCozinha, QStringLiteral("Cozinha 1"));
+  EXPECT_FALSE(c.impressoraBar.has_value());
+  EXPECT_THROW(RestauranteConfigRepository::salvar({{"senha_demonstracao", "1"}}, db_), AppException);
+
+  const RestauranteCardapioRepository cardapio(db_, outbox_, empresa_);
+  const QString prato = pre_ + "picanha";
+  cardapio.alternarDisponibilidadePrato(prato, false);
+  EXPECT_EQ(contar("SELECT disponivel_cardapio FROM produtos WHERE id = ?", {prato}), 0);
+  cardapio.alternarDisponibilidadePrato(prato, true);
+  EXPECT_EQ(contar("SELECT disponivel_cardapio FROM produtos WHERE id = ?", {prato}), 1);
+  EXPECT_FALSE(cardapio.obterFichaTecnicaDoProduto(prato).has_value());
+  ficha(prato, {});
+  const auto f = cardapio.obterFichaTecnicaDoProduto(prato);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_TRUE(f->itens.isEmpty());
+  db_->rawUpdate("UPDATE restaurante_fichas_tecnicas SET ativo = 0 WHERE produto_id = ?", {prato});
+  EXPECT_FALSE(cardapio.obterFichaTecnicaDoProduto(prato).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, RestauranteEngineTest,
+                         ::testing::Values(MotorRestaurante{"sqlite", DatabaseType::sqlite},
+                                           MotorRestaurante{"postgresql", DatabaseType::postgresql},
+                                           MotorRestaurante{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace

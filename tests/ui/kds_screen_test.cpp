@@ -1,0 +1,199 @@
+// The kitchen display on a real file: cards of the pending items with their alert colours at
+// the minutes of an injected clock, the sector filter, a delivery that takes the card away and
+// a cancellation that needs a reason.
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "applied_theme.h"
+#include "support/qtry_gtest.h"
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/restaurante/restaurante_repository.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/restaurante/configuracoes/restaurante_configuracoes_screen.h"
+#include "screens/restaurante/producao/kds_screen.h"
+#include "screenshot.h"
+#include "support/banco_modelo.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
+
+namespace {
+
+class KdsTela : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    db_ = DatabaseHelper::instance().database();
+    repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-kds"));
+  }
+  void TearDown() override {
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  // an order with one item per (description, sector, seconds before the clock, notes)
+  void pedido(const QList<std::tuple<QString, SetorProducao, int, QString>>& itens) {
+    RestaurantePedidoModel p;
+    p.id = UuidUtil::v7();
+    p.status = StatusPedido::EM_PREPARO;
+    QList<RestaurantePedidoItemModel> lista;
+    for (const auto& [descricao, setor, segundos, obs] : itens) {
+      RestaurantePedidoItemModel i;
+      i.id = UuidUtil::v7();
+      i.pedidoId = p.id;
+      i.produtoId = QStringLiteral("prod");
+      i.codigoProduto = QStringLiteral("1");
+      i.descricaoProduto = descricao;
+      i.quantidade = 1.5;
+      i.setorProducao = setor;
+      i.criadoEm = relogio_.now().toLocalTime().addSecs(-segundos);
+      if (!obs.isEmpty()) i.observacoes = obs;
+      lista << i;
+    }
+    repo_->lancarPedido(lista, p);
+  }
+  std::unique_ptr<KdsScreen> abrir() {
+    auto tela = std::make_unique<KdsScreen>(KdsScreen::Dependencias{repo_, &relogio_});
+    tela->resize(1280, 800);
+    tela->show();
+    esperar(*tela);
+    return tela;
+  }
+  static void esperar(KdsScreen& tela) {
+    QSignalSpy spy(&tela, &KdsScreen::recarregado);
+    EXPECT_TRUE(spy.wait(5000));
+  }
+  static QList<QFrame*> cartoes(QWidget* tela) {
+    QList<QFrame*> out;
+    for (QFrame* f : tela->findChildren<QFrame*>(QStringLiteral("cartaoKds")))
+      if (!f->property("itemId").toString().isEmpty()) out << f;
+    return out;
+  }
+  static QFrame* cartaoDe(QWidget* tela, const QString& descricao) {
+    for (QFrame* f : cartoes(tela))
+      if (f->findChild<QLabel*>(QStringLiteral("descricaoKds"))->text().endsWith(descricao)) return f;
+    return nullptr;
+  }
+
+  AppliedTheme theme_;
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste outbox_;
+  ManualClock relogio_{QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::LocalTime).toUTC()};
+  std::shared_ptr<RestauranteRepository> repo_;
+};
+
+TEST_F(KdsTela, CardsTakeTheirAlertColourAtTheirWholeMinutes) {
+  pedido({{QStringLiteral("Picanha"), SetorProducao::COZINHA, 14 * 60 + 59, QStringLiteral("sem cebola")},
+          {QStringLiteral("Feijoada"), SetorProducao::COZINHA, 15 * 60, QString()},
+          {QStringLiteral("Caipirinha"), SetorProducao::BAR, 25 * 60, QString()}});
+  auto tela = abrir();
+  saveScreenshot(tela.get(), QStringLiteral("kds"));
+  ASSERT_EQ(cartoes(tela.get()).size(), 3);
+  struct Caso {
+    const char* prato;
+    const char* cor;
+    const char* tempo;
+  };
+  for (const Caso& c : {Caso{"Picanha", "#16a34a", "14m"}, Caso{"Feijoada", "#f59e0b", "15m"},
+                        Caso{"Caipirinha", "#ef4444", "25m"}}) {
+    QFrame* f = cartaoDe(tela.get(), QString::fromLatin1(c.prato));
+    ASSERT_NE(f, nullptr) << c.prato;
+    EXPECT_EQ(f->property("corAlerta").toString(), QString::fromLatin1(c.cor)) << c.prato;
+    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("tempoKds"))->text().endsWith(QString::fromLatin1(c.tempo)));
+  }
+  // 1.5 shown as 1; notes only where there are notes
+  EXPECT_EQ(cartaoDe(tela.get(), "Picanha")->findChild<QLabel*>(QStringLiteral("descricaoKds"))->text(),
+            QStringLiteral("1x Picanha"));
+  EXPECT_NE(cartaoDe(tela.get(), "Picanha")->findChild<QLabel*>(QStringLiteral("obsKds")), nullptr);
+  EXPECT_EQ(cartaoDe(tela.get(), "Feijoada")->findChild<QLabel*>(QStringLiteral("obsKds")), nullptr);
+
+  tela->escolherSetor(SetorProducao::BAR);
+  esperar(*tela);
+  EXPECT_EQ(tela->findChild<QLabel*>(QStringLiteral("tituloKds"))->text(), QStringLiteral("Painel de Produção — BAR"));
+  ASSERT_EQ(cartoes(tela.get()).size(), 1);
+  EXPECT_NE(cartaoDe(tela.get(), "Caipirinha"), nullptr);
+}
+
+TEST_F(KdsTela, DeliveringTakesTheCardAwayAndACancellationNeedsAReason) {
+  pedido({{QStringLiteral("Pudim"), SetorProducao::CONFEITARIA, 60, QString()},
+          {QStringLiteral("Salada"), SetorProducao::COZINHA, 120, QString()}});
+  auto tela = abrir();
+  // three presses: start, ready, deliver
+  for (const char* rotulo : {"Iniciar", "Pronto", "Entregar"}) {
+    QFrame* f = cartaoDe(tela.get(), "Pudim");
+    ASSERT_NE(f, nullptr) << rotulo;
+    auto* b = f->findChild<AppButton*>(QStringLiteral("avancarKds"));
+    EXPECT_EQ(b->label(), QString::fromLatin1(rotulo));
+    QSignalSpy spy(tela.get(), &KdsScreen::recarregado);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    ASSERT_TRUE(spy.wait(5000)) << rotulo;
+  }
+  EXPECT_EQ(cartaoDe(tela.get(), "Pudim"), nullptr);
+
+  const QString salada = cartaoDe(tela.get(), "Salada")->property("itemId").toString();
+  auto* x = cartaoDe(tela.get(), "Salada")->findChild<AppButton*>(QStringLiteral("cancelarItemKds"));
+  QTest::mouseClick(x, Qt::LeftButton, {}, x->rect().center());
+  auto* dialogo = tela->findChild<QWidget*>(QStringLiteral("dialogoCancelarKds"));
+  ASSERT_NE(dialogo, nullptr);
+  auto* motivo = dialogo->findChild<AppTextField*>(QStringLiteral("motivoCancelamentoKds"));
+  auto* confirmar = dialogo->findChild<AppButton*>(QStringLiteral("confirmarCancelamentoKds"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogo));
+  ASSERT_TRUE(dialogo->isVisible());
+  QTest::keyClicks(motivo->input(), QStringLiteral("   "));
+  confirmar->click();  // the dialog's own button, as the other dialog tests press theirs
+  EXPECT_TRUE(dialogo->isVisible());
+  EXPECT_EQ(db_->rawQuery("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?", {salada})
+                .value(0)
+                .value("status_producao")
+                .toString(),
+            QStringLiteral("RECEBIDO"));
+  motivo->input()->setText(QStringLiteral("Acabou a alface"));
+  QTest::qWait(AppButton::kGuardMs + 50);  // past the button's guard against a double press
+  confirmar->click();
+  const auto status = [&] {
+    return db_->rawQuery("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?", {salada})
+        .value(0)
+        .value("status_producao")
+        .toString();
+  };
+  QTRY_COMPARE(status(), QStringLiteral("CANCELADO"));
+  QTRY_VERIFY(cartoes(tela.get()).isEmpty());
+  const DbRow r = db_->rawQuery("SELECT status_producao, motivo_cancelamento FROM restaurante_pedido_itens WHERE id = ?",
+                                {salada})
+                      .value(0);
+  EXPECT_EQ(r.value("status_producao").toString(), QStringLiteral("CANCELADO"));
+  EXPECT_EQ(r.value("motivo_cancelamento").toString(), QStringLiteral("Acabou a alface"));
+  QTRY_VERIFY(tela->findChild<QLabel*>(QStringLiteral("kdsVazio")) != nullptr);
+}
+
+TEST_F(KdsTela, TheRegistryOpensTheRestaurantScreens) {
+  for (const auto& [modulo, nome] : {std::pair{"rest_cozinha", "kdsScreen"},
+                                     {"rest_configuracoes", "restauranteConfiguracoesScreen"}}) {
+    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QString::fromLatin1(modulo))(nullptr, {}));
+    ASSERT_NE(w, nullptr) << modulo;
+    EXPECT_EQ(w->objectName(), QString::fromLatin1(nome)) << modulo;
+    // each loads off the UI thread: its load ends before the file is closed
+    if (auto* k = qobject_cast<KdsScreen*>(w.get())) {
+      QSignalSpy spy(k, &KdsScreen::recarregado);
+      EXPECT_TRUE(spy.wait(5000));
+    }
+    if (auto* c = qobject_cast<RestauranteConfiguracoesScreen*>(w.get())) {
+      QSignalSpy spy(c, &RestauranteConfiguracoesScreen::carregado);
+      EXPECT_TRUE(spy.wait(5000));
+    }
+  }
+}
+
+}  // namespace
