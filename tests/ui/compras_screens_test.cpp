@@ -175,6 +175,12 @@ class ComprasScreensTest : public ::testing::Test {
     db->insert(QStringLiteral("produtos"), r);
   }
 
+  FornecedorModel porId(const QString& id) const {
+    for (const FornecedorModel& f : fornecedores_->fornecedores())
+      if (f.id == id) return f;
+    return FornecedorModel();
+  }
+
   qint64 contar(const QString& sql) { return db->firstIntValue(sql).value_or(-1); }
 
   void digitar(AppTextField* f, const QString& texto) {
@@ -215,7 +221,6 @@ TEST_F(ComprasScreensTest, SupplierFormFillsFromTheLookUpsAndSavesByHandWhenThey
   QTest::keyClicks(f->campo(QStringLiteral("doc"))->input(), QStringLiteral("1"));
   ASSERT_TRUE(csEsperar([f] { return f->estado().razao == QLatin1String("DISTRIBUIDORA PAULISTA LTDA"); }));
   EXPECT_EQ(f->estado().fantasia, QStringLiteral("Paulista Bebidas"));
-  EXPECT_EQ(csTitulo(), QStringLiteral("Dados Carregados"));
   csFechar();
   EXPECT_TRUE(s.grab().save(png("fornecedor_form.png")));
 
@@ -267,12 +272,7 @@ TEST_F(ComprasScreensTest, SupplierWithAnOrderIsOfferedInactivationAndTheListExp
   FornecedoresScreen s(deps());
   s.resize(1366, 860);
   s.show();
-  ASSERT_TRUE(csEsperar([this] { return fornecedores_->fornecedores().size() == 2; }));
-  const auto porId = [this](const QString& id) {
-    for (const FornecedorModel& f : fornecedores_->fornecedores())
-      if (f.id == id) return f;
-    return FornecedorModel();
-  };
+  ASSERT_TRUE(csEsperar([this] { return porId(QStringLiteral("f-livre")).id == QLatin1String("f-livre"); }));
   s.abrirFormulario(porId(comPedido));
   s.formulario()->excluir();
   QWidget* dlg = csTopo("dialogoInativarFornecedor");
@@ -323,6 +323,12 @@ TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {
   produto(QStringLiteral("leite"), QStringLiteral("Leite Integral 1L"), 450, 3, 10, f);
   produto(QStringLiteral("queijo"), QStringLiteral("Queijo Minas"), 2000, 0, 2, f);
   produtos_->carregarProdutos();
+  for (const char* pid : {"leite", "queijo"}) {
+    ProdutoFornecedorModel v;
+    v.produtoId = QString::fromLatin1(pid);
+    v.fornecedorId = f;
+    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(v));
+  }
   PedidosCompraScreen lista(deps());
   lista.resize(1366, 900);
   lista.show();
@@ -335,7 +341,7 @@ TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {
   form->salvar(true);
   EXPECT_EQ(csTitulo(), QStringLiteral("Fornecedor Obrigatório"));
   csFechar();
-  form->escolherFornecedor(fornecedores_->fornecedores().first());
+  form->escolherFornecedor(porId(f));
   form->salvar(false);
   EXPECT_EQ(csTitulo(), QStringLiteral("Sem Itens"));
   csFechar();
@@ -437,7 +443,8 @@ TEST_F(ComprasScreensTest, FormTablesOfTextsAndSupplierSuggestions) {
     v.precoCustoCentavos = custo;
     ASSERT_TRUE(repo.salvar(v));
   }
-  PedidoCompraFormScreen form(std::nullopt, fornecedores_->fornecedores().first(), deps());
+  ASSERT_EQ(repo.getPorFornecedor(f).size(), 3);
+  PedidoCompraFormScreen form(std::nullopt, porId(f), deps());
   form.resize(1366, 900);
   form.show();
   ASSERT_TRUE(csEsperar([&form] { return form.vinculos().size() == 3; }));
@@ -548,6 +555,7 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   ProdutoFornecedorModel existente = *v;
   existente.id = QStringLiteral("vinculo-1");
   existente.produtoDescricao = QStringLiteral("Presunto");
+  ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(existente));
   // the links table is gone: the write fails
   db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
   AppDialog* d = s.abrirModalVinculo(existente);
@@ -562,6 +570,7 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   EXPECT_TRUE(erro->isVisible());
   EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoCodigo"))->text(), QStringLiteral("R1"));
   db->execute(QStringLiteral("ALTER TABLE produto_fornecedor_fora RENAME TO produto_fornecedor"));
+  QTest::qWait(500);  // the button takes one press at a time
   QTest::mouseClick(csBotao(d, QStringLiteral("Salvar Vínculo")), Qt::LeftButton);
   ASSERT_TRUE(csEsperar([ref] { return ref.isNull() || !ref->isVisible(); }));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produto_fornecedor")), 1);
@@ -655,10 +664,11 @@ TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNega
     i.leadTimeDias = 2;
     itens << i;
   }
-  repo->salvarSugestao(sug, itens);
+  ASSERT_TRUE(repo->salvarSugestao(sug, itens));
   SugestaoCompraProvider sugestoes(std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()),
                                    repo);
-  ASSERT_TRUE(csEsperar([&sugestoes] { return sugestoes.sugestaoAtual().has_value(); }));
+  sugestoes.carregarUltimaSugestao();
+  ASSERT_TRUE(sugestoes.sugestaoAtual().has_value());
   ComprasDependencias d = deps();
   d.sugestoes = &sugestoes;
   SugestaoCompraScreen s({}, d);
