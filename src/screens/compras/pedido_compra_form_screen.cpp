@@ -569,8 +569,9 @@ void PedidoCompraFormScreen::construir() {
   rodape->setObjectName(QStringLiteral("rodapePedido"));
   rodape->setStyleSheet(QStringLiteral("#rodapePedido{background:white; border-top:1px solid #E2E8F0;}"));
   auto* fh = new QHBoxLayout(rodape);
-  fh->setContentsMargins(24, 10, 24, 10);
+  fh->setContentsMargins(0, 10, 0, 10);
   rodapeTexto_ = pfRotulo({}, QStringLiteral("color:#334155; font-weight:600;"));
+  rodapeTexto_->setMinimumWidth(120);
   rodapeTexto_->setObjectName(QStringLiteral("rodapeTexto"));
   fh->addWidget(rodapeTexto_, 1);
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [self] {
@@ -631,7 +632,9 @@ void PedidoCompraFormScreen::atualizarFornecedorSecao() {
   QList<AppDropdownItem> itens{{QVariant(), QStringLiteral("Selecione o fornecedor..."), {}}};
   if (deps_.fornecedores)
     for (const FornecedorModel& f : deps_.fornecedores->fornecedores())
-      itens.append({f.id, f.nomeExibicao() + (f.cnpjCpf ? QStringLiteral(" • ") + *f.cnpjCpf : QString()), {}});
+      itens.append({f.id,
+                    f.nomeExibicao() + (f.cnpjCpf.value_or(QString()).isEmpty() ? QString() : QStringLiteral(" • ") + *f.cnpjCpf),
+                    {}});
   fornecedorDrop_->setItems(itens);
   fornecedorDrop_->setValue(fornecedor_ ? QVariant(fornecedor_->id) : QVariant());
 
@@ -672,7 +675,7 @@ void PedidoCompraFormScreen::atualizarFornecedorSecao() {
     auto* h = new QHBoxLayout(card);
     auto* v = new QVBoxLayout;
     v->addWidget(pfRotulo(fornecedor_->nomeExibicao(), QStringLiteral("font-weight:700; color:#0F172A;")));
-    if (fornecedor_->cnpjCpf)
+    if (!fornecedor_->cnpjCpf.value_or(QString()).isEmpty())
       v->addWidget(pfRotulo(QStringLiteral("CNPJ: ") + *fornecedor_->cnpjCpf, QStringLiteral("color:#64748B;")));
     h->addLayout(v, 1);
     if (carregandoFornecedor_) h->addWidget(new AppLoadingIndicator({}, 16));
