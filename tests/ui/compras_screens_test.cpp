@@ -222,6 +222,7 @@ TEST_F(ComprasScreensTest, SupplierFormFillsFromTheLookUpsAndSavesByHandWhenThey
   ASSERT_TRUE(csEsperar([f] { return f->estado().razao == QLatin1String("DISTRIBUIDORA PAULISTA LTDA"); }));
   EXPECT_EQ(f->estado().fantasia, QStringLiteral("Paulista Bebidas"));
   csFechar();
+  QTest::qWait(50);  // the rebuilt page shows on the next pass of the event loop
   EXPECT_TRUE(s.grab().save(png("fornecedor_form.png")));
 
   // a lettered CNPJ reaches the service with its letters; the refusal leaves what was typed
