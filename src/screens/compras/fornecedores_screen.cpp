@@ -54,6 +54,9 @@ FornecedoresScreen::FornecedoresScreen(ComprasDependencias deps, QWidget* parent
 
 FornecedoresScreen::~FornecedoresScreen() = default;
 
+bool FornecedoresScreen::mostrandoFormulario() const { return !form_.isNull(); }
+FornecedorFormPage* FornecedoresScreen::formulario() const { return form_.data(); }
+
 void FornecedoresScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!resolvido_) resolver();

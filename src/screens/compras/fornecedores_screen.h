@@ -49,8 +49,8 @@ class FornecedoresScreen : public QWidget {
   void abrirFormulario(const std::optional<FornecedorModel>& fornecedor);
   void exportar();
 
-  bool mostrandoFormulario() const { return !form_.isNull(); }
-  FornecedorFormPage* formulario() const { return form_.data(); }
+  bool mostrandoFormulario() const;
+  FornecedorFormPage* formulario() const;
   AppDataTable* tabela() const { return table_; }
 
  protected:
