@@ -11,6 +11,7 @@
 #include "core/widgets/roda_com_foco.h"
 #include "platform/host_bridge.h"
 #include "platform/seletor_arquivos.h"
+#include "screens/compras/compras_telas.h"
 #include "screens/installer/balcora_installer_app.h"
 #include "screens/shell/pdv_app.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
@@ -172,6 +173,9 @@ int run(HostBridge* host, const QStringList& arguments) {
       {{}, [](QWidget* context, const VendaModel& venda, std::function<void(bool)> done) {
          ModalCancelamentoVendaDialog::abrir(context, venda, std::move(done));
        }});
+
+  // the origin banner opens a purchase order's detail through the purchasing screens
+  ligarPedidoCompraAoBanner();
 
   PDVApp::Options options;
   options.modoPdvCaixa = switches.modoPdvCaixa;

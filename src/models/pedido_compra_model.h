@@ -72,8 +72,11 @@ struct PedidoCompraModel {
   std::optional<QDateTime> canceladoEm;
   std::optional<QString> motivoCancelamento;
   QList<PedidoCompraItemModel> itens;
+  // Lines counted by the list read, which leaves `itens` empty; never stored.
+  std::optional<int> quantidadeLinhas;
 
   PedidoCompraModel();
+  int numeroLinhas() const { return quantidadeLinhas.value_or(static_cast<int>(itens.size())); }
 
   bool isRascunho() const { return status == StatusPedidoCompra::kRascunho; }
   bool isEnviado() const { return status == StatusPedidoCompra::kEnviado; }

@@ -101,11 +101,17 @@ QList<PedidoCompraModel> PedidoCompraRepository::getPedidos(const Filtro& f) con
     args << padrao << padrao << padrao;
   }
   QList<PedidoCompraModel> out;
-  for (const DbRow& r : db()->rawQuery(QStringLiteral("SELECT * FROM pedidos_compra WHERE ") +
-                                           conds.join(QStringLiteral(" AND ")) +
-                                           QStringLiteral(" ORDER BY data_emissao DESC, criado_em DESC, id DESC"),
-                                       args))
-    out << PedidoCompraModel::fromMap(r);
+  // the list holds orders without their lines, but shows how many each has
+  for (const DbRow& r : db()->rawQuery(
+           QStringLiteral("SELECT p.*, (SELECT COUNT(*) FROM pedido_compra_itens i WHERE i.pedido_id = p.id) "
+                          "AS qtd_linhas FROM pedidos_compra p WHERE ") +
+               conds.join(QStringLiteral(" AND ")) +
+               QStringLiteral(" ORDER BY data_emissao DESC, criado_em DESC, id DESC"),
+           args)) {
+    PedidoCompraModel p = PedidoCompraModel::fromMap(r);
+    p.quantidadeLinhas = r.value(QStringLiteral("qtd_linhas")).toInt();
+    out << p;
+  }
   return out;
 }
 

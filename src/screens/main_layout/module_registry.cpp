@@ -3,6 +3,7 @@
 #include "screens/auditoria/auditoria_screen.h"
 #include "screens/caixa/caixa_screen.h"
 #include "screens/clientes/clientes_screen.h"
+#include "screens/compras/compras_telas.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracoes/aparencia_screen.h"
 #include "screens/configuracoes/empresa_configuracoes_screen.h"
@@ -378,6 +379,8 @@ QList<NavGroup> build() {
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new CategoriasScreen({}, context);
         };
+      // purchasing
+      if (ModuleScreenFactory f = fabricaCompras(it.id)) it.builder = std::move(f);
       // the ledger's screens
       if (it.id == QLatin1String("fin_livro"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

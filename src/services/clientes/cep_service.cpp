@@ -18,6 +18,16 @@ QString baseUrl() {
   return QString::fromLatin1(kBaseUrlPadrao);
 }
 
+int timeoutSegundos() {
+  try {
+    bool ok = false;
+    const int v = ConfiguracaoRepository().get(QString::fromLatin1(kChaveTimeout)).trimmed().toInt(&ok);
+    if (ok && v >= 1 && v <= 60) return v;
+  } catch (const std::exception&) {
+  }
+  return kTimeoutPadrao;
+}
+
 std::optional<CepEndereco> consultar(const QString& base, const QString& cep, int timeoutSeconds) {
   const QString digitos = DocumentNormalizer::normalizeDigits(cep);
   if (digitos.size() != 8 || base.trimmed().isEmpty()) return std::nullopt;

@@ -20,8 +20,13 @@ namespace CepService {
 inline constexpr const char* kChaveBaseUrl = "cep_servico_url";
 inline constexpr const char* kBaseUrlPadrao = "https://viacep.com.br/";
 
+inline constexpr const char* kChaveTimeout = "cep_servico_timeout_s";
+inline constexpr int kTimeoutPadrao = 4;
+
 // The setting, else the public service.
 QString baseUrl();
+// Seconds the look-up may take: the setting when it is a whole number from 1 to 60, else 4.
+int timeoutSegundos();
 // Blocking, for a worker thread. None for anything but exactly 8 digits, a transfer
 // failure or time-out, a status other than 200, a body that is not a JSON object, or an
 // answer with "erro" true.

@@ -90,6 +90,11 @@ void AppDropdown::setValue(const QVariant& value) {
   rebuild();
 }
 
+void AppDropdown::setItems(const QList<AppDropdownItem>& items) {
+  options_.items = items;
+  rebuild();
+}
+
 QString AppDropdown::shownText() const {
   return combo_->currentIndex() < 0 ? combo_->placeholderText() : combo_->currentText();
 }

@@ -39,6 +39,8 @@ class AppDropdown : public QWidget {
   explicit AppDropdown(Options options, QWidget* parent = nullptr);
 
   void setValue(const QVariant& value);
+  // New choices (a list that follows a holder); the value is kept.
+  void setItems(const QList<AppDropdownItem>& items);
   QComboBox* combo() const { return combo_; }
   QString shownText() const;
 

@@ -161,6 +161,15 @@ QString OriginReferenceBanner::textoBotao(EntityType entityType) {
 
 void OriginReferenceBanner::definirFontesVenda(FontesVenda fontes) { orbFontes() = std::move(fontes); }
 
+OriginReferenceBanner::AberturaPedidoCompra& orbAberturaPedido() {
+  static OriginReferenceBanner::AberturaPedidoCompra f;
+  return f;
+}
+
+void OriginReferenceBanner::definirAberturaPedidoCompra(AberturaPedidoCompra abrir) {
+  orbAberturaPedido() = std::move(abrir);
+}
+
 QString OriginReferenceBanner::valorPonto(qint64 centavos) {
   const qint64 a = centavos < 0 ? -centavos : centavos;
   return QStringLiteral("R$ ") + (centavos < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) +
@@ -179,9 +188,12 @@ void OriginReferenceBanner::abrirModalOrigem(QWidget* context, EntityType entity
     orbAbrirVenda(context, originId, std::move(onAfterOriginAction));
     return;
   }
-  // the purchase order's screen belongs to a feature not built yet: say so instead of
-  // pretending the record is missing
+  // without the purchasing screens (a kit test) say so instead of pretending the record is missing
   if (entityType == EntityType::PURCHASE_ORDER) {
+    if (const auto& abrir = orbAberturaPedido()) {
+      abrir(context, originId, std::move(onAfterOriginAction));
+      return;
+    }
     Log::info(
         QStringLiteral("[OriginReferenceBanner] Detalhe do pedido de compra indisponível nesta versão (pedido #") +
         originId + QStringLiteral(")."));

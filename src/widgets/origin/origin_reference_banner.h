@@ -39,6 +39,11 @@ class OriginReferenceBanner : public QFrame {
     std::function<void(QWidget* context, const VendaModel& venda, std::function<void(bool)> done)> cancelarVenda;
   };
   static void definirFontesVenda(FontesVenda fontes);
+  // Opens a purchase order's detail and calls `depois` once it has closed; the detail is a
+  // screen, so the application hands the opener in at start.
+  using AberturaPedidoCompra =
+      std::function<void(QWidget* context, const QString& pedidoId, std::function<void()> depois)>;
+  static void definirAberturaPedidoCompra(AberturaPedidoCompra abrir);
   // The sale dialog itself, for a sale already read.
   static QDialog* abrirDialogoVenda(QWidget* context, const VendaModel& venda,
                                     std::function<void()> onAfterOriginAction = {});

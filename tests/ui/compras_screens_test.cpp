@@ -1,0 +1,726 @@
+// The purchasing screens on a real SQLite file: suppliers with the public look-ups on local
+// stand-ins, the order form and its item entry, the goods receipt, the links dialog, the
+// main menu's entries and the origin banner; screenshots are written beside the build.
+#include "support/banco_modelo.h"
+
+#include "applied_theme.h"
+#include "core/database/database_helper.h"
+#include "core/widgets/app_toast.h"
+#include "doubles/cep_test_server.h"
+#include "doubles/cnpj_public_services.h"
+#include "providers/compra_provider.h"
+#include "providers/fornecedor_provider.h"
+#include "providers/produto_provider.h"
+#include "providers/sugestao_compra_provider.h"
+#include "repositories/compra_configuracao_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
+#include "repositories/produto_repository.h"
+#include "repositories/sugestao_compra_repository.h"
+#include "screens/compras/compra_configuracoes_screen.h"
+#include "screens/compras/compras_telas.h"
+#include "screens/compras/fornecedor_form_page.h"
+#include "screens/compras/fornecedores_screen.h"
+#include "screens/compras/pedido_compra_detalhe_screen.h"
+#include "screens/compras/pedido_compra_form_screen.h"
+#include "screens/compras/pedidos_compra_screen.h"
+#include "screens/compras/produto_fornecedor_screen.h"
+#include "screens/compras/recebimento_mercadoria_screen.h"
+#include "screens/compras/sugestao_compra_screen.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
+#include "services/clientes/cep_service.h"
+#include "core/utils/clock.h"
+#include "services/compras/sugestao_compra_service.h"
+#include "services/empresa/receita_ws_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "support/seletor_arquivos_teste.h"
+#include "test_paths.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
+#include "widgets/origin/origin_reference_banner.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using CsServico = CnpjPublicServices::Servico;
+
+QWidget* csPopup() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("BlurredPopup") && w->isVisible()) return w;
+  return nullptr;
+}
+
+QString csTitulo() {
+  QWidget* p = csPopup();
+  auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupTitulo")) : nullptr;
+  return l ? l->text() : QString();
+}
+
+void csFechar() {
+  for (int i = 0; i < 10; ++i) {
+    QWidget* p = csPopup();
+    if (!p) break;
+    if (auto* d = qobject_cast<QDialog*>(p)) d->reject();
+    QTest::qWait(5);
+  }
+}
+
+QWidget* csTopo(const char* nome) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(nome) && w->isVisible()) return w;
+  return nullptr;
+}
+
+template <typename F>
+bool csEsperar(F cond, int ms = 5000) {
+  for (int i = 0; i < ms / 10 && !cond(); ++i) QTest::qWait(10);
+  return cond();
+}
+
+AppButton* csBotao(QWidget* raiz, const QString& rotulo) {
+  if (!raiz) return nullptr;
+  for (AppButton* b : raiz->findChildren<AppButton*>())
+    if (b->label() == rotulo && b->isVisible()) return b;
+  return nullptr;
+}
+
+const QByteArray kCsEmpresa = R"({"status":"OK","cnpj":"11.222.333/0001-81","nome":"DISTRIBUIDORA PAULISTA LTDA",
+  "fantasia":"Paulista Bebidas","email":"vendas@paulista.com.br","telefone":"(11) 3222-1111","cep":"01310-100",
+  "logradouro":"Av. Industrial","numero":"100","municipio":"São Paulo","uf":"SP","situacao":"ATIVA"})";
+
+class ComprasScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db = DatabaseHelper::instance().database();
+    OutboxPort& outbox = SyncOutboxPort::padrao();
+    fornecedores_ = std::make_unique<FornecedorProvider>(std::make_shared<FornecedorRepository>(db, outbox));
+    CompraProvider::Dependencias d;
+    d.pedidos = std::make_shared<PedidoCompraRepository>(db, outbox);
+    d.recebimentos = std::make_shared<PedidoCompraRecebimentoRepository>(db, outbox);
+    d.configuracao = std::make_shared<CompraConfiguracaoRepository>(db, outbox);
+    d.vinculos = std::make_shared<ProdutoFornecedorRepository>(db, outbox);
+    compras_ = std::make_unique<CompraProvider>(d);
+    produtos_ = std::make_unique<ProdutoProvider>(std::make_shared<ProdutoRepository>(outbox));
+    cep_.addCep(QStringLiteral("01310100"), {QStringLiteral("Avenida Paulista"), QStringLiteral("Bela Vista"),
+                                            QStringLiteral("São Paulo"), QStringLiteral("SP"), QStringLiteral("3550308")});
+    cep_.start();
+    cnpj_.start();
+    ReceitaWsService::instance().setOpcoes(
+        {cnpj_.baseUrl(CsServico::primario), cnpj_.baseUrl(CsServico::fallback), {}, 2000, 2000});
+  }
+  void TearDown() override {
+    csFechar();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() != QLatin1String("BlurredPopup")) w->close();
+    QTest::qWait(10);
+    ReceitaWsService::instance().setOpcoes({});
+    cnpj_.stop();
+    cep_.stop();
+    produtos_.reset();
+    compras_.reset();
+    fornecedores_.reset();
+    db.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  ComprasDependencias deps() {
+    ComprasDependencias d;
+    d.fornecedores = fornecedores_.get();
+    d.compras = compras_.get();
+    d.produtos = produtos_.get();
+    const QString base = cep_.baseUrl();
+    d.cepBaseUrl = [base] { return base; };
+    d.cepTimeout = [] { return 2; };
+    d.onVoltar = [this] { ++voltas_; };
+    return d;
+  }
+
+  QString fornecedor(const QString& nome, const QString& id) {
+    FornecedorModel f(nome, id);
+    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(f);
+    fornecedores_->carregarFornecedores();
+    return id;
+  }
+
+  void produto(const QString& id, const QString& descricao, qint64 custo, double estoque = 10, double minimo = 2,
+               const std::optional<QString>& fornecedorId = std::nullopt) {
+    QVariantMap r{{"id", id},
+                  {"codigo_interno", id.toUpper()},
+                  {"descricao", descricao},
+                  {"preco_venda_centavos", custo * 2},
+                  {"preco_custo_centavos", custo},
+                  {"estoque", estoque},
+                  {"estoque_minimo", minimo},
+                  {"ativo", 1},
+                  {"unidade", "UN"},
+                  {"criado_em", "2026-01-01T00:00:00.000Z"},
+                  {"atualizado_em", "2026-01-01T00:00:00.000Z"}};
+    if (fornecedorId) r.insert("fornecedor_id", *fornecedorId);
+    db->insert(QStringLiteral("produtos"), r);
+  }
+
+  FornecedorModel porId(const QString& id) const {
+    for (const FornecedorModel& f : fornecedores_->fornecedores())
+      if (f.id == id) return f;
+    return FornecedorModel();
+  }
+
+  qint64 contar(const QString& sql) { return db->firstIntValue(sql).value_or(-1); }
+
+  void digitar(AppTextField* f, const QString& texto) {
+    f->input()->setFocus();
+    f->input()->selectAll();
+    QTest::keyClick(f->input(), Qt::Key_Backspace);
+    QTest::keyClicks(f->input(), texto);
+  }
+
+  QString png(const char* nome) const { return QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath(nome); }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db;
+  std::unique_ptr<FornecedorProvider> fornecedores_;
+  std::unique_ptr<CompraProvider> compras_;
+  std::unique_ptr<ProdutoProvider> produtos_;
+  CepTestServer cep_;
+  CnpjPublicServices cnpj_;
+  int voltas_ = 0;
+  AppliedTheme theme_;
+};
+
+TEST_F(ComprasScreensTest, SupplierFormFillsFromTheLookUpsAndSavesByHandWhenTheyFail) {
+  cnpj_.responder(CsServico::primario, QStringLiteral("11222333000181"), {200, kCsEmpresa});
+  FornecedoresScreen s(deps());
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  FornecedorFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+
+  // 13 characters start nothing; the 14th fills the supplier
+  digitar(f->campo(QStringLiteral("doc")), QStringLiteral("1122233300018"));
+  QTest::qWait(30);
+  EXPECT_FALSE(f->buscandoCnpj());
+  EXPECT_TRUE(cnpj_.pedidos().isEmpty());
+  QTest::keyClicks(f->campo(QStringLiteral("doc"))->input(), QStringLiteral("1"));
+  ASSERT_TRUE(csEsperar([f] { return f->estado().razao == QLatin1String("DISTRIBUIDORA PAULISTA LTDA"); }));
+  EXPECT_EQ(f->estado().fantasia, QStringLiteral("Paulista Bebidas"));
+  csFechar();
+  QTest::qWait(50);  // the rebuilt page shows on the next pass of the event loop
+  EXPECT_TRUE(s.grab().save(png("fornecedor_form.png")));
+
+  // a lettered CNPJ reaches the service with its letters; the refusal leaves what was typed
+  s.abrirFormulario(std::nullopt);
+  f = s.formulario();
+  digitar(f->campo(QStringLiteral("razao")), QStringLiteral("Importadora Letras"));
+  digitar(f->campo(QStringLiteral("contato")), QStringLiteral("Marta"));
+  digitar(f->campo(QStringLiteral("doc")), QStringLiteral("12ABC34501DE35"));
+  ASSERT_TRUE(csEsperar([this] { return cnpj_.pedidos().size() >= 3; }));
+  ASSERT_TRUE(csEsperar([f] { return !f->buscandoCnpj(); }));
+  ASSERT_TRUE(csEsperar([] { return csPopup() != nullptr; }));
+  EXPECT_EQ(csTitulo(), QStringLiteral("Aviso ReceitaWS"));
+  EXPECT_TRUE(cnpj_.pedidos().last().path.contains(QStringLiteral("12ABC34501DE35")));
+  csFechar();
+  EXPECT_EQ(f->estado().razao, QStringLiteral("Importadora Letras"));
+  EXPECT_EQ(f->estado().contato, QStringLiteral("Marta"));
+
+  // the postal code fills the address
+  digitar(f->campo(QStringLiteral("cep")), QStringLiteral("01310100"));
+  ASSERT_TRUE(csEsperar([f] { return f->estado().rua == QLatin1String("Avenida Paulista"); }));
+  EXPECT_EQ(f->estado().bairro, QStringLiteral("Bela Vista"));
+  f->salvar();
+  csFechar();
+  const DbRows r = db->rawQuery(QStringLiteral("SELECT * FROM fornecedores WHERE razao_social = 'Importadora Letras'"));
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.first().value("cnpj_cpf").toString(), QStringLiteral("12ABC34501DE35"));
+  EXPECT_EQ(r.first().value("logradouro").toString(), QStringLiteral("Avenida Paulista"));
+  EXPECT_EQ(r.first().value("estado_sigla").toString(), QStringLiteral("SP"));
+  EXPECT_FALSE(s.mostrandoFormulario());
+}
+
+TEST_F(ComprasScreensTest, SupplierWithAnOrderIsOfferedInactivationAndTheListExports) {
+  const QString comPedido = fornecedor(QStringLiteral("Bebidas Norte"), QStringLiteral("f-norte"));
+  fornecedor(QStringLiteral("Sem Pedido Ltda"), QStringLiteral("f-livre"));
+  produto(QStringLiteral("p1"), QStringLiteral("Água 500ml"), 150);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2026-0001");
+  p.fornecedorId = comPedido;
+  p.fornecedorNome = QStringLiteral("Bebidas Norte");
+  p.status = StatusPedidoCompra::kCancelado;
+  PedidoCompraItemModel l;
+  l.produtoId = QStringLiteral("p1");
+  l.codigoProduto = QStringLiteral("P1");
+  l.descricaoProduto = QStringLiteral("Água 500ml");
+  l.quantidadePedida = 1;
+  ASSERT_TRUE(compras_->salvarPedido(p, {l}));
+
+  FornecedoresScreen s(deps());
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(csEsperar([this] { return porId(QStringLiteral("f-livre")).id == QLatin1String("f-livre"); }));
+  s.abrirFormulario(porId(comPedido));
+  s.formulario()->excluir();
+  QWidget* dlg = csTopo("dialogoInativarFornecedor");
+  ASSERT_NE(dlg, nullptr);
+  bool motivo = false;
+  for (QLabel* q : dlg->findChildren<QLabel*>()) motivo = motivo || q->text().endsWith(QStringLiteral("1 pedido(s) de compra"));
+  EXPECT_TRUE(motivo);
+  QTest::mouseClick(csBotao(dlg, QStringLiteral("Inativar Fornecedor")), Qt::LeftButton);
+  ASSERT_TRUE(csEsperar([this, comPedido] {
+    return contar(QStringLiteral("SELECT ativo FROM fornecedores WHERE id = '%1'").arg(comPedido)) == 0;
+  }));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE id = '%1' AND deletado_em IS NULL").arg(comPedido)), 1);
+  csFechar();
+  EXPECT_FALSE(s.mostrandoFormulario());
+
+  // the one without orders may go: the delete confirmation, not the inactivation
+  s.abrirFormulario(porId(QStringLiteral("f-livre")));
+  s.formulario()->excluir();
+  EXPECT_EQ(csTopo("dialogoInativarFornecedor"), nullptr);
+  QTest::qWait(20);
+  bool confirma = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    confirma = confirma || (w->isVisible() && csBotao(w, QStringLiteral("Excluir")) != nullptr);
+  EXPECT_TRUE(confirma);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != &s) w->close();
+  QTest::qWait(20);
+  if (s.mostrandoFormulario()) s.formulario()->close();
+
+  SeletorArquivosTeste seletor;
+  seletor.resposta = dir_.filePath(QStringLiteral("fornecedores.csv"));
+  s.exportar();
+  ModalImpressaoExportacao* modal = nullptr;
+  QTRY_VERIFY((modal = s.window()->findChild<ModalImpressaoExportacao*>()) != nullptr);
+  EXPECT_EQ(modal->documento().titulo, QStringLiteral("Listagem de Fornecedores"));
+  modal->selecionar(TipoOpcaoImpressao::excel);
+  modal->executarAcao();
+  QTRY_VERIFY(QFile::exists(seletor.resposta));
+  QFile csv(seletor.resposta);
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const QString texto = QString::fromUtf8(csv.readAll());
+  EXPECT_TRUE(texto.contains(QStringLiteral("\"Sem Pedido Ltda\"")));
+  EXPECT_FALSE(texto.contains(QStringLiteral("Bebidas Norte")));  // inactive ones leave the list
+}
+
+TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {
+  const QString f = fornecedor(QStringLiteral("Laticínios Serra"), QStringLiteral("f-serra"));
+  produto(QStringLiteral("leite"), QStringLiteral("Leite Integral 1L"), 450, 3, 10, f);
+  produto(QStringLiteral("queijo"), QStringLiteral("Queijo Minas"), 2000, 0, 2, f);
+  produtos_->carregarProdutos();
+  for (const char* pid : {"leite", "queijo"}) {
+    ProdutoFornecedorModel v;
+    v.produtoId = QString::fromLatin1(pid);
+    v.fornecedorId = f;
+    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(v));
+  }
+  PedidosCompraScreen lista(deps());
+  lista.resize(1366, 900);
+  lista.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+  lista.abrirFormNovoPedido();
+  auto* form = qobject_cast<PedidoCompraFormScreen*>(lista.paginaAberta());
+  ASSERT_NE(form, nullptr);
+  QTest::qWait(30);
+
+  form->salvar(true);
+  EXPECT_EQ(csTitulo(), QStringLiteral("Fornecedor Obrigatório"));
+  csFechar();
+  form->escolherFornecedor(porId(f));
+  form->salvar(false);
+  EXPECT_EQ(csTitulo(), QStringLiteral("Sem Itens"));
+  csFechar();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra")), 0);
+  ASSERT_EQ(form->produtosDoFornecedor().size(), 2);
+  EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("QUEIJO")).size(), 1);
+
+  // bad quantities warn, keep the focus and add nothing
+  for (const char* q : {"0", "abc"}) {
+    form->selecionarProduto(form->produtosDoFornecedor().first());
+    form->campo(QStringLiteral("qtd"))->setText(QString::fromLatin1(q));
+    form->adicionarItem();
+    EXPECT_TRUE(form->itens().isEmpty()) << q;
+    EXPECT_TRUE(AppToast::isAlertOpen()) << q;
+    csFechar();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->isModal()) w->close();
+    QTest::qWait(10);
+  }
+
+  // the same product twice is one line; a cost of 0,00 keeps the line's cost
+  form->selecionarProduto(form->produtosDoFornecedor().first());
+  form->campo(QStringLiteral("qtd"))->setText(QStringLiteral("2"));
+  form->campo(QStringLiteral("custo"))->setText(QStringLiteral("4,50"));
+  form->adicionarItem();
+  form->selecionarProduto(form->produtosDoFornecedor().first());
+  form->campo(QStringLiteral("qtd"))->setText(QStringLiteral("1.500"));
+  form->campo(QStringLiteral("custo"))->setText(QStringLiteral("0,00"));
+  form->adicionarItem();
+  ASSERT_EQ(form->itens().size(), 1);
+  EXPECT_EQ(form->itens().first().quantidadePedida, 1502.0);
+  EXPECT_EQ(form->itens().first().precoCustoUnitarioCentavos, 450);
+  EXPECT_EQ(form->itens().first().totalItemCentavos, 675900);
+  form->alterarQtd(0, -1);
+  EXPECT_EQ(form->itens().first().quantidadePedida, 1501.0);
+
+  // money texts as typed; the summary names only what is above zero
+  form->campo(QStringLiteral("frete"))->setText(QStringLiteral("R$ 12,50"));
+  form->campo(QStringLiteral("desconto"))->setText(QStringLiteral("sem"));
+  QStringList rotulos;
+  for (const auto& [a, b] : form->linhasResumo()) rotulos << a;
+  EXPECT_TRUE(rotulos.contains(QStringLiteral("(+) Frete")));
+  EXPECT_FALSE(rotulos.contains(QStringLiteral("(-) Desconto")));
+  EXPECT_FALSE(rotulos.contains(QStringLiteral("(+) Outras Desp.")));
+  EXPECT_EQ(form->totalGeralCentavos(), 1501 * 450 + 1250);
+  form->campo(QStringLiteral("desconto"))->setText(QStringLiteral("99.999,99"));
+  EXPECT_LT(form->totalGeralCentavos(), 0);
+  form->campo(QStringLiteral("desconto"))->setText(QStringLiteral("0,00"));
+  EXPECT_TRUE(form->grab().save(png("pedido_compra_form.png")));
+
+  // the button and Ctrl+S together write one order
+  form->salvar(true);
+  QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+  form->salvar(false);
+  QTest::qWait(30);
+  csFechar();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_itens")), 1);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra")).first().value("status").toString(),
+            StatusPedidoCompra::kEnviado);
+  EXPECT_EQ(contar(QStringLiteral("SELECT frete_centavos FROM pedidos_compra")), 1250);
+  ASSERT_TRUE(csEsperar([&lista] { return lista.paginaAberta() == nullptr; }));
+  ASSERT_EQ(compras_->pedidos().size(), 1);
+  EXPECT_EQ(compras_->pedidos().first().numeroLinhas(), 1);
+}
+
+TEST_F(ComprasScreensTest, FormTablesOfTextsAndSupplierSuggestions) {
+  const struct {
+    const char* texto;
+    qint64 centavos;
+  } dinheiro[] = {{"R$ 12,50", 1250}, {"0,00", 0}, {"", 0}, {"abc", 0}, {"1.234,56", 123456}};
+  for (const auto& c : dinheiro)
+    EXPECT_EQ(PedidoCompraFormScreen::parseCentavos(QString::fromUtf8(c.texto)), c.centavos) << c.texto;
+  const struct {
+    const char* texto;
+    double q;
+  } quantidades[] = {{"1.500", 1500}, {"2,5", 2.5}, {"2.345,5", 2345.5}, {"", 0}, {"x", 0}};
+  for (const auto& c : quantidades)
+    EXPECT_EQ(PedidoCompraFormScreen::lerQuantidadeEntrada(QString::fromLatin1(c.texto)), c.q) << c.texto;
+  const struct {
+    const char* texto;
+    qint64 centavos;
+  } custos[] = {{"12,50", 1250}, {"R$ 2.345,67", 234567}, {"1250", 1250}, {"abc", 0}};
+  for (const auto& c : custos)
+    EXPECT_EQ(PedidoCompraFormScreen::lerCustoLinha(QString::fromUtf8(c.texto)), c.centavos) << c.texto;
+
+  // linked products at or below their minimum become suggestion lines of the supplier
+  const QString f = fornecedor(QStringLiteral("Embalagens Sul"), QStringLiteral("f-sul"));
+  produto(QStringLiteral("copo"), QStringLiteral("Copo 300ml"), 80, 2, 5);
+  produto(QStringLiteral("prato"), QStringLiteral("Prato"), 120, 0, 0);
+  produto(QStringLiteral("tampa"), QStringLiteral("Tampa"), 30, 50, 5);
+  produtos_->carregarProdutos();
+  ProdutoFornecedorRepository repo(db, SyncOutboxPort::padrao());
+  for (const auto& [pid, mult, custo] : {std::tuple{"copo", 6.0, 0LL}, {"prato", 1.0, 99LL}, {"tampa", 1.0, 0LL}}) {
+    ProdutoFornecedorModel v;
+    v.produtoId = QString::fromLatin1(pid);
+    v.fornecedorId = f;
+    v.multiploEmbalagem = mult;
+    v.precoCustoCentavos = custo;
+    ASSERT_TRUE(repo.salvar(v));
+  }
+  ASSERT_EQ(repo.getPorFornecedor(f).size(), 3);
+  PedidoCompraFormScreen form(std::nullopt, porId(f), deps());
+  form.resize(1366, 900);
+  form.show();
+  ASSERT_TRUE(csEsperar([&form] { return form.vinculos().size() == 3; }));
+  QHash<QString, SugestaoCompraItemModel> porProduto;
+  for (const SugestaoCompraItemModel& s : form.sugestoesFornecedor()) porProduto.insert(s.produtoId, s);
+  ASSERT_EQ(porProduto.size(), 2);
+  EXPECT_EQ(porProduto.value("copo").criticidade, CriticidadeSugestao::kAlerta);
+  EXPECT_EQ(porProduto.value("copo").necessidadeBruta, 8.0);
+  EXPECT_EQ(porProduto.value("copo").quantidadeSugerida, 12.0);
+  EXPECT_EQ(porProduto.value("copo").custoUnitarioCentavos, 80);  // the link's 0 takes the product's cost
+  EXPECT_EQ(porProduto.value("prato").criticidade, CriticidadeSugestao::kRuptura);
+  EXPECT_EQ(porProduto.value("prato").quantidadeSugerida, 1.0);
+  form.carregarTodasSugestoes();
+  EXPECT_EQ(form.itens().size(), 2);
+}
+
+TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {
+  const QString f = fornecedor(QStringLiteral("Grãos Oeste"), QStringLiteral("f-oeste"));
+  produto(QStringLiteral("arroz"), QStringLiteral("Arroz 5kg"), 2000, 0, 0);
+  produto(QStringLiteral("feijao"), QStringLiteral("Feijão 1kg"), 800, 0, 0);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2026-0007");
+  p.fornecedorId = f;
+  p.fornecedorNome = QStringLiteral("Grãos Oeste");
+  p.status = StatusPedidoCompra::kEnviado;
+  PedidoCompraItemModel a;
+  a.produtoId = QStringLiteral("arroz");
+  a.codigoProduto = QStringLiteral("ARROZ");
+  a.descricaoProduto = QStringLiteral("Arroz 5kg");
+  a.quantidadePedida = 0.25;
+  a.precoCustoUnitarioCentavos = 2000;
+  a.totalItemCentavos = 500;
+  PedidoCompraItemModel b = a;
+  b.id.clear();
+  b = PedidoCompraItemModel();
+  b.produtoId = QStringLiteral("feijao");
+  b.codigoProduto = QStringLiteral("FEIJAO");
+  b.descricaoProduto = QStringLiteral("Feijão 1kg");
+  b.quantidadePedida = 10;
+  b.precoCustoUnitarioCentavos = 800;
+  ASSERT_TRUE(compras_->salvarPedido(p, {a, b}));
+  const PedidoCompraModel lido = *compras_->getPedidoDetalhe(p.id);
+
+  const struct {
+    const char* texto;
+    qint64 centavos;
+  } custos[] = {{"12.50", 1250}, {"12,50", 1250}, {"R$ 12,50", 1250}, {"12", 12}, {"12,5", 125}, {"", 0}};
+  for (const auto& c : custos)
+    EXPECT_EQ(RecebimentoMercadoriaScreen::parseCentavos(QString::fromUtf8(c.texto)), c.centavos) << c.texto;
+  EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(10), QStringLiteral("10.0"));
+  EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(0), QStringLiteral("0"));
+
+  RecebimentoMercadoriaScreen r(lido, deps());
+  r.resize(1366, 800);
+  r.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+  ASSERT_EQ(r.conferencia().size(), 2);
+  const auto& arroz = r.conferencia().at(0).item.produtoId == QLatin1String("arroz") ? r.conferencia().at(0)
+                                                                                     : r.conferencia().at(1);
+  const auto& feijao = &arroz == &r.conferencia().at(0) ? r.conferencia().at(1) : r.conferencia().at(0);
+  EXPECT_EQ(arroz.quantidade->text(), QStringLiteral("0.25"));
+  EXPECT_EQ(arroz.custo->text(), QStringLiteral("20.00"));
+  EXPECT_TRUE(r.grab().save(png("recebimento_mercadoria.png")));
+
+  // every quantity at 0: the warning, nothing written
+  arroz.quantidade->setText(QStringLiteral("0"));
+  feijao.quantidade->setText(QStringLiteral("abc"));
+  r.confirmar();
+  EXPECT_EQ(csTitulo(), QStringLiteral("Nenhum Item para Receber"));
+  csFechar();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos")), 0);
+
+  arroz.quantidade->setText(QStringLiteral("0.25"));
+  feijao.quantidade->setText(QStringLiteral("0,5"));
+  feijao.custo->setText(QStringLiteral("20,25"));
+  feijao.lote->setText(QStringLiteral("   "));
+  EXPECT_EQ(r.textoTotal(), QStringLiteral("R$ 15,13"));  // 0.25 x 20,00 + 0.5 x 20,25
+  r.confirmar();
+  EXPECT_EQ(voltas_, 1);  // success closes the screen
+  csFechar();
+  EXPECT_EQ(contar(QStringLiteral("SELECT valor_total_nota_centavos FROM pedido_compra_recebimentos")), 1513);
+  const DbRow linha = db->rawQuery(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE produto_id = 'arroz'")).first();
+  EXPECT_DOUBLE_EQ(linha.value("quantidade_recebida").toDouble(), 0.25);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimento_itens WHERE lote IS NULL")), 2);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra")).first().value("status").toString(),
+            StatusPedidoCompra::kParcialmenteRecebido);
+}
+
+TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
+  const QString f = fornecedor(QStringLiteral("Frios Leste"), QStringLiteral("f-leste"));
+  produto(QStringLiteral("presunto"), QStringLiteral("Presunto"), 1500);
+  produtos_->carregarProdutos();
+  const auto v = ProdutoFornecedorScreen::montarVinculo(std::nullopt, QStringLiteral("presunto"), f, QStringLiteral(" R1 "),
+                                                        QStringLiteral("8"), QStringLiteral("2,5"), QStringLiteral("2,5"),
+                                                        QStringLiteral("x"), true);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->precoCustoCentavos, 8);
+  EXPECT_EQ(v->prazoEntregaDias, 3);
+  EXPECT_EQ(v->multiploEmbalagem, 2.5);
+  EXPECT_EQ(v->quantidadeMinimaCompra, 1.0);
+  EXPECT_EQ(v->codigoNoFornecedor, QStringLiteral("R1"));
+  EXPECT_FALSE(ProdutoFornecedorScreen::montarVinculo(std::nullopt, {}, f, {}, {}, {}, {}, {}, false));
+
+  ProdutoFornecedorScreen s(deps());
+  s.resize(1200, 800);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  ProdutoFornecedorModel existente = *v;
+  existente.id = QStringLiteral("vinculo-1");
+  existente.produtoDescricao = QStringLiteral("Presunto");
+  ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(existente));
+  // the links table is gone: the write fails
+  db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
+  AppDialog* d = s.abrirModalVinculo(existente);
+  ASSERT_NE(d, nullptr);
+  QPointer<AppDialog> ref(d);
+  QTest::mouseClick(csBotao(d, QStringLiteral("Salvar Vínculo")), Qt::LeftButton);
+  QTest::qWait(30);
+  ASSERT_FALSE(ref.isNull());
+  EXPECT_TRUE(d->isVisible());
+  auto* erro = d->findChild<QLabel*>(QStringLiteral("erroVinculo"));
+  ASSERT_NE(erro, nullptr);
+  EXPECT_TRUE(erro->isVisible());
+  EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoCodigo"))->text(), QStringLiteral("R1"));
+  db->execute(QStringLiteral("ALTER TABLE produto_fornecedor_fora RENAME TO produto_fornecedor"));
+  QTest::qWait(500);  // the button takes one press at a time
+  QTest::mouseClick(csBotao(d, QStringLiteral("Salvar Vínculo")), Qt::LeftButton);
+  ASSERT_TRUE(csEsperar([ref] { return ref.isNull() || !ref->isVisible(); }));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produto_fornecedor")), 1);
+}
+
+TEST_F(ComprasScreensTest, MenuEntriesOpenTheirScreensAndTheBannerOpensTheOrder) {
+  QWidget host;
+  host.resize(1366, 900);
+  for (const char* id : {"cad_fornecedores", "compras_sugestoes", "compras_pedidos", "compras_produto_fornecedor",
+                         "compras_configuracoes"}) {
+    const ModuleScreenFactory f = ModuleRegistry::factoryOf(QString::fromLatin1(id));
+    ASSERT_TRUE(f) << id;
+    QWidget* w = f(&host, {});
+    ASSERT_NE(w, nullptr) << id;
+    EXPECT_EQ(qobject_cast<ModuloIndisponivelPage*>(w), nullptr) << id;
+    delete w;
+  }
+
+  const QString fid = fornecedor(QStringLiteral("Padaria Central"), QStringLiteral("f-pad"));
+  produto(QStringLiteral("farinha"), QStringLiteral("Farinha 1kg"), 500);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2026-0009");
+  p.fornecedorId = fid;
+  p.fornecedorNome = QStringLiteral("Padaria Central");
+  p.status = StatusPedidoCompra::kEnviado;
+  p.freteCentavos = 300;
+  p.totalPedidoCentavos = 800;
+  PedidoCompraItemModel l;
+  l.produtoId = QStringLiteral("farinha");
+  l.codigoProduto = QStringLiteral("FARINHA");
+  l.descricaoProduto = QStringLiteral("Farinha 1kg");
+  l.quantidadePedida = 1;
+  l.precoCustoUnitarioCentavos = 500;
+  l.totalItemCentavos = 500;
+  ASSERT_TRUE(compras_->salvarPedido(p, {l}));
+
+  // the detail itself, as the list opens it
+  PedidosCompraScreen lista(deps());
+  lista.resize(1366, 900);
+  lista.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+  auto* det = qobject_cast<PedidoCompraDetalheScreen*>(lista.abrirDetalhePedido(p.id));
+  ASSERT_NE(det, nullptr);
+  ASSERT_TRUE(csEsperar([det] { return !det->carregando(); }));
+  EXPECT_EQ(det->exportacao().arquivo, QStringLiteral("pedido_compra_PC-2026-0009"));
+  EXPECT_EQ(det->exportacao().linhas.first().at(4), QStringLiteral("1.0 UN"));
+  auto* comp = det->findChild<QLabel*>(QStringLiteral("composicaoTotal"));
+  ASSERT_NE(comp, nullptr);
+  EXPECT_FALSE(comp->text().contains(QStringLiteral("Desc")));
+  det->receber();
+  ASSERT_TRUE(csEsperar([&lista] { return qobject_cast<RecebimentoMercadoriaScreen*>(lista.paginaAberta()) != nullptr; }));
+
+  // the origin banner answers a purchase order with its detail
+  ligarPedidoCompraAoBanner();
+  bool depois = false;
+  OriginReferenceBanner::abrirModalOrigem(&lista, EntityType::PURCHASE_ORDER, p.id, [&depois] { depois = true; });
+  QWidget* aberto = nullptr;
+  ASSERT_TRUE(csEsperar([&aberto] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<PedidoCompraDetalheScreen*>(w) && w->isVisible()) aberto = w;
+    return aberto != nullptr;
+  }));
+  qobject_cast<PedidoCompraDetalheScreen*>(aberto)->reject();
+  ASSERT_TRUE(csEsperar([&depois] { return depois; }));
+  OriginReferenceBanner::definirAberturaPedidoCompra({});
+}
+
+TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNegativeDays) {
+  auto repo = std::make_shared<SugestaoCompraRepository>(SyncOutboxPort::padrao());
+  SugestaoCompraModel sug;
+  sug.dataGeracao = QDateTime::currentDateTime();
+  QList<SugestaoCompraItemModel> itens;
+  const struct {
+    const char* forn;
+    const char* crit;
+    double q;
+  } linhas[] = {{"Atacado Um", "RUPTURA", 3}, {"Atacado Um", "ALERTA", 2}, {"Atacado Um", "NORMAL", 1}, {nullptr, "EXCESSO", 4}};
+  int n = 0;
+  for (const auto& c : linhas) {
+    SugestaoCompraItemModel i;
+    i.sugestaoId = sug.id;
+    i.produtoId = QStringLiteral("p%1").arg(++n);
+    produto(i.produtoId, QStringLiteral("Produto %1").arg(n), 100);
+    if (c.forn) i.fornecedorNome = QString::fromUtf8(c.forn);
+    i.criticidade = QString::fromLatin1(c.crit);
+    i.quantidadeSugerida = c.q;
+    i.custoUnitarioCentavos = 100;
+    i.atualizarQuantidadeAprovada(c.q);
+    i.aprovadoParaPedido = true;
+    i.previsaoDiasCobertura = n == 4 ? 999 : 2;
+    i.leadTimeDias = 2;
+    itens << i;
+  }
+  ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  SugestaoCompraProvider sugestoes(std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()),
+                                   repo);
+  sugestoes.carregarUltimaSugestao();
+  ASSERT_TRUE(sugestoes.sugestaoAtual().has_value());
+  ComprasDependencias d = deps();
+  d.sugestoes = &sugestoes;
+  SugestaoCompraScreen s({}, d);
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  QTest::qWait(30);
+  EXPECT_TRUE(s.grab().save(png("sugestao_compra.png")));
+  const auto grupos = s.gruposSelecionados();
+  ASSERT_EQ(grupos.size(), 2);
+  EXPECT_EQ(grupos.at(0).nome, QStringLiteral("Atacado Um"));
+  EXPECT_EQ(grupos.at(0).itens, 3);
+  EXPECT_EQ(grupos.at(1).nome, QStringLiteral("Diversos / A Definir"));
+  s.tocarCartao(CriticidadeSugestao::kRuptura);
+  EXPECT_EQ(sugestoes.itensFiltrados().size(), 1);
+  s.tocarCartao(CriticidadeSugestao::kRuptura);
+  EXPECT_EQ(sugestoes.filtroCriticidade(), CriticidadeSugestao::kTodos);
+
+  CompraConfiguracoesScreen cfg(d);
+  cfg.resize(1366, 900);
+  cfg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&cfg));
+  EXPECT_EQ(cfg.campo(QStringLiteral("cobertura"))->text(), QStringLiteral("30"));
+  EXPECT_EQ(cfg.campo(QStringLiteral("tolPreco"))->text(), QStringLiteral("0.0"));
+  const struct {
+    const char* cobertura;
+    const char* tolerancia;
+    bool aceito;
+    int salvo;
+  } casos[] = {{" 45 ", "2,5", true, 45}, {"abc", "0", true, 30}, {"-5", "0", false, 0}, {"30", "-1", false, 0}};
+  for (const auto& c : casos) {
+    cfg.campo(QStringLiteral("cobertura"))->setText(QString::fromLatin1(c.cobertura));
+    cfg.campo(QStringLiteral("tolPreco"))->setText(QString::fromLatin1(c.tolerancia));
+    const auto l = cfg.ler();
+    EXPECT_EQ(l.erro.isEmpty(), c.aceito) << c.cobertura << " " << c.tolerancia;
+    if (c.aceito) EXPECT_EQ(l.registro.coberturaDiasPadrao, c.salvo) << c.cobertura;
+  }
+  cfg.campo(QStringLiteral("cobertura"))->setText(QStringLiteral("-5"));
+  cfg.salvar();
+  EXPECT_EQ(csTitulo(), QStringLiteral("Valor Inválido"));
+  csFechar();
+  EXPECT_EQ(CompraConfiguracaoRepository(db, SyncOutboxPort::padrao()).getConfiguracao().coberturaDiasPadrao, 30);
+  cfg.campo(QStringLiteral("cobertura"))->setText(QStringLiteral("45"));
+  cfg.campo(QStringLiteral("tolPreco"))->setText(QStringLiteral("2,5"));
+  cfg.salvar();
+  csFechar();
+  const CompraConfiguracaoModel salvo = CompraConfiguracaoRepository(db, SyncOutboxPort::padrao()).getConfiguracao();
+  EXPECT_EQ(salvo.coberturaDiasPadrao, 45);
+  EXPECT_DOUBLE_EQ(salvo.toleranciaPrecoPct, 2.5);
+  EXPECT_EQ(salvo.frequenciaRevisaoDias, 7);
+  EXPECT_TRUE(cfg.grab().save(png("compras_configuracoes.png")));
+}
+
+}  // namespace
