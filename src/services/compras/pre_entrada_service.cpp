@@ -137,6 +137,20 @@ PreEntradaModel PreEntradaService::importarXmlManual(const QString& empresaId, c
   return importar(Importacao{empresaId, usuarioId, usuarioNome, chave, xml});
 }
 
+PreEntradaModel PreEntradaService::importarXmlParaPreEntrada(const DfeDocumentoModel& documento,
+                                                             const QString& cnpjEmpresa, const QString& empresaId,
+                                                             const std::optional<QString>& usuarioId,
+                                                             const std::optional<QString>& usuarioNome) const {
+  DocumentoDfeParaEntrada d;
+  d.id = documento.id;
+  d.chaveAcesso = documento.chaveAcesso;
+  d.disponibilidadeDocumento = DfeTextos::disponibilidade(documento.disponibilidadeDocumento);
+  d.situacaoFiscal = DfeTextos::situacao(documento.situacaoFiscal);
+  d.tipoDocumento = documento.tipoDocumento;
+  d.xmlOriginal = documento.xmlOriginal;
+  return importarXmlParaPreEntrada(d, cnpjEmpresa, empresaId, usuarioId, usuarioNome);
+}
+
 PreEntradaModel PreEntradaService::importarXmlParaPreEntrada(const DocumentoDfeParaEntrada& documento,
                                                              const QString& cnpjEmpresa, const QString& empresaId,
                                                              const std::optional<QString>& usuarioId,
@@ -245,7 +259,7 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
   std::optional<PedidoCompraModel> pedido;
   if (imp.dfe) {
     pre.statusFiscalNfe = imp.documento->situacaoFiscal.trimmed().toUpper();
-    if (pre.statusFiscalNfe.isEmpty()) pre.statusFiscalNfe = QStringLiteral("NAO_IDENTIFICADA");
+    if (pre.statusFiscalNfe.isEmpty()) pre.statusFiscalNfe = QStringLiteral("NAOIDENTIFICADA");
     pre.dfeDocumentoId = imp.documento->id;
     QString numeroPedido;
     for (const NfeItemXmlModel& i : nfe.itens)

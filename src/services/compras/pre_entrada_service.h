@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "models/conta_pagar_model.h"
+#include "models/dfe_documento_model.h"
 #include "models/fornecedor_model.h"
 #include "models/pre_entrada_model.h"
 #include "models/produto_model.h"
@@ -37,7 +38,7 @@ struct DocumentoDfeParaEntrada {
   QString id;
   std::optional<QString> chaveAcesso;
   QString disponibilidadeDocumento;  // "XML_COMPLETO_DISPONIVEL" for a full procNFe
-  QString situacaoFiscal;            // AUTORIZADA, CANCELADA, DENEGADA, NAO_IDENTIFICADA
+  QString situacaoFiscal;            // AUTORIZADA, CANCELADA, DENEGADA, NAOIDENTIFICADA
   QString tipoDocumento;
   QByteArray xmlOriginal;
 };
@@ -73,6 +74,9 @@ class PreEntradaService {
   // A new pre-entry awaiting the goods, or the existing one with the same key.
   PreEntradaModel importarXmlManual(const QString& empresaId, const std::optional<QString>& usuarioId,
                                     const std::optional<QString>& usuarioNome, const QString& xml) const;
+  PreEntradaModel importarXmlParaPreEntrada(const DfeDocumentoModel& documento, const QString& cnpjEmpresa,
+                                            const QString& empresaId, const std::optional<QString>& usuarioId,
+                                            const std::optional<QString>& usuarioNome) const;
   PreEntradaModel importarXmlParaPreEntrada(const DocumentoDfeParaEntrada& documento, const QString& cnpjEmpresa,
                                             const QString& empresaId, const std::optional<QString>& usuarioId,
                                             const std::optional<QString>& usuarioNome) const;

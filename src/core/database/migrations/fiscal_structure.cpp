@@ -546,6 +546,7 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
   garantirEstruturaReservaNumeroFiscal(db);
   criarNaturezasOperacao(db);
   criarDocumentosFiscais(db, database != nullptr);
+  garantirEstruturaDfe(db);
   // Seeding writes 64 rows' worth of statements: once per database object, never per
   // transaction (a failed statement there would also spoil the caller's transaction).
   if (database) {
