@@ -7,6 +7,10 @@ namespace DatabaseMigrations {
 // Documents received from the national DF-e distribution, the state and history of its runs,
 // and the recipient's manifestation events.
 void garantirEstruturaDfe(DatabaseExecutor& db) {
+  // made together, once: a server's tables come from its own migrations (with bounded keys on
+  // MariaDB), so their presence ends the step
+  if (db.hasTable(QStringLiteral("dfe_documento")) && db.hasTable(QStringLiteral("manifestacao_destinatario_evento")))
+    return;
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS dfe_documento (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL REFERENCES empresa(id),
