@@ -182,3 +182,44 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheNumberVoidingTable) {
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }
+
+namespace {
+
+// A file from before the DF-e distribution: its next open makes the documents, the runs, their
+// state and the manifestation events, one document per company, environment and NSU.
+TEST_F(FiscalStructureTest, OlderFileGetsTheDfeTables) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const char* t : {"dfe_documento", "dfe_sincronizacao_estado", "dfe_sincronizacao",
+                          "manifestacao_destinatario_evento"})
+      raw->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(t)));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  const std::pair<const char*, int> tabelas[] = {{"dfe_documento", 22},
+                                                 {"dfe_sincronizacao_estado", 16},
+                                                 {"dfe_sincronizacao", 18},
+                                                 {"manifestacao_destinatario_evento", 24}};
+  for (const auto& [tabela, colunas] : tabelas) {
+    QSet<QString> nomes = DatabaseMigrations::_getTableColumns(*db, QString::fromLatin1(tabela));
+    nomes.remove(QStringLiteral("sync_id"));
+    EXPECT_EQ(nomes.size(), colunas) << tabela;
+  }
+  db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  auto inserir = [&](const QString& id, const QString& nsu) {
+    db->execute(QStringLiteral("INSERT INTO dfe_documento (id, empresa_id, ambiente, nsu, tipo_documento, xml_original, "
+                               "xml_hash, xml_tamanho_bytes, recebido_em, atualizado_em) VALUES (?, 'emp', "
+                               "'PRODUCAO', ?, 'NFE', x'00', 'h', 1, 'x', 'x')"),
+                {id, nsu});
+  };
+  inserir(QStringLiteral("d1"), QStringLiteral("000000000000001"));
+  EXPECT_THROW(inserir(QStringLiteral("d2"), QStringLiteral("000000000000001")), DatabaseException);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+}  // namespace

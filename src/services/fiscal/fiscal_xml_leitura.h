@@ -1,7 +1,7 @@
 #pragma once
 
-// Private to the signer's, the validator's and the transmission's sources: parsing and reading fiscal XML over
-// libxml2. Not for other includes (it brings in libxml2).
+// Private to the fiscal sources (signer, validator, transmission, the incoming NF-e reader): parsing and
+// reading fiscal XML over libxml2. Not for includes outside services/fiscal (it brings in libxml2).
 
 #include <QByteArray>
 #include <QString>

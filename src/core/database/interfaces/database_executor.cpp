@@ -32,7 +32,8 @@ QString columnName(const QString& name) {
       QStringLiteral("rank"),   QStringLiteral("window"),    QStringLiteral("index"),    QStringLiteral("check"),
       QStringLiteral("desc"),   QStringLiteral("condition"), QStringLiteral("interval"), QStringLiteral("limit"),
       QStringLiteral("match"),  QStringLiteral("option"),    QStringLiteral("read"),     QStringLiteral("release"),
-      QStringLiteral("usage"),  QStringLiteral("values"),    QStringLiteral("user"),     QStringLiteral("lines")};
+      QStringLiteral("usage"),  QStringLiteral("values"),    QStringLiteral("user"),     QStringLiteral("lines"),
+      QStringLiteral("schema")};
   checkedIdentifier(name);
   return reservadas.contains(name) ? u'"' + name + u'"' : name;
 }

@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 26;
+inline constexpr int kStructureRevision = 27;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -60,6 +60,8 @@ bool isColumnsEnsured(const QString& dbPath);
 
 // Guards run after every open, each failure logged by the caller and ignored.
 void garantirEstruturaFiscal(DatabaseExecutor& db);
+// The DF-e distribution's documents, runs and lock, and the manifestation events (a step of the fiscal one).
+void garantirEstruturaDfe(DatabaseExecutor& db);
 void garantirEstruturaMonitorSessoes(DatabaseExecutor& db);
 void reconciliarTotaisCaixasAbertos(DatabaseExecutor& db);
 

@@ -1,5 +1,7 @@
 #include "core/database/migrations/database_migrations.h"
+
 #include "core/database/migrations/guard_state.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
 #include "core/utils/log.h"
 
@@ -548,6 +550,8 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
   criarDocumentosFiscais(db, database != nullptr);
   criarTabelasIbsCbs(db);
   garantirEstruturaNfse(db, database != nullptr);
+  // the local file's own step: a server gets these tables, with bounded keys, from its migrations
+  if (dynamic_cast<SqliteDatabase*>(&db)) garantirEstruturaDfe(db);
   // Seeding writes 64 rows' worth of statements: once per database object, never per
   // transaction (a failed statement there would also spoil the caller's transaction).
   if (database) {

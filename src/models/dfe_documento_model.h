@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+enum class SituacaoFiscalNfe { autorizada, cancelada, denegada, naoIdentificada };
+enum class DisponibilidadeDocumento { resumoDisponivel, xmlCompletoDisponivel, eventoDisponivel };
+enum class StatusProcessamentoDoc { recebido, processando, processado, erroProcessamento };
+
+namespace DfeTextos {
+QString situacao(SituacaoFiscalNfe s);
+SituacaoFiscalNfe situacaoDe(const QString& texto);  // also "1", "2", "3"
+QString disponibilidade(DisponibilidadeDocumento d);
+DisponibilidadeDocumento disponibilidadeDe(const QString& texto);
+QString processamento(StatusProcessamentoDoc s);
+StatusProcessamentoDoc processamentoDe(const QString& texto);
+}  // namespace DfeTextos
+
+// One document handed to the company by the DF-e distribution (`dfe_documento`), keyed by
+// company, environment and NSU. The XML is kept exactly as received.
+struct DfeDocumentoModel {
+  QString id;
+  QString empresaId;
+  QString ambiente = QStringLiteral("HOMOLOGACAO");
+  QString nsu = QStringLiteral("000000000000000");
+  QString schema;
+  QString tipoDocumento = QStringLiteral("RESUMO_NFE");
+  std::optional<QString> chaveAcesso;
+  std::optional<QString> cnpjEmitente;  // canonical form, letters kept
+  std::optional<QString> nomeEmitente;
+  std::optional<QString> numeroNfe;
+  std::optional<QString> serie;
+  std::optional<QDateTime> dataEmissao;
+  std::optional<qint64> valorTotalCentavos;
+  SituacaoFiscalNfe situacaoFiscal = SituacaoFiscalNfe::naoIdentificada;
+  DisponibilidadeDocumento disponibilidadeDocumento = DisponibilidadeDocumento::resumoDisponivel;
+  StatusProcessamentoDoc statusProcessamento = StatusProcessamentoDoc::recebido;
+  QByteArray xmlOriginal;
+  QString xmlHash;              // SHA-256, lower-case hex; computed when empty
+  qint64 xmlTamanhoBytes = -1;  // computed when negative
+  QDateTime recebidoEm;
+  std::optional<QDateTime> processadoEm;
+  QDateTime atualizadoEm;
+
+  // Fills the id, hash, size and times that were not given.
+  void completar();
+  // Decoded as UTF-8, malformed sequences replaced.
+  QString xmlString() const;
+
+  static DfeDocumentoModel fromMap(const QVariantMap& row);
+  QVariantMap toMap() const;
+};

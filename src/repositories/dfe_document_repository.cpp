@@ -1,0 +1,94 @@
+#include "repositories/dfe_document_repository.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/document_normalizer.h"
+#include "repositories/outbox_port.h"
+
+DfeDocumentRepository::DfeDocumentRepository(OutboxPort& outbox) : outbox_(outbox) {}
+DfeDocumentRepository::DfeDocumentRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> DfeDocumentRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QList<DfeDocumentoModel> DfeDocumentRepository::listarDocumentos(const Filtro& f) const {
+  QStringList condicoes{QStringLiteral("empresa_id = ?")};
+  QVariantList args{f.empresaId};
+  if (!f.ambiente.isEmpty()) {
+    condicoes << QStringLiteral("ambiente = ?");
+    args << f.ambiente;
+  }
+  if (f.situacaoFiscal && *f.situacaoFiscal != SituacaoFiscalNfe::naoIdentificada) {
+    condicoes << QStringLiteral("situacao_fiscal = ?");
+    args << DfeTextos::situacao(*f.situacaoFiscal);
+  }
+  if (const QString b = f.buscaChaveOuNumero.trimmed(); !b.isEmpty()) {
+    condicoes << QStringLiteral("(LOWER(chave_acesso) LIKE ? OR numero_nfe LIKE ?)");
+    const QString p = QLatin1Char('%') + b.toLower() + QLatin1Char('%');
+    args << p << p;
+  }
+  if (const QString b = f.buscaEmitente.trimmed(); !b.isEmpty()) {
+    const QString nome = QLatin1Char('%') + b.toLower() + QLatin1Char('%');
+    // a CNPJ is searched in its canonical characters, letters kept
+    const QString documento = DocumentNormalizer::documentCharacters(b);
+    bool temDigito = false;
+    for (QChar c : documento) temDigito = temDigito || c.isDigit();
+    if (temDigito) {
+      condicoes << QStringLiteral("(LOWER(nome_emitente) LIKE ? OR cnpj_emitente LIKE ?)");
+      args << nome << QLatin1Char('%') + documento + QLatin1Char('%');
+    } else {
+      condicoes << QStringLiteral("LOWER(nome_emitente) LIKE ?");
+      args << nome;
+    }
+  }
+  if (f.chavesFiltradas) {
+    if (f.chavesFiltradas->isEmpty()) {
+      condicoes << QStringLiteral("1 = 0");
+    } else {
+      QStringList marcas;
+      for (const QString& c : *f.chavesFiltradas) {
+        marcas << QStringLiteral("?");
+        args << c;
+      }
+      condicoes << QStringLiteral("chave_acesso IN (") + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+  }
+  args << (f.limit > 0 ? f.limit : 1000) << (f.offset > 0 ? f.offset : 0);
+  QList<DfeDocumentoModel> out;
+  for (const DbRow& r :
+       db()->rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE ") + condicoes.join(QStringLiteral(" AND ")) +
+                          QStringLiteral(" ORDER BY data_emissao DESC, nsu DESC LIMIT ? OFFSET ?"),
+                      args))
+    out << DfeDocumentoModel::fromMap(r);
+  return out;
+}
+
+QList<DfeDocumentoModel> DfeDocumentRepository::listarPorEmpresa(const QString& empresaId,
+                                                                 const QString& ambiente) const {
+  Filtro f;
+  f.empresaId = empresaId;
+  f.ambiente = ambiente;
+  return listarDocumentos(f);
+}
+
+int DfeDocumentRepository::salvarLoteIdempotente(const QList<DfeDocumentoModel>& documentos) const {
+  if (documentos.isEmpty()) return 0;
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    int n = 0;
+    for (const DfeDocumentoModel& d : documentos) {
+      const QVariantMap linha = d.toMap();
+      // the stored row of this NSU goes whole, whatever its id
+      tx.rawDelete(
+          QStringLiteral("DELETE FROM dfe_documento WHERE (empresa_id = ? AND ambiente = ? AND nsu = ?) OR id = ?"),
+          {linha.value(QStringLiteral("empresa_id")), linha.value(QStringLiteral("ambiente")),
+           linha.value(QStringLiteral("nsu")), linha.value(QStringLiteral("id"))});
+      tx.insert(QStringLiteral("dfe_documento"), linha);
+      outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), linha.value(QStringLiteral("id")).toString(),
+                              QStringLiteral("INSERT"), linha, 1);
+      ++n;
+    }
+    return n;
+  });
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "models/dfe_documento_model.h"
+
+class Database;
+class OutboxPort;
+
+// The documents received from the DF-e distribution (`dfe_documento`).
+class DfeDocumentRepository {
+ public:
+  explicit DfeDocumentRepository(OutboxPort& outbox);  // the process-wide database
+  DfeDocumentRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
+
+  struct Filtro {
+    QString empresaId;
+    QString ambiente;  // empty: both environments
+    int limit = 1000;
+    int offset = 0;
+    std::optional<SituacaoFiscalNfe> situacaoFiscal;  // naoIdentificada: every situation
+    QString buscaChaveOuNumero;
+    QString buscaEmitente;                       // the name, and the CNPJ by its document characters
+    std::optional<QStringList> chavesFiltradas;  // empty list: nothing
+  };
+  // Newest issue first, then highest NSU.
+  QList<DfeDocumentoModel> listarDocumentos(const Filtro& filtro) const;
+  QList<DfeDocumentoModel> listarPorEmpresa(const QString& empresaId, const QString& ambiente) const;
+  // In one transaction: a document whose company, environment and NSU are stored replaces
+  // that row whole. Returns how many were written.
+  int salvarLoteIdempotente(const QList<DfeDocumentoModel>& documentos) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+};

@@ -1,0 +1,377 @@
+#include "repositories/pre_entrada_repository.h"
+
+#include "core/audit/audit_service.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "repositories/compras_outbox.h"
+
+namespace {
+
+const QString kPePre = QStringLiteral("pre_entradas");
+const QString kPeItens = QStringLiteral("pre_entrada_itens");
+const QString kPeDivergencias = QStringLiteral("entrada_processo_divergencias");
+
+QString peAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+QVariant peOuNulo(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+
+}  // namespace
+
+PreEntradaRepository::PreEntradaRepository(OutboxPort& outbox) : outbox_(outbox) {}
+PreEntradaRepository::PreEntradaRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+std::shared_ptr<Database> PreEntradaRepository::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+void PreEntradaRepository::enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela,
+                                      const QString& id) {
+  ComprasOutbox::enfileirar(tx, outbox, tabela, id, QStringLiteral("UPDATE"));
+}
+
+QList<PreEntradaItemModel> PreEntradaRepository::itensDe(DatabaseExecutor& db, const QString& id) {
+  QList<PreEntradaItemModel> out;
+  for (const DbRow& r : db.rawQuery(
+           QStringLiteral("SELECT * FROM pre_entrada_itens WHERE pre_entrada_id = ? ORDER BY numero_item ASC, id ASC"),
+           {id}))
+    out << PreEntradaItemModel::fromMap(r);
+  return out;
+}
+
+std::optional<PreEntradaModel> PreEntradaRepository::carregar(const QString& coluna, const QString& valor) const {
+  auto d = db();
+  // the column is one of this file's two names
+  const DbRows r = d->rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE %1 = ? LIMIT 1").arg(coluna), {valor});
+  if (r.isEmpty()) return std::nullopt;
+  PreEntradaModel p = PreEntradaModel::fromMap(r.first());
+  p.itens = itensDe(*d, p.id);
+  return p;
+}
+
+std::optional<PreEntradaModel> PreEntradaRepository::obterPorIdComItens(const QString& id) const {
+  return carregar(QStringLiteral("id"), id);
+}
+
+std::optional<PreEntradaModel> PreEntradaRepository::obterPorChave(const QString& chave) const {
+  return carregar(QStringLiteral("chave_nfe"), chave.trimmed());
+}
+
+QList<PreEntradaModel> PreEntradaRepository::listarPorEmpresa(const QString& empresaId, const QString& status,
+                                                              const QString& busca, int limit) const {
+  QString sql = QStringLiteral("SELECT * FROM pre_entradas WHERE empresa_id = ?");
+  QVariantList args{empresaId};
+  if (!status.isEmpty() && status != QLatin1String("TODOS")) {
+    sql += QStringLiteral(" AND status = ?");
+    args << status;
+  }
+  const QString b = busca.trimmed();
+  if (!b.isEmpty()) {
+    sql += QStringLiteral(
+        " AND (numero_nfe LIKE ? OR chave_nfe LIKE ? OR fornecedor_razao_social LIKE ? OR "
+        "fornecedor_nome_fantasia LIKE ?)");
+    const QString padrao = QLatin1Char('%') + b + QLatin1Char('%');
+    args << padrao << padrao << padrao << padrao;
+  }
+  sql += QStringLiteral(" ORDER BY criado_em DESC, id DESC LIMIT ?");
+  args << (limit > 0 ? limit : 50);
+  auto d = db();
+  QList<PreEntradaModel> out;
+  for (const DbRow& r : d->rawQuery(sql, args)) {
+    PreEntradaModel p = PreEntradaModel::fromMap(r);
+    p.itens = itensDe(*d, p.id);
+    out << p;
+  }
+  return out;
+}
+
+QMap<QString, StatusPreEntrada> PreEntradaRepository::obterMapaStatusEntradaPorChaves(const QStringList& chaves) const {
+  QMap<QString, StatusPreEntrada> out;
+  if (chaves.isEmpty()) return out;
+  QStringList marcas;
+  QVariantList args;
+  for (const QString& c : chaves) {
+    marcas << QStringLiteral("?");
+    args << c;
+  }
+  for (const DbRow& r :
+       db()->rawQuery(QStringLiteral("SELECT chave_nfe, status FROM pre_entradas WHERE chave_nfe IN (") +
+                          marcas.join(QLatin1Char(',')) + QLatin1Char(')'),
+                      args)) {
+    const QString chave = r.value(QStringLiteral("chave_nfe")).toString();
+    if (!chave.isEmpty()) out.insert(chave, StatusPreEntradaTexto::deDb(r.value(QStringLiteral("status"))));
+  }
+  return out;
+}
+
+QMap<QString, int> PreEntradaRepository::obterContadoresKpi(const QString& empresaId) const {
+  static const QList<QPair<QString, QStringList>> grupos{
+      {QStringLiteral("AGUARDANDO_MERCADORIA"),
+       {QStringLiteral("AGUARDANDO_MERCADORIA"), QStringLiteral("IMPORTADA"), QStringLiteral("RECEBIDA")}},
+      {QStringLiteral("AGUARDANDO_CONFERENCIA"), {QStringLiteral("AGUARDANDO_CONFERENCIA")}},
+      {QStringLiteral("EM_CONFERENCIA"), {QStringLiteral("EM_CONFERENCIA")}},
+      {QStringLiteral("CONFERENCIA_COM_DIVERGENCIA"), {QStringLiteral("CONFERENCIA_COM_DIVERGENCIA")}},
+      {QStringLiteral("AGUARDANDO_CLASSIFICACAO"),
+       {QStringLiteral("AGUARDANDO_CLASSIFICACAO"), QStringLiteral("EM_CLASSIFICACAO"),
+        QStringLiteral("COM_PENDENCIAS")}},
+      {QStringLiteral("PRONTA_PARA_ENTRADA"),
+       {QStringLiteral("PRONTA_PARA_ENTRADA"), QStringLiteral("CLASSIFICADA"), QStringLiteral("AGUARDANDO_APROVACAO")}},
+      {QStringLiteral("ENTRADA_CONCLUIDA"),
+       {QStringLiteral("ENTRADA_CONCLUIDA"), QStringLiteral("ENTRADA_PARCIAL"), QStringLiteral("PROCESSADA")}},
+  };
+  QMap<QString, int> out;
+  for (const auto& g : grupos) out.insert(g.first, 0);
+  int todos = 0;
+  for (const DbRow& r : db()->rawQuery(
+           QStringLiteral("SELECT status, COUNT(*) AS n FROM pre_entradas WHERE empresa_id = ? GROUP BY status"),
+           {empresaId})) {
+    const QString texto = r.value(QStringLiteral("status")).toString();
+    const int n = r.value(QStringLiteral("n")).toInt();
+    todos += n;
+    for (const auto& g : grupos)
+      if (g.second.contains(texto)) out[g.first] += n;
+  }
+  out.insert(QStringLiteral("TODOS"), todos);
+  return out;
+}
+
+QList<QVariantMap> PreEntradaRepository::obterDivergencias(const QString& id) const {
+  return db()->rawQuery(QStringLiteral("SELECT * FROM entrada_processo_divergencias WHERE processo_id = ? "
+                                       "ORDER BY criado_em DESC, id DESC"),
+                        {id});
+}
+
+void PreEntradaRepository::salvarPreEntradaCompleta(const PreEntradaModel& pre,
+                                                    const std::function<void(DatabaseExecutor&)>& depois) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(kPePre, pre.toMap(), ConflictAlgorithm::Upsert);
+    ComprasOutbox::enfileirar(tx, outbox_, kPePre, pre.id, QStringLiteral("INSERT"));
+    for (const PreEntradaItemModel& item : pre.itens) {
+      QVariantMap linha = item.toMap();
+      linha.insert(QStringLiteral("pre_entrada_id"), pre.id);
+      tx.insert(kPeItens, linha, ConflictAlgorithm::Upsert);
+      ComprasOutbox::enfileirar(tx, outbox_, kPeItens, item.id, QStringLiteral("INSERT"));
+    }
+    if (depois) depois(tx);
+  });
+}
+
+void PreEntradaRepository::recalcularStatus(DatabaseExecutor& tx, OutboxPort& outbox, const QString& id) {
+  const DbRows r =
+      tx.rawQuery(QStringLiteral("SELECT status, fornecedor_id FROM pre_entradas WHERE id = ? LIMIT 1"), {id});
+  if (r.isEmpty()) return;
+  const StatusPreEntrada atual = StatusPreEntradaTexto::deDb(r.first().value(QStringLiteral("status")));
+  switch (atual) {
+    case StatusPreEntrada::aguardandoClassificacao:
+    case StatusPreEntrada::emClassificacao:
+    case StatusPreEntrada::aguardandoAprovacao:
+    case StatusPreEntrada::prontaParaEntrada:
+      break;
+    default:
+      return;
+  }
+  const QList<PreEntradaItemModel> itens = itensDe(tx, id);
+  bool todosOk = true, algumVinculado = false;
+  for (const auto& i : itens) {
+    if (i.statusItem != StatusPreEntradaItem::ok) todosOk = false;
+    if (i.temProdutoVinculado()) algumVinculado = true;
+  }
+  const QString fornecedor = r.first().value(QStringLiteral("fornecedor_id")).toString();
+  StatusPreEntrada novo = StatusPreEntrada::aguardandoClassificacao;
+  if (fornecedor.isEmpty())
+    novo = StatusPreEntrada::emClassificacao;
+  else if (todosOk && !itens.isEmpty())
+    novo = StatusPreEntrada::prontaParaEntrada;
+  else if (algumVinculado)
+    novo = StatusPreEntrada::emClassificacao;
+  tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = ?, atualizado_em = ? WHERE id = ?"),
+               {StatusPreEntradaTexto::paraDb(novo), peAgoraIso(), id});
+  enfileirar(tx, outbox, kPePre, id);
+}
+
+void PreEntradaRepository::atualizarItem(const PreEntradaItemModel& item) const {
+  atualizarItensEmLote({item}, item.preEntradaId);
+}
+
+void PreEntradaRepository::atualizarItensEmLote(const QList<PreEntradaItemModel>& itens, const QString& id) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    for (const PreEntradaItemModel& item : itens) {
+      QVariantMap linha = item.toMap();
+      linha.remove(QStringLiteral("id"));
+      if (tx.update(kPeItens, linha, QStringLiteral("id = ?"), {item.id}) > 0)
+        enfileirar(tx, outbox_, kPeItens, item.id);
+    }
+    recalcularStatus(tx, outbox_, id);
+  });
+}
+
+void PreEntradaRepository::atualizarFornecedor(const QString& id, const std::optional<QString>& fornecedorId,
+                                               const std::optional<QString>& razaoSocial,
+                                               const std::optional<QString>& nomeFantasia,
+                                               const std::optional<QString>& cnpjCpf,
+                                               const std::optional<QString>& ie) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET fornecedor_id = ?, fornecedor_razao_social = ?, "
+                                "fornecedor_nome_fantasia = ?, fornecedor_cnpj_cpf = ?, fornecedor_ie = ?, "
+                                "atualizado_em = ? WHERE id = ?"),
+                 {peOuNulo(fornecedorId), peOuNulo(razaoSocial), peOuNulo(nomeFantasia), peOuNulo(cnpjCpf),
+                  peOuNulo(ie), peAgoraIso(), id});
+    enfileirar(tx, outbox_, kPePre, id);
+    recalcularStatus(tx, outbox_, id);
+  });
+}
+
+void PreEntradaRepository::atualizarPrevisaoChegada(const std::optional<QDateTime>& data,
+                                                    const std::optional<QString>& observacoes,
+                                                    const QString& id) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET data_previsao_chegada = ?, observacoes_chegada = ?, "
+                                "atualizado_em = ? WHERE id = ?"),
+                 {data && data->isValid() ? QVariant(DateFormatter::toIsoString(*data)) : QVariant(),
+                  peOuNulo(observacoes), peAgoraIso(), id});
+    enfileirar(tx, outbox_, kPePre, id);
+  });
+}
+
+void PreEntradaRepository::registrarChegada(const QString& id, const QDateTime& dataChegada, int volumes,
+                                            const QString& condicaoCarga, const QString& responsavel,
+                                            const std::optional<QString>& observacoes) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = peAgoraIso();
+    tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET data_chegada = ?, volumes_recebidos = ?, condicao_carga = ?, "
+                                "responsavel_chegada = ?, conferente_nome = ?, observacoes_chegada = ?, status = ?, "
+                                "conferencia_iniciada_em = ?, atualizado_em = ? WHERE id = ?"),
+                 {DateFormatter::toIsoString(dataChegada), volumes, condicaoCarga, responsavel, responsavel,
+                  peOuNulo(observacoes), QStringLiteral("EM_CONFERENCIA"), agora, agora, id});
+    enfileirar(tx, outbox_, kPePre, id);
+  });
+}
+
+void PreEntradaRepository::iniciarConferencia(const QString& id, const std::optional<QString>& conferenteId,
+                                              const std::optional<QString>& conferenteNome) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = peAgoraIso();
+    QString sql = QStringLiteral("UPDATE pre_entradas SET status = ?, conferencia_iniciada_em = ?, atualizado_em = ?");
+    QVariantList args{QStringLiteral("EM_CONFERENCIA"), agora, agora};
+    if (conferenteId) {
+      sql += QStringLiteral(", conferente_id = ?");
+      args << *conferenteId;
+    }
+    if (conferenteNome) {
+      sql += QStringLiteral(", conferente_nome = ?");
+      args << *conferenteNome;
+    }
+    args << id;
+    tx.rawUpdate(sql + QStringLiteral(" WHERE id = ?"), args);
+    enfileirar(tx, outbox_, kPePre, id);
+  });
+}
+
+void PreEntradaRepository::gravarConferencia(DatabaseExecutor& tx, const QString& id,
+                                             const QList<PreEntradaItemModel>& itens,
+                                             const std::optional<QString>& conferenteId,
+                                             const std::optional<QString>& conferenteNome, bool concluir,
+                                             bool temDivergencia) const {
+  const QString agora = peAgoraIso();
+  for (const PreEntradaItemModel& i : itens) {
+    if (tx.rawUpdate(
+            QStringLiteral("UPDATE pre_entrada_itens SET quantidade_fisica = ?, quantidade_avaria = ?, lote = ?, "
+                           "data_validade = ?, lotes_detalhe_json = ?, atualizado_em = ? WHERE id = ?"),
+            {i.quantidadeFisica, i.quantidadeAvaria, peOuNulo(i.lote),
+             i.dataValidade && i.dataValidade->isValid() ? QVariant(DateFormatter::toIsoString(*i.dataValidade))
+                                                         : QVariant(),
+             peOuNulo(i.lotesDetalheJson), agora, i.id}) > 0)
+      enfileirar(tx, outbox_, kPeItens, i.id);
+  }
+  if (concluir) {
+    tx.rawUpdate(
+        QStringLiteral("UPDATE pre_entradas SET conferente_id = ?, conferente_nome = ?, atualizado_em = ?, "
+                       "conferencia_concluida_em = ?, status = ? WHERE id = ?"),
+        {peOuNulo(conferenteId), peOuNulo(conferenteNome), agora, agora,
+         temDivergencia ? QStringLiteral("CONFERENCIA_COM_DIVERGENCIA") : QStringLiteral("AGUARDANDO_CLASSIFICACAO"),
+         id});
+  } else {
+    tx.rawUpdate(
+        QStringLiteral("UPDATE pre_entradas SET conferente_id = ?, conferente_nome = ?, atualizado_em = ?, "
+                       "conferencia_iniciada_em = ?, status = ? WHERE id = ?"),
+        {peOuNulo(conferenteId), peOuNulo(conferenteNome), agora, agora, QStringLiteral("EM_CONFERENCIA"), id});
+  }
+  enfileirar(tx, outbox_, kPePre, id);
+}
+
+void PreEntradaRepository::salvarConferenciaFisica(const QString& id, const QList<PreEntradaItemModel>& itens,
+                                                   const std::optional<QString>& conferenteId,
+                                                   const std::optional<QString>& conferenteNome, bool concluir,
+                                                   bool temDivergencia) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    gravarConferencia(tx, id, itens, conferenteId, conferenteNome, concluir, temDivergencia);
+  });
+}
+
+void PreEntradaRepository::salvarProgressoConferencia(const QString& id, const QList<PreEntradaItemModel>& itens,
+                                                      const std::optional<QString>& conferenteId,
+                                                      const std::optional<QString>& conferenteNome) const {
+  salvarConferenciaFisica(id, itens, conferenteId, conferenteNome, false);
+}
+
+void PreEntradaRepository::substituirDivergencias(DatabaseExecutor& tx, const QString& id,
+                                                  const QList<QVariantMap>& divergencias) const {
+  for (const DbRow& antiga :
+       tx.rawQuery(QStringLiteral("SELECT * FROM entrada_processo_divergencias WHERE processo_id = ?"), {id}))
+    ComprasOutbox::enfileirarExclusao(tx, outbox_, kPeDivergencias, antiga);
+  tx.rawDelete(QStringLiteral("DELETE FROM entrada_processo_divergencias WHERE processo_id = ?"), {id});
+  for (const QVariantMap& d : divergencias) {
+    QVariantMap linha = d;
+    linha.insert(QStringLiteral("processo_id"), id);
+    tx.insert(kPeDivergencias, linha);
+    ComprasOutbox::enfileirar(tx, outbox_, kPeDivergencias, linha.value(QStringLiteral("id")).toString(),
+                              QStringLiteral("INSERT"));
+  }
+}
+
+void PreEntradaRepository::salvarDivergencias(const QString& id, const QList<QVariantMap>& divergencias) const {
+  db()->transaction([&](DatabaseTransaction& tx) { substituirDivergencias(tx, id, divergencias); });
+}
+
+void PreEntradaRepository::concluirConferenciaComDivergencias(const QString& id,
+                                                              const QList<PreEntradaItemModel>& itens,
+                                                              const std::optional<QString>& conferenteId,
+                                                              const std::optional<QString>& conferenteNome,
+                                                              const QList<QVariantMap>& divergencias) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    if (!divergencias.isEmpty()) substituirDivergencias(tx, id, divergencias);
+    gravarConferencia(tx, id, itens, conferenteId, conferenteNome, true, !divergencias.isEmpty());
+  });
+}
+
+bool PreEntradaRepository::aprovarDivergencia(const QString& divergenciaId, const QString& aprovador,
+                                              const QString& justificativa) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = peAgoraIso();
+    const int n = tx.rawUpdate(QStringLiteral("UPDATE entrada_processo_divergencias SET status = ?, "
+                                              "responsavel_aprovacao = ?, aprovado_em = ? WHERE id = ?"),
+                               {QStringLiteral("APROVADA"), aprovador, agora, divergenciaId});
+    if (n == 0) return false;
+    enfileirar(tx, outbox_, kPeDivergencias, divergenciaId);
+    const DbRows d = tx.rawQuery(
+        QStringLiteral("SELECT processo_id, tipo, impacto_financeiro_centavos FROM entrada_processo_divergencias "
+                       "WHERE id = ?"),
+        {divergenciaId});
+    AuditEventOptions o;
+    o.executor = &tx;
+    o.modulo = QStringLiteral("Compras");
+    o.entidadeId = divergenciaId;
+    o.motivo = justificativa.trimmed();
+    o.autorizadorNome = aprovador;
+    const DbRow linha = d.isEmpty() ? DbRow{} : d.first();
+    o.detalhes = AuditDetails{
+        {QStringLiteral("pre_entrada_id"), linha.value(QStringLiteral("processo_id"))},
+        {QStringLiteral("tipo"), linha.value(QStringLiteral("tipo"))},
+        {QStringLiteral("impacto_financeiro_centavos"), linha.value(QStringLiteral("impacto_financeiro_centavos"))},
+        {QStringLiteral("aprovador"), aprovador},
+        {QStringLiteral("justificativa"), justificativa.trimmed()}};
+    AuditService::instance().recordEvent(AuditAction::approve, kPeDivergencias,
+                                         QStringLiteral("entrada_divergencia.aprovada"), o);
+    return true;
+  });
+}

@@ -1,0 +1,384 @@
+// The final entry of a pre-entry: stock, costs, sale prices, order receipt, supplier links,
+// payables and the concluded status in one transaction.
+#include "services/compras/pre_entrada_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+#include "core/app_exception.h"
+#include "core/audit/fiscal_audit_service.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/uuid_util.h"
+#include "models/leitura_linha.h"
+#include "models/movimentacao_estoque_model.h"
+#include "models/pedido_compra_model.h"
+#include "models/pedido_compra_recebimento_model.h"
+#include "repositories/compras_outbox.h"
+#include "repositories/conta_pagar_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/pre_entrada_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
+#include "repositories/titulo_baixa_escrita.h"
+
+namespace {
+
+const QString kPeJaFinalizada = QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque.");
+
+double peRealDe(const DbRow& r, const char* c) {
+  const QVariant v = r.value(QString::fromLatin1(c));
+  return LeituraLinha::presente(v) ? v.toDouble() : 0.0;
+}
+QString peTextoDe(const DbRow& r, const char* c) {
+  const QVariant v = r.value(QString::fromLatin1(c));
+  return LeituraLinha::presente(v) ? v.toString().trimmed() : QString();
+}
+
+bool peJaFinalizada(DatabaseExecutor& db, const QString& chave) {
+  const qint64 entradas = db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pre_entradas WHERE chave_nfe = ? AND "
+                                                          "status IN ('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
+                                           {chave})
+                              .value_or(0);
+  const qint64 recebimentos =
+      db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE chave_acesso_nfe = ?"),
+                       {chave})
+          .value_or(0);
+  return entradas > 0 || recebimentos > 0;
+}
+
+struct peDestino {
+  QString filial;
+  std::optional<QString> armazem;
+};
+
+peDestino peEscolherDestino(DatabaseExecutor& tx, const PreEntradaModel& pre, const OpcoesEntradaDefinitiva& o) {
+  peDestino d;
+  const bool filialDada = o.filialId.has_value();
+  d.filial = o.filialId.value_or(QString()).trimmed();
+  if (d.filial.isEmpty()) {
+    const DbRows f = tx.rawQuery(
+        QStringLiteral("SELECT id FROM filiais WHERE deletado_em IS NULL ORDER BY criado_em ASC, id ASC LIMIT 1"));
+    d.filial = f.isEmpty() ? PreEntradaService::kFilialPadrao : peTextoDe(f.first(), "id");
+  }
+  auto lojaDoArmazem = [&](const QString& armazem) -> bool {
+    const DbRows a = tx.rawQuery(QStringLiteral("SELECT filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazem});
+    if (a.isEmpty()) return false;
+    if (!filialDada && !peTextoDe(a.first(), "filial_id").isEmpty()) d.filial = peTextoDe(a.first(), "filial_id");
+    return true;
+  };
+  const QString dado = o.armazemId.value_or(QString()).trimmed();
+  if (!dado.isEmpty()) {
+    lojaDoArmazem(dado);
+    d.armazem = dado;
+    return d;
+  }
+  const QString padrao = pre.depositoPadraoId.trimmed();
+  if (!padrao.isEmpty() && padrao != QLatin1String("PADRAO") && lojaDoArmazem(padrao)) {
+    d.armazem = padrao;
+    return d;
+  }
+  d.armazem = MovimentacaoEstoqueRepository::armazemDaFilial(tx, d.filial);
+  if (d.armazem) return d;
+  const DbRows qualquer = tx.rawQuery(QStringLiteral(
+      "SELECT id FROM armazens WHERE ativo = 1 AND deletado_em IS NULL ORDER BY is_padrao DESC, id ASC LIMIT 1"));
+  if (!qualquer.isEmpty()) d.armazem = peTextoDe(qualquer.first(), "id");
+  return d;
+}
+
+struct peParcela {
+  QString numero;
+  std::optional<qint64> valor;
+  QDateTime vencimento;
+};
+
+// The note's duplicates; those without a value share what the valued ones leave of the
+// total, the remainder to the last of them.
+QList<peParcela> peParcelasDaNota(const PreEntradaModel& pre, const QDateTime& dataEntrada) {
+  QList<peParcela> out;
+  const QString json = pre.dadosCobrancaJson.value_or(QString()).trimmed();
+  if (json.isEmpty()) return out;
+  const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+  if (!doc.isArray()) return out;
+  for (const QJsonValue& v : doc.array()) {
+    const QJsonObject o = v.toObject();
+    peParcela p;
+    const QJsonValue n = o.value(QStringLiteral("numero"));
+    p.numero = n.isString() ? n.toString() : n.isDouble() ? QString::number(n.toVariant().toLongLong()) : QString();
+    if (p.numero.isEmpty()) p.numero = QStringLiteral("1");
+    const QJsonValue valor = o.value(QStringLiteral("valor_centavos"));
+    if (valor.isDouble() && valor.toVariant().toLongLong() >= 1) p.valor = valor.toVariant().toLongLong();
+    const QString venc = o.value(QStringLiteral("data_vencimento")).toString().trimmed();
+    p.vencimento = venc.isEmpty() ? dataEntrada.addSecs(2592000) : DateFormatter::parseIsoStringOrNull(venc);
+    if (!p.vencimento.isValid()) p.vencimento = dataEntrada.addSecs(2592000);
+    out << p;
+  }
+  qint64 comValor = 0;
+  int semValor = 0;
+  for (const peParcela& p : out) {
+    if (p.valor)
+      comValor += *p.valor;
+    else
+      ++semValor;
+  }
+  if (semValor > 0) {
+    const qint64 resto = std::max<qint64>(0, pre.valorTotalCentavos - comValor);
+    const qint64 cada = resto / semValor;
+    int vistos = 0;
+    for (peParcela& p : out) {
+      if (p.valor) continue;
+      ++vistos;
+      p.valor = vistos == semValor ? resto - cada * (semValor - 1) : cada;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, const OpcoesEntradaDefinitiva& o) const {
+  auto d = db();
+  PreEntradaRepository repo(d, outbox_);
+  const auto lido = repo.obterPorIdComItens(preEntradaId);
+  if (!lido) throw AppException(QStringLiteral("Pré-entrada não localizada."));
+  const PreEntradaModel& pre = *lido;
+  if (pre.status == StatusPreEntrada::entradaConcluida || pre.status == StatusPreEntrada::processada)
+    throw AppException(kPeJaFinalizada);
+  if (pre.temPendencias()) {
+    QString texto = QStringLiteral("A NF-e %1 possui pendências e não pode ser processada:").arg(pre.numeroNfe);
+    for (const QString& p : pre.listaPendencias()) texto += QStringLiteral("\n• ") + p;
+    throw AppException(texto);
+  }
+  if (peJaFinalizada(*d, pre.chaveNfe)) throw AppException(kPeJaFinalizada);
+
+  const QDateTime dataEntrada = QDateTime::currentDateTime();
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  const QString fornecedorNome = pre.fornecedorNomeExibicao().trimmed().isEmpty()
+                                     ? QStringLiteral("Fornecedor Não Identificado")
+                                     : pre.fornecedorNomeExibicao();
+  const QString observacao = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
+  ProdutoFornecedorRepository vinculos(d, outbox_);
+
+  d->transaction([&](DatabaseTransaction& tx) {
+    // another terminal may have posted the same key since the checks above
+    if (peJaFinalizada(tx, pre.chaveNfe)) throw AppException(kPeJaFinalizada);
+    const peDestino destino = peEscolherDestino(tx, pre, o);
+
+    // what was not counted enters as invoiced; the item's classification stays as it is
+    QList<PreEntradaItemModel> itens = pre.itens;
+    std::stable_sort(itens.begin(), itens.end(),
+                     [](const auto& a, const auto& b) { return a.numeroItem < b.numeroItem; });
+    const QString cfopGeral = o.cfopEntradaInternoGeral.value_or(QString()).trimmed();
+    for (PreEntradaItemModel& i : itens) {
+      QStringList sets;
+      QVariantList args;
+      if (i.quantidadeFisica == 0) {
+        i.quantidadeFisica = i.quantidadeXml;
+        i.quantidadeAvaria = 0;
+        sets << QStringLiteral("quantidade_fisica = ?") << QStringLiteral("quantidade_avaria = 0.0");
+        args << i.quantidadeFisica;
+      }
+      if (!cfopGeral.isEmpty() && i.cfopEntradaInterno.value_or(QString()).isEmpty()) {
+        i.cfopEntradaInterno = cfopGeral;
+        sets << QStringLiteral("cfop_entrada_interno = ?");
+        args << cfopGeral;
+      }
+      if (sets.isEmpty()) continue;
+      sets << QStringLiteral("atualizado_em = ?");
+      args << agora << i.id;
+      tx.rawUpdate(QStringLiteral("UPDATE pre_entrada_itens SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE id = ?"),
+                   args);
+      PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entrada_itens"), i.id);
+    }
+
+    // receipt against the purchase order
+    std::optional<QString> recebimentoId;
+    const QString pedidoId = pre.pedidoCompraId.value_or(QString()).trimmed();
+    if (!pedidoId.isEmpty() &&
+        !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {pedidoId}).isEmpty()) {
+      PedidoCompraRecebimentoModel r;
+      r.id = UuidUtil::v7();
+      r.pedidoId = pedidoId;
+      r.numeroNotaFiscal = pre.numeroNfe;
+      r.chaveAcessoNfe = pre.chaveNfe;
+      r.dataRecebimento = dataEntrada;
+      r.valorTotalNotaCentavos = pre.valorTotalCentavos;
+      r.usuarioId = o.usuarioId ? o.usuarioId : pre.usuarioId;
+      r.usuarioNome = o.usuarioNome ? o.usuarioNome : pre.usuarioNome;
+      r.observacoes = pre.observacoes;
+      tx.insert(QStringLiteral("pedido_compra_recebimentos"), r.toMap(), ConflictAlgorithm::Upsert);
+      ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_recebimentos"), r.id,
+                                QStringLiteral("INSERT"));
+      recebimentoId = r.id;
+    }
+
+    for (const PreEntradaItemModel& i : itens) {
+      if (!i.temProdutoVinculado()) continue;
+      const QString produtoId = *i.produtoId;
+      const double fator = i.fatorConversao > 0 ? i.fatorConversao : 1.0;
+      const double q = i.quantidadeFisica > 0 ? i.quantidadeFisica * fator : i.quantidadeEstoque;
+      const QString pedidoItem = i.pedidoCompraItemId.value_or(QString());
+      const bool linhaExiste =
+          !pedidoItem.isEmpty() &&
+          !tx.rawQuery(QStringLiteral("SELECT id FROM pedido_compra_itens WHERE id = ? LIMIT 1"), {pedidoItem})
+               .isEmpty();
+
+      if (recebimentoId && linhaExiste) {
+        PedidoCompraRecebimentoItemModel ri;
+        ri.id = UuidUtil::v7();
+        ri.recebimentoId = *recebimentoId;
+        ri.pedidoItemId = pedidoItem;
+        ri.produtoId = produtoId;
+        ri.quantidadeRecebida = i.quantidadeEstoque;
+        ri.precoCustoAplicadoCentavos = i.custoUnitarioEstoqueCentavos;
+        ri.atualizarCustoProduto = true;
+        tx.insert(QStringLiteral("pedido_compra_recebimento_itens"), ri.toMap(), ConflictAlgorithm::Upsert);
+        ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_recebimento_itens"), ri.id,
+                                  QStringLiteral("INSERT"));
+      }
+
+      const bool produtoExiste =
+          !tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty();
+      if (produtoExiste) {
+        QStringList sets{QStringLiteral("preco_custo_centavos = ?"), QStringLiteral("atualizado_em = ?")};
+        QVariantList args{
+            i.custoUnitarioFinalCentavos > 0 ? i.custoUnitarioFinalCentavos : i.custoUnitarioEstoqueCentavos, agora};
+        if (o.novosPrecosVenda.value(produtoId, 0) > 0) {
+          sets << QStringLiteral("preco_venda_centavos = ?");
+          args << o.novosPrecosVenda.value(produtoId);
+        }
+        if (i.lote && !i.lote->trimmed().isEmpty()) {
+          sets << QStringLiteral("lote = ?");
+          args << i.lote->trimmed();
+        }
+        if (i.dataValidade && i.dataValidade->isValid()) {
+          sets << QStringLiteral("data_validade = ?");
+          args << DateFormatter::toIsoString(*i.dataValidade);
+        }
+        args << produtoId;
+        tx.rawUpdate(
+            QStringLiteral("UPDATE produtos SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+            args);
+      }
+
+      if (o.gerarEstoque && produtoExiste) {
+        MovimentacaoEstoqueModel mov;
+        mov.produtoId = produtoId;
+        mov.tipo = TipoMovimentacaoEstoque::RECEBIMENTO_COMPRA;
+        mov.quantidade = q;
+        mov.motivo = QStringLiteral("Entrada NF-e %1 (Item %2)").arg(pre.numeroNfe).arg(i.numeroItem);
+        if (!destino.filial.isEmpty()) mov.filialId = destino.filial;
+        mov.armazemId = destino.armazem;
+        mov.origemTipo = OrigemMovimentacao::kEntradaNfe;
+        mov.origemId = pre.id;
+        mov.dataHora = dataEntrada;
+        MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agora);
+      }
+      if (produtoExiste)
+        ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("produtos"), produtoId, QStringLiteral("UPDATE"));
+
+      if (linhaExiste) {
+        const DbRows l = tx.rawQuery(
+            QStringLiteral("SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE id = ?"),
+            {pedidoItem});
+        const double recebida = peRealDe(l.first(), "quantidade_recebida") + q;
+        const QString status = recebida >= peRealDe(l.first(), "quantidade_pedida")
+                                   ? StatusItemPedidoCompra::kRecebido
+                                   : StatusItemPedidoCompra::kRecebidoParcial;
+        tx.rawUpdate(
+            QStringLiteral("UPDATE pedido_compra_itens SET quantidade_recebida = ?, status_item = ? WHERE id = ?"),
+            {recebida, status, pedidoItem});
+        ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_itens"), pedidoItem,
+                                  QStringLiteral("UPDATE"));
+      }
+
+      if (pre.fornecedorCadastrado() && !i.codigoProdutoFornecedor.isEmpty())
+        vinculos.salvarOuAtualizarVinculo(i.codigoProdutoFornecedor, *pre.fornecedorId, i.valorUnitarioXmlCentavos,
+                                          produtoId, i.fatorConversao, &tx);
+    }
+
+    if (!pedidoId.isEmpty() && pedidoId != QLatin1String("ENTRADA-XML") &&
+        !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {pedidoId}).isEmpty()) {
+      bool todos = true;
+      for (const DbRow& l : tx.rawQuery(
+               QStringLiteral(
+                   "SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE pedido_id = ?"),
+               {pedidoId}))
+        if (peRealDe(l, "quantidade_recebida") < peRealDe(l, "quantidade_pedida")) todos = false;
+      tx.rawUpdate(
+          QStringLiteral("UPDATE pedidos_compra SET status = ?, atualizado_em = ? WHERE id = ?"),
+          {todos ? StatusPedidoCompra::kRecebido : StatusPedidoCompra::kParcialmenteRecebido, agora, pedidoId});
+      ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedidos_compra"), pedidoId, QStringLiteral("UPDATE"));
+    }
+
+    // payables: a failure here undoes the whole entry
+    if (o.gerarContasPagar) {
+      // only what an earlier run of this entry made, and only while nothing was paid on it
+      for (const DbRow& c :
+           tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL AND "
+                                      "status = 'PENDENTE' AND COALESCE(valor_pago_centavos, 0) = 0"),
+                       {observacao})) {
+        const QString id = peTextoDe(c, "id");
+        if (TituloBaixaEscrita::temBaixaEfetivada(tx, id)) continue;
+        tx.rawUpdate(QStringLiteral("UPDATE contas_pagar SET deletado_em = ?, deletado_por = ?, atualizado_em = ? "
+                                    "WHERE id = ?"),
+                     {agora, QStringLiteral("Sistema"), agora, id});
+        QVariantMap linha = c;
+        linha.insert(QStringLiteral("deletado_em"), agora);
+        ComprasOutbox::enfileirarExclusao(
+            tx, outbox_, QStringLiteral("contas_pagar"), linha,
+            {{QStringLiteral("deletado_em"), agora}, {QStringLiteral("deletado_por"), QStringLiteral("Sistema")}});
+      }
+      auto nova = [&](const QString& descricao, const QString& documento, qint64 valor, const QDateTime& vencimento) {
+        ContaPagarModel c;
+        c.id = UuidUtil::v7();
+        c.descricao = descricao;
+        c.fornecedorNome = fornecedorNome;
+        c.documentoNumero = documento;
+        c.valorCentavos = valor;
+        c.dataEmissao = pre.dataEmissao;
+        c.dataVencimento = vencimento;
+        c.status = QStringLiteral("PENDENTE");
+        c.observacao = observacao;
+        c.version = 1;
+        c.criadoEm = QDateTime::currentDateTime();
+        ContaPagarRepository::inserir(tx, outbox_, c.toMap());
+      };
+      if (!o.parcelasPersonalizadas.isEmpty()) {
+        for (const ContaPagarModel& c : o.parcelasPersonalizadas) ContaPagarRepository::inserir(tx, outbox_, c.toMap());
+      } else if (const QList<peParcela> parcelas = peParcelasDaNota(pre, dataEntrada); !parcelas.isEmpty()) {
+        for (const peParcela& p : parcelas)
+          nova(QStringLiteral("NF-e %1 Parc. %2 - %3").arg(pre.numeroNfe, p.numero, fornecedorNome),
+               pre.numeroNfe + QLatin1Char('/') + p.numero, p.valor.value_or(0), p.vencimento);
+      } else if (pre.valorTotalCentavos > 0) {
+        nova(QStringLiteral("NF-e %1 - %2").arg(pre.numeroNfe, fornecedorNome), pre.numeroNfe, pre.valorTotalCentavos,
+             dataEntrada.addSecs(2592000));
+      }
+    }
+
+    tx.rawUpdate(
+        QStringLiteral("UPDATE pre_entradas SET status = ?, deposito_padrao_id = ?, processado_em = ?, "
+                       "atualizado_em = ? WHERE id = ?"),
+        {QStringLiteral("ENTRADA_CONCLUIDA"), destino.armazem.value_or(pre.depositoPadraoId), agora, agora, pre.id});
+    PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entradas"), pre.id);
+
+    FiscalAuditOptions a;
+    a.entidadeTipo = QStringLiteral("pre_entradas");
+    a.entidadeId = pre.id;
+    a.usuarioId = o.usuarioId;
+    a.usuarioNome = o.usuarioNome && !o.usuarioNome->isEmpty() ? *o.usuarioNome : QStringLiteral("Sistema");
+    FiscalAuditService::instance().registrar(
+        tx, QStringLiteral("RECEBIMENTO_DFE"),
+        QStringLiteral("Entrada definitiva processada com sucesso para NF-e %1. Estoque movimentado, custos "
+                       "atualizados e duplicatas lançadas.")
+            .arg(pre.numeroNfe),
+        pre.empresaId, QStringLiteral("ENTRADA_DEFINITIVA_PROCESSADA"), QStringLiteral("SUCESSO"), a);
+  });
+
+  // read back what the caller will be told
+  const auto gravado = repo.obterPorIdComItens(preEntradaId);
+  return gravado && gravado->status == StatusPreEntrada::entradaConcluida;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/conta_pagar_model.h"
+#include "models/dfe_documento_model.h"
+#include "models/fornecedor_model.h"
+#include "models/pre_entrada_model.h"
+#include "models/produto_model.h"
+
+class Database;
+class OutboxPort;
+
+// One XML file found in the automatic import folder, with what was pre-read from it.
+struct XmlArquivoInfo {
+  QString caminho;
+  QString nomeArquivo;
+  qint64 tamanhoBytes = 0;
+  QDateTime dataModificacao;
+  std::optional<QString> numeroNfe;
+  std::optional<QString> serie;
+  std::optional<QString> emitenteNome;
+  qint64 valorTotalCentavos = 0;
+  int quantidadeItens = 0;
+  bool jaImportado = false;
+  std::optional<QString> preEntradaId;
+};
+
+// What the import of a downloaded DF-e document needs of it.
+struct DocumentoDfeParaEntrada {
+  QString id;
+  std::optional<QString> chaveAcesso;
+  QString disponibilidadeDocumento;  // "XML_COMPLETO_DISPONIVEL" for a full procNFe
+  QString situacaoFiscal;            // AUTORIZADA, CANCELADA, DENEGADA, NAOIDENTIFICADA
+  QString tipoDocumento;
+  QByteArray xmlOriginal;
+};
+
+// What the final entry is told besides the pre-entry.
+struct OpcoesEntradaDefinitiva {
+  std::optional<QString> armazemId;
+  std::optional<QString> filialId;  // absent: the warehouse's store, else the first store
+  std::optional<QString> usuarioId;
+  std::optional<QString> usuarioNome;
+  std::optional<QString> cfopEntradaInternoGeral;
+  bool gerarContasPagar = true;
+  bool gerarEstoque = true;
+  QMap<QString, qint64> novosPrecosVenda;         // product id -> sale price; 0 keeps the price
+  QList<ContaPagarModel> parcelasPersonalizadas;  // take the place of the note's duplicates
+};
+
+// The goods-receipt workflow: a supplier's NF-e becomes a pre-entry, is counted, classified
+// and finally entered into stock and payables in one transaction, never twice.
+class PreEntradaService {
+ public:
+  // Stores and screens fall back to these when none is chosen.
+  static inline const QString kEmpresaPadrao = QStringLiteral("empresa-principal");
+  static inline const QString kFilialPadrao = QStringLiteral("filial-matriz");
+  // Setting with the automatic import folder; default "xml_importacao_automatica" under the
+  // data folder.
+  static inline const QString kChavePastaAutomatica = QStringLiteral("entrada_xml_pasta_automatica");
+
+  static PreEntradaService& instance();  // the process-wide database and outbox
+  PreEntradaService(std::shared_ptr<Database> database, OutboxPort& outbox);
+
+  // ---- import
+  // A new pre-entry awaiting the goods, or the existing one with the same key.
+  PreEntradaModel importarXmlManual(const QString& empresaId, const std::optional<QString>& usuarioId,
+                                    const std::optional<QString>& usuarioNome, const QString& xml) const;
+  PreEntradaModel importarXmlParaPreEntrada(const DfeDocumentoModel& documento, const QString& cnpjEmpresa,
+                                            const QString& empresaId, const std::optional<QString>& usuarioId,
+                                            const std::optional<QString>& usuarioNome) const;
+  PreEntradaModel importarXmlParaPreEntrada(const DocumentoDfeParaEntrada& documento, const QString& cnpjEmpresa,
+                                            const QString& empresaId, const std::optional<QString>& usuarioId,
+                                            const std::optional<QString>& usuarioNome) const;
+
+  // ---- automatic import folder
+  QString pastaImportacaoAutomatica() const;
+  void definirPastaImportacaoAutomatica(const QString& pasta) const;
+  // Newest file first; unreadable files are logged and left out.
+  QList<XmlArquivoInfo> escanearPastaAutomatica() const;
+
+  // ---- classification
+  void vincularProdutoExistente(const PreEntradaItemModel& item, const PreEntradaModel& pre,
+                                const ProdutoModel& produto, double fator,
+                                const std::optional<QString>& fornecedorId = std::nullopt) const;
+  void atualizarFatorConversaoItem(const PreEntradaItemModel& item, const PreEntradaModel& pre, double fator) const;
+  void desvincularItem(const PreEntradaItemModel& item, const PreEntradaModel& pre,
+                       bool removerMemoriaFornecedor = false) const;
+  ProdutoModel cadastrarProdutoDoXml(const std::optional<QString>& categoriaId,
+                                     const std::optional<QString>& codigoBarras, const QString& codigoInterno,
+                                     const QString& descricao, const PreEntradaItemModel& item, double fator,
+                                     const PreEntradaModel& pre, qint64 precoCustoCentavos, qint64 precoVendaCentavos,
+                                     const QString& unidade) const;
+  int cadastrarTodosProdutosNaoVinculados(const QString& preEntradaId) const;
+  void vincularFornecedorExistente(const FornecedorModel& fornecedor, const QString& preEntradaId) const;
+  FornecedorModel cadastrarFornecedorDoXml(const QString& cidade, const QString& cnpjCpf, const QString& uf,
+                                           const QString& ie, const QString& nomeFantasia, const QString& preEntradaId,
+                                           const QString& razaoSocial) const;
+  void salvarItemClassificacao(const PreEntradaItemModel& item) const;
+  void aplicarEmLote(const QString& cfopEntrada, const QString& deposito, std::optional<double> fator,
+                     const QList<PreEntradaItemModel>& itens, const QString& preEntradaId) const;
+
+  // ---- final entry
+  // Throws AppException with the reason; true once stock, costs, order and payables are
+  // written together.
+  bool finalizarEntradaDireta(const QString& preEntradaId, const OpcoesEntradaDefinitiva& opcoes = {}) const;
+
+  // ---- arrival and conference
+  void registrarChegada(const QString& condicaoCarga, const QDateTime& dataChegada,
+                        const std::optional<QString>& observacoes, const QString& preEntradaId,
+                        const QString& responsavel, int volumes) const;
+  // Shortage, surplus and damage rows and the closed count, in one transaction.
+  void concluirConferencia(const std::optional<QString>& usuarioId, const std::optional<QString>& usuarioNome,
+                           const QList<PreEntradaItemModel>& itens, const QString& preEntradaId) const;
+
+ private:
+  struct Importacao;
+  PreEntradaModel importar(const Importacao& imp) const;
+  std::shared_ptr<Database> db() const;
+
+  std::shared_ptr<Database> database_;
+  OutboxPort& outbox_;
+};

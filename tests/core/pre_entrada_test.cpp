@@ -1,0 +1,703 @@
+// Goods receipt over a real local file: a supplier's note imported into a pre-entry, its
+// classification, the count and its divergences, the final entry into stock and payables,
+// and the automatic import folder, each write read back with its outbox rows.
+#include "venda_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "core/app_exception.h"
+#include "nfe_entrada_xml.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/pre_entrada_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
+#include "services/compras/entrada_mercadoria_service.h"
+#include "services/compras/pre_entrada_service.h"
+
+namespace {
+
+using NfeEntradaXml::Item;
+using NfeEntradaXml::Nota;
+
+class PreEntradaTest : public VendaFixture {
+ protected:
+  void SetUp() override {
+    VendaFixture::SetUp();
+    if (contar(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = 'empresa-principal'")) == 0)
+      db()->insert("empresa", {{"id", "empresa-principal"},
+                               {"cnpj", "98765432000198"},
+                               {"razao_social", "Mercado Exemplo Ltda"},
+                               {"criado_em", "2026-01-01T00:00:00"},
+                               {"atualizado_em", "2026-01-01T00:00:00"}});
+  }
+  PreEntradaService servico() { return PreEntradaService(db(), outbox); }
+  PreEntradaRepository repositorio() { return PreEntradaRepository(db(), outbox); }
+
+  PreEntradaModel importar(const Nota& n) {
+    return servico().importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-1"),
+                                       QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(n));
+  }
+  QString erroAoImportar(const QString& xml) {
+    try {
+      servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, xml);
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return {};
+  }
+  QString erroAoPostar(const QString& id, const OpcoesEntradaDefinitiva& o = {}) {
+    try {
+      servico().finalizarEntradaDireta(id, o);
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return {};
+  }
+  void produtoCom(const QString& id, const QString& ean, const QString& unidade) {
+    produto(id, 0);
+    db()->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = ?, unidade = ? WHERE id = ?"),
+                    {ean.isEmpty() ? QVariant() : QVariant(ean), unidade, id});
+  }
+  QString fornecedorNoBanco(const QString& cnpjMascarado) {
+    FornecedorModel f(QStringLiteral("Boa Safra Cadastrada"));
+    f.cnpjCpf = cnpjMascarado;
+    FornecedorRepository(db(), outbox).insert(f);
+    return f.id;
+  }
+  // A counted pre-entry whose items are all linked and confirmed, with a supplier.
+  PreEntradaModel classificada(const Nota& n, const QStringList& produtos, double fator = 1) {
+    PreEntradaModel pre = importar(n);
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO' WHERE id = ?"),
+                    {pre.id});
+    for (int k = 0; k < pre.itens.size(); ++k) {
+      ProdutoModel p;
+      p.id = produtos.at(k);
+      p.codigoInterno = produtos.at(k);
+      p.descricao = QStringLiteral("Produto ") + produtos.at(k);
+      servico().vincularProdutoExistente(pre.itens.at(k), pre, p, fator);
+    }
+    return *repositorio().obterPorIdComItens(pre.id);
+  }
+  qint64 auditoriaFiscal(const QString& operacao) {
+    return contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = ?"), {operacao});
+  }
+};
+
+QString cnpjAlfanumerico() {
+  const QString base = QStringLiteral("12ABC34501DE");
+  return base + DocumentNormalizer::cnpjCheckDigits(base);
+}
+
+TEST_F(PreEntradaTest, ImportWritesOnePreEntryWithLinkedItemsANewSupplierAndOneAuditRowAndNothingElse) {
+  produtoCom(QStringLiteral("p-ean"), QStringLiteral("7891234567895"), QStringLiteral("UN"));
+  produtoCom(QStringLiteral("for-002"), QString(), QStringLiteral("UN"));
+  Nota n;
+  n.cnpjEmitente = cnpjAlfanumerico();
+  Item porEan;
+  porEan.codigo = QStringLiteral("X1");
+  porEan.ean = QStringLiteral("7891234567895");
+  Item porCodigo;
+  porCodigo.codigo = QStringLiteral("FOR-002");  // the product's internal code in another case
+  porCodigo.unidade = QStringLiteral("CX");
+  Item solto;
+  solto.codigo = QStringLiteral("Z9");
+  n.itens = {porEan, porCodigo, solto};
+  n.duplicatas = {{QStringLiteral("1"), QStringLiteral("2027-01-10"), QStringLiteral("250.00")}};
+  const qint64 movimentosAntes = contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque"));
+
+  const PreEntradaModel pre = importar(n);
+  EXPECT_EQ(pre.status, StatusPreEntrada::aguardandoMercadoria);
+  EXPECT_EQ(pre.chaveNfe, NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero));
+  ASSERT_EQ(pre.itens.size(), 3);
+  EXPECT_EQ(pre.itens.at(0).produtoId, QStringLiteral("p-ean"));
+  EXPECT_EQ(pre.itens.at(0).statusItem, StatusPreEntradaItem::ok);
+  EXPECT_EQ(pre.itens.at(1).produtoId, QStringLiteral("for-002"));
+  EXPECT_EQ(pre.itens.at(1).statusItem, StatusPreEntradaItem::conversaoPendente);  // CX against UN
+  EXPECT_FALSE(pre.itens.at(2).produtoId);
+  EXPECT_EQ(pre.itens.at(2).statusItem, StatusPreEntradaItem::naoVinculado);
+  EXPECT_EQ(pre.itens.at(0).custoUnitarioEstoqueCentavos, 2500);
+  EXPECT_TRUE(pre.xmlOriginal->contains(QStringLiteral("<nfeProc")));
+  EXPECT_TRUE(pre.dadosCobrancaJson->contains(QStringLiteral("\"valor_centavos\":25000")));
+
+  // the issuer became a supplier, with its letters, queued once
+  ASSERT_TRUE(pre.fornecedorId);
+  EXPECT_EQ(pre.fornecedorCnpjCpf, n.cnpjEmitente);
+  const auto f = FornecedorRepository(db(), outbox).getFornecedorById(*pre.fornecedorId);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->cnpjCpf, n.cnpjEmitente);
+  EXPECT_EQ(daTabela(QStringLiteral("fornecedores")).size(), 1);
+  EXPECT_EQ(daTabela(QStringLiteral("pre_entradas")).size(), 1);
+  EXPECT_EQ(daTabela(QStringLiteral("pre_entrada_itens")).size(), 3);
+  EXPECT_EQ(auditoriaFiscal(QStringLiteral("IMPORTAR_XML_MANUAL")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque")), movimentosAntes);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar")), 0);
+
+  // again: the same pre-entry, nothing written
+  const qsizetype filaAntes = fila.size();
+  const PreEntradaModel denovo = importar(n);
+  EXPECT_EQ(denovo.id, pre.id);
+  EXPECT_EQ(fila.size(), filaAntes);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE cnpj_cpf = ?"), {n.cnpjEmitente}), 1);
+  EXPECT_EQ(auditoriaFiscal(QStringLiteral("IMPORTAR_XML_MANUAL")), 1);
+}
+
+TEST_F(PreEntradaTest, ImportFindsTheSupplierByItsMaskedDocumentAndItsRememberedCodes) {
+  const QString fornecedor = fornecedorNoBanco(QStringLiteral("12.345.678/0001-95"));
+  produtoCom(QStringLiteral("p-arroz"), QString(), QStringLiteral("UN"));
+  produtoCom(QStringLiteral("p-apagado"), QString(), QStringLiteral("UN"));
+  db()->rawUpdate(
+      QStringLiteral("UPDATE produtos SET deletado_em = '2026-12-01T00:00:00.000Z' WHERE id = 'p-apagado'"));
+  ProdutoFornecedorRepository vinculos(db(), outbox);
+  vinculos.salvarOuAtualizarVinculo(QStringLiteral("CX-ARROZ"), fornecedor, 2500, QStringLiteral("p-arroz"), 12);
+  vinculos.salvarOuAtualizarVinculo(QStringLiteral("VELHO"), fornecedor, 100, QStringLiteral("p-apagado"), 6);
+  Nota n;
+  Item cx;
+  cx.codigo = QStringLiteral("CX-ARROZ");
+  cx.unidade = QStringLiteral("CX");
+  Item velho;
+  velho.codigo = QStringLiteral("VELHO");
+  n.itens = {cx, velho};
+  const PreEntradaModel pre = importar(n);
+  EXPECT_EQ(pre.fornecedorId, fornecedor);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores")), 2);  // the placeholder supplier and ours
+  EXPECT_EQ(pre.itens.at(0).produtoId, QStringLiteral("p-arroz"));
+  EXPECT_EQ(pre.itens.at(0).statusItem, StatusPreEntradaItem::ok);
+  EXPECT_DOUBLE_EQ(pre.itens.at(0).fatorConversao, 12);
+  EXPECT_DOUBLE_EQ(pre.itens.at(0).quantidadeEstoque, 120);
+  EXPECT_FALSE(pre.itens.at(1).produtoId);  // its product was deleted
+}
+
+TEST_F(PreEntradaTest, BadNotesAreRefusedWithTheirMessageAndNothingWritten) {
+  Nota curta;
+  curta.chave = NfeEntradaXml::chavePara(curta.cnpjEmitente, curta.numero).left(43);
+  curta.comProtocolo = false;
+  const QString chave = NfeEntradaXml::chavePara(Nota{}.cnpjEmitente, Nota{}.numero);
+  struct Caso {
+    QString xml;
+    QString inicio;
+  };
+  const QList<Caso> casos{
+      {NfeEntradaXml::xml(curta), QStringLiteral("Chave de acesso da NF-e inválida ou ausente no XML")},
+      {QStringLiteral("<chNFe>%1</chNFe> e texto que não é XML").arg(chave), QStringLiteral("XML inválido")},
+      {QStringLiteral("<retorno><chNFe>%1</chNFe></retorno>").arg(chave),
+       QStringLiteral("Tag <infNFe> não encontrada no arquivo XML.")},
+  };
+  for (const Caso& c : casos) EXPECT_TRUE(erroAoImportar(c.xml).startsWith(c.inicio)) << c.xml.left(60).toStdString();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas")), 0);
+  EXPECT_TRUE(fila.isEmpty());
+
+  const PreEntradaModel pre = importar(Nota{});
+  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'CANCELADA' WHERE id = ?"), {pre.id});
+  EXPECT_EQ(erroAoImportar(NfeEntradaXml::xml(Nota{})),
+            QStringLiteral("Esta NF-e já foi importada anteriormente e encontra-se cancelada."));
+}
+
+TEST_F(PreEntradaTest, StoredStatusesReadAsMembersAndCountUnderThePanelsStages) {
+  struct Caso {
+    const char* guardado;
+    StatusPreEntrada lido;
+  };
+  const QList<Caso> casos{{" recebida ", StatusPreEntrada::aguardandoMercadoria},
+                          {"Processada", StatusPreEntrada::entradaConcluida},
+                          {"COM_PENDENCIAS", StatusPreEntrada::emClassificacao},
+                          {"AGUARDANDO_APROVACAO", StatusPreEntrada::aguardandoAprovacao},
+                          {"CANCELADA", StatusPreEntrada::cancelada},
+                          {"qualquer", StatusPreEntrada::aguardandoMercadoria}};
+  for (const Caso& c : casos)
+    EXPECT_EQ(StatusPreEntradaTexto::deDb(QString::fromLatin1(c.guardado)), c.lido) << c.guardado;
+  EXPECT_EQ(StatusPreEntradaTexto::paraDb(StatusPreEntrada::processada), QStringLiteral("ENTRADA_CONCLUIDA"));
+
+  int k = 0;
+  for (const char* s : {"COM_PENDENCIAS", "AGUARDANDO_APROVACAO", "CANCELADA", "em_conferencia", "RECEBIDA"}) {
+    Nota n;
+    n.numero = QString::number(100 + k++);
+    const PreEntradaModel p = importar(n);
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = ? WHERE id = ?"), {QString::fromLatin1(s), p.id});
+  }
+  const QMap<QString, int> kpi = repositorio().obterContadoresKpi(QStringLiteral("empresa-principal"));
+  EXPECT_EQ(kpi.value("AGUARDANDO_CLASSIFICACAO"), 1);
+  EXPECT_EQ(kpi.value("PRONTA_PARA_ENTRADA"), 1);
+  EXPECT_EQ(kpi.value("EM_CONFERENCIA"), 0);  // lower case counts only in the total
+  EXPECT_EQ(kpi.value("AGUARDANDO_MERCADORIA"), 1);
+  EXPECT_EQ(kpi.value("TODOS"), 5);
+  EXPECT_EQ(kpi.size(), 8);
+  EXPECT_EQ(repositorio().listarPorEmpresa(QStringLiteral("empresa-principal"), QStringLiteral("TODOS")).size(), 5);
+  EXPECT_EQ(repositorio().listarPorEmpresa(QStringLiteral("empresa-principal"), QStringLiteral("CANCELADA")).size(), 1);
+}
+
+TEST_F(PreEntradaTest, ClassificationMovesThePreEntryThroughItsStatuses) {
+  Nota n;
+  Item a, b;
+  a.codigo = QStringLiteral("A1");
+  b.codigo = QStringLiteral("B1");
+  n.itens = {a, b};
+  PreEntradaModel pre = importar(n);
+  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO' WHERE id = ?"), {pre.id});
+  produtoCom(QStringLiteral("p-a"), QString(), QStringLiteral("UN"));
+  ProdutoModel pa;
+  pa.id = QStringLiteral("p-a");
+  pa.codigoInterno = QStringLiteral("p-a");
+  pa.descricao = QStringLiteral("Produto A");
+  auto status = [&] { return repositorio().obterPorIdComItens(pre.id)->status; };
+
+  // a factor of 0 is kept, pending, and remembered as 1
+  servico().vincularProdutoExistente(pre.itens.at(0), pre, pa, 0);
+  auto item = repositorio().obterPorIdComItens(pre.id)->itens.at(0);
+  EXPECT_EQ(item.statusItem, StatusPreEntradaItem::conversaoPendente);
+  EXPECT_DOUBLE_EQ(item.fatorConversao, 0);
+  EXPECT_DOUBLE_EQ(item.quantidadeEstoque, item.quantidadeXml);
+  EXPECT_DOUBLE_EQ(ProdutoFornecedorRepository(db(), outbox)
+                       .obterPorFornecedorECodigo(*pre.fornecedorId, QStringLiteral("A1"))
+                       ->multiploEmbalagem,
+                   1);
+  EXPECT_EQ(status(), StatusPreEntrada::emClassificacao);
+
+  servico().vincularProdutoExistente(pre.itens.at(0), pre, pa, 1);
+  servico().vincularProdutoExistente(pre.itens.at(1), pre, pa, 1);
+  EXPECT_EQ(status(), StatusPreEntrada::prontaParaEntrada);
+
+  // a factor change prices one stock unit from the note's unit price and keeps the status
+  pre = *repositorio().obterPorIdComItens(pre.id);
+  PreEntradaItemModel mil = pre.itens.at(1);
+  mil.valorUnitarioXmlCentavos = 1000;
+  servico().salvarItemClassificacao(mil);
+  servico().atualizarFatorConversaoItem(mil, pre, 12);
+  item = repositorio().obterPorIdComItens(pre.id)->itens.at(1);
+  EXPECT_EQ(item.custoUnitarioEstoqueCentavos, 83);
+  EXPECT_DOUBLE_EQ(item.quantidadeEstoque, item.quantidadeXml * 12);
+
+  // unlinking everything with the supplier present: waiting for classification
+  servico().desvincularItem(pre.itens.at(0), pre, true);
+  servico().desvincularItem(pre.itens.at(1), pre);
+  EXPECT_FALSE(
+      ProdutoFornecedorRepository(db(), outbox).obterPorFornecedorECodigo(*pre.fornecedorId, QStringLiteral("A1")));
+  EXPECT_TRUE(
+      ProdutoFornecedorRepository(db(), outbox).obterPorFornecedorECodigo(*pre.fornecedorId, QStringLiteral("B1")));
+  servico().salvarItemClassificacao(repositorio().obterPorIdComItens(pre.id)->itens.at(0));
+  EXPECT_EQ(status(), StatusPreEntrada::aguardandoClassificacao);
+
+  // an item rewritten while the goods are being counted leaves the status alone
+  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'EM_CONFERENCIA' WHERE id = ?"), {pre.id});
+  servico().salvarItemClassificacao(repositorio().obterPorIdComItens(pre.id)->itens.at(0));
+  EXPECT_EQ(status(), StatusPreEntrada::emConferencia);
+}
+
+TEST_F(PreEntradaTest, RegisteringEveryUnlinkedItemCreatesProductsPackagingsAndLinks) {
+  Nota n;
+  Item cx;
+  cx.codigo = QString();
+  cx.unidade = QStringLiteral("cx");
+  cx.valorUnitario = QStringLiteral("5.00");
+  cx.ean = QStringLiteral("sem gtin");
+  Item centavo;
+  centavo.codigo = QStringLiteral("C1");
+  centavo.valorUnitario = QStringLiteral("0.01");
+  n.itens = {cx, centavo};
+  const PreEntradaModel pre = importar(n);
+  EXPECT_EQ(servico().cadastrarTodosProdutosNaoVinculados(pre.id), 2);
+  const PreEntradaModel depois = *repositorio().obterPorIdComItens(pre.id);
+  const PreEntradaItemModel caixa = depois.itens.at(0);
+  ASSERT_TRUE(caixa.produtoId);
+  EXPECT_TRUE(caixa.produtoCodigoInterno->startsWith(QStringLiteral("PRD-")));
+  EXPECT_DOUBLE_EQ(caixa.fatorConversao, 12);
+  EXPECT_EQ(caixa.statusItem, StatusPreEntradaItem::ok);
+  const DbRow p = db()->rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ?"), {*caixa.produtoId}).first();
+  EXPECT_EQ(p.value("unidade").toString(), QStringLiteral("UN"));
+  EXPECT_EQ(p.value("preco_custo_centavos").toLongLong(), 500);
+  EXPECT_EQ(p.value("preco_venda_centavos").toLongLong(), 700);
+  EXPECT_TRUE(p.value("codigo_barras").isNull());
+  const DbRows emb =
+      db()->rawQuery(QStringLiteral("SELECT * FROM produto_embalagens WHERE produto_id = ?"), {*caixa.produtoId});
+  ASSERT_EQ(emb.size(), 1);
+  EXPECT_EQ(emb.first().value("descricao_embalagem").toString(), QStringLiteral("cx c/ 12 UN"));
+  EXPECT_EQ(emb.first().value("tipo_embalagem").toString(), QStringLiteral("CX"));
+  const DbRow um =
+      db()->rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ?"), {*depois.itens.at(1).produtoId}).first();
+  EXPECT_EQ(um.value("preco_venda_centavos").toLongLong(), 1);
+}
+
+TEST_F(PreEntradaTest, DownloadedDocumentImportsOnlyWithItsFullXmlAndRelatesTheSuppliersOrder) {
+  produtoCom(QStringLiteral("p-cx"), QStringLiteral("7891234567895"), QStringLiteral("UN"));
+  produtoCom(QStringLiteral("p-curto"), QStringLiteral("1234567"), QStringLiteral("UN"));
+  const QString fornecedor = fornecedorNoBanco(QStringLiteral("12345678000195"));
+  db()->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-9"},
+                                                  {"numero_pedido", "PC-0009"},
+                                                  {"fornecedor_id", fornecedor},
+                                                  {"status", "ENVIADO"},
+                                                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                  {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-9-a"},
+                                                       {"pedido_id", "ped-9"},
+                                                       {"produto_id", "p-cx"},
+                                                       {"codigo_produto", "p-cx"},
+                                                       {"descricao_produto", "Produto p-cx"},
+                                                       {"quantidade_pedida", 10.0},
+                                                       {"quantidade_recebida", 0.0}});
+  db()->insert(QStringLiteral("produto_embalagens"), {{"id", "emb-cx"},
+                                                      {"produto_id", "p-cx"},
+                                                      {"codigo_barras", "17891234567892"},
+                                                      {"tipo_embalagem", "CX"},
+                                                      {"descricao_embalagem", "CX c/ 6 UN"},
+                                                      {"fator_conversao", 6.0},
+                                                      {"ativo", 1},
+                                                      {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                      {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  Nota n;
+  Item cx;
+  cx.codigo = QStringLiteral("X-CX");
+  cx.ean = QStringLiteral("7891234567895");
+  cx.unidade = QStringLiteral("CX");
+  cx.xPed = QStringLiteral("pc-0009");
+  Item curto;
+  curto.codigo = QStringLiteral("X-CURTO");
+  curto.ean = QStringLiteral("1234567");
+  n.itens = {cx, curto};
+  DocumentoDfeParaEntrada doc;
+  doc.id = QStringLiteral("dfe-1");
+  doc.chaveAcesso = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+  doc.disponibilidadeDocumento = QStringLiteral("RESUMO");
+  doc.situacaoFiscal = QStringLiteral("cancelada");
+  doc.xmlOriginal = NfeEntradaXml::xml(n).toUtf8();
+  auto importarDoc = [&] {
+    return servico().importarXmlParaPreEntrada(doc, QStringLiteral("11.222.333/0001-81"),
+                                               QStringLiteral("empresa-principal"), std::nullopt, std::nullopt);
+  };
+  try {
+    importarDoc();
+    ADD_FAILURE() << "a summary was imported";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Apenas notas com XML completo (procNFe)")));
+  }
+  doc.disponibilidadeDocumento = QStringLiteral("XML_COMPLETO_DISPONIVEL");
+  doc.chaveAcesso = QStringLiteral(" 123 ");
+  EXPECT_THROW(importarDoc(), AppException);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas")), 0);
+
+  doc.chaveAcesso = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+  testing::internal::CaptureStderr();
+  const PreEntradaModel pre = importarDoc();  // another recipient: imported with a warning
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[PRE-ENTRADA] CNPJ destinatário"), std::string::npos);
+  EXPECT_EQ(pre.statusFiscalNfe, QStringLiteral("CANCELADA"));
+  EXPECT_EQ(pre.dfeDocumentoId, QStringLiteral("dfe-1"));
+  EXPECT_EQ(pre.pedidoCompraId, QStringLiteral("ped-9"));
+  EXPECT_EQ(pre.numeroPedidoRelacionado, QStringLiteral("pc-0009"));
+  EXPECT_EQ(pre.itens.at(0).produtoId, QStringLiteral("p-cx"));
+  EXPECT_EQ(pre.itens.at(0).statusItem, StatusPreEntradaItem::ok);  // the CX packaging's factor
+  EXPECT_DOUBLE_EQ(pre.itens.at(0).fatorConversao, 6);
+  EXPECT_EQ(pre.itens.at(0).pedidoCompraItemId, QStringLiteral("ped-9-a"));
+  EXPECT_FALSE(pre.itens.at(1).produtoId);  // 7 digits are no barcode here
+  EXPECT_EQ(auditoriaFiscal(QStringLiteral("IMPORTAR_XML_PRE_ENTRADA")), 1);
+}
+
+// ---- final entry
+
+TEST_F(PreEntradaTest, PostingWritesStockCostsPayablesAndStatusTogetherAndOnlyOnce) {
+  produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
+  produtoCom(QStringLiteral("p-2"), QString(), QStringLiteral("UN"));
+  Nota n;
+  n.total = QStringLiteral("10.00");
+  Item a;
+  a.codigo = QStringLiteral("A");
+  a.quantidade = QStringLiteral("2");
+  a.valorUnitario = QStringLiteral("2.40");
+  a.valorTotal = QStringLiteral("4.80");
+  Item b = a;
+  b.codigo = QStringLiteral("B");
+  n.itens = {a, b};
+  n.duplicatas = {{QStringLiteral("1"), QString(), QString()},
+                  {QStringLiteral("2"), QString(), QString()},
+                  {QStringLiteral("3"), QString(), QString()}};
+  const PreEntradaModel pre = classificada(n, {QStringLiteral("p-1"), QStringLiteral("p-2")}, 12);
+  ASSERT_EQ(pre.status, StatusPreEntrada::prontaParaEntrada);
+  // the second item was counted: 1.5 boxes
+  PreEntradaItemModel contado = pre.itens.at(1);
+  contado.quantidadeFisica = 1.5;
+  repositorio().salvarProgressoConferencia(pre.id, {contado}, std::nullopt, std::nullopt);
+  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'PRONTA_PARA_ENTRADA' WHERE id = ?"), {pre.id});
+  // a settled payable that mentions the key, made by hand
+  db()->insert(QStringLiteral("contas_pagar"),
+               {{"id", "cp-manual"},
+                {"descricao", "Frete da NF"},
+                {"valor_centavos", 5000},
+                {"valor_pago_centavos", 5000},
+                {"status", "PAGO"},
+                {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                {"data_vencimento", "2026-12-05T00:00:00.000Z"},
+                {"observacao", "Gerado via Entrada de NF-e (" + pre.chaveNfe + ") frete"},
+                {"criado_em", "2026-12-01T00:00:00.000Z"},
+                {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+
+  OpcoesEntradaDefinitiva o;
+  o.usuarioNome = QStringLiteral("Comprador Caio");
+  o.novosPrecosVenda = {{QStringLiteral("p-1"), 999}, {QStringLiteral("p-2"), 0}};
+  ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id, o));
+
+  // 2 boxes of 12 uncounted enter as invoiced; 1.5 counted boxes enter 18
+  struct Esperado {
+    const char* id;
+    double quantidade;
+    qint64 venda;
+  };
+  for (const Esperado& e : {Esperado{"p-1", 24, 999}, Esperado{"p-2", 18, 1000}}) {
+    const QString id = QString::fromLatin1(e.id);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {id}), e.quantidade) << e.id;
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = ? AND "
+                                         "armazem_id = ?"),
+                          {id, armazem}),
+                     e.quantidade);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT SUM(quantidade) FROM movimentacoes_estoque WHERE produto_id = ? AND "
+                                         "origem_tipo = 'ENTRADA_NFE' AND origem_id = ?"),
+                          {id, pre.id}),
+                     e.quantidade);
+    EXPECT_EQ(contar(QStringLiteral("SELECT preco_custo_centavos FROM produtos WHERE id = ?"), {id}),
+              20);  // 480 for 24 units
+    EXPECT_EQ(contar(QStringLiteral("SELECT preco_venda_centavos FROM produtos WHERE id = ?"), {id}), e.venda);
+  }
+  // three duplicates without a value share the total, the remainder on the last
+  QList<qint64> parcelas;
+  for (const DbRow& r :
+       db()->rawQuery(QStringLiteral("SELECT valor_centavos FROM contas_pagar WHERE observacao = ? "
+                                     "ORDER BY documento_numero"),
+                      {QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')')}))
+    parcelas << r.value("valor_centavos").toLongLong();
+  EXPECT_EQ(parcelas, (QList<qint64>{333, 333, 334}));
+  EXPECT_EQ(daTabela(QStringLiteral("contas_pagar")).size(), 3);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE id = 'cp-manual' AND deletado_em IS NULL")),
+            1);
+  const PreEntradaModel depois = *repositorio().obterPorIdComItens(pre.id);
+  EXPECT_EQ(depois.status, StatusPreEntrada::entradaConcluida);
+  EXPECT_TRUE(depois.processadoEm);
+  EXPECT_EQ(depois.itens.at(1).statusItem, StatusPreEntradaItem::ok);
+  EXPECT_EQ(auditoriaFiscal(QStringLiteral("ENTRADA_DEFINITIVA_PROCESSADA")), 1);
+
+  const qint64 movimentos = contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque"));
+  EXPECT_EQ(erroAoPostar(pre.id), QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque."));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque")), movimentos);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE deletado_em IS NULL")), 4);
+}
+
+TEST_F(PreEntradaTest, PendenciesRefuseThePostingEvenForAnUncountedItemAwaitingConversion) {
+  produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
+  const PreEntradaModel pre = classificada(Nota{}, {QStringLiteral("p-1")});
+  // a box of 12 read as one unit, never counted
+  db()->rawUpdate(
+      QStringLiteral("UPDATE pre_entrada_itens SET status_item = 'CONVERSAO_PENDENTE' WHERE pre_entrada_id = ?"),
+      {pre.id});
+  const QString erro = erroAoPostar(pre.id);
+  EXPECT_TRUE(erro.startsWith(QStringLiteral("A NF-e 4521 possui pendências e não pode ser processada:\n• ")))
+      << erro.toStdString();
+  EXPECT_TRUE(erro.contains(QStringLiteral("1 item(ns) com conversão de embalagem pendente")));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?"), {pre.id}), 0);
+  EXPECT_DOUBLE_EQ(
+      real(QStringLiteral("SELECT quantidade_fisica FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {pre.id}), 0);
+  EXPECT_EQ(erroAoPostar(QStringLiteral("nao-existe")), QStringLiteral("Pré-entrada não localizada."));
+}
+
+TEST_F(PreEntradaTest, AFailureInAnyStepOfThePostingLeavesNothing) {
+  produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
+  Nota n;
+  n.duplicatas = {{QStringLiteral("1"), QStringLiteral("2027-01-10"), QStringLiteral("250.00")}};
+  const PreEntradaModel pre = classificada(n, {QStringLiteral("p-1")});
+  for (const char* etapa : {"movimentacoes_estoque", "contas_pagar", "pre_entradas"}) {
+    const QString alvo = QString::fromLatin1(etapa);
+    bool postando = true;
+    outbox.aoEnfileirar = [&, alvo](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
+      if (postando && e.entity == alvo) throw AppException(QStringLiteral("falha injetada em ") + alvo);
+      fila << Entrada{e.entity, e.entityId, e.operation, e.row};
+    };
+    EXPECT_EQ(erroAoPostar(pre.id), QStringLiteral("falha injetada em ") + alvo);
+    postando = false;
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?"), {pre.id}), 0)
+        << etapa;
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar")), 0) << etapa;
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'p-1'")), 0) << etapa;
+    EXPECT_EQ(contar(QStringLiteral("SELECT preco_custo_centavos FROM produtos WHERE id = 'p-1'")), 0) << etapa;
+    EXPECT_EQ(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::prontaParaEntrada) << etapa;
+    EXPECT_DOUBLE_EQ(
+        real(QStringLiteral("SELECT quantidade_fisica FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {pre.id}), 0)
+        << etapa;
+  }
+  outbox.aoEnfileirar = [this](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
+    fila << Entrada{e.entity, e.entityId, e.operation, e.row};
+  };
+  EXPECT_TRUE(servico().finalizarEntradaDireta(pre.id));
+}
+
+TEST_F(PreEntradaTest, PostingReceivesTheLinkedPurchaseOrder) {
+  produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
+  const PreEntradaModel pre = classificada(Nota{}, {QStringLiteral("p-1")});
+  db()->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-1"},
+                                                  {"numero_pedido", "PC-0001"},
+                                                  {"fornecedor_id", *pre.fornecedorId},
+                                                  {"status", "ENVIADO"},
+                                                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                  {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-1-a"},
+                                                       {"pedido_id", "ped-1"},
+                                                       {"produto_id", "p-1"},
+                                                       {"codigo_produto", "p-1"},
+                                                       {"descricao_produto", "Produto p-1"},
+                                                       {"quantidade_pedida", 20.0},
+                                                       {"quantidade_recebida", 0.0}});
+  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET pedido_compra_id = 'ped-1' WHERE id = ?"), {pre.id});
+  db()->rawUpdate(
+      QStringLiteral("UPDATE pre_entrada_itens SET pedido_compra_item_id = 'ped-1-a' WHERE pre_entrada_id = ?"),
+      {pre.id});
+  ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE chave_acesso_nfe = ?"),
+                   {pre.chaveNfe}),
+            1);
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = 'ped-1-a'")),
+                   10);
+  EXPECT_EQ(
+      db()->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = 'ped-1'")).first().value("status"),
+      QStringLiteral("PARCIALMENTE_RECEBIDO"));
+}
+
+// ---- arrival, count and divergences
+
+TEST_F(PreEntradaTest, ClosingTheCountWritesSignedDivergencesWithTheStatusInOneTransaction) {
+  Nota n;
+  Item falta, sobra, avaria, exato;
+  falta.codigo = QStringLiteral("F");
+  sobra.codigo = QStringLiteral("S");
+  avaria.codigo = QStringLiteral("A");
+  exato.codigo = QStringLiteral("E");
+  n.itens = {falta, sobra, avaria, exato};  // 10 at 2500 centavos each
+  const PreEntradaModel pre = importar(n);
+  servico().registrarChegada(QStringLiteral("BOA"), QDateTime::currentDateTime(), std::nullopt, pre.id,
+                             QStringLiteral("Rita"), 3);
+  EXPECT_EQ(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::emConferencia);
+  QList<PreEntradaItemModel> contados = pre.itens;
+  contados[0].quantidadeFisica = 8;
+  contados[1].quantidadeFisica = 10.002;
+  contados[2].quantidadeFisica = 10;
+  contados[2].quantidadeAvaria = 2;
+  contados[3].quantidadeFisica = 10.0005;
+
+  // a failure while closing leaves neither rows nor the new status
+  outbox.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
+    if (e.entity == QLatin1String("pre_entradas")) throw AppException(QStringLiteral("falha injetada"));
+  };
+  EXPECT_THROW(servico().concluirConferencia(QStringLiteral("u-2"), QStringLiteral("Rita"), contados, pre.id),
+               AppException);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM entrada_processo_divergencias")), 0);
+  EXPECT_EQ(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::emConferencia);
+  outbox.aoEnfileirar = nullptr;
+
+  servico().concluirConferencia(QStringLiteral("u-2"), QStringLiteral("Rita"), contados, pre.id);
+  QMap<QString, QPair<qint64, QString>> porTipo;
+  for (const QVariantMap& d : repositorio().obterDivergencias(pre.id))
+    porTipo.insert(d.value("tipo").toString(),
+                   {d.value("impacto_financeiro_centavos").toLongLong(), d.value("motivo").toString()});
+  ASSERT_EQ(porTipo.size(), 3);
+  EXPECT_EQ(porTipo.value("FALTA").first, -5000);
+  EXPECT_EQ(porTipo.value("FALTA").second,
+            QStringLiteral("FALTA identificada na conferência física: esperado 10.0, contado 8.0"));
+  EXPECT_EQ(porTipo.value("SOBRA").first, 5);
+  EXPECT_EQ(porTipo.value("AVARIA").first, 5000);
+  EXPECT_EQ(porTipo.value("AVARIA").second, QStringLiteral("Produto avariado: 2.0 unidade(s) danificada(s)"));
+  EXPECT_EQ(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::conferenciaComDivergencia);
+
+  // a clean recount moves on to classification and keeps the earlier rows
+  QList<PreEntradaItemModel> limpos = pre.itens;
+  for (auto& i : limpos) i.quantidadeFisica = i.quantidadeXml;
+  servico().concluirConferencia(QStringLiteral("u-2"), QStringLiteral("Rita"), limpos, pre.id);
+  EXPECT_EQ(repositorio().obterDivergencias(pre.id).size(), 3);
+  EXPECT_EQ(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::aguardandoClassificacao);
+  EXPECT_THROW(servico().concluirConferencia(std::nullopt, std::nullopt, limpos, QStringLiteral("outra")),
+               AppException);
+
+  // approving keeps the supervisor's justification in the audit trail
+  const QString falta0 = repositorio().obterDivergencias(pre.id).first().value("id").toString();
+  ASSERT_TRUE(repositorio().aprovarDivergencia(falta0, QStringLiteral("Supervisora Sônia"),
+                                               QStringLiteral("Fornecedor creditará a diferença na próxima nota")));
+  const DbRows audit = db()->rawQuery(
+      QStringLiteral("SELECT motivo, autorizador_nome FROM audit_logs WHERE entidade_id = ? AND entidade_tipo = ?"),
+      {falta0, QStringLiteral("entrada_processo_divergencias")});
+  ASSERT_EQ(audit.size(), 1);
+  EXPECT_EQ(audit.first().value("motivo").toString(),
+            QStringLiteral("Fornecedor creditará a diferença na próxima nota"));
+  EXPECT_EQ(audit.first().value("autorizador_nome").toString(), QStringLiteral("Supervisora Sônia"));
+  EXPECT_FALSE(repositorio().aprovarDivergencia(QStringLiteral("nenhuma"), QStringLiteral("X")));
+}
+
+TEST_F(PreEntradaTest, LiveComparisonFlagsOnlyDifferencesBeyondAThousandth) {
+  ItemConferenciaEntrada base;
+  base.itemNfe.quantidade = 10;
+  base.itemNfe.descricao = QStringLiteral("Feijão da nota");
+  base.valorUnitarioCentavos = 250;
+  QList<ItemConferenciaEntrada> itens;
+  for (double c : {10.0005, 10.002, 8.0}) {
+    ItemConferenciaEntrada i = base;
+    i.quantidadeConferida = c;
+    itens << i;
+  }
+  const QList<EntradaDivergenciaModel> d = EntradaMercadoriaService::apurarDivergencias(itens);
+  ASSERT_EQ(d.size(), 2);
+  EXPECT_EQ(d.at(0).tipo, TipoDivergenciaEntrada::divergenciaFisicaSobra);
+  EXPECT_EQ(d.at(0).impactoFinanceiroCentavos, 1);  // 0.002 x 250 = 0.5, away from zero
+  EXPECT_EQ(d.at(1).tipo, TipoDivergenciaEntrada::divergenciaFisicaFalta);
+  EXPECT_EQ(d.at(1).impactoFinanceiroCentavos, -500);
+  EXPECT_EQ(d.at(1).descricao, QStringLiteral("Feijão da nota"));
+  EXPECT_EQ(d.at(1).descricaoDetalhada(),
+            QStringLiteral("A nota faturou 10.0 un, mas fisicamente só chegaram 8.0 un."));
+}
+
+// ---- automatic import folder
+
+TEST_F(PreEntradaTest, FolderScanListsXmlFilesNewestFirstAndSkipsWhatItCannotRead) {
+  PreEntradaService s = servico();
+  const QString pasta = dir_.filePath(QStringLiteral("dados/xml_entrada"));
+  s.definirPastaImportacaoAutomatica(pasta);
+  EXPECT_EQ(s.pastaImportacaoAutomatica(), QDir::cleanPath(pasta));
+  EXPECT_TRUE(s.escanearPastaAutomatica().isEmpty());  // no folder yet
+
+  ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/2026/dezembro")));
+  auto gravar = [&](const QString& nome, const QByteArray& conteudo, int hora) {
+    QFile f(pasta + QLatin1Char('/') + nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 18), QTime(hora, 0)), QFileDevice::FileModificationTime));
+  };
+  Nota importada;
+  importada.numero = QStringLiteral("700");
+  importada.total = QStringLiteral("4567.89");
+  importada.itens = {Item{}, Item{}, Item{}};
+  const PreEntradaModel pre = importar(importada);
+  Nota pendente;
+  pendente.numero = QStringLiteral("701");
+  pendente.comProtocolo = false;
+  gravar(QStringLiteral("nota700.XML"), NfeEntradaXml::xml(importada).toUtf8(), 9);
+  gravar(QStringLiteral("2026/dezembro/nota701.xml"), NfeEntradaXml::xml(pendente).toUtf8(), 11);
+  gravar(QStringLiteral("outro.xml"), "<cteProc><CTe/></cteProc>", 10);
+  gravar(QStringLiteral("copia.xml.bak"), NfeEntradaXml::xml(pendente).toUtf8(), 12);
+  gravar(QStringLiteral("leia.txt"), "nada", 12);
+  gravar(QStringLiteral("latin1.xml"), QByteArray("<NFe>Jo\xe3o</NFe>"), 12);
+
+  testing::internal::CaptureStderr();
+  const QList<XmlArquivoInfo> lista = s.escanearPastaAutomatica();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[PreEntradaService] Erro ao ler XML "), std::string::npos);
+  EXPECT_NE(log.find("latin1.xml"), std::string::npos);
+  ASSERT_EQ(lista.size(), 3);
+  EXPECT_EQ(lista.at(0).nomeArquivo, QStringLiteral("nota701.xml"));
+  EXPECT_EQ(lista.at(1).nomeArquivo, QStringLiteral("outro.xml"));
+  EXPECT_EQ(lista.at(2).nomeArquivo, QStringLiteral("nota700.XML"));
+  EXPECT_EQ(lista.at(0).numeroNfe, QStringLiteral("701"));
+  EXPECT_FALSE(lista.at(0).jaImportado);
+  EXPECT_FALSE(lista.at(1).numeroNfe);  // no key: nothing pre-read
+  EXPECT_EQ(lista.at(1).quantidadeItens, 0);
+  EXPECT_TRUE(lista.at(2).jaImportado);
+  EXPECT_EQ(lista.at(2).preEntradaId, pre.id);
+  EXPECT_EQ(lista.at(2).valorTotalCentavos, 456789);
+  EXPECT_EQ(lista.at(2).quantidadeItens, 3);
+  EXPECT_EQ(lista.at(2).emitenteNome, QStringLiteral("Distribuidora Boa Safra Ltda"));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Documents of the DF-e distribution on every engine: a batch replaces the row of an NSU
+// already stored, and the listing filters by situation, key or number, issuer and keys.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "banco_do_programa.h"
+#include "core/audit/audit_context.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/dfe_document_repository.h"
+#include "scratch_databases.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorDfe {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorDfe& m, std::ostream* os) { *os << m.nome; }
+
+class DfeDocumentoEngineTest : public ::testing::TestWithParam<MotorDfe> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    empresa_ = UuidUtil::v4().left(8) + QStringLiteral("-emp");
+    db_->insert("empresa", {{"id", empresa_},
+                            {"cnpj", "11222333000181"},
+                            {"razao_social", "Mercado " + empresa_},
+                            {"criado_em", "2026-01-01T00:00:00"},
+                            {"atualizado_em", "2026-01-01T00:00:00"}});
+  }
+  void TearDown() override {
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+  DfeDocumentoModel documento(const QString& nsu, const QString& chave, const QString& emitente,
+                              SituacaoFiscalNfe situacao, int dia) const {
+    DfeDocumentoModel d;
+    d.empresaId = empresa_;
+    d.ambiente = QStringLiteral("PRODUCAO");
+    d.nsu = nsu;
+    d.schema = QStringLiteral("procNFe_v4.00.xsd");
+    d.tipoDocumento = QStringLiteral("NFE");
+    d.chaveAcesso = chave;
+    d.cnpjEmitente = QStringLiteral("12.345.678/0001-95");
+    d.nomeEmitente = emitente;
+    d.numeroNfe = chave.mid(25, 9);
+    d.dataEmissao = QDateTime(QDate(2026, 12, dia), QTime(10, 0), Qt::UTC);
+    d.valorTotalCentavos = 25000;
+    d.situacaoFiscal = situacao;
+    d.disponibilidadeDocumento = DisponibilidadeDocumento::xmlCompletoDisponivel;
+    d.xmlOriginal = QByteArray("<nfeProc>\xff</nfeProc>");  // not valid UTF-8
+    return d;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste fila_;
+  QString empresa_;
+};
+
+TEST_P(DfeDocumentoEngineTest, BatchReplacesTheStoredNsuAndTheListingFilters) {
+  DfeDocumentRepository repo(db_, fila_);
+  const QString k1 = QStringLiteral("35261212345678000195550010000000011123456780");
+  const QString k2 = QStringLiteral("35261212345678000195550010000000021123456780");
+  const QString k3 = QStringLiteral("35261212345678000195550010000000031123456780");
+  EXPECT_EQ(repo.salvarLoteIdempotente({}), 0);
+  EXPECT_EQ(repo.salvarLoteIdempotente({documento("1", k1, "Boa Safra", SituacaoFiscalNfe::autorizada, 10),
+                                        documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::cancelada, 11)}),
+            2);
+  // the same NSU again, with another id and situation, and a new one
+  EXPECT_EQ(repo.salvarLoteIdempotente({documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::autorizada, 11),
+                                        documento("3", k3, "Boa Safra", SituacaoFiscalNfe::denegada, 12)}),
+            2);
+  const QList<DfeDocumentoModel> todos = repo.listarPorEmpresa(empresa_, QStringLiteral("PRODUCAO"));
+  ASSERT_EQ(todos.size(), 3);
+  EXPECT_EQ(todos.at(0).nsu, QStringLiteral("000000000000003"));  // newest issue first
+  EXPECT_EQ(todos.at(1).situacaoFiscal, SituacaoFiscalNfe::autorizada);
+  EXPECT_EQ(todos.at(2).cnpjEmitente, QStringLiteral("12345678000195"));
+  const QByteArray bytes("<nfeProc>\xff</nfeProc>");
+  EXPECT_EQ(todos.at(2).xmlOriginal, bytes);
+  EXPECT_EQ(todos.at(2).xmlHash,
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+  EXPECT_TRUE(todos.at(2).xmlString().contains(QChar(0xFFFD)));
+
+  struct Caso {
+    const char* nome;
+    DfeDocumentRepository::Filtro filtro;
+    QStringList nsus;
+  };
+  auto filtro = [&](auto ajustar) {
+    DfeDocumentRepository::Filtro f;
+    f.empresaId = empresa_;
+    ajustar(f);
+    return f;
+  };
+  const QList<Caso> casos{
+      {"situacao", filtro([](auto& f) { f.situacaoFiscal = SituacaoFiscalNfe::denegada; }), {"000000000000003"}},
+      {"numero", filtro([](auto& f) { f.buscaChaveOuNumero = QStringLiteral(" 000000001 "); }), {"000000000000001"}},
+      {"emitente",
+       filtro([](auto& f) { f.buscaEmitente = QStringLiteral("BOA safra"); }),
+       {"000000000000003", "000000000000001"}},
+      {"cnpj",
+       filtro([](auto& f) { f.buscaEmitente = QStringLiteral("345.678"); }),
+       {"000000000000003", "000000000000002", "000000000000001"}},
+      {"chaves", filtro([&](auto& f) { f.chavesFiltradas = QStringList{k2}; }), {"000000000000002"}},
+      {"nenhuma chave", filtro([](auto& f) { f.chavesFiltradas = QStringList{}; }), {}},
+      {"outro ambiente", filtro([](auto& f) { f.ambiente = QStringLiteral("HOMOLOGACAO"); }), {}},
+  };
+  for (const Caso& c : casos) {
+    QStringList nsus;
+    for (const auto& d : repo.listarDocumentos(c.filtro)) nsus << d.nsu;
+    EXPECT_EQ(nsus, c.nsus) << c.nome;
+  }
+  EXPECT_EQ(fila_.entradas.size(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, DfeDocumentoEngineTest,
+                         ::testing::Values(MotorDfe{"sqlite", DatabaseType::sqlite},
+                                           MotorDfe{"postgresql", DatabaseType::postgresql},
+                                           MotorDfe{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The final entry of a supplier's note on every engine, on databases the program itself built:
+// stock through the stock writer, costs and payables in one transaction, all of it undone when
+// a step fails (on PostgreSQL a failed statement aborts the transaction), and never twice.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "banco_do_programa.h"
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/nfe_entrada_xml.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/pre_entrada_repository.h"
+#include "scratch_databases.h"
+#include "services/compras/pre_entrada_service.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorEntrada {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorEntrada& m, std::ostream* os) { *os << m.nome; }
+
+class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    loja_ = pre_ + QStringLiteral("loja");
+    armazem_ = pre_ + QStringLiteral("arm");
+    if (GetParam().tipo == DatabaseType::sqlite)
+      db_->insert("filiais", {{"id", loja_},
+                              {"empresa_id", "empresa-principal"},
+                              {"nome", "Loja " + pre_},
+                              {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    db_->insert("armazens", {{"id", armazem_},
+                             {"empresa_id", "empresa-principal"},
+                             {"filial_id", loja_},
+                             {"codigo", "ARM001"},
+                             {"nome", "Principal"},
+                             {"tipo", "PRINCIPAL"},
+                             {"is_padrao", 1},
+                             {"ativo", 1},
+                             {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    produto_ = pre_ + QStringLiteral("prod");
+    QVariantMap p{{"id", produto_},
+                  {"codigo_interno", produto_.right(12)},
+                  {"descricao", "Produto " + produto_},
+                  {"preco_venda_centavos", 1000},
+                  {"estoque", 0.0},
+                  {"criado_em", "2026-12-01T08:00:00.000Z"},
+                  {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
+                                        {"tipo_produto", "MERCADORIA"},
+                                        {"setor_producao", "COZINHA"},
+                                        {"tipo_pesagem", "NORMAL"},
+                                        {"origem", "0"},
+                                        {"cfop_padrao", "5102"},
+                                        {"csosn_cst", "102"},
+                                        {"cst_pis", "49"},
+                                        {"cst_cofins", "49"},
+                                        {"unidade_tributavel", "UN"}})
+      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    db_->insert("produtos", p);
+    AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+  }
+  void TearDown() override {
+    AuditContext::clear();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  // a note of this test alone: its issuer's CNPJ from the random prefix
+  NfeEntradaXml::Nota nota() const {
+    QString base;
+    for (QChar c : pre_.toUpper())
+      if (c.isDigit()) base += c;
+    base = (base + QStringLiteral("000000000000")).left(12);
+    NfeEntradaXml::Nota n;
+    n.cnpjEmitente = base + DocumentNormalizer::cnpjCheckDigits(base);
+    n.total = QStringLiteral("10.00");
+    NfeEntradaXml::Item i;
+    i.codigo = pre_ + QStringLiteral("cod");
+    i.quantidade = QStringLiteral("2");
+    i.valorUnitario = QStringLiteral("5.00");
+    i.valorTotal = QStringLiteral("10.00");
+    n.itens = {i};
+    n.duplicatas = {{QStringLiteral("1"), QString(), QString()},
+                    {QStringLiteral("2"), QString(), QString()},
+                    {QStringLiteral("3"), QString(), QString()}};
+    return n;
+  }
+  double real(const QString& sql, const QVariantList& args) {
+    const DbRows r = db_->rawQuery(sql, args);
+    return r.isEmpty() ? 0.0 : r.first().first().toDouble();
+  }
+  qint64 contar(const QString& sql, const QVariantList& args) { return db_->firstIntValue(sql, args).value_or(-1); }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste fila_;
+  QString pre_, loja_, armazem_, produto_;
+};
+
+TEST_P(PreEntradaEngineTest, PostingIsOneTransactionThatAFailedStepUndoesAndThatRunsOnce) {
+  PreEntradaService servico(db_, fila_);
+  PreEntradaModel pre = servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nota()));
+  ASSERT_TRUE(pre.fornecedorId);
+  ProdutoModel p;
+  p.id = produto_;
+  p.codigoInterno = produto_.right(12);
+  p.descricao = QStringLiteral("Produto ") + produto_;
+  servico.vincularProdutoExistente(pre.itens.first(), pre, p, 12);
+  pre = *PreEntradaRepository(db_, fila_).obterPorIdComItens(pre.id);
+  ASSERT_EQ(pre.status, StatusPreEntrada::aguardandoMercadoria);
+
+  OpcoesEntradaDefinitiva o;
+  o.armazemId = armazem_;
+  const QString obs = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
+  // the payables step fails: nothing of the entry stays
+  fila_.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
+    if (e.entity == QLatin1String("contas_pagar")) throw AppException(QStringLiteral("falha injetada"));
+  };
+  EXPECT_THROW(servico.finalizarEntradaDireta(pre.id, o), AppException);
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), 0);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?"), {pre.id}), 0);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ?"), {obs}), 0);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM armazem_estoque_saldos WHERE produto_id = ? AND quantidade <> 0"),
+             {produto_}),
+      0);
+  EXPECT_EQ(PreEntradaRepository(db_, fila_).obterPorIdComItens(pre.id)->status,
+            StatusPreEntrada::aguardandoMercadoria);
+
+  fila_.aoEnfileirar = nullptr;
+  ASSERT_TRUE(servico.finalizarEntradaDireta(pre.id, o));
+  // balance, total and ledger agree: 2 boxes of 12
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), 24);
+  EXPECT_DOUBLE_EQ(
+      real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = ? AND armazem_id = ?"),
+           {produto_, armazem_}),
+      24);
+  EXPECT_DOUBLE_EQ(
+      real(QStringLiteral("SELECT SUM(quantidade) FROM movimentacoes_estoque WHERE origem_id = ?"), {pre.id}), 24);
+  EXPECT_EQ(contar(QStringLiteral("SELECT preco_custo_centavos FROM produtos WHERE id = ?"), {produto_}),
+            42);  // 1000/24
+  QList<qint64> parcelas;
+  for (const DbRow& r : db_->rawQuery(
+           QStringLiteral("SELECT valor_centavos FROM contas_pagar WHERE observacao = ? ORDER BY documento_numero"),
+           {obs}))
+    parcelas << r.value("valor_centavos").toLongLong();
+  EXPECT_EQ(parcelas, (QList<qint64>{333, 333, 334}));
+
+  try {
+    servico.finalizarEntradaDireta(pre.id, o);
+    ADD_FAILURE() << "a second posting went through";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque."));
+  }
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, PreEntradaEngineTest,
+                         ::testing::Values(MotorEntrada{"sqlite", DatabaseType::sqlite},
+                                           MotorEntrada{"postgresql", DatabaseType::postgresql},
+                                           MotorEntrada{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
