@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,8 +44,11 @@ class PropagandasScreenTest : public ::testing::Test {
     ASSERT_TRUE(img.save(dir_.filePath("oferta.png")));
   }
   void TearDown() override {
+    // one dialog's deletion may take others with it
+    QList<QPointer<QDialog>> abertos;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<QDialog*>(w)) delete w;
+      if (auto* d = qobject_cast<QDialog*>(w)) abertos << d;
+    for (const QPointer<QDialog>& d : abertos) delete d.data();
     screen_.reset();
     config_.reset();
     DatabaseHelper::instance().close();
