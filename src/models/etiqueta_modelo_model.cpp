@@ -176,7 +176,9 @@ QString jsonTextoFormato(const std::optional<QString>& s) {
   const QByteArray a = QJsonDocument(QJsonArray{*s}).toJson(QJsonDocument::Compact);
   return QString::fromUtf8(a.mid(1, a.size() - 2));
 }
-bool colunaIgualA1(const QVariantMap& row, const QString& key) { return inteiro(row, key, 0) == 1; }
+bool colunaIgualA1(const QVariantMap& row, const QString& key) {
+  return EtiquetaModeloRow::inteiro(row, key, 0) == 1;
+}
 }  // namespace
 
 EtiquetaElementoModel EtiquetaElementoModel::fromMap(const QVariantMap& r) {
