@@ -468,6 +468,29 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheReservationAndScaleTables
 namespace {
 
 // The company's certificate table reaches a file made before it.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheNotificationTablesAndRights) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE notificacao_destinatarios"));
+    raw->execute(QStringLiteral("DROP TABLE notificacoes"));
+    raw->execute(QStringLiteral("DELETE FROM role_permissions WHERE permission_code LIKE 'NOTIF_%'"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("notificacoes"), QStringLiteral("event_fingerprint")));
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("notificacao_destinatarios"), QStringLiteral("lida_em")));
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin' AND "
+                                             "allowed = 1 AND permission_code IN ('NOTIF_VIEW_FISCAL', "
+                                             "'NOTIF_VIEW_FINANCEIRO', 'NOTIF_VIEW_ESTOQUE')"))
+                .value_or(0),
+            3);
+  db->close();
+}
+
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheCompanyCertificateTable) {
   openAsNewProcess()->close();
   openAsNewProcess()->close();

@@ -288,10 +288,6 @@ void indisponivel(std::once_flag& avisado, const QString& estrutura) {
 }  // namespace
 
 // Structures that arrive with their own features; each fills its entry point.
-void garantirEstruturaNotificacoes(DatabaseExecutor&) {
-  static std::once_flag avisado;
-  indisponivel(avisado, QStringLiteral("notificações"));
-}
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor&) {
   static std::once_flag avisado;
   indisponivel(avisado, QStringLiteral("taxas e acréscimos"));

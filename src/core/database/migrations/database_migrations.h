@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 27;
+inline constexpr int kStructureRevision = 28;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -156,6 +156,8 @@ void garantirEstruturaCatalogoBalancas(DatabaseExecutor& db);
 // Each store's scale-label settings table and the products' scale columns.
 void garantirEstruturaEtiquetasBalanca(DatabaseExecutor& db);
 void garantirEstruturaNotificacoes(DatabaseExecutor& db);
+// The two notification tables and their indexes, each IF NOT EXISTS.
+void criarTabelasNotificacoes(DatabaseExecutor& db);
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor& db);
 void garantirEstruturaNumeracaoVendas(DatabaseExecutor& db);
 // Online billing: gateway settings, charges, recurring contracts, customer links.

@@ -1,0 +1,240 @@
+#include "services/notificacoes/notificacao_service.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+#include <QtDebug>
+
+#include <exception>
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/clock.h"
+#include "repositories/notificacao_repository.h"
+#include "services/empresa/empresa_teste_service.h"
+
+namespace {
+
+QSet<QString> colunas(DatabaseExecutor& db, const QString& tabela) {
+  QSet<QString> out;
+  for (const DbRow& r : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+    out.insert(r.value(QStringLiteral("name")).toString());
+  }
+  return out;
+}
+
+void log(const QString& prefixo, const std::exception& e) {
+  qWarning().noquote() << QStringLiteral("[NotificacaoService] ") + prefixo + QString::fromUtf8(e.what());
+}
+
+NotificacaoModel alerta(const QString& empresaId, const std::optional<QString>& filialId, const QDateTime& agora) {
+  NotificacaoModel n;
+  n.empresaId = empresaId;
+  n.filialId = filialId;
+  n.tipo = QStringLiteral("alerta");
+  n.criadoEm = agora;
+  n.atualizadoEm = agora;
+  return n;
+}
+
+void encerrarEvento(DatabaseExecutor& db, const NotificacaoRepository& repo, const QString& empresaId,
+                    const QString& fingerprint, const QString& resolvedor) {
+  const DbRows pendentes = db.rawQuery(
+      QStringLiteral("SELECT id FROM notificacoes WHERE empresa_id = ? AND event_fingerprint = ? AND "
+                     "status_resolucao = ?"),
+      {empresaId, fingerprint, QStringLiteral("pendente")});
+  for (const DbRow& r : pendentes) repo.marcarComoResolvida(r.value(QStringLiteral("id")).toString(), resolvedor);
+}
+
+}  // namespace
+
+NotificacaoService::NotificacaoService(std::shared_ptr<Database> database, Clock* clock)
+    : database_(std::move(database)), clock_(clock ? clock : &Clock::system()) {}
+
+NotificacaoService& NotificacaoService::instance() {
+  static NotificacaoService s;
+  return s;
+}
+
+std::shared_ptr<Database> NotificacaoService::db() const {
+  return database_ ? database_ : DatabaseHelper::instance().database();
+}
+
+QString NotificacaoService::valor(qint64 centavos) {
+  const bool negativo = centavos < 0;
+  const qint64 a = negativo ? -centavos : centavos;
+  return (negativo ? QStringLiteral("-") : QString()) + QString::number(a / 100) + QLatin1Char(',') +
+         QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaId,
+                                                         const std::optional<QString>& filialId,
+                                                         const std::optional<QString>&) const {
+  if (empresaId.trimmed().isEmpty()) return;
+  std::shared_ptr<Database> d;
+  try {
+    d = db();
+    if (!d) return;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Erro ao escanear eventos reais: "), e);
+    return;
+  }
+  DatabaseExecutor& ex = *d;
+  const NotificacaoRepository repo(d);
+  const QDateTime agora = clock_->now().toLocalTime();
+  const QString filial = filialId.value_or(QString());
+
+  // Fiscal documents waiting for the authority: all counted, the newest 20 listed.
+  try {
+    const QSet<QString> cols = colunas(ex, QStringLiteral("fiscal_documento"));
+    QStringList cond{QStringLiteral("empresa_id = ?"),
+                     QStringLiteral("status_fiscal IN ('PENDENTE', 'CONTINGENCIA', 'REJEITADO', "
+                                    "'EM_PROCESSAMENTO', 'PENDENTE_TRANSMISSAO')")};
+    QVariantList args{empresaId};
+    if (!filial.isEmpty() && cols.contains(QStringLiteral("filial_id"))) {
+      cond << QStringLiteral("(filial_id IS NULL OR filial_id = ?)");
+      args << filial;
+    }
+    if (cols.contains(QStringLiteral("deletado_em"))) cond << QStringLiteral("deletado_em IS NULL");
+    const QString where = cond.join(QStringLiteral(" AND "));
+    const qint64 total =
+        ex.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento WHERE ") + where, args).value_or(0);
+    if (total > 0) {
+      const DbRows rows = ex.rawQuery(
+          QStringLiteral("SELECT id, numero, serie, modelo, valor_total_centavos, data_emissao, status_fiscal "
+                         "FROM fiscal_documento WHERE ") +
+              where + QStringLiteral(" ORDER BY data_emissao DESC LIMIT 20"),
+          args);
+      QVariantList itens;
+      for (const DbRow& r : rows) {
+        const QVariant numero = r.value(QStringLiteral("numero"));
+        const QVariant emissao = r.value(QStringLiteral("data_emissao"));
+        const QVariant status = r.value(QStringLiteral("status_fiscal"));
+        itens << QVariantMap{
+            {QStringLiteral("id"), r.value(QStringLiteral("id"))},
+            {QStringLiteral("descricao"),
+             (r.value(QStringLiteral("modelo")).toString() == QLatin1String("65") ? QStringLiteral("NFC-e")
+                                                                                   : QStringLiteral("NF-e")) +
+                 QStringLiteral(" nº ") + (numero.isNull() ? QStringLiteral("S/N") : numero.toString())},
+            {QStringLiteral("valor"),
+             QStringLiteral("R$ ") + valor(r.value(QStringLiteral("valor_total_centavos")).toLongLong())},
+            {QStringLiteral("emissao"),
+             emissao.isNull() ? QStringLiteral("Recente") : emissao.toString().section(QLatin1Char('T'), 0, 0)},
+            {QStringLiteral("status"), status.isNull() ? QStringLiteral("Pendente") : status.toString()}};
+      }
+      NotificacaoModel n = alerta(empresaId, filialId, agora);
+      n.categoria = NotificacaoCategoria::fiscal;
+      n.prioridade = NotificacaoPrioridade::alta;
+      n.titulo = QStringLiteral("NFC-e pendente de transmissão");
+      n.mensagem = QStringLiteral("Existem %1 documento(s) fiscal(is) aguardando envio para a SEFAZ. Verifique sua "
+                                  "conexão com a internet e transmita os documentos para evitar rejeições e multas.")
+                       .arg(total);
+      n.origem = QStringLiteral("Emissão de NFC-e");
+      n.acaoRota = QStringLiteral("documentos_fiscais");
+      n.acaoLabel = QStringLiteral("Abrir Fiscal");
+      n.eventFingerprint = fingerprintFiscal(empresaId);
+      n.contexto = QVariantMap{{QStringLiteral("tipo_lista"), QStringLiteral("documentos_fiscais")},
+                               {QStringLiteral("titulo_bloco"), QStringLiteral("Documentos pendentes")},
+                               {QStringLiteral("itens"), itens}};
+      repo.inserirOuAtualizar(n);
+    } else {
+      encerrarEvento(ex, repo, empresaId, fingerprintFiscal(empresaId), QStringLiteral("Sistema (Sincronização Fiscal)"));
+    }
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Erro ao checar documentos fiscais: "), e);
+  }
+
+  // Goods at or below their minimum: all counted, the 10 furthest below listed.
+  try {
+    const QSet<QString> cols = colunas(ex, QStringLiteral("produtos"));
+    if (!cols.isEmpty()) {
+      QStringList cond{QStringLiteral("ativo = 1"), QStringLiteral("(tipo_produto IS NULL OR tipo_produto != 'SERVICO')"),
+                       QStringLiteral("estoque <= estoque_minimo")};
+      QVariantList args;
+      if (cols.contains(QStringLiteral("empresa_id"))) {
+        cond << QStringLiteral("empresa_id = ?");
+        args << empresaId;
+      }
+      if (cols.contains(QStringLiteral("deletado_em"))) cond << QStringLiteral("deletado_em IS NULL");
+      const QString where = cond.join(QStringLiteral(" AND "));
+      const qint64 total =
+          ex.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE ") + where, args).value_or(0);
+      if (total > 0) {
+        const DbRows rows = ex.rawQuery(
+            QStringLiteral("SELECT id, descricao, codigo_barras, estoque, estoque_minimo FROM produtos WHERE ") +
+                where + QStringLiteral(" ORDER BY (estoque - estoque_minimo) ASC LIMIT 10"),
+            args);
+        QVariantList itens;
+        for (const DbRow& r : rows) {
+          const QVariant desc = r.value(QStringLiteral("descricao"));
+          itens << QVariantMap{
+              {QStringLiteral("id"), r.value(QStringLiteral("id"))},
+              {QStringLiteral("descricao"), desc.isNull() ? QStringLiteral("Produto") : desc.toString()},
+              {QStringLiteral("estoque_atual"),
+               QString::number(qRound64(r.value(QStringLiteral("estoque")).toDouble()))},
+              {QStringLiteral("estoque_minimo"),
+               QString::number(qRound64(r.value(QStringLiteral("estoque_minimo")).toDouble()))}};
+        }
+        NotificacaoModel n = alerta(empresaId, filialId, agora);
+        n.categoria = NotificacaoCategoria::estoque;
+        n.prioridade = NotificacaoPrioridade::media;
+        n.titulo = QStringLiteral("Estoque baixo");
+        n.mensagem = QStringLiteral("%1 produtos estão com estoque abaixo do mínimo. Realize a reposição para evitar "
+                                    "indisponibilidade de mercadorias para seus clientes.")
+                         .arg(total);
+        n.origem = QStringLiteral("Controle de Estoque");
+        n.acaoRota = QStringLiteral("estoque");
+        n.acaoLabel = QStringLiteral("Consultar Estoque");
+        n.eventFingerprint = fingerprintEstoque(empresaId);
+        n.contexto = QVariantMap{{QStringLiteral("tipo_lista"), QStringLiteral("produtos_estoque")},
+                                 {QStringLiteral("titulo_bloco"), QStringLiteral("Produtos com estoque crítico")},
+                                 {QStringLiteral("itens"), itens}};
+        repo.inserirOuAtualizar(n);
+      } else {
+        encerrarEvento(ex, repo, empresaId, fingerprintEstoque(empresaId), QStringLiteral("Sistema (Estoque Normalizado)"));
+      }
+    }
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Erro ao checar estoque: "), e);
+  }
+
+  // Overdue payables: due before today's local date (a payable due today is not late,
+  // whatever the UTC date already is).
+  try {
+    const QSet<QString> cols = colunas(ex, QStringLiteral("contas_pagar"));
+    if (!cols.isEmpty()) {
+      QStringList cond{QStringLiteral("status = 'PENDENTE'"), QStringLiteral("substr(data_vencimento, 1, 10) < ?")};
+      QVariantList args{agora.date().toString(Qt::ISODate)};
+      if (cols.contains(QStringLiteral("empresa_id"))) {
+        cond << QStringLiteral("empresa_id = ?");
+        args << empresaId;
+      }
+      if (cols.contains(QStringLiteral("deletado_em"))) cond << QStringLiteral("deletado_em IS NULL");
+      const DbRows rows = ex.rawQuery(QStringLiteral("SELECT COUNT(*) AS total, SUM(valor_centavos) AS soma FROM "
+                                                     "contas_pagar WHERE ") +
+                                          cond.join(QStringLiteral(" AND ")),
+                                      args);
+      const qint64 total = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("total")).toLongLong();
+      if (total < 1) {
+        encerrarEvento(ex, repo, empresaId, fingerprintFinanceiro(empresaId), QStringLiteral("Sistema (Contas Regularizadas)"));
+      } else {
+        NotificacaoModel n = alerta(empresaId, filialId, agora);
+        n.categoria = NotificacaoCategoria::financeiro;
+        n.prioridade = NotificacaoPrioridade::alta;
+        n.titulo = QStringLiteral("Contas a pagar vencidas");
+        n.mensagem = QStringLiteral("Existem %1 contas a pagar vencidas totalizando R$ %2. Regularize os pagamentos "
+                                    "para manter o bom relacionamento com fornecedores.")
+                         .arg(total)
+                         .arg(valor(rows.first().value(QStringLiteral("soma")).toLongLong()));
+        n.origem = QStringLiteral("Contas a Pagar");
+        n.acaoRota = QStringLiteral("contas_pagar");
+        n.acaoLabel = QStringLiteral("Abrir Financeiro");
+        n.eventFingerprint = fingerprintFinanceiro(empresaId);
+        repo.inserirOuAtualizar(n);
+      }
+    }
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Erro ao checar contas financeiras: "), e);
+  }
+}

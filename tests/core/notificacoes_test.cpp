@@ -1,0 +1,322 @@
+// Notifications on a local file as the program builds it: visibility, read marks, one
+// pending row per event, and the scans of fiscal documents, stock and payables.
+#include "support/banco_modelo.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <ctime>
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/clock.h"
+#include "models/notificacao_model.h"
+#include "models/usuario_model.h"
+#include "repositories/notificacao_repository.h"
+#include "services/notificacoes/notificacao_service.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kEmp = QStringLiteral("emp-1");
+
+UsuarioModel usuario(const QString& id, bool admin, const QStringList& acoes = {}) {
+  UsuarioModel u(id, QStringLiteral("Usuário ") + id, id, {}, QStringLiteral("Operador"), admin);
+  u.acoesPermitidas = acoes;
+  return u;
+}
+
+class NotificacoesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // a payable due today must not be late at 21:30 here, when UTC is already tomorrow
+    tzAntigo_ = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    db = DatabaseHelper::instance().database();
+    relogio.set(QDateTime(QDate(2026, 3, 9), QTime(21, 30), QTimeZone("America/Sao_Paulo")).toUTC());
+  }
+  void TearDown() override {
+    DatabaseHelper::instance().close();
+    if (tzAntigo_.isEmpty()) qunsetenv("TZ"); else qputenv("TZ", tzAntigo_);
+    tzset();
+  }
+
+  NotificacaoModel nova(NotificacaoCategoria cat, const QString& titulo, std::optional<QString> filial = {},
+                        std::optional<QString> fp = {}) {
+    NotificacaoModel n;
+    n.empresaId = kEmp;
+    n.categoria = cat;
+    n.titulo = titulo;
+    n.mensagem = QStringLiteral("mensagem de ") + titulo;
+    n.filialId = filial;
+    n.eventFingerprint = fp;
+    return n;
+  }
+  QStringList titulos(const QList<NotificacaoModel>& l) {
+    QStringList t;
+    for (const auto& n : l) t << n.titulo;
+    t.sort();
+    return t;
+  }
+  void pass() { servico.escanearEGerarNotificacoesReais(kEmp, std::nullopt, std::nullopt); }
+  DbRows pendentes(const QString& fp) {
+    return db->rawQuery(QStringLiteral("SELECT * FROM notificacoes WHERE event_fingerprint = ? AND "
+                                       "status_resolucao = 'pendente'"),
+                        {fp});
+  }
+  void pagar(const QString& id, qint64 centavos, const QString& vencimento, const QString& status = "PENDENTE") {
+    db->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, "
+                               "data_vencimento, status, criado_em, empresa_id) VALUES (?, 'Conta', ?, '2026-01-01', ?, "
+                               "?, '2026-01-01', ?)"),
+                {id, centavos, vencimento, status, kEmp});
+  }
+
+  QTemporaryDir dir_;
+  QByteArray tzAntigo_;
+  std::shared_ptr<Database> db;
+  ManualClock relogio;
+  NotificacaoRepository repo;
+  NotificacaoService servico{nullptr, &relogio};
+};
+
+TEST_F(NotificacoesTest, FreshFileHasTheTablesAndTheAdministratorsRights) {
+  for (const char* t : {"notificacoes", "notificacao_destinatarios"}) {
+    EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=?"),
+                                {QString::fromLatin1(t)}),
+              1)
+        << t;
+  }
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin' AND "
+                                             "permission_code LIKE 'NOTIF_VIEW_%'")),
+            3);
+  // a real company gets nothing made up
+  pass();
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes")), 0);
+}
+
+TEST_F(NotificacoesTest, VisibilityFollowsCategoriesBranchAndRole) {
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::estoque, "estoque"));
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "vendas F1", QStringLiteral("F1")));
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "vendas F2", QStringLiteral("F2")));
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+  NotificacaoModel outra = nova(NotificacaoCategoria::sistema, "outra empresa");
+  outra.empresaId = QStringLiteral("emp-2");
+  repo.inserirOuAtualizar(outra);
+
+  struct Caso {
+    const char* nome;
+    UsuarioModel u;
+    std::optional<QString> filial;
+    QStringList esperados;
+  } casos[] = {
+      {"operador sem permissões, filial F1", usuario("op", false), QStringLiteral("F1"),
+       {"sistema", "vendas F1"}},
+      {"operador com estoque", usuario("op2", false, {"NOTIF_VIEW_ESTOQUE"}), QStringLiteral("F1"),
+       {"estoque", "sistema", "vendas F1"}},
+      {"operador sem filial", usuario("op3", false), std::nullopt, {"sistema", "vendas F1", "vendas F2"}},
+      {"administrador em F1", usuario("adm", true), QStringLiteral("F1"),
+       {"estoque", "fiscal", "sistema", "vendas F1", "vendas F2"}},
+  };
+  for (const Caso& c : casos) {
+    QStringList esperados = c.esperados;
+    esperados.sort();
+    EXPECT_EQ(titulos(repo.listarParaUsuario(kEmp, c.filial, std::nullopt, c.u, 100, false)), esperados) << c.nome;
+    const auto cont = repo.obterContadores(kEmp, c.filial, std::nullopt, c.u);
+    EXPECT_EQ(cont.value("todas"), esperados.size()) << c.nome;
+    EXPECT_EQ(repo.contarNaoLidas(kEmp, c.filial, std::nullopt, c.u), esperados.size()) << c.nome;
+  }
+}
+
+TEST_F(NotificacoesTest, ReadMarksAreThePerUserStateAndFiltersCombine) {
+  const UsuarioModel a = usuario("a", true), b = usuario("b", true);
+  const QString id1 = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "Refrigerante Cola 350ml acabou"));
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "outra"));
+  repo.marcarComoLida(kEmp, id1, a.id);
+  repo.marcarComoLida(kEmp, id1, a.id);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacao_destinatarios WHERE lida = 1")), 1);
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, a), 1);
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, b), 2);
+  const auto cont = repo.obterContadores(kEmp, {}, {}, a);
+  EXPECT_EQ(cont.value("lidas"), 1);
+  EXPECT_EQ(cont.value("naoLidas"), 1);
+
+  FiltroNotificacoes soLidas;
+  soLidas.apenasLidas = true;
+  EXPECT_EQ(titulos(repo.listarParaUsuario(kEmp, {}, {}, a, 100, false, soLidas)),
+            QStringList{"Refrigerante Cola 350ml acabou"});
+  // unread wins when both are asked
+  EXPECT_EQ(titulos(repo.listarParaUsuario(kEmp, {}, {}, a, 100, true, soLidas)), QStringList{"outra"});
+  FiltroNotificacoes texto;
+  texto.filtroTexto = QStringLiteral("  cola ");
+  EXPECT_EQ(repo.listarParaUsuario(kEmp, {}, {}, b, 100, false, texto).size(), 1);
+  texto.filtroTexto = QStringLiteral("   ");
+  EXPECT_EQ(repo.listarParaUsuario(kEmp, {}, {}, b, 100, false, texto).size(), 2);
+}
+
+TEST_F(NotificacoesTest, MarkingAllReadTakesTheNewest500InOneBatch) {
+  db->transaction([&](DatabaseTransaction& tx) {
+    for (int i = 0; i < 600; ++i) {
+      tx.execute(QStringLiteral("INSERT INTO notificacoes (id, empresa_id, categoria, titulo, mensagem, criado_em, "
+                                "atualizado_em) VALUES (?, ?, 'sistema', 't', 'm', ?, ?)"),
+                 {QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')), kEmp,
+                  QStringLiteral("2026-01-01T00:00:00.%1").arg(i, 3, 10, QLatin1Char('0')),
+                  QStringLiteral("2026-01-01T00:00:00.000")});
+    }
+  });
+  const UsuarioModel u = usuario("u", true);
+  repo.marcarTodasComoLidas(kEmp, {}, {}, u);
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, u), 100);
+  // the oldest stay unread
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacao_destinatarios WHERE notificacao_id < 'n0100'")),
+            0);
+}
+
+TEST_F(NotificacoesTest, OnePendingRowPerEventUntilResolved) {
+  const UsuarioModel u = usuario("u", true);
+  const QString fp = QStringLiteral("evento_x");
+  const QString id = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "primeira", {}, fp));
+  repo.marcarComoLida(kEmp, id, u.id);
+  const QString criado = db->rawQuery(QStringLiteral("SELECT criado_em FROM notificacoes")).first().value("criado_em").toString();
+  EXPECT_EQ(repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "segunda", {}, fp)), id);
+  const DbRows rows = pendentes(fp);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().value("titulo").toString(), QStringLiteral("segunda"));
+  EXPECT_EQ(rows.first().value("criado_em").toString(), criado);
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, u), 1) << "a refreshed event is unread again";
+
+  repo.marcarComoResolvida(id, QStringLiteral("Usuário Manualmente"));
+  const QString novo = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "terceira", {}, fp));
+  EXPECT_NE(novo, id);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}), 2);
+}
+
+TEST_F(NotificacoesTest, StoredRowsReadTolerantly) {
+  struct Caso {
+    QVariantMap linha;
+    NotificacaoCategoria cat;
+    NotificacaoPrioridade prio;
+    bool temContexto;
+  } casos[] = {
+      {{{"categoria", "FISCAL"}, {"prioridade", QVariant()}, {"contexto_json", R"({"a":1})"}},
+       NotificacaoCategoria::fiscal, NotificacaoPrioridade::media, true},
+      {{{"categoria", "qualquer"}, {"prioridade", "ALTA"}, {"contexto_json", "[1,2]"}},
+       NotificacaoCategoria::sistema, NotificacaoPrioridade::alta, false},
+      {{{"categoria", QVariant()}, {"prioridade", "x"}, {"contexto_json", "{quebrado"}, {"criado_em", "lixo"}},
+       NotificacaoCategoria::sistema, NotificacaoPrioridade::media, false},
+  };
+  for (const Caso& c : casos) {
+    QVariantMap l = c.linha;
+    l.insert("titulo", "t");
+    const NotificacaoModel n = NotificacaoModel::fromMap(l);
+    EXPECT_EQ(n.categoria, c.cat) << l.value("categoria").toString().toStdString();
+    EXPECT_EQ(n.prioridade, c.prio);
+    EXPECT_EQ(n.contexto.has_value(), c.temContexto);
+    EXPECT_EQ(n.titulo, QStringLiteral("t"));
+    EXPECT_TRUE(n.criadoEm.isValid());
+  }
+}
+
+TEST_F(NotificacoesTest, PendingFiscalDocumentsAreAllCountedAndTheNewest20Listed) {
+  db->transaction([&](DatabaseTransaction& tx) {
+    for (int i = 0; i < 25; ++i) {
+      tx.execute(QStringLiteral("INSERT INTO fiscal_documento (id, empresa_id, modelo, numero, chave_acesso, "
+                                "data_emissao, status_fiscal, valor_total_centavos, criado_em, atualizado_em) VALUES "
+                                "(?, ?, ?, ?, ?, ?, 'CONTINGENCIA', 2590, '2026-01-01', '2026-01-01')"),
+                 {QStringLiteral("doc-%1").arg(i, 2, 10, QLatin1Char('0')), kEmp, i == 24 ? "55" : "65", 4700 + i,
+                  QStringLiteral("chave%1").arg(i),
+                  QStringLiteral("2026-03-%1T09:15:00").arg(i + 1, 2, 10, QLatin1Char('0'))});
+    }
+  });
+  pass();
+  pass();
+  const DbRows rows = pendentes(NotificacaoService::fingerprintFiscal(kEmp));
+  ASSERT_EQ(rows.size(), 1);
+  const NotificacaoModel n = NotificacaoModel::fromMap(rows.first());
+  EXPECT_TRUE(n.mensagem.startsWith(QStringLiteral("Existem 25 documento(s) fiscal(is)"))) << n.mensagem.toStdString();
+  const QVariantList itens = n.contexto->value("itens").toList();
+  ASSERT_EQ(itens.size(), 20);
+  const QVariantMap primeiro = itens.first().toMap();
+  EXPECT_EQ(primeiro.value("descricao").toString(), QStringLiteral("NF-e nº 4724"));
+  EXPECT_EQ(primeiro.value("valor").toString(), QStringLiteral("R$ 25,90"));
+  EXPECT_EQ(primeiro.value("emissao").toString(), QStringLiteral("2026-03-25"));
+  EXPECT_EQ(itens.at(1).toMap().value("descricao").toString(), QStringLiteral("NFC-e nº 4723"));
+  EXPECT_EQ(itens.last().toMap().value("id").toString(), QStringLiteral("doc-05"));
+
+  db->execute(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO'"));
+  pass();
+  EXPECT_TRUE(pendentes(NotificacaoService::fingerprintFiscal(kEmp)).isEmpty());
+}
+
+TEST_F(NotificacoesTest, LowStockCountsAllGoodsButNeverServicesOrInactive) {
+  auto produto = [&](const QString& id, double estoque, double minimo, const char* tipo, int ativo) {
+    db->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, estoque, estoque_minimo, "
+                               "tipo_produto, ativo, criado_em, atualizado_em) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                               "'2026-01-01', '2026-01-01')"),
+                {id, id, QStringLiteral("Produto ") + id, estoque, minimo, QString::fromLatin1(tipo), ativo});
+  };
+  for (int i = 0; i < 12; ++i) produto(QStringLiteral("p%1").arg(i), i, 11.6, "MERCADORIA", 1);
+  produto(QStringLiteral("zero"), 0, 0, "MERCADORIA", 1);
+  produto(QStringLiteral("servico"), 0, 5, "SERVICO", 1);
+  produto(QStringLiteral("inativo"), 0, 5, "MERCADORIA", 0);
+  if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('produtos') WHERE name = 'empresa_id'"))
+          .value_or(0) > 0) {
+    db->execute(QStringLiteral("UPDATE produtos SET empresa_id = ?"), {kEmp});
+  }
+  pass();
+  const DbRows rows = pendentes(NotificacaoService::fingerprintEstoque(kEmp));
+  ASSERT_EQ(rows.size(), 1);
+  const NotificacaoModel n = NotificacaoModel::fromMap(rows.first());
+  EXPECT_TRUE(n.mensagem.startsWith(QStringLiteral("13 produtos"))) << n.mensagem.toStdString();
+  const QVariantList itens = n.contexto->value("itens").toList();
+  ASSERT_EQ(itens.size(), 10);
+  EXPECT_EQ(itens.first().toMap().value("id").toString(), QStringLiteral("p0"));
+  EXPECT_EQ(itens.first().toMap().value("estoque_minimo").toString(), QStringLiteral("12"));
+}
+
+TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
+  pagar("hoje", 99999, "2026-03-09");  // due today: the UTC date is already the 10th
+  pagar("a", 10000, "2026-03-08");
+  pagar("b", 5050, "2026-03-01T00:00:00");
+  pagar("paga", 7000, "2026-03-01", "PAGO");
+  pass();
+  const QString fp = NotificacaoService::fingerprintFinanceiro(kEmp);
+  DbRows rows = pendentes(fp);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_TRUE(rows.first().value("mensagem").toString().startsWith(
+      QStringLiteral("Existem 2 contas a pagar vencidas totalizando R$ 150,50")))
+      << rows.first().value("mensagem").toString().toStdString();
+
+  db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b')"));
+  pass();
+  EXPECT_TRUE(pendentes(fp).isEmpty());
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT resolvido_por FROM notificacoes WHERE event_fingerprint = ?"), {fp})
+                .first()
+                .value("resolvido_por")
+                .toString(),
+            QStringLiteral("Sistema (Contas Regularizadas)"));
+
+  // the next day, today's payable is late: a new notification
+  relogio.advanceSecs(3 * 3600);
+  pass();
+  EXPECT_EQ(pendentes(fp).size(), 1);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}), 2);
+}
+
+TEST(NotificacaoValores, AmountsHaveTwoDecimalsAndNoThousandsSeparator) {
+  const std::pair<qint64, const char*> casos[] = {{0, "0,00"}, {5, "0,05"}, {15050, "150,50"}, {1000000, "10000,00"}};
+  for (const auto& [c, t] : casos) EXPECT_EQ(NotificacaoService::valor(c), QString::fromLatin1(t)) << c;
+}
+
+TEST(NotificacaoValores, EmptyCompanyDoesNothing) {
+  // no database open: an empty company id must not even reach for one
+  NotificacaoService s{nullptr, nullptr};
+  s.escanearEGerarNotificacoesReais(QString(), std::nullopt, std::nullopt);
+  s.escanearEGerarNotificacoesReais(QStringLiteral("  "), std::nullopt, std::nullopt);
+}
+
+}  // namespace
