@@ -9,6 +9,7 @@
 #include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
+#include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
@@ -228,6 +229,12 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("fin_caixa"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new CaixaScreen({}, context);
+        };
+      if (it.id == QLatin1String("conf_integracoes"))
+        it.builder = [](QWidget* context, const std::function<void()>& voltar) -> QWidget* {
+          ConfiguracoesPagamentosScreen::Dependencias d;
+          d.onVoltar = voltar;
+          return new ConfiguracoesPagamentosScreen(std::move(d), context);
         };
       if (it.id == QLatin1String("conf_aparencia"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

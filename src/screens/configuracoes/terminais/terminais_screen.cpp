@@ -1,5 +1,7 @@
 #include "screens/configuracoes/terminais/terminais_screen.h"
 
+#include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -372,6 +374,22 @@ void TerminaisScreen::abrirConfiguracao(const ComputadorModel& computador) {
     self->pilha_->setCurrentWidget(self->lista_);
     self->pilha_->removeWidget(f);
     if (f) f->deleteLater();
+  };
+  d.abrirCentralPagamentos = [self] {
+    if (!self) return;
+    auto aberta = std::make_shared<QPointer<QWidget>>();
+    ConfiguracoesPagamentosScreen::Dependencias p;
+    p.onVoltar = [self, aberta] {
+      if (!self || !*aberta) return;
+      QWidget* t = *aberta;
+      self->pilha_->setCurrentWidget(self->form_ ? static_cast<QWidget*>(self->form_.data()) : self->lista_.data());
+      self->pilha_->removeWidget(t);
+      t->deleteLater();
+    };
+    auto* tela = new ConfiguracoesPagamentosScreen(std::move(p), self->pilha_);
+    *aberta = tela;
+    self->pilha_->addWidget(tela);
+    self->pilha_->setCurrentWidget(tela);
   };
   form_ = new TerminalFormScreen(computador, filiais_, d);
   pilha_->addWidget(form_);

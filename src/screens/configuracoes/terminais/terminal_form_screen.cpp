@@ -24,6 +24,7 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
+#include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
 #include "platform/computador_local.h"
 #include "repositories/balanca_catalogo_repository.h"
 #include "repositories/filial_repository.h"
@@ -391,7 +392,7 @@ QWidget* TerminalFormScreen::secaoIdentificacao() {
 QWidget* TerminalFormScreen::secaoPagamentos() {
   QPointer<TerminalFormScreen> self(this);
   auto* acao = AppButton::ghost(QStringLiteral("tune"), QStringLiteral("Configurar integração"), [self] {
-    if (self) AppToast::info(self, QStringLiteral("A central de pagamentos ainda não está disponível nesta versão."));
+    if (self) self->abrirCentralPagamentos();
   });
   QList<AppDropdownItem> itens{
       {QVariant(), QStringLiteral("Nenhuma integração central (Pagamento manual externo)"), {}}};
@@ -2011,6 +2012,19 @@ void TerminalFormScreen::perguntar(const Pergunta& p, std::function<void(bool)> 
     return;
   }
   AppConfirmDialog::show(this, p.titulo, p.texto, p.confirmar, std::move(responder), {}, p.perigo);
+}
+
+void TerminalFormScreen::abrirCentralPagamentos() {
+  if (deps_.abrirCentralPagamentos) {
+    deps_.abrirCentralPagamentos();
+    return;
+  }
+  // no page stack given: the settings open as a window of their own
+  auto* tela = new ConfiguracoesPagamentosScreen({}, this);
+  tela->setWindowFlag(Qt::Window);
+  tela->setAttribute(Qt::WA_DeleteOnClose);
+  tela->resize(1200, 800);
+  tela->show();
 }
 
 void TerminalFormScreen::fechar() {

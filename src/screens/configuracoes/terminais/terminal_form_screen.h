@@ -57,6 +57,8 @@ class TerminalFormScreen : public QWidget {
     std::shared_ptr<PagamentoIntegracaoRepository> integracoesPagamento;
     std::shared_ptr<PagamentoTerminalRepository> maquininhas;
     TefPagamentoService* tef = nullptr;  // the TEF test's diagnosis; default: the process-wide one
+    // "Configurar integração"; default: the payment settings in a window of their own
+    std::function<void()> abrirCentralPagamentos;
   };
 
   TerminalFormScreen(ComputadorModel computador, QList<FilialModel> filiais, Dependencias deps,
@@ -129,6 +131,7 @@ class TerminalFormScreen : public QWidget {
   void mostrarPendencias();
   void gravar();
   void fechar();
+  void abrirCentralPagamentos();
   void perguntar(const Pergunta& p, std::function<void(bool)> responder);
   void atualizarTitulo();
 
