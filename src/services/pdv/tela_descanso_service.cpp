@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 
@@ -227,6 +230,14 @@ QVariantMap TelaDescansoService::chavesDasConfiguracoes(const TelaDescansoConfig
 }
 
 void TelaDescansoService::inicializarEstrutura(Database& db) {
+  // every read and write asks for it: the statements run once per file and process
+  static QMutex mutex;
+  static QSet<QString> prontos;
+  const QString chave = db.path();
+  {
+    QMutexLocker lock(&mutex);
+    if (!chave.isEmpty() && prontos.contains(chave)) return;
+  }
   try {
     db.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS campanhas_propaganda (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, "
@@ -251,6 +262,8 @@ void TelaDescansoService::inicializarEstrutura(Database& db) {
     }
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_campanhas_empresa_ativo ON campanhas_propaganda "
                               "(empresa_id, ativo, deletado_em)"));
+    QMutexLocker lock(&mutex);
+    if (!chave.isEmpty()) prontos.insert(chave);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[TelaDescansoService] Erro ao criar estrutura da tabela: ") + QString::fromUtf8(e.what()));
   }
