@@ -616,9 +616,17 @@ void PropagandasScreen::visualizar(const std::optional<CampanhaPropagandaModel>&
 }
 
 void PropagandasScreen::duplicar(const QString& id) {
-  TelaDescansoService::instance().duplicarCampanha(*deps_.database, id);
+  const auto copia = TelaDescansoService::instance().duplicarCampanha(*deps_.database, id);
   carregar();
-  AppToast::info(this, QStringLiteral("Campanha duplicada com sucesso!"));
+  // said only when the file holds the copy (a filter may keep it off the list)
+  const bool gravada =
+      copia && deps_.database->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM campanhas_propaganda WHERE id = ?"),
+                                             {copia->id})
+                       .value_or(0) == 1;
+  if (gravada)
+    AppToast::info(this, QStringLiteral("Campanha duplicada com sucesso!"));
+  else
+    AppToast::error(this, QStringLiteral("A campanha não foi duplicada: ela não existe mais."));
 }
 
 void PropagandasScreen::alternarAtivo(const CampanhaPropagandaModel& campanha) {
