@@ -19,6 +19,7 @@
 #include "providers/fornecedor_provider.h"
 #include "providers/livro_caixa_provider.h"
 #include "providers/monitor_usuarios_provider.h"
+#include "providers/notificacao_provider.h"
 #include "providers/operacao_gerencial_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
@@ -36,6 +37,7 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/sugestao_compra_repository.h"
 #include "services/compras/sugestao_compra_service.h"
+#include "services/notificacoes/notificacao_service.h"
 #include "services/policy/operation_policy_service.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/impressao_service.h"
@@ -199,6 +201,26 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   // the reports keep their kind, period, filters and results for the whole run
   f[static_cast<int>(HolderId::relatorio)] = [](QObject* parent) -> QObject* {
     return new RelatorioProvider(nullptr, nullptr, parent);
+  };
+  // the bell: idle until the main layout hands over the company and the user
+  f[static_cast<int>(HolderId::notificacao)] = [](QObject* parent) -> QObject* {
+    auto* registry = qobject_cast<AppStateRegistry*>(parent);
+    QPointer<AppStateRegistry> reg(registry);
+    auto resolver = [reg](const QString& id) -> std::optional<UsuarioModel> {
+      auto* usuarios = reg ? reg->as<UsuarioProvider>(HolderId::usuario) : nullptr;
+      if (!usuarios) return std::nullopt;
+      if (usuarios->usuarioLogado() && usuarios->usuarioLogado()->id == id) return usuarios->usuarioLogado();
+      for (const auto& u : usuarios->usuarios())
+        if (u.id == id) return u;
+      return std::nullopt;
+    };
+    auto varredura = [](const QString& empresa, const std::optional<QString>& filial,
+                        const std::optional<QString>& terminal) {
+      NotificacaoService::instance().escanearEGerarNotificacoesReais(empresa, filial, terminal);
+    };
+    auto* p = new NotificacaoProvider({}, varredura, resolver, nullptr, parent);
+    p->inicializar();
+    return p;
   };
   return f;
 }

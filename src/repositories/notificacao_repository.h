@@ -12,7 +12,7 @@
 
 class Database;
 class DatabaseExecutor;
-struct UsuarioModel;
+class UsuarioModel;
 
 // What the notifications screen narrows the list to.
 struct FiltroNotificacoes {

@@ -2,14 +2,22 @@
 // pending row per event, and the scans of fiscal documents, stock and payables.
 #include "support/banco_modelo.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 
+#include <atomic>
 #include <ctime>
+#include <functional>
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
+#include "providers/notificacao_provider.h"
+#include "services/empresa/empresa_teste_service.h"
 #include "models/notificacao_model.h"
 #include "models/usuario_model.h"
 #include "repositories/notificacao_repository.h"
@@ -305,6 +313,188 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
   pass();
   EXPECT_EQ(pendentes(fp).size(), 1);
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}), 2);
+}
+
+TEST_F(NotificacoesTest, TheDemonstrationCompanyGetsItsExamplesOnceAndTheScansTakeThemOver) {
+  const auto demo = EmpresaTesteService::prepararAmbiente(db);
+  servico.escanearEGerarNotificacoesReais(demo.empresaId, std::nullopt, std::nullopt);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE empresa_id = ?"),
+                              {demo.empresaId}),
+            8);
+  // with no document waiting, the fiscal example is resolved by the very first pass
+  const DbRows fiscal = db->rawQuery(QStringLiteral("SELECT status_resolucao, resolvido_por, criado_em FROM "
+                                                    "notificacoes WHERE event_fingerprint = ?"),
+                                     {NotificacaoService::fingerprintFiscal(demo.empresaId)});
+  ASSERT_EQ(fiscal.size(), 1);
+  EXPECT_EQ(fiscal.first().value("status_resolucao").toString(), QStringLiteral("resolvida"));
+  EXPECT_EQ(fiscal.first().value("resolvido_por").toString(), QStringLiteral("Sistema (Sincronização Fiscal)"));
+  EXPECT_TRUE(fiscal.first().value("criado_em").toString().startsWith(QStringLiteral("2026-03-09T10:19")))
+      << fiscal.first().value("criado_em").toString().toStdString();
+  // nothing scans the printer or the cash difference: they stay pending
+  EXPECT_EQ(pendentes(QStringLiteral("equipamento_impressora_caixa_01")).size(), 1);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE titulo = 'Divergência de caixa' "
+                                             "AND status_resolucao = 'pendente'")),
+            1);
+
+  // a company that has had notifications never gets them again
+  servico.escanearEGerarNotificacoesReais(demo.empresaId, std::nullopt, std::nullopt);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE titulo = 'Venda cancelada'")),
+            1);
+}
+
+// ---------------------------------------------------------------- the state holder
+
+bool esperar(const std::function<bool()>& cond, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return cond();
+}
+
+class NotificacaoProviderTest : public NotificacoesTest {
+ protected:
+  void SetUp() override {
+    NotificacoesTest::SetUp();
+    provider = std::make_unique<NotificacaoProvider>(
+        std::make_shared<NotificacaoRepository>(),
+        [this](const QString& e, const std::optional<QString>&, const std::optional<QString>&) {
+          ++varreduras;
+          servico.escanearEGerarNotificacoesReais(e, std::nullopt, std::nullopt);
+        },
+        [this](const QString& id) -> std::optional<UsuarioModel> {
+          if (id == a.id) return a;
+          if (id == b.id) return b;
+          return std::nullopt;
+        },
+        &relogio);
+  }
+  void TearDown() override {
+    provider.reset();
+    // passes still on a worker finish before the file closes
+    QThreadPool::globalInstance()->waitForDone();
+    NotificacoesTest::TearDown();
+  }
+  void sincronizar(const UsuarioModel& u) {
+    bool feito = false;
+    provider->sincronizarContexto(kEmp, std::nullopt, std::nullopt, u, [&] { feito = true; });
+    ASSERT_TRUE(esperar([&] { return feito; }));
+  }
+  template <typename F>
+  void aguardar(F chamada) {
+    bool feito = false;
+    chamada([&] { feito = true; });
+    ASSERT_TRUE(esperar([&] { return feito; }));
+  }
+
+  UsuarioModel a = usuario(QStringLiteral("ua"), true);
+  UsuarioModel b = usuario(QStringLiteral("ub"), false);
+  std::atomic<int> varreduras{0};
+  std::unique_ptr<NotificacaoProvider> provider;
+};
+
+TEST_F(NotificacaoProviderTest, NothingHappensBeforeTheContextAndTheTimerWaitsForIt) {
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s1"));
+  provider->inicializar(20);
+  QTest::qWait(150);
+  EXPECT_EQ(varreduras.load(), 0);
+  aguardar([&](auto f) { provider->carregarNotificacoes(false, {}, f); });
+  aguardar([&](auto f) { provider->marcarTodasComoLidas(f); });
+  EXPECT_TRUE(provider->notificacoes().isEmpty());
+  EXPECT_EQ(provider->naoLidas(), 0);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacao_destinatarios")), 0);
+
+  provider->sincronizarContexto(kEmp, std::nullopt, std::nullopt, a.id);
+  // the context's own pass, then the ticks
+  EXPECT_TRUE(esperar([&] { return varreduras.load() >= 3; }));
+  EXPECT_TRUE(esperar([&] { return provider->naoLidas() == 1; }));
+}
+
+TEST_F(NotificacaoProviderTest, AnotherUserEmptiesTheListAtOnceThenShowsTheirs) {
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));  // administrators only
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+  sincronizar(a);
+  EXPECT_EQ(titulos(provider->notificacoes()), (QStringList{"fiscal", "sistema"}));
+  EXPECT_EQ(provider->contadores().value("todas"), 2);
+
+  bool feito = false;
+  provider->sincronizarContexto(kEmp, std::nullopt, std::nullopt, b, [&] { feito = true; });
+  EXPECT_TRUE(provider->notificacoes().isEmpty());
+  EXPECT_EQ(provider->naoLidas(), 0);
+  ASSERT_TRUE(esperar([&] { return feito; }));
+  EXPECT_EQ(titulos(provider->notificacoes()), QStringList{"sistema"});
+  EXPECT_EQ(provider->naoLidas(), 1);
+}
+
+TEST_F(NotificacaoProviderTest, ReadMarksMoveTheCountersOnceAndAllReadTakesTheTotal) {
+  QStringList ids;
+  for (int i = 0; i < 3; ++i) ids << repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, QString::number(i)));
+  sincronizar(a);
+  ASSERT_EQ(provider->naoLidas(), 3);
+
+  aguardar([&](auto f) { provider->marcarComoLida(ids.at(0), f); });
+  EXPECT_EQ(provider->naoLidas(), 2);
+  EXPECT_EQ(provider->contadores().value("lidas"), 1);
+  // already read: written again, counters stay
+  aguardar([&](auto f) { provider->marcarComoLida(ids.at(0), f); });
+  EXPECT_EQ(provider->naoLidas(), 2);
+  EXPECT_EQ(provider->contadores().value("lidas"), 1);
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, a), 2);
+
+  aguardar([&](auto f) { provider->marcarTodasComoLidas(f); });
+  EXPECT_EQ(provider->naoLidas(), 0);
+  EXPECT_EQ(provider->contadores().value("naoLidas"), 0);
+  EXPECT_EQ(provider->contadores().value("lidas"), 3);
+  for (const auto& n : provider->notificacoes()) EXPECT_TRUE(n.lida) << n.titulo.toStdString();
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, a), 0);
+}
+
+TEST_F(NotificacaoProviderTest, ARefreshReloadsUnfilteredOnlyWhenTheUnreadCountMoved) {
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s1"));
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "v1"));
+  sincronizar(a);
+  FiltroNotificacoes soVendas;
+  soVendas.categoria = NotificacaoCategoria::vendas;
+  aguardar([&](auto f) { provider->carregarNotificacoes(false, soVendas, f); });
+  ASSERT_EQ(titulos(provider->notificacoes()), QStringList{"v1"});
+
+  aguardar([&](auto f) { provider->atualizarSilencioso(f); });
+  EXPECT_EQ(titulos(provider->notificacoes()), QStringList{"v1"});
+
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s2"));
+  aguardar([&](auto f) { provider->atualizarSilencioso(f); });
+  EXPECT_EQ(titulos(provider->notificacoes()), (QStringList{"s1", "s2", "v1"}));
+  EXPECT_EQ(provider->naoLidas(), 3);
+}
+
+TEST_F(NotificacaoProviderTest, AnActionOpensItsRouteOnlyWithTheRightAndAfterTheReadMark) {
+  NotificacaoModel n = nova(NotificacaoCategoria::sistema, "com rota");
+  n.acaoRota = QStringLiteral("contas_pagar");
+  n.id = repo.inserirOuAtualizar(n);
+  NotificacaoModel semRota = nova(NotificacaoCategoria::sistema, "sem rota");
+  semRota.id = repo.inserirOuAtualizar(semRota);
+  sincronizar(b);
+
+  QStringList avisos, rotas;
+  auto avisar = [&](const QString& t, const QString& m) { avisos << t + " | " + m; };
+  auto navegar = [&](const QString& r) { rotas << r; };
+  provider->executarAcaoContextual(avisar, [](const QString&) { return false; }, navegar, n);
+  EXPECT_EQ(avisos, QStringList{QStringLiteral(
+                        "Acesso Restrito | O usuário \"Usuário ub\" não possui permissão para acessar esta "
+                        "funcionalidade.")});
+  QTest::qWait(30);
+  EXPECT_TRUE(rotas.isEmpty());
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, b), 2);
+
+  provider->executarAcaoContextual(avisar, [](const QString&) { return true; }, navegar, semRota);
+  QTest::qWait(30);
+  EXPECT_TRUE(rotas.isEmpty());
+
+  provider->executarAcaoContextual(avisar, [](const QString& r) { return r == "contas_pagar"; }, navegar, n);
+  ASSERT_TRUE(esperar([&] { return !rotas.isEmpty(); }));
+  EXPECT_EQ(rotas, QStringList{"contas_pagar"});
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, b), 1);
+  EXPECT_EQ(NotificacaoProvider::mensagemAcessoRestrito("  "),
+            QStringLiteral("O usuário \"Atual\" não possui permissão para acessar esta funcionalidade."));
 }
 
 TEST(NotificacaoValores, AmountsHaveTwoDecimalsAndNoThousandsSeparator) {

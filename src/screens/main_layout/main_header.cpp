@@ -240,9 +240,9 @@ void MainHeader::rebuild(bool desktop) {
   auto* n = registry ? registry->as<ContadorDeNotificacoes>(HolderId::notificacao) : nullptr;
   const int naoLidas = n ? n->naoLidas() : 0;
   auto* sino = botaoIcone(QStringLiteral("notifications"), bellTooltip(naoLidas), QStringLiteral("headerSino"), inner_);
-  connect(sino, &QToolButton::clicked, layout_, [lay] {
-    // the notifications popover belongs to the notifications feature; its screen is the target
-    if (lay) lay->navegarPara(QStringLiteral("notificacoes"));
+  QPointer<QToolButton> sinoPtr(sino);
+  connect(sino, &QToolButton::clicked, layout_, [lay, sinoPtr] {
+    if (lay) lay->abrirPopoverNotificacoes(sinoPtr);
   });
   const QString badge = badgeTexto(naoLidas);
   if (!badge.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "models/notificacao_model.h"
 #include "screens/main_layout/module_access.h"
 
 #include <functional>
@@ -82,6 +83,10 @@ class MainLayout : public QWidget {
   void alternarSubItem(const QString& id);
   void setSidebarRecolhida(bool recolhida);
   void abrirModalBuscaRapida();
+  // The bell's panel under `sino`; a row it opens stays chosen for the notifications page
+  // until "Ver todas" clears it.
+  void abrirPopoverNotificacoes(QWidget* sino);
+  const std::optional<NotificacaoModel>& notificacaoEscolhida() const { return notificacaoEscolhida_; }
   void mostrarTrocaUsuario();
   void dispensarBannerAtualizacao();
   QColor corPrimaria() const;
@@ -110,6 +115,7 @@ class MainLayout : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  std::optional<NotificacaoModel> notificacaoEscolhida_;
   void aoExibirPrimeiraVez();
   void iniciarTerminal();
   void aposTerminal();

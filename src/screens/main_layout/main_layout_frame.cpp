@@ -12,6 +12,7 @@
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
+#include "providers/notificacao_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
@@ -23,6 +24,8 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/notificacoes/notificacoes_popover.h"
+#include "screens/notificacoes/notificacoes_screen.h"
 #include "screens/pdv/pdv_balcao_acoes.h"
 #include "screens/pdv/pdv_screen.h"
 #include "services/terminal/terminal_service.h"
@@ -158,7 +161,22 @@ QWidget* MainLayout::buildScreenById(const QString& id) {
     if (self) self->navegarPara(QStringLiteral("compras_pedidos"));
   };
   // screens of their own that no registry entry carries
-  if (id == QLatin1String("notificacoes")) return new ModuloIndisponivelPage(QStringLiteral("Notificações"));
+  if (id == QLatin1String("notificacoes")) {
+    NotificacoesScreen::Dependencies d;
+    if (deps_.registry) d.provider = deps_.registry->as<NotificacaoProvider>(HolderId::notificacao);
+    d.onVoltar = [self] {
+      if (self) self->voltarNavegacao();
+    };
+    d.onNavegar = [self](const QString& rota) {
+      if (self) self->navegarPara(rota);
+    };
+    d.podeAcessar = [self](const QString& rota) {
+      if (!self) return false;
+      const auto match = ModuleRegistry::find(ModuleRegistry::resolverItemId(rota));
+      return match && self->access().podeAcessar(match->resource());
+    };
+    return new NotificacoesScreen(std::move(d), notificacaoEscolhida_);
+  }
   if (id == QLatin1String("sincronizacao"))
     return ModuleRegistry::factoryOf(QStringLiteral("conf_sincronizacao"))(nullptr, irParaPedidos);
   if (auto f = ModuleRegistry::factoryOf(id)) return f(nullptr, irParaPedidos);
@@ -465,6 +483,25 @@ void MainLayout::setSidebarRecolhida(bool recolhida) {
 void MainLayout::dispensarBannerAtualizacao() {
   bannerAtualizacaoDispensado_ = true;
   reconstruir();
+}
+
+void MainLayout::abrirPopoverNotificacoes(QWidget* sino) {
+  auto* provider = deps_.registry ? deps_.registry->as<NotificacaoProvider>(HolderId::notificacao) : nullptr;
+  QPointer<MainLayout> self(this);
+  auto* painel = new NotificacoesPopover(
+      provider,
+      [self] {
+        if (!self) return;
+        self->notificacaoEscolhida_.reset();
+        self->navegarPara(QStringLiteral("notificacoes"));
+      },
+      [self](const NotificacaoModel& n) {
+        if (!self) return;
+        self->notificacaoEscolhida_ = n;
+        self->navegarPara(QStringLiteral("notificacoes"));
+      },
+      nullptr, this);
+  painel->abrirSob(sino);
 }
 
 void MainLayout::abrirModalBuscaRapida() {

@@ -47,6 +47,111 @@ void encerrarEvento(DatabaseExecutor& db, const NotificacaoRepository& repo, con
   for (const DbRow& r : pendentes) repo.marcarComoResolvida(r.value(QStringLiteral("id")).toString(), resolvedor);
 }
 
+QVariantMap item(std::initializer_list<std::pair<const char*, QString>> campos) {
+  QVariantMap m;
+  for (const auto& [k, v] : campos) m.insert(QString::fromLatin1(k), v);
+  return m;
+}
+
+// The demonstration company's first look at the bell: eight examples, once, while it has
+// no notification at all. A real company never gets them.
+void popularExemplos(const NotificacaoRepository& repo, const QString& empresaId,
+                     const std::optional<QString>& filialId, const std::optional<QString>& terminalId,
+                     const QDateTime& agora) {
+  const QDate hoje = agora.date();
+  const QDate ontem = agora.addSecs(-86400).date();
+  auto em = [](const QDate& d, int h, int m) { return QDateTime(d, QTime(h, m)); };
+  struct Exemplo {
+    NotificacaoCategoria categoria;
+    const char* tipo;
+    NotificacaoPrioridade prioridade;
+    QString titulo, mensagem, origem;
+    std::optional<QString> rota, rotulo, terminal, fingerprint;
+    std::optional<QVariantMap> contexto;
+    NotificacaoStatusResolucao status;
+    QDateTime quando;
+  };
+  const QVariantMap fiscal{
+      {QStringLiteral("tipo_lista"), QStringLiteral("documentos_fiscais")},
+      {QStringLiteral("titulo_bloco"), QStringLiteral("Documentos pendentes")},
+      {QStringLiteral("itens"),
+       QVariantList{item({{"id", QStringLiteral("nfce-12546")}, {"descricao", QStringLiteral("NFC-e nº 12546")},
+                          {"valor", QStringLiteral("R$ 25,90")}, {"emissao", QStringLiteral("22/01/2025 09:15")},
+                          {"status", QStringLiteral("Pendente")}}),
+                    item({{"id", QStringLiteral("nfce-12547")}, {"descricao", QStringLiteral("NFC-e nº 12547")},
+                          {"valor", QStringLiteral("R$ 17,80")}, {"emissao", QStringLiteral("22/01/2025 09:42")},
+                          {"status", QStringLiteral("Pendente")}})}}};
+  const QVariantMap estoque{
+      {QStringLiteral("tipo_lista"), QStringLiteral("produtos_estoque")},
+      {QStringLiteral("titulo_bloco"), QStringLiteral("Produtos com estoque crítico")},
+      {QStringLiteral("itens"),
+       QVariantList{item({{"descricao", QStringLiteral("Refrigerante Cola 350ml")}, {"estoque_atual", QStringLiteral("2")},
+                          {"estoque_minimo", QStringLiteral("12")}}),
+                    item({{"descricao", QStringLiteral("Água Mineral 500ml")}, {"estoque_atual", QStringLiteral("1")},
+                          {"estoque_minimo", QStringLiteral("20")}}),
+                    item({{"descricao", QStringLiteral("Biscoito Recheado 140g")}, {"estoque_atual", QStringLiteral("0")},
+                          {"estoque_minimo", QStringLiteral("10")}})}}};
+  using C = NotificacaoCategoria;
+  using P = NotificacaoPrioridade;
+  using S = NotificacaoStatusResolucao;
+  const QList<Exemplo> exemplos{
+      {C::fiscal, "alerta", P::alta, QStringLiteral("NFC-e pendente de transmissão"),
+       QStringLiteral("Existem 2 documentos fiscais aguardando envio para a SEFAZ. Verifique sua conexão com a "
+                      "internet e transmita os documentos para evitar rejeições e multas."),
+       QStringLiteral("Emissão de NFC-e"), QStringLiteral("documentos_fiscais"), QStringLiteral("Abrir Fiscal"),
+       std::nullopt, NotificacaoService::fingerprintFiscal(empresaId), fiscal, S::pendente,
+       em(hoje, 10, 24).addSecs(-300)},
+      {C::estoque, "alerta", P::media, QStringLiteral("Estoque baixo"),
+       QStringLiteral("3 produtos estão com estoque abaixo do mínimo. Realize o pedido aos fornecedores."),
+       QStringLiteral("Controle de Estoque"), QStringLiteral("estoque"), QStringLiteral("Consultar Estoque"),
+       std::nullopt, NotificacaoService::fingerprintEstoque(empresaId), estoque, S::pendente, em(hoje, 9, 42)},
+      {C::vendas, "alerta", P::media, QStringLiteral("Venda cancelada"),
+       QStringLiteral("Venda nº 12567 foi cancelada no Caixa 02."), QStringLiteral("PDV - Cancelamento de Venda"),
+       QStringLiteral("vendas_historico"), QStringLiteral("Ver Vendas"), QStringLiteral("Caixa 02"), std::nullopt,
+       std::nullopt, S::resolvida, em(hoje, 8, 15)},
+      {C::equipamentos, "erro", P::alta, QStringLiteral("Impressora indisponível"),
+       QStringLiteral("A impressora de cupom do Caixa 01 está offline."), QStringLiteral("Hardware / Equipamentos"),
+       QStringLiteral("conf_terminais_equipamentos"), QStringLiteral("Configurar Terminal"),
+       terminalId.value_or(QStringLiteral("Caixa 01")), QStringLiteral("equipamento_impressora_caixa_01"),
+       std::nullopt, S::pendente, em(hoje, 7, 33)},
+      {C::financeiro, "alerta", P::alta, QStringLiteral("Divergência de caixa"),
+       QStringLiteral("Há diferença de R$ 15,00 no fechamento do Caixa 01."), QStringLiteral("Fechamento de Caixa"),
+       QStringLiteral("caixa"), QStringLiteral("Abrir Financeiro"), QStringLiteral("Caixa 01"), std::nullopt,
+       std::nullopt, S::pendente, em(ontem, 19, 21)},
+      {C::sistema, "info", P::baixa, QStringLiteral("Atualização disponível"),
+       QStringLiteral("Uma nova versão do sistema está disponível com melhorias de segurança e performance."),
+       QStringLiteral("Sistema / Atualizações"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, S::resolvida, em(ontem, 18, 20)},
+      {C::sistema, "info", P::baixa, QStringLiteral("Relatório de vendas disponível"),
+       QStringLiteral("O relatório diário de vendas já está pronto para conferência."),
+       QStringLiteral("Relatórios do Sistema"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, S::resolvida, em(ontem, 17, 5)},
+      {C::sistema, "info", P::baixa, QStringLiteral("Sincronização concluída"),
+       QStringLiteral("Dados sincronizados com sucesso com o servidor."), QStringLiteral("Serviço de Sincronização"),
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, S::resolvida, em(ontem, 16, 12)},
+  };
+  for (const Exemplo& e : exemplos) {
+    NotificacaoModel n;
+    n.empresaId = empresaId;
+    n.filialId = filialId;
+    n.terminalId = e.terminal;
+    n.categoria = e.categoria;
+    n.tipo = QString::fromLatin1(e.tipo);
+    n.prioridade = e.prioridade;
+    n.titulo = e.titulo;
+    n.mensagem = e.mensagem;
+    n.origem = e.origem;
+    n.acaoRota = e.rota;
+    n.acaoLabel = e.rotulo;
+    n.eventFingerprint = e.fingerprint;
+    n.contexto = e.contexto;
+    n.statusResolucao = e.status;
+    n.criadoEm = e.quando;
+    n.atualizadoEm = e.quando;
+    repo.inserirOuAtualizar(n);
+  }
+}
+
 }  // namespace
 
 NotificacaoService::NotificacaoService(std::shared_ptr<Database> database, Clock* clock)
@@ -70,7 +175,7 @@ QString NotificacaoService::valor(qint64 centavos) {
 
 void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaId,
                                                          const std::optional<QString>& filialId,
-                                                         const std::optional<QString>&) const {
+                                                         const std::optional<QString>& terminalId) const {
   if (empresaId.trimmed().isEmpty()) return;
   std::shared_ptr<Database> d;
   try {
@@ -84,6 +189,16 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
   const NotificacaoRepository repo(d);
   const QDateTime agora = clock_->now().toLocalTime();
   const QString filial = filialId.value_or(QString());
+
+  try {
+    if (EmpresaTesteService::isEmpresaDemonstracao(ex) &&
+        ex.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE empresa_id = ?"), {empresaId})
+                .value_or(0) == 0)
+      popularExemplos(repo, empresaId, filialId, terminalId, agora);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Erro ao escanear eventos reais: "), e);
+    return;
+  }
 
   // Fiscal documents waiting for the authority: all counted, the newest 20 listed.
   try {
