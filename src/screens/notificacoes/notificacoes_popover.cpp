@@ -1,5 +1,6 @@
 #include "screens/notificacoes/notificacoes_popover.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -169,12 +170,18 @@ void NotificacoesPopover::montar() {
       quando->setStyleSheet(QStringLiteral("font-size:11px; color:#94A3B8;"));
       l1->addWidget(quando);
       tv->addLayout(l1);
-      auto* m = new QLabel(n.mensagem, row);
+      auto* m = new QLabel(row);
+      QFont fm = m->font();
+      fm.setPixelSize(12);
+      fm.setWeight(n.lida ? QFont::Normal : QFont::DemiBold);
+      m->setFont(fm);
       m->setWordWrap(true);
-      m->setMaximumHeight(m->fontMetrics().lineSpacing() * 2 + 2);
-      m->setStyleSheet(QStringLiteral("font-size:12px; color:%1; font-weight:%2;")
-                           .arg(n.lida ? QStringLiteral("#64748B") : QStringLiteral("#334155"),
-                                n.lida ? QStringLiteral("400") : QStringLiteral("600")));
+      // two lines at most: the text is cut to what two lines of the column hold
+      const QFontMetrics metricas(fm);
+      m->setText(metricas.elidedText(n.mensagem, Qt::ElideRight, 2 * 270 - 40));
+      m->setMaximumHeight(metricas.lineSpacing() * 2 + 2);
+      m->setStyleSheet(QStringLiteral("color:%1;").arg(n.lida ? QStringLiteral("#64748B") : QStringLiteral("#334155")));
+      m->setToolTip(n.mensagem);
       tv->addWidget(m);
       h->addLayout(tv, 1);
       if (i > 0) {
