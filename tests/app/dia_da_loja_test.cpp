@@ -24,6 +24,8 @@
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/main_layout/main_layout.h"
+#include "screens/notificacoes/notificacoes_popover.h"
+#include "screens/notificacoes/notificacoes_screen.h"
 #include "screens/pdv/checkout/checkout_dialogos.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
@@ -651,6 +653,46 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
            QStringLiteral("Bom dia e boas compras!");
   }));
   EXPECT_FALSE(propagandas->alteracoesPendentes());
+
+  // ---- the bell: the demonstration's examples; the cash difference opened from the panel,
+  // read and resolved by hand, as the file says
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM notificacoes") >= 8; }));
+  const QString divergencia =
+      dlTexto("SELECT id FROM notificacoes WHERE titulo = 'Divergência de caixa' AND status_resolucao = 'pendente'");
+  ASSERT_FALSE(divergencia.isEmpty());
+  QWidget* sino = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    auto* badge = layout->findChild<QLabel*>(QStringLiteral("headerSinoBadge"));
+    return (sino = visivel("headerSino")) != nullptr && badge && badge->isVisible() && !badge->text().isEmpty();
+  }));
+  QTest::mouseClick(sino, Qt::LeftButton, {}, sino->rect().center());
+  NotificacoesPopover* painelSino = nullptr;
+  QWidget* linhaDivergencia = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<NotificacoesPopover*>(w); p && p->isVisible()) painelSino = p;
+    if (!painelSino) return false;
+    for (QWidget* r : painelSino->findChildren<QWidget*>(QStringLiteral("popoverLinha")))
+      if (r->isVisible() && r->property("notificacaoId").toString() == divergencia) linhaDivergencia = r;
+    return linhaDivergencia != nullptr;
+  }));
+  QTest::mouseClick(linhaDivergencia, Qt::LeftButton, {}, QPoint(20, 10));
+  NotificacoesScreen* telaNotificacoes = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (telaNotificacoes = qobject_cast<NotificacoesScreen*>(layout->telaAtual())) && telaNotificacoes->emDetalhe();
+  }));
+  EXPECT_EQ(telaNotificacoes->selecionada()->id, divergencia);
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor("SELECT COUNT(*) FROM notificacao_destinatarios WHERE notificacao_id = ? AND lida = 1",
+                   {divergencia}) == 1;
+  }));
+  reativar();
+  dlPressionar(dlBotao(telaNotificacoes, QStringLiteral("Marcar como Resolvida")));
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT resolvido_por FROM notificacoes WHERE id = ? AND status_resolucao = 'resolvida'",
+                   {divergencia}) == QStringLiteral("Usuário Manualmente");
+  }));
+  EXPECT_TRUE(waitUntil([&] { return dlBotao(telaNotificacoes, QStringLiteral("Marcar como Resolvida")) == nullptr; }));
 
   // ---- back at the counter: the closing, counted with one R$ 2 note more than expected
   reativar();
