@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/utils/clock.h"
+#include "providers/ajuda_provider.h"
 #include "providers/ajuste_estoque_provider.h"
 #include "providers/app_state_registry.h"
 #include "providers/armazem_provider.h"
@@ -201,6 +202,12 @@ std::array<AppStateRegistry::Factory, kHolderCount> AppStateRegistry::fabricasPa
   // the reports keep their kind, period, filters and results for the whole run
   f[static_cast<int>(HolderId::relatorio)] = [](QObject* parent) -> QObject* {
     return new RelatorioProvider(nullptr, nullptr, parent);
+  };
+  // the help centre: its tables and catalogue are made by the first listing
+  f[static_cast<int>(HolderId::ajuda)] = [](QObject* parent) -> QObject* {
+    auto* p = new AjudaProvider(nullptr, parent);
+    p->inicializar();
+    return p;
   };
   // the bell: idle until the main layout hands over the company and the user
   f[static_cast<int>(HolderId::notificacao)] = [](QObject* parent) -> QObject* {

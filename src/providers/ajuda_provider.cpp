@@ -1,0 +1,150 @@
+#include "providers/ajuda_provider.h"
+
+#include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "repositories/ajuda_repository.h"
+
+AjudaProvider::AjudaProvider(AjudaRepository* repository, QObject* parent)
+    : AppStateHolder(parent), repository_(repository) {}
+
+AjudaRepository& AjudaProvider::repo() const { return repository_ ? *repository_ : AjudaRepository::instance(); }
+
+void AjudaProvider::inicializar(Feito feito) {
+  carregando_ = true;
+  emit changed();
+  struct Carga {
+    QList<AjudaCategoriaModel> categorias;
+    QList<AjudaArtigoModel> maisAcessados;
+  };
+  AjudaRepository* r = &repo();
+  runInBackground<Carga>(
+      this, [r] { return Carga{r->listarCategorias(), r->listarMaisAcessados(6)}; },
+      [this, feito](Carga c, std::exception_ptr erro) {
+        if (erro) {
+          Log::warn(QStringLiteral("[AjudaProvider] Erro ao inicializar central de ajuda: ") + describeException(erro));
+        } else {
+          categorias_ = std::move(c.categorias);
+          maisAcessados_ = std::move(c.maisAcessados);
+        }
+        carregando_ = false;
+        emit changed();
+        if (feito) feito();
+      });
+}
+
+void AjudaProvider::selecionarCategoria(const AjudaCategoriaModel& categoria, Feito feito) {
+  categoriaSelecionada_ = categoria;
+  carregando_ = true;
+  emit changed();
+  AjudaRepository* r = &repo();
+  const QString id = categoria.id;
+  runInBackground<QList<AjudaArtigoModel>>(
+      this, [r, id] { return r->listarArtigosPorCategoria(id); },
+      [this, feito](QList<AjudaArtigoModel> lista, std::exception_ptr erro) {
+        if (erro)
+          Log::warn(QStringLiteral("[AjudaProvider] Erro ao carregar artigos da categoria: ") + describeException(erro));
+        else
+          artigosCategoria_ = std::move(lista);
+        carregando_ = false;
+        emit changed();
+        if (feito) feito();
+      });
+}
+
+void AjudaProvider::abrirArtigo(const QString& id, std::function<void(std::optional<AjudaArtigoModel>)> feito) {
+  struct Abertura {
+    std::optional<AjudaArtigoModel> artigo;
+    QList<AjudaArtigoModel> maisAcessados;
+  };
+  AjudaRepository* r = &repo();
+  runInBackground<Abertura>(
+      this,
+      [r, id] {
+        Abertura a;
+        // read before the view is counted: the page shows the count it was opened with
+        a.artigo = r->obterArtigoPorId(id);
+        if (a.artigo) {
+          r->registrarVisualizacao(id);
+          a.maisAcessados = r->listarMaisAcessados(6);
+        }
+        return a;
+      },
+      [this, feito](Abertura a, std::exception_ptr erro) {
+        if (erro) {
+          Log::warn(QStringLiteral("[AjudaProvider] Erro ao abrir artigo: ") + describeException(erro));
+          if (feito) feito(std::nullopt);
+          return;
+        }
+        if (a.artigo) {
+          artigoAtual_ = a.artigo;
+          maisAcessados_ = std::move(a.maisAcessados);
+          emit changed();
+        }
+        if (feito) feito(a.artigo);
+      });
+}
+
+void AjudaProvider::pesquisar(const QString& consulta, Feito feito) {
+  termoBusca_ = consulta;
+  if (consulta.trimmed().isEmpty()) {
+    resultadosBusca_.clear();
+    emit changed();
+    if (feito) feito();
+    return;
+  }
+  carregando_ = true;
+  emit changed();
+  AjudaRepository* r = &repo();
+  runInBackground<QList<AjudaArtigoModel>>(
+      this, [r, consulta] { return r->pesquisar(consulta); },
+      [this, feito](QList<AjudaArtigoModel> lista, std::exception_ptr erro) {
+        if (erro)
+          Log::warn(QStringLiteral("[AjudaProvider] Erro na busca de ajuda: ") + describeException(erro));
+        else
+          resultadosBusca_ = std::move(lista);
+        carregando_ = false;
+        emit changed();
+        if (feito) feito();
+      });
+}
+
+void AjudaProvider::limparBusca() {
+  termoBusca_.clear();
+  resultadosBusca_.clear();
+  emit changed();
+}
+
+void AjudaProvider::enviarFeedback(const QString& artigoId, bool ajudou, const std::optional<QString>& observacao,
+                                   Feito feito) {
+  AjudaRepository* r = &repo();
+  const bool atual = artigoAtual_ && artigoAtual_->id == artigoId;
+  runInBackground<std::optional<AjudaArtigoModel>>(
+      this,
+      [r, artigoId, ajudou, observacao, atual] {
+        r->registrarFeedback(artigoId, ajudou, observacao);
+        return atual ? r->obterArtigoPorId(artigoId) : std::nullopt;
+      },
+      [this, artigoId, feito](std::optional<AjudaArtigoModel> novo, std::exception_ptr erro) {
+        if (erro) {
+          Log::warn(QStringLiteral("[AjudaProvider] Erro ao registrar feedback: ") + describeException(erro));
+        } else {
+          if (novo && artigoAtual_ && artigoAtual_->id == artigoId) artigoAtual_ = novo;
+          emit changed();
+        }
+        if (feito) feito();
+      });
+}
+
+void AjudaProvider::salvarArtigo(const AjudaArtigoModel& artigo) {
+  repo().salvarArtigo(artigo);
+  const std::optional<AjudaCategoriaModel> selecionada = categoriaSelecionada_;
+  inicializar([this, selecionada] {
+    if (!selecionada) return;
+    try {
+      artigosCategoria_ = repo().listarArtigosPorCategoria(selecionada->id);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[AjudaProvider] Erro ao carregar artigos da categoria: ") + QString::fromUtf8(e.what()));
+    }
+    emit changed();
+  });
+}
