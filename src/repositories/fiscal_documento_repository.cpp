@@ -283,6 +283,27 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocu
   return doc;
 }
 
+FiscalDocumentoModel FiscalDocumentoRepository::salvarRascunho(const FiscalDocumentoModel& documento) const {
+  if (!outbox_) throw AppException(QStringLiteral("[FiscalDocumentoRepository] Fila de sincronização não informada."));
+  FiscalDocumentoModel doc = documento;
+  doc.id = UuidUtil::v7();
+  doc.numero = 0;
+  doc.statusFiscal = StatusDocumentoFiscal::rascunho;
+  const QVariantMap cabecalho = doc.toMap();
+  database()->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(kTabelaDocumento, cabecalho);
+    for (FiscalDocumentoItemModel& i : doc.itens) {
+      i.id = UuidUtil::v7();
+      i.documentoFiscalId = doc.id;
+      tx.insert(kTabelaItem, i.toMap());
+    }
+    outbox_->adicionarOutbox(tx, kTabelaDocumento, doc.id, QStringLiteral("INSERT"), cabecalho, 1);
+  });
+  const std::optional<FiscalDocumentoModel> lido = obterPorId(doc.id);
+  if (!lido) throw AppException(QStringLiteral("O rascunho gravado não foi encontrado na releitura."));
+  return *lido;
+}
+
 // --- outcomes ---------------------------------------------------------------------------
 
 void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfecho& d) const {
