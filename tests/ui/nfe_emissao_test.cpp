@@ -27,7 +27,9 @@
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/nfe_itens_xml_leitura.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
+#include "services/fiscal/fiscal_transmission_service.h"
 #include "services/fiscal/sefaz_endpoint_resolver.h"
+#include "services/fiscal/transmissao_fiscal_sefaz.h"
 #include "services/fiscal/venda_fiscal_service.h"
 #include "support/banco_modelo.h"
 #include "support/qtry_gtest.h"
@@ -164,6 +166,7 @@ TEST(NfeEmissaoEstadoTest, PedidoDeEmissaoERecusas) {
   EXPECT_EQ(recusa(), "Informe a UF do destinatário antes de emitir a NF-e.");
   e.ufDestinatario = QStringLiteral("SP");
 
+  e.endereco = QStringLiteral("Rua das Flores, 12 B - Centro Histórico");
   e.ie = QStringLiteral("ISENTO");
   e.transpPlaca = QStringLiteral("abc-1d23");
   e.transpUf = QStringLiteral("MG");
@@ -173,6 +176,9 @@ TEST(NfeEmissaoEstadoTest, PedidoDeEmissaoERecusas) {
   EXPECT_EQ(r.opcoes.destinatarioNome, "Consumidor Final");
   EXPECT_EQ(r.venda.clienteNome, "");
   EXPECT_FALSE(r.opcoes.destinatarioIe.has_value());
+  EXPECT_EQ(r.opcoes.destinatarioLogradouro, "Rua das Flores");
+  EXPECT_EQ(r.opcoes.destinatarioNumero, "12 B");
+  EXPECT_EQ(r.opcoes.destinatarioBairro, "Centro Histórico");
   EXPECT_EQ(r.opcoes.transpPlaca, "ABC1D23");
   EXPECT_EQ(r.opcoes.transpUfVeiculo, "MG");
   // the city is the company's and its code is looked up in the recipient's state
@@ -349,7 +355,10 @@ class NfeEmissaoPaginaTest : public ::testing::Test {
   QDialog* dialogo(const QString& nome) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == nome) return d;
-    return pagina_ ? pagina_->findChild<QDialog*>(nome) : nullptr;
+    if (pagina_)
+      for (auto* d : pagina_->findChildren<QDialog*>(nome))
+        if (d->isVisible()) return d;
+    return nullptr;
   }
   qint64 contar(const QString& sql, const QVariantList& args = {}) {
     const DbRows r = db_->rawQuery(sql, args);
@@ -362,7 +371,7 @@ class NfeEmissaoPaginaTest : public ::testing::Test {
     e.ufDestinatario = QStringLiteral("SP");
     e.municipio = QStringLiteral("São Paulo");
     e.codigoMunicipio = QStringLiteral("3550308");
-    e.endereco = QStringLiteral("Rua Vergueiro");
+    e.endereco = QStringLiteral("Rua Vergueiro, 1000 - Liberdade");
     e.cep = QStringLiteral("04101-000");
     e.clienteSelecionado.reset();
   }
@@ -414,6 +423,15 @@ TEST_F(NfeEmissaoPaginaTest, CarregaEmpresaEProdutosEMostraOsItens) {
 // Each outcome of the authority reaches its own dialog; a missing product is entered with no
 // stock and no cost.
 TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
+  // the receipt is asked again at once: no real pauses between queries
+  FiscalTransmissionService::Dependencias td;
+  td.esperar = [](qint64) {};
+  FiscalTransmissionService transmissao(td);
+  TransmissaoFiscalSefaz adaptador(transmissao);
+  FiscalDocumentService::instance().definirTransmissao(&adaptador);
+  struct Restaura {
+    ~Restaura() { FiscalDocumentService::instance().definirTransmissao(nullptr); }
+  } restaura;
   auto* p = abrir();
   servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido& ped) {
     return SR::protocoloDoPedido(ped, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
@@ -447,6 +465,22 @@ TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
   EXPECT_FALSE(ctrl->success());
   EXPECT_FALSE(p->emitindo());
 
+  // the authority took the batch and has not answered yet
+  servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido&) {
+    return SR::retEnviNFe(QStringLiteral("103"), QStringLiteral("Lote recebido com sucesso"),
+                          QStringLiteral("351000000000001"));
+  });
+  const QString recibo = QUrl(SefazEndpointResolver::resolver(true, 55, ServicoSefaz::retAutorizacao,
+                                                              QStringLiteral("SP"), SefazHosts::carregar(db_))
+                                  .url())
+                             .path();
+  servidor_->responder(recibo, [](const SefazTestServer::Pedido&) {
+    return SR::retConsReciNFe(QStringLiteral("105"), QStringLiteral("Lote em processamento"),
+                              QStringLiteral("351000000000001"));
+  });
+  ASSERT_TRUE(emitir(p));
+  EXPECT_NE(dialogo("dialogoLoteProcessamento"), nullptr);
+
   // nothing leaves the page without a recipient document
   const int pedidos = static_cast<int>(servidor_->pedidos().size());
   p->estado().cpfCnpj = QStringLiteral("123");
@@ -464,8 +498,9 @@ TEST_F(NfeEmissaoPaginaTest, RascunhoPorToqueEPreVisualizacao) {
     p->salvarRascunho();
     ASSERT_TRUE(salvo.wait(10000));
   }
+  // no fiscal number is taken: the drafts count down from 0
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE status_fiscal = 'RASCUNHO' AND modelo = '55' AND "
-                   "numero = 0"),
+                   "numero IN (0, -1) AND chave_acesso LIKE 'RASCUNHO-%'"),
             2);
   EXPECT_EQ(contar("SELECT COUNT(DISTINCT documento_fiscal_id) FROM fiscal_documento_item"), 2);
   int doDocumento = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -50,9 +52,9 @@
 
 namespace {
 
-const QString kCinza = QStringLiteral("color:#64748B;font-size:11px;font-weight:600;");
+const QString kNfeRotuloCss = QStringLiteral("color:#64748B;font-size:11px;font-weight:600;");
 
-QFrame* cartao(QWidget* conteudo, const QString& nome) {
+QFrame* nfeCartao(QWidget* conteudo, const QString& nome) {
   auto* f = new QFrame;
   f->setObjectName(nome);
   f->setStyleSheet(QStringLiteral("#%1{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;}").arg(nome));
@@ -62,25 +64,25 @@ QFrame* cartao(QWidget* conteudo, const QString& nome) {
   return f;
 }
 
-QLabel* tituloCartao(const QString& texto) {
+QLabel* nfeTitulo(const QString& texto) {
   auto* l = new QLabel(texto);
   l->setStyleSheet(QStringLiteral("font-weight:700;font-size:14px;color:#0F172A;"));
   return l;
 }
 
-QWidget* rotulado(const QString& rotulo, QWidget* campo) {
+QWidget* nfeRotulado(const QString& rotulo, QWidget* campo) {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
   auto* l = new QLabel(rotulo);
-  l->setStyleSheet(kCinza);
+  l->setStyleSheet(kNfeRotuloCss);
   v->addWidget(l);
   v->addWidget(campo);
   return w;
 }
 
-QLineEdit* entrada(const QString& texto, const QString& nome, std::function<void(const QString&)> aoMudar = {},
+QLineEdit* nfeEntrada(const QString& texto, const QString& nome, std::function<void(const QString&)> aoMudar = {},
                    bool somenteLeitura = false, const QString& dica = {}) {
   auto* e = new QLineEdit(texto);
   e->setObjectName(nome);
@@ -93,7 +95,22 @@ QLineEdit* entrada(const QString& texto, const QString& nome, std::function<void
   return e;
 }
 
-QComboBox* opcoes(const QStringList& itens, const QString& atual, const QString& nome,
+// A date picked from a calendar between 2020 and 2030, kept as "dd/MM/yyyy".
+QDateEdit* nfeData(QString* alvo, const char* nome) {
+  auto* d = new QDateEdit;
+  d->setObjectName(QString::fromLatin1(nome));
+  d->setFixedHeight(38);
+  d->setCalendarPopup(true);
+  d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  d->setDateRange(QDate(2020, 1, 1), QDate(2030, 1, 1));
+  const QDate atual = QDate::fromString(*alvo, QStringLiteral("dd/MM/yyyy"));
+  d->setDate(atual.isValid() ? atual : QDate::currentDate());
+  QObject::connect(d, &QDateEdit::dateChanged, d,
+                   [alvo](const QDate& data) { *alvo = data.toString(QStringLiteral("dd/MM/yyyy")); });
+  return d;
+}
+
+QComboBox* nfeOpcoes(const QStringList& itens, const QString& atual, const QString& nome,
                   std::function<void(const QString&)> aoMudar) {
   auto* c = new QComboBox;
   c->setObjectName(nome);
@@ -105,7 +122,7 @@ QComboBox* opcoes(const QStringList& itens, const QString& atual, const QString&
   return c;
 }
 
-QHBoxLayout* linhaTotal(const QString& rotulo, const QString& valor, const QString& nome) {
+QHBoxLayout* nfeLinhaTotal(const QString& rotulo, const QString& valor, const QString& nome) {
   auto* h = new QHBoxLayout;
   auto* l = new QLabel(rotulo);
   l->setStyleSheet(QStringLiteral("color:#64748B;font-size:12px;"));
@@ -118,7 +135,7 @@ QHBoxLayout* linhaTotal(const QString& rotulo, const QString& valor, const QStri
   return h;
 }
 
-QString textoMenos(const std::optional<QString>& t) { return t && !t->isEmpty() ? *t : QStringLiteral("—"); }
+QString nfeTextoOuTraco(const std::optional<QString>& t) { return t && !t->isEmpty() ? *t : QStringLiteral("—"); }
 
 }  // namespace
 
@@ -175,12 +192,19 @@ void NfeEmissaoDialog::carregarDadosIniciais() {
 
 // ---- layout
 
+void NfeEmissaoDialog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!carregando_ && (width() - 40 >= 1050) != duasColunas_) redesenhar();
+}
+
 void NfeEmissaoDialog::redesenhar() {
   tabela_ = nullptr;
   rodapeTotal_ = nullptr;
   resumoHost_ = nullptr;
   if (corpo_) {
+    // out of the tree at once (a look-up must not find the old body), deleted once its events ran
     corpo_->hide();
+    corpo_->setParent(nullptr);
     corpo_->deleteLater();
   }
   corpo_ = new QWidget(this);
@@ -214,7 +238,9 @@ void NfeEmissaoDialog::redesenhar() {
   direita->addWidget(montarDestinatario());
   direita->addWidget(montarResumo());
   direita->addStretch(1);
-  const bool lado = width() == 0 || width() >= 1050 + 40;
+  // the form's width is the page's less its margins
+  const bool lado = width() - 40 >= 1050;
+  duasColunas_ = lado;
   QBoxLayout* colunas = lado ? static_cast<QBoxLayout*>(new QHBoxLayout(form)) : new QVBoxLayout(form);
   colunas->setContentsMargins(20, 16, 20, 16);
   colunas->setSpacing(16);
@@ -241,7 +267,7 @@ QWidget* NfeEmissaoDialog::montarBarra() {
   h->addWidget(voltar);
   auto* tit = new QVBoxLayout;
   auto* linha = new QHBoxLayout;
-  linha->addWidget(tituloCartao(QStringLiteral("Emitir NF-e")));
+  linha->addWidget(nfeTitulo(QStringLiteral("Emitir NF-e")));
   auto* badge = new QLabel(QStringLiteral("Modelo 55"));
   badge->setStyleSheet(QStringLiteral("background:#DBEAFE;color:#1D4ED8;border-radius:6px;padding:2px 8px;font-size:11px;"));
   linha->addWidget(badge);
@@ -333,20 +359,20 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(tituloCartao(QStringLiteral("Dados da Nota")));
+  v->addWidget(nfeTitulo(QStringLiteral("Dados da Nota")));
   auto* g = new QGridLayout;
   g->setHorizontalSpacing(10);
   g->setVerticalSpacing(10);
   NfeEmissaoEstado& e = estado_;
   auto guardar = [](QString* campo) { return [campo](const QString& t) { *campo = t; }; };
-  g->addWidget(rotulado(QStringLiteral("Modelo"), opcoes({QStringLiteral("55 - NF-e")}, e.modelo, "nfeModelo", guardar(&e.modelo))), 0, 0);
-  g->addWidget(rotulado(QStringLiteral("Finalidade"),
-                        opcoes({QStringLiteral("1 - Normal"), QStringLiteral("2 - Complementar"), QStringLiteral("3 - Ajuste"),
+  g->addWidget(nfeRotulado(QStringLiteral("Modelo"), nfeOpcoes({QStringLiteral("55 - NF-e")}, e.modelo, "nfeModelo", guardar(&e.modelo))), 0, 0);
+  g->addWidget(nfeRotulado(QStringLiteral("Finalidade"),
+                        nfeOpcoes({QStringLiteral("1 - Normal"), QStringLiteral("2 - Complementar"), QStringLiteral("3 - Ajuste"),
                                 QStringLiteral("4 - Devolução")},
                                e.finalidade, "nfeFinalidade", guardar(&e.finalidade))),
                0, 1);
-  g->addWidget(rotulado(QStringLiteral("Tipo de operação"),
-                        opcoes({QStringLiteral("1 - Saída"), QStringLiteral("0 - Entrada")}, e.tipoOperacao,
+  g->addWidget(nfeRotulado(QStringLiteral("Tipo de operação"),
+                        nfeOpcoes({QStringLiteral("1 - Saída"), QStringLiteral("0 - Entrada")}, e.tipoOperacao,
                                "nfeTipoOperacao", guardar(&e.tipoOperacao))),
                0, 2);
   auto* nat = new QComboBox;
@@ -360,32 +386,32 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
     if (!self || i < 0 || i >= self->estado_.naturezas.size()) return;
     self->estado_.aoSelecionarNatureza(self->estado_.naturezas[i]);
   });
-  g->addWidget(rotulado(QStringLiteral("Natureza da operação"), nat), 0, 3);
-  g->addWidget(rotulado(QStringLiteral("Série"), entrada(e.serie, "nfeSerie", guardar(&e.serie))), 1, 0);
-  g->addWidget(rotulado(QStringLiteral("Número"), entrada(e.numero, "nfeNumero", {}, true, QStringLiteral("Automático"))), 1, 1);
-  g->addWidget(rotulado(QStringLiteral("Data de emissão"), entrada(e.dataEmissao, "nfeDataEmissao", {}, true)), 1, 2);
-  g->addWidget(rotulado(QStringLiteral("Data de saída/entrada"), entrada(e.dataSaida, "nfeDataSaida", {}, true)), 1, 3);
-  g->addWidget(rotulado(QStringLiteral("Forma de pagamento"),
-                        opcoes({QStringLiteral("À vista"), QStringLiteral("A prazo"), QStringLiteral("Outros")},
+  g->addWidget(nfeRotulado(QStringLiteral("Natureza da operação"), nat), 0, 3);
+  g->addWidget(nfeRotulado(QStringLiteral("Série"), nfeEntrada(e.serie, "nfeSerie", guardar(&e.serie))), 1, 0);
+  g->addWidget(nfeRotulado(QStringLiteral("Número"), nfeEntrada(e.numero, "nfeNumero", {}, true, QStringLiteral("Automático"))), 1, 1);
+  g->addWidget(nfeRotulado(QStringLiteral("Data de emissão"), nfeData(&e.dataEmissao, "nfeDataEmissao")), 1, 2);
+  g->addWidget(nfeRotulado(QStringLiteral("Data de saída/entrada"), nfeData(&e.dataSaida, "nfeDataSaida")), 1, 3);
+  g->addWidget(nfeRotulado(QStringLiteral("Forma de pagamento"),
+                        nfeOpcoes({QStringLiteral("À vista"), QStringLiteral("A prazo"), QStringLiteral("Outros")},
                                e.indicadorPagamento, "nfeIndicadorPagamento", guardar(&e.indicadorPagamento))),
                2, 0);
-  g->addWidget(rotulado(QStringLiteral("Presença do comprador"),
-                        opcoes({QStringLiteral("1 - Operação presencial"), QStringLiteral("0 - Não se aplica"),
+  g->addWidget(nfeRotulado(QStringLiteral("Presença do comprador"),
+                        nfeOpcoes({QStringLiteral("1 - Operação presencial"), QStringLiteral("0 - Não se aplica"),
                                 QStringLiteral("2 - Operação não presencial, Internet"),
                                 QStringLiteral("9 - Operação não presencial, outros")},
                                e.presencaComprador, "nfePresenca", guardar(&e.presencaComprador))),
                2, 1);
-  g->addWidget(rotulado(QStringLiteral("Consumidor final"),
-                        opcoes({QStringLiteral("2 - Não"), QStringLiteral("1 - Sim")}, e.consumidorFinal,
+  g->addWidget(nfeRotulado(QStringLiteral("Consumidor final"),
+                        nfeOpcoes({QStringLiteral("2 - Não"), QStringLiteral("1 - Sim")}, e.consumidorFinal,
                                "nfeConsumidorFinal", guardar(&e.consumidorFinal))),
                2, 2);
-  g->addWidget(rotulado(QStringLiteral("Indicador de intermediador"),
-                        opcoes({QStringLiteral("0 - Sem intermediador"), QStringLiteral("1 - Com intermediador")},
+  g->addWidget(nfeRotulado(QStringLiteral("Indicador de intermediador"),
+                        nfeOpcoes({QStringLiteral("0 - Sem intermediador"), QStringLiteral("1 - Com intermediador")},
                                e.indicadorIntermediador, "nfeIntermediador", guardar(&e.indicadorIntermediador))),
                2, 3);
   for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
   v->addLayout(g);
-  return cartao(w, QStringLiteral("cartaoDadosNota"));
+  return nfeCartao(w, QStringLiteral("cartaoDadosNota"));
 }
 
 QWidget* NfeEmissaoDialog::montarItens() {
@@ -393,7 +419,7 @@ QWidget* NfeEmissaoDialog::montarItens() {
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
-  v->addWidget(tituloCartao(QStringLiteral("Produtos / Itens da NF-e")));
+  v->addWidget(nfeTitulo(QStringLiteral("Produtos / Itens da NF-e")));
   QPointer<NfeEmissaoDialog> self(this);
   auto* linha = new QHBoxLayout;
   auto* busca = new QLineEdit;
@@ -462,7 +488,7 @@ QWidget* NfeEmissaoDialog::montarItens() {
   rodape->addWidget(rodapeTotal_);
   v->addLayout(rodape);
   atualizarTotais();
-  return cartao(w, QStringLiteral("cartaoItens"));
+  return nfeCartao(w, QStringLiteral("cartaoItens"));
 }
 
 QWidget* NfeEmissaoDialog::montarTabela() {
@@ -531,9 +557,11 @@ QWidget* NfeEmissaoDialog::montarTabela() {
     });
     tabela_->setCellWidget(r, 11, remover);
   }
-  tabela_->resizeColumnsToContents();
-  tabela_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-  tabela_->setMinimumHeight(tabela_->horizontalHeader()->height() + 36 * static_cast<int>(itens.size()) + 8);
+  for (int c = 0; c < tabela_->columnCount(); ++c)
+    tabela_->horizontalHeader()->setSectionResizeMode(c, c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+  tabela_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tabela_->setFixedHeight(tabela_->horizontalHeader()->sizeHint().height() + 36 * static_cast<int>(itens.size()) + 4);
+  tabela_->verticalHeader()->setDefaultSectionSize(36);
   return tabela_;
 }
 
@@ -541,7 +569,7 @@ QWidget* NfeEmissaoDialog::montarInfoComplementares() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(tituloCartao(QStringLiteral("Informações Complementares")));
+  v->addWidget(nfeTitulo(QStringLiteral("Informações Complementares")));
   auto* h = new QHBoxLayout;
   h->setSpacing(14);
   auto campo = [h](QString* alvo, const QString& rotulo, const QString& dica, const QString& nome) {
@@ -564,7 +592,7 @@ QWidget* NfeEmissaoDialog::montarInfoComplementares() {
     });
     auto* col = new QVBoxLayout;
     auto* l = new QLabel(rotulo);
-    l->setStyleSheet(kCinza);
+    l->setStyleSheet(kNfeRotuloCss);
     col->addWidget(l);
     col->addWidget(t);
     col->addWidget(conta, 0, Qt::AlignRight);
@@ -575,7 +603,7 @@ QWidget* NfeEmissaoDialog::montarInfoComplementares() {
   campo(&estado_.infFisco, QStringLiteral("Informações para o fisco"), QStringLiteral("Informações de interesse do fisco..."),
         QStringLiteral("nfeInfFisco"));
   v->addLayout(h);
-  return cartao(w, QStringLiteral("cartaoInfo"));
+  return nfeCartao(w, QStringLiteral("cartaoInfo"));
 }
 
 QWidget* NfeEmissaoDialog::montarDestinatario() {
@@ -585,7 +613,7 @@ QWidget* NfeEmissaoDialog::montarDestinatario() {
   v->setSpacing(8);
   QPointer<NfeEmissaoDialog> self(this);
   auto* topo = new QHBoxLayout;
-  topo->addWidget(tituloCartao(QStringLiteral("Cliente / Destinatário")));
+  topo->addWidget(nfeTitulo(QStringLiteral("Cliente / Destinatário")));
   topo->addStretch(1);
   auto* novo = new QToolButton;
   novo->setObjectName(QStringLiteral("nfeNovoCliente"));
@@ -640,31 +668,31 @@ QWidget* NfeEmissaoDialog::montarDestinatario() {
   v->addWidget(lista);
   NfeEmissaoEstado& e = estado_;
   auto guardar = [](QString* campo) { return [campo](const QString& t) { *campo = t; }; };
-  v->addWidget(rotulado(QStringLiteral("Nome / Razão social"), entrada(e.nome, "nfeNome", guardar(&e.nome))));
-  v->addWidget(rotulado(QStringLiteral("CPF / CNPJ"), entrada(e.cpfCnpj, "nfeCpfCnpj", guardar(&e.cpfCnpj))));
-  v->addWidget(rotulado(QStringLiteral("Endereço"), entrada(e.endereco, "nfeEndereco", guardar(&e.endereco))));
+  v->addWidget(nfeRotulado(QStringLiteral("Nome / Razão social"), nfeEntrada(e.nome, "nfeNome", guardar(&e.nome))));
+  v->addWidget(nfeRotulado(QStringLiteral("CPF / CNPJ"), nfeEntrada(e.cpfCnpj, "nfeCpfCnpj", guardar(&e.cpfCnpj))));
+  v->addWidget(nfeRotulado(QStringLiteral("Endereço"), nfeEntrada(e.endereco, "nfeEndereco", guardar(&e.endereco))));
   auto* h = new QHBoxLayout;
-  h->addWidget(rotulado(QStringLiteral("Município"), entrada(e.municipio, "nfeMunicipio", guardar(&e.municipio))), 3);
-  h->addWidget(rotulado(QStringLiteral("UF"), entrada(e.uf, "nfeUf", [self](const QString& t) {
+  h->addWidget(nfeRotulado(QStringLiteral("Município"), nfeEntrada(e.municipio, "nfeMunicipio", guardar(&e.municipio))), 3);
+  h->addWidget(nfeRotulado(QStringLiteral("UF"), nfeEntrada(e.uf, "nfeUf", [self](const QString& t) {
                           if (self) self->estado_.setUf(t);
                         })),
                1);
-  h->addWidget(rotulado(QStringLiteral("CEP"), entrada(e.cep, "nfeCep", guardar(&e.cep))), 2);
+  h->addWidget(nfeRotulado(QStringLiteral("CEP"), nfeEntrada(e.cep, "nfeCep", guardar(&e.cep))), 2);
   v->addLayout(h);
-  return cartao(w, QStringLiteral("cartaoDestinatario"));
+  return nfeCartao(w, QStringLiteral("cartaoDestinatario"));
 }
 
 QWidget* NfeEmissaoDialog::montarResumo() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(tituloCartao(QStringLiteral("Resumo da Nota")));
+  v->addWidget(nfeTitulo(QStringLiteral("Resumo da Nota")));
   auto* host = new QWidget;
   resumoHost_ = new QVBoxLayout(host);
   resumoHost_->setContentsMargins(0, 0, 0, 0);
   v->addWidget(host);
   atualizarTotais();
-  return cartao(w, QStringLiteral("cartaoResumo"));
+  return nfeCartao(w, QStringLiteral("cartaoResumo"));
 }
 
 void NfeEmissaoDialog::atualizarTotais() {
@@ -700,7 +728,7 @@ void NfeEmissaoDialog::atualizarTotais() {
   };
   int k = 0;
   for (const auto& [rotulo, valor] : linhas)
-    resumoHost_->addLayout(linhaTotal(rotulo, nfeReais(valor), QStringLiteral("nfeResumo%1").arg(k++)));
+    resumoHost_->addLayout(nfeLinhaTotal(rotulo, nfeReais(valor), QStringLiteral("nfeResumo%1").arg(k++)));
   auto* caixa = new QFrame;
   caixa->setObjectName(QStringLiteral("nfeCaixaTotal"));
   caixa->setStyleSheet(QStringLiteral("#nfeCaixaTotal{background:#EFF6FF;border-radius:8px;}"));
@@ -767,7 +795,7 @@ void NfeEmissaoDialog::limparItens() {
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowTitle(QStringLiteral("Limpar todos os itens?"));
   auto* v = new QVBoxLayout(d);
-  v->addWidget(tituloCartao(QStringLiteral("Limpar todos os itens?")));
+  v->addWidget(nfeTitulo(QStringLiteral("Limpar todos os itens?")));
   v->addWidget(new QLabel(QStringLiteral("Deseja remover todos os itens adicionados nesta nota fiscal?")));
   auto* bb = new QDialogButtonBox;
   bb->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
@@ -800,7 +828,7 @@ void NfeEmissaoDialog::abrirBuscaCliente() {
   d->setWindowTitle(QStringLiteral("Selecionar Cliente"));
   d->resize(480, 420);
   auto* v = new QVBoxLayout(d);
-  v->addWidget(tituloCartao(QStringLiteral("Selecionar Cliente")));
+  v->addWidget(nfeTitulo(QStringLiteral("Selecionar Cliente")));
   QPointer<NfeEmissaoDialog> self(this);
   if (estado_.clientes.isEmpty()) {
     v->addWidget(new QLabel(QStringLiteral("Nenhum cliente cadastrado")));
@@ -837,13 +865,13 @@ void NfeEmissaoDialog::abrirNovoCliente() {
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowTitle(QStringLiteral("Novo Cliente Rápido"));
   auto* v = new QVBoxLayout(d);
-  v->addWidget(tituloCartao(QStringLiteral("Novo Cliente Rápido")));
-  auto* nome = entrada({}, "novoClienteNome");
-  auto* doc = entrada({}, "novoClienteDocumento");
-  auto* cel = entrada({}, "novoClienteCelular");
-  v->addWidget(rotulado(QStringLiteral("Nome / Razão Social *"), nome));
-  v->addWidget(rotulado(QStringLiteral("CPF ou CNPJ *"), doc));
-  v->addWidget(rotulado(QStringLiteral("Celular / WhatsApp"), cel));
+  v->addWidget(nfeTitulo(QStringLiteral("Novo Cliente Rápido")));
+  auto* nome = nfeEntrada({}, "novoClienteNome");
+  auto* doc = nfeEntrada({}, "novoClienteDocumento");
+  auto* cel = nfeEntrada({}, "novoClienteCelular");
+  v->addWidget(nfeRotulado(QStringLiteral("Nome / Razão Social *"), nome));
+  v->addWidget(nfeRotulado(QStringLiteral("CPF ou CNPJ *"), doc));
+  v->addWidget(nfeRotulado(QStringLiteral("Celular / WhatsApp"), cel));
   auto* bb = new QDialogButtonBox;
   bb->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
   auto* ok = bb->addButton(QStringLiteral("Cadastrar e Selecionar"), QDialogButtonBox::ActionRole);
@@ -890,10 +918,10 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->resize(820, 560);
   auto* v = new QVBoxLayout(d);
-  v->addWidget(tituloCartao(QStringLiteral("Item #%1: %2").arg(posicao + 1).arg(item.descricao)));
+  v->addWidget(nfeTitulo(QStringLiteral("Item #%1: %2").arg(posicao + 1).arg(item.descricao)));
   auto* sub = new QLabel(QStringLiteral("Código: ") + item.codigo + QStringLiteral(" • NCM: ") + item.ncm +
                          QStringLiteral(" • CFOP: ") + item.cfop);
-  sub->setStyleSheet(kCinza);
+  sub->setStyleSheet(kNfeRotuloCss);
   v->addWidget(sub);
   auto* abas = new QTabWidget;
   abas->setObjectName(QStringLiteral("abasItemNfe"));
@@ -901,28 +929,28 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
 
   auto* geral = new QWidget;
   auto* gg = new QGridLayout(geral);
-  auto* codigo = entrada(item.codigo, "itemCodigo");
-  auto* barras = entrada(item.codigoBarras.value_or(QString()), "itemBarras");
-  auto* unidade = entrada(item.unidade, "itemUnidade");
-  auto* descricao = entrada(item.descricao, "itemDescricao");
-  auto* ncm = entrada(item.ncm, "itemNcm");
-  auto* cest = entrada(item.cest.value_or(QString()), "itemCest");
-  auto* cfop = entrada(item.cfop, "itemCfop");
-  auto* qtd = entrada(nfeDuasCasas(item.quantidade), "itemQuantidade");
-  auto* vlr = entrada(nfeDuasCasas(item.valorUnitario), "itemValor");
-  auto* desc = entrada(nfeDuasCasas(item.desconto), "itemDesconto");
-  auto* acr = entrada(nfeDuasCasas(item.acrescimo), "itemAcrescimo");
-  gg->addWidget(rotulado(QStringLiteral("Código do Produto *"), codigo), 0, 0);
-  gg->addWidget(rotulado(QStringLiteral("Código de Barras (GTIN/EAN)"), barras), 0, 1);
-  gg->addWidget(rotulado(QStringLiteral("Unidade *"), unidade), 0, 2);
-  gg->addWidget(rotulado(QStringLiteral("Descrição Completa do Produto *"), descricao), 1, 0, 1, 4);
-  gg->addWidget(rotulado(QStringLiteral("NCM (8 dígitos) *"), ncm), 2, 0);
-  gg->addWidget(rotulado(QStringLiteral("CEST (opcional)"), cest), 2, 1);
-  gg->addWidget(rotulado(QStringLiteral("CFOP *"), cfop), 2, 2);
-  gg->addWidget(rotulado(QStringLiteral("Quantidade *"), qtd), 3, 0);
-  gg->addWidget(rotulado(QStringLiteral("Valor Unitário (R$) *"), vlr), 3, 1);
-  gg->addWidget(rotulado(QStringLiteral("Desconto (R$)"), desc), 3, 2);
-  gg->addWidget(rotulado(QStringLiteral("Acréscimo (R$)"), acr), 3, 3);
+  auto* codigo = nfeEntrada(item.codigo, "itemCodigo");
+  auto* barras = nfeEntrada(item.codigoBarras.value_or(QString()), "itemBarras");
+  auto* unidade = nfeEntrada(item.unidade, "itemUnidade");
+  auto* descricao = nfeEntrada(item.descricao, "itemDescricao");
+  auto* ncm = nfeEntrada(item.ncm, "itemNcm");
+  auto* cest = nfeEntrada(item.cest.value_or(QString()), "itemCest");
+  auto* cfop = nfeEntrada(item.cfop, "itemCfop");
+  auto* qtd = nfeEntrada(nfeDuasCasas(item.quantidade), "itemQuantidade");
+  auto* vlr = nfeEntrada(nfeDuasCasas(item.valorUnitario), "itemValor");
+  auto* desc = nfeEntrada(nfeDuasCasas(item.desconto), "itemDesconto");
+  auto* acr = nfeEntrada(nfeDuasCasas(item.acrescimo), "itemAcrescimo");
+  gg->addWidget(nfeRotulado(QStringLiteral("Código do Produto *"), codigo), 0, 0);
+  gg->addWidget(nfeRotulado(QStringLiteral("Código de Barras (GTIN/EAN)"), barras), 0, 1);
+  gg->addWidget(nfeRotulado(QStringLiteral("Unidade *"), unidade), 0, 2);
+  gg->addWidget(nfeRotulado(QStringLiteral("Descrição Completa do Produto *"), descricao), 1, 0, 1, 4);
+  gg->addWidget(nfeRotulado(QStringLiteral("NCM (8 dígitos) *"), ncm), 2, 0);
+  gg->addWidget(nfeRotulado(QStringLiteral("CEST (opcional)"), cest), 2, 1);
+  gg->addWidget(nfeRotulado(QStringLiteral("CFOP *"), cfop), 2, 2);
+  gg->addWidget(nfeRotulado(QStringLiteral("Quantidade *"), qtd), 3, 0);
+  gg->addWidget(nfeRotulado(QStringLiteral("Valor Unitário (R$) *"), vlr), 3, 1);
+  gg->addWidget(nfeRotulado(QStringLiteral("Desconto (R$)"), desc), 3, 2);
+  gg->addWidget(nfeRotulado(QStringLiteral("Acréscimo (R$)"), acr), 3, 3);
   auto* faixa = new QLabel;
   faixa->setObjectName(QStringLiteral("itemResumo"));
   gg->addWidget(faixa, 4, 0, 1, 4);
@@ -960,10 +988,10 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
   auto* ipi = escolha({{"50", "50 - Saída Tributada"}, {"51", "51 - Saída Alíquota Zero"}, {"52", "52 - Saída Isenta"},
                        {"53", "53 - Saída Não-Tributada"}, {"99", "99 - Outras Saídas"}},
                       item.cstIpi.value_or(QStringLiteral("50")), "itemCstIpi");
-  auto* aIcms = entrada(nfeDuasCasas(item.aliquotaIcms), "itemAliqIcms");
-  auto* aPis = entrada(nfeDuasCasas(item.aliquotaPis), "itemAliqPis");
-  auto* aCofins = entrada(nfeDuasCasas(item.aliquotaCofins), "itemAliqCofins");
-  auto* aIpi = entrada(nfeDuasCasas(item.aliquotaIpi), "itemAliqIpi");
+  auto* aIcms = nfeEntrada(nfeDuasCasas(item.aliquotaIcms), "itemAliqIcms");
+  auto* aPis = nfeEntrada(nfeDuasCasas(item.aliquotaPis), "itemAliqPis");
+  auto* aCofins = nfeEntrada(nfeDuasCasas(item.aliquotaCofins), "itemAliqCofins");
+  auto* aIpi = nfeEntrada(nfeDuasCasas(item.aliquotaIpi), "itemAliqIpi");
   auto caixaValor = [](const char* nome) {
     auto* l = new QLabel;
     l->setObjectName(QString::fromLatin1(nome));
@@ -974,22 +1002,22 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
   auto* vPis = caixaValor("itemValorPis");
   auto* vCofins = caixaValor("itemValorCofins");
   auto* vIpi = caixaValor("itemValorIpi");
-  gi->addWidget(tituloCartao(QStringLiteral("ICMS (Imposto sobre Circulação de Mercadorias e Serviços)")), 0, 0, 1, 4);
-  gi->addWidget(rotulado(QStringLiteral("Origem da Mercadoria"), origem), 1, 0);
-  gi->addWidget(rotulado(QStringLiteral("CST / CSOSN do ICMS"), icms), 1, 1);
-  gi->addWidget(rotulado(QStringLiteral("Alíq ICMS (%)"), aIcms), 1, 2);
-  gi->addWidget(rotulado(QStringLiteral("Valor ICMS"), vIcms), 1, 3);
-  gi->addWidget(tituloCartao(QStringLiteral("PIS & COFINS (Contribuições Sociais)")), 2, 0, 1, 4);
-  gi->addWidget(rotulado(QStringLiteral("CST PIS"), pis), 3, 0);
-  gi->addWidget(rotulado(QStringLiteral("Alíq PIS (%)"), aPis), 3, 1);
-  gi->addWidget(rotulado(QStringLiteral("Valor PIS"), vPis), 3, 2);
-  gi->addWidget(rotulado(QStringLiteral("CST COFINS"), cofins), 4, 0);
-  gi->addWidget(rotulado(QStringLiteral("Alíq COFINS (%)"), aCofins), 4, 1);
-  gi->addWidget(rotulado(QStringLiteral("Valor COFINS"), vCofins), 4, 2);
-  gi->addWidget(tituloCartao(QStringLiteral("IPI (Imposto sobre Produtos Industrializados)")), 5, 0, 1, 4);
-  gi->addWidget(rotulado(QStringLiteral("CST IPI"), ipi), 6, 0);
-  gi->addWidget(rotulado(QStringLiteral("Alíq IPI (%)"), aIpi), 6, 1);
-  gi->addWidget(rotulado(QStringLiteral("Valor IPI"), vIpi), 6, 2);
+  gi->addWidget(nfeTitulo(QStringLiteral("ICMS (Imposto sobre Circulação de Mercadorias e Serviços)")), 0, 0, 1, 4);
+  gi->addWidget(nfeRotulado(QStringLiteral("Origem da Mercadoria"), origem), 1, 0);
+  gi->addWidget(nfeRotulado(QStringLiteral("CST / CSOSN do ICMS"), icms), 1, 1);
+  gi->addWidget(nfeRotulado(QStringLiteral("Alíq ICMS (%)"), aIcms), 1, 2);
+  gi->addWidget(nfeRotulado(QStringLiteral("Valor ICMS"), vIcms), 1, 3);
+  gi->addWidget(nfeTitulo(QStringLiteral("PIS & COFINS (Contribuições Sociais)")), 2, 0, 1, 4);
+  gi->addWidget(nfeRotulado(QStringLiteral("CST PIS"), pis), 3, 0);
+  gi->addWidget(nfeRotulado(QStringLiteral("Alíq PIS (%)"), aPis), 3, 1);
+  gi->addWidget(nfeRotulado(QStringLiteral("Valor PIS"), vPis), 3, 2);
+  gi->addWidget(nfeRotulado(QStringLiteral("CST COFINS"), cofins), 4, 0);
+  gi->addWidget(nfeRotulado(QStringLiteral("Alíq COFINS (%)"), aCofins), 4, 1);
+  gi->addWidget(nfeRotulado(QStringLiteral("Valor COFINS"), vCofins), 4, 2);
+  gi->addWidget(nfeTitulo(QStringLiteral("IPI (Imposto sobre Produtos Industrializados)")), 5, 0, 1, 4);
+  gi->addWidget(nfeRotulado(QStringLiteral("CST IPI"), ipi), 6, 0);
+  gi->addWidget(nfeRotulado(QStringLiteral("Alíq IPI (%)"), aIpi), 6, 1);
+  gi->addWidget(nfeRotulado(QStringLiteral("Valor IPI"), vIpi), 6, 2);
   gi->setRowStretch(7, 1);
   abas->addTab(imp, QStringLiteral("2. Impostos (ICMS, PIS, COFINS, IPI)"));
 
@@ -1141,13 +1169,13 @@ void NfeEmissaoDialog::exibirSucessoAutorizacao(const ResultadoEmissaoDocumentoF
   d->setObjectName(QStringLiteral("dialogoNfeAutorizada"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(d);
-  v->addWidget(tituloCartao(QStringLiteral("NF-e Emitida e Autorizada!")));
+  v->addWidget(nfeTitulo(QStringLiteral("NF-e Emitida e Autorizada!")));
   const std::optional<FiscalDocumentoModel>& doc = r.documento;
   auto* num = new QLabel(QStringLiteral("Número: ") + (doc ? QString::number(doc->numero) : QStringLiteral("—")) +
                          QStringLiteral(" • Série: ") + (doc ? doc->serie : QStringLiteral("—")));
   num->setObjectName(QStringLiteral("nfeAutorizadaNumero"));
   v->addWidget(num);
-  auto* prot = new QLabel(QStringLiteral("Protocolo SEFAZ: ") + textoMenos(r.protocolo));
+  auto* prot = new QLabel(QStringLiteral("Protocolo SEFAZ: ") + nfeTextoOuTraco(r.protocolo));
   prot->setObjectName(QStringLiteral("nfeAutorizadaProtocolo"));
   prot->setStyleSheet(QStringLiteral("font-weight:700;"));
   v->addWidget(prot);
@@ -1204,7 +1232,7 @@ void NfeEmissaoDialog::exibirAvisoProcessamento() {
   d->setObjectName(QStringLiteral("dialogoLoteProcessamento"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(d);
-  v->addWidget(tituloCartao(QStringLiteral("Lote em Processamento")));
+  v->addWidget(nfeTitulo(QStringLiteral("Lote em Processamento")));
   auto* t = new QLabel(
       QStringLiteral("A SEFAZ recebeu a NF-e e está processando o lote assincronamente (cStat 103/105)."));
   t->setWordWrap(true);
@@ -1327,7 +1355,7 @@ void NfeEmissaoDialog::importarDoPedido() {
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->resize(500, 400);
   auto* v = new QVBoxLayout(d);
-  v->addWidget(tituloCartao(QStringLiteral("Selecionar Pedido / Venda")));
+  v->addWidget(nfeTitulo(QStringLiteral("Selecionar Pedido / Venda")));
   QPointer<NfeEmissaoDialog> self(this);
   if (vendas.isEmpty()) {
     v->addWidget(new QLabel(QStringLiteral("Nenhuma venda encontrada")), 1, Qt::AlignCenter);

@@ -73,6 +73,9 @@ class NfeEmissaoDialog : public QWidget {
   void rascunhoSalvo();
   void importacaoConcluida();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void carregarDadosIniciais();
   void executarEmissao(NfeEmissaoPedido pedido);
@@ -96,6 +99,7 @@ class NfeEmissaoDialog : public QWidget {
   NfeEmissaoEstado estado_;
   bool carregando_ = true;
   bool emitindo_ = false;
+  bool duasColunas_ = true;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* corpo_ = nullptr;
   QVBoxLayout* resumoHost_ = nullptr;

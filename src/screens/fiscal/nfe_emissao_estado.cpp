@@ -45,25 +45,50 @@ QString nfeReais(double v) {
 
 namespace {
 
-std::optional<QString> naoVazio(const QString& t) {
+std::optional<QString> nfeNaoVazio(const QString& t) {
   const QString s = t.trimmed();
   return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
 }
 
-QString digitos(const QString& t) { return DocumentNormalizer::normalizeDigits(t); }
+QString nfeDigitos(const QString& t) { return DocumentNormalizer::normalizeDigits(t); }
 
-std::optional<QString> digitosOuNada(const QString& t) {
-  const QString d = digitos(t);
+std::optional<QString> nfeDigitosOuNada(const QString& t) {
+  const QString d = nfeDigitos(t);
   return d.isEmpty() ? std::nullopt : std::optional<QString>(d);
 }
 
 // CPF: 11 digits; CNPJ: 14 characters in canonical form (letters kept).
-std::optional<QString> documentoDestinatario(const QString& texto) {
+std::optional<QString> nfeDocumentoDestinatario(const QString& texto) {
   const QString c = DocumentNormalizer::documentCharacters(texto);
-  const QString d = digitos(texto);
+  const QString d = nfeDigitos(texto);
   if (c.size() == 11 && d.size() == 11) return d;
   if (c.size() == 14 && DocumentNormalizer::hasCnpjLength(c)) return DocumentNormalizer::normalizeCnpj(c);
   return std::nullopt;
+}
+
+// "street, number - district", the form the recipient card writes: the number and the district
+// travel apart, as the document's address has them.
+struct NfePartesEndereco {
+  QString logradouro;
+  std::optional<QString> numero;
+  std::optional<QString> bairro;
+};
+
+NfePartesEndereco nfePartesEndereco(const QString& linha) {
+  NfePartesEndereco r;
+  QString resto = linha.trimmed();
+  const qsizetype traco = resto.lastIndexOf(QStringLiteral(" - "));
+  if (traco > 0) {
+    r.bairro = nfeNaoVazio(resto.mid(traco + 3));
+    resto = resto.left(traco).trimmed();
+  }
+  const qsizetype virgula = resto.lastIndexOf(QLatin1Char(','));
+  if (virgula > 0) {
+    r.numero = nfeNaoVazio(resto.mid(virgula + 1));
+    resto = resto.left(virgula).trimmed();
+  }
+  r.logradouro = resto;
+  return r;
 }
 
 }  // namespace
@@ -416,13 +441,13 @@ void NfeEmissaoEstado::setUf(const QString& texto) {
 std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
     const NfeEmissaoLeituras& l, const std::function<bool(const QString&)>& produtoExiste) {
   if (itens.isEmpty()) return QStringLiteral("Adicione ao menos 1 item na nota fiscal.");
-  const std::optional<QString> documento = documentoDestinatario(cpfCnpj);
+  const std::optional<QString> documento = nfeDocumentoDestinatario(cpfCnpj);
   if (!documento)
     return QStringLiteral(
         "Para emitir NF-e (Modelo 55), é obrigatório informar um CPF (11 dígitos) ou CNPJ (14 dígitos) para o "
         "destinatário.");
   for (int p = 0; p < itens.size(); ++p)
-    if (digitos(itens[p].ncm).isEmpty())
+    if (nfeDigitos(itens[p].ncm).isEmpty())
       return QStringLiteral("Informe o NCM do item %1 (%2) antes de emitir a NF-e.").arg(p + 1).arg(itens[p].descricao);
   if (ufDestinatario.trimmed().isEmpty())
     return QStringLiteral("Informe a UF do destinatário antes de emitir a NF-e.");
@@ -518,13 +543,18 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
   const QString ieT = ie.trimmed();
   if (!ieT.isEmpty() && ieT.compare(QLatin1String("isento"), Qt::CaseInsensitive) != 0) o.destinatarioIe = ieT;
   o.destinatarioIndicadorIe = indicadorIe;
-  o.destinatarioLogradouro = endereco.trimmed();
+  {
+    const NfePartesEndereco partes = nfePartesEndereco(endereco);
+    o.destinatarioLogradouro = partes.logradouro;
+    o.destinatarioNumero = partes.numero;
+    o.destinatarioBairro = partes.bairro;
+  }
   o.destinatarioMunicipio = cidade;
-  o.destinatarioCodigoMunicipio = naoVazio(codigoMunicipio);
+  o.destinatarioCodigoMunicipio = nfeNaoVazio(codigoMunicipio);
   o.destinatarioUf = ufDestinatario;
-  o.destinatarioCep = digitos(cep);
-  o.destinatarioEmail = naoVazio(email);
-  o.destinatarioTelefone = naoVazio(telefone);
+  o.destinatarioCep = nfeDigitos(cep);
+  o.destinatarioEmail = nfeNaoVazio(email);
+  o.destinatarioTelefone = nfeNaoVazio(telefone);
   // the customer's number and district travel apart while the address line is still theirs
   if (clienteSelecionado) {
     const ClienteModel& c = *clienteSelecionado;
@@ -533,26 +563,26 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
     if (!c.bairro.value_or(QString()).trimmed().isEmpty()) linha += QStringLiteral(" - ") + c.bairro->trimmed();
     if (linha.trimmed() == endereco.trimmed() && !c.logradouro.value_or(QString()).trimmed().isEmpty()) {
       o.destinatarioLogradouro = c.logradouro->trimmed();
-      o.destinatarioNumero = naoVazio(c.numero.value_or(QString()));
-      o.destinatarioBairro = naoVazio(c.bairro.value_or(QString()));
+      o.destinatarioNumero = nfeNaoVazio(c.numero.value_or(QString()));
+      o.destinatarioBairro = nfeNaoVazio(c.bairro.value_or(QString()));
     }
   }
-  o.transpCnpjCpf = digitosOuNada(transpCnpjCpf);
-  o.transpRazaoSocial = naoVazio(transpRazaoSocial);
-  o.transpIe = naoVazio(transpIe);
-  o.transpEndereco = naoVazio(transpEndereco);
-  o.transpMunicipio = naoVazio(transpMunicipio);
-  o.transpRntrc = naoVazio(transpRntrc);
-  o.transpEspecie = naoVazio(transpEspecie);
-  o.transpMarca = naoVazio(transpMarca);
-  o.transpNumeracao = naoVazio(transpNumeracao);
+  o.transpCnpjCpf = nfeDigitosOuNada(transpCnpjCpf);
+  o.transpRazaoSocial = nfeNaoVazio(transpRazaoSocial);
+  o.transpIe = nfeNaoVazio(transpIe);
+  o.transpEndereco = nfeNaoVazio(transpEndereco);
+  o.transpMunicipio = nfeNaoVazio(transpMunicipio);
+  o.transpRntrc = nfeNaoVazio(transpRntrc);
+  o.transpEspecie = nfeNaoVazio(transpEspecie);
+  o.transpMarca = nfeNaoVazio(transpMarca);
+  o.transpNumeracao = nfeNaoVazio(transpNumeracao);
   QString placa = transpPlaca.trimmed().toUpper();
   placa.remove(QLatin1Char('-'));
-  o.transpPlaca = naoVazio(placa);
+  o.transpPlaca = nfeNaoVazio(placa);
   // the vehicle's state is the carrier's, when one is known; none is assumed
-  if (o.transpPlaca) o.transpUfVeiculo = naoVazio(transpUf);
+  if (o.transpPlaca) o.transpUfVeiculo = nfeNaoVazio(transpUf);
   bool okVol = false;
-  const qint64 vol = digitos(transpQtdVolumes).toLongLong(&okVol);
+  const qint64 vol = nfeDigitos(transpQtdVolumes).toLongLong(&okVol);
   if (okVol) o.transpQtdVolumes = vol;
   if (auto pl = nfeLerNumero(transpPesoLiquido)) o.transpPesoLiquido = *pl;
   if (auto pb = nfeLerNumero(transpPesoBruto)) o.transpPesoBruto = *pb;
@@ -591,14 +621,14 @@ void NfeEmissaoEstado::preencherDestinatarioDoc(FiscalDocumentoModel& d) const {
   d.modelo = QStringLiteral("55");
   d.serie = serieEfetiva();
   d.tipoEmissao = QStringLiteral("1");
-  d.destinatarioCpfCnpj = digitosOuNada(cpfCnpj);
-  if (const QString c = DocumentNormalizer::documentCharacters(cpfCnpj); c.size() == 14 && c != digitos(cpfCnpj))
+  d.destinatarioCpfCnpj = nfeDigitosOuNada(cpfCnpj);
+  if (const QString c = DocumentNormalizer::documentCharacters(cpfCnpj); c.size() == 14 && c != nfeDigitos(cpfCnpj))
     d.destinatarioCpfCnpj = DocumentNormalizer::normalizeCnpj(c);
-  d.destinatarioNome = naoVazio(nome);
-  d.destinatarioLogradouro = naoVazio(endereco);
-  d.destinatarioMunicipio = naoVazio(municipio);
+  d.destinatarioNome = nfeNaoVazio(nome);
+  d.destinatarioLogradouro = nfeNaoVazio(endereco);
+  d.destinatarioMunicipio = nfeNaoVazio(municipio);
   d.destinatarioUf = ufDestinatario.isEmpty() ? std::nullopt : std::optional<QString>(ufDestinatario);
-  d.destinatarioCep = digitosOuNada(cep);
+  d.destinatarioCep = nfeDigitosOuNada(cep);
   d.valorProdutosCentavos = nfeCentavos(totalProdutos());
   d.valorDescontoCentavos = nfeCentavos(totalDescontos());
   d.valorIcmsCentavos = nfeCentavos(totalIcms());
@@ -662,22 +692,22 @@ FiscalDocumentoModel NfeEmissaoEstado::documentoPreVisualizacao() const {
   } catch (const std::exception&) {
     d.chaveAcesso = QString();
   }
-  d.transpCnpjCpf = digitosOuNada(transpCnpjCpf);
-  d.transpRazaoSocial = naoVazio(transpRazaoSocial);
-  d.transpIe = naoVazio(transpIe);
-  d.transpEndereco = naoVazio(transpEndereco);
-  d.transpMunicipio = naoVazio(transpMunicipio);
-  d.transpRntrc = naoVazio(transpRntrc);
-  d.transpEspecie = naoVazio(transpEspecie);
-  d.transpMarca = naoVazio(transpMarca);
-  d.transpNumeracao = naoVazio(transpNumeracao);
-  d.transpUf = naoVazio(transpUf);
+  d.transpCnpjCpf = nfeDigitosOuNada(transpCnpjCpf);
+  d.transpRazaoSocial = nfeNaoVazio(transpRazaoSocial);
+  d.transpIe = nfeNaoVazio(transpIe);
+  d.transpEndereco = nfeNaoVazio(transpEndereco);
+  d.transpMunicipio = nfeNaoVazio(transpMunicipio);
+  d.transpRntrc = nfeNaoVazio(transpRntrc);
+  d.transpEspecie = nfeNaoVazio(transpEspecie);
+  d.transpMarca = nfeNaoVazio(transpMarca);
+  d.transpNumeracao = nfeNaoVazio(transpNumeracao);
+  d.transpUf = nfeNaoVazio(transpUf);
   QString placa = transpPlaca.trimmed().toUpper();
   placa.remove(QLatin1Char('-'));
-  d.transpPlaca = naoVazio(placa);
-  if (d.transpPlaca) d.transpUfVeiculo = naoVazio(transpUf);
+  d.transpPlaca = nfeNaoVazio(placa);
+  if (d.transpPlaca) d.transpUfVeiculo = nfeNaoVazio(transpUf);
   bool okVol = false;
-  const qint64 vol = digitos(transpQtdVolumes).toLongLong(&okVol);
+  const qint64 vol = nfeDigitos(transpQtdVolumes).toLongLong(&okVol);
   if (okVol) d.transpQtdVolumes = vol;
   if (auto pl = nfeLerNumero(transpPesoLiquido)) d.transpPesoLiquido = *pl;
   if (auto pb = nfeLerNumero(transpPesoBruto)) d.transpPesoBruto = *pb;

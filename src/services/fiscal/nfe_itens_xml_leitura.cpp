@@ -8,15 +8,15 @@
 
 namespace {
 
-void coletarDet(const xmlNode* no, QList<const xmlNode*>& saida) {
+void nfeColetarDet(const xmlNode* no, QList<const xmlNode*>& saida) {
   for (const xmlNode* n = no; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     if (fiscalleitura::nomeQualificado(n) == QLatin1String("det")) saida << n;
-    coletarDet(n->children, saida);
+    nfeColetarDet(n->children, saida);
   }
 }
 
-double numeroOu(const std::optional<QString>& texto, double padrao) {
+double nfeNumeroOu(const std::optional<QString>& texto, double padrao) {
   if (!texto) return padrao;
   bool ok = false;
   const double v = texto->toDouble(&ok);
@@ -35,7 +35,7 @@ NfeItensXmlLidos lerItensNfeXml(const QByteArray& bytes) {
   const fiscalleitura::Analise a = fiscalleitura::analisar(bytes);
   if (!a.doc) throw AppException(QStringLiteral("XML inválido: ") + a.erro);
   QList<const xmlNode*> dets;
-  coletarDet(xmlDocGetRootElement(a.doc.get()), dets);
+  nfeColetarDet(xmlDocGetRootElement(a.doc.get()), dets);
   NfeItensXmlLidos r;
   r.elementosDet = static_cast<int>(dets.size());
   for (const xmlNode* det : dets) {
@@ -48,9 +48,9 @@ NfeItensXmlLidos lerItensNfeXml(const QByteArray& bytes) {
     i.ncm = campo("NCM").value_or(QString());
     i.cfop = campo("CFOP").value_or(QStringLiteral("5102"));
     i.unidade = campo("uCom").value_or(QStringLiteral("UN"));
-    i.quantidade = numeroOu(campo("qCom"), 1);
-    i.valorUnitario = numeroOu(campo("vUnCom"), 0);
-    i.desconto = numeroOu(campo("vDesc"), 0);
+    i.quantidade = nfeNumeroOu(campo("qCom"), 1);
+    i.valorUnitario = nfeNumeroOu(campo("vUnCom"), 0);
+    i.desconto = nfeNumeroOu(campo("vDesc"), 0);
     r.itens << i;
   }
   return r;
