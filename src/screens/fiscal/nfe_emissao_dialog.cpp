@@ -557,8 +557,18 @@ QWidget* NfeEmissaoDialog::montarTabela() {
     });
     tabela_->setCellWidget(r, 11, remover);
   }
-  for (int c = 0; c < tabela_->columnCount(); ++c)
-    tabela_->horizontalHeader()->setSectionResizeMode(c, c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+  // the inputs get a fixed width so the description takes what is left
+  auto* cab = tabela_->horizontalHeader();
+  for (int c = 0; c < tabela_->columnCount(); ++c) {
+    if (c == 2) {
+      cab->setSectionResizeMode(c, QHeaderView::Stretch);
+    } else if (c >= 6 && c <= 9) {
+      cab->setSectionResizeMode(c, QHeaderView::Fixed);
+      tabela_->setColumnWidth(c, 92);
+    } else {
+      cab->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+  }
   tabela_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tabela_->setFixedHeight(tabela_->horizontalHeader()->sizeHint().height() + 36 * static_cast<int>(itens.size()) + 4);
   tabela_->verticalHeader()->setDefaultSectionSize(36);
