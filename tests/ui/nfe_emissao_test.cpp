@@ -129,6 +129,50 @@ TEST(NfeEmissaoEstadoTest, PrefillNaoInventaNcmNemAliquota) {
   EXPECT_EQ(e.itens[0].csosnCstIcms, "00");
 }
 
+// Copying a customer invents no place, number or registration.
+TEST(NfeEmissaoEstadoTest, ClienteCopiadoSemValoresInventados) {
+  NfeEmissaoEstado e;
+  e.empresa = empresaSp();
+  NfeEmissaoLeituras l;
+  l.codigoMunicipio = [](const QString& c, const QString& uf) -> std::optional<QString> {
+    if (c == QStringLiteral("São Paulo") && uf == QStringLiteral("SP")) return QStringLiteral("3550308");
+    return std::nullopt;
+  };
+  ClienteModel c;
+  c.id = QStringLiteral("c1");
+  c.nome = QStringLiteral("MARIA");
+  c.logradouro = QStringLiteral("Rua A");
+  c.celular = QStringLiteral("11999990000");
+  e.selecionarCliente(c, l);
+  EXPECT_EQ(e.endereco, "Rua A");  // no "S/N" for a missing number
+  EXPECT_EQ(e.ie, "Isento");
+  EXPECT_EQ(e.ufDestinatario, "SP");  // the company's state
+  EXPECT_EQ(e.municipio, "São Paulo");
+  EXPECT_EQ(e.codigoMunicipio, "3550308");
+  EXPECT_EQ(e.telefone, "11999990000");
+  c.estadoSigla = QStringLiteral("rj");
+  c.cidadeNome = QStringLiteral("Niterói");
+  c.numero = QStringLiteral("10");
+  c.bairro = QStringLiteral("Icaraí");
+  c.rgIe = QStringLiteral("123");
+  e.selecionarCliente(c, l);
+  EXPECT_EQ(e.endereco, "Rua A, 10 - Icaraí");
+  EXPECT_EQ(e.ufDestinatario, "RJ");
+  EXPECT_EQ(e.uf, "RJ");
+  EXPECT_EQ(e.codigoMunicipio, "");  // the look-up found nothing: left blank
+  EXPECT_EQ(e.ie, "123");
+  // without company nor customer state the recipient state stays unknown
+  NfeEmissaoEstado semEmpresa;
+  ClienteModel s;
+  s.nome = QStringLiteral("SEM UF");
+  semEmpresa.selecionarCliente(s, l);
+  EXPECT_EQ(semEmpresa.ufDestinatario, "");
+  // typing a state sets it; erasing it keeps the last one
+  semEmpresa.setUf(QStringLiteral(" mg "));
+  semEmpresa.setUf(QString());
+  EXPECT_EQ(semEmpresa.ufDestinatario, "MG");
+}
+
 // What a standalone NF-e sends, and what is refused before anything is written.
 TEST(NfeEmissaoEstadoTest, PedidoDeEmissaoERecusas) {
   NfeEmissaoEstado e;
@@ -414,6 +458,15 @@ TEST_F(NfeEmissaoPaginaTest, CarregaEmpresaEProdutosEMostraOsItens) {
   EXPECT_EQ(p->findChild<QLabel*>("nfeTotalNfe")->text(), nfeReais(p->estado().totalNfe()));
   EXPECT_EQ(p->sugestoesProdutos("7891000315507").size(), 1);
   EXPECT_EQ(p->sugestoesProdutos("cafe").size(), 1);
+  ClienteModel a, b;
+  a.nome = QStringLiteral("joana souza");
+  a.cpfCnpj = QStringLiteral("52998224725");
+  b.nome = QStringLiteral("PEDRO");
+  p->estado().clientes = {a, b};
+  EXPECT_EQ(p->sugestoesClientes("JOANA").size(), 1);
+  EXPECT_EQ(p->sugestoesClientes("529.982").size(), 1);
+  EXPECT_EQ(p->sugestoesClientes("xyz").size(), 0);
+  EXPECT_EQ(p->sugestoesClientes("").size(), 0);
   saveScreenshot(p, "nfe_emissao_itens");
   p->removerItem(0);
   EXPECT_EQ(p->findChild<QLabel*>("nfeContagemItens")->text(), QString::number(e.itens.size()) +
