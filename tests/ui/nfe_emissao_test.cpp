@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -576,6 +577,40 @@ TEST_F(NfeEmissaoPaginaTest, RascunhoPorToqueEPreVisualizacao) {
 
   p->visualizarDanfe();
   QTRY_VERIFY_WITH_TIMEOUT(p->window()->findChild<ModalImpressaoExportacao*>() != nullptr, 5000);
+}
+
+// The manual item opens its form; saving writes the typed values, unparsable rates keep theirs.
+TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
+  auto* p = abrir();
+  p->adicionarItemManualmente();
+  ASSERT_EQ(p->estado().itens.size(), 1);
+  QDialog* form = dialogo("formularioItemNfe");
+  ASSERT_NE(form, nullptr);
+  auto texto = [form](const char* nome, const QString& t) {
+    auto* e = form->findChild<QLineEdit*>(QString::fromLatin1(nome));
+    ASSERT_NE(e, nullptr) << nome;
+    e->clear();
+    QTest::keyClicks(e, t);
+  };
+  texto("itemNcm", "61091000");
+  texto("itemUnidade", " kg ");
+  texto("itemQuantidade", "2");
+  texto("itemValor", "10");
+  texto("itemDesconto", "1");
+  texto("itemAcrescimo", "0,5");
+  texto("itemAliqIcms", "18");
+  texto("itemAliqPis", "abc");
+  EXPECT_EQ(form->findChild<QLabel*>("itemValorIcms")->text(), "R$ 3.51");
+  saveScreenshot(form, "nfe_emissao_formulario_item");
+  QMetaObject::invokeMethod(form->findChild<QPushButton*>("itemSalvar"), "click");
+  const NfeItemUi& i = p->estado().itens.first();
+  EXPECT_EQ(i.ncm, "61091000");
+  EXPECT_EQ(i.unidade, "KG");
+  EXPECT_DOUBLE_EQ(i.base(), 19.5);
+  EXPECT_DOUBLE_EQ(i.aliquotaIcms, 18);
+  EXPECT_DOUBLE_EQ(i.aliquotaPis, 0);
+  EXPECT_EQ(i.cstIpi, "50");
+  EXPECT_NEAR(p->estado().totalIcms(), 3.51, 1e-9);
 }
 
 TEST_F(NfeEmissaoPaginaTest, ImportaXmlDeArquivo) {
