@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -611,6 +612,31 @@ TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
   EXPECT_DOUBLE_EQ(i.aliquotaPis, 0);
   EXPECT_EQ(i.cstIpi, "50");
   EXPECT_NEAR(p->estado().totalIcms(), 3.51, 1e-9);
+}
+
+// A recent sale fills the lines; the XML copy needs lines and carries a key of this company.
+TEST_F(NfeEmissaoPaginaTest, ImportaDaVendaECopiaOXml) {
+  const VendaModel v = registrarVenda(db_);
+  auto* p = abrir();
+  QApplication::clipboard()->setText(QStringLiteral("nada"));
+  p->salvarComoXml();
+  EXPECT_EQ(QApplication::clipboard()->text(), "nada");  // no lines: only the warning
+  p->importarDoPedido();
+  QDialog* d = dialogo("dialogoSelecionarVenda");
+  ASSERT_NE(d, nullptr);
+  auto* lista = d->findChild<QListWidget*>("listaVendasNfe");
+  ASSERT_NE(lista, nullptr);
+  ASSERT_GE(lista->count(), 1);
+  EXPECT_TRUE(lista->item(0)->text().startsWith("Venda nº " + v.numeroVenda));
+  emit lista->itemClicked(lista->item(0));
+  ASSERT_EQ(p->estado().itens.size(), v.itens.size());
+  EXPECT_EQ(p->estado().itens[0].ncm, "09012100");
+  EXPECT_FALSE(p->estado().venda.has_value());  // the page stays standalone
+  preencherDestinatario(p);
+  p->salvarComoXml();
+  const QString xml = QApplication::clipboard()->text();
+  EXPECT_TRUE(xml.contains("<nNF>1</nNF>")) << xml.left(300).toStdString();
+  EXPECT_TRUE(xml.contains("Id=\"NFe35")) << xml.left(300).toStdString();
 }
 
 TEST_F(NfeEmissaoPaginaTest, ImportaXmlDeArquivo) {

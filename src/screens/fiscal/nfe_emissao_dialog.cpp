@@ -1417,6 +1417,7 @@ void NfeEmissaoDialog::salvarComoXml() {
     QApplication::clipboard()->setText(xml);
     AppToast::info(this, QStringLiteral("XML oficial SEFAZ da NF-e 4.00 copiado para a área de transferência!"));
   } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[NFeEmissao] Erro ao gerar XML: ") + QString::fromUtf8(e.what()));
     AppToast::error(this, QStringLiteral("Erro ao gerar XML: ") + QString::fromUtf8(e.what()));
   }
 }

@@ -718,6 +718,12 @@ FiscalDocumentoModel NfeEmissaoEstado::documentoXml() const {
   FiscalDocumentoModel d;
   preencherDestinatarioDoc(d);
   d.numero = 1;
+  // the XML's address needs its parts: the street, number and district of the address line
+  const NfePartesEndereco partes = nfePartesEndereco(endereco);
+  d.destinatarioLogradouro = nfeNaoVazio(partes.logradouro);
+  d.destinatarioNumero = partes.numero;
+  d.destinatarioBairro = partes.bairro;
+  d.destinatarioCodigoMunicipio = nfeNaoVazio(codigoMunicipio);
   const std::optional<QString> cuf = codigoUfEmpresa();
   if (!cuf) throw AppException(QStringLiteral("a UF da empresa emitente não está configurada."));
   d.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(empresa->cnpj, *cuf, QDateTime::currentDateTime(),
