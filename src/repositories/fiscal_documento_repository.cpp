@@ -283,6 +283,35 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocu
   return doc;
 }
 
+FiscalDocumentoModel FiscalDocumentoRepository::salvarRascunho(const FiscalDocumentoModel& documento) const {
+  if (!outbox_) throw AppException(QStringLiteral("[FiscalDocumentoRepository] Fila de sincronização não informada."));
+  FiscalDocumentoModel doc = documento;
+  doc.id = UuidUtil::v7();
+  doc.statusFiscal = StatusDocumentoFiscal::rascunho;
+  // a draft takes no fiscal number and has no key; the table's unique key and number need
+  // a value of their own: the key column names the draft, the number counts down from 0
+  doc.chaveAcesso = QStringLiteral("RASCUNHO-") + doc.id;
+  database()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows menor = tx.rawQuery(
+        QStringLiteral("SELECT MIN(numero) FROM fiscal_documento WHERE empresa_id = ? AND ambiente = ? AND modelo = ? "
+                       "AND serie = ? AND numero <= 0"),
+        {doc.empresaId, doc.ambiente, doc.modelo, doc.serie});
+    const QVariant m = menor.isEmpty() ? QVariant() : menor.first().first();
+    doc.numero = m.isNull() ? 0 : m.toLongLong() - 1;
+    const QVariantMap cabecalho = doc.toMap();
+    tx.insert(kTabelaDocumento, cabecalho);
+    for (FiscalDocumentoItemModel& i : doc.itens) {
+      i.id = UuidUtil::v7();
+      i.documentoFiscalId = doc.id;
+      tx.insert(kTabelaItem, i.toMap());
+    }
+    outbox_->adicionarOutbox(tx, kTabelaDocumento, doc.id, QStringLiteral("INSERT"), cabecalho, 1);
+  });
+  const std::optional<FiscalDocumentoModel> lido = obterPorId(doc.id);
+  if (!lido) throw AppException(QStringLiteral("O rascunho gravado não foi encontrado na releitura."));
+  return *lido;
+}
+
 // --- outcomes ---------------------------------------------------------------------------
 
 void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfecho& d) const {

@@ -59,6 +59,10 @@ class FiscalDocumentoRepository {
   // Inserts or replaces the header and replaces its items and payments. A stored
   // "AUTORIZADO" document is refused (AppException). Returns the document as stored.
   FiscalDocumentoModel salvarDocumento(const FiscalDocumentoModel& documento) const;
+  // A new draft (status RASCUNHO) with its items and its outbox row, in one transaction; needs
+  // the outbox. It takes no fiscal number: the first draft of a series is number 0, the next
+  // ones -1, -2...; its key column reads "RASCUNHO-" and its id. Returns it as read back.
+  FiscalDocumentoModel salvarRascunho(const FiscalDocumentoModel& documento) const;
 
   // `erroTecnico`: what the program saw (an answer it could not read, a time-out), kept for diagnosis.
   void atualizarStatus(const QString& id, StatusDocumentoFiscal status, const std::optional<QString>& cstat = {},

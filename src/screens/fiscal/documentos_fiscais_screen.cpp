@@ -25,6 +25,7 @@
 #include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
 #include "screens/fiscal/documentos_fiscais_dialogos.h"
+#include "screens/fiscal/nfe_emissao_dialog.h"
 #include "screens/fiscal/inutilizacao_faixa_dialog.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/fiscal_message_resolver.h"
@@ -279,7 +280,12 @@ void DocumentosFiscaisScreen::montar() {
   ho.onHelp = [this] { naoDisponivel(QStringLiteral("A central de ajuda")); };
   ho.helpLabel = QStringLiteral("Como emitir NFC-e?");
   if (!nfce) {
-    ho.onNew = [this] { naoDisponivel(QStringLiteral("A emissão avulsa de NF-e")); };
+    ho.onNew = [this] {
+      QPointer<DocumentosFiscaisScreen> self(this);
+      NfeEmissaoDialog::show(this, {}, [self] {
+        if (self) self->carregarDados();
+      });
+    };
     ho.newLabel = QStringLiteral("Emitir NF-e");
   }
   ho.extraActions = extras;

@@ -27,6 +27,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
+#include "screens/fiscal/nfe_emissao_dialog.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screens/vendas/devolucao_venda_acoes.h"
@@ -429,10 +430,6 @@ VendaDetailPage::VendaDetailPage(VendasHistoricoDeps deps, const VendaModel& ven
   carregarDetalhes();
 }
 
-void VendaDetailPage::indisponivel(const QString& acao) {
-  AppToast::warning(this, acao + QStringLiteral(" ainda não está disponível nesta versão."));
-}
-
 void VendaDetailPage::reimprimir() { ModalImpressaoExportacao::abrirParaVenda(this, venda_, venda_.usuarioNome); }
 
 void VendaDetailPage::carregarDetalhes() {
@@ -514,9 +511,31 @@ void VendaDetailPage::emitirNfe55() {
                                 QStringLiteral("A emissão de NF-e não está disponível para esta venda.")));
     return;
   }
-  // the NF-e emission page is not part of this build yet
-  indisponivel(resumo_ && resumo_->exigeNfeVinculada ? QStringLiteral("A emissão de NF-e vinculada")
-                                                     : QStringLiteral("A emissão de NF-e"));
+  if (resumo_ && resumo_->exigeNfeVinculada) {
+    emitirNfeVinculada();
+    return;
+  }
+  abrirEmissaoNfe(NfeEmissaoParametros{venda_, std::nullopt, false});
+}
+
+void VendaDetailPage::emitirNfeVinculada() {
+  // the sale's authorised NFC-e is the document the NF-e refers to
+  std::optional<FiscalDocumentoModel> nfce;
+  QList<FiscalDocumentoModel> docs = documentos_;
+  if (resumo_ && resumo_->documentoPrincipal) docs.prepend(*resumo_->documentoPrincipal);
+  for (const auto& d : docs)
+    if (d.modelo == QLatin1String("65") && d.statusFiscal == StatusDocumentoFiscal::autorizado) {
+      nfce = d;
+      break;
+    }
+  abrirEmissaoNfe(NfeEmissaoParametros{venda_, nfce, true});
+}
+
+void VendaDetailPage::abrirEmissaoNfe(const NfeEmissaoParametros& parametros) {
+  QPointer<VendaDetailPage> self(this);
+  NfeEmissaoDialog::show(this, parametros, [self] {
+    if (self) self->carregarDetalhes();
+  });
 }
 
 void VendaDetailPage::visualizarDocumento(const std::optional<FiscalDocumentoModel>& documento) {
@@ -622,7 +641,7 @@ QWidget* VendaDetailPage::barraTopo() {
           self->visualizarDocumento(d ? d : primeiroModelo(QStringLiteral("65")));
         });
         botoes << AppButton::primary(QStringLiteral("Emitir NF-e vinculada à venda"), acao([](VendaDetailPage* p) {
-                                       p->indisponivel(QStringLiteral("A emissão de NF-e vinculada"));
+                                       p->emitirNfeVinculada();
                                      }));
         break;
       case VH::GrupoFiscal::corrigirReenviar: {
@@ -947,7 +966,7 @@ QWidget* VendaDetailPage::conteudo() {
     if (VH::temNfcAutorizada(resumo_, documentos_) && !VH::temNfeAutorizada(resumo_, documentos_) &&
         venda_.status != StatusVenda::CANCELADA) {
       auto* b = AppButton::primary(QStringLiteral("Emitir NF-e vinculada a esta venda (Modelo 55)"), [self] {
-        if (self) self->indisponivel(QStringLiteral("A emissão de NF-e vinculada"));
+        if (self) self->emitirNfeVinculada();
       });
       b->setFullWidth(true);
       c->addWidget(b);

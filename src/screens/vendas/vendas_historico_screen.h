@@ -19,6 +19,7 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 class VendaProvider;
+struct NfeEmissaoParametros;
 
 // What the history reads besides the sales holder; tests hand their own.
 struct VendasHistoricoDeps {
@@ -90,6 +91,8 @@ class VendaDetailPage : public QWidget {
   void carregarDetalhes();
   void emitirNfce65();
   void emitirNfe55();
+  // The NF-e that refers to the sale's authorised NFC-e.
+  void emitirNfeVinculada();
   void visualizarDocumento(const std::optional<FiscalDocumentoModel>& documento);
   void reimprimir();
 
@@ -99,7 +102,7 @@ class VendaDetailPage : public QWidget {
 
  private:
   void redesenhar();
-  void indisponivel(const QString& acao);
+  void abrirEmissaoNfe(const NfeEmissaoParametros& parametros);
   QString rotuloCaixa() const;  // "---" for a sale without a session
   QWidget* barraTopo();
   QWidget* conteudo();

@@ -1,0 +1,733 @@
+#include "screens/fiscal/nfe_emissao_estado.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <cmath>
+
+#include "core/app_exception.h"
+#include "core/data/localidades_embutidas.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/cidade_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/forma_pagamento_repository.h"
+#include "repositories/natureza_operacao_repository.h"
+#include "repositories/produto_repository.h"
+#include "services/clientes/clientes_repositorio.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_ibpt_service.h"
+#include "services/fiscal/nfe_itens_xml_leitura.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/vendas/vendas_repositorio.h"
+
+qint64 nfeCentavos(double reais) { return static_cast<qint64>(std::llround(reais * 100.0)); }
+
+std::optional<double> nfeLerNumero(const QString& texto) {
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+QString nfeDuasCasas(double v) { return QString::number(v, 'f', 2); }
+
+QString nfeReais(double v) {
+  QString t = QString::number(v, 'f', 2);
+  t.replace(QLatin1Char('.'), QLatin1Char(','));
+  return QStringLiteral("R$ ") + t;
+}
+
+namespace {
+
+std::optional<QString> nfeNaoVazio(const QString& t) {
+  const QString s = t.trimmed();
+  return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+}
+
+QString nfeDigitos(const QString& t) { return DocumentNormalizer::normalizeDigits(t); }
+
+std::optional<QString> nfeDigitosOuNada(const QString& t) {
+  const QString d = nfeDigitos(t);
+  return d.isEmpty() ? std::nullopt : std::optional<QString>(d);
+}
+
+// CPF: 11 digits; CNPJ: 14 characters in canonical form (letters kept).
+std::optional<QString> nfeDocumentoDestinatario(const QString& texto) {
+  const QString c = DocumentNormalizer::documentCharacters(texto);
+  const QString d = nfeDigitos(texto);
+  if (c.size() == 11 && d.size() == 11) return d;
+  if (c.size() == 14 && DocumentNormalizer::hasCnpjLength(c)) return DocumentNormalizer::normalizeCnpj(c);
+  return std::nullopt;
+}
+
+// "street, number - district", the form the recipient card writes: the number and the district
+// travel apart, as the document's address has them.
+struct NfePartesEndereco {
+  QString logradouro;
+  std::optional<QString> numero;
+  std::optional<QString> bairro;
+};
+
+NfePartesEndereco nfePartesEndereco(const QString& linha) {
+  NfePartesEndereco r;
+  QString resto = linha.trimmed();
+  const qsizetype traco = resto.lastIndexOf(QStringLiteral(" - "));
+  if (traco > 0) {
+    r.bairro = nfeNaoVazio(resto.mid(traco + 3));
+    resto = resto.left(traco).trimmed();
+  }
+  const qsizetype virgula = resto.lastIndexOf(QLatin1Char(','));
+  if (virgula > 0) {
+    r.numero = nfeNaoVazio(resto.mid(virgula + 1));
+    resto = resto.left(virgula).trimmed();
+  }
+  r.logradouro = resto;
+  return r;
+}
+
+}  // namespace
+
+VendaItemModel NfeItemUi::toVendaItem() const {
+  VendaItemModel i;
+  i.id = id;
+  i.produtoId = produtoId.value_or(id);
+  i.codigoProduto = codigo;
+  i.descricaoProduto = descricao;
+  i.quantidade = quantidade;
+  i.precoUnitarioCentavos = precoUnitarioCentavos();
+  i.descontoCentavos = descontoCentavos();
+  i.totalCentavos = totalCentavos();
+  i.fotoPath = fotoPath;
+  return i;
+}
+
+NfeEmissaoLeituras NfeEmissaoLeituras::doBanco() {
+  NfeEmissaoLeituras l;
+  l.empresa = [] { return EmpresaRepository().getEmpresaPrincipal(); };
+  l.fiscalConfig = [](const QString& id) { return FiscalConfigRepository().obterOuCriarPadrao(id); };
+  l.permitirEditarValores = [] { return ConfiguracaoRepository().getPermitirEditarValoresNfe(); };
+  l.naturezas = [] { return NaturezaOperacaoRepository().listarAtivas(std::nullopt, true); };
+  l.clientes = [] { return novoClienteRepository().getClientes(100); };
+  l.produtos = [] {
+    ProdutoListagem f;
+    f.onlyActive = true;
+    f.limit = 500;
+    return ProdutoRepository(SyncOutboxPort::padrao()).getAll(f);
+  };
+  l.formasPagamento = [] { return FormaPagamentoRepository({}, SyncOutboxPort::padrao()).getAll(true); };
+  l.venda = [](const QString& id) { return novoVendaRepository().getById(id); };
+  l.produto = [](const QString& id) { return ProdutoRepository(SyncOutboxPort::padrao()).getById(id); };
+  l.cliente = [](const QString& id) { return novoClienteRepository().getClienteById(id); };
+  l.codigoMunicipio = [](const QString& cidade, const QString& uf) -> std::optional<QString> {
+    const auto c = CidadeRepository().encontrarPorNomeEUf(cidade, uf);
+    if (!c || !c->codigoIbge) return std::nullopt;
+    return QString::number(*c->codigoIbge);
+  };
+  return l;
+}
+
+NfeEmissaoEstado::NfeEmissaoEstado() {
+  dataEmissao = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+  dataSaida = dataEmissao;
+}
+
+// ---- totals
+
+double NfeEmissaoEstado::totalProdutos() const {
+  double s = 0.0;
+  for (const auto& i : itens) s += i.quantidade * i.valorUnitario;
+  return s;
+}
+double NfeEmissaoEstado::totalDescontos() const {
+  double s = 0.0;
+  for (const auto& i : itens) s += i.desconto;
+  return s;
+}
+double NfeEmissaoEstado::totalAcrescimos() const {
+  double s = 0.0;
+  for (const auto& i : itens) s += i.acrescimo;
+  return s;
+}
+double NfeEmissaoEstado::valorFrete() const { return nfeLerNumero(frete).value_or(0); }
+double NfeEmissaoEstado::valorSeguro() const { return nfeLerNumero(seguro).value_or(0); }
+double NfeEmissaoEstado::baseIcms() const { return totalProdutos() - totalDescontos(); }
+double NfeEmissaoEstado::totalIcms() const {
+  double s = 0.0;
+  for (const auto& i : itens) s += i.valorIcms();
+  return s;
+}
+double NfeEmissaoEstado::totalIpi() const {
+  double s = 0.0;
+  for (const auto& i : itens) s += i.valorIpi();
+  return s;
+}
+double NfeEmissaoEstado::totalPis() const {
+  double s = 0.0;
+  for (const auto& i : itens) s += i.valorPis();
+  return s;
+}
+double NfeEmissaoEstado::totalCofins() const {
+  double s = 0.0;
+  for (const auto& i : itens) s += i.valorCofins();
+  return s;
+}
+double NfeEmissaoEstado::totalNfe() const {
+  return totalProdutos() - totalDescontos() + totalAcrescimos() + valorFrete() + valorSeguro() + 0;
+}
+
+NfeCalculoIbpt NfeEmissaoEstado::calculoIbpt() const {
+  NfeCalculoIbpt r;
+  if (itens.isEmpty()) return r;
+  FiscalDocumentoModel d;
+  d.itens = itensDocumento();
+  for (int p = 0; p < itens.size(); ++p) d.itens[p].valorAcrescimoCentavos = nfeCentavos(itens[p].acrescimo);
+  d.valorTotalCentavos = nfeCentavos(totalNfe());
+  const QString uf = ufDestinatario.isEmpty() ? ufEmpresa() : ufDestinatario;
+  const FiscalIbptResultado t = FiscalIbptService::instance().calcularTributosDocumento(d, uf);
+  r.estadual = static_cast<double>(t.estadualCentavos) / 100.0;
+  r.federal = static_cast<double>(t.federalCentavos) / 100.0;
+  r.municipal = static_cast<double>(t.municipalCentavos) / 100.0;
+  r.total = static_cast<double>(t.totalCentavos) / 100.0;
+  r.fonte = t.fonte;
+  return r;
+}
+
+// ---- loading and prefill
+
+QString NfeEmissaoEstado::ufEmpresa() const { return empresa ? empresa->uf.trimmed().toUpper() : QString(); }
+
+QString NfeEmissaoEstado::regraIcms(const ProdutoModel& p) const {
+  const QString codigo = p.csosnCst.trimmed().isEmpty() ? QStringLiteral("102") : p.csosnCst.trimmed();
+  const QString crt = empresa ? empresa->crt.trimmed() : QString();
+  if ((crt == QLatin1String("1") || crt == QLatin1String("2")) &&
+      (codigo == QLatin1String("00") || codigo == QLatin1String("20")))
+    return QStringLiteral("102");
+  return codigo;
+}
+
+void NfeEmissaoEstado::carregarDadosIniciais(const NfeEmissaoLeituras& l) {
+  empresa = l.empresa();
+  fiscalConfig.reset();
+  if (empresa) {
+    fiscalConfig = l.fiscalConfig(empresa->id);
+    ufDestinatario = ufEmpresa();
+    municipio = empresa->cidade.value_or(QString());
+    codigoMunicipio = empresa->codigoMunicipioIbge.value_or(QString());
+    serie = fiscalConfig->serieNfe.trimmed().isEmpty() ? QStringLiteral("1") : fiscalConfig->serieNfe.trimmed();
+    numero = QStringLiteral("Automático");
+  }
+  permitirEditarValores = l.permitirEditarValores();
+  naturezas = l.naturezas();
+  naturezaSelecionada.reset();
+  for (const auto& n : naturezas)
+    if (n.padraoVenda) {
+      naturezaSelecionada = n;
+      break;
+    }
+  if (!naturezaSelecionada && !naturezas.isEmpty()) naturezaSelecionada = naturezas.first();
+  if (naturezaSelecionada)
+    cfopPadrao = naturezaSelecionada->cfopPadraoEstadual.trimmed().isEmpty()
+                     ? QStringLiteral("5.102")
+                     : naturezaSelecionada->cfopPadraoEstadual.trimmed();
+  clientes = l.clientes();
+  produtos = l.produtos();
+  formasPagamento = l.formasPagamento();
+  if (!formasPagamento.isEmpty() && !formaPagamentoSelecionada) {
+    formaPagamentoSelecionada = formasPagamento.first();
+    for (const auto& f : formasPagamento)
+      if (f.tipo == QLatin1String("DINHEIRO")) {
+        formaPagamentoSelecionada = f;
+        break;
+      }
+  }
+  if (!venda) {
+    itens.clear();
+  } else {
+    std::optional<VendaModel> lida = l.venda ? l.venda(venda->id) : std::nullopt;
+    preencherDadosDaVenda(lida ? *lida : *venda, l);
+  }
+  if (!clientes.isEmpty() && !venda) {
+    if (!clienteSelecionado) {
+      selecionarCliente(clientes.first(), l);
+    } else if (empresa) {
+      // a reload keeps the customer but the place fields return to the company's
+      ufDestinatario = ufEmpresa();
+      municipio = empresa->cidade.value_or(QString());
+      codigoMunicipio = empresa->codigoMunicipioIbge.value_or(QString());
+    }
+  }
+}
+
+void NfeEmissaoEstado::preencherDadosDaVenda(const VendaModel& v, const NfeEmissaoLeituras& l) {
+  itens.clear();
+  for (const VendaItemModel& si : v.itens) {
+    std::optional<ProdutoModel> p;
+    try {
+      if (l.produto) p = l.produto(si.produtoId);
+    } catch (const std::exception&) {
+      p.reset();
+    }
+    NfeItemUi i;
+    i.id = si.id;
+    i.produtoId = si.produtoId;
+    i.codigo = si.codigoProduto;
+    i.descricao = si.descricaoProduto;
+    i.quantidade = si.quantidade;
+    i.valorUnitario = static_cast<double>(si.precoUnitarioCentavos) / 100.0;
+    i.desconto = static_cast<double>(si.descontoCentavos) / 100.0;
+    // a product gone from the catalogue gives no NCM: the user types it, none is invented
+    i.cfop = QStringLiteral("5.102");
+    i.fotoPath = si.fotoPath;
+    if (p) {
+      i.codigoBarras = p->codigoBarras;
+      i.ncm = p->ncm.value_or(QString()).trimmed();
+      i.cest = p->cest;
+      if (!p->cfopPadrao.trimmed().isEmpty()) i.cfop = p->cfopPadrao.trimmed();
+      if (!p->unidade.trimmed().isEmpty()) i.unidade = p->unidade.trimmed();
+      if (p->fotoPath) i.fotoPath = p->fotoPath;
+      i.origem = p->origem.isEmpty() ? QStringLiteral("0") : p->origem;
+      i.csosnCstIcms = regraIcms(*p);
+      i.aliquotaIcms = p->aliquotaIcms;  // 0 is a valid rate
+      if (!p->cstPis.trimmed().isEmpty()) i.cstPis = p->cstPis.trimmed();
+      if (!p->cstCofins.trimmed().isEmpty()) i.cstCofins = p->cstCofins.trimmed();
+      i.aliquotaPis = p->aliquotaPis;
+      i.aliquotaCofins = p->aliquotaCofins;
+      i.aliquotaIpi = p->aliquotaIpi;
+      i.cstIpi = p->cstIpi;
+    }
+    itens << i;
+  }
+  const QString clienteId = v.clienteId.value_or(QString());
+  if (!clienteId.isEmpty()) {
+    const std::optional<ClienteModel> c = l.cliente ? l.cliente(clienteId) : std::nullopt;
+    if (c) selecionarCliente(*c, l);
+  } else if (!v.clienteNome.value_or(QString()).isEmpty()) {
+    nome = *v.clienteNome;
+  }
+  auto escolherPorId = [this](const QString& id) {
+    for (const auto& f : formasPagamento)
+      if (f.id == id) {
+        formaPagamentoSelecionada = f;
+        return;
+      }
+  };
+  if (!v.pagamentos.isEmpty() && !v.pagamentos.first().formaPagamentoId.value_or(QString()).isEmpty()) {
+    escolherPorId(*v.pagamentos.first().formaPagamentoId);
+  } else if (!v.formaPagamentoId.value_or(QString()).isEmpty()) {
+    escolherPorId(*v.formaPagamentoId);
+  } else if (!v.formaPagamento.isEmpty()) {
+    for (const auto& f : formasPagamento)
+      if (f.nome.compare(v.formaPagamento, Qt::CaseInsensitive) == 0 ||
+          f.tipo.compare(v.formaPagamento, Qt::CaseInsensitive) == 0) {
+        formaPagamentoSelecionada = f;
+        break;
+      }
+  }
+}
+
+void NfeEmissaoEstado::selecionarCliente(const ClienteModel& c, const NfeEmissaoLeituras& l) {
+  // no state or city is invented: the customer's, else the company's, else none
+  QString u = c.estadoSigla.value_or(QString()).trimmed().toUpper();
+  if (u.isEmpty()) u = ufEmpresa();
+  QString cidade = c.cidadeNome.value_or(QString());
+  if (cidade.isEmpty() && empresa) cidade = empresa->cidade.value_or(QString());
+  QString codigo = c.codigoMunicipioIbge.value_or(QString());
+  if (codigo.isEmpty() && !cidade.isEmpty() && !u.isEmpty() && l.codigoMunicipio) {
+    try {
+      codigo = l.codigoMunicipio(cidade, u).value_or(QString());
+    } catch (const std::exception&) {
+      codigo.clear();
+    }
+  }
+  clienteSelecionado = c;
+  cpfCnpj = c.cpfCnpj.value_or(QString());
+  nome = c.nome;
+  ie = c.rgIe.value_or(QString()).isEmpty() ? QStringLiteral("Isento") : *c.rgIe;
+  indicadorIe = c.indicadorIe;
+  cep = c.cep.value_or(QString());
+  QString e = c.logradouro.value_or(QString());
+  if (!c.numero.value_or(QString()).trimmed().isEmpty()) e += QStringLiteral(", ") + c.numero->trimmed();
+  if (!c.bairro.value_or(QString()).trimmed().isEmpty()) e += QStringLiteral(" - ") + c.bairro->trimmed();
+  endereco = e;
+  municipio = cidade;
+  codigoMunicipio = codigo;
+  ufDestinatario = u;
+  uf = u;
+  email = c.email.value_or(QString());
+  telefone = c.celular.value_or(QString()).isEmpty() ? c.telefone.value_or(QString()) : *c.celular;
+}
+
+void NfeEmissaoEstado::adicionarProduto(const ProdutoModel& p) {
+  QString cfop = naturezaSelecionada ? naturezaSelecionada->cfopPadraoEstadual.trimmed() : QString();
+  if (cfop.isEmpty()) cfop = cfopPadrao.isEmpty() ? QStringLiteral("5102") : cfopPadrao;
+  NfeItemUi i;
+  i.id = p.id;
+  i.produtoId = p.id;
+  i.codigo = p.codigoBarras.value_or(QString()).isEmpty() ? p.codigoInterno : *p.codigoBarras;
+  i.codigoBarras = p.codigoBarras;
+  i.descricao = p.descricao;
+  i.ncm = p.ncm.value_or(QString()).trimmed();
+  i.cest = p.cest;
+  i.fotoPath = p.fotoPath;
+  i.origem = p.origem;
+  i.cfop = cfop;
+  i.unidade = p.unidade.trimmed().isEmpty() ? QStringLiteral("UN") : p.unidade.trimmed();
+  i.quantidade = 1;
+  i.valorUnitario = static_cast<double>(p.precoVendaCentavos) / 100.0;
+  i.csosnCstIcms = regraIcms(p);
+  i.aliquotaIcms = p.aliquotaIcms;
+  if (!p.cstPis.trimmed().isEmpty()) i.cstPis = p.cstPis.trimmed();
+  if (!p.cstCofins.trimmed().isEmpty()) i.cstCofins = p.cstCofins.trimmed();
+  i.aliquotaPis = p.aliquotaPis;
+  i.aliquotaCofins = p.aliquotaCofins;
+  i.cstIpi = p.cstIpi;
+  i.aliquotaIpi = p.aliquotaIpi;
+  itens << i;
+}
+
+int NfeEmissaoEstado::adicionarItemManual() {
+  const int n = static_cast<int>(itens.size());
+  NfeItemUi i;
+  i.id = QString::number(n + 1);
+  i.codigo = QStringLiteral("PROD-") + QString::number(n + 1);
+  i.descricao = QStringLiteral("Novo Produto");
+  i.cfop = cfopPadrao;
+  i.quantidade = 1;
+  i.valorUnitario = 10;
+  i.aliquotaIcms = 12;
+  itens << i;
+  return n;
+}
+
+void NfeEmissaoEstado::aoSelecionarNatureza(const std::optional<NaturezaOperacaoModel>& n) {
+  naturezaSelecionada = n;
+  if (!n) return;
+  QString cfop = n->cfopPadraoEstadual.trimmed();
+  if (ufDestinatario != ufEmpresa() && !n->cfopPadraoInterestadual.trimmed().isEmpty())
+    cfop = n->cfopPadraoInterestadual.trimmed();
+  if (!cfop.isEmpty()) cfopPadrao = cfop;
+}
+
+void NfeEmissaoEstado::aplicarItensXml(const NfeItensXmlLidos& lidos) {
+  itens.clear();
+  for (const NfeItemXmlLido& x : lidos.itens) {
+    NfeItemUi i;
+    i.id = QString::number(itens.size() + 1);
+    i.codigo = x.codigo;
+    i.descricao = x.descricao;
+    i.ncm = x.ncm;
+    i.cfop = x.cfop;
+    i.unidade = x.unidade;
+    i.quantidade = x.quantidade;
+    i.valorUnitario = x.valorUnitario;
+    i.desconto = x.desconto;
+    itens << i;
+  }
+}
+
+void NfeEmissaoEstado::setUf(const QString& texto) {
+  uf = texto;
+  if (!texto.trimmed().isEmpty()) ufDestinatario = texto.trimmed().toUpper();
+}
+
+// ---- leaving the page
+
+std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
+    const NfeEmissaoLeituras& l, const std::function<bool(const QString&)>& produtoExiste) {
+  if (itens.isEmpty()) return QStringLiteral("Adicione ao menos 1 item na nota fiscal.");
+  const std::optional<QString> documento = nfeDocumentoDestinatario(cpfCnpj);
+  if (!documento)
+    return QStringLiteral(
+        "Para emitir NF-e (Modelo 55), é obrigatório informar um CPF (11 dígitos) ou CNPJ (14 dígitos) para o "
+        "destinatário.");
+  for (int p = 0; p < itens.size(); ++p)
+    if (nfeDigitos(itens[p].ncm).isEmpty())
+      return QStringLiteral("Informe o NCM do item %1 (%2) antes de emitir a NF-e.").arg(p + 1).arg(itens[p].descricao);
+  if (ufDestinatario.trimmed().isEmpty())
+    return QStringLiteral("Informe a UF do destinatário antes de emitir a NF-e.");
+
+  const qint64 total = nfeCentavos(totalNfe());
+  if (isDerivada && venda && std::llabs(total - venda->totalCentavos) > 5)
+    return QStringLiteral("Divergência de valores: o total da NF-e (%1) difere do total da venda original (%2). "
+                          "A emissão de NF-e vinculada não permite alteração de valores econômicos.")
+        .arg(CurrencyFormatter::formatCentavos(total), CurrencyFormatter::formatCentavos(venda->totalCentavos));
+
+  NfeEmissaoPedido pedido;
+  for (const NfeItemUi& i : itens) {
+    const QString id = i.produtoId.value_or(i.id);
+    if (!id.trimmed().isEmpty() && produtoExiste(id)) continue;
+    bool repetido = false;
+    for (const auto& ja : pedido.produtosAusentes) repetido = repetido || ja.id == id;
+    if (repetido) continue;
+    // a catalogue entry only: no invented stock or cost, no stock row
+    ProdutoModel p;
+    p.id = id.trimmed().isEmpty() ? UuidUtil::v7() : id;
+    p.codigoInterno = i.codigo;
+    p.descricao = i.descricao;
+    p.precoVendaCentavos = i.precoUnitarioCentavos();
+    p.precoCustoCentavos = 0;
+    p.codigoBarras = i.codigoBarras;
+    p.ncm = i.ncm;
+    p.cest = i.cest;
+    p.unidade = i.unidade;
+    p.origem = i.origem;
+    p.cstPis = i.cstPis;
+    p.cstCofins = i.cstCofins;
+    p.cstIpi = i.cstIpi;
+    p.fotoPath = i.fotoPath;
+    p.csosnCst = i.csosnCstIcms;
+    p.cfopPadrao = i.cfop;
+    p.aliquotaIcms = i.aliquotaIcms;
+    p.aliquotaPis = i.aliquotaPis;
+    p.aliquotaCofins = i.aliquotaCofins;
+    p.aliquotaIpi = i.aliquotaIpi;
+    p.estoque = 0;
+    p.estoqueMinimo = 0;
+    pedido.produtosAusentes << p;
+  }
+
+  // city and its IBGE code: the screen's, else the company's; never a fixed one
+  QString cidade = municipio.trimmed();
+  if (cidade.isEmpty() && empresa) cidade = empresa->cidade.value_or(QString()).trimmed();
+  if (codigoMunicipio.trimmed().isEmpty() && !cidade.isEmpty() && l.codigoMunicipio) {
+    try {
+      if (auto c = l.codigoMunicipio(cidade, ufDestinatario)) codigoMunicipio = *c;
+    } catch (const std::exception&) {
+    }
+  }
+
+  VendaModel& v = pedido.venda;
+  if (venda) v.id = venda->id;
+  v.numeroVenda = venda && !venda->numeroVenda.isEmpty()
+                      ? venda->numeroVenda
+                      : QStringLiteral("NFE-") + QString::number(QDateTime::currentMSecsSinceEpoch()).mid(7);
+  v.clienteId = clienteSelecionado ? std::optional<QString>(clienteSelecionado->id)
+                                   : (venda ? venda->clienteId : std::nullopt);
+  v.clienteNome = nome.trimmed();
+  for (const auto& i : itens) v.itens << i.toVendaItem();
+  v.subtotalCentavos = nfeCentavos(totalProdutos());
+  v.descontoCentavos = nfeCentavos(totalDescontos());
+  v.totalCentavos = total;
+  v.valorRecebidoCentavos = total;
+  v.trocoCentavos = 0;
+  v.formaPagamento = formaPagamentoSelecionada
+                         ? formaPagamentoSelecionada->nome
+                         : (indicadorPagamento.isEmpty() ? QStringLiteral("Dinheiro") : indicadorPagamento);
+  v.formaPagamentoId = formaPagamentoSelecionada ? std::optional<QString>(formaPagamentoSelecionada->id)
+                                                 : (venda ? venda->formaPagamentoId : std::nullopt);
+  if (venda && !venda->pagamentos.isEmpty()) {
+    v.pagamentos = venda->pagamentos;
+  } else if (v.formaPagamentoId && !v.formaPagamentoId->isEmpty()) {
+    VendaPagamentoModel pg;
+    pg.id = UuidUtil::v7();
+    pg.vendaId = venda ? venda->id : QString();
+    pg.formaPagamentoId = v.formaPagamentoId;
+    pg.formaPagamentoNome = v.formaPagamento;
+    pg.valorCentavos = total;
+    pg.valorRecebidoCentavos = total;
+    v.pagamentos = {pg};
+  }
+  v.naturezaOperacaoId = naturezaSelecionada ? std::optional<QString>(naturezaSelecionada->id) : std::nullopt;
+  v.observacao = infComplementares.trimmed();
+
+  OpcoesEmissaoNfe& o = pedido.opcoes;
+  o.clienteId = clienteSelecionado ? std::optional<QString>(clienteSelecionado->id) : std::nullopt;
+  o.destinatarioCpfCnpj = *documento;
+  o.destinatarioNome = nome.trimmed().isEmpty() ? QStringLiteral("Consumidor Final") : nome.trimmed();
+  const QString ieT = ie.trimmed();
+  if (!ieT.isEmpty() && ieT.compare(QLatin1String("isento"), Qt::CaseInsensitive) != 0) o.destinatarioIe = ieT;
+  o.destinatarioIndicadorIe = indicadorIe;
+  {
+    const NfePartesEndereco partes = nfePartesEndereco(endereco);
+    o.destinatarioLogradouro = partes.logradouro;
+    o.destinatarioNumero = partes.numero;
+    o.destinatarioBairro = partes.bairro;
+  }
+  o.destinatarioMunicipio = cidade;
+  o.destinatarioCodigoMunicipio = nfeNaoVazio(codigoMunicipio);
+  o.destinatarioUf = ufDestinatario;
+  o.destinatarioCep = nfeDigitos(cep);
+  o.destinatarioEmail = nfeNaoVazio(email);
+  o.destinatarioTelefone = nfeNaoVazio(telefone);
+  // the customer's number and district travel apart while the address line is still theirs
+  if (clienteSelecionado) {
+    const ClienteModel& c = *clienteSelecionado;
+    QString linha = c.logradouro.value_or(QString());
+    if (!c.numero.value_or(QString()).trimmed().isEmpty()) linha += QStringLiteral(", ") + c.numero->trimmed();
+    if (!c.bairro.value_or(QString()).trimmed().isEmpty()) linha += QStringLiteral(" - ") + c.bairro->trimmed();
+    if (linha.trimmed() == endereco.trimmed() && !c.logradouro.value_or(QString()).trimmed().isEmpty()) {
+      o.destinatarioLogradouro = c.logradouro->trimmed();
+      o.destinatarioNumero = nfeNaoVazio(c.numero.value_or(QString()));
+      o.destinatarioBairro = nfeNaoVazio(c.bairro.value_or(QString()));
+    }
+  }
+  o.transpCnpjCpf = nfeDigitosOuNada(transpCnpjCpf);
+  o.transpRazaoSocial = nfeNaoVazio(transpRazaoSocial);
+  o.transpIe = nfeNaoVazio(transpIe);
+  o.transpEndereco = nfeNaoVazio(transpEndereco);
+  o.transpMunicipio = nfeNaoVazio(transpMunicipio);
+  o.transpRntrc = nfeNaoVazio(transpRntrc);
+  o.transpEspecie = nfeNaoVazio(transpEspecie);
+  o.transpMarca = nfeNaoVazio(transpMarca);
+  o.transpNumeracao = nfeNaoVazio(transpNumeracao);
+  QString placa = transpPlaca.trimmed().toUpper();
+  placa.remove(QLatin1Char('-'));
+  o.transpPlaca = nfeNaoVazio(placa);
+  // the vehicle's state is the carrier's, when one is known; none is assumed
+  if (o.transpPlaca) o.transpUfVeiculo = nfeNaoVazio(transpUf);
+  bool okVol = false;
+  const qint64 vol = nfeDigitos(transpQtdVolumes).toLongLong(&okVol);
+  if (okVol) o.transpQtdVolumes = vol;
+  if (auto pl = nfeLerNumero(transpPesoLiquido)) o.transpPesoLiquido = *pl;
+  if (auto pb = nfeLerNumero(transpPesoBruto)) o.transpPesoBruto = *pb;
+  if (isDerivada && documentoOrigem) {
+    pedido.derivada = true;
+    o.documentoOrigem = documentoOrigem;
+  }
+  return pedido;
+}
+
+QString NfeEmissaoEstado::serieEfetiva() const {
+  const QString s = serie.trimmed();
+  return s.isEmpty() ? QStringLiteral("1") : s;
+}
+
+QString NfeEmissaoEstado::ambienteTexto() const {
+  return fiscalConfig && fiscalConfig->ambiente == AmbienteFiscal::homologacao ? QStringLiteral("HOMOLOGACAO")
+                                                                              : QStringLiteral("PRODUCAO");
+}
+
+bool NfeEmissaoEstado::empresaComCnpjValido() const {
+  return empresa && DocumentNormalizer::hasCnpjLength(DocumentNormalizer::documentCharacters(empresa->cnpj));
+}
+
+std::optional<QString> NfeEmissaoEstado::codigoUfEmpresa() const {
+  if (!empresa) return std::nullopt;
+  if (!empresa->codigoUfIbge.trimmed().isEmpty()) return empresa->codigoUfIbge.trimmed();
+  for (const auto& e : LocalidadesEmbutidas::estados())
+    if (e.sigla.compare(empresa->uf.trimmed(), Qt::CaseInsensitive) == 0) return QString::number(e.codigoIbge);
+  return std::nullopt;
+}
+
+void NfeEmissaoEstado::preencherDestinatarioDoc(FiscalDocumentoModel& d) const {
+  d.ambiente = ambienteTexto();
+  d.empresaId = empresa ? empresa->id : QString();
+  d.modelo = QStringLiteral("55");
+  d.serie = serieEfetiva();
+  d.tipoEmissao = QStringLiteral("1");
+  d.destinatarioCpfCnpj = nfeDigitosOuNada(cpfCnpj);
+  if (const QString c = DocumentNormalizer::documentCharacters(cpfCnpj); c.size() == 14 && c != nfeDigitos(cpfCnpj))
+    d.destinatarioCpfCnpj = DocumentNormalizer::normalizeCnpj(c);
+  d.destinatarioNome = nfeNaoVazio(nome);
+  d.destinatarioLogradouro = nfeNaoVazio(endereco);
+  d.destinatarioMunicipio = nfeNaoVazio(municipio);
+  d.destinatarioUf = ufDestinatario.isEmpty() ? std::nullopt : std::optional<QString>(ufDestinatario);
+  d.destinatarioCep = nfeDigitosOuNada(cep);
+  d.valorProdutosCentavos = nfeCentavos(totalProdutos());
+  d.valorDescontoCentavos = nfeCentavos(totalDescontos());
+  d.valorIcmsCentavos = nfeCentavos(totalIcms());
+  d.valorTotalCentavos = nfeCentavos(totalNfe());
+  d.modFrete = QStringLiteral("9");
+  d.itens = itensDocumento();
+}
+
+QList<FiscalDocumentoItemModel> NfeEmissaoEstado::itensDocumento() const {
+  QList<FiscalDocumentoItemModel> r;
+  for (int p = 0; p < itens.size(); ++p) {
+    const NfeItemUi& i = itens[p];
+    FiscalDocumentoItemModel m;
+    m.numeroItem = p + 1;
+    m.documentoFiscalId = QString();
+    m.produtoId = i.produtoId.value_or(i.id);
+    m.codigoProduto = i.codigo;
+    m.descricao = i.descricao;
+    m.ncm = i.ncm;
+    m.cfop = i.cfop;
+    m.unidadeComercial = i.unidade;
+    m.unidadeTributavel = i.unidade;
+    m.quantidadeComercial = i.quantidade;
+    m.quantidadeTributavel = i.quantidade;
+    m.valorUnitarioComercialCentavos = i.precoUnitarioCentavos();
+    m.valorUnitarioTributavelCentavos = i.precoUnitarioCentavos();
+    m.valorTotalBrutoCentavos =
+        static_cast<qint64>(std::llround(i.quantidade * static_cast<double>(i.precoUnitarioCentavos())));
+    m.valorDescontoCentavos = i.descontoCentavos();
+    m.origem = i.origem;
+    m.csosnCstIcms = i.csosnCstIcms;
+    m.aliquotaIcms = i.aliquotaIcms;
+    m.cstPis = i.cstPis;
+    m.aliquotaPis = i.aliquotaPis;
+    m.cstCofins = i.cstCofins;
+    m.aliquotaCofins = i.aliquotaCofins;
+    r << m;
+  }
+  return r;
+}
+
+FiscalDocumentoModel NfeEmissaoEstado::documentoRascunho() const {
+  FiscalDocumentoModel d;
+  preencherDestinatarioDoc(d);
+  d.numero = 0;
+  d.chaveAcesso = QString();
+  d.statusFiscal = StatusDocumentoFiscal::rascunho;
+  return d;
+}
+
+FiscalDocumentoModel NfeEmissaoEstado::documentoPreVisualizacao() const {
+  FiscalDocumentoModel d;
+  preencherDestinatarioDoc(d);
+  d.numero = 1;
+  try {
+    const std::optional<QString> cuf = codigoUfEmpresa();
+    d.chaveAcesso = cuf && empresa ? FiscalChaveAcessoHelper::gerarChaveAcesso(
+                                         empresa->cnpj, *cuf, QDateTime::currentDateTime(), QStringLiteral("55"), 1,
+                                         serieEfetiva(), QStringLiteral("1"))
+                                   : QString();
+  } catch (const std::exception&) {
+    d.chaveAcesso = QString();
+  }
+  d.transpCnpjCpf = nfeDigitosOuNada(transpCnpjCpf);
+  d.transpRazaoSocial = nfeNaoVazio(transpRazaoSocial);
+  d.transpIe = nfeNaoVazio(transpIe);
+  d.transpEndereco = nfeNaoVazio(transpEndereco);
+  d.transpMunicipio = nfeNaoVazio(transpMunicipio);
+  d.transpRntrc = nfeNaoVazio(transpRntrc);
+  d.transpEspecie = nfeNaoVazio(transpEspecie);
+  d.transpMarca = nfeNaoVazio(transpMarca);
+  d.transpNumeracao = nfeNaoVazio(transpNumeracao);
+  d.transpUf = nfeNaoVazio(transpUf);
+  QString placa = transpPlaca.trimmed().toUpper();
+  placa.remove(QLatin1Char('-'));
+  d.transpPlaca = nfeNaoVazio(placa);
+  if (d.transpPlaca) d.transpUfVeiculo = nfeNaoVazio(transpUf);
+  bool okVol = false;
+  const qint64 vol = nfeDigitos(transpQtdVolumes).toLongLong(&okVol);
+  if (okVol) d.transpQtdVolumes = vol;
+  if (auto pl = nfeLerNumero(transpPesoLiquido)) d.transpPesoLiquido = *pl;
+  if (auto pb = nfeLerNumero(transpPesoBruto)) d.transpPesoBruto = *pb;
+  return d;
+}
+
+FiscalDocumentoModel NfeEmissaoEstado::documentoXml() const {
+  FiscalDocumentoModel d;
+  preencherDestinatarioDoc(d);
+  d.numero = 1;
+  // the XML's address needs its parts: the street, number and district of the address line
+  const NfePartesEndereco partes = nfePartesEndereco(endereco);
+  d.destinatarioLogradouro = nfeNaoVazio(partes.logradouro);
+  d.destinatarioNumero = partes.numero;
+  d.destinatarioBairro = partes.bairro;
+  d.destinatarioCodigoMunicipio = nfeNaoVazio(codigoMunicipio);
+  const std::optional<QString> cuf = codigoUfEmpresa();
+  if (!cuf) throw AppException(QStringLiteral("a UF da empresa emitente não está configurada."));
+  d.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(empresa->cnpj, *cuf, QDateTime::currentDateTime(),
+                                                            QStringLiteral("55"), 1, serieEfetiva(),
+                                                            QStringLiteral("1"));
+  return d;
+}

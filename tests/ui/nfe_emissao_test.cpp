@@ -1,0 +1,704 @@
+// The NF-e emission page: its line and total arithmetic, what it hands to the emission, the
+// draft and the preview, the XML import (untrusted files), and the page itself over a real
+// local file with the SEFAZ stand-in answering.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "core/app_exception.h"
+#include "core/fiscal/emissao_cenario.h"
+#include "core/operation/operation_progress_controller.h"
+#include "doubles/outbox_teste.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "screens/fiscal/nfe_emissao_dialog.h"
+#include "screens/fiscal/nfe_emissao_estado.h"
+#include "screens/vendas/vendas_historico_screen.h"
+#include "screenshot.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/nfe_itens_xml_leitura.h"
+#include "services/fiscal/nfe_xml_parser_service.h"
+#include "services/fiscal/fiscal_transmission_service.h"
+#include "services/fiscal/sefaz_endpoint_resolver.h"
+#include "services/fiscal/transmissao_fiscal_sefaz.h"
+#include "services/fiscal/venda_fiscal_service.h"
+#include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
+#include "widgets/button/app_button.h"
+#include "widgets/impressao/modal_impressao_exportacao.h"
+
+using namespace emissao_teste;
+namespace SR = SefazRespostas;
+
+namespace {
+
+NfeItemUi linha(const QString& id, double q, double v, double d = 0, double icms = 0) {
+  NfeItemUi i;
+  i.id = id;
+  i.codigo = QStringLiteral("C") + id;
+  i.descricao = QStringLiteral("ITEM ") + id;
+  i.ncm = QStringLiteral("09012100");
+  i.cfop = QStringLiteral("5102");
+  i.quantidade = q;
+  i.valorUnitario = v;
+  i.desconto = d;
+  i.aliquotaIcms = icms;
+  return i;
+}
+
+EmpresaModel empresaSp(const QString& cnpj = QStringLiteral("11222333000181")) {
+  EmpresaModel e = empresaDoCenario(cnpj);
+  return e;
+}
+
+TEST(NfeEmissaoEstadoTest, LinhaETotais) {
+  NfeItemUi i = linha("1", 2, 10, 1, 12);
+  i.acrescimo = 0.5;
+  EXPECT_DOUBLE_EQ(i.base(), 19.5);
+  EXPECT_NEAR(i.valorIcms(), 2.34, 1e-9);
+  EXPECT_EQ(i.totalCentavos(), 1950);
+  NfeEmissaoEstado e;
+  EXPECT_EQ(e.totalNfe(), 0);
+  EXPECT_EQ(e.calculoIbpt().total, 0);
+  e.itens << i;
+  EXPECT_DOUBLE_EQ(e.baseIcms(), 19.0);
+  EXPECT_DOUBLE_EQ(e.totalNfe(), 19.5);
+  e.frete = QStringLiteral("12,50");
+  EXPECT_DOUBLE_EQ(e.totalNfe(), 32.0);
+  e.frete = QStringLiteral("abc");
+  EXPECT_DOUBLE_EQ(e.totalNfe(), 19.5);
+  EXPECT_EQ(linha("2", 3, 0.125).precoUnitarioCentavos(), 13);
+  // sale item: product id falls back to the line id, the surcharge shows in the total
+  const VendaItemModel vi = i.toVendaItem();
+  EXPECT_EQ(vi.produtoId, "1");
+  EXPECT_EQ(vi.totalCentavos, 1950);
+  EXPECT_EQ(vi.descontoCentavos, 100);
+  // the copied document's gross total rounds quantity × rounded unit price
+  e.itens = {linha("3", 3, 0.125)};
+  e.empresa = empresaSp();
+  EXPECT_EQ(e.documentoRascunho().itens.first().valorTotalBrutoCentavos, 39);
+}
+
+TEST(NfeEmissaoEstadoTest, PrefillNaoInventaNcmNemAliquota) {
+  NfeEmissaoEstado e;
+  e.empresa = empresaSp();  // CRT 1
+  ProdutoModel zero(QStringLiteral("p-zero"), QStringLiteral("AGUA"), 100, 200, QStringLiteral("p-zero"));
+  zero.ncm = QStringLiteral("22011000");
+  zero.csosnCst = QStringLiteral("00");
+  zero.aliquotaIcms = 0;
+  ProdutoModel sete = zero;
+  sete.id = QStringLiteral("p-sete");
+  sete.csosnCst = QStringLiteral("500");
+  sete.aliquotaIcms = 7;
+  NfeEmissaoLeituras l;
+  l.produto = [&](const QString& id) -> std::optional<ProdutoModel> {
+    if (id == zero.id) return zero;
+    if (id == sete.id) return sete;
+    return std::nullopt;
+  };
+  VendaModel v;
+  auto item = [](const QString& prod) {
+    VendaItemModel i;
+    i.produtoId = prod;
+    i.codigoProduto = prod;
+    i.descricaoProduto = prod;
+    i.precoUnitarioCentavos = 200;
+    return i;
+  };
+  v.itens = {item(zero.id), item(sete.id), item(QStringLiteral("apagado"))};
+  e.preencherDadosDaVenda(v, l);
+  ASSERT_EQ(e.itens.size(), 3);
+  EXPECT_EQ(e.itens[0].csosnCstIcms, "102");  // CRT 1 turns 00 into 102
+  EXPECT_EQ(e.itens[0].aliquotaIcms, 0);      // 0 is a real rate
+  EXPECT_EQ(e.itens[1].csosnCstIcms, "500");
+  EXPECT_EQ(e.itens[1].aliquotaIcms, 7);
+  EXPECT_EQ(e.itens[2].ncm, "");  // a deleted product gets no invented NCM
+  EXPECT_EQ(e.itens[2].aliquotaIcms, 0);
+  EXPECT_EQ(e.itens[2].unidade, "UN");
+  e.empresa->crt = QStringLiteral("3");
+  e.preencherDadosDaVenda(v, l);
+  EXPECT_EQ(e.itens[0].csosnCstIcms, "00");
+}
+
+// Copying a customer invents no place, number or registration.
+TEST(NfeEmissaoEstadoTest, ClienteCopiadoSemValoresInventados) {
+  NfeEmissaoEstado e;
+  e.empresa = empresaSp();
+  NfeEmissaoLeituras l;
+  l.codigoMunicipio = [](const QString& c, const QString& uf) -> std::optional<QString> {
+    if (c == QStringLiteral("São Paulo") && uf == QStringLiteral("SP")) return QStringLiteral("3550308");
+    return std::nullopt;
+  };
+  ClienteModel c;
+  c.id = QStringLiteral("c1");
+  c.nome = QStringLiteral("MARIA");
+  c.logradouro = QStringLiteral("Rua A");
+  c.celular = QStringLiteral("11999990000");
+  e.selecionarCliente(c, l);
+  EXPECT_EQ(e.endereco, "Rua A");  // no "S/N" for a missing number
+  EXPECT_EQ(e.ie, "Isento");
+  EXPECT_EQ(e.ufDestinatario, "SP");  // the company's state
+  EXPECT_EQ(e.municipio, "São Paulo");
+  EXPECT_EQ(e.codigoMunicipio, "3550308");
+  EXPECT_EQ(e.telefone, "11999990000");
+  c.estadoSigla = QStringLiteral("rj");
+  c.cidadeNome = QStringLiteral("Niterói");
+  c.numero = QStringLiteral("10");
+  c.bairro = QStringLiteral("Icaraí");
+  c.rgIe = QStringLiteral("123");
+  e.selecionarCliente(c, l);
+  EXPECT_EQ(e.endereco, "Rua A, 10 - Icaraí");
+  EXPECT_EQ(e.ufDestinatario, "RJ");
+  EXPECT_EQ(e.uf, "RJ");
+  EXPECT_EQ(e.codigoMunicipio, "");  // the look-up found nothing: left blank
+  EXPECT_EQ(e.ie, "123");
+  // without company nor customer state the recipient state stays unknown
+  NfeEmissaoEstado semEmpresa;
+  ClienteModel s;
+  s.nome = QStringLiteral("SEM UF");
+  semEmpresa.selecionarCliente(s, l);
+  EXPECT_EQ(semEmpresa.ufDestinatario, "");
+  // typing a state sets it; erasing it keeps the last one
+  semEmpresa.setUf(QStringLiteral(" mg "));
+  semEmpresa.setUf(QString());
+  EXPECT_EQ(semEmpresa.ufDestinatario, "MG");
+}
+
+// What a standalone NF-e sends, and what is refused before anything is written.
+TEST(NfeEmissaoEstadoTest, PedidoDeEmissaoERecusas) {
+  NfeEmissaoEstado e;
+  e.empresa = empresaSp();
+  auto existe = [](const QString& id) { return id == QLatin1String("prod-cafe"); };
+  NfeEmissaoLeituras l;
+  QStringList consultas;
+  l.codigoMunicipio = [&](const QString& c, const QString& uf) -> std::optional<QString> {
+    consultas << c + "/" + uf;
+    return QStringLiteral("3550308");
+  };
+  auto recusa = [&] {
+    auto r = e.montarEmissao(l, existe);
+    return std::holds_alternative<QString>(r) ? std::get<QString>(r).toStdString() : std::string();
+  };
+  e.cpfCnpj = QStringLiteral("529.982.247-25");
+  EXPECT_EQ(recusa(), "Adicione ao menos 1 item na nota fiscal.");
+  e.itens << linha("prod-cafe", 2, 18.9);
+  const struct {
+    const char* documento;
+    bool aceito;
+  } documentos[] = {{"529.982.247-25", true}, {"5299822472", false}, {"529982247251", false},
+                    {"1122233300018", false}, {"11.222.333/0001-81", true}, {"12ABC34501DE35", true}};
+  e.ufDestinatario = QStringLiteral("SP");
+  for (const auto& d : documentos) {
+    e.cpfCnpj = QString::fromUtf8(d.documento);
+    EXPECT_EQ(recusa().empty(), d.aceito) << d.documento;
+  }
+  e.cpfCnpj = QStringLiteral("529.982.247-25");
+  e.itens << linha("manual-1", 1, 10);
+  e.itens.last().ncm.clear();
+  EXPECT_EQ(recusa(), "Informe o NCM do item 2 (ITEM manual-1) antes de emitir a NF-e.");
+  e.itens.last().ncm = QStringLiteral("61091000");
+  e.ufDestinatario.clear();
+  EXPECT_EQ(recusa(), "Informe a UF do destinatário antes de emitir a NF-e.");
+  e.ufDestinatario = QStringLiteral("SP");
+
+  e.endereco = QStringLiteral("Rua das Flores, 12 B - Centro Histórico");
+  e.ie = QStringLiteral("ISENTO");
+  e.transpPlaca = QStringLiteral("abc-1d23");
+  e.transpUf = QStringLiteral("MG");
+  auto r = std::get<NfeEmissaoPedido>(e.montarEmissao(l, existe));
+  EXPECT_FALSE(r.derivada);
+  EXPECT_EQ(r.opcoes.destinatarioCpfCnpj, "52998224725");
+  EXPECT_EQ(r.opcoes.destinatarioNome, "Consumidor Final");
+  EXPECT_EQ(r.venda.clienteNome, "");
+  EXPECT_FALSE(r.opcoes.destinatarioIe.has_value());
+  EXPECT_EQ(r.opcoes.destinatarioLogradouro, "Rua das Flores");
+  EXPECT_EQ(r.opcoes.destinatarioNumero, "12 B");
+  EXPECT_EQ(r.opcoes.destinatarioBairro, "Centro Histórico");
+  EXPECT_EQ(r.opcoes.transpPlaca, "ABC1D23");
+  EXPECT_EQ(r.opcoes.transpUfVeiculo, "MG");
+  // the city is the company's and its code is looked up in the recipient's state
+  EXPECT_EQ(r.opcoes.destinatarioMunicipio, "São Paulo");
+  EXPECT_EQ(consultas, QStringList{"São Paulo/SP"});
+  EXPECT_EQ(r.opcoes.destinatarioCodigoMunicipio, "3550308");
+  EXPECT_EQ(r.venda.totalCentavos, 1000 + 3780);
+  EXPECT_TRUE(r.venda.pagamentos.isEmpty());
+  EXPECT_EQ(r.venda.formaPagamento, "À vista");
+  EXPECT_TRUE(r.venda.numeroVenda.startsWith("NFE-"));
+  // only the line whose product is missing becomes a catalogue entry, with no stock and no cost
+  ASSERT_EQ(r.produtosAusentes.size(), 1);
+  EXPECT_EQ(r.produtosAusentes[0].id, "manual-1");
+  EXPECT_EQ(r.produtosAusentes[0].estoque, 0);
+  EXPECT_EQ(r.produtosAusentes[0].precoCustoCentavos, 0);
+  EXPECT_EQ(r.produtosAusentes[0].precoVendaCentavos, 1000);
+  // a plate without the carrier's state sends no vehicle state
+  e.transpUf.clear();
+  EXPECT_FALSE(std::get<NfeEmissaoPedido>(e.montarEmissao(l, existe)).opcoes.transpUfVeiculo.has_value());
+  // a fresh sale id each time
+  EXPECT_NE(std::get<NfeEmissaoPedido>(e.montarEmissao(l, existe)).venda.id, r.venda.id);
+}
+
+TEST(NfeEmissaoEstadoTest, NfeVinculadaAceitaCincoCentavosDeDiferenca) {
+  NfeEmissaoEstado e;
+  e.empresa = empresaSp();
+  e.cpfCnpj = QStringLiteral("52998224725");
+  e.ufDestinatario = QStringLiteral("SP");
+  e.itens << linha("prod-cafe", 1, 10);
+  VendaModel v;
+  v.numeroVenda = QStringLiteral("000123");
+  VendaPagamentoModel pg;
+  pg.formaPagamentoNome = QStringLiteral("Pix");
+  pg.valorCentavos = 1005;
+  v.pagamentos = {pg};
+  e.venda = v;
+  e.isDerivada = true;
+  auto existe = [](const QString&) { return true; };
+  for (qint64 total : {1005, 995}) {
+    e.venda->totalCentavos = total;
+    auto r = e.montarEmissao({}, existe);
+    ASSERT_TRUE(std::holds_alternative<NfeEmissaoPedido>(r)) << total;
+    // without a source document the plain road is taken
+    EXPECT_FALSE(std::get<NfeEmissaoPedido>(r).derivada);
+    EXPECT_EQ(std::get<NfeEmissaoPedido>(r).venda.id, v.id);
+    EXPECT_EQ(std::get<NfeEmissaoPedido>(r).venda.pagamentos.first().formaPagamentoNome, "Pix");
+  }
+  e.venda->totalCentavos = 1006;
+  auto r = e.montarEmissao({}, existe);
+  ASSERT_TRUE(std::holds_alternative<QString>(r));
+  EXPECT_TRUE(std::get<QString>(r).startsWith("Divergência de valores: o total da NF-e (R$"));
+  e.venda->totalCentavos = 1000;
+  FiscalDocumentoModel nfce;
+  nfce.modelo = QStringLiteral("65");
+  e.documentoOrigem = nfce;
+  auto d = std::get<NfeEmissaoPedido>(e.montarEmissao({}, existe));
+  EXPECT_TRUE(d.derivada);
+  EXPECT_EQ(d.opcoes.documentoOrigem->id, nfce.id);
+}
+
+TEST(NfeEmissaoEstadoTest, ChaveProvisoriaComDigitoValido) {
+  for (const char* cnpj : {"11222333000181", "12ABC34501DE35"}) {
+    SCOPED_TRACE(cnpj);
+    NfeEmissaoEstado e;
+    e.empresa = empresaSp(QString::fromLatin1(cnpj));
+    e.itens << linha("1", 1, 5);
+    const FiscalDocumentoModel d = e.documentoPreVisualizacao();
+    EXPECT_EQ(d.numero, 1);
+    EXPECT_EQ(d.chaveAcesso.size(), 44);
+    EXPECT_TRUE(FiscalChaveAcessoHelper::validarChaveAcesso(d.chaveAcesso));
+    EXPECT_TRUE(d.chaveAcesso.startsWith("35"));
+    EXPECT_EQ(d.chaveAcesso.mid(6, 14), QString::fromLatin1(cnpj));
+    EXPECT_NE(e.documentoPreVisualizacao().chaveAcesso, d.chaveAcesso);  // a new random code each time
+    // the company's state code comes from its UF when its own code is blank, never a fixed one
+    e.empresa->codigoUfIbge.clear();
+    e.empresa->uf = QStringLiteral("MG");
+    EXPECT_TRUE(e.documentoPreVisualizacao().chaveAcesso.startsWith("31"));
+    e.empresa->uf.clear();
+    EXPECT_EQ(e.documentoPreVisualizacao().chaveAcesso, "");
+    EXPECT_THROW(e.documentoXml(), AppException);
+  }
+}
+
+QByteArray nfeXml(const QByteArray& dets, const QByteArray& prologo = {}) {
+  return prologo + "<nfeProc><NFe><infNFe Id=\"NFe1\">" + dets + "</infNFe></NFe></nfeProc>";
+}
+
+TEST(NfeEmissaoEstadoTest, ImportacaoDeXmlLeSoOsItens) {
+  const QByteArray tres = nfeXml(
+      "<det nItem=\"1\"><prod><cProd>A1</cProd><xProd>CAFE</xProd><NCM>09012100</NCM><CFOP>5405</CFOP>"
+      "<uCom>KG</uCom><qCom>2.5000</qCom><vUnCom>10.50</vUnCom><vDesc>1.00</vDesc></prod></det>"
+      "<det nItem=\"2\"><prod><cProd>B2</cProd><qCom>abc</qCom></prod></det>"
+      "<det nItem=\"3\"><imposto/></det>"
+      "<det nItem=\"4\"><prod><cProd>C3</cProd><vUnCom>3</vUnCom></prod></det>");
+  const NfeItensXmlLidos r = lerItensNfeXml(tres);
+  EXPECT_EQ(r.elementosDet, 4);
+  ASSERT_EQ(r.itens.size(), 3);
+  EXPECT_EQ(r.itens[0].unidade, "KG");
+  EXPECT_DOUBLE_EQ(r.itens[0].quantidade, 2.5);
+  EXPECT_DOUBLE_EQ(r.itens[0].desconto, 1.0);
+  EXPECT_EQ(r.itens[1].descricao, "Item");
+  EXPECT_EQ(r.itens[1].cfop, "5102");
+  EXPECT_DOUBLE_EQ(r.itens[1].quantidade, 1);
+  NfeEmissaoEstado e;
+  e.itens << linha("velha", 1, 1);
+  e.aplicarItensXml(r);
+  ASSERT_EQ(e.itens.size(), 3);
+  EXPECT_EQ(e.itens[2].id, "3");
+  EXPECT_EQ(e.itens[2].aliquotaIcms, 0);
+  EXPECT_EQ(e.totalIcms(), 0);
+
+  // outside input: an external entity is never fetched, malformed or oversized files are refused
+  QTemporaryDir dir;
+  QFile segredo(dir.filePath("segredo.txt"));
+  ASSERT_TRUE(segredo.open(QIODevice::WriteOnly));
+  segredo.write("TEXTO-SECRETO");
+  segredo.close();
+  const QByteArray dtd = "<?xml version=\"1.0\"?><!DOCTYPE nfeProc [<!ENTITY x SYSTEM \"file://" +
+                         QUrl::toPercentEncoding(segredo.fileName(), "/") + "\">]>";
+  try {
+    const NfeItensXmlLidos comDtd = lerItensNfeXml(nfeXml("<det><prod><xProd>A&x;B</xProd></prod></det>", dtd));
+    for (const auto& i : comDtd.itens) EXPECT_FALSE(i.descricao.contains("TEXTO-SECRETO"));
+  } catch (const AppException&) {
+    // refusing the entity is as good as leaving it out
+  }
+  const QByteArray grande(NfeXmlParserService::kTamanhoMaximoBytes + 1, ' ');
+  const QByteArray casos[] = {"<nfeProc><det>", "\xff\xfe<a/>", grande};
+  for (const QByteArray& c : casos) EXPECT_THROW(lerItensNfeXml(c), AppException);
+  EXPECT_EQ(lerItensNfeXml("<nfeProc/>").elementosDet, 0);
+}
+
+// ---- the page over a real file
+
+class NfeEmissaoPaginaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    servidor_ = std::make_unique<SefazTestServer>();
+    servidor_->start();
+    prepararEmpresa(db_, servidor_.get());
+    inserirProdutos(db_);
+    host_.resize(1400, 900);
+    host_.show();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    pagina_.reset();
+    QTest::qWait(5);
+    servidor_->stop();
+    servidor_.reset();
+    XsdValidator::definirPastasSchemas({}, {});
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+  NfeEmissaoDialog* abrir(NfeEmissaoParametros p = {}) {
+    NfeEmissaoLeituras l = NfeEmissaoLeituras::doBanco();
+    l.outbox = &outbox_;
+    pagina_ = std::make_unique<NfeEmissaoDialog>(p, [this] { ++fechamentos_; }, &host_, l);
+    pagina_->resize(host_.size());
+    pagina_->show();
+    QSignalSpy carregado(pagina_.get(), &NfeEmissaoDialog::carregado);
+    EXPECT_TRUE(carregado.wait(10000));
+    return pagina_.get();
+  }
+  QString caminhoAutorizacao() const {
+    return QUrl(SefazEndpointResolver::resolver(true, 55, ServicoSefaz::autorizacao, QStringLiteral("SP"),
+                                                SefazHosts::carregar(db_))
+                    .url())
+        .path();
+  }
+  QDialog* dialogo(const QString& nome) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == nome) return d;
+    if (pagina_)
+      for (auto* d : pagina_->findChildren<QDialog*>(nome))
+        if (d->isVisible()) return d;
+    return nullptr;
+  }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    const DbRows r = db_->rawQuery(sql, args);
+    return r.isEmpty() ? -1 : r.first().first().toLongLong();
+  }
+  void preencherDestinatario(NfeEmissaoDialog* p) {
+    auto& e = p->estado();
+    e.cpfCnpj = QStringLiteral("529.982.247-25");
+    e.nome = QStringLiteral("JOSE DA SILVA");
+    e.ufDestinatario = QStringLiteral("SP");
+    e.municipio = QStringLiteral("São Paulo");
+    e.codigoMunicipio = QStringLiteral("3550308");
+    e.endereco = QStringLiteral("Rua Vergueiro, 1000 - Liberdade");
+    e.cep = QStringLiteral("04101-000");
+    e.clienteSelecionado.reset();
+  }
+  bool emitir(NfeEmissaoDialog* p) {
+    QSignalSpy fim(p, &NfeEmissaoDialog::emissaoConcluida);
+    p->emitirNfe();
+    return fim.wait(30000);
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<SefazTestServer> servidor_;
+  OutboxDeTeste outbox_;
+  QWidget host_;
+  std::unique_ptr<NfeEmissaoDialog> pagina_;
+  int fechamentos_ = 0;
+};
+
+TEST_F(NfeEmissaoPaginaTest, CarregaEmpresaEProdutosEMostraOsItens) {
+  auto* p = abrir();
+  const auto& e = p->estado();
+  ASSERT_TRUE(e.empresa.has_value());
+  EXPECT_EQ(e.ufDestinatario, "SP");
+  EXPECT_EQ(e.municipio, "São Paulo");
+  EXPECT_GE(e.produtos.size(), 2);
+  for (const auto& prod : e.produtos) p->adicionarProduto(prod);
+  p->estado().itens[0].quantidade = 3;
+  p->estado().itens[0].desconto = 1.5;
+  p->redesenhar();
+  EXPECT_EQ(p->findChild<QLabel*>("nfeContagemItens")->text(), QString::number(e.itens.size()) + " itens");
+  // typing a comma decimal in the quantity cell stores it; a negative number is ignored
+  auto* qtd = p->findChild<QLineEdit*>("nfeQtd1");
+  ASSERT_NE(qtd, nullptr);
+  qtd->clear();
+  QTest::keyClicks(qtd, "1,5");
+  EXPECT_DOUBLE_EQ(p->estado().itens[1].quantidade, 1.5);
+  qtd->clear();
+  QTest::keyClicks(qtd, "-2");
+  EXPECT_DOUBLE_EQ(p->estado().itens[1].quantidade, 1.5);
+  EXPECT_EQ(p->findChild<QLabel*>("nfeTotalNfe")->text(), nfeReais(p->estado().totalNfe()));
+  EXPECT_EQ(p->sugestoesProdutos("7891000315507").size(), 1);
+  EXPECT_EQ(p->sugestoesProdutos("cafe").size(), 1);
+  ClienteModel a, b;
+  a.nome = QStringLiteral("joana souza");
+  a.cpfCnpj = QStringLiteral("52998224725");
+  b.nome = QStringLiteral("PEDRO");
+  p->estado().clientes = {a, b};
+  EXPECT_EQ(p->sugestoesClientes("JOANA").size(), 1);
+  EXPECT_EQ(p->sugestoesClientes("529.982").size(), 1);
+  EXPECT_EQ(p->sugestoesClientes("xyz").size(), 0);
+  EXPECT_EQ(p->sugestoesClientes("").size(), 0);
+  saveScreenshot(p, "nfe_emissao_itens");
+  p->removerItem(0);
+  EXPECT_EQ(p->findChild<QLabel*>("nfeContagemItens")->text(), QString::number(e.itens.size()) +
+                                                                     (e.itens.size() == 1 ? " item" : " itens"));
+}
+
+// Each outcome of the authority reaches its own dialog; a missing product is entered with no
+// stock and no cost.
+TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
+  // the receipt is asked again at once: no real pauses between queries
+  FiscalTransmissionService::Dependencias td;
+  td.esperar = [](qint64) {};
+  FiscalTransmissionService transmissao(td);
+  TransmissaoFiscalSefaz adaptador(transmissao);
+  FiscalDocumentService::instance().definirTransmissao(&adaptador);
+  struct Restaura {
+    ~Restaura() { FiscalDocumentService::instance().definirTransmissao(nullptr); }
+  } restaura;
+  auto* p = abrir();
+  servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido& ped) {
+    return SR::protocoloDoPedido(ped, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
+  });
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos)
+    if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+  NfeItemUi novo = linha("manual-9", 2, 7.5);
+  novo.codigo = QStringLiteral("MANUAL-9");
+  p->estado().itens << novo;
+  ASSERT_TRUE(emitir(p));
+  QDialog* ok = dialogo("dialogoNfeAutorizada");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_TRUE(ok->findChild<QLabel*>("nfeAutorizadaProtocolo")->text().contains("135260000000123"));
+  EXPECT_EQ(ok->findChild<QLineEdit*>("nfeAutorizadaChave")->text().size(), 44);
+  saveScreenshot(ok, "nfe_emissao_autorizada");
+  EXPECT_EQ(contar("SELECT estoque FROM produtos WHERE id = 'manual-9'"), 0);
+  EXPECT_EQ(contar("SELECT preco_custo_centavos FROM produtos WHERE id = 'manual-9'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = 'manual-9'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '55' AND status_fiscal = 'AUTORIZADO'"), 1);
+  ok->reject();
+
+  servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido& ped) {
+    return SR::protocoloDoPedido(ped, QStringLiteral("539"), QStringLiteral("Rejeição: Duplicidade de NF-e"));
+  });
+  ASSERT_TRUE(emitir(p));
+  EXPECT_EQ(dialogo("dialogoNfeAutorizada"), nullptr);
+  auto* ctrl = p->findChild<OperationProgressController*>("progressoEmissaoNfe");
+  ASSERT_NE(ctrl, nullptr);
+  EXPECT_TRUE(ctrl->finished());
+  EXPECT_FALSE(ctrl->success());
+  EXPECT_FALSE(p->emitindo());
+
+  // the authority took the batch and has not answered yet
+  servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido&) {
+    return SR::retEnviNFe(QStringLiteral("103"), QStringLiteral("Lote recebido com sucesso"),
+                          QStringLiteral("351000000000001"));
+  });
+  const QString recibo = QUrl(SefazEndpointResolver::resolver(true, 55, ServicoSefaz::retAutorizacao,
+                                                              QStringLiteral("SP"), SefazHosts::carregar(db_))
+                                  .url())
+                             .path();
+  servidor_->responder(recibo, [](const SefazTestServer::Pedido&) {
+    return SR::retConsReciNFe(QStringLiteral("105"), QStringLiteral("Lote em processamento"),
+                              QStringLiteral("351000000000001"));
+  });
+  ASSERT_TRUE(emitir(p));
+  EXPECT_NE(dialogo("dialogoLoteProcessamento"), nullptr);
+
+  // nothing leaves the page without a recipient document
+  const int pedidos = static_cast<int>(servidor_->pedidos().size());
+  p->estado().cpfCnpj = QStringLiteral("123");
+  p->emitirNfe();
+  EXPECT_FALSE(p->emitindo());
+  EXPECT_EQ(servidor_->pedidos().size(), pedidos);
+}
+
+TEST_F(NfeEmissaoPaginaTest, RascunhoPorToqueEPreVisualizacao) {
+  auto* p = abrir();
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos) p->adicionarProduto(prod);
+  for (int vez = 0; vez < 2; ++vez) {
+    QSignalSpy salvo(p, &NfeEmissaoDialog::rascunhoSalvo);
+    p->salvarRascunho();
+    ASSERT_TRUE(salvo.wait(10000));
+  }
+  // no fiscal number is taken: the drafts count down from 0
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE status_fiscal = 'RASCUNHO' AND modelo = '55' AND "
+                   "numero IN (0, -1) AND chave_acesso LIKE 'RASCUNHO-%'"),
+            2);
+  EXPECT_EQ(contar("SELECT COUNT(DISTINCT documento_fiscal_id) FROM fiscal_documento_item"), 2);
+  int doDocumento = 0;
+  for (const auto& en : outbox_.entradas) doDocumento += en.entity == QLatin1String("fiscal_documento") ? 1 : 0;
+  EXPECT_EQ(doDocumento, 2);
+  // the draft carries no customer, nature or payment
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE status_fiscal = 'RASCUNHO' AND (cliente_id IS NOT "
+                   "NULL OR natureza_operacao_id IS NOT NULL)"),
+            0);
+
+  // a failing outbox leaves nothing written
+  outbox_.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada&) {
+    throw AppException(QStringLiteral("fila indisponível"));
+  };
+  QSignalSpy salvo(p, &NfeEmissaoDialog::rascunhoSalvo);
+  p->salvarRascunho();
+  ASSERT_TRUE(salvo.wait(10000));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE status_fiscal = 'RASCUNHO'"), 2);
+  outbox_.aoEnfileirar = {};
+
+  p->visualizarDanfe();
+  QTRY_VERIFY_WITH_TIMEOUT(p->window()->findChild<ModalImpressaoExportacao*>() != nullptr, 5000);
+}
+
+// The manual item opens its form; saving writes the typed values, unparsable rates keep theirs.
+TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
+  auto* p = abrir();
+  p->adicionarItemManualmente();
+  ASSERT_EQ(p->estado().itens.size(), 1);
+  QDialog* form = dialogo("formularioItemNfe");
+  ASSERT_NE(form, nullptr);
+  auto texto = [form](const char* nome, const QString& t) {
+    auto* e = form->findChild<QLineEdit*>(QString::fromLatin1(nome));
+    ASSERT_NE(e, nullptr) << nome;
+    e->clear();
+    QTest::keyClicks(e, t);
+  };
+  texto("itemNcm", "61091000");
+  texto("itemUnidade", " kg ");
+  texto("itemQuantidade", "2");
+  texto("itemValor", "10");
+  texto("itemDesconto", "1");
+  texto("itemAcrescimo", "0,5");
+  texto("itemAliqIcms", "18");
+  texto("itemAliqPis", "abc");
+  EXPECT_EQ(form->findChild<QLabel*>("itemValorIcms")->text(), "R$ 3.51");
+  saveScreenshot(form, "nfe_emissao_formulario_item");
+  QMetaObject::invokeMethod(form->findChild<QPushButton*>("itemSalvar"), "click");
+  const NfeItemUi& i = p->estado().itens.first();
+  EXPECT_EQ(i.ncm, "61091000");
+  EXPECT_EQ(i.unidade, "KG");
+  EXPECT_DOUBLE_EQ(i.base(), 19.5);
+  EXPECT_DOUBLE_EQ(i.aliquotaIcms, 18);
+  EXPECT_DOUBLE_EQ(i.aliquotaPis, 0);
+  EXPECT_EQ(i.cstIpi, "50");
+  EXPECT_NEAR(p->estado().totalIcms(), 3.51, 1e-9);
+}
+
+// A recent sale fills the lines; the XML copy needs lines and carries a key of this company.
+TEST_F(NfeEmissaoPaginaTest, ImportaDaVendaECopiaOXml) {
+  const VendaModel v = registrarVenda(db_);
+  auto* p = abrir();
+  QApplication::clipboard()->setText(QStringLiteral("nada"));
+  p->salvarComoXml();
+  EXPECT_EQ(QApplication::clipboard()->text(), "nada");  // no lines: only the warning
+  p->importarDoPedido();
+  QDialog* d = dialogo("dialogoSelecionarVenda");
+  ASSERT_NE(d, nullptr);
+  auto* lista = d->findChild<QListWidget*>("listaVendasNfe");
+  ASSERT_NE(lista, nullptr);
+  ASSERT_GE(lista->count(), 1);
+  EXPECT_TRUE(lista->item(0)->text().startsWith("Venda nº " + v.numeroVenda));
+  emit lista->itemClicked(lista->item(0));
+  ASSERT_EQ(p->estado().itens.size(), v.itens.size());
+  EXPECT_EQ(p->estado().itens[0].ncm, "09012100");
+  EXPECT_FALSE(p->estado().venda.has_value());  // the page stays standalone
+  preencherDestinatario(p);
+  p->salvarComoXml();
+  const QString xml = QApplication::clipboard()->text();
+  EXPECT_TRUE(xml.contains("<nNF>1</nNF>")) << xml.left(300).toStdString();
+  EXPECT_TRUE(xml.contains("Id=\"NFe35")) << xml.left(300).toStdString();
+}
+
+TEST_F(NfeEmissaoPaginaTest, ImportaXmlDeArquivo) {
+  auto* p = abrir();
+  QFile f(dir_.filePath("nota.xml"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(nfeXml("<det><prod><cProd>1</cProd></prod></det><det><prod><cProd>2</cProd></prod></det>"
+                 "<det><prod><cProd>3</cProd></prod></det>"));
+  f.close();
+  p->importarXmlDe(f.fileName());
+  EXPECT_EQ(p->estado().itens.size(), 3);
+  QFile ruim(dir_.filePath("ruim.xml"));
+  ASSERT_TRUE(ruim.open(QIODevice::WriteOnly));
+  ruim.write("<nfeProc><det>");
+  ruim.close();
+  p->importarXmlDe(ruim.fileName());
+  EXPECT_EQ(p->estado().itens.size(), 3);  // a failed import keeps the lines
+}
+
+// The sale detail page opens the emission page with the sale and its authorised NFC-e.
+TEST_F(NfeEmissaoPaginaTest, DetalheDaVendaAbreAEmissaoVinculada) {
+  const VendaModel v = registrarVenda(db_);
+  FiscalDocumentoModel nfce;
+  nfce.empresaId = EmpresaRepository(db_).getEmpresaPrincipal()->id;
+  nfce.vendaId = v.id;
+  nfce.modelo = QStringLiteral("65");
+  nfce.numero = 321;
+  nfce.statusFiscal = StatusDocumentoFiscal::autorizado;
+  VendaFiscalSummary resumo;
+  resumo.possuiDocumentos = true;
+  resumo.documentos = {nfce};
+  resumo.documentoPrincipal = nfce;
+  resumo.temNfceAutorizada = true;
+  resumo.podeEmitirNfe = true;
+  resumo.exigeNfeVinculada = true;
+  VendasHistoricoDeps deps;
+  deps.obterVenda = [v](const QString&) { return std::optional<VendaModel>(v); };
+  deps.resumoFiscal = [resumo](const VendaModel&) { return resumo; };
+  deps.empresaPrincipal = [] { return std::optional<EmpresaModel>(); };
+  auto* pagina = new VendaDetailPage(deps, v, [] {}, &host_);
+  pagina->resize(host_.size());
+  pagina->show();
+  AppButton* botao = nullptr;
+  for (auto* b : pagina->findChildren<AppButton*>())
+    if (b->label() == QStringLiteral("Emitir NF-e vinculada a esta venda (Modelo 55)")) botao = b;
+  ASSERT_NE(botao, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 20);
+  QTest::mouseClick(botao, Qt::LeftButton);
+  NfeEmissaoDialog* nfe = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((nfe = host_.window()->findChild<NfeEmissaoDialog*>()) != nullptr, 5000);
+  EXPECT_TRUE(nfe->estado().isDerivada);
+  ASSERT_TRUE(nfe->estado().venda.has_value());
+  EXPECT_EQ(nfe->estado().venda->id, v.id);
+  ASSERT_TRUE(nfe->estado().documentoOrigem.has_value());
+  EXPECT_EQ(nfe->estado().documentoOrigem->numero, 321);
+  QSignalSpy carregado(nfe, &NfeEmissaoDialog::carregado);
+  ASSERT_TRUE(carregado.wait(10000));
+  EXPECT_EQ(nfe->estado().itens.size(), v.itens.size());
+  EXPECT_NE(nfe->findChild<QWidget*>("nfeAvisoDerivada"), nullptr);
+  EXPECT_FALSE(nfe->findChild<AppButton*>("nfeAdicionarItem")->isActive());
+  saveScreenshot(nfe, "nfe_emissao_vinculada");
+  delete pagina;
+}
+
+}  // namespace
