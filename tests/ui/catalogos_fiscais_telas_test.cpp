@@ -30,18 +30,18 @@
 namespace {
 
 template <typename F>
-bool esperar(F cond, int ms = 15000) {
+bool esperarCatalogo(F cond, int ms = 15000) {
   for (int i = 0; i < ms / 10 && !cond(); ++i) QTest::qWait(10);
   return cond();
 }
 
-void fecharDialogos() {
+void fecharDialogosCatalogo() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
   QTest::qWait(5);
 }
 
-QStringList textos(QWidget* raiz, const QString& nome = {}) {
+QStringList textosNomeados(QWidget* raiz, const QString& nome = {}) {
   QStringList out;
   for (QLabel* l : raiz->findChildren<QLabel*>(nome))
     if (l->isVisibleTo(raiz)) out << l->text();
@@ -59,7 +59,7 @@ class CatalogosFiscaisTelas : public ::testing::Test {
     CatalogoImportadorService::definirArquivoNcm(dir_.filePath(QStringLiteral("sem_asset.json")));
   }
   void TearDown() override {
-    fecharDialogos();
+    fecharDialogosCatalogo();
     CatalogoImportadorService::definirArquivoNcm({});
     DatabaseHelper::instance().close();
   }
@@ -81,21 +81,23 @@ TEST_F(CatalogosFiscaisTelas, TheMenuOpensTheCatalogueScreens) {
 }
 
 TEST_F(CatalogosFiscaisTelas, TheHealthPanelFollowsTheAudit) {
+  // the seeded natures name CFOPs beyond the built-in table; this test looks at one product only
+  db->execute(QStringLiteral("DELETE FROM naturezas_operacao"));
   db->execute(QStringLiteral(
       "INSERT INTO produtos (id, descricao, codigo_interno, ncm, origem, cfop_padrao, csosn_cst, ativo, criado_em, "
       "atualizado_em) VALUES ('p1', 'Refrigerante Lata', 'R1', '22021000', '0', '5405', '500', 1, '2026-01-01', "
       "'2026-01-01')"));
   auto tela = std::make_unique<FiscalDadosCatalogosScreen>();
-  tela->resize(1280, 1100);
+  tela->resize(1280, 2000);
   tela->show();
-  ASSERT_TRUE(esperar([&] { return !tela->carregando(); }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando(); }));
   ASSERT_TRUE(tela->relatorio());
   EXPECT_EQ(tela->metadados().size(), 10);
   // a product under tax substitution without CEST is high, not critical: the panel stays green
   EXPECT_FALSE(tela->relatorio()->possuiBloqueiosEmissao());
-  EXPECT_TRUE(textos(tela.get(), QStringLiteral("tituloSaude")).contains(QStringLiteral("Ambiente fiscal pronto para emissão")));
-  EXPECT_TRUE(textos(tela.get(), QStringLiteral("valorIndicador")).contains(QStringLiteral("1 (1 pendentes)")));
-  EXPECT_TRUE(textos(tela.get(), QStringLiteral("totaisOcorrencias")).contains(QStringLiteral("0 Críticos  •  1 Altos  •  0 Médios")));
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("tituloSaude")).contains(QStringLiteral("Ambiente fiscal pronto para emissão")));
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("valorIndicador")).contains(QStringLiteral("1 (1 pendentes)")));
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("totaisOcorrencias")).contains(QStringLiteral("0 Críticos  •  1 Altos  •  0 Médios")));
   saveScreenshot(tela.get(), QStringLiteral("catalogos_fiscais_pronto"));
 
   // a state missing turns it red; ten findings show eight and the line of the rest
@@ -103,13 +105,13 @@ TEST_F(CatalogosFiscaisTelas, TheHealthPanelFollowsTheAudit) {
   db->execute(QStringLiteral("DELETE FROM estados WHERE sigla IN ('AC', 'AL')"));
   for (int i = 0; i < 7; ++i) db->execute(QStringLiteral("INSERT INTO cest (codigo, descricao) VALUES (?, 'x')"), {QStringLiteral("99%1").arg(i)});
   tela->carregarDados();
-  ASSERT_TRUE(esperar([&] { return !tela->carregando(); }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando(); }));
   EXPECT_TRUE(tela->relatorio()->possuiBloqueiosEmissao());
   EXPECT_EQ(tela->relatorio()->ocorrencias.size(), 10);
-  EXPECT_TRUE(textos(tela.get(), QStringLiteral("tituloSaude"))
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("tituloSaude"))
                   .contains(QStringLiteral("Atenção: Existem pendências que impedem a emissão fiscal")));
   EXPECT_EQ(tela->findChildren<QWidget*>(QStringLiteral("ocorrencia")).size(), 8);
-  EXPECT_EQ(textos(tela.get(), QStringLiteral("outrosApontamentos")), QStringList{QStringLiteral("+ 2 outros apontamentos")});
+  EXPECT_EQ(textosNomeados(tela.get(), QStringLiteral("outrosApontamentos")), QStringList{QStringLiteral("+ 2 outros apontamentos")});
   saveScreenshot(tela.get(), QStringLiteral("catalogos_fiscais_bloqueado"));
 }
 
@@ -117,22 +119,22 @@ TEST_F(CatalogosFiscaisTelas, SynchronisingReloadsTheCataloguesAndThePage) {
   db->execute(QStringLiteral("DELETE FROM cfop"));
   auto tela = std::make_unique<FiscalDadosCatalogosScreen>();
   tela->show();
-  ASSERT_TRUE(esperar([&] { return !tela->carregando(); }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando(); }));
   QSignalSpy fim(tela.get(), &FiscalDadosCatalogosScreen::sincronizacaoTerminada);
   tela->executarSincronizacao(false);
   EXPECT_TRUE(tela->sincronizando());
-  ASSERT_TRUE(esperar([&] { return fim.count() > 0; }));
+  ASSERT_TRUE(esperarCatalogo([&] { return fim.count() > 0; }));
   EXPECT_TRUE(fim.first().first().toBool());
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM cfop")), 53);
   EXPECT_EQ(tela->mensagemProgresso(), QStringLiteral("Sincronização concluída com sucesso!"));
-  ASSERT_TRUE(esperar([&] { return !tela->carregando() && !tela->sincronizando(); }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando() && !tela->sincronizando(); }));
 
   // the NCM download from a service that is not there fails and leaves the page as it was
   db->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, 'http://127.0.0.1:9')"),
               {QString::fromLatin1(CatalogoImportadorService::kChaveUrlSiscomex)});
   fim.clear();
   tela->executarSincronizacao(true);
-  ASSERT_TRUE(esperar([&] { return fim.count() > 0; }, 30000));
+  ASSERT_TRUE(esperarCatalogo([&] { return fim.count() > 0; }, 30000));
   EXPECT_FALSE(fim.first().first().toBool());
   EXPECT_FALSE(tela->sincronizando());
   EXPECT_EQ(tela->metadados().size(), 10);
@@ -159,28 +161,28 @@ TEST_F(CatalogosFiscaisTelas, TheNcmTablePagesSearchesFiltersAndCopies) {
   auto tela = std::make_unique<FiscalNcmScreen>();
   tela->resize(1280, 800);
   tela->show();
-  ASSERT_TRUE(esperar([&] { return !tela->carregando(); }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando(); }));
   EXPECT_EQ(tela->totalRegistros(), 172);
   EXPECT_EQ(tela->ncms().size(), 50);
   EXPECT_EQ(tela->estatisticas().value(QStringLiteral("ativos")).toLongLong(), 172);
   saveScreenshot(tela.get(), QStringLiteral("tabela_ncm"));
 
   tela->carregarMais();
-  ASSERT_TRUE(esperar([&] { return tela->ncms().size() == 100 && !tela->carregandoMais(); }));
+  ASSERT_TRUE(esperarCatalogo([&] { return tela->ncms().size() == 100 && !tela->carregandoMais(); }));
   // the list's own scrolling asks for the rest
   auto* tabela = tela->findChild<QTableWidget*>(QStringLiteral("tabelaNcm"));
   ASSERT_NE(tabela, nullptr);
   for (int i = 0; i < 3 && tela->ncms().size() < 172; ++i) {
     tabela->verticalScrollBar()->setValue(tabela->verticalScrollBar()->maximum());
-    esperar([&] { return !tela->carregandoMais(); });
+    esperarCatalogo([&] { return !tela->carregandoMais(); });
     QTest::qWait(20);
   }
   EXPECT_EQ(tela->ncms().size(), 172);
-  EXPECT_TRUE(textos(tela.get(), QStringLiteral("exibindoNcm")).contains(QStringLiteral("Exibindo 172 de 172 NCMs")));
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("exibindoNcm")).contains(QStringLiteral("Exibindo 172 de 172 NCMs")));
 
   auto* busca = tela->findChild<QLineEdit*>(QStringLiteral("buscaNcm"));
   busca->setText(QStringLiteral("02.01"));
-  ASSERT_TRUE(esperar([&] { return !tela->carregando() && tela->totalRegistros() == 1; }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando() && tela->totalRegistros() == 1; }));
   ASSERT_EQ(tela->ncms().size(), 1);
   tela->copiarCodigoNcm(tela->ncms().first());
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("02013000"));
@@ -188,15 +190,15 @@ TEST_F(CatalogosFiscaisTelas, TheNcmTablePagesSearchesFiltersAndCopies) {
   busca->clear();
   db->execute(QStringLiteral("UPDATE ncm SET ativo = 0 WHERE codigo = '22030000'"));
   tela->definirFiltroStatus(QStringLiteral("INATIVO"));
-  ASSERT_TRUE(esperar([&] { return !tela->carregando() && tela->totalRegistros() == 1; }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando() && tela->totalRegistros() == 1; }));
   EXPECT_EQ(tela->ncms().first().codigo, QStringLiteral("22030000"));
   tela->definirFiltroStatus(QStringLiteral("TODOS"));
   tela->definirFiltroCapitulo(QStringLiteral("22"));
-  ASSERT_TRUE(esperar([&] { return !tela->carregando() && tela->totalRegistros() == 6; }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando() && tela->totalRegistros() == 6; }));
 
   busca->setText(QStringLiteral("nada disso existe"));
-  ASSERT_TRUE(esperar([&] { return !tela->carregando() && tela->totalRegistros() == 0; }));
-  EXPECT_TRUE(textos(tela.get(), QStringLiteral("vazioNcm")).contains(QStringLiteral("Nenhum NCM encontrado com os filtros aplicados.")));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando() && tela->totalRegistros() == 0; }));
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("vazioNcm")).contains(QStringLiteral("Nenhum NCM encontrado com os filtros aplicados.")));
 }
 
 TEST_F(CatalogosFiscaisTelas, TheSettingsScreenSynchronisesAndReportsTheCounts) {
@@ -208,10 +210,10 @@ TEST_F(CatalogosFiscaisTelas, TheSettingsScreenSynchronisesAndReportsTheCounts) 
   auto tela = std::make_unique<EmpresaCadastroFiscalScreen>(d);
   tela->resize(1400, 900);
   tela->show();
-  ASSERT_TRUE(esperar([&] { return !tela->carregando(); }));
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando(); }));
   QSignalSpy fim(tela.get(), &EmpresaCadastroFiscalScreen::catalogosSincronizados);
   tela->sincronizarCatalogos(false);
-  ASSERT_TRUE(esperar([&] { return fim.count() > 0; }));
+  ASSERT_TRUE(esperarCatalogo([&] { return fim.count() > 0; }));
   EXPECT_TRUE(fim.first().first().toBool());
   EXPECT_EQ(tela->ultimoAviso(),
             QStringLiteral("Catálogos Atualizados: Catálogos fiscais sincronizados com sucesso: ORIGEM: 9, UNIDADES_MEDIDA: "

@@ -85,7 +85,7 @@ FiscalDadosCatalogosScreen::FiscalDadosCatalogosScreen(QWidget* parent) : QWidge
   corpo_ = new QScrollArea(this);
   corpo_->setWidgetResizable(true);
   corpo_->setFrameShape(QFrame::NoFrame);
-  corpo_->setStyleSheet(QStringLiteral("QScrollArea { background: #F8FAFC; }"));
+  corpo_->setStyleSheet(QStringLiteral("QScrollArea { background: #F8FAFC; border: none; }"));
   v->addWidget(corpo_, 1);
   reconstruir();
   carregarDados();
@@ -184,7 +184,8 @@ void FiscalDadosCatalogosScreen::reconstruir() {
   verificar_->setLoading(sincronizando_);
   verificar_->setActionEnabled(!sincronizando_);
   auto* pagina = new QWidget;
-  pagina->setStyleSheet(QStringLiteral("background: #F8FAFC;"));
+  pagina->setObjectName(QStringLiteral("paginaCatalogos"));
+  pagina->setStyleSheet(QStringLiteral("QWidget#paginaCatalogos { background: #F8FAFC; }"));
   auto* v = new QVBoxLayout(pagina);
   v->setContentsMargins(24, 20, 24, 24);
   v->setSpacing(16);
