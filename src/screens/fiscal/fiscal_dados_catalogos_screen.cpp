@@ -412,6 +412,7 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
                            QStringLiteral(" • ") + dataDoCatalogo(textoMeta(m.value(QStringLiteral("atualizado_em")))),
                        QStringLiteral("color: #64748B;"));
     ver->setObjectName(QStringLiteral("versaoCatalogo"));
+    ver->setWordWrap(false);
     ver->setAlignment(Qt::AlignRight);
     dir->addWidget(ver);
     h->addLayout(dir);
