@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "doubles/central_server_fiscal_tabelas.h"
 #include "doubles/central_server_login_routes.h"
 #include "doubles/central_server_sessions.h"
 #include "doubles/central_server_sync.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     sessoes.mount(server);
     CentralServerSync sync(arquivo);
     sync.mount(server);
+    CentralServerFiscalTabelas tabelasFiscais;
+    tabelasFiscais.mount(server);
     if (porta > 0) {
       if (!server.bind_to_port("127.0.0.1", porta)) porta = -1;
     } else {

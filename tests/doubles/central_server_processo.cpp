@@ -119,3 +119,18 @@ QVariantList CentralServerProcesso::terminais(const QString& tenantId) const {
 }
 
 QVariantMap CentralServerProcesso::midias() const { return controle("GET", QStringLiteral("/__controle/midia")); }
+
+void CentralServerProcesso::publicarTabelasFiscais(const QByteArray& indice, const QMap<QString, QByteArray>& arquivos,
+                                                   int statusIndice) {
+  QVariantMap a;
+  for (auto it = arquivos.cbegin(); it != arquivos.cend(); ++it)
+    a.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
+  controle("POST", QStringLiteral("/__controle/fiscal_tabelas"),
+           {{QStringLiteral("indice"), QString::fromUtf8(indice)},
+            {QStringLiteral("status_indice"), statusIndice},
+            {QStringLiteral("arquivos"), a}});
+}
+
+int CentralServerProcesso::downloadsTabelasFiscais() const {
+  return controle("GET", QStringLiteral("/__controle/fiscal_tabelas")).value(QStringLiteral("downloads")).toInt();
+}

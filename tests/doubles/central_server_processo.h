@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -48,6 +49,10 @@ class CentralServerProcesso {
   void cadastrarEscritorioContabil(const QString& tenantId, const QVariantMap& escritorio);
   // The accountant portal's requests so far: {"rota", "corpo" (text as received), "autorizacao", "tenant_header"}.
   QVariantList pedidosContabilidade() const;
+  // The fiscal tables index (answered with that status) and the files it names (bytes as served).
+  void publicarTabelasFiscais(const QByteArray& indice, const QMap<QString, QByteArray>& arquivos,
+                              int statusIndice = 200);
+  int downloadsTabelasFiscais() const;
 
  private:
   QVariantMap controle(const char* metodo, const QString& caminho, const QVariantMap& corpo = {}) const;

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/data/localidades_embutidas.h"
+#include "core/database/catalogos/catalogo_importador_service.h"
 #include "core/database/cliente_padrao_regra.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
@@ -138,10 +139,8 @@ void garantirCidades(DatabaseExecutor& db) {
   }
 }
 
-// The import of the official catalogues arrives with its own feature; until then the
-// built-in catalogues are simply not loaded.
-void importarCatalogosFiscais(DatabaseExecutor&) {
-  SchemaSupport::log(QStringLiteral("[DatabaseSeeder] Catálogos fiscais oficiais ainda não disponíveis nesta versão."));
+void importarCatalogosFiscais(DatabaseExecutor& db) {
+  CatalogoImportadorService::instance().sincronizarTodosOsCatalogos(false, &db);
 }
 
 void garantirCatalogos(DatabaseExecutor& db) {

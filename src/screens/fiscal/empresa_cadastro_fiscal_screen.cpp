@@ -15,6 +15,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "core/database/catalogos/catalogo_importador_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/navigation/app_screen_shortcuts.h"
@@ -427,13 +428,34 @@ void EmpresaCadastroFiscalScreen::atualizarDiagnostico(bool silencioso) {
 }
 
 void EmpresaCadastroFiscalScreen::sincronizarCatalogos(bool baixarNcm) {
-  // the official catalogues arrive with the fiscal-catalogue importer; until then nothing is synchronised
-  Log::info(QStringLiteral("[FISCAL_CONFIG] Sincronização de catálogos indisponível (NCM web: %1).")
-                .arg(baixarNcm ? QStringLiteral("sim") : QStringLiteral("não")));
-  avisar(QStringLiteral("Falha na Atualização"),
-         QStringLiteral("Erro ao atualizar catálogos: a sincronização dos catálogos fiscais oficiais ainda não está "
-                        "disponível nesta versão."),
-         2);
+  if (sincronizandoCatalogos_) return;
+  sincronizandoCatalogos_ = true;
+  auto database = db();
+  QPointer<EmpresaCadastroFiscalScreen> self(this);
+  runInBackground<CatalogoImportadorService::Contagens>(
+      this,
+      [database, baixarNcm] {
+        return CatalogoImportadorService::instance().sincronizarTodosOsCatalogos(baixarNcm, database.get());
+      },
+      [self](CatalogoImportadorService::Contagens contagens, std::exception_ptr erro) {
+        if (!self) return;
+        self->sincronizandoCatalogos_ = false;
+        if (erro) {
+          self->avisar(QStringLiteral("Falha na Atualização"),
+                       QStringLiteral("Erro ao atualizar catálogos: ") + describeException(erro), 2);
+          emit self->catalogosSincronizados(false);
+          return;
+        }
+        QStringList partes;
+        for (const auto& [catalogo, quantidade] : contagens) partes << catalogo + QStringLiteral(": ") + QString::number(quantidade);
+        self->reconstruir();
+        self->atualizarDiagnostico(true);
+        self->avisar(QStringLiteral("Catálogos Atualizados"),
+                     QStringLiteral("Catálogos fiscais sincronizados com sucesso: ") + partes.join(QStringLiteral(", ")) +
+                         QLatin1Char('.'),
+                     0);
+        emit self->catalogosSincronizados(true);
+      });
 }
 
 void EmpresaCadastroFiscalScreen::selecionarArquivoCertificado() {

@@ -80,6 +80,7 @@ class EmpresaCadastroFiscalScreen : public QWidget {
   void carregado();
   void salvo();
   void auditado();
+  void catalogosSincronizados(bool ok);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -114,6 +115,7 @@ class EmpresaCadastroFiscalScreen : public QWidget {
   bool carregando_ = true;
   bool salvando_ = false;
   bool auditando_ = false;
+  bool sincronizandoCatalogos_ = false;
   bool carregandoInstalados_ = false;
   bool senhaOculta_ = true;
   bool cscOculto_ = true;

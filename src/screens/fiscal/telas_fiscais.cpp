@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
+#include "screens/fiscal/fiscal_dados_catalogos_screen.h"
+#include "screens/fiscal/fiscal_ncm_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/fiscal/pagina_sobreposta.h"
@@ -22,6 +24,10 @@ EmpresaCadastroFiscalDependencias dependenciasConfiguracaoFiscal(QWidget* tela) 
 }
 
 }  // namespace
+
+QWidget* criarTelaCatalogosFiscais(QWidget* context) { return new FiscalDadosCatalogosScreen(context); }
+
+QWidget* criarTelaNcm(QWidget* context) { return new FiscalNcmScreen(context); }
 
 QWidget* criarTelaConfiguracaoFiscal(QWidget* context) {
   auto* tela = new EmpresaCadastroFiscalScreen({}, context);

@@ -307,6 +307,12 @@ QList<NavGroup> build() {
           if (!modelo.isEmpty()) d.modeloFixo = modelo;
           return new DocumentosFiscaisScreen(d, context);
         };
+      if (it.id == QLatin1String("fiscal_dados_catalogos"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return criarTelaCatalogosFiscais(context);
+        };
+      if (it.id == QLatin1String("fiscal_ncm_tabela"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* { return criarTelaNcm(context); };
       if (it.id == QLatin1String("fiscal_naturezas"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new NaturezasOperacaoScreen({}, context);
