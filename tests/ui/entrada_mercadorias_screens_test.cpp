@@ -78,7 +78,11 @@ T* emDialogo(const char* nome) {
   return nullptr;
 }
 
+// The last notice: a warning opens as an alert, the others float as a card.
 QString emToast(QWidget* w) {
+  for (QWidget* a : QApplication::topLevelWidgets())
+    if (a->objectName() == QLatin1String("appAlert") && a->isVisible())
+      if (auto* m = a->findChild<QLabel*>(QStringLiteral("alertMessage"))) return m->text();
   QWidget* card = w->window()->findChild<QWidget*>(QStringLiteral("appToastCard"));
   auto* l = card ? card->findChild<QLabel*>(QStringLiteral("toastMessage")) : nullptr;
   return l ? l->text() : QString();
@@ -233,6 +237,7 @@ TEST_F(EntradaScreensTest, ACancelledChoiceOrTextThatIsNotANoteStoresNothing) {
   emBotao(d, QStringLiteral("Processar XML"))->click();
   QTest::qWait(20);
   EXPECT_TRUE(d->isVisible());
+  QTest::qWait(AppButton::kGuardMs + 50);  // the button swallows a second press within its guard
   EXPECT_EQ(s->etapa(), 0);
   // a pasted note goes on to step 1 with its size in characters
   const QString xml = NfeEntradaXml::xml(tresItens());
@@ -256,6 +261,23 @@ TEST_F(EntradaScreensTest, UnlinkedItemsBlockTheAdvanceWithTheirCount) {
   QTest::keyClick(s.get(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(s->etapa(), 2);
   EXPECT_EQ(emToast(s.get()), QStringLiteral("Vincule ou cadastre os 3 produto(s) pendente(s) antes de avançar."));
+  emFecharDialogos();
+
+  // the list's own keys move the selection; F3 then acts on the selected item
+  auto* lista = s->findChild<QWidget*>(QStringLiteral("listaItensNfe"));
+  ASSERT_TRUE(lista);
+  lista->setFocus();
+  QTest::keyClick(lista, Qt::Key_Down);
+  QTest::keyClick(lista, Qt::Key_End);
+  EXPECT_EQ(s->itemSelecionado(), 2);
+  QTest::keyClick(lista, Qt::Key_Up);
+  EXPECT_EQ(s->itemSelecionado(), 1);
+  QTest::qWait(300);
+  QTest::keyClick(s.get(), Qt::Key_F3);
+  auto* vincular = emDialogo<AppDialog>("dialogoVincularProduto");
+  ASSERT_TRUE(vincular);
+  EXPECT_TRUE(vincular->findChild<QLabel*>(QStringLiteral("dialogSubtitle"))->text().startsWith(QStringLiteral("Item 2:")));
+  emFecharDialogos();
 
   // filters and search over the items
   EXPECT_EQ(s->itensFiltrados().size(), 3);
@@ -570,6 +592,7 @@ TEST_F(EntradaScreensTest, ConcludingRoutesToDivergencesOrClassificationAndAppro
     emBotao(ap, QStringLiteral("Aprovar"))->click();
     EXPECT_TRUE(ap->isVisible());  // a blank justification keeps it open and approves nothing
     EXPECT_EQ(tela->pendentes(), 1);
+    QTest::qWait(AppButton::kGuardMs + 50);
     campo->setPlainText(QStringLiteral("Transportadora confirmou a falta de uma unidade."));
     emBotao(ap, QStringLiteral("Aprovar"))->click();
     EXPECT_EQ(tela->pendentes(), 0);

@@ -270,7 +270,6 @@ QWidget* ClassificacaoNfeScreen::construirSelecao() {
     card->setObjectName(QStringLiteral("cardPreEntrada"));
     card->setStyleSheet(QStringLiteral("QFrame#cardPreEntrada{background:white; border:1px solid #E2E8F0; border-radius:10px;}"));
     auto* h = new QHBoxLayout(card);
-    h->addWidget(EntradaUi::rotulo(QStringLiteral("🧾"), QStringLiteral("font-size:20px;")));
     auto* tv = new QVBoxLayout;
     auto* th = new QHBoxLayout;
     th->addWidget(EntradaUi::titulo(QStringLiteral("NF-e ") + p.numeroNfe + QStringLiteral(" • Série ") + p.serie, 13));

@@ -623,7 +623,7 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
   auto* principal = new QVBoxLayout;
   auto* bip = EntradaUi::painel(EntradaUi::kAzul, QStringLiteral("barraBipagem"));
   auto* bh = new QHBoxLayout(bip);
-  bh->addWidget(EntradaUi::rotulo(QStringLiteral("▥"), QStringLiteral("font-size:22px; color:#2563EB;")));
+  bh->addWidget(EntradaUi::rotulo(QStringLiteral("⌁"), QStringLiteral("font-size:22px; color:#2563EB;")));
   auto* bv = new QVBoxLayout;
   bv->addWidget(EntradaUi::cinza(QStringLiteral("Bipar Código de Barras / EAN do Produto"), 11));
   auto* campo = new QLineEdit;
@@ -798,7 +798,7 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
   rv->addWidget(vol);
   rv->addWidget(EntradaUi::cinza(QStringLiteral("TOTAL GERAL DA ENTRADA"), 11));
   rv->addWidget(EntradaUi::titulo(EntradaUi::moeda(static_cast<qint64>(std::llround(total * 100))), 18));
-  rv->addWidget(EntradaUi::cinza(QStringLiteral("🛡 A conferência física registra a contagem e apura divergências. O estoque e o "
+  rv->addWidget(EntradaUi::cinza(QStringLiteral("A conferência física registra a contagem e apura divergências. O estoque e o "
                                      "financeiro NÃO serão movimentados agora."),
                       11));
   rv->addStretch();

@@ -164,7 +164,7 @@ void HistoricoEntradasScreen::reconstruir() {
   auto* bh = new QHBoxLayout;
   auto* busca = new QLineEdit(busca_);
   busca->setObjectName(QStringLiteral("buscaHistoricoEntradas"));
-  busca->setPlaceholderText(QStringLiteral("🔍 Buscar por fornecedor, número da nota ou chave de acesso..."));
+  busca->setPlaceholderText(QStringLiteral("Buscar por fornecedor, número da nota ou chave de acesso..."));
   busca->setMinimumHeight(36);
   connect(busca, &QLineEdit::returnPressed, this, [this, busca] {
     const QString t = busca->text();

@@ -22,6 +22,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -124,7 +125,6 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
   const bool temFornecedor = fornecedor_.has_value();
   auto* card = EntradaUi::painel(temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar, QStringLiteral("cartaoFornecedor"));
   auto* ch = new QHBoxLayout(card);
-  ch->addWidget(EntradaUi::rotulo(temFornecedor ? QStringLiteral("🏢") : QStringLiteral("👤"), QStringLiteral("font-size:22px;")));
   auto* cv = new QVBoxLayout;
   auto* th = new QHBoxLayout;
   auto* tf = EntradaUi::titulo(temFornecedor ? QStringLiteral("Fornecedor: ") + fornecedor_->razaoSocial
@@ -248,6 +248,7 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
   scroll->setWidgetResizable(true);
   scroll->setFocusPolicy(Qt::StrongFocus);
   listaScroll_ = scroll;
+  scroll->installEventFilter(this);
   v->addWidget(scroll, 1);
   reconstruirListaItens();
 
@@ -406,6 +407,25 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
 }
 
 bool ImportarNfeScreen::eventFilter(QObject* watched, QEvent* event) {
+  // the item list's own keys: the selection moves, PgUp/PgDn by 8
+  if (event->type() == QEvent::KeyPress && watched == listaScroll_) {
+    const int n = itensFiltrados().size();
+    const int atual = itemSelecionado();
+    int novo = -1;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Down: novo = atual + 1; break;
+      case Qt::Key_Up: novo = atual - 1; break;
+      case Qt::Key_PageDown: novo = atual + 8; break;
+      case Qt::Key_PageUp: novo = atual - 8; break;
+      case Qt::Key_Home: novo = 0; break;
+      case Qt::Key_End: novo = n - 1; break;
+      default: break;
+    }
+    if (novo != -1 && n > 0) {
+      setItemSelecionado(std::clamp(novo, 0, n - 1));
+      return true;
+    }
+  }
   if (event->type() == QEvent::MouseButtonPress && watched->property("posicao").isValid()) {
     setItemSelecionado(watched->property("posicao").toInt());
     if (listaScroll_) listaScroll_->setFocus();
@@ -883,7 +903,7 @@ AppOverlayDialog* ImportarNfeScreen::vincularFornecedorExistente() {
   v->setContentsMargins(0, 0, 0, 0);
   auto* linha = new QHBoxLayout;
   auto* campo = inItCampo(QStringLiteral("campoBuscaFornecedor"), QString());
-  campo->setPlaceholderText(QStringLiteral("🔍 Digite para buscar fornecedor..."));
+  campo->setPlaceholderText(QStringLiteral("Digite para buscar fornecedor..."));
   linha->addWidget(campo, 1);
   auto* ir = AppButton::secondary(QStringLiteral("→"), {});
   ir->setObjectName(QStringLiteral("botaoBuscarFornecedor"));

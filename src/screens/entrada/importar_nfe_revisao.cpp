@@ -339,7 +339,7 @@ AppOverlayDialog* ImportarNfeScreen::abrirHistoricoImportacoes() {
   auto* topo = new QHBoxLayout;
   auto* busca = new QLineEdit;
   busca->setObjectName(QStringLiteral("buscaHistorico"));
-  busca->setPlaceholderText(QStringLiteral("🔍 Pesquisar por número da nota, fornecedor ou chave..."));
+  busca->setPlaceholderText(QStringLiteral("Pesquisar por número da nota, fornecedor ou chave..."));
   busca->setMinimumHeight(34);
   topo->addWidget(busca, 1);
   auto* status = new QComboBox;
@@ -383,7 +383,7 @@ AppOverlayDialog* ImportarNfeScreen::abrirHistoricoImportacoes() {
       row->setObjectName(QStringLiteral("linhaHistorico"));
       row->setStyleSheet(QStringLiteral("QFrame#linhaHistorico{border:none; border-bottom:1px solid #E2E8F0;}"));
       auto* h = new QHBoxLayout(row);
-      h->addWidget(EntradaUi::rotulo(concluida ? QStringLiteral("✔") : QStringLiteral("⏳"),
+      h->addWidget(EntradaUi::rotulo(concluida ? QStringLiteral("✔") : QStringLiteral("●"),
                           concluida ? QStringLiteral("color:#16A34A; font-size:18px;")
                                     : QStringLiteral("color:#2563EB; font-size:18px;")));
       auto* tv = new QVBoxLayout;

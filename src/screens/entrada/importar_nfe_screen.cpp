@@ -53,7 +53,8 @@ QWidget* inNfeColunaCentral(QWidget* conteudo, int largura = 980) {
   scroll->setWidgetResizable(true);
   scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   auto* fora = new QWidget;
-  fora->setStyleSheet(QStringLiteral("background:transparent;"));
+  fora->setObjectName(QStringLiteral("colunaCentral"));
+  fora->setStyleSheet(QStringLiteral("QWidget#colunaCentral{background:transparent;}"));
   auto* h = new QHBoxLayout(fora);
   h->addStretch();
   conteudo->setMaximumWidth(largura);
@@ -432,17 +433,7 @@ void ImportarNfeScreen::instalarAtalhos() {
       if (!lista.isEmpty()) executarAcaoPrincipalItem(lista[itemSelecionado()]);
     }
   };
-  auto mover = [this](int delta) {
-    return [this, delta] {
-      if (paginaFilha_ || etapa_ != 2) return;
-      const int n = itensFiltrados().size();
-      if (n == 0) return;
-      setItemSelecionado(std::clamp(itemSelecionado() + delta, 0, n - 1));
-    };
-  };
-  a.extraShortcuts = {{QKeySequence(Qt::Key_Return), enter}, {QKeySequence(Qt::Key_Enter), enter},
-                      {QKeySequence(Qt::Key_Down), mover(1)},  {QKeySequence(Qt::Key_Up), mover(-1)},
-                      {QKeySequence(Qt::Key_PageDown), mover(8)}, {QKeySequence(Qt::Key_PageUp), mover(-8)}};
+  a.extraShortcuts = {{QKeySequence(Qt::Key_Return), enter}, {QKeySequence(Qt::Key_Enter), enter}};
   atalhos_ = new AppScreenShortcuts(this, a);
 }
 
@@ -546,7 +537,7 @@ QWidget* ImportarNfeScreen::construirEtapa0() {
   auto* cv = new QVBoxLayout(cartao);
   cv->setContentsMargins(32, 28, 32, 28);
   cv->setSpacing(10);
-  auto* icone = EntradaUi::rotulo(QStringLiteral("☁"), QStringLiteral("font-size:40px; color:#2563EB;"));
+  auto* icone = EntradaUi::rotulo(QStringLiteral("⇪"), QStringLiteral("font-size:40px; color:#2563EB;"));
   icone->setAlignment(Qt::AlignCenter);
   cv->addWidget(icone);
   auto* t = EntradaUi::titulo(QStringLiteral("Selecione ou Arraste o Arquivo XML da NF-e"), 18);
@@ -755,7 +746,7 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalPastaAutomatica() {
   v->setContentsMargins(0, 0, 0, 0);
   auto* resumo = EntradaUi::painel(EntradaUi::kAzul, QStringLiteral("resumoPasta"));
   auto* rh = new QHBoxLayout(resumo);
-  auto* rt = EntradaUi::rotulo(QStringLiteral("📁 %1 pendente(s) de conferência • %2 já cadastrada(s)").arg(pendentes).arg(arquivos.size() - pendentes),
+  auto* rt = EntradaUi::rotulo(QStringLiteral("%1 pendente(s) de conferência • %2 já cadastrada(s)").arg(pendentes).arg(arquivos.size() - pendentes),
                     QStringLiteral("color:#1E3A8A; font-weight:600;"));
   rt->setObjectName(QStringLiteral("textoResumoPasta"));
   rh->addWidget(rt);
@@ -781,7 +772,7 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalPastaAutomatica() {
     linha->setObjectName(QStringLiteral("linhaArquivoPasta"));
     linha->setStyleSheet(QStringLiteral("QFrame#linhaArquivoPasta{border:none; border-bottom:1px solid #E2E8F0;}"));
     auto* h = new QHBoxLayout(linha);
-    h->addWidget(EntradaUi::rotulo(a.jaImportado ? QStringLiteral("✔") : QStringLiteral("🗎"),
+    h->addWidget(EntradaUi::rotulo(a.jaImportado ? QStringLiteral("✔") : QStringLiteral("●"),
                         a.jaImportado ? QStringLiteral("color:#16A34A; font-size:18px;")
                                       : QStringLiteral("color:#2563EB; font-size:18px;")));
     auto* tv = new QVBoxLayout;
