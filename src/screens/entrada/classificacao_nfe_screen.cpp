@@ -470,7 +470,11 @@ QWidget* ClassificacaoNfeScreen::construirClassificacao() {
 void ClassificacaoNfeScreen::reconstruirTabela() {
   if (!tabela_ || !tabelaLayout_ || !pre_) return;
   while (QLayoutItem* it = tabelaLayout_->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete it;
   }
   const bool fim = finalizada(*pre_);
