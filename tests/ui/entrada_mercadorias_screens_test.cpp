@@ -12,6 +12,7 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "screenshot.h"
+#include "screens/entrada/aguardando_mercadoria_screen.h"
 #include "screens/entrada/classificacao_nfe_screen.h"
 #include "screens/entrada/conferencia_mercadoria_screen.h"
 #include "screens/entrada/divergencias_screen.h"
@@ -612,6 +613,31 @@ TEST_F(EntradaScreensTest, ConcludingRoutesToDivergencesOrClassificationAndAppro
     for (const QVariant& v : r)
       if (v.toString().contains(QStringLiteral("Transportadora confirmou a falta de uma unidade."))) achou = true;
   EXPECT_TRUE(achou);
+}
+
+TEST_F(EntradaScreensTest, ArrivalSendsTheNoteToTheConferenceAndOffersIt) {
+  const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(
+      kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(tresItens()));
+  AguardandoMercadoriaScreen s;
+  s.resize(1280, 820);
+  s.show();
+  ASSERT_EQ(s.lista().size(), 1);
+  saveScreenshot(&s, QStringLiteral("aguardando_mercadoria"));
+  auto* oferta = s.registrarChegada(s.lista().first(), QStringLiteral("x"), QStringLiteral("  "),
+                                    AguardandoMercadoriaScreen::condicoesCarga().at(1), QStringLiteral(" Placa ABC1D23 "));
+  ASSERT_TRUE(oferta);
+  const auto lido = PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(pre.id);
+  EXPECT_EQ(lido->status, StatusPreEntrada::emConferencia);
+  EXPECT_EQ(lido->volumesRecebidos, 3);  // not a number: the item lines
+  EXPECT_EQ(lido->responsavelChegada, QStringLiteral("Almoxarifado"));
+  EXPECT_EQ(lido->observacoesChegada,
+            QStringLiteral("Placa ABC1D23 [Condição: Caixas amassadas / rasgadas com ressalva no canhoto]"));
+  EXPECT_TRUE(s.lista().isEmpty());
+  emBotao(oferta, QStringLiteral("Iniciar Agora"))->click();
+  QTest::qWait(10);
+  auto* conf = s.findChild<ConferenciaMercadoriaScreen*>();
+  ASSERT_TRUE(conf);
+  EXPECT_EQ(conf->preEntrada()->id, pre.id);
 }
 
 TEST_F(EntradaScreensTest, PanelCountersEqualTheRepositoryAndEveryEntryOpensItsScreen) {

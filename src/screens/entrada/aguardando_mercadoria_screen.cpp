@@ -146,9 +146,10 @@ AppOverlayDialog* AguardandoMercadoriaScreen::abrirModalPrevisao(const PreEntrad
   return d;
 }
 
-AppOverlayDialog* AguardandoMercadoriaScreen::registrarChegada(const PreEntradaModel& pre, const QString& volumes,
+AppOverlayDialog* AguardandoMercadoriaScreen::registrarChegada(const PreEntradaModel& escolhida, const QString& volumes,
                                                                const QString& responsavel, const QString& condicao,
                                                                const QString& observacoes) {
+  const PreEntradaModel pre = escolhida;  // the reload below replaces the list it may come from
   bool ok = false;
   int vol = volumes.trimmed().toInt(&ok);
   if (!ok) vol = pre.itens.size();
