@@ -24,6 +24,7 @@
 #include "core/widgets/app_spinner.h"
 #include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
+#include "screens/entrada/entrada_telas.h"
 #include "screens/fiscal/documentos_fiscais_dialogos.h"
 #include "screens/fiscal/nfe_emissao_dialog.h"
 #include "screens/fiscal/inutilizacao_faixa_dialog.h"
@@ -261,9 +262,13 @@ void DocumentosFiscaisScreen::montar() {
   atualizar->setObjectName(QStringLiteral("botaoAtualizar"));
   extras << atualizar;
   if (!nfce) {
-    // the NF-e import wizard comes with the goods receipt
-    auto* importar = AppButton::secondary(QStringLiteral("Importar NF-e (XML)"),
-                                          [this] { naoDisponivel(QStringLiteral("A importação de NF-e (XML)")); });
+    // the goods receipt's import wizard, as a page; the desk reloads when it closes
+    auto* importar = AppButton::secondary(QStringLiteral("Importar NF-e (XML)"), [this] {
+      QPointer<DocumentosFiscaisScreen> self(this);
+      abrirImportacaoNfe(this, {}, [self] {
+        if (self) self->carregarDados();
+      });
+    });
     importar->setObjectName(QStringLiteral("botaoImportarNfe"));
     extras << importar;
   }

@@ -4,6 +4,7 @@
 #include "screens/caixa/caixa_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/compras/compras_telas.h"
+#include "screens/entrada/entrada_telas.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracoes/aparencia_screen.h"
 #include "screens/configuracoes/empresa_configuracoes_screen.h"
@@ -431,6 +432,13 @@ QList<NavGroup> build() {
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new AnaliseVendasHorariosScreen({}, context);
         };
+    }
+  // goods receipt: its entries sit one level down, under the stock group's hub
+  for (NavGroup& grp : g)
+    for (NavSubItem& it : grp.subItems) {
+      if (ModuleScreenFactory f = fabricaEntrada(it.id)) it.builder = std::move(f);
+      for (NavSubItem& filho : it.children)
+        if (ModuleScreenFactory f = fabricaEntrada(filho.id)) filho.builder = std::move(f);
     }
   for (NavGroup& grp : g) {
     if (grp.id == QLatin1String("dashboard"))

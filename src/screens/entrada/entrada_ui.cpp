@@ -1,0 +1,101 @@
+#include "screens/entrada/entrada_ui.h"
+
+#include "core/utils/currency_formatter.h"
+#include "services/compras/entrada_mercadoria_service.h"
+
+#include <QDateTime>
+
+namespace EntradaUi {
+
+QLabel* rotulo(const QString& texto, const QString& estilo, QWidget* parent) {
+  auto* l = new QLabel(texto, parent);
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::PlainText);
+  l->setStyleSheet(QStringLiteral("QLabel{border:none; background:transparent; ") + estilo + QLatin1Char('}'));
+  return l;
+}
+
+QLabel* titulo(const QString& texto, int pontos) {
+  return rotulo(texto, QStringLiteral("font-size:%1px; font-weight:700; color:#0F172A;").arg(pontos));
+}
+
+QLabel* cinza(const QString& texto, int pontos) {
+  return rotulo(texto, QStringLiteral("font-size:%1px; color:#64748B;").arg(pontos));
+}
+
+QFrame* painel(const QColor& cor, const QString& nome) {
+  auto* f = new QFrame;
+  if (!nome.isEmpty()) f->setObjectName(nome);
+  QColor fundo = cor;
+  fundo.setAlpha(22);
+  const QString id = nome.isEmpty() ? QStringLiteral("QFrame") : QStringLiteral("QFrame#") + nome;
+  f->setStyleSheet(QStringLiteral("%1{background:rgba(%2,%3,%4,%5); border:1px solid %6; border-radius:10px;}")
+                       .arg(id)
+                       .arg(fundo.red())
+                       .arg(fundo.green())
+                       .arg(fundo.blue())
+                       .arg(fundo.alpha())
+                       .arg(cor.name()));
+  return f;
+}
+
+QLabel* badge(const QString& texto, const QColor& cor) {
+  auto* l = new QLabel(texto);
+  l->setTextFormat(Qt::PlainText);
+  l->setStyleSheet(QStringLiteral("QLabel{color:%1; background:rgba(%2,%3,%4,30); border:1px solid %1; "
+                                  "border-radius:8px; padding:2px 8px; font-size:11px; font-weight:700;}")
+                       .arg(cor.name())
+                       .arg(cor.red())
+                       .arg(cor.green())
+                       .arg(cor.blue()));
+  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return l;
+}
+
+QString moeda(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
+QString dataCurta(const QDateTime& d) { return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString dataHora(const QDateTime& d) {
+  return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+}
+QString numero(double v) { return EntradaMercadoriaService::numeroCurto(v); }
+
+QString rotuloStatus(StatusPreEntrada s) {
+  switch (s) {
+    case StatusPreEntrada::importada: return QStringLiteral("Importada");
+    case StatusPreEntrada::aguardandoMercadoria: return QStringLiteral("Aguardando Mercadoria");
+    case StatusPreEntrada::aguardandoConferencia: return QStringLiteral("Aguardando Conferência");
+    case StatusPreEntrada::emConferencia: return QStringLiteral("Em Conferência");
+    case StatusPreEntrada::conferenciaComDivergencia: return QStringLiteral("Conferência c/ Divergência");
+    case StatusPreEntrada::aguardandoClassificacao: return QStringLiteral("Aguardando Classificação");
+    case StatusPreEntrada::emClassificacao: return QStringLiteral("Em Classificação");
+    case StatusPreEntrada::aguardandoAprovacao: return QStringLiteral("Aguardando Aprovação");
+    case StatusPreEntrada::prontaParaEntrada:
+    case StatusPreEntrada::classificada: return QStringLiteral("Pronta para Entrada");
+    case StatusPreEntrada::entradaParcial: return QStringLiteral("Entrada Parcial");
+    case StatusPreEntrada::entradaConcluida:
+    case StatusPreEntrada::processada: return QStringLiteral("Entrada Concluída");
+    case StatusPreEntrada::cancelada: return QStringLiteral("Cancelada");
+    case StatusPreEntrada::comPendencias: return QStringLiteral("Com Pendências");
+  }
+  return {};
+}
+
+QColor corStatus(StatusPreEntrada s) {
+  switch (s) {
+    case StatusPreEntrada::aguardandoConferencia:
+    case StatusPreEntrada::aguardandoAprovacao: return kAmbar;
+    case StatusPreEntrada::emConferencia:
+    case StatusPreEntrada::aguardandoClassificacao:
+    case StatusPreEntrada::emClassificacao: return kAzul;
+    case StatusPreEntrada::conferenciaComDivergencia:
+    case StatusPreEntrada::comPendencias: return kVermelho;
+    case StatusPreEntrada::prontaParaEntrada:
+    case StatusPreEntrada::classificada: return QColor(0x15, 0x80, 0x3D);
+    case StatusPreEntrada::entradaConcluida:
+    case StatusPreEntrada::processada: return kVerde;
+    case StatusPreEntrada::cancelada: return kCinza;
+    default: return QColor(0x1D, 0x4E, 0xD8);
+  }
+}
+
+}  // namespace EntradaUi

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+
+#include "models/pre_entrada_model.h"
+
+// Small drawing pieces shared by the goods-receipt screens.
+namespace EntradaUi {
+
+QLabel* rotulo(const QString& texto, const QString& estilo = {}, QWidget* parent = nullptr);
+QLabel* titulo(const QString& texto, int pontos = 15);
+QLabel* cinza(const QString& texto, int pontos = 12);
+// A rounded box with a light fill and a border of the same hue.
+QFrame* painel(const QColor& cor, const QString& nome = {});
+QLabel* badge(const QString& texto, const QColor& cor);
+QString moeda(qint64 centavos);
+QString dataCurta(const QDateTime& d);
+QString dataHora(const QDateTime& d);
+// "10.0", "2.5".
+QString numero(double v);
+
+// The status of a pre-entry as the desk shows it, and its colour.
+QString rotuloStatus(StatusPreEntrada s);
+QColor corStatus(StatusPreEntrada s);
+
+inline const QColor kVerde{0x16, 0xA3, 0x4A};
+inline const QColor kAmbar{0xD9, 0x77, 0x06};
+inline const QColor kVermelho{0xDC, 0x26, 0x26};
+inline const QColor kAzul{0x25, 0x63, 0xEB};
+inline const QColor kCinza{0x64, 0x74, 0x8B};
+
+}  // namespace EntradaUi

@@ -1,0 +1,722 @@
+// The goods-receipt screens on a real SQLite file: the five-step import of a supplier's
+// NF-e with the file from the launcher's picker, the physical conference by scanner, the
+// divergences' approval, the panel's counters and the menu's entries.
+#include "support/banco_modelo.h"
+
+#include "core/database/database_helper.h"
+#include "core/nfe_entrada_xml.h"
+#include "core/utils/document_normalizer.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
+#include "repositories/compra_configuracao_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/pre_entrada_repository.h"
+#include "screenshot.h"
+#include "screens/entrada/aguardando_mercadoria_screen.h"
+#include "screens/entrada/classificacao_nfe_screen.h"
+#include "screens/entrada/conferencia_mercadoria_screen.h"
+#include "screens/entrada/divergencias_screen.h"
+#include "screens/entrada/entrada_telas.h"
+#include "screens/entrada/historico_entradas_screen.h"
+#include "screens/entrada/importar_nfe_screen.h"
+#include "screens/entrada/painel_entradas_screen.h"
+#include "screens/fiscal/documentos_fiscais_screen.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
+#include "services/compras/pre_entrada_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "support/seletor_arquivos_teste.h"
+#include "widgets/button/app_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using NfeEntradaXml::Duplicata;
+using NfeEntradaXml::Item;
+using NfeEntradaXml::Nota;
+
+const QString kDestinatario = QStringLiteral("98765432000198");
+
+QWidget* emPopup() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("BlurredPopup") && w->isVisible()) return w;
+  return nullptr;
+}
+
+QString emTituloPopup() {
+  QWidget* p = emPopup();
+  auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupTitulo")) : nullptr;
+  return l ? l->text() : QString();
+}
+
+void emFecharDialogos() {
+  for (int i = 0; i < 10; ++i) {
+    bool algum = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+        d->reject();
+        algum = true;
+      }
+    QTest::qWait(5);
+    if (!algum) break;
+  }
+}
+
+template <typename T>
+T* emDialogo(const char* nome) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(nome) && w->isVisible()) return qobject_cast<T*>(w);
+  return nullptr;
+}
+
+// The last notice: a warning opens as an alert, the others float as a card.
+QString emToast(QWidget* w) {
+  for (QWidget* a : QApplication::topLevelWidgets())
+    if (a->objectName() == QLatin1String("appAlert") && a->isVisible())
+      if (auto* m = a->findChild<QLabel*>(QStringLiteral("alertMessage"))) return m->text();
+  QWidget* card = w->window()->findChild<QWidget*>(QStringLiteral("appToastCard"));
+  auto* l = card ? card->findChild<QLabel*>(QStringLiteral("toastMessage")) : nullptr;
+  return l ? l->text() : QString();
+}
+
+AppButton* emBotao(QWidget* raiz, const QString& rotulo) {
+  for (AppButton* b : raiz->findChildren<AppButton*>())
+    if (b->label() == rotulo) return b;
+  return nullptr;
+}
+
+// A CNPJ of the new form, letters in its base, with its check digits.
+QString cnpjComLetras() {
+  const QString base = QStringLiteral("12ABC34501DE");
+  return base + DocumentNormalizer::cnpjCheckDigits(base);
+}
+
+class EntradaScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), QStringLiteral("98.765.432/0001-98"));
+    ConfiguracaoRepository().set(QStringLiteral("uf"), QStringLiteral("SP"));
+  }
+  void TearDown() override {
+    emFecharDialogos();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) w->close();
+    QTest::qWait(10);
+    DatabaseHelper::instance().close();
+  }
+
+  QString gravarXml(const QString& nome, const QByteArray& conteudo) {
+    const QString caminho = dir_.filePath(nome);
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    return caminho;
+  }
+
+  std::unique_ptr<ImportarNfeScreen> assistente() {
+    auto s = std::make_unique<ImportarNfeScreen>();
+    s->resize(1280, 820);
+    s->show();
+    QTest::qWait(5);
+    return s;
+  }
+
+  int contar(const QString& sql, const QVariantList& args = {}) {
+    return DatabaseHelper::instance().database()->rawQuery(sql, args).first().value(QStringLiteral("n")).toInt();
+  }
+
+  static Nota tresItens() {
+    Nota n;
+    n.numero = QStringLiteral("7001");
+    n.total = QStringLiteral("10.00");
+    n.itens = {Item{QStringLiteral("A-1"), QStringLiteral("7891234567895"), QStringLiteral("Feijão Carioca 1kg"),
+                    QStringLiteral("UN"), QStringLiteral("2.0000"), QStringLiteral("2.00"), QStringLiteral("4.00")},
+               Item{QStringLiteral("A-2"), QStringLiteral("SEM GTIN"), QStringLiteral("Açúcar Cristal 5kg"),
+                    QStringLiteral("UN"), QStringLiteral("1.0000"), QStringLiteral("3.00"), QStringLiteral("3.00")},
+               Item{QStringLiteral("A-3"), QStringLiteral("SEM GTIN"), QStringLiteral("Óleo de Soja 900ml"),
+                    QStringLiteral("CX"), QStringLiteral("1.0000"), QStringLiteral("3.00"), QStringLiteral("3.00")}};
+    n.duplicatas = {Duplicata{QStringLiteral("001"), QStringLiteral("2027-01-10"), {}},
+                    Duplicata{QStringLiteral("002"), QStringLiteral("2027-02-10"), {}},
+                    Duplicata{QStringLiteral("003"), QStringLiteral("2027-03-10"), {}}};
+    return n;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(EntradaScreensTest, ChosenFileShowsIssuerAndRecipientAndAForeignRecipientInRed) {
+  SeletorArquivosTeste seletor;
+  const QString xml = NfeEntradaXml::xml(tresItens());
+  seletor.respostaAbrir = gravarXml(QStringLiteral("nota7001.xml"), xml.toUtf8());
+  auto s = assistente();
+  saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa0"));
+  s->selecionarArquivoUnico();
+  ASSERT_EQ(s->etapa(), 1) << emTituloPopup().toStdString();
+  ASSERT_EQ(seletor.pedidos().size(), 1);
+  EXPECT_EQ(s->nomeArquivo(), QStringLiteral("nota7001.xml"));
+  EXPECT_EQ(s->tamanhoArquivo(), xml.toUtf8().size());
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("emitenteNome"))->text(), QStringLiteral("Distribuidora Boa Safra Ltda"));
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("destinatarioNome"))->text(), QStringLiteral("Mercado Exemplo"));
+  EXPECT_EQ(s->cfopEntradaInternoGeral(), QStringLiteral("1.102"));  // issuer in SP, company in SP
+  auto* painel = s->findChild<QWidget*>(QStringLiteral("painelDestinatario"));
+  ASSERT_TRUE(painel);
+  EXPECT_TRUE(painel->property("confere").toBool());
+  saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa1"));
+
+  // the recipient check compares canonical documents, letters included
+  const QString letras = cnpjComLetras();
+  struct Caso {
+    QString destinatario, empresa;
+    bool confere;
+  };
+  const Caso casos[] = {
+      {kDestinatario, QStringLiteral("11.222.333/0001-81"), false},
+      {letras, QStringLiteral("12.ABC.345/01DE-") + letras.right(2), true},
+      {letras.toLower(), letras, true},
+      {letras, kDestinatario, false},
+      {kDestinatario, QString(), false},
+  };
+  int numero = 8000;
+  for (const Caso& c : casos) {
+    Nota n = tresItens();
+    n.numero = QString::number(++numero);
+    QString texto = NfeEntradaXml::xml(n);
+    texto.replace(QStringLiteral("<dest><CNPJ>") + kDestinatario, QStringLiteral("<dest><CNPJ>") + c.destinatario);
+    ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), c.empresa);
+    s->processarXmlString(texto, QStringLiteral("x.xml"), texto.size());
+    ASSERT_EQ(s->etapa(), 1) << c.destinatario.toStdString();
+    auto* p = s->findChild<QWidget*>(QStringLiteral("painelDestinatario"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->property("confere").toBool(), c.confere) << c.destinatario.toStdString() << " / " << c.empresa.toStdString();
+    const QString titulo = s->findChild<QLabel*>(QStringLiteral("tituloDestinatario"))->text();
+    EXPECT_EQ(titulo.startsWith(QStringLiteral("Atenção: O CNPJ do destinatário difere")), !c.confere);
+    if (!c.confere && c.destinatario == letras) saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa1_destinatario"));
+  }
+}
+
+TEST_F(EntradaScreensTest, ACancelledChoiceOrTextThatIsNotANoteStoresNothing) {
+  SeletorArquivosTeste seletor;
+  auto s = assistente();
+  seletor.respostaAbrir.clear();
+  s->selecionarArquivoUnico();
+  EXPECT_EQ(s->etapa(), 0);
+  EXPECT_EQ(emPopup(), nullptr);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM pre_entradas")), 0);
+
+  // a single-byte code page is refused before anything is read
+  seletor.respostaAbrir = gravarXml(QStringLiteral("latin1.xml"), QByteArray("<?xml version=\"1.0\"?><NFe>A\xe7" "\xfa" "car</NFe>"));
+  s->selecionarArquivoUnico();
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Erro ao Abrir Arquivo"));
+  emFecharDialogos();
+
+  s->processarXmlString(QStringLiteral("<cteProc><CTe/></cteProc>"), QStringLiteral("x.xml"), 10);
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Falha na Leitura do XML"));
+  emFecharDialogos();
+  s->processarXmlString(QStringLiteral("isto não é xml"), QStringLiteral("x.xml"), 10);
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Falha na Leitura do XML"));
+  emFecharDialogos();
+  EXPECT_EQ(s->etapa(), 0);
+  EXPECT_FALSE(s->preEntrada());
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM pre_entradas")), 0);
+
+  // an empty paste does nothing and the dialog stays
+  auto* d = s->colarXmlManualmente();
+  ASSERT_TRUE(d);
+  d->findChild<QPlainTextEdit*>(QStringLiteral("campoXmlColado"))->setPlainText(QStringLiteral("   \n  "));
+  emBotao(d, QStringLiteral("Processar XML"))->click();
+  QTest::qWait(20);
+  EXPECT_TRUE(d->isVisible());
+  QTest::qWait(AppButton::kGuardMs + 50);  // the button swallows a second press within its guard
+  EXPECT_EQ(s->etapa(), 0);
+  // a pasted note goes on to step 1 with its size in characters
+  const QString xml = NfeEntradaXml::xml(tresItens());
+  d->findChild<QPlainTextEdit*>(QStringLiteral("campoXmlColado"))->setPlainText(QStringLiteral("  ") + xml + QStringLiteral("\n"));
+  emBotao(d, QStringLiteral("Processar XML"))->click();
+  QTRY_COMPARE_WITH_TIMEOUT(s->etapa(), 1, 3000);
+  EXPECT_EQ(s->nomeArquivo(), QStringLiteral("xml_colado.xml"));
+  EXPECT_EQ(s->tamanhoArquivo(), xml.size());
+}
+
+TEST_F(EntradaScreensTest, UnlinkedItemsBlockTheAdvanceWithTheirCount) {
+  auto s = assistente();
+  const QString xml = NfeEntradaXml::xml(tresItens());
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  ASSERT_EQ(s->etapa(), 1);
+  QTest::keyClick(s.get(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(s->etapa(), 2);
+  ASSERT_EQ(s->preEntrada()->itensSemVinculo(), 3);
+  saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa2"));
+  QTest::qWait(300);  // past the shortcut frame's debounce
+  // an alert left flagged open by an earlier suite's closed window keeps later ones away
+  const bool alertaLivre = !AppToast::isAlertOpen();
+  QTest::keyClick(s.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(s->etapa(), 2);
+  if (alertaLivre)
+    EXPECT_EQ(emToast(s.get()), QStringLiteral("Vincule ou cadastre os 3 produto(s) pendente(s) antes de avançar."));
+  emFecharDialogos();
+
+  // the list's own keys move the selection; F3 then acts on the selected item
+  auto* lista = s->findChild<QWidget*>(QStringLiteral("listaItensNfe"));
+  ASSERT_TRUE(lista);
+  lista->setFocus();
+  QTest::keyClick(lista, Qt::Key_Down);
+  QTest::keyClick(lista, Qt::Key_End);
+  EXPECT_EQ(s->itemSelecionado(), 2);
+  QTest::keyClick(lista, Qt::Key_Up);
+  EXPECT_EQ(s->itemSelecionado(), 1);
+  QTest::qWait(300);
+  QTest::keyClick(s.get(), Qt::Key_F3);
+  auto* vincular = emDialogo<AppDialog>("dialogoVincularProduto");
+  ASSERT_TRUE(vincular);
+  EXPECT_TRUE(vincular->findChild<QLabel*>(QStringLiteral("dialogSubtitle"))->text().startsWith(QStringLiteral("Item 2:")));
+  emFecharDialogos();
+
+  // filters and search over the items
+  EXPECT_EQ(s->itensFiltrados().size(), 3);
+  s->setFiltroTexto(QStringLiteral("78912345"));
+  ASSERT_EQ(s->itensFiltrados().size(), 1);
+  EXPECT_EQ(s->itensFiltrados().first().codigoProdutoFornecedor, QStringLiteral("A-1"));
+  s->executarVoltarOuCancelar();  // Esc with text clears the search and keeps the step
+  EXPECT_EQ(s->etapa(), 2);
+  EXPECT_EQ(s->itensFiltrados().size(), 3);
+  s->setFiltroItens(QStringLiteral("VINCULADOS"));
+  EXPECT_TRUE(s->itensFiltrados().isEmpty());
+  EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("listaItensVazia")));
+  s->setFiltroItens(QStringLiteral("TODOS"));
+
+  // the step indicator jumps to the review without the check
+  EXPECT_FALSE(s->etapaClicavel(4));
+  s->irParaEtapa(3);
+  EXPECT_EQ(s->etapa(), 3);
+  s->confirmarEntradaDefinitiva();
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Pendências Impeditivas Detectadas"));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7001%'")), 0);
+}
+
+TEST_F(EntradaScreensTest, InitialInstalmentsGiveTheRemainderToTheLastOne) {
+  PreEntradaModel pre;
+  pre.valorTotalCentavos = 1000;
+  NfeXmlModel n;
+  n.numero = QStringLiteral("55");
+  n.chaveAcesso = QStringLiteral("K");
+  n.emitente.razaoSocial = QStringLiteral("Atacado Sul Ltda");
+  n.emitente.nomeFantasia = QStringLiteral("Atacado Sul");
+  struct Caso {
+    QList<qint64> valores;
+    QList<qint64> esperado;
+  };
+  const Caso casos[] = {
+      {{0, 0, 0}, {333, 333, 334}},
+      {{0, 0}, {500, 500}},
+      {{400, 0, 0}, {400, 333, 334}},
+      {{600, 400}, {600, 400}},
+  };
+  for (const Caso& c : casos) {
+    n.duplicatas.clear();
+    for (int i = 0; i < c.valores.size(); ++i) {
+      NfeDuplicataXmlModel d;
+      d.numero = QStringLiteral("00%1").arg(i + 1);
+      d.valorCentavos = c.valores[i];
+      n.duplicatas << d;
+    }
+    QList<qint64> valores;
+    for (const ContaPagarModel& p : ImportarNfeScreen::montarParcelasIniciais(pre, n)) valores << p.valorCentavos;
+    EXPECT_EQ(valores, c.esperado);
+  }
+  n.duplicatas.clear();
+  const QDateTime agora(QDate(2026, 12, 1), QTime(10, 0));
+  const auto uma = ImportarNfeScreen::montarParcelasIniciais(pre, n, agora);
+  ASSERT_EQ(uma.size(), 1);
+  EXPECT_EQ(uma.first().valorCentavos, 1000);
+  EXPECT_EQ(uma.first().dataVencimento, agora.addDays(30));
+  EXPECT_EQ(uma.first().descricao, QStringLiteral("NF-e 55 - Atacado Sul"));
+  EXPECT_EQ(ImportarNfeScreen::cfopPadrao(QStringLiteral("sp"), QStringLiteral("SP")), QStringLiteral("1.102"));
+  EXPECT_EQ(ImportarNfeScreen::cfopPadrao(QString(), QString()), QStringLiteral("2.102"));
+  EXPECT_EQ(ImportarNfeScreen::lerCentavos(QStringLiteral("12,5")), 1250);
+}
+
+TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
+  auto s = assistente();
+  const QString xml = NfeEntradaXml::xml(tresItens());
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  ASSERT_EQ(s->etapa(), 1);
+  s->executarAvancarOuSalvar();
+  ASSERT_EQ(s->etapa(), 2);
+  s->cadastrarTodosPendentesEmLote();
+  ASSERT_EQ(s->preEntrada()->itensSemVinculo(), 0) << emTituloPopup().toStdString();
+  if (!s->fornecedor()) {
+    auto* d = s->abrirCadastroFornecedorAssistido();
+    ASSERT_TRUE(d);
+    emBotao(d, QStringLiteral("Salvar Fornecedor e Vincular"))->click();
+  }
+  ASSERT_TRUE(s->preEntrada()->fornecedorCadastrado());
+  s->executarAvancarOuSalvar();
+  ASSERT_EQ(s->etapa(), 3);
+  saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa3"));
+  ASSERT_EQ(s->parcelas().size(), 3);
+  EXPECT_EQ(s->parcelas().last().valorCentavos, 334);
+  s->confirmarEntradaDefinitiva();
+  ASSERT_EQ(s->etapa(), 4) << emTituloPopup().toStdString();
+  saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa4"));
+  const auto pagar = DatabaseHelper::instance().database()->rawQuery(
+      QStringLiteral("SELECT valor_centavos FROM contas_pagar WHERE documento_numero LIKE '7001/%' ORDER BY documento_numero"));
+  ASSERT_EQ(pagar.size(), 3);
+  EXPECT_EQ(pagar[0].value(QStringLiteral("valor_centavos")).toLongLong(), 333);
+  EXPECT_EQ(pagar[2].value(QStringLiteral("valor_centavos")).toLongLong(), 334);
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("resultadoContasPagar"))->text(), QStringLiteral("3 parcela(s) gerada(s)"));
+
+  // a new note with payables off writes none
+  s->importarOutraNota();
+  EXPECT_EQ(s->etapa(), 0);
+  Nota outra = tresItens();
+  outra.numero = QStringLiteral("7002");
+  const QString xml2 = NfeEntradaXml::xml(outra);
+  s->processarXmlString(xml2, QStringLiteral("n2.xml"), xml2.size());
+  ASSERT_EQ(s->etapa(), 1);
+  s->executarAvancarOuSalvar();
+  s->cadastrarTodosPendentesEmLote();
+  s->executarAvancarOuSalvar();
+  ASSERT_EQ(s->etapa(), 3);
+  s->setGerarContasPagar(false);
+  s->confirmarEntradaDefinitiva();
+  ASSERT_EQ(s->etapa(), 4) << emTituloPopup().toStdString();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7002%'")), 0);
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("resultadoContasPagar"))->text(), QStringLiteral("Não gerado"));
+
+  // the history lists both and reopens a concluded one on its result
+  s->importarOutraNota();
+  auto* h = s->abrirHistoricoImportacoes();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->property("linhas").toInt(), 2);
+  saveScreenshot(h, QStringLiteral("importar_nfe_historico"));
+  h->findChild<QLineEdit*>(QStringLiteral("buscaHistorico"))->setText(QStringLiteral("7001"));
+  EXPECT_EQ(h->property("linhas").toInt(), 1);
+  auto* abrir = h->findChild<AppButton*>(QStringLiteral("abrirHistorico_7001"));
+  ASSERT_TRUE(abrir);
+  EXPECT_EQ(abrir->label(), QStringLiteral("Visualizar"));
+  abrir->click();
+  EXPECT_EQ(s->etapa(), 4);
+  EXPECT_EQ(s->preEntrada()->numeroNfe, QStringLiteral("7001"));
+  EXPECT_EQ(s->preEntrada()->status, StatusPreEntrada::entradaConcluida);
+
+  // the entry history lists what was entered, with its stored XML
+  HistoricoEntradasScreen historico;
+  historico.resize(1280, 820);
+  historico.show();
+  ASSERT_EQ(historico.lista().size(), 2);
+  EXPECT_EQ(historico.findChild<QLabel*>(QStringLiteral("totalEntradas"))->text(), QStringLiteral("2"));
+  EXPECT_EQ(historico.findChild<QLabel*>(QStringLiteral("totalFornecedores"))->text(), QStringLiteral("1"));
+  saveScreenshot(&historico, QStringLiteral("historico_entradas"));
+  auto* xmlDialogo = historico.exibirXmlOriginal(historico.lista().first());
+  ASSERT_TRUE(xmlDialogo);
+  auto* texto = xmlDialogo->findChild<QPlainTextEdit*>(QStringLiteral("xmlOriginal"));
+  ASSERT_TRUE(texto);
+  EXPECT_TRUE(texto->toPlainText().contains(QStringLiteral("<nfeProc")));
+  emFecharDialogos();
+  historico.setBusca(QStringLiteral("7002"));
+  ASSERT_EQ(historico.lista().size(), 1);
+  EXPECT_EQ(historico.lista().first().numeroNfe, QStringLiteral("7002"));
+}
+
+TEST_F(EntradaScreensTest, ClassificationListsNotesInProcessAndRefusesTheEntryWithPendencies) {
+  const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(
+      kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(tresItens()));
+  ClassificacaoNfeScreen s;
+  s.resize(1280, 820);
+  s.show();
+  ASSERT_EQ(s.preEntradas().size(), 1);
+  EXPECT_FALSE(s.preEntrada());
+  s.selecionarPreEntrada(pre.id);
+  ASSERT_TRUE(s.preEntrada());
+  EXPECT_EQ(s.preEntrada()->itens.size(), 3);
+  EXPECT_EQ(s.findChild<QLabel*>(QStringLiteral("percentualClassificado"))->text(), QStringLiteral("0% Concluído"));
+  s.setFiltroItens(QStringLiteral("SEM_PRODUTO"));
+  EXPECT_EQ(s.itensFiltrados().size(), 3);
+  s.setBusca(QStringLiteral("AÇÚCAR"));
+  EXPECT_EQ(s.itensFiltrados().size(), 1);
+  s.setBusca({});
+  saveScreenshot(&s, QStringLiteral("classificacao_itens"));
+  s.findChild<AppButton*>(QStringLiteral("botaoFinalizarEntrada"))->click();
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Pendências Não Resolvidas"));
+  emFecharDialogos();
+  EXPECT_EQ(s.confirmarProcessamentoEntrada(), nullptr);
+  EXPECT_NE(PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(pre.id)->status,
+            StatusPreEntrada::entradaConcluida);
+  // back from a note opened from the list returns to the list
+  s.tratarVoltar();
+  EXPECT_FALSE(s.preEntrada());
+  EXPECT_EQ(s.preEntradas().size(), 1);
+
+  // one item ready out of eight reads 13 %
+  PreEntradaModel oito;
+  for (int i = 0; i < 8; ++i) {
+    PreEntradaItemModel it;
+    it.statusItem = i == 0 ? StatusPreEntradaItem::ok : StatusPreEntradaItem::naoVinculado;
+    oito.itens << it;
+  }
+  EXPECT_EQ(ClassificacaoNfeScreen::percentualArredondado(oito), 13);
+  EXPECT_EQ(ClassificacaoNfeScreen::percentualArredondado(PreEntradaModel{}), 0);
+}
+
+TEST_F(EntradaScreensTest, ConferenceReadsTheMultiplierOnlyWhenTheSettingIsOn) {
+  const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(
+      kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(tresItens()));
+  CompraConfiguracaoRepository config(SyncOutboxPort::padrao());
+  for (const bool ligado : {true, false}) {
+    CompraConfiguracaoModel c = config.getConfiguracao();
+    c.biparMultiplicadorHabilitado = ligado;
+    ASSERT_TRUE(config.salvarConfiguracao(c));
+    ConferenciaMercadoriaScreen s(pre.id);
+    s.resize(1280, 820);
+    s.show();
+    ASSERT_EQ(s.itens().size(), 3);
+    const double antes = s.itens()[0].quantidadeConferida;
+    s.aoBipar(QStringLiteral("3*7891234567895"));
+    if (ligado) {
+      EXPECT_DOUBLE_EQ(s.itens()[0].quantidadeConferida, antes + 3);
+      EXPECT_EQ(emPopup(), nullptr);
+      saveScreenshot(&s, QStringLiteral("conferencia_mercadoria"));
+    } else {
+      EXPECT_DOUBLE_EQ(s.itens()[0].quantidadeConferida, antes);
+      EXPECT_EQ(emTituloPopup(), QStringLiteral("Código Não Encontrado"));
+      emFecharDialogos();
+    }
+  }
+  // the counts were saved as they changed, the last change last
+  {
+    ConferenciaMercadoriaScreen s(pre.id);
+    s.show();
+    EXPECT_DOUBLE_EQ(s.itens()[0].quantidadeConferida, 3);  // resumes from the stored count
+    s.incrementar(0);
+    s.incrementar(0);
+    s.decrementar(0);
+    const auto lido = PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(pre.id);
+    EXPECT_DOUBLE_EQ(lido->itens[0].quantidadeFisica, s.itens()[0].quantidadeConferida);
+    EXPECT_DOUBLE_EQ(lido->itens[0].quantidadeFisica, 4);
+    EXPECT_EQ(lido->status, StatusPreEntrada::emConferencia);
+  }
+
+  struct Caso {
+    QString texto;
+    bool multiplicador;
+    double quantidade;
+    QString codigo;
+  };
+  const Caso casos[] = {{QStringLiteral("2,5x789"), true, 2.5, QStringLiteral("789")},
+                        {QStringLiteral("0*789"), true, 1, QStringLiteral("0*789")},
+                        {QStringLiteral("12 * ABC"), true, 12, QStringLiteral("ABC")},
+                        {QStringLiteral("3*789"), false, 1, QStringLiteral("3*789")},
+                        {QStringLiteral("  789  "), true, 1, QStringLiteral("789")}};
+  for (const Caso& c : casos) {
+    const auto [q, codigo] = ConferenciaMercadoriaScreen::lerBipagem(c.texto, c.multiplicador);
+    EXPECT_DOUBLE_EQ(q, c.quantidade) << c.texto.toStdString();
+    EXPECT_EQ(codigo, c.codigo) << c.texto.toStdString();
+  }
+}
+
+TEST_F(EntradaScreensTest, BlindCountHidesTheInvoicedQuantitiesUntilRevealed) {
+  const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(
+      kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(tresItens()));
+  CompraConfiguracaoRepository config(SyncOutboxPort::padrao());
+  CompraConfiguracaoModel c = config.getConfiguracao();
+  c.modoConferenciaPadrao = QStringLiteral("CEGA");
+  ASSERT_TRUE(config.salvarConfiguracao(c));
+  ConferenciaMercadoriaScreen s(pre.id);
+  s.resize(1280, 820);
+  s.show();
+  EXPECT_TRUE(s.cego());
+  EXPECT_EQ(s.findChild<QLabel*>(QStringLiteral("colunaConferencia1"))->text(), QStringLiteral("SIGILO"));
+  EXPECT_TRUE(s.findChild<QLabel*>(QStringLiteral("faturado0"))->text().isEmpty());
+  s.incrementar(0);
+  EXPECT_FALSE(s.findChild<AppButton*>(QStringLiteral("botaoDivergencias")));  // hidden while blind
+  saveScreenshot(&s, QStringLiteral("conferencia_cega"));
+  s.revelar();
+  EXPECT_FALSE(s.cego());
+  EXPECT_EQ(s.findChild<QLabel*>(QStringLiteral("colunaConferencia1"))->text(), QStringLiteral("FATURADO"));
+  EXPECT_EQ(s.findChild<QLabel*>(QStringLiteral("faturado0"))->text(), QStringLiteral("2.0 un"));
+  EXPECT_TRUE(s.findChild<AppButton*>(QStringLiteral("botaoDivergencias")));
+}
+
+TEST_F(EntradaScreensTest, ConcludingRoutesToDivergencesOrClassificationAndApprovalKeepsTheJustification) {
+  PreEntradaService& svc = PreEntradaService::instance();
+  Nota exata = tresItens();
+  const PreEntradaModel a = svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(exata));
+  Nota curta = tresItens();
+  curta.numero = QStringLiteral("7010");
+  const PreEntradaModel b = svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(curta));
+  PreEntradaRepository repo(SyncOutboxPort::padrao());
+
+  {
+    ConferenciaMercadoriaScreen s(a.id);
+    s.show();
+    s.copiarQuantidadesNfe();
+    auto* d = s.concluirConferencia();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->property("comDivergencia").toBool());
+    EXPECT_EQ(emBotao(d, QStringLiteral("Classificar NF-e Agora")) != nullptr, true);
+    EXPECT_EQ(repo.obterPorIdComItens(a.id)->status, StatusPreEntrada::aguardandoClassificacao);
+    emFecharDialogos();
+  }
+  QString divergenciaId;
+  {
+    ConferenciaMercadoriaScreen s(b.id);
+    s.show();
+    s.copiarQuantidadesNfe();
+    s.decrementar(0);  // one short
+    auto* d = s.concluirConferencia();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->property("comDivergencia").toBool());
+    EXPECT_EQ(repo.obterPorIdComItens(b.id)->status, StatusPreEntrada::conferenciaComDivergencia);
+    // the next step opens the divergences screen on this note
+    emBotao(d, QStringLiteral("Resolver Divergências"))->click();
+    QTest::qWait(10);
+    auto* tela = s.window()->findChild<DivergenciasScreen*>();
+    ASSERT_TRUE(tela);
+    EXPECT_EQ(tela->preEntrada()->id, b.id);
+    ASSERT_EQ(tela->divergencias().size(), 1);
+    divergenciaId = tela->divergencias().first().value(QStringLiteral("id")).toString();
+    saveScreenshot(tela, QStringLiteral("divergencias"));
+
+    auto* ap = tela->aprovarDivergenciaComJustificativa(divergenciaId, QStringLiteral("FALTA"));
+    ASSERT_TRUE(ap);
+    auto* campo = ap->findChild<QPlainTextEdit*>(QStringLiteral("campoJustificativa"));
+    campo->setPlainText(QStringLiteral("   "));
+    emBotao(ap, QStringLiteral("Aprovar"))->click();
+    EXPECT_TRUE(ap->isVisible());  // a blank justification keeps it open and approves nothing
+    EXPECT_EQ(tela->pendentes(), 1);
+    QTest::qWait(AppButton::kGuardMs + 50);
+    campo->setPlainText(QStringLiteral("Transportadora confirmou a falta de uma unidade."));
+    emBotao(ap, QStringLiteral("Aprovar"))->click();
+    EXPECT_EQ(tela->pendentes(), 0);
+    EXPECT_TRUE(tela->findChild<AppButton*>(QStringLiteral("botaoVazio")));
+  }
+  const auto rows = repo.obterDivergencias(b.id);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().value(QStringLiteral("status")).toString(), QStringLiteral("APROVADA"));
+  EXPECT_EQ(rows.first().value(QStringLiteral("responsavel_aprovacao")).toString(), QStringLiteral("Supervisor"));
+  EXPECT_FALSE(rows.first().value(QStringLiteral("aprovado_em")).toString().isEmpty());
+  bool achou = false;
+  for (const QVariantMap& r : DatabaseHelper::instance().database()->rawQuery(QStringLiteral("SELECT * FROM audit_logs")))
+    for (const QVariant& v : r)
+      if (v.toString().contains(QStringLiteral("Transportadora confirmou a falta de uma unidade."))) achou = true;
+  EXPECT_TRUE(achou);
+}
+
+TEST_F(EntradaScreensTest, ArrivalSendsTheNoteToTheConferenceAndOffersIt) {
+  const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(
+      kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(tresItens()));
+  AguardandoMercadoriaScreen s;
+  s.resize(1280, 820);
+  s.show();
+  ASSERT_EQ(s.lista().size(), 1);
+  saveScreenshot(&s, QStringLiteral("aguardando_mercadoria"));
+  auto* oferta = s.registrarChegada(s.lista().first(), QStringLiteral("x"), QStringLiteral("  "),
+                                    AguardandoMercadoriaScreen::condicoesCarga().at(1), QStringLiteral(" Placa ABC1D23 "));
+  ASSERT_TRUE(oferta);
+  const auto lido = PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(pre.id);
+  EXPECT_EQ(lido->status, StatusPreEntrada::emConferencia);
+  EXPECT_EQ(lido->volumesRecebidos, 3);  // not a number: the item lines
+  EXPECT_EQ(lido->responsavelChegada, QStringLiteral("Almoxarifado"));
+  EXPECT_EQ(lido->observacoesChegada,
+            QStringLiteral("Placa ABC1D23 [Condição: Caixas amassadas / rasgadas com ressalva no canhoto]"));
+  EXPECT_TRUE(s.lista().isEmpty());
+  emBotao(oferta, QStringLiteral("Iniciar Agora"))->click();
+  QTest::qWait(10);
+  auto* conf = s.findChild<ConferenciaMercadoriaScreen*>();
+  ASSERT_TRUE(conf);
+  EXPECT_EQ(conf->preEntrada()->id, pre.id);
+}
+
+TEST_F(EntradaScreensTest, PanelCountersEqualTheRepositoryAndEveryEntryOpensItsScreen) {
+  PreEntradaService& svc = PreEntradaService::instance();
+  for (const char* numero : {"9001", "9002", "9003"}) {
+    Nota n = tresItens();
+    n.numero = QLatin1String(numero);
+    svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(n));
+  }
+  PreEntradaRepository repo(SyncOutboxPort::padrao());
+  const auto lista = repo.listarPorEmpresa(kEntradaEmpresaPadrao);
+  repo.iniciarConferencia(lista.first().id);
+  PainelEntradasScreen painel;
+  painel.resize(1280, 820);
+  painel.show();
+  const auto esperado = repo.obterContadoresKpi(kEntradaEmpresaPadrao);
+  EXPECT_EQ(painel.contadores(), esperado);
+  for (const QString& chave : {QStringLiteral("AGUARDANDO_MERCADORIA"), QStringLiteral("EM_CONFERENCIA"),
+                               QStringLiteral("ENTRADA_CONCLUIDA")}) {
+    auto* l = painel.findChild<QLabel*>(QStringLiteral("valor_") + chave);
+    ASSERT_TRUE(l) << chave.toStdString();
+    EXPECT_EQ(l->text(), QString::number(esperado.value(chave))) << chave.toStdString();
+  }
+  EXPECT_EQ(esperado.value(QStringLiteral("AGUARDANDO_MERCADORIA")), 2);
+  EXPECT_EQ(painel.lista().size(), 3);
+  saveScreenshot(&painel, QStringLiteral("painel_entradas"));
+  painel.setFiltro(QStringLiteral("EM_CONFERENCIA"));
+  EXPECT_EQ(painel.lista().size(), 1);
+
+  const char* ids[] = {"entrada_painel",        "compras_entrada",       "entrada_importar",     "entrada_aguardando_mercadoria",
+                       "entrada_conferencia",   "entrada_classificacao", "entrada_divergencias", "entrada_historico"};
+  for (const char* id : ids) {
+    const auto fabrica = ModuleRegistry::factoryOf(QLatin1String(id));
+    ASSERT_TRUE(fabrica) << id;
+    std::unique_ptr<QWidget> w(fabrica(nullptr, {}));
+    ASSERT_TRUE(w) << id;
+    EXPECT_EQ(qobject_cast<ModuloIndisponivelPage*>(w.get()), nullptr) << id;
+  }
+  std::unique_ptr<QWidget> c(ModuleRegistry::factoryOf(QStringLiteral("compras_entrada"))(nullptr, {}));
+  EXPECT_TRUE(qobject_cast<PainelEntradasScreen*>(c.get()));
+  std::unique_ptr<QWidget> i(ModuleRegistry::factoryOf(QStringLiteral("entrada_importar"))(nullptr, {}));
+  EXPECT_TRUE(qobject_cast<ImportarNfeScreen*>(i.get()));
+}
+
+TEST_F(EntradaScreensTest, TheFiscalDeskImportButtonAndTheEntryPointOpenTheWizard) {
+  QWidget janela;
+  janela.resize(1280, 820);
+  auto* desk = new DocumentosFiscaisScreen({}, &janela);
+  QSignalSpy carga(desk, &DocumentosFiscaisScreen::carregado);
+  desk->resize(1280, 820);
+  janela.show();
+  if (carga.isEmpty()) carga.wait(5000);
+  auto* botao = desk->findChild<AppButton*>(QStringLiteral("botaoImportarNfe"));
+  ASSERT_TRUE(botao);
+  botao->click();
+  QTest::qWait(10);
+  auto* wizard = janela.findChild<ImportarNfeScreen*>();
+  ASSERT_TRUE(wizard);
+  EXPECT_EQ(wizard->etapa(), 0);
+  EXPECT_TRUE(emToast(desk).isEmpty() || !emToast(desk).contains(QStringLiteral("ainda não está disponível")));
+  // leaving the page from step 0 closes it
+  wizard->cancelarConferencia();
+  QTest::qWait(10);
+  EXPECT_FALSE(janela.findChild<ImportarNfeScreen*>());
+
+  // the entry point loads a file at once
+  const QString caminho = gravarXml(QStringLiteral("dfe.xml"), NfeEntradaXml::xml(tresItens()).toUtf8());
+  auto* aberto = ImportarNfeScreen::abrirComoPagina(&janela, caminho);
+  ASSERT_TRUE(aberto);
+  EXPECT_EQ(aberto->etapa(), 1);
+  EXPECT_EQ(aberto->nomeArquivo(), QStringLiteral("dfe.xml"));
+  // and the classification screen of a pre-entry opens as a page too
+  abrirClassificacaoNfe(&janela, aberto->preEntrada()->id);
+  QTest::qWait(10);
+  auto* cls = janela.findChild<ClassificacaoNfeScreen*>();
+  ASSERT_TRUE(cls);
+  ASSERT_TRUE(cls->preEntrada());
+  EXPECT_EQ(cls->preEntrada()->id, aberto->preEntrada()->id);
+  saveScreenshot(&janela, QStringLiteral("classificacao_nfe"));
+}
+
+}  // namespace
