@@ -1348,6 +1348,7 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   h->setContentsMargins(0, 8, 0, 0);
   auto* esqScroll = new QScrollArea;
   esqScroll->setWidgetResizable(true);
+  esqScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   esqScroll->setFrameShape(QFrame::NoFrame);
   auto* esq = new QWidget;
   auto* el = new QVBoxLayout(esq);
@@ -1440,6 +1441,7 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
 
   auto* dirScroll = new QScrollArea;
   dirScroll->setWidgetResizable(true);
+  dirScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   dirScroll->setFrameShape(QFrame::NoFrame);
   auto* dir = new QWidget;
   auto* dl = new QVBoxLayout(dir);
@@ -1593,18 +1595,35 @@ QLabel* circuloEt(int n) {
   return l;
 }
 
+// The section's actions go under its title so that a narrow column never cuts them.
 QWidget* cabecalhoSecaoEt(int n, const QString& titulo, const QString& linha, QWidget* direita = nullptr) {
   auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* h = new QHBoxLayout;
   h->addWidget(circuloEt(n), 0, Qt::AlignTop);
   auto* t = new QVBoxLayout;
   t->setSpacing(0);
   t->addWidget(rotuloEt(titulo, QStringLiteral("font-size:15px;font-weight:700;color:#0F172A;")));
-  t->addWidget(rotuloEt(linha, QStringLiteral("font-size:12px;color:#64748B;")));
+  auto* l = rotuloEt(linha, QStringLiteral("font-size:12px;color:#64748B;"));
+  l->setWordWrap(true);
+  t->addWidget(l);
   h->addLayout(t, 1);
-  if (direita) h->addWidget(direita);
+  v->addLayout(h);
+  if (direita) v->addWidget(direita, 0, Qt::AlignLeft);
   return w;
+}
+
+// A row that scrolls sideways instead of widening its column.
+QScrollArea* faixaEt(QWidget* conteudo) {
+  auto* s = new QScrollArea;
+  s->setWidget(conteudo);
+  s->setWidgetResizable(true);
+  s->setFrameShape(QFrame::NoFrame);
+  s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  s->setFixedHeight(conteudo->sizeHint().height() + 14);
+  return s;
 }
 
 // A drawing of the kind of label (not of its elements).
@@ -1710,6 +1729,8 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   combo->setObjectName(QStringLiteral("comboModelo"));
   combo->setMinimumHeight(40);
   combo->setIconSize(QSize(48, 28));
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(16);
   int atual = -1;
   for (int i = 0; i < modelos_.size(); ++i) {
     const EtiquetaModeloModel& m = modelos_.at(i);
@@ -1724,7 +1745,7 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   connect(combo, &QComboBox::activated, this, [self, combo](int i) {
     if (self) self->selecionarModelo(combo->itemData(i).toString());
   });
-  linha->addWidget(combo, 1);
+  secaoModelo_->addWidget(combo);
   auto* editar = AppButton::secondary(QStringLiteral("Editar Modelo"), [self] {
     if (self && self->modeloSelecionado_) self->abrirEditor(*self->modeloSelecionado_);
   });
@@ -1735,6 +1756,7 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   ver->setActionEnabled(modeloSelecionado_.has_value());
   linha->addWidget(editar);
   linha->addWidget(ver);
+  linha->addStretch(1);
   auto* lw = new QWidget;
   lw->setLayout(linha);
   secaoModelo_->addWidget(lw);
@@ -1758,8 +1780,10 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   auto* dl = rotuloEt(desc, QStringLiteral("font-size:12px;color:#475569;"));
   dl->setObjectName(QStringLiteral("descricaoModeloAtivo"));
   tv->addWidget(dl);
+  auto* chipsCol = new QHBoxLayout;
+  tv->addLayout(chipsCol);
   ch->addLayout(tv, 1);
-  ch->addWidget(rotuloEt(QStringLiteral("Colunas do Rolo/Folha:"), QStringLiteral("font-size:12px;color:#475569;")));
+  chipsCol->addWidget(rotuloEt(QStringLiteral("Colunas do Rolo/Folha:"), QStringLiteral("font-size:12px;color:#475569;")));
   for (int c = 1; c <= 5; ++c) {
     auto* chip = new QPushButton(QString::number(c) + QStringLiteral(" col"));
     const bool sel = m.columns == c;
@@ -1768,8 +1792,9 @@ void EtiquetasScreen::redesenharSecaoModelo() {
     connect(chip, &QPushButton::clicked, this, [self, c] {
       if (self) self->definirColunas(c);
     });
-    ch->addWidget(chip);
+    chipsCol->addWidget(chip);
   }
+  chipsCol->addStretch(1);
   secaoModelo_->addWidget(card);
 }
 
@@ -1834,7 +1859,7 @@ void EtiquetasScreen::redesenharSugestoes() {
   chips->addStretch(1);
   auto* cw = new QWidget;
   cw->setLayout(chips);
-  chipsOrigem_->addWidget(cw);
+  chipsOrigem_->addWidget(faixaEt(cw));
 
   limparEt(sugestoes_);
   for (int i = 0; i < resultadosBusca_.size(); ++i) {
@@ -1919,11 +1944,13 @@ void EtiquetasScreen::redesenharTabela() {
       if (self) self->alternarSelecaoLinha(i);
     });
     const QString nome = d.value(QStringLiteral("product.name"), QStringLiteral("Produto")).toString();
+    // long names wrap instead of widening the table
     auto* nomeL = rotuloEt(QStringLiteral("<b>") + nome.toHtmlEscaped() + QStringLiteral("</b><br><span style='color:#64748B;"
                                                                                            "font-size:11px;'>") +
                            d.value(QStringLiteral("product.category"), QStringLiteral("Geral")).toString().toHtmlEscaped() +
                            QStringLiteral("</span>"),
                            QStringLiteral("border:none;"));
+    nomeL->setWordWrap(true);
     auto* qtd = new QWidget;
     auto* qh = new QHBoxLayout(qtd);
     qh->setContentsMargins(0, 0, 0, 0);
@@ -1982,6 +2009,8 @@ void EtiquetasScreen::redesenharConfiguracoes() {
   auto* imp = new QComboBox;
   imp->setObjectName(QStringLiteral("comboImpressora"));
   imp->addItems(impressoras_);
+  imp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  imp->setMinimumContentsLength(12);
   imp->setCurrentIndex(impressoras_.contains(impressoraSelecionada_) ? static_cast<int>(impressoras_.indexOf(impressoraSelecionada_))
                                                                      : (impressoras_.isEmpty() ? -1 : 0));
   connect(imp, &QComboBox::activated, this, [self, imp](int i) {
@@ -2014,11 +2043,14 @@ void EtiquetasScreen::redesenharConfiguracoes() {
   ch->addWidget(new AppIconButton(QStringLiteral("add"), QStringLiteral("Aumentar cópias"), [self] {
     if (self) self->setCopiasPorEtiqueta(self->copiasPorEtiqueta_ + 1);
   }));
+  ch->addStretch(1);
   cC->addLayout(ch);
-  l1->addLayout(cC);
   auto* w1 = new QWidget;
   w1->setLayout(l1);
   configuracoes_->addWidget(w1);
+  auto* wc = new QWidget;
+  wc->setLayout(cC);
+  configuracoes_->addWidget(wc);
   if (modeloSelecionado_ && (modeloSelecionado_->paperType == LabelPaperType::thermalRoll ||
                              modeloSelecionado_->paperType == LabelPaperType::labelPrinter)) {
     auto* l2 = new QHBoxLayout;
