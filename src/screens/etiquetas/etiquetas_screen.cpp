@@ -184,7 +184,14 @@ EtiquetasScreen::EtiquetasScreen(int abaInicial, QList<ProdutoModel> produtos, Q
 EtiquetasScreen::~EtiquetasScreen() = default;
 
 void EtiquetasScreen::completarDependencias() {
-  if (!deps_.database) deps_.database = DatabaseHelper::instance().database();
+  if (!deps_.database) {
+    try {
+      deps_.database = DatabaseHelper::instance().database();
+    } catch (const std::exception& e) {
+      // the screen still opens; every read then fails on its worker and is logged
+      Log::warn(QStringLiteral("[EtiquetasScreen] Banco indisponível ao abrir: ") + QString::fromUtf8(e.what()));
+    }
+  }
   if (!deps_.outbox) deps_.outbox = &SyncOutboxPort::padrao();
   auto db = deps_.database;
   if (!deps_.listarImpressoras) deps_.listarImpressoras = [db] { return PrinterService(db).listarImpressoras(); };
