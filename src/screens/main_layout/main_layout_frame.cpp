@@ -142,6 +142,9 @@ void MainLayout::navegarPara(const QString& id) {
     // the loss entry opens the movements screen, which is handed its start-up dialog
     if (ModuleRegistry::abreRegistroDePerda(id))
       if (QWidget* tela = telaDe(alvo)) QMetaObject::invokeMethod(tela, "pedirPerdaAoIniciar");
+    // an alias of a screen with tabs opens it on its tab
+    if (const std::optional<int> aba = ModuleRegistry::abaInicialDe(id))
+      if (QWidget* tela = telaDe(alvo)) QMetaObject::invokeMethod(tela, "selecionarAba", Q_ARG(int, *aba));
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[MainLayout] Navegação para \"%1\" falhou: %2").arg(id, QString::fromUtf8(e.what())));
   } catch (...) {

@@ -34,6 +34,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/produtos/produtos_screen.h"
+#include "screens/etiquetas/etiquetas_screen.h"
 #include "screens/promocoes/promocoes_screen.h"
 #include "screens/financeiro/formas_pagamento_screen.h"
 #include "screens/relatorios/analise_vendas_horarios_screen.h"
@@ -252,6 +253,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("prod_promocoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new PromocoesScreen(std::nullopt, {}, context);
+        };
+      if (it.id == QLatin1String("prod_etiquetas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new EtiquetasScreen(0, {}, context);
         };
       if (it.id == QLatin1String("conf_empresa_filiais"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
@@ -594,6 +599,14 @@ std::optional<NavMatch> find(const QString& id) {
 QString resolverItemId(const QString& id) {
   static const QHash<QString, QString> table = aliasTable();
   return table.value(id, id);
+}
+
+std::optional<int> abaInicialDe(const QString& id) {
+  static const QHash<QString, int> abas = {{QStringLiteral("cad_etiquetas_imprimir"), 0},
+                                           {QStringLiteral("cad_etiquetas_modelos"), 1},
+                                           {QStringLiteral("cad_etiquetas_historico"), 2}};
+  if (abas.contains(id)) return abas.value(id);
+  return std::nullopt;
 }
 
 bool abreRegistroDePerda(const QString& id) {

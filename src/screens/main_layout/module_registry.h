@@ -56,6 +56,8 @@ QString resolverItemId(const QString& id);
 
 // Factory of an id as the registry holds it (no alias resolution); empty when none.
 ModuleScreenFactory factoryOf(const QString& id);
+// The tab an alias opens its module's screen on (the labels screen's tabs); none for the rest.
+std::optional<int> abaInicialDe(const QString& id);
 // The ids of the loss entry, which opens the movements screen with its loss dialog.
 bool abreRegistroDePerda(const QString& id);
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -23,6 +24,8 @@
 #include "core/app_exception.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/log.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/etiqueta_modelo_repository.h"
 #include "services/labels/etiqueta_canvas_painter.h"
@@ -217,6 +220,14 @@ EtiquetaEditorScreen::EtiquetaEditorScreen(const EtiquetaModeloModel& modelo, Ou
       dados_(dadosExemplo(QStringLiteral("Minha Empresa"))) {
   setObjectName(QStringLiteral("etiquetaEditor"));
   perguntaAvisos_ = [this](const QStringList& avisos) { return perguntarAvisosDialogo(this, avisos); };
+  gravarCalibracao_ = [](double x, double y) {
+    LabelPrintCalibration::saveCalibration(x, y);
+    // kept only when both read back as written
+    return std::abs(LabelPrintCalibration::getOffsetX() - x) < 1e-9 && std::abs(LabelPrintCalibration::getOffsetY() - y) < 1e-9;
+  };
+  perguntaSaida_ = [this](std::function<void(std::optional<QString>)> resposta) {
+    AppConfirmDialog::showUnsavedChanges(this, std::move(resposta));
+  };
 
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(0, 0, 0, 0);
@@ -253,7 +264,8 @@ QWidget* EtiquetaEditorScreen::criarBarraTopo() {
   barra->setStyleSheet(QStringLiteral("QFrame{background:white;border-bottom:1px solid #E2E8F0;}"));
   auto* l = new QHBoxLayout(barra);
   auto* voltar = new QPushButton(QStringLiteral("Voltar"));
-  connect(voltar, &QPushButton::clicked, this, &EtiquetaEditorScreen::fechar);
+  voltar->setObjectName(QStringLiteral("voltarEditor"));
+  connect(voltar, &QPushButton::clicked, this, &EtiquetaEditorScreen::pedirFechar);
   titulo_ = new QLabel;
   titulo_->setStyleSheet(QStringLiteral("font-weight:600;font-size:15px;border:none;"));
   botaoDesfazer_ = new QPushButton(QStringLiteral("Desfazer"));
@@ -269,8 +281,12 @@ QWidget* EtiquetaEditorScreen::criarBarraTopo() {
     atualizarTela();
   });
   connect(botaoSalvar_, &QPushButton::clicked, this, [this] { salvarModelo(); });
+  auto* calibrar = new QPushButton(QStringLiteral("Calibrar"));
+  calibrar->setObjectName(QStringLiteral("calibrarImpressora"));
+  connect(calibrar, &QPushButton::clicked, this, &EtiquetaEditorScreen::abrirDialogoCalibracao);
   l->addWidget(voltar);
   l->addWidget(titulo_, 1);
+  l->addWidget(calibrar);
   l->addWidget(botaoDesfazer_);
   l->addWidget(botaoRefazer_);
   l->addWidget(botaoSalvar_);
@@ -481,4 +497,115 @@ bool EtiquetaEditorScreen::salvarModelo() {
   salvando_ = false;
   atualizarTela();
   return ok;
+}
+
+void EtiquetaEditorScreen::confirmarSaidaSegura(std::function<void(bool)> resposta) {
+  if (!estado_.temAlteracoes()) {
+    resposta(true);
+    return;
+  }
+  if (perguntandoSaida_) return;  // one question at a time
+  perguntandoSaida_ = true;
+  QPointer<EtiquetaEditorScreen> self(this);
+  auto responder = [self, resposta = std::move(resposta)](std::optional<QString> r) {
+    if (!self) return;
+    self->perguntandoSaida_ = false;
+    if (r == QLatin1String("SAIR")) {
+      resposta(true);
+    } else if (r == QLatin1String("SALVAR")) {
+      // a failed save keeps the page and its changes: leaving then would lose them
+      resposta(self->salvarModelo());
+    } else {
+      resposta(false);
+    }
+  };
+  if (perguntaSaida_)
+    perguntaSaida_(std::move(responder));
+  else
+    responder(std::nullopt);
+}
+
+void EtiquetaEditorScreen::pedirFechar() {
+  QPointer<EtiquetaEditorScreen> self(this);
+  confirmarSaidaSegura([self](bool pode) {
+    if (self && pode) emit self->fechar();
+  });
+}
+
+std::optional<double> EtiquetaEditorScreen::lerDecimal(const QString& texto) {
+  QString t = texto.trimmed();
+  if (t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+bool EtiquetaEditorScreen::salvarCalibracao(const QString& textoX, const QString& textoY) {
+  const std::optional<double> x = lerDecimal(textoX);
+  const std::optional<double> y = lerDecimal(textoY);
+  if (!x || !y) {
+    ultimaMensagem_ = QStringLiteral("Informe os deslocamentos em milímetros, por exemplo 0,5 ou -1,0.");
+    AppToast::warning(this, ultimaMensagem_);
+    return false;
+  }
+  const double rx = std::round(*x * 100.0) / 100.0;
+  const double ry = std::round(*y * 100.0) / 100.0;
+  bool ok = false;
+  try {
+    ok = gravarCalibracao_ && gravarCalibracao_(rx, ry);
+  } catch (const std::exception& e) {
+    Log::error(QStringLiteral("[EtiquetaEditor] Falha ao gravar a calibração: ") + QString::fromUtf8(e.what()));
+  }
+  if (!ok) {
+    ultimaMensagem_ = QStringLiteral("Não foi possível salvar a calibração neste computador.");
+    AppToast::error(this, ultimaMensagem_);
+    return false;
+  }
+  ultimaMensagem_ = QStringLiteral("Calibração salva com sucesso para este dispositivo!");
+  AppToast::success(this, ultimaMensagem_);
+  return true;
+}
+
+void EtiquetaEditorScreen::abrirDialogoCalibracao() {
+  QDialog d(this);
+  d.setWindowTitle(QStringLiteral("Calibrar Impressão"));
+  d.setMinimumWidth(440);
+  auto* l = new QVBoxLayout(&d);
+  auto* texto = new QLabel(QStringLiteral("Ajuste o deslocamento físico da impressora para corrigir impressões que saem "
+                                          "ligeiramente desalinhadas. Essa calibração é salva no computador e não altera o "
+                                          "layout do modelo."));
+  texto->setWordWrap(true);
+  l->addWidget(texto);
+  auto* campos = new QHBoxLayout;
+  auto campo = [&](const QString& rotulo, const QString& dica, double valor) {
+    auto* c = new QVBoxLayout;
+    c->addWidget(new QLabel(rotulo + QStringLiteral(" (mm)")));
+    auto* e = new QLineEdit(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(valor, 'f', 1));
+    c->addWidget(e);
+    auto* h = new QLabel(dica);
+    h->setStyleSheet(QStringLiteral("color:#64748B;font-size:11px;"));
+    c->addWidget(h);
+    campos->addLayout(c);
+    return e;
+  };
+  QLineEdit* x = campo(QStringLiteral("Deslocamento Horizontal"), QStringLiteral("Ex: +1.0 (direita), -1.0 (esquerda)"),
+                       LabelPrintCalibration::getOffsetX());
+  QLineEdit* y = campo(QStringLiteral("Deslocamento Vertical"), QStringLiteral("Ex: +1.0 (baixo), -1.0 (cima)"),
+                       LabelPrintCalibration::getOffsetY());
+  l->addLayout(campos);
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch(1);
+  auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));
+  auto* salvar = new QPushButton(QStringLiteral("Salvar Calibração"));
+  connect(cancelar, &QPushButton::clicked, &d, &QDialog::reject);
+  connect(salvar, &QPushButton::clicked, &d, [this, &d, x, y] {
+    // a text that does not read keeps the dialog open instead of storing 0
+    if (salvarCalibracao(x->text(), y->text())) d.accept();
+  });
+  botoes->addWidget(cancelar);
+  botoes->addWidget(salvar);
+  l->addLayout(botoes);
+  d.exec();
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "screens/etiquetas/editor/etiqueta_editor_estado.h"
 
@@ -41,6 +42,27 @@ class EtiquetaEditorScreen : public QWidget {
   // true when the template was stored and read back.
   bool salvarModelo();
 
+  // The question asked before leaving with unsaved changes: "SALVAR", "SAIR", "CONTINUAR"
+  // or none (closed). The page asks in a dialog; tests answer here.
+  using PerguntaSaida = std::function<void(std::function<void(std::optional<QString>)> resposta)>;
+  void definirPerguntaSaida(PerguntaSaida p) { perguntaSaida_ = std::move(p); }
+  // Whether the page may close: at once without unsaved changes, else after the question.
+  // A save that fails keeps the page open with its changes.
+  void confirmarSaidaSegura(std::function<void(bool)> resposta);
+  // "Voltar" and every other way out: closes (signal fechar) once the answer allows it.
+  void pedirFechar();
+
+  // This computer's print offsets (not part of the template). The store answers whether it
+  // kept both values; tests replace it.
+  using GravarCalibracao = std::function<bool(double xMm, double yMm)>;
+  void definirGravarCalibracao(GravarCalibracao g) { gravarCalibracao_ = std::move(g); }
+  void abrirDialogoCalibracao();
+  // Reads the typed offsets (decimal comma or point) and stores them; false, with the
+  // reason shown, when a text does not read or the store did not keep them.
+  bool salvarCalibracao(const QString& textoX, const QString& textoY);
+  static std::optional<double> lerDecimal(const QString& texto);
+  const QString& ultimaMensagem() const { return ultimaMensagem_; }
+
   // Fixed sample values used while designing; the CNPJ has letters on purpose.
   static QVariantMap dadosExemplo(const QString& nomeEmpresa);
 
@@ -64,7 +86,11 @@ class EtiquetaEditorScreen : public QWidget {
   std::unique_ptr<EtiquetaModeloRepository> repo_;
   QVariantMap dados_;
   PerguntaAvisos perguntaAvisos_;
+  PerguntaSaida perguntaSaida_;
+  GravarCalibracao gravarCalibracao_;
+  QString ultimaMensagem_;
   bool salvando_ = false;
+  bool perguntandoSaida_ = false;
 
   EtiquetaEditorCanvas* canvas_ = nullptr;
   QLabel* titulo_ = nullptr;
