@@ -110,7 +110,7 @@ TEST_F(BalancaCapturaTest, AStableReplyUsesTheTerminalsLineSettings) {
   EXPECT_DOUBLE_EQ(r.pesoKg.value_or(0), 2.5);
   EXPECT_EQ(passos.etapas, (QList<EtapaPdv>{EtapaPdv::aguardandoPeso, EtapaPdv::pesoCapturado}));
   EXPECT_EQ(pty.arquivo("pedido"), QByteArray("\x05"));
-  for (const char* esperado : {"speed 4800 baud", " cs8", " -parenb", " cstopb"})
+  for (const char* esperado : {"speed 4800 baud", " cs8", "-parenb", " cstopb"})
     EXPECT_TRUE(stty.contains(QLatin1String(esperado))) << esperado << "\n" << stty.toStdString();
 }
 

@@ -76,8 +76,7 @@ class CatalogoBalancasTelaTest : public ::testing::Test {
     }
     auto* campo = d->findChild<AppTextField*>(QStringLiteral("nome"));
     ASSERT_TRUE(campo);
-    campo->input()->clear();
-    QTest::keyClicks(campo->input(), nome);
+    campo->input()->setText(nome);  // accented names: key clicks carry ASCII only
     auto* salvar = d->findChild<AppButton*>(QStringLiteral("salvarCatalogo"));
     ASSERT_TRUE(salvar);
     salvar->click();
@@ -107,6 +106,7 @@ TEST_F(CatalogoBalancasTelaTest, TheBuiltInCatalogueIsListedWithFullCountsWhatev
   saveScreenshot(tela_.get(), "catalogo_balancas_fabricantes");
   tela_->selecionarAba(1);
   EXPECT_EQ(tela_->rotuloBotaoNovo(), "Novo Modelo");
+  EXPECT_TRUE(mostraNoCatalogo(tela_.get(), QStringLiteral("Modelos (22)")));
   struct Caso {
     const char* busca;
     int esperados;
@@ -137,6 +137,7 @@ TEST_F(CatalogoBalancasTelaTest, CreateEditAndDeleteEachKind) {
   tela_->abrirModalNovo();
   salvarDialogo(QStringLiteral("   "));
   EXPECT_TRUE(abertoCatalogo<AppDialog>()) << "a blank name is refused and the dialog stays";
+  QTest::qWait(AppButton::kGuardMs + 50);  // the button lets a second press through after its guard
   salvarDialogo(QStringLiteral("Balança Ágil 2"));
   QTRY_COMPARE(tela_->fabricantes().size(), 8);
   QString fabId;
@@ -157,6 +158,7 @@ TEST_F(CatalogoBalancasTelaTest, CreateEditAndDeleteEachKind) {
                    "' AND tipo_equipamento = 'CHECKOUT' AND status_compatibilidade = 'PROTOCOLO_IMPLEMENTADO'"),
             1);
   tela_->novoPerfilDoModelo(modId);
+  if (auto* form = abertoCatalogo<AppDialog>()) saveScreenshot(form, "catalogo_balancas_form_perfil");
   salvarDialogo(QStringLiteral("Ágil 9600"));
   QTRY_COMPARE(tela_->perfis().size(), 29);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM balanca_perfis_comunicacao WHERE modelo_id = '" + modId +

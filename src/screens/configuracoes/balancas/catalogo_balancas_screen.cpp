@@ -3,6 +3,7 @@
 #include "core/constants/app_colors.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_spinner.h"
 #include "core/widgets/app_toast.h"
@@ -40,13 +41,14 @@ QLabel* etiqueta(const QString& texto, const QColor& frente, const QColor& fundo
   return l;
 }
 
-QFrame* cartao(const QString& borda, int espessura = 1) {
-  auto* f = new QFrame;
-  f->setObjectName(QStringLiteral("cartaoCatalogo"));
-  f->setStyleSheet(QStringLiteral("QFrame#cartaoCatalogo{background:white;border:%1px solid %2;border-radius:12px;}")
-                       .arg(espessura)
-                       .arg(borda));
-  return f;
+// The kit's card around a body of its own; the callers lay the body out.
+struct Cartao {
+  AppCard* card;
+  QWidget* corpo;
+};
+Cartao cartao(const QString& borda) {
+  auto* corpo = new QWidget;
+  return {new AppCard(corpo, {}, QMargins(16, 12, 12, 12), QColor(borda)), corpo};
 }
 
 void limpar(QLayout* layout) {
@@ -147,7 +149,11 @@ QList<BalancaPerfilModel> CatalogoBalancasScreen::perfisFiltrados() const {
 
 void CatalogoBalancasScreen::definirBusca(const QString& texto) {
   busca_ = texto;
-  construir();
+  if (aba_ == 1 && !carregando_ && areaModelos_) {
+    preencherModelos();
+  } else {
+    construir();
+  }
 }
 void CatalogoBalancasScreen::definirFiltroFabricante(const std::optional<QString>& id) {
   filtroFabricante_ = id;
@@ -180,6 +186,7 @@ void CatalogoBalancasScreen::carregarDados() {
 }
 
 void CatalogoBalancasScreen::construir() {
+  areaModelos_ = nullptr;
   limpar(raiz_);
   raiz_->addWidget(barraTitulo());
   raiz_->addWidget(barraAbas());
@@ -281,8 +288,9 @@ QWidget* rolagem(QWidget* conteudo) {
   s->setWidgetResizable(true);
   s->setFrameShape(QFrame::NoFrame);
   s->setWidget(conteudo);
-  s->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  s->viewport()->setStyleSheet(QStringLiteral("background:transparent;"));
+  // no style sheet here: one on an ancestor would restyle the cards' icon buttons
+  s->viewport()->setAutoFillBackground(false);
+  conteudo->setAutoFillBackground(false);
   return s;
 }
 QVBoxLayout* lista(QWidget* w) {
@@ -311,9 +319,9 @@ QWidget* CatalogoBalancasScreen::abaFabricantes() {
 
 QWidget* CatalogoBalancasScreen::cartaoFabricante(const BalancaFabricanteModel& f) {
   QPointer<CatalogoBalancasScreen> self(this);
-  auto* c = cartao(cor(AppColors::kBorder));
+  auto [card, c] = cartao(cor(AppColors::kBorder));
   auto* h = new QHBoxLayout(c);
-  h->setContentsMargins(16, 12, 12, 12);
+  h->setContentsMargins(0, 0, 0, 0);
   auto* v = new QVBoxLayout;
   v->setSpacing(4);
   auto* titulo = new QHBoxLayout;
@@ -330,7 +338,7 @@ QWidget* CatalogoBalancasScreen::cartaoFabricante(const BalancaFabricanteModel& 
   auto* info = new QHBoxLayout;
   info->addWidget(rotulo(linha, QStringLiteral("font-size:12px;color:%1;").arg(cor(AppColors::kTextSecondary))));
   if (f.siteSuporte && !f.siteSuporte->isEmpty())
-    info->addWidget(rotulo(QStringLiteral("🔗 ") + *f.siteSuporte, QStringLiteral("font-size:12px;color:#2563EB;")));
+    info->addWidget(rotulo(QStringLiteral("Site: ") + *f.siteSuporte, QStringLiteral("font-size:12px;color:#2563EB;")));
   info->addStretch();
   v->addLayout(info);
   h->addLayout(v, 1);
@@ -343,7 +351,7 @@ QWidget* CatalogoBalancasScreen::cartaoFabricante(const BalancaFabricanteModel& 
         if (self) self->confirmarExclusaoFabricante(f);
       },
       AppButtonSize::small, AppButtonEmphasis::danger));
-  return c;
+  return card;
 }
 
 QWidget* CatalogoBalancasScreen::abaModelos() {
@@ -357,10 +365,12 @@ QWidget* CatalogoBalancasScreen::abaModelos() {
   so.hint = QStringLiteral("Buscar por modelo ou variante...");
   so.f1Prefix = false;
   so.debounceMs = 0;
+  // the kept text put back below is no edit; a typed one filters after this keystroke
   so.onChanged = [self](const QString& t) {
-    if (self) QTimer::singleShot(0, self, [self, t] {
-        if (self && self->busca_ != t) self->definirBusca(t);
-      });
+    if (!self || self->busca_ == t) return;
+    QTimer::singleShot(0, self, [self, t] {
+      if (self) self->definirBusca(t);
+    });
   };
   auto* busca = new AppSearchField(so);
   busca->setObjectName(QStringLiteral("buscaModelos"));
@@ -380,29 +390,40 @@ QWidget* CatalogoBalancasScreen::abaModelos() {
   };
   filtros->addWidget(new AppDropdown(fo), 1);
   v->addLayout(filtros);
+  // the list alone follows the search, so that the box keeps its focus while typing
+  areaModelos_ = new QWidget;
+  auto* area = new QVBoxLayout(areaModelos_);
+  area->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(areaModelos_, 1);
+  preencherModelos();
+  return w;
+}
+
+void CatalogoBalancasScreen::preencherModelos() {
+  QPointer<CatalogoBalancasScreen> self(this);
+  QLayout* area = areaModelos_->layout();
+  limpar(area);
   const auto visiveis = modelosFiltrados();
   if (visiveis.isEmpty()) {
-    v->addWidget(vazio(QStringLiteral("scale"), QStringLiteral("Nenhum modelo encontrado"),
-                       QStringLiteral("Nenhum modelo corresponde aos filtros aplicados."),
-                       QStringLiteral("Cadastrar Modelo"), [self] {
-                         if (self) self->editarModelo(BalancaModeloModel{});
-                       }),
-                 1);
-    return w;
+    area->addWidget(vazio(QStringLiteral("scale"), QStringLiteral("Nenhum modelo encontrado"),
+                          QStringLiteral("Nenhum modelo corresponde aos filtros aplicados."),
+                          QStringLiteral("Cadastrar Modelo"), [self] {
+                            if (self) self->editarModelo(BalancaModeloModel{});
+                          }));
+    return;
   }
   auto* conteudo = new QWidget;
   auto* l = lista(conteudo);
   for (const auto& m : visiveis) l->addWidget(cartaoModelo(m));
   l->addStretch();
-  v->addWidget(rolagem(conteudo), 1);
-  return w;
+  area->addWidget(rolagem(conteudo));
 }
 
 QWidget* CatalogoBalancasScreen::cartaoModelo(const BalancaModeloModel& m) {
   QPointer<CatalogoBalancasScreen> self(this);
-  auto* c = cartao(m.ativo ? QStringLiteral("#CBD5E1") : QStringLiteral("#EEF2F6"));
+  auto [card, c] = cartao(m.ativo ? QStringLiteral("#CBD5E1") : QStringLiteral("#EEF2F6"));
   auto* v = new QVBoxLayout(c);
-  v->setContentsMargins(16, 12, 12, 12);
+  v->setContentsMargins(0, 0, 0, 0);
   auto* topo = new QHBoxLayout;
   QString fab = QStringLiteral("Desconhecido");
   for (const auto& f : fabricantes_)
@@ -464,7 +485,7 @@ QWidget* CatalogoBalancasScreen::cartaoModelo(const BalancaModeloModel& m) {
                          true);
     v->addWidget(caixa);
   }
-  return c;
+  return card;
 }
 
 QWidget* CatalogoBalancasScreen::abaPerfis() {
@@ -510,9 +531,9 @@ QWidget* CatalogoBalancasScreen::abaPerfis() {
 
 QWidget* CatalogoBalancasScreen::cartaoPerfil(const BalancaPerfilModel& p) {
   QPointer<CatalogoBalancasScreen> self(this);
-  auto* c = cartao(p.perfilPadrao ? QStringLiteral("#16A34A") : cor(AppColors::kBorder), p.perfilPadrao ? 2 : 1);
+  auto [card, c] = cartao(p.perfilPadrao ? QStringLiteral("#16A34A") : cor(AppColors::kBorder));
   auto* v = new QVBoxLayout(c);
-  v->setContentsMargins(16, 12, 12, 12);
+  v->setContentsMargins(0, 0, 0, 0);
   auto* topo = new QHBoxLayout;
   auto* textos = new QVBoxLayout;
   auto* titulo = new QHBoxLayout;
@@ -559,7 +580,7 @@ QWidget* CatalogoBalancasScreen::cartaoPerfil(const BalancaPerfilModel& p) {
     v->addWidget(rotulo(QStringLiteral("Nota Técnica: ") + *p.observacoesTecnicas,
                         QStringLiteral("font-size:12px;font-style:italic;color:%1;").arg(cor(AppColors::kTextSecondary)),
                         true));
-  return c;
+  return card;
 }
 
 void CatalogoBalancasScreen::abrirModalNovo() {

@@ -59,6 +59,7 @@ class CatalogoBalancasScreen : public QWidget {
   QWidget* barraAbas();
   QWidget* abaFabricantes();
   QWidget* abaModelos();
+  void preencherModelos();
   QWidget* abaPerfis();
   QWidget* vazio(const QString& icone, const QString& titulo, const QString& texto, const QString& botao,
                  std::function<void()> acao);
@@ -79,4 +80,5 @@ class CatalogoBalancasScreen : public QWidget {
   QString busca_;
   std::optional<QString> filtroModelo_;
   QVBoxLayout* raiz_ = nullptr;
+  QWidget* areaModelos_ = nullptr;
 };

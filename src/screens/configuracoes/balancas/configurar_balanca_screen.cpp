@@ -84,7 +84,7 @@ struct Conexao {
   const char* subtitulo;
   const char* icone;
 };
-constexpr Conexao kConexoes[] = {{"SERIAL_COM", "Porta Serial (COM)", "Conexão direta (cabo RS-232)", "🔌"},
+constexpr Conexao kConexoes[] = {{"SERIAL_COM", "Porta Serial (COM)", "Conexão direta (cabo RS-232)", "⇆"},
                                  {"USB_SERIAL", "USB para Serial", "Adaptador USB (recomendado)", "🖧"},
                                  {"BLUETOOTH", "Bluetooth", "Conexão via Bluetooth", "ᛒ"}};
 
@@ -515,7 +515,7 @@ QWidget* ConfigurarBalancaScreen::topo() {
   auto* textos = new QVBoxLayout;
   auto* linha = new QHBoxLayout;
   linha->addWidget(rotuloCb(QStringLiteral("Configurar Balança"), QStringLiteral("font-size:20px;font-weight:700;color:#0F172A;")));
-  linha->addWidget(rotuloCb(QStringLiteral("🖥 Terminal: ") + computador_.nome,
+  linha->addWidget(rotuloCb(QStringLiteral("Terminal: ") + computador_.nome,
                           QStringLiteral("font-size:12px;color:%1;background:%2;border-radius:8px;padding:3px 8px;")
                               .arg(AppColors::primaryDark().name(), AppColors::primaryLight().name())));
   linha->addStretch();
@@ -674,7 +674,7 @@ QWidget* ConfigurarBalancaScreen::colunaEsquerda() {
   }
   v->addLayout(conexoes);
   auto* portaLinha = new QHBoxLayout;
-  portaLinha->addWidget(rotuloCb(QStringLiteral("🔌 Porta detectada:"), QStringLiteral("color:#334155;font-weight:600;")));
+  portaLinha->addWidget(rotuloCb(QStringLiteral("Porta detectada:"), QStringLiteral("color:#334155;font-weight:600;")));
   AppDropdown::Options po;
   bool presente = false;
   for (const auto& p : portas_) {
@@ -706,7 +706,7 @@ QWidget* ConfigurarBalancaScreen::colunaEsquerda() {
   botao->setObjectName(QStringLiteral("botaoTeste"));
   botao->setEnabled(!testando());
   teste->addWidget(botao);
-  teste->addWidget(rotuloCb(QStringLiteral("💡 Dica: Use um produto com peso conhecido, como um pacote de 1 kg."),
+  teste->addWidget(rotuloCb(QStringLiteral("Dica: Use um produto com peso conhecido, como um pacote de 1 kg."),
                           QStringLiteral("font-size:12px;color:#92400E;background:#FEF3C7;border-radius:8px;padding:8px;"),
                           true),
                    1);
@@ -757,11 +757,15 @@ QWidget* ConfigurarBalancaScreen::colunaDireita() {
   auto* status = rotuloCb(texto, QStringLiteral("font-size:13px;color:#64748B;"), true);
   status->setObjectName(QStringLiteral("textoStatus"));
   v->addWidget(status);
-  auto* pesoBox = caixaCb(QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"));
+  // green only for a weight the scale really sent
+  auto* pesoBox = pesoTexto_ ? caixaCb(QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"))
+                             : caixaCb(QStringLiteral("#F8FAFC"), QStringLiteral("#E2E8F0"));
   auto* ph = new QHBoxLayout(pesoBox);
   auto* pv = new QVBoxLayout;
   pv->addWidget(rotuloCb(QStringLiteral("Peso atual"), QStringLiteral("font-size:12px;color:#166534;")));
-  auto* peso = rotuloCb(pesoTexto_.value_or(QStringLiteral("-- kg")), QStringLiteral("font-size:32px;font-weight:800;color:#14532D;"));
+  auto* peso = rotuloCb(pesoTexto_.value_or(QStringLiteral("-- kg")),
+                        QStringLiteral("font-size:32px;font-weight:800;color:%1;")
+                            .arg(pesoTexto_ ? QStringLiteral("#14532D") : QStringLiteral("#94A3B8")));
   peso->setObjectName(QStringLiteral("pesoAtual"));
   pv->addWidget(peso);
   ph->addLayout(pv, 1);
