@@ -47,8 +47,9 @@ std::optional<QString> textoOuNada(const QString& t) {
 }
 
 // A drop-down that keeps a current value that is not among its choices (shown as itself).
+// A required one says so by the "*" of its label.
 AppDropdown* escolha(const QString& rotulo, const QVariant& atual, QList<AppDropdownItem> itens,
-                     std::function<void(const QVariant&)> mudou, bool obrigatorio = false) {
+                     std::function<void(const QVariant&)> mudou) {
   bool presente = false;
   for (const auto& i : itens) presente |= i.value == atual;
   if (!presente && atual.isValid() && !atual.toString().isEmpty())
@@ -57,7 +58,6 @@ AppDropdown* escolha(const QString& rotulo, const QVariant& atual, QList<AppDrop
   o.label = rotulo;
   o.items = itens;
   o.value = atual;
-  o.isRequired = obrigatorio;
   o.onChanged = [mudou](const QVariant& v) {
     if (v.isValid()) mudou(v);
   };
@@ -177,7 +177,7 @@ AppDialog* modelo(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
   QList<AppDropdownItem> fabs;
   for (const auto& f : fabricantes) fabs << AppDropdownItem{f.id, f.nome, {}};
   auto* fab = escolha(QStringLiteral("Fabricante *"), estado->fabricanteId, fabs,
-                      [estado](const QVariant& v) { estado->fabricanteId = v.toString(); }, true);
+                      [estado](const QVariant& v) { estado->fabricanteId = v.toString(); });
   auto* nome = texto(QStringLiteral("Nome do Modelo *"), QStringLiteral("Ex: Prix 3, CS-15, DP-30"), estado->nomeModelo);
   nome->setObjectName(QStringLiteral("nome"));
   auto* variante =
@@ -255,7 +255,7 @@ AppDialog* perfil(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
   QList<AppDropdownItem> mods;
   for (const auto& m : modelos) mods << AppDropdownItem{m.id, rotuloModelo(m, fabricantes), {}};
   auto* modelo = escolha(QStringLiteral("Modelo Vinculado *"), estado->modeloId, mods,
-                         [estado](const QVariant& v) { estado->modeloId = v.toString(); }, true);
+                         [estado](const QVariant& v) { estado->modeloId = v.toString(); });
   auto* nome = texto(QStringLiteral("Nome do Perfil *"), QStringLiteral("Ex: Padrão Toledo 9600-8-N-1 (Cabo Serial)"),
                      estado->nomePerfil);
   nome->setObjectName(QStringLiteral("nome"));
@@ -266,7 +266,7 @@ AppDialog* perfil(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
   QList<AppDropdownItem> protos;
   for (const auto& p : BalancaProtocolRegistry::todos()) protos << AppDropdownItem{p.codigo, p.nome, {}};
   auto* protocolo = escolha(QStringLiteral("Protocolo Implementado *"), estado->protocoloId, protos,
-                            [estado](const QVariant& v) { estado->protocoloId = v.toString(); }, true);
+                            [estado](const QVariant& v) { estado->protocoloId = v.toString(); });
   QList<AppDropdownItem> bauds;
   for (int b : {2400, 4800, 9600, 19200, 38400, 115200}) bauds << AppDropdownItem{b, QString::number(b), {}};
   auto* baud = escolha(QStringLiteral("Baud Rate"), estado->baudRate, bauds,
