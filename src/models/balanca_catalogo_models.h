@@ -18,12 +18,24 @@ enum class StatusCompatibilidadeBalanca {
 StatusCompatibilidadeBalanca statusCompatibilidadeBalancaFromString(const QString& texto);
 // "PROTOCOLOIMPLEMENTADO", "TESTADOFISICAMENTE"...
 QString statusCompatibilidadeBalancaIdentificador(StatusCompatibilidadeBalanca status);
+// The stored text: "PROTOCOLO_IMPLEMENTADO", "TESTADO_FISICAMENTE"...
+QString statusCompatibilidadeBalancaTexto(StatusCompatibilidadeBalanca status);
 
+// Catalogue rows: `toMap` writes every column (flags 1/0, times as ISO text, empty
+// optionals as null); a row built without an id gets a fresh one.
 struct BalancaFabricanteModel {
   QString id;
   QString nome;
+  std::optional<QString> descricao;
+  std::optional<QString> siteSuporte;
   bool ativo = true;
+  QDateTime criadoEm;
+  QDateTime atualizadoEm;
+  std::optional<QString> criadoPor;
+  std::optional<QString> atualizadoPor;
+  std::optional<QDateTime> excluidoEm;
   static BalancaFabricanteModel fromMap(const QVariantMap& m);
+  QVariantMap toMap() const;
 };
 
 struct BalancaModeloModel {
@@ -31,10 +43,20 @@ struct BalancaModeloModel {
   QString fabricanteId;
   QString nomeModelo;
   std::optional<QString> variante;
+  std::optional<QString> descricao;
+  QString tipoEquipamento = QStringLiteral("CHECKOUT");
+  bool possuiCapturaDireta = true;
   std::optional<QString> observacoes;
   std::optional<QString> instrucoesConfiguracao;
   StatusCompatibilidadeBalanca statusCompatibilidade = StatusCompatibilidadeBalanca::protocoloImplementado;
+  bool ativo = true;
+  QDateTime criadoEm;
+  QDateTime atualizadoEm;
+  std::optional<QString> criadoPor;
+  std::optional<QString> atualizadoPor;
+  std::optional<QDateTime> excluidoEm;
   static BalancaModeloModel fromMap(const QVariantMap& m);
+  QVariantMap toMap() const;
   // "Prix 3 (Fit)"; the bare name when the variant is empty.
   QString nomeComVariante() const;
 };
@@ -50,9 +72,21 @@ struct BalancaPerfilModel {
   QString paridade = QStringLiteral("NONE");
   int stopBits = 1;
   int timeoutMs = 1500;
+  QString modoTransmissao = QStringLiteral("SOB_DEMANDA");
+  QString unidadePeso = QStringLiteral("KG");
+  std::optional<QString> parametrosAdicionais;
   std::optional<QString> observacoesTecnicas;
   bool perfilPadrao = false;
+  bool ativo = true;
+  QDateTime criadoEm;
+  QDateTime atualizadoEm;
+  std::optional<QString> criadoPor;
+  std::optional<QString> atualizadoPor;
+  std::optional<QDateTime> excluidoEm;
   static BalancaPerfilModel fromMap(const QVariantMap& m);
+  QVariantMap toMap() const;
+  // "8-N-1"
+  QString formato() const;
 };
 
 // A terminal's scale configuration (`terminal_balanca_configuracao`).

@@ -10,40 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pty_balanca.h"
+
 #include <atomic>
 #include <thread>
 
 namespace {
-
-// A pseudo-terminal pair made by socat: the test's side is `porta`; the other end runs
-// the shell script `roteiro` (or nothing: a scale that never answers).
-class PtyBalanca {
- public:
-  explicit PtyBalanca(const QByteArray& roteiro = {}) {
-    porta = dir_.filePath(QStringLiteral("balanca"));
-    const QString lado = QStringLiteral("pty,raw,echo=0,link=") + porta;
-    QString outro = QStringLiteral("pty,raw,echo=0,link=") + dir_.filePath("outra");
-    if (!roteiro.isEmpty()) {
-      QFile script(dir_.filePath(QStringLiteral("balanca.sh")));
-      script.open(QIODevice::WriteOnly);
-      script.write("#!/bin/sh\n" + roteiro);
-      script.close();
-      script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-      outro = QStringLiteral("EXEC:") + script.fileName();
-    }
-    socat_.start(QStringLiteral("socat"), {lado, outro});
-    for (int i = 0; i < 100 && !QFileInfo::exists(porta); ++i) QThread::msleep(20);
-  }
-  ~PtyBalanca() {
-    socat_.terminate();
-    socat_.waitForFinished(2000);
-  }
-  QString porta;
-
- private:
-  QTemporaryDir dir_;
-  QProcess socat_;
-};
 
 ComputadorModel terminalDaBalanca(const QString& porta, const QString& protocolo = QStringLiteral("TOLEDO_PRT1"),
                                   int timeoutMs = 500) {
@@ -96,6 +68,14 @@ TEST(BalancaTesteTest, AnsweringScaleGivesTheWeight) {
   ASSERT_TRUE(fim.resultadoLeitura.has_value());
   EXPECT_EQ(fim.resultadoLeitura->pesoFormatado().toStdString(), "1,264 kg");
   EXPECT_TRUE(fim.tempoRespostaMs.has_value());
+  // the log shows the bytes as they went and came
+  QStringList comandos, respostas;
+  for (const BalancaLogEvento& l : fim.logs) {
+    if (l.nivel == BalancaLogLevel::comando) comandos << l.texto;
+    if (l.nivel == BalancaLogLevel::resposta) respostas << l.detalhe.value_or(QString());
+  }
+  EXPECT_EQ(comandos, QStringList{QStringLiteral("Enviando comando para balança: [05]")});
+  EXPECT_EQ(respostas, QStringList{QStringLiteral("02 30 31 32 36 34 03")});
 }
 
 TEST(BalancaTesteTest, CancellingFreesThePortAndASecondTestIsRefusedMeanwhile) {

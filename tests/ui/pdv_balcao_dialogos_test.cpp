@@ -146,7 +146,7 @@ class LeitorDuplo : public LeitorBalanca {
   std::function<void(BalancaLeituraResultado)> pendente;
   int leituras = 0;
   int cancelamentos = 0;
-  void ler(const ComputadorModel&, std::function<void(BalancaLeituraResultado)> done) override {
+  void ler(const ComputadorModel&, ProgressoPdv, std::function<void(BalancaLeituraResultado)> done) override {
     ++leituras;
     if (proxima) {
       auto r = *proxima;

@@ -9,7 +9,9 @@
 #include "doubles/test_pfx.h"
 #include "platform/biblioteca_dinamica.h"
 #include "platform/computador_local.h"
+#include "repositories/balanca_catalogo_repository.h"
 #include "repositories/filial_repository.h"
+#include "screens/configuracoes/balancas/catalogo_balancas_screen.h"
 #include "screens/configuracoes/terminais/terminal_form_screen.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/payments/tef/tef_pagamento_service.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -486,3 +489,26 @@ TEST_F(TerminaisTelaTest, TefTestDiagnosesTheSitefConnectionOrChecksTheLocalFold
 }
 
 }  // namespace
+
+TEST_F(TerminaisTelaTest, TheScaleCatalogueOpensFromTheFormWhichReloadsItWhenItCloses) {
+  auto f = form(*terminalService_->computadorAtual());
+  f->estadoEditavel().balancaHabilitada = true;
+  f->reconstruir();
+  const auto antes = f->fabricantesBalanca().size();
+  EXPECT_EQ(antes, 7) << "the built-in catalogue";
+  auto* abrir = f->findChild<AppButton*>(QStringLiteral("abrirCatalogoBalancas"));
+  ASSERT_TRUE(abrir);
+  abrir->click();
+  CatalogoBalancasScreen* catalogo = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<CatalogoBalancasScreen*>(w); c && c->isVisible()) catalogo = c;
+  ASSERT_TRUE(catalogo);
+  BalancaFabricanteModel novo;
+  novo.id = QStringLiteral("fab-nova-1");
+  novo.nome = QStringLiteral("Nova Balanças");
+  BalancaCatalogoRepository().salvarFabricante(novo);
+  EXPECT_EQ(f->fabricantesBalanca().size(), antes) << "nothing reloads while the catalogue is open";
+  catalogo->fechar();
+  EXPECT_EQ(f->fabricantesBalanca().size(), antes + 1);
+  QCoreApplication::processEvents();
+}

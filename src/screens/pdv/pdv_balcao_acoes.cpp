@@ -1,4 +1,5 @@
 #include "screens/pdv/pdv_balcao_acoes.h"
+#include "screens/configuracoes/balancas/configurar_balanca_screen.h"
 #include "screens/vendas/vendas_suspensas_screen.h"
 
 #include <QLineEdit>
@@ -263,6 +264,10 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
     if (!t) return;
     BalancaPesoOpcoes o;
     o.usuarios = usuarios;
+    // the scale set-up of this terminal; the dialog weighs again once it closes
+    o.abrirConfiguracoes = [](QWidget* context, std::function<void()> fechou) {
+      ConfigurarBalancaScreen::abrir(context, TerminalService::instance().computadorAtual(), {}, std::move(fechou));
+    };
     BalancaPesoDialog::capturar(
         t,
         [adicionar](double kg, BalancaPesoDialog::Concluir concluir) {

@@ -1,6 +1,8 @@
 #include "core/database/company_tables.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/scale_catalog_seed.h"
+#include "core/utils/log.h"
 
 namespace DatabaseMigrations {
 
@@ -94,6 +96,13 @@ void garantirEstruturaCatalogoBalancas(DatabaseExecutor& db) {
   ))"));
   db.execute(
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_term_bal_term ON terminal_balanca_configuracao(terminal_id)"));
+  // the built-in catalogue comes with the tables: a file that never had a manufacturer gets it
+  const auto contagem = db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM balanca_fabricantes"));
+  if (!contagem.isEmpty() && contagem.first().value(QStringLiteral("n")).toLongLong() == 0) {
+    BalancaCatalogoOficial::escreverFaltantes(db);
+    Log::info(QStringLiteral("[Migration] Catálogo Oficial de Balanças populado com sucesso (Toledo, Filizola, "
+                             "Urano, Elgin, Balmak, Ramuza, Genérico)."));
+  }
 }
 
 void garantirEstruturaReservaNumeroFiscal(DatabaseExecutor& db) {

@@ -3,6 +3,7 @@
 #include "screens/fiscal/telas_fiscais.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,8 @@
 #include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
 #include "platform/computador_local.h"
 #include "repositories/balanca_catalogo_repository.h"
+#include "screens/configuracoes/balancas/catalogo_balancas_screen.h"
+#include "screens/configuracoes/balancas/configurar_balanca_screen.h"
 #include "repositories/filial_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
@@ -967,10 +970,14 @@ QWidget* TerminalFormScreen::secaoBalanca() {
   QPointer<TerminalFormScreen> self(this);
   auto* acao = AppButton::ghost(QStringLiteral("menu_book"), QStringLiteral("Catálogo de Balanças"), [self] {
     if (!self) return;
-    AppToast::info(self, QStringLiteral("O catálogo completo de balanças ainda não está disponível nesta versão."));
-    self->carregarCatalogoBalanca();
-    self->construir();
+    // what the page changed is offered once it closes
+    CatalogoBalancasScreen::abrir(self, [self] {
+      if (!self) return;
+      self->carregarCatalogoBalanca();
+      self->construir();
+    });
   });
+  acao->setObjectName(QStringLiteral("abrirCatalogoBalancas"));
   auto queue = [self] { depois(self, &TerminalFormScreen::construir); };
 
   QList<QWidget*> card;
@@ -985,6 +992,14 @@ QWidget* TerminalFormScreen::secaoBalanca() {
   card << rotuloTerminal(QStringLiteral("Utilize a balança para capturar automaticamente o peso dos produtos no PDV."),
                          QStringLiteral("color:#64748B;"));
   if (e_.balancaHabilitada) {
+    auto* assistente = AppButton::ghost(QStringLiteral("auto_fix_high"), QStringLiteral("Abrir Assistente Completo"), [self] {
+      if (!self) return;
+      ConfigurarBalancaScreen::abrir(self, self->computador_, [self] {
+        if (self) self->carregarDadosIniciais();
+      });
+    });
+    assistente->setObjectName(QStringLiteral("abrirAssistenteBalanca"));
+    card << assistente;
     QList<AppDropdownItem> fabs{{QVariant(), QStringLiteral("Selecione a marca"), {}}};
     for (const auto& f : fabricantes_) fabs << AppDropdownItem{f.id, f.nome, {}};
     QList<AppDropdownItem> mods{{QVariant(), QStringLiteral("Selecione o modelo"), {}}};

@@ -74,6 +74,7 @@ class TerminalFormScreen : public QWidget {
   const QList<PagamentoIntegracaoModel>& integracoesTef() const { return integracoesTef_; }
   const QList<PagamentoTerminalModel>& maquininhas() const { return maquininhas_; }
   const std::optional<BalancaProgressoTeste>& progressoTesteBalanca() const { return progressoTesteBalanca_; }
+  const QList<BalancaFabricanteModel>& fabricantesBalanca() const { return fabricantes_; }
   const std::optional<QString>& mensagemTesteCertificado() const { return mensagemTesteCertificado_; }
   const std::optional<TerminalProntidaoFiscal>& prontidao() const { return prontidao_; }
   int pendenciasFiscais() const { return pendenciasFiscais_; }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include "platform/serial/portas_seriais.h"
 #include "services/hardware/balanca/balanca_protocolos.h"
+#include "services/hardware/balanca/leitor_balanca_serial.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -119,10 +120,14 @@ class ExecucaoTeste {
 
 }  // namespace
 
+BalancaService::BalancaService() : leitor_(std::make_shared<LeitorBalancaSerial>()) {}
+
 BalancaService& BalancaService::instance() {
   static BalancaService s;
   return s;
 }
+
+QList<PortaSerialInfo> BalancaService::listarPortasSeriaisDisponiveis() { return PortasSeriais::listarPortasDisponiveis(); }
 
 std::optional<BalancaLeituraResultado> BalancaService::ultimaLeitura() const {
   std::lock_guard lock(mutex_);
@@ -145,7 +150,7 @@ void BalancaService::cancelarOperacao() {
 BalancaProgressoTeste BalancaService::testarComunicacaoComEtapas(const std::optional<ComputadorModel>& terminal,
                                                                  const Progresso& onProgresso) {
   bool esperado = false;
-  if (!ocupado_.compare_exchange_strong(esperado, true)) {
+  if (leituraEmCurso_.load() || !ocupado_.compare_exchange_strong(esperado, true)) {
     BalancaProgressoTeste p = BalancaProgressoTeste::inicial();
     Log::warn(QStringLiteral("[Balanca] Operação cancelada: porta já ocupada por outra rotina"));
     p.tipoResultado = BalancaResultadoTipo::portaOcupada;
@@ -371,7 +376,10 @@ BalancaLeituraResultado leituraPdv(BalancaStatus status, const QString& mensagem
 }
 }  // namespace
 
-void BalancaService::definirLeitor(std::shared_ptr<LeitorBalanca> leitor) { leitor_ = std::move(leitor); }
+void BalancaService::definirLeitor(std::shared_ptr<LeitorBalanca> leitor) {
+  leitorPadrao_ = !leitor;
+  leitor_ = leitor ? std::move(leitor) : std::make_shared<LeitorBalancaSerial>();
+}
 
 void BalancaService::reiniciarParaTestes() {
   std::lock_guard lock(mutex_);
@@ -381,52 +389,41 @@ void BalancaService::reiniciarParaTestes() {
 }
 
 void BalancaService::capturarPesoComEtapas(const ComputadorModel& terminal, ProgressoPdv progresso, Resposta done) {
-  auto avisar = [&progresso](BalancaPdvEtapa etapa, const QString& texto, bool andamento) {
-    if (progresso) progresso({etapa, texto, andamento, {}});
+  auto avisar = [&progresso](BalancaPdvEtapa etapa, const QString& texto, bool andamento, const QString& detalhe) {
+    if (progresso) progresso({etapa, texto, andamento, detalhe});
   };
   if (!terminal.balancaHabilitada) {
-    avisar(BalancaPdvEtapa::falha, QStringLiteral("Falha na pesagem"), false);
-    done(leituraPdv(BalancaStatus::desconectada, QStringLiteral("Balança não habilitada neste terminal.")));
+    const QString msg = QStringLiteral("Balança não habilitada neste terminal.");
+    avisar(BalancaPdvEtapa::falha, msg, false, QStringLiteral("Balança desativada."));
+    done(leituraPdv(BalancaStatus::desconectada, msg));
     return;
   }
   if (terminal.balancaPorta.value_or(QString()).trimmed().isEmpty()) {
-    avisar(BalancaPdvEtapa::falha, QStringLiteral("Falha na pesagem"), false);
-    done(leituraPdv(BalancaStatus::portaNaoEncontrada, QStringLiteral("Porta COM não configurada.")));
+    const QString msg = QStringLiteral("Porta COM não configurada.");
+    avisar(BalancaPdvEtapa::falha, msg, false, QStringLiteral("Porta não selecionada."));
+    done(leituraPdv(BalancaStatus::portaNaoEncontrada, msg));
     return;
   }
-  if (leituraEmCurso_ || ocupado_.load()) {
+  avisar(BalancaPdvEtapa::comunicando, QStringLiteral("Comunicando com a balança..."), true, {});
+  if (leituraEmCurso_.load() || ocupado_.load()) {
     done(
         leituraPdv(BalancaStatus::erroComunicacao, QStringLiteral("Uma leitura de balança já está em processamento.")));
     return;
   }
-  if (!leitor_) {
-    Log::warn(QStringLiteral("[Balanca] Leitura de peso para o PDV indisponível nesta versão"));
-    auto r =
-        leituraPdv(BalancaStatus::erroComunicacao, QStringLiteral("Leitura da balança indisponível nesta versão."));
-    {
-      std::lock_guard lock(mutex_);
-      ultimaLeitura_ = r;
-    }
-    avisar(BalancaPdvEtapa::falha, QStringLiteral("Falha na pesagem"), false);
-    done(r);
-    return;
-  }
   leituraEmCurso_ = true;
   const quint64 minha = ++geracao_;
-  avisar(BalancaPdvEtapa::comunicando, QStringLiteral("Comunicando com a balança"), true);
   auto leitor = leitor_;
-  leitor->ler(terminal, [this, minha, done = std::move(done), progresso](const BalancaLeituraResultado& r) {
-    if (minha != geracao_) return;  // cancelled meanwhile
+  // a cancelled reading's late steps and answer are dropped
+  auto repassar = [this, minha, progresso](const BalancaPdvCapturaProgresso& p) {
+    if (minha == geracao_ && progresso) progresso(p);
+  };
+  leitor->ler(terminal, repassar, [this, minha, done = std::move(done)](const BalancaLeituraResultado& r) {
+    if (minha != geracao_) return;
     leituraEmCurso_ = false;
     {
       std::lock_guard lock(mutex_);
       ultimaLeitura_ = r;
     }
-    if (progresso)
-      progresso({r.pesoValido() ? BalancaPdvEtapa::pesoCapturado : BalancaPdvEtapa::falha,
-                 r.pesoValido() ? QStringLiteral("Peso capturado") : QStringLiteral("Falha na pesagem"),
-                 false,
-                 {}});
     done(r);
   });
 }
@@ -438,8 +435,8 @@ void BalancaService::testarComunicacao(Resposta done) {
                     QStringLiteral("Uma operação de leitura ou teste da balança já está em processamento.")));
     return;
   }
-  if (leitor_ && terminal) {
-    // the counter's reader answers the test too (tests, simulators)
+  if (!leitorPadrao_ && terminal) {
+    // a reader handed in by a test answers the quick test too
     capturarPesoComEtapas(*terminal, {}, [done](const BalancaLeituraResultado& r) {
       if (r.status == BalancaStatus::estavel || !r.mensagem.isEmpty()) return done(r);
       auto copia = r;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "models/computador_model.h"
+#include "platform/serial/portas_seriais.h"
 #include "services/hardware/balanca/balanca_teste_tipos.h"
 
 enum class BalancaPdvEtapa { comunicando, aguardandoPeso, verificandoEstabilidade, pesoCapturado, falha };
@@ -21,12 +22,14 @@ struct BalancaPdvCapturaProgresso {
   QString detalhe;
 };
 
-// Reads the counter's weight from a terminal's scale and answers once, on the caller's
-// thread. Tests hand in a double; without one the reading is reported unavailable.
+// Reads the counter's weight from a terminal's scale: reports its steps and answers once,
+// both on the caller's thread. The serial reader is the default; tests may hand in another.
 class LeitorBalanca {
  public:
+  using ProgressoPdv = std::function<void(const BalancaPdvCapturaProgresso&)>;
   virtual ~LeitorBalanca() = default;
-  virtual void ler(const ComputadorModel& terminal, std::function<void(BalancaLeituraResultado)> done) = 0;
+  virtual void ler(const ComputadorModel& terminal, ProgressoPdv progresso,
+                   std::function<void(BalancaLeituraResultado)> done) = 0;
   // Ends a pending reading (the port is closed); its answer may still arrive.
   virtual void cancelar() {}
 };
@@ -50,6 +53,7 @@ class BalancaService {
   // The communication test on the current terminal's scale, on a worker; never fails to
   // answer. A successful test's reading becomes the last one.
   void testarComunicacao(Resposta done);
+  // None puts the serial reader back.
   void definirLeitor(std::shared_ptr<LeitorBalanca> leitor);
   // Tests: forget the last reading and any reading in progress.
   void reiniciarParaTestes();
@@ -58,10 +62,11 @@ class BalancaService {
   // has closed the port.
   void cancelarOperacao();
   bool ocupado() const { return ocupado_.load(); }
+  static QList<PortaSerialInfo> listarPortasSeriaisDisponiveis();
   std::optional<BalancaLeituraResultado> ultimaLeitura() const;
 
  private:
-  BalancaService() = default;
+  BalancaService();
 
   std::atomic<bool> ocupado_{false};
   std::atomic<bool> cancelar_{false};
@@ -69,6 +74,7 @@ class BalancaService {
   std::condition_variable livre_;
   std::optional<BalancaLeituraResultado> ultimaLeitura_;
   std::shared_ptr<LeitorBalanca> leitor_;
-  bool leituraEmCurso_ = false;  // the counter's reading (UI thread)
+  bool leitorPadrao_ = true;
+  std::atomic<bool> leituraEmCurso_{false};  // the counter's reading (set on the UI thread)
   quint64 geracao_ = 0;          // a cancelled reading's late answer is dropped
 };

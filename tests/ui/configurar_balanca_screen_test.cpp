@@ -1,0 +1,141 @@
+// The terminal's scale set-up page on a real SQLite file with the built-in catalogue; the
+// weighing test runs against the simulator and a port that does not exist.
+#include "screens/configuracoes/balancas/configurar_balanca_screen.h"
+
+#include "core/database/database_helper.h"
+#include "repositories/filial_repository.h"
+#include "screenshot.h"
+#include "services/hardware/balanca/balanca_service.h"
+#include "support/banco_modelo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString textoNaTelaBalanca(QWidget* raiz, const QString& nome) {
+  auto* l = raiz->findChild<QLabel*>(nome);
+  return l ? l->text() : QString();
+}
+
+class ConfigurarBalancaTelaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    BalancaService::instance().reiniciarParaTestes();
+    FilialRepository().adicionarComputador(terminal_);
+  }
+  void TearDown() override {
+    tela_.reset();
+    QCoreApplication::processEvents();
+    DatabaseHelper::instance().close();
+  }
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+  void abrir() {
+    tela_ = std::make_unique<ConfigurarBalancaScreen>(terminal_, [this] { ++salvos_; });
+    tela_->resize(1280, 900);
+    tela_->show();
+    QTRY_VERIFY(!tela_->carregando());
+  }
+  void testar(const QString& porta) {
+    QSignalSpy fim(tela_.get(), &ConfigurarBalancaScreen::testeTerminado);
+    tela_->definirPorta(porta);
+    tela_->testarPesagem();
+    EXPECT_TRUE(tela_->testando());
+    QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 1, 8000);
+    QCoreApplication::processEvents();
+  }
+  DbRow linhaBalanca() {
+    return db()->rawQuery("SELECT * FROM terminal_balanca_configuracao WHERE terminal_id = ?", {terminal_.id}).value(0);
+  }
+
+  QTemporaryDir dir_;
+  ComputadorModel terminal_{QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
+                            QStringLiteral("Caixa Balança")};
+  std::unique_ptr<ConfigurarBalancaScreen> tela_;
+  int salvos_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ConfigurarBalancaTelaTest, WithNoTestRunTheSaveStoresNoTestResult) {
+  abrir();
+  EXPECT_EQ(tela_->modeloId().value_or(""), "mod-toledo-prix3");
+  EXPECT_EQ(tela_->fabricanteId().value_or(""), "fab-toledo");
+  EXPECT_EQ(tela_->perfilId().value_or(""), "perf-toledo-prix3-prt1");
+  EXPECT_EQ(tela_->estadoTeste(), ConfigurarBalancaScreen::EstadoTeste::naoTestada);
+  EXPECT_EQ(textoNaTelaBalanca(tela_.get(), "pesoAtual"), "-- kg") << "no weight is shown before a reading";
+  EXPECT_TRUE(tela_->leituras().isEmpty());
+  saveScreenshot(tela_.get(), "configurar_balanca_inicio");
+  tela_->selecionarModeloPorId(QStringLiteral("mod-filizola-cs15"));
+  EXPECT_EQ(tela_->protocoloId(), "FILIZOLA");
+  tela_->definirPorta(QStringLiteral("/dev/ttyUSB7"));
+  tela_->salvar();
+  EXPECT_EQ(salvos_, 1);
+  const DbRow row = linhaBalanca();
+  ASSERT_FALSE(row.isEmpty());
+  EXPECT_EQ(row.value("id").toString(), "tbc-" + terminal_.id);
+  EXPECT_EQ(row.value("modelo_id").toString(), "mod-filizola-cs15");
+  EXPECT_EQ(row.value("porta_com").toString(), "/dev/ttyUSB7");
+  EXPECT_TRUE(row.value("resultado_ultimo_teste").isNull()) << row.value("resultado_ultimo_teste").toString().toStdString();
+  EXPECT_TRUE(row.value("ultimo_teste_em").isNull());
+  EXPECT_EQ(row.value("configuracao_aplicada").toString(),
+            R"({"baudRate":9600,"dataBits":8,"paridade":"NONE","stopBits":1,"protocoloId":"FILIZOLA","timeoutMs":1500,"tipoConexao":"SERIAL_COM"})");
+  const DbRow t = db()->rawQuery("SELECT * FROM loja_computadores WHERE id = ?", {terminal_.id}).value(0);
+  EXPECT_EQ(t.value("balanca_porta").toString(), "/dev/ttyUSB7");
+  EXPECT_EQ(t.value("balanca_protocolo").toString(), "FILIZOLA");
+  EXPECT_EQ(t.value("balanca_habilitada").toInt(), 1);
+}
+
+TEST_F(ConfigurarBalancaTelaTest, AFailedTestShowsTheFailureAndNoWeightAndASuccessAddsAReading) {
+  abrir();
+  testar(QStringLiteral("/dev/nao-existe-balanca"));
+  EXPECT_EQ(tela_->estadoTeste(), ConfigurarBalancaScreen::EstadoTeste::falhou);
+  EXPECT_FALSE(tela_->pesoTexto().has_value());
+  EXPECT_EQ(textoNaTelaBalanca(tela_.get(), "pesoAtual"), "-- kg");
+  EXPECT_TRUE(textoNaTelaBalanca(tela_.get(), "textoStatus").contains("/dev/nao-existe-balanca"))
+      << textoNaTelaBalanca(tela_.get(), "textoStatus").toStdString();
+  EXPECT_TRUE(tela_->leituras().isEmpty());
+  saveScreenshot(tela_.get(), "configurar_balanca_falha");
+
+  testar(QStringLiteral("SIMULADOR"));
+  EXPECT_EQ(tela_->estadoTeste(), ConfigurarBalancaScreen::EstadoTeste::conectada);
+  EXPECT_EQ(tela_->pesoTexto().value_or(""), "1,264 kg");
+  EXPECT_EQ(textoNaTelaBalanca(tela_.get(), "pesoAtual"), "1,264 kg");
+  ASSERT_EQ(tela_->leituras().size(), 1);
+  EXPECT_EQ(tela_->leituras().first().peso, "1,264");
+  saveScreenshot(tela_.get(), "configurar_balanca_sucesso");
+  tela_->salvar();
+  EXPECT_EQ(linhaBalanca().value("resultado_ultimo_teste").toString(), "CONECTADA: 1,264 kg");
+  EXPECT_FALSE(linhaBalanca().value("ultimo_teste_em").isNull());
+}
+
+TEST_F(ConfigurarBalancaTelaTest, AStoredSetUpIsRestoredAndItsEarlierTestKept) {
+  TerminalBalancaConfigModel c;
+  c.id = QStringLiteral("tbc-antigo");
+  c.empresaId = terminal_.empresaId;
+  c.terminalId = terminal_.id;
+  c.modeloId = QStringLiteral("mod-elgin-dp");
+  c.perfilComunicacaoId = QStringLiteral("perf-elgin-dp-toledo");
+  c.portaCom = QStringLiteral("/dev/ttyS3");
+  c.configuracaoAplicada = QStringLiteral(R"({"baudRate":4800,"paridade":"EVEN","protocoloId":"TOLEDO_PRT1"})");
+  c.resultadoUltimoTeste = QStringLiteral("CONECTADA: 0,500 kg");
+  c.atualizadoEm = QDateTime::currentDateTime();
+  db()->insert("terminal_balanca_configuracao", c.toMap());
+  abrir();
+  EXPECT_EQ(tela_->modeloId().value_or(""), "mod-elgin-dp");
+  EXPECT_EQ(tela_->fabricanteId().value_or(""), "fab-elgin");
+  EXPECT_EQ(tela_->perfilId().value_or(""), "perf-elgin-dp-toledo");
+  EXPECT_EQ(tela_->porta(), "/dev/ttyS3");
+  EXPECT_EQ(tela_->baudRate(), 4800);
+  tela_->salvar();
+  EXPECT_EQ(linhaBalanca().value("id").toString(), "tbc-antigo");
+  EXPECT_EQ(linhaBalanca().value("resultado_ultimo_teste").toString(), "CONECTADA: 0,500 kg")
+      << "the test stored before is kept, none is invented";
+}
