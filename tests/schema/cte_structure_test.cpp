@@ -17,6 +17,7 @@ TEST_F(CteStructureTest, TabelasDoCteEmArquivoNovoEAntigo) {
       EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QString::fromLatin1(t)).contains(QStringLiteral("sync_id")))
           << t;
     }
+    DatabaseMigrations::ensureColumnsExist(*db, true);
     db->close();
   }
   {

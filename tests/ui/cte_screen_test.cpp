@@ -156,7 +156,7 @@ TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {
   // two drafts, two numbers of the model-57 series; highest first
   EXPECT_EQ(tela.lista().at(0).numero, 2);
   EXPECT_EQ(tela.lista().at(1).numero, 1);
-  const CteModel& c = tela.lista().at(1);
+  const CteModel c = tela.lista().at(1);
   EXPECT_EQ(c.ambiente, QStringLiteral("2"));
   EXPECT_EQ(c.ufFim, QStringLiteral("RJ"));
   EXPECT_EQ(c.valorTotalPrestacaoCentavos, 1050);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -610,21 +611,43 @@ void CteScreen::abrirModalNovoCte() {
   };
 
   QVBoxLayout* p1 = pagina(QStringLiteral("1. Prestação"));
-  texto(p1, "serie", QStringLiteral("Série"), QStringLiteral("1"));
+  // fields side by side: each row is a layout of its own
+  const auto linhaDe = [](QVBoxLayout* v) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(10);
+    v->addLayout(h);
+    return h;
+  };
+  const auto emLinha = [this](QHBoxLayout* h, const char* nome, const QString& rotulo, const QString& inicial,
+                              int peso, const QString& dica = {}) {
+    AppTextField::Options o;
+    o.label = rotulo;
+    o.initialValue = inicial;
+    o.hint = dica;
+    auto* c = new AppTextField(o);
+    c->setObjectName(QString::fromLatin1(nome));
+    h->addWidget(c, peso);
+    campos_.append({QString::fromLatin1(nome), c});
+  };
+  QHBoxLayout* l1 = linhaDe(p1);
+  emLinha(l1, "serie", QStringLiteral("Série"), QStringLiteral("1"), 1);
+  emLinha(l1, "cfop", QStringLiteral("CFOP (ex: 5353) *"), QStringLiteral("5353"), 1);
   auto* numero = new QLabel(QStringLiteral("Número CT-e: o próximo da série do modelo 57, reservado ao salvar."));
   numero->setObjectName(QStringLiteral("numeroInfo"));
   numero->setWordWrap(true);
+  numero->setStyleSheet(QStringLiteral("color:#64748B;"));
   p1->addWidget(numero);
-  texto(p1, "cfop", QStringLiteral("CFOP (ex: 5353) *"), QStringLiteral("5353"));
   texto(p1, "natureza", QStringLiteral("Natureza da Operação *"), QStringLiteral("PRESTACAO DE SERVICO DE TRANSPORTE"));
   titulo(p1, QStringLiteral("Início e Término da Prestação"));
-  texto(p1, "municipioInicio", QStringLiteral("Município Início *"), empresa_->cidade.value_or(QString()));
-  texto(p1, "ibgeInicio", QStringLiteral("Código IBGE Início *"), empresa_->codigoMunicipioIbge.value_or(QString()),
-        QStringLiteral("7 dígitos"));
-  texto(p1, "ufInicio", QStringLiteral("UF Início *"), empresa_->uf);
-  texto(p1, "municipioFim", QStringLiteral("Município Fim *"), {});
-  texto(p1, "ibgeFim", QStringLiteral("Código IBGE Fim *"), {}, QStringLiteral("7 dígitos"));
-  texto(p1, "ufFim", QStringLiteral("UF Fim *"), {});
+  QHBoxLayout* l2 = linhaDe(p1);
+  emLinha(l2, "municipioInicio", QStringLiteral("Município Início *"), empresa_->cidade.value_or(QString()), 3);
+  emLinha(l2, "ibgeInicio", QStringLiteral("Código IBGE Início *"), empresa_->codigoMunicipioIbge.value_or(QString()),
+          2, QStringLiteral("7 dígitos"));
+  emLinha(l2, "ufInicio", QStringLiteral("UF Início *"), empresa_->uf, 1);
+  QHBoxLayout* l3 = linhaDe(p1);
+  emLinha(l3, "municipioFim", QStringLiteral("Município Fim *"), {}, 3);
+  emLinha(l3, "ibgeFim", QStringLiteral("Código IBGE Fim *"), {}, 2, QStringLiteral("7 dígitos"));
+  emLinha(l3, "ufFim", QStringLiteral("UF Fim *"), {}, 1);
   p1->addStretch();
 
   QVBoxLayout* p2 = pagina(QStringLiteral("2. Participantes"));
@@ -639,20 +662,22 @@ void CteScreen::abrirModalNovoCte() {
   p2->addWidget(tomador);
   campos_.append({QStringLiteral("tomador"), tomador});
   titulo(p2, QStringLiteral("Remetente (Origem da Carga)"));
-  texto(p2, "remetenteNome", QStringLiteral("Razão Social Remetente *"), {});
-  auto* docRem = texto(p2, "remetenteDocumento", QStringLiteral("CNPJ/CPF *"), {});
+  QHBoxLayout* r1 = linhaDe(p2);
+  emLinha(r1, "remetenteNome", QStringLiteral("Razão Social Remetente *"), {}, 3);
+  emLinha(r1, "remetenteDocumento", QStringLiteral("CNPJ/CPF *"), {}, 2);
   titulo(p2, QStringLiteral("Destinatário (Entrega da Carga)"));
-  texto(p2, "destinatarioNome", QStringLiteral("Razão Social Destinatário *"), {});
-  auto* docDest = texto(p2, "destinatarioDocumento", QStringLiteral("CNPJ/CPF *"), {});
-  Q_UNUSED(docRem);
-  Q_UNUSED(docDest);
+  QHBoxLayout* r2 = linhaDe(p2);
+  emLinha(r2, "destinatarioNome", QStringLiteral("Razão Social Destinatário *"), {}, 3);
+  emLinha(r2, "destinatarioDocumento", QStringLiteral("CNPJ/CPF *"), {}, 2);
   p2->addStretch();
 
   QVBoxLayout* p3 = pagina(QStringLiteral("3. Carga e Frete"));
   texto(p3, "chaveNfe", QStringLiteral("Chave de Acesso da NF-e Transportada (44 dígitos)"), {},
         QStringLiteral("Opcional (se houver NF-e vinculada)"));
-  texto(p3, "produto", QStringLiteral("Produto Predominante *"), {});
-  texto(p3, "peso", QStringLiteral("Peso Bruto (KG) *"), {}, QStringLiteral("ex.: 1.250,5"));
+  QHBoxLayout* c1 = linhaDe(p3);
+  emLinha(c1, "produto", QStringLiteral("Produto Predominante *"), {}, 2);
+  emLinha(c1, "peso", QStringLiteral("Peso Bruto (KG) *"), {}, 1, QStringLiteral("ex.: 1.250,5"));
+  QHBoxLayout* c2 = linhaDe(p3);
   for (const auto& [nome, rotulo] : {std::pair{"valorCarga", QStringLiteral("Valor Total da Carga (R$) *")},
                                      std::pair{"valorFrete", QStringLiteral("Valor Total do Frete (R$) *")}}) {
     AppTextField::Options o;
@@ -660,7 +685,7 @@ void CteScreen::abrirModalNovoCte() {
     o.hint = QStringLiteral("0,00");
     auto* c = new AppCurrencyField(o);
     c->setObjectName(QString::fromLatin1(nome));
-    p3->addWidget(c);
+    c2->addWidget(c, 1);
     campos_.append({QString::fromLatin1(nome), c});
   }
   texto(p3, "rntrc", QStringLiteral("RNTRC do Transportador *"), {});
