@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <zlib.h>
+
 namespace SefazRespostas {
 
 namespace {
@@ -130,6 +132,108 @@ Resposta retConsStatServ(const QString& cStat, const QString& xMotivo) {
                        e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
                        QByteArrayLiteral("</xMotivo><cUF>35</cUF><dhRecbto>2026-03-09T14:00:00-03:00</dhRecbto>"
                                          "</retConsStatServ>"));
+}
+
+// --- CT-e
+
+namespace {
+
+const QByteArray kCte = QByteArrayLiteral("http://www.portalfiscal.inf.br/cte");
+const QByteArray kWsdlCte = QByteArrayLiteral("http://www.portalfiscal.inf.br/cte/wsdl/");
+
+Resposta noServicoCte(const char* servico, const char* resultado, const QByteArray& conteudo) {
+  return Resposta::envelope(QByteArrayLiteral("<") + resultado + QByteArrayLiteral(" xmlns=\"") + kWsdlCte + servico +
+                            QByteArrayLiteral("\">") + conteudo + QByteArrayLiteral("</") + resultado +
+                            QByteArrayLiteral(">"));
+}
+
+QByteArray gunzip(const QByteArray& dados) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return {};
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+  z.avail_in = static_cast<uInt>(dados.size());
+  QByteArray saida;
+  char buffer[16384];
+  int rc = Z_OK;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      inflateEnd(&z);
+      return {};
+    }
+    saida.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+  } while (rc != Z_STREAM_END);
+  inflateEnd(&z);
+  return saida;
+}
+
+}  // namespace
+
+CteEnviado cteDoPedido(const Pedido& pedido) {
+  CteEnviado c;
+  const QString base64 = campoDoPedido(pedido, QStringLiteral("cteDadosMsg"));
+  c.xml = QString::fromUtf8(gunzip(QByteArray::fromBase64(base64.toLatin1())));
+  static const QRegularExpression id(QStringLiteral("<infCte[^>]*Id=\"CTe([0-9A-Z]{44})\""));
+  const auto m = id.match(c.xml);
+  if (m.hasMatch()) c.chave = m.captured(1);
+  static const QRegularExpression digest(QStringLiteral("<(?:\\w+:)?DigestValue>([^<]*)</"));
+  const auto d = digest.match(c.xml);
+  if (d.hasMatch()) c.digestValue = d.captured(1).trimmed();
+  return c;
+}
+
+QByteArray protCTe(const QString& chave, const QString& digestValue, const QString& cStat, const QString& xMotivo,
+                   const QString& nProt, const QString& dhRecbto) {
+  QByteArray p = QByteArrayLiteral(
+                     "<protCTe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic>"
+                     "<chCTe>") +
+                 e(chave) + QByteArrayLiteral("</chCTe><dhRecbto>") + e(dhRecbto) + QByteArrayLiteral("</dhRecbto>");
+  if (!nProt.isEmpty()) p += QByteArrayLiteral("<nProt>") + e(nProt) + QByteArrayLiteral("</nProt>");
+  if (!digestValue.isEmpty()) p += QByteArrayLiteral("<digVal>") + e(digestValue) + QByteArrayLiteral("</digVal>");
+  p += QByteArrayLiteral("<cStat>") + e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+       QByteArrayLiteral("</xMotivo></infProt></protCTe>");
+  return p;
+}
+
+Resposta retCTe(const QString& cStat, const QString& xMotivo, const std::optional<QByteArray>& protocolo) {
+  QByteArray c = QByteArrayLiteral("<retCTe xmlns=\"") + kCte +
+                 QByteArrayLiteral("\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>SVRS202603091405</verAplic><cStat>") +
+                 e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) + QByteArrayLiteral("</xMotivo>");
+  if (protocolo) c += *protocolo;
+  c += QByteArrayLiteral("</retCTe>");
+  return noServicoCte("CTeRecepcaoSincV4", "cteRecepcaoResult", c);
+}
+
+Resposta autorizacaoCteDoPedido(const Pedido& pedido, const QString& cStat, const QString& xMotivo,
+                                const QString& nProt) {
+  const CteEnviado c = cteDoPedido(pedido);
+  return retCTe(cStat == QLatin1String("100") ? QStringLiteral("100") : cStat, xMotivo,
+                protCTe(c.chave, c.digestValue, cStat, xMotivo, cStat == QLatin1String("100") ? nProt : QString()));
+}
+
+Resposta retEventoCTe(const QString& cStat, const QString& xMotivo, const QString& chave, const QString& nProt) {
+  QByteArray c = QByteArrayLiteral("<retEventoCTe xmlns=\"") + kCte +
+                 QByteArrayLiteral("\" versao=\"4.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic>"
+                                   "<cOrgao>35</cOrgao><cStat>") +
+                 e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) + QByteArrayLiteral("</xMotivo>");
+  if (!chave.isEmpty()) c += QByteArrayLiteral("<chCTe>") + e(chave) + QByteArrayLiteral("</chCTe>");
+  c += QByteArrayLiteral("<tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>"
+                         "<dhRegEvento>2026-03-09T15:00:00-03:00</dhRegEvento>");
+  if (!nProt.isEmpty()) c += QByteArrayLiteral("<nProt>") + e(nProt) + QByteArrayLiteral("</nProt>");
+  c += QByteArrayLiteral("</infEvento></retEventoCTe>");
+  return noServicoCte("CTeRecepcaoEventoV4", "cteRecepcaoEventoResult", c);
+}
+
+Resposta retConsSitCTe(const QString& cStat, const QString& xMotivo, const std::optional<QByteArray>& protocolo) {
+  QByteArray c = QByteArrayLiteral("<retConsSitCTe xmlns=\"") + kCte +
+                 QByteArrayLiteral("\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic><cStat>") +
+                 e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+                 QByteArrayLiteral("</xMotivo><cUF>35</cUF>");
+  if (protocolo) c += *protocolo;
+  c += QByteArrayLiteral("</retConsSitCTe>");
+  return noServicoCte("CTeConsultaV4", "cteConsultaCTResult", c);
 }
 
 }  // namespace SefazRespostas

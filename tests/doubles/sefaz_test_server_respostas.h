@@ -55,4 +55,29 @@ Resposta retInutNFe(const QString& cStat, const QString& xMotivo,
 // Service status.
 Resposta retConsStatServ(const QString& cStat, const QString& xMotivo);
 
+// --- CT-e 4.00 (answers inside the result element of each service's namespace)
+
+// What a CT-e authorisation carried: the document unpacked from its gzip+base64 message (empty
+// when the message was not that), its key and its signature's DigestValue.
+struct CteEnviado {
+  QString xml;
+  QString chave;
+  QString digestValue;
+};
+CteEnviado cteDoPedido(const Pedido& pedido);
+QByteArray protCTe(const QString& chave, const QString& digestValue, const QString& cStat, const QString& xMotivo,
+                   const QString& nProt = QStringLiteral("135260000000321"),
+                   const QString& dhRecbto = QStringLiteral("2026-03-09T14:05:20-03:00"));
+// Synchronous authorisation (CTeRecepcaoSincV4): retCTe with the protocol when given.
+Resposta retCTe(const QString& cStat, const QString& xMotivo, const std::optional<QByteArray>& protocolo = std::nullopt);
+// The usual answer: "103"/"100" with the protocol of the document the request carried.
+Resposta autorizacaoCteDoPedido(const Pedido& pedido, const QString& cStat, const QString& xMotivo,
+                                const QString& nProt = QStringLiteral("135260000000321"));
+// Event reception (CTeRecepcaoEventoV4): retEventoCTe.
+Resposta retEventoCTe(const QString& cStat, const QString& xMotivo, const QString& chave = {},
+                      const QString& nProt = QStringLiteral("135260000000654"));
+// Status query of a key (CTeConsultaV4).
+Resposta retConsSitCTe(const QString& cStat, const QString& xMotivo,
+                       const std::optional<QByteArray>& protocolo = std::nullopt);
+
 }  // namespace SefazRespostas

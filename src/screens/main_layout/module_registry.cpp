@@ -28,6 +28,7 @@
 #include "screens/financeiro/livro_caixa_screen.h"
 #include "screens/financeiro/locais_conta_screen.h"
 #include "screens/financeiro/plano_contas_screen.h"
+#include "screens/fiscal/cte_screen.h"
 #include "screens/fiscal/documentos_fiscais_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
@@ -319,6 +320,10 @@ QList<NavGroup> build() {
         };
       if (it.id == QLatin1String("fiscal_ncm_tabela"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* { return criarTelaNcm(context); };
+      if (it.id == QLatin1String("fiscal_cte_57_gestao"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new CteScreen({}, context);
+        };
       if (it.id == QLatin1String("fiscal_naturezas"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new NaturezasOperacaoScreen({}, context);

@@ -54,6 +54,19 @@ constexpr std::array<const char*, 6> kRestoMt = {"NfeAutorizacao4?wsdl",   "NfeR
                                                  "NfeInutilizacao4?wsdl",  "NfeConsulta4?wsdl",
                                                  "NfeStatusServico4?wsdl", "RecepcaoEvento4?wsdl"};
 
+// CT-e 4.00 (model 57): synchronous authorisation, query, status and events
+constexpr std::array<const char*, 6> kRestoCteSp = {"CTeRecepcaoSincV4.asmx", nullptr, nullptr,
+                                                    "CTeConsultaV4.asmx",     "CTeStatusServicoV4.asmx",
+                                                    "CTeRecepcaoEventoV4.asmx"};
+constexpr std::array<const char*, 6> kRestoCteRs = {"CTeRecepcaoSincV4/CTeRecepcaoSincV4.asmx",
+                                                    nullptr,
+                                                    nullptr,
+                                                    "CTeConsultaV4/CTeConsultaV4.asmx",
+                                                    "CTeStatusServicoV4/CTeStatusServicoV4.asmx",
+                                                    "CTeRecepcaoEventoV4/CTeRecepcaoEventoV4.asmx"};
+constexpr std::array<const char*, 6> kRestoCte = {"CTeRecepcaoSincV4", nullptr, nullptr,
+                                                  "CTeConsultaV4",     "CTeStatusServicoV4", "CTeRecepcaoEventoV4"};
+
 // "SVC-RS" is the SVRS service under another name: it is resolved from the SVRS row.
 const LinhaMatriz kMatriz[] = {
     {55, "AM", "nfe.sefaz.am.gov.br", "homnfe.sefaz.am.gov.br", "/services2/services/", kRestoAm},
@@ -77,6 +90,12 @@ const LinhaMatriz kMatriz[] = {
     {65, "RS", "nfce.sefazrs.rs.gov.br", "nfce-homologacao.sefazrs.rs.gov.br", "/ws/", kRestoRs},
     {65, "SP", "nfce.fazenda.sp.gov.br", "homologacao.nfce.fazenda.sp.gov.br", "/ws/", kRestoSp},
     {65, "SVRS", "nfce.svrs.rs.gov.br", "nfce-homologacao.svrs.rs.gov.br", "/ws/", kRestoRs},
+    {57, "MG", "cte.fazenda.mg.gov.br", "hcte.fazenda.mg.gov.br", "/cte/services/", kRestoCte},
+    {57, "MS", "producao.cte.ms.gov.br", "homologacao.cte.ms.gov.br", "/ws/", kRestoCte},
+    {57, "MT", "cte.sefaz.mt.gov.br", "homologacao.sefaz.mt.gov.br", "/ctews2/services/", kRestoCte},
+    {57, "PR", "cte.fazenda.pr.gov.br", "homologacao.cte.fazenda.pr.gov.br", "/cte4/", kRestoCte},
+    {57, "SP", "nfe.fazenda.sp.gov.br", "homologacao.nfe.fazenda.sp.gov.br", "/CTeWS/WS/", kRestoCteSp},
+    {57, "SVRS", "cte.svrs.rs.gov.br", "cte-homologacao.svrs.rs.gov.br", "/ws/", kRestoCteRs},
 };
 
 const LinhaMatriz* linhaDaMatriz(int modelo, const QString& chave) {
@@ -102,6 +121,10 @@ QString chaveAutorizador(int modelo, const QString& uf) {
   } else if (modelo == 65) {
     if (proprios65.contains(uf)) return uf;
     if (svrs65.contains(uf)) return QStringLiteral("SVRS");
+  } else if (modelo == 57) {
+    static const QStringList proprios57 = {"MG", "MS", "MT", "PR", "SP"};
+    if (proprios57.contains(uf)) return uf;
+    if (proprios55.contains(uf) || svan55.contains(uf) || svrs55.contains(uf)) return QStringLiteral("SVRS");
   }
   return {};
 }
@@ -133,6 +156,23 @@ std::optional<Operacao> operacaoNfe(ServicoSefaz servico) {
   return std::nullopt;
 }
 
+// The CT-e 4.00 web services, as their service descriptions publish them.
+std::optional<Operacao> operacaoCte(ServicoSefaz servico) {
+  switch (servico) {
+    case ServicoSefaz::autorizacao:
+      return Operacao{"/cte/wsdl/CTeRecepcaoSincV4", "cteRecepcao"};
+    case ServicoSefaz::consultaProtocolo:
+      return Operacao{"/cte/wsdl/CTeConsultaV4", "cteConsultaCT"};
+    case ServicoSefaz::statusServico:
+      return Operacao{"/cte/wsdl/CTeStatusServicoV4", "cteStatusServicoCT"};
+    case ServicoSefaz::recepcaoEvento:
+      return Operacao{"/cte/wsdl/CTeRecepcaoEventoV4", "cteRecepcaoEvento"};
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
 QString normalizarUf(const QString& uf) { return uf.trimmed().toUpper(); }
 
 QString mensagemNaoEncontrado(const QString& servico, const QString& uf, int modelo) {
@@ -152,7 +192,7 @@ struct PartesEndpoint {
 // URL, action and namespace of a service under a key of the matrix.
 std::optional<PartesEndpoint> montarPartesEndpoint(bool homologacao, int modelo, ServicoSefaz servico,
                                                    const QString& chave, const SefazHosts& hosts) {
-  const auto operacao = operacaoNfe(servico);
+  const auto operacao = modelo == 57 ? operacaoCte(servico) : operacaoNfe(servico);
   if (!operacao) return std::nullopt;
   const LinhaMatriz* linha = linhaDaMatriz(modelo, chave);
   if (!linha) return std::nullopt;

@@ -24,6 +24,7 @@ const char* const kNamespaceNfeXsd = "http://www.portalfiscal.inf.br/nfe";
 std::mutex g_pastasMutex;
 QString g_pastaNfe;
 QString g_pastaNfse;
+QString g_pastaCte;
 
 QString pastaAoLadoDoPrograma(const char* relativa) {
   if (!QCoreApplication::instance()) return {};
@@ -258,7 +259,45 @@ QStringList validarDetEvento(xmlDocPtr doc, const QString& arquivo) {
   return mensagens;
 }
 
+// The first element of that name checked alone against a schema that declares it (the
+// content the envelope's schema leaves unchecked: a CT-e's modal, an event's detail).
+QStringList validarElemento(xmlDocPtr doc, const char* nome, const QString& arquivo, const QString& ausente) {
+  const xmlNodePtr no = primeiroPorNomeLocal(xmlDocGetRootElement(doc), nome);
+  if (!no) return {ausente};
+  xmlDocPtr so = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  xmlNodePtr copia = xmlDocCopyNode(no, so, 1);
+  xmlDocSetRootElement(so, copia);
+  xmlReconciliateNs(so, copia);
+  QStringList mensagens = validarContraSchema(so, arquivo);
+  xmlFreeDoc(so);
+  return mensagens;
+}
+
+QStringList checarSchemaCte(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
+  const QString pasta = XsdValidator::pastaSchemasCte();
+  const QString raiz = fiscalleitura::nomeQualificado(xmlDocGetRootElement(doc));
+  QString principal = QStringLiteral("cte_v4.00.xsd");
+  QString detalhe = QStringLiteral("cteModalRodoviario_v4.00.xsd");
+  const char* elementoDetalhe = "rodo";
+  QString semDetalhe = QStringLiteral("CT-e sem o grupo rodo do modal rodoviário.");
+  if (tipo == TipoDocumentoFiscalXml::cteEvento) {
+    principal = QStringLiteral("eventoCTe_v4.00.xsd");
+    detalhe = QStringLiteral("evCancCTe_v4.00.xsd");
+    elementoDetalhe = "evCancCTe";
+    semDetalhe = QStringLiteral("Evento sem o grupo evCancCTe.");
+  } else if (raiz == QLatin1String("cteProc")) {
+    principal = QStringLiteral("procCTe_v4.00.xsd");
+  }
+  const QStringList ausentes = arquivosAusentes(pasta, {principal, detalhe});
+  if (!ausentes.isEmpty()) return {mensagemIndisponivel(pasta, ausentes)};
+  QStringList mensagens = validarContraSchema(doc, QDir(pasta).filePath(principal));
+  mensagens << validarElemento(doc, elementoDetalhe, QDir(pasta).filePath(detalhe), semDetalhe);
+  return mensagens;
+}
+
 QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
+  if (tipo == TipoDocumentoFiscalXml::cte57 || tipo == TipoDocumentoFiscalXml::cteEvento)
+    return checarSchemaCte(doc, tipo);
   const QString raiz = fiscalleitura::nomeQualificado(xmlDocGetRootElement(doc));
   const bool nfse = tipo == TipoDocumentoFiscalXml::nfseDps || tipo == TipoDocumentoFiscalXml::nfseEvento;
   const QString pasta = nfse ? XsdValidator::pastaSchemasNfse() : XsdValidator::pastaSchemasNfe();
@@ -290,6 +329,8 @@ QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
       }
       break;
     case TipoDocumentoFiscalXml::nfeOutro:
+    case TipoDocumentoFiscalXml::cte57:
+    case TipoDocumentoFiscalXml::cteEvento:
       exigidos = {QStringLiteral("nfe_v4.00.xsd")};
       break;
   }
@@ -326,6 +367,17 @@ void aplicarRegras(const xmlNode* raiz, TipoDocumentoFiscalXml tipo, QStringList
       xsdestrutura::validarEstruturaInutilizacao(raiz, erros);
       break;
     case TipoDocumentoFiscalXml::nfeOutro:
+      break;
+    case TipoDocumentoFiscalXml::cte57:
+      if (raiz && !xmlStrEqual(raiz->name, reinterpret_cast<const xmlChar*>("CTe")) &&
+          !xmlStrEqual(raiz->name, reinterpret_cast<const xmlChar*>("cteProc")))
+        erros << QStringLiteral("O documento não é um CT-e: elemento raiz <%1>.")
+                     .arg(QString::fromUtf8(reinterpret_cast<const char*>(raiz->name)));
+      break;
+    case TipoDocumentoFiscalXml::cteEvento:
+      if (raiz && !xmlStrEqual(raiz->name, reinterpret_cast<const xmlChar*>("eventoCTe")))
+        erros << QStringLiteral("O documento não é um evento de CT-e: elemento raiz <%1>.")
+                     .arg(QString::fromUtf8(reinterpret_cast<const char*>(raiz->name)));
       break;
     case TipoDocumentoFiscalXml::nfseDps:
       xsdestrutura::validarEstruturaNfseDps(raiz, erros);
@@ -384,6 +436,12 @@ QString textoTipoDocumentoFiscalXml(TipoDocumentoFiscalXml tipo) {
     case TipoDocumentoFiscalXml::nfseEvento:
       nome = "nfseEvento";
       break;
+    case TipoDocumentoFiscalXml::cte57:
+      nome = "cte57";
+      break;
+    case TipoDocumentoFiscalXml::cteEvento:
+      nome = "cteEvento";
+      break;
   }
   return QStringLiteral("TipoDocumentoFiscalXml.") + QString::fromLatin1(nome);
 }
@@ -415,4 +473,14 @@ QString XsdValidator::pastaSchemasNfe() {
 QString XsdValidator::pastaSchemasNfse() {
   std::lock_guard<std::mutex> trava(g_pastasMutex);
   return g_pastaNfse.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/nfse/1.01") : g_pastaNfse;
+}
+
+void XsdValidator::definirPastaSchemasCte(const QString& pasta) {
+  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  g_pastaCte = pasta;
+}
+
+QString XsdValidator::pastaSchemasCte() {
+  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  return g_pastaCte.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/cte/4.00") : g_pastaCte;
 }

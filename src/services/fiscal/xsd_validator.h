@@ -15,6 +15,8 @@ enum class TipoDocumentoFiscalXml {
   nfeOutro,         // another message of the NF-e package: no structural rules, the NF-e schema
   nfseDps,
   nfseEvento,
+  cte57,      // a CT-e 4.00 (CTe) or a processed one (cteProc)
+  cteEvento,  // a CT-e event (eventoCTe): the envelope, then its detEvento by the event's own schema
 };
 
 // "TipoDocumentoFiscalXml." + the member's name.
@@ -44,6 +46,9 @@ class XsdValidator {
   static void definirPastasSchemas(const QString& pastaNfe, const QString& pastaNfse);
   static QString pastaSchemasNfe();
   static QString pastaSchemasNfse();
+  // The CT-e package ("assets/schemas/cte/4.00" beside the program) unless one was given here.
+  static void definirPastaSchemasCte(const QString& pasta);
+  static QString pastaSchemasCte();
 
  private:
   XsdValidator() = default;

@@ -132,7 +132,10 @@ TEST(SefazEndpointResolverTest, ServicesAStateDoesNotOfferAreNotFound) {
       {55, ServicoSefaz::autorizacao, ""},
       {65, ServicoSefaz::statusServico, "EX"},
       {59, ServicoSefaz::statusServico, "SP"},
-      {57, ServicoSefaz::autorizacao, "SP"},
+      {57, ServicoSefaz::inutilizacao, "SP"},
+      {57, ServicoSefaz::retAutorizacao, "BA"},
+      {57, ServicoSefaz::autorizacao, "EX"},
+      {58, ServicoSefaz::autorizacao, "SP"},
   };
   for (const Caso& c : casos) {
     for (const bool homologacao : {false, true}) {
@@ -190,10 +193,38 @@ TEST(SefazEndpointResolverTest, ContingencyAuthoriserOfEveryState) {
                SefazEndpointNotFoundException);
 }
 
+// The CT-e (model 57): five states authorise their own, the others through SVRS; the services and
+// namespaces of layout 4.00.
+TEST(SefazEndpointResolverTest, CteAutorizadoresEServicos) {
+  struct Caso {
+    const char* uf;
+    const char* autorizador;
+    const char* url;
+  };
+  const Caso casos[] = {
+      {"SP", "SP", "https://homologacao.nfe.fazenda.sp.gov.br/CTeWS/WS/CTeRecepcaoSincV4.asmx"},
+      {" pr", "PR", "https://homologacao.cte.fazenda.pr.gov.br/cte4/CTeRecepcaoSincV4"},
+      {"MG", "MG", "https://hcte.fazenda.mg.gov.br/cte/services/CTeRecepcaoSincV4"},
+      {"RS", "SVRS", "https://cte-homologacao.svrs.rs.gov.br/ws/CTeRecepcaoSincV4/CTeRecepcaoSincV4.asmx"},
+      {"BA", "SVRS", "https://cte-homologacao.svrs.rs.gov.br/ws/CTeRecepcaoSincV4/CTeRecepcaoSincV4.asmx"},
+  };
+  for (const Caso& c : casos) {
+    const SefazEndpoint e = SefazEndpointResolver::resolver(true, 57, ServicoSefaz::autorizacao, c.uf);
+    EXPECT_EQ(txtResolver(e.autorizador()), c.autorizador) << c.uf;
+    EXPECT_EQ(txtResolver(e.url()), c.url) << c.uf;
+    EXPECT_EQ(txtResolver(e.namespaceMensagem()), "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4");
+    EXPECT_EQ(txtResolver(e.soapAction()), "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4/cteRecepcao");
+  }
+  const SefazEndpoint evento = SefazEndpointResolver::resolver(false, 57, ServicoSefaz::recepcaoEvento, "MT");
+  EXPECT_EQ(txtResolver(evento.url()), "https://cte.sefaz.mt.gov.br/ctews2/services/CTeRecepcaoEventoV4");
+  EXPECT_EQ(txtResolver(evento.soapAction()),
+            "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4/cteRecepcaoEvento");
+}
+
 // The hosts are settings: a host, host:port or an https address replaces one key's host;
 // anything else keeps the default.
 TEST(SefazEndpointResolverTest, HostsComeFromTheSettings) {
-  EXPECT_EQ(SefazHosts::chavesConfiguracao().size(), 42);
+  EXPECT_EQ(SefazHosts::chavesConfiguracao().size(), 54);
   const QVariantMap config = {
       {"sefaz_host_65_SVRS_homologacao", "127.0.0.1:4443"},
       {"sefaz_host_55_SP_producao", "https://nfe.exemplo.local:8443/"},

@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 28;
+inline constexpr int kStructureRevision = 29;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -106,6 +106,8 @@ void criarTabelasIbsCbs(DatabaseExecutor& db);
 // The service-invoice tables (nfse_dps, nfse, nfse_eventos) and the LC 116 service list; run by
 // the fiscal guard, which seeds the list (insert-or-ignore) once per database object.
 void garantirEstruturaNfse(DatabaseExecutor& db, bool semear);
+// The CT-e and its child tables (run by the fiscal guard).
+void garantirEstruturaCte(DatabaseExecutor& db);
 void semearListaServicosLc116(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);

@@ -1,0 +1,798 @@
+#include "screens/fiscal/cte_screen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/input_formatters.h"
+#include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "core/widgets/app_dialog.h"
+#include "platform/seletor_arquivos.h"
+#include "repositories/certificado_digital_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/cte_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/transportadoras_ativas.h"
+#include "services/fiscal/cte_transmission_service.h"
+#include "services/fiscal/dacte/cte_dacte_service.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "widgets/blurred_popup.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_page.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+AppDataColumn ctColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
+                       const QString& chave) {
+  AppDataColumn c;
+  c.label = rotulo;
+  c.flex = flex;
+  c.width = largura;
+  c.align = a;
+  c.key = chave;
+  return c;
+}
+
+QString ctMoeda(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
+
+QString ctStatusTexto(const QString& s) {
+  if (s == QLatin1String("AUTORIZADO")) return QStringLiteral("Autorizado");
+  if (s == QLatin1String("CANCELADO")) return QStringLiteral("Cancelado");
+  if (s == QLatin1String("REJEITADO")) return QStringLiteral("Rejeitado");
+  if (s == QLatin1String("TRANSMITINDO")) return QStringLiteral("Transmitindo");
+  return QStringLiteral("Rascunho");
+}
+
+QColor ctStatusCor(const QString& s) {
+  if (s == QLatin1String("AUTORIZADO")) return QColor(0x16, 0xA3, 0x4A);
+  if (s == QLatin1String("CANCELADO")) return QColor(0xDC, 0x26, 0x26);
+  if (s == QLatin1String("REJEITADO")) return QColor(0xD9, 0x77, 0x06);
+  return QColor(0x64, 0x74, 0x8B);
+}
+
+QString ctAmbienteSerie(const QString& ambiente) {
+  return ambiente == QLatin1String("1") ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO");
+}
+
+}  // namespace
+
+CteScreen::CteScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+  if (!deps_.transportadoras) deps_.transportadoras = std::make_shared<TransportadorasIndisponiveis>();
+  construir();
+  carregarContexto();
+}
+
+CteScreen::~CteScreen() = default;
+
+std::shared_ptr<Database> CteScreen::db() const {
+  return deps_.database ? deps_.database : DatabaseHelper::instance().database();
+}
+OutboxPort* CteScreen::outbox() const { return deps_.outbox ? deps_.outbox : &SyncOutboxPort::padrao(); }
+CteTransmissionService& CteScreen::transmissao() const {
+  return deps_.transmissao ? *deps_.transmissao : CteTransmissionService::instance();
+}
+
+std::optional<double> CteScreen::lerDecimal(const QString& texto) {
+  QString t = texto.trimmed();
+  t.remove(QStringLiteral("R$")).remove(QLatin1Char(' '));
+  if (t.isEmpty()) return std::nullopt;
+  static const QRegularExpression milhares(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+$"));
+  if (t.contains(QLatin1Char(','))) {
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+  } else if (milhares.match(t).hasMatch()) {
+    t.remove(QLatin1Char('.'));
+  }
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+CteScreen::Rascunho CteScreen::construirRascunho(const Formulario& f, const EmpresaModel& empresa, qint64 numero,
+                                                 const QString& ambiente, const QDateTime& agora) {
+  const QString cnpjEmpresa = DocumentNormalizer::normalizeCnpj(empresa.cnpj);
+  if (!DocumentNormalizer::isCanonicalCnpj(cnpjEmpresa) && !DocumentNormalizer::hasCnpjLength(cnpjEmpresa))
+    return QStringLiteral("Configure o CNPJ da empresa emitente nas configurações.");
+  if (f.remetenteDocumento.trimmed().isEmpty() || f.destinatarioDocumento.trimmed().isEmpty())
+    return QStringLiteral("Informe os documentos do remetente e destinatário.");
+  if (f.cfop.trimmed().isEmpty()) return QStringLiteral("Informe CFOP");
+  if (f.natureza.trimmed().isEmpty()) return QStringLiteral("Informe natureza");
+  const QString ibgeIni = DocumentNormalizer::normalizeDigits(f.ibgeInicio);
+  const QString ibgeFim = DocumentNormalizer::normalizeDigits(f.ibgeFim);
+  if (ibgeIni.size() != 7 || ibgeFim.size() != 7)
+    return QStringLiteral("Informe o código IBGE (7 dígitos) dos municípios de início e de término.");
+  if (f.municipioInicio.trimmed().isEmpty() || f.municipioFim.trimmed().isEmpty() ||
+      f.ufInicio.trimmed().size() != 2 || f.ufFim.trimmed().size() != 2)
+    return QStringLiteral("Informe o município e a UF de início e de término da prestação.");
+  const auto peso = lerDecimal(f.peso);
+  if (!f.peso.trimmed().isEmpty() && !peso) return QStringLiteral("Peso bruto inválido: use, por exemplo, 1.250,5.");
+  std::optional<double> aliquotas[3];
+  const QString* textos[3] = {&f.aliquotaIcms, &f.aliquotaIbs, &f.aliquotaCbs};
+  for (int i = 0; i < 3; ++i) {
+    aliquotas[i] = lerDecimal(*textos[i]);
+    if (!textos[i]->trimmed().isEmpty() && (!aliquotas[i] || *aliquotas[i] < 0 || *aliquotas[i] > 100))
+      return QStringLiteral("Alíquota inválida: informe um percentual entre 0 e 100 (ex.: 12,5).");
+  }
+
+  CteModel c;
+  c.empresaId = empresa.id;
+  c.emitenteCnpj = cnpjEmpresa;
+  c.emitenteNome = empresa.razaoSocial;
+  c.numero = numero;
+  c.serie = f.serie.trimmed().isEmpty() ? QStringLiteral("1") : f.serie.trimmed();
+  c.modelo = QStringLiteral("57");
+  c.ambiente = ambiente;
+  c.dataEmissao = agora;
+  c.cfopCodigo = f.cfop.trimmed();
+  c.naturezaOperacao = f.natureza.trimmed();
+  c.municipioInicioIbge = ibgeIni;
+  c.municipioInicioNome = f.municipioInicio.trimmed().toUpper();
+  c.ufInicio = f.ufInicio.trimmed().toUpper();
+  c.municipioFimIbge = ibgeFim;
+  c.municipioFimNome = f.municipioFim.trimmed().toUpper();
+  c.ufFim = f.ufFim.trimmed().toUpper();
+  c.tomadorTipo = f.tomador;
+  // each party is located where the service starts or ends
+  c.remetente.tipoPapel = TipoPapelCte::remetente;
+  c.remetente.cnpjCpf = DocumentNormalizer::normalizeCpfCnpj(f.remetenteDocumento);
+  c.remetente.razaoSocial = f.remetenteNome.trimmed().toUpper();
+  c.remetente.municipioIbge = ibgeIni;
+  c.remetente.municipioNome = c.municipioInicioNome;
+  c.remetente.uf = c.ufInicio;
+  c.destinatario.tipoPapel = TipoPapelCte::destinatario;
+  c.destinatario.cnpjCpf = DocumentNormalizer::normalizeCpfCnpj(f.destinatarioDocumento);
+  c.destinatario.razaoSocial = f.destinatarioNome.trimmed().toUpper();
+  c.destinatario.municipioIbge = ibgeFim;
+  c.destinatario.municipioNome = c.municipioFimNome;
+  c.destinatario.uf = c.ufFim;
+  if (!f.chaveNfe.trimmed().isEmpty()) {
+    CteDocumentoOriginarioModel d;
+    d.chaveNfe = f.chaveNfe.trimmed();
+    d.valorProdutosCentavos = f.valorCargaCentavos;
+    d.pesoKg = peso.value_or(0);
+    c.documentos << d;
+  }
+  // the gross weight typed is the cargo's quantity (unit 01, kg)
+  if (peso && *peso > 0) {
+    CteQuantidadeCargaModel q;
+    q.codigoUnidade = QStringLiteral("01");
+    q.tipoMedida = QStringLiteral("PESO BRUTO");
+    q.quantidade = *peso;
+    c.quantidades << q;
+  }
+  c.produtoPredominante = f.produto.trimmed().isEmpty() ? QStringLiteral("CARGA DIVERSA") : f.produto.trimmed().toUpper();
+  c.valorTotalCargaCentavos = f.valorCargaCentavos;
+  c.valorTotalPrestacaoCentavos = f.valorFreteCentavos;
+  c.valorAReceberCentavos = f.valorFreteCentavos;
+  CteComponenteValorModel comp;
+  comp.nome = QStringLiteral("FRETE VALOR");
+  comp.valorCentavos = f.valorFreteCentavos;
+  c.componentes << comp;
+  c.rntrc = f.rntrc.trimmed();
+  c.cstIcms = f.cstIcms.isEmpty() ? QStringLiteral("00") : f.cstIcms;
+  c.aliquotaIcms = aliquotas[0].value_or(0);
+  c.aliquotaIbs = aliquotas[1].value_or(0);
+  c.aliquotaCbs = aliquotas[2].value_or(0);
+  if (c.cstIcms == QLatin1String("00") || c.cstIcms == QLatin1String("20") || c.cstIcms == QLatin1String("90")) {
+    c.baseCalculoIcmsCentavos = f.valorFreteCentavos;
+    c.valorIcmsCentavos = std::llround(static_cast<double>(f.valorFreteCentavos) * c.aliquotaIcms / 100.0);
+  }
+  c.status = QStringLiteral("RASCUNHO");
+  try {
+    c.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(
+        cnpjEmpresa, empresa.codigoUfIbge.isEmpty() ? QStringLiteral("35") : empresa.codigoUfIbge, agora,
+        QStringLiteral("57"), numero, c.serie, QStringLiteral("1"));
+  } catch (const std::exception& e) {
+    return QStringLiteral("Não foi possível gerar a chave de acesso: ") + QString::fromUtf8(e.what());
+  }
+  return c;
+}
+
+void CteScreen::construir() {
+  QPointer<CteScreen> self(this);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  AppPageHeader::Options h;
+  h.title = QStringLiteral("CT-e — Conhecimento de Transporte");
+  h.subtitle = QStringLiteral("Fiscal > CT-e (Modelo 57)");
+  h.onNew = [self] {
+    if (self) self->abrirModalNovoCte();
+  };
+  h.newLabel = QStringLiteral("Emitir CT-e");
+
+  auto* resumo = new QWidget;
+  resumo_ = new QVBoxLayout(resumo);
+  resumo_->setContentsMargins(0, 0, 0, 0);
+
+  status_ = new AppFilterDropdown({QString(),
+                                   {{QString(), QStringLiteral("Status: Todos")},
+                                    {QStringLiteral("autorizado"), QStringLiteral("Autorizados")},
+                                    {QStringLiteral("rascunho"), QStringLiteral("Rascunhos")},
+                                    {QStringLiteral("cancelado"), QStringLiteral("Cancelados")},
+                                    {QStringLiteral("rejeitado"), QStringLiteral("Rejeitados")}},
+                                   [self](const QVariant& valor) {
+                                     if (!self) return;
+                                     const QString t = valor.toString();
+                                     std::optional<CteStatus> s;
+                                     for (CteStatus c : {CteStatus::rascunho, CteStatus::autorizado, CteStatus::rejeitado,
+                                                         CteStatus::cancelado})
+                                       if (t == nomeCteStatus(c)) s = c;
+                                     self->setFiltroStatus(s);
+                                   },
+                                   QStringLiteral("Status: Todos")});
+  ListActionBar::Options b;
+  b.searchHint = QStringLiteral("Buscar por número, chave de acesso, tomador ou cidade...");
+  b.onSearchChanged = [self](const QString& t) {
+    if (self) self->setBusca(t);
+  };
+  b.onClearFilters = [self] {
+    if (self) self->limparFiltros();
+  };
+  b.filters = status_;
+  barra_ = new ListActionBar(b);
+
+  AppDataTable::Options t;
+  t.columns = {ctColuna(QStringLiteral("NÚMERO / SÉRIE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
+               ctColuna(QStringLiteral("TOMADOR / CLIENTE"), 4, {}, Qt::AlignLeft, QStringLiteral("tomador")),
+               ctColuna(QStringLiteral("PRESTAÇÃO (ORIGEM → DESTINO)"), 5, {}, Qt::AlignLeft, QStringLiteral("rota")),
+               ctColuna(QStringLiteral("VALOR DO FRETE"), 2, {}, Qt::AlignRight, QStringLiteral("valor")),
+               ctColuna(QStringLiteral("STATUS"), 2, 110.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns[4].color = [](const QVariantMap& r) { return ctStatusCor(r.value(QStringLiteral("statusBruto")).toString()); };
+  AppDataColumn acoes = ctColuna(QStringLiteral("AÇÕES"), 2, 130.0, Qt::AlignRight, {});
+  acoes.rowActions = [self](int i) -> QList<AppRowAction> {
+    if (!self || i < 0 || i >= self->lista_.size()) return {};
+    const CteModel& c = self->lista_.at(i);
+    if (c.status == QLatin1String("RASCUNHO") || c.status == QLatin1String("REJEITADO") ||
+        c.status == QLatin1String("TRANSMITINDO")) {
+      // a CT-e left "TRANSMITINDO" by a lost answer is sent again (same key: the authority
+      // answers its duplicate with the original protocol)
+      return {AppRowAction{QStringLiteral("send"), QStringLiteral("Transmitir"),
+                           [self](int r) {
+                             if (self && r >= 0 && r < self->lista_.size()) self->transmitir(self->lista_.at(r));
+                           },
+                           QColor(0x25, 0x63, 0xEB)}};
+    }
+    if (c.status == QLatin1String("AUTORIZADO")) {
+      return {AppRowAction{QStringLiteral("print"), QStringLiteral("Imprimir / Salvar DACTE"),
+                           [self](int r) {
+                             if (self && r >= 0 && r < self->lista_.size()) self->imprimirDacte(self->lista_.at(r));
+                           },
+                           QColor(0x25, 0x63, 0xEB)},
+              AppRowAction{QStringLiteral("cancel"), QStringLiteral("Cancelar CT-e"),
+                           [self](int r) {
+                             if (self && r >= 0 && r < self->lista_.size()) self->cancelar(self->lista_.at(r));
+                           },
+                           QColor(0xDC, 0x26, 0x26)}};
+    }
+    return {};
+  };
+  t.columns.append(acoes);
+  t.emptyIcon = QStringLiteral("local_shipping");
+  t.emptyTitle = QStringLiteral("Nenhum Conhecimento de Transporte emitido");
+  t.emptySubtitle = QStringLiteral("Clique no botão acima para emitir o primeiro CT-e do sistema.");
+  t.itemLabel = QStringLiteral("conhecimentos");
+  t.itemLabelSingular = QStringLiteral("conhecimento");
+  tabela_ = new AppDataTable(t);
+
+  AppListPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.summary = resumo;
+  p.actionBar = barra_;
+  p.body = tabela_;
+  p.onRefresh = [self] {
+    if (self) self->carregar();
+  };
+  v->addWidget(new AppListPage(p));
+}
+
+void CteScreen::carregarContexto() {
+  try {
+    empresa_ = EmpresaRepository(db()).getEmpresaPrincipal();
+    if (empresa_) certificado_ = CertificadoDigitalRepository(db()).getPorEmpresaId(empresa_->id);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[CT-e] Empresa ou certificado não lidos: ") + QString::fromUtf8(e.what()));
+  }
+  carregar();
+}
+
+void CteScreen::carregar() {
+  carregando_ = true;
+  if (tabela_) tabela_->setLoading(true);
+  try {
+    const QString termo = busca_.trimmed();
+    lista_ = CteRepository({db(), outbox()}).listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo),
+                                                    filtro_);
+  } catch (const std::exception& e) {
+    showBlurredPopup(this, QStringLiteral("Não foi possível carregar os CT-e: ") + QString::fromUtf8(e.what()),
+                     QStringLiteral("Erro ao Carregar"), PopupType::error);
+  }
+  carregando_ = false;
+  atualizar();
+  emit carregado();
+}
+
+void CteScreen::setBusca(const QString& texto) {
+  busca_ = texto;
+  carregar();
+}
+
+void CteScreen::setFiltroStatus(const std::optional<CteStatus>& status) {
+  filtro_ = status;
+  if (status_) status_->setValue(status ? QVariant(nomeCteStatus(*status)) : QVariant(QString()));
+  carregar();
+}
+
+void CteScreen::limparFiltros() {
+  busca_.clear();
+  if (barra_ && barra_->searchField()) barra_->searchField()->setText({});
+  setFiltroStatus(std::nullopt);
+}
+
+bool CteScreen::limparFiltrosVisivel() const { return !busca_.trimmed().isEmpty() || filtro_.has_value(); }
+
+void CteScreen::atualizar() {
+  if (!tabela_) return;
+  QList<QVariantMap> linhas;
+  int autorizados = 0, pendentes = 0;
+  qint64 total = 0;
+  for (const CteModel& c : lista_) {
+    autorizados += c.isAutorizado() ? 1 : 0;
+    pendentes += (c.status == QLatin1String("RASCUNHO") || c.status == QLatin1String("REJEITADO")) ? 1 : 0;
+    total += c.valorTotalPrestacaoCentavos;
+    linhas.append({{QStringLiteral("numero"),
+                    QStringLiteral("#%1\nSérie %2").arg(c.numero).arg(c.serie)},
+                   {QStringLiteral("tomador"), c.tomador().razaoSocial},
+                   {QStringLiteral("rota"), c.municipioInicioNome + QLatin1Char('/') + c.ufInicio + QStringLiteral(" → ") +
+                                                c.municipioFimNome + QLatin1Char('/') + c.ufFim + QLatin1Char('\n') +
+                                                c.dataEmissao.toString(QStringLiteral("dd/MM/yyyy HH:mm"))},
+                   {QStringLiteral("valor"), ctMoeda(c.valorTotalPrestacaoCentavos)},
+                   {QStringLiteral("status"), ctStatusTexto(c.status)},
+                   {QStringLiteral("statusBruto"), c.status}});
+  }
+  tabela_->setItems(linhas);
+  tabela_->setLoading(carregando_ || transmitindo_);
+  tabela_->setTotalCount(static_cast<int>(linhas.size()));
+  if (barra_) {
+    for (AppButton* b : barra_->findChildren<AppButton*>())
+      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
+  }
+  while (QLayoutItem* item = resumo_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  QList<SummaryCardItem> cards{
+      {QStringLiteral("Total de CT-e"), QString::number(lista_.size()), QStringLiteral("conhecimentos registrados"), {}, {}},
+      {QStringLiteral("Autorizados (SEFAZ)"), QString::number(autorizados), QStringLiteral("com protocolo de autorização"),
+       QColor(0x16, 0xA3, 0x4A), {}},
+      {QStringLiteral("Rascunhos / Rejeitados"), QString::number(pendentes), QStringLiteral("pendentes de envio"),
+       pendentes == 0 ? QColor(0x64, 0x74, 0x8B) : QColor(0xD9, 0x77, 0x06), {}},
+      {QStringLiteral("Valor Total Frete"), ctMoeda(total), QStringLiteral("volume prestado acumulado"), {}, {}}};
+  resumo_->addWidget(new SummaryHeader(cards, QStringLiteral("TOTALIZADORES")));
+}
+
+void CteScreen::transmitir(const CteModel& cte) {
+  if (!certificado_) {
+    showBlurredPopup(this, QStringLiteral("Certificado digital A1 não configurado na empresa."),
+                     QStringLiteral("Certificado Ausente"), PopupType::error);
+    return;
+  }
+  if (transmitindo_) return;
+  transmitindo_ = true;
+  atualizar();
+  QPointer<CteScreen> self(this);
+  CteTransmissionService* servico = &transmissao();
+  const EmpresaCertificadoDigitalModel certificado = *certificado_;
+  runInBackground<CteResultadoTransmissao>(
+      this, [servico, certificado, cte] { return servico->transmitirCte(certificado, cte); },
+      [self, cte](CteResultadoTransmissao r, std::exception_ptr erro) {
+        if (!self) return;
+        self->transmitindo_ = false;
+        if (erro) r.mensagem = describeException(erro);
+        // the message follows what the row holds now
+        self->carregar();
+        std::optional<CteModel> guardado;
+        for (const CteModel& c : self->lista_)
+          if (c.id == cte.id) guardado = c;
+        const bool autorizado = r.sucesso && guardado && guardado->isAutorizado();
+        if (autorizado) {
+          showBlurredPopup(self, QStringLiteral("CT-e nº %1 AUTORIZADO com sucesso! Protocolo: %2")
+                                     .arg(guardado->numero)
+                                     .arg(guardado->protocolo.value_or(QString())),
+                           QStringLiteral("CT-e Autorizado"), PopupType::success);
+        } else {
+          const QString texto = r.xmotivo && !r.xmotivo->isEmpty()   ? *r.xmotivo
+                                : r.mensagem && !r.mensagem->isEmpty() ? *r.mensagem
+                                                                       : QStringLiteral("Falha na transmissão do CT-e");
+          const QString titulo = r.cstat && !r.cstat->isEmpty()
+                                     ? QStringLiteral("Rejeição SEFAZ (") + *r.cstat + QLatin1Char(')')
+                                     : QStringLiteral("CT-e não transmitido");
+          showBlurredPopup(self, texto, titulo, PopupType::error);
+        }
+        emit self->transmissaoConcluida(autorizado);
+      });
+}
+
+void CteScreen::cancelar(const CteModel& cte) {
+  QPointer<CteScreen> self(this);
+  auto* conteudo = new QWidget;
+  auto* v = new QVBoxLayout(conteudo);
+  v->setContentsMargins(0, 0, 0, 0);
+  AppTextField::Options o;
+  o.label = QStringLiteral("Justificativa do Cancelamento (mínimo 15 caracteres) *");
+  o.hint = QStringLiteral("Ex: Cancelamento por erro no tomador do serviço");
+  o.maxLength = 255;
+  auto* campo = new AppTextField(o);
+  campo->setObjectName(QStringLiteral("justificativa"));
+  v->addWidget(campo);
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), {});
+  auto* confirmar = AppButton::danger(QStringLiteral("Confirmar Cancelamento"), {});
+  AppDialog::Options d;
+  d.subtitle = QStringLiteral("Registro do evento oficial de cancelamento na SEFAZ");
+  d.actions = {voltar, confirmar};
+  auto* dialogo = new AppDialog(window(), QStringLiteral("Cancelar CT-e nº %1?").arg(cte.numero), conteudo, d);
+  dialogo->setObjectName(QStringLiteral("cancelarCteDialog"));
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<AppDialog> dp(dialogo);
+  voltar->setOnPressed([dp] {
+    if (dp) dp->reject();
+  });
+  confirmar->setOnPressed([self, dp, campo, cte] {
+    if (!dp || !self) return;
+    const QString j = campo->text().trimmed();
+    if (j.size() < 15) {
+      showBlurredPopup(dp, QStringLiteral("A justificativa deve conter no mínimo 15 caracteres."),
+                       QStringLiteral("Justificativa Curta"), PopupType::warning);
+      return;
+    }
+    dp->accept();
+    self->confirmarCancelamento(cte, j);
+  });
+  dialogo->openOver();
+}
+
+void CteScreen::confirmarCancelamento(const CteModel& cte, const QString& justificativa) {
+  if (!certificado_) {
+    showBlurredPopup(this, QStringLiteral("Certificado digital A1 não configurado na empresa."),
+                     QStringLiteral("Certificado Ausente"), PopupType::error);
+    emit cancelamentoConcluido(false);
+    return;
+  }
+  QPointer<CteScreen> self(this);
+  CteTransmissionService* servico = &transmissao();
+  const EmpresaCertificadoDigitalModel certificado = *certificado_;
+  runInBackground<CteResultadoTransmissao>(
+      this, [servico, certificado, cte, justificativa] { return servico->cancelarCte(certificado, cte, justificativa); },
+      [self, cte](CteResultadoTransmissao r, std::exception_ptr erro) {
+        if (!self) return;
+        if (erro) r.mensagem = describeException(erro);
+        self->carregar();
+        bool cancelado = false;
+        for (const CteModel& c : self->lista_)
+          if (c.id == cte.id) cancelado = c.isCancelado();
+        if (r.sucesso && cancelado) {
+          showBlurredPopup(self, QStringLiteral("CT-e Cancelado com sucesso na SEFAZ!"),
+                           QStringLiteral("Cancelamento Homologado"), PopupType::success);
+        } else {
+          const QString texto = r.xmotivo && !r.xmotivo->isEmpty()   ? *r.xmotivo
+                                : r.mensagem && !r.mensagem->isEmpty() ? *r.mensagem
+                                                                       : QStringLiteral("Erro");
+          showBlurredPopup(self, texto, QStringLiteral("Erro no Cancelamento"), PopupType::error);
+        }
+        emit self->cancelamentoConcluido(r.sucesso && cancelado);
+      });
+}
+
+void CteScreen::imprimirDacte(const CteModel& cte) {
+  if (!empresa_) return;
+  try {
+    const ConfiguracaoRepository config(db());
+    const QByteArray pdf = CteDacteService::instance().gerarDactePdf(
+        cte, *empresa_, config.get(QStringLiteral("cte_portal_url")), config.get(QStringLiteral("cte_qrcode_url")));
+    const auto caminho = SeletorArquivos::salvarArquivo(
+        QStringLiteral("Salvar DACTE"), QStringLiteral("DACTE_%1_%2.pdf").arg(cte.numero).arg(cte.chaveAcesso.left(10)),
+        QStringLiteral("Documento PDF (*.pdf)"), QStringLiteral("pdf"));
+    if (!caminho) return;
+    QFile f(*caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(pdf) != pdf.size() || !f.flush())
+      throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                   .arg(QDir::toNativeSeparators(*caminho), f.errorString())
+                                   .toStdString());
+    f.close();
+    showBlurredPopup(this, QStringLiteral("Documento PDF salvo com sucesso em: ") + QDir::toNativeSeparators(*caminho),
+                     QStringLiteral("DACTE Salvo"), PopupType::success);
+  } catch (const std::exception& e) {
+    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Gerar DACTE"), PopupType::error);
+  }
+}
+
+QWidget* CteScreen::campoNovo(const QString& nome) const {
+  for (const auto& [n, w] : campos_)
+    if (n == nome) return w.data();
+  return nullptr;
+}
+
+CteScreen::Formulario CteScreen::formularioDoDialogo() const {
+  Formulario f;
+  const auto texto = [this](const char* nome) {
+    auto* c = qobject_cast<AppTextField*>(campoNovo(QString::fromLatin1(nome)));
+    return c ? c->text() : QString();
+  };
+  const auto centavos = [this](const char* nome) -> qint64 {
+    auto* c = qobject_cast<AppCurrencyField*>(campoNovo(QString::fromLatin1(nome)));
+    return c ? c->centavos() : 0;
+  };
+  f.serie = texto("serie");
+  f.cfop = texto("cfop");
+  f.natureza = texto("natureza");
+  f.municipioInicio = texto("municipioInicio");
+  f.ibgeInicio = texto("ibgeInicio");
+  f.ufInicio = texto("ufInicio");
+  f.municipioFim = texto("municipioFim");
+  f.ibgeFim = texto("ibgeFim");
+  f.ufFim = texto("ufFim");
+  if (auto* d = qobject_cast<AppDropdown*>(campoNovo(QStringLiteral("tomador"))))
+    f.tomador = tomadorTipoCteDeIndice(d->combo()->currentData());
+  f.remetenteNome = texto("remetenteNome");
+  f.remetenteDocumento = texto("remetenteDocumento");
+  f.destinatarioNome = texto("destinatarioNome");
+  f.destinatarioDocumento = texto("destinatarioDocumento");
+  f.chaveNfe = texto("chaveNfe");
+  f.produto = texto("produto");
+  f.peso = texto("peso");
+  f.valorCargaCentavos = centavos("valorCarga");
+  f.valorFreteCentavos = centavos("valorFrete");
+  f.rntrc = texto("rntrc");
+  if (auto* d = qobject_cast<AppDropdown*>(campoNovo(QStringLiteral("cstIcms")))) {
+    const QString v = d->combo()->currentData().toString();
+    f.cstIcms = v.isEmpty() ? QStringLiteral("00") : v;
+  }
+  f.aliquotaIcms = texto("aliquotaIcms");
+  f.aliquotaIbs = texto("aliquotaIbs");
+  f.aliquotaCbs = texto("aliquotaCbs");
+  return f;
+}
+
+void CteScreen::abrirModalNovoCte() {
+  if (!empresa_) {
+    showBlurredPopup(this, QStringLiteral("Configure a Empresa emissora antes de emitir CT-e."),
+                     QStringLiteral("Empresa Não Configurada"), PopupType::warning);
+    return;
+  }
+  campos_.clear();
+  QPointer<CteScreen> self(this);
+  auto* abas = new QTabWidget;
+  abas->setObjectName(QStringLiteral("abasNovoCte"));
+  const auto pagina = [abas](const QString& titulo) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(4, 8, 4, 4);
+    abas->addTab(w, titulo);
+    return v;
+  };
+  const auto texto = [this](QVBoxLayout* v, const char* nome, const QString& rotulo, const QString& inicial,
+                            const QString& dica = {}, bool obrigatorio = false) {
+    AppTextField::Options o;
+    o.label = rotulo;
+    o.initialValue = inicial;
+    o.hint = dica;
+    o.isRequired = obrigatorio;
+    auto* c = new AppTextField(o);
+    c->setObjectName(QString::fromLatin1(nome));
+    v->addWidget(c);
+    campos_.append({QString::fromLatin1(nome), c});
+    return c;
+  };
+  const auto titulo = [](QVBoxLayout* v, const QString& t) {
+    auto* l = new QLabel(t);
+    l->setStyleSheet(QStringLiteral("font-weight:600;color:#334155;margin-top:6px;"));
+    v->addWidget(l);
+  };
+
+  QVBoxLayout* p1 = pagina(QStringLiteral("1. Prestação"));
+  // fields side by side: each row is a layout of its own
+  const auto linhaDe = [](QVBoxLayout* v) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(10);
+    v->addLayout(h);
+    return h;
+  };
+  const auto emLinha = [this](QHBoxLayout* h, const char* nome, const QString& rotulo, const QString& inicial,
+                              int peso, const QString& dica = {}) {
+    AppTextField::Options o;
+    o.label = rotulo;
+    o.initialValue = inicial;
+    o.hint = dica;
+    auto* c = new AppTextField(o);
+    c->setObjectName(QString::fromLatin1(nome));
+    h->addWidget(c, peso);
+    campos_.append({QString::fromLatin1(nome), c});
+  };
+  QHBoxLayout* l1 = linhaDe(p1);
+  emLinha(l1, "serie", QStringLiteral("Série"), QStringLiteral("1"), 1);
+  emLinha(l1, "cfop", QStringLiteral("CFOP (ex: 5353) *"), QStringLiteral("5353"), 1);
+  auto* numero = new QLabel(QStringLiteral("Número CT-e: o próximo da série do modelo 57, reservado ao salvar."));
+  numero->setObjectName(QStringLiteral("numeroInfo"));
+  numero->setWordWrap(true);
+  numero->setStyleSheet(QStringLiteral("color:#64748B;"));
+  p1->addWidget(numero);
+  texto(p1, "natureza", QStringLiteral("Natureza da Operação *"), QStringLiteral("PRESTACAO DE SERVICO DE TRANSPORTE"));
+  titulo(p1, QStringLiteral("Início e Término da Prestação"));
+  QHBoxLayout* l2 = linhaDe(p1);
+  emLinha(l2, "municipioInicio", QStringLiteral("Município Início *"), empresa_->cidade.value_or(QString()), 3);
+  emLinha(l2, "ibgeInicio", QStringLiteral("Código IBGE Início *"), empresa_->codigoMunicipioIbge.value_or(QString()),
+          2, QStringLiteral("7 dígitos"));
+  emLinha(l2, "ufInicio", QStringLiteral("UF Início *"), empresa_->uf, 1);
+  QHBoxLayout* l3 = linhaDe(p1);
+  emLinha(l3, "municipioFim", QStringLiteral("Município Fim *"), {}, 3);
+  emLinha(l3, "ibgeFim", QStringLiteral("Código IBGE Fim *"), {}, 2, QStringLiteral("7 dígitos"));
+  emLinha(l3, "ufFim", QStringLiteral("UF Fim *"), {}, 1);
+  p1->addStretch();
+
+  QVBoxLayout* p2 = pagina(QStringLiteral("2. Participantes"));
+  AppDropdown::Options tom;
+  tom.label = QStringLiteral("Quem é o Tomador do Serviço? (Pagador do Frete) *");
+  tom.value = static_cast<int>(TomadorTipoCte::remetente);
+  tom.items = {{static_cast<int>(TomadorTipoCte::remetente), QStringLiteral("Remetente (Frete CIF / Origem)"), {}},
+               {static_cast<int>(TomadorTipoCte::destinatario), QStringLiteral("Destinatário (Frete FOB / Destino)"), {}},
+               {static_cast<int>(TomadorTipoCte::outros), QStringLiteral("Outro Tomador / Terceiro"), {}}};
+  auto* tomador = new AppDropdown(tom);
+  tomador->setObjectName(QStringLiteral("tomador"));
+  p2->addWidget(tomador);
+  campos_.append({QStringLiteral("tomador"), tomador});
+  titulo(p2, QStringLiteral("Remetente (Origem da Carga)"));
+  QHBoxLayout* r1 = linhaDe(p2);
+  emLinha(r1, "remetenteNome", QStringLiteral("Razão Social Remetente *"), {}, 3);
+  emLinha(r1, "remetenteDocumento", QStringLiteral("CNPJ/CPF *"), {}, 2);
+  titulo(p2, QStringLiteral("Destinatário (Entrega da Carga)"));
+  QHBoxLayout* r2 = linhaDe(p2);
+  emLinha(r2, "destinatarioNome", QStringLiteral("Razão Social Destinatário *"), {}, 3);
+  emLinha(r2, "destinatarioDocumento", QStringLiteral("CNPJ/CPF *"), {}, 2);
+  p2->addStretch();
+
+  QVBoxLayout* p3 = pagina(QStringLiteral("3. Carga e Frete"));
+  texto(p3, "chaveNfe", QStringLiteral("Chave de Acesso da NF-e Transportada (44 dígitos)"), {},
+        QStringLiteral("Opcional (se houver NF-e vinculada)"));
+  QHBoxLayout* c1 = linhaDe(p3);
+  emLinha(c1, "produto", QStringLiteral("Produto Predominante *"), {}, 2);
+  emLinha(c1, "peso", QStringLiteral("Peso Bruto (KG) *"), {}, 1, QStringLiteral("ex.: 1.250,5"));
+  QHBoxLayout* c2 = linhaDe(p3);
+  for (const auto& [nome, rotulo] : {std::pair{"valorCarga", QStringLiteral("Valor Total da Carga (R$) *")},
+                                     std::pair{"valorFrete", QStringLiteral("Valor Total do Frete (R$) *")}}) {
+    AppTextField::Options o;
+    o.label = rotulo;
+    o.hint = QStringLiteral("0,00");
+    auto* c = new AppCurrencyField(o);
+    c->setObjectName(QString::fromLatin1(nome));
+    c2->addWidget(c, 1);
+    campos_.append({QString::fromLatin1(nome), c});
+  }
+  texto(p3, "rntrc", QStringLiteral("RNTRC do Transportador *"), {});
+  // the carriers come from the transport register; until it exists there is none to pick
+  AppDropdown::Options tr;
+  tr.label = QStringLiteral("Transportadora");
+  for (const TransportadoraResumo& t : deps_.transportadoras->listarAtivas())
+    tr.items.append({t.id, t.razaoSocial, {}});
+  tr.hint = tr.items.isEmpty() ? QStringLiteral("Nenhuma opção disponível") : QStringLiteral("Selecione uma opção");
+  tr.enabled = !tr.items.isEmpty();
+  auto* transportadoras = new AppDropdown(tr);
+  transportadoras->setObjectName(QStringLiteral("transportadora"));
+  p3->addWidget(transportadoras);
+  campos_.append({QStringLiteral("transportadora"), transportadoras});
+  if (tr.items.isEmpty()) {
+    auto* aviso = new QLabel(
+        deps_.transportadoras->disponivel()
+            ? QStringLiteral("Nenhuma transportadora ativa cadastrada.")
+            : QStringLiteral("O cadastro de transportadoras ainda não está disponível: nenhuma transportadora pode ser "
+                             "escolhida. Informe o RNTRC acima."));
+    aviso->setObjectName(QStringLiteral("avisoTransportadoras"));
+    aviso->setWordWrap(true);
+    aviso->setStyleSheet(QStringLiteral("color:#B45309;"));
+    p3->addWidget(aviso);
+  }
+  p3->addStretch();
+
+  QVBoxLayout* p4 = pagina(QStringLiteral("4. Tributos"));
+  AppDropdown::Options cst;
+  cst.label = QStringLiteral("CST ICMS do Transporte");
+  cst.value = QStringLiteral("00");
+  cst.items = {{QStringLiteral("00"), QStringLiteral("00 - Tributação Integral"), {}},
+               {QStringLiteral("20"), QStringLiteral("20 - Com redução de base de cálculo"), {}},
+               {QStringLiteral("45"), QStringLiteral("40/41/45 - Isenção / Não Incidência"), {}},
+               {QStringLiteral("60"), QStringLiteral("60 - ICMS Cobrado Anteriormente por ST"), {}},
+               {QStringLiteral("90"), QStringLiteral("90 - Outros / Simples Nacional"), {}}};
+  auto* cstIcms = new AppDropdown(cst);
+  cstIcms->setObjectName(QStringLiteral("cstIcms"));
+  p4->addWidget(cstIcms);
+  campos_.append({QStringLiteral("cstIcms"), cstIcms});
+  texto(p4, "aliquotaIcms", QStringLiteral("Alíquota ICMS (%)"), {}, QStringLiteral("ex.: 12,00"));
+  titulo(p4, QStringLiteral("Reforma Tributária 2026 (IBS / CBS)"));
+  texto(p4, "aliquotaIbs", QStringLiteral("Alíquota IBS (%)"), {});
+  texto(p4, "aliquotaCbs", QStringLiteral("Alíquota CBS (%)"), {});
+  p4->addStretch();
+
+  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
+  auto* salvar = AppButton::primary(QStringLiteral("Salvar Rascunho"), {});
+  salvar->setIconName(QStringLiteral("check"));
+  salvar->setObjectName(QStringLiteral("salvarRascunho"));
+  AppDialog::Options o;
+  o.subtitle = QStringLiteral("Emissão e parametrização técnica do transporte de carga intermunicipal/interestadual");
+  o.actions = {cancelar, salvar};
+  o.maxWidth = 720;
+  auto* dialogo =
+      new AppDialog(window(), QStringLiteral("Novo CT-e — Conhecimento de Transporte (Modelo 57)"), abas, o);
+  dialogo->setObjectName(QStringLiteral("novoCteDialog"));
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  dialogo_ = dialogo;
+  QPointer<AppDialog> dp(dialogo);
+  cancelar->setOnPressed([dp] {
+    if (dp) dp->reject();
+  });
+  salvar->setOnPressed([self] {
+    if (self) self->salvarRascunho(self->formularioDoDialogo());
+  });
+  dialogo->openOver();
+}
+
+void CteScreen::salvarRascunho(const Formulario& f) {
+  if (!empresa_) return;
+  const auto campoErro = [this](const char* nome, const QString& erro) {
+    if (auto* c = qobject_cast<AppTextField*>(campoNovo(QString::fromLatin1(nome)))) c->setErrorText(erro);
+  };
+  campoErro("cfop", f.cfop.trimmed().isEmpty() ? QStringLiteral("Informe CFOP") : QString());
+  campoErro("natureza", f.natureza.trimmed().isEmpty() ? QStringLiteral("Informe natureza") : QString());
+  if (f.cfop.trimmed().isEmpty() || f.natureza.trimmed().isEmpty()) return;
+  try {
+    const QString ambiente =
+        ConfiguracaoRepository(db()).get(QStringLiteral("fiscal_ambiente"), QStringLiteral("2")) == QLatin1String("1")
+            ? QStringLiteral("1")
+            : QStringLiteral("2");
+    // the checks run before a number is taken from the series
+    const Rascunho previa = construirRascunho(f, *empresa_, 1, ambiente, QDateTime::currentDateTime());
+    if (const QString* erro = std::get_if<QString>(&previa)) {
+      const bool empresaSemCnpj = erro->startsWith(QStringLiteral("Configure o CNPJ"));
+      const bool semDocumentos = erro->startsWith(QStringLiteral("Informe os documentos"));
+      showBlurredPopup(dialogo_ ? static_cast<QWidget*>(dialogo_.data()) : this, *erro,
+                       empresaSemCnpj  ? QStringLiteral("Empresa Emitente não configurada")
+                       : semDocumentos ? QStringLiteral("Participantes Obrigatórios")
+                                       : QStringLiteral("Dados Incompletos"),
+                       PopupType::error);
+      return;
+    }
+    const QString serie = f.serie.trimmed().isEmpty() ? QStringLiteral("1") : f.serie.trimmed();
+    const qint64 numero = FiscalSequenciaRepository(db()).reservarProximoNumero(
+        empresa_->id, ctAmbienteSerie(ambiente), QStringLiteral("57"), serie);
+    const Rascunho r = construirRascunho(f, *empresa_, numero, ambiente, QDateTime::currentDateTime());
+    const CteModel& cte = std::get<CteModel>(r);
+    CteRepository({db(), outbox()}).salvar(cte);
+  } catch (const std::exception& e) {
+    showBlurredPopup(dialogo_ ? static_cast<QWidget*>(dialogo_.data()) : this,
+                     QStringLiteral("Não foi possível salvar o rascunho: ") + QString::fromUtf8(e.what()),
+                     QStringLiteral("Erro ao Salvar"), PopupType::error);
+    return;
+  }
+  if (dialogo_) dialogo_->accept();
+  carregar();
+  emit rascunhoSalvo();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "models/cte_model.h"
+#include "models/empresa_certificado_digital_model.h"
+#include "models/empresa_model.h"
+
+class AppDataTable;
+class AppDialog;
+class AppFilterDropdown;
+class AppTextField;
+class AppDropdown;
+class CteTransmissionService;
+class Database;
+class ListActionBar;
+class OutboxPort;
+class QVBoxLayout;
+class TransportadorasAtivas;
+struct CteResultadoTransmissao;
+
+struct CteScreenDependencias {
+  std::shared_ptr<Database> database;                      // none: the process-wide one
+  OutboxPort* outbox = nullptr;                            // none: the synchronisation's
+  CteTransmissionService* transmissao = nullptr;           // none: the process-wide one
+  std::shared_ptr<TransportadorasAtivas> transportadoras;  // none: the register is not available
+};
+
+// "CT-e — Conhecimento de Transporte": the freight bills with their figures, search and status
+// filter; the new-CT-e dialog that stores a draft; transmission (on a worker), cancellation and
+// the DACTE of each row by its stored status.
+class CteScreen : public QWidget {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CteScreen)
+
+ public:
+  using Dependencias = CteScreenDependencias;
+
+  // What the new-CT-e dialog holds, as typed.
+  struct Formulario {
+    QString serie = QStringLiteral("1");
+    QString cfop = QStringLiteral("5353");
+    QString natureza = QStringLiteral("PRESTACAO DE SERVICO DE TRANSPORTE");
+    QString municipioInicio, ibgeInicio, ufInicio;
+    QString municipioFim, ibgeFim, ufFim;
+    TomadorTipoCte tomador = TomadorTipoCte::remetente;
+    QString remetenteNome, remetenteDocumento;
+    QString destinatarioNome, destinatarioDocumento;
+    QString chaveNfe;
+    QString produto;
+    QString peso;
+    qint64 valorCargaCentavos = 0;
+    qint64 valorFreteCentavos = 0;
+    QString rntrc;
+    QString cstIcms = QStringLiteral("00");
+    QString aliquotaIcms, aliquotaIbs, aliquotaCbs;
+  };
+  // A draft, or the message that stops it.
+  using Rascunho = std::variant<CteModel, QString>;
+
+  explicit CteScreen(Dependencias deps = {}, QWidget* parent = nullptr);
+  ~CteScreen() override;
+
+  // Brazilian decimals ("1.234,56", "12,5"); a text with a point only is read as written
+  // unless it is a thousands grouping ("1.250"). None when it is not a number.
+  static std::optional<double> lerDecimal(const QString& texto);
+  // The draft of a form for the company, with the number and environment given (the number
+  // comes from the model-57 series when stored); the first rule that fails gives its message.
+  static Rascunho construirRascunho(const Formulario& f, const EmpresaModel& empresa, qint64 numero,
+                                    const QString& ambiente, const QDateTime& agora);
+
+  void carregar();
+  void setBusca(const QString& texto);
+  void setFiltroStatus(const std::optional<CteStatus>& status);
+  void limparFiltros();
+  bool limparFiltrosVisivel() const;
+
+  const QList<CteModel>& lista() const { return lista_; }
+  AppDataTable* tabela() const { return tabela_; }
+  bool carregando() const { return carregando_; }
+  bool transmitindo() const { return transmitindo_; }
+  const std::optional<EmpresaModel>& empresa() const { return empresa_; }
+
+  void transmitir(const CteModel& cte);
+  void cancelar(const CteModel& cte);
+  void confirmarCancelamento(const CteModel& cte, const QString& justificativa);
+  void imprimirDacte(const CteModel& cte);
+  void abrirModalNovoCte();
+  // Stores the draft of the open dialog's form (the "Salvar Rascunho" button).
+  void salvarRascunho(const Formulario& f);
+  // The open new-CT-e dialog, and its fields by name ("serie", "remetenteNome", ...).
+  AppDialog* dialogoNovo() const { return dialogo_.data(); }
+  QWidget* campoNovo(const QString& nome) const;
+  Formulario formularioDoDialogo() const;
+
+ signals:
+  void carregado();
+  void transmissaoConcluida(bool sucesso);
+  void cancelamentoConcluido(bool sucesso);
+  void rascunhoSalvo();
+
+ private:
+  void construir();
+  void carregarContexto();
+  void atualizar();
+  std::shared_ptr<Database> db() const;
+  OutboxPort* outbox() const;
+  CteTransmissionService& transmissao() const;
+
+  Dependencias deps_;
+  std::optional<EmpresaModel> empresa_;
+  std::optional<EmpresaCertificadoDigitalModel> certificado_;
+  QList<CteModel> lista_;
+  QString busca_;
+  std::optional<CteStatus> filtro_;
+  bool carregando_ = false;
+  bool transmitindo_ = false;
+  QVBoxLayout* resumo_ = nullptr;
+  AppDataTable* tabela_ = nullptr;
+  ListActionBar* barra_ = nullptr;
+  AppFilterDropdown* status_ = nullptr;
+  QPointer<AppDialog> dialogo_;
+  QList<QPair<QString, QPointer<QWidget>>> campos_;
+};

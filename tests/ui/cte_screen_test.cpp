@@ -1,0 +1,268 @@
+// The CT-e screen on a real local database and the tax authority's stand-in: the empty list,
+// the new-CT-e dialog (number from the series, environment from the settings, the gross weight
+// as the cargo's quantity, Brazilian decimals), transmission on a worker, the DACTE saved where
+// the user chose and the cancellation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "core/fiscal/emissao_cenario.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "core/widgets/app_dialog.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "repositories/cte_repository.h"
+#include "screens/fiscal/cte_screen.h"
+#include "screens/main_layout/module_registry.h"
+#include "screenshot.h"
+#include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
+#include "support/seletor_arquivos_teste.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+
+using namespace emissao_teste;
+namespace SR = SefazRespostas;
+
+namespace {
+
+std::string s(const QString& t) { return t.toStdString(); }
+
+class CteScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    servidor_ = std::make_unique<SefazTestServer>();
+    servidor_->start();
+    prepararEmpresa(db_, servidor_.get());
+    XsdValidator::definirPastaSchemasCte(QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/cte/4.00"));
+    hosts_ = SefazHosts::carregar(db_);
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    QTest::qWait(5);
+    servidor_->stop();
+    servidor_.reset();
+    XsdValidator::definirPastasSchemas({}, {});
+    XsdValidator::definirPastaSchemasCte({});
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+  QString caminho(ServicoSefaz servico) const {
+    return QUrl(SefazEndpointResolver::resolver(true, 57, servico, QStringLiteral("SP"), hosts_).url()).path();
+  }
+  QString valor(const QString& sql, const QVariantList& a = {}) const {
+    return db_->rawQuery(sql, a).value(0).value(QStringLiteral("v")).toString();
+  }
+  void preencher(CteScreen& tela, const char* nome, const QString& texto) {
+    auto* c = qobject_cast<AppTextField*>(tela.campoNovo(QString::fromLatin1(nome)));
+    ASSERT_NE(c, nullptr) << nome;
+    c->setText(texto);
+  }
+  void preencherDialogo(CteScreen& tela) {
+    preencher(tela, "municipioFim", QStringLiteral("Rio de Janeiro"));
+    preencher(tela, "ibgeFim", QStringLiteral("3304557"));
+    preencher(tela, "ufFim", QStringLiteral("rj"));
+    preencher(tela, "remetenteNome", QStringLiteral("Indústria de Móveis Alfa Ltda"));
+    preencher(tela, "remetenteDocumento", QStringLiteral("33.444.555/0001-90"));
+    preencher(tela, "destinatarioNome", QStringLiteral("João da Silva"));
+    preencher(tela, "destinatarioDocumento", QStringLiteral("123.456.789-09"));
+    preencher(tela, "chaveNfe",
+              FiscalChaveAcessoHelper::gerarChaveAcesso(QStringLiteral("33444555000190"), QStringLiteral("35"),
+                                                        QDateTime::currentDateTime(), QStringLiteral("55"), 77,
+                                                        QStringLiteral("1"), QStringLiteral("1")));
+    preencher(tela, "produto", QStringLiteral("móveis"));
+    preencher(tela, "peso", QStringLiteral("1.250,5"));
+    qobject_cast<AppCurrencyField*>(tela.campoNovo(QStringLiteral("valorCarga")))->setCentavos(489050);
+    qobject_cast<AppCurrencyField*>(tela.campoNovo(QStringLiteral("valorFrete")))->setCentavos(1050);
+    preencher(tela, "rntrc", QStringLiteral("12345678"));
+    preencher(tela, "aliquotaIcms", QStringLiteral("12,5"));
+  }
+  void salvar(CteScreen& tela) {
+    QSignalSpy salvo(&tela, &CteScreen::rascunhoSalvo);
+    auto* botao = tela.dialogoNovo()->findChild<AppButton*>(QStringLiteral("salvarRascunho"));
+    ASSERT_NE(botao, nullptr);
+    QTest::mouseClick(botao, Qt::LeftButton);
+    ASSERT_EQ(salvo.count(), 1);
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<SefazTestServer> servidor_;
+  SefazHosts hosts_ = SefazHosts::padrao();
+};
+
+TEST_F(CteScreenTest, MenuAbreATelaVaziaEODialogoSemTransportadoras) {
+  for (const char* alias : {"cte", "fiscal_cte"})
+    EXPECT_EQ(s(ModuleRegistry::resolverItemId(QString::fromLatin1(alias))), "fiscal_cte_57_gestao");
+  const auto fabrica = ModuleRegistry::factoryOf(QStringLiteral("fiscal_cte_57_gestao"));
+  ASSERT_TRUE(fabrica);
+  QWidget host;
+  EXPECT_NE(qobject_cast<CteScreen*>(fabrica(&host, {})), nullptr);
+
+  CteScreen tela;
+  tela.resize(1280, 800);
+  tela.show();
+  EXPECT_TRUE(tela.lista().isEmpty());
+  EXPECT_FALSE(tela.limparFiltrosVisivel());
+  tela.setBusca(QStringLiteral("campinas"));
+  EXPECT_TRUE(tela.limparFiltrosVisivel());
+  tela.limparFiltros();
+  EXPECT_FALSE(tela.limparFiltrosVisivel());
+  saveScreenshot(&tela, QStringLiteral("cte_lista_vazia"));
+
+  tela.abrirModalNovoCte();
+  ASSERT_NE(tela.dialogoNovo(), nullptr);
+  auto* transportadora = qobject_cast<AppDropdown*>(tela.campoNovo(QStringLiteral("transportadora")));
+  ASSERT_NE(transportadora, nullptr);
+  EXPECT_EQ(transportadora->combo()->count(), 0);
+  auto* aviso = tela.dialogoNovo()->findChild<QLabel*>(QStringLiteral("avisoTransportadoras"));
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_TRUE(aviso->text().contains(QStringLiteral("ainda não está disponível")));
+  auto* abas = tela.dialogoNovo()->findChild<QTabWidget*>(QStringLiteral("abasNovoCte"));
+  ASSERT_NE(abas, nullptr);
+  EXPECT_EQ(abas->count(), 4);
+  saveScreenshot(tela.dialogoNovo(), QStringLiteral("cte_novo_prestacao"));
+  abas->setCurrentIndex(2);
+  saveScreenshot(tela.dialogoNovo(), QStringLiteral("cte_novo_carga"));
+}
+
+TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {
+  ConfiguracaoRepository(db_).setAll({{QStringLiteral("fiscal_ambiente"), QStringLiteral("2")}});
+  servidor_->responder(caminho(ServicoSefaz::autorizacao), [](const SR::Pedido& p) {
+    return SR::autorizacaoCteDoPedido(p, QStringLiteral("100"), QStringLiteral("Autorizado o uso do CT-e"));
+  });
+  CteScreen tela;
+  tela.resize(1280, 800);
+  tela.show();
+  for (int i = 0; i < 2; ++i) {
+    tela.abrirModalNovoCte();
+    preencherDialogo(tela);
+    salvar(tela);
+  }
+  ASSERT_EQ(tela.lista().size(), 2);
+  // two drafts, two numbers of the model-57 series; highest first
+  EXPECT_EQ(tela.lista().at(0).numero, 2);
+  EXPECT_EQ(tela.lista().at(1).numero, 1);
+  const CteModel c = tela.lista().at(1);
+  EXPECT_EQ(c.ambiente, QStringLiteral("2"));
+  EXPECT_EQ(c.ufFim, QStringLiteral("RJ"));
+  EXPECT_EQ(c.valorTotalPrestacaoCentavos, 1050);
+  EXPECT_DOUBLE_EQ(c.aliquotaIcms, 12.5);
+  EXPECT_DOUBLE_EQ(c.pesoBrutoKg(), 1250.5);
+  EXPECT_EQ(c.remetente.municipioIbge, QStringLiteral("3550308"));
+  EXPECT_EQ(c.destinatario.municipioIbge, QStringLiteral("3304557"));
+  EXPECT_EQ(c.chaveAcesso.mid(20, 2), QStringLiteral("57"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM fiscal_reserva_numero WHERE modelo = '57'")),
+            QStringLiteral("2"));
+
+  QSignalSpy transmitido(&tela, &CteScreen::transmissaoConcluida);
+  tela.transmitir(c);
+  EXPECT_TRUE(tela.transmitindo());
+  QTRY_COMPARE_WITH_TIMEOUT(transmitido.count(), 1, 30000);
+  EXPECT_TRUE(transmitido.first().first().toBool());
+  EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM cte WHERE id = ?"), {c.id}), QStringLiteral("AUTORIZADO"));
+  saveScreenshot(&tela, QStringLiteral("cte_lista_autorizado"));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+
+  CteModel autorizado;
+  for (const CteModel& m : tela.lista())
+    if (m.id == c.id) autorizado = m;
+  ASSERT_TRUE(autorizado.isAutorizado());
+  SeletorArquivosTeste seletor;
+  seletor.resposta = dir_.filePath(QStringLiteral("dacte.pdf"));
+  tela.imprimirDacte(autorizado);
+  QFile pdf(seletor.resposta);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+  ASSERT_EQ(seletor.pedidos().size(), 1);
+  const QString sugerido = QFileInfo(seletor.pedidos().first().value(QStringLiteral("directory")).toString()).fileName();
+  EXPECT_EQ(sugerido, QStringLiteral("DACTE_1_") + autorizado.chaveAcesso.left(10) + QStringLiteral(".pdf"));
+
+  servidor_->responder(caminho(ServicoSefaz::recepcaoEvento), [autorizado](const SR::Pedido&) {
+    return SR::retEventoCTe(QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a CT-e"),
+                            autorizado.chaveAcesso);
+  });
+  QSignalSpy cancelado(&tela, &CteScreen::cancelamentoConcluido);
+  tela.confirmarCancelamento(autorizado, QStringLiteral("Erro na identificação do tomador"));
+  QTRY_COMPARE_WITH_TIMEOUT(cancelado.count(), 1, 30000);
+  EXPECT_TRUE(cancelado.first().first().toBool());
+  EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM cte WHERE id = ?"), {c.id}), QStringLiteral("CANCELADO"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM cte_eventos WHERE cte_id = ?"), {c.id}), QStringLiteral("1"));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  saveScreenshot(&tela, QStringLiteral("cte_lista_cancelado"));
+}
+
+// A form the rules stop gives its message and stores nothing, nor takes a number.
+TEST_F(CteScreenTest, RascunhoIncompletoNaoGuardaNemReservaNumero) {
+  struct Caso {
+    const char* nome;
+    std::function<void(CteScreen::Formulario&)> mudar;
+    const char* mensagem;
+  };
+  CteScreen::Formulario base;
+  base.municipioInicio = QStringLiteral("São Paulo");
+  base.ibgeInicio = QStringLiteral("3550308");
+  base.ufInicio = QStringLiteral("SP");
+  base.municipioFim = QStringLiteral("Campinas");
+  base.ibgeFim = QStringLiteral("3509502");
+  base.ufFim = QStringLiteral("SP");
+  base.remetenteDocumento = QStringLiteral("33444555000190");
+  base.destinatarioDocumento = QStringLiteral("12345678909");
+  const Caso casos[] = {
+      {"sem documento", [](CteScreen::Formulario& f) { f.destinatarioDocumento = QStringLiteral("  "); },
+       "Informe os documentos do remetente e destinatário."},
+      {"sem IBGE", [](CteScreen::Formulario& f) { f.ibgeFim.clear(); },
+       "Informe o código IBGE (7 dígitos) dos municípios de início e de término."},
+      {"alíquota com texto", [](CteScreen::Formulario& f) { f.aliquotaIcms = QStringLiteral("doze"); },
+       "Alíquota inválida: informe um percentual entre 0 e 100 (ex.: 12,5)."},
+  };
+  const EmpresaModel e = empresaDoCenario();
+  for (const Caso& c : casos) {
+    CteScreen::Formulario f = base;
+    c.mudar(f);
+    const CteScreen::Rascunho r = CteScreen::construirRascunho(f, e, 1, QStringLiteral("2"), QDateTime::currentDateTime());
+    ASSERT_TRUE(std::holds_alternative<QString>(r)) << c.nome;
+    EXPECT_EQ(s(std::get<QString>(r)), c.mensagem) << c.nome;
+  }
+  EmpresaModel semCnpj = e;
+  semCnpj.cnpj = QStringLiteral("1122233300018");
+  EXPECT_EQ(s(std::get<QString>(CteScreen::construirRascunho(base, semCnpj, 1, QStringLiteral("2"),
+                                                               QDateTime::currentDateTime()))),
+            "Configure o CNPJ da empresa emitente nas configurações.");
+  struct Numero {
+    const char* texto;
+    std::optional<double> valor;
+  };
+  for (const Numero& n : {Numero{"1.250,5", 1250.5}, Numero{"12,5", 12.5}, Numero{"12.5", 12.5}, Numero{"1.250", 1250.0},
+                          Numero{"abc", std::nullopt}, Numero{"", std::nullopt}})
+    EXPECT_EQ(CteScreen::lerDecimal(QString::fromLatin1(n.texto)), n.valor) << n.texto;
+
+  CteScreen tela;
+  tela.abrirModalNovoCte();
+  tela.salvarRascunho(base);  // no freight value, no product: stored, it is a draft
+  EXPECT_EQ(tela.lista().size(), 1);
+  CteScreen::Formulario incompleto = base;
+  incompleto.remetenteDocumento.clear();
+  tela.abrirModalNovoCte();
+  tela.salvarRascunho(incompleto);
+  EXPECT_EQ(tela.lista().size(), 1);
+  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM fiscal_reserva_numero WHERE modelo = '57'")),
+            QStringLiteral("1"));
+}
+
+}  // namespace
