@@ -147,6 +147,23 @@ void DfeManifestoBackgroundService::inicializar() {
   QTimer::singleShot(5000, this, [this] { verificarEExecutarCicloSeNecessario(); });
 }
 
+void DfeManifestoBackgroundService::verificarElegibilidade(std::function<void(bool, QString, int)> aoConcluir) {
+  const std::shared_ptr<Database> banco = db();
+  const bool comDistribuicao = static_cast<bool>(distribuicao_);
+  runInBackground<VerificacaoDfe>(
+      this, [banco, comDistribuicao] { return verificarElegibilidadeDfe(banco, comDistribuicao); },
+      [aoConcluir](VerificacaoDfe v, std::exception_ptr erro) {
+        if (!aoConcluir) return;
+        if (erro) {
+          aoConcluir(false, describeException(erro), 0);
+          return;
+        }
+        aoConcluir(v.elegivel.has_value(),
+                   v.elegivel ? QStringLiteral("Empresa fiscal apta para consulta automática SEFAZ.") : v.motivo,
+                   v.minutosCooldown);
+      });
+}
+
 void DfeManifestoBackgroundService::reiniciar(std::function<void()> aoConcluir) {
   Log::info(QStringLiteral("[DFE-BG-SYNC] Reiniciando configurações do Manifesto SEFAZ..."));
   proximaExecucao_.reset();

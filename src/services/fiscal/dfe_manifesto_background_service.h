@@ -58,6 +58,8 @@ class DfeManifestoBackgroundService : public QObject {
   void verificarEExecutarCicloSeNecessario(std::function<void()> aoConcluir = {});
   // Forgets the planned next time and checks at once.
   void reiniciar(std::function<void()> aoConcluir = {});
+  // The eligibility verdict now (eligible, reason, protection minutes left), on this thread.
+  void verificarElegibilidade(std::function<void(bool, QString, int)> aoConcluir);
   // Tests move time by hand.
   void definirRelogio(const Clock& clock) { clock_ = &clock; }
 
