@@ -109,7 +109,7 @@ QVariantMap DfeSincronizacaoEstadoModel::toMap() const {
           {QStringLiteral("ultima_consulta_sucesso_em"), data(ultimaConsultaSucessoEm)},
           {QStringLiteral("ultimo_cstat"), texto(ultimoCstat)},
           {QStringLiteral("ultimo_xmotivo"), texto(ultimoXmotivo)},
-          {QStringLiteral("status"), status(this->status)},
+          {QStringLiteral("status"), DfeSyncTextos::status(this->status)},
           {QStringLiteral("versao"), versao},
           {QStringLiteral("lock_owner"), texto(lockOwner)},
           {QStringLiteral("lock_adquirido_em"), data(lockAdquiridoEm)},

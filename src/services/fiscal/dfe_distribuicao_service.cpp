@@ -43,6 +43,12 @@ const xmlNode* abaixo(const xmlNode* raiz, const char* nome) {
   }
   return nullptr;
 }
+const xmlNode* primeiroEvento(const xmlNode* raiz) {
+  const xmlNode* e = primeiro(raiz, "resEvento");
+  if (!e) e = primeiro(raiz, "procEventoNFe");
+  if (!e) e = primeiro(raiz, "retEvento");
+  return e;
+}
 std::optional<QString> textoDe(const xmlNode* n) {
   auto t = fiscalleitura::texto(n);
   if (t && t->isEmpty()) return std::nullopt;
@@ -222,9 +228,9 @@ std::optional<DfeDocumentoModel> DfeDistribuicaoService::_interpretarXmlDocument
     auto emissao = textoDe(filho(ide, "dhEmi"));
     if (!emissao) emissao = textoDe(filho(ide, "dEmi"));
     d.dataEmissao = dataEstrita(emissao);
-    const xmlNode* emit = filho(inf, "emit");
-    d.cnpjEmitente = docEmitente(emit, false);
-    d.nomeEmitente = textoDe(filho(emit, "xNome"));
+    const xmlNode* emitente = filho(inf, "emit");
+    d.cnpjEmitente = docEmitente(emitente, false);
+    d.nomeEmitente = textoDe(filho(emitente, "xNome"));
     d.valorTotalCentavos = centavosDe(textoDe(abaixo(filho(inf, "total"), "vNF")).value_or(QStringLiteral("0")));
     d.situacaoFiscal = SituacaoFiscalNfe::autorizada;
     if (prot) {
@@ -236,12 +242,7 @@ std::optional<DfeDocumentoModel> DfeDistribuicaoService::_interpretarXmlDocument
     d.tipoDocumento = QStringLiteral("NFE");
     d.schema = schema.isEmpty() ? QStringLiteral("procNFe_v4.00.xsd") : schema;
     d.disponibilidadeDocumento = DisponibilidadeDocumento::xmlCompletoDisponivel;
-  } else if (const xmlNode* ev = [&] {
-               const xmlNode* e = primeiro(raiz, "resEvento");
-               if (!e) e = primeiro(raiz, "procEventoNFe");
-               if (!e) e = primeiro(raiz, "retEvento");
-               return e;
-             }()) {
+  } else if (const xmlNode* ev = primeiroEvento(raiz)) {
     d.chaveAcesso = textoDe(primeiro(ev, "chNFe"));
     d.cnpjEmitente = docEmitente(ev, true);
     d.nomeEmitente = textoDe(primeiro(ev, "xEvento")).value_or(QStringLiteral("Evento DF-e"));

@@ -1,5 +1,6 @@
 #include "services/fiscal/dfe_manifesto_background_service.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -10,7 +11,9 @@
 #include "core/utils/run_in_background.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "models/empresa_fiscal_config_model.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/outbox_port.h"
 #include "services/dfe/dfe_manifesto_restart.h"
 #include "services/fiscal/dfe_sync_service.h"
 
@@ -31,7 +34,7 @@ bool flagDfeLigada(const QVariant& v) {
   return !(t == QLatin1String("0") || t == QLatin1String("false"));
 }
 
-VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db, bool comDistribuicao) {
+VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db, bool comDistribuicao, const Clock& clock) {
   VerificacaoDfe v;
   const QVariantMap configs = ConfiguracaoRepository(db).getAll();
   v.intervalo = DfeManifestoBackgroundService::intervaloMinutos(
@@ -86,7 +89,8 @@ VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db, bo
       return !a.isEmpty() && ambienteFiscalFromString(a.first().value(QStringLiteral("ambiente")).toString()) ==
                                  AmbienteFiscal::producao;
     }();
-    const DfeCooldown c = DfeSyncService::instance().verificarCooldownConsumoIndevido(
+    OutboxNulo semOutbox;  // the check reads the state row, which is never synchronised
+    const DfeCooldown c = DfeSyncService(db, semOutbox, clock).verificarCooldownConsumoIndevido(
         producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO"), empresa->id);
     if (c.emCooldown) {
       v.motivo = QStringLiteral("Aguardando intervalo de proteção da SEFAZ (%1 min restantes para evitar cStat 656).")
@@ -140,8 +144,10 @@ void DfeManifestoBackgroundService::inicializar() {
     connect(timer_, &QTimer::timeout, this, [this] { verificarEExecutarCicloSeNecessario(); });
   }
   timer_->start();
-  DfeManifestoRestart::setHandler([this] {
-    QMetaObject::invokeMethod(this, [this] { reiniciar(); }, Qt::QueuedConnection);
+  QPointer<DfeManifestoBackgroundService> self(this);
+  DfeManifestoRestart::setHandler([self] {
+    if (!self) throw std::runtime_error("serviço de manifesto encerrado");
+    QMetaObject::invokeMethod(self, [self] { if (self) self->reiniciar(); }, Qt::QueuedConnection);
   });
   Log::info(QStringLiteral("[DFE-BG-SYNC] Serviço em segundo plano do Manifesto SEFAZ inicializado."));
   QTimer::singleShot(5000, this, [this] { verificarEExecutarCicloSeNecessario(); });
@@ -151,7 +157,7 @@ void DfeManifestoBackgroundService::verificarElegibilidade(std::function<void(bo
   const std::shared_ptr<Database> banco = db();
   const bool comDistribuicao = static_cast<bool>(distribuicao_);
   runInBackground<VerificacaoDfe>(
-      this, [banco, comDistribuicao] { return verificarElegibilidadeDfe(banco, comDistribuicao); },
+      this, [banco, comDistribuicao, relogio = clock_] { return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio); },
       [aoConcluir](VerificacaoDfe v, std::exception_ptr erro) {
         if (!aoConcluir) return;
         if (erro) {
@@ -181,7 +187,7 @@ void DfeManifestoBackgroundService::verificarEExecutarCicloSeNecessario(std::fun
   const std::shared_ptr<Database> banco = db();
   const bool comDistribuicao = static_cast<bool>(distribuicao_);
   runInBackground<VerificacaoDfe>(
-      this, [banco, comDistribuicao] { return verificarElegibilidadeDfe(banco, comDistribuicao); },
+      this, [banco, comDistribuicao, relogio = clock_] { return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio); },
       [this, aoConcluir](VerificacaoDfe v, std::exception_ptr erro) {
         const QDateTime agora = clock_->now();
         if (erro) {
@@ -247,8 +253,8 @@ void DfeManifestoBackgroundService::executarCicloSincronizacao(
     if (aoConcluir) aoConcluir(std::nullopt);
   };
   runInBackground<VerificacaoDfe>(
-      this, [banco, comDistribuicao = static_cast<bool>(distribuicao_)] {
-        return verificarElegibilidadeDfe(banco, comDistribuicao);
+      this, [banco, comDistribuicao = static_cast<bool>(distribuicao_), relogio = clock_] {
+        return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio);
       },
       [this, banco, aoConcluir, falhar](VerificacaoDfe v, std::exception_ptr erro) {
         if (erro) {

@@ -17,8 +17,8 @@ struct DfeSyncResultado {
   bool sucesso = false;
   QString mensagem;
   std::optional<QString> cStat;
-  std::optional<QString> xMotivo;
   int documentosNovos = 0;
+  std::optional<QString> xMotivo;
 };
 
 // What the DF-e distribution of the company is run with, once eligible.

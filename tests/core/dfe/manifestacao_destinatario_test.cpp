@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST(ManifestacaoDhEvento, OffsetOfLocalTime) {
   const QDateTime base(QDate(2026, 3, 7), QTime(14, 5, 9));
   EXPECT_EQ(ManifestacaoDestinatarioService::formatarDhEvento(QDateTime(base.date(), base.time(), QTimeZone(-3 * 3600))),
             "2026-03-07T14:05:09-03:00");
-  EXPECT_EQ(ManifestacaoDestinatarioService::formatarDhEvento(QDateTime(base.date(), base.time(), QTimeZone::UTC)),
+  EXPECT_EQ(ManifestacaoDestinatarioService::formatarDhEvento(QDateTime(base.date(), base.time(), QTimeZone::utc())),
             "2026-03-07T14:05:09+00:00");
   EXPECT_EQ(ManifestacaoDestinatarioService::formatarDhEvento(QDateTime(base.date(), base.time(), QTimeZone(5 * 3600 + 1800))),
             "2026-03-07T14:05:09+05:30");
