@@ -30,25 +30,25 @@
 
 namespace {
 
-const QString kEmpresa = QStringLiteral("empresa-principal");
-const QString kChaveResumo = QStringLiteral("35261211222333000181550010000012341000012345");
-const QString kChaveCompleta = QStringLiteral("35261299888777000166550020000456781000045678");
+const QString kEmpresaMd = QStringLiteral("empresa-principal");
+const QString kMdChaveResumo = QStringLiteral("35261211222333000181550010000012341000012345");
+const QString kMdChaveCompleta = QStringLiteral("35261299888777000166550020000456781000045678");
 
-QString captura(const char* nome) { return QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath(QLatin1String(nome)); }
+QString mdCaptura(const char* nome) { return QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath(QLatin1String(nome)); }
 
-QWidget* popup() {
+QWidget* mdPopup() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == QLatin1String("BlurredPopup") && w->isVisible()) return w;
   return nullptr;
 }
-QString tituloPopup() {
-  QWidget* p = popup();
+QString mdTituloPopup() {
+  QWidget* p = mdPopup();
   auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupTitulo")) : nullptr;
   return l ? l->text() : QString();
 }
-void fecharPopups() {
-  for (int i = 0; i < 10 && popup(); ++i) {
-    if (auto* d = qobject_cast<QDialog*>(popup())) d->reject();
+void mdFecharPopups() {
+  for (int i = 0; i < 10 && mdPopup(); ++i) {
+    if (auto* d = qobject_cast<QDialog*>(mdPopup())) d->reject();
     QTest::qWait(5);
   }
 }
@@ -63,12 +63,12 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
     emissao_teste::prepararEmpresa(db_, &servidor_);
     ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
     DfeDocumentRepository docs(db_, outbox_);
-    docs.salvarLoteIdempotente({documento("000000000000001", kChaveResumo, "ATACADO SUL LTDA", false, 123456),
-                                documento("000000000000002", kChaveCompleta, "DISTRIBUIDORA NORTE", true, 1850)});
+    docs.salvarLoteIdempotente({documento("000000000000001", kMdChaveResumo, "ATACADO SUL LTDA", false, 123456),
+                                documento("000000000000002", kMdChaveCompleta, "DISTRIBUIDORA NORTE", true, 1850)});
     ManifestacaoDestinatarioEventoModel e;
-    e.empresaId = kEmpresa;
+    e.empresaId = kEmpresaMd;
     e.ambiente = QStringLiteral("HOMOLOGACAO");
-    e.chaveAcesso = kChaveCompleta;
+    e.chaveAcesso = kMdChaveCompleta;
     e.codigoEvento = QStringLiteral("210200");
     e.tipoEvento = QStringLiteral("Confirmação da Operação");
     e.statusEvento = StatusEventoManifestacao::registrado;
@@ -76,7 +76,7 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
     ManifestacaoEventoRepository(db_, outbox_).salvarEvento(e);
   }
   void TearDown() override {
-    fecharPopups();
+    mdFecharPopups();
     servidor_.stop();
     db_.reset();
     DatabaseHelper::instance().close();
@@ -84,7 +84,7 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
   DfeDocumentoModel documento(const QString& nsu, const QString& chave, const QString& emitente, bool completo,
                               qint64 valor) const {
     DfeDocumentoModel d;
-    d.empresaId = kEmpresa;
+    d.empresaId = kEmpresaMd;
     d.ambiente = QStringLiteral("HOMOLOGACAO");
     d.nsu = nsu;
     d.tipoDocumento = completo ? QStringLiteral("NFE") : QStringLiteral("RESUMO_NFE");
@@ -140,16 +140,16 @@ TEST_F(ManifestoDestinatarioScreenTest, ListsDocumentsWithBadgesCountersAndDialo
   EXPECT_EQ(s->contadores().manifestadas, 1);
   EXPECT_EQ(s->contadores().semManifestacao, 1);
   EXPECT_EQ(s->contadores().xmlCompleto, 1);
-  const int completa = linhaDe(s, kChaveCompleta);
-  const int resumo = linhaDe(s, kChaveResumo);
+  const int completa = linhaDe(s, kMdChaveCompleta);
+  const int resumo = linhaDe(s, kMdChaveResumo);
   EXPECT_EQ(s->rotuloManifestacao(s->documentos()[completa]), "Confirmação da Operação");
   EXPECT_EQ(s->rotuloManifestacao(s->documentos()[resumo]), "Sem manifestação");
-  EXPECT_TRUE(s->grab().save(captura("manifesto_destinatario.png")));
+  EXPECT_TRUE(s->grab().save(mdCaptura("manifesto_destinatario.png")));
 
   // the CSV rows as the list export receives them (it quotes and guards each field)
   const QList<QStringList> csv = s->linhasCsv();
   EXPECT_EQ(csv[completa], (QStringList{"12/12/2026", "45678", "2", "DISTRIBUIDORA NORTE", "99888777000166", "18.50",
-                                        "Autorizada", "Confirmação da Operação", kChaveCompleta}));
+                                        "Autorizada", "Confirmação da Operação", kMdChaveCompleta}));
   EXPECT_EQ(csv[resumo][7], "Sem manifestação");
   EXPECT_EQ(csv[resumo][5], "1234.56");
 
@@ -158,17 +158,17 @@ TEST_F(ManifestoDestinatarioScreenTest, ListsDocumentsWithBadgesCountersAndDialo
   QSignalSpy recarga(s, &ManifestoDestinatarioScreen::recarregado);
   ASSERT_TRUE(recarga.wait(10000));
   EXPECT_TRUE(s->documentos().isEmpty());
-  EXPECT_EQ(FiscalConfigRepository(db_).getPorEmpresaId(kEmpresa)->ambiente, AmbienteFiscal::homologacao);
+  EXPECT_EQ(FiscalConfigRepository(db_).getPorEmpresaId(kEmpresaMd)->ambiente, AmbienteFiscal::homologacao);
   s->alterarAmbienteFiscal(false);
   ASSERT_TRUE(recarga.wait(10000));
   ASSERT_EQ(s->documentos().size(), 2);
 
   // single manifestation: a short justification is refused and the dialog stays
   QPointer<QWidget> individual =
-      s->abrirDialogManifestacaoIndividual(linhaDe(s, kChaveResumo), TipoEventoManifestacao::naoRealizada);
+      s->abrirDialogManifestacaoIndividual(linhaDe(s, kMdChaveResumo), TipoEventoManifestacao::naoRealizada);
   ASSERT_TRUE(individual);
   individual->findChild<QPlainTextEdit*>(QStringLiteral("justificativa"))->setPlainText("  curta demais  ");
-  EXPECT_TRUE(individual->grab().save(captura("manifesto_dialog_individual.png")));
+  EXPECT_TRUE(individual->grab().save(mdCaptura("manifesto_dialog_individual.png")));
   individual->findChild<AppButton*>(QStringLiteral("confirmarManifestacao"))->click();
   QTest::qWait(50);
   EXPECT_TRUE(individual && individual->isVisible());
@@ -180,24 +180,24 @@ TEST_F(ManifestoDestinatarioScreenTest, ListsDocumentsWithBadgesCountersAndDialo
   EXPECT_EQ(s->selecao().size(), 2);
   QPointer<QWidget> lote = s->abrirDialogManifestacaoEmLote();
   ASSERT_TRUE(lote);
-  EXPECT_TRUE(lote->grab().save(captura("manifesto_dialog_lote.png")));
+  EXPECT_TRUE(lote->grab().save(mdCaptura("manifesto_dialog_lote.png")));
   qobject_cast<QDialog*>(lote.data())->reject();
 
   QPointer<QWidget> detalhes = s->abrirModalDetalhes(completa);
   ASSERT_TRUE(detalhes);
   EXPECT_NE(detalhes->findChild<AppButton*>(QStringLiteral("baixarXmlDetalhe")), nullptr);
-  EXPECT_TRUE(detalhes->grab().save(captura("manifesto_detalhes.png")));
+  EXPECT_TRUE(detalhes->grab().save(mdCaptura("manifesto_detalhes.png")));
   qobject_cast<QDialog*>(detalhes.data())->reject();
   QPointer<QWidget> semXml = s->abrirModalDetalhes(resumo);
   EXPECT_EQ(semXml->findChild<AppButton*>(QStringLiteral("baixarXmlDetalhe")), nullptr);
   qobject_cast<QDialog*>(semXml.data())->reject();
 
   QPointer<QWidget> orient = s->abrirModalOrientacoes();
-  EXPECT_TRUE(orient->grab().save(captura("manifesto_orientacoes.png")));
+  EXPECT_TRUE(orient->grab().save(mdCaptura("manifesto_orientacoes.png")));
   qobject_cast<QDialog*>(orient.data())->reject();
   QPointer<QWidget> auto_ = s->abrirDialogConfiguracaoAutoSync();
   QTest::qWait(200);
-  EXPECT_TRUE(auto_->grab().save(captura("manifesto_autosync.png")));
+  EXPECT_TRUE(auto_->grab().save(mdCaptura("manifesto_autosync.png")));
   qobject_cast<QDialog*>(auto_.data())->reject();
 
   EXPECT_EQ(ManifestoDestinatarioScreen::textoBadgeAutoSync(false, true, 90), "Auto-sync: 1.5h");
@@ -221,13 +221,13 @@ TEST_F(ManifestoDestinatarioScreenTest, ImportHandsTheFullNfeToGoodsReceiptAndRe
   };
   deps.abrirClassificacao = [&abertas](QWidget*, const QString& id, std::function<void()>) { abertas << id; };
   ManifestoDestinatarioScreen* s = abrir(host, deps);
-  s->importarParaEntrada(linhaDe(s, kChaveResumo));
-  QTRY_COMPARE_WITH_TIMEOUT(tituloPopup(), QStringLiteral("XML Completo Necessário"), 5000);
+  s->importarParaEntrada(linhaDe(s, kMdChaveResumo));
+  QTRY_COMPARE_WITH_TIMEOUT(mdTituloPopup(), QStringLiteral("XML Completo Necessário"), 5000);
   EXPECT_TRUE(importadas.isEmpty());
-  fecharPopups();
-  s->importarParaEntrada(linhaDe(s, kChaveCompleta));
+  mdFecharPopups();
+  s->importarParaEntrada(linhaDe(s, kMdChaveCompleta));
   QTRY_COMPARE_WITH_TIMEOUT(abertas, QStringList{"pre-1"}, 5000);
-  EXPECT_EQ(importadas, QStringList{kChaveCompleta});
+  EXPECT_EQ(importadas, QStringList{kMdChaveCompleta});
 }
 
 TEST_F(ManifestoDestinatarioScreenTest, SefazQueryStoresNewDocumentsAndReloads) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-DfeDocumentoModel documento(const std::optional<QString>& chave, const std::optional<QString>& numero,
+DfeDocumentoModel docExport(const std::optional<QString>& chave, const std::optional<QString>& numero,
                             const QByteArray& xml) {
   DfeDocumentoModel d;
   d.empresaId = QStringLiteral("empresa-principal");
@@ -25,7 +25,7 @@ DfeDocumentoModel documento(const std::optional<QString>& chave, const std::opti
   return d;
 }
 
-QString rodar(const QString& programa, const QStringList& args) {
+QString rodarExport(const QString& programa, const QStringList& args) {
   QProcess p;
   p.start(programa, args);
   p.waitForFinished(30000);
@@ -52,10 +52,10 @@ class DfeExportacaoTest : public ::testing::Test {
 
 TEST_F(DfeExportacaoTest, ZipHoldsEveryDocumentUnderAUniqueName) {
   const QString chave = QStringLiteral("35261299888777000166550020000456781000045678");
-  const QList<DfeDocumentoModel> docs = {documento(chave, "45678", "<resNFe>resumo</resNFe>"),
-                                         documento(std::nullopt, std::nullopt, "<a>zero</a>"),
-                                         documento(chave, "45678", "<nfeProc>completa</nfeProc>"),
-                                         documento(std::nullopt, std::nullopt, "<a>tres</a>")};
+  const QList<DfeDocumentoModel> docs = {docExport(chave, "45678", "<resNFe>resumo</resNFe>"),
+                                         docExport(std::nullopt, std::nullopt, "<a>zero</a>"),
+                                         docExport(chave, "45678", "<nfeProc>completa</nfeProc>"),
+                                         docExport(std::nullopt, std::nullopt, "<a>tres</a>")};
   EXPECT_EQ(DfeDocumentService::nomesEntradas(docs),
             (QStringList{chave + "-nfe.xml", "nfe_1-nfe.xml", chave + "_2-nfe.xml", "nfe_3-nfe.xml"}));
 
@@ -64,14 +64,14 @@ TEST_F(DfeExportacaoTest, ZipHoldsEveryDocumentUnderAUniqueName) {
   ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
   EXPECT_EQ(r.totalExportados, 4);
   EXPECT_EQ(r.mensagem, QStringLiteral("Lote de 4 notas fiscais exportado com sucesso em arquivo ZIP!"));
-  EXPECT_EQ(rodar("unzip", {"-p", seletor_.resposta, chave + "-nfe.xml"}), "<resNFe>resumo</resNFe>");
-  EXPECT_EQ(rodar("unzip", {"-p", seletor_.resposta, chave + "_2-nfe.xml"}), "<nfeProc>completa</nfeProc>");
-  EXPECT_EQ(rodar("unzip", {"-p", seletor_.resposta, "nfe_3-nfe.xml"}), "<a>tres</a>");
+  EXPECT_EQ(rodarExport("unzip", {"-p", seletor_.resposta, chave + "-nfe.xml"}), "<resNFe>resumo</resNFe>");
+  EXPECT_EQ(rodarExport("unzip", {"-p", seletor_.resposta, chave + "_2-nfe.xml"}), "<nfeProc>completa</nfeProc>");
+  EXPECT_EQ(rodarExport("unzip", {"-p", seletor_.resposta, "nfe_3-nfe.xml"}), "<a>tres</a>");
   QProcess teste;
   teste.start("unzip", {"-tq", seletor_.resposta});
   teste.waitForFinished(30000);
   EXPECT_EQ(teste.exitCode(), 0) << teste.readAllStandardOutput().toStdString();
-  EXPECT_TRUE(rodar("zipinfo", {seletor_.resposta}).contains("-rw-r--r--"));
+  EXPECT_TRUE(rodarExport("zipinfo", {seletor_.resposta}).contains("-rw-r--r--"));
   EXPECT_EQ(auditoria("EXPORTAR_LOTE_ZIP"), 1);
 
   EXPECT_EQ(DfeDocumentService::instance().exportarLoteZip({}, "empresa-principal").mensagem,
@@ -86,7 +86,7 @@ TEST_F(DfeExportacaoTest, ZipHoldsEveryDocumentUnderAUniqueName) {
 TEST_F(DfeExportacaoTest, SingleXmlIsWrittenAsStored) {
   const QByteArray xml("<nfeProc>\xc3\xa7</nfeProc>");
   seletor_.resposta = dir_.filePath("nota.xml");
-  const DfeExportacaoXml r = DfeDocumentService::instance().exportarXmlIndividual(documento("3526", "1", xml));
+  const DfeExportacaoXml r = DfeDocumentService::instance().exportarXmlIndividual(docExport("3526", "1", xml));
   ASSERT_TRUE(r.sucesso);
   EXPECT_EQ(r.filePath.value_or(""), seletor_.resposta);
   QFile f(seletor_.resposta);
@@ -94,7 +94,7 @@ TEST_F(DfeExportacaoTest, SingleXmlIsWrittenAsStored) {
   EXPECT_EQ(f.readAll(), xml);
   EXPECT_EQ(auditoria("EXPORTAR_XML_INDIVIDUAL"), 1);
   seletor_.resposta = dir_.filePath("nao-existe/x.xml");
-  EXPECT_TRUE(DfeDocumentService::instance().exportarXmlIndividual(documento("3526", "1", xml))
+  EXPECT_TRUE(DfeDocumentService::instance().exportarXmlIndividual(docExport("3526", "1", xml))
                   .mensagem.startsWith("Erro ao salvar o arquivo XML: "));
 }
 

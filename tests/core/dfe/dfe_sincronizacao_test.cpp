@@ -19,9 +19,9 @@ namespace {
 
 using SefazRespostas::DocDistribuido;
 
-const QString kEmpresa = QStringLiteral("empresa-principal");
-const QString kChave1 = QStringLiteral("35261211222333000181550010000012341000012345");
-const QString kChave2 = QStringLiteral("35261299888777000166550020000456781000045678");
+const QString kEmpresaDfe = QStringLiteral("empresa-principal");
+const QString kChaveDfe1 = QStringLiteral("35261211222333000181550010000012341000012345");
+const QString kChaveDfe2 = QStringLiteral("35261299888777000166550020000456781000045678");
 
 class DfeSincronizacaoTest : public ::testing::Test {
  protected:
@@ -51,7 +51,7 @@ class DfeSincronizacaoTest : public ::testing::Test {
   }
   void responder(const SefazTestServer::Resposta& r) { servidor_.script(SefazRespostas::kCaminhoDistribuicao, r); }
   DbRow estado() const {
-    return db_->rawQuery(QStringLiteral("SELECT * FROM dfe_sincronizacao_estado WHERE empresa_id = ?"), {kEmpresa})
+    return db_->rawQuery(QStringLiteral("SELECT * FROM dfe_sincronizacao_estado WHERE empresa_id = ?"), {kEmpresaDfe})
         .value(0);
   }
 
@@ -67,10 +67,10 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   responder(SefazRespostas::retDistDFeInt(
       "138", "Documento localizado", "000000000000003", "000000000000009",
       {{"000000000000001", "resNFe_v1.01.xsd",
-        SefazRespostas::resNFe(kChave1, "11.222.333/0001-81", "ATACADO SUL LTDA", "1234,565")},
-       {"2", "procNFe_v4.00.xsd", SefazRespostas::procNFe(kChave2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "101")},
-       {"3", "resEvento_v1.01.xsd", SefazRespostas::resEvento(kChave1, "11222333000181", "Cancelamento")}}));
-  const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresa);
+        SefazRespostas::resNFe(kChaveDfe1, "11.222.333/0001-81", "ATACADO SUL LTDA", "1234,565")},
+       {"2", "procNFe_v4.00.xsd", SefazRespostas::procNFe(kChaveDfe2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "101")},
+       {"3", "resEvento_v1.01.xsd", SefazRespostas::resEvento(kChaveDfe1, "11222333000181", "Cancelamento")}}));
+  const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
   ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
   EXPECT_EQ(r.documentosNovos, 3);
   EXPECT_EQ(r.mensagem, QStringLiteral("Sincronização concluída com sucesso! 3 novo(s) documento(s) recebidos."));
@@ -88,7 +88,7 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   const DbRows docs = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento ORDER BY nsu"));
   ASSERT_EQ(docs.size(), 3);
   EXPECT_EQ(docs[0].value("tipo_documento"), "RESUMO_NFE");
-  EXPECT_EQ(docs[0].value("chave_acesso"), kChave1);
+  EXPECT_EQ(docs[0].value("chave_acesso"), kChaveDfe1);
   EXPECT_EQ(docs[0].value("cnpj_emitente"), "11222333000181");
   EXPECT_EQ(docs[0].value("valor_total_centavos").toLongLong(), 123457);  // half away from zero
   EXPECT_EQ(docs[0].value("serie"), "1");
@@ -138,8 +138,8 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   responder(SefazRespostas::retDistDFeInt(
       "138", "Documento localizado", "000000000000004", "000000000000009",
       {{"000000000000002", "procNFe_v4.00.xsd",
-        SefazRespostas::procNFe(kChave2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "100")}}));
-  ASSERT_TRUE(servico_->executarSincronizacao(kEmpresa).sucesso);
+        SefazRespostas::procNFe(kChaveDfe2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "100")}}));
+  ASSERT_TRUE(servico_->executarSincronizacao(kEmpresaDfe).sucesso);
   EXPECT_EQ(SefazRespostas::campoDoPedido(consultas().last(), "ultNSU"), "000000000000003");
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento")), 3);
   EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT situacao_fiscal FROM dfe_documento WHERE nsu = '000000000000002'"))
@@ -151,27 +151,27 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
 TEST_F(DfeSincronizacaoTest, UndecodableDocumentKeepsItsNsuAndRawContent) {
   responder(SefazRespostas::retDistDFeInt(
       "138", "Documento localizado", "000000000000003", "000000000000003",
-      {{"1", "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChave1, "11222333000181", "ATACADO", "10")},
+      {{"1", "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChaveDfe1, "11222333000181", "ATACADO", "10")},
        {"2", "procNFe_v4.00.xsd", {}, QByteArray("bm8gZ3ppcCBoZXJl")},  // base64, not gzip
-       {"3", "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChave2, "99888777000166", "NORTE", "20")}}));
-  const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresa);
+       {"3", "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChaveDfe2, "99888777000166", "NORTE", "20")}}));
+  const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
   ASSERT_TRUE(r.sucesso);
   const DbRows docs = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento ORDER BY nsu"));
   ASSERT_EQ(docs.size(), 3);
   EXPECT_EQ(docs[1].value("nsu"), "000000000000002");
   EXPECT_EQ(docs[1].value("status_processamento"), "ERRO_PROCESSAMENTO");
   EXPECT_EQ(docs[1].value("xml_original").toByteArray(), QByteArray("bm8gZ3ppcCBoZXJl"));
-  EXPECT_EQ(docs[2].value("chave_acesso"), kChave2);
+  EXPECT_EQ(docs[2].value("chave_acesso"), kChaveDfe2);
 }
 
 TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589) {
   responder(SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000000", "000000000000000"));
-  DfeSyncResultado r = servico_->executarSincronizacao(kEmpresa);
+  DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
   ASSERT_TRUE(r.sucesso);
   EXPECT_EQ(r.mensagem, QStringLiteral("Consulta concluída. Não existem novos documentos na SEFAZ para este período."));
 
   relogio_.advanceSecs(45 * 60 + 30);
-  r = servico_->executarSincronizacao(kEmpresa);
+  r = servico_->executarSincronizacao(kEmpresaDfe);
   EXPECT_FALSE(r.sucesso);
   EXPECT_EQ(r.cStat.value_or(""), "656_PREVENTIVO");
   EXPECT_EQ(r.xMotivo.value_or(""), "Intervalo de proteção SEFAZ ativo (15 min restantes)");
@@ -180,7 +180,7 @@ TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589)
   // at 60 minutes the query goes; the authority answers with its own block
   relogio_.advanceSecs(14 * 60 + 30);
   responder(SefazRespostas::retDistDFeInt("656", "Rejeicao: Consumo Indevido", "000000000000000", "000000000000000"));
-  r = servico_->executarSincronizacao(kEmpresa);
+  r = servico_->executarSincronizacao(kEmpresaDfe);
   EXPECT_FALSE(r.sucesso);
   EXPECT_EQ(r.cStat.value_or(""), "656");
   EXPECT_EQ(r.mensagem, QStringLiteral("Rejeicao: Consumo Indevido"));
@@ -191,11 +191,11 @@ TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589)
   // the 656 is recorded, so the interval starts again from it
   EXPECT_EQ(estado().value("ultimo_cstat"), "656");
   relogio_.advanceSecs(10 * 60);
-  const DfeCooldown c = servico_->verificarCooldownConsumoIndevido("HOMOLOGACAO", kEmpresa);
+  const DfeCooldown c = servico_->verificarCooldownConsumoIndevido("HOMOLOGACAO", kEmpresaDfe);
   EXPECT_TRUE(c.emCooldown);
   EXPECT_EQ(c.minutosRestantes, 50);
   EXPECT_EQ(c.motivo.value_or(""), "A SEFAZ retornou \"Consumo Indevido\" (cStat 656) na última solicitação.");
-  EXPECT_EQ(servico_->executarSincronizacao(kEmpresa).cStat.value_or(""), "656_PREVENTIVO");
+  EXPECT_EQ(servico_->executarSincronizacao(kEmpresaDfe).cStat.value_or(""), "656_PREVENTIVO");
   EXPECT_EQ(consultas().size(), 2);
 
   // forced: a cursor ahead of the national base is corrected from maxNSU and asked once more
@@ -206,7 +206,7 @@ TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589)
                     : SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000812",
                                                     "000000000000812");
   });
-  r = servico_->executarSincronizacao(kEmpresa, true);
+  r = servico_->executarSincronizacao(kEmpresaDfe, true);
   EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
   ASSERT_EQ(consultas().size(), 4);
   EXPECT_EQ(SefazRespostas::campoDoPedido(consultas()[2], "ultNSU"), "000000000000950");
@@ -227,14 +227,14 @@ TEST_F(DfeSincronizacaoTest, RefusalsSendNothing) {
   };
   const QList<Caso> casos = {
       {"cnpj com letras",
-       [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12ABC34501DE35' WHERE id = ?"), {kEmpresa}); },
+       [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12ABC34501DE35' WHERE id = ?"), {kEmpresaDfe}); },
        QStringLiteral("A consulta de distribuição DF-e ainda não aceita CNPJ com letras")},
       {"cpf",
-       [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12345678909' WHERE id = ?"), {kEmpresa}); },
+       [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12345678909' WHERE id = ?"), {kEmpresaDfe}); },
        QStringLiteral("CNPJ da empresa inválido para consulta fiscal: \"12345678909\".")},
       {"sem codigo da UF",
        [&] {
-         db_->rawUpdate(QStringLiteral("UPDATE empresa SET codigo_uf_ibge = '' WHERE id = ?"), {kEmpresa});
+         db_->rawUpdate(QStringLiteral("UPDATE empresa SET codigo_uf_ibge = '' WHERE id = ?"), {kEmpresaDfe});
          db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET codigo_uf_ibge = ''"));
        },
        QStringLiteral("Código IBGE da UF não informado")},
@@ -253,7 +253,7 @@ TEST_F(DfeSincronizacaoTest, RefusalsSendNothing) {
     servico_ = std::make_unique<DfeSyncService>(db_, outbox_, relogio_);
     caso.preparar();
     const int antes = static_cast<int>(consultas().size());
-    const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresa);
+    const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
     EXPECT_FALSE(r.sucesso);
     EXPECT_TRUE(r.mensagem.startsWith(caso.mensagem)) << r.mensagem.toStdString();
     EXPECT_EQ(consultas().size(), antes);
@@ -274,46 +274,46 @@ TEST_F(DfeSincronizacaoTest, DecompressionAndValuesOfTheAnswer) {
     EXPECT_EQ(DfeDistribuicaoService::centavosDe(texto), centavos) << texto.toStdString();
 
   const DfeDistribuicaoRetorno sem = DfeDistribuicaoService::instance().processarRespostaDistDFe(
-      "HOMOLOGACAO", kEmpresa, "000000000000007", "<x/>");
+      "HOMOLOGACAO", kEmpresaDfe, "000000000000007", "<x/>");
   EXPECT_EQ(sem.tipoErro.value_or(""), "RESPOSTA_INVALIDA");
   EXPECT_EQ(sem.ultNSU, "000000000000007");
   EXPECT_EQ(DfeDistribuicaoService::instance()
-                .processarRespostaDistDFe("HOMOLOGACAO", kEmpresa, "000000000000007", "não é xml <")
+                .processarRespostaDistDFe("HOMOLOGACAO", kEmpresaDfe, "000000000000007", "não é xml <")
                 .tipoErro.value_or(""),
             "ERRO_PARSE_XML");
 }
 
 TEST_F(DfeSincronizacaoTest, LockIsRefusedToAnotherOwnerWhileLiveAndTakenAfterExpiry) {
   DfeSyncStateRepository repo(db_, outbox_, relogio_);
-  const DfeSincronizacaoEstadoModel novo = repo.getOuCriarEstado("PRODUCAO", kEmpresa);
+  const DfeSincronizacaoEstadoModel novo = repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe);
   EXPECT_EQ(novo.ultimoNsu, "000000000000000");
   EXPECT_EQ(novo.status, StatusDfeSync::idle);
   EXPECT_EQ(novo.versao, 1);
-  EXPECT_EQ(repo.getOuCriarEstado("PRODUCAO", kEmpresa).id, novo.id);
+  EXPECT_EQ(repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe).id, novo.id);
 
-  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresa, "A"));
-  EXPECT_FALSE(repo.tentarAdquirirLock("PRODUCAO", kEmpresa, "B"));
-  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresa, "A"));  // the same owner again
-  repo.liberarLock("PRODUCAO", kEmpresa, StatusDfeSync::erroComunicacao, "B");  // not B's: untouched
-  EXPECT_EQ(repo.getOuCriarEstado("PRODUCAO", kEmpresa).lockOwner.value_or(""), "A");
+  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "A"));
+  EXPECT_FALSE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "B"));
+  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "A"));  // the same owner again
+  repo.liberarLock("PRODUCAO", kEmpresaDfe, StatusDfeSync::erroComunicacao, "B");  // not B's: untouched
+  EXPECT_EQ(repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe).lockOwner.value_or(""), "A");
 
   // a run of this process while another terminal holds the lock
   servidor_.clearScript(SefazRespostas::kCaminhoDistribuicao);
   db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET ambiente = 'PRODUCAO'"));
   ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostProducao, servidor_.host());
-  EXPECT_EQ(servico_->executarSincronizacao(kEmpresa).mensagem,
+  EXPECT_EQ(servico_->executarSincronizacao(kEmpresaDfe).mensagem,
             QStringLiteral("A sincronização está bloqueada por outro processo em execução. Aguarde alguns instantes."));
   EXPECT_TRUE(consultas().isEmpty());
 
   relogio_.advanceSecs(DfeSyncStateRepository::kLockSegundos);
-  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresa, "B"));
-  const DfeSincronizacaoEstadoModel e = repo.getOuCriarEstado("PRODUCAO", kEmpresa);
+  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "B"));
+  const DfeSincronizacaoEstadoModel e = repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe);
   EXPECT_EQ(e.lockOwner.value_or(""), "B");
   EXPECT_EQ(e.status, StatusDfeSync::sincronizando);
   EXPECT_EQ(e.versao, 4);
   relogio_.advanceSecs(DfeSyncStateRepository::kLockSegundos + 1);
-  repo.liberarLock("PRODUCAO", kEmpresa, StatusDfeSync::erroComunicacao, "A");  // B's expired: released
-  const DfeSincronizacaoEstadoModel l = repo.getOuCriarEstado("PRODUCAO", kEmpresa);
+  repo.liberarLock("PRODUCAO", kEmpresaDfe, StatusDfeSync::erroComunicacao, "A");  // B's expired: released
+  const DfeSincronizacaoEstadoModel l = repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe);
   EXPECT_FALSE(l.lockOwner.has_value());
   EXPECT_EQ(l.status, StatusDfeSync::erroComunicacao);
   EXPECT_EQ(DfeSyncTextos::statusDe(" sincronizando "), StatusDfeSync::sincronizando);

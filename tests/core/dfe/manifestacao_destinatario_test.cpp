@@ -20,8 +20,8 @@
 
 namespace {
 
-const QString kEmpresa = QStringLiteral("empresa-principal");
-const QString kChave = QStringLiteral("35261299888777000166550020000456781000045678");
+const QString kEmpresaManif = QStringLiteral("empresa-principal");
+const QString kChaveManif = QStringLiteral("35261299888777000166550020000456781000045678");
 
 class ManifestacaoDestinatarioTest : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class ManifestacaoDestinatarioTest : public ::testing::Test {
   }
   void responder(const QString& cStatLote, const std::optional<QString>& cStatEvento, const QString& motivo) {
     servidor_.script(SefazRespostas::kCaminhoEventoNacional,
-                     SefazRespostas::retEnvEventoManifestacao(cStatLote, "Lote processado", cStatEvento, motivo, kChave,
+                     SefazRespostas::retEnvEventoManifestacao(cStatLote, "Lote processado", cStatEvento, motivo, kChaveManif,
                                                               "210210"));
   }
   QList<SefazTestServer::Pedido> envios() const {
@@ -64,7 +64,7 @@ class ManifestacaoDestinatarioTest : public ::testing::Test {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
   QList<ManifestacaoDestinatarioEventoModel> eventos() const {
-    return ManifestacaoEventoRepository(db_, const_cast<OutboxDeTeste&>(outbox_)).listarPorChave(kChave, kEmpresa);
+    return ManifestacaoEventoRepository(db_, const_cast<OutboxDeTeste&>(outbox_)).listarPorChave(kChaveManif, kEmpresaManif);
   }
   int auditoria(const QString& operacao, const QString& resultado) const {
     return static_cast<int>(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = ? "
@@ -84,7 +84,7 @@ class ManifestacaoDestinatarioTest : public ::testing::Test {
 TEST_F(ManifestacaoDestinatarioTest, SignedEventIsValidAndARegisteredAnswerIsStoredWithProtocolAndAudit) {
   responder("128", "573", "Rejeicao: Duplicidade de evento");
   const ManifestacaoEnvioResultado r = servico_->transmitirManifestacao(
-      "35.2612.99.888.777/0001-66-55-002-000.045.678-100.004.567-8", kEmpresa, "  Mercadoria devolvida na entrega ",
+      "35.2612.99.888.777/0001-66-55-002-000.045.678-100.004.567-8", kEmpresaManif, "  Mercadoria devolvida na entrega ",
       TipoEventoManifestacao::naoRealizada, "Operador");
   ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
   EXPECT_EQ(r.cStat.value_or(""), "573");
@@ -101,12 +101,12 @@ TEST_F(ManifestacaoDestinatarioTest, SignedEventIsValidAndARegisteredAnswerIsSto
   EXPECT_EQ(ev[0].protocolo.value_or(""), "891260000000321");
   EXPECT_EQ(ev[0].codigoEvento, "210240");
   EXPECT_EQ(ev[0].tipoEvento, "Operação Não Realizada");
-  EXPECT_EQ(ev[0].chaveAcesso, kChave);
+  EXPECT_EQ(ev[0].chaveAcesso, kChaveManif);
   EXPECT_EQ(ev[0].usuarioNome.value_or(""), "Operador");
   ASSERT_TRUE(ev[0].xmlEnvio.has_value());
   const QByteArray assinado = *ev[0].xmlEnvio;
   EXPECT_TRUE(assinado.contains("<xJust>Mercadoria devolvida na entrega</xJust>"));
-  EXPECT_TRUE(assinado.contains("Id=\"ID210240" + kChave.toUtf8() + "01\""));
+  EXPECT_TRUE(assinado.contains("Id=\"ID210240" + kChaveManif.toUtf8() + "01\""));
   EXPECT_TRUE(assinado.contains("<cOrgao>91</cOrgao>"));
   EXPECT_TRUE(assinado.contains("<tpAmb>2</tpAmb>"));
   EXPECT_EQ(auditoria("TRANSMISSAO_EVENTO_MANIFESTO", "SUCESSO"), 1);
@@ -156,7 +156,7 @@ TEST_F(ManifestacaoDestinatarioTest, OutcomesOfTheAnswer) {
     relogio_.advanceSecs(60);
     const int antes = auditoria(c.operacao, c.resultado);
     const ManifestacaoEnvioResultado r =
-        servico_->transmitirManifestacao(kChave, kEmpresa, "", TipoEventoManifestacao::ciencia, "Operador");
+        servico_->transmitirManifestacao(kChaveManif, kEmpresaManif, "", TipoEventoManifestacao::ciencia, "Operador");
     ++tentativa;
     EXPECT_EQ(r.sucesso, c.sucesso);
     EXPECT_EQ(r.cStat.value_or(""), c.cStat);
@@ -166,11 +166,11 @@ TEST_F(ManifestacaoDestinatarioTest, OutcomesOfTheAnswer) {
     EXPECT_EQ(e.tipoErro.value_or(""), c.tipoErro);
     EXPECT_TRUE(e.xmlEnvio.has_value());
     EXPECT_FALSE(e.xmlEnvio->contains("<xJust>"));
-    EXPECT_TRUE(e.xmlEnvio->contains("Id=\"ID210210" + kChave.toUtf8() + "01\""));
+    EXPECT_TRUE(e.xmlEnvio->contains("Id=\"ID210210" + kChaveManif.toUtf8() + "01\""));
     EXPECT_EQ(auditoria(c.operacao, c.resultado), antes + 1);
   }
-  EXPECT_EQ(ManifestacaoEventoRepository(db_, outbox_).obterMapaUltimosEventos("HOMOLOGACAO", kEmpresa)
-                .eventos.value(kChave)
+  EXPECT_EQ(ManifestacaoEventoRepository(db_, outbox_).obterMapaUltimosEventos("HOMOLOGACAO", kEmpresaManif)
+                .eventos.value(kChaveManif)
                 .cstat.value_or(""),
             "135");
 }
@@ -184,7 +184,7 @@ TEST_F(ManifestacaoDestinatarioTest, RefusalsWriteNothing) {
     QString mensagem;
   };
   const QList<Caso> casos = {
-      {"justificativa curta", kChave, TipoEventoManifestacao::naoRealizada, "  14 caracteres  ",
+      {"justificativa curta", kChaveManif, TipoEventoManifestacao::naoRealizada, "  14 caracteres  ",
        "A justificativa para \"Operação Não Realizada\" é obrigatória e deve conter no mínimo 15 caracteres."},
       {"chave com letras", "35261299AB8777000166550020000456781000045678", TipoEventoManifestacao::ciencia, "",
        "A manifestação do destinatário ainda não aceita chave de acesso com letras"},
@@ -194,7 +194,7 @@ TEST_F(ManifestacaoDestinatarioTest, RefusalsWriteNothing) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     try {
-      servico_->transmitirManifestacao(c.chave, kEmpresa, c.justificativa, c.tipo, "Operador");
+      servico_->transmitirManifestacao(c.chave, kEmpresaManif, c.justificativa, c.tipo, "Operador");
       ADD_FAILURE() << "aceito";
     } catch (const AppException& e) {
       EXPECT_TRUE(e.mensagem().startsWith(c.mensagem)) << e.mensagem().toStdString();
@@ -207,7 +207,7 @@ TEST_F(ManifestacaoDestinatarioTest, RefusalsWriteNothing) {
   db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
   QList<std::pair<int, int>> progresso;
   const ManifestacaoLoteResultado lote = servico_->transmitirLoteManifestacao(
-      {kChave, "35261299888777000166550020000456781000099999"}, kEmpresa, "",
+      {kChaveManif, "35261299888777000166550020000456781000099999"}, kEmpresaManif, "",
       [&](int feitos, int total) { progresso << std::make_pair(feitos, total); }, TipoEventoManifestacao::ciencia);
   EXPECT_EQ(lote.total, 2);
   EXPECT_EQ(lote.falhas, 2);
