@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/database_helper.h"
+#include "core/fiscal/emissao_cenario.h"
 #include "services/fiscal/dfe_document_service.h"
 #include "support/seletor_arquivos_teste.h"
 
@@ -37,6 +38,7 @@ class DfeExportacaoTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    emissao_teste::prepararEmpresa(DatabaseHelper::instance().database(), nullptr);  // the audit rows' company
   }
   void TearDown() override { DatabaseHelper::instance().close(); }
   int auditoria(const char* operacao) const {

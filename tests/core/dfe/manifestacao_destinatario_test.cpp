@@ -213,7 +213,7 @@ TEST_F(ManifestacaoDestinatarioTest, RefusalsWriteNothing) {
   EXPECT_EQ(lote.falhas, 2);
   EXPECT_TRUE(lote.resultados.isEmpty());
   ASSERT_EQ(lote.erros.size(), 2);
-  EXPECT_EQ(lote.erros[1], QStringLiteral("Chave ...10099999: Certificado digital não configurado para a empresa."));
+  EXPECT_EQ(lote.erros[1], QStringLiteral("Chave ...00099999: Certificado digital não configurado para a empresa."));
   EXPECT_EQ(progresso, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
 }
 
