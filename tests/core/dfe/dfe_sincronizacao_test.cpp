@@ -3,6 +3,8 @@
 #include "support/banco_modelo.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,23 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   EXPECT_EQ(SefazRespostas::campoDoPedido(pedido, "ultNSU"), "000000000000000");
   EXPECT_EQ(pedido.elementoDados, "nfeDistDFeInteresse");
   EXPECT_TRUE(pedido.envelopeValido);
+  {
+    // the message inside the envelope, judged by the official schema with xmllint
+    const QString corpo = QString::fromUtf8(pedido.body);
+    const qsizetype ini = corpo.indexOf(QLatin1String("<distDFeInt"));
+    const qsizetype fim = corpo.indexOf(QLatin1String("</distDFeInt>"));
+    ASSERT_GE(ini, 0);
+    ASSERT_GT(fim, ini);
+    QFile f(dir_.filePath("dist.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(corpo.mid(ini, fim - ini + 13).toUtf8());
+    f.close();
+    QProcess xmllint;
+    xmllint.start("xmllint", {"--noout", "--nonet", "--schema",
+                              emissao_teste::pastaSchemasPl010() + "/distDFeInt_v1.01.xsd", f.fileName()});
+    xmllint.waitForFinished(30000);
+    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+  }
 
   const DbRows docs = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento ORDER BY nsu"));
   ASSERT_EQ(docs.size(), 3);
