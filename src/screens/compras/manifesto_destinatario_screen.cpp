@@ -49,13 +49,13 @@
 
 namespace {
 
-const QColor kVerde(0x16, 0xA3, 0x4A);
-const QColor kVermelho(0xDC, 0x26, 0x26);
-const QColor kAmbar(0xD9, 0x77, 0x06);
-const QColor kCinza(0x64, 0x74, 0x8B);
-const QColor kCeu(0x02, 0x84, 0xC7);
+const QColor kMdVerde(0x16, 0xA3, 0x4A);
+const QColor kMdVermelho(0xDC, 0x26, 0x26);
+const QColor kMdAmbar(0xD9, 0x77, 0x06);
+const QColor kMdCinza(0x64, 0x74, 0x8B);
+const QColor kMdCeu(0x02, 0x84, 0xC7);
 
-AppDataColumn coluna(const QString& rotulo, int flex, Qt::Alignment a, const QString& chave) {
+AppDataColumn mdColuna(const QString& rotulo, int flex, Qt::Alignment a, const QString& chave) {
   AppDataColumn c;
   c.label = rotulo;
   c.flex = flex;
@@ -64,7 +64,7 @@ AppDataColumn coluna(const QString& rotulo, int flex, Qt::Alignment a, const QSt
   return c;
 }
 
-QString situacaoTexto(SituacaoFiscalNfe s) {
+QString mdSituacaoTexto(SituacaoFiscalNfe s) {
   switch (s) {
     case SituacaoFiscalNfe::autorizada: return QStringLiteral("Autorizada");
     case SituacaoFiscalNfe::cancelada: return QStringLiteral("Cancelada");
@@ -74,7 +74,7 @@ QString situacaoTexto(SituacaoFiscalNfe s) {
   return {};
 }
 
-QString statusEventoTexto(StatusEventoManifestacao s) {
+QString mdStatusEventoTexto(StatusEventoManifestacao s) {
   switch (s) {
     case StatusEventoManifestacao::pendente: return QStringLiteral("Pendente");
     case StatusEventoManifestacao::preparando: return QStringLiteral("Preparando");
@@ -87,7 +87,7 @@ QString statusEventoTexto(StatusEventoManifestacao s) {
   return {};
 }
 
-QString tituloEvento(TipoEventoManifestacao t) {
+QString mdTituloEvento(TipoEventoManifestacao t) {
   switch (t) {
     case TipoEventoManifestacao::ciencia: return QStringLiteral("Ciência da Operação");
     case TipoEventoManifestacao::confirmacao: return QStringLiteral("Confirmação da Operação");
@@ -97,17 +97,17 @@ QString tituloEvento(TipoEventoManifestacao t) {
   return {};
 }
 
-QColor corEvento(TipoEventoManifestacao t) {
+QColor mdCorEvento(TipoEventoManifestacao t) {
   switch (t) {
     case TipoEventoManifestacao::ciencia: return AppColors::primary();
-    case TipoEventoManifestacao::confirmacao: return kVerde;
-    case TipoEventoManifestacao::desconhecimento: return kCeu;
-    case TipoEventoManifestacao::naoRealizada: return kVermelho;
+    case TipoEventoManifestacao::confirmacao: return kMdVerde;
+    case TipoEventoManifestacao::desconhecimento: return kMdCeu;
+    case TipoEventoManifestacao::naoRealizada: return kMdVermelho;
   }
-  return kCinza;
+  return kMdCinza;
 }
 
-QLabel* rotulo(const QString& texto, const QString& estilo = {}) {
+QLabel* mdRotulo(const QString& texto, const QString& estilo = {}) {
   auto* l = new QLabel(texto);
   l->setWordWrap(true);
   l->setStyleSheet(estilo.isEmpty() ? QStringLiteral("color:#0F172A;") : estilo);
@@ -115,19 +115,19 @@ QLabel* rotulo(const QString& texto, const QString& estilo = {}) {
 }
 
 // One selectable event card of the manifestation dialogs.
-QRadioButton* cartaoEvento(QButtonGroup* grupo, TipoEventoManifestacao tipo, const QString& descricao, bool marcado) {
-  auto* r = new QRadioButton(tituloEvento(tipo) + QStringLiteral("  [") + ManifestacaoTextos::codigo(tipo) +
+QRadioButton* mdCartaoEvento(QButtonGroup* grupo, TipoEventoManifestacao tipo, const QString& descricao, bool marcado) {
+  auto* r = new QRadioButton(mdTituloEvento(tipo) + QStringLiteral("  [") + ManifestacaoTextos::codigo(tipo) +
                              QStringLiteral("]\n") + descricao);
   r->setObjectName(QStringLiteral("evento_") + ManifestacaoTextos::codigo(tipo));
   r->setChecked(marcado);
   r->setStyleSheet(QStringLiteral("QRadioButton{padding:8px;border:1px solid #E2E8F0;border-radius:8px;color:#0F172A;}"
                                   "QRadioButton:checked{border:1.5px solid %1;background:#F1F5F9;}")
-                       .arg(corEvento(tipo).name()));
+                       .arg(mdCorEvento(tipo).name()));
   grupo->addButton(r, static_cast<int>(tipo));
   return r;
 }
 
-const QList<TipoEventoManifestacao> kEventos = {TipoEventoManifestacao::ciencia, TipoEventoManifestacao::confirmacao,
+const QList<TipoEventoManifestacao> kMdEventos = {TipoEventoManifestacao::ciencia, TipoEventoManifestacao::confirmacao,
                                                 TipoEventoManifestacao::desconhecimento,
                                                 TipoEventoManifestacao::naoRealizada};
 
@@ -274,7 +274,7 @@ void ManifestoDestinatarioScreen::construir() {
   auto* barra = new ListActionBar(b);
 
   AppDataTable::Options t;
-  AppDataColumn marca = coluna(QString(), 1, Qt::AlignLeft, {});
+  AppDataColumn marca = mdColuna(QString(), 1, Qt::AlignLeft, {});
   marca.width = 44.0;
   marca.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->documentos_.size()) return {};
@@ -288,21 +288,21 @@ void ManifestoDestinatarioScreen::construir() {
                          chave ? AppColors::primary() : QColor(0xCB, 0xD5, 0xE1)}};
   };
   t.columns = {marca,
-               coluna(QStringLiteral("#"), 1, Qt::AlignLeft, QStringLiteral("posicao")),
-               coluna(QStringLiteral("EMITENTE / RAZÃO SOCIAL"), 4, Qt::AlignLeft, QStringLiteral("emitente")),
-               coluna(QStringLiteral("CHAVE / NÚMERO"), 5, Qt::AlignLeft, QStringLiteral("chave")),
-               coluna(QStringLiteral("EMISSÃO"), 2, Qt::AlignLeft, QStringLiteral("emissao")),
-               coluna(QStringLiteral("VALOR"), 2, Qt::AlignRight, QStringLiteral("valor")),
-               coluna(QStringLiteral("MANIFESTAÇÃO"), 3, Qt::AlignCenter, QStringLiteral("manifestacao")),
-               coluna(QStringLiteral("XML"), 2, Qt::AlignCenter, QStringLiteral("xml")),
-               coluna(QStringLiteral("ENTRADA ERP"), 2, Qt::AlignCenter, QStringLiteral("entrada"))};
+               mdColuna(QStringLiteral("#"), 1, Qt::AlignLeft, QStringLiteral("posicao")),
+               mdColuna(QStringLiteral("EMITENTE / RAZÃO SOCIAL"), 4, Qt::AlignLeft, QStringLiteral("emitente")),
+               mdColuna(QStringLiteral("CHAVE / NÚMERO"), 5, Qt::AlignLeft, QStringLiteral("chave")),
+               mdColuna(QStringLiteral("EMISSÃO"), 2, Qt::AlignLeft, QStringLiteral("emissao")),
+               mdColuna(QStringLiteral("VALOR"), 2, Qt::AlignRight, QStringLiteral("valor")),
+               mdColuna(QStringLiteral("MANIFESTAÇÃO"), 3, Qt::AlignCenter, QStringLiteral("manifestacao")),
+               mdColuna(QStringLiteral("XML"), 2, Qt::AlignCenter, QStringLiteral("xml")),
+               mdColuna(QStringLiteral("ENTRADA ERP"), 2, Qt::AlignCenter, QStringLiteral("entrada"))};
   t.columns[1].width = 44.0;
   t.columns[6].color = [](const QVariantMap& r) { return r.value(QStringLiteral("corManifestacao")).value<QColor>(); };
   t.columns[7].color = [](const QVariantMap& r) {
-    return r.value(QStringLiteral("completo")).toBool() ? kVerde : kCinza;
+    return r.value(QStringLiteral("completo")).toBool() ? kMdVerde : kMdCinza;
   };
   t.columns[8].color = [](const QVariantMap& r) { return r.value(QStringLiteral("corEntrada")).value<QColor>(); };
-  AppDataColumn acoes = coluna(QStringLiteral("AÇÕES"), 2, Qt::AlignRight, {});
+  AppDataColumn acoes = mdColuna(QStringLiteral("AÇÕES"), 2, Qt::AlignRight, {});
   acoes.width = 120.0;
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->documentos_.size()) return {};
@@ -316,7 +316,7 @@ void ManifestoDestinatarioScreen::construir() {
                          [self](int r) {
                            if (self) self->importarParaEntrada(r);
                          },
-                         completo || temEntrada ? AppColors::primary() : kCinza},
+                         completo || temEntrada ? AppColors::primary() : kMdCinza},
             AppRowAction{QStringLiteral("download"), QStringLiteral("Baixar XML"),
                          [self](int r) {
                            if (self) self->baixarXmlIndividual(r);
@@ -324,8 +324,8 @@ void ManifestoDestinatarioScreen::construir() {
             AppRowAction{QStringLiteral("more_vert"), QStringLiteral("Mais Ações"), [self](int r) {
                            if (!self || r < 0 || r >= self->documentos_.size()) return;
                            QMenu m(self);
-                           for (TipoEventoManifestacao tipo : kEventos)
-                             m.addAction(tituloEvento(tipo), self, [self, r, tipo] {
+                           for (TipoEventoManifestacao tipo : kMdEventos)
+                             m.addAction(mdTituloEvento(tipo), self, [self, r, tipo] {
                                QTimer::singleShot(0, self, [self, r, tipo] {
                                  if (self) self->abrirDialogManifestacaoIndividual(r, tipo);
                                });
@@ -445,7 +445,7 @@ void ManifestoDestinatarioScreen::redesenhar() {
       {{QStringLiteral("Total de Notas"), QString::number(c.total), QStringLiteral("consultadas no banco"), {}, {}},
        {QStringLiteral("Sem Manifestação"), QString::number(c.semManifestacao), QStringLiteral("pendentes de ação"),
         QColor(0xEA, 0x58, 0x0C), {}},
-       {QStringLiteral("Manifestadas"), QString::number(c.manifestadas), QStringLiteral("com evento registrado"), kVerde,
+       {QStringLiteral("Manifestadas"), QString::number(c.manifestadas), QStringLiteral("com evento registrado"), kMdVerde,
         {}},
        {QStringLiteral("XMLs Baixados"), QString::number(c.xmlCompleto), QStringLiteral("completos armazenados"),
         AppColors::primary(), {}},
@@ -459,28 +459,28 @@ void ManifestoDestinatarioScreen::redesenhar() {
     const bool completo = d.disponibilidadeDocumento == DisponibilidadeDocumento::xmlCompletoDisponivel;
     std::optional<StatusPreEntrada> entrada;
     if (d.chaveAcesso && entradas_.contains(*d.chaveAcesso)) entrada = entradas_.value(*d.chaveAcesso);
-    QColor corManif = kAmbar;
+    QColor corManif = kMdAmbar;
     if (d.chaveAcesso && eventos_.contains(*d.chaveAcesso)) {
       const auto tipo = ManifestacaoTextos::tipoDoCodigo(eventos_.value(*d.chaveAcesso).codigoEvento)
                             .value_or(TipoEventoManifestacao::ciencia);
-      corManif = tipo == TipoEventoManifestacao::confirmacao     ? kVerde
-                 : tipo == TipoEventoManifestacao::desconhecimento ? kCinza
-                 : tipo == TipoEventoManifestacao::naoRealizada   ? kVermelho
+      corManif = tipo == TipoEventoManifestacao::confirmacao     ? kMdVerde
+                 : tipo == TipoEventoManifestacao::desconhecimento ? kMdCinza
+                 : tipo == TipoEventoManifestacao::naoRealizada   ? kMdVermelho
                                                                   : AppColors::primary();
     }
-    QColor corEntrada = kCinza;
+    QColor corEntrada = kMdCinza;
     if (entrada) {
       switch (*entrada) {
         case StatusPreEntrada::prontaParaEntrada:
         case StatusPreEntrada::classificada:
         case StatusPreEntrada::entradaConcluida:
-        case StatusPreEntrada::processada: corEntrada = kVerde; break;
+        case StatusPreEntrada::processada: corEntrada = kMdVerde; break;
         case StatusPreEntrada::cancelada:
-        case StatusPreEntrada::comPendencias: corEntrada = kVermelho; break;
+        case StatusPreEntrada::comPendencias: corEntrada = kMdVermelho; break;
         case StatusPreEntrada::aguardandoConferencia:
         case StatusPreEntrada::emConferencia:
         case StatusPreEntrada::aguardandoClassificacao:
-        case StatusPreEntrada::entradaParcial: corEntrada = kAmbar; break;
+        case StatusPreEntrada::entradaParcial: corEntrada = kMdAmbar; break;
         case StatusPreEntrada::importada:
         case StatusPreEntrada::aguardandoMercadoria: corEntrada = AppColors::primary(); break;
         default: break;
@@ -681,14 +681,14 @@ void ManifestoDestinatarioScreen::sincronizarComSefazComConfirmacao() {
         }
         auto* conteudo = new QWidget;
         auto* col = new QVBoxLayout(conteudo);
-        col->addWidget(rotulo(QStringLiteral("A última consulta online à SEFAZ não localizou novos documentos para o "
+        col->addWidget(mdRotulo(QStringLiteral("A última consulta online à SEFAZ não localizou novos documentos para o "
                                              "CNPJ da empresa.")));
-        col->addWidget(rotulo(QStringLiteral("A regra oficial da SEFAZ exige um intervalo de 1 hora entre consultas para "
+        col->addWidget(mdRotulo(QStringLiteral("A regra oficial da SEFAZ exige um intervalo de 1 hora entre consultas para "
                                              "evitar a rejeição por Consumo Indevido (cStat 656).")));
-        col->addWidget(rotulo(QStringLiteral("Tempo restante para nova consulta: %1 minuto(s).").arg(c.minutosRestantes),
+        col->addWidget(mdRotulo(QStringLiteral("Tempo restante para nova consulta: %1 minuto(s).").arg(c.minutosRestantes),
                               QStringLiteral("color:#D97706;font-weight:bold;")));
         col->addWidget(
-            rotulo(QStringLiteral("Recomendamos pesquisar diretamente nas notas já salvas no banco de dados local.")));
+            mdRotulo(QStringLiteral("Recomendamos pesquisar diretamente nas notas já salvas no banco de dados local.")));
         auto* local = AppButton::secondary(QStringLiteral("Pesquisar no Banco Local"), [] {});
         auto* forcar = AppButton::primary(QStringLiteral("Forçar Consulta SEFAZ"), [] {});
         AppDialog::Options o;
@@ -814,7 +814,7 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoIndividual(int linh
   const DfeDocumentoModel d = documentos_.at(linha);
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
-  auto* resumo = rotulo(QStringLiteral("<b>%1</b><br>Chave: %2<br>NF-e: %3 • Série: %4 • Valor: %5")
+  auto* resumo = mdRotulo(QStringLiteral("<b>%1</b><br>Chave: %2<br>NF-e: %3 • Série: %4 • Valor: %5")
                             .arg(d.nomeEmitente.value_or(QStringLiteral("Emitente Não Identificado")).toHtmlEscaped(),
                                  d.chaveAcesso->toHtmlEscaped(), d.numeroNfe.value_or(QStringLiteral("S/N")),
                                  d.serie.value_or(QStringLiteral("1")),
@@ -822,7 +822,7 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoIndividual(int linh
                         QStringLiteral("background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;padding:10px;"));
   resumo->setTextFormat(Qt::RichText);
   col->addWidget(resumo);
-  col->addWidget(rotulo(QStringLiteral("Selecione o Evento da Manifestação:"), QStringLiteral("font-weight:bold;")));
+  col->addWidget(mdRotulo(QStringLiteral("Selecione o Evento da Manifestação:"), QStringLiteral("font-weight:bold;")));
   auto* grupo = new QButtonGroup(conteudo);
   const QHash<TipoEventoManifestacao, QString> descricoes = {
       {TipoEventoManifestacao::ciencia, QStringLiteral("Declara ter ciência da emissão para liberação do XML completo na SEFAZ.")},
@@ -832,8 +832,8 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoIndividual(int linh
        QStringLiteral("Declara que a operação nunca foi solicitada ou contratada pela empresa.")},
       {TipoEventoManifestacao::naoRealizada,
        QStringLiteral("Operação legalmente solicitada mas que não se concretizou (avaria, devolução, extravio).")}};
-  for (TipoEventoManifestacao t : kEventos) col->addWidget(cartaoEvento(grupo, t, descricoes.value(t), t == tipo));
-  auto* rotuloJust = rotulo(QStringLiteral("Justificativa da Operação Não Realizada * (mínimo 15 caracteres):"),
+  for (TipoEventoManifestacao t : kMdEventos) col->addWidget(mdCartaoEvento(grupo, t, descricoes.value(t), t == tipo));
+  auto* rotuloJust = mdRotulo(QStringLiteral("Justificativa da Operação Não Realizada * (mínimo 15 caracteres):"),
                             QStringLiteral("color:#DC2626;font-weight:bold;"));
   auto* just = new QPlainTextEdit;
   just->setObjectName(QStringLiteral("justificativa"));
@@ -908,11 +908,11 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoEmLote() {
   const int n = static_cast<int>(chaves.size());
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
-  col->addWidget(rotulo(QStringLiteral("A manifestação será aplicada a todas as %1 notas selecionadas. Cada documento "
+  col->addWidget(mdRotulo(QStringLiteral("A manifestação será aplicada a todas as %1 notas selecionadas. Cada documento "
                                        "receberá seu próprio protocolo fiscal oficial da SEFAZ.")
                             .arg(n),
                         QStringLiteral("background:#EFF6FF;color:#1E3A8A;border-radius:8px;padding:10px;")));
-  col->addWidget(rotulo(QStringLiteral("Selecione o Evento para o Lote:"), QStringLiteral("font-weight:bold;")));
+  col->addWidget(mdRotulo(QStringLiteral("Selecione o Evento para o Lote:"), QStringLiteral("font-weight:bold;")));
   auto* grupo = new QButtonGroup(conteudo);
   const QHash<TipoEventoManifestacao, QString> descricoes = {
       {TipoEventoManifestacao::ciencia, QStringLiteral("Declara conhecimento prévio para baixar o XML completo de todas as notas.")},
@@ -920,9 +920,9 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoEmLote() {
       {TipoEventoManifestacao::desconhecimento,
        QStringLiteral("Rejeita todas as notas selecionadas declarando não terem sido contratadas.")},
       {TipoEventoManifestacao::naoRealizada, QStringLiteral("Declara que as operações foram canceladas ou frustradas.")}};
-  for (TipoEventoManifestacao t : kEventos)
-    col->addWidget(cartaoEvento(grupo, t, descricoes.value(t), t == TipoEventoManifestacao::ciencia));
-  auto* rotuloJust = rotulo(QStringLiteral("Justificativa Obrigatória para o Lote (mínimo 15 caracteres):"),
+  for (TipoEventoManifestacao t : kMdEventos)
+    col->addWidget(mdCartaoEvento(grupo, t, descricoes.value(t), t == TipoEventoManifestacao::ciencia));
+  auto* rotuloJust = mdRotulo(QStringLiteral("Justificativa Obrigatória para o Lote (mínimo 15 caracteres):"),
                             QStringLiteral("color:#DC2626;font-weight:bold;"));
   auto* just = new QPlainTextEdit;
   just->setObjectName(QStringLiteral("justificativaLote"));
@@ -930,7 +930,7 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoEmLote() {
   just->setFixedHeight(56);
   col->addWidget(rotuloJust);
   col->addWidget(just);
-  auto* progresso = rotulo(QString(), QStringLiteral("color:#0F172A;font-weight:bold;"));
+  auto* progresso = mdRotulo(QString(), QStringLiteral("color:#0F172A;font-weight:bold;"));
   progresso->setObjectName(QStringLiteral("progressoLote"));
   progresso->hide();
   col->addWidget(progresso);
@@ -1029,7 +1029,7 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
   const QString chave = d.chaveAcesso.value_or(QStringLiteral("N/A"));
   auto* caixa = new QWidget;
   auto* cl = new QHBoxLayout(caixa);
-  auto* chaveLbl = rotulo(QStringLiteral("Chave de Acesso Oficial (44 dígitos):<br><span style=\"font-family:monospace;"
+  auto* chaveLbl = mdRotulo(QStringLiteral("Chave de Acesso Oficial (44 dígitos):<br><span style=\"font-family:monospace;"
                                          "font-size:13px;\">%1</span>")
                               .arg(chave.toHtmlEscaped()));
   chaveLbl->setTextFormat(Qt::RichText);
@@ -1056,35 +1056,35 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
       {QStringLiteral("Data de Emissão:"),
        d.dataEmissao ? d.dataEmissao->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("N/A")},
       {QStringLiteral("Valor Total:"), CurrencyFormatter::formatCentavos(d.valorTotalCentavos.value_or(0))},
-      {QStringLiteral("Situação na SEFAZ:"), situacaoTexto(d.situacaoFiscal)},
+      {QStringLiteral("Situação na SEFAZ:"), mdSituacaoTexto(d.situacaoFiscal)},
       {QStringLiteral("Disponibilidade do XML:"), disp},
       {QStringLiteral("NSU do Lote:"), d.nsu}};
   for (const auto& [k, v] : info) {
     auto* linhaW = new QWidget;
     auto* ll = new QHBoxLayout(linhaW);
     ll->setContentsMargins(0, 0, 0, 0);
-    auto* kl = rotulo(k, QStringLiteral("color:#64748B;"));
+    auto* kl = mdRotulo(k, QStringLiteral("color:#64748B;"));
     kl->setFixedWidth(160);
     ll->addWidget(kl);
-    ll->addWidget(rotulo(v, QStringLiteral("color:#0F172A;font-weight:bold;")), 1);
+    ll->addWidget(mdRotulo(v, QStringLiteral("color:#0F172A;font-weight:bold;")), 1);
     col->addWidget(linhaW);
   }
-  col->addWidget(rotulo(QStringLiteral("Histórico de Manifestações Registradas:"),
+  col->addWidget(mdRotulo(QStringLiteral("Histórico de Manifestações Registradas:"),
                         QStringLiteral("font-weight:bold;border-top:1px solid #E2E8F0;padding-top:8px;")));
   if (historico.isEmpty()) {
-    col->addWidget(rotulo(QStringLiteral("ⓘ Nenhum evento de manifestação foi registrado ainda para esta nota."),
+    col->addWidget(mdRotulo(QStringLiteral("ⓘ Nenhum evento de manifestação foi registrado ainda para esta nota."),
                           QStringLiteral("color:#D97706;")));
   } else {
     for (const ManifestacaoDestinatarioEventoModel& e : historico) {
       const bool ok = e.statusEvento == StatusEventoManifestacao::registrado;
       QString t = QStringLiteral("<span style=\"color:%1;\">✔</span> <b>%2 (%3)</b><br>Protocolo: %4 • Data: %5 • Status: %6")
-                      .arg(ok ? kVerde.name() : kVermelho.name(), e.tipoEvento.toHtmlEscaped(), e.codigoEvento,
+                      .arg(ok ? kMdVerde.name() : kMdVermelho.name(), e.tipoEvento.toHtmlEscaped(), e.codigoEvento,
                            e.protocolo.value_or(QStringLiteral("N/A")).toHtmlEscaped(),
                            e.dataEvento.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-                           statusEventoTexto(e.statusEvento));
+                           mdStatusEventoTexto(e.statusEvento));
       if (e.justificativa && !e.justificativa->trimmed().isEmpty())
         t += QStringLiteral("<br><i>Justificativa: \"%1\"</i>").arg(e.justificativa->toHtmlEscaped());
-      auto* card = rotulo(t, QStringLiteral("border:1px solid #E2E8F0;border-radius:8px;padding:8px;"));
+      auto* card = mdRotulo(t, QStringLiteral("border:1px solid #E2E8F0;border-radius:8px;padding:8px;"));
       card->setTextFormat(Qt::RichText);
       col->addWidget(card);
     }
@@ -1118,24 +1118,24 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
 QWidget* ManifestoDestinatarioScreen::abrirModalOrientacoes() {
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
-  col->addWidget(rotulo(QStringLiteral("O Manifesto do Destinatário permite que sua empresa se posicione legalmente perante a "
+  col->addWidget(mdRotulo(QStringLiteral("O Manifesto do Destinatário permite que sua empresa se posicione legalmente perante a "
                                        "SEFAZ sobre todas as notas fiscais emitidas contra o seu CNPJ:")));
   const QList<std::tuple<QString, QColor, QString>> itens = {
       {QStringLiteral("1. Ciência da Operação (210210)"), AppColors::primary(),
        QStringLiteral("Registra que sua empresa tomou conhecimento da emissão da nota, sem atestar a entrega ainda. É este "
                       "evento que autoriza a SEFAZ a liberar o arquivo XML completo (procNFe) para download.")},
-      {QStringLiteral("2. Confirmação da Operação (210200)"), kVerde,
+      {QStringLiteral("2. Confirmação da Operação (210200)"), kMdVerde,
        QStringLiteral("Atesta o recebimento físico e legal das mercadorias na sua empresa. Impede que o emitente cancele a "
                       "nota indevidamente e formaliza a idoneidade fiscal.")},
-      {QStringLiteral("3. Desconhecimento da Operação (210220)"), kCeu,
+      {QStringLiteral("3. Desconhecimento da Operação (210220)"), kMdCeu,
        QStringLiteral("Declara que sua empresa não solicitou a compra e desconhece a operação. Protege seu CNPJ contra notas "
                       "\"frias\" e fraudes fiscais.")},
-      {QStringLiteral("4. Operação não Realizada (210240)"), kVermelho,
+      {QStringLiteral("4. Operação não Realizada (210240)"), kMdVermelho,
        QStringLiteral("Informa que a operação foi contratada mas frustrada (avaria no transporte, devolução no ato ou roubo "
                       "de carga). Requer justificativa mínima de 15 caracteres.")}};
   for (const auto& [titulo, cor, texto] : itens) {
-    col->addWidget(rotulo(titulo, QStringLiteral("font-weight:bold;color:%1;").arg(cor.name())));
-    col->addWidget(rotulo(texto, QStringLiteral("color:#64748B;")));
+    col->addWidget(mdRotulo(titulo, QStringLiteral("font-weight:bold;color:%1;").arg(cor.name())));
+    col->addWidget(mdRotulo(texto, QStringLiteral("color:#64748B;")));
   }
   auto* fechar = AppButton::primary(QStringLiteral("Fechar"), [] {});
   AppDialog::Options o;
@@ -1155,13 +1155,13 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogConfiguracaoAutoSync() {
       {720, QStringLiteral("720 min (12 horas)")},            {1440, QStringLiteral("1.440 min (24 horas)")}};
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
-  col->addWidget(rotulo(QStringLiteral("Consulta periódica de novas notas fiscais sem intervenção"),
+  col->addWidget(mdRotulo(QStringLiteral("Consulta periódica de novas notas fiscais sem intervenção"),
                         QStringLiteral("color:#64748B;")));
   auto* ativo = new QCheckBox(QStringLiteral("Ativar busca automática em segundo plano"));
   ativo->setObjectName(QStringLiteral("autoSyncAtivo"));
   ativo->setChecked(autoSyncAtivo_);
   col->addWidget(ativo);
-  col->addWidget(rotulo(QStringLiteral("O sistema baixará resumos de novas NF-e emitidas para seu CNPJ."),
+  col->addWidget(mdRotulo(QStringLiteral("O sistema baixará resumos de novas NF-e emitidas para seu CNPJ."),
                         QStringLiteral("color:#64748B;")));
   auto* intervalo = new QComboBox;
   intervalo->setObjectName(QStringLiteral("autoSyncIntervalo"));
@@ -1171,12 +1171,12 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogConfiguracaoAutoSync() {
     if (kIntervalos[i].first == autoSyncIntervalo_) atual = i;
   }
   intervalo->setCurrentIndex(atual);
-  col->addWidget(rotulo(QStringLiteral("Intervalo de Consulta: (Mínimo 60 min (SEFAZ))"), QStringLiteral("font-weight:bold;")));
+  col->addWidget(mdRotulo(QStringLiteral("Intervalo de Consulta: (Mínimo 60 min (SEFAZ))"), QStringLiteral("font-weight:bold;")));
   col->addWidget(intervalo);
-  auto* status = rotulo(QStringLiteral("Verificando condições..."), QStringLiteral("color:#64748B;"));
+  auto* status = mdRotulo(QStringLiteral("Verificando condições..."), QStringLiteral("color:#64748B;"));
   status->setObjectName(QStringLiteral("autoSyncStatus"));
   col->addWidget(status);
-  col->addWidget(rotulo(QStringLiteral("Regra SEFAZ (cStat 656): Consultas repetidas em intervalo menor que 60 minutos causam "
+  col->addWidget(mdRotulo(QStringLiteral("Regra SEFAZ (cStat 656): Consultas repetidas em intervalo menor que 60 minutos causam "
                                        "o bloqueio temporário do CNPJ por Consumo Indevido. Empresas sem certificado A1 ou em "
                                        "modo Não-Fiscal nunca sincronizam em segundo plano."),
                         QStringLiteral("background:#FFFBEB;color:#92400E;border-radius:8px;padding:8px;")));
@@ -1281,7 +1281,7 @@ QList<QStringList> ManifestoDestinatarioScreen::linhasCsv() const {
                            .arg(v < 0 ? QStringLiteral("-") : QString())
                            .arg(std::abs(v) / 100)
                            .arg(std::abs(v) % 100, 2, 10, QLatin1Char('0')),
-                       situacaoTexto(d.situacaoFiscal),
+                       mdSituacaoTexto(d.situacaoFiscal),
                        manif,
                        d.chaveAcesso.value_or(QString())};
   }
