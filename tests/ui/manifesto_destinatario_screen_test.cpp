@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -77,6 +78,8 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     mdFecharPopups();
+    // the pool's threads end here, and with them the TLS state the queries left on them
+    QThreadPool::globalInstance()->waitForDone();
     servidor_.stop();
     db_.reset();
     DatabaseHelper::instance().close();
