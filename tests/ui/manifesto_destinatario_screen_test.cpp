@@ -147,6 +147,7 @@ TEST_F(ManifestoDestinatarioScreenTest, ListsDocumentsWithBadgesCountersAndDialo
   const int resumo = linhaDe(s, kMdChaveResumo);
   EXPECT_EQ(s->rotuloManifestacao(s->documentos()[completa]), "Confirmação da Operação");
   EXPECT_EQ(s->rotuloManifestacao(s->documentos()[resumo]), "Sem manifestação");
+  QTest::qWait(100);  // the totals card is shown by the layout on the next turn of the loop
   EXPECT_TRUE(s->grab().save(mdCaptura("manifesto_destinatario.png")));
 
   // the CSV rows as the list export receives them (it quotes and guards each field)

@@ -854,7 +854,7 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoIndividual(int linh
   confirmar->setObjectName(QStringLiteral("confirmarManifestacao"));
   AppDialog::Options o;
   o.actions = {cancelar, confirmar};
-  o.maxWidth = 560;
+  o.maxWidth = 760;  // the event cards' descriptions on one line
   auto* dlg = new AppDialog(this, QStringLiteral("Manifestar NF-e"), conteudo, o);
   dlg->setObjectName(QStringLiteral("dialogManifestacaoIndividual"));
   connect(cancelar, &AppButton::clicked, dlg, [dlg] { dlg->reject(); });
@@ -947,7 +947,7 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoEmLote() {
   confirmar->setObjectName(QStringLiteral("confirmarLote"));
   AppDialog::Options o;
   o.actions = {cancelar, confirmar};
-  o.maxWidth = 560;
+  o.maxWidth = 760;  // the event cards' descriptions on one line
   o.dismissible = false;
   auto* dlg = new AppDialog(this, QStringLiteral("Manifestar %1 Notas em Lote").arg(n), conteudo, o);
   dlg->setObjectName(QStringLiteral("dialogManifestacaoLote"));
