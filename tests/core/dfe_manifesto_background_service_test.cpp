@@ -15,6 +15,8 @@
 #include <stdexcept>
 
 #include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+#include "services/dfe/dfe_manifesto_restart.h"
 #include "core/security/protecao_segredos.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
@@ -205,6 +207,57 @@ TEST(DfeManifestoSettingsTest, SwitchAndIntervalReadAsTheSettingsHolderReadsThem
   const std::pair<const char*, bool> chaves[] = {{"true", true}, {"TRUE", true}, {"1", true},     {"sim", false},
                                                  {"0", false},   {"", false},    {"false", false}};
   for (const auto& [texto, ligado] : chaves) EXPECT_EQ(DfeManifestoBackgroundService::ativo(texto), ligado) << texto;
+}
+
+}  // namespace
+
+namespace {
+
+// With a distribution installed the check runs a cycle when the interval since the last
+// attempt ran out (on a hand-set clock), says when the next one comes otherwise, and the
+// settings save restarts it with the new interval.
+TEST_F(DfeManifestoBackgroundServiceTest, InstalledDistributionRunsAtItsIntervalAndRestartsOnSettingsSave) {
+  ManualClock relogio(QDateTime(QDate(2026, 12, 19), QTime(9, 0), Qt::UTC));
+  servico_->definirRelogio(relogio);
+  int consultas = 0;
+  servico_->definirDistribuicao([&consultas](const DfeElegibilidade&) {
+    ++consultas;
+    DfeSyncResultado r;
+    r.sucesso = true;
+    r.cStat = QStringLiteral("137");
+    return r;
+  });
+  auto verificar = [&] {
+    bool fim = false;
+    servico_->verificarEExecutarCicloSeNecessario([&] { fim = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fim; }, 10000));
+  };
+  verificar();
+  EXPECT_EQ(consultas, 1);
+  EXPECT_EQ(servico_->status(), "SEFAZ consultada: Base em dia (cStat 137). Nenhum novo documento.");
+  EXPECT_EQ(*servico_->ultimaTentativa(), relogio.now());
+
+  relogio.advanceSecs(20 * 60);
+  verificar();
+  EXPECT_EQ(consultas, 1);
+  EXPECT_EQ(servico_->status(), "Próxima consulta programada em 100 minuto(s).");
+  EXPECT_EQ(*servico_->proximaExecucao(), relogio.now().addSecs(100 * 60));
+
+  relogio.advanceSecs(100 * 60);
+  verificar();
+  EXPECT_EQ(consultas, 2);
+
+  // the settings save reaches the running service through the restart hook
+  servico_->inicializar();
+  relogio.advanceSecs(30 * 60);
+  cfg_->set("dfe_manifesto_sync_intervalo", "60");
+  EXPECT_TRUE(DfeManifestoRestart::reiniciar());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return servico_->status() == "Próxima consulta programada em 30 minuto(s)."; },
+                              10000))
+      << servico_->status().toStdString();
+  EXPECT_EQ(consultas, 2);
+  servico_.reset();
+  EXPECT_FALSE(DfeManifestoRestart::reiniciar());  // a service gone is not restarted
 }
 
 }  // namespace

@@ -234,6 +234,89 @@ Resposta retConsSitCTe(const QString& cStat, const QString& xMotivo, const std::
   if (protocolo) c += *protocolo;
   c += QByteArrayLiteral("</retConsSitCTe>");
   return noServicoCte("CTeConsultaV4", "cteConsultaCTResult", c);
+QByteArray gzip(const QByteArray& dados) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  QByteArray saida(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(dados.size())) + 32), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+  z.avail_in = static_cast<uInt>(dados.size());
+  z.next_out = reinterpret_cast<Bytef*>(saida.data());
+  z.avail_out = static_cast<uInt>(saida.size());
+  deflate(&z, Z_FINISH);
+  saida.resize(static_cast<qsizetype>(z.total_out));
+  deflateEnd(&z);
+  return saida;
+}
+
+Resposta retDistDFeInt(const QString& cStat, const QString& xMotivo, const QString& ultNSU, const QString& maxNSU,
+                       const QList<DocDistribuido>& documentos) {
+  QByteArray c = QByteArrayLiteral("<retDistDFeInt xmlns=\"") + kNfe +
+                 QByteArrayLiteral("\" versao=\"1.01\"><tpAmb>2</tpAmb><verAplic>1.7.6</verAplic><cStat>") +
+                 e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+                 QByteArrayLiteral("</xMotivo><dhResp>2026-12-19T10:00:00-03:00</dhResp><ultNSU>") + e(ultNSU) +
+                 QByteArrayLiteral("</ultNSU><maxNSU>") + e(maxNSU) + QByteArrayLiteral("</maxNSU>");
+  if (!documentos.isEmpty()) {
+    c += QByteArrayLiteral("<loteDistDFeInt>");
+    for (const DocDistribuido& d : documentos)
+      c += QByteArrayLiteral("<docZip NSU=\"") + e(d.nsu) + QByteArrayLiteral("\" schema=\"") + e(d.schema) +
+           QByteArrayLiteral("\">") + (d.docZipBruto ? *d.docZipBruto : gzip(d.conteudo).toBase64()) +
+           QByteArrayLiteral("</docZip>");
+    c += QByteArrayLiteral("</loteDistDFeInt>");
+  }
+  c += QByteArrayLiteral("</retDistDFeInt>");
+  return Resposta::envelope(QByteArrayLiteral("<nfeDistDFeInteresseResponse xmlns=\"") + kWsdl +
+                            QByteArrayLiteral("NFeDistribuicaoDFe\"><nfeDistDFeInteresseResult>") + c +
+                            QByteArrayLiteral("</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>"));
+}
+
+QByteArray resNFe(const QString& chave, const QString& cnpjEmitente, const QString& nome, const QString& vNF,
+                  const QString& cSitNFe) {
+  return QByteArrayLiteral("<resNFe xmlns=\"") + kNfe + QByteArrayLiteral("\" versao=\"1.01\"><chNFe>") + e(chave) +
+         QByteArrayLiteral("</chNFe><CNPJ>") + e(cnpjEmitente) + QByteArrayLiteral("</CNPJ><xNome>") + e(nome) +
+         QByteArrayLiteral("</xNome><IE>110042490114</IE><dhEmi>2026-12-18T09:30:00-03:00</dhEmi><tpNF>1</tpNF>"
+                           "<vNF>") +
+         e(vNF) + QByteArrayLiteral("</vNF><digVal>abc=</digVal><dhRecbto>2026-12-18T09:31:00-03:00</dhRecbto>"
+                                    "<nProt>135260000001111</nProt><cSitNFe>") +
+         e(cSitNFe) + QByteArrayLiteral("</cSitNFe></resNFe>");
+}
+
+QByteArray procNFe(const QString& chave, const QString& cnpjEmitente, const QString& nome, const QString& nNF,
+                   const QString& vNF, const QString& cStatProt) {
+  return QByteArrayLiteral("<nfeProc xmlns=\"") + kNfe + QByteArrayLiteral("\" versao=\"4.00\"><NFe><infNFe Id=\"NFe") +
+         e(chave) + QByteArrayLiteral("\" versao=\"4.00\"><ide><cUF>35</cUF><serie>2</serie><nNF>") + e(nNF) +
+         QByteArrayLiteral("</nNF><dhEmi>2026-12-17T08:00:00-03:00</dhEmi></ide><emit><CNPJ>") + e(cnpjEmitente) +
+         QByteArrayLiteral("</CNPJ><xNome>") + e(nome) +
+         QByteArrayLiteral("</xNome></emit><total><ICMSTot><vNF>") + e(vNF) +
+         QByteArrayLiteral("</vNF></ICMSTot></total></infNFe></NFe><protNFe versao=\"4.00\"><infProt><chNFe>") +
+         e(chave) + QByteArrayLiteral("</chNFe><cStat>") + e(cStatProt) +
+         QByteArrayLiteral("</cStat></infProt></protNFe></nfeProc>");
+}
+
+QByteArray resEvento(const QString& chave, const QString& cnpj, const QString& xEvento) {
+  return QByteArrayLiteral("<resEvento xmlns=\"") + kNfe + QByteArrayLiteral("\" versao=\"1.01\"><cOrgao>35</cOrgao><CNPJ>") +
+         e(cnpj) + QByteArrayLiteral("</CNPJ><chNFe>") + e(chave) +
+         QByteArrayLiteral("</chNFe><dhEvento>2026-12-18T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+                           "<nSeqEvento>1</nSeqEvento><xEvento>") +
+         e(xEvento) + QByteArrayLiteral("</xEvento></resEvento>");
+}
+
+Resposta retEnvEventoManifestacao(const QString& cStatLote, const QString& xMotivoLote,
+                                  const std::optional<QString>& cStatEvento, const QString& xMotivoEvento,
+                                  const QString& chave, const QString& tpEvento, const QString& nProt) {
+  QByteArray c = QByteArrayLiteral("<retEnvEvento xmlns=\"") + kNfe +
+                 QByteArrayLiteral("\" versao=\"1.00\"><idLote>1</idLote><tpAmb>2</tpAmb><verAplic>AN_1.4.0"
+                                   "</verAplic><cOrgao>91</cOrgao><cStat>") +
+                 e(cStatLote) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivoLote) + QByteArrayLiteral("</xMotivo>");
+  if (cStatEvento)
+    c += QByteArrayLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>AN_1.4.0</verAplic>"
+                           "<cOrgao>91</cOrgao><cStat>") +
+         e(*cStatEvento) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivoEvento) +
+         QByteArrayLiteral("</xMotivo><chNFe>") + e(chave) + QByteArrayLiteral("</chNFe><tpEvento>") + e(tpEvento) +
+         QByteArrayLiteral("</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2026-12-19T10:00:00-03:00</dhRegEvento>"
+                           "<nProt>") +
+         e(nProt) + QByteArrayLiteral("</nProt></infEvento></retEvento>");
+  c += QByteArrayLiteral("</retEnvEvento>");
+  return noServico("NFeRecepcaoEvento4", c);
 }
 
 }  // namespace SefazRespostas

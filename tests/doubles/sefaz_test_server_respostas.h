@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -79,5 +80,32 @@ Resposta retEventoCTe(const QString& cStat, const QString& xMotivo, const QStrin
 // Status query of a key (CTeConsultaV4).
 Resposta retConsSitCTe(const QString& cStat, const QString& xMotivo,
                        const std::optional<QByteArray>& protocolo = std::nullopt);
+// Paths of the national environment's distribution and event reception.
+inline const QString kCaminhoDistribuicao = QStringLiteral("/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx");
+inline const QString kCaminhoEventoNacional = QStringLiteral("/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx");
+
+// One document of a distribution batch: `conteudo` is gzip-compressed and base64-encoded
+// unless `docZipBruto` is given, which goes in as written (for undecodable documents).
+struct DocDistribuido {
+  QString nsu;
+  QString schema;
+  QByteArray conteudo;
+  std::optional<QByteArray> docZipBruto;
+};
+QByteArray gzip(const QByteArray& dados);
+// Distribution by NSU: the code, reason, cursor values and documents.
+Resposta retDistDFeInt(const QString& cStat, const QString& xMotivo, const QString& ultNSU, const QString& maxNSU,
+                       const QList<DocDistribuido>& documentos = {});
+// A summary, a full NF-e and an event of the key, as the distribution carries them.
+QByteArray resNFe(const QString& chave, const QString& cnpjEmitente, const QString& nome, const QString& vNF,
+                  const QString& cSitNFe = QStringLiteral("1"));
+QByteArray procNFe(const QString& chave, const QString& cnpjEmitente, const QString& nome, const QString& nNF,
+                   const QString& vNF, const QString& cStatProt = QStringLiteral("100"));
+QByteArray resEvento(const QString& chave, const QString& cnpj, const QString& xEvento);
+// The national environment's answer to a recipient's manifestation.
+Resposta retEnvEventoManifestacao(const QString& cStatLote, const QString& xMotivoLote,
+                                  const std::optional<QString>& cStatEvento, const QString& xMotivoEvento,
+                                  const QString& chave, const QString& tpEvento,
+                                  const QString& nProt = QStringLiteral("891260000000321"));
 
 }  // namespace SefazRespostas

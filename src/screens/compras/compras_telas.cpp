@@ -2,6 +2,7 @@
 
 #include "screens/compras/compra_configuracoes_screen.h"
 #include "screens/compras/fornecedores_screen.h"
+#include "screens/compras/manifesto_destinatario_screen.h"
 #include "screens/compras/pedidos_compra_screen.h"
 #include "screens/compras/produto_fornecedor_screen.h"
 #include "screens/compras/sugestao_compra_screen.h"
@@ -20,6 +21,10 @@ ModuleScreenFactory fabricaCompras(const QString& id) {
   if (id == QLatin1String("compras_sugestoes"))
     return [](QWidget* context, const std::function<void()>& onIrParaPedidos) -> QWidget* {
       return new SugestaoCompraScreen(onIrParaPedidos, {}, context);
+    };
+  if (id == QLatin1String("compras_manifesto"))
+    return [](QWidget* context, const std::function<void()>&) -> QWidget* {
+      return new ManifestoDestinatarioScreen({}, context);
     };
   if (id == QLatin1String("compras_configuracoes"))
     return [](QWidget* context, const std::function<void()>&) -> QWidget* {

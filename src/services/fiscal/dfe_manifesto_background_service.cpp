@@ -1,14 +1,21 @@
 #include "services/fiscal/dfe_manifesto_background_service.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
 
 #include "core/database/database_helper.h"
+#include "core/utils/clock.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "models/empresa_fiscal_config_model.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/outbox_port.h"
+#include "services/dfe/dfe_manifesto_restart.h"
+#include "services/fiscal/dfe_sync_service.h"
 
 namespace {
 
@@ -18,6 +25,7 @@ struct VerificacaoDfe {
   std::optional<DfeElegibilidade> elegivel;
   QString motivo;
   int intervalo = 60;
+  int minutosCooldown = 0;
 };
 
 bool flagDfeLigada(const QVariant& v) {
@@ -26,7 +34,7 @@ bool flagDfeLigada(const QVariant& v) {
   return !(t == QLatin1String("0") || t == QLatin1String("false"));
 }
 
-VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db) {
+VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db, bool comDistribuicao, const Clock& clock) {
   VerificacaoDfe v;
   const QVariantMap configs = ConfiguracaoRepository(db).getAll();
   v.intervalo = DfeManifestoBackgroundService::intervaloMinutos(
@@ -73,6 +81,24 @@ VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db) {
     v.motivo = QStringLiteral("Certificado digital A1 vencido (validade: %1).").arg(cert->validadeFormatada());
     return v;
   }
+  if (comDistribuicao) {
+    const bool producao = [&] {
+      if (!db->hasTable(QStringLiteral("empresa_fiscal_config"))) return false;
+      const DbRows a = db->rawQuery(
+          QStringLiteral("SELECT ambiente FROM empresa_fiscal_config WHERE empresa_id = ? LIMIT 1"), {empresa->id});
+      return !a.isEmpty() && ambienteFiscalFromString(a.first().value(QStringLiteral("ambiente")).toString()) ==
+                                 AmbienteFiscal::producao;
+    }();
+    OutboxNulo semOutbox;  // the check reads the state row, which is never synchronised
+    const DfeCooldown c = DfeSyncService(db, semOutbox, clock).verificarCooldownConsumoIndevido(
+        producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO"), empresa->id);
+    if (c.emCooldown) {
+      v.motivo = QStringLiteral("Aguardando intervalo de proteção da SEFAZ (%1 min restantes para evitar cStat 656).")
+                     .arg(c.minutosRestantes);
+      v.minutosCooldown = c.minutosRestantes;
+      return v;
+    }
+  }
   v.elegivel = DfeElegibilidade{empresa->id, cnpj};
   return v;
 }
@@ -80,12 +106,19 @@ VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db) {
 }  // namespace
 
 DfeManifestoBackgroundService& DfeManifestoBackgroundService::instance() {
-  static DfeManifestoBackgroundService* service = new DfeManifestoBackgroundService();
+  static DfeManifestoBackgroundService* service = [] {
+    auto* s = new DfeManifestoBackgroundService();
+    s->definirDistribuicao([](const DfeElegibilidade& alvo) {
+      return DfeSyncService::instance().executarSincronizacao(alvo.empresaId, false,
+                                                              QStringLiteral("Sincronizador Automático SEFAZ"));
+    });
+    return s;
+  }();
   return *service;
 }
 
 DfeManifestoBackgroundService::DfeManifestoBackgroundService(std::shared_ptr<Database> database, QObject* parent)
-    : QObject(parent), database_(std::move(database)) {}
+    : QObject(parent), database_(std::move(database)), clock_(&Clock::system()) {}
 
 DfeManifestoBackgroundService::~DfeManifestoBackgroundService() = default;
 
@@ -96,10 +129,96 @@ std::shared_ptr<Database> DfeManifestoBackgroundService::db() const {
 void DfeManifestoBackgroundService::inicializar() {
   if (started_) return;
   started_ = true;
-  if (!distribuicao_)
-    Log::info(
-        QStringLiteral("[DFE-BG-SYNC] Distribuição DF-e indisponível nesta versão; nada é consultado em "
-                       "segundo plano."));
+  try {
+    const QString t = ConfiguracaoRepository(db()).get(QStringLiteral("dfe_manifesto_ultima_tentativa"));
+    if (!t.trimmed().isEmpty()) {
+      const QDateTime d = QDateTime::fromString(t.trimmed(), Qt::ISODateWithMs);
+      if (d.isValid()) ultimaTentativa_ = d.toUTC();
+    }
+  } catch (const std::exception&) {
+    // a last attempt that cannot be read only means the first check may query at once
+  }
+  if (!timer_) {
+    timer_ = new QTimer(this);
+    timer_->setInterval(60 * 1000);
+    connect(timer_, &QTimer::timeout, this, [this] { verificarEExecutarCicloSeNecessario(); });
+  }
+  timer_->start();
+  QPointer<DfeManifestoBackgroundService> self(this);
+  DfeManifestoRestart::setHandler([self] {
+    if (!self) throw std::runtime_error("serviço de manifesto encerrado");
+    QMetaObject::invokeMethod(self, [self] { if (self) self->reiniciar(); }, Qt::QueuedConnection);
+  });
+  Log::info(QStringLiteral("[DFE-BG-SYNC] Serviço em segundo plano do Manifesto SEFAZ inicializado."));
+  QTimer::singleShot(5000, this, [this] { verificarEExecutarCicloSeNecessario(); });
+}
+
+void DfeManifestoBackgroundService::verificarElegibilidade(std::function<void(bool, QString, int)> aoConcluir) {
+  const std::shared_ptr<Database> banco = db();
+  const bool comDistribuicao = static_cast<bool>(distribuicao_);
+  runInBackground<VerificacaoDfe>(
+      this, [banco, comDistribuicao, relogio = clock_] { return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio); },
+      [aoConcluir](VerificacaoDfe v, std::exception_ptr erro) {
+        if (!aoConcluir) return;
+        if (erro) {
+          aoConcluir(false, describeException(erro), 0);
+          return;
+        }
+        aoConcluir(v.elegivel.has_value(),
+                   v.elegivel ? QStringLiteral("Empresa fiscal apta para consulta automática SEFAZ.") : v.motivo,
+                   v.minutosCooldown);
+      });
+}
+
+void DfeManifestoBackgroundService::reiniciar(std::function<void()> aoConcluir) {
+  Log::info(QStringLiteral("[DFE-BG-SYNC] Reiniciando configurações do Manifesto SEFAZ..."));
+  proximaExecucao_.reset();
+  verificarEExecutarCicloSeNecessario([this, aoConcluir] {
+    emit changed();
+    if (aoConcluir) aoConcluir();
+  });
+}
+
+void DfeManifestoBackgroundService::verificarEExecutarCicloSeNecessario(std::function<void()> aoConcluir) {
+  if (ocupado_ || executando_) {
+    if (aoConcluir) aoConcluir();
+    return;
+  }
+  const std::shared_ptr<Database> banco = db();
+  const bool comDistribuicao = static_cast<bool>(distribuicao_);
+  runInBackground<VerificacaoDfe>(
+      this, [banco, comDistribuicao, relogio = clock_] { return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio); },
+      [this, aoConcluir](VerificacaoDfe v, std::exception_ptr erro) {
+        const QDateTime agora = clock_->now();
+        if (erro) {
+          status_ = QStringLiteral("Erro ao consultar SEFAZ: ") + describeException(erro);
+          emit changed();
+          if (aoConcluir) aoConcluir();
+          return;
+        }
+        if (!v.elegivel) {
+          status_ = v.motivo;
+          if (v.minutosCooldown >= 1)
+            proximaExecucao_ = agora.addSecs(qint64(v.minutosCooldown) * 60);
+          else
+            proximaExecucao_.reset();
+          emit changed();
+          if (aoConcluir) aoConcluir();
+          return;
+        }
+        const qint64 decorridos = ultimaTentativa_ ? ultimaTentativa_->secsTo(agora) / 60 : 0;
+        if (!ultimaTentativa_ || decorridos >= v.intervalo) {
+          executarCicloSincronizacao([aoConcluir](std::optional<DfeSyncResultado>) {
+            if (aoConcluir) aoConcluir();
+          });
+          return;
+        }
+        const qint64 faltam = v.intervalo - decorridos;
+        proximaExecucao_ = agora.addSecs(faltam * 60);
+        status_ = QStringLiteral("Próxima consulta programada em %1 minuto(s).").arg(faltam);
+        emit changed();
+        if (aoConcluir) aoConcluir();
+      });
 }
 
 void DfeManifestoBackgroundService::definirDistribuicao(Distribuicao distribuicao) {
@@ -127,14 +246,16 @@ void DfeManifestoBackgroundService::executarCicloSincronizacao(
   const std::shared_ptr<Database> banco = db();
   auto falhar = [this, aoConcluir](const QString& erro, int intervalo) {
     status_ = QStringLiteral("Erro ao consultar SEFAZ: ") + erro;
-    proximaExecucao_ = QDateTime::currentDateTime().addSecs(qint64(intervalo) * 60);
+    proximaExecucao_ = clock_->now().addSecs(qint64(intervalo) * 60);
     executando_ = false;
     ocupado_ = false;
     emit changed();
     if (aoConcluir) aoConcluir(std::nullopt);
   };
   runInBackground<VerificacaoDfe>(
-      this, [banco] { return verificarElegibilidadeDfe(banco); },
+      this, [banco, comDistribuicao = static_cast<bool>(distribuicao_), relogio = clock_] {
+        return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio);
+      },
       [this, banco, aoConcluir, falhar](VerificacaoDfe v, std::exception_ptr erro) {
         if (erro) {
           falhar(describeException(erro), v.intervalo);
@@ -142,12 +263,13 @@ void DfeManifestoBackgroundService::executarCicloSincronizacao(
         }
         if (!v.elegivel) {
           status_ = v.motivo;
+          if (v.minutosCooldown > 0) proximaExecucao_ = clock_->now().addSecs(qint64(v.minutosCooldown) * 60);
           ocupado_ = false;
           emit changed();
           if (aoConcluir) aoConcluir(std::nullopt);
           return;
         }
-        const QDateTime agora = QDateTime::currentDateTime();
+        const QDateTime agora = clock_->now();
         executando_ = true;
         ultimaTentativa_ = agora;
         status_ = QStringLiteral("Consultando SEFAZ em segundo plano...");
@@ -166,7 +288,7 @@ void DfeManifestoBackgroundService::executarCicloSincronizacao(
                 r.mensagem = DfeManifestoBackgroundService::kIndisponivel;
               }
               ConfiguracaoRepository(banco).set(QStringLiteral("dfe_manifesto_ultima_tentativa"),
-                                                agora.toUTC().toString(Qt::ISODate));
+                                                agora.toUTC().toString(Qt::ISODateWithMs));
               return r;
             },
             [this, aoConcluir, falhar, intervalo](DfeSyncResultado r, std::exception_ptr erro) {
@@ -183,7 +305,7 @@ void DfeManifestoBackgroundService::executarCicloSincronizacao(
                 status_ =
                     QStringLiteral("Sucesso: %1 novo(s) documento(s) recebido(s) da SEFAZ.").arg(r.documentosNovos);
               Log::info(QStringLiteral("[DFE-BG-SYNC] ") + status_);
-              proximaExecucao_ = QDateTime::currentDateTime().addSecs(qint64(intervalo) * 60);
+              proximaExecucao_ = clock_->now().addSecs(qint64(intervalo) * 60);
               executando_ = false;
               ocupado_ = false;
               emit changed();

@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class Database;
+class QTimer;
 
 // The result of one DF-e distribution synchronisation of the company.
 struct DfeSyncResultado {
@@ -16,6 +18,7 @@ struct DfeSyncResultado {
   QString mensagem;
   std::optional<QString> cStat;
   int documentosNovos = 0;
+  std::optional<QString> xMotivo;
 };
 
 // What the DF-e distribution of the company is run with, once eligible.
@@ -47,7 +50,18 @@ class DfeManifestoBackgroundService : public QObject {
   explicit DfeManifestoBackgroundService(std::shared_ptr<Database> database = {}, QObject* parent = nullptr);
   ~DfeManifestoBackgroundService() override;
 
+  // Once: restores the last attempt, starts the 60 s check and installs the restart of the
+  // settings save.
   void inicializar();
+  // The periodic check: a cycle when eligible and the interval since the last attempt ran out;
+  // otherwise the status says why not or when. `aoConcluir` runs when it is over.
+  void verificarEExecutarCicloSeNecessario(std::function<void()> aoConcluir = {});
+  // Forgets the planned next time and checks at once.
+  void reiniciar(std::function<void()> aoConcluir = {});
+  // The eligibility verdict now (eligible, reason, protection minutes left), on this thread.
+  void verificarElegibilidade(std::function<void(bool, QString, int)> aoConcluir);
+  // Tests move time by hand.
+  void definirRelogio(const Clock& clock) { clock_ = &clock; }
 
   bool executando() const { return executando_; }
   std::optional<QDateTime> ultimaTentativa() const { return ultimaTentativa_; }
@@ -74,6 +88,8 @@ class DfeManifestoBackgroundService : public QObject {
   std::shared_ptr<Database> db() const;
 
   std::shared_ptr<Database> database_;
+  const Clock* clock_;
+  QTimer* timer_ = nullptr;
   Distribuicao distribuicao_;
   bool ocupado_ = false;  // from the request to its end, eligibility check included
   bool executando_ = false;

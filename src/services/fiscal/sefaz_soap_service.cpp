@@ -26,7 +26,8 @@ const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; MS Web Services Cli
 // legacy provider (kept beside the default one).
 void provedorLegadoTransporte() {
   static std::once_flag once;
-  std::call_once(once, [] { OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
+  static OSSL_PROVIDER* legado = nullptr;  // held for the process, as the certificate readers hold theirs
+  std::call_once(once, [] { legado = OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
 }
 
 size_t juntarRespostaSefaz(char* dados, size_t tamanho, size_t n, void* destino) {

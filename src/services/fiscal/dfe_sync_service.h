@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "services/fiscal/dfe_manifesto_background_service.h"
+
+class Clock;
+class Database;
+class OutboxPort;
+enum class StatusDfeSync;
+
+struct DfeCooldown {
+  bool emCooldown = false;
+  int minutosRestantes = 0;
+  std::optional<QString> motivo;
+  std::optional<QDateTime> proximaConsultaLiberadaEm;
+};
+
+// One synchronisation of a company with the national DF-e distribution: guarded in memory
+// and by the lock row, under the protection interval, recovering once from a cursor the
+// national base does not know (589), storing documents, cursor, history and audit.
+// Blocking, for a worker thread.
+class DfeSyncService {
+ public:
+  static constexpr int kIntervaloProtecaoMinutos = 60;
+
+  static DfeSyncService& instance();
+  // Tests make their own over their database, outbox and clock.
+  DfeSyncService(std::shared_ptr<Database> database, OutboxPort& outbox, const Clock& clock);
+
+  DfeSyncResultado executarSincronizacao(const QString& empresaId, bool ignorarCooldown = false,
+                                         const QString& usuarioNome = QStringLiteral("Sistema"));
+  DfeCooldown verificarCooldownConsumoIndevido(const QString& ambiente, const QString& empresaId) const;
+
+ private:
+  std::shared_ptr<Database> db() const;
+  DfeSyncResultado executar(const QString& empresaId, bool ignorarCooldown, const QString& usuarioNome);
+  void liberarLockComErro(const QString& empresaId, const QString& ambiente, const QString& owner,
+                          StatusDfeSync status) const;
+
+  std::shared_ptr<Database> database_;
+  OutboxPort* outbox_;
+  const Clock* clock_;
+  std::mutex mutex_;
+  QSet<QString> emAndamento_;
+};

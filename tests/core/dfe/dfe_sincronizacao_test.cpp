@@ -1,0 +1,342 @@
+// DF-e distribution against the tax authority's stand-in: the documents of a batch, the
+// cursor, history and audit rows, the protection interval, the 589 recovery and the lock.
+#include "support/banco_modelo.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/fiscal/emissao_cenario.h"
+#include "core/utils/clock.h"
+#include "doubles/outbox_teste.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "repositories/dfe_sync_state_repository.h"
+#include "services/fiscal/dfe_distribuicao_service.h"
+#include "services/fiscal/dfe_sync_service.h"
+
+namespace {
+
+using SefazRespostas::DocDistribuido;
+
+const QString kEmpresaDfe = QStringLiteral("empresa-principal");
+const QString kChaveDfe1 = QStringLiteral("35261211222333000181550010000012341000012345");
+const QString kChaveDfe2 = QStringLiteral("35261299888777000166550020000456781000045678");
+
+class DfeSincronizacaoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    servidor_.start();
+    emissao_teste::prepararEmpresa(db_, &servidor_);
+    ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    servico_ = std::make_unique<DfeSyncService>(db_, outbox_, relogio_);
+  }
+  void TearDown() override {
+    servico_.reset();
+    servidor_.stop();
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+  int contar(const QString& sql, const QVariantList& args = {}) const {
+    return static_cast<int>(db_->firstIntValue(sql, args).value_or(-1));
+  }
+  QList<SefazTestServer::Pedido> consultas() const {
+    QList<SefazTestServer::Pedido> out;
+    for (const auto& p : servidor_.pedidos())
+      if (p.path == SefazRespostas::kCaminhoDistribuicao) out << p;
+    return out;
+  }
+  void responder(const SefazTestServer::Resposta& r) { servidor_.script(SefazRespostas::kCaminhoDistribuicao, r); }
+  DbRow estado() const {
+    return db_->rawQuery(QStringLiteral("SELECT * FROM dfe_sincronizacao_estado WHERE empresa_id = ?"), {kEmpresaDfe})
+        .value(0);
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  SefazTestServer servidor_;
+  OutboxDeTeste outbox_;
+  ManualClock relogio_{QDateTime(QDate(2026, 12, 19), QTime(13, 0), Qt::UTC)};
+  std::unique_ptr<DfeSyncService> servico_;
+};
+
+TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryAndAudit) {
+  responder(SefazRespostas::retDistDFeInt(
+      "138", "Documento localizado", "000000000000003", "000000000000009",
+      {{"000000000000001", "resNFe_v1.01.xsd",
+        SefazRespostas::resNFe(kChaveDfe1, "11.222.333/0001-81", "ATACADO SUL LTDA", "1234,565")},
+       {"2", "procNFe_v4.00.xsd", SefazRespostas::procNFe(kChaveDfe2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "101")},
+       {"3", "resEvento_v1.01.xsd", SefazRespostas::resEvento(kChaveDfe1, "11222333000181", "Cancelamento")}}));
+  const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
+  ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+  EXPECT_EQ(r.documentosNovos, 3);
+  EXPECT_EQ(r.mensagem, QStringLiteral("Sincronização concluída com sucesso! 3 novo(s) documento(s) recebidos."));
+
+  // what was asked: homologation, the state of the company, 14 digits, the cursor padded
+  ASSERT_EQ(consultas().size(), 1);
+  const auto pedido = consultas().first();
+  EXPECT_EQ(SefazRespostas::campoDoPedido(pedido, "tpAmb"), "2");
+  EXPECT_EQ(SefazRespostas::campoDoPedido(pedido, "cUFAutor"), "35");
+  EXPECT_EQ(SefazRespostas::campoDoPedido(pedido, "CNPJ"), "11222333000181");
+  EXPECT_EQ(SefazRespostas::campoDoPedido(pedido, "ultNSU"), "000000000000000");
+  EXPECT_EQ(pedido.elementoDados, "nfeDistDFeInteresse");
+  EXPECT_TRUE(pedido.envelopeValido);
+  {
+    // the message inside the envelope, judged by the official schema with xmllint
+    const QString corpo = QString::fromUtf8(pedido.body);
+    const qsizetype ini = corpo.indexOf(QLatin1String("<distDFeInt"));
+    const qsizetype fim = corpo.indexOf(QLatin1String("</distDFeInt>"));
+    ASSERT_GE(ini, 0);
+    ASSERT_GT(fim, ini);
+    QFile f(dir_.filePath("dist.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(corpo.mid(ini, fim - ini + 13).toUtf8());
+    f.close();
+    QProcess xmllint;
+    xmllint.start("xmllint", {"--noout", "--nonet", "--schema",
+                              emissao_teste::pastaSchemasPl010() + "/distDFeInt_v1.01.xsd", f.fileName()});
+    xmllint.waitForFinished(30000);
+    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+  }
+
+  const DbRows docs = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento ORDER BY nsu"));
+  ASSERT_EQ(docs.size(), 3);
+  EXPECT_EQ(docs[0].value("tipo_documento"), "RESUMO_NFE");
+  EXPECT_EQ(docs[0].value("chave_acesso"), kChaveDfe1);
+  EXPECT_EQ(docs[0].value("cnpj_emitente"), "11222333000181");
+  EXPECT_EQ(docs[0].value("valor_total_centavos").toLongLong(), 123457);  // half away from zero
+  EXPECT_EQ(docs[0].value("serie"), "1");
+  EXPECT_EQ(docs[0].value("numero_nfe"), "1234");
+  EXPECT_EQ(docs[0].value("disponibilidade_documento"), "RESUMO_DISPONIVEL");
+  EXPECT_EQ(docs[0].value("ambiente"), "HOMOLOGACAO");
+  EXPECT_EQ(docs[1].value("tipo_documento"), "NFE");
+  EXPECT_EQ(docs[1].value("nsu"), "000000000000002");
+  EXPECT_EQ(docs[1].value("situacao_fiscal"), "CANCELADA");
+  EXPECT_EQ(docs[1].value("numero_nfe"), "45678");
+  EXPECT_EQ(docs[1].value("serie"), "2");
+  EXPECT_EQ(docs[1].value("valor_total_centavos").toLongLong(), 1850);
+  EXPECT_EQ(docs[1].value("disponibilidade_documento"), "XML_COMPLETO_DISPONIVEL");
+  const QByteArray xml = docs[1].value("xml_original").toByteArray();
+  EXPECT_TRUE(xml.startsWith("<nfeProc"));
+  EXPECT_EQ(docs[1].value("xml_hash").toString(),
+            QString::fromLatin1(QCryptographicHash::hash(xml, QCryptographicHash::Sha256).toHex()));
+  EXPECT_EQ(docs[2].value("tipo_documento"), "EVENTO");
+  EXPECT_EQ(docs[2].value("nome_emitente"), "Cancelamento");
+  EXPECT_EQ(docs[2].value("disponibilidade_documento"), "EVENTO_DISPONIVEL");
+
+  const DbRow e = estado();
+  EXPECT_EQ(e.value("ultimo_nsu"), "000000000000003");
+  EXPECT_EQ(e.value("maior_nsu"), "000000000000009");
+  EXPECT_EQ(e.value("ultimo_cstat"), "138");
+  EXPECT_EQ(e.value("status"), "IDLE");
+  EXPECT_TRUE(e.value("lock_owner").isNull());
+  EXPECT_EQ(e.value("versao").toInt(), 3);  // taken and released
+
+  const DbRow h = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_sincronizacao")).value(0);
+  EXPECT_EQ(h.value("resultado"), "SUCESSO");
+  EXPECT_EQ(h.value("nsu_inicial"), "000000000000000");
+  EXPECT_EQ(h.value("nsu_final"), "000000000000003");
+  EXPECT_EQ(h.value("documentos_recebidos").toInt(), 3);
+  EXPECT_EQ(h.value("documentos_novos").toInt(), 3);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'CONSULTA_DISTRIBUICAO_DFE' "
+                                  "AND resultado = 'SUCESSO' AND detalhes LIKE '%3 novos documentos%'")),
+            1);
+  // the documents and the history row were queued with their writes; the state row is local
+  QStringList entidades;
+  for (const auto& o : outbox_.entradas) entidades << o.entity;
+  EXPECT_EQ(entidades.count("dfe_documento"), 3);
+  EXPECT_EQ(entidades.count("dfe_sincronizacao"), 1);
+  EXPECT_EQ(entidades.count("dfe_sincronizacao_estado"), 0);
+
+  // the next batch carries NSU 2 again: its row is replaced, and the query starts at 3
+  responder(SefazRespostas::retDistDFeInt(
+      "138", "Documento localizado", "000000000000004", "000000000000009",
+      {{"000000000000002", "procNFe_v4.00.xsd",
+        SefazRespostas::procNFe(kChaveDfe2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "100")}}));
+  ASSERT_TRUE(servico_->executarSincronizacao(kEmpresaDfe).sucesso);
+  EXPECT_EQ(SefazRespostas::campoDoPedido(consultas().last(), "ultNSU"), "000000000000003");
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento")), 3);
+  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT situacao_fiscal FROM dfe_documento WHERE nsu = '000000000000002'"))
+                .value(0)
+                .value("situacao_fiscal"),
+            "AUTORIZADA");
+}
+
+TEST_F(DfeSincronizacaoTest, UndecodableDocumentKeepsItsNsuAndRawContent) {
+  responder(SefazRespostas::retDistDFeInt(
+      "138", "Documento localizado", "000000000000003", "000000000000003",
+      {{"1", "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChaveDfe1, "11222333000181", "ATACADO", "10")},
+       {"2", "procNFe_v4.00.xsd", {}, QByteArray("bm8gZ3ppcCBoZXJl")},  // base64, not gzip
+       {"3", "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChaveDfe2, "99888777000166", "NORTE", "20")}}));
+  const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
+  ASSERT_TRUE(r.sucesso);
+  const DbRows docs = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento ORDER BY nsu"));
+  ASSERT_EQ(docs.size(), 3);
+  EXPECT_EQ(docs[1].value("nsu"), "000000000000002");
+  EXPECT_EQ(docs[1].value("status_processamento"), "ERRO_PROCESSAMENTO");
+  EXPECT_EQ(docs[1].value("xml_original").toByteArray(), QByteArray("bm8gZ3ppcCBoZXJl"));
+  EXPECT_EQ(docs[2].value("chave_acesso"), kChaveDfe2);
+}
+
+TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589) {
+  responder(SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000000", "000000000000000"));
+  DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
+  ASSERT_TRUE(r.sucesso);
+  EXPECT_EQ(r.mensagem, QStringLiteral("Consulta concluída. Não existem novos documentos na SEFAZ para este período."));
+
+  relogio_.advanceSecs(45 * 60 + 30);
+  r = servico_->executarSincronizacao(kEmpresaDfe);
+  EXPECT_FALSE(r.sucesso);
+  EXPECT_EQ(r.cStat.value_or(""), "656_PREVENTIVO");
+  EXPECT_EQ(r.xMotivo.value_or(""), "Intervalo de proteção SEFAZ ativo (15 min restantes)");
+  EXPECT_EQ(consultas().size(), 1);
+
+  // at 60 minutes the query goes; the authority answers with its own block
+  relogio_.advanceSecs(14 * 60 + 30);
+  responder(SefazRespostas::retDistDFeInt("656", "Rejeicao: Consumo Indevido", "000000000000000", "000000000000000"));
+  r = servico_->executarSincronizacao(kEmpresaDfe);
+  EXPECT_FALSE(r.sucesso);
+  EXPECT_EQ(r.cStat.value_or(""), "656");
+  EXPECT_EQ(r.mensagem, QStringLiteral("Rejeicao: Consumo Indevido"));
+  EXPECT_EQ(consultas().size(), 2);
+  const DbRow h = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_sincronizacao WHERE cstat = '656'")).value(0);
+  EXPECT_EQ(h.value("resultado"), "FALHA");
+  EXPECT_EQ(h.value("tipo_erro"), "ERRO_COMUNICACAO");
+  // the 656 is recorded, so the interval starts again from it
+  EXPECT_EQ(estado().value("ultimo_cstat"), "656");
+  relogio_.advanceSecs(10 * 60);
+  const DfeCooldown c = servico_->verificarCooldownConsumoIndevido("HOMOLOGACAO", kEmpresaDfe);
+  EXPECT_TRUE(c.emCooldown);
+  EXPECT_EQ(c.minutosRestantes, 50);
+  EXPECT_EQ(c.motivo.value_or(""), "A SEFAZ retornou \"Consumo Indevido\" (cStat 656) na última solicitação.");
+  EXPECT_EQ(servico_->executarSincronizacao(kEmpresaDfe).cStat.value_or(""), "656_PREVENTIVO");
+  EXPECT_EQ(consultas().size(), 2);
+
+  // forced: a cursor ahead of the national base is corrected from maxNSU and asked once more
+  db_->rawUpdate(QStringLiteral("UPDATE dfe_sincronizacao_estado SET ultimo_nsu = '000000000000950'"));
+  int n = 0;
+  servidor_.responder(SefazRespostas::kCaminhoDistribuicao, [&n](const SefazTestServer::Pedido&) {
+    return ++n == 1 ? SefazRespostas::retDistDFeInt("589", "Rejeicao: NSU maior que o da base", "000000000000950", "812")
+                    : SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000812",
+                                                    "000000000000812");
+  });
+  r = servico_->executarSincronizacao(kEmpresaDfe, true);
+  EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+  ASSERT_EQ(consultas().size(), 4);
+  EXPECT_EQ(SefazRespostas::campoDoPedido(consultas()[2], "ultNSU"), "000000000000950");
+  EXPECT_EQ(SefazRespostas::campoDoPedido(consultas()[3], "ultNSU"), "000000000000812");
+  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT nsu_inicial FROM dfe_sincronizacao WHERE cstat = '137' ORDER BY "
+                                         "criado_em DESC LIMIT 1"))
+                .value(0)
+                .value("nsu_inicial"),
+            "000000000000950");
+  EXPECT_EQ(estado().value("ultimo_nsu"), "000000000000812");
+}
+
+TEST_F(DfeSincronizacaoTest, RefusalsSendNothing) {
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    QString mensagem;
+  };
+  const QList<Caso> casos = {
+      {"cnpj com letras",
+       [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12ABC34501DE35' WHERE id = ?"), {kEmpresaDfe}); },
+       QStringLiteral("A consulta de distribuição DF-e ainda não aceita CNPJ com letras")},
+      {"cpf",
+       [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12345678909' WHERE id = ?"), {kEmpresaDfe}); },
+       QStringLiteral("CNPJ da empresa inválido para consulta fiscal: \"12345678909\".")},
+      {"sem codigo da UF",
+       [&] {
+         db_->rawUpdate(QStringLiteral("UPDATE empresa SET codigo_uf_ibge = '' WHERE id = ?"), {kEmpresaDfe});
+         db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET codigo_uf_ibge = ''"));
+       },
+       QStringLiteral("Código IBGE da UF não informado")},
+      {"sem certificado", [&] { db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital")); },
+       QStringLiteral("Empresa sem certificado digital A1 configurado.")},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    db_.reset();
+    servico_.reset();
+    DatabaseHelper::instance().close();
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv-%1.db").arg(caso.nome)));
+    db_ = DatabaseHelper::instance().database();
+    emissao_teste::prepararEmpresa(db_, &servidor_);
+    ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    servico_ = std::make_unique<DfeSyncService>(db_, outbox_, relogio_);
+    caso.preparar();
+    const int antes = static_cast<int>(consultas().size());
+    const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.startsWith(caso.mensagem)) << r.mensagem.toStdString();
+    EXPECT_EQ(consultas().size(), antes);
+    EXPECT_TRUE(estado().value("lock_owner").isNull());
+  }
+}
+
+TEST_F(DfeSincronizacaoTest, DecompressionAndValuesOfTheAnswer) {
+  const QByteArray xml("<resNFe><chNFe>1</chNFe></resNFe>");
+  QString quebrado = QString::fromLatin1(SefazRespostas::gzip(xml).toBase64());
+  quebrado.insert(8, QStringLiteral("\n  \t"));
+  EXPECT_EQ(DfeDistribuicaoService::descompactarDocZip(quebrado), xml);
+  EXPECT_THROW(DfeDistribuicaoService::descompactarDocZip(QStringLiteral("%%%")), std::exception);
+  EXPECT_THROW(DfeDistribuicaoService::descompactarDocZip(QStringLiteral("bm8gZ3ppcA==")), std::exception);
+  const QList<std::pair<QString, qint64>> valores = {
+      {"0.005", 1}, {"10,5", 1050}, {"abc", 0}, {"", 0}, {"1.004", 100}, {"1.005", 101}, {"1850", 185000}};
+  for (const auto& [texto, centavos] : valores)
+    EXPECT_EQ(DfeDistribuicaoService::centavosDe(texto), centavos) << texto.toStdString();
+
+  const DfeDistribuicaoRetorno sem = DfeDistribuicaoService::instance().processarRespostaDistDFe(
+      "HOMOLOGACAO", kEmpresaDfe, "000000000000007", "<x/>");
+  EXPECT_EQ(sem.tipoErro.value_or(""), "RESPOSTA_INVALIDA");
+  EXPECT_EQ(sem.ultNSU, "000000000000007");
+  EXPECT_EQ(DfeDistribuicaoService::instance()
+                .processarRespostaDistDFe("HOMOLOGACAO", kEmpresaDfe, "000000000000007", "não é xml <")
+                .tipoErro.value_or(""),
+            "ERRO_PARSE_XML");
+}
+
+TEST_F(DfeSincronizacaoTest, LockIsRefusedToAnotherOwnerWhileLiveAndTakenAfterExpiry) {
+  DfeSyncStateRepository repo(db_, outbox_, relogio_);
+  const DfeSincronizacaoEstadoModel novo = repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe);
+  EXPECT_EQ(novo.ultimoNsu, "000000000000000");
+  EXPECT_EQ(novo.status, StatusDfeSync::idle);
+  EXPECT_EQ(novo.versao, 1);
+  EXPECT_EQ(repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe).id, novo.id);
+
+  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "A"));
+  EXPECT_FALSE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "B"));
+  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "A"));  // the same owner again
+  repo.liberarLock("PRODUCAO", kEmpresaDfe, StatusDfeSync::erroComunicacao, "B");  // not B's: untouched
+  EXPECT_EQ(repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe).lockOwner.value_or(""), "A");
+
+  // a run of this process while another terminal holds the lock
+  servidor_.clearScript(SefazRespostas::kCaminhoDistribuicao);
+  db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET ambiente = 'PRODUCAO'"));
+  ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostProducao, servidor_.host());
+  EXPECT_EQ(servico_->executarSincronizacao(kEmpresaDfe).mensagem,
+            QStringLiteral("A sincronização está bloqueada por outro processo em execução. Aguarde alguns instantes."));
+  EXPECT_TRUE(consultas().isEmpty());
+
+  relogio_.advanceSecs(DfeSyncStateRepository::kLockSegundos);
+  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "B"));
+  const DfeSincronizacaoEstadoModel e = repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe);
+  EXPECT_EQ(e.lockOwner.value_or(""), "B");
+  EXPECT_EQ(e.status, StatusDfeSync::sincronizando);
+  EXPECT_EQ(e.versao, 4);
+  relogio_.advanceSecs(DfeSyncStateRepository::kLockSegundos + 1);
+  repo.liberarLock("PRODUCAO", kEmpresaDfe, StatusDfeSync::erroComunicacao, "A");  // B's expired: released
+  const DfeSincronizacaoEstadoModel l = repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe);
+  EXPECT_FALSE(l.lockOwner.has_value());
+  EXPECT_EQ(l.status, StatusDfeSync::erroComunicacao);
+  EXPECT_EQ(DfeSyncTextos::statusDe(" sincronizando "), StatusDfeSync::sincronizando);
+  EXPECT_EQ(DfeSyncTextos::statusDe("OUTRO"), StatusDfeSync::idle);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The recipient-manifestation screen on a real SQLite file with the tax authority's stand-in:
+// documents, badges and counters, the environment chip that changes only the screen, the
+// dialogs (screenshots beside the build), the hand-off to goods receipt and a SEFAZ query.
+#include "support/banco_modelo.h"
+
+#include "applied_theme.h"
+#include "core/fiscal/emissao_cenario.h"
+#include "doubles/outbox_teste.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "repositories/dfe_document_repository.h"
+#include "repositories/manifestacao_evento_repository.h"
+#include "screens/compras/manifesto_destinatario_screen.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/modulo_indisponivel_page.h"
+#include "services/fiscal/dfe_distribuicao_service.h"
+#include "test_paths.h"
+#include "widgets/button/app_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+const QString kEmpresaMd = QStringLiteral("empresa-principal");
+const QString kMdChaveResumo = QStringLiteral("35261211222333000181550010000012341000012345");
+const QString kMdChaveCompleta = QStringLiteral("35261299888777000166550020000456781000045678");
+
+QString mdCaptura(const char* nome) { return QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath(QLatin1String(nome)); }
+
+QWidget* mdPopup() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("BlurredPopup") && w->isVisible()) return w;
+  return nullptr;
+}
+QString mdTituloPopup() {
+  QWidget* p = mdPopup();
+  auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupTitulo")) : nullptr;
+  return l ? l->text() : QString();
+}
+void mdFecharPopups() {
+  for (int i = 0; i < 10 && mdPopup(); ++i) {
+    if (auto* d = qobject_cast<QDialog*>(mdPopup())) d->reject();
+    QTest::qWait(5);
+  }
+}
+
+class ManifestoDestinatarioScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    servidor_.start();
+    emissao_teste::prepararEmpresa(db_, &servidor_);
+    ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    DfeDocumentRepository docs(db_, outbox_);
+    docs.salvarLoteIdempotente({documento("000000000000001", kMdChaveResumo, "ATACADO SUL LTDA", false, 123456),
+                                documento("000000000000002", kMdChaveCompleta, "DISTRIBUIDORA NORTE", true, 1850)});
+    ManifestacaoDestinatarioEventoModel e;
+    e.empresaId = kEmpresaMd;
+    e.ambiente = QStringLiteral("HOMOLOGACAO");
+    e.chaveAcesso = kMdChaveCompleta;
+    e.codigoEvento = QStringLiteral("210200");
+    e.tipoEvento = QStringLiteral("Confirmação da Operação");
+    e.statusEvento = StatusEventoManifestacao::registrado;
+    e.protocolo = QStringLiteral("891260000000321");
+    ManifestacaoEventoRepository(db_, outbox_).salvarEvento(e);
+  }
+  void TearDown() override {
+    mdFecharPopups();
+    // the pool's threads end here, and with them the TLS state the queries left on them
+    QThreadPool::globalInstance()->waitForDone();
+    servidor_.stop();
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+  DfeDocumentoModel documento(const QString& nsu, const QString& chave, const QString& emitente, bool completo,
+                              qint64 valor) const {
+    DfeDocumentoModel d;
+    d.empresaId = kEmpresaMd;
+    d.ambiente = QStringLiteral("HOMOLOGACAO");
+    d.nsu = nsu;
+    d.tipoDocumento = completo ? QStringLiteral("NFE") : QStringLiteral("RESUMO_NFE");
+    d.chaveAcesso = chave;
+    d.cnpjEmitente = chave.mid(6, 14);
+    d.nomeEmitente = emitente;
+    d.numeroNfe = QString::number(chave.mid(25, 9).toInt());
+    d.serie = QString::number(chave.mid(22, 3).toInt());
+    d.dataEmissao = QDateTime(QDate(2026, 12, 10 + nsu.right(1).toInt()), QTime(12, 0), Qt::UTC);
+    d.valorTotalCentavos = valor;
+    d.situacaoFiscal = SituacaoFiscalNfe::autorizada;
+    d.disponibilidadeDocumento =
+        completo ? DisponibilidadeDocumento::xmlCompletoDisponivel : DisponibilidadeDocumento::resumoDisponivel;
+    d.xmlOriginal = completo ? QByteArray("<nfeProc/>") : QByteArray("<resNFe/>");
+    d.completar();
+    return d;
+  }
+  ManifestoDestinatarioScreen* abrir(QWidget& host, ManifestoDestinatarioScreen::Dependencias deps = {}) {
+    auto* s = new ManifestoDestinatarioScreen(std::move(deps), &host);
+    QSignalSpy pronto(s, &ManifestoDestinatarioScreen::recarregado);
+    s->resize(host.size());
+    host.show();
+    EXPECT_TRUE(pronto.wait(10000));
+    return s;
+  }
+  int linhaDe(ManifestoDestinatarioScreen* s, const QString& chave) const {
+    for (int i = 0; i < s->documentos().size(); ++i)
+      if (s->documentos()[i].chaveAcesso.value_or("") == chave) return i;
+    return -1;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  SefazTestServer servidor_;
+  OutboxDeTeste outbox_;
+};
+
+TEST_F(ManifestoDestinatarioScreenTest, ListsDocumentsWithBadgesCountersAndDialogs) {
+  AppliedTheme tema;
+  QWidget host;
+  host.resize(1440, 900);
+  const ModuleScreenFactory f = ModuleRegistry::factoryOf(QStringLiteral("compras_manifesto"));
+  ASSERT_TRUE(f);
+  std::unique_ptr<QWidget> pelaRota(f(&host, {}));
+  EXPECT_EQ(qobject_cast<ModuloIndisponivelPage*>(pelaRota.get()), nullptr);
+  EXPECT_NE(qobject_cast<ManifestoDestinatarioScreen*>(pelaRota.get()), nullptr);
+  pelaRota.reset();
+
+  ManifestoDestinatarioScreen* s = abrir(host);
+  EXPECT_EQ(s->textoAmbiente(), "Homologação");  // the company's configuration
+  ASSERT_EQ(s->documentos().size(), 2);
+  EXPECT_EQ(s->contadores().total, 2);
+  EXPECT_EQ(s->contadores().manifestadas, 1);
+  EXPECT_EQ(s->contadores().semManifestacao, 1);
+  EXPECT_EQ(s->contadores().xmlCompleto, 1);
+  const int completa = linhaDe(s, kMdChaveCompleta);
+  const int resumo = linhaDe(s, kMdChaveResumo);
+  EXPECT_EQ(s->rotuloManifestacao(s->documentos()[completa]), "Confirmação da Operação");
+  EXPECT_EQ(s->rotuloManifestacao(s->documentos()[resumo]), "Sem manifestação");
+  QTest::qWait(100);  // the totals card is shown by the layout on the next turn of the loop
+  EXPECT_TRUE(s->grab().save(mdCaptura("manifesto_destinatario.png")));
+
+  // the CSV rows as the list export receives them (it quotes and guards each field)
+  const QList<QStringList> csv = s->linhasCsv();
+  EXPECT_EQ(csv[completa], (QStringList{"12/12/2026", "45678", "2", "DISTRIBUIDORA NORTE", "99888777000166", "18.50",
+                                        "Autorizada", "Confirmação da Operação", kMdChaveCompleta}));
+  EXPECT_EQ(csv[resumo][7], "Sem manifestação");
+  EXPECT_EQ(csv[resumo][5], "1234.56");
+
+  // the environment chip changes the screen only: the fiscal configuration stays
+  s->alterarAmbienteFiscal(true);
+  QSignalSpy recarga(s, &ManifestoDestinatarioScreen::recarregado);
+  ASSERT_TRUE(recarga.wait(10000));
+  EXPECT_TRUE(s->documentos().isEmpty());
+  EXPECT_EQ(FiscalConfigRepository(db_).getPorEmpresaId(kEmpresaMd)->ambiente, AmbienteFiscal::homologacao);
+  s->alterarAmbienteFiscal(false);
+  ASSERT_TRUE(recarga.wait(10000));
+  ASSERT_EQ(s->documentos().size(), 2);
+
+  // single manifestation: a short justification is refused and the dialog stays
+  QPointer<QWidget> individual =
+      s->abrirDialogManifestacaoIndividual(linhaDe(s, kMdChaveResumo), TipoEventoManifestacao::naoRealizada);
+  ASSERT_TRUE(individual);
+  individual->findChild<QPlainTextEdit*>(QStringLiteral("justificativa"))->setPlainText("  curta demais  ");
+  EXPECT_TRUE(individual->grab().save(mdCaptura("manifesto_dialog_individual.png")));
+  individual->findChild<AppButton*>(QStringLiteral("confirmarManifestacao"))->click();
+  QTest::qWait(50);
+  EXPECT_TRUE(individual && individual->isVisible());
+  EXPECT_TRUE(servidor_.pedidos().isEmpty());
+  qobject_cast<QDialog*>(individual.data())->reject();
+
+  // selection and the batch dialog
+  s->selecionarTodas(true);
+  EXPECT_EQ(s->selecao().size(), 2);
+  QPointer<QWidget> lote = s->abrirDialogManifestacaoEmLote();
+  ASSERT_TRUE(lote);
+  EXPECT_TRUE(lote->grab().save(mdCaptura("manifesto_dialog_lote.png")));
+  qobject_cast<QDialog*>(lote.data())->reject();
+
+  QPointer<QWidget> detalhes = s->abrirModalDetalhes(completa);
+  ASSERT_TRUE(detalhes);
+  EXPECT_NE(detalhes->findChild<AppButton*>(QStringLiteral("baixarXmlDetalhe")), nullptr);
+  EXPECT_TRUE(detalhes->grab().save(mdCaptura("manifesto_detalhes.png")));
+  qobject_cast<QDialog*>(detalhes.data())->reject();
+  QPointer<QWidget> semXml = s->abrirModalDetalhes(resumo);
+  EXPECT_EQ(semXml->findChild<AppButton*>(QStringLiteral("baixarXmlDetalhe")), nullptr);
+  qobject_cast<QDialog*>(semXml.data())->reject();
+
+  QPointer<QWidget> orient = s->abrirModalOrientacoes();
+  EXPECT_TRUE(orient->grab().save(mdCaptura("manifesto_orientacoes.png")));
+  qobject_cast<QDialog*>(orient.data())->reject();
+  QPointer<QWidget> auto_ = s->abrirDialogConfiguracaoAutoSync();
+  QTest::qWait(200);
+  EXPECT_TRUE(auto_->grab().save(mdCaptura("manifesto_autosync.png")));
+  qobject_cast<QDialog*>(auto_.data())->reject();
+
+  EXPECT_EQ(ManifestoDestinatarioScreen::textoBadgeAutoSync(false, true, 90), "Auto-sync: 1.5h");
+  EXPECT_EQ(ManifestoDestinatarioScreen::textoBadgeAutoSync(false, true, 1440), "Auto-sync: 24h");
+  EXPECT_EQ(ManifestoDestinatarioScreen::textoBadgeAutoSync(false, false, 60), "Auto-sync: Desativado");
+  EXPECT_EQ(ManifestoDestinatarioScreen::formatarNomeEvento("Ciência da Emissão"), "Ciência da Operação");
+}
+
+TEST_F(ManifestoDestinatarioScreenTest, ImportHandsTheFullNfeToGoodsReceiptAndRefusesASummary) {
+  AppliedTheme tema;
+  QWidget host;
+  host.resize(1366, 860);
+  QStringList importadas;
+  QStringList abertas;
+  ManifestoDestinatarioScreen::Dependencias deps;
+  deps.importarNaEntrada = [&importadas](const DfeDocumentoModel& d, const EmpresaModel&) {
+    importadas << d.chaveAcesso.value_or("");
+    PreEntradaModel p;
+    p.id = QStringLiteral("pre-1");
+    return p;
+  };
+  deps.abrirClassificacao = [&abertas](QWidget*, const QString& id, std::function<void()>) { abertas << id; };
+  ManifestoDestinatarioScreen* s = abrir(host, deps);
+  s->importarParaEntrada(linhaDe(s, kMdChaveResumo));
+  QTRY_COMPARE_WITH_TIMEOUT(mdTituloPopup(), QStringLiteral("XML Completo Necessário"), 5000);
+  EXPECT_TRUE(importadas.isEmpty());
+  mdFecharPopups();
+  s->importarParaEntrada(linhaDe(s, kMdChaveCompleta));
+  QTRY_COMPARE_WITH_TIMEOUT(abertas, QStringList{"pre-1"}, 5000);
+  EXPECT_EQ(importadas, QStringList{kMdChaveCompleta});
+}
+
+TEST_F(ManifestoDestinatarioScreenTest, SefazQueryStoresNewDocumentsAndReloads) {
+  AppliedTheme tema;
+  QWidget host;
+  host.resize(1366, 860);
+  servidor_.script(SefazRespostas::kCaminhoDistribuicao,
+                   SefazRespostas::retDistDFeInt(
+                       "138", "Documento localizado", "000000000000003", "000000000000003",
+                       {{"000000000000003", "resNFe_v1.01.xsd",
+                         SefazRespostas::resNFe("35261233444555000199550010000077771000077770", "33444555000199",
+                                                "FRIGORIFICO LESTE", "990.00")}}));
+  ManifestoDestinatarioScreen* s = abrir(host);
+  bool fim = false;
+  s->executarBuscaSefaz(false, [&fim] { fim = true; });
+  EXPECT_TRUE(s->consultandoSefaz());
+  QTRY_VERIFY_WITH_TIMEOUT(fim, 20000);
+  EXPECT_FALSE(s->consultandoSefaz());
+  EXPECT_EQ(s->documentos().size(), 3);
+  EXPECT_EQ(s->contadores().total, 3);
+  EXPECT_EQ(servidor_.pedidos().size(), 1);
+}
+
+}  // namespace
