@@ -1,4 +1,5 @@
 #include "screens/compras/manifesto_destinatario_screen.h"
+#include "screens/entrada/entrada_telas.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -158,14 +159,8 @@ ManifestoDestinatarioScreen::ManifestoDestinatarioScreen(Dependencias deps, QWid
                                                                         : std::optional<QString>(ctx.usuarioNome()));
     };
   if (!deps_.abrirClassificacao)
-    // the classification screen arrives with the goods-receipt screens
     deps_.abrirClassificacao = [](QWidget* tela, const QString& id, std::function<void()> aoFechar) {
-      showBlurredPopup(tela,
-                       QStringLiteral("A pré-entrada %1 está pronta. A classificação dos itens abre pela tela de "
-                                      "Entrada de mercadorias.")
-                           .arg(id),
-                       QStringLiteral("Pré-entrada"), PopupType::info);
-      if (aoFechar) aoFechar();
+      abrirClassificacaoNfe(tela, id, std::move(aoFechar));
     };
   debounce_ = new QTimer(this);
   debounce_->setSingleShot(true);
