@@ -234,6 +234,8 @@ Resposta retConsSitCTe(const QString& cStat, const QString& xMotivo, const std::
   if (protocolo) c += *protocolo;
   c += QByteArrayLiteral("</retConsSitCTe>");
   return noServicoCte("CTeConsultaV4", "cteConsultaCTResult", c);
+}
+
 QByteArray gzip(const QByteArray& dados) {
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);

@@ -137,7 +137,7 @@ TEST_F(CatalogosFiscais, MetadataOfAnEmptyTableSeedsFirst) {
   EXPECT_EQ(m.last().value(QStringLiteral("catalogo")).toString(), QStringLiteral("UNIDADES_MEDIDA"));
 }
 
-QJsonObject item(const char* codigo, const char* descricao, const char* inicio = nullptr, const char* fim = nullptr) {
+QJsonObject ncmItem(const char* codigo, const char* descricao, const char* inicio = nullptr, const char* fim = nullptr) {
   QJsonObject o{{QStringLiteral("Codigo"), QString::fromUtf8(codigo)},
                 {QStringLiteral("Descricao"), QString::fromUtf8(descricao)}};
   if (inicio) o.insert(QStringLiteral("Data_Inicio"), QString::fromLatin1(inicio));
@@ -166,16 +166,16 @@ class DownloadNcm : public CatalogosFiscais {
 
 TEST_F(DownloadNcm, ItemsGetTheirContextDatesAndActiveFlag) {
   const QJsonArray itens{
-      item("01", "Animais vivos."),
-      item("01.01", "- Cavalos, asininos e muares, vivos:"),
-      item("0101.2", "-- Cavalos:"),
-      item("0101.21.00", "<i>Reprodutores</i> de raça pura*", "01/04/2022", "31/12/9999"),
-      item("0101.29.00", "-- Outros", "01/04/2022", "31/12/2025"),
-      item("02", "Carnes e miudezas, comestíveis."),
-      item("0201.30.00", "Desossadas", "01/04/2022", "01/01/2026"),
-      item("0301.11", "-- De água doce"),
-      item("0301.11.10", "-- De água doce", "2022-04-01"),
-      item("9999.99.99", ""),
+      ncmItem("01", "Animais vivos."),
+      ncmItem("01.01", "- Cavalos, asininos e muares, vivos:"),
+      ncmItem("0101.2", "-- Cavalos:"),
+      ncmItem("0101.21.00", "<i>Reprodutores</i> de raça pura*", "01/04/2022", "31/12/9999"),
+      ncmItem("0101.29.00", "-- Outros", "01/04/2022", "31/12/2025"),
+      ncmItem("02", "Carnes e miudezas, comestíveis."),
+      ncmItem("0201.30.00", "Desossadas", "01/04/2022", "01/01/2026"),
+      ncmItem("0301.11", "-- De água doce"),
+      ncmItem("0301.11.10", "-- De água doce", "2022-04-01"),
+      ncmItem("9999.99.99", ""),
   };
   responder(200, QJsonDocument(QJsonObject{{QStringLiteral("Nomenclaturas"), itens},
                                            {QStringLiteral("Data_Ultima_Atualizacao_NCM"), QStringLiteral("2026-02-10")},
@@ -213,7 +213,7 @@ TEST_F(DownloadNcm, ItemsGetTheirContextDatesAndActiveFlag) {
 
 TEST_F(DownloadNcm, AFailedDownloadLeavesTheCatalogueAndItsMetadataAsTheyWere) {
   const QByteArray valido = QJsonDocument(QJsonObject{{QStringLiteral("Nomenclaturas"),
-                                                       QJsonArray{item("0101.21.00", "Reprodutores")}}})
+                                                       QJsonArray{ncmItem("0101.21.00", "Reprodutores")}}})
                                 .toJson();
   const struct {
     int status;
