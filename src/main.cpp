@@ -13,6 +13,7 @@
 #include "platform/seletor_arquivos.h"
 #include "screens/compras/compras_telas.h"
 #include "screens/installer/balcora_installer_app.h"
+#include "screens/shell/app_restart_service.h"
 #include "screens/shell/pdv_app.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/fiscal_tabelas_update_service.h"
@@ -104,6 +105,7 @@ int run(HostBridge* host, const QStringList& arguments) {
   if (!window) return 1;
   checkPlatformFacilities(host);
   SeletorArquivos::definirHost(host);
+  AppRestartService::definirHost(host);
   // the label dispatch renders thermal labels with it
   EtiquetaRenderService::definir(std::make_shared<EtiquetaRenderService>());
 
