@@ -204,7 +204,12 @@ void BalcoraInstallerScreen::redesenhar() {
   limparInst(pagina_);
   montarBarraLateral();
   const int e = etapaTela();
-  pagina_->addWidget(e == 1 ? paginaBoasVindas() : e == 2 ? paginaProgresso() : paginaConclusao(), 1);
+  QWidget* pagina = e == 1 ? paginaBoasVindas() : e == 2 ? paginaProgresso() : paginaConclusao();
+  pagina_->addWidget(pagina, 1);
+  // shown with this repaint, not at the next turn of the event loop
+  pagina->show();
+  for (QWidget* w : lateral_->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->parentWidget() == lateral_->parentWidget()) w->show();
 }
 
 QWidget* BalcoraInstallerScreen::montarBarraLateral() {
@@ -348,9 +353,9 @@ QWidget* BalcoraInstallerScreen::paginaProgresso() {
   p->setObjectName(QStringLiteral("paginaProgresso"));
   auto* v = new QVBoxLayout(p);
   v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(10);
+  v->setSpacing(5);
   v->addWidget(rotuloInst(QStringLiteral("Instalando o Balcora"),
-                          QStringLiteral("font-size:26px; font-weight:bold; color:%1;").arg(kInstTexto), p));
+                          QStringLiteral("font-size:22px; font-weight:bold; color:%1;").arg(kInstTexto), p));
   v->addWidget(rotuloInst(QStringLiteral("Estamos preparando tudo para você."),
                           QStringLiteral("font-size:14px; color:%1;").arg(kInstSec), p));
 
@@ -396,13 +401,13 @@ QWidget* BalcoraInstallerScreen::paginaProgresso() {
     linha->setStyleSheet(atual ? QStringLiteral("QFrame#linhaEtapa%1{background:#F0F6FF; border-radius:8px;}").arg(n)
                                : QString());
     auto* h = new QHBoxLayout(linha);
-    h->setContentsMargins(10, 5, 10, 5);
+    h->setContentsMargins(10, 1, 10, 1);
     QLabel* m = n < pr.stepNumber ? marcadorInst(QStringLiteral("✓"), QStringLiteral("#16A34A"),
                                                  QStringLiteral("white"), QStringLiteral("#16A34A"), linha)
                 : atual ? marcadorInst(QStringLiteral("●"), kInstAzul, QStringLiteral("white"), kInstAzul, linha)
                         : marcadorInst({}, QStringLiteral("white"), QStringLiteral("#94A3B8"),
                                        QStringLiteral("#CBD5E1"), linha);
-    m->setFixedSize(24, 24);
+    m->setFixedSize(22, 22);
     if (atual) {
       auto* ef = new QGraphicsOpacityEffect(m);
       m->setGraphicsEffect(ef);
@@ -433,6 +438,7 @@ QWidget* BalcoraInstallerScreen::paginaProgresso() {
   if (pr.isError) {
     auto* caixa = new QFrame(p);
     caixa->setObjectName(QStringLiteral("caixaErro"));
+    caixa->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     caixa->setStyleSheet(
         QStringLiteral("QFrame#caixaErro{background:#FEF2F2; border:1px solid #FECACA; border-radius:10px;}"));
     auto* cv2 = new QVBoxLayout(caixa);
@@ -451,9 +457,12 @@ QWidget* BalcoraInstallerScreen::paginaProgresso() {
       mostrarDetalhes_ = !mostrarDetalhes_;
       redesenhar();
     });
-    h->addWidget(repetir, 0, Qt::AlignTop);
-    h->addWidget(detalhes, 0, Qt::AlignTop);
     cv2->addLayout(h);
+    auto* acoes = new QHBoxLayout;
+    acoes->addStretch();
+    acoes->addWidget(repetir);
+    acoes->addWidget(detalhes);
+    cv2->addLayout(acoes);
     if (mostrarDetalhes_ && pr.technicalError) {
       auto* linha = new QFrame(caixa);
       linha->setFrameShape(QFrame::HLine);
@@ -512,6 +521,11 @@ QWidget* BalcoraInstallerScreen::paginaConclusao() {
   esq->addWidget(rotuloInst(QStringLiteral("Agora você já pode abrir o Balcora."),
                             QStringLiteral("font-size:13px; color:%1;").arg(kInstSec), p),
                  0, Qt::AlignHCenter);
+  for (QLabel* l : {qobject_cast<QLabel*>(esq->itemAt(1)->widget()), qobject_cast<QLabel*>(esq->itemAt(2)->widget())})
+    if (l) {
+      l->setAlignment(Qt::AlignHCenter);
+      l->setWordWrap(false);
+    }
   esq->addStretch();
   meio->addLayout(esq, 1);
   auto* cartao = new QFrame(p);
@@ -521,10 +535,10 @@ QWidget* BalcoraInstallerScreen::paginaConclusao() {
   cv->addWidget(rotuloInst(QStringLiteral("O que foi preparado"),
                            QStringLiteral("font-size:14px; font-weight:bold; color:%1; border:none;").arg(kInstTexto),
                            cartao));
-  for (const auto& [s, t, l] : {std::tuple{"🖥", "Balcora", "Aplicativo principal instalado e validado."},
-                                std::tuple{"🗄", "Banco local", "Banco de dados SQLite configurado com segurança."},
-                                std::tuple{"🔄", "Sincronização", "Pronto para vincular dados da sua empresa."},
-                                std::tuple{"⚙", "Recursos do sistema", "Atalhos criados e ambiente verificado."}}) {
+  for (const auto& [s, t, l] : {std::tuple{"●", "Balcora", "Aplicativo principal instalado e validado."},
+                                std::tuple{"●", "Banco local", "Banco de dados SQLite configurado com segurança."},
+                                std::tuple{"●", "Sincronização", "Pronto para vincular dados da sua empresa."},
+                                std::tuple{"●", "Recursos do sistema", "Atalhos criados e ambiente verificado."}}) {
     auto* h = new QHBoxLayout;
     h->addWidget(rotuloInst(QString::fromUtf8(s), QStringLiteral("font-size:16px; border:none;"), cartao), 0,
                  Qt::AlignTop);
@@ -540,6 +554,7 @@ QWidget* BalcoraInstallerScreen::paginaConclusao() {
                  Qt::AlignTop);
     cv->addLayout(h);
   }
+  cv->addStretch();
   meio->addWidget(cartao, 1);
   v->addLayout(meio, 1);
   auto* baixo = new QHBoxLayout;
