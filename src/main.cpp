@@ -126,7 +126,6 @@ int run(HostBridge* host, const QStringList& arguments) {
   }
 
   SystemUpdateService::instance().verificarPosAtualizacao(arguments);
-  SystemUpdateService::instance().inicializar();
   FiscalTabelasUpdateService::instance().inicializar();
 
   // the per-machine store holds the protection passphrase, the data folders everything
@@ -149,6 +148,9 @@ int run(HostBridge* host, const QStringList& arguments) {
     // a server engine reports itself in its screens
     Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
   }
+
+  // after the start-up's own open: the update service's reads must not be the ones that open the file
+  SystemUpdateService::instance().inicializar();
 
   // product pictures come from the central server through the synchronisation's media service
   ProdutoMidiaDownloader::setInstance(&ProdutoMidiaSyncService::instance());
