@@ -13,6 +13,7 @@
 #include "platform/seletor_arquivos.h"
 #include "screens/compras/compras_telas.h"
 #include "screens/installer/balcora_installer_app.h"
+#include "screens/shell/app_restart_service.h"
 #include "screens/shell/pdv_app.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/fiscal_tabelas_update_service.h"
@@ -104,6 +105,7 @@ int run(HostBridge* host, const QStringList& arguments) {
   if (!window) return 1;
   checkPlatformFacilities(host);
   SeletorArquivos::definirHost(host);
+  AppRestartService::definirHost(host);
   // the label dispatch renders thermal labels with it
   EtiquetaRenderService::definir(std::make_shared<EtiquetaRenderService>());
 
@@ -124,7 +126,6 @@ int run(HostBridge* host, const QStringList& arguments) {
   }
 
   SystemUpdateService::instance().verificarPosAtualizacao(arguments);
-  SystemUpdateService::instance().inicializar();
   FiscalTabelasUpdateService::instance().inicializar();
 
   // the per-machine store holds the protection passphrase, the data folders everything
@@ -147,6 +148,9 @@ int run(HostBridge* host, const QStringList& arguments) {
     // a server engine reports itself in its screens
     Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
   }
+
+  // after the start-up's own open: the update service's reads must not be the ones that open the file
+  SystemUpdateService::instance().inicializar();
 
   // product pictures come from the central server through the synchronisation's media service
   ProdutoMidiaDownloader::setInstance(&ProdutoMidiaSyncService::instance());

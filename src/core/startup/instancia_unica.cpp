@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kEsperaMs = 1500;
+InstanciaUnica* gAtual = nullptr;
 const QByteArray kPedidoFrente = QByteArrayLiteral("frente\n");
 
 }  // namespace
@@ -19,7 +20,17 @@ const QByteArray kPedidoFrente = QByteArrayLiteral("frente\n");
 InstanciaUnica::InstanciaUnica(const QString& pastaDados, std::function<void()> aoPedirFrente)
     : pasta_(QFileInfo(pastaDados).absoluteFilePath()), aoPedirFrente_(std::move(aoPedirFrente)) {}
 
-InstanciaUnica::~InstanciaUnica() = default;
+InstanciaUnica::~InstanciaUnica() {
+  if (gAtual == this) gAtual = nullptr;
+}
+
+InstanciaUnica* InstanciaUnica::atual() { return gAtual; }
+
+void InstanciaUnica::liberar() {
+  servidor_.reset();
+  if (trava_) trava_->unlock();
+  trava_.reset();
+}
 
 QString InstanciaUnica::nomeCanal(const QString& pastaDados) {
   const QByteArray chave = QDir::cleanPath(QFileInfo(pastaDados).absoluteFilePath()).toUtf8();
@@ -54,6 +65,7 @@ InstanciaUnica::Resultado InstanciaUnica::reservar() {
     return Resultado::outraSemResposta;
   }
   trava_ = std::move(trava);
+  if (!gAtual) gAtual = this;
   const QString canal = nomeCanal(pasta_);
   servidor_ = std::make_unique<QLocalServer>();
   servidor_->setSocketOptions(QLocalServer::UserAccessOption);

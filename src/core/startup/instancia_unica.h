@@ -27,6 +27,12 @@ class InstanciaUnica {
   InstanciaUnica& operator=(const InstanciaUnica&) = delete;
 
   Resultado reservar();
+  // Lets the folder go (lock and channel), so that a new start of the program takes it;
+  // reservar takes it again.
+  void liberar();
+
+  // The one that holds this process's folder, when one does.
+  static InstanciaUnica* atual();
 
   // The name the two programs meet under (derived from the folder).
   static QString nomeCanal(const QString& pastaDados);

@@ -1,17 +1,16 @@
 #include "screens/installer/balcora_installer_app.h"
 
-#include <QLabel>
+#include "screens/installer/balcora_installer_screen.h"
+
 #include <QVBoxLayout>
 
-BalcoraInstallerApp::BalcoraInstallerApp(QWidget* parent) : QWidget(parent) {
+BalcoraInstallerApp::BalcoraInstallerApp(QWidget* parent, InstallerService* servico) : QWidget(parent) {
   setObjectName(QStringLiteral("BalcoraInstallerApp"));
+  setWindowTitle(QStringLiteral("Instalador - Balcora"));
+  setStyleSheet(QStringLiteral("QWidget#BalcoraInstallerApp{background:#EEF3FB;} * {font-family:'Inter';}"));
   auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel(QStringLiteral("Instalador - Balcora"), this);
-  title->setStyleSheet(QStringLiteral("font-size:22px; font-weight:bold; color:#0F172A;"));
-  auto* text = new QLabel(QStringLiteral("O instalador não está disponível nesta versão."), this);
-  text->setStyleSheet(QStringLiteral("font-size:14px; color:#475569;"));
-  layout->addStretch();
-  layout->addWidget(title, 0, Qt::AlignHCenter);
-  layout->addWidget(text, 0, Qt::AlignHCenter);
-  layout->addStretch();
+  layout->setContentsMargins(10, 10, 10, 10);
+  BalcoraInstallerScreen::Dependencias d;
+  d.servico = servico;
+  layout->addWidget(new BalcoraInstallerScreen(std::move(d), this));
 }

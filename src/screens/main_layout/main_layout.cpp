@@ -24,6 +24,7 @@
 #include "widgets/session_notices.h"
 
 #include <QDialog>
+#include <memory>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -77,7 +78,15 @@ void MainLayout::showEvent(QShowEvent* event) {
 }
 
 void MainLayout::aoExibirPrimeiraVez() {
-  connect(&SystemUpdateService::instance(), &SystemUpdateService::changed, this, &MainLayout::reconstruir);
+  // the banner and the badges read the offer alone; download progress must not rebuild the frame
+  connect(&SystemUpdateService::instance(), &SystemUpdateService::changed, this,
+          [this, visto = std::make_shared<std::pair<bool, QString>>()] {
+            const auto& upd = SystemUpdateService::instance();
+            const std::pair<bool, QString> agora{upd.updateAvailable(), upd.versaoOferecida()};
+            if (agora == *visto) return;
+            *visto = agora;
+            reconstruir();
+          });
   // the frame follows the user, the settings, the stores, the cart, the cash and the bell
   for (HolderId id : {HolderId::usuario, HolderId::configuracao, HolderId::filial, HolderId::pdv, HolderId::caixa,
                       HolderId::notificacao})

@@ -1,5 +1,6 @@
 #include "screens/main_layout/module_registry.h"
 
+#include "screens/atualizacao/atualizacao_sistema_screen.h"
 #include "screens/auditoria/auditoria_screen.h"
 #include "screens/caixa/caixa_screen.h"
 #include "screens/clientes/clientes_screen.h"
@@ -238,6 +239,10 @@ QList<NavGroup> build() {
           ConfiguracoesPagamentosScreen::Dependencias d;
           d.onVoltar = voltar;
           return new ConfiguracoesPagamentosScreen(std::move(d), context);
+        };
+      if (it.id == QLatin1String("conf_atualizacoes"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new AtualizacaoSistemaScreen({}, context);
         };
       if (it.id == QLatin1String("conf_aparencia"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
