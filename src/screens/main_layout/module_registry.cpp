@@ -1,5 +1,6 @@
 #include "screens/main_layout/module_registry.h"
 
+#include "screens/ajuda/ajuda_telas.h"
 #include "screens/atualizacao/atualizacao_sistema_screen.h"
 #include "screens/auditoria/auditoria_screen.h"
 #include "screens/caixa/caixa_screen.h"
@@ -459,6 +460,10 @@ QList<NavGroup> build() {
     if (grp.id == QLatin1String("dashboard"))
       grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
         return new DashboardScreen({}, context);
+      };
+    if (grp.id == QLatin1String("central_ajuda"))
+      grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+        return criarCentralAjuda(context);
       };
     if (grp.id == QLatin1String("rest_cozinha"))
       grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

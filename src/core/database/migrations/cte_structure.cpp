@@ -7,6 +7,7 @@ namespace {
 
 void criarCte(DatabaseExecutor& db) {
   // the trip a CT-e belongs to has no table yet: `viagem_id` is a plain column until it does
+  // the receivable too: the guard also runs where the receivables table comes later
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS cte (
   id TEXT PRIMARY KEY,
   empresa_id VARCHAR(64),
@@ -71,7 +72,7 @@ void criarCte(DatabaseExecutor& db) {
   xml_assinado TEXT,
   xml_proc TEXT,
   dacte_pdf TEXT,
-  conta_receber_id VARCHAR(64) REFERENCES contas_receber(id) ON DELETE SET NULL,
+  conta_receber_id VARCHAR(64),
   informacoes_adicionais TEXT,
   criado_em TEXT NOT NULL,
   atualizado_em TEXT NOT NULL,
