@@ -307,7 +307,8 @@ void CentralAjudaScreen::redesenhar() {
       h->addWidget(ajTexto(a.moduloKey.toUpper(),
                            QStringLiteral("font-size:10px; font-weight:bold; color:#1D4ED8; background:#DBEAFE; "
                                           "border-radius:8px; padding:2px 8px;"),
-                           linha));
+                           linha),
+                   0, Qt::AlignVCenter);
       h->addWidget(ajIcone(QStringLiteral("chevron_right"), 20, QColor(0x94A3B8), linha));
       corpoLayout_->addWidget(linha);
     }
@@ -328,6 +329,9 @@ void CentralAjudaScreen::redesenhar() {
       chip->setObjectName(QStringLiteral("ajudaMaisProcurado"));
       chip->setProperty("artigoId", a.id);
       chip->setCursor(Qt::PointingHandCursor);
+      chip->setToolTip(a.titulo);
+      // a long title must not widen the page past the window
+      chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       chip->setStyleSheet(QStringLiteral("QPushButton { background:#FFFFFF; border:1px solid #CBD5E1; "
                                          "border-radius:16px; padding:7px 14px; color:#1E293B; text-align:left; }"
                                          "QPushButton:hover { border-color:#2563EB; }"));
