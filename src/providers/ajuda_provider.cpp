@@ -87,6 +87,9 @@ void AjudaProvider::abrirArtigo(const QString& id, std::function<void(std::optio
 void AjudaProvider::pesquisar(const QString& consulta, Feito feito) {
   termoBusca_ = consulta;
   if (consulta.trimmed().isEmpty()) {
+    ++geracaoBusca_;
+    // a search still running will be dropped: its flag goes down with it
+    if (buscando_) carregando_ = buscando_ = false;
     resultadosBusca_.clear();
     emit changed();
     if (feito) feito();
@@ -95,13 +98,22 @@ void AjudaProvider::pesquisar(const QString& consulta, Feito feito) {
   carregando_ = true;
   emit changed();
   AjudaRepository* r = &repo();
+  // every key starts a search; one that ends after a newer one started is dropped, or a
+  // slow "f" would replace the results of "fiado"
+  const quint64 geracao = ++geracaoBusca_;
+  buscando_ = true;
   runInBackground<QList<AjudaArtigoModel>>(
       this, [r, consulta] { return r->pesquisar(consulta); },
-      [this, feito](QList<AjudaArtigoModel> lista, std::exception_ptr erro) {
+      [this, feito, geracao](QList<AjudaArtigoModel> lista, std::exception_ptr erro) {
+        if (geracao != geracaoBusca_) {
+          if (feito) feito();
+          return;
+        }
         if (erro)
           Log::warn(QStringLiteral("[AjudaProvider] Erro na busca de ajuda: ") + describeException(erro));
         else
           resultadosBusca_ = std::move(lista);
+        buscando_ = false;
         carregando_ = false;
         emit changed();
         if (feito) feito();
@@ -109,6 +121,8 @@ void AjudaProvider::pesquisar(const QString& consulta, Feito feito) {
 }
 
 void AjudaProvider::limparBusca() {
+  ++geracaoBusca_;
+  if (buscando_) carregando_ = buscando_ = false;
   termoBusca_.clear();
   resultadosBusca_.clear();
   emit changed();

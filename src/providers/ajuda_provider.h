@@ -57,4 +57,6 @@ class AjudaProvider : public AppStateHolder {
   std::optional<AjudaArtigoModel> artigoAtual_;
   bool carregando_ = false;
   QString termoBusca_;
+  quint64 geracaoBusca_ = 0;
+  bool buscando_ = false;
 };

@@ -197,6 +197,14 @@ TEST_F(AjudaTest, TheHolderCountsViewsAndFeedbackAndSearchesOnlyRealQueries) {
   ASSERT_TRUE(esperar([&] { return feito; }));
   EXPECT_TRUE(p.emBusca());
   ASSERT_FALSE(p.resultadosBusca().isEmpty());
+  // keys typed one after another: only the last query's answer stays, whatever ends first
+  int terminadas = 0;
+  for (const char* q : {"f", "fi", "fia", "fiad", "fiado"})
+    p.pesquisar(QString::fromLatin1(q), [&] { ++terminadas; });
+  ASSERT_TRUE(esperar([&] { return terminadas == 5; }));
+  ASSERT_FALSE(p.resultadosBusca().isEmpty());
+  EXPECT_EQ(p.resultadosBusca().first().id, QStringLiteral("como-vender-fiado-clientes"));
+  EXPECT_FALSE(p.carregando());
   p.pesquisar(QStringLiteral("   "));
   EXPECT_TRUE(p.resultadosBusca().isEmpty());
   EXPECT_FALSE(p.emBusca());
