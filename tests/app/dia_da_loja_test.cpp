@@ -18,6 +18,7 @@
 #include "platform/host_bridge.h"
 #include "providers/pdv_provider.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "screens/ajuda/ajuda_telas.h"
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/estoque/estoque_screen.h"
@@ -693,6 +694,41 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
                    {divergencia}) == QStringLiteral("Usuário Manualmente");
   }));
   EXPECT_TRUE(waitUntil([&] { return dlBotao(telaNotificacoes, QStringLiteral("Marcar como Resolvida")) == nullptr; }));
+
+  // ---- the help centre from the header: a question typed, its article opened and counted
+  QWidget* ajuda = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (ajuda = visivel("headerAjuda")) != nullptr; }));
+  QTest::mouseClick(ajuda, Qt::LeftButton, {}, ajuda->rect().center());
+  CentralAjudaScreen* centralAjuda = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (centralAjuda = qobject_cast<CentralAjudaScreen*>(layout->telaAtual())) != nullptr; }));
+  reativar();
+  centralAjuda->busca()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("sangria"));
+  QWidget* resultado = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : centralAjuda->findChildren<QWidget*>(QStringLiteral("ajudaResultado")))
+      if (w->isVisible() && w->property("artigoId").toString() == QLatin1String("como-abrir-fechar-caixa")) resultado = w;
+    return resultado != nullptr;
+  }));
+  const qint64 vistas = dlValor("SELECT visualizacoes FROM ajuda_artigos WHERE id = 'como-abrir-fechar-caixa'");
+  QTest::mouseClick(resultado, Qt::LeftButton, {}, QPoint(20, 10));
+  AjudaArtigoScreen* artigoAjuda = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* a = qobject_cast<AjudaArtigoScreen*>(w); a && a->isVisible() && a->artigo()) artigoAjuda = a;
+    return artigoAjuda != nullptr;
+  }));
+  EXPECT_EQ(artigoAjuda->artigo()->titulo, QStringLiteral("Como abrir e fechar o caixa (Turnos)"));
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor("SELECT visualizacoes FROM ajuda_artigos WHERE id = 'como-abrir-fechar-caixa'") == vistas + 1;
+  }));
+  QPointer<AjudaArtigoScreen> artigoAberto(artigoAjuda);
+  QWidget* voltarAjuda = nullptr;
+  for (QWidget* w : artigoAjuda->findChildren<QWidget*>(QStringLiteral("ajudaVoltar")))
+    if (w->isVisible()) voltarAjuda = w;
+  ASSERT_NE(voltarAjuda, nullptr);
+  QTest::mouseClick(voltarAjuda, Qt::LeftButton, {}, voltarAjuda->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return artigoAberto.isNull(); }));
 
   // ---- back at the counter: the closing, counted with one R$ 2 note more than expected
   reativar();
