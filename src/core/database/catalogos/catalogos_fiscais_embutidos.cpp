@@ -4,14 +4,21 @@ namespace CatalogosFiscaisEmbutidos {
 
 namespace {
 
-QList<Codigo> lista(std::initializer_list<std::initializer_list<const char*>> linhas) {
+// One row of a built-in table: code, description and, for some tables, a third column.
+struct Linha {
+  const char* codigo;
+  const char* descricao;
+  const char* extra = nullptr;
+};
+
+QList<Codigo> lista(std::initializer_list<Linha> linhas) {
   QList<Codigo> out;
-  for (const auto& l : linhas) {
-    auto it = l.begin();
+  out.reserve(static_cast<qsizetype>(linhas.size()));
+  for (const Linha& l : linhas) {
     Codigo c;
-    c.codigo = QString::fromUtf8(*it++);
-    c.descricao = QString::fromUtf8(*it++);
-    if (it != l.end()) c.extra = QString::fromUtf8(*it);
+    c.codigo = QString::fromUtf8(l.codigo);
+    c.descricao = QString::fromUtf8(l.descricao);
+    if (l.extra) c.extra = QString::fromUtf8(l.extra);
     out.append(c);
   }
   return out;
