@@ -2,8 +2,14 @@
 // so widget and core tests share one main.
 #include <gtest/gtest.h>
 
+#include "core/utils/log.h"
+
 #include <QApplication>
 #include <QLocale>
+#include <QMutex>
+#include <QStringList>
+
+#include <cstdio>
 
 // Under the sanitizers the first report ends the test with a failure; the build stops at the first
 // undefined behaviour already, these make the address and leak checks as strict.
@@ -12,6 +18,59 @@ extern "C" const char* __asan_default_options() {
          "strict_init_order=1";
 }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
+namespace {
+
+// What the code logs during a test is kept and printed only when that test fails: the failure then
+// sits next to its own log instead of after thousands of lines of passing tests.
+// BALCORA_TEST_LOG=1 prints everything as it comes.
+QMutex logMutex;
+QList<QByteArray> logDoTeste;
+bool dentroDeTeste = false;
+QtMessageHandler handlerPadrao = nullptr;
+
+void guardarLog(QtMsgType tipo, const QMessageLogContext& ctx, const QString& msg) {
+  {
+    QMutexLocker lock(&logMutex);
+    if (dentroDeTeste && tipo != QtFatalMsg) {
+      logDoTeste << msg.toUtf8();
+      return;
+    }
+  }
+  handlerPadrao(tipo, ctx, msg);
+}
+
+bool guardarLinha(bool, const QByteArray& linha) {
+  QMutexLocker lock(&logMutex);
+  if (!dentroDeTeste) return false;
+  logDoTeste << linha;
+  return true;
+}
+
+class LogSoNaFalha : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    QMutexLocker lock(&logMutex);
+    logDoTeste.clear();
+    dentroDeTeste = true;
+  }
+  void OnTestPartResult(const ::testing::TestPartResult& r) override {
+    if (r.failed()) despejar();  // the log up to the failure, before gtest prints it
+  }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (info.result()->Failed()) despejar();
+    QMutexLocker lock(&logMutex);
+    logDoTeste.clear();
+    dentroDeTeste = false;
+  }
+  static void despejar() {
+    QMutexLocker lock(&logMutex);
+    for (const QByteArray& linha : std::as_const(logDoTeste)) std::fprintf(stderr, "%s\n", linha.constData());
+    std::fflush(stderr);
+    logDoTeste.clear();
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -26,5 +85,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("balcora-tests"));
   ::testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("BALCORA_TEST_LOG")) {
+    handlerPadrao = qInstallMessageHandler(guardarLog);
+    Log::desviar(guardarLinha);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LogSoNaFalha);
+  }
   return RUN_ALL_TESTS();
 }

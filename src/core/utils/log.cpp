@@ -2,10 +2,17 @@
 
 #include "core/utils/sanitizador_log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 namespace Log {
+
+namespace {
+std::atomic<Desvio> desvioAtual{nullptr};
+}
+
+void desviar(Desvio desvio) { desvioAtual.store(desvio); }
 
 void writeLine(bool toStderr, const QString& line) {
   QString flat = line;
@@ -13,6 +20,7 @@ void writeLine(bool toStderr, const QString& line) {
   flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
   flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
   QByteArray bytes = flat.toUtf8();
+  if (Desvio d = desvioAtual.load(); d && d(toStderr, bytes)) return;
   bytes.append('\n');
   // one lock so that lines from several threads never interleave
   static std::mutex m;

@@ -15,4 +15,9 @@ void error(const QString& line);
 // Used by the loggers; not masked.
 void writeLine(bool toStderr, const QString& line);
 
+// A receiver that may take a finished line instead of the console (returns true when it did);
+// the test runner keeps each test's lines and prints them only when the test fails.
+using Desvio = bool (*)(bool toStderr, const QByteArray& line);
+void desviar(Desvio desvio);
+
 }  // namespace Log
