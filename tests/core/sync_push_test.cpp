@@ -2,6 +2,8 @@
 // synchronisation, against the central server's stand-in running as its own process.
 #include "services/sync_service/sync_service.h"
 
+#include "core/utils/log.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -50,6 +52,9 @@ class CapturaSaida {
     dup2(fileno(f), 1);
     dup2(fileno(f), 2);
     std::fclose(f);
+    // what is logged must reach the descriptors, not the test runner's keeping
+    desvio_ = Log::desviar(nullptr);
+    handler_ = qInstallMessageHandler(nullptr);
   }
   ~CapturaSaida() { parar(); }
   QString parar() {
@@ -61,6 +66,8 @@ class CapturaSaida {
       close(salvo1_);
       close(salvo2_);
       salvo1_ = salvo2_ = -1;
+      Log::desviar(desvio_);
+      qInstallMessageHandler(handler_);
     }
     QFile f(arquivo_);
     f.open(QIODevice::ReadOnly);
@@ -71,6 +78,8 @@ class CapturaSaida {
   QString arquivo_;
   int salvo1_ = -1;
   int salvo2_ = -1;
+  Log::Desvio desvio_ = nullptr;
+  QtMessageHandler handler_ = nullptr;
 };
 
 // Whether any run of `n` characters of `segredo` appears in `texto`.

@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
     handlerPadrao = qInstallMessageHandler(guardarLog);
     Log::desviar(guardarLinha);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LogSoNaFalha);
+    // a test that starts this program again reads its child's output as it comes
+    qputenv("BALCORA_TEST_LOG", "1");
   }
   return RUN_ALL_TESTS();
 }

@@ -12,7 +12,7 @@ namespace {
 std::atomic<Desvio> desvioAtual{nullptr};
 }
 
-void desviar(Desvio desvio) { desvioAtual.store(desvio); }
+Desvio desviar(Desvio desvio) { return desvioAtual.exchange(desvio); }
 
 void writeLine(bool toStderr, const QString& line) {
   QString flat = line;

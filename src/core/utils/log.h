@@ -18,6 +18,6 @@ void writeLine(bool toStderr, const QString& line);
 // A receiver that may take a finished line instead of the console (returns true when it did);
 // the test runner keeps each test's lines and prints them only when the test fails.
 using Desvio = bool (*)(bool toStderr, const QByteArray& line);
-void desviar(Desvio desvio);
+Desvio desviar(Desvio desvio);  // returns the one it replaces
 
 }  // namespace Log
