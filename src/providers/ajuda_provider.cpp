@@ -149,16 +149,45 @@ void AjudaProvider::enviarFeedback(const QString& artigoId, bool ajudou, const s
       });
 }
 
-void AjudaProvider::salvarArtigo(const AjudaArtigoModel& artigo) {
-  repo().salvarArtigo(artigo);
-  const std::optional<AjudaCategoriaModel> selecionada = categoriaSelecionada_;
-  inicializar([this, selecionada] {
-    if (!selecionada) return;
-    try {
-      artigosCategoria_ = repo().listarArtigosPorCategoria(selecionada->id);
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[AjudaProvider] Erro ao carregar artigos da categoria: ") + QString::fromUtf8(e.what()));
-    }
-    emit changed();
-  });
+void AjudaProvider::salvarArtigo(const AjudaArtigoModel& artigo,
+                                 std::function<void(std::optional<QString> erro)> feito) {
+  struct Gravacao {
+    QList<AjudaCategoriaModel> categorias;
+    QList<AjudaArtigoModel> maisAcessados;
+    std::optional<QList<AjudaArtigoModel>> artigosCategoria;
+  };
+  AjudaRepository* r = &repo();
+  const std::optional<QString> categoriaId =
+      categoriaSelecionada_ ? std::optional<QString>(categoriaSelecionada_->id) : std::nullopt;
+  runInBackground<Gravacao>(
+      this,
+      [r, artigo, categoriaId] {
+        AjudaArtigoModel gravar = artigo;
+        if (const std::optional<AjudaArtigoModel> atual = r->obterArtigoPorId(artigo.id)) {
+          gravar.visualizacoes = atual->visualizacoes;
+          gravar.feedbackPositivo = atual->feedbackPositivo;
+          gravar.feedbackNegativo = atual->feedbackNegativo;
+          gravar.versao = atual->versao + 1;
+        }
+        r->salvarArtigo(gravar);
+        const std::optional<AjudaArtigoModel> lido = r->obterArtigoPorId(gravar.id);
+        if (!lido || lido->titulo != gravar.titulo || lido->versao != gravar.versao)
+          throw std::runtime_error("o artigo não foi encontrado no banco depois de salvo");
+        Gravacao g{r->listarCategorias(), r->listarMaisAcessados(6), std::nullopt};
+        if (categoriaId) g.artigosCategoria = r->listarArtigosPorCategoria(*categoriaId);
+        return g;
+      },
+      [this, feito](Gravacao g, std::exception_ptr erro) {
+        if (erro) {
+          const QString texto = describeException(erro);
+          Log::warn(QStringLiteral("[AjudaProvider] Erro ao salvar artigo: ") + texto);
+          if (feito) feito(texto);
+          return;
+        }
+        categorias_ = std::move(g.categorias);
+        maisAcessados_ = std::move(g.maisAcessados);
+        if (g.artigosCategoria) artigosCategoria_ = std::move(*g.artigosCategoria);
+        emit changed();
+        if (feito) feito(std::nullopt);
+      });
 }

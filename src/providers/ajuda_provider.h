@@ -42,8 +42,11 @@ class AjudaProvider : public AppStateHolder {
   void limparBusca();
   void enviarFeedback(const QString& artigoId, bool ajudou, const std::optional<QString>& observacao = {},
                       Feito feito = {});
-  // Blocking: the save's own error reaches the caller; then the lists reload.
-  void salvarArtigo(const AjudaArtigoModel& artigo);
+  // On a worker: writes the article, reads it back, then reloads the lists. `feito` gets
+  // none once the row reads back, or the error's text. An article already stored keeps
+  // its counters as they are in the file and its version goes up by one: the form does
+  // not show them, and views counted while it was open are not lost.
+  void salvarArtigo(const AjudaArtigoModel& artigo, std::function<void(std::optional<QString> erro)> feito = {});
 
  private:
   AjudaRepository& repo() const;

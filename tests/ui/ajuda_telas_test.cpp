@@ -1,13 +1,17 @@
 // The help pages over the real store and holder: the centre's search and browse views, a
 // module's local filter, an article's view count, feedback and way to its screen.
 #include "screens/ajuda/ajuda_telas.h"
+#include "screens/ajuda/admin_ajuda_screen.h"
 #include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/widgets/app_dialog.h"
 #include "providers/ajuda_provider.h"
 #include "repositories/ajuda_repository.h"
 #include "screenshot.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
 
@@ -212,3 +216,138 @@ TEST_F(AjudaTelasTest, AnArticleCountsItsViewTakesFeedbackAndOpensItsScreen) {
 }
 
 }  // namespace
+
+// The form's article: a new one lands in the products category with the starter steps;
+// keywords are trimmed and lower-cased; a cleared route goes away; a blank title saves nothing.
+TEST(AjudaArtigoFormulario, BuildsTheArticleTheFormSaves) {
+  const QDateTime agora(QDate(2026, 12, 19), QTime(10, 0));
+  EXPECT_FALSE(montarArtigoDoFormulario({QStringLiteral("   ")}, std::nullopt, agora, QStringLiteral("n1")));
+
+  AjudaArtigoFormCampos c{QStringLiteral(" Como fazer X "), QStringLiteral("d"), QStringLiteral("Menu → X"),
+                          QString(), QStringLiteral("r"), QStringLiteral("  Balança ,")};
+  const auto novo = montarArtigoDoFormulario(c, std::nullopt, agora, QStringLiteral("n1"));
+  ASSERT_TRUE(novo);
+  EXPECT_EQ(novo->id, QStringLiteral("n1"));
+  EXPECT_EQ(novo->titulo, QStringLiteral("Como fazer X"));
+  EXPECT_EQ(novo->categoriaId, QStringLiteral("produtos"));
+  EXPECT_EQ(novo->moduloKey, QStringLiteral("produtos"));
+  EXPECT_EQ(novo->palavrasChave, (QStringList{QStringLiteral("balança"), QString()}));
+  EXPECT_FALSE(novo->rotaRelacionada);
+  ASSERT_EQ(novo->passoAPasso.size(), 1);
+  EXPECT_EQ(novo->passoAPasso.first().titulo, QStringLiteral("Acesse a tela"));
+  EXPECT_EQ(novo->antesDeComecar, QStringList{QStringLiteral("Verifique os dados cadastrais.")});
+  EXPECT_EQ(novo->visualizacoes, 0);
+
+  AjudaArtigoModel existente = *novo;
+  existente.id = QStringLiteral("e1");
+  existente.categoriaId = existente.moduloKey = QStringLiteral("pdv");
+  existente.rotaRelacionada = QStringLiteral("pdv");
+  existente.passoAPasso.append(existente.passoAPasso.first());
+  c.rota = QStringLiteral("  ");
+  const auto editado = montarArtigoDoFormulario(c, existente, agora, QStringLiteral("n2"));
+  ASSERT_TRUE(editado);
+  EXPECT_EQ(editado->id, QStringLiteral("e1"));
+  EXPECT_EQ(editado->moduloKey, QStringLiteral("pdv"));
+  EXPECT_EQ(editado->passoAPasso.size(), 2);  // what the form does not show is kept
+  EXPECT_FALSE(editado->rotaRelacionada);
+}
+
+// The editor over the store: only administrators reach it from the centre; the list is the
+// most viewed, filtered by title or module; an edit keeps the file's counters and raises
+// the version; a new article is found by search though not among the most viewed.
+TEST_F(AjudaTelasTest, AdministratorsEditArticlesAndTheFileKeepsTheirCounters) {
+  bool admin = false;
+  AjudaDependencias d = deps();
+  d.ehAdministrador = [&admin] { return admin; };
+  auto* centro = new CentralAjudaScreen(d, [] {}, janela_.get());
+  centro->resize(1280, 800);
+  centro->show();
+  QTRY_COMPARE(visiveis<QWidget>("ajudaModulo").size(), 10);
+  EXPECT_TRUE(visiveis<QWidget>("gerenciarAjuda").isEmpty());
+  QTest::keyClick(centro->busca(), Qt::Key_F2);
+  QTest::qWait(300);  // also past the keys' debouncing
+  EXPECT_FALSE(topo("adminAjudaScreen"));
+  admin = true;
+  QTest::keyClick(centro->busca(), Qt::Key_F2);
+  QTRY_VERIFY(topo("adminAjudaScreen"));
+  auto* editor = qobject_cast<AdminAjudaScreen*>(topo("adminAjudaScreen"));
+  ASSERT_TRUE(editor);
+  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), 6);
+  saveScreenshot(editor, QStringLiteral("ajuda_admin"));
+
+  // the first row's module, typed in capitals with blanks around
+  const QString modulo = provider_->maisAcessados().first().moduloKey;
+  editor->filtro()->setText(QLatin1Char(' ') + modulo.toUpper() + QLatin1Char(' '));
+  EXPECT_EQ(editor->filtroAtual(), modulo.toLower());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  qsizetype esperados = 0;
+  for (const AjudaArtigoModel& a : provider_->maisAcessados())
+    esperados += a.titulo.toLower().contains(modulo.toLower()) || a.moduloKey.toLower().contains(modulo.toLower());
+  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), esperados);
+  EXPECT_LT(esperados, 6);
+  AjudaArtigoModel soOnde;
+  soOnde.titulo = QStringLiteral("Abrir caixa");
+  soOnde.moduloKey = QStringLiteral("caixa");
+  soOnde.ondeEncontrar = QStringLiteral("PDV");
+  soOnde.palavrasChave = {QStringLiteral("pdv")};
+  EXPECT_FALSE(AdminAjudaScreen::passaNoFiltro(soOnde, QStringLiteral("pdv")));  // title and module only
+  editor->filtro()->clear();
+
+  // views counted while the form is open are not undone by the save
+  const AjudaArtigoModel primeiro = provider_->maisAcessados().first();
+  editor->abrirFormArtigo(primeiro);
+  QTRY_VERIFY(editor->formulario());
+  saveScreenshot(editor->formulario(), QStringLiteral("ajuda_admin_form"));
+  repo_.registrarVisualizacao(primeiro.id);
+  auto* titulo = editor->formulario()->findChild<AppTextField*>(QStringLiteral("campoTitulo"));
+  ASSERT_TRUE(titulo);
+  titulo->input()->selectAll();
+  QTest::keyClicks(titulo->input(), QStringLiteral("Titulo revisado"));
+  QTest::mouseClick(editor->formulario()->findChild<AppButton*>(QStringLiteral("salvarArtigoAjuda")), Qt::LeftButton);
+  QTRY_VERIFY(!editor->formulario());
+  const auto lido = repo_.obterArtigoPorId(primeiro.id);
+  ASSERT_TRUE(lido);
+  EXPECT_EQ(lido->titulo, QStringLiteral("Titulo revisado"));
+  EXPECT_EQ(lido->visualizacoes, primeiro.visualizacoes + 1);
+  EXPECT_EQ(lido->versao, primeiro.versao + 1);
+  EXPECT_EQ(lido->passoAPasso, primeiro.passoAPasso);
+
+  // a new article: not among the most viewed, but found by search
+  QTest::keyClick(editor->filtro(), Qt::Key_F2);
+  QTRY_VERIFY(editor->formulario());
+  titulo = editor->formulario()->findChild<AppTextField*>(QStringLiteral("campoTitulo"));
+  QTest::keyClicks(titulo->input(), QStringLiteral("Conferir gaveta zyxw"));
+  QTest::mouseClick(editor->formulario()->findChild<AppButton*>(QStringLiteral("salvarArtigoAjuda")), Qt::LeftButton);
+  QTRY_VERIFY(!editor->formulario());
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE titulo = 'Conferir gaveta zyxw' AND "
+                                  "categoria_id = 'produtos' AND visualizacoes = 0")),
+            1);
+  bool listado = false;
+  for (QLabel* l : visiveis<QLabel>("adminArtigoTitulo")) listado = listado || l->text().contains("zyxw");
+  EXPECT_FALSE(listado);
+  bool achou = false;
+  provider_->pesquisar(QStringLiteral("zyxw"), [&] { achou = true; });
+  QTRY_VERIFY(achou);
+  ASSERT_EQ(provider_->resultadosBusca().size(), 1);
+}
+
+// A save the file refuses keeps the form open with what was typed, and says so.
+TEST_F(AjudaTelasTest, ASaveThatFailsKeepsTheForm) {
+  auto* editor = new AdminAjudaScreen(deps(), [] {}, janela_.get());
+  editor->resize(1280, 800);
+  editor->show();
+  provider_->inicializar();
+  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), 6);
+  DatabaseHelper::instance().database()->execute(QStringLiteral(
+      "CREATE TRIGGER recusa BEFORE INSERT ON ajuda_artigos BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+  editor->abrirFormArtigo();
+  QTRY_VERIFY(editor->formulario());
+  auto* titulo = editor->formulario()->findChild<AppTextField*>(QStringLiteral("campoTitulo"));
+  QTest::keyClicks(titulo->input(), QStringLiteral("Nao vai"));
+  auto* salvar = editor->formulario()->findChild<AppButton*>(QStringLiteral("salvarArtigoAjuda"));
+  QTest::mouseClick(salvar, Qt::LeftButton);
+  QTRY_VERIFY(!salvar->isLoading());
+  ASSERT_TRUE(editor->formulario());
+  EXPECT_EQ(titulo->text(), QStringLiteral("Nao vai"));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE titulo = 'Nao vai'")), 0);
+}

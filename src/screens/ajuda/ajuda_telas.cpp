@@ -1,5 +1,8 @@
 #include "screens/ajuda/ajuda_telas.h"
 
+#include "screens/ajuda/admin_ajuda_screen.h"
+#include "screens/ajuda/ajuda_kit.h"
+
 #include <algorithm>
 
 #include <QDialog>
@@ -17,125 +20,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/widgets/app_clickable_frame.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/ajuda_provider.h"
 #include "providers/app_state_registry.h"
+#include "providers/usuario_provider.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/main_layout/main_layout.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 
 namespace {
-
-const QColor kAjPrimaria(0x2563EB);
-
-class AjCartaoClicavel : public QFrame {
- public:
-  AjCartaoClicavel(std::function<void()> aoClicar, QWidget* parent) : QFrame(parent), aoClicar_(std::move(aoClicar)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && aoClicar_) {
-      const auto acao = aoClicar_;
-      acao();
-      return;
-    }
-    QFrame::mouseReleaseEvent(e);
-  }
-
- private:
-  std::function<void()> aoClicar_;
-};
-
-QLabel* ajTexto(const QString& t, const QString& estilo, QWidget* parent, bool quebra = false) {
-  auto* l = new QLabel(t, parent);
-  l->setStyleSheet(estilo);
-  l->setWordWrap(quebra);
-  return l;
-}
-
-QLabel* ajIcone(const QString& glyph, int px, const QColor& cor, QWidget* parent) {
-  auto* l = new QLabel(MaterialIcons::glyph(glyph), parent);
-  l->setFont(MaterialIcons::font(px));
-  l->setStyleSheet(QStringLiteral("color:%1;").arg(cor.name()));
-  return l;
-}
-
-QFrame* ajCartao(QWidget* parent, const QString& nome = QStringLiteral("ajudaCartao"),
-                 const QString& fundo = QStringLiteral("#FFFFFF"), const QString& borda = QStringLiteral("#E2E8F0")) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(nome);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { background:%2; border:1px solid %3; border-radius:12px; }")
-                       .arg(nome, fundo, borda));
-  return f;
-}
-
-void ajLimpar(QVBoxLayout* l) {
-  while (QLayoutItem* item = l->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    if (QLayout* sub = item->layout()) delete sub;
-    delete item;
-  }
-}
-
-// Header bar: back arrow, icon tile, breadcrumb and title.
-QWidget* ajCabecalho(QWidget* parent, const QString& dicaVoltar, const std::function<void()>& voltar,
-                     const QString& glyph, const QString& migalha, const QString& titulo,
-                     const QString& subtitulo = {}) {
-  auto* barra = new QFrame(parent);
-  barra->setObjectName(QStringLiteral("ajudaCabecalho"));
-  barra->setStyleSheet(QStringLiteral("QFrame#ajudaCabecalho { background:#FFFFFF; border-bottom:1px solid #E2E8F0; }"));
-  auto* h = new QHBoxLayout(barra);
-  h->setContentsMargins(16, 10, 16, 10);
-  auto* volta = new QToolButton(barra);
-  volta->setObjectName(QStringLiteral("ajudaVoltar"));
-  volta->setText(MaterialIcons::glyph(QStringLiteral("arrow_back")));
-  volta->setFont(MaterialIcons::font(22));
-  volta->setToolTip(dicaVoltar);
-  volta->setCursor(Qt::PointingHandCursor);
-  volta->setStyleSheet(QStringLiteral("QToolButton { border:none; color:#334155; }"));
-  QObject::connect(volta, &QToolButton::clicked, barra, [voltar] {
-    if (voltar) voltar();
-  });
-  h->addWidget(volta);
-  if (!glyph.isEmpty()) {
-    auto* tile = ajIcone(glyph, 22, kAjPrimaria, barra);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFixedSize(40, 40);
-    tile->setStyleSheet(QStringLiteral("color:%1; background:#DBEAFE; border-radius:10px;").arg(kAjPrimaria.name()));
-    h->addWidget(tile);
-  }
-  auto* v = new QVBoxLayout;
-  v->setSpacing(1);
-  if (!migalha.isEmpty())
-    v->addWidget(ajTexto(QStringLiteral("Central de Ajuda  ›  <span style='color:%1'>%2</span>")
-                             .arg(kAjPrimaria.name(), migalha.toHtmlEscaped()),
-                         QStringLiteral("font-size:11px; color:#64748B;"), barra));
-  auto* t = ajTexto(QString(), QStringLiteral("font-size:17px; font-weight:bold; color:#0F172A;"), barra);
-  t->setObjectName(QStringLiteral("ajudaTitulo"));
-  t->setText(t->fontMetrics().elidedText(titulo, Qt::ElideRight, 900));
-  v->addWidget(t);
-  if (!subtitulo.isEmpty()) v->addWidget(ajTexto(subtitulo, QStringLiteral("font-size:12px; color:#64748B;"), barra));
-  h->addLayout(v, 1);
-  return barra;
-}
-
-QScrollArea* ajRolagem(QWidget* parent, QWidget** corpo, QVBoxLayout** layout) {
-  auto* r = new QScrollArea(parent);
-  r->setWidgetResizable(true);
-  r->setFrameShape(QFrame::NoFrame);
-  *corpo = new QWidget(r);
-  (*corpo)->setObjectName(QStringLiteral("ajudaCorpo"));
-  (*corpo)->setStyleSheet(QStringLiteral("QWidget#ajudaCorpo { background:#F8FAFC; }"));
-  *layout = new QVBoxLayout(*corpo);
-  (*layout)->setContentsMargins(24, 18, 24, 18);
-  (*layout)->setSpacing(14);
-  r->setWidget(*corpo);
-  return r;
-}
 
 void ajAbrirArtigo(QWidget* contexto, const AjudaDependencias& deps, const QString& id) {
   abrirPaginaSobreposta(contexto, [deps, id](std::function<void()> fechar) -> QWidget* {
@@ -160,6 +57,14 @@ CentralAjudaScreen::CentralAjudaScreen(AjudaDependencias deps, std::function<voi
       },
       QStringLiteral("help_outline"), QString(), QStringLiteral("Central de Ajuda"),
       QStringLiteral("Encontre orientações para utilizar o Balcora no dia a dia.")));
+  if (auto* h = qobject_cast<QHBoxLayout*>(raiz->itemAt(0)->widget()->layout())) {
+    auto* g = AppButton::secondary(QStringLiteral("Gerenciar Ajuda"), [this] { abrirGerenciamento(); });
+    g->setObjectName(QStringLiteral("gerenciarAjuda"));
+    g->setShortcutLabel(QStringLiteral("F2"));
+    g->setVisible(podeGerenciar());
+    h->addWidget(g);
+    gerenciar_ = g;
+  }
   QWidget* pagina = nullptr;
   QVBoxLayout* col = nullptr;
   raiz->addWidget(ajRolagem(this, &pagina, &col), 1);
@@ -199,6 +104,9 @@ CentralAjudaScreen::CentralAjudaScreen(AjudaDependencias deps, std::function<voi
 
   AppScreenShortcutActions a;
   a.searchFocus = busca_;
+  a.onNew = [this] {
+    if (podeGerenciar()) abrirGerenciamento();
+  };
   a.onBack = [this] {
     if (deps_.provider && deps_.provider->emBusca()) {
       busca_->clear();
@@ -228,8 +136,15 @@ CentralAjudaScreen::CentralAjudaScreen(AjudaDependencias deps, std::function<voi
           self->deps_.onNavegar = [l](const QString& rota) {
             if (l) l->navegarPara(rota);
           };
+        if (!self->deps_.ehAdministrador && layout->registry()) {
+          QPointer<UsuarioProvider> usuarios = layout->registry()->as<UsuarioProvider>(HolderId::usuario);
+          self->deps_.ehAdministrador = [usuarios] {
+            return usuarios && usuarios->usuarioLogado() && usuarios->usuarioLogado()->isAdmin;
+          };
+        }
       }
     }
+    if (self->gerenciar_) self->gerenciar_->setVisible(self->podeGerenciar());
     if (self->deps_.provider) {
       connect(self->deps_.provider.data(), &AjudaProvider::changed, self, [self] {
         if (self) self->redesenhar();
@@ -241,6 +156,18 @@ CentralAjudaScreen::CentralAjudaScreen(AjudaDependencias deps, std::function<voi
 }
 
 void CentralAjudaScreen::abrirArtigo(const QString& id) { ajAbrirArtigo(this, deps_, id); }
+
+void CentralAjudaScreen::abrirGerenciamento() {
+  if (!podeGerenciar()) {
+    showBlurredPopup(this, QStringLiteral("Somente administradores podem gerenciar os artigos da central de ajuda."),
+                     QStringLiteral("Acesso Restrito"), PopupType::warning);
+    return;
+  }
+  const AjudaDependencias deps = deps_;
+  abrirPaginaSobreposta(this, [deps](std::function<void()> fechar) -> QWidget* {
+    return new AdminAjudaScreen(deps, std::move(fechar));
+  });
+}
 
 void CentralAjudaScreen::abrirCategoria(const AjudaCategoriaModel& c) {
   const AjudaDependencias deps = deps_;
@@ -290,7 +217,7 @@ void CentralAjudaScreen::redesenhar() {
     corpoLayout_->addWidget(cab);
     for (const AjudaArtigoModel& a : r) {
       const QString id = a.id;
-      auto* linha = new AjCartaoClicavel([this, id] { abrirArtigo(id); }, corpo_);
+      auto* linha = new AppClickableFrame([this, id] { abrirArtigo(id); }, corpo_);
       linha->setObjectName(QStringLiteral("ajudaResultado"));
       linha->setProperty("artigoId", a.id);
       linha->setStyleSheet(QStringLiteral("QFrame#ajudaResultado { background:#FFFFFF; border:1px solid #E2E8F0; "
@@ -350,7 +277,7 @@ void CentralAjudaScreen::redesenhar() {
   const int colunas = width() >= 1100 ? 3 : width() >= 700 ? 2 : 1;
   int i = 0;
   for (const AjudaCategoriaModel& c : p->categorias()) {
-    auto* card = new AjCartaoClicavel([this, c] { abrirCategoria(c); }, cards);
+    auto* card = new AppClickableFrame([this, c] { abrirCategoria(c); }, cards);
     card->setObjectName(QStringLiteral("ajudaModulo"));
     card->setProperty("categoriaId", c.id);
     card->setStyleSheet(QStringLiteral("QFrame#ajudaModulo { background:#FFFFFF; border:1px solid #E2E8F0; "
@@ -455,7 +382,7 @@ void AjudaCategoriaScreen::redesenhar() {
     ++mostrados;
     const QString id = a.id;
     const AjudaDependencias deps = deps_;
-    auto* card = new AjCartaoClicavel([this, deps, id] { ajAbrirArtigo(this, deps, id); }, lista_);
+    auto* card = new AppClickableFrame([this, deps, id] { ajAbrirArtigo(this, deps, id); }, lista_);
     card->setObjectName(QStringLiteral("ajudaArtigoCard"));
     card->setProperty("artigoId", a.id);
     card->setStyleSheet(QStringLiteral("QFrame#ajudaArtigoCard { background:#FFFFFF; border:1px solid #E2E8F0; "

@@ -20,6 +20,8 @@ struct AjudaDependencias {
   QPointer<AjudaProvider> provider;
   // Opens a screen of the main layout; none: articles offer no "Ir para esta tela".
   std::function<void(const QString& rota)> onNavegar;
+  // Whether the logged-in user is an administrator (none: not); they get "Gerenciar Ajuda".
+  std::function<bool()> ehAdministrador;
 };
 
 class CentralAjudaScreen : public QWidget {
@@ -29,6 +31,9 @@ class CentralAjudaScreen : public QWidget {
  public:
   CentralAjudaScreen(AjudaDependencias deps, std::function<void()> onVoltar, QWidget* parent = nullptr);
   QLineEdit* busca() const { return busca_; }
+  bool podeGerenciar() const { return deps_.ehAdministrador && deps_.ehAdministrador(); }
+  // The article editor over this page; refused to a user who is not an administrator.
+  Q_INVOKABLE void abrirGerenciamento();
 
  private:
   void redesenhar();
@@ -38,6 +43,7 @@ class CentralAjudaScreen : public QWidget {
   AjudaDependencias deps_;
   std::function<void()> onVoltar_;
   QLineEdit* busca_ = nullptr;
+  QWidget* gerenciar_ = nullptr;
   QWidget* corpo_ = nullptr;
   QVBoxLayout* corpoLayout_ = nullptr;
 };

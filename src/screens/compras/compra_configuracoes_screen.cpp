@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "core/widgets/app_clickable_frame.h"
 #include "core/constants/app_colors.h"
 #include "core/utils/run_in_background.h"
 #include "providers/compra_provider.h"
@@ -31,19 +32,6 @@ QLabel* ccTexto(const QString& t, const QString& estilo = {}) {
   if (!estilo.isEmpty()) l->setStyleSheet(estilo);
   return l;
 }
-
-class ccClicavel : public QFrame {
- public:
-  explicit ccClicavel(std::function<void()> f) : f_(std::move(f)) { setCursor(Qt::PointingHandCursor); }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && f_) f_();
-  }
-
- private:
-  std::function<void()> f_;
-};
 
 QString ccUmDecimal(double v) { return QString::number(v, 'f', 1); }
 
@@ -156,7 +144,7 @@ void CompraConfiguracoesScreen::construir() {
   tint.setAlphaF(0.05);
   for (const auto& [valor, titulo, desc] : politicas) {
     const int v = valor;
-    auto* c = new ccClicavel([self, v] {
+    auto* c = new AppClickableFrame([self, v] {
       if (self) QTimer::singleShot(0, self, [self, v] { if (self) self->setCompararPedido(v); });
     });
     const bool marcado = e_.compararPedidoCompra == v;

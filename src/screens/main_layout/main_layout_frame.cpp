@@ -142,6 +142,9 @@ void MainLayout::navegarPara(const QString& id) {
     // the loss entry opens the movements screen, which is handed its start-up dialog
     if (ModuleRegistry::abreRegistroDePerda(id))
       if (QWidget* tela = telaDe(alvo)) QMetaObject::invokeMethod(tela, "pedirPerdaAoIniciar");
+    // the editor's id opens the help centre with the editor over it (the centre checks the user)
+    if (id == QLatin1String("admin_ajuda"))
+      if (QWidget* tela = telaDe(alvo)) QMetaObject::invokeMethod(tela, "abrirGerenciamento", Qt::QueuedConnection);
     // an alias of a screen with tabs opens it on its tab
     if (const std::optional<int> aba = ModuleRegistry::abaInicialDe(id))
       if (QWidget* tela = telaDe(alvo)) QMetaObject::invokeMethod(tela, "selecionarAba", Q_ARG(int, *aba));

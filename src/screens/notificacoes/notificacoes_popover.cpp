@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/widgets/app_clickable_frame.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/clock.h"
 #include "providers/notificacao_provider.h"
@@ -18,25 +19,6 @@
 namespace NpAp = NotificacoesApresentacao;
 
 namespace {
-class LinhaPopover : public QFrame {
- public:
-  LinhaPopover(std::function<void()> aoClicar, QWidget* parent) : QFrame(parent), aoClicar_(std::move(aoClicar)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && aoClicar_) {
-      const auto acao = aoClicar_;
-      acao();
-      return;
-    }
-    QFrame::mouseReleaseEvent(e);
-  }
-
- private:
-  std::function<void()> aoClicar_;
-};
 }  // namespace
 
 NotificacoesPopover::NotificacoesPopover(NotificacaoProvider* provider, std::function<void()> onVerTodas,
@@ -134,7 +116,7 @@ void NotificacoesPopover::montar() {
     lv->setSpacing(0);
     for (int i = 0; i < lista.size() && i < kMaximo; ++i) {
       const NotificacaoModel n = lista.at(i);
-      auto* row = new LinhaPopover(
+      auto* row = new AppClickableFrame(
           [this, n] {
             QPointer<NotificacaoProvider> prov = provider_;
             const auto abrir = onAbrirNotificacao_;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/widgets/app_clickable_frame.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
@@ -30,26 +31,6 @@ namespace Ap = NotificacoesApresentacao;
 namespace {
 
 // A row that opens on a click.
-class NtLinhaClicavel : public QFrame {
- public:
-  NtLinhaClicavel(std::function<void()> aoClicar, QWidget* parent) : QFrame(parent), aoClicar_(std::move(aoClicar)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && aoClicar_) {
-      const auto acao = aoClicar_;
-      acao();
-      return;
-    }
-    QFrame::mouseReleaseEvent(e);
-  }
-
- private:
-  std::function<void()> aoClicar_;
-};
-
 QLabel* ntTexto(const QString& t, const QString& estilo, QWidget* parent) {
   auto* l = new QLabel(t, parent);
   l->setStyleSheet(estilo);
@@ -203,7 +184,7 @@ void NotificacoesScreen::aplicarFiltros() {
 }
 
 QWidget* NotificacoesScreen::linha(const NotificacaoModel& n, QWidget* parent) {
-  auto* row = new NtLinhaClicavel(
+  auto* row = new AppClickableFrame(
       [this, n] {
         if (deps_.provider) deps_.provider->marcarComoLida(n.id);
         abrirDetalhe(n.copyWith({.lida = true}));
