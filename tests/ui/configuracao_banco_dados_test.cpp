@@ -27,6 +27,8 @@ class ConfiguracaoBancoDadosTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    ConfiguracaoBancoDadosScreen::definirPedidoDeReinicio(
+        [this](QWidget*, const QString&, const QString& titulo) { reinicios << titulo; });
     DatabaseMigrationService::setLogsDirectory(dir.filePath("logs"));
     DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
     auto db = DatabaseHelper::instance().database();
@@ -38,6 +40,7 @@ class ConfiguracaoBancoDadosTest : public ::testing::Test {
                                               {"atualizado_em", "2026-01-01T10:00:00"}});
   }
   void TearDown() override {
+    ConfiguracaoBancoDadosScreen::definirPedidoDeReinicio({});
     DatabaseHelper::instance().close();
     DatabaseMigrationService::setLogsDirectory({});
   }
@@ -51,6 +54,7 @@ class ConfiguracaoBancoDadosTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  QStringList reinicios;
 };
 
 TEST_F(ConfiguracaoBancoDadosTest, ConnectionTestSaysWhatWentWrongInTheUsersWords) {
@@ -181,6 +185,7 @@ TEST_F(ConfiguracaoBancoDadosTest, SaveAndActivateSwitchesEnginesAndAFailedSwitc
   ASSERT_TRUE(esperar([&] { return fim.count() == 1; }));
   EXPECT_TRUE(tela.ultimaMensagem().startsWith(QStringLiteral("Falha de autenticação no PostgreSQL")));
   EXPECT_NE(DatabaseManager::instance().currentConfiguration().type, DatabaseType::postgresql);
+  EXPECT_TRUE(reinicios.isEmpty());  // nothing changed: nothing to restart for
 
   tela.preencher(servidor.configuration());
   tela.salvarEAtivar();
@@ -188,6 +193,7 @@ TEST_F(ConfiguracaoBancoDadosTest, SaveAndActivateSwitchesEnginesAndAFailedSwitc
   EXPECT_TRUE(tela.ultimaMensagem().startsWith(QStringLiteral("Banco de dados alterado para PostgreSQL")))
       << tela.ultimaMensagem().toStdString();
   EXPECT_EQ(DatabaseManager::instance().currentConfiguration().database, servidor.configuration().database);
+  EXPECT_EQ(reinicios, QStringList{QStringLiteral("Banco de Dados Alterado")});
 
   // and back to the local file
   tela.preencher(DatabaseConfiguration::defaultSqlite());

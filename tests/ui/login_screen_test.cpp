@@ -1,6 +1,7 @@
 // The login screen driven by keys and clicks on a real SQLite file, with the central
 // server's stand-in on 127.0.0.1 and a test double of the synchronisation engine.
 #include "screens/login/login_screen.h"
+#include "screens/login/aviso_instalacao_automatica_dialog.h"
 #include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
@@ -13,6 +14,9 @@
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/update/system_update_service.h"
+#include "core/widgets/app_dialog.h"
+#include "screenshot.h"
 #include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +157,7 @@ class LoginScreenTest : public ::testing::Test {
       l->setObjectName("telaPrimeiroAcesso");
       return l;
     };
+    if (ajustar_) ajustar_(d);
     auto* s = new LoginScreen(pdv, trocar, d);
     nav_->push(s);
     window_.show();
@@ -195,7 +200,17 @@ class LoginScreenTest : public ::testing::Test {
   ConfiguracaoProvider* cfg_ = nullptr;
   std::shared_ptr<SyncDeTeste> sync_;
   std::optional<bool> telaPdv_;
+  std::function<void(LoginScreen::Dependencies&)> ajustar_;
 };
+
+// Whether a toast or alert on screen holds `texto`.
+bool avisoNaTela(const QString& texto) {
+  for (QWidget* t : QApplication::allWidgets())
+    if (t->isVisible() && (t->objectName() == QLatin1String("appToastCard") || t->objectName() == QLatin1String("appAlert")))
+      for (auto* l : t->findChildren<QLabel*>())
+        if (l->text().contains(texto)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -684,4 +699,82 @@ TEST_F(LoginScreenTest, SignUpRefusedByTheServerChangesNothingThenAcceptedLogsIn
   digitar(w<QLineEdit>(s, "loginSenha"), "abc123x");
   QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }, 15000));
+}
+
+// A newer version shows the badge and the alert; a verified package that is overdue asks
+// once and is postponed by four hours whatever the answer; the shortcut button says what
+// happened.
+TEST_F(LoginScreenTest, UpdateNoticesAutomaticInstallAndThePointOfSaleShortcut) {
+  empresa();
+  int atalhos = 0;
+  bool atalhoDa = false;
+  ajustar_ = [&](LoginScreen::Dependencies& d) {
+    d.criarAtalhoPdv = [&](QObject*, std::function<void(bool)> done) {
+      ++atalhos;
+      done(atalhoDa);
+    };
+  };
+  SystemUpdateService& u = SystemUpdateService::instance();
+  u.redefinirParaTestes();
+  auto* s = abrir();
+  EXPECT_FALSE(w(s, "loginBadgeAtualizacao")->isVisible());
+  EXPECT_FALSE(w(s, "loginAlertaAtualizacao")->isVisible());
+
+  EstadoAtualizacao e = u.estado();
+  e.atualizacaoDisponivel = true;
+  e.versaoDisponivel = QStringLiteral("9.1.0");
+  u.definirEstadoParaTestes(e);
+  EXPECT_TRUE(w(s, "loginBadgeAtualizacao")->isVisible());
+  EXPECT_EQ(w<QPushButton>(s, "loginBadgeAtualizacao")->text(), QStringLiteral("Nova Versão 9.1.0"));
+  EXPECT_TRUE(w(s, "loginAlertaAtualizacao")->isVisible());
+  EXPECT_EQ(w<QLabel>(s, "loginAlertaAtualizacaoTitulo")->text(), QStringLiteral("Nova Versão 9.1.0 Disponível!"));
+  // not ready to install on its own: nothing asked
+  QTest::qWait(30);
+  EXPECT_FALSE(s->window()->findChild<QWidget*>(QStringLiteral("avisoInstalacaoAutomatica")));
+
+  e.pacotePreparado = dir_.filePath("pacote.tar.gz");
+  e.versaoPacotePreparado = e.versaoDisponivel;
+  e.obrigatoria = true;
+  u.definirEstadoParaTestes(e);
+  QWidget* aviso = nullptr;
+  QTRY_VERIFY((aviso = s->window()->findChild<QWidget*>(QStringLiteral("avisoInstalacaoAutomatica"))));
+  saveScreenshot(aviso, QStringLiteral("login_aviso_instalacao"));
+  u.definirEstadoParaTestes(e);  // a second notice is not stacked over the first
+  EXPECT_EQ(s->window()->findChildren<QWidget*>(QStringLiteral("avisoInstalacaoAutomatica")).size(), 1);
+  clicar(aviso->findChild<AppButton*>(QStringLiteral("avisoInstalacaoAdiar")));
+  QTRY_VERIFY(!s->window()->findChild<QWidget*>(QStringLiteral("avisoInstalacaoAutomatica")));
+  ASSERT_TRUE(u.estado().instalacaoAdiadaAte);
+  EXPECT_GT(QDateTime::currentDateTime().secsTo(*u.estado().instalacaoAdiadaAte), 14000);
+  EXPECT_FALSE(u.deveInstalarAutomaticamente());
+  EXPECT_FALSE(s->window()->findChild<QWidget*>(QStringLiteral("paginaSobreposta")));
+  saveScreenshot(s->window(), QStringLiteral("login_atualizacao_disponivel"));
+
+  w<QPushButton>(s, "loginCriarAtalhoPdv")->click();
+  QTRY_VERIFY(avisoNaTela(QStringLiteral("Não foi possível criar o atalho.")));
+  atalhoDa = true;
+  w<QPushButton>(s, "loginCriarAtalhoPdv")->click();
+  QTRY_VERIFY(avisoNaTela(QStringLiteral("Atalho \"Balcora - Caixa PDV\" criado na Área de Trabalho com sucesso!")));
+  EXPECT_EQ(atalhos, 2);
+  u.redefinirParaTestes();
+}
+
+// The notice counts down and answers "install" when nobody answers; Esc postpones.
+TEST(AvisoInstalacaoAutomaticaTest, CountsDownToInstallAndEscPostpones) {
+  QWidget janela;
+  janela.resize(900, 600);
+  janela.show();
+  std::optional<bool> resposta;
+  auto* d = AvisoInstalacaoAutomatica::abrir(&janela, QStringLiteral("9.1.0"), [&](bool r) { resposta = r; }, 10);
+  auto* texto = d->findChild<QLabel*>(QStringLiteral("avisoInstalacaoTexto"));
+  ASSERT_TRUE(texto);
+  EXPECT_EQ(texto->text(), AvisoInstalacaoAutomatica::texto(QStringLiteral("9.1.0"), 30));
+  QTRY_VERIFY(texto->text().contains(QStringLiteral(" em 1 segundos")));
+  QTRY_VERIFY(resposta.has_value());
+  EXPECT_TRUE(*resposta);
+
+  resposta.reset();
+  d = AvisoInstalacaoAutomatica::abrir(&janela, QStringLiteral("9.1.0"), [&](bool r) { resposta = r; }, 60000);
+  QTest::keyClick(d, Qt::Key_Escape);
+  QTRY_VERIFY(resposta.has_value());
+  EXPECT_FALSE(*resposta);
 }

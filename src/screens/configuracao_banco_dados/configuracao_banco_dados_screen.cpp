@@ -1,5 +1,7 @@
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 
+#include "screens/shell/app_restart_service.h"
+
 #include "core/database/adapters/database_adapter.h"
 #include "core/database/database_helper.h"
 #include "core/database/services/database_manager.h"
@@ -309,13 +311,33 @@ void ConfiguracaoBancoDadosScreen::salvarEAtivar() {
         self->atualizarAtivo();
         if (erro)
           self->mostrarResultado(mensagemDeConexao(describeException(erro), c), true);
-        else
-          self->mostrarResultado(QStringLiteral("Banco de dados alterado para %1. Reinicie o programa para que todas "
-                                                "as telas usem o novo banco.")
-                                     .arg(DatabaseTypes::displayName(c.type)),
-                                 false);
+        else {
+          const QString texto = QStringLiteral("Banco de dados alterado para %1. O programa será reiniciado para que "
+                                               "todas as telas usem o novo banco.")
+                                    .arg(DatabaseTypes::displayName(c.type));
+          self->mostrarResultado(texto, false);
+          pedirReinicio(self, texto, QStringLiteral("Banco de Dados Alterado"));
+        }
         emit self->operacaoConcluida();
       });
+}
+
+namespace {
+ConfiguracaoBancoDadosScreen::PedidoDeReinicio& pedidoDeReinicio() {
+  static ConfiguracaoBancoDadosScreen::PedidoDeReinicio p;
+  return p;
+}
+}  // namespace
+
+void ConfiguracaoBancoDadosScreen::definirPedidoDeReinicio(PedidoDeReinicio pedido) {
+  pedidoDeReinicio() = std::move(pedido);
+}
+
+void ConfiguracaoBancoDadosScreen::pedirReinicio(QWidget* contexto, const QString& mensagem, const QString& titulo) {
+  if (pedidoDeReinicio())
+    pedidoDeReinicio()(contexto, mensagem, titulo);
+  else
+    AppRestartService::showRestartDialog(contexto, mensagem, titulo);
 }
 
 void ConfiguracaoBancoDadosScreen::abrirMigracao() {

@@ -33,6 +33,12 @@ class ConfiguracaoBancoDadosScreen : public QWidget {
   void fazerBackup();
 
   QString ultimaMensagem() const { return ultimaMensagem_; }
+
+  // What asks for the restart once another database is active (the screen and the migration
+  // wizard); default: AppRestartService::showRestartDialog. Tests record instead.
+  using PedidoDeReinicio = std::function<void(QWidget* contexto, const QString& mensagem, const QString& titulo)>;
+  static void definirPedidoDeReinicio(PedidoDeReinicio pedido);
+  static void pedirReinicio(QWidget* contexto, const QString& mensagem, const QString& titulo);
   bool ocupado() const { return ocupado_; }
 
  signals:

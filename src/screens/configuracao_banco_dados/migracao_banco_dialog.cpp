@@ -1,5 +1,7 @@
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
 
+#include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
+
 #include "core/database/adapters/database_adapter.h"
 #include "core/database/database_helper.h"
 #include "core/database/services/database_environment_service.h"
@@ -202,11 +204,12 @@ void MigracaoBancoDialog::ativar() {
           return;
         }
         p.message = QStringLiteral(
-                        "Banco de dados ativado: %1 (%2). Reinicie o programa para que todas as telas "
+                        "Banco de dados ativado: %1 (%2). O programa será reiniciado para que todas as telas "
                         "usem o novo banco.")
                         .arg(DatabaseTypes::displayName(destino.type), destino.describe());
         self->mostrar(p);
         self->ativar_->hide();
         emit self->ativada();
+        ConfiguracaoBancoDadosScreen::pedirReinicio(self, p.message, QStringLiteral("Banco de Dados Ativado"));
       });
 }

@@ -1,14 +1,19 @@
 #include "screens/login/login_screen.h"
 
 #include "core/audit/audit_context.h"
+#include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "screens/atualizacao/atualizacao_sistema_screen.h"
+#include "screens/fiscal/pagina_sobreposta.h"
+#include "screens/login/aviso_instalacao_automatica_dialog.h"
 #include "screens/login/login_popup.h"
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
@@ -19,6 +24,7 @@
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
+#include "services/installer/windows_shortcut_service.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
@@ -29,6 +35,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -167,7 +175,10 @@ LoginScreen::LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, Dependencies dep
   }
   for (const QString& k : kEtapas) etapas_[k] = 0;
   construir();
-  connect(&SystemUpdateService::instance(), &SystemUpdateService::changed, this, &LoginScreen::atualizarPainelLogin);
+  connect(&SystemUpdateService::instance(), &SystemUpdateService::changed, this, [this] {
+    atualizarPainelLogin();
+    talvezInstalarAutomaticamente();
+  });
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -230,6 +241,27 @@ void LoginScreen::construir() {
   connect(voltarAoLogin_, &QPushButton::clicked, this, [this] { setViewMode(LoginViewMode::login); });
   topo->addWidget(voltarAoLogin_);
   topo->addStretch();
+  badgeAtualizacao_ = new QPushButton(this);
+  badgeAtualizacao_->setObjectName(QStringLiteral("loginBadgeAtualizacao"));
+  badgeAtualizacao_->setCursor(Qt::PointingHandCursor);
+  badgeAtualizacao_->setStyleSheet(
+      QStringLiteral("QPushButton { background:#EEF2FF; color:#4338CA; border:1px solid #C7D2FE; border-radius:12px; "
+                     "padding:3px 12px; font-size:12px; font-weight:bold; }"));
+  badgeAtualizacao_->setVisible(false);
+  {
+    // the rocket from the icon font: emoji are missing from many fonts
+    QPixmap foguete(32, 32);
+    foguete.fill(Qt::transparent);
+    QPainter pintor(&foguete);
+    pintor.setFont(MaterialIcons::font(28));
+    pintor.setPen(QColor(0x4338CA));
+    pintor.drawText(foguete.rect(), Qt::AlignCenter, MaterialIcons::glyph(QStringLiteral("rocket_launch")));
+    pintor.end();
+    badgeAtualizacao_->setIcon(QIcon(foguete));
+    badgeAtualizacao_->setIconSize(QSize(16, 16));
+  }
+  connect(badgeAtualizacao_, &QPushButton::clicked, this, [this] { abrirTelaAtualizacao(false); });
+  topo->addWidget(badgeAtualizacao_);
   auto janela = [this, topo](const QString& nome, const QString& texto, const QString& tip, std::function<void()> f) {
     auto* b = new QPushButton(texto, this);
     b->setObjectName(nome);
@@ -422,6 +454,25 @@ QWidget* LoginScreen::construirPainelLogin() {
   cr->addLayout(cc, 1);
   c->addWidget(card);
 
+  auto* alerta = new QFrame(p);
+  alerta->setObjectName(QStringLiteral("loginAlertaAtualizacao"));
+  alerta->setStyleSheet(QStringLiteral("QFrame#loginAlertaAtualizacao { background:#EEF2FF; border:1px solid #C7D2FE; "
+                                       "border-radius:10px; } QLabel { border:none; background:transparent; }"));
+  auto* ar = new QHBoxLayout(alerta);
+  auto* at = new QVBoxLayout;
+  alertaAtualizacaoTitulo_ = rotulo({}, QStringLiteral("font-weight:bold; color:#3730A3;"), alerta);
+  alertaAtualizacaoTitulo_->setObjectName(QStringLiteral("loginAlertaAtualizacaoTitulo"));
+  at->addWidget(alertaAtualizacaoTitulo_);
+  at->addWidget(rotulo(QStringLiteral("Atualização pronta para instalação com novas melhorias."),
+                       QStringLiteral("font-size:12px; color:#4338CA;"), alerta));
+  ar->addLayout(at, 1);
+  auto* atualizarAgora = link(QStringLiteral("loginAtualizarAgora"), QStringLiteral("Atualizar Agora"), alerta);
+  connect(atualizarAgora, &QPushButton::clicked, this, [this] { abrirTelaAtualizacao(false); });
+  ar->addWidget(atualizarAgora);
+  alerta->setVisible(false);
+  alertaAtualizacao_ = alerta;
+  c->addWidget(alerta);
+
   caixaPdv_ = new QFrame(p);
   caixaPdv_->setObjectName(QStringLiteral("loginCaixaPdv"));
   caixaPdv_->setStyleSheet(
@@ -535,11 +586,72 @@ QWidget* LoginScreen::construirPainelLogin() {
       rotulo(QStringLiteral("Balcora v2.6.68 • Build 192"), QStringLiteral("color:#94A3B8; font-size:12px;"), p));
   rodape->addStretch();
   c->addLayout(rodape);
+  auto* atalho = link(QStringLiteral("loginCriarAtalhoPdv"), QStringLiteral("Criar atalho do Caixa na Área de Trabalho"), p);
+  connect(atalho, &QPushButton::clicked, this, &LoginScreen::criarAtalhoPdv);
+  c->addWidget(atalho, 0, Qt::AlignHCenter);
   c->addStretch();
   return p;
 }
 
+void LoginScreen::atualizarAvisosAtualizacao() {
+  const SystemUpdateService& u = SystemUpdateService::instance();
+  const bool nova = u.updateAvailable();
+  if (badgeAtualizacao_) {
+    badgeAtualizacao_->setText(QStringLiteral("Nova Versão ") + u.versaoOferecida());
+    badgeAtualizacao_->setVisible(nova);
+  }
+  if (alertaAtualizacao_) {
+    alertaAtualizacaoTitulo_->setText(QStringLiteral("Nova Versão %1 Disponível!").arg(u.versaoOferecida()));
+    alertaAtualizacao_->setVisible(nova);
+  }
+}
+
+void LoginScreen::abrirTelaAtualizacao(bool iniciarAutomaticamente) {
+  abrirPaginaSobreposta(this, [iniciarAutomaticamente](std::function<void()> fechar) -> QWidget* {
+    AtualizacaoSistemaScreen::Dependencias d;
+    d.onVoltar = std::move(fechar);
+    d.iniciarAutomaticamente = iniciarAutomaticamente;
+    // no sale can be in a cart before anyone logged in
+    d.temVendaAtiva = [] { return false; };
+    return new AtualizacaoSistemaScreen(d);
+  });
+}
+
+void LoginScreen::talvezInstalarAutomaticamente() {
+  if (avisoInstalacaoAberto_ || !isVisible() || isLoading_) return;
+  SystemUpdateService& u = SystemUpdateService::instance();
+  if (!u.deveInstalarAutomaticamente()) return;
+  // only while the login itself is in front: not over a page opened on it
+  if (window()->findChild<QWidget*>(QStringLiteral("paginaSobreposta"))) return;
+  avisoInstalacaoAberto_ = true;
+  QPointer<LoginScreen> self(this);
+  AvisoInstalacaoAutomatica::abrir(
+      this, u.versaoOferecida(),
+      [self](bool instalar) {
+        if (!self) return;
+        self->avisoInstalacaoAberto_ = false;
+        SystemUpdateService::instance().adiarInstalacaoAutomatica();
+        if (instalar) self->abrirTelaAtualizacao(true);
+      },
+      deps_.intervaloAvisoInstalacaoMs);
+}
+
+void LoginScreen::criarAtalhoPdv() {
+  auto criar = deps_.criarAtalhoPdv ? deps_.criarAtalhoPdv : [](QObject* ctx, std::function<void(bool)> done) {
+    WindowsShortcutService::criarAtalhoPdvDesktop(ctx, std::move(done));
+  };
+  QPointer<LoginScreen> self(this);
+  criar(this, [self](bool ok) {
+    if (!self || !self->isVisible()) return;
+    if (ok)
+      AppToast::success(self, QStringLiteral("Atalho \"Balcora - Caixa PDV\" criado na Área de Trabalho com sucesso!"));
+    else
+      AppToast::error(self, QStringLiteral("Não foi possível criar o atalho."));
+  });
+}
+
 void LoginScreen::atualizarPainelLogin() {
+  atualizarAvisosAtualizacao();
   if (!empresaNome_) return;
   empresaNome_->setText(nomeEmpresaExibido());
   empresaCnpj_->setText(QStringLiteral("CNPJ: ") + cnpjExibido());

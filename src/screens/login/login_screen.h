@@ -55,6 +55,11 @@ class LoginScreen : public QWidget {
     int pausaChecklistMs = 300;
     int pausaFinalMs = 600;
     LoginFlowService* servicoLogin = nullptr;  // tests adjust the lock
+    // Writes the point-of-sale shortcuts; `done` gets whether they were written.
+    // Default: WindowsShortcutService::criarAtalhoPdvDesktop.
+    std::function<void(QObject*, std::function<void(bool)>)> criarAtalhoPdv;
+    // The automatic-install notice's tick (tests shorten it).
+    int intervaloAvisoInstalacaoMs = 1000;
   };
 
   LoginScreen(bool modoPdvCaixa, bool trocarEmpresa, QWidget* parent = nullptr);
@@ -113,6 +118,11 @@ class LoginScreen : public QWidget {
   void setLoading(bool loading);
   void mostrarAjudaSenha(const QString& email);
   void abrirSuporte();
+  // The update badge and alert follow the update service; a waiting update may install.
+  void atualizarAvisosAtualizacao();
+  void talvezInstalarAutomaticamente();
+  void abrirTelaAtualizacao(bool iniciarAutomaticamente);
+  void criarAtalhoPdv();
 
   void consultarCnpj();
   void confirmarAdmin();
@@ -168,6 +178,10 @@ class LoginScreen : public QWidget {
   QStackedWidget* views_ = nullptr;
   std::array<bool, 6> viewsProntas_{};  // by LoginViewMode: built already
   QPushButton* voltarAoLogin_ = nullptr;
+  QPushButton* badgeAtualizacao_ = nullptr;
+  QWidget* alertaAtualizacao_ = nullptr;
+  QLabel* alertaAtualizacaoTitulo_ = nullptr;
+  bool avisoInstalacaoAberto_ = false;
 
   QLabel* empresaNome_ = nullptr;
   QLabel* empresaCnpj_ = nullptr;

@@ -528,6 +528,11 @@ void SystemUpdateService::redefinirParaTestes() {
   if (periodico_) periodico_->stop();
 }
 
+void SystemUpdateService::definirEstadoParaTestes(const EstadoAtualizacao& estado) {
+  estado_ = estado;
+  notificar();
+}
+
 void SystemUpdateService::definirProcessosParaTestes(Processos processos) { processos_ = std::move(processos); }
 
 void SystemUpdateService::notificar() { emit changed(); }

@@ -112,6 +112,8 @@ class SystemUpdateService : public QObject {
   // The server's answer to a check, read and type-checked.
   struct Oferta;
   void redefinirParaTestes();
+  // Puts the service in the given state and notifies (the screens' tests).
+  void definirEstadoParaTestes(const EstadoAtualizacao& estado);
 
  signals:
   void changed();
