@@ -191,11 +191,13 @@ void NotificacaoRepository::marcarTodasComoLidas(const QString& empresaId, const
   lote->commit(true);
 }
 
-void NotificacaoRepository::marcarComoResolvida(const QString& id, const QString& resolvidoPor) const {
+bool NotificacaoRepository::marcarComoResolvida(const QString& id, const QString& resolvidoPor) const {
   const QString t = agora();
   db()->rawUpdate(QStringLiteral("UPDATE notificacoes SET status_resolucao = 'resolvida', resolvido_em = ?, "
                                  "resolvido_por = ?, atualizado_em = ? WHERE id = ?"),
                   {t, resolvidoPor, t, id});
+  const DbRows lido = db()->rawQuery(QStringLiteral("SELECT status_resolucao FROM notificacoes WHERE id = ?"), {id});
+  return !lido.isEmpty() && lido.first().value(QStringLiteral("status_resolucao")).toString() == QLatin1String("resolvida");
 }
 
 QString NotificacaoRepository::inserirOuAtualizar(const NotificacaoModel& n) const {

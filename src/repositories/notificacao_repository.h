@@ -46,7 +46,8 @@ class NotificacaoRepository {
   // At most the 500 newest unread, in one batch.
   void marcarTodasComoLidas(const QString& empresaId, const std::optional<QString>& filialId,
                             const std::optional<QString>& terminalId, const UsuarioModel& usuario) const;
-  void marcarComoResolvida(const QString& id, const QString& resolvidoPor) const;
+  // True once the row reads back resolved (false: no such notification).
+  bool marcarComoResolvida(const QString& id, const QString& resolvidoPor) const;
   // One pending row per fingerprint: a pending event is refreshed (and unread again for
   // everyone), a resolved one gets a new row. Returns the id written.
   QString inserirOuAtualizar(const NotificacaoModel& notificacao) const;

@@ -197,7 +197,8 @@ TEST_F(NotificacoesTest, OnePendingRowPerEventUntilResolved) {
   EXPECT_EQ(rows.first().value("criado_em").toString(), criado);
   EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, u), 1) << "a refreshed event is unread again";
 
-  repo.marcarComoResolvida(id, QStringLiteral("Usuário Manualmente"));
+  EXPECT_TRUE(repo.marcarComoResolvida(id, QStringLiteral("Usuário Manualmente")));
+  EXPECT_FALSE(repo.marcarComoResolvida(QStringLiteral("nao-existe"), QStringLiteral("Usuário Manualmente")));
   const QString novo = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "terceira", {}, fp));
   EXPECT_NE(novo, id);
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}), 2);

@@ -18,6 +18,7 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
+#include "core/widgets/app_toast.h"
 #include "providers/notificacao_provider.h"
 #include "repositories/notificacao_repository.h"
 #include "screens/notificacoes/notificacoes_apresentacao.h"
@@ -498,15 +499,14 @@ void NotificacoesScreen::marcarComoResolvida() {
     if (!self) return;
     runInBackground<bool>(
         self,
-        [repo, id] {
-          repo->marcarComoResolvida(id, QStringLiteral("Usuário Manualmente"));
-          return true;
-        },
-        [self, id](bool, std::exception_ptr erro) {
+        [repo, id] { return repo->marcarComoResolvida(id, QStringLiteral("Usuário Manualmente")); },
+        [self, id](bool resolvida, std::exception_ptr erro) {
           if (!self) return;
-          if (erro) {
-            // the detail keeps its status; the holder's log has the context
-            Log::warn(QStringLiteral("[NotificacoesScreen] Erro ao resolver notificação: ") + describeException(erro));
+          if (erro || !resolvida) {
+            // the detail keeps its status: only what the file holds is shown
+            Log::warn(QStringLiteral("[NotificacoesScreen] Erro ao resolver notificação: ") +
+                      (erro ? describeException(erro) : QStringLiteral("a notificação não está mais no banco")));
+            AppToast::error(self, QStringLiteral("Não foi possível marcar a notificação como resolvida."));
             return;
           }
           if (!self->selecionada_ || self->selecionada_->id != id) return;
