@@ -78,6 +78,23 @@ int ContaReceberRepository::cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& ou
   return n;
 }
 
+int ContaReceberRepository::cancelarDaOrigem(DatabaseExecutor& tx, OutboxPort& outbox, const QString& origemTipo,
+                                             const QString& origemId, const QString& motivo, const QString& agoraIso) {
+  const QString filtro = QStringLiteral("origem_tipo = ? AND origem_id = ? AND deletado_em IS NULL AND status <> 'CANCELADO'");
+  const DbRows alvos = tx.rawQuery(QStringLiteral("SELECT id FROM contas_receber WHERE ") + filtro, {origemTipo, origemId});
+  if (alvos.isEmpty()) return 0;
+  const int n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', motivo_cancelamento = ?, "
+                                            "atualizado_em = ? WHERE ") +
+                                 filtro,
+                             {motivo, agoraIso, origemTipo, origemId});
+  for (const DbRow& alvo : alvos) {
+    const QString id = alvo.value(QStringLiteral("id")).toString();
+    for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {id}))
+      outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), id, QStringLiteral("UPDATE"), r, 1);
+  }
+  return n;
+}
+
 QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QString& busca) const {
   QList<ContaReceberModel> out;
   for (const DbRow& r : TituloComum::pagina(*db(), crTabela(), offset, busca)) {

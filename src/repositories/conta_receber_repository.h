@@ -50,6 +50,10 @@ class ContaReceberRepository {
   static QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row);
   // Marks every receivable of the sale CANCELADO with the note, whatever its status, and
   // queues each row as updated. Returns how many rows changed.
+  // Marks CANCELADO, with the reason, the open receivables written by another document (origin
+  // type and id, e.g. "NFSE" and the NFS-e's id) and queues each; returns how many changed.
+  static int cancelarDaOrigem(DatabaseExecutor& tx, OutboxPort& outbox, const QString& origemTipo,
+                              const QString& origemId, const QString& motivo, const QString& agoraIso);
   static int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
                              const QString& observacao, const QString& agoraIso);
 

@@ -40,11 +40,25 @@ std::optional<NfseDpsModel> NfseDpsRepository::obterPorOrdemServico(const QStrin
   return NfseDpsModel::fromMap(rows.first());
 }
 
+QList<NfseDpsModel> NfseDpsRepository::listarEmTransmissao(const QString& empresaId) const {
+  QueryOptions o;
+  o.where = QStringLiteral("empresa_id = ? AND status = 'TRANSMITINDO'");
+  o.whereArgs = {empresaId};
+  o.orderBy = QStringLiteral("criado_em, numero");
+  QList<NfseDpsModel> out;
+  for (const DbRow& r : database()->query(kTabelaDps, o)) out << NfseDpsModel::fromMap(r);
+  return out;
+}
+
 NfseDpsModel NfseDpsRepository::salvar(const NfseDpsModel& dps) const {
+  auto db = database();
+  return db->transaction([&](DatabaseTransaction& tx) { return salvar(tx, dps); });
+}
+
+NfseDpsModel NfseDpsRepository::salvar(DatabaseExecutor& tx, const NfseDpsModel& dps) const {
   if (!deps_.outbox) throw AppException(QStringLiteral("[NfseDpsRepository] Fila de sincronização não informada."));
   NfseDpsModel m = dps.completado();
-  auto db = database();
-  db->transaction([&](DatabaseTransaction& tx) {
+  [&] {
     QueryOptions o;
     o.columns = {QStringLiteral("id"), QStringLiteral("sync_id")};
     o.where = QStringLiteral("id = ? OR dps_id_tag = ?");
@@ -65,7 +79,7 @@ NfseDpsModel NfseDpsRepository::salvar(const NfseDpsModel& dps) const {
     const QVariantMap linha = m.toMap();
     tx.update(kTabelaDps, linha, QStringLiteral("id = ?"), {m.id});
     deps_.outbox->adicionarOutbox(tx, kTabelaDps, m.syncId, QStringLiteral("UPDATE"), linha, 1);
-  });
+  }();
   return m;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "models/nfse_dps_model.h"
 
 class Database;
+class DatabaseExecutor;
 class OutboxPort;
 
 // The DPS table (`nfse_dps`, made by the fiscal structure guard). Every write and its outbox
@@ -26,6 +28,10 @@ class NfseDpsRepository {
   // Inserts, or updates in place the row with the record's id or Id tag; that row keeps its id
   // and sync id. Returns the record as stored.
   NfseDpsModel salvar(const NfseDpsModel& dps) const;
+  // The same inside the caller's transaction (the table must exist already).
+  NfseDpsModel salvar(DatabaseExecutor& tx, const NfseDpsModel& dps) const;
+  // DPS of the company still "TRANSMITINDO" (sent, outcome not known), oldest first.
+  QList<NfseDpsModel> listarEmTransmissao(const QString& empresaId) const;
   // Stores the signed XML; an unknown id changes and queues nothing.
   void atualizarXmlAssinado(const QString& id, const QString& xmlAssinado) const;
 

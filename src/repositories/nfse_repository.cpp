@@ -125,10 +125,14 @@ std::optional<NfseModel> NfseRepository::obterPorOrdemServico(const QString& ord
 }
 
 NfseModel NfseRepository::salvar(const NfseModel& nfse) const {
+  auto db = database();
+  return db->transaction([&](DatabaseTransaction& tx) { return salvar(tx, nfse); });
+}
+
+NfseModel NfseRepository::salvar(DatabaseExecutor& tx, const NfseModel& nfse) const {
   if (!deps_.outbox) throw AppException(QStringLiteral("[NfseRepository] Fila de sincronização não informada."));
   NfseModel m = nfse.completado();
-  auto db = database();
-  db->transaction([&](DatabaseTransaction& tx) {
+  [&] {
     QueryOptions o;
     o.columns = {QStringLiteral("id"), QStringLiteral("sync_id")};
     o.where = QStringLiteral("id = ? OR chave_acesso = ?");
@@ -148,16 +152,20 @@ NfseModel NfseRepository::salvar(const NfseModel& nfse) const {
     const QVariantMap linha = m.toMap();
     tx.update(kTabelaNfse, linha, QStringLiteral("id = ?"), {m.id});
     deps_.outbox->adicionarOutbox(tx, kTabelaNfse, m.syncId, QStringLiteral("UPDATE"), linha, 1);
-  });
+  }();
   return m;
 }
 
 NfseEventoModel NfseRepository::salvarEvento(const NfseEventoModel& evento) const {
+  auto db = database();
+  return db->transaction([&](DatabaseTransaction& tx) { return salvarEvento(tx, evento); });
+}
+
+NfseEventoModel NfseRepository::salvarEvento(DatabaseExecutor& tx, const NfseEventoModel& evento) const {
   if (!deps_.outbox) throw AppException(QStringLiteral("[NfseRepository] Fila de sincronização não informada."));
   const NfseEventoModel m = evento.completado();
   QVariantMap linha = m.toMap();
-  auto db = database();
-  db->transaction([&](DatabaseTransaction& tx) {
+  {
     QueryOptions o;
     o.columns = {QStringLiteral("id")};
     o.where = QStringLiteral("id = ?");
@@ -172,6 +180,6 @@ NfseEventoModel NfseRepository::salvarEvento(const NfseEventoModel& evento) cons
     }
     // events are registered once at the national system: the central server takes each as new
     deps_.outbox->adicionarOutbox(tx, kTabelaEventos, m.id, QStringLiteral("INSERT"), linha, 1);
-  });
+  }
   return m;
 }

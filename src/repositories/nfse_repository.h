@@ -9,6 +9,7 @@
 #include "models/nfse_model.h"
 
 class Database;
+class DatabaseExecutor;
 class OutboxPort;
 
 // Authorised NFS-e (`nfse`) and their events (`nfse_eventos`): the only writer of both. Every
@@ -32,6 +33,9 @@ class NfseRepository {
   // its id and sync id. Returns the record as stored.
   NfseModel salvar(const NfseModel& nfse) const;
   NfseEventoModel salvarEvento(const NfseEventoModel& evento) const;
+  // The same inside the caller's transaction (the tables must exist already).
+  NfseModel salvar(DatabaseExecutor& tx, const NfseModel& nfse) const;
+  NfseEventoModel salvarEvento(DatabaseExecutor& tx, const NfseEventoModel& evento) const;
 
  private:
   std::shared_ptr<Database> database() const;

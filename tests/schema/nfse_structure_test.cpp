@@ -58,4 +58,31 @@ TEST_F(NfseStructureTest, TabelasDaNfseEListaLc116EmArquivoNovoEAntigo) {
   }
 }
 
+// A file made before receivables knew their origin gets the origin, company and store columns
+// that an NFS-e's receivable is written and found with.
+TEST_F(NfseStructureTest, TitulosAReceberGanhamOrigemEmpresaEFilialEmArquivoAntigo) {
+  const QStringList colunas{"empresa_id", "filial_id", "origem_tipo", "origem_id"};
+  {
+    auto db = openAsNewProcess();
+    const QSet<QString> tem = DatabaseMigrations::_getTableColumns(*db, QStringLiteral("contas_receber"));
+    for (const QString& c : colunas) EXPECT_TRUE(tem.contains(c)) << c.toStdString();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const QString& c : colunas) raw->execute(QStringLiteral("ALTER TABLE contas_receber DROP COLUMN ") + c);
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    const QSet<QString> tem = DatabaseMigrations::_getTableColumns(*db, QStringLiteral("contas_receber"));
+    for (const QString& c : colunas) EXPECT_TRUE(tem.contains(c)) << c.toStdString();
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+    db->close();
+  }
+}
+
 }  // namespace nfse_estrutura_teste

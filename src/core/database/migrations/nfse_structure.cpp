@@ -251,6 +251,9 @@ void garantirEstruturaNfse(DatabaseExecutor& db, bool semear) {
     addColIfMissing(db, QString::fromLatin1(tabela), QStringLiteral("sync_id"), QStringLiteral("TEXT"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_sync_id ON %1(sync_id)").arg(QLatin1String(tabela)));
   }
+  // the receivable of an NFS-e is found by its origin and belongs to the DPS's company and store
+  for (const char* coluna : {"empresa_id", "filial_id", "origem_tipo", "origem_id"})
+    addColIfMissing(db, QStringLiteral("contas_receber"), QString::fromLatin1(coluna), QStringLiteral("TEXT"));
   if (!semear) return;
   try {
     semearListaServicosLc116(db);

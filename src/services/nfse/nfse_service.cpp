@@ -1,0 +1,626 @@
+#include "services/nfse/nfse_service.h"
+
+#include "core/app_exception.h"
+#include "core/audit/fiscal_audit_service.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "models/empresa_certificado_digital_model.h"
+#include "models/empresa_fiscal_config_model.h"
+#include "models/empresa_model.h"
+#include "repositories/certificado_digital_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/nfse_dps_repository.h"
+#include "repositories/nfse_repository.h"
+#include "services/fiscal/certificado_carregamento.h"
+#include "services/nfse/national_nfse_api_client.h"
+#include "services/nfse/national_nfse_provider.h"
+#include "services/nfse/nfse_ordem_servico_port.h"
+#include "services/nfse/nfse_pre_emission_validator.h"
+#include "services/sync_service/sync_outbox_port.h"
+
+namespace {
+
+const QString kTagServicoNfse = QStringLiteral("[NFSeService]");
+const QString kModeloNfse = QStringLiteral("NFSE");
+const QString kOrigemNfse = QStringLiteral("NFSE");
+
+QString reaisNfse(qint64 centavos) { return QString::number(static_cast<double>(centavos) / 100.0, 'f', 2); }
+
+QString comMarcadoresNfse(const QStringList& linhas) {
+  QStringList out;
+  for (const QString& l : linhas) out << QStringLiteral("• ") + l;
+  return out.join(QLatin1Char('\n'));
+}
+
+QString textoErroNfse(const std::exception& e) {
+  const auto* app = dynamic_cast<const AppException*>(&e);
+  return app ? app->mensagem() : QString::fromUtf8(e.what());
+}
+
+QString documentoCanonicoNfse(const QString& documento) {
+  const QString c = DocumentNormalizer::documentCharacters(documento);
+  return c.isEmpty() ? c : DocumentNormalizer::normalizeCpfCnpj(c);
+}
+
+bool preenchidoNfse(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
+
+void auditarNfse(DatabaseExecutor& tx, const QString& empresaId, const QString& operacao, const QString& resultado,
+             const QString& entidadeTipo, const QString& entidadeId, const QString& detalhes) {
+  FiscalAuditOptions o;
+  o.entidadeTipo = entidadeTipo;
+  o.entidadeId = entidadeId;
+  o.usuarioNome = QStringLiteral("Sistema");
+  FiscalAuditService::instance().registrar(tx, QStringLiteral("NFSE"), detalhes, empresaId, operacao, resultado, o);
+}
+
+// A retry of the same service: the same work order, or without one the same taker, value and
+// description.
+bool mesmoServicoNfse(const NfseDpsModel& pendente, const NfseDpsModel& novo) {
+  if (preenchidoNfse(novo.ordemServicoId) || preenchidoNfse(pendente.ordemServicoId))
+    return pendente.ordemServicoId.value_or(QString()).trimmed() == novo.ordemServicoId.value_or(QString()).trimmed();
+  return documentoCanonicoNfse(pendente.tomadorCnpjCpf.value_or(QString())) == documentoCanonicoNfse(novo.tomadorCnpjCpf.value_or(QString())) &&
+         pendente.valorServicoCentavos == novo.valorServicoCentavos &&
+         pendente.discriminacaoServico.trimmed() == novo.discriminacaoServico.trimmed();
+}
+
+}  // namespace
+
+struct NFSeService::Contexto {
+  EmpresaCertificadoDigitalModel certificado;
+  bool producao = false;
+  QString ambienteNumeracao;
+};
+
+NFSeEmissaoResultadoGeral NFSeEmissaoResultadoGeral::ok(const NfseDpsModel& dps, const QString& mensagem,
+                                                        const NfseModel& nfse) {
+  NFSeEmissaoResultadoGeral r;
+  r.sucesso = true;
+  r.mensagem = mensagem;
+  r.dps = dps;
+  r.nfse = nfse;
+  return r;
+}
+
+NFSeEmissaoResultadoGeral NFSeEmissaoResultadoGeral::erro(const QString& mensagem,
+                                                          const std::optional<NfseDpsModel>& dps,
+                                                          const QStringList& erros) {
+  NFSeEmissaoResultadoGeral r;
+  r.mensagem = mensagem;
+  r.dps = dps;
+  r.erros = erros;
+  return r;
+}
+
+NFSeService::NFSeService(Dependencias dependencias) : deps_(std::move(dependencias)) {}
+NFSeService::~NFSeService() = default;
+
+NFSeService& NFSeService::instance() {
+  static NFSeService servico({});
+  return servico;
+}
+
+std::shared_ptr<Database> NFSeService::database() const {
+  return deps_.database ? deps_.database : DatabaseHelper::instance().database();
+}
+OutboxPort& NFSeService::outbox() const { return deps_.outbox ? *deps_.outbox : SyncOutboxPort::padrao(); }
+NfseOrdemServicoPort& NFSeService::ordens() const {
+  return deps_.ordens ? *deps_.ordens : NfseOrdemServicoPort::indisponivel();
+}
+const Clock& NFSeService::clock() const { return deps_.clock ? *deps_.clock : Clock::system(); }
+
+NFSeProvider& NFSeService::provider() {
+  if (deps_.provider) return *deps_.provider;
+  if (!proprio_) {
+    NationalNFSeProvider::Dependencias d;
+    d.database = deps_.database;
+    d.outbox = &outbox();
+    d.clock = deps_.clock;
+    proprio_ = std::make_unique<NationalNFSeProvider>(d);
+  }
+  return *proprio_;
+}
+
+NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) {
+  Log::info(kTagServicoNfse + QStringLiteral(" Iniciando processo de emissão de NFS-e..."));
+  std::optional<QString> empresaId;
+  try {
+    auto db = database();
+    const std::optional<EmpresaModel> empresa = EmpresaRepository(db).getEmpresaPrincipal();
+    if (!empresa) {
+      Log::warn(kTagServicoNfse + QStringLiteral("[ERRO] Empresa principal não cadastrada."));
+      return NFSeEmissaoResultadoGeral::erro(QStringLiteral("Empresa não cadastrada no sistema."));
+    }
+    empresaId = empresa->id;
+    Log::info(kTagServicoNfse + QStringLiteral(" Empresa: ") + empresa->nomeExibicao() + QStringLiteral(" | CNPJ: ") +
+              empresa->cnpj + QStringLiteral("\n  • DPS Prestador: ") + recebida.prestadorRazao +
+              QStringLiteral(" (CNPJ: ") + recebida.prestadorCnpjCpf + QStringLiteral(")\n  • DPS Empresa ID: ") +
+              recebida.empresaId + QStringLiteral(" | OS ID: ") + recebida.ordemServicoId.value_or(QString()));
+
+    // the canonical form keeps the letters of an alphanumeric CNPJ
+    const QString daDps = documentoCanonicoNfse(recebida.prestadorCnpjCpf);
+    const QString daEmpresa = documentoCanonicoNfse(empresa->cnpj);
+    if (!daDps.isEmpty() && !daEmpresa.isEmpty() && daDps != daEmpresa) {
+      Log::warn(kTagServicoNfse + QStringLiteral("[BLOQUEIO] PRESTADOR_DIVERGENTE_EMPRESA_ATIVA: DPS possui ") + daDps +
+                QStringLiteral(" e Empresa Ativa é ") + daEmpresa);
+      return NFSeEmissaoResultadoGeral::erro(
+          QStringLiteral("Não foi possível emitir a NFS-e porque os dados do prestador (") + daDps +
+              QStringLiteral(" - ") + recebida.prestadorRazao + QStringLiteral(") não correspondem à empresa ativa (") +
+              daEmpresa + QStringLiteral(" - ") + empresa->nomeExibicao() +
+              QStringLiteral("). Contexto residual bloqueado por segurança."),
+          std::nullopt, {QStringLiteral("PRESTADOR_DIVERGENTE_EMPRESA_ATIVA")});
+    }
+    const std::optional<EmpresaFiscalConfigModel> config = FiscalConfigRepository(db).getPorEmpresaId(empresa->id);
+    if (!config || !config->emiteNfse) {
+      Log::warn(kTagServicoNfse + QStringLiteral("[ERRO] Configuração fiscal não habilitada para NFS-e."));
+      return NFSeEmissaoResultadoGeral::erro(
+          QStringLiteral("A empresa não está configurada para emissão de NFS-e. Ative a emissão nas configurações "
+                         "fiscais da empresa."));
+    }
+    const std::optional<EmpresaCertificadoDigitalModel> certificado =
+        CertificadoDigitalRepository(db).getPorEmpresaId(empresa->id);
+    if (!certificado || certificado->isExpirado()) {
+      Log::warn(kTagServicoNfse + QStringLiteral("[ERRO] Certificado A1 inexistente ou expirado."));
+      return NFSeEmissaoResultadoGeral::erro(
+          QStringLiteral("Certificado digital A1 não configurado ou expirado. Configure um certificado válido para "
+                         "assinar e emitir a DPS."));
+    }
+    // a stored password that cannot be opened stops here, before any number is taken
+    try {
+      CertificadoCarregamento::doRegistro(*certificado);
+    } catch (const AppException& e) {
+      Log::warn(kTagServicoNfse + QStringLiteral("[ERRO] Certificado inutilizável: ") + e.mensagem());
+      return NFSeEmissaoResultadoGeral::erro(e.mensagem());
+    }
+    Log::info(kTagServicoNfse + QStringLiteral(" Certificado carregado: ") +
+              (certificado->isCertificadoInstalado()
+                   ? QStringLiteral("Repositório Windows (") + certificado->numeroSerie.value_or(QString()) +
+                         QLatin1Char(')')
+                   : QStringLiteral("Arquivo PFX (") + certificado->nomeArquivo + QLatin1Char(')')));
+
+    const NFSePreEmissionValidationResult validacao =
+        NFSePreEmissionValidator::instance().validar(*certificado, recebida, *empresa);
+    if (!validacao.valido) {
+      Log::warn(kTagServicoNfse + QStringLiteral("[BLOQUEIO] Falha na validação fiscal prévia:\n  ") +
+                validacao.erros.join(QStringLiteral("\n  ")));
+      db->transaction([&](DatabaseTransaction& tx) {
+        auditarNfse(tx, empresa->id, QStringLiteral("VALIDAÇÃO PRÉVIA"), QStringLiteral("BLOQUEADO"), QStringLiteral("DPS"),
+                recebida.id,
+                QStringLiteral("Falhas impeditivas antes da geração do XML:\n") + comMarcadoresNfse(validacao.erros));
+      });
+      return NFSeEmissaoResultadoGeral::erro(
+          QStringLiteral("A emissão da NFS-e foi bloqueada devido a inconsistências fiscais:\n") +
+              comMarcadoresNfse(validacao.erros),
+          std::nullopt, validacao.erros);
+    }
+
+    Contexto c{*certificado, config->ambiente == AmbienteFiscal::producao, {}};
+    c.ambienteNumeracao = c.producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO");
+    const QString ambienteDps = c.producao ? QStringLiteral("1") : QStringLiteral("2");
+    const QString serie = recebida.serie.trimmed().isEmpty() ? config->serieDps.trimmed() : recebida.serie.trimmed();
+
+    // an earlier sending of this service without an answer is resolved before a new number
+    NfseDpsRepository dpsRepo({db, &outbox()});
+    for (const NfseDpsModel& pendente : dpsRepo.listarEmTransmissao(empresa->id)) {
+      if (!mesmoServicoNfse(pendente, recebida)) continue;
+      Log::info(kTagServicoNfse + QStringLiteral(" DPS anterior sem resposta (") + pendente.dpsIdTag +
+                QStringLiteral("): consultando antes de nova emissão."));
+      NFSeEmissaoResultadoGeral anterior = resolverTransmissao(pendente.id);
+      if (anterior.sucesso) return anterior;
+      if (anterior.dps && anterior.dps->status == QLatin1String("TRANSMITINDO")) {
+        return NFSeEmissaoResultadoGeral::erro(
+            QStringLiteral("Uma DPS deste serviço (nº %1) foi enviada sem resposta da SEFIN Nacional e sua situação "
+                           "ainda não pôde ser confirmada. Nenhum novo número foi reservado; tente novamente em "
+                           "instantes.")
+                    .arg(pendente.numero) +
+                QLatin1Char('\n') + anterior.mensagem,
+            anterior.dps);
+      }
+    }
+
+    const qint64 numero = FiscalSequenciaRepository(db).reservarProximoNumero(empresa->id, c.ambienteNumeracao, kModeloNfse,
+                                                                             serie, recebida.filialId);
+    Log::info(kTagServicoNfse + QStringLiteral(" Número fiscal da DPS reservado: %1 (Série: %2, Ambiente: %3)")
+                         .arg(numero)
+                         .arg(serie, ambienteDps));
+
+    QString municipio = recebida.prestadorMunicipioIbge.trimmed();
+    if (municipio.isEmpty())
+      municipio = empresa->codigoMunicipioIbge ? *empresa->codigoMunicipioIbge : recebida.municipioPrestacaoIbge;
+    const QString registro = daEmpresa.isEmpty() ? daDps : daEmpresa;
+    const QString tag = NfseDpsModel::gerarIdTagOficial(municipio, registro, numero, serie);
+    Log::info(kTagServicoNfse + QStringLiteral(" ID da Tag DPS gerado: %1 (%2 caracteres)").arg(tag).arg(tag.size()));
+
+    NfseDpsModel dps = recebida;
+    if (dps.prestadorOpSimpNac == 1 && empresa->isSimplesNacional())
+      dps.prestadorOpSimpNac = empresa->regimeTributario.toLower().contains(QLatin1String("mei")) ? 2 : 3;
+    if (dps.prestadorOpSimpNac == 3 && !dps.prestadorRegApTribSN) dps.prestadorRegApTribSN = 1;
+    if (dps.prestadorRegEspTrib == 0 && config->regimeEspecialTributacaoNfse > 0)
+      dps.prestadorRegEspTrib = config->regimeEspecialTributacaoNfse;
+    QString im = recebida.prestadorIm.value_or(QString()).trimmed();
+    if (im.isEmpty()) im = empresa->inscricaoMunicipal.value_or(QString()).trimmed();
+    dps.prestadorIm = im.isEmpty() ? std::nullopt : std::optional<QString>(im);
+    dps.id = UuidUtil::v7();
+    dps.syncId.clear();
+    dps.empresaId = empresa->id;
+    dps.status = QStringLiteral("TRANSMITINDO");
+    dps.dataEmissao = NationalNFSeProvider::obterDataHoraSincronizada(clock());
+    dps.numero = numero;
+    dps.serie = serie;
+    dps.ambiente = ambienteDps;
+    dps.dpsIdTag = tag;
+    dps.prestadorCnpjCpf = daEmpresa.isEmpty() ? daDps : daEmpresa;
+    dps.prestadorRazao = empresa->razaoSocial;
+    if (dps.prestadorMunicipioIbge.trimmed().isEmpty()) dps.prestadorMunicipioIbge = municipio;
+    dps.xmlDpsAssinado.reset();
+    dps.erroCodigo.reset();
+    dps.erroMensagem.reset();
+    db->transaction([&](DatabaseTransaction& tx) {
+      dps = dpsRepo.salvar(tx, dps);
+      auditarNfse(tx, empresa->id, QStringLiteral("GERAÇÃO DPS"), QStringLiteral("SUCESSO"), QStringLiteral("DPS"), dps.id,
+              QStringLiteral("DPS Tag: ") + tag + QStringLiteral(" | Prestador: ") + dps.prestadorRazao +
+                  QStringLiteral(" (") + dps.prestadorCnpjCpf + QStringLiteral(") | Tomador: ") + dps.tomadorRazao +
+                  QStringLiteral(" (") + dps.tomadorCnpjCpf.value_or(QStringLiteral("N/A")) +
+                  QStringLiteral(") | Valor: R$ ") + reaisNfse(dps.valorServicoCentavos));
+    });
+    Log::info(kTagServicoNfse + QStringLiteral(" DPS criada e registrada (ID: %1, DPS nº %2)").arg(dps.id).arg(numero));
+    Log::info(kTagServicoNfse + QStringLiteral(" Delegando transmissão para provedor: Sistema Nacional NFS-e (ADN) "
+                                    "(PADRAO_NACIONAL)"));
+
+    const NFSeEmissaoResultado resposta = provider().emitirDps(c.producao, *certificado, dps);
+    if (resposta.xmlDpsAssinado) dps.xmlDpsAssinado = resposta.xmlDpsAssinado;
+    if (resposta.sucesso) return registrarAutorizacao(c, dps, resposta);
+
+    if (resposta.resultadoDesconhecido) {
+      Log::warn(kTagServicoNfse + QStringLiteral("[RETORNO] Resultado desconhecido; DPS mantida em TRANSMITINDO: ") +
+                resposta.descricao);
+      db->transaction([&](DatabaseTransaction& tx) {
+        if (dps.xmlDpsAssinado) dps = dpsRepo.salvar(tx, dps);
+        auditarNfse(tx, empresa->id, QStringLiteral("TRANSMISSÃO SEM RESPOSTA"), QStringLiteral("PENDENTE"),
+                QStringLiteral("DPS"), dps.id, resposta.descricao);
+      });
+      return NFSeEmissaoResultadoGeral::erro(resposta.descricao, dpsRepo.obterPorId(dps.id), resposta.erros);
+    }
+
+    Log::warn(kTagServicoNfse + QStringLiteral("[REJEICAO] DPS não autorizada: ") + resposta.descricao + QStringLiteral("\n  ") +
+              resposta.erros.join(QStringLiteral("\n  ")));
+    dps.status = QStringLiteral("REJEITADA");
+    dps.erroCodigo = resposta.codigo;
+    dps.erroMensagem = resposta.descricao;
+    db->transaction([&](DatabaseTransaction& tx) {
+      QStringList relatorio{
+          QStringLiteral("EMPRESA: ") + empresa->nomeExibicao() + QStringLiteral(" | CNPJ: ") + empresa->cnpj,
+          QStringLiteral("DPS: Nº %1 | Série: %2 | Tag Id: %3").arg(numero).arg(serie, tag),
+          QStringLiteral("AMBIENTE: ") + (c.producao ? QStringLiteral("1 (PRODUÇÃO)") : QStringLiteral("2 (HOMOLOGAÇÃO)")),
+          QStringLiteral("SCHEMA: DPS v1.01"),
+          QStringLiteral("ENDPOINT: ") + NationalNFSeApiClient({db}).urlBase(c.producao) + QStringLiteral("/nfse"),
+          QStringLiteral("CÓDIGO RETORNO: ") + resposta.codigo.value_or(QStringLiteral("N/A")),
+          QStringLiteral("MOTIVO: ") + resposta.descricao};
+      if (!resposta.erros.isEmpty()) relatorio << QStringLiteral("DETALHES TÉCNICOS:\n") + comMarcadoresNfse(resposta.erros);
+      auditarNfse(tx, empresa->id, QStringLiteral("REJEIÇÃO SEFIN"), QStringLiteral("FALHA"), QStringLiteral("DPS"), dps.id,
+              relatorio.join(QLatin1Char('\n')).trimmed());
+      if (preenchidoNfse(dps.ordemServicoId))
+        auditarNfse(tx, empresa->id, QStringLiteral("REJEIÇÃO SEFIN (OS)"), QStringLiteral("FALHA"),
+                QStringLiteral("ORDEM_SERVICO"), *dps.ordemServicoId,
+                QStringLiteral("Rejeição SEFIN na OS: [") + resposta.codigo.value_or(QStringLiteral("N/A")) +
+                    QStringLiteral("] ") + resposta.descricao + QLatin1Char('\n') + comMarcadoresNfse(resposta.erros));
+      dps = dpsRepo.salvar(tx, dps);
+      // a refused DPS is final: its number is spent
+      FiscalSequenciaRepository(db).marcarReservaUtilizada({empresa->id, c.ambienteNumeracao, kModeloNfse, serie, numero},
+                                                           std::nullopt, &tx);
+    });
+    Log::info(kTagServicoNfse + QStringLiteral(" DPS rejeitada salva com XML assinado gravado (ID: ") + dps.id +
+              QLatin1Char(')'));
+    return NFSeEmissaoResultadoGeral::erro(resposta.descricao, dps, resposta.erros);
+  } catch (const std::exception& e) {
+    const QString texto = textoErroNfse(e);
+    Log::warn(kTagServicoNfse + QStringLiteral(" Erro fatal durante emissão: ") + texto);
+    try {
+      if (const auto empresa = EmpresaRepository(database()).getEmpresaPrincipal()) {
+        database()->transaction([&](DatabaseTransaction& tx) {
+          auditarNfse(tx, empresa->id, QStringLiteral("FALHA EMISSÃO NFS-E"), QStringLiteral("FALHA"),
+                  QStringLiteral("ORDEM_SERVICO"),
+                  preenchidoNfse(recebida.ordemServicoId) ? *recebida.ordemServicoId : recebida.id,
+                  QStringLiteral("Exceção não tratada: ") + texto);
+        });
+      }
+    } catch (...) {
+    }
+    return NFSeEmissaoResultadoGeral::erro(QStringLiteral("Ocorreu uma falha inesperada: ") + texto);
+  }
+}
+
+NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, const NfseDpsModel& enviada,
+                                                            const NFSeEmissaoResultado& resposta) {
+  auto db = database();
+  NfseDpsRepository dpsRepo({db, &outbox()});
+  NfseRepository nfseRepo({db, &outbox()});
+  NfseDpsModel dps = enviada;
+  dps.status = QStringLiteral("AUTORIZADA");
+  dps.erroCodigo.reset();
+  dps.erroMensagem.reset();
+
+  NfseModel nfse;
+  nfse.id = UuidUtil::v7();
+  nfse.ambiente = dps.ambiente;
+  nfse.chaveAcesso = *resposta.chaveAcesso;
+  nfse.codigoVerificacao = resposta.codigoVerificacao;
+  nfse.competencia = dps.competencia;
+  nfse.dataEmissao = resposta.dataProcessamento.isValid() ? resposta.dataProcessamento : clock().now().toLocalTime();
+  nfse.dpsId = dps.id;
+  nfse.empresaId = dps.empresaId;
+  nfse.filialId = dps.filialId;
+  nfse.numeroNfse = *resposta.numeroNfse;
+  nfse.status = QStringLiteral("AUTORIZADA");
+  nfse.xmlNfse = resposta.xmlNfse;
+  // the DANFSe comes with its own service; until then the NFS-e is stored without PDF
+  Log::info(kTagServicoNfse + QStringLiteral(" DANFSe indisponível nesta instalação: NFS-e registrada sem PDF."));
+
+  const QString numeroTexto = QString::number(nfse.numeroNfse);
+  const QDateTime agora = clock().now();
+  db->transaction([&](DatabaseTransaction& tx) {
+    dps = dpsRepo.salvar(tx, dps);
+    nfse.dpsId = dps.id;
+    const QString contaId = UuidUtil::v7();
+    try {
+      tx.nested([&](DatabaseTransaction& sub) {
+        ContaReceberRepository::inserir(
+            sub, outbox(),
+            {{QStringLiteral("id"), contaId},
+             {QStringLiteral("empresa_id"), dps.empresaId},
+             {QStringLiteral("filial_id"), dps.filialId ? QVariant(*dps.filialId) : QVariant()},
+             {QStringLiteral("origem_tipo"), kOrigemNfse},
+             {QStringLiteral("origem_id"), nfse.id},
+             {QStringLiteral("descricao"), QStringLiteral("NFS-e ") + numeroTexto + QStringLiteral(" - ") + dps.tomadorRazao},
+             {QStringLiteral("cliente_nome"), dps.tomadorRazao},
+             {QStringLiteral("documento_numero"), QStringLiteral("NFSE-") + numeroTexto},
+             {QStringLiteral("valor_centavos"), dps.valorLiquidoCentavos},
+             {QStringLiteral("data_emissao"), DateFormatter::toIsoString(agora)},
+             {QStringLiteral("data_vencimento"), DateFormatter::toIsoString(agora.addSecs(2592000))},
+             {QStringLiteral("status"), QStringLiteral("PENDENTE")},
+             {QStringLiteral("observacao"), QStringLiteral("Gerado automaticamente pela autorização da NFS-e nº ") +
+                                                numeroTexto + QStringLiteral(" (Chave: ") + nfse.chaveAcesso +
+                                                QLatin1Char(')')},
+             {QStringLiteral("criado_em"), DateFormatter::toIsoString(agora)},
+             {QStringLiteral("version"), 1}});
+      });
+      nfse.contaReceberId = contaId;
+    } catch (const std::exception& e) {
+      Log::warn(kTagServicoNfse + QStringLiteral(" Aviso: Erro ao integrar com contas a receber: ") + textoErroNfse(e));
+    }
+    nfse = nfseRepo.salvar(tx, nfse);
+    FiscalSequenciaRepository(db).marcarReservaUtilizada(
+        {dps.empresaId, c.ambienteNumeracao, kModeloNfse, dps.serie, dps.numero}, nfse.chaveAcesso, &tx);
+    auditarNfse(tx, dps.empresaId, QStringLiteral("AUTORIZAÇÃO NFS-E"), QStringLiteral("SUCESSO"), QStringLiteral("NFSE"),
+            nfse.id,
+            QStringLiteral("NFS-e autorizada nº ") + numeroTexto + QStringLiteral(" (Série: ") + dps.serie +
+                QStringLiteral(").\nChave de Acesso: ") + nfse.chaveAcesso +
+                QStringLiteral("\nProtocolo / Código Verificação: ") +
+                resposta.codigoVerificacao.value_or(QStringLiteral("OK")) + QStringLiteral("\nValor Líquido: R$ ") +
+                reaisNfse(dps.valorLiquidoCentavos));
+    if (preenchidoNfse(dps.ordemServicoId))
+      auditarNfse(tx, dps.empresaId, QStringLiteral("AUTORIZAÇÃO NFS-E (OS)"), QStringLiteral("SUCESSO"),
+              QStringLiteral("ORDEM_SERVICO"), *dps.ordemServicoId,
+              QStringLiteral("NFS-e nº ") + numeroTexto +
+                  QStringLiteral(" autorizada e vinculada à OS com sucesso. Chave: ") + nfse.chaveAcesso);
+  });
+  if (preenchidoNfse(dps.ordemServicoId)) {
+    try {
+      ordens().vincularNfse(*dps.ordemServicoId, nfse.id);
+    } catch (const std::exception& e) {
+      Log::warn(kTagServicoNfse + QStringLiteral(" Aviso: Erro ao faturar Ordem de Serviço: ") + textoErroNfse(e));
+    }
+  }
+  const std::optional<NfseModel> lida = nfseRepo.obterPorId(nfse.id);
+  const std::optional<NfseDpsModel> dpsLida = dpsRepo.obterPorId(dps.id);
+  if (!lida || !lida->isAutorizada() || !dpsLida)
+    return NFSeEmissaoResultadoGeral::erro(
+        QStringLiteral("A NFS-e foi autorizada mas não pôde ser lida de volta do banco de dados."), dpsLida);
+  return NFSeEmissaoResultadoGeral::ok(*dpsLida, QStringLiteral("NFS-e nº ") + numeroTexto +
+                                                     QStringLiteral(" autorizada com sucesso!"),
+                                       *lida);
+}
+
+NFSeEmissaoResultadoGeral NFSeService::resolverTransmissao(const QString& dpsId) {
+  try {
+    auto db = database();
+    NfseDpsRepository dpsRepo({db, &outbox()});
+    std::optional<NfseDpsModel> dps = dpsRepo.obterPorId(dpsId);
+    if (!dps) return NFSeEmissaoResultadoGeral::erro(QStringLiteral("DPS não encontrada."));
+    if (dps->status != QLatin1String("TRANSMITINDO"))
+      return NFSeEmissaoResultadoGeral::erro(
+          QStringLiteral("A DPS não está aguardando resposta (situação: ") + dps->status + QStringLiteral(")."), dps);
+    const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(dps->empresaId);
+    if (!certificado || certificado->isExpirado())
+      return NFSeEmissaoResultadoGeral::erro(QStringLiteral("Certificado digital não encontrado ou expirado."), dps);
+    Contexto c{*certificado, dps->ambiente == QLatin1String("1"), {}};
+    c.ambienteNumeracao = c.producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO");
+
+    const NFSeConsultaDpsResultado r = provider().consultarDps(c.producao, *certificado, dps->dpsIdTag);
+    Log::info(kTagServicoNfse + QStringLiteral(" Consulta da DPS ") + dps->dpsIdTag + QStringLiteral(": ") + r.mensagem);
+    if (r.situacao == NFSeConsultaDpsResultado::Situacao::autorizada) return registrarAutorizacao(c, *dps, r.emissao);
+    if (r.situacao == NFSeConsultaDpsResultado::Situacao::indeterminada)
+      return NFSeEmissaoResultadoGeral::erro(r.mensagem, dps);
+
+    dps->status = QStringLiteral("REJEITADA");
+    dps->erroCodigo = QStringLiteral("DPS_NAO_RECEBIDA");
+    dps->erroMensagem = r.mensagem;
+    db->transaction([&](DatabaseTransaction& tx) {
+      dps = dpsRepo.salvar(tx, *dps);
+      FiscalSequenciaRepository(db).marcarReservaUtilizada(
+          {dps->empresaId, c.ambienteNumeracao, kModeloNfse, dps->serie, dps->numero}, std::nullopt, &tx);
+      auditarNfse(tx, dps->empresaId, QStringLiteral("CONSULTA DPS"), QStringLiteral("NAO_RECEBIDA"), QStringLiteral("DPS"),
+              dps->id, r.mensagem);
+    });
+    return NFSeEmissaoResultadoGeral::erro(r.mensagem, dpsRepo.obterPorId(dps->id));
+  } catch (const std::exception& e) {
+    return NFSeEmissaoResultadoGeral::erro(QStringLiteral("Erro ao consultar a DPS: ") + textoErroNfse(e));
+  }
+}
+
+void NFSeService::liberarOrdemServico(const std::optional<QString>& ordemServicoId, bool limparVinculo) {
+  if (!preenchidoNfse(ordemServicoId)) return;
+  try {
+    std::optional<NfseOrdemServicoSituacao> os = ordens().obterPorId(*ordemServicoId);
+    if (!os) return;
+    os->status = QStringLiteral("CONCLUIDA");
+    // a cancelled invoice no longer invoices the order: it can be invoiced again
+    if (limparVinculo) os->nfseId.reset();
+    ordens().salvar(*os);
+  } catch (const std::exception& e) {
+    Log::warn(kTagServicoNfse + QStringLiteral(" Erro ao reverter status da OS: ") + textoErroNfse(e));
+  }
+}
+
+void NFSeService::aplicarCancelamento(const NfseModel& original, const QString& quem, const QString& operacao,
+                                      const QString& resultado, const QString& detalhes,
+                                      const NfseEventoModel* evento) {
+  auto db = database();
+  NfseDpsRepository dpsRepo({db, &outbox()});
+  NfseRepository nfseRepo({db, &outbox()});
+  NfseModel nfse = original;
+  nfse.status = QStringLiteral("CANCELADA");
+  std::optional<NfseDpsModel> dps = dpsRepo.obterPorId(nfse.dpsId);
+  const QString agora = DateFormatter::toIsoString(clock().now());
+  db->transaction([&](DatabaseTransaction& tx) {
+    if (evento) nfseRepo.salvarEvento(tx, *evento);
+    nfseRepo.salvar(tx, nfse);
+    if (dps && dps->status != QLatin1String("CANCELADA")) {
+      dps->status = QStringLiteral("CANCELADA");
+      dpsRepo.salvar(tx, *dps);
+    }
+    try {
+      tx.nested([&](DatabaseTransaction& sub) {
+        ContaReceberRepository::cancelarDaOrigem(sub, outbox(), kOrigemNfse, nfse.id, quem, agora);
+      });
+    } catch (const std::exception& e) {
+      Log::warn(kTagServicoNfse + QStringLiteral(" Erro ao estornar conta a receber: ") + textoErroNfse(e));
+    }
+    auditarNfse(tx, nfse.empresaId, operacao, resultado, QStringLiteral("NFSE"), nfse.id, detalhes);
+  });
+  if (dps) liberarOrdemServico(dps->ordemServicoId, true);
+}
+
+NFSeEventoResultadoGeral NFSeService::cancelarNfse(const QString& codigoMotivo, const QString& justificativa,
+                                                   const QString& nfseId) {
+  const auto erro = [](const QString& m) { return NFSeEventoResultadoGeral{false, m}; };
+  try {
+    auto db = database();
+    NfseRepository nfseRepo({db, &outbox()});
+    const std::optional<NfseModel> nfse = nfseRepo.obterPorId(nfseId);
+    if (!nfse) return erro(QStringLiteral("NFS-e não encontrada."));
+    if (nfse->isCancelada()) return erro(QStringLiteral("Esta NFS-e já foi cancelada anteriormente."));
+    const std::optional<NfseDpsModel> dps = NfseDpsRepository({db, &outbox()}).obterPorId(nfse->dpsId);
+    if (!dps) return erro(QStringLiteral("DPS vinculada à NFS-e não foi localizada."));
+    EmpresaRepository empresas(db);
+    std::optional<EmpresaModel> empresa = empresas.obterPorId(nfse->empresaId);
+    if (!empresa) empresa = empresas.getEmpresaPrincipal();
+    const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(nfse->empresaId);
+    if (!certificado || certificado->isExpirado()) return erro(QStringLiteral("Certificado digital não encontrado ou expirado."));
+    const QString autor = DocumentNormalizer::documentCharacters(empresa ? empresa->cnpj : dps->prestadorCnpjCpf);
+
+    NfseEventoModel evento;
+    evento.id = UuidUtil::v7();
+    evento.codigoMotivo = codigoMotivo;
+    evento.justificativa = justificativa;
+    evento.nfseId = nfse->id;
+    evento.statusEvento = QStringLiteral("PROCESSANDO");
+    evento.tipoEvento = QStringLiteral("101101");
+    evento.dataEvento = clock().now().toLocalTime();
+    const NFSeEventoResultado r = provider().registrarEvento(nfse->ambiente == QLatin1String("1"), autor, *certificado,
+                                                             nfse->chaveAcesso, evento);
+    const QString numero = QString::number(nfse->numeroNfse);
+    if (r.sucesso) {
+      evento.statusEvento = QStringLiteral("CONCLUIDO");
+      evento.protocolo = r.protocolo;
+      evento.codigoRetorno = r.codigoRetorno.value_or(QStringLiteral("100"));
+      evento.mensagemRetorno = r.mensagemRetorno;
+      evento.xmlRetorno = r.xmlRetorno;
+      aplicarCancelamento(*nfse, QStringLiteral("Cancelamento NFS-e"), QStringLiteral("CANCELAMENTO"),
+                          QStringLiteral("HOMOLOGADO"),
+                          QStringLiteral("NFS-e Nº ") + numero + QStringLiteral(" cancelada com sucesso.\nProtocolo: ") +
+                              r.protocolo.value_or(QStringLiteral("N/A")) + QStringLiteral("\nMotivo: ") + codigoMotivo +
+                              QStringLiteral("\nJustificativa: ") + justificativa,
+                          &evento);
+      const std::optional<NfseModel> lida = nfseRepo.obterPorId(nfse->id);
+      if (!lida || !lida->isCancelada())
+        return erro(QStringLiteral("O cancelamento foi aceito pelo Sistema Nacional mas não pôde ser confirmado no "
+                                   "banco de dados."));
+      return NFSeEventoResultadoGeral{true, QStringLiteral("NFS-e cancelada com sucesso no Sistema Nacional.")};
+    }
+    evento.statusEvento = QStringLiteral("REJEITADO");
+    evento.codigoRetorno = r.codigoRetorno;
+    evento.mensagemRetorno = r.mensagemRetorno;
+    db->transaction([&](DatabaseTransaction& tx) {
+      nfseRepo.salvarEvento(tx, evento);
+      auditarNfse(tx, nfse->empresaId, QStringLiteral("CANCELAMENTO"), QStringLiteral("REJEITADO"), QStringLiteral("NFSE"),
+              nfse->id,
+              QStringLiteral("Falha no cancelamento da NFS-e Nº ") + numero + QStringLiteral(":\n") +
+                  r.mensagemRetorno.value_or(QString()));
+    });
+    return erro(r.mensagemRetorno.value_or(QStringLiteral("Cancelamento recusado pelo Sistema Nacional.")));
+  } catch (const std::exception& e) {
+    return erro(QStringLiteral("Erro ao cancelar NFS-e: ") + textoErroNfse(e));
+  }
+}
+
+NFSeConsultaResultado NFSeService::consultarNfse(const QString& nfseId) {
+  NFSeConsultaResultado falha;
+  try {
+    auto db = database();
+    NfseRepository nfseRepo({db, &outbox()});
+    std::optional<NfseModel> nfse = nfseRepo.obterPorId(nfseId);
+    if (!nfse) {
+      falha.mensagem = QStringLiteral("NFS-e não encontrada.");
+      return falha;
+    }
+    const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(nfse->empresaId);
+    if (!certificado || certificado->isExpirado()) {
+      falha.mensagem = QStringLiteral("Certificado digital não encontrado.");
+      return falha;
+    }
+    const NFSeConsultaResultado r =
+        provider().consultarNfse(nfse->ambiente == QLatin1String("1"), *certificado, nfse->chaveAcesso);
+    if (!r.sucesso) return r;
+    bool mudou = false;
+    if (r.xmlNfse && !r.xmlNfse->isEmpty() && nfse->xmlNfse.size() < 50) {
+      nfse->xmlNfse = *r.xmlNfse;
+      mudou = true;
+    }
+    const QString status = r.status.value_or(QString());
+    const QString numero = QString::number(nfse->numeroNfse);
+    if (status == QLatin1String("CANCELADA") && !nfse->isCancelada()) {
+      aplicarCancelamento(*nfse, QStringLiteral("Sincronização ADN"), QStringLiteral("SINCRONIZAÇÃO ADN"),
+                          QStringLiteral("STATUS ATUALIZADO"),
+                          QStringLiteral("Status da NFS-e Nº ") + numero +
+                              QStringLiteral(" sincronizado com a SEFIN para CANCELADA."),
+                          nullptr);
+      return r;
+    }
+    // a substituted NFS-e is no longer in force: another one replaced it
+    if (status == QLatin1String("SUBSTITUIDA") && nfse->isAutorizada()) {
+      nfse->status = QStringLiteral("SUBSTITUIDA");
+      db->transaction([&](DatabaseTransaction& tx) {
+        nfseRepo.salvar(tx, *nfse);
+        auditarNfse(tx, nfse->empresaId, QStringLiteral("SINCRONIZAÇÃO ADN"), QStringLiteral("STATUS ATUALIZADO"),
+                QStringLiteral("NFSE"), nfse->id,
+                QStringLiteral("Status da NFS-e Nº ") + numero +
+                    QStringLiteral(" sincronizado com a SEFIN para SUBSTITUIDA."));
+      });
+      return r;
+    }
+    if (mudou) nfseRepo.salvar(*nfse);
+    return r;
+  } catch (const std::exception& e) {
+    falha = NFSeConsultaResultado{};
+    falha.mensagem = QStringLiteral("Erro ao consultar NFS-e: ") + textoErroNfse(e);
+    return falha;
+  }
+}
