@@ -708,4 +708,22 @@ void AjudaArtigoScreen::montar() {
   novo->show();
 }
 
+bool abrirArtigoDeAjuda(QWidget* contexto, const QString& artigoId) {
+  if (!contexto) return false;
+  MainLayout* layout = nullptr;
+  for (QWidget* w = contexto; w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
+  // a page over the window is not inside the layout: look for it in the window
+  if (!layout) layout = contexto->window()->findChild<MainLayout*>();
+  if (!layout || !layout->registry()) return false;
+  AjudaDependencias deps;
+  deps.provider = layout->registry()->as<AjudaProvider>(HolderId::ajuda);
+  if (!deps.provider) return false;
+  QPointer<MainLayout> l(layout);
+  deps.onNavegar = [l](const QString& rota) {
+    if (l) l->navegarPara(rota);
+  };
+  ajAbrirArtigo(contexto, deps, artigoId);
+  return true;
+}
+
 QWidget* criarCentralAjuda(QWidget* contexto) { return new CentralAjudaScreen({}, {}, contexto); }

@@ -98,5 +98,9 @@ class AjudaArtigoScreen : public QWidget {
   QWidget* conteudo_ = nullptr;
 };
 
+// Opens one article over the window of `contexto`, read through the main layout's help
+// holder; false when there is none to read it from.
+bool abrirArtigoDeAjuda(QWidget* contexto, const QString& artigoId);
+
 // The module's entry: the centre over the main layout's page.
 QWidget* criarCentralAjuda(QWidget* contexto);

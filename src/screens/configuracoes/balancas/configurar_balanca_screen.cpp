@@ -1,5 +1,7 @@
 #include "screens/configuracoes/balancas/configurar_balanca_screen.h"
 
+#include "screens/ajuda/ajuda_telas.h"
+
 #include "core/constants/app_colors.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
@@ -528,7 +530,8 @@ QWidget* ConfigurarBalancaScreen::topo() {
     if (self) self->abrirCatalogo();
   }));
   h->addWidget(AppButton::ghost(QStringLiteral("help"), QStringLiteral("Como configurar balança?"), [self] {
-    if (self) AppToast::info(self, QStringLiteral("A ajuda sobre a configuração da balança ainda não está disponível nesta versão."));
+    if (self && !abrirArtigoDeAjuda(self, QStringLiteral("como-configurar-balanca-terminal")))
+      AppToast::info(self, QStringLiteral("A central de ajuda não está disponível nesta janela."));
   }));
   return w;
 }
