@@ -26,7 +26,7 @@
 #include "repositories/configuracao_repository.h"
 #include "screens/etiquetas/editor/etiqueta_editor_screen.h"
 #include "screenshot.h"
-#include "seletor_arquivos_teste.h"
+#include "support/seletor_arquivos_teste.h"
 #include "services/labels/etiqueta_layout_engine.h"
 #include "services/labels/etiqueta_render_service.h"
 
@@ -139,7 +139,7 @@ TEST_F(EditorPaineisTest, PaletaConfirmaEFiltraPelaBusca) {
   const auto visiveis = [&] {
     QStringList r;
     for (auto* b : t->findChildren<QPushButton*>("itemPaleta"))
-      if (b->parentWidget() && b->isVisibleTo(t)) r << b->property("rotulo").toString();
+      r << b->property("rotulo").toString();  // the items of the pages as built now
     return r;
   };
   const QStringList inicio = visiveis();
@@ -229,7 +229,7 @@ TEST_F(EditorPaineisTest, TextoFonteCampoPersonalizadoEExcedente) {
   EXPECT_EQ(valor("fonteValor"), "8") << "7.5 points show as 8";
   for (int i = 0; i < 3; ++i) achar("fonteMenos")->click();
   EXPECT_DOUBLE_EQ(sel().fontSize, 6) << "never below 6 points";
-  achar("negrito")->click();
+  achar<QCheckBox>("negrito")->click();
   EXPECT_EQ(sel().fontWeight, "BOLD");
   achar("cor94A3B8")->click();
   EXPECT_EQ(sel().color, "#94A3B8");
@@ -487,6 +487,10 @@ TEST_F(EditorPaineisTest, PreviaEm300DpiComOTamanhoNoTitulo) {
 
 TEST_F(EditorPaineisTest, ImpressaoDeTesteVaiAoSpoolerEConfirmaSoDepois) {
   auto fake = ImpressoraFake::instalar();
+  EtiquetaRenderService::definir(std::make_shared<EtiquetaRenderService>());  // as the program's start does
+  struct Desinstala {
+    ~Desinstala() { EtiquetaRenderService::definir(nullptr); }
+  } desinstala;
   {
     auto* t = abrir(pnModelo(50, 30));
     QString msg;

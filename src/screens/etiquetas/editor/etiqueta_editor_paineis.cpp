@@ -180,6 +180,7 @@ void EtiquetaEditorScreen::reconstruirPaleta() {
     delete pagina->layout();
     for (QWidget* w : pagina->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
   }
@@ -216,7 +217,7 @@ void EtiquetaEditorScreen::reconstruirPaleta() {
     lc->addWidget(cab);
     if (!aberto) continue;
     for (const ItemPaleta* it : itens) {
-      lc->addWidget(botaoItem(*it, QStringLiteral("⋮⋮")));
+      lc->addWidget(botaoItem(*it, QString()));
       ++achados;
     }
   }
@@ -370,7 +371,7 @@ void EtiquetaEditorScreen::reconstruirPainelElemento() {
 
   auto* topo = new QHBoxLayout;
   topo->addWidget(titulo(QStringLiteral("Propriedades do Elemento")), 1);
-  auto* remover = botaoPequeno(QStringLiteral("🗑"), QStringLiteral("removerElemento"));
+  auto* remover = botaoPequeno(QStringLiteral("Remover"), QStringLiteral("removerElemento"));
   remover->setToolTip(QStringLiteral("Remover Elemento"));
   connect(remover, &QPushButton::clicked, this, [this] {
     if (estado_.selecionado()) estado_.excluirElemento(estado_.selecionado()->id);
@@ -633,8 +634,8 @@ void EtiquetaEditorScreen::montarControlesBarras(QVBoxLayout* l, const EtiquetaE
   });
   l->addWidget(simb);
 
-  auto* res = new QLabel((r.isValid ? QStringLiteral("✔ Código pronto e válido para leitura por scanner")
-                                    : QStringLiteral("⚠ ") + r.errorMessage.value_or(QStringLiteral("Código incompatível"))));
+  auto* res = new QLabel((r.isValid ? QStringLiteral("Código pronto e válido para leitura por scanner")
+                                    : r.errorMessage.value_or(QStringLiteral("Código incompatível"))));
   res->setObjectName(QStringLiteral("resultadoCodigo"));
   res->setWordWrap(true);
   res->setStyleSheet(r.isValid ? QStringLiteral("background:#DCFCE7;color:#166534;border-radius:4px;padding:6px;")

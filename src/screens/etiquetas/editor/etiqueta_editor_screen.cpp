@@ -350,7 +350,7 @@ void EtiquetaEditorScreen::carregarDadosIniciais() {
     produtoCombo_->clear();
     for (const ProdutoModel& p : produtosExemplo_) {
       const QString d = QFontMetrics(produtoCombo_->font()).elidedText(p.descricao, Qt::ElideRight, 200);
-      produtoCombo_->addItem(QStringLiteral("🛍 ") + d, p.id);
+      produtoCombo_->addItem(d, p.id);
     }
     produtoCombo_->setCurrentIndex(produtoExemplo_ ? 0 : -1);
   }
@@ -390,7 +390,7 @@ QWidget* EtiquetaEditorScreen::criarBarraTopo() {
   barra->setStyleSheet(QStringLiteral("QFrame#barraTopoEditor{background:white;border-bottom:1px solid #E2E8F0;}"));
   auto* l = new QHBoxLayout(barra);
   l->setContentsMargins(10, 6, 10, 6);
-  auto* voltar = new QPushButton(QStringLiteral("←"));
+  auto* voltar = new QPushButton(QStringLiteral("Voltar"));
   voltar->setObjectName(QStringLiteral("voltarEditor"));
   voltar->setToolTip(QStringLiteral("Voltar"));
   connect(voltar, &QPushButton::clicked, this, &EtiquetaEditorScreen::pedirFechar);
@@ -412,10 +412,10 @@ QWidget* EtiquetaEditorScreen::criarBarraTopo() {
   calibrar->setObjectName(QStringLiteral("calibrarImpressora"));
   calibrar->setToolTip(QStringLiteral("Calibrar deslocamento físico da impressora"));
   connect(calibrar, &QPushButton::clicked, this, &EtiquetaEditorScreen::abrirDialogoCalibracao);
-  auto* ver = new QPushButton(QStringLiteral("👁 Visualizar"));
+  auto* ver = new QPushButton(QStringLiteral("Visualizar"));
   ver->setObjectName(QStringLiteral("visualizarImpressao"));
   connect(ver, &QPushButton::clicked, this, &EtiquetaEditorScreen::visualizarImpressao);
-  auto* teste = new QPushButton(QStringLiteral("🖨 Imprimir Teste"));
+  auto* teste = new QPushButton(QStringLiteral("Imprimir Teste"));
   teste->setObjectName(QStringLiteral("imprimirTeste"));
   connect(teste, &QPushButton::clicked, this, [this] { imprimirTeste(); });
   botaoSalvar_ = new QPushButton(QStringLiteral("Salvar (Ctrl+S)"));
@@ -453,8 +453,8 @@ QWidget* EtiquetaEditorScreen::criarBarraFerramentas() {
     d->setStyleSheet(QStringLiteral("color:#CBD5E1;"));
     l->addWidget(d);
   };
-  auto* desfazer = botao(QStringLiteral("↶"), QStringLiteral("desfazer"), QStringLiteral("Desfazer"));
-  auto* refazer = botao(QStringLiteral("↷"), QStringLiteral("refazer"), QStringLiteral("Refazer"));
+  auto* desfazer = botao(QStringLiteral("Desfazer"), QStringLiteral("desfazer"), QStringLiteral("Desfazer"));
+  auto* refazer = botao(QStringLiteral("Refazer"), QStringLiteral("refazer"), QStringLiteral("Refazer"));
   connect(desfazer, &QToolButton::clicked, this, [this] {
     estado_.desfazer();
     atualizarTela();
@@ -471,7 +471,7 @@ QWidget* EtiquetaEditorScreen::criarBarraFerramentas() {
   rotuloZoom_->setAlignment(Qt::AlignCenter);
   l->addWidget(rotuloZoom_);
   auto* mais = botao(QStringLiteral("+"), QStringLiteral("aumentarZoom"), QStringLiteral("Aumentar Zoom"));
-  auto* ajustar = botao(QStringLiteral("⤢ Ajustar à área"), QStringLiteral("ajustarArea"), QStringLiteral("Ajustar à área"));
+  auto* ajustar = botao(QStringLiteral("Ajustar à área"), QStringLiteral("ajustarArea"), QStringLiteral("Ajustar à área"));
   ajustar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   connect(menos, &QToolButton::clicked, this, [this] {
     estado_.passoZoom(-0.25);
@@ -566,7 +566,7 @@ void EtiquetaEditorScreen::atualizarTela() {
   const QLocale br(QLocale::Portuguese, QLocale::Brazil);
   titulo_->setText(m.name + (estado_.temAlteracoes() ? QStringLiteral(" •") : QString()));
   chipTamanho_->setText(br.toString(m.widthMm, 'f', 0) + QStringLiteral(" x ") + br.toString(m.heightMm, 'f', 0) +
-                        QStringLiteral(" mm ⚙"));
+                        QStringLiteral(" mm"));
   if (auto* d = findChild<QToolButton*>(QStringLiteral("desfazer"))) d->setEnabled(estado_.podeDesfazer());
   if (auto* r = findChild<QToolButton*>(QStringLiteral("refazer"))) r->setEnabled(estado_.podeRefazer());
   rotuloZoom_->setText(QString::number(int(estado_.zoom() * 100 + 1e-9)) + QStringLiteral("%"));
@@ -804,7 +804,7 @@ void EtiquetaEditorScreen::mostrarPrevia(const QByteArray& png) {
   d->setWindowTitle(QStringLiteral("Pré-visualização Fiel (WYSIWYG Real)"));
   auto* l = new QVBoxLayout(d);
   auto* topo = new QHBoxLayout;
-  auto* t = new QLabel(QStringLiteral("👁 Pré-visualização Fiel (WYSIWYG Real)"));
+  auto* t = new QLabel(QStringLiteral("Pré-visualização Fiel (WYSIWYG Real)"));
   t->setStyleSheet(QStringLiteral("font-weight:600;font-size:15px;"));
   topo->addWidget(t, 1);
   auto* chip = new QLabel(br.toString(m.widthMm, 'f', 0) + QStringLiteral(" x ") + br.toString(m.heightMm, 'f', 0) +
@@ -826,9 +826,9 @@ void EtiquetaEditorScreen::mostrarPrevia(const QByteArray& png) {
   txt->setStyleSheet(QStringLiteral("color:#64748B;"));
   l->addWidget(txt);
   auto* botoes = new QHBoxLayout;
-  auto* exportar = new QPushButton(QStringLiteral("⭳ Exportar PNG (Debug)"));
+  auto* exportar = new QPushButton(QStringLiteral("Exportar PNG (Debug)"));
   exportar->setObjectName(QStringLiteral("exportarPng"));
-  auto* imprimir = new QPushButton(QStringLiteral("🖨 Imprimir Teste"));
+  auto* imprimir = new QPushButton(QStringLiteral("Imprimir Teste"));
   imprimir->setObjectName(QStringLiteral("imprimirDaPrevia"));
   auto* fechar = new QPushButton(QStringLiteral("Fechar"));
   fechar->setObjectName(QStringLiteral("fecharPrevia"));
