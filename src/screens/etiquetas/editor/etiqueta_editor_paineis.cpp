@@ -63,6 +63,20 @@ QPushButton* botaoPequeno(const QString& t, const QString& nome = {}) {
 }
 bool positivo(double v) { return v > 0; }
 
+// The side panels are 320 px wide: lists and chip rows give up width instead of being cut.
+void caberNaLargura(QWidget* raiz) {
+  for (auto* c : raiz->findChildren<QComboBox*>()) {
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(10);
+  }
+  for (auto* b : raiz->findChildren<QPushButton*>())
+    if (b->isCheckable() || b->objectName() == QLatin1String("itemPaleta") || b->sizeHint().width() > 140) {
+      b->setMinimumWidth(0);
+      b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+  for (auto* l : raiz->findChildren<QLabel*>()) l->setMinimumWidth(0);
+}
+
 // A field of the palette: what the item adds.
 struct ItemPaleta {
   QString grupo;
@@ -154,6 +168,7 @@ QWidget* EtiquetaEditorScreen::criarPaleta() {
     auto* rol = new QScrollArea;
     rol->setWidgetResizable(true);
     rol->setFrameShape(QFrame::NoFrame);
+    rol->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     conteudo = new QWidget;
     rol->setWidget(conteudo);
     return rol;
@@ -223,6 +238,7 @@ void EtiquetaEditorScreen::reconstruirPaleta() {
   }
   if (!buscaPaleta_.isEmpty() && achados == 0) lc->addWidget(nota(QStringLiteral("Nenhum campo encontrado.")));
   lc->addStretch(1);
+  caberNaLargura(paginaCampos_);
 
   auto* le = new QVBoxLayout(paginaElementos_);
   le->setContentsMargins(2, 6, 2, 6);
@@ -235,6 +251,7 @@ void EtiquetaEditorScreen::reconstruirPaleta() {
     }
   if (graficos == 0) le->addWidget(nota(QStringLiteral("Nenhum elemento encontrado.")));
   le->addStretch(1);
+  caberNaLargura(paginaElementos_);
 }
 
 bool EtiquetaEditorScreen::adicionarItemPaleta(const QString& rotulo) {
@@ -429,6 +446,7 @@ void EtiquetaEditorScreen::reconstruirPainelElemento() {
       break;
   }
   l->addStretch(1);
+  caberNaLargura(colunaElemento_->parentWidget());
 }
 
 namespace {
@@ -970,6 +988,7 @@ void EtiquetaEditorScreen::atualizarPainelConfiguracao() {
   l->addWidget(cal);
   l->addWidget(nota(QStringLiteral("Clique em qualquer elemento para editar seu texto, fonte ou tamanho.")));
   l->addStretch(1);
+  caberNaLargura(painelConfiguracao_);
 }
 
 void EtiquetaEditorScreen::abrirDialogoCustomizarTamanho() {
