@@ -82,6 +82,7 @@ class EtiquetasRenderTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(prefs_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, prefs_.path());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));  // the calibration lives in the settings table
     LabelPrintCalibration::saveCalibration(0, 0);
   }
   void TearDown() override {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/database/database_helper.h"
+#include "repositories/configuracao_repository.h"
 #include "services/labels/etiqueta_campo_registro.h"
 
 namespace {
@@ -21,8 +23,16 @@ bool verdadeiroLayout(const QVariantMap& dados, const QString& chave) {
   return v.typeId() == QMetaType::Bool && v.toBool();
 }
 
-double lerCalibracao(const QString& chave) {
-  const QVariant v = QSettings().value(chave);
+double lerCalibracao(const QString& chave, std::shared_ptr<Database> db) {
+  QVariant v;
+  try {
+    if (!db) db = DatabaseHelper::instance().database();
+    const QString guardado = ConfiguracaoRepository(db).get(chave);
+    if (!guardado.isEmpty()) v = guardado;
+  } catch (const std::exception&) {
+    // an unreadable store prints without offset rather than not at all
+  }
+  if (!v.isValid()) v = QSettings().value(chave);  // older versions kept it per computer
   if (!v.isValid()) return 0.0;
   bool ok = false;
   const double d = v.toDouble(&ok);
@@ -112,12 +122,14 @@ int LabelCoordinateSystem::mmToDeviceDots(double mm, double dpi) {
   return static_cast<int>(std::round(mm / 25.4 * dpi));
 }
 
-double LabelPrintCalibration::getOffsetX() { return lerCalibracao(kChaveCalibracaoX); }
-double LabelPrintCalibration::getOffsetY() { return lerCalibracao(kChaveCalibracaoY); }
+double LabelPrintCalibration::getOffsetX(std::shared_ptr<Database> database) {
+  return lerCalibracao(kChaveCalibracaoX, std::move(database));
+}
+double LabelPrintCalibration::getOffsetY(std::shared_ptr<Database> database) {
+  return lerCalibracao(kChaveCalibracaoY, std::move(database));
+}
 
-void LabelPrintCalibration::saveCalibration(double offsetXMm, double offsetYMm) {
-  QSettings s;
-  s.setValue(kChaveCalibracaoX, offsetXMm);
-  s.setValue(kChaveCalibracaoY, offsetYMm);
-  s.sync();
+void LabelPrintCalibration::saveCalibration(double offsetXMm, double offsetYMm, std::shared_ptr<Database> database) {
+  ConfiguracaoRepository(database).setAll({{kChaveCalibracaoX, QString::number(offsetXMm, 'g', 15)},
+                                           {kChaveCalibracaoY, QString::number(offsetYMm, 'g', 15)}});
 }

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 #include "models/etiqueta_modelo_model.h"
+
+class Database;
 
 // One element of one laid-out label, in millimetres from the label's top-left corner.
 struct CalculatedLabelNode {
@@ -52,9 +55,13 @@ class LabelCoordinateSystem {
 };
 
 // This machine's print offsets in millimetres (positive: right, down), applied to PDF output.
+// This installation's print offsets in the settings table (the open database when none is
+// given). A value kept by older versions in the computer's preferences is still read until
+// the first save.
 class LabelPrintCalibration {
  public:
-  static double getOffsetX();
-  static double getOffsetY();
-  static void saveCalibration(double offsetXMm, double offsetYMm);
+  static double getOffsetX(std::shared_ptr<Database> database = {});
+  static double getOffsetY(std::shared_ptr<Database> database = {});
+  // Both in one transaction, read back; throws when the store did not keep them.
+  static void saveCalibration(double offsetXMm, double offsetYMm, std::shared_ptr<Database> database = {});
 };

@@ -25,6 +25,8 @@ double EtiquetaEditorEstado::zoomIdeal(double larguraMm) {
   return 1.5;
 }
 
+void EtiquetaEditorEstado::passoZoom(double delta) { zoom_ = std::clamp(zoom_ + delta, 1.0, 5.0); }
+
 double EtiquetaEditorEstado::ima(double mm) { return std::round(mm * 2.0) / 2.0; }
 double EtiquetaEditorEstado::duasCasas(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -122,6 +124,47 @@ void EtiquetaEditorEstado::adicionarElemento(EtiquetaElementoModel e) {
   EtiquetaModeloModel novo = template_;
   novo.elements.append(e);  // last paints on top
   selecionado_ = e;
+  atualizarTemplate(novo);
+}
+
+void EtiquetaEditorEstado::adicionarNovoElemento(EtiquetaElementoModel e) {
+  const double W = template_.widthMm, H = template_.heightMm;
+  e.widthMm = limitar(e.widthMm, 5, W - 2);
+  e.heightMm = limitar(e.heightMm, 3, H - 2);
+  double x = 2, y = 2;
+  if (!template_.elements.isEmpty()) {
+    const auto& ultimo = template_.elements.last();  // the last added, not the lowest
+    y = ultimo.yMm + ultimo.heightMm + 2;
+    if (y + e.heightMm > H) {
+      x = limitar(6, 2, W - 10);
+      y = 2;
+    }
+  }
+  e.xMm = x;
+  e.yMm = y;
+  e.zIndex = int(template_.elements.size()) + 1;
+  adicionarElemento(e);
+}
+
+void EtiquetaEditorEstado::trazerParaFrente(const QString& elementoId) {
+  const auto& els = template_.elements;
+  const auto it = std::find_if(els.cbegin(), els.cend(), [&](const auto& x) { return x.id == elementoId; });
+  if (it == els.cend() || it == els.cend() - 1) return;
+  EtiquetaModeloModel novo = template_;
+  const EtiquetaElementoModel e = *it;
+  novo.elements.removeAt(int(it - els.cbegin()));
+  novo.elements.append(e);
+  atualizarTemplate(novo);
+}
+
+void EtiquetaEditorEstado::enviarParaTras(const QString& elementoId) {
+  const auto& els = template_.elements;
+  const auto it = std::find_if(els.cbegin(), els.cend(), [&](const auto& x) { return x.id == elementoId; });
+  if (it == els.cend() || it == els.cbegin()) return;
+  EtiquetaModeloModel novo = template_;
+  const EtiquetaElementoModel e = *it;
+  novo.elements.removeAt(int(it - els.cbegin()));
+  novo.elements.prepend(e);
   atualizarTemplate(novo);
 }
 

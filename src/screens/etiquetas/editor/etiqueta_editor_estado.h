@@ -35,7 +35,13 @@ class EtiquetaEditorEstado {
   void definirZoomIdeal() { zoom_ = zoomIdeal(template_.widthMm); }
   // Screen pixels per millimetre at the current zoom (96 dpi at 1.0).
   double escala() const { return zoom_ * 96.0 / 25.4; }
+  // Zoom buttons: steps of 0.25 within 1.0 and 5.0.
+  void passoZoom(double delta);
   bool imaAtivo = true;
+  bool mostrarGrade = true;
+  bool mostrarGuias = true;
+  bool mostrarAreaSegura = true;
+  bool mostrarMargens = true;
 
   static double zoomIdeal(double larguraMm);
   // The nearest multiple of 0.5 mm, halves away from zero.
@@ -48,6 +54,8 @@ class EtiquetaEditorEstado {
 
   void salvarNoHistorico(const EtiquetaModeloModel& m, bool marcarAlteracao = true);
   void atualizarTemplate(const EtiquetaModeloModel& m);
+  // A live change (a slider being dragged): no history record until the gesture ends.
+  void substituirSemRegistro(const EtiquetaModeloModel& m) { template_ = m; }
   void atualizarElementoSelecionado(const EtiquetaElementoModel& e);
   void desfazer();
   void refazer();
@@ -56,6 +64,11 @@ class EtiquetaEditorEstado {
   void excluirElemento(const QString& elementoId);
   void duplicarElemento(const EtiquetaElementoModel& e);
   void adicionarElemento(EtiquetaElementoModel e);
+  // Puts the element below the last one (or at the top when it would not fit), sized for the
+  // label, then adds it as above.
+  void adicionarNovoElemento(EtiquetaElementoModel e);
+  void trazerParaFrente(const QString& elementoId);
+  void enviarParaTras(const QString& elementoId);
 
   // The keyboard map; true when the key did something. `salvar` runs for Ctrl+S.
   bool tratarTecla(int tecla, bool ctrl, bool repeticao, const std::function<void()>& salvar = {});

@@ -21,7 +21,32 @@
 
 #include <cmath>
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QMenu>
+#include <QSaveFile>
+#include <QToolButton>
+
 #include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/utils/run_in_background.h"
+#include "core/utils/uuid_util.h"
+#include "platform/seletor_arquivos.h"
+#include "providers/app_state_registry.h"
+#include "providers/configuracao_provider.h"
+#include "providers/filial_provider.h"
+#include "repositories/outbox_port.h"
+#include "repositories/produto_repository.h"
+#include "screens/main_layout/main_layout.h"
+#include "services/labels/etiqueta_campo_registro.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -43,7 +68,35 @@ std::optional<double> numeroBr(const QString& texto) {
   return v;
 }
 
-QString mm(double v) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2); }
+OutboxPort& semFilaProdutos() {
+  static OutboxNulo nulo;  // the sample products are only read
+  return nulo;
+}
+
+// The logged store's name and CNPJ, else the company's from the settings.
+std::pair<QString, QString> empresaDaSessao(QWidget* tela) {
+  MainLayout* layout = nullptr;
+  for (QWidget* w = tela->parentWidget(); w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
+  if (!layout)
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if ((layout = w->findChild<MainLayout*>())) break;
+  if (AppStateRegistry* reg = layout ? layout->registry() : nullptr) {
+    if (auto* filiais = reg->as<FilialProvider>(HolderId::filial)) {
+      const auto& loja = filiais->lojaAtualModelo();
+      if (loja && !loja->nome.trimmed().isEmpty()) return {loja->nome.trimmed(), loja->cnpj.value_or(QString())};
+    }
+    if (auto* cfg = reg->as<ConfiguracaoProvider>(HolderId::configuracao)) {
+      if (!cfg->razaoSocial().trimmed().isEmpty()) return {cfg->razaoSocial().trimmed(), cfg->cnpjCpf()};
+      if (!cfg->nomeEstabelecimento().trimmed().isEmpty()) return {cfg->nomeEstabelecimento().trimmed(), cfg->cnpjCpf()};
+    }
+  }
+  return {QStringLiteral("Minha Empresa"), QString()};
+}
+
+QString textoErro(const std::exception& e) {
+  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
+  return QString::fromUtf8(e.what());
+}
 
 }  // namespace
 
@@ -107,22 +160,36 @@ void EtiquetaEditorCanvas::paintEvent(QPaintEvent*) {
                         EtiquetaCanvasPainter::Previa{estado_.zoom()})
       .paint(p, QSizeF(W, H));
 
-  p.setPen(QPen(QColor("#CBD5E1"), 0.5));
-  for (double g = 5; g * s < W; g += 5) p.drawLine(QPointF(g * s, 0), QPointF(g * s, H));
-  for (double g = 5; g * s < H; g += 5) p.drawLine(QPointF(0, g * s), QPointF(W, g * s));
+  if (estado_.mostrarGrade) {
+    p.setPen(QPen(QColor("#CBD5E1"), 0.5));
+    for (double g = 5; g * s < W; g += 5) p.drawLine(QPointF(g * s, 0), QPointF(g * s, H));
+    for (double g = 5; g * s < H; g += 5) p.drawLine(QPointF(0, g * s), QPointF(W, g * s));
+  }
 
   const double l = m.marginLeftMm * s, r = m.marginRightMm * s, t = m.marginTopMm * s, b = m.marginBottomMm * s;
-  const QColor sombra(0xEF, 0x44, 0x44, 24);
-  if (t > 0) p.fillRect(QRectF(0, 0, W, t), sombra);
-  if (b > 0) p.fillRect(QRectF(0, H - b, W, b), sombra);
-  if (l > 0) p.fillRect(QRectF(0, t, l, H - t - b), sombra);
-  if (r > 0) p.fillRect(QRectF(W - r, t, r, H - t - b), sombra);
+  if (estado_.mostrarMargens) {
+    const QColor sombra(0xEF, 0x44, 0x44, 24);
+    if (t > 0) p.fillRect(QRectF(0, 0, W, t), sombra);
+    if (b > 0) p.fillRect(QRectF(0, H - b, W, b), sombra);
+    if (l > 0) p.fillRect(QRectF(0, t, l, H - t - b), sombra);
+    if (r > 0) p.fillRect(QRectF(W - r, t, r, H - t - b), sombra);
+  }
+  if (estado_.mostrarAreaSegura && (t > 0 || b > 0 || l > 0 || r > 0)) {
+    p.setPen(QPen(QColor("#22C55E"), 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(l, t, W - l - r, H - t - b));
+  }
   p.setClipping(false);
 
   for (const auto& e : m.elements) {
     const QRectF caixa(e.xMm * s, e.yMm * s, e.widthMm * s, e.heightMm * s);
     const bool sel = estado_.selecionado() && estado_.selecionado()->id == e.id;
-    if (EtiquetaEditorEstado::foraDaAreaSegura(m, e)) {
+    if (excede && excede(e)) {
+      p.setPen(QPen(QColor("#F59E0B"), 1.5, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(caixa.adjusted(-1, -1, 1, 1));
+    }
+    if (estado_.mostrarAreaSegura && EtiquetaEditorEstado::foraDaAreaSegura(m, e)) {
       p.setPen(QPen(sel ? QColor("#EF4444") : QColor("#F97316"), sel ? 2 : 1));
       p.setBrush(Qt::NoBrush);
       p.drawRect(caixa);
@@ -216,29 +283,37 @@ EtiquetaEditorScreen::EtiquetaEditorScreen(const EtiquetaModeloModel& modelo, Ou
                                            std::shared_ptr<Database> database, QWidget* parent)
     : QWidget(parent),
       estado_(modelo),
-      repo_(std::make_unique<EtiquetaModeloRepository>(outbox, std::move(database))),
-      dados_(dadosExemplo(QStringLiteral("Minha Empresa"))) {
+      repo_(std::make_unique<EtiquetaModeloRepository>(outbox, database)),
+      dados_(dadosExemplo(QStringLiteral("Minha Empresa"))),
+      database_(database) {
   setObjectName(QStringLiteral("etiquetaEditor"));
   perguntaAvisos_ = [this](const QStringList& avisos) { return perguntarAvisosDialogo(this, avisos); };
-  gravarCalibracao_ = [](double x, double y) {
-    LabelPrintCalibration::saveCalibration(x, y);
+  gravarCalibracao_ = [database](double x, double y) {
+    LabelPrintCalibration::saveCalibration(x, y, database);
     // kept only when both read back as written
-    return std::abs(LabelPrintCalibration::getOffsetX() - x) < 1e-9 && std::abs(LabelPrintCalibration::getOffsetY() - y) < 1e-9;
+    return std::abs(LabelPrintCalibration::getOffsetX(database) - x) < 1e-9 &&
+           std::abs(LabelPrintCalibration::getOffsetY(database) - y) < 1e-9;
   };
   perguntaSaida_ = [this](std::function<void(std::optional<QString>)> resposta) {
     AppConfirmDialog::showUnsavedChanges(this, std::move(resposta));
   };
+  fonteEmpresa_ = [this] { return empresaDaSessao(this); };
+  listarImpressoras_ = [database] { return PrinterService(database).listarImpressoras(); };
+  despachar_ = [database](const QString& imp, const QList<EtiquetaItemImpressaoModel>& itens, const QByteArray& pdf,
+                          const EtiquetaModeloModel& m) { return PrinterService(database).despacharImpressao(imp, itens, pdf, m); };
 
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(0, 0, 0, 0);
   raiz->setSpacing(0);
   raiz->addWidget(criarBarraTopo());
+  raiz->addWidget(criarBarraFerramentas());
 
   auto* corpo = new QHBoxLayout;
   corpo->setSpacing(0);
   corpo->addWidget(criarPaleta());
   canvas_ = new EtiquetaEditorCanvas(estado_, dados_);
   canvas_->setObjectName(QStringLiteral("etiquetaCanvas"));
+  canvas_->excede = [this](const EtiquetaElementoModel& e) { return elementoTemTextoExcedente(e); };
   canvas_->teclado = [this](QKeyEvent* e) {
     const bool feito = estado_.tratarTecla(e->key(), e->modifiers().testFlag(Qt::ControlModifier), e->isAutoRepeat(),
                                            [this] { salvarModelo(); });
@@ -253,123 +328,210 @@ EtiquetaEditorScreen::EtiquetaEditorScreen(const EtiquetaModeloModel& modelo, Ou
   corpo->addWidget(rolagem, 1);
   corpo->addWidget(criarPainelElemento());
   raiz->addLayout(corpo, 1);
-  atualizarTela();
+  carregarDadosIniciais();
   canvas_->setFocus();
 }
 
 EtiquetaEditorScreen::~EtiquetaEditorScreen() = default;
 
+void EtiquetaEditorScreen::carregarDadosIniciais() {
+  try {
+    ProdutoListagem filtro;
+    filtro.onlyActive = true;
+    filtro.limit = 100;
+    produtosExemplo_ = ProdutoRepository(database_ ? database_ : DatabaseHelper::instance().database(), semFilaProdutos())
+                           .getAll(filtro);
+    if (!produtosExemplo_.isEmpty()) produtoExemplo_ = produtosExemplo_.first();
+    atualizarDadosResolvidos();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[LabelEditor] Erro ao carregar dados iniciais: ") + QString::fromUtf8(e.what()));
+  }
+  if (produtoCombo_) {
+    produtoCombo_->clear();
+    for (const ProdutoModel& p : produtosExemplo_) {
+      const QString d = QFontMetrics(produtoCombo_->font()).elidedText(p.descricao, Qt::ElideRight, 200);
+      produtoCombo_->addItem(d, p.id);
+    }
+    produtoCombo_->setCurrentIndex(produtoExemplo_ ? 0 : -1);
+  }
+  atualizarTela();
+}
+
+void EtiquetaEditorScreen::atualizarDadosResolvidos() {
+  std::pair<QString, QString> empresa{QStringLiteral("Minha Empresa"), QString()};
+  try {
+    if (fonteEmpresa_) empresa = fonteEmpresa_();
+  } catch (...) {
+    empresa = {QStringLiteral("Minha Empresa"), QString()};
+  }
+  if (empresa.first.trimmed().isEmpty()) empresa = {QStringLiteral("Minha Empresa"), QString()};
+  if (!produtoExemplo_) {
+    // sample values keep their alphanumeric CNPJ so that a template is judged with letters in place
+    const QVariantMap base = dadosExemplo(empresa.first.trimmed());
+    dados_ = base;
+    if (!empresa.second.trimmed().isEmpty()) dados_[QStringLiteral("company.cnpj")] = DocumentFormatter::formatCpfCnpj(empresa.second);
+  } else {
+    dados_ = EtiquetaCampoRegistro::resolveProductData(*produtoExemplo_, empresa.first.trimmed(), empresa.second);
+    if (dados_.value(QStringLiteral("company.cnpj")).toString().trimmed().isEmpty())
+      dados_[QStringLiteral("company.cnpj")] = dadosExemplo(empresa.first).value(QStringLiteral("company.cnpj"));
+  }
+  atualizarTela();
+}
+
+void EtiquetaEditorScreen::escolherProdutoExemplo(int indice) {
+  if (indice < 0 || indice >= produtosExemplo_.size()) return;
+  produtoExemplo_ = produtosExemplo_.at(indice);
+  atualizarDadosResolvidos();
+}
+
 QWidget* EtiquetaEditorScreen::criarBarraTopo() {
   auto* barra = new QFrame;
-  barra->setStyleSheet(QStringLiteral("QFrame{background:white;border-bottom:1px solid #E2E8F0;}"));
+  barra->setObjectName(QStringLiteral("barraTopoEditor"));
+  barra->setStyleSheet(QStringLiteral("QFrame#barraTopoEditor{background:white;border-bottom:1px solid #E2E8F0;}"));
   auto* l = new QHBoxLayout(barra);
+  l->setContentsMargins(10, 6, 10, 6);
   auto* voltar = new QPushButton(QStringLiteral("Voltar"));
   voltar->setObjectName(QStringLiteral("voltarEditor"));
+  voltar->setToolTip(QStringLiteral("Voltar"));
   connect(voltar, &QPushButton::clicked, this, &EtiquetaEditorScreen::pedirFechar);
   titulo_ = new QLabel;
   titulo_->setStyleSheet(QStringLiteral("font-weight:600;font-size:15px;border:none;"));
-  botaoDesfazer_ = new QPushButton(QStringLiteral("Desfazer"));
-  botaoRefazer_ = new QPushButton(QStringLiteral("Refazer"));
-  botaoSalvar_ = new QPushButton(QStringLiteral("Salvar"));
-  botaoSalvar_->setObjectName(QStringLiteral("salvarModelo"));
-  connect(botaoDesfazer_, &QPushButton::clicked, this, [this] {
-    estado_.desfazer();
-    atualizarTela();
-  });
-  connect(botaoRefazer_, &QPushButton::clicked, this, [this] {
-    estado_.refazer();
-    atualizarTela();
-  });
-  connect(botaoSalvar_, &QPushButton::clicked, this, [this] { salvarModelo(); });
+  chipTamanho_ = new QLabel;
+  chipTamanho_->setObjectName(QStringLiteral("chipTamanho"));
+  auto* chip = new QPushButton;
+  chip->setObjectName(QStringLiteral("botaoTamanho"));
+  chip->setFlat(true);
+  chip->setCursor(Qt::PointingHandCursor);
+  chip->setStyleSheet(QStringLiteral("QPushButton{background:#F1F5F9;border-radius:10px;padding:3px 10px;}"));
+  auto* lc = new QHBoxLayout(chip);
+  lc->setContentsMargins(8, 0, 8, 0);
+  lc->addWidget(chipTamanho_);
+  chip->setMinimumWidth(120);
+  connect(chip, &QPushButton::clicked, this, &EtiquetaEditorScreen::abrirDialogoCustomizarTamanho);
   auto* calibrar = new QPushButton(QStringLiteral("Calibrar"));
   calibrar->setObjectName(QStringLiteral("calibrarImpressora"));
+  calibrar->setToolTip(QStringLiteral("Calibrar deslocamento físico da impressora"));
   connect(calibrar, &QPushButton::clicked, this, &EtiquetaEditorScreen::abrirDialogoCalibracao);
+  auto* ver = new QPushButton(QStringLiteral("Visualizar"));
+  ver->setObjectName(QStringLiteral("visualizarImpressao"));
+  connect(ver, &QPushButton::clicked, this, &EtiquetaEditorScreen::visualizarImpressao);
+  auto* teste = new QPushButton(QStringLiteral("Imprimir Teste"));
+  teste->setObjectName(QStringLiteral("imprimirTeste"));
+  connect(teste, &QPushButton::clicked, this, [this] { imprimirTeste(); });
+  botaoSalvar_ = new QPushButton(QStringLiteral("Salvar (Ctrl+S)"));
+  botaoSalvar_->setObjectName(QStringLiteral("salvarModelo"));
+  connect(botaoSalvar_, &QPushButton::clicked, this, [this] { salvarModelo(); });
   l->addWidget(voltar);
-  l->addWidget(titulo_, 1);
+  l->addWidget(titulo_);
+  l->addWidget(chip);
+  l->addStretch(1);
   l->addWidget(calibrar);
-  l->addWidget(botaoDesfazer_);
-  l->addWidget(botaoRefazer_);
+  l->addWidget(ver);
+  l->addWidget(teste);
   l->addWidget(botaoSalvar_);
   return barra;
 }
 
-QWidget* EtiquetaEditorScreen::criarPaleta() {
-  auto* painel = new QFrame;
-  painel->setFixedWidth(180);
-  painel->setStyleSheet(QStringLiteral("QFrame{background:white;border-right:1px solid #E2E8F0;}"));
-  auto* l = new QVBoxLayout(painel);
-  l->addWidget(new QLabel(QStringLiteral("Elementos")));
-  struct Item {
-    QString rotulo;
-    LabelElementType tipo;
-    std::optional<QString> campo;
-    double w, h;
-  };
-  const QList<Item> itens{{QStringLiteral("Texto"), LabelElementType::text, std::nullopt, 30, 6},
-                          {QStringLiteral("Nome do produto"), LabelElementType::field, QStringLiteral("product.name"), 40, 8},
-                          {QStringLiteral("Preço"), LabelElementType::field, QStringLiteral("product.sale_price"), 25, 12},
-                          {QStringLiteral("Código de barras"), LabelElementType::barcode,
-                           QStringLiteral("product.barcode"), 35, 12},
-                          {QStringLiteral("Linha"), LabelElementType::line, std::nullopt, 30, 0.5},
-                          {QStringLiteral("Retângulo"), LabelElementType::rectangle, std::nullopt, 20, 10}};
-  for (const Item& it : itens) {
-    auto* b = new QPushButton(it.rotulo);
-    connect(b, &QPushButton::clicked, this, [this, it] {
-      EtiquetaElementoModel e;
-      e.elementType = it.tipo;
-      e.fieldKey = it.campo;
-      if (it.tipo == LabelElementType::text) e.staticText = QStringLiteral("Texto");
-      e.widthMm = std::min(it.w, estado_.modelo().widthMm);
-      e.heightMm = std::min(it.h, estado_.modelo().heightMm);
-      e.xMm = std::max(0.0, estado_.modelo().marginLeftMm);
-      e.yMm = std::max(0.0, estado_.modelo().marginTopMm);
-      estado_.adicionarElemento(e);
-      atualizarTela();
-      canvas_->setFocus();
-    });
+QWidget* EtiquetaEditorScreen::criarBarraFerramentas() {
+  auto* barra = new QFrame;
+  barra->setObjectName(QStringLiteral("barraFerramentasEditor"));
+  barra->setStyleSheet(QStringLiteral("QFrame#barraFerramentasEditor{background:#F8FAFC;border-bottom:1px solid #E2E8F0;}"));
+  auto* l = new QHBoxLayout(barra);
+  l->setContentsMargins(10, 4, 10, 4);
+  auto botao = [&](const QString& texto, const QString& nome, const QString& dica) {
+    auto* b = new QToolButton;
+    b->setText(texto);
+    b->setObjectName(nome);
+    b->setToolTip(dica);
+    b->setAutoRaise(true);
     l->addWidget(b);
-  }
-  l->addStretch();
-  return painel;
-}
-
-QWidget* EtiquetaEditorScreen::criarPainelElemento() {
-  painelDireito_ = new QStackedWidget;
-  painelDireito_->setFixedWidth(240);
-  painelDireito_->setStyleSheet(QStringLiteral("QStackedWidget{background:white;border-left:1px solid #E2E8F0;}"));
-
-  auto* etiqueta = new QWidget;
-  auto* le = new QVBoxLayout(etiqueta);
-  le->addWidget(new QLabel(QStringLiteral("Etiqueta")));
-  resumoEtiqueta_ = new QLabel;
-  resumoEtiqueta_->setWordWrap(true);
-  le->addWidget(resumoEtiqueta_);
-  le->addStretch();
-  painelDireito_->addWidget(etiqueta);
-
-  auto* elemento = new QWidget;
-  auto* form = new QFormLayout(elemento);
-  auto campo = [&](const QString& nome, const QString& rotulo) {
-    auto* c = new QLineEdit;
-    c->setObjectName(nome);
-    form->addRow(rotulo, c);
-    connect(c, &QLineEdit::editingFinished, this, [this, c, nome] { aplicarCampo(nome, c->text()); });
-    return c;
+    return b;
   };
-  form->addRow(new QLabel(QStringLiteral("Elemento")));
-  campoX_ = campo(QStringLiteral("x"), QStringLiteral("X (mm)"));
-  campoY_ = campo(QStringLiteral("y"), QStringLiteral("Y (mm)"));
-  campoLargura_ = campo(QStringLiteral("largura"), QStringLiteral("Largura (mm)"));
-  campoAltura_ = campo(QStringLiteral("altura"), QStringLiteral("Altura (mm)"));
-  campoTexto_ = campo(QStringLiteral("texto"), QStringLiteral("Texto"));
-  auto* excluir = new QPushButton(QStringLiteral("Excluir elemento"));
-  connect(excluir, &QPushButton::clicked, this, [this] {
-    if (estado_.selecionado()) estado_.excluirElemento(estado_.selecionado()->id);
+  auto divisor = [&] {
+    auto* d = new QFrame;
+    d->setFrameShape(QFrame::VLine);
+    d->setStyleSheet(QStringLiteral("color:#CBD5E1;"));
+    l->addWidget(d);
+  };
+  auto* desfazer = botao(QStringLiteral("Desfazer"), QStringLiteral("desfazer"), QStringLiteral("Desfazer"));
+  auto* refazer = botao(QStringLiteral("Refazer"), QStringLiteral("refazer"), QStringLiteral("Refazer"));
+  connect(desfazer, &QToolButton::clicked, this, [this] {
+    estado_.desfazer();
     atualizarTela();
   });
-  form->addRow(excluir);
-  painelDireito_->addWidget(elemento);
-  return painelDireito_;
+  connect(refazer, &QToolButton::clicked, this, [this] {
+    estado_.refazer();
+    atualizarTela();
+  });
+  divisor();
+  auto* menos = botao(QStringLiteral("−"), QStringLiteral("diminuirZoom"), QStringLiteral("Diminuir Zoom"));
+  rotuloZoom_ = new QLabel;
+  rotuloZoom_->setObjectName(QStringLiteral("rotuloZoom"));
+  rotuloZoom_->setMinimumWidth(44);
+  rotuloZoom_->setAlignment(Qt::AlignCenter);
+  l->addWidget(rotuloZoom_);
+  auto* mais = botao(QStringLiteral("+"), QStringLiteral("aumentarZoom"), QStringLiteral("Aumentar Zoom"));
+  auto* ajustar = botao(QStringLiteral("Ajustar à área"), QStringLiteral("ajustarArea"), QStringLiteral("Ajustar à área"));
+  ajustar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  connect(menos, &QToolButton::clicked, this, [this] {
+    estado_.passoZoom(-0.25);
+    atualizarTela();
+  });
+  connect(mais, &QToolButton::clicked, this, [this] {
+    estado_.passoZoom(0.25);
+    atualizarTela();
+  });
+  connect(ajustar, &QToolButton::clicked, this, [this] {
+    estado_.definirZoomIdeal();
+    atualizarTela();
+  });
+  divisor();
+  auto chaveBarra = [&](const QString& texto, const QString& nome, bool valor, std::function<void(bool)> mudar) {
+    auto* c = new QCheckBox(texto);
+    c->setObjectName(nome);
+    c->setChecked(valor);
+    QFont f = c->font();
+    f.setPointSizeF(f.pointSizeF() * 0.9);
+    c->setFont(f);
+    connect(c, &QCheckBox::toggled, this, [this, mudar = std::move(mudar)](bool on) {
+      mudar(on);
+      atualizarTela();
+    });
+    l->addWidget(c);
+    return c;
+  };
+  chaveGrade_ = chaveBarra(QStringLiteral("Grade"), QStringLiteral("chaveGrade"), estado_.mostrarGrade,
+                           [this](bool on) { estado_.mostrarGrade = on; });
+  chaveIma_ = chaveBarra(QStringLiteral("Imã"), QStringLiteral("chaveIma"), estado_.imaAtivo,
+                         [this](bool on) { estado_.imaAtivo = on; });
+  menuExibir_ = botao(QStringLiteral("Exibir ▾"), QStringLiteral("menuExibir"), QStringLiteral("Mais opções de exibição"));
+  menuExibir_->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(menuExibir_);
+  menu->setObjectName(QStringLiteral("menuExibirOpcoes"));
+  const QList<std::pair<QString, bool EtiquetaEditorEstado::*>> entradas{
+      {QStringLiteral("Guias de alinhamento"), &EtiquetaEditorEstado::mostrarGuias},
+      {QStringLiteral("Margens"), &EtiquetaEditorEstado::mostrarMargens},
+      {QStringLiteral("Área segura"), &EtiquetaEditorEstado::mostrarAreaSegura}};
+  for (const auto& [rotulo, flag] : entradas) {
+    QAction* a = menu->addAction(rotulo);
+    a->setCheckable(true);
+    a->setChecked(estado_.*flag);
+    connect(a, &QAction::toggled, this, [this, f = flag](bool on) {
+      estado_.*f = on;
+      atualizarTela();
+    });
+  }
+  menuExibir_->setMenu(menu);
+  l->addStretch(1);
+  l->addWidget(new QLabel(QStringLiteral("Produto de exemplo: ")));
+  produtoCombo_ = new QComboBox;
+  produtoCombo_->setObjectName(QStringLiteral("produtoExemplo"));
+  produtoCombo_->setPlaceholderText(QStringLiteral("Selecionar Produto"));
+  produtoCombo_->setMinimumWidth(200);
+  produtoCombo_->setMaximumWidth(240);
+  connect(produtoCombo_, &QComboBox::activated, this, &EtiquetaEditorScreen::escolherProdutoExemplo);
+  l->addWidget(produtoCombo_);
+  return barra;
 }
 
 void EtiquetaEditorScreen::aplicarCampo(const QString& campo, const QString& texto) {
@@ -401,24 +563,22 @@ void EtiquetaEditorScreen::aplicarCampo(const QString& campo, const QString& tex
 
 void EtiquetaEditorScreen::atualizarTela() {
   const auto& m = estado_.modelo();
+  const QLocale br(QLocale::Portuguese, QLocale::Brazil);
   titulo_->setText(m.name + (estado_.temAlteracoes() ? QStringLiteral(" •") : QString()));
-  botaoDesfazer_->setEnabled(estado_.podeDesfazer());
-  botaoRefazer_->setEnabled(estado_.podeRefazer());
+  chipTamanho_->setText(br.toString(m.widthMm, 'f', 0) + QStringLiteral(" x ") + br.toString(m.heightMm, 'f', 0) +
+                        QStringLiteral(" mm"));
+  if (auto* d = findChild<QToolButton*>(QStringLiteral("desfazer"))) d->setEnabled(estado_.podeDesfazer());
+  if (auto* r = findChild<QToolButton*>(QStringLiteral("refazer"))) r->setEnabled(estado_.podeRefazer());
+  rotuloZoom_->setText(QString::number(int(estado_.zoom() * 100 + 1e-9)) + QStringLiteral("%"));
   botaoSalvar_->setEnabled(!salvando_);
-  resumoEtiqueta_->setText(QStringLiteral("%1 × %2 mm\nMargens: %3 / %4 / %5 / %6 mm\n%7 elemento(s)")
-                               .arg(mm(m.widthMm), mm(m.heightMm), mm(m.marginTopMm), mm(m.marginRightMm),
-                                    mm(m.marginBottomMm), mm(m.marginLeftMm))
-                               .arg(m.elements.size()));
+  botaoSalvar_->setText(salvando_ ? QStringLiteral("Salvando…") : QStringLiteral("Salvar (Ctrl+S)"));
   if (const auto& e = estado_.selecionado()) {
     painelDireito_->setCurrentIndex(1);
-    campoX_->setText(mm(e->xMm));
-    campoY_->setText(mm(e->yMm));
-    campoLargura_->setText(mm(e->widthMm));
-    campoAltura_->setText(mm(e->heightMm));
-    campoTexto_->setText(e->staticText.value_or(QString()));
-    campoTexto_->setEnabled(e->elementType == LabelElementType::text);
+    reconstruirPainelElemento();
   } else {
     painelDireito_->setCurrentIndex(0);
+    painelElementoDe_.clear();
+    atualizarPainelConfiguracao();
   }
   canvas_->resize(canvas_->sizeHint());
   canvas_->update();
@@ -591,9 +751,9 @@ void EtiquetaEditorScreen::abrirDialogoCalibracao() {
     return e;
   };
   QLineEdit* x = campo(QStringLiteral("Deslocamento Horizontal"), QStringLiteral("Ex: +1.0 (direita), -1.0 (esquerda)"),
-                       LabelPrintCalibration::getOffsetX());
+                       LabelPrintCalibration::getOffsetX(database_));
   QLineEdit* y = campo(QStringLiteral("Deslocamento Vertical"), QStringLiteral("Ex: +1.0 (baixo), -1.0 (cima)"),
-                       LabelPrintCalibration::getOffsetY());
+                       LabelPrintCalibration::getOffsetY(database_));
   l->addLayout(campos);
   auto* botoes = new QHBoxLayout;
   botoes->addStretch(1);
@@ -608,4 +768,167 @@ void EtiquetaEditorScreen::abrirDialogoCalibracao() {
   botoes->addWidget(salvar);
   l->addLayout(botoes);
   d.exec();
+}
+
+// ---- preview, export and test print ------------------------------------------------------------
+
+QString EtiquetaEditorScreen::nomeExportacao(const QString& nomeModelo, qint64 ms) {
+  QString limpo;
+  for (const QChar c : nomeModelo) {
+    const bool ascii = c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-'));
+    limpo += ascii ? c : QLatin1Char('_');
+  }
+  return QStringLiteral("render_") + limpo + QStringLiteral("_") + QString::number(ms) + QStringLiteral(".png");
+}
+
+void EtiquetaEditorScreen::visualizarImpressao() {
+  if (!validarAntesDeContinuar()) return;
+  QByteArray png;
+  try {
+    const auto rend = EtiquetaRenderService::atual();
+    png = rend ? rend->renderLabelToPng(estado_.modelo(), dados_) : EtiquetaRenderService().renderLabelToPng(estado_.modelo(), dados_);
+    if (png.isEmpty()) throw AppException(QStringLiteral("a etiqueta não pôde ser desenhada"));
+  } catch (const std::exception& e) {
+    AppToast::error(this, QStringLiteral("Erro ao visualizar: ") + textoErro(e));
+    return;
+  }
+  mostrarPrevia(png);
+}
+
+void EtiquetaEditorScreen::mostrarPrevia(const QByteArray& png) {
+  const auto& m = estado_.modelo();
+  const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+  auto* d = new QDialog(this);
+  d->setObjectName(QStringLiteral("previaImpressao"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->setWindowTitle(QStringLiteral("Pré-visualização Fiel (WYSIWYG Real)"));
+  auto* l = new QVBoxLayout(d);
+  auto* topo = new QHBoxLayout;
+  auto* t = new QLabel(QStringLiteral("Pré-visualização Fiel (WYSIWYG Real)"));
+  t->setStyleSheet(QStringLiteral("font-weight:600;font-size:15px;"));
+  topo->addWidget(t, 1);
+  auto* chip = new QLabel(br.toString(m.widthMm, 'f', 0) + QStringLiteral(" x ") + br.toString(m.heightMm, 'f', 0) +
+                          QStringLiteral(" mm @ 300 DPI"));
+  chip->setObjectName(QStringLiteral("chipPrevia"));
+  chip->setStyleSheet(QStringLiteral("background:#F1F5F9;border-radius:10px;padding:3px 10px;"));
+  topo->addWidget(chip);
+  l->addLayout(topo);
+  QImage img;
+  img.loadFromData(png, "PNG");
+  auto* moldura = new QLabel;
+  moldura->setObjectName(QStringLiteral("imagemPrevia"));
+  moldura->setAlignment(Qt::AlignCenter);
+  moldura->setFixedSize(460, 380);
+  moldura->setStyleSheet(QStringLiteral("background:#E2E8F0;border-radius:6px;"));
+  moldura->setPixmap(QPixmap::fromImage(img.scaled(440, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  l->addWidget(moldura, 0, Qt::AlignCenter);
+  auto* txt = new QLabel(QStringLiteral("Este é exatamente o documento gráfico que será enviado à impressora física."));
+  txt->setStyleSheet(QStringLiteral("color:#64748B;"));
+  l->addWidget(txt);
+  auto* botoes = new QHBoxLayout;
+  auto* exportar = new QPushButton(QStringLiteral("Exportar PNG (Debug)"));
+  exportar->setObjectName(QStringLiteral("exportarPng"));
+  auto* imprimir = new QPushButton(QStringLiteral("Imprimir Teste"));
+  imprimir->setObjectName(QStringLiteral("imprimirDaPrevia"));
+  auto* fechar = new QPushButton(QStringLiteral("Fechar"));
+  fechar->setObjectName(QStringLiteral("fecharPrevia"));
+  botoes->addWidget(exportar);
+  botoes->addStretch(1);
+  botoes->addWidget(imprimir);
+  botoes->addWidget(fechar);
+  l->addLayout(botoes);
+  connect(exportar, &QPushButton::clicked, this, [this, png] { exportarRenderDebug(png); });
+  connect(imprimir, &QPushButton::clicked, this, [this, d] {
+    d->close();
+    imprimirTeste();
+  });
+  connect(fechar, &QPushButton::clicked, d, &QDialog::close);
+  d->setModal(true);
+  d->show();
+}
+
+std::optional<QString> EtiquetaEditorScreen::exportarRenderDebug(const QByteArray& png) {
+  const QString nome = nomeExportacao(estado_.modelo().name, QDateTime::currentMSecsSinceEpoch());
+  QString caminho;
+  if (SeletorArquivos::temHost()) {
+    const auto escolhido = SeletorArquivos::salvarArquivo(QStringLiteral("Exportar PNG"), nome,
+                                                          QStringLiteral("Imagem PNG (*.png)"), QStringLiteral("png"));
+    if (!escolhido) return std::nullopt;  // cancelled
+    caminho = *escolhido;
+  } else {
+    caminho = QDir::tempPath() + QStringLiteral("/") + nome;
+  }
+  QSaveFile f(caminho);
+  QString erro;
+  if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.commit()) {
+    erro = f.errorString();
+  } else {
+    QFile lido(caminho);  // told only once the whole file reads back
+    if (!lido.open(QIODevice::ReadOnly) || lido.readAll() != png) erro = QStringLiteral("o arquivo gravado não confere");
+  }
+  if (!erro.isEmpty()) {
+    AppToast::error(this, QStringLiteral("Erro ao exportar PNG: ") + erro);
+    return std::nullopt;
+  }
+  AppToast::success(this, QStringLiteral("Render PNG exportado para: ") + QDir::toNativeSeparators(caminho));
+  return caminho;
+}
+
+void EtiquetaEditorScreen::imprimirTeste(std::function<void(const QString&)> pronto) {
+  const auto avisar = [this, pronto](bool ok, const QString& texto) {
+    ok ? AppToast::success(this, texto) : AppToast::error(this, texto);
+    ultimaMensagem_ = texto;
+    if (pronto) pronto(texto);
+  };
+  if (!validarAntesDeContinuar()) return;
+  QList<ProdutoModel> produtos = produtoExemplo_ ? QList<ProdutoModel>{*produtoExemplo_} : produtosExemplo_;
+  if (produtos.isEmpty()) {
+    ultimaMensagem_ = QStringLiteral("Nenhum produto disponível para teste.");
+    AppToast::warning(this, ultimaMensagem_);
+    if (pronto) pronto(ultimaMensagem_);
+    return;
+  }
+  const EtiquetaModeloModel modelo = estado_.modelo();
+  const QVariantMap dados = dados_;
+  const QString produtoId = produtos.first().id;
+  auto listar = listarImpressoras_;
+  auto despachar = despachar_;
+  struct Saida {
+    std::optional<ResultadoDespachoEtiquetas> r;
+    QString erro;
+  };
+  QPointer<EtiquetaEditorScreen> self(this);
+  runInBackground<Saida>(
+      this,
+      [=] {
+        Saida s;
+        try {
+          LabelPrintItem item;
+          item.productData = dados;
+          item.quantity = 1;
+          item.productId = produtoId;
+          const auto rend = EtiquetaRenderService::atual();
+          const QByteArray pdf = rend ? rend->gerarRoloTermicoPdf(modelo, {item}) : EtiquetaRenderService().gerarRoloTermicoPdf(modelo, {item});
+          const QStringList impressoras = listar ? listar() : QStringList{};
+          const QString impressora = impressoras.isEmpty() ? QStringLiteral("Padrão do Windows") : impressoras.first();
+          EtiquetaItemImpressaoModel j;
+          j.produtoId = produtoId;
+          j.quantidade = 1;
+          j.dados = dados;
+          s.r = despachar(impressora, {j}, pdf, modelo);
+        } catch (const std::exception& e) {
+          s.erro = textoErro(e);
+        }
+        return s;
+      },
+      [self, avisar](Saida s, std::exception_ptr e) {
+        if (!self) return;
+        if (e) s.erro = describeException(e);
+        if (!s.erro.isEmpty())
+          avisar(false, QStringLiteral("Erro ao gerar teste: ") + s.erro);
+        else if (s.r && s.r->sucesso)
+          avisar(true, QStringLiteral("Impressão de teste enviada!"));
+        else
+          avisar(false, QStringLiteral("Falha no teste: ") + (s.r ? s.r->mensagemErro.value_or(QString()) : QString()));
+      });
 }

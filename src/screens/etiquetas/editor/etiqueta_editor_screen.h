@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDialog>
+#include <QSet>
+#include <QSizeF>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
@@ -8,13 +11,20 @@
 #include <memory>
 #include <optional>
 
+#include "models/produto_model.h"
 #include "screens/etiquetas/editor/etiqueta_editor_estado.h"
+#include "services/labels/printer_service.h"
 
 class Database;
 class EtiquetaModeloRepository;
 class OutboxPort;
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
 class QPushButton;
 class QStackedWidget;
 class EtiquetaEditorCanvas;
@@ -66,6 +76,39 @@ class EtiquetaEditorScreen : public QWidget {
   // Fixed sample values used while designing; the CNPJ has letters on purpose.
   static QVariantMap dadosExemplo(const QString& nomeEmpresa);
 
+  // Sample data: the active products (first 100) and the company's name and CNPJ.
+  void carregarDadosIniciais();
+  void atualizarDadosResolvidos();
+  const QList<ProdutoModel>& produtosExemplo() const { return produtosExemplo_; }
+  void escolherProdutoExemplo(int indice);
+  // The company for the sample values; tests replace it. Default: the logged store, then the settings.
+  using FonteEmpresa = std::function<std::pair<QString, QString>()>;
+  void definirFonteEmpresa(FonteEmpresa f) { fonteEmpresa_ = std::move(f); }
+
+  // Whether the element's text does not fit its box at the current zoom.
+  bool elementoTemTextoExcedente(const EtiquetaElementoModel& e) const;
+  // Adds a palette item ("Campos do Sistema" or "Elementos") by its label.
+  bool adicionarItemPaleta(const QString& rotulo);
+  void definirBuscaPaleta(const QString& texto);
+
+  void abrirDialogoCustomizarTamanho();
+
+  // The label at 300 dpi in a dialog; the dialog exports it and prints a test from it.
+  void visualizarImpressao();
+  // The PNG written where the user chose (the temporary folder without a file picker); the
+  // path, once the file reads back whole.
+  std::optional<QString> exportarRenderDebug(const QByteArray& png);
+  static QString nomeExportacao(const QString& nomeModelo, qint64 ms);
+  // One label of the sample product to the first printer, on a worker; `pronto` runs on the
+  // UI thread with the shown message.
+  void imprimirTeste(std::function<void(const QString&)> pronto = {});
+  using Despachar = std::function<ResultadoDespachoEtiquetas(const QString&, const QList<EtiquetaItemImpressaoModel>&,
+                                                             const QByteArray&, const EtiquetaModeloModel&)>;
+  void definirDespacho(std::function<QStringList()> listar, Despachar despachar) {
+    listarImpressoras_ = std::move(listar);
+    despachar_ = std::move(despachar);
+  }
+
  signals:
   void fechar();
 
@@ -77,9 +120,22 @@ class EtiquetaEditorScreen : public QWidget {
 
  private:
   QWidget* criarBarraTopo();
+  QWidget* criarBarraFerramentas();
   QWidget* criarPaleta();
+  void reconstruirPaleta();
   QWidget* criarPainelElemento();
+  QWidget* criarPainelConfiguracao();
+  void atualizarPainelConfiguracao();
+  void reconstruirPainelElemento();
+  void montarControlesTexto(QVBoxLayout* l, const EtiquetaElementoModel& e);
+  void montarControlesBarras(QVBoxLayout* l, const EtiquetaElementoModel& e);
+  void montarControlesLinha(QVBoxLayout* l, const EtiquetaElementoModel& e);
+  void montarControlesRetangulo(QVBoxLayout* l, const EtiquetaElementoModel& e);
+  void montarPosicaoERegra(QVBoxLayout* l, const EtiquetaElementoModel& e);
+  void alterarSelecionado(const std::function<void(EtiquetaElementoModel&)>& mudar);
+  void alterarModelo(const std::function<void(EtiquetaModeloModel&)>& mudar, bool registrar = true);
   void aplicarCampo(const QString& campo, const QString& texto);
+  void mostrarPrevia(const QByteArray& png);
   static QString perguntarAvisosDialogo(QWidget* pai, const QStringList& avisos);
 
   EtiquetaEditorEstado estado_;
@@ -91,6 +147,29 @@ class EtiquetaEditorScreen : public QWidget {
   QString ultimaMensagem_;
   bool salvando_ = false;
   bool perguntandoSaida_ = false;
+  std::shared_ptr<Database> database_;
+  QList<ProdutoModel> produtosExemplo_;
+  std::optional<ProdutoModel> produtoExemplo_;
+  FonteEmpresa fonteEmpresa_;
+  std::function<QStringList()> listarImpressoras_;
+  Despachar despachar_;
+  QString buscaPaleta_;
+  QSet<QString> gruposAbertos_{QStringLiteral("produto"), QStringLiteral("preco")};
+  QString painelElementoDe_;  // the element the properties panel was built for
+  bool editandoTexto_ = false;
+
+  QTabWidget* abasPaleta_ = nullptr;
+  QWidget* paginaCampos_ = nullptr;
+  QWidget* paginaElementos_ = nullptr;
+  QWidget* conteudoElemento_ = nullptr;
+  QVBoxLayout* colunaElemento_ = nullptr;
+  QWidget* painelConfiguracao_ = nullptr;
+  QLabel* chipTamanho_ = nullptr;
+  QLabel* rotuloZoom_ = nullptr;
+  QComboBox* produtoCombo_ = nullptr;
+  QCheckBox* chaveGrade_ = nullptr;
+  QCheckBox* chaveIma_ = nullptr;
+  QToolButton* menuExibir_ = nullptr;
 
   EtiquetaEditorCanvas* canvas_ = nullptr;
   QLabel* titulo_ = nullptr;
@@ -106,6 +185,34 @@ class EtiquetaEditorScreen : public QWidget {
   QLineEdit* campoTexto_ = nullptr;
 };
 
+// The size and measures of the label: name, size shortcuts, margins, paper, columns and gaps.
+// Works on its own texts; the template changes only through `aplicar` on confirmation.
+class EtiquetaTamanhoDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  struct Textos {
+    QString nome, largura, altura, colunas, gapColunas, gapLinhas, superior, inferior, esquerda, direita;
+    LabelPaperType papel = LabelPaperType::custom;
+  };
+  explicit EtiquetaTamanhoDialog(const EtiquetaModeloModel& m, QWidget* parent = nullptr);
+
+  // Unreadable width, height, columns or gaps keep the template's; an unreadable margin is 0;
+  // every value is then brought into its range.
+  static EtiquetaModeloModel aplicar(const EtiquetaModeloModel& m, const Textos& t);
+  Textos textos() const;
+  QLineEdit* campo(const QString& nome) const;
+  QCheckBox* iguais() const { return iguais_; }
+  void escolherTamanho(double largura, double altura);
+
+ private:
+  void atualizar();
+  QCheckBox* iguais_ = nullptr;
+  QComboBox* papel_ = nullptr;
+  QList<std::pair<QPushButton*, QSizeF>> chipsTamanho_;
+  QList<QPushButton*> chipsColunas_;
+};
+
 // The centre of the editor: the label at the current zoom, drawn by the label painter, with
 // the grid, margins, selection and resize handles over it.
 class EtiquetaEditorCanvas : public QWidget {
@@ -115,6 +222,8 @@ class EtiquetaEditorCanvas : public QWidget {
   static constexpr double kOrigem = 32.0;  // room for the rulers
 
   EtiquetaEditorCanvas(EtiquetaEditorEstado& estado, const QVariantMap& dados, QWidget* parent = nullptr);
+  // The elements that do not fit their boxes are marked.
+  std::function<bool(const EtiquetaElementoModel&)> excede;
 
   // Where a point of the label (mm) lies on this widget.
   QPointF paraTela(double xMm, double yMm) const;
