@@ -84,7 +84,10 @@ QWidget* rolavel(QWidget* conteudo) {
 
 void esvaziar(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     if (QLayout* l = item->layout()) esvaziar(l);
     delete item;
   }
@@ -151,7 +154,7 @@ double MdfeScreen::lerDecimal(const QString& texto) {
 void MdfeScreen::construir() {
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(16, 16, 16, 16);
-  auto* titulo = rotulo(QStringLiteral("🚚  MDF-e • Gestão e Emissão de Manifestos"), "font-size: 20px; font-weight: 600;");
+  auto* titulo = rotulo(QStringLiteral("MDF-e • Gestão e Emissão de Manifestos"), "font-size: 20px; font-weight: 600;");
   raiz->addWidget(titulo);
   raiz->addWidget(rotulo(QStringLiteral("Controle de viagens, emissão de carga própria, importação XML e encerramento SEFAZ"),
                          "color: #57606a;"));
@@ -351,6 +354,7 @@ QWidget* MdfeScreen::cartao(const MdfeModel& m) {
   auto* badge = rotulo(rotuloStatus(m), verde ? "background:#dafbe1; color:#1a7f37; padding:2px 6px;"
                                                : "background:#eaeef2; color:#57606a; padding:2px 6px;");
   badge->setObjectName(QStringLiteral("status"));
+  badge->setWordWrap(false);
   l1->addWidget(badge);
   l1->addStretch();
   l1->addWidget(rotulo(dataHora(m.dataEmissao)));
@@ -968,6 +972,7 @@ void MdfeScreen::mostrarDetalhes(const MdfeModel& m) {
   d->setObjectName(QStringLiteral("detalhesDamdfe"));
   d->setWindowTitle(QStringLiteral("DAMDFE • Manifesto Eletrônico nº %1").arg(m.numero));
   d->setMaximumSize(700, 650);
+  d->resize(640, 520);
   auto* v = new QVBoxLayout(d);
   v->addWidget(rotulo(QStringLiteral("DAMDFE • Manifesto Eletrônico nº %1").arg(m.numero), "font-weight: 700; font-size: 16px;"));
   v->addWidget(rotulo(QStringLiteral("Documento Auxiliar do Manifesto de Documentos Fiscais Eletrônicos")));
