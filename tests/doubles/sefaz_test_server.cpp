@@ -62,6 +62,9 @@ void lerEnvelope(SefazTestServer::Pedido& p) {
       } else if (profundidade == 3 && dentroBody && p.elementoDados.isEmpty()) {
         p.elementoDados = xml.name().toString();
         p.namespaceDados = xml.namespaceUri().toString();
+      } else if (profundidade == 3 && dentroCabecalho && p.elementoCabecalho.isEmpty()) {
+        p.elementoCabecalho = xml.name().toString();
+        p.namespaceCabecalho = xml.namespaceUri().toString();
       } else if (dentroCabecalho && xml.name() == QLatin1String("cUF")) {
         p.cUF = xml.readElementText();
         --profundidade;

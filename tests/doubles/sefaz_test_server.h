@@ -28,6 +28,8 @@ class SefazTestServer {
     QString elementoDados;       // local name of the body's first element
     QString namespaceDados;      // its namespace
     QString cUF;                 // header's cUF, if any
+    QString elementoCabecalho;   // local name of the header's first element, if any
+    QString namespaceCabecalho;  // its namespace
     QString certificadoCliente;  // subject of the client certificate
   };
   struct Resposta {

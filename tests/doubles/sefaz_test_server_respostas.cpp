@@ -236,6 +236,35 @@ Resposta retConsSitCTe(const QString& cStat, const QString& xMotivo, const std::
   return noServicoCte("CTeConsultaV4", "cteConsultaCTResult", c);
 }
 
+// --- MDF-e 3.00
+
+namespace {
+const QByteArray kMdfe = QByteArrayLiteral("http://www.portalfiscal.inf.br/mdfe");
+}  // namespace
+
+Resposta retEventoMDFe(const QString& cStat, const QString& xMotivo, const QString& tpEvento, const QString& chave,
+                       const QString& nProt, bool comInfEvento) {
+  QByteArray c = QByteArrayLiteral("<retEventoMDFe xmlns=\"") + kMdfe + QByteArrayLiteral("\" versao=\"3.00\">");
+  if (comInfEvento) {
+    c += QByteArrayLiteral("<infEvento><tpAmb>2</tpAmb><verAplic>RS20260309</verAplic><cOrgao>35</cOrgao><cStat>") +
+         e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) + QByteArrayLiteral("</xMotivo>");
+    if (!chave.isEmpty()) c += QByteArrayLiteral("<chMDFe>") + e(chave) + QByteArrayLiteral("</chMDFe>");
+    c += QByteArrayLiteral("<tpEvento>") + e(tpEvento) + QByteArrayLiteral("</tpEvento><nSeqEvento>1</nSeqEvento>"
+                                                                          "<dhRegEvento>2026-03-09T15:00:00-03:00</dhRegEvento>");
+    if (!nProt.isEmpty()) c += QByteArrayLiteral("<nProt>") + e(nProt) + QByteArrayLiteral("</nProt>");
+    c += QByteArrayLiteral("</infEvento>");
+  } else {
+    c += QByteArrayLiteral("<cStat>") + e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+         QByteArrayLiteral("</xMotivo>");
+  }
+  c += QByteArrayLiteral("</retEventoMDFe>");
+  return Resposta::envelope(
+      QByteArrayLiteral("<mdfeRecepcaoEventoResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento\">") +
+      c + QByteArrayLiteral("</mdfeRecepcaoEventoResult>"));
+}
+
+// --- end of MDF-e
+
 QByteArray gzip(const QByteArray& dados) {
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);

@@ -80,6 +80,14 @@ Resposta retEventoCTe(const QString& cStat, const QString& xMotivo, const QStrin
 // Status query of a key (CTeConsultaV4).
 Resposta retConsSitCTe(const QString& cStat, const QString& xMotivo,
                        const std::optional<QByteArray>& protocolo = std::nullopt);
+// --- MDF-e 3.00 (answers inside mdfeRecepcaoEventoResult of the event reception's namespace)
+
+// Event reception (MDFeRecepcaoEvento): retEventoMDFe with the event's code, reason and, when
+// not empty, its protocol; without infEvento (the answer's own cStat) when `comInfEvento` is false.
+Resposta retEventoMDFe(const QString& cStat, const QString& xMotivo, const QString& tpEvento = QStringLiteral("110112"),
+                       const QString& chave = {}, const QString& nProt = QStringLiteral("958260000000111"),
+                       bool comInfEvento = true);
+
 // Paths of the national environment's distribution and event reception.
 inline const QString kCaminhoDistribuicao = QStringLiteral("/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx");
 inline const QString kCaminhoEventoNacional = QStringLiteral("/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx");

@@ -31,6 +31,7 @@
 #include "screens/financeiro/locais_conta_screen.h"
 #include "screens/financeiro/plano_contas_screen.h"
 #include "screens/fiscal/cte_screen.h"
+#include "screens/compras/mdfe_screen.h"
 #include "screens/fiscal/documentos_fiscais_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
@@ -329,6 +330,10 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("fiscal_cte_57_gestao"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new CteScreen({}, context);
+        };
+      if (it.id == QLatin1String("fiscal_mdfe_58_gestao"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new MdfeScreen({}, context);
         };
       if (it.id == QLatin1String("fiscal_naturezas"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -67,6 +67,10 @@ constexpr std::array<const char*, 6> kRestoCteRs = {"CTeRecepcaoSincV4/CTeRecepc
 constexpr std::array<const char*, 6> kRestoCte = {"CTeRecepcaoSincV4", nullptr, nullptr,
                                                   "CTeConsultaV4",     "CTeStatusServicoV4", "CTeRecepcaoEventoV4"};
 
+// MDF-e 3.00 (model 58): the events only; every state's manifests are authorised by SVRS
+constexpr std::array<const char*, 6> kRestoMdfe = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                   "MDFeRecepcaoEvento/MDFeRecepcaoEvento.asmx"};
+
 // "SVC-RS" is the SVRS service under another name: it is resolved from the SVRS row.
 const LinhaMatriz kMatriz[] = {
     {55, "AM", "nfe.sefaz.am.gov.br", "homnfe.sefaz.am.gov.br", "/services2/services/", kRestoAm},
@@ -96,6 +100,7 @@ const LinhaMatriz kMatriz[] = {
     {57, "PR", "cte.fazenda.pr.gov.br", "homologacao.cte.fazenda.pr.gov.br", "/cte4/", kRestoCte},
     {57, "SP", "nfe.fazenda.sp.gov.br", "homologacao.nfe.fazenda.sp.gov.br", "/CTeWS/WS/", kRestoCteSp},
     {57, "SVRS", "cte.svrs.rs.gov.br", "cte-homologacao.svrs.rs.gov.br", "/ws/", kRestoCteRs},
+    {58, "SVRS", "mdfe.svrs.rs.gov.br", "mdfe-homologacao.svrs.rs.gov.br", "/ws/", kRestoMdfe},
 };
 
 const LinhaMatriz* linhaDaMatriz(int modelo, const QString& chave) {
@@ -125,6 +130,8 @@ QString chaveAutorizador(int modelo, const QString& uf) {
     static const QStringList proprios57 = {"MG", "MS", "MT", "PR", "SP"};
     if (proprios57.contains(uf)) return uf;
     if (proprios55.contains(uf) || svan55.contains(uf) || svrs55.contains(uf)) return QStringLiteral("SVRS");
+  } else if (modelo == 58) {
+    if (proprios55.contains(uf) || svan55.contains(uf) || svrs55.contains(uf)) return QStringLiteral("SVRS");
   }
   return {};
 }
@@ -153,6 +160,12 @@ std::optional<Operacao> operacaoNfe(ServicoSefaz servico) {
     case ServicoSefaz::consultaNaoEncerrados:
       break;
   }
+  return std::nullopt;
+}
+
+// The MDF-e 3.00 event reception, as its service description publishes it.
+std::optional<Operacao> operacaoMdfe(ServicoSefaz servico) {
+  if (servico == ServicoSefaz::recepcaoEvento) return Operacao{"/mdfe/wsdl/MDFeRecepcaoEvento", "mdfeRecepcaoEvento"};
   return std::nullopt;
 }
 
@@ -192,7 +205,8 @@ struct PartesEndpoint {
 // URL, action and namespace of a service under a key of the matrix.
 std::optional<PartesEndpoint> montarPartesEndpoint(bool homologacao, int modelo, ServicoSefaz servico,
                                                    const QString& chave, const SefazHosts& hosts) {
-  const auto operacao = modelo == 57 ? operacaoCte(servico) : operacaoNfe(servico);
+  const auto operacao =
+      modelo == 57 ? operacaoCte(servico) : (modelo == 58 ? operacaoMdfe(servico) : operacaoNfe(servico));
   if (!operacao) return std::nullopt;
   const LinhaMatriz* linha = linhaDaMatriz(modelo, chave);
   if (!linha) return std::nullopt;

@@ -88,7 +88,7 @@ class SefazHosts {
   QMap<QString, QString> bases_;  // setting key -> https base
 };
 
-// The fixed matrix of the tax authorities' web services (models 55, 65 and 57): which
+// The fixed matrix of the tax authorities' web services (models 55, 65, 57 and 58): which
 // authoriser serves a state, and the URL, SOAP action and namespace of each service.
 class SefazEndpointResolver {
  public:

@@ -41,9 +41,13 @@ QString SefazSoapClient::construirEnvelopeSoap12(const std::optional<QString>& c
   const QString ns = escaparXmlSoap(endpoint.namespaceMensagem());
   QString cabecalho = QStringLiteral("<soap12:Header/>");
   if (codigoUfIbge && !codigoUfIbge->trimmed().isEmpty()) {
-    cabecalho = QStringLiteral("<soap12:Header><nfeCabecMsg xmlns=\"") + ns + QStringLiteral("\"><cUF>") +
-                escaparXmlSoap(codigoUfIbge->trimmed()) + QStringLiteral("</cUF><versaoDados>") +
-                escaparXmlSoap(versaoDados) + QStringLiteral("</versaoDados></nfeCabecMsg></soap12:Header>");
+    // the MDF-e services describe their own header element; every other one takes the NF-e's
+    const QString elementoCabecalho = elementoDados == QLatin1String("mdfeDadosMsg") ? QStringLiteral("mdfeCabecMsg")
+                                                                                      : QStringLiteral("nfeCabecMsg");
+    cabecalho = QStringLiteral("<soap12:Header><") + elementoCabecalho + QStringLiteral(" xmlns=\"") + ns +
+                QStringLiteral("\"><cUF>") + escaparXmlSoap(codigoUfIbge->trimmed()) +
+                QStringLiteral("</cUF><versaoDados>") + escaparXmlSoap(versaoDados) + QStringLiteral("</versaoDados></") +
+                elementoCabecalho + QStringLiteral("></soap12:Header>");
   }
   return QStringLiteral(
              "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "

@@ -56,7 +56,8 @@ class SefazSoapClient {
                                        const QString& elementoDados, const QString& xmlMensagem,
                                        const Opcoes& opcoes = {}) const;
 
-  // One line, no XML declaration; "<soap12:Header/>" without a state code.
+  // One line, no XML declaration; "<soap12:Header/>" without a state code. The header is
+  // `mdfeCabecMsg` for an "mdfeDadosMsg" body, `nfeCabecMsg` otherwise.
   static QString construirEnvelopeSoap12(const std::optional<QString>& codigoUfIbge, const SefazEndpoint& endpoint,
                                          const QString& elementoDados, const QString& versaoDados,
                                          const QString& xmlMensagem);

@@ -25,6 +25,7 @@ std::mutex g_pastasMutex;
 QString g_pastaNfe;
 QString g_pastaNfse;
 QString g_pastaCte;
+QString g_pastaMdfe;
 
 QString pastaAoLadoDoPrograma(const char* relativa) {
   if (!QCoreApplication::instance()) return {};
@@ -295,9 +296,25 @@ QStringList checarSchemaCte(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
   return mensagens;
 }
 
+// The envelope's schema leaves detEvento unchecked: the closing or cancellation group is checked
+// against its own schema.
+QStringList checarSchemaMdfeEvento(xmlDocPtr doc) {
+  const QString pasta = XsdValidator::pastaSchemasMdfe();
+  const QString principal = QStringLiteral("eventoMDFe_v3.00.xsd");
+  const bool encerramento = primeiroPorNomeLocal(xmlDocGetRootElement(doc), "evEncMDFe") != nullptr;
+  const QString detalhe = encerramento ? QStringLiteral("evEncMDFe_v3.00.xsd") : QStringLiteral("evCancMDFe_v3.00.xsd");
+  const QStringList ausentes = arquivosAusentes(pasta, {principal, detalhe});
+  if (!ausentes.isEmpty()) return {mensagemIndisponivel(pasta, ausentes)};
+  QStringList mensagens = validarContraSchema(doc, QDir(pasta).filePath(principal));
+  mensagens << validarElemento(doc, encerramento ? "evEncMDFe" : "evCancMDFe", QDir(pasta).filePath(detalhe),
+                               QStringLiteral("Evento sem o grupo evEncMDFe ou evCancMDFe."));
+  return mensagens;
+}
+
 QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
   if (tipo == TipoDocumentoFiscalXml::cte57 || tipo == TipoDocumentoFiscalXml::cteEvento)
     return checarSchemaCte(doc, tipo);
+  if (tipo == TipoDocumentoFiscalXml::mdfeEvento) return checarSchemaMdfeEvento(doc);
   const QString raiz = fiscalleitura::nomeQualificado(xmlDocGetRootElement(doc));
   const bool nfse = tipo == TipoDocumentoFiscalXml::nfseDps || tipo == TipoDocumentoFiscalXml::nfseEvento;
   const QString pasta = nfse ? XsdValidator::pastaSchemasNfse() : XsdValidator::pastaSchemasNfe();
@@ -331,6 +348,7 @@ QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
     case TipoDocumentoFiscalXml::nfeOutro:
     case TipoDocumentoFiscalXml::cte57:
     case TipoDocumentoFiscalXml::cteEvento:
+    case TipoDocumentoFiscalXml::mdfeEvento:
       exigidos = {QStringLiteral("nfe_v4.00.xsd")};
       break;
   }
@@ -377,6 +395,11 @@ void aplicarRegras(const xmlNode* raiz, TipoDocumentoFiscalXml tipo, QStringList
     case TipoDocumentoFiscalXml::cteEvento:
       if (raiz && !xmlStrEqual(raiz->name, reinterpret_cast<const xmlChar*>("eventoCTe")))
         erros << QStringLiteral("O documento não é um evento de CT-e: elemento raiz <%1>.")
+                     .arg(QString::fromUtf8(reinterpret_cast<const char*>(raiz->name)));
+      break;
+    case TipoDocumentoFiscalXml::mdfeEvento:
+      if (raiz && !xmlStrEqual(raiz->name, reinterpret_cast<const xmlChar*>("eventoMDFe")))
+        erros << QStringLiteral("O documento não é um evento de MDF-e: elemento raiz <%1>.")
                      .arg(QString::fromUtf8(reinterpret_cast<const char*>(raiz->name)));
       break;
     case TipoDocumentoFiscalXml::nfseDps:
@@ -442,6 +465,9 @@ QString textoTipoDocumentoFiscalXml(TipoDocumentoFiscalXml tipo) {
     case TipoDocumentoFiscalXml::cteEvento:
       nome = "cteEvento";
       break;
+    case TipoDocumentoFiscalXml::mdfeEvento:
+      nome = "mdfeEvento";
+      break;
   }
   return QStringLiteral("TipoDocumentoFiscalXml.") + QString::fromLatin1(nome);
 }
@@ -483,4 +509,14 @@ void XsdValidator::definirPastaSchemasCte(const QString& pasta) {
 QString XsdValidator::pastaSchemasCte() {
   std::lock_guard<std::mutex> trava(g_pastasMutex);
   return g_pastaCte.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/cte/4.00") : g_pastaCte;
+}
+
+void XsdValidator::definirPastaSchemasMdfe(const QString& pasta) {
+  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  g_pastaMdfe = pasta;
+}
+
+QString XsdValidator::pastaSchemasMdfe() {
+  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  return g_pastaMdfe.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/mdfe/3.00") : g_pastaMdfe;
 }

@@ -17,6 +17,7 @@ enum class TipoDocumentoFiscalXml {
   nfseEvento,
   cte57,      // a CT-e 4.00 (CTe) or a processed one (cteProc)
   cteEvento,  // a CT-e event (eventoCTe): the envelope, then its detEvento by the event's own schema
+  mdfeEvento,  // an MDF-e event (eventoMDFe): the envelope, then its closing or cancellation group
 };
 
 // "TipoDocumentoFiscalXml." + the member's name.
@@ -49,6 +50,9 @@ class XsdValidator {
   // The CT-e package ("assets/schemas/cte/4.00" beside the program) unless one was given here.
   static void definirPastaSchemasCte(const QString& pasta);
   static QString pastaSchemasCte();
+  // The MDF-e package ("assets/schemas/mdfe/3.00" beside the program) unless one was given here.
+  static void definirPastaSchemasMdfe(const QString& pasta);
+  static QString pastaSchemasMdfe();
 
  private:
   XsdValidator() = default;

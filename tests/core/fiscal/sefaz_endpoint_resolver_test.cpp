@@ -136,6 +136,7 @@ TEST(SefazEndpointResolverTest, ServicesAStateDoesNotOfferAreNotFound) {
       {57, ServicoSefaz::retAutorizacao, "BA"},
       {57, ServicoSefaz::autorizacao, "EX"},
       {58, ServicoSefaz::autorizacao, "SP"},
+      {58, ServicoSefaz::recepcaoEvento, "EX"},
   };
   for (const Caso& c : casos) {
     for (const bool homologacao : {false, true}) {
@@ -221,10 +222,25 @@ TEST(SefazEndpointResolverTest, CteAutorizadoresEServicos) {
             "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4/cteRecepcaoEvento");
 }
 
+// Every state's manifest events go to SVRS's MDF-e event reception.
+TEST(SefazEndpointResolverTest, MdfeEventosDeTodoEstadoNoSvrs) {
+  for (const QString& uf : kUfs) {
+    for (const bool homologacao : {true, false}) {
+      const SefazEndpoint e = SefazEndpointResolver::resolver(homologacao, 58, ServicoSefaz::recepcaoEvento, uf);
+      EXPECT_EQ(txtResolver(e.autorizador()), "SVRS") << txtResolver(uf);
+      EXPECT_EQ(txtResolver(e.url()), homologacao
+                                          ? "https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeRecepcaoEvento/MDFeRecepcaoEvento.asmx"
+                                          : "https://mdfe.svrs.rs.gov.br/ws/MDFeRecepcaoEvento/MDFeRecepcaoEvento.asmx");
+      EXPECT_EQ(txtResolver(e.soapAction()),
+                "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento/mdfeRecepcaoEvento");
+    }
+  }
+}
+
 // The hosts are settings: a host, host:port or an https address replaces one key's host;
 // anything else keeps the default.
 TEST(SefazEndpointResolverTest, HostsComeFromTheSettings) {
-  EXPECT_EQ(SefazHosts::chavesConfiguracao().size(), 54);
+  EXPECT_EQ(SefazHosts::chavesConfiguracao().size(), 56);
   const QVariantMap config = {
       {"sefaz_host_65_SVRS_homologacao", "127.0.0.1:4443"},
       {"sefaz_host_55_SP_producao", "https://nfe.exemplo.local:8443/"},

@@ -108,6 +108,8 @@ void criarTabelasIbsCbs(DatabaseExecutor& db);
 void garantirEstruturaNfse(DatabaseExecutor& db, bool semear);
 // The CT-e and its child tables (run by the fiscal guard).
 void garantirEstruturaCte(DatabaseExecutor& db);
+// The MDF-e and its child tables (run by the fiscal guard).
+void garantirEstruturaMdfe(DatabaseExecutor& db);
 void semearListaServicosLc116(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);

@@ -1,0 +1,1016 @@
+#include "screens/compras/mdfe_screen.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStringDecoder>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "platform/seletor_arquivos.h"
+#include "repositories/configuracao_repository.h"
+#include "services/mdfe_service.h"
+#include "widgets/blurred_popup.h"
+
+namespace {
+
+const char* const kCamposEmissao[][3] = {
+    // name, label, initial text
+    {"ufOrigem", "UF de Origem / Carregamento *", ""},
+    {"ufDestino", "UF de Destino / Descarregamento *", "SP"},
+    {"municipioDescarregamento", "Município de Descarregamento *", "São Paulo"},
+    {"placa", "Placa do Veículo *", "BRA2E19"},
+    {"ufPlaca", "UF da Placa *", "SP"},
+    {"rntrc", "RNTRC (ANTT)", ""},
+    {"renavam", "RENAVAM", ""},
+    {"motoristaNome", "Nome Completo do Motorista *", "JOSÉ DA SILVA SANTOS"},
+    {"motoristaCpf", "CPF do Motorista *", "123.456.789-00"},
+    {"peso", "Peso Bruto da Carga (Kg) *", "1250,50"},
+    {"valor", "Valor Total da Carga (R$) *", "18500,00"},
+    {"seguradora", "Nome da Seguradora", "Seguradora Exemplo S.A."},
+    {"apolice", "Nº da Apólice de Seguro", "0892.441.992"},
+    {"chaveNfe", "Chave de Acesso da NF-e (44 dígitos) ou Leitor de Código de Barras", ""},
+};
+// cleared by "Limpar Formulário"
+const QStringList kLimpos = {QStringLiteral("placa"),         QStringLiteral("rntrc"),        QStringLiteral("renavam"),
+                             QStringLiteral("motoristaNome"), QStringLiteral("motoristaCpf"), QStringLiteral("peso"),
+                             QStringLiteral("valor"),         QStringLiteral("chaveNfe")};
+
+QLabel* rotulo(const QString& texto, const char* estilo = nullptr) {
+  auto* l = new QLabel(texto);
+  l->setWordWrap(true);
+  if (estilo) l->setStyleSheet(QString::fromLatin1(estilo));
+  return l;
+}
+
+QString dataHora(const std::optional<QDateTime>& d) {
+  return d ? d->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+}
+
+QString peso(double kg) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(kg, 'f', 2); }
+
+QString dinheiro(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
+
+QFrame* caixa() {
+  auto* f = new QFrame;
+  f->setFrameShape(QFrame::StyledPanel);
+  f->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #d0d7de; border-radius: 8px; background: #ffffff; }"
+                                  "QLabel { border: none; }"));
+  return f;
+}
+
+QWidget* rolavel(QWidget* conteudo) {
+  auto* s = new QScrollArea;
+  s->setWidgetResizable(true);
+  s->setFrameShape(QFrame::NoFrame);
+  s->setWidget(conteudo);
+  return s;
+}
+
+void esvaziar(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    if (QLayout* l = item->layout()) esvaziar(l);
+    delete item;
+  }
+}
+
+}  // namespace
+
+MdfeScreen::MdfeScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+  if (!deps_.transportadoras) deps_.transportadoras = std::make_shared<TransportadorasIndisponiveis>();
+  if (!deps_.rotas) deps_.rotas = std::make_shared<RotasIndisponiveis>();
+  try {
+    transportadoras_ = deps_.transportadoras->listarAtivas();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[MDF-e] Erro ao carregar transportadoras: ") + QString::fromUtf8(e.what()));
+  }
+  try {
+    rotas_ = deps_.rotas->listarAtivas();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[MDF-e] Erro ao carregar rotas: ") + QString::fromUtf8(e.what()));
+  }
+  construir();
+  QPointer<MdfeScreen> self(this);
+  MdfeService* s = &servico();
+  runInBackground<bool>(
+      this, [s] { return !s->listarManifestos().isEmpty(); },
+      [self](bool, std::exception_ptr erro) {
+        if (!self) return;
+        if (erro) Log::warn(QStringLiteral("[MDF-e] Erro ao carregar manifestos: ") + describeException(erro));
+        self->reconstruir();
+        emit self->carregado();
+      });
+}
+
+MdfeScreen::~MdfeScreen() = default;
+
+std::shared_ptr<Database> MdfeScreen::db() const {
+  return deps_.database ? deps_.database : DatabaseHelper::instance().database();
+}
+
+MdfeService& MdfeScreen::servico() const { return deps_.servico ? *deps_.servico : MdfeService::instance(); }
+
+void MdfeScreen::avisar(const QString& texto, const QString& titulo, int tipo) {
+  ultimoTitulo_ = titulo;
+  ultimaMensagem_ = texto;
+  showBlurredPopup(this, texto, titulo, static_cast<PopupType>(tipo));
+}
+
+QString MdfeScreen::numeroNfeDaChave(const QString& chave, int posicao) {
+  if (chave.size() < 34) return QString::number(posicao);
+  QString n = chave.mid(25, 9);
+  while (n.size() > 1 && n.startsWith(QLatin1Char('0'))) n.remove(0, 1);
+  return n;
+}
+
+double MdfeScreen::lerDecimal(const QString& texto) {
+  QString t = texto.trimmed();
+  t.remove(QLatin1Char('.'));
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0;
+}
+
+void MdfeScreen::construir() {
+  auto* raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(16, 16, 16, 16);
+  auto* titulo = rotulo(QStringLiteral("MDF-e • Gestão e Emissão de Manifestos"), "font-size: 20px; font-weight: 600;");
+  raiz->addWidget(titulo);
+  raiz->addWidget(rotulo(QStringLiteral("Controle de viagens, emissão de carga própria, importação XML e encerramento SEFAZ"),
+                         "color: #57606a;"));
+  barraMenus_ = new QWidget;
+  new QHBoxLayout(barraMenus_);
+  barraMenus_->layout()->setContentsMargins(0, 8, 0, 8);
+  raiz->addWidget(barraMenus_);
+  pilha_ = new QStackedWidget;
+  for (int i = 0; i < 5; ++i) pilha_->addWidget(new QWidget);
+  raiz->addWidget(pilha_, 1);
+  // the emission form keeps what was typed while the screen is open
+  pilha_->removeWidget(pilha_->widget(1));
+  pilha_->insertWidget(1, rolavel(construirEmissao()));
+  reconstruir();
+}
+
+void MdfeScreen::reconstruir() {
+  const QList<MdfeModel> todos = servico().manifestos();
+  // the sub-menu with its badges
+  esvaziar(barraMenus_->layout());
+  int autorizados = 0;
+  for (const MdfeModel& m : todos) autorizados += m.status == QLatin1String("AUTORIZADO") ? 1 : 0;
+  const QPair<SubMenu, QString> botoes[] = {
+      {SubMenu::monitor, QStringLiteral("Monitor de Viagens")},
+      {SubMenu::emissao, QStringLiteral("Emitir Carga Própria")},
+      {SubMenu::importacao, QStringLiteral("Importar XML")},
+      {SubMenu::encerramento, QStringLiteral("Encerramento SEFAZ")},
+      {SubMenu::conferenciaNfe, QStringLiteral("Conferência de NF-e")},
+  };
+  for (const auto& [menu, texto] : botoes) {
+    QString t = texto;
+    if (menu == SubMenu::monitor && !todos.isEmpty()) t += QStringLiteral("  (%1)").arg(todos.size());
+    if (menu == SubMenu::encerramento && autorizados > 0) t += QStringLiteral("  (%1)").arg(autorizados);
+    auto* b = new QPushButton(t);
+    b->setObjectName(QStringLiteral("menu_%1").arg(static_cast<int>(menu)));
+    const bool atual = menu == menu_;
+    b->setStyleSheet(atual ? QStringLiteral("background: #0969da; color: white; padding: 6px 12px; border-radius: 6px;")
+                           : QStringLiteral("padding: 6px 12px;"));
+    const SubMenu alvo = menu;
+    connect(b, &QPushButton::clicked, this, [this, alvo] { irParaMenu(alvo); });
+    barraMenus_->layout()->addWidget(b);
+  }
+  static_cast<QHBoxLayout*>(barraMenus_->layout())->addStretch();
+
+  const auto trocar = [this](int i, QWidget* novo) {
+    QWidget* velho = pilha_->widget(i);
+    pilha_->removeWidget(velho);
+    velho->deleteLater();
+    pilha_->insertWidget(i, novo);
+  };
+  trocar(0, rolavel(construirMonitor()));
+  trocar(2, rolavel(construirImportacao()));
+  trocar(3, rolavel(construirEncerramento()));
+  trocar(4, rolavel(construirConferencia()));
+  // the origin state takes the setting when the view is built with it empty
+  if (QLineEdit* uf = campo(QStringLiteral("ufOrigem")); uf && uf->text().trimmed().isEmpty()) {
+    QString padrao;
+    try {
+      padrao = ConfiguracaoRepository(db()).get(QStringLiteral("uf")).trimmed().toUpper();
+    } catch (const std::exception&) {
+    }
+    uf->setText(padrao.isEmpty() ? QStringLiteral("SP") : padrao);
+  }
+  pilha_->setCurrentIndex(static_cast<int>(menu_));
+}
+
+void MdfeScreen::irParaMenu(SubMenu menu, const std::optional<MdfeModel>& contexto) {
+  menu_ = menu;
+  if (contexto && menu == SubMenu::encerramento) {
+    encerramento_ = contexto;
+    municipioEncerramento_ = contexto->municipioDescarregamento();
+    ufEncerramento_ = contexto->ufDescarregamento;
+  } else if (contexto && menu == SubMenu::conferenciaNfe) {
+    conferencia_ = contexto;
+  }
+  reconstruir();
+}
+
+void MdfeScreen::setFiltroStatus(const QString& status) {
+  filtroStatus_ = status;
+  reconstruir();
+}
+
+void MdfeScreen::setBusca(const QString& texto) {
+  busca_ = texto;
+  reconstruir();
+}
+
+QList<MdfeModel> MdfeScreen::listados() const {
+  const QString termo = busca_.trimmed().toLower();
+  QList<MdfeModel> lista;
+  for (const MdfeModel& m : servico().manifestos()) {
+    if (filtroStatus_ != QLatin1String("TODOS") && m.status != filtroStatus_) continue;
+    if (!termo.isEmpty()) {
+      const QStringList textos = {QString::number(m.numero), m.chaveAcesso, m.veiculoTracao.placa, m.emitenteNome,
+                                  m.condutor().nome};
+      bool achou = false;
+      for (const QString& t : textos) achou |= t.toLower().contains(termo);
+      if (!achou) continue;
+    }
+    lista << m;
+  }
+  return lista;
+}
+
+static QString rotuloStatus(const MdfeModel& m) {
+  // the true state: a manifest recorded here was never sent for authorisation
+  if (m.status == QLatin1String("ENCERRADO")) return QStringLiteral("ENCERRADO / LIBERADO");
+  if (m.status == QLatin1String("AUTORIZADO")) return QStringLiteral("AUTORIZADO / EM TRÂNSITO");
+  if (m.status == QLatin1String("CANCELADO")) return QStringLiteral("CANCELADO");
+  if (m.status == QLatin1String("EM_DIGITACAO")) return QStringLiteral("REGISTRADO LOCALMENTE / NÃO TRANSMITIDO");
+  return QStringLiteral("NÃO AUTORIZADO");
+}
+
+QWidget* MdfeScreen::construirMonitor() {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  const QList<MdfeModel> todos = servico().manifestos();
+  int autorizados = 0, encerrados = 0;
+  qint64 notas = 0, valor = 0;
+  for (const MdfeModel& m : todos) {
+    autorizados += m.status == QLatin1String("AUTORIZADO") ? 1 : 0;
+    encerrados += m.status == QLatin1String("ENCERRADO") ? 1 : 0;
+    notas += m.quantidadeNfe;
+    valor += m.valorTotalCargaCentavos;
+  }
+  auto* figuras = new QHBoxLayout;
+  const QStringList fig[] = {
+      {QStringLiteral("Em Trânsito (Ativos)"), QString::number(autorizados), QStringLiteral("Manifestos autorizados na SEFAZ")},
+      {QStringLiteral("NF-e em Transporte"), QString::number(notas) + QStringLiteral(" notas"),
+       QStringLiteral("Documentos fiscais vinculados")},
+      {QStringLiteral("Valor Total em Cargas"), dinheiro(valor), QStringLiteral("Somatória de mercadorias")},
+      {QStringLiteral("Viagens Encerradas"), QString::number(encerrados), QStringLiteral("Descarga concluída / liberados")},
+  };
+  for (const QStringList& f : fig) {
+    QFrame* c = caixa();
+    auto* cv = new QVBoxLayout(c);
+    cv->addWidget(rotulo(f[0], "color: #57606a;"));
+    cv->addWidget(rotulo(f[1], "font-size: 22px; font-weight: 700;"));
+    cv->addWidget(rotulo(f[2], "color: #8c959f; font-size: 11px;"));
+    figuras->addWidget(c);
+  }
+  v->addLayout(figuras);
+
+  auto* filtros = new QHBoxLayout;
+  auto* busca = new QLineEdit(busca_);
+  busca->setObjectName(QStringLiteral("busca"));
+  busca->setPlaceholderText(QStringLiteral("Pesquisar por Nº MDF-e, Chave, Placa, Condutor ou Emitente..."));
+  busca->setClearButtonEnabled(true);
+  connect(busca, &QLineEdit::editingFinished, this, [this, busca] { setBusca(busca->text()); });
+  filtros->addWidget(busca, 1);
+  const QStringList chips[] = {{QStringLiteral("TODOS"), QStringLiteral("Todos (%1)").arg(todos.size())},
+                               {QStringLiteral("AUTORIZADO"), QStringLiteral("Em Trânsito (%1)").arg(autorizados)},
+                               {QStringLiteral("ENCERRADO"), QStringLiteral("Encerrados (%1)").arg(encerrados)}};
+  for (const QStringList& c : chips) {
+    auto* b = new QPushButton(c[1]);
+    b->setObjectName(QStringLiteral("filtro_") + c[0]);
+    if (c[0] == filtroStatus_) b->setStyleSheet(QStringLiteral("background: #ddf4ff; font-weight: 600;"));
+    const QString status = c[0];
+    connect(b, &QPushButton::clicked, this, [this, status] { setFiltroStatus(status); });
+    filtros->addWidget(b);
+  }
+  auto* nova = new QPushButton(QStringLiteral("Nova Emissão"));
+  connect(nova, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::emissao); });
+  filtros->addWidget(nova);
+  v->addLayout(filtros);
+
+  const QList<MdfeModel> lista = listados();
+  if (lista.isEmpty()) {
+    QFrame* vazio = caixa();
+    auto* vv = new QVBoxLayout(vazio);
+    vv->addWidget(rotulo(QStringLiteral("Nenhum manifesto encontrado para os filtros selecionados."), "font-weight: 600;"));
+    vv->addWidget(rotulo(QStringLiteral("Experimente emitir um manifesto ou importar o arquivo XML recebido da transportadora.")));
+    auto* bs = new QHBoxLayout;
+    auto* emitir = new QPushButton(QStringLiteral("Emitir MDF-e Próprio"));
+    connect(emitir, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::emissao); });
+    auto* importar = new QPushButton(QStringLiteral("Importar XML"));
+    connect(importar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::importacao); });
+    bs->addWidget(emitir);
+    bs->addWidget(importar);
+    bs->addStretch();
+    vv->addLayout(bs);
+    v->addWidget(vazio);
+  }
+  for (const MdfeModel& m : lista) v->addWidget(cartao(m));
+  v->addStretch();
+  return w;
+}
+
+QWidget* MdfeScreen::cartao(const MdfeModel& m) {
+  QFrame* c = caixa();
+  c->setObjectName(QStringLiteral("cartao_") + m.chaveAcesso);
+  auto* v = new QVBoxLayout(c);
+  auto* l1 = new QHBoxLayout;
+  l1->addWidget(rotulo(QStringLiteral("MDF-e nº %1   Série %2").arg(m.numero).arg(m.serie), "font-weight: 700;"));
+  const bool verde = m.status == QLatin1String("AUTORIZADO");
+  auto* badge = rotulo(rotuloStatus(m), verde ? "background:#dafbe1; color:#1a7f37; padding:2px 6px;"
+                                               : "background:#eaeef2; color:#57606a; padding:2px 6px;");
+  badge->setObjectName(QStringLiteral("status"));
+  badge->setWordWrap(false);
+  l1->addWidget(badge);
+  l1->addStretch();
+  l1->addWidget(rotulo(dataHora(m.dataEmissao)));
+  v->addLayout(l1);
+  auto* l2 = new QHBoxLayout;
+  auto* esq = new QVBoxLayout;
+  esq->addWidget(rotulo(QStringLiteral("Emitente: %1 • CNPJ: %2").arg(m.emitenteNome, m.emitenteCnpj)));
+  esq->addWidget(rotulo(QStringLiteral("Chave: ") + m.chaveAcesso, "font-family: monospace;"));
+  l2->addLayout(esq, 1);
+  auto* dir = new QVBoxLayout;
+  dir->addWidget(rotulo(dinheiro(m.valorTotalCargaCentavos), "font-weight: 700;"));
+  dir->addWidget(rotulo(QStringLiteral("Peso: %1 Kg").arg(peso(m.pesoBrutoKg))));
+  l2->addLayout(dir);
+  v->addLayout(l2);
+  auto* info = new QHBoxLayout;
+  QStringList badges = {
+      QStringLiteral("Percurso: %1 → %2 (%3)").arg(m.ufCarregamento, m.ufDescarregamento, m.municipioDescarregamento()),
+      QStringLiteral("Veículo: %1 (%2)").arg(m.veiculoTracao.placa, m.veiculoTracao.uf),
+      QStringLiteral("Condutor: ") + m.condutor().nome, QStringLiteral("%1 NF-e vinculadas").arg(m.quantidadeNfe)};
+  if (m.isEncerrado() && m.dataEncerramento)
+    badges << QStringLiteral("Encerrado em %1 (%2)").arg(dataHora(m.dataEncerramento), m.municipioEncerramento().value_or(QString()));
+  for (const QString& b : badges) info->addWidget(rotulo(b, "background:#f6f8fa; padding:2px 6px;"));
+  info->addStretch();
+  v->addLayout(info);
+  auto* acoes = new QHBoxLayout;
+  acoes->addStretch();
+  auto* conferir = new QPushButton(QStringLiteral("Conferir NF-e"));
+  connect(conferir, &QPushButton::clicked, this, [this, m] { irParaMenu(SubMenu::conferenciaNfe, m); });
+  acoes->addWidget(conferir);
+  const bool aberto = m.status == QLatin1String("AUTORIZADO");
+  // only an authorised manifest has events to send
+  if (aberto) {
+    auto* encerrar = new QPushButton(QStringLiteral("Encerrar Viagem"));
+    connect(encerrar, &QPushButton::clicked, this, [this, m] { irParaMenu(SubMenu::encerramento, m); });
+    acoes->addWidget(encerrar);
+  }
+  auto* mais = new QToolButton;
+  mais->setText(QStringLiteral("⋮"));
+  mais->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(mais);
+  menu->addAction(QStringLiteral("Visualizar DAMDFE"), this, [this, m] { mostrarDetalhes(m); });
+  if (aberto) menu->addAction(QStringLiteral("Cancelar MDF-e"), this, [this, m] { confirmarCancelamento(m); });
+  menu->addAction(QStringLiteral("Excluir do Sistema"), this, [this, m] { remover(m); });
+  mais->setMenu(menu);
+  acoes->addWidget(mais);
+  v->addLayout(acoes);
+  return c;
+}
+
+QWidget* MdfeScreen::construirImportacao() {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  v->addWidget(rotulo(QStringLiteral("Importação de XML de MDF-e"), "font-size: 17px; font-weight: 600;"));
+  v->addWidget(rotulo(QStringLiteral("Receba arquivos XML de manifestos emitidos por transportadoras e vincule as cargas recebidas")));
+  auto* voltar = new QPushButton(QStringLiteral("Voltar ao Monitor"));
+  connect(voltar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+  v->addWidget(voltar, 0, Qt::AlignLeft);
+  QFrame* caixaArquivo = caixa();
+  auto* cv = new QVBoxLayout(caixaArquivo);
+  cv->addWidget(rotulo(QStringLiteral("Selecione o arquivo XML do Manifesto (MDF-e)"), "font-weight: 600;"));
+  cv->addWidget(rotulo(QStringLiteral("Formatos aceitos: .xml (Schema padrão nacional do MDF-e 3.00)")));
+  auto* selecionar = new QPushButton(QStringLiteral("Selecionar Arquivo XML"));
+  selecionar->setObjectName(QStringLiteral("selecionarXml"));
+  connect(selecionar, &QPushButton::clicked, this, [this] { selecionarXml(); });
+  cv->addWidget(selecionar, 0, Qt::AlignLeft);
+  v->addWidget(caixaArquivo);
+  if (importado_) {
+    const MdfeModel& m = *importado_;
+    QFrame* r = caixa();
+    auto* rv = new QVBoxLayout(r);
+    rv->addWidget(rotulo(QStringLiteral("Manifesto Decodificado com Sucesso"), "font-weight: 700; color: #1a7f37;"));
+    rv->addWidget(rotulo(QStringLiteral("MDF-e nº %1 (Série %2)").arg(m.numero).arg(m.serie), "font-weight: 600;"));
+    rv->addWidget(rotulo(QStringLiteral("Emitente: %1 (%2)").arg(m.emitenteNome, m.emitenteCnpj)));
+    rv->addWidget(rotulo(QStringLiteral("Chave: ") + m.chaveAcesso, "font-family: monospace;"));
+    rv->addWidget(rotulo(QStringLiteral("%1 • Peso Total: %2 Kg • Situação: %3")
+                             .arg(dinheiro(m.valorTotalCargaCentavos), peso(m.pesoBrutoKg), rotuloStatus(m))));
+    rv->addWidget(rotulo(QStringLiteral("Origem/Destino: %1 → %2 (%3) • Veículo: %4 (%5) • Motorista: %6 (%7) • %8 NF-e vinculadas")
+                             .arg(m.ufCarregamento, m.ufDescarregamento, m.municipioDescarregamento(), m.veiculoTracao.placa,
+                                  m.veiculoTracao.uf, m.condutor().nome, m.condutor().cpf)
+                             .arg(m.quantidadeNfe)));
+    rv->addWidget(rotulo(QStringLiteral("Notas Fiscais Transportadas neste MDF-e:"), "font-weight: 600;"));
+    int i = 0;
+    for (const QString& chave : m.todasChavesNfe())
+      rv->addWidget(rotulo(QStringLiteral("NF-e nº %1   Chave: %2   Vinculada ao Frete").arg(numeroNfeDaChave(chave, ++i), chave),
+                           "font-family: monospace;"));
+    auto* conferir = new QPushButton(QStringLiteral("Conferir no Monitor"));
+    connect(conferir, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+    rv->addWidget(conferir, 0, Qt::AlignLeft);
+    v->addWidget(r);
+  }
+  v->addStretch();
+  return w;
+}
+
+QWidget* MdfeScreen::construirEmissao() {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  v->addWidget(rotulo(QStringLiteral("Novo MDF-e • Carga Própria"), "font-size: 17px; font-weight: 600;"));
+  v->addWidget(rotulo(QStringLiteral("O manifesto é registrado somente neste sistema (situação \"Em digitação\"): a "
+                                     "emissão e a autorização na SEFAZ são feitas no emissor de MDF-e da empresa."),
+                      "color: #9a6700; background: #fff8c5; padding: 6px;"));
+  auto* voltar = new QPushButton(QStringLiteral("Voltar ao Monitor"));
+  connect(voltar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+  v->addWidget(voltar, 0, Qt::AlignLeft);
+  QHash<QString, QLineEdit*> porNome;
+  const auto secao = [&](const QString& titulo, const QStringList& nomes) {
+    QFrame* c = caixa();
+    auto* g = new QGridLayout(c);
+    g->addWidget(rotulo(titulo, "font-weight: 700;"), 0, 0, 1, 2);
+    int linha = 1;
+    if (titulo.startsWith(QLatin1String("1.")) && !rotas_.isEmpty()) {
+      comboRotas_ = new QComboBox;
+      comboRotas_->addItem(QStringLiteral("Preenchimento Manual / Sem rota fixa"));
+      for (const RotaResumo& r : rotas_)
+        comboRotas_->addItem(QStringLiteral("%1 (%2/%3 → %4/%5)")
+                                 .arg(r.nome, r.municipioOrigem, r.ufOrigem, r.municipioDestino, r.ufDestino));
+      g->addWidget(rotulo(QStringLiteral("Selecionar Rota Pré-cadastrada (Opcional)")), linha, 0);
+      g->addWidget(comboRotas_, linha++, 1);
+    }
+    if (titulo.startsWith(QLatin1String("2.")) && !transportadoras_.isEmpty()) {
+      comboTransportadoras_ = new QComboBox;
+      comboTransportadoras_->addItem(QStringLiteral("Preenchimento Manual / Veículo Próprio"));
+      for (const TransportadoraResumo& t : transportadoras_) comboTransportadoras_->addItem(t.razaoSocial);
+      g->addWidget(rotulo(QStringLiteral("Selecionar Transportadora / Frota Cadastrada (Opcional)")), linha, 0);
+      g->addWidget(comboTransportadoras_, linha++, 1);
+    }
+    for (const QString& nome : nomes) {
+      for (const auto& c3 : kCamposEmissao) {
+        if (nome != QLatin1String(c3[0])) continue;
+        auto* e = new QLineEdit(QString::fromUtf8(c3[2]));
+        e->setObjectName(nome);
+        camposEmissao_ << e;
+        porNome.insert(nome, e);
+        g->addWidget(rotulo(QString::fromUtf8(c3[1])), linha, 0);
+        g->addWidget(e, linha++, 1);
+      }
+    }
+    v->addWidget(c);
+  };
+  secao(QStringLiteral("1. Percurso & Localidades"),
+        {QStringLiteral("ufOrigem"), QStringLiteral("ufDestino"), QStringLiteral("municipioDescarregamento")});
+  secao(QStringLiteral("2. Veículo & Condutor"),
+        {QStringLiteral("placa"), QStringLiteral("ufPlaca"), QStringLiteral("rntrc"), QStringLiteral("renavam"),
+         QStringLiteral("motoristaNome"), QStringLiteral("motoristaCpf")});
+  secao(QStringLiteral("3. Carga & Dados do Seguro"),
+        {QStringLiteral("peso"), QStringLiteral("valor"), QStringLiteral("seguradora"), QStringLiteral("apolice")});
+  secao(QStringLiteral("4. Notas Fiscais da Carga (NF-e Vinculadas)"), {QStringLiteral("chaveNfe")});
+  auto* listaChaves = new QLabel;
+  listaChaves->setObjectName(QStringLiteral("listaChaves"));
+  listaChaves->setWordWrap(true);
+  v->addWidget(listaChaves);
+  const auto mostrarChaves = [this, listaChaves] {
+    if (chavesNfe_.isEmpty()) {
+      listaChaves->setText(QStringLiteral("Nenhuma NF-e adicionada ainda. Adicione as chaves de acesso das notas que serão "
+                                          "transportadas no veículo."));
+      return;
+    }
+    QStringList linhas;
+    for (int i = 0; i < chavesNfe_.size(); ++i)
+      linhas << QStringLiteral("%1. NF-e nº %2 — %3").arg(i + 1).arg(numeroNfeDaChave(chavesNfe_[i], i + 1), chavesNfe_[i]);
+    listaChaves->setText(linhas.join(QLatin1Char('\n')));
+  };
+  mostrarChaves();
+  connect(this, &MdfeScreen::gravado, listaChaves, mostrarChaves);
+  auto* adicionar = new QPushButton(QStringLiteral("Adicionar Nota"));
+  connect(adicionar, &QPushButton::clicked, this, [this, mostrarChaves] {
+    adicionarChaveNfe();
+    mostrarChaves();
+  });
+  connect(porNome.value(QStringLiteral("chaveNfe")), &QLineEdit::returnPressed, adicionar, &QPushButton::click);
+  auto* botoes = new QHBoxLayout;
+  botoes->addWidget(adicionar);
+  botoes->addStretch();
+  auto* limpar = new QPushButton(QStringLiteral("Limpar Formulário"));
+  connect(limpar, &QPushButton::clicked, this, [this, mostrarChaves] {
+    limparFormulario();
+    mostrarChaves();
+  });
+  auto* gravar = new QPushButton(QStringLiteral("Registrar MDF-e (sem transmissão)"));
+  gravar->setObjectName(QStringLiteral("gravar"));
+  connect(gravar, &QPushButton::clicked, this, [this] { gravarNovoMdfe(); });
+  botoes->addWidget(limpar);
+  botoes->addWidget(gravar);
+  v->addLayout(botoes);
+  if (comboRotas_) {
+    connect(comboRotas_, &QComboBox::currentIndexChanged, this, [this](int i) {
+      if (i <= 0) {
+        rotaSelecionada_.reset();
+        return;
+      }
+      rotaSelecionada_ = rotas_.value(i - 1);
+      campo(QStringLiteral("ufOrigem"))->setText(rotaSelecionada_->ufOrigem);
+      campo(QStringLiteral("ufDestino"))->setText(rotaSelecionada_->ufDestino);
+      campo(QStringLiteral("municipioDescarregamento"))->setText(rotaSelecionada_->municipioDestino);
+    });
+  }
+  if (comboTransportadoras_) {
+    connect(comboTransportadoras_, &QComboBox::currentIndexChanged, this, [this](int i) {
+      if (i <= 0) return;
+      const TransportadoraResumo t = transportadoras_.value(i - 1);
+      if (!t.rntrc.trimmed().isEmpty()) campo(QStringLiteral("rntrc"))->setText(t.rntrc.trimmed());
+    });
+  }
+  v->addStretch();
+  return w;
+}
+
+QLineEdit* MdfeScreen::campo(const QString& nome) const {
+  for (const QPointer<QLineEdit>& e : camposEmissao_)
+    if (e && e->objectName() == nome) return e;
+  return nullptr;
+}
+
+void MdfeScreen::adicionarChaveNfe() {
+  QLineEdit* entrada = campo(QStringLiteral("chaveNfe"));
+  // letters are kept: keys of a lettered CNPJ
+  const QString chave = mdfeCaracteres(entrada->text());
+  if (chave.isEmpty()) return;
+  if (chavesNfe_.contains(chave)) {
+    avisar(QStringLiteral("Esta chave de NF-e já foi adicionada na lista."), QStringLiteral("Chave Repetida"),
+           static_cast<int>(PopupType::warning));
+    return;
+  }
+  chavesNfe_ << chave;
+  entrada->clear();
+}
+
+void MdfeScreen::limparFormulario() {
+  for (const QString& nome : kLimpos)
+    if (QLineEdit* e = campo(nome)) e->clear();
+  chavesNfe_.clear();
+}
+
+void MdfeScreen::gravarNovoMdfe() {
+  const auto texto = [this](const char* nome) { return campo(QString::fromLatin1(nome))->text().trimmed(); };
+  const QString placa = texto("placa").toUpper().remove(QLatin1Char('-'));
+  const QString nome = texto("motoristaNome");
+  const QString cpf = texto("motoristaCpf");
+  const QString municipio = texto("municipioDescarregamento");
+  const int erro = static_cast<int>(PopupType::error);
+  if (placa.isEmpty() || nome.isEmpty() || municipio.isEmpty()) {
+    avisar(QStringLiteral("Por favor, preencha os dados do veículo, condutor e município de descarregamento."),
+           QStringLiteral("Campos Obrigatórios"), erro);
+    return;
+  }
+  QString cnpj, razao;
+  try {
+    const ConfiguracaoRepository config(db());
+    cnpj = config.get(QStringLiteral("cnpj_cpf")).trimmed();
+    razao = config.get(QStringLiteral("razao_social")).trimmed();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[MDF-e] Configurações não lidas: ") + QString::fromUtf8(e.what()));
+  }
+  if (cnpj.isEmpty()) {
+    avisar(QStringLiteral("O CNPJ da empresa emitente deve estar cadastrado para emissão do MDF-e."),
+           QStringLiteral("Emitente não configurado"), erro);
+    return;
+  }
+  if (cpf.isEmpty()) {
+    avisar(QStringLiteral("O CPF do condutor é obrigatório para emissão do MDF-e."), QStringLiteral("Condutor Obrigatório"),
+           erro);
+    return;
+  }
+  if (chavesNfe_.isEmpty()) {
+    avisar(QStringLiteral("Adicione ao menos uma chave de acesso de NF-e real para vincular ao manifesto."),
+           QStringLiteral("NF-e Obrigatória"), erro);
+    return;
+  }
+  MdfeProprioDados d;
+  d.chavesNfe = chavesNfe_;
+  d.condutorCpf = cpf;
+  d.condutorNome = nome;
+  d.emitenteCnpj = cnpj;
+  d.emitenteNome = razao.isEmpty() ? QStringLiteral("Empresa Emitente") : razao;
+  d.pesoBrutoKg = lerDecimal(texto("peso"));
+  d.valorTotalCargaCentavos = static_cast<qint64>(std::llround(lerDecimal(texto("valor")) * 100.0));
+  d.municipioDescarregamentoNome = municipio;
+  d.placa = placa;
+  if (!texto("rntrc").isEmpty()) d.rntrc = texto("rntrc");
+  const auto uf = [&](const char* n) {
+    const QString t = texto(n).toUpper();
+    return t.isEmpty() ? QStringLiteral("SP") : t;
+  };
+  d.ufCarregamento = uf("ufOrigem");
+  d.ufDescarregamento = uf("ufDestino");
+  d.ufVeiculo = uf("ufPlaca");
+  if (rotaSelecionada_) {
+    d.ufsPercurso = rotaSelecionada_->ufsPercurso;
+    d.municipioCarregamentoNome = rotaSelecionada_->municipioOrigem;
+    d.municipioCarregamentoIbge = rotaSelecionada_->codigoMunicipioOrigem;
+    d.municipioDescarregamentoIbge = rotaSelecionada_->codigoMunicipioDestino;
+  }
+  QPointer<MdfeScreen> self(this);
+  MdfeService* s = &servico();
+  runInBackground<std::optional<MdfeModel>>(
+      this, [s, d]() -> std::optional<MdfeModel> { return s->criarMdfeProprio(d); },
+      [self](std::optional<MdfeModel> m, std::exception_ptr falha) {
+        if (!self) return;
+        if (falha || !m) {
+          self->avisar(QStringLiteral("O MDF-e não foi registrado: ") + describeException(falha),
+                       QStringLiteral("Erro ao Registrar MDF-e"), static_cast<int>(PopupType::error));
+          emit self->gravado(false);
+          return;
+        }
+        self->menu_ = SubMenu::monitor;
+        self->reconstruir();
+        self->avisar(QStringLiteral("Manifesto Eletrônico nº %1 registrado neste sistema (não transmitido à SEFAZ).")
+                         .arg(m->numero),
+                     QStringLiteral("MDF-e Registrado"), static_cast<int>(PopupType::success));
+        emit self->gravado(true);
+      });
+}
+
+void MdfeScreen::selecionarXml() {
+  std::optional<QString> caminho;
+  QByteArray bytes;
+  try {
+    caminho = SeletorArquivos::escolherArquivo(QStringLiteral("Selecionar MDF-e"), QStringLiteral("MDF-e XML (*.xml)"));
+    if (!caminho) return;
+    QFile f(*caminho);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
+    bytes = f.readAll();
+  } catch (const std::exception& e) {
+    avisar(QString::fromUtf8(e.what()), QStringLiteral("Erro ao Abrir Arquivo"), static_cast<int>(PopupType::error));
+    return;
+  }
+  importarBytes(bytes);
+}
+
+void MdfeScreen::importarBytes(const QByteArray& bytes) {
+  auto decodificador = QStringDecoder(QStringDecoder::Utf8);
+  const QString texto = decodificador(bytes);
+  if (decodificador.hasError()) {
+    avisar(QStringLiteral("Não foi possível ler o arquivo de MDF-e: o arquivo não está codificado em UTF-8."),
+           QStringLiteral("Erro na Importação do XML"), static_cast<int>(PopupType::error));
+    emit importado(false);
+    return;
+  }
+  QPointer<MdfeScreen> self(this);
+  MdfeService* s = &servico();
+  runInBackground<std::optional<MdfeModel>>(
+      this, [s, texto]() -> std::optional<MdfeModel> { return s->importarXml(texto); },
+      [self](std::optional<MdfeModel> m, std::exception_ptr falha) {
+        if (!self) return;
+        if (falha || !m) {
+          self->avisar(QStringLiteral("Não foi possível ler o arquivo de MDF-e: ") + describeException(falha),
+                       QStringLiteral("Erro na Importação do XML"), static_cast<int>(PopupType::error));
+          emit self->importado(false);
+          return;
+        }
+        self->importado_ = m;
+        self->reconstruir();
+        self->avisar(QStringLiteral("Manifesto nº %1 do emitente %2 foi lido com %3 NF-e(s).")
+                         .arg(m->numero)
+                         .arg(m->emitenteNome)
+                         .arg(m->quantidadeNfe),
+                     QStringLiteral("MDF-e Importado com Sucesso!"), static_cast<int>(PopupType::success));
+        emit self->importado(true);
+      });
+}
+
+QWidget* MdfeScreen::construirEncerramento() {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  v->addWidget(rotulo(QStringLiteral("Encerramento de MDF-e na SEFAZ"), "font-size: 17px; font-weight: 600;"));
+  v->addWidget(rotulo(QStringLiteral("O encerramento é obrigatório após a descarga para liberar o veículo e condutor para novas viagens")));
+  auto* voltar = new QPushButton(QStringLiteral("Voltar ao Monitor"));
+  connect(voltar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+  v->addWidget(voltar, 0, Qt::AlignLeft);
+  const QList<MdfeModel> todos = servico().manifestos();
+  QList<MdfeModel> pendentes, encerrados;
+  for (const MdfeModel& m : todos) {
+    if (m.status == QLatin1String("AUTORIZADO")) pendentes << m;
+    if (m.isEncerrado()) encerrados << m;
+  }
+  if (!encerramento_ && !pendentes.isEmpty()) {
+    encerramento_ = pendentes.first();
+    municipioEncerramento_ = encerramento_->municipioDescarregamento();
+    ufEncerramento_ = encerramento_->ufDescarregamento;
+  }
+  auto* colunas = new QHBoxLayout;
+  QFrame* esq = caixa();
+  auto* ev = new QVBoxLayout(esq);
+  ev->addWidget(rotulo(QStringLiteral("Manifestos Pendentes de Encerramento (%1)").arg(pendentes.size()),
+                       "font-weight: 700; color: #cf222e;"));
+  if (pendentes.isEmpty())
+    ev->addWidget(rotulo(QStringLiteral("Nenhum manifesto pendente de encerramento no momento. Todos os veículos estão liberados.")));
+  for (const MdfeModel& m : pendentes) {
+    const bool escolhido = encerramento_ && encerramento_->chaveAcesso == m.chaveAcesso;
+    auto* b = new QPushButton(QStringLiteral("%1MDF-e nº %2 • Placa: %3\nMotorista: %4\nDestino: %5 (%6)")
+                                  .arg(escolhido ? QStringLiteral("✔ ") : QString())
+                                  .arg(m.numero)
+                                  .arg(m.veiculoTracao.placa, m.condutor().nome, m.ufDescarregamento,
+                                       m.municipioDescarregamento()));
+    b->setStyleSheet(escolhido ? QStringLiteral("text-align: left; padding: 6px; background: #ddf4ff;")
+                               : QStringLiteral("text-align: left; padding: 6px;"));
+    connect(b, &QPushButton::clicked, this, [this, m] { escolherParaEncerrar(m); });
+    ev->addWidget(b);
+  }
+  ev->addStretch();
+  colunas->addWidget(esq, 1);
+  QFrame* dir = caixa();
+  auto* dv = new QVBoxLayout(dir);
+  dv->addWidget(rotulo(QStringLiteral("Transmitir Evento de Encerramento SEFAZ"), "font-weight: 700;"));
+  if (!encerramento_) {
+    dv->addWidget(rotulo(QStringLiteral("Selecione um manifesto ao lado para realizar o encerramento.")));
+  } else {
+    const MdfeModel& m = *encerramento_;
+    dv->addWidget(rotulo(QStringLiteral("MDF-e Selecionado: nº %1 (Série %2)").arg(m.numero).arg(m.serie), "font-weight: 600;"));
+    dv->addWidget(rotulo(QStringLiteral("Veículo: %1 (%2) • Motorista: %3").arg(m.veiculoTracao.placa, m.veiculoTracao.uf,
+                                                                                m.condutor().nome)));
+    dv->addWidget(rotulo(QStringLiteral("Chave: ") + m.chaveAcesso, "font-family: monospace;"));
+    dv->addWidget(rotulo(QStringLiteral("Informe o local onde ocorreu o descarregamento total:")));
+    auto* municipio = new QLineEdit(municipioEncerramento_);
+    municipio->setObjectName(QStringLiteral("municipioEncerramento"));
+    municipio->setPlaceholderText(QStringLiteral("São Paulo"));
+    connect(municipio, &QLineEdit::textChanged, this, [this](const QString& t) { municipioEncerramento_ = t; });
+    auto* uf = new QLineEdit(ufEncerramento_);
+    uf->setObjectName(QStringLiteral("ufEncerramento"));
+    uf->setPlaceholderText(QStringLiteral("SP"));
+    connect(uf, &QLineEdit::textChanged, this, [this](const QString& t) { ufEncerramento_ = t; });
+    auto* g = new QGridLayout;
+    g->addWidget(rotulo(QStringLiteral("Município de Descarga *")), 0, 0);
+    g->addWidget(municipio, 0, 1);
+    g->addWidget(rotulo(QStringLiteral("UF *")), 1, 0);
+    g->addWidget(uf, 1, 1);
+    dv->addLayout(g);
+    auto* confirmar = new QPushButton(transmitindo_ ? QStringLiteral("Transmitindo...")
+                                                    : QStringLiteral("Confirmar Encerramento na SEFAZ"));
+    confirmar->setObjectName(QStringLiteral("confirmarEncerramento"));
+    confirmar->setEnabled(!transmitindo_);
+    connect(confirmar, &QPushButton::clicked, this, [this] { encerrar(); });
+    dv->addWidget(confirmar, 0, Qt::AlignRight);
+  }
+  dv->addStretch();
+  colunas->addWidget(dir, 1);
+  v->addLayout(colunas);
+  QFrame* hist = caixa();
+  auto* hv = new QVBoxLayout(hist);
+  hv->addWidget(rotulo(QStringLiteral("Histórico de Viagens Encerradas (%1)").arg(encerrados.size()), "font-weight: 700;"));
+  if (encerrados.isEmpty()) hv->addWidget(rotulo(QStringLiteral("Nenhuma viagem encerrada no histórico recente.")));
+  for (const MdfeModel& m : encerrados) {
+    auto* linha = new QHBoxLayout;
+    linha->addWidget(rotulo(QStringLiteral("MDF-e nº %1 • Veículo %2 • %3\nProtocolo SEFAZ: %4 • Encerrado em: %5")
+                                .arg(m.numero)
+                                .arg(m.veiculoTracao.placa, m.municipioEncerramento().value_or(QString()),
+                                     m.protocoloEncerramento.value_or(QStringLiteral("Não informado")),
+                                     m.dataEncerramento ? dataHora(m.dataEncerramento) : QStringLiteral("Recentemente"))),
+                     1);
+    auto* conferir = new QPushButton(QStringLiteral("Conferir NF-e"));
+    connect(conferir, &QPushButton::clicked, this, [this, m] { irParaMenu(SubMenu::conferenciaNfe, m); });
+    linha->addWidget(conferir);
+    hv->addLayout(linha);
+  }
+  v->addWidget(hist);
+  v->addStretch();
+  return w;
+}
+
+void MdfeScreen::escolherParaEncerrar(const MdfeModel& m) {
+  encerramento_ = m;
+  municipioEncerramento_ = m.municipioDescarregamento();
+  ufEncerramento_ = m.ufDescarregamento;
+  reconstruir();
+}
+
+void MdfeScreen::encerrar() {
+  if (!encerramento_ || transmitindo_) return;
+  const QString municipio = municipioEncerramento_.trimmed();
+  const QString uf = ufEncerramento_.trimmed().toUpper();
+  if (municipio.isEmpty() || uf.isEmpty()) {
+    avisar(QStringLiteral("Por favor, informe a cidade e UF onde a carga foi descarregada."),
+           QStringLiteral("Município e UF Obrigatórios"), static_cast<int>(PopupType::error));
+    return;
+  }
+  transmitindo_ = true;
+  reconstruir();
+  QPointer<MdfeScreen> self(this);
+  MdfeService* s = &servico();
+  const QString chave = encerramento_->chaveAcesso;
+  runInBackground<MdfeService::Resultado>(
+      this, [s, chave, municipio, uf] { return s->encerrarMdfe(chave, municipio, uf); },
+      [self, chave](MdfeService::Resultado r, std::exception_ptr falha) {
+        if (!self) return;
+        self->transmitindo_ = false;
+        std::optional<MdfeModel> guardado;
+        for (const MdfeModel& m : self->servico().manifestos())
+          if (m.chaveAcesso == chave) guardado = m;
+        const bool ok = !falha && r.sucesso && guardado && guardado->isEncerrado();
+        if (ok) self->encerramento_.reset();
+        self->reconstruir();
+        if (ok) {
+          self->avisar(QStringLiteral("O encerramento foi homologado pela SEFAZ. O veículo %1 está liberado.")
+                           .arg(guardado->veiculoTracao.placa),
+                       QStringLiteral("MDF-e Encerrado com Sucesso!"), static_cast<int>(PopupType::success));
+        } else {
+          self->avisar(falha ? describeException(falha) : r.mensagem, QStringLiteral("Encerramento não concluído"),
+                       static_cast<int>(PopupType::error));
+        }
+        emit self->encerramentoConcluido(ok);
+      });
+}
+
+QWidget* MdfeScreen::construirConferencia() {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  v->addWidget(rotulo(QStringLiteral("Conferência de Notas Fiscais (NF-e) por Manifesto"), "font-size: 17px; font-weight: 600;"));
+  v->addWidget(rotulo(QStringLiteral("Visualize e confira individualmente todas as notas fiscais transportadas no MDF-e")));
+  auto* voltar = new QPushButton(QStringLiteral("Voltar ao Monitor"));
+  connect(voltar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+  v->addWidget(voltar, 0, Qt::AlignLeft);
+  const QList<MdfeModel> todos = servico().manifestos();
+  if (!conferencia_ && !todos.isEmpty()) conferencia_ = todos.first();
+  auto* linha = new QHBoxLayout;
+  linha->addWidget(rotulo(QStringLiteral("Selecione o Manifesto:")));
+  auto* combo = new QComboBox;
+  combo->setObjectName(QStringLiteral("manifestoConferencia"));
+  for (const MdfeModel& m : todos)
+    combo->addItem(QStringLiteral("MDF-e nº %1 • Placa: %2 • %3 NF-e (%4)")
+                       .arg(m.numero)
+                       .arg(m.veiculoTracao.placa)
+                       .arg(m.quantidadeNfe)
+                       .arg(m.emitenteNome),
+                   m.chaveAcesso);
+  if (conferencia_) combo->setCurrentIndex(combo->findData(conferencia_->chaveAcesso));
+  connect(combo, &QComboBox::activated, this, [this, combo](int) {
+    const QString chave = combo->currentData().toString();
+    for (const MdfeModel& m : servico().manifestos())
+      if (m.chaveAcesso == chave) {
+        conferencia_ = m;
+        break;
+      }
+    reconstruir();
+  });
+  linha->addWidget(combo, 1);
+  v->addLayout(linha);
+  if (!conferencia_) {
+    v->addWidget(rotulo(QStringLiteral("Nenhum manifesto selecionado.")));
+  } else {
+    const MdfeModel& m = *conferencia_;
+    QFrame* r = caixa();
+    auto* rv = new QVBoxLayout(r);
+    rv->addWidget(rotulo(QStringLiteral("MDF-e nº %1 • Emitente: %2").arg(m.numero).arg(m.emitenteNome), "font-weight: 700;"));
+    rv->addWidget(rotulo(QStringLiteral("Percurso: %1 → %2 (%3) • Veículo: %4 • Motorista: %5")
+                             .arg(m.ufCarregamento, m.ufDescarregamento, m.municipioDescarregamento(), m.veiculoTracao.placa,
+                                  m.condutor().nome)));
+    rv->addWidget(rotulo(QStringLiteral("%1 Notas Vinculadas • Valor Carga: %2").arg(m.quantidadeNfe).arg(dinheiro(m.valorTotalCargaCentavos))));
+    v->addWidget(r);
+    int i = 0;
+    for (const QString& chave : m.todasChavesNfe()) {
+      ++i;
+      QFrame* c = caixa();
+      auto* cv = new QHBoxLayout(c);
+      cv->addWidget(rotulo(QStringLiteral("#%1   NF-e nº %2\nChave de Acesso: %3").arg(i).arg(numeroNfeDaChave(chave, i), chave),
+                           "font-family: monospace;"),
+                    1);
+      v->addWidget(c);
+    }
+  }
+  v->addStretch();
+  return w;
+}
+
+void MdfeScreen::remover(const MdfeModel& m) {
+  QPointer<MdfeScreen> self(this);
+  MdfeService* s = &servico();
+  const QString chave = m.chaveAcesso.isEmpty() ? m.id : m.chaveAcesso;
+  runInBackground<bool>(
+      this, [s, chave] { return s->remover(chave); },
+      [self](bool ok, std::exception_ptr) {
+        if (!self) return;
+        self->reconstruir();
+        if (ok)
+          self->avisar(QStringLiteral("Manifesto removido da listagem."), QStringLiteral("MDF-e Removido"),
+                       static_cast<int>(PopupType::success));
+        else
+          self->avisar(QStringLiteral("O manifesto saiu da listagem, mas não foi marcado como removido no banco de dados."),
+                       QStringLiteral("Erro ao Remover MDF-e"), static_cast<int>(PopupType::error));
+      });
+}
+
+void MdfeScreen::confirmarCancelamento(const MdfeModel& m) {
+  QPointer<MdfeScreen> self(this);
+  BlurredPopupOptions o;
+  o.confirmText = QStringLiteral("Confirmar Cancelamento");
+  o.cancelText = QStringLiteral("Voltar");
+  o.autoClose = false;
+  showBlurredPopup(
+      this,
+      QStringLiteral("Deseja realmente cancelar o MDF-e nº %1 na SEFAZ? Esta ação não pode ser desfeita.").arg(m.numero),
+      QStringLiteral("Cancelar MDF-e"), PopupType::warning, o, [self, m](std::optional<bool> r) {
+        if (!self || !r || !*r) return;
+        MdfeService* s = &self->servico();
+        const QString chave = m.chaveAcesso;
+        runInBackground<MdfeService::Resultado>(
+            self, [s, chave] { return s->cancelarMdfe(chave); },
+            [self, m](MdfeService::Resultado r2, std::exception_ptr falha) {
+              if (!self) return;
+              self->reconstruir();
+              const bool ok = !falha && r2.sucesso;
+              if (ok)
+                self->avisar(QStringLiteral("Manifesto nº %1 cancelado com sucesso.").arg(m.numero),
+                             QStringLiteral("MDF-e Cancelado"), static_cast<int>(PopupType::success));
+              else
+                self->avisar(falha ? describeException(falha) : r2.mensagem, QStringLiteral("Cancelamento não concluído"),
+                             static_cast<int>(PopupType::error));
+              emit self->cancelamentoConcluido(ok);
+            });
+      });
+}
+
+void MdfeScreen::mostrarDetalhes(const MdfeModel& m) {
+  auto* d = new QDialog(this);
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->setObjectName(QStringLiteral("detalhesDamdfe"));
+  d->setWindowTitle(QStringLiteral("DAMDFE • Manifesto Eletrônico nº %1").arg(m.numero));
+  d->setMaximumSize(700, 650);
+  d->resize(640, 520);
+  auto* v = new QVBoxLayout(d);
+  v->addWidget(rotulo(QStringLiteral("DAMDFE • Manifesto Eletrônico nº %1").arg(m.numero), "font-weight: 700; font-size: 16px;"));
+  v->addWidget(rotulo(QStringLiteral("Documento Auxiliar do Manifesto de Documentos Fiscais Eletrônicos")));
+  v->addWidget(rotulo(m.emitenteNome, "font-weight: 600;"));
+  v->addWidget(rotulo(QStringLiteral("CNPJ: ") + m.emitenteCnpj));
+  v->addWidget(rotulo(QStringLiteral("CHAVE: ") + m.chaveAcesso, "font-family: monospace; font-weight: 700;"));
+  // no invented protocol: a manifest without one says so
+  v->addWidget(rotulo(QStringLiteral("PROTOCOLO: ") + m.protocoloAutorizacao.value_or(QStringLiteral("Não autorizado")),
+                      m.protocoloAutorizacao ? "color: #1a7f37;" : "color: #9a6700;"));
+  auto* g = new QGridLayout;
+  int linha = 0;
+  const auto par = [&](const QString& l, const QString& valor) {
+    auto* rl = rotulo(l, "font-weight: 600;");
+    rl->setFixedWidth(190);
+    g->addWidget(rl, linha, 0);
+    g->addWidget(rotulo(valor), linha++, 1);
+  };
+  par(QStringLiteral("Situação:"), rotuloStatus(m));
+  par(QStringLiteral("Percurso:"),
+      QStringLiteral("%1 → %2 (%3)").arg(m.ufCarregamento, m.ufDescarregamento, m.municipioDescarregamento()));
+  par(QStringLiteral("Veículo de Tração:"), QStringLiteral("%1 / %2 (RNTRC: %3)")
+                                                .arg(m.veiculoTracao.placa, m.veiculoTracao.uf,
+                                                     m.veiculoTracao.rntrc.value_or(QStringLiteral("Não informado"))));
+  par(QStringLiteral("Condutor:"), QStringLiteral("%1 (CPF: %2)").arg(m.condutor().nome, m.condutor().cpf));
+  par(QStringLiteral("Peso Bruto Total:"), QStringLiteral("%1 Kg").arg(peso(m.pesoBrutoKg)));
+  par(QStringLiteral("Valor Total da Mercadoria:"), dinheiro(m.valorTotalCargaCentavos));
+  par(QStringLiteral("Quantidade de NF-e:"), QStringLiteral("%1 notas vinculadas").arg(m.quantidadeNfe));
+  if (m.seguro)
+    par(QStringLiteral("Seguradora:"), QStringLiteral("%1 (Apólice: %2)").arg(m.seguro->seguradoraNome, m.seguro->numeroApolice));
+  if (m.isEncerrado()) {
+    par(QStringLiteral("Status de Encerramento:"),
+        QStringLiteral("ENCERRADO na SEFAZ em ") +
+            (m.dataEncerramento ? dataHora(m.dataEncerramento) : QStringLiteral("data não registrada")));
+    par(QStringLiteral("Protocolo Encerramento:"), m.protocoloEncerramento.value_or(QStringLiteral("Não informado")));
+  }
+  v->addLayout(g);
+  auto* fechar = new QPushButton(QStringLiteral("Fechar"));
+  connect(fechar, &QPushButton::clicked, d, &QDialog::accept);
+  v->addWidget(fechar, 0, Qt::AlignRight);
+  d->show();
+}
