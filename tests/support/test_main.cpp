@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 // Under the sanitizers the first report ends the test with a failure; the build stops at the first
@@ -29,10 +31,29 @@ QList<QByteArray> logDoTeste;
 bool dentroDeTeste = false;
 QtMessageHandler handlerPadrao = nullptr;
 
+// A test that captures standard output or error (gtest's capture, a dup2 of its own) reads
+// what is written there: while a descriptor points elsewhere than at start, lines go to it.
+struct Destino {
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+Destino destinoInicial[3];
+
+Destino destinoAtual(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return {};
+  return {st.st_dev, st.st_ino};
+}
+
+bool capturado(int fd) {
+  const Destino agora = destinoAtual(fd);
+  return agora.dev != destinoInicial[fd].dev || agora.ino != destinoInicial[fd].ino;
+}
+
 void guardarLog(QtMsgType tipo, const QMessageLogContext& ctx, const QString& msg) {
   {
     QMutexLocker lock(&logMutex);
-    if (dentroDeTeste && tipo != QtFatalMsg) {
+    if (dentroDeTeste && tipo != QtFatalMsg && !capturado(2)) {
       logDoTeste << msg.toUtf8();
       return;
     }
@@ -40,9 +61,9 @@ void guardarLog(QtMsgType tipo, const QMessageLogContext& ctx, const QString& ms
   handlerPadrao(tipo, ctx, msg);
 }
 
-bool guardarLinha(bool, const QByteArray& linha) {
+bool guardarLinha(bool paraStderr, const QByteArray& linha) {
   QMutexLocker lock(&logMutex);
-  if (!dentroDeTeste) return false;
+  if (!dentroDeTeste || capturado(paraStderr ? 2 : 1)) return false;
   logDoTeste << linha;
   return true;
 }
@@ -86,6 +107,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("balcora-tests"));
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_LOG")) {
+    destinoInicial[1] = destinoAtual(1);
+    destinoInicial[2] = destinoAtual(2);
     handlerPadrao = qInstallMessageHandler(guardarLog);
     Log::desviar(guardarLinha);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LogSoNaFalha);
