@@ -162,6 +162,22 @@ TEST_F(ConfigPagamentosMaquininhasTest, AMercadoPagoSyncUpsertsByExternalIdKeepi
   saveScreenshot(t, QStringLiteral("configuracoes_pagamentos_maquininhas"));
 }
 
+TEST_F(ConfigPagamentosMaquininhasTest, AnActiveAccountWithoutMachinesIsSyncedOnceSilentlyWhenTheScreenOpens) {
+  mercadoPago(true);
+  provedor_.fixar("GET", "/terminals/v1/list", {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"("}]}})"});
+  auto* t = abrir();
+  QTRY_COMPARE_WITH_TIMEOUT(t->estado().terminais.size(), 1, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!t->estado().sincronizandoMp, 10000);
+  const int pedidos = provedor_.pedidos("GET", "/terminals/v1/list").size();
+  EXPECT_EQ(pedidos, 1);
+  // the machine is removed: later reloads of the same screen do not sync again
+  PagamentoTerminalRepository(db(), &outbox_).remove(t->estado().terminais.first().id);
+  t->carregarDados();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(t->estado().sincronizandoMp);
+  EXPECT_EQ(provedor_.pedidos("GET", "/terminals/v1/list").size(), pedidos);
+}
+
 TEST_F(ConfigPagamentosMaquininhasTest, SyncWithoutACredentialOpensTheProviderDialogAndSendsNothing) {
   auto* t = abrir();
   for (const char* p : {"STONE", "MERCADO_PAGO"}) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
@@ -100,6 +101,32 @@ void ConfiguracoesPagamentosScreen::carregarDados() {
   }
   e_.carregando = false;
   redesenhar();
+  agendarSincronizacaoAutomatica();
+}
+
+void ConfiguracoesPagamentosScreen::agendarSincronizacaoAutomatica() {
+  auto semMaquinas = [this](PaymentProviderType p) {
+    for (const PagamentoTerminalModel& t : e_.terminais)
+      if (t.provider == p) return false;
+    return true;
+  };
+  QPointer<ConfiguracoesPagamentosScreen> self(this);
+  auto agendar = [self](PaymentProviderType p) {
+    QTimer::singleShot(0, self, [self, p] {
+      if (self) self->sincronizarTerminais(p, true);
+    });
+  };
+  if (!e_.autoSyncMp && !e_.sincronizandoMp && e_.mercadoPago && e_.mercadoPago->ativo &&
+      !(e_.mercadoPago->mpAccessToken.isEmpty() ? e_.mercadoPago->mpPublicKey : e_.mercadoPago->mpAccessToken).isEmpty() &&
+      semMaquinas(PaymentProviderType::MERCADO_PAGO)) {
+    e_.autoSyncMp = true;
+    agendar(PaymentProviderType::MERCADO_PAGO);
+  }
+  if (!e_.autoSyncStone && !e_.sincronizandoStone && e_.stone && e_.stone->ativo && !e_.stone->stoneApiKey.isEmpty() &&
+      semMaquinas(PaymentProviderType::STONE)) {
+    e_.autoSyncStone = true;
+    agendar(PaymentProviderType::STONE);
+  }
 }
 
 void ConfiguracoesPagamentosScreen::executarCarregamento() {

@@ -68,6 +68,9 @@ struct ConfiguracoesPagamentosEstado {
   std::optional<QString> ultimaSyncStone, ultimaSyncMp;
   std::optional<bool> conexaoStone, conexaoMp;
   std::optional<TefIntegrationStatus> tefStatus;
+  // the one automatic sync per provider of this screen was started
+  bool autoSyncMp = false;
+  bool autoSyncStone = false;
 
   // the company key of the billing rows
   QString empresaCobranca() const;
@@ -130,6 +133,7 @@ class ConfiguracoesPagamentosScreen : public QWidget {
   std::shared_ptr<Database> db() const;
   void executarCarregamento();
   void executarLimpeza();
+  void agendarSincronizacaoAutomatica();
   QWidget* secaoGeral();
   QWidget* secaoGateways();
   QWidget* cardCobranca(CobrancaProvedor p);
