@@ -104,6 +104,21 @@ void ConfiguracoesPagamentosScreen::carregarDados() {
   agendarSincronizacaoAutomatica();
 }
 
+void ConfiguracoesPagamentosScreen::escolherLoja(const QString& id) {
+  for (const FilialModel& f : e_.lojas) {
+    if (f.id != id) continue;
+    e_.loja = f;
+    e_.nomeLoja = f.nomeExibicao();
+  }
+  redesenhar();
+  try {
+    if (e_.loja) e_.computadores = FilialRepository(db()).listarComputadores(e_.loja->id, false);
+  } catch (const std::exception& ex) {
+    Log::warn(QStringLiteral("[ConfigPagamentos] Falha ao ler computadores: %1").arg(QString::fromUtf8(ex.what())));
+  }
+  redesenhar();
+}
+
 void ConfiguracoesPagamentosScreen::agendarSincronizacaoAutomatica() {
   auto semMaquinas = [this](PaymentProviderType p) {
     for (const PagamentoTerminalModel& t : e_.terminais)
@@ -497,6 +512,21 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
   h.subtitle = QStringLiteral("Configurações > Integrações de Pagamentos • ") +
                (e_.nomeLoja.isEmpty() ? QStringLiteral("Loja Principal") : e_.nomeLoja);
   h.onBack = deps_.onVoltar;
+  if (!e_.lojas.isEmpty()) {
+    QPointer<ConfiguracoesPagamentosScreen> self(this);
+    AppDropdown::Options o;
+    for (const FilialModel& f : e_.lojas) o.items << AppDropdownItem{f.id, QStringLiteral("Loja: ") + f.nomeExibicao(), {}};
+    o.value = e_.loja ? e_.loja->id : e_.lojas.first().id;
+    o.onChanged = [self](const QVariant& v) {
+      if (!self || !v.isValid()) return;
+      QMetaObject::invokeMethod(self, [self, id = v.toString()] {
+        if (self) self->escolherLoja(id);
+      }, Qt::QueuedConnection);
+    };
+    auto* lojas = new AppDropdown(o);
+    lojas->setObjectName(QStringLiteral("configPagamentosLojas"));
+    h.extraActions << lojas;
+  }
   col->addWidget(new AppPageHeader(h, corpo_));
   if (e_.carregando) {
     col->addWidget(rotuloPagamentos(QStringLiteral("Carregando..."), "configPagamentosCarregando", corpo_));

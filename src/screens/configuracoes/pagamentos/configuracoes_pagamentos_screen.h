@@ -115,6 +115,8 @@ class ConfiguracoesPagamentosScreen : public QWidget {
   // The computers and the machine in one transaction; none frees the machine.
   void vincularTerminalAoPdv(const PagamentoTerminalModel& t, const std::optional<QString>& computadorId);
   void removerTerminal(const QString& id);
+  // Another store's computers for the binding; nothing else is reloaded.
+  void escolherLoja(const QString& id);
   void testarConexao(PaymentProviderType p);
   void abrirModalStone();
   void abrirModalMercadoPago();
