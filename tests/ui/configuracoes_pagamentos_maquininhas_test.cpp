@@ -81,6 +81,13 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
       if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) return d;
     return nullptr;
   }
+  // The shown one: a redraw leaves the old widgets hidden until they are deleted.
+  template <typename T>
+  static T* achar(QWidget* dentro, const QString& nome) {
+    for (T* w : dentro->findChildren<T*>(nome))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
   static void clicar(QWidget* b) {
     ASSERT_NE(b, nullptr);
     QTest::mouseClick(b, Qt::LeftButton);
@@ -132,9 +139,9 @@ TEST_F(ConfigPagamentosMaquininhasTest, AMercadoPagoSyncUpsertsByExternalIdKeepi
                             R"(","operating_mode":"PDV"},{"id":")" + kDevice2 + R"(","operating_mode":"STANDALONE"}]}})"});
   auto* t = abrir();
   outbox_.entradas.clear();
-  auto* card = t->findChild<QWidget*>(QStringLiteral("configPagamentosProvedor_MERCADO_PAGO"));
+  auto* card = achar<QWidget>(t, QStringLiteral("configPagamentosProvedor_MERCADO_PAGO"));
   ASSERT_NE(card, nullptr);
-  clicar(card->findChild<AppButton*>(QStringLiteral("provedorSincronizar")));
+  clicar(achar<AppButton>(card, QStringLiteral("provedorSincronizar")));
   EXPECT_TRUE(t->estado().sincronizandoMp);
   QTRY_VERIFY_WITH_TIMEOUT(!t->estado().sincronizandoMp, 10000);
 
@@ -181,9 +188,9 @@ TEST_F(ConfigPagamentosMaquininhasTest, AnActiveAccountWithoutMachinesIsSyncedOn
 TEST_F(ConfigPagamentosMaquininhasTest, SyncWithoutACredentialOpensTheProviderDialogAndSendsNothing) {
   auto* t = abrir();
   for (const char* p : {"STONE", "MERCADO_PAGO"}) {
-    auto* card = t->findChild<QWidget*>(QStringLiteral("configPagamentosProvedor_") + QLatin1String(p));
+    auto* card = achar<QWidget>(t, QStringLiteral("configPagamentosProvedor_") + QLatin1String(p));
     ASSERT_NE(card, nullptr);
-    clicar(card->findChild<AppButton*>(QStringLiteral("provedorSincronizar")));
+    clicar(achar<AppButton>(card, QStringLiteral("provedorSincronizar")));
   }
   EXPECT_NE(dialogo<ModalConfigurarStoneDialog>(), nullptr);
   EXPECT_NE(dialogo<ModalConfigurarMercadoPagoDialog>(), nullptr);
@@ -213,12 +220,12 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   EXPECT_EQ(maquininhaDe(c.a), QString());
   EXPECT_EQ(maquininhaDe(c.b), m.id);
   EXPECT_EQ(PagamentoTerminalRepository(db()).getById(m.id)->caixaPadraoId.value_or(QString()), c.b);
-  auto* vinculo = t->findChild<QLabel*>(QStringLiteral("terminalVinculo"));
+  auto* vinculo = achar<QLabel>(t, QStringLiteral("terminalVinculo"));
   ASSERT_NE(vinculo, nullptr);
   EXPECT_EQ(vinculo->text(), QStringLiteral("Vinculada a Caixa B"));
 
   // freeing it through the row's action
-  clicar(t->findChild<AppButton*>(QStringLiteral("terminalDesvincular")));
+  clicar(achar<AppButton>(t, QStringLiteral("terminalDesvincular")));
   EXPECT_EQ(maquininhaDe(c.b), QString());
   EXPECT_FALSE(PagamentoTerminalRepository(db()).getById(m.id)->caixaPadraoId.has_value());
 }
@@ -228,8 +235,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, TheTefDialogSavedTwiceLeavesOneTerminalR
   const Caixas c = computadores(stone.id);
   auto* t = abrir();
   for (int vez = 0; vez < 2; ++vez) {
-    clicar(t->findChild<QWidget*>(QStringLiteral("configPagamentosProvedor_TEF"))
-               ->findChild<AppButton*>(QStringLiteral("provedorConfigurar")));
+    clicar(achar<AppButton>(achar<QWidget>(t, QStringLiteral("configPagamentosProvedor_TEF")), QStringLiteral("provedorConfigurar")));
     auto* d = dialogo<ModalConfigurarTefDialog>();
     ASSERT_NE(d, nullptr);
     if (vez == 0) {
@@ -240,7 +246,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, TheTefDialogSavedTwiceLeavesOneTerminalR
       // the stored binding comes back
       EXPECT_EQ(d->computador().value_or(QString()), c.b);
     }
-    clicar(d->findChild<AppButton*>(QStringLiteral("tefSalvar")));
+    clicar(achar<AppButton>(d, QStringLiteral("tefSalvar")));
     QCoreApplication::processEvents();
   }
   const auto linhas = db()->rawQuery(QStringLiteral("SELECT terminal_id_externo, caixa_padrao_id, ativo FROM payment_terminals "
@@ -348,10 +354,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   aberta.amountCents = 990;
   PagamentoTransacaoRepository(db(), &outbox_).save(aberta);
   auto* d = abrirPoint();
-  clicar(d->findChild<AppButton*>(QStringLiteral("pointAlterarModo")));
+  clicar(achar<AppButton>(d, QStringLiteral("pointAlterarModo")));
   QTRY_VERIFY_WITH_TIMEOUT(!d->alterando() && d->erro().has_value(), 10000);
   EXPECT_TRUE(d->erro()->startsWith(QStringLiteral("Operação bloqueada: existem cobranças pendentes")));
-  auto* erro = d->findChild<QLabel*>(QStringLiteral("pointErro"));
+  auto* erro = achar<QLabel>(d, QStringLiteral("pointErro"));
   ASSERT_NE(erro, nullptr);
   EXPECT_EQ(erro->text(), *d->erro());
   EXPECT_TRUE(provedor_.pedidos("PATCH", "/terminals/v1/setup").isEmpty());
@@ -360,7 +366,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   ASSERT_EQ(logs.size(), 1);
   EXPECT_EQ(logs[0].value("situacao_operacao").toString(), QStringLiteral("FALHOU"));
   EXPECT_EQ(d->modoAtual(), ModoOperacaoTerminal::STANDALONE);
-  EXPECT_NE(d->findChild<AppButton*>(QStringLiteral("pointAlterarModo")), nullptr);
+  EXPECT_NE(achar<AppButton>(d, QStringLiteral("pointAlterarModo")), nullptr);
   d->close();
 
   // without it the change goes through its steps and waits for the restart
@@ -371,7 +377,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   });
   d = abrirPoint();
   saveScreenshot(d, QStringLiteral("configuracoes_pagamentos_point"));
-  clicar(d->findChild<AppButton*>(QStringLiteral("pointAlterarModo")));
+  clicar(achar<AppButton>(d, QStringLiteral("pointAlterarModo")));
   QTRY_VERIFY_WITH_TIMEOUT(!d->alterando(), 10000);
   provedor_.aoReceber({});
   EXPECT_FALSE(d->erro().has_value()) << d->erro().value_or(QString()).toStdString();
@@ -382,13 +388,13 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   EXPECT_TRUE(passos.contains(EstadoOperacaoAlteracaoModo::ALTERACAO_SOLICITADA));
   EXPECT_EQ(passos.last(), EstadoOperacaoAlteracaoModo::AGUARDANDO_REINICIALIZACAO);
   EXPECT_EQ(d->modoAtual(), ModoOperacaoTerminal::PDV);
-  EXPECT_NE(d->findChild<QWidget*>(QStringLiteral("pointReinicio")), nullptr);
-  EXPECT_EQ(d->findChild<AppButton*>(QStringLiteral("pointAlterarModo")), nullptr);
+  EXPECT_NE(achar<QWidget>(d, QStringLiteral("pointReinicio")), nullptr);
+  EXPECT_EQ(achar<AppButton>(d, QStringLiteral("pointAlterarModo")), nullptr);
   EXPECT_EQ(PagamentoTerminalRepository(db()).getById(maquina.id)->operatingMode.value_or(QString()), QStringLiteral("PDV"));
   saveScreenshot(d, QStringLiteral("configuracoes_pagamentos_point_reinicio"));
 
   // after the restart the machine reports the new mode
-  clicar(d->findChild<AppButton*>(QStringLiteral("pointConfirmar")));
+  clicar(achar<AppButton>(d, QStringLiteral("pointConfirmar")));
   QTRY_VERIFY_WITH_TIMEOUT(!d->consultando(), 10000);
   EXPECT_FALSE(d->reinicioPendente());
 }
