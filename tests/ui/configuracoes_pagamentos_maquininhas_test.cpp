@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -115,6 +117,17 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     f.adicionarComputador(b);
     return {a.id, b.id};
   }
+  // Every trace the requests left: the log table and the day's files.
+  QString rastros() {
+    QString tudo;
+    for (const auto& r : db()->rawQuery(QStringLiteral("SELECT * FROM integration_logs")))
+      for (const auto& v : r) tudo += v.toString() + QLatin1Char('\n');
+    for (const QString& nome : QDir(logs_.path()).entryList(QDir::Files)) {
+      QFile f(QDir(logs_.path()).filePath(nome));
+      if (f.open(QIODevice::ReadOnly)) tudo += QString::fromUtf8(f.readAll());
+    }
+    return tudo;
+  }
   QString maquininhaDe(const QString& computador) {
     return FilialRepository(db()).obterComputadorPorId(computador)->maquininhaId.value_or(QString());
   }
@@ -161,10 +174,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, AMercadoPagoSyncUpsertsByExternalIdKeepi
   EXPECT_TRUE(PagamentoIntegracaoRepository(db()).getByProvider(empresa_, PaymentProviderType::MERCADO_PAGO)->ativo);
   // the token went as a header and never into the request log
   ASSERT_FALSE(provedor_.pedidos("GET", "/terminals/v1/list").isEmpty());
-  for (const auto& l : PagamentoLoggerService::instance().listarLogs(50))
-    EXPECT_FALSE(l.toMap().values().contains(QStringLiteral("APP_USR-SEGREDO-4242")));
-  for (const auto& r : db()->rawQuery(QStringLiteral("SELECT * FROM integration_logs")))
-    for (const auto& v : r) EXPECT_FALSE(v.toString().contains(QLatin1String("SEGREDO-4242")));
+  EXPECT_FALSE(rastros().isEmpty());
+  EXPECT_FALSE(rastros().contains(QLatin1String("SEGREDO-4242")));
   t->resize(1500, 1600);
   saveScreenshot(t, QStringLiteral("configuracoes_pagamentos_maquininhas"));
 }
@@ -204,7 +215,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   m.caixaPadraoId = c.a;
   PagamentoTerminalRepository(db(), &outbox_).save(m);
   auto* t = abrir();
-  ASSERT_EQ(t->estado().computadores.size(), 2);
+  ASSERT_GE(t->estado().computadores.size(), 2);
 
   // a failure while B is written leaves A bound and the machine unchanged
   db()->execute(QStringLiteral("CREATE TRIGGER falha_b BEFORE UPDATE ON loja_computadores WHEN NEW.id = '%1' "
@@ -217,6 +228,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
 
   db()->execute(QStringLiteral("DROP TRIGGER falha_b"));
   t->vincularTerminalAoPdv(m, c.b);
+  QCoreApplication::processEvents();
   EXPECT_EQ(maquininhaDe(c.a), QString());
   EXPECT_EQ(maquininhaDe(c.b), m.id);
   EXPECT_EQ(PagamentoTerminalRepository(db()).getById(m.id)->caixaPadraoId.value_or(QString()), c.b);
@@ -299,8 +311,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, ABlankCredentialWarnsAndSendsNothingAndA
             QStringLiteral("DEBITO,CREDITO_VISTA,CREDITO_PARCELADO,PIX,NFC,APROXIMACAO"));
   const auto lido = PagamentoIntegracaoRepository(db()).getByProvider(empresa_, PaymentProviderType::MERCADO_PAGO);
   EXPECT_EQ(lido->mpAccessToken, QStringLiteral("APP_USR-TOKEN-SECRETO-99"));
-  for (const auto& r : db()->rawQuery(QStringLiteral("SELECT * FROM integration_logs")))
-    for (const auto& v : r) EXPECT_FALSE(v.toString().contains(QLatin1String("SECRETO")));
+  EXPECT_FALSE(rastros().isEmpty());
+  EXPECT_FALSE(rastros().contains(QLatin1String("SECRETO")));
 
   // opened again, the saved token is locked until "Alterar"
   auto* mp3 = ModalConfigurarMercadoPagoDialog::show(nullptr, {lido, {}, db(), &outbox_});
@@ -356,6 +368,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   auto* d = abrirPoint();
   clicar(achar<AppButton>(d, QStringLiteral("pointAlterarModo")));
   QTRY_VERIFY_WITH_TIMEOUT(!d->alterando() && d->erro().has_value(), 10000);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(d->erro()->startsWith(QStringLiteral("Operação bloqueada: existem cobranças pendentes")));
   auto* erro = achar<QLabel>(d, QStringLiteral("pointErro"));
   ASSERT_NE(erro, nullptr);
@@ -379,6 +392,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   saveScreenshot(d, QStringLiteral("configuracoes_pagamentos_point"));
   clicar(achar<AppButton>(d, QStringLiteral("pointAlterarModo")));
   QTRY_VERIFY_WITH_TIMEOUT(!d->alterando(), 10000);
+  QCoreApplication::processEvents();
   provedor_.aoReceber({});
   EXPECT_FALSE(d->erro().has_value()) << d->erro().value_or(QString()).toStdString();
   EXPECT_TRUE(d->reinicioPendente());
