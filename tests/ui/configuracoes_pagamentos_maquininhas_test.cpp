@@ -53,6 +53,8 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     cfg.set(MercadoPagoPaymentService::kChaveUrl, provedor_.baseUrl());
     cfg.set(StonePaymentService::kChaveUrlProducao, provedor_.baseUrl());
     empresa_ = EmpresaRepository(db()).getEmpresaPrincipal()->id;
+    host_.resize(1280, 900);
+    host_.show();
   }
   void TearDown() override {
     delete tela_;
@@ -138,6 +140,7 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
   OutboxDeTeste outbox_;
   ProvedorPagamentoStandIn provedor_;
   QPointer<ConfiguracoesPagamentosScreen> tela_;
+  QWidget host_;  // the window the dialogs open over
 };
 
 }  // namespace
@@ -178,6 +181,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, AMercadoPagoSyncUpsertsByExternalIdKeepi
   EXPECT_FALSE(rastros().contains(QLatin1String("SEGREDO-4242")));
   t->resize(1500, 1600);
   saveScreenshot(t, QStringLiteral("configuracoes_pagamentos_maquininhas"));
+  saveScreenshot(achar<QWidget>(t, QStringLiteral("configPagamentosTerminais")),
+                 QStringLiteral("configuracoes_pagamentos_terminais"));
 }
 
 TEST_F(ConfigPagamentosMaquininhasTest, AnActiveAccountWithoutMachinesIsSyncedOnceSilentlyWhenTheScreenOpens) {
@@ -253,10 +258,11 @@ TEST_F(ConfigPagamentosMaquininhasTest, TheTefDialogSavedTwiceLeavesOneTerminalR
     if (vez == 0) {
       EXPECT_EQ(d->solucao(), QStringLiteral("SITEF"));
       d->escolherComputador(c.b);
-      saveScreenshot(d, QStringLiteral("configuracoes_pagamentos_tef"));
+      QCoreApplication::processEvents();
     } else {
       // the stored binding comes back
       EXPECT_EQ(d->computador().value_or(QString()), c.b);
+      saveScreenshot(d, QStringLiteral("configuracoes_pagamentos_tef"));
     }
     clicar(achar<AppButton>(d, QStringLiteral("tefSalvar")));
     QCoreApplication::processEvents();
@@ -277,10 +283,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, TheTefDialogSavedTwiceLeavesOneTerminalR
 
 TEST_F(ConfigPagamentosMaquininhasTest, ABlankCredentialWarnsAndSendsNothingAndASavedTokenIsSealed) {
   // both dialogs: a blank key sends no request
-  auto* mp = ModalConfigurarMercadoPagoDialog::show(nullptr, {std::nullopt, {}, db(), &outbox_});
+  auto* mp = ModalConfigurarMercadoPagoDialog::show(&host_, {std::nullopt, {}, db(), &outbox_});
   mp->campoToken()->campo()->setText(QStringLiteral("   "));
   mp->testarConexao();
-  auto* st = ModalConfigurarStoneDialog::show(nullptr, {std::nullopt, {}, db(), &outbox_});
+  auto* st = ModalConfigurarStoneDialog::show(&host_, {std::nullopt, {}, db(), &outbox_});
   st->testarConexao();
   EXPECT_FALSE(mp->testando());
   EXPECT_FALSE(st->testando());
@@ -297,7 +303,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ABlankCredentialWarnsAndSendsNothingAndA
   EXPECT_EQ(mp->mensagem().value_or(QString()), QStringLiteral("Conexão realizada com sucesso! Conta: Mercearia"));
   saveScreenshot(mp, QStringLiteral("configuracoes_pagamentos_mercadopago"));
   std::optional<PagamentoIntegracaoModel> salvo;
-  auto* mp2 = ModalConfigurarMercadoPagoDialog::show(nullptr, {std::nullopt, [&](const PagamentoIntegracaoModel& m) { salvo = m; },
+  auto* mp2 = ModalConfigurarMercadoPagoDialog::show(&host_, {std::nullopt, [&](const PagamentoIntegracaoModel& m) { salvo = m; },
                                                                db(), &outbox_});
   mp2->campoToken()->campo()->setText(QStringLiteral("APP_USR-TOKEN-SECRETO-99"));
   mp->close();
@@ -315,13 +321,13 @@ TEST_F(ConfigPagamentosMaquininhasTest, ABlankCredentialWarnsAndSendsNothingAndA
   EXPECT_FALSE(rastros().contains(QLatin1String("SECRETO")));
 
   // opened again, the saved token is locked until "Alterar"
-  auto* mp3 = ModalConfigurarMercadoPagoDialog::show(nullptr, {lido, {}, db(), &outbox_});
+  auto* mp3 = ModalConfigurarMercadoPagoDialog::show(&host_, {lido, {}, db(), &outbox_});
   EXPECT_TRUE(mp3->campoToken()->travado());
   EXPECT_TRUE(mp3->campoToken()->campo()->input()->isReadOnly());
   clicar(mp3->campoToken()->alterar());
   EXPECT_FALSE(mp3->campoToken()->campo()->input()->isReadOnly());
 
-  auto* st2 = ModalConfigurarStoneDialog::show(nullptr, {std::nullopt, {}, db(), &outbox_});
+  auto* st2 = ModalConfigurarStoneDialog::show(&host_, {std::nullopt, {}, db(), &outbox_});
   saveScreenshot(st2, QStringLiteral("configuracoes_pagamentos_stone"));
   st2->salvar();
   const auto pedra = PagamentoIntegracaoRepository(db()).getByProvider(empresa_, PaymentProviderType::STONE);
@@ -350,7 +356,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
     o.contexto.outbox = &outbox_;
     o.contexto.limiteRequisicaoMs = 500;
     o.perguntar = [](const QString&, const QString&, const QString&, std::function<void(bool)> r) { r(true); };
-    return ModalGerenciarPointDialog::show(nullptr, std::move(o));
+    return ModalGerenciarPointDialog::show(&host_, std::move(o));
   };
 
   // a charge still open at the machine blocks the change with the service's message and log row

@@ -587,7 +587,8 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
                       : t.provider == PaymentProviderType::MERCADO_PAGO
                           ? QStringLiteral("color:white;background:#009ee3;padding:2px 6px;border-radius:4px;")
                           : QStringLiteral("color:white;background:#546e7a;padding:2px 6px;border-radius:4px;"));
-  l->addWidget(prov, 2);
+  prov->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  l->addWidget(prov, 2, Qt::AlignLeft | Qt::AlignVCenter);
   auto* c3 = new QVBoxLayout();
   c3->addWidget(cpmRotulo(t.terminalIdExterno, "terminalIdExterno", row));
   c3->addWidget(cpmRotulo(t.serialNumber && !t.serialNumber->isEmpty() ? *t.serialNumber

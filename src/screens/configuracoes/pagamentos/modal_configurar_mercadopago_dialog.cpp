@@ -70,7 +70,8 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
   auto* rolagem = new QScrollArea(card());
   rolagem->setWidgetResizable(true);
   rolagem->setFrameShape(QFrame::NoFrame);
-  rolagem->setMinimumHeight(520);
+  rolagem->setMinimumHeight(320);
+  rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* corpo = new QWidget(rolagem);
   auto* c = new QVBoxLayout(corpo);
   auto* ajuda = new QFrame(corpo);

@@ -306,7 +306,8 @@ void ModalConfigurarTefDialog::redesenhar() {
   auto* rolagem = new QScrollArea(corpo_);
   rolagem->setWidgetResizable(true);
   rolagem->setFrameShape(QFrame::NoFrame);
-  rolagem->setMinimumHeight(500);
+  rolagem->setMinimumHeight(320);
+  rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* conteudo = new QWidget(rolagem);
   auto* c = new QVBoxLayout(conteudo);
   c->addWidget(K::titulo(QStringLiteral("SOLUÇÃO TEF UTILIZADA"), conteudo));
@@ -327,7 +328,8 @@ void ModalConfigurarTefDialog::redesenhar() {
                                    [this, valor = valor] { escolherSolucao(valor); }, conteudo);
     b->setObjectName(QStringLiteral("tefSolucao_") + valor);
     if (sel) b->setStyleSheet(QStringLiteral("border:2px solid #1565c0;"));
-    linha->addWidget(b);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    linha->addWidget(b, 1);
   }
   auto* banner = K::rotulo(QStringLiteral("Adquirentes & Redes Suportadas via TEF Multiadquirente — PINPAD ÚNICO\nAo ativar o TEF "
                                           "(SiTef, PayGo, Linx ou Express), qualquer adquirente ou voucher conveniado opera de "
@@ -372,6 +374,7 @@ void ModalConfigurarTefDialog::redesenhar() {
     const QString chave = QLatin1String(nome);
     o.onChanged = [this, chave](const QString& txt) { valores_[chave] = txt; };
     auto* f = new AppTextField(o, conteudo);
+    f->setMinimumWidth(120);
     f->setObjectName(QStringLiteral("tefCampo_") + chave);
     campos_.insert(chave, f);
     l->addWidget(f);
