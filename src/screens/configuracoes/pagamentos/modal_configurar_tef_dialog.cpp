@@ -1,5 +1,6 @@
 #include "screens/configuracoes/pagamentos/modal_configurar_tef_dialog.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -428,7 +429,8 @@ void ModalConfigurarTefDialog::redesenhar() {
   c->addWidget(ori);
 
   c->addWidget(K::titulo(QStringLiteral("FORMAS DE PAGAMENTO HABILITADAS NO TEF"), conteudo));
-  auto* chips = new QHBoxLayout();
+  auto* chips = new QGridLayout();
+  int posicao = 0;
   const QList<std::pair<QString, bool*>> formas{{QStringLiteral("Cartão Débito"), &debito_},
                                                 {QStringLiteral("Cartão Crédito à Vista"), &creditoVista_},
                                                 {QStringLiteral("Cartão Crédito Parcelado"), &creditoParcelado_},
@@ -440,7 +442,8 @@ void ModalConfigurarTefDialog::redesenhar() {
       QMetaObject::invokeMethod(this, [this] { redesenhar(); }, Qt::QueuedConnection);
     }, conteudo);
     if (*valor) b->setStyleSheet(QStringLiteral("font-weight:bold;border:2px solid #1565c0;"));
-    chips->addWidget(b);
+    chips->addWidget(b, posicao / 3, posicao % 3);
+    ++posicao;
   }
   c->addLayout(chips);
 
