@@ -158,14 +158,17 @@ void PagamentoTerminalRepository::purgeAll(const QString& empresaId) const {
 
 void PagamentoTerminalRepository::setCaixaPadrao(const QString& terminalId, const std::optional<QString>& caixaId,
                                                  PaymentProviderType provider) const {
-  db()->transaction([&](DatabaseTransaction& tx) {
-    if (caixaId)
-      tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET caixa_padrao_id = NULL WHERE provider = ? AND "
-                                  "caixa_padrao_id = ?"),
-                   {PaymentProviderTypeTexto::nome(provider), *caixaId});
-    tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET caixa_padrao_id = ? WHERE id = ?"),
-                 {caixaId ? QVariant(*caixaId) : QVariant(), terminalId});
-  });
+  db()->transaction([&](DatabaseTransaction& tx) { setCaixaPadrao(tx, terminalId, caixaId, provider); });
+}
+
+void PagamentoTerminalRepository::setCaixaPadrao(DatabaseExecutor& tx, const QString& terminalId,
+                                                 const std::optional<QString>& caixaId, PaymentProviderType provider) {
+  if (caixaId)
+    tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET caixa_padrao_id = NULL WHERE provider = ? AND "
+                                "caixa_padrao_id = ?"),
+                 {PaymentProviderTypeTexto::nome(provider), *caixaId});
+  tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET caixa_padrao_id = ? WHERE id = ?"),
+               {caixaId ? QVariant(*caixaId) : QVariant(), terminalId});
 }
 
 void PagamentoTerminalRepository::atualizarModoOperacao(const QDateTime& consultadoEm, const QString& modo,

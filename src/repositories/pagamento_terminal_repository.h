@@ -11,6 +11,7 @@
 
 class Clock;
 class Database;
+class DatabaseExecutor;
 class OutboxPort;
 
 // The card machines and TEF points of each provider (`payment_terminals`) and the log of
@@ -40,6 +41,9 @@ class PagamentoTerminalRepository {
   // Makes the machine the point of sale's default of its provider (null unbinds it).
   void setCaixaPadrao(const QString& terminalId, const std::optional<QString>& caixaId,
                       PaymentProviderType provider) const;
+  // The same inside an open transaction (a binding that also writes the computers).
+  static void setCaixaPadrao(DatabaseExecutor& executor, const QString& terminalId,
+                             const std::optional<QString>& caixaId, PaymentProviderType provider);
   void atualizarModoOperacao(const QDateTime& consultadoEm, const QString& modo, const QString& terminalId) const;
 
   struct LogModo {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
@@ -13,11 +14,16 @@
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/filial_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "screens/configuracoes/pagamentos/modal_configurar_cobranca_online_dialog.h"
 #include "services/cobranca/cobranca_hub_service.h"
+#include "core/utils/date_formatter.h"
 #include "services/payments/pagamento_hub_service.h"
+#include "services/payments/pagamento_logger_service.h"
+#include "services/payments/tef/tef_pagamento_service.h"
+#include "services/terminal/terminal_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -95,6 +101,47 @@ void ConfiguracoesPagamentosScreen::carregarDados() {
   }
   e_.carregando = false;
   redesenhar();
+  agendarSincronizacaoAutomatica();
+}
+
+void ConfiguracoesPagamentosScreen::escolherLoja(const QString& id) {
+  for (const FilialModel& f : e_.lojas) {
+    if (f.id != id) continue;
+    e_.loja = f;
+    e_.nomeLoja = f.nomeExibicao();
+  }
+  redesenhar();
+  try {
+    if (e_.loja) e_.computadores = FilialRepository(db()).listarComputadores(e_.loja->id, false);
+  } catch (const std::exception& ex) {
+    Log::warn(QStringLiteral("[ConfigPagamentos] Falha ao ler computadores: %1").arg(QString::fromUtf8(ex.what())));
+  }
+  redesenhar();
+}
+
+void ConfiguracoesPagamentosScreen::agendarSincronizacaoAutomatica() {
+  auto semMaquinas = [this](PaymentProviderType p) {
+    for (const PagamentoTerminalModel& t : e_.terminais)
+      if (t.provider == p) return false;
+    return true;
+  };
+  QPointer<ConfiguracoesPagamentosScreen> self(this);
+  auto agendar = [self](PaymentProviderType p) {
+    QTimer::singleShot(0, self, [self, p] {
+      if (self) self->sincronizarTerminais(p, true);
+    });
+  };
+  if (!e_.autoSyncMp && !e_.sincronizandoMp && e_.mercadoPago && e_.mercadoPago->ativo &&
+      !(e_.mercadoPago->mpAccessToken.isEmpty() ? e_.mercadoPago->mpPublicKey : e_.mercadoPago->mpAccessToken).isEmpty() &&
+      semMaquinas(PaymentProviderType::MERCADO_PAGO)) {
+    e_.autoSyncMp = true;
+    agendar(PaymentProviderType::MERCADO_PAGO);
+  }
+  if (!e_.autoSyncStone && !e_.sincronizandoStone && e_.stone && e_.stone->ativo && !e_.stone->stoneApiKey.isEmpty() &&
+      semMaquinas(PaymentProviderType::STONE)) {
+    e_.autoSyncStone = true;
+    agendar(PaymentProviderType::STONE);
+  }
 }
 
 void ConfiguracoesPagamentosScreen::executarCarregamento() {
@@ -112,12 +159,45 @@ void ConfiguracoesPagamentosScreen::executarCarregamento() {
     if (auto emp = EmpresaRepository(db()).getEmpresaPrincipal()) e_.empresaId = emp->id;
   });
   const QString empresa = e_.empresaId.value_or(QString());
+  tentar("lojas", [&] {
+    QList<FilialModel> lojas;
+    for (const FilialModel& f : FilialRepository(db()).listarAtivas(empresa)) {
+      bool repetida = false;
+      for (const FilialModel& j : lojas) repetida = repetida || j.id == f.id;
+      if (!repetida) lojas << f;
+    }
+    e_.lojas = lojas;
+  });
+  {
+    std::optional<FilialModel> escolhida;
+    const auto porId = [&](const QString& id) -> std::optional<FilialModel> {
+      for (const FilialModel& f : e_.lojas)
+        if (f.id == id) return f;
+      return std::nullopt;
+    };
+    if (e_.loja) escolhida = porId(e_.loja->id);
+    if (!escolhida) {
+      if (const auto atual = TerminalService::instance().computadorAtual()) escolhida = porId(atual->filialId);
+    }
+    if (!escolhida && !e_.lojas.isEmpty()) escolhida = e_.lojas.first();
+    e_.loja = escolhida;
+    e_.nomeLoja = escolhida ? escolhida->nomeExibicao() : QString();
+  }
+  e_.computadores.clear();
+  if (e_.loja) tentar("computadores", [&] { e_.computadores = FilialRepository(db()).listarComputadores(e_.loja->id, false); });
   QList<PagamentoIntegracaoModel> integracoes;
   tentar("integrações", [&] { integracoes = PagamentoIntegracaoRepository(db()).getAll(empresa); });
   for (const PagamentoIntegracaoModel& i : integracoes) {
-    if (i.provider == PaymentProviderType::STONE) e_.stone = i;
-    else if (i.provider == PaymentProviderType::MERCADO_PAGO) e_.mercadoPago = i;
-    else if (i.provider == PaymentProviderType::TEF) e_.tef = i;
+    if (i.provider == PaymentProviderType::STONE) {
+      e_.stone = i;
+      if (!i.stoneApiKey.isEmpty()) e_.conexaoStone = i.ativo;
+    } else if (i.provider == PaymentProviderType::MERCADO_PAGO) {
+      e_.mercadoPago = i;
+      if (!(i.mpAccessToken.isEmpty() ? i.mpPublicKey : i.mpAccessToken).isEmpty()) e_.conexaoMp = i.ativo;
+    } else if (i.provider == PaymentProviderType::TEF) {
+      e_.tef = i;
+      tentar("status TEF", [&] { e_.tefStatus = TefPagamentoService::instance().obterStatusInicial(i); });
+    }
   }
   tentar("cobranças", [&] {
     const auto rows = CobrancaIntegracaoRepository(db()).getAll(e_.empresaCobranca());
@@ -132,6 +212,34 @@ void ConfiguracoesPagamentosScreen::executarCarregamento() {
   });
   e_.terminais.clear();
   tentar("maquininhas", [&] { e_.terminais = PagamentoTerminalRepository(db()).getAll(false, empresa); });
+  tentar("logs", [&] { e_.logs = PagamentoLoggerService::instance().listarLogs(8, empresa); });
+  tentar("últimos testes", [&] {
+    auto hora = [](const PagamentoIntegracaoLogModel& l) { return DateFormatter::formatDateTime(l.finishedAt->toLocalTime()); };
+    auto ultimo = [&](const QString& prov, const QString& op) -> std::optional<PagamentoIntegracaoLogModel> {
+      for (const auto& l : PagamentoLoggerService::instance().listarLogs(1, empresa, prov, op))
+        if (l.finishedAt) return l;
+      return std::nullopt;
+    };
+    const QString teste = QStringLiteral("TESTAR_CONEXAO"), sync = QStringLiteral("SINCRONIZAR_TERMINAIS");
+    if (auto l = ultimo(QStringLiteral("STONE"), teste)) {
+      e_.ultimoTesteStone = hora(*l);
+      e_.conexaoStone = l->success;
+    }
+    if (auto l = ultimo(QStringLiteral("STONE"), sync)) e_.ultimaSyncStone = hora(*l);
+    if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), teste)) {
+      e_.ultimoTesteMp = hora(*l);
+      e_.conexaoMp = l->success;
+    }
+    if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), sync)) e_.ultimaSyncMp = hora(*l);
+    for (const auto& l : PagamentoLoggerService::instance().listarLogs(10, empresa, {}, teste)) {
+      if (!l.provider.startsWith(QLatin1String("TEF"))) continue;
+      if (l.finishedAt) {
+        e_.ultimoTesteTef = hora(l);
+        e_.tefStatus = l.success ? TefIntegrationStatus::comunicacaoValidada : TefIntegrationStatus::erroComunicacao;
+      }
+      break;
+    }
+  });
 
   e_.stoneAtivo = e_.stone && e_.stone->ativo;
   e_.mercadoPagoAtivo = e_.mercadoPago && e_.mercadoPago->ativo;
@@ -404,6 +512,21 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
   h.subtitle = QStringLiteral("Configurações > Integrações de Pagamentos • ") +
                (e_.nomeLoja.isEmpty() ? QStringLiteral("Loja Principal") : e_.nomeLoja);
   h.onBack = deps_.onVoltar;
+  if (!e_.lojas.isEmpty()) {
+    QPointer<ConfiguracoesPagamentosScreen> self(this);
+    AppDropdown::Options o;
+    for (const FilialModel& f : e_.lojas) o.items << AppDropdownItem{f.id, QStringLiteral("Loja: ") + f.nomeExibicao(), {}};
+    o.value = e_.loja ? e_.loja->id : e_.lojas.first().id;
+    o.onChanged = [self](const QVariant& v) {
+      if (!self || !v.isValid()) return;
+      QMetaObject::invokeMethod(self, [self, id = v.toString()] {
+        if (self) self->escolherLoja(id);
+      }, Qt::QueuedConnection);
+    };
+    auto* lojas = new AppDropdown(o);
+    lojas->setObjectName(QStringLiteral("configPagamentosLojas"));
+    h.extraActions << lojas;
+  }
   col->addWidget(new AppPageHeader(h, corpo_));
   if (e_.carregando) {
     col->addWidget(rotuloPagamentos(QStringLiteral("Carregando..."), "configPagamentosCarregando", corpo_));
@@ -426,7 +549,11 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
       c->addWidget(banner);
     }
     c->addWidget(secaoGeral());
+    c->addWidget(barraFiltros());
+    c->addWidget(secaoProvedores());
     c->addWidget(secaoGateways());
+    c->addWidget(secaoTerminais());
+    c->addWidget(secaoLogs());
     c->addStretch(1);
     rolagem->setWidget(conteudo);
     col->addWidget(rolagem, 1);

@@ -11,7 +11,11 @@
 
 #include "models/cobranca_online_models.h"
 #include "models/pagamento_integracao_model.h"
+#include "models/computador_model.h"
+#include "models/filial_model.h"
+#include "models/pagamento_integracao_log_model.h"
 #include "models/pagamento_terminal_model.h"
+#include "services/payments/tef/tef_adapter_interface.h"
 
 class Database;
 class OutboxPort;
@@ -28,6 +32,10 @@ struct ConfiguracoesPagamentosEstado {
   std::optional<PagamentoIntegracaoModel> tef;
   QMap<CobrancaProvedor, CobrancaIntegracaoModel> cobrancas;
   QList<PagamentoTerminalModel> terminais;
+  QList<FilialModel> lojas;
+  std::optional<FilialModel> loja;
+  QList<ComputadorModel> computadores;  // of the selected store, inactive ones included
+  QList<PagamentoIntegracaoLogModel> logs;  // the newest requests
   bool carregando = true;
   bool salvando = false;
   bool tefAtivo = true;
@@ -46,6 +54,23 @@ struct ConfiguracoesPagamentosEstado {
   int diasVencimento = 30;
   bool pagamentoManual = true;
   std::optional<QString> erroCarga;
+  // card machines: filter bar
+  QString busca;
+  QString filtroProvedor = QStringLiteral("TODOS");
+  QString filtroStatus = QStringLiteral("TODOS");
+  // provider cards
+  bool testandoStone = false;
+  bool testandoMp = false;
+  bool testandoTef = false;
+  bool sincronizandoStone = false;
+  bool sincronizandoMp = false;
+  std::optional<QString> ultimoTesteStone, ultimoTesteMp, ultimoTesteTef;
+  std::optional<QString> ultimaSyncStone, ultimaSyncMp;
+  std::optional<bool> conexaoStone, conexaoMp;
+  std::optional<TefIntegrationStatus> tefStatus;
+  // the one automatic sync per provider of this screen was started
+  bool autoSyncMp = false;
+  bool autoSyncStone = false;
 
   // the company key of the billing rows
   QString empresaCobranca() const;
@@ -84,6 +109,24 @@ class ConfiguracoesPagamentosScreen : public QWidget {
   void testarCobrancaOnline(CobrancaProvedor p);
   void redesenhar();
 
+  // card machines
+  QList<PagamentoTerminalModel> filtrarTerminais() const;
+  void sincronizarTerminais(PaymentProviderType p, bool silencioso = false);
+  // The computers and the machine in one transaction; none frees the machine.
+  void vincularTerminalAoPdv(const PagamentoTerminalModel& t, const std::optional<QString>& computadorId);
+  void removerTerminal(const QString& id);
+  // Another store's computers for the binding; nothing else is reloaded.
+  void escolherLoja(const QString& id);
+  void testarConexao(PaymentProviderType p);
+  void abrirModalStone();
+  void abrirModalMercadoPago();
+  void abrirModalTef();
+  void abrirModalGerenciarPoint(const PagamentoTerminalModel& t);
+
+  static QString mascararMerchant(const std::optional<QString>& codigo);
+  // The "Mensagem" cell of a recent request.
+  static QString mensagemLog(const PagamentoIntegracaoLogModel& l);
+
   static QString mascararChave(const std::optional<CobrancaIntegracaoModel>& r);
   static QString modalidadesPadrao(const std::optional<CobrancaIntegracaoModel>& r);
   QString linhaResumo() const;
@@ -92,11 +135,19 @@ class ConfiguracoesPagamentosScreen : public QWidget {
   std::shared_ptr<Database> db() const;
   void executarCarregamento();
   void executarLimpeza();
+  void agendarSincronizacaoAutomatica();
   QWidget* secaoGeral();
   QWidget* secaoGateways();
   QWidget* cardCobranca(CobrancaProvedor p);
   QWidget* miniCard(const QString& titulo, const QString& subtitulo, bool valor, std::function<void(bool)> aoMudar);
   QWidget* rodape();
+  QWidget* barraFiltros();
+  QWidget* secaoProvedores();
+  QWidget* cardProvedor(PaymentProviderType p);
+  QWidget* secaoTerminais();
+  QWidget* linhaTerminal(const PagamentoTerminalModel& t);
+  QWidget* secaoLogs();
+  PagamentoIntegracaoModel integracaoOuNova(PaymentProviderType p) const;
 
   Dependencias deps_;
   ConfiguracoesPagamentosEstado e_;

@@ -26,6 +26,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
+#include "screens/configuracoes/pagamentos/modal_configurar_tef_dialog.h"
 #include "platform/computador_local.h"
 #include "repositories/balanca_catalogo_repository.h"
 #include "screens/configuracoes/balancas/catalogo_balancas_screen.h"
@@ -500,10 +501,24 @@ QWidget* TerminalFormScreen::secaoTef() {
   QPointer<TerminalFormScreen> self(this);
   auto* acao =
       AppButton::ghost(QStringLiteral("settings_input_component"), QStringLiteral("Configurar servidor TEF"), [self] {
-        if (self) {
-          AppToast::info(self, QStringLiteral("A configuração central do TEF ainda não está "
-                                              "disponível nesta versão."));
-        }
+        if (!self) return;
+        std::optional<PagamentoIntegracaoModel> escolhida;
+        for (const auto& i : self->integracoesTef_)
+          if (self->e_.tefIntegracaoId && i.id == *self->e_.tefIntegracaoId) escolhida = i;
+        ModalConfigurarTefDialog::Opcoes o;
+        o.atual = escolhida;
+        o.aoSalvar = [self](const PagamentoIntegracaoModel&) {
+          if (!self) return;
+          self->carregarIntegracoesEMaquininhas();
+          self->reconstruir();
+        };
+        auto* d = ModalConfigurarTefDialog::show(self, std::move(o));
+        // read once more when the dialog has closed
+        QObject::connect(d, &QObject::destroyed, self, [self] {
+          if (!self) return;
+          self->carregarIntegracoesEMaquininhas();
+          self->reconstruir();
+        });
       });
   QList<AppDropdownItem> itens{{QVariant(), QStringLiteral("Nenhum TEF (Desabilitado neste terminal)"), {}}};
   const PagamentoIntegracaoModel* tefEscolhida = nullptr;
