@@ -14,12 +14,12 @@
 
 namespace {
 
-const QString kOrdens = QStringLiteral("ordens_servico");
-const QString kItens = QStringLiteral("ordem_servico_itens");
+const QString kTabelaOrdensServico = QStringLiteral("ordens_servico");
+const QString kTabelaItensOrdem = QStringLiteral("ordem_servico_itens");
 // engines refuse statements with too many parameters; the lines of a long list come in parts
-constexpr int kIdsPorConsulta = 500;
+constexpr int kIdsOrdemPorConsulta = 500;
 
-int versaoDe(const DbRows& rows) {
+int versaoDaOrdem(const DbRows& rows) {
   if (rows.isEmpty()) return 1;
   const QVariant v = rows.first().value(QStringLiteral("version"));
   if (!LeituraLinha::ehNumero(v)) return 1;
@@ -27,7 +27,7 @@ int versaoDe(const DbRows& rows) {
   return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<int>(d) : 1;
 }
 
-QString syncIdDe(const DbRows& rows, const QString& id) {
+QString syncIdDaOrdem(const DbRows& rows, const QString& id) {
   const QString s = rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("sync_id")).toString();
   return s.isEmpty() ? id : s;
 }
@@ -37,14 +37,14 @@ DbRows linhaDaOrdem(DatabaseExecutor& db, const QString& id) {
   o.where = QStringLiteral("id = ?");
   o.whereArgs = {id};
   o.limit = 1;
-  return db.query(kOrdens, o);
+  return db.query(kTabelaOrdensServico, o);
 }
 
 // The stored row after a change, as the outbox carries it.
-void enfileirarAtualizacao(DatabaseExecutor& tx, OutboxPort& outbox, const QString& id, int versaoBase) {
+void enfileirarOrdemAtualizada(DatabaseExecutor& tx, OutboxPort& outbox, const QString& id, int versaoBase) {
   const DbRows r = linhaDaOrdem(tx, id);
   if (r.isEmpty()) return;
-  outbox.adicionarOutbox(tx, kOrdens, syncIdDe(r, id), QStringLiteral("UPDATE"), r.first(), versaoBase);
+  outbox.adicionarOutbox(tx, kTabelaOrdensServico, syncIdDaOrdem(r, id), QStringLiteral("UPDATE"), r.first(), versaoBase);
 }
 
 }  // namespace
@@ -78,7 +78,8 @@ QList<OrdemServicoModel> OrdemServicoRepository::listar(const std::optional<QStr
     args << *status;
   }
   if (busca && !busca->trimmed().isEmpty()) {
-    condicoes << QStringLiteral("(cliente_nome LIKE ? OR cliente_documento LIKE ? OR CAST(numero AS TEXT) LIKE ?)");
+    // CHAR, not TEXT: the one cast of a number to text every engine takes
+    condicoes << QStringLiteral("(cliente_nome LIKE ? OR cliente_documento LIKE ? OR CAST(numero AS CHAR(20)) LIKE ?)");
     const QString termo = QLatin1Char('%') + busca->trimmed() + QLatin1Char('%');
     args << termo << termo << termo;
   }
@@ -86,19 +87,19 @@ QList<OrdemServicoModel> OrdemServicoRepository::listar(const std::optional<QStr
   o.where = condicoes.join(QStringLiteral(" AND "));
   o.whereArgs = args;
   o.orderBy = QStringLiteral("numero DESC");
-  const DbRows ordens = db->query(kOrdens, o);
+  const DbRows ordens = db->query(kTabelaOrdensServico, o);
   if (ordens.isEmpty()) return {};
 
   QHash<QString, QList<OrdemServicoItemModel>> porOrdem;
-  for (int inicio = 0; inicio < ordens.size(); inicio += kIdsPorConsulta) {
+  for (int inicio = 0; inicio < ordens.size(); inicio += kIdsOrdemPorConsulta) {
     QVariantList ids;
-    for (int i = inicio; i < qMin(int(ordens.size()), inicio + kIdsPorConsulta); ++i)
+    for (int i = inicio; i < qMin(int(ordens.size()), inicio + kIdsOrdemPorConsulta); ++i)
       ids << ordens.at(i).value(QStringLiteral("id"));
     QueryOptions oi;
     oi.where = QStringLiteral("ordem_servico_id IN (") + QStringList(ids.size(), QStringLiteral("?")).join(',') +
                QLatin1Char(')');
     oi.whereArgs = ids;
-    for (const DbRow& r : db->query(kItens, oi)) {
+    for (const DbRow& r : db->query(kTabelaItensOrdem, oi)) {
       const OrdemServicoItemModel item = OrdemServicoItemModel::fromMap(r);
       if (item.ordemServicoId && !item.ordemServicoId->isEmpty()) porOrdem[*item.ordemServicoId] << item;
     }
@@ -118,7 +119,7 @@ std::optional<OrdemServicoModel> OrdemServicoRepository::obterPorId(const QStrin
   oi.where = QStringLiteral("ordem_servico_id = ?");
   oi.whereArgs = {id};
   QList<OrdemServicoItemModel> itens;
-  for (const DbRow& l : db->query(kItens, oi)) itens << OrdemServicoItemModel::fromMap(l);
+  for (const DbRow& l : db->query(kTabelaItensOrdem, oi)) itens << OrdemServicoItemModel::fromMap(l);
   return OrdemServicoModel::fromMap(r.first(), itens);
 }
 
@@ -130,13 +131,13 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = linhaDaOrdem(tx, m.id);
     QVariantMap linha = m.toMap();
-    const QString syncId = syncIdDe(antes, m.id);
-    const int versao = versaoDe(antes);
+    const QString syncId = syncIdDaOrdem(antes, m.id);
+    const int versao = versaoDaOrdem(antes);
     if (antes.isEmpty()) {
       linha.insert(QStringLiteral("sync_id"), syncId);
       linha.insert(QStringLiteral("version"), 1);
-      tx.insert(kOrdens, linha);
-      fila.adicionarOutbox(tx, kOrdens, syncId, QStringLiteral("INSERT"), linha, 1);
+      tx.insert(kTabelaOrdensServico, linha);
+      fila.adicionarOutbox(tx, kTabelaOrdensServico, syncId, QStringLiteral("INSERT"), linha, 1);
     } else {
       // the row keeps its creation time: the form may hand back a record read long ago
       linha.remove(QStringLiteral("id"));
@@ -148,8 +149,8 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
         linha.insert(QStringLiteral("deletado_em"), QVariant());
         linha.insert(QStringLiteral("motivo_cancelamento"), QVariant());
       }
-      tx.update(kOrdens, linha, QStringLiteral("id = ?"), {m.id});
-      enfileirarAtualizacao(tx, fila, m.id, versao);
+      tx.update(kTabelaOrdensServico, linha, QStringLiteral("id = ?"), {m.id});
+      enfileirarOrdemAtualizada(tx, fila, m.id, versao);
     }
 
     QueryOptions oi;
@@ -157,12 +158,12 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
     oi.where = QStringLiteral("ordem_servico_id = ?");
     oi.whereArgs = {m.id};
     QHash<QString, QString> syncAnterior;
-    for (const DbRow& r : tx.query(kItens, oi)) {
+    for (const DbRow& r : tx.query(kTabelaItensOrdem, oi)) {
       const QString id = r.value(QStringLiteral("id")).toString();
       const QString s = r.value(QStringLiteral("sync_id")).toString();
       syncAnterior.insert(id, s.isEmpty() ? id : s);
     }
-    tx.remove(kItens, QStringLiteral("ordem_servico_id = ?"), {m.id});
+    tx.remove(kTabelaItensOrdem, QStringLiteral("ordem_servico_id = ?"), {m.id});
     QSet<QString> mantidos;
     for (const OrdemServicoItemModel& item : m.itens) {
       const QString itemId = item.id.isEmpty() ? UuidUtil::v7() : item.id;
@@ -178,16 +179,16 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
                           {QStringLiteral("valor_total_centavos"), item.valorTotalCentavos},
                           {QStringLiteral("sync_id"), itemSync}};
       // no conflict rule: a line id stored under another order fails the whole save
-      tx.insert(kItens, l);
+      tx.insert(kTabelaItensOrdem, l);
       QVariantMap carga = l;
       carga.insert(QStringLiteral("ordem_servico_sync_id"), syncId);
-      fila.adicionarOutbox(tx, kItens, itemSync, existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), carga,
+      fila.adicionarOutbox(tx, kTabelaItensOrdem, itemSync, existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), carga,
                            1);
       mantidos.insert(itemId);
     }
     for (auto it = syncAnterior.cbegin(); it != syncAnterior.cend(); ++it) {
       if (mantidos.contains(it.key())) continue;
-      fila.adicionarExclusaoOutbox(tx, 1, kItens, it.value(),
+      fila.adicionarExclusaoOutbox(tx, 1, kTabelaItensOrdem, it.value(),
                                    {{QStringLiteral("id"), it.key()}, {QStringLiteral("sync_id"), it.value()}});
     }
   });
@@ -211,25 +212,25 @@ void OrdemServicoRepository::excluir(const QString& id) const {
     o.where = QStringLiteral("id = ?");
     o.whereArgs = {id};
     o.limit = 1;
-    const DbRows antes = tx.query(kOrdens, o);
-    const int versao = versaoDe(antes);
+    const DbRows antes = tx.query(kTabelaOrdensServico, o);
+    const int versao = versaoDaOrdem(antes);
     const QVariantMap valores{{QStringLiteral("status"), OrdemServicoModel::kCancelada},
                               {QStringLiteral("deletado_em"), agora},
                               {QStringLiteral("motivo_cancelamento"), motivo},
                               {QStringLiteral("atualizado_em"), agora}};
     QVariantMap comVersao = valores;
     comVersao.insert(QStringLiteral("version"), versao + 1);
-    tx.update(kOrdens, comVersao, QStringLiteral("id = ?"), {id});
+    tx.update(kTabelaOrdensServico, comVersao, QStringLiteral("id = ?"), {id});
     AuditEventOptions a;
     a.entidadeId = id;
     a.motivo = QStringLiteral("Cancelamento de Ordem de Serviço");
     a.executor = &tx;
-    AuditService::instance().recordEvent(AuditAction::cancel, kOrdens, QStringLiteral("ordem_servico.cancelada"), a);
-    const QString syncId = syncIdDe(antes, id);
+    AuditService::instance().recordEvent(AuditAction::cancel, kTabelaOrdensServico, QStringLiteral("ordem_servico.cancelada"), a);
+    const QString syncId = syncIdDaOrdem(antes, id);
     QVariantMap carga = valores;
     carga.insert(QStringLiteral("id"), id);
     carga.insert(QStringLiteral("sync_id"), syncId);
-    fila.adicionarExclusaoOutbox(tx, versao, kOrdens, syncId, carga);
+    fila.adicionarExclusaoOutbox(tx, versao, kTabelaOrdensServico, syncId, carga);
   });
 }
 
@@ -239,14 +240,14 @@ void OrdemServicoRepository::vincularNfse(const QString& ordemId, const QString&
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = linhaDaOrdem(tx, ordemId);
     if (antes.isEmpty()) return;
-    const int versao = versaoDe(antes);
-    tx.update(kOrdens,
+    const int versao = versaoDaOrdem(antes);
+    tx.update(kTabelaOrdensServico,
               {{QStringLiteral("nfse_id"), nfseId},
                {QStringLiteral("status"), OrdemServicoModel::kFaturada},
                {QStringLiteral("atualizado_em"), nfsecolunas::iso(QDateTime::currentDateTime())},
                {QStringLiteral("version"), versao + 1}},
               QStringLiteral("id = ?"), {ordemId});
-    enfileirarAtualizacao(tx, fila, ordemId, versao);
+    enfileirarOrdemAtualizada(tx, fila, ordemId, versao);
   });
 }
 
@@ -256,13 +257,13 @@ void OrdemServicoRepository::desvincularNfse(const QString& ordemId) const {
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = linhaDaOrdem(tx, ordemId);
     if (antes.isEmpty()) return;
-    const int versao = versaoDe(antes);
-    tx.update(kOrdens,
+    const int versao = versaoDaOrdem(antes);
+    tx.update(kTabelaOrdensServico,
               {{QStringLiteral("nfse_id"), QVariant()},
                {QStringLiteral("status"), OrdemServicoModel::kConcluida},
                {QStringLiteral("atualizado_em"), nfsecolunas::iso(QDateTime::currentDateTime())},
                {QStringLiteral("version"), versao + 1}},
               QStringLiteral("id = ?"), {ordemId});
-    enfileirarAtualizacao(tx, fila, ordemId, versao);
+    enfileirarOrdemAtualizada(tx, fila, ordemId, versao);
   });
 }

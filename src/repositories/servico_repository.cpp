@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString kServicos = QStringLiteral("servicos");
+const QString kTabelaServicos = QStringLiteral("servicos");
 
-int versaoDe(const DbRows& rows) {
+int versaoDoServico(const DbRows& rows) {
   if (rows.isEmpty()) return 1;
   const QVariant v = rows.first().value(QStringLiteral("version"));
   if (!LeituraLinha::ehNumero(v)) return 1;
@@ -22,7 +22,7 @@ int versaoDe(const DbRows& rows) {
   return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<int>(d) : 1;
 }
 
-QString syncIdDe(const DbRows& rows, const QString& id) {
+QString syncIdDoServico(const DbRows& rows, const QString& id) {
   const QString s = rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("sync_id")).toString();
   return s.isEmpty() ? id : s;
 }
@@ -33,10 +33,10 @@ DbRows linhaDoServico(DatabaseExecutor& db, const QString& id, const QStringList
   o.where = QStringLiteral("id = ?");
   o.whereArgs = {id};
   o.limit = 1;
-  return db.query(kServicos, o);
+  return db.query(kTabelaServicos, o);
 }
 
-std::optional<QString> usuarioAtual() {
+std::optional<QString> usuarioDoServico() {
   const AuditContext ctx = AuditContext::current();
   if (!ctx.usuarioId() || ctx.usuarioId()->isEmpty()) return std::nullopt;
   return ctx.usuarioNome();
@@ -77,7 +77,7 @@ QList<ServicoModel> ServicoRepository::listar(bool apenasAtivos, const std::opti
   o.whereArgs = args;
   o.orderBy = QStringLiteral("descricao ASC");
   QList<ServicoModel> out;
-  for (const DbRow& r : database()->query(kServicos, o)) out << ServicoModel::fromMap(r);
+  for (const DbRow& r : database()->query(kTabelaServicos, o)) out << ServicoModel::fromMap(r);
   return out;
 }
 
@@ -96,8 +96,8 @@ void ServicoRepository::salvar(const ServicoModel& servico) const {
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = linhaDoServico(tx, m.id);
     QVariantMap linha = m.toMap();
-    const QString syncId = syncIdDe(antes, m.id);
-    const auto usuario = usuarioAtual();
+    const QString syncId = syncIdDoServico(antes, m.id);
+    const auto usuario = usuarioDoServico();
     if (antes.isEmpty()) {
       linha.insert(QStringLiteral("sync_id"), syncId);
       linha.insert(QStringLiteral("version"), 1);
@@ -105,17 +105,17 @@ void ServicoRepository::salvar(const ServicoModel& servico) const {
         linha.insert(QStringLiteral("criado_por"), *usuario);
         linha.insert(QStringLiteral("atualizado_por"), *usuario);
       }
-      tx.insert(kServicos, linha);
-      fila.adicionarOutbox(tx, kServicos, syncId, QStringLiteral("INSERT"), linha, 1);
+      tx.insert(kTabelaServicos, linha);
+      fila.adicionarOutbox(tx, kTabelaServicos, syncId, QStringLiteral("INSERT"), linha, 1);
       return;
     }
-    const int versao = versaoDe(antes);
+    const int versao = versaoDoServico(antes);
     linha.remove(QStringLiteral("id"));
     linha.insert(QStringLiteral("version"), versao + 1);
     if (usuario) linha.insert(QStringLiteral("atualizado_por"), *usuario);
-    tx.update(kServicos, linha, QStringLiteral("id = ?"), {m.id});
+    tx.update(kTabelaServicos, linha, QStringLiteral("id = ?"), {m.id});
     const DbRows depois = linhaDoServico(tx, m.id);
-    fila.adicionarOutbox(tx, kServicos, syncId, QStringLiteral("UPDATE"), depois.isEmpty() ? linha : depois.first(),
+    fila.adicionarOutbox(tx, kTabelaServicos, syncId, QStringLiteral("UPDATE"), depois.isEmpty() ? linha : depois.first(),
                          versao);
   });
 }
@@ -126,18 +126,18 @@ void ServicoRepository::excluir(const QString& id) const {
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes =
         linhaDoServico(tx, id, {QStringLiteral("id"), QStringLiteral("sync_id"), QStringLiteral("version")});
-    const int versao = versaoDe(antes);
+    const int versao = versaoDoServico(antes);
     const QVariantMap valores =
         AuditableRepositoryHelper::buildSoftDeleteMap(QStringLiteral("Exclusão/inativação de serviço"), versao);
-    tx.update(kServicos, valores, QStringLiteral("id = ?"), {id});
+    tx.update(kTabelaServicos, valores, QStringLiteral("id = ?"), {id});
     AuditEventOptions a;
     a.entidadeId = id;
     a.motivo = QStringLiteral("Exclusão lógica de serviço");
     a.executor = &tx;
-    AuditService::instance().recordEvent(AuditAction::softDelete, kServicos, QStringLiteral("servico.excluido"), a);
-    const QString syncId = syncIdDe(antes, id);
+    AuditService::instance().recordEvent(AuditAction::softDelete, kTabelaServicos, QStringLiteral("servico.excluido"), a);
+    const QString syncId = syncIdDoServico(antes, id);
     QVariantMap carga{{QStringLiteral("id"), id}, {QStringLiteral("sync_id"), syncId}};
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) carga.insert(it.key(), it.value());
-    fila.adicionarExclusaoOutbox(tx, versao, kServicos, syncId, carga);
+    fila.adicionarExclusaoOutbox(tx, versao, kTabelaServicos, syncId, carga);
   });
 }

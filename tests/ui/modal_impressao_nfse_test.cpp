@@ -51,7 +51,7 @@ class ModalImpressaoNfseTest : public ::testing::Test {
     dps_.discriminacaoServico = QStringLiteral("Manutenção de impressora térmica");
     dps_.valorServicoCentavos = dps_.baseCalculoIssCentavos = dps_.valorLiquidoCentavos = 25000;
     nfse_.numeroNfse = 457;
-    nfse_.chaveAcesso = QStringLiteral("150140222") + empresa_.cnpj + QStringLiteral("0000000000457260312345678") +
+    nfse_.chaveAcesso = QStringLiteral("150140222") + empresa_.cnpj + QStringLiteral("00000000004572603123456789") +
                         QStringLiteral("9");
     nfse_.status = QStringLiteral("AUTORIZADA");
     host_.resize(1300, 860);
@@ -124,7 +124,7 @@ TEST_F(ModalImpressaoNfseTest, AbreNoA4ComTituloEImprimeOCupomNaTermica) {
   ASSERT_EQ(fake->jobs().size(), 1);
   const QByteArray bytes = fake->jobs().first().dados;
   EXPECT_TRUE(bytes.contains("DANFSe - NOTA FISCAL DE SERVICO"));
-  EXPECT_TRUE(bytes.contains("Status:                           CANCELADA"));  // 44 columns on 80 mm paper
+  EXPECT_TRUE(bytes.contains("Status:                            CANCELADA"));  // 44 columns on 80 mm paper
   EXPECT_FALSE(bytes.contains("<<"));
 }
 

@@ -322,31 +322,40 @@ TEST_F(DanfsePdf, FaixaDoCanceladoFraseDoSimplesSoParaOSimplesEChaveVaziaSemCodi
 }
 
 TEST_F(DanfsePdf, LogoDaEmpresaOuOIconeDoSistemaQuandoFaltaOuNaoAbre) {
+  const auto imagemDe = [&](const QString& caminho, int w, int h) {
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(0x20, 0x60, 0xA0));
+    return img.save(caminho);
+  };
   const QString logo = pasta_.filePath(QStringLiteral("logo.png"));
-  QImage img(120, 60, QImage::Format_RGB32);
-  img.fill(QColor(0x20, 0x60, 0xA0));
-  ASSERT_TRUE(img.save(logo));
-  const auto imagens = [&](const std::optional<QString>& caminho) {
+  ASSERT_TRUE(imagemDe(logo, 120, 60));
+  // the application's icon, found under the working folder's assets
+  ASSERT_TRUE(imagemDe(pasta_.filePath(QStringLiteral("assets/images/sistema/balcora_icone.png")), 40, 40));
+  const QString antes = QDir::currentPath();
+  QDir::setCurrent(pasta_.path());
+  const auto tamanhos = [&](const std::optional<QString>& caminho) {
     EmpresaModel e = empresa();
     e.logoPath = caminho;
     const QString pdf = gravar(danfse().gerarDanfsePdf(dps(), e, nfse()));
     EXPECT_EQ(paginas(pdf), 1);
-    return rodar("pdfimages", {"-list", pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QStringList out;
+    const QRegularExpression linha(QStringLiteral("^\\s*\\d+\\s+\\d+\\s+\\w+\\s+(\\d+)\\s+(\\d+)\\s"));
+    for (const QString& l : rodar("pdfimages", {"-list", pdf}).split(QLatin1Char('\n')))
+      if (const auto m = linha.match(l); m.hasMatch()) out << m.captured(1) + 'x' + m.captured(2);
+    return out;
   };
-  const auto temLogo = [](const QStringList& l) {
-    return std::any_of(l.begin(), l.end(), [](const QString& x) {
-      return QRegularExpression(QStringLiteral("\\s120\\s+60\\s")).match(x).hasMatch();
-    });
-  };
-  const QStringList proprio = imagens(logo);
-  EXPECT_TRUE(temLogo(proprio));
+  const QStringList proprio = tamanhos(logo);
+  EXPECT_TRUE(proprio.contains(QStringLiteral("120x60"))) << proprio.join(' ').toStdString();
+  EXPECT_FALSE(proprio.contains(QStringLiteral("40x40")));
   for (const std::optional<QString>& outro :
        {std::optional<QString>(), std::optional<QString>(QStringLiteral("  ")),
         std::optional<QString>(pasta_.filePath(QStringLiteral("nao-existe.png")))}) {
-    const QStringList l = imagens(outro);
-    EXPECT_FALSE(temLogo(l));
-    EXPECT_EQ(l.size(), proprio.size());  // the icon in its place
+    const QStringList l = tamanhos(outro);
+    EXPECT_FALSE(l.contains(QStringLiteral("120x60")));
+    EXPECT_TRUE(l.contains(QStringLiteral("40x40"))) << l.join(' ').toStdString();
   }
+  QDir::setCurrent(antes);
 }
 
 }  // namespace danfse_teste

@@ -269,7 +269,7 @@ void criarOrdensServico(DatabaseExecutor& db) {
   id TEXT PRIMARY KEY,
   empresa_id TEXT,
   numero INTEGER,
-  cliente_id TEXT%1,
+  cliente_id VARCHAR(64)%1,
   cliente_nome TEXT,
   cliente_documento TEXT,
   status TEXT DEFAULT 'ABERTA',
