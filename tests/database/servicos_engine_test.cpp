@@ -1,6 +1,6 @@
 // Services and work orders on every engine: numbering, line replacement, updates in place that
 // keep the row's identity, the cancellations with their audit row and outbox entry in one
-// transaction, and the NFS-e link set and cleared.
+// transaction, and the NFS-e link set and cleared; and the records as read from rows.
 #include <gtest/gtest.h>
 
 #include <QSettings>
@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
@@ -350,5 +351,67 @@ INSTANTIATE_TEST_SUITE_P(Motores, ServicosEngineTest,
                                            Motor{"postgresql", DatabaseType::postgresql},
                                            Motor{"mariadb", DatabaseType::mysql}),
                          [](const auto& info) { return info.param.nome; });
+
+// The records read from rows, without a database: defaults of absent columns, the invoiced
+// rule, the copy that links an NFS-e, and the values a service writes back.
+TEST(OrdemServicoRegistro, LinhaSemColunasLeOsPadroesEFaturadaPelaSituacaoOuPeloVinculo) {
+  const OrdemServicoModel o = OrdemServicoModel::fromMap({{"id", "os-1"}, {"data_abertura", "não é data"}});
+  EXPECT_EQ(o.status, QStringLiteral("ABERTA"));
+  EXPECT_EQ(o.numero, 1);
+  EXPECT_FALSE(o.dataPrevisao.has_value());
+  EXPECT_TRUE(o.dataAbertura.isValid());
+  EXPECT_EQ(OrdemServicoItemModel::fromMap({{"id", "l-1"}}).quantidade, 1.0);
+  EXPECT_FALSE(OrdemServicoModel::fromMap({{"id", QString()}}).id.isEmpty());
+  EXPECT_THROW(OrdemServicoModel::fromMap({{"numero", "doze"}}), AppException);
+
+  struct Caso {
+    QString status;
+    std::optional<QString> nfse;
+    bool faturada;
+  } casos[] = {{"CONCLUIDA", QStringLiteral("nf-1"), true},
+               {"FATURADA", QString(), true},
+               {"CONCLUIDA", QString(), false},
+               {"ABERTA", std::nullopt, false}};
+  for (const Caso& c : casos) {
+    OrdemServicoModel x;
+    x.status = c.status;
+    x.nfseId = c.nfse;
+    EXPECT_EQ(x.isFaturada(), c.faturada) << c.status.toStdString();
+  }
+
+  OrdemServicoModel v;
+  v.nfseId = QStringLiteral("nf-1");
+  v.itens = {OrdemServicoItemModel{}};
+  v.atualizadoEm = QDateTime(QDate(2026, 1, 1), QTime(8, 0));
+  const OrdemServicoModel semLink = v.copyWith(std::nullopt, QStringLiteral("CONCLUIDA"));
+  EXPECT_EQ(semLink.nfseId, QStringLiteral("nf-1"));
+  EXPECT_EQ(semLink.status, QStringLiteral("CONCLUIDA"));
+  EXPECT_EQ(semLink.itens.size(), 1);
+  EXPECT_GT(semLink.atualizadoEm, v.atualizadoEm);
+  EXPECT_EQ(v.copyWith(QStringLiteral("nf-2"), QStringLiteral("FATURADA")).nfseId, QStringLiteral("nf-2"));
+  EXPECT_EQ(OrdemServicoModel::fromMap(v.toMap()).nfseId, QStringLiteral("nf-1"));
+}
+
+TEST(ServicoRegistro, LinhaSemColunasLeOsPadroesEGravaUmOuZero) {
+  const ServicoModel s = ServicoModel::fromMap({{"id", "s-1"}, {"iss_retido_padrao", 2}, {"criado_em", "x"}});
+  EXPECT_FALSE(s.ativo);  // absent reads as inactive
+  EXPECT_FALSE(s.issRetidoPadrao);
+  EXPECT_EQ(s.unidade, QStringLiteral("UN"));
+  EXPECT_EQ(s.naturezaOperacao, QStringLiteral("1"));
+  EXPECT_EQ(s.exigibilidadeIss, 1);
+  EXPECT_EQ(s.aliquotaIss, 0.0);
+  EXPECT_EQ(s.valorPadraoCentavos, 0);
+  EXPECT_TRUE(s.criadoEm.isValid());
+  EXPECT_EQ(ServicoModel::fromMap({{"codigo_interno", 1029}}).codigoInterno, QStringLiteral("1029"));
+
+  ServicoModel w;
+  w.aliquotaIss = 5;
+  w.issRetidoPadrao = true;
+  const QVariantMap m = w.toMap();
+  EXPECT_EQ(m.size(), 25);
+  EXPECT_EQ(m.value("iss_retido_padrao"), QVariant(1));
+  EXPECT_EQ(m.value("ativo"), QVariant(1));
+  EXPECT_EQ(m.value("aliquota_iss").typeId(), QMetaType::Double);
+}
 
 }  // namespace servicos_motores_teste

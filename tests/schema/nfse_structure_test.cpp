@@ -66,6 +66,7 @@ TEST_F(NfseStructureTest, ServicosEOrdensDeServicoChegamAoArquivoAntigo) {
   {
     auto db = openAsNewProcess();
     for (const char* t : tabelas) EXPECT_TRUE(db->hasTable(QString::fromLatin1(t))) << t;
+    DatabaseMigrations::ensureColumnsExist(*db, true);
     db->close();
   }
   {

@@ -153,6 +153,19 @@ TEST_F(ModalImpressaoNfseTest, PdfDoGuardadoOuFeitoNaHoraEEmailSoComOPdf) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^DANFSe_000000457_\\d{8}_\\d{6}\\.pdf$")).match(sugerido).hasMatch())
       << sugerido.toStdString();
 
+  // without SMTP and without the PDF: neither sent nor "prepared"
+  {
+    auto* d = abrir(comPdf);
+    ASSERT_TRUE(d);
+    d->selecionar(T::email);
+    seletor.resposta.clear();
+    d->executarAcao();
+    QTRY_VERIFY(popups().contains(QStringLiteral("E-mail Não Enviado")));
+    EXPECT_FALSE(popups().contains(QStringLiteral("Documento PDF Preparado!")));
+    fecharPopups();
+    d->close();
+  }
+
   SmtpTestServer smtp({});
   DocumentoImpressaoApoio::definirFonteSmtp([&smtp] {
     ConfiguracaoSmtp c;

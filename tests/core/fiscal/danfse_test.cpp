@@ -174,7 +174,7 @@ TEST(DanfseTermico, LinhasDeRotuloEValorNomeDaEmpresaELinhasCondicionais) {
   // the legal name once, as the bold display name
   EXPECT_EQ(m.count(QStringLiteral("Oficina Tapaj"), Qt::CaseInsensitive), 1);
   EXPECT_TRUE(m.contains(QStringLiteral("<<BOLD_ON>>000000007<<BOLD_OFF>>")));
-  EXPECT_TRUE(m.contains(QStringLiteral("Cod. Verificacao: N/A\n")));
+  EXPECT_TRUE(m.contains(QStringLiteral("\nCod. Verificacao:") + QString(10, QLatin1Char(' ')) + QStringLiteral("N/A\n")));
   for (const char* ausente : {"Desconto Incond.", "Deducoes", "ISS Retido", "NBS:", "Insc. Municipal"})
     EXPECT_FALSE(m.contains(QString::fromLatin1(ausente))) << ausente;
   // label and value longer than the paper: one blank between them

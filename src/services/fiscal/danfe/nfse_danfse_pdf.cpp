@@ -157,12 +157,14 @@ std::vector<Bloco> blocos(const NfseDpsModel& d, const EmpresaModel& e, const Nf
   const Fonte negrito{7.5, true, Qt::black};
   std::vector<Ptr> tomador{
       linha({{texto(QStringLiteral("Nome / Razão Social: ") + d.tomadorRazao.toUpper(), negrito), 7},
-             {texto(QStringLiteral("CPF/CNPJ: ") + NFSeDanfseService::_formatarCpfCnpj(documento), negrito), 5}}),
+             {texto(QStringLiteral("CPF/CNPJ: ") + NFSeDanfseService::_formatarCpfCnpj(documento), negrito), 5}},
+            false, 8),
       linha({{texto(QStringLiteral("Município: ") + ou(d.tomadorMunicipioIbge, QString()) + QStringLiteral(" - UF: ") +
                         ou(d.tomadorUf, QString()),
                     normal),
               7},
-             {texto(QStringLiteral("Inscrição Municipal: ") + ou(d.tomadorIm, QStringLiteral("ISENTO")), normal), 5}})};
+             {texto(QStringLiteral("Inscrição Municipal: ") + ou(d.tomadorIm, QStringLiteral("ISENTO")), normal), 5}},
+            false, 8)};
   if (d.tomadorEmail || d.tomadorTelefone)
     tomador.push_back(texto(QStringLiteral("E-mail: ") + ou(d.tomadorEmail, QStringLiteral("-")) +
                                 QStringLiteral(" | Telefone: ") + ou(d.tomadorTelefone, QStringLiteral("-")),
