@@ -130,7 +130,10 @@ TEST_F(ModalImpressaoNfseTest, AbreNoA4ComTituloEImprimeOCupomNaTermica) {
 
 TEST_F(ModalImpressaoNfseTest, PdfDoGuardadoOuFeitoNaHoraEEmailSoComOPdf) {
   SeletorArquivosTeste seletor;
-  const QByteArray guardado = NFSeDanfseService::instance().gerarDanfsePdf(dps_, empresa_, nfse_);
+  // the stored one differs from what the dialog would make: another verification code
+  NfseModel outra = nfse_;
+  outra.codigoVerificacao = QStringLiteral("GUARDADO");
+  const QByteArray guardado = NFSeDanfseService::instance().gerarDanfsePdf(dps_, empresa_, outra);
   NfseModel comPdf = nfse_;
   comPdf.danfsePdf = guardado;
   const auto salvarPdf = [&](const NfseModel& n, const QString& nome) {
@@ -148,7 +151,7 @@ TEST_F(ModalImpressaoNfseTest, PdfDoGuardadoOuFeitoNaHoraEEmailSoComOPdf) {
   EXPECT_EQ(salvarPdf(comPdf, QStringLiteral("guardado.pdf")), guardado);
   const QByteArray feito = salvarPdf(nfse_, QStringLiteral("feito.pdf"));
   EXPECT_TRUE(feito.startsWith("%PDF"));
-  EXPECT_NE(feito, guardado);  // made for the run: its footer carries another time or at least other bytes
+  EXPECT_NE(feito, guardado);
   const QString sugerido = QFileInfo(seletor.pedidos().last().value(QStringLiteral("directory")).toString()).fileName();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^DANFSe_000000457_\\d{8}_\\d{6}\\.pdf$")).match(sugerido).hasMatch())
       << sugerido.toStdString();
