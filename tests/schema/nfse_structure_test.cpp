@@ -85,4 +85,40 @@ TEST_F(NfseStructureTest, TitulosAReceberGanhamOrigemEmpresaEFilialEmArquivoAnti
   }
 }
 
+// The services and work orders came after the invoice tables: a file of the previous revision
+// without them gets them, with their sync identity and version, at its next open; the rows of a
+// file that had them stay.
+TEST_F(NfseStructureTest, ServicosEOrdensDeServicoChegamAoArquivoAntigo) {
+  const char* tabelas[] = {"servicos", "ordens_servico", "ordem_servico_itens"};
+  {
+    auto db = openAsNewProcess();
+    for (const char* t : tabelas) EXPECT_TRUE(db->hasTable(QString::fromLatin1(t))) << t;
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    for (const char* t : {"ordem_servico_itens", "ordens_servico", "servicos"})
+      raw->execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t)));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"), {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    for (const char* t : tabelas) {
+      const QSet<QString> colunas = DatabaseMigrations::_getTableColumns(*db, QString::fromLatin1(t));
+      EXPECT_TRUE(colunas.contains(QStringLiteral("sync_id"))) << t;
+      EXPECT_EQ(colunas.contains(QStringLiteral("version")), QLatin1String(t) != QLatin1String("ordem_servico_itens"))
+          << t;
+    }
+    EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("ordens_servico"))
+                    .contains(QStringLiteral("motivo_cancelamento")));
+    EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("servicos"))
+                    .contains(QStringLiteral("municipio_incidencia_nome")));
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+    db->close();
+  }
+}
+
 }  // namespace nfse_estrutura_teste

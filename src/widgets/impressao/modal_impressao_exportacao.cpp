@@ -762,9 +762,16 @@ void ModalImpressaoExportacao::executarAcao() {
       const ConfiguracaoSmtp smtp = DocumentoImpressaoApoio::configuracaoSmtp();
       iniciarProcessamento(QStringLiteral("Preparando e-mail para ") + destinatario + QStringLiteral("..."));
       passoPdf([self, tela, smtp, destinatario, assunto, corpo](std::optional<QString> arquivo) {
+        if (!self || self->fechado_) return;
+        if (!arquivo || !QFileInfo(*arquivo).isFile()) {
+          // a mail without the document it announces is not a sent (nor a prepared) document
+          self->pararProcessamento();
+          showBlurredPopup(self, QStringLiteral("O e-mail não foi enviado: o PDF do documento não foi gerado."),
+                           QStringLiteral("E-mail Não Enviado"), PopupType::warning);
+          return;
+        }
         if (!smtp.temSmtpConfigurado()) {
-          if (arquivo) ExportService::abrirArquivo(*arquivo);
-          if (!self || self->fechado_) return;
+          ExportService::abrirArquivo(*arquivo);
           self->pararProcessamento();
           self->fechar();
           showBlurredPopup(tela,
@@ -772,14 +779,6 @@ void ModalImpressaoExportacao::executarAcao() {
                                QStringLiteral("\n\n(Dica: Para disparo automático direto pelo sistema, configure o "
                                               "SMTP em Configurações da Empresa)."),
                            QStringLiteral("Documento PDF Preparado!"), PopupType::info);
-          return;
-        }
-        if (!self || self->fechado_) return;
-        if (!arquivo || !QFileInfo(*arquivo).isFile()) {
-          // a mail without the document it announces is not a sent document
-          self->pararProcessamento();
-          showBlurredPopup(self, QStringLiteral("O e-mail não foi enviado: o PDF do documento não foi gerado."),
-                           QStringLiteral("E-mail Não Enviado"), PopupType::warning);
           return;
         }
         self->iniciarProcessamento(QStringLiteral("Enviando e-mail via SMTP (") + smtp.remetente +

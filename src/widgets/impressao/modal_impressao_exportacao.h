@@ -15,7 +15,10 @@
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
 #include "models/movimentacao_caixa_model.h"
+#include "models/nfse_dps_model.h"
+#include "models/nfse_model.h"
 #include "models/venda_model.h"
+#include "services/fiscal/danfe/nfse_danfse_service.h"
 #include "services/printing/configuracao_impressao.h"
 #include "services/printing/print_layout_service.h"
 
@@ -88,6 +91,11 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
                                        const std::optional<EmpresaFiscalConfigModel>& fiscalConfig = std::nullopt,
                                        std::optional<TipoOpcaoImpressao> opcaoInicial = std::nullopt);
 
+  // The DANFSe of an NFS-e: A4 first, thermal, PDF and e-mail; the stored PDF when there is
+  // one, else one made for the run (not stored).
+  static void abrirParaNfse(QWidget* tela, const NfseDpsModel& dps, const EmpresaModel& empresa,
+                            const NfseModel& nfse);
+
   // ---- the document builders behind the openers (no database, no widgets), for tests
   struct Construcao {
     DocumentoImpressao documento;
@@ -113,6 +121,11 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
                                                      const std::optional<EmpresaFiscalConfigModel>& fiscalConfig,
                                                      std::optional<TipoOpcaoImpressao> opcaoInicial,
                                                      const ConfiguracaoImpressao& config, const QString& operador);
+
+  // The DANFSe's document with the settings already read.
+  static DocumentoImpressao construirNfse(const NfseDpsModel& dps, const EmpresaModel& empresa, const NfseModel& nfse,
+                                          const ConfiguracaoImpressao& config,
+                                          const ConfiguracaoDanfse& configDanfse);
 
   // The thermal text as the preview shows it (markup removed) and the QR content it shows.
   static QString textoPrevia(const QString& textoTermico);

@@ -1,5 +1,5 @@
-// The print and export dialog for the DANFE of an NF-e or NFC-e: its validity notice, its
-// QR code, no spreadsheet, and its own PDF and A4 actions.
+// The print and export dialog for the DANFE of an NF-e or NFC-e and the DANFSe of an NFS-e:
+// validity notice, QR code, no spreadsheet, and their own PDF and A4 actions.
 #include "widgets/impressao/modal_impressao_exportacao.h"
 
 #include <QDir>
@@ -11,8 +11,10 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
+#include "repositories/configuracao_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "services/fiscal/danfe/fiscal_danfe_service.h"
+#include "services/fiscal/danfe/nfse_danfse_service.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/export_service.h"
@@ -208,6 +210,118 @@ void ModalImpressaoExportacao::abrirParaDocumentoFiscal(QWidget* tela, const Fis
         if (erro) {
           const QString msg = describeException(erro);
           AppToast::error(tela, QStringLiteral("Não foi possível preparar o DANFE: ") + msg, msg);
+          return;
+        }
+        ModalImpressaoExportacao::abrir(tela, std::move(d));
+      });
+}
+
+namespace {
+
+// The stored DANFSe, or one made now (never stored from here).
+QByteArray bytesDanfse(const NfseDpsModel& dps, const EmpresaModel& empresa, const NfseModel& nfse,
+                       const ConfiguracaoDanfse& cfg) {
+  if (nfse.danfsePdf && !nfse.danfsePdf->isEmpty()) return *nfse.danfsePdf;
+  return NFSeDanfseService::instance().gerarDanfsePdf(dps, empresa, nfse, cfg);
+}
+
+}  // namespace
+
+DocumentoImpressao ModalImpressaoExportacao::construirNfse(const NfseDpsModel& dps, const EmpresaModel& empresa,
+                                                           const NfseModel& nfse, const ConfiguracaoImpressao& config,
+                                                           const ConfiguracaoDanfse& cfgDanfse) {
+  DocumentoImpressao d;
+  const QString numero = QString::number(nfse.numeroNfse).rightJustified(9, QLatin1Char('0'));
+  const bool largo = config.tamanhoPapel.contains(QLatin1String("80mm")) ||
+                     config.tamanhoPapel.contains(QLatin1String("A4")) ||
+                     config.tamanhoPapel.contains(QLatin1String("A5"));
+  d.textoTermico = NFSeDanfseService::instance().formatarDanfseTermico(dps, empresa, largo, nfse, cfgDanfse);
+  d.qrCodeConteudo = NFSeDanfseService::conteudoQr(nfse, cfgDanfse);
+  d.titulo = QStringLiteral("DANFSe NFS-e nº ") + numero;
+  d.nomeArquivo = QStringLiteral("danfse_") + numero;
+  d.clienteNome = dps.tomadorRazao.isEmpty() ? std::nullopt : std::optional<QString>(dps.tomadorRazao);
+  if (dps.tomadorEmail && !dps.tomadorEmail->trimmed().isEmpty()) d.emailDestinatario = dps.tomadorEmail->trimmed();
+  d.colunas = {QStringLiteral("Código Trib. Nacional"), QStringLiteral("Discriminação do Serviço"),
+               QStringLiteral("Valor")};
+  d.linhas << QStringList{dps.codigoTributacaoNacional, dps.discriminacaoServico,
+                          moedaDanfe(dps.valorServicoCentavos)};
+  d.resumoTotais = {{QStringLiteral("Documento"), QStringLiteral("NFS-e nº ") + numero},
+                    {QStringLiteral("DPS"), QStringLiteral("Série ") + dps.serie + QStringLiteral(" - Nº ") +
+                                                QString::number(dps.numero)},
+                    {QStringLiteral("Chave de Acesso"), nfse.chaveAcesso},
+                    {QStringLiteral("Data de Emissão"), DateFormatter::formatDateTime(nfse.dataEmissao)},
+                    {QStringLiteral("Status"), nfse.status},
+                    {QStringLiteral("Tomador"), dps.tomadorRazao}};
+  if (dps.nbsCodigo && !dps.nbsCodigo->isEmpty()) d.resumoTotais.append({QStringLiteral("NBS"), *dps.nbsCodigo});
+  d.resumoTotais.append({QStringLiteral("Valor dos Serviços"), moedaDanfe(dps.valorServicoCentavos)});
+  d.resumoTotais.append({QStringLiteral("Base de Cálculo ISS"), moedaDanfe(dps.baseCalculoIssCentavos)});
+  d.resumoTotais.append({QStringLiteral("Valor ISS"), moedaDanfe(dps.valorIssCentavos)});
+  if (dps.issRetido)
+    d.resumoTotais.append({QStringLiteral("ISS Retido"), moedaDanfe(dps.valorIssRetidoCentavos)});
+  d.resumoTotais.append({QStringLiteral("VALOR LÍQUIDO"), moedaDanfe(dps.valorLiquidoCentavos)});
+  const bool homologacao = dps.ambiente == QLatin1String("2");
+  if (nfse.isCancelada()) {
+    d.aviso = QStringLiteral("NFS-e CANCELADA — SEM VALOR FISCAL");
+    d.subtitulo = QStringLiteral("Atenção: esta NFS-e foi cancelada.");
+  } else if (!nfse.isAutorizada()) {
+    d.aviso = QStringLiteral("DOCUMENTO NÃO AUTORIZADO — SEM VALOR FISCAL");
+    d.subtitulo = QStringLiteral("Atenção: documento sem autorização (") + nfse.status + QStringLiteral(").");
+  } else if (homologacao) {
+    d.aviso = QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO — SEM VALOR FISCAL");
+    d.subtitulo = QStringLiteral("Atenção: Documento emitido em Homologação (Sem valor fiscal).");
+  } else {
+    d.subtitulo = QStringLiteral("Documento Auxiliar da Nota Fiscal de Serviço Eletrônica (DANFSe).");
+  }
+  d.avisoCritico = !nfse.isAutorizada();
+  d.opcaoInicial = TipoOpcaoImpressao::a4;
+  d.opcoesDisponiveis = QList<TipoOpcaoImpressao>{TipoOpcaoImpressao::a4, TipoOpcaoImpressao::termica,
+                                                  TipoOpcaoImpressao::pdf, TipoOpcaoImpressao::email};
+  d.gerarPdf = [dps, empresa, nfse, cfgDanfse, numero]() -> std::optional<QString> {
+    const QByteArray bytes = bytesDanfse(dps, empresa, nfse, cfgDanfse);
+    if (bytes.isEmpty()) return std::nullopt;
+    const QString nome = QStringLiteral("DANFSe_") + numero + QLatin1Char('_') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                         QStringLiteral(".pdf");
+    return PrintLayoutService::salvarPdf(bytes, nome);
+  };
+  d.imprimirA4 = [dps, empresa, nfse, cfgDanfse, numero](const QString&, int) {
+    try {
+      const QByteArray bytes = bytesDanfse(dps, empresa, nfse, cfgDanfse);
+      if (bytes.isEmpty()) return false;
+      const QString caminho = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                  .filePath(QStringLiteral("danfse_") + numero + QStringLiteral(".pdf"));
+      gravarArquivoImpressao(caminho, bytes);
+      ExportService::abrirArquivo(caminho);
+      return true;
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[MODAL_IMPRESSAO] Erro ao imprimir A4 do DANFSe: ") + QString::fromUtf8(e.what()));
+      return false;
+    }
+  };
+  return d;
+}
+
+void ModalImpressaoExportacao::abrirParaNfse(QWidget* tela, const NfseDpsModel& dps, const EmpresaModel& empresa,
+                                             const NfseModel& nfse) {
+  if (!tela) return;
+  const ConfiguracaoImpressao config = ImpressaoService::instance().configuracaoAtual();
+  runInBackground<DocumentoImpressao>(
+      tela,
+      [dps, empresa, nfse, config] {
+        ConfiguracaoDanfse cfg;
+        try {
+          cfg.urlConsultaPublica = ConfiguracaoRepository().get(NFSeDanfseService::kSettingUrlConsulta);
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[MODAL_IMPRESSAO] Endereço de consulta da NFS-e não lido: ") +
+                    QString::fromUtf8(e.what()));
+        }
+        return construirNfse(dps, empresa, nfse, config, cfg);
+      },
+      [tela = QPointer<QWidget>(tela)](DocumentoImpressao d, std::exception_ptr erro) {
+        if (!tela || !tela->isVisible()) return;
+        if (erro) {
+          const QString msg = describeException(erro);
+          AppToast::error(tela, QStringLiteral("Não foi possível preparar o DANFSe: ") + msg, msg);
           return;
         }
         ModalImpressaoExportacao::abrir(tela, std::move(d));

@@ -103,7 +103,8 @@ void _criarTabelasFiscais(DatabaseExecutor& db);
 // The IBS/CBS profiles and rules (perfis_fiscais_ibscbs, regras_fiscais_ibscbs), part of the
 // fiscal guard.
 void criarTabelasIbsCbs(DatabaseExecutor& db);
-// The service-invoice tables (nfse_dps, nfse, nfse_eventos) and the LC 116 service list; run by
+// The service-invoice tables (nfse_dps, nfse, nfse_eventos), the LC 116 service list, the services
+// and the work orders with their lines; run by
 // the fiscal guard, which seeds the list (insert-or-ignore) once per database object.
 void garantirEstruturaNfse(DatabaseExecutor& db, bool semear);
 // The CT-e and its child tables (run by the fiscal guard).

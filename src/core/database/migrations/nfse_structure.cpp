@@ -1,5 +1,5 @@
-// The service-invoice tables (DPS, NFS-e, their events) and the LC 116 service list, run by the
-// fiscal structure guard.
+// The service-invoice tables (DPS, NFS-e, their events), the LC 116 service list, the service
+// catalogue and the work orders with their lines, run by the fiscal structure guard.
 #include "core/database/company_tables.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/log.h"
@@ -222,6 +222,86 @@ void criarListaServicosLc116(DatabaseExecutor& db) {
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_lista_servicos_lc116_subitem ON lista_servicos_lc116(subitem)"));
 }
 
+void criarServicos(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS servicos (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  codigo_interno TEXT NOT NULL,
+  descricao TEXT NOT NULL,
+  descricao_completa TEXT,
+  unidade TEXT NOT NULL DEFAULT 'UN',
+  valor_padrao_centavos BIGINT NOT NULL DEFAULT 0,
+  lista_servico_id TEXT,
+  codigo_lista_servico TEXT,
+  codigo_tributacao_nacional TEXT,
+  codigo_tributacao_municipal TEXT,
+  nbs_id TEXT,
+  nbs_codigo TEXT,
+  cclass_trib TEXT,
+  indicador_operacao_ibscbs TEXT,
+  regra_tributaria_id TEXT,
+  municipio_incidencia_ibge TEXT,
+  municipio_incidencia_nome TEXT,
+  exigibilidade_iss BIGINT NOT NULL DEFAULT 1,
+  natureza_operacao TEXT NOT NULL DEFAULT '1',
+  aliquota_iss DOUBLE PRECISION NOT NULL DEFAULT 0.0,
+  iss_retido_padrao BIGINT NOT NULL DEFAULT 0,
+  ativo BIGINT NOT NULL DEFAULT 1,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT NOT NULL,
+  criado_por TEXT,
+  atualizado_por TEXT,
+  deletado_em TEXT,
+  deletado_por TEXT,
+  motivo_exclusao TEXT
+))"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_servicos_empresa ON servicos(empresa_id)"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_servicos_codigo_interno ON servicos(codigo_interno)"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_servicos_codigo_trib_nacional ON servicos(codigo_tributacao_nacional)"));
+}
+
+void criarOrdensServico(DatabaseExecutor& db) {
+  // the customers' table belongs to another guard; on a server engine a reference needs it to exist
+  const QString cliente =
+      db.hasTable(QStringLiteral("clientes")) ? QStringLiteral(" REFERENCES clientes(id)") : QString();
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ordens_servico (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT,
+  numero INTEGER,
+  cliente_id VARCHAR(64)%1,
+  cliente_nome TEXT,
+  cliente_documento TEXT,
+  status TEXT DEFAULT 'ABERTA',
+  data_abertura TEXT,
+  data_previsao TEXT,
+  data_conclusao TEXT,
+  valor_total_centavos INTEGER DEFAULT 0,
+  valor_desconto_centavos INTEGER DEFAULT 0,
+  valor_liquido_centavos INTEGER DEFAULT 0,
+  observacoes TEXT,
+  nfse_id VARCHAR(64) REFERENCES nfse(id) ON DELETE SET NULL,
+  criado_em TEXT,
+  atualizado_em TEXT,
+  deletado_em TEXT,
+  motivo_cancelamento TEXT
+))")
+                 .arg(cliente));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ordens_servico_empresa ON ordens_servico(empresa_id, numero)"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ordem_servico_itens (
+  id TEXT PRIMARY KEY,
+  ordem_servico_id VARCHAR(64) REFERENCES ordens_servico(id) ON DELETE RESTRICT,
+  servico_id VARCHAR(64) REFERENCES servicos(id),
+  descricao TEXT,
+  quantidade REAL DEFAULT 1.0,
+  valor_unitario_centavos INTEGER DEFAULT 0,
+  valor_desconto_centavos INTEGER DEFAULT 0,
+  valor_total_centavos INTEGER DEFAULT 0
+))"));
+  db.execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ordem_servico_itens_ordem ON ordem_servico_itens(ordem_servico_id)"));
+}
+
 }  // namespace
 
 void semearListaServicosLc116(DatabaseExecutor& db) {
@@ -245,15 +325,20 @@ void garantirEstruturaNfse(DatabaseExecutor& db, bool semear) {
   criarNfse(db);
   criarNfseEventos(db);
   criarListaServicosLc116(db);
-  // send-only synchronised entities: the sync identity comes after the records' own columns, as
-  // the identity pass adds it to every such table (which ran before these tables existed)
-  for (const char* tabela : {"nfse_dps", "nfse", "nfse_eventos"}) {
+  criarServicos(db);
+  criarOrdensServico(db);
+  // synchronised entities: the sync identity comes after the records' own columns, as the
+  // identity pass adds it to every such table (which ran before these tables existed)
+  for (const char* tabela : {"nfse_dps", "nfse", "nfse_eventos", "servicos", "ordens_servico", "ordem_servico_itens"}) {
     addColIfMissing(db, QString::fromLatin1(tabela), QStringLiteral("sync_id"), QStringLiteral("TEXT"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_sync_id ON %1(sync_id)").arg(QLatin1String(tabela)));
   }
   // the receivable of an NFS-e is found by its origin and belongs to the DPS's company and store
   for (const char* coluna : {"empresa_id", "filial_id", "origem_tipo", "origem_id"})
     addColIfMissing(db, QStringLiteral("contas_receber"), QString::fromLatin1(coluna), QStringLiteral("TEXT"));
+  // their deletions send the row's version as the base of the change
+  for (const char* tabela : {"servicos", "ordens_servico"})
+    addColIfMissing(db, QString::fromLatin1(tabela), QStringLiteral("version"), QStringLiteral("INTEGER DEFAULT 1"));
   if (!semear) return;
   try {
     semearListaServicosLc116(db);
