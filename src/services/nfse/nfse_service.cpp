@@ -24,6 +24,7 @@
 #include "services/nfse/national_nfse_provider.h"
 #include "services/nfse/nfse_ordem_servico_port.h"
 #include "services/nfse/nfse_pre_emission_validator.h"
+#include "services/nfse/ordem_servico_nfse_adapter.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 namespace {
@@ -99,7 +100,10 @@ NFSeEmissaoResultadoGeral NFSeEmissaoResultadoGeral::erro(const QString& mensage
   return r;
 }
 
-NFSeService::NFSeService(Dependencias dependencias) : deps_(std::move(dependencias)) {}
+NFSeService::NFSeService(Dependencias dependencias) : deps_(std::move(dependencias)) {
+  if (!deps_.ordens)
+    ordensProprias_ = std::make_unique<OrdemServicoNfseAdapter>(OrdemServicoRepository::Dependencias{deps_.database, &outbox()});
+}
 NFSeService::~NFSeService() = default;
 
 NFSeService& NFSeService::instance() {
@@ -112,7 +116,7 @@ std::shared_ptr<Database> NFSeService::database() const {
 }
 OutboxPort& NFSeService::outbox() const { return deps_.outbox ? *deps_.outbox : SyncOutboxPort::padrao(); }
 NfseOrdemServicoPort& NFSeService::ordens() const {
-  return deps_.ordens ? *deps_.ordens : NfseOrdemServicoPort::indisponivel();
+  return deps_.ordens ? *deps_.ordens : *ordensProprias_;
 }
 const Clock& NFSeService::clock() const { return deps_.clock ? *deps_.clock : Clock::system(); }
 

@@ -48,7 +48,7 @@ class NFSeService {
     std::shared_ptr<Database> database;     // none: the process-wide one
     OutboxPort* outbox = nullptr;           // none: the synchronisation's
     NFSeProvider* provider = nullptr;       // none: the national provider
-    NfseOrdemServicoPort* ordens = nullptr; // none: unavailable (logged, never faked)
+    NfseOrdemServicoPort* ordens = nullptr; // none: this file's work orders
     const Clock* clock = nullptr;           // none: the system clock
   };
   explicit NFSeService(Dependencias dependencias);
@@ -77,4 +77,5 @@ class NFSeService {
   const Clock& clock() const;
   Dependencias deps_;
   std::unique_ptr<NFSeProvider> proprio_;
+  std::unique_ptr<NfseOrdemServicoPort> ordensProprias_;
 };

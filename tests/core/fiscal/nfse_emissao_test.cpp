@@ -24,6 +24,7 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/nfse_dps_repository.h"
+#include "repositories/ordem_servico_repository.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
@@ -401,6 +402,35 @@ TEST_F(NfseEmissaoTest, CancelamentoAceitoDesfazEmissaoERecusadoGuardaSoOEvento)
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'CANCELAMENTO'")), 2);
   EXPECT_EQ(servico_->cancelarNfse(QStringLiteral("1"), QStringLiteral("Serviço lançado em duplicidade"), a.nfse->id).mensagem,
             QStringLiteral("Esta NFS-e já foi cancelada anteriormente."));
+}
+
+// Without an injected port the service works on this file's work orders: the authorised NFS-e
+// invoices the order, its cancellation frees it again.
+TEST_F(NfseEmissaoTest, AOrdemDeServicoDoArquivoEFaturadaELiberadaPeloCancelamento) {
+  OrdemServicoRepository ordens({db_, &fila_});
+  OrdemServicoModel os;
+  os.empresaId = QStringLiteral("empresa-principal");
+  os.clienteNome = QStringLiteral("Cliente Empresa S/A");
+  os.status = OrdemServicoModel::kConcluida;
+  os.valorTotalCentavos = os.valorLiquidoCentavos = 150000;
+  ordens.salvar(os);
+  NFSeService servico(NFSeService::Dependencias{db_, &fila_, provedor_.get(), nullptr, &relogio_});
+
+  const NFSeEmissaoResultadoGeral r = servico.emitirNfse(dps(kCnpj, os.id));
+  ASSERT_TRUE(r.sucesso) << s(r.mensagem);
+  auto lida = ordens.obterPorId(os.id);
+  ASSERT_TRUE(lida);
+  EXPECT_EQ(lida->status, OrdemServicoModel::kFaturada);
+  EXPECT_EQ(lida->nfseId.value_or(QString()), r.nfse->id);
+
+  const NFSeEventoResultadoGeral c =
+      servico.cancelarNfse(QStringLiteral("1"), QStringLiteral("Serviço lançado em duplicidade"), r.nfse->id);
+  ASSERT_TRUE(c.sucesso) << s(c.mensagem);
+  lida = ordens.obterPorId(os.id);
+  ASSERT_TRUE(lida);
+  EXPECT_EQ(lida->status, OrdemServicoModel::kConcluida);
+  EXPECT_FALSE(lida->nfseId.has_value());
+  EXPECT_EQ(valor(QStringLiteral("SELECT ordem_servico_id FROM nfse_dps WHERE id = ?"), {r.dps->id}), os.id);
 }
 
 TEST_F(NfseEmissaoTest, ConsultaSincronizaSubstituidaECanceladaFora) {
