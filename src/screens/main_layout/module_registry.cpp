@@ -31,6 +31,10 @@
 #include "screens/financeiro/locais_conta_screen.h"
 #include "screens/financeiro/plano_contas_screen.h"
 #include "screens/fiscal/cte_screen.h"
+#include "repositories/transporte_ativos.h"
+#include "screens/fiscal/transportadoras_screen.h"
+#include "screens/transporte/rotas_screen.h"
+#include "screens/transporte/viagens_screen.h"
 #include "screens/fiscal/documentos_fiscais_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
@@ -328,7 +332,21 @@ QList<NavGroup> build() {
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* { return criarTelaNcm(context); };
       if (it.id == QLatin1String("fiscal_cte_57_gestao"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
-          return new CteScreen({}, context);
+          CteScreen::Dependencias d;
+          d.transportadoras = std::make_shared<TransportadorasDoCadastro>();
+          return new CteScreen(d, context);
+        };
+      if (it.id == QLatin1String("cad_transportadoras"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new TransportadorasScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_viagens"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ViagensScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_rotas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new RotasScreen({}, context);
         };
       if (it.id == QLatin1String("fiscal_naturezas"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 29;
+inline constexpr int kStructureRevision = 30;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -108,6 +108,8 @@ void criarTabelasIbsCbs(DatabaseExecutor& db);
 void garantirEstruturaNfse(DatabaseExecutor& db, bool semear);
 // The CT-e and its child tables (run by the fiscal guard).
 void garantirEstruturaCte(DatabaseExecutor& db);
+// Carriers, drivers, vehicles, routes, insurers and trips (a step of the fiscal one).
+void garantirEstruturaTransporte(DatabaseExecutor& db);
 void semearListaServicosLc116(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);
