@@ -21,7 +21,10 @@
 #include "repositories/veiculo_repository.h"
 #include "repositories/viagem_repository.h"
 #include "screens/fiscal/transportadoras_screen.h"
+#include "screens/transporte/motoristas_screen.h"
 #include "screens/transporte/rotas_screen.h"
+#include "screens/transporte/seguros_screen.h"
+#include "screens/transporte/veiculos_screen.h"
 #include "screens/transporte/viagens_screen.h"
 #include "screenshot.h"
 #include "services/empresa/receita_ws_service.h"
@@ -299,6 +302,115 @@ TEST_F(TransporteScreensTest, ViagensNumeradasPelaEmpresaERecusaDeViagemEmTransi
   EXPECT_TRUE(s.lista().first().dataChegadaReal.has_value());
   s.setFiltroStatus(ViagemStatus::emTransito);
   EXPECT_EQ(s.lista().size(), 1);
+}
+
+TEST_F(TransporteScreensTest, FormularioDoMotoristaConfereOCpfEMantemOQueNaoMostra) {
+  MotoristasDependencias d;
+  d.empresaId = QStringLiteral("emp-mot");
+  MotoristasScreen s(d);
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  MotoristaFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  f->campo(QStringLiteral("nome"))->setText(QStringLiteral("maria condutora"));
+  f->campo(QStringLiteral("cpf"))->setText(QStringLiteral("111.111.111-11"));
+  EXPECT_FALSE(f->validar());  // one repeated digit is no CPF
+  f->salvar();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM motoristas")), 0);
+  f->campo(QStringLiteral("cpf"))->setText(QStringLiteral("529.982.247-25"));
+  f->campo(QStringLiteral("validade"))->setText(QStringLiteral("2028-12-31"));
+  saveScreenshot(&s, QStringLiteral("motorista_form"));
+  f->salvar();
+  ASSERT_FALSE(s.formulario());
+  ASSERT_EQ(s.lista().size(), 1);
+  const MotoristaModel m = s.lista().first();
+  EXPECT_EQ(m.nome, QStringLiteral("MARIA CONDUTORA"));
+  EXPECT_EQ(m.cpf, QStringLiteral("52998224725"));
+  EXPECT_EQ(m.categoriaCnh.value_or(QString()), QStringLiteral("E"));
+  EXPECT_EQ(m.empresaId.value_or(QString()), QStringLiteral("emp-mot"));
+  // an edit keeps the columns the form does not show
+  db_->execute(QStringLiteral("UPDATE motoristas SET rg = '12345', email = 'm@x.com'"));
+  s.carregar();
+  s.abrirFormulario(s.lista().first());
+  s.formulario()->campo(QStringLiteral("telefone"))->setText(QStringLiteral("(91) 99999-0000"));
+  s.formulario()->salvar();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM motoristas WHERE rg = '12345' AND email = 'm@x.com' AND "
+                                  "telefone IS NOT NULL")),
+            1);
+  saveScreenshot(&s, QStringLiteral("motoristas_lista"));
+}
+
+TEST_F(TransporteScreensTest, FormularioDoVeiculoConfereAPlacaEGuardaAFrotaPropria) {
+  VeiculosDependencias d;
+  d.empresaId = QStringLiteral("emp-veic");
+  VeiculosScreen s(d);
+  s.resize(1366, 900);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  VeiculoFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  f->campo(QStringLiteral("placa"))->setText(QStringLiteral("KXT49071"));
+  EXPECT_FALSE(f->validar());
+  f->campo(QStringLiteral("placa"))->setText(QStringLiteral("bra-2e19"));
+  f->campo(QStringLiteral("uf"))->setText(QStringLiteral("pa"));
+  f->campo(QStringLiteral("tara"))->setText(QStringLiteral("12.000"));
+  f->campo(QStringLiteral("capKg"))->setText({});
+  f->setTerceiro(true);
+  f->campo(QStringLiteral("propDoc"))->setText(QStringLiteral("529.982.247-25"));
+  f->campo(QStringLiteral("propNome"))->setText(QStringLiteral("Agregado"));
+  saveScreenshot(&s, QStringLiteral("veiculo_form"));
+  f->salvar();
+  ASSERT_FALSE(s.formulario());
+  ASSERT_EQ(s.lista().size(), 1);
+  VeiculoModel v = s.lista().first();
+  EXPECT_EQ(v.placa, QStringLiteral("BRA2E19"));
+  EXPECT_EQ(v.ufLicenciamento, QStringLiteral("PA"));
+  EXPECT_EQ(v.tara.value_or(0), 12000);
+  EXPECT_EQ(v.capacidadeKg.value_or(-1), 0);
+  EXPECT_EQ(v.proprietarioCpfCnpj.value_or(QString()), QStringLiteral("52998224725"));
+  saveScreenshot(&s, QStringLiteral("veiculos_lista"));
+  // the owner switch off: own fleet, the owner's columns emptied
+  s.abrirFormulario(v);
+  s.formulario()->setTerceiro(false);
+  s.formulario()->salvar();
+  v = s.lista().first();
+  EXPECT_EQ(v.proprietarioTipo.value_or(QString()), QStringLiteral("PROPRIO"));
+  EXPECT_FALSE(v.proprietarioCpfCnpj.has_value());
+}
+
+// The endorsement numbers typed are kept and come back in the form; an edit keeps one policy.
+TEST_F(TransporteScreensTest, SeguradoraGuardaAsAverbacoesEUmaApolice) {
+  SegurosDependencias d;
+  d.empresaId = QStringLiteral("emp-seg");
+  SegurosScreen s(d);
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  SeguradoraFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->validar());
+  f->campo(QStringLiteral("razao"))->setText(QStringLiteral("Seguradora Carga"));
+  f->campo(QStringLiteral("cnpj"))->setText(QStringLiteral("33.444.555/0001-90"));
+  f->campo(QStringLiteral("apolice"))->setText(QStringLiteral("01.077.543"));
+  f->campo(QStringLiteral("averbacoes"))->setText(QStringLiteral(" 111, ,222 "));
+  f->setResponsavel(QStringLiteral("2"));
+  f->salvar();
+  ASSERT_FALSE(s.formulario());
+  ASSERT_EQ(s.lista().size(), 1);
+  const SeguradoraModel g = s.lista().first();
+  EXPECT_EQ(g.cnpj, QStringLiteral("33444555000190"));
+  ASSERT_EQ(g.apolices.size(), 1);
+  EXPECT_EQ(g.apolices.first().averbacoes, (QStringList{QStringLiteral("111"), QStringLiteral("222")}));
+  EXPECT_EQ(g.apolices.first().responsavelSeguro, QStringLiteral("2"));
+  saveScreenshot(&s, QStringLiteral("seguros_lista"));
+  s.abrirFormulario(g);
+  EXPECT_EQ(s.formulario()->campo(QStringLiteral("averbacoes"))->text(), QStringLiteral("111, 222"));
+  s.formulario()->salvar();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM seguradora_apolices WHERE seguradora_id = ?"), {g.id}), 1);
 }
 
 }  // namespace transporte_telas_teste

@@ -33,7 +33,10 @@
 #include "screens/fiscal/cte_screen.h"
 #include "repositories/transporte_ativos.h"
 #include "screens/fiscal/transportadoras_screen.h"
+#include "screens/transporte/motoristas_screen.h"
 #include "screens/transporte/rotas_screen.h"
+#include "screens/transporte/seguros_screen.h"
+#include "screens/transporte/veiculos_screen.h"
 #include "screens/transporte/viagens_screen.h"
 #include "screens/fiscal/documentos_fiscais_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
@@ -343,6 +346,18 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("transporte_viagens"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new ViagensScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_motoristas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new MotoristasScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_veiculos"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new VeiculosScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_seguros"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new SegurosScreen({}, context);
         };
       if (it.id == QLatin1String("transporte_rotas"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
