@@ -361,6 +361,7 @@ TEST_F(TransporteScreensTest, FormularioDoVeiculoConfereAPlacaEGuardaAFrotaPropr
   f->setTerceiro(true);
   f->campo(QStringLiteral("propDoc"))->setText(QStringLiteral("529.982.247-25"));
   f->campo(QStringLiteral("propNome"))->setText(QStringLiteral("Agregado"));
+  EXPECT_TRUE(f->validar());
   saveScreenshot(&s, QStringLiteral("veiculo_form"));
   f->salvar();
   ASSERT_FALSE(s.formulario());

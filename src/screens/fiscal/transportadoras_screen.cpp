@@ -107,6 +107,7 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
     op.maxLength = max;
     if (formato) op.formatters = {formato};
     auto* f = new AppTextField(op);
+    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
     f->setObjectName(QString::fromLatin1(nome));
     campos_.insert(QString::fromLatin1(nome), f);
     return f;
@@ -387,6 +388,7 @@ void TransportadoraFormPage::consultarCnpj() {
         if (!self) return;
         self->buscandoCnpj_ = false;
         self->campo("documento")->setNote({});
+        self->campo("documento")->setErrorText({});
         if (erro) {
           AppToast::error(self->window(), QStringLiteral("Falha na consulta do CNPJ: ") + describeException(erro));
           emit self->consultaConcluida();

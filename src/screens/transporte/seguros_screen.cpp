@@ -75,6 +75,7 @@ SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, Seguros
     op.isRequired = obrigatorio;
     if (formato) op.formatters = {formato};
     auto* f = new AppTextField(op);
+    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
     f->setObjectName(QString::fromLatin1(nome));
     campos_.insert(QString::fromLatin1(nome), f);
     return f;

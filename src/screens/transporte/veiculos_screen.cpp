@@ -97,6 +97,7 @@ VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependen
     op.isRequired = obrigatorio;
     if (formato) op.formatters = {formato};
     auto* f = new AppTextField(op);
+    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
     f->setObjectName(QString::fromLatin1(nome));
     campos_.insert(QString::fromLatin1(nome), f);
     return f;
@@ -372,7 +373,7 @@ void VeiculosScreen::construir() {
                                                                                  : QColor(0x94, 0xA3, 0xB8);
   };
   t.columns[4].color = [](const QVariantMap& r) {
-    return r.value(QStringLiteral("dono")).toString() == QLatin1String("Frota Própria") ? QColor(0x16, 0xA3, 0x4A)
+    return r.value(QStringLiteral("dono")).toString() == QStringLiteral("Frota Própria") ? QColor(0x16, 0xA3, 0x4A)
                                                                                        : QColor(0xD9, 0x77, 0x06);
   };
   AppDataColumn acoes = vcColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});

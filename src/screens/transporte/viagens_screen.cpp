@@ -51,9 +51,9 @@ QString vgBadge(ViagemStatus s) {
 }
 
 QColor vgCor(const QString& badge) {
-  if (badge == QLatin1String("Encerrada")) return QColor(0x16, 0xA3, 0x4A);
-  if (badge == QLatin1String("Em Trânsito")) return QColor(0x25, 0x63, 0xEB);
-  if (badge == QLatin1String("Cancelada")) return QColor(0xDC, 0x26, 0x26);
+  if (badge == QStringLiteral("Encerrada")) return QColor(0x16, 0xA3, 0x4A);
+  if (badge == QStringLiteral("Em Trânsito")) return QColor(0x25, 0x63, 0xEB);
+  if (badge == QStringLiteral("Cancelada")) return QColor(0xDC, 0x26, 0x26);
   return QColor(0xD9, 0x77, 0x06);
 }
 
