@@ -321,6 +321,7 @@ TEST_F(TransporteScreensTest, FormularioDoMotoristaConfereOCpfEMantemOQueNaoMost
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM motoristas")), 0);
   f->campo(QStringLiteral("cpf"))->setText(QStringLiteral("529.982.247-25"));
   f->campo(QStringLiteral("validade"))->setText(QStringLiteral("2028-12-31"));
+  EXPECT_TRUE(f->validar());
   saveScreenshot(&s, QStringLiteral("motorista_form"));
   f->salvar();
   ASSERT_FALSE(s.formulario());
