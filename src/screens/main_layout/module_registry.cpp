@@ -32,6 +32,13 @@
 #include "screens/financeiro/plano_contas_screen.h"
 #include "screens/fiscal/cte_screen.h"
 #include "screens/compras/mdfe_screen.h"
+#include "repositories/transporte_ativos.h"
+#include "screens/fiscal/transportadoras_screen.h"
+#include "screens/transporte/motoristas_screen.h"
+#include "screens/transporte/rotas_screen.h"
+#include "screens/transporte/seguros_screen.h"
+#include "screens/transporte/veiculos_screen.h"
+#include "screens/transporte/viagens_screen.h"
 #include "screens/fiscal/documentos_fiscais_screen.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
@@ -329,11 +336,40 @@ QList<NavGroup> build() {
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* { return criarTelaNcm(context); };
       if (it.id == QLatin1String("fiscal_cte_57_gestao"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
-          return new CteScreen({}, context);
+          CteScreen::Dependencias d;
+          d.transportadoras = std::make_shared<TransportadorasDoCadastro>();
+          return new CteScreen(d, context);
+        };
+      if (it.id == QLatin1String("cad_transportadoras"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new TransportadorasScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_viagens"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ViagensScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_motoristas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new MotoristasScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_veiculos"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new VeiculosScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_seguros"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new SegurosScreen({}, context);
+        };
+      if (it.id == QLatin1String("transporte_rotas"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new RotasScreen({}, context);
         };
       if (it.id == QLatin1String("fiscal_mdfe_58_gestao"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
-          return new MdfeScreen({}, context);
+          MdfeScreen::Dependencias d;
+          d.transportadoras = std::make_shared<TransportadorasDoCadastro>();
+          d.rotas = std::make_shared<RotasDoCadastro>();
+          return new MdfeScreen(d, context);
         };
       if (it.id == QLatin1String("fiscal_naturezas"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -12,7 +12,9 @@ QString toString(EntityType v) {
   static const char* const names[] = {"SALE",           "SUSPENDED_SALE",   "RECEIVABLE",     "PAYABLE",
                                       "STOCK_MOVEMENT", "CASH_MOVEMENT",    "PURCHASE_ENTRY", "PURCHASE_ORDER",
                                       "RESERVED_8",     "FISCAL_DOCUMENT",  "CUSTOMER",       "SUPPLIER",
-                                      "PRODUCT",        "PAYMENT_TERMINAL", "RESERVED_14",    "RESERVED_15"};
+                                      "PRODUCT",        "PAYMENT_TERMINAL", "RESERVED_14",    "RESERVED_15",
+                                      "TRIP",           "CARRIER",          "DRIVER",         "VEHICLE",
+                                      "ROUTE",          "INSURER"};
   return depEnumText("EntityType", names[static_cast<int>(v)]);
 }
 

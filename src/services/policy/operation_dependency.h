@@ -25,6 +25,12 @@ enum class EntityType {
   PAYMENT_TERMINAL = 13,
   RESERVED_14 = 14,
   RESERVED_15 = 15,
+  TRIP = 16,
+  CARRIER = 17,
+  DRIVER = 18,
+  VEHICLE = 19,
+  ROUTE = 20,
+  INSURER = 21,
 };
 
 enum class EntityOperationAction { VIEW_ORIGIN, CANCEL, DELETE, INACTIVATE, REFUND, RETURN, REVERSE };

@@ -9,7 +9,14 @@
 #include "services/policy/operation_dependency.h"
 
 // The screen from which an operation is asked.
-enum class OriginContext { SALE_DETAILS, CUSTOMER_DETAILS, SUPPLIER_DETAILS, PRODUCT_DETAILS, PURCHASE_ENTRY_DETAILS };
+enum class OriginContext {
+  SALE_DETAILS,
+  CUSTOMER_DETAILS,
+  SUPPLIER_DETAILS,
+  PRODUCT_DETAILS,
+  PURCHASE_ENTRY_DETAILS,
+  TRANSPORT_REGISTER,  // the transport register and trip screens
+};
 
 QString toString(OriginContext v);
 

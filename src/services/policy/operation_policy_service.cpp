@@ -80,6 +80,7 @@ class PolicyRules {
   Decision cashMovement(const QString& id);
   Decision purchaseEntry(const QString& id, OriginContext ctx);
   Decision purchaseOrder(const QString& id);
+  Decision trip(const QString& id);
   Decision history(EntityType type, const QString& id);
 
  private:
@@ -373,6 +374,30 @@ Decision PolicyRules::purchaseOrder(const QString& id) {
   return d;
 }
 
+// A trip under way, closed or with its manifest authorised stays: it is closed, or its manifest
+// cancelled, instead.
+Decision PolicyRules::trip(const QString& id) {
+  const QString console = QStringLiteral("[OperationPolicyService] Erro ao checar viagem: ");
+  const QString what = QStringLiteral("a situação da viagem");
+  Decision d = polBase(EntityType::TRIP, id);
+  if (exists(QStringLiteral("viagens"), console, what)) {
+    const DbRows r = rows(QStringLiteral("SELECT status, numero FROM viagens WHERE id = ?"), id, console, what);
+    const QString status = r.isEmpty() ? QString() : text(r.first(), "status");
+    if (status == QLatin1String("mdfeAutorizado") || status == QLatin1String("emTransito") ||
+        status == QLatin1String("encerrada")) {
+      d.reason = QStringLiteral("Viagem autorizada, em trânsito ou encerrada");
+      polActions(d, {Act::VIEW_ORIGIN});
+      d.message = QStringLiteral("A viagem nº %1 está no status %2 e não pode ser excluída fisicamente.")
+                      .arg(r.first().value(QStringLiteral("numero")).toString(), status);
+      return d;
+    }
+  }
+  d.canCancel = d.canDelete = true;
+  polActions(d, {Act::CANCEL});
+  d.message = QStringLiteral("Viagem elegível para cancelamento.");
+  return d;
+}
+
 // Customer, supplier, product and payment terminal: deletable only when nothing refers to them.
 Decision PolicyRules::history(EntityType type, const QString& id) {
   struct Rule {
@@ -546,6 +571,20 @@ OperationPolicyDecision OperationPolicyService::evaluate(DatabaseExecutor& db, c
       case EntityType::PRODUCT:
       case EntityType::PAYMENT_TERMINAL:
         return rules.history(type, entityId);
+      case EntityType::TRIP:
+        return rules.trip(entityId);
+      // the transport register's rows are soft-deleted; trips and documents keep their links
+      case EntityType::CARRIER:
+      case EntityType::DRIVER:
+      case EntityType::VEHICLE:
+      case EntityType::ROUTE:
+      case EntityType::INSURER: {
+        Decision d = polBase(type, entityId);
+        d.canDelete = d.canInactivate = true;
+        polActions(d, {Act::DELETE, Act::INACTIVATE});
+        d.message = QStringLiteral("Cadastro de transporte elegível para exclusão.");
+        return d;
+      }
       default: {
         Decision d = polBase(type, entityId);
         d.reason = QStringLiteral("Operação protegida pela governança central");

@@ -111,6 +111,8 @@ void garantirEstruturaNfse(DatabaseExecutor& db, bool semear);
 void garantirEstruturaCte(DatabaseExecutor& db);
 // The MDF-e and its child tables (run by the fiscal guard).
 void garantirEstruturaMdfe(DatabaseExecutor& db);
+// Carriers, drivers, vehicles, routes, insurers and trips (a step of the fiscal one).
+void garantirEstruturaTransporte(DatabaseExecutor& db);
 void semearListaServicosLc116(DatabaseExecutor& db);
 void garantirEstruturaCatalogos(DatabaseExecutor& db);
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db);

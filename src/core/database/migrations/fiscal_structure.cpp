@@ -552,6 +552,7 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
   garantirEstruturaNfse(db, database != nullptr);
   garantirEstruturaCte(db);
   garantirEstruturaMdfe(db);
+  garantirEstruturaTransporte(db);
   // the local file's own step: a server gets these tables, with bounded keys, from its migrations
   if (dynamic_cast<SqliteDatabase*>(&db)) garantirEstruturaDfe(db);
   // Seeding writes 64 rows' worth of statements: once per database object, never per

@@ -1,0 +1,61 @@
+#include "repositories/motorista_repository.h"
+
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/uuid_util.h"
+#include "models/transporte_leitura.h"
+
+namespace {
+const QString kTabelaMot = QStringLiteral("motoristas");
+}
+
+QList<MotoristaModel> MotoristaRepository::listar(std::optional<bool> ativo, const std::optional<QString>& busca) const {
+  auto db = TransporteCadastro::banco(deps_);
+  QStringList cond{QStringLiteral("deletado_em IS NULL")};
+  QVariantList args;
+  if (ativo) cond << (*ativo ? QStringLiteral("ativo = 1") : QStringLiteral("ativo = 0"));
+  const QString termo = busca.value_or(QString()).trimmed();
+  if (!termo.isEmpty()) {
+    const QString like = QLatin1Char('%') + termo + QLatin1Char('%');
+    const QString digitos = DocumentNormalizer::normalizeDigits(termo);
+    if (!digitos.isEmpty()) {
+      cond << QStringLiteral("(nome LIKE ? OR cpf LIKE ? OR cnh LIKE ?)");
+      args << like << QLatin1Char('%') + digitos + QLatin1Char('%') << like;
+    } else {
+      cond << QStringLiteral("(nome LIKE ? OR cnh LIKE ?)");
+      args << like << like;
+    }
+  }
+  QueryOptions o;
+  o.where = cond.join(QStringLiteral(" AND "));
+  o.whereArgs = args;
+  o.orderBy = QStringLiteral("ativo DESC, nome ASC");
+  QList<MotoristaModel> out;
+  for (const DbRow& r : db->query(kTabelaMot, o)) out << MotoristaModel::fromMap(r);
+  return out;
+}
+
+MotoristaModel MotoristaRepository::salvar(const MotoristaModel& motorista) const {
+  auto db = TransporteCadastro::banco(deps_);
+  MotoristaModel m = motorista;
+  if (m.id.isEmpty()) m.id = UuidUtil::v7();
+  QVariantMap row = m.toMap();
+  QueryOptions o;
+  o.columns = {QStringLiteral("id")};
+  o.where = QStringLiteral("id = ?");
+  o.whereArgs = {m.id};
+  o.limit = 1;
+  if (db->query(kTabelaMot, o).isEmpty()) {
+    db->insert(kTabelaMot, row);
+  } else {
+    row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
+    db->update(kTabelaMot, row, QStringLiteral("id = ?"), {m.id});
+  }
+  return m;
+}
+
+void MotoristaRepository::excluir(const QString& id) const {
+  TransporteCadastro::excluir(deps_, {kTabelaMot, id, QStringLiteral("Exclusão/inativação de motorista"),
+                                      QStringLiteral("motorista.excluido"),
+                                      QStringLiteral("Exclusão lógica de motorista"), {}, {}});
+}

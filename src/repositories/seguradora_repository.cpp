@@ -1,0 +1,77 @@
+#include "repositories/seguradora_repository.h"
+
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/uuid_util.h"
+#include "models/transporte_leitura.h"
+
+namespace {
+const QString kTabelaSeg = QStringLiteral("seguradoras");
+const QString kApolicesSeg = QStringLiteral("seguradora_apolices");
+}  // namespace
+
+QList<SeguradoraModel> SeguradoraRepository::listar(const std::optional<QString>& busca) const {
+  auto db = TransporteCadastro::banco(deps_);
+  QStringList cond{QStringLiteral("deletado_em IS NULL")};
+  QVariantList args;
+  const QString termo = busca.value_or(QString()).trimmed();
+  if (!termo.isEmpty()) {
+    const QString like = QLatin1Char('%') + termo.toUpper() + QLatin1Char('%');
+    const bool temDigito = std::any_of(termo.begin(), termo.end(), [](QChar c) { return c.isDigit(); });
+    if (temDigito) {
+      cond << QStringLiteral("(razao_social LIKE ? OR cnpj LIKE ?)");
+      args << like << QLatin1Char('%') + DocumentNormalizer::documentCharacters(termo) + QLatin1Char('%');
+    } else {
+      cond << QStringLiteral("razao_social LIKE ?");
+      args << like;
+    }
+  }
+  QueryOptions o;
+  o.where = cond.join(QStringLiteral(" AND "));
+  o.whereArgs = args;
+  o.orderBy = QStringLiteral("ativo DESC, razao_social ASC");
+  QList<SeguradoraModel> out;
+  for (const DbRow& r : db->query(kTabelaSeg, o)) {
+    QueryOptions p;
+    p.where = QStringLiteral("seguradora_id = ?");
+    p.whereArgs = {r.value(QStringLiteral("id")).toString()};
+    QList<SeguradoraApoliceModel> apolices;
+    for (const DbRow& a : db->query(kApolicesSeg, p)) apolices << SeguradoraApoliceModel::fromMap(a);
+    out << SeguradoraModel::fromMap(r, apolices);
+  }
+  return out;
+}
+
+SeguradoraModel SeguradoraRepository::salvar(const SeguradoraModel& seguradora) const {
+  auto db = TransporteCadastro::banco(deps_);
+  SeguradoraModel m = seguradora;
+  if (m.id.isEmpty()) m.id = UuidUtil::v7();
+  for (SeguradoraApoliceModel& a : m.apolices) {
+    if (a.id.isEmpty()) a.id = UuidUtil::v7();
+    a.seguradoraId = m.id;
+  }
+  db->transaction([&](DatabaseTransaction& tx) {
+    QVariantMap row = m.toMap();
+    QueryOptions o;
+    o.columns = {QStringLiteral("id")};
+    o.where = QStringLiteral("id = ?");
+    o.whereArgs = {m.id};
+    o.limit = 1;
+    if (tx.query(kTabelaSeg, o).isEmpty()) {
+      tx.insert(kTabelaSeg, row);
+    } else {
+      row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
+      tx.update(kTabelaSeg, row, QStringLiteral("id = ?"), {m.id});
+    }
+    tx.remove(kApolicesSeg, QStringLiteral("seguradora_id = ?"), {m.id});
+    for (const SeguradoraApoliceModel& a : m.apolices) tx.insert(kApolicesSeg, a.toMap());
+  });
+  return m;
+}
+
+void SeguradoraRepository::excluir(const QString& id) const {
+  TransporteCadastro::excluir(deps_, {kTabelaSeg, id, QStringLiteral("Exclusão/inativação de seguradora"),
+                                      QStringLiteral("seguradora.excluida"),
+                                      QStringLiteral("Exclusão lógica de seguradora"), kApolicesSeg,
+                                      QStringLiteral("seguradora_id")});
+}

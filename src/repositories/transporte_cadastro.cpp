@@ -1,0 +1,62 @@
+#include "repositories/transporte_cadastro.h"
+
+#include "core/app_exception.h"
+#include "core/audit/audit_service.h"
+#include "core/audit/auditable_repository_helper.h"
+#include "core/audit/operation_policy_violation.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
+#include "models/leitura_linha.h"
+#include "repositories/outbox_port.h"
+
+namespace TransporteCadastro {
+
+std::shared_ptr<Database> banco(const TransporteDependencias& deps) {
+  auto db = deps.database ? deps.database : DatabaseHelper::instance().database();
+  DatabaseMigrations::garantirEstruturaFiscal(*db);
+  return db;
+}
+
+int versaoDe(const QVariantMap& row) {
+  const QVariant v = row.value(QStringLiteral("version"));
+  if (!LeituraLinha::ehNumero(v)) return 1;
+  const double d = v.toDouble();
+  return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<int>(d) : 1;
+}
+
+void excluir(const TransporteDependencias& deps, const Exclusao& e) {
+  if (!deps.outbox || !deps.politica)
+    throw AppException(QStringLiteral("Exclusão indisponível: a fila de sincronização não foi configurada."));
+  auto db = banco(deps);
+  db->transaction([&](DatabaseTransaction& tx) {
+    if (const auto recusa = deps.politica->recusa(tx, e.tabela, e.id)) throw OperationPolicyViolationException(*recusa);
+    QueryOptions o;
+    o.columns = {QStringLiteral("id"), QStringLiteral("sync_id"), QStringLiteral("version")};
+    o.where = QStringLiteral("id = ?");
+    o.whereArgs = {e.id};
+    o.limit = 1;
+    const DbRows antes = tx.query(e.tabela, o);
+    const int versao = antes.isEmpty() ? 1 : versaoDe(antes.first());
+    const QVariantMap mapa = AuditableRepositoryHelper::buildSoftDeleteMap(e.motivo, versao);
+    tx.update(e.tabela, mapa, QStringLiteral("id = ?"), {e.id});
+    if (!e.tabelaFilhos.isEmpty()) {
+      QVariantMap filhos = mapa;
+      filhos.remove(QStringLiteral("version"));
+      tx.update(e.tabelaFilhos, filhos, e.colunaPai + QStringLiteral(" = ?"), {e.id});
+    }
+    AuditEventOptions a;
+    a.entidadeId = e.id;
+    a.motivo = e.motivoAuditoria;
+    a.executor = &tx;
+    AuditService::instance().recordEvent(AuditAction::softDelete, e.tabela, e.evento, a);
+    QString syncId = antes.isEmpty() ? QString() : antes.first().value(QStringLiteral("sync_id")).toString();
+    if (syncId.isEmpty()) syncId = e.id;
+    QVariantMap payload = mapa;
+    payload.insert(QStringLiteral("id"), e.id);
+    payload.insert(QStringLiteral("sync_id"), syncId);
+    deps.outbox->adicionarExclusaoOutbox(tx, versao, e.tabela, syncId, payload);
+  });
+}
+
+}  // namespace TransporteCadastro

@@ -1,0 +1,57 @@
+#include "repositories/veiculo_repository.h"
+
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/uuid_util.h"
+#include "models/transporte_leitura.h"
+
+namespace {
+const QString kTabelaVeic = QStringLiteral("veiculos");
+}
+
+QList<VeiculoModel> VeiculoRepository::listar(std::optional<bool> filtroTracao,
+                                              const std::optional<QString>& busca) const {
+  auto db = TransporteCadastro::banco(deps_);
+  QStringList cond{QStringLiteral("deletado_em IS NULL")};
+  QVariantList args;
+  if (filtroTracao)
+    cond << (*filtroTracao ? QStringLiteral("tipo_classificacao = 'tracao'")
+                           : QStringLiteral("tipo_classificacao != 'tracao'"));
+  const QString termo = busca.value_or(QString()).trimmed();
+  if (!termo.isEmpty()) {
+    const QString like = QLatin1Char('%') + termo.toUpper() + QLatin1Char('%');
+    cond << QStringLiteral("(placa LIKE ? OR renavam LIKE ? OR proprietario_nome LIKE ? OR rntrc LIKE ?)");
+    args << QLatin1Char('%') + VeiculoModel::formatarPlaca(termo) + QLatin1Char('%') << like << like << like;
+  }
+  QueryOptions o;
+  o.where = cond.join(QStringLiteral(" AND "));
+  o.whereArgs = args;
+  o.orderBy = QStringLiteral("ativo DESC, placa ASC");
+  QList<VeiculoModel> out;
+  for (const DbRow& r : db->query(kTabelaVeic, o)) out << VeiculoModel::fromMap(r);
+  return out;
+}
+
+VeiculoModel VeiculoRepository::salvar(const VeiculoModel& veiculo) const {
+  auto db = TransporteCadastro::banco(deps_);
+  VeiculoModel m = veiculo;
+  if (m.id.isEmpty()) m.id = UuidUtil::v7();
+  QVariantMap row = m.toMap();
+  QueryOptions o;
+  o.columns = {QStringLiteral("id")};
+  o.where = QStringLiteral("id = ?");
+  o.whereArgs = {m.id};
+  o.limit = 1;
+  if (db->query(kTabelaVeic, o).isEmpty()) {
+    db->insert(kTabelaVeic, row);
+  } else {
+    row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
+    db->update(kTabelaVeic, row, QStringLiteral("id = ?"), {m.id});
+  }
+  return m;
+}
+
+void VeiculoRepository::excluir(const QString& id) const {
+  TransporteCadastro::excluir(deps_, {kTabelaVeic, id, QStringLiteral("Exclusão/inativação de veículo"),
+                                      QStringLiteral("veiculo.excluido"), QStringLiteral("Exclusão lógica de veículo"),
+                                      {}, {}});
+}

@@ -1,0 +1,668 @@
+#include "screens/fiscal/transportadoras_screen.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/database/database_helper.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/input_formatters.h"
+#include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/transportadora_repository.h"
+#include "services/clientes/cep_service.h"
+#include "services/policy/politica_exclusao_transporte.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_page.h"
+#include "widgets/page/app_form_page.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+const QStringList& tpUfs() {
+  static const QStringList ufs = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                                  "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+  return ufs;
+}
+
+QString tpUfOuSp(const std::optional<QString>& uf) {
+  const QString u = uf.value_or(QString()).trimmed().toUpper();
+  return tpUfs().contains(u) ? u : QStringLiteral("SP");
+}
+
+QWidget* tpLinha(const QList<QPair<QWidget*, int>>& itens) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(12);
+  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
+  return w;
+}
+
+QWidget* tpColuna(const QList<QWidget*>& itens) {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(14);
+  for (QWidget* i : itens) v->addWidget(i);
+  return w;
+}
+
+AppDataColumn tpColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
+                             const QString& chave) {
+  AppDataColumn c;
+  c.label = rotulo;
+  c.flex = flex;
+  c.width = largura;
+  c.align = a;
+  c.key = chave;
+  return c;
+}
+
+std::optional<QString> tpOuNada(const QString& t) {
+  const QString v = t.trimmed();
+  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+}
+
+std::shared_ptr<Database> tpBanco(const TransportadorasDependencias& d) {
+  return d.database ? d.database : DatabaseHelper::instance().database();
+}
+
+TransporteDependencias tpRepo(const TransportadorasDependencias& d) {
+  return {tpBanco(d), d.outbox ? d.outbox : &SyncOutboxPort::padrao(),
+          d.politica ? d.politica : &PoliticaExclusaoOperacional::padrao()};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- form
+
+TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel> t, TransportadorasDependencias deps,
+                                               std::function<void()> sair, std::function<void()> fechar,
+                                               QWidget* parent)
+    : QWidget(parent), original_(std::move(t)), deps_(std::move(deps)), sair_(std::move(sair)), fechar_(std::move(fechar)) {
+  QPointer<TransportadoraFormPage> self(this);
+  const bool novo = !original_;
+  const TransportadoraModel o = original_.value_or(TransportadoraModel());
+  ufAtual_ = tpUfOuSp(o.uf);
+  ufPlacaAtual_ = tpUfOuSp(o.ufVeiculo);
+  ativoAtual_ = novo ? true : o.ativo;
+
+  auto campo = [this](const char* nome, const QString& rotulo, const QString& valor, const QString& dica,
+                      bool obrigatorio = false, std::shared_ptr<InputFormatter> formato = {}, int max = 0) {
+    AppTextField::Options op;
+    op.label = rotulo;
+    op.initialValue = valor;
+    op.hint = dica;
+    op.isRequired = obrigatorio;
+    op.maxLength = max;
+    if (formato) op.formatters = {formato};
+    auto* f = new AppTextField(op);
+    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
+    f->setObjectName(QString::fromLatin1(nome));
+    campos_.insert(QString::fromLatin1(nome), f);
+    return f;
+  };
+  auto ufs = [](const QString& rotulo, const QString& valor, std::function<void(const QString&)> aoMudar) {
+    AppDropdown::Options op;
+    op.label = rotulo;
+    op.value = valor;
+    for (const QString& u : tpUfs()) op.items.append({u, u, {}});
+    op.onChanged = [aoMudar](const QVariant& v) {
+      if (v.isValid()) aoMudar(v.toString());
+    };
+    return new AppDropdown(op);
+  };
+
+  auto* doc = campo("documento", QStringLiteral("CNPJ ou CPF"), o.cnpjCpf.isEmpty() ? QString() : o.documentoFormatado(),
+                    QStringLiteral("00.000.000/0000-00"), true, std::make_shared<CpfCnpjInputFormatter>());
+  auto* lupa = AppButton::ghost(QStringLiteral("search"), {}, [self] {
+    if (self) self->consultarCnpj();
+  });
+  lupa->setToolTip(QStringLiteral("Buscar dados na Receita Federal"));
+  lupa->setObjectName(QStringLiteral("botaoConsultarCnpj"));
+  doc->setSuffixWidget(lupa);
+  auto* ie = campo("ie", QStringLiteral("Inscrição Estadual (IE)"), o.inscricaoEstadual.value_or(QString()),
+                   QStringLiteral("Ex: 123456789 ou ISENTO"));
+  auto* rntrc = campo("rntrc", QStringLiteral("Código ANTT (RNTRC)"), o.rntrc.value_or(QString()),
+                      QStringLiteral("Ex: 12345678"));
+  auto* razao = campo("razao", QStringLiteral("Razão Social / Nome Oficial"), o.razaoSocial,
+                      QStringLiteral("Ex: TRANSPORTADORA EXPRESSO LTDA"), true);
+  auto* fantasia = campo("fantasia", QStringLiteral("Nome Fantasia"), o.nomeFantasia.value_or(QString()),
+                         QStringLiteral("Ex: Expresso Rápido"));
+  QList<QWidget*> secoes;
+  secoes << new AppFormSection(QStringLiteral("DADOS PRINCIPAIS"),
+                               tpColuna({tpLinha({{doc, 3}, {ie, 2}, {rntrc, 2}}), razao, fantasia}),
+                               QStringLiteral("Informações cadastrais e documentos fiscais"));
+
+  auto* placa = campo("placa", QStringLiteral("Placa do Veículo"), o.placaVeiculo.value_or(QString()),
+                      QStringLiteral("Ex: BRA2E19 ou ABC1234"), false, {}, 8);
+  ufPlaca_ = ufs(QStringLiteral("UF da Placa"), ufPlacaAtual_, [self](const QString& u) {
+    if (self) self->ufPlacaAtual_ = u;
+  });
+  ufPlaca_->setObjectName(QStringLiteral("ufPlaca"));
+  auto* nota = new QLabel(QStringLiteral("Estes dados são vinculados por padrão no Grupo Transportador dos XMLs de NF-e e MDF-e."));
+  nota->setWordWrap(true);
+  nota->setStyleSheet(QStringLiteral("color:#64748B;"));
+  secoes << new AppFormSection(QStringLiteral("VEÍCULO & LOGÍSTICA"),
+                               tpColuna({tpLinha({{placa, 2}, {ufPlaca_, 1}}), nota}),
+                               QStringLiteral("Dados do veículo principal utilizado no transporte de mercadorias"));
+
+  auto* cep = campo("cep", QStringLiteral("CEP"), o.cep.value_or(QString()), QStringLiteral("00000-000"), false,
+                    std::make_shared<CepInputFormatter>());
+  auto* lupaCep = AppButton::ghost(QStringLiteral("search"), {}, [self] {
+    if (self) self->consultarCep();
+  });
+  lupaCep->setToolTip(QStringLiteral("Buscar endereço pelo CEP"));
+  lupaCep->setObjectName(QStringLiteral("botaoBuscarCep"));
+  cep->setSuffixWidget(lupaCep);
+  auto* rua = campo("logradouro", QStringLiteral("Logradouro / Rua"), o.logradouro.value_or(QString()),
+                    QStringLiteral("Ex: Rodovia Transamazônica"));
+  auto* numero = campo("numero", QStringLiteral("Número"), o.numero.value_or(QString()), QStringLiteral("Ex: 100 ou S/N"));
+  auto* comp = campo("complemento", QStringLiteral("Complemento"), o.complemento.value_or(QString()),
+                     QStringLiteral("Ex: Galpão B"));
+  auto* bairro = campo("bairro", QStringLiteral("Bairro"), o.bairro.value_or(QString()),
+                       QStringLiteral("Ex: Distrito Industrial"));
+  auto* municipio = campo("municipio", QStringLiteral("Município"), o.municipioNome.value_or(QString()),
+                          QStringLiteral("Ex: São Paulo"));
+  uf_ = ufs(QStringLiteral("UF"), ufAtual_, [self](const QString& u) {
+    if (self) self->ufAtual_ = u;
+  });
+  uf_->setObjectName(QStringLiteral("ufEndereco"));
+  secoes << new AppFormSection(QStringLiteral("ENDEREÇO & LOCALIZAÇÃO"),
+                               tpColuna({tpLinha({{cep, 1}, {rua, 3}, {numero, 1}}),
+                                         tpLinha({{comp, 1}, {bairro, 1}}), tpLinha({{municipio, 3}, {uf_, 1}})}),
+                               QStringLiteral("Endereço da sede ou filial da transportadora"));
+
+  auto* tel = campo("telefone", QStringLiteral("Telefone / WhatsApp"), o.telefone.value_or(QString()),
+                    QStringLiteral("(00) 00000-0000"), false, std::make_shared<PhoneInputFormatter>());
+  auto* email = campo("email", QStringLiteral("E-mail Comercial / XML"), o.email.value_or(QString()),
+                      QStringLiteral("fiscal@transportadora.com.br"));
+  secoes << new AppFormSection(QStringLiteral("CONTATO & COMUNICAÇÃO"), tpLinha({{tel, 1}, {email, 2}}),
+                               QStringLiteral("Telefone e e-mail para envio de documentos fiscais e DACTE"));
+
+  ativo_ = new AppSwitch(
+      ativoAtual_,
+      [self](bool v) {
+        if (!self) return;
+        self->ativoAtual_ = v;
+        if (self->ativo_) self->ativo_->setValue(v);
+      },
+      QStringLiteral("Transportadora ativa no sistema"),
+      QStringLiteral("Habilitada para seleção nas notas fiscais (NF-e/MDF-e)"),
+      QStringLiteral("Bloqueada para novas emissões"));
+  ativo_->setObjectName(QStringLiteral("ativo"));
+  secoes << new AppFormSection(QStringLiteral("STATUS DA TRANSPORTADORA"), ativo_,
+                               QStringLiteral("Disponibilidade para emissão de frete e manifesto"));
+
+  AppPageHeader::Options h;
+  h.title = novo ? QStringLiteral("Nova Transportadora") : QStringLiteral("Editar Transportadora");
+  h.subtitle = QStringLiteral("Cadastros > Fiscal > Transportadoras > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
+  h.onBack = [self] {
+    if (self && self->sair_) self->sair_();
+  };
+  h.backInTitle = true;
+  AppFormFooter::Options f;
+  f.onCancel = h.onBack;
+  f.saveLabel = novo ? QStringLiteral("Cadastrar Transportadora") : QStringLiteral("Salvar Alterações");
+  f.onSave = [self] {
+    if (self) self->salvar();
+  };
+  if (!novo) {
+    f.onDelete = [self] {
+      if (self) self->excluir();
+    };
+    f.deleteLabel = QStringLiteral("Excluir Transportadora");
+  }
+  rodape_ = new AppFormFooter(f);
+  AppFormPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.children = secoes;
+  p.footer = rodape_;
+  p.width = AppFormWidth::compact;
+  p.onSave = f.onSave;
+  auto* raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->addWidget(new AppFormPage(p, this));
+}
+
+TransportadoraFormPage::~TransportadoraFormPage() = default;
+
+void TransportadoraFormPage::setUfEndereco(const QString& uf) {
+  ufAtual_ = uf;
+  if (uf_) uf_->setValue(uf);
+}
+
+void TransportadoraFormPage::setUfPlaca(const QString& uf) {
+  ufPlacaAtual_ = uf;
+  if (ufPlaca_) ufPlaca_->setValue(uf);
+}
+
+bool TransportadoraFormPage::validar() {
+  bool ok = true;
+  // the canonical document: digits, or the letters an alphanumeric CNPJ keeps
+  const QString doc = DocumentNormalizer::documentCharacters(campo("documento")->text());
+  QString erro;
+  if (doc.isEmpty())
+    erro = QStringLiteral("Informe o CNPJ ou CPF");
+  else if (doc.size() != 11 && doc.size() != 14)
+    erro = QStringLiteral("Documento incompleto (11 ou 14 dígitos)");
+  else if (doc.size() == 11 && doc != DocumentNormalizer::normalizeDigits(doc))
+    erro = QStringLiteral("Documento incompleto (11 ou 14 dígitos)");
+  campo("documento")->setErrorText(erro);
+  ok = ok && erro.isEmpty();
+  const bool semRazao = campo("razao")->text().trimmed().isEmpty();
+  campo("razao")->setErrorText(semRazao ? QStringLiteral("Informe a Razão Social") : QString());
+  return ok && !semRazao;
+}
+
+TransportadoraModel TransportadoraFormPage::montar() const {
+  // an edit keeps what the form does not show (company, RNTRC data, ids, remark, creation)
+  TransportadoraModel t = original_.value_or(TransportadoraModel());
+  if (!original_) {
+    t.empresaId = deps_.empresaId;
+    t.criadoEm = t.atualizadoEm = QDateTime::currentDateTime();
+  }
+  auto maius = [this](const char* n) {
+    const auto v = tpOuNada(campo(QString::fromLatin1(n))->text());
+    return v ? std::optional<QString>(v->toUpper()) : std::nullopt;
+  };
+  t.cnpjCpf = DocumentNormalizer::normalizeCpfCnpj(DocumentNormalizer::documentCharacters(campo("documento")->text()));
+  t.razaoSocial = campo("razao")->text().trimmed().toUpper();
+  t.nomeFantasia = maius("fantasia");
+  t.inscricaoEstadual = maius("ie");
+  t.rntrc = maius("rntrc");
+  t.logradouro = maius("logradouro");
+  t.numero = maius("numero");
+  t.complemento = maius("complemento");
+  t.bairro = maius("bairro");
+  t.municipioNome = maius("municipio");
+  t.telefone = tpOuNada(campo("telefone")->text());
+  const auto email = tpOuNada(campo("email")->text());
+  t.email = email ? std::optional<QString>(email->toLower()) : std::nullopt;
+  t.cep = DocumentNormalizer::normalizeDigits(campo("cep")->text());
+  t.uf = ufAtual_;
+  const auto placa = tpOuNada(campo("placa")->text());
+  t.placaVeiculo = placa ? std::optional<QString>(placa->toUpper().remove(QLatin1Char('-'))) : std::nullopt;
+  t.ufVeiculo = placa ? std::optional<QString>(ufPlacaAtual_) : std::nullopt;
+  t.ativo = ativoAtual_;
+  return t;
+}
+
+void TransportadoraFormPage::salvar() {
+  if (salvando_ || !validar()) return;
+  salvando_ = true;
+  rodape_->setSaving(true);
+  const bool novo = !original_;
+  try {
+    const TransportadoraModel salvo = TransportadoraRepository(tpRepo(deps_)).salvar(montar());
+    // shown as saved only once the row reads back
+    bool lido = false;
+    for (const TransportadoraModel& t : TransportadoraRepository(tpRepo(deps_)).listar())
+      lido = lido || t.id == salvo.id;
+    if (!lido) throw AppException(QStringLiteral("a transportadora não foi encontrada após a gravação."));
+    AppToast::success(window(), novo ? QStringLiteral("Transportadora cadastrada com sucesso!")
+                                     : QStringLiteral("Transportadora atualizada com sucesso!"));
+  } catch (const std::exception& e) {
+    salvando_ = false;
+    rodape_->setSaving(false);
+    AppToast::error(this, QStringLiteral("Erro ao salvar transportadora: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  salvando_ = false;
+  if (fechar_) fechar_();
+}
+
+void TransportadoraFormPage::excluir() {
+  if (!original_) return;
+  const TransportadoraModel t = *original_;
+  QPointer<TransportadoraFormPage> self(this);
+  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Transportadora?"),
+                            QStringLiteral("Deseja realmente excluir a transportadora \"%1\"?").arg(t.nomeExibicao()),
+                            [self, t] {
+                              if (!self) return;
+                              try {
+                                TransportadoraRepository(tpRepo(self->deps_)).excluir(t.id);
+                              } catch (const std::exception& e) {
+                                AppToast::error(self, QString::fromUtf8(e.what()));
+                                return;
+                              }
+                              if (self->fechar_) self->fechar_();
+                            });
+}
+
+void TransportadoraFormPage::consultarCep() {
+  const QString cep = DocumentNormalizer::normalizeDigits(campo("cep")->text());
+  if (cep.size() != 8 || buscandoCep_) return;
+  buscandoCep_ = true;
+  campo("cep")->setNote(QStringLiteral("Buscando endereço..."));
+  const QString base = deps_.cepBaseUrl.isEmpty() ? CepService::baseUrl() : deps_.cepBaseUrl;
+  QPointer<TransportadoraFormPage> self(this);
+  runInBackground<std::optional<CepEndereco>>(
+      this, [base, cep] { return CepService::consultar(base, cep, CepService::timeoutSegundos()); },
+      [self](std::optional<CepEndereco> r, std::exception_ptr) {
+        if (!self) return;
+        self->buscandoCep_ = false;
+        self->campo("cep")->setNote({});
+        if (r) {
+          auto por = [&](const char* n, const QString& v) {
+            if (!v.isEmpty()) self->campo(QString::fromLatin1(n))->setText(v.toUpper());
+          };
+          por("logradouro", r->logradouro);
+          por("bairro", r->bairro);
+          por("municipio", r->localidade.value_or(QString()));
+          const QString uf = r->uf.value_or(QString()).toUpper();
+          if (tpUfs().contains(uf)) self->setUfEndereco(uf);
+        }
+        emit self->consultaConcluida();
+      });
+}
+
+void TransportadoraFormPage::consultarCnpj() {
+  const QString doc = DocumentNormalizer::documentCharacters(campo("documento")->text());
+  if (doc.size() != 14) {
+    AppToast::warning(window(), QStringLiteral("Informe um CNPJ válido com 14 dígitos para consultar online."));
+    emit consultaConcluida();
+    return;
+  }
+  if (buscandoCnpj_) return;
+  buscandoCnpj_ = true;
+  campo("documento")->setNote(QStringLiteral("Consultando CNPJ..."));
+  auto consultar = deps_.consultarCnpj
+                       ? deps_.consultarCnpj
+                       : std::function<ReceitaWsEmpresa(const QString&)>(
+                             [](const QString& c) { return ReceitaWsService::instance().consultarCnpj(c); });
+  QPointer<TransportadoraFormPage> self(this);
+  runInBackground<ReceitaWsEmpresa>(
+      this, [consultar, doc] { return consultar(doc); },
+      [self](ReceitaWsEmpresa r, std::exception_ptr erro) {
+        if (!self) return;
+        self->buscandoCnpj_ = false;
+        self->campo("documento")->setNote({});
+        self->campo("documento")->setErrorText({});
+        if (erro) {
+          AppToast::error(self->window(), QStringLiteral("Falha na consulta do CNPJ: ") + describeException(erro));
+          emit self->consultaConcluida();
+          return;
+        }
+        auto por = [&](const char* n, const QString& v, bool maiusculo = true) {
+          if (!v.trimmed().isEmpty())
+            self->campo(QString::fromLatin1(n))->setText(maiusculo ? v.trimmed().toUpper() : v.trimmed());
+        };
+        por("razao", r.razaoSocial);
+        por("fantasia", r.nomeFantasia.trimmed().isEmpty() ? r.razaoSocial : r.nomeFantasia);
+        por("cep", r.cep, false);
+        por("logradouro", r.logradouro);
+        por("numero", r.numero);
+        por("complemento", r.complemento);
+        por("bairro", r.bairro);
+        por("municipio", r.cidade);
+        const QString uf = r.uf.trimmed().toUpper();
+        if (tpUfs().contains(uf)) {
+          self->setUfEndereco(uf);
+          self->setUfPlaca(uf);
+        }
+        por("telefone", r.telefone, false);
+        if (!r.email.trimmed().isEmpty()) self->campo("email")->setText(r.email.trimmed().toLower());
+        AppToast::success(self->window(), QStringLiteral("Dados da transportadora carregados com sucesso via ReceitaWS!"));
+        emit self->consultaConcluida();
+      });
+}
+
+// ---------------------------------------------------------------- list
+
+TransportadorasScreen::TransportadorasScreen(Dependencias deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)) {
+  if (!deps_.empresaId) {
+    try {
+      if (const auto e = EmpresaRepository(tpBanco(deps_)).getEmpresaPrincipal()) deps_.empresaId = e->id;
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[Transportadoras] Empresa não lida: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  pilha_ = new QStackedWidget(this);
+  v->addWidget(pilha_);
+  construir();
+  carregar();
+}
+
+TransportadorasScreen::~TransportadorasScreen() = default;
+
+void TransportadorasScreen::construir() {
+  QPointer<TransportadorasScreen> self(this);
+  AppPageHeader::Options h;
+  h.title = QStringLiteral("Transportadoras");
+  h.subtitle = QStringLiteral("Cadastros > Fiscal > Transportadoras");
+  h.onNew = [self] {
+    if (self) self->abrirFormulario(std::nullopt);
+  };
+  h.newLabel = QStringLiteral("Nova Transportadora");
+  auto* resumo = new QWidget;
+  resumo_ = new QVBoxLayout(resumo);
+  resumo_->setContentsMargins(0, 0, 0, 0);
+  status_ = new AppFilterDropdown({QStringLiteral("TODOS"),
+                                   {{QStringLiteral("TODOS"), QStringLiteral("Status: Todas")},
+                                    {QStringLiteral("ATIVOS"), QStringLiteral("Status: Ativas")},
+                                    {QStringLiteral("INATIVOS"), QStringLiteral("Status: Inativas")}},
+                                   [self](const QVariant& v) {
+                                     if (self) self->setFiltroStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
+                                   },
+                                   QStringLiteral("Status: Todas")});
+  ListActionBar::Options b;
+  b.searchHint = QStringLiteral("Pesquise por razão social, nome fantasia, CNPJ/CPF ou placa...");
+  b.onSearchChanged = [self](const QString& t) {
+    if (self) self->setBusca(t);
+  };
+  b.onClearFilters = [self] {
+    if (self) self->limparFiltros();
+  };
+  b.filters = status_;
+  barra_ = new ListActionBar(b);
+
+  AppDataTable::Options t;
+  t.columns = {tpColunaTabela(QStringLiteral("EMPRESA / RAZÃO SOCIAL"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               tpColunaTabela(QStringLiteral("CNPJ / CPF"), 2, {}, Qt::AlignLeft, QStringLiteral("doc")),
+               tpColunaTabela(QStringLiteral("MUNICÍPIO / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("municipio")),
+               tpColunaTabela(QStringLiteral("VEÍCULO"), 2, {}, Qt::AlignLeft, QStringLiteral("veiculo")),
+               tpColunaTabela(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns[4].color = [](const QVariantMap& r) {
+    return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativa") ? QColor(0x16, 0xA3, 0x4A)
+                                                                                 : QColor(0x94, 0xA3, 0xB8);
+  };
+  AppDataColumn acoes = tpColunaTabela(QStringLiteral("AÇÕES"), 1, 130.0, Qt::AlignRight, {});
+  acoes.rowActions = [self](int i) -> QList<AppRowAction> {
+    if (!self || i < 0 || i >= self->lista_.size()) return {};
+    const bool ativa = self->lista_.at(i).ativo;
+    auto em = [self](void (TransportadorasScreen::*f)(const TransportadoraModel&)) {
+      return [self, f](int r) {
+        if (self && r >= 0 && r < self->lista_.size()) (self.data()->*f)(self->lista_.at(r));
+      };
+    };
+    return {AppRowAction{ativa ? QStringLiteral("toggle_on") : QStringLiteral("toggle_off"),
+                         ativa ? QStringLiteral("Desativar") : QStringLiteral("Ativar"),
+                         em(&TransportadorasScreen::alternarStatus), QColor(0x64, 0x74, 0x8B)},
+            AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar"),
+                         [self](int r) {
+                           if (self && r >= 0 && r < self->lista_.size()) self->abrirFormulario(self->lista_.at(r));
+                         },
+                         QColor(0x25, 0x63, 0xEB)},
+            AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir"), em(&TransportadorasScreen::excluir),
+                         QColor(0xDC, 0x26, 0x26)}};
+  };
+  t.columns.append(acoes);
+  t.emptyIcon = QStringLiteral("local_shipping");
+  t.emptyTitle = QStringLiteral("Nenhuma transportadora cadastrada");
+  t.emptySubtitle =
+      QStringLiteral("Clique no botão acima para adicionar uma nova empresa transportadora para emissão fiscal.");
+  t.itemLabel = QStringLiteral("registros");
+  t.itemLabelSingular = QStringLiteral("registro");
+  t.onRowTap = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+  };
+  tabela_ = new AppDataTable(t);
+  AppListPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.summary = resumo;
+  p.actionBar = barra_;
+  p.body = tabela_;
+  p.onRefresh = [self] {
+    if (self) self->carregar();
+  };
+  listaPagina_ = new AppListPage(p);
+  pilha_->addWidget(listaPagina_);
+}
+
+void TransportadorasScreen::carregar() {
+  if (tabela_) tabela_->setLoading(true);
+  try {
+    const TransportadoraRepository repo(tpRepo(deps_));
+    const std::optional<bool> filtro = filtro_ == QLatin1String("ATIVOS")     ? std::optional<bool>(true)
+                                       : filtro_ == QLatin1String("INATIVOS") ? std::optional<bool>(false)
+                                                                              : std::nullopt;
+    lista_ = repo.listar(filtro, busca_.trimmed());
+    const auto e = repo.obterEstatisticas();
+    total_ = e.total;
+    ativas_ = e.ativas;
+    inativas_ = e.inativas;
+  } catch (const std::exception& e) {
+    AppToast::error(this, QStringLiteral("Erro ao carregar transportadoras: ") + QString::fromUtf8(e.what()));
+  }
+  atualizar();
+}
+
+void TransportadorasScreen::setBusca(const QString& texto) {
+  busca_ = texto;
+  carregar();
+}
+
+void TransportadorasScreen::setFiltroStatus(const QString& filtro) {
+  filtro_ = filtro;
+  if (status_) status_->setValue(filtro);
+  carregar();
+}
+
+void TransportadorasScreen::limparFiltros() {
+  busca_.clear();
+  if (barra_ && barra_->searchField()) barra_->searchField()->setText({});
+  setFiltroStatus(QStringLiteral("TODOS"));
+}
+
+void TransportadorasScreen::atualizar() {
+  if (!tabela_) return;
+  QList<QVariantMap> linhas;
+  for (const TransportadoraModel& t : lista_) {
+    QString nome = t.razaoSocial;
+    if (!t.nomeFantasia.value_or(QString()).isEmpty()) nome += QLatin1Char('\n') + *t.nomeFantasia;
+    QString doc = t.documentoFormatado();
+    if (!t.inscricaoEstadual.value_or(QString()).isEmpty()) doc += QStringLiteral("\nIE: ") + *t.inscricaoEstadual;
+    QString municipio = QStringLiteral("Não informado");
+    if (!t.municipioNome.value_or(QString()).isEmpty())
+      municipio = *t.municipioNome + (t.uf && !t.uf->isEmpty() ? QStringLiteral(" - ") + *t.uf : QString());
+    QString veiculo = QStringLiteral("Não informado");
+    if (!t.placaVeiculo.value_or(QString()).isEmpty())
+      veiculo = *t.placaVeiculo + (t.ufVeiculo && !t.ufVeiculo->isEmpty() ? QStringLiteral(" (%1)").arg(*t.ufVeiculo) : QString());
+    linhas.append({{QStringLiteral("nome"), nome},
+                   {QStringLiteral("doc"), doc},
+                   {QStringLiteral("municipio"), municipio},
+                   {QStringLiteral("veiculo"), veiculo},
+                   {QStringLiteral("status"), t.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa")}});
+  }
+  tabela_->setItems(linhas);
+  tabela_->setLoading(false);
+  tabela_->setTotalCount(static_cast<int>(linhas.size()));
+  if (barra_) {
+    for (AppButton* b : barra_->findChildren<AppButton*>())
+      if (b->label() == QLatin1String("Limpar filtros"))
+        b->setVisible(!busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS"));
+  }
+  while (QLayoutItem* item = resumo_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  resumo_->addWidget(new SummaryHeader(
+      {{QStringLiteral("Total Cadastradas"), QString::number(total_), QStringLiteral("empresas registradas"), {}, {}},
+       {QStringLiteral("Ativas"), QString::number(ativas_), QStringLiteral("disponíveis para emissão"),
+        QColor(0x16, 0xA3, 0x4A), {}},
+       {QStringLiteral("Inativas / Bloqueadas"), QString::number(inativas_), QStringLiteral("suspensas no sistema"), {},
+        {}}},
+      QStringLiteral("TOTALIZADORES")));
+}
+
+void TransportadorasScreen::alternarStatus(const TransportadoraModel& t) {
+  const bool novo = !t.ativo;
+  try {
+    TransportadoraRepository(tpRepo(deps_)).alternarStatus(t.id, novo);
+  } catch (const std::exception& e) {
+    AppToast::error(this, QStringLiteral("Erro ao alterar status: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  carregar();
+  const QString msg = QStringLiteral("Transportadora \"%1\" %2").arg(t.nomeExibicao(), novo ? QStringLiteral("ativada!")
+                                                                                          : QStringLiteral("desativada!"));
+  if (novo)
+    AppToast::success(this, msg);
+  else
+    AppToast::info(this, msg);
+}
+
+void TransportadorasScreen::excluir(const TransportadoraModel& t) {
+  QPointer<TransportadorasScreen> self(this);
+  ConfirmDeleteDialog::open(
+      window(), QStringLiteral("Excluir Transportadora?"),
+      QStringLiteral("Deseja realmente excluir a transportadora \"%1\"?\nEsta operação não poderá ser desfeita caso "
+                     "não haja notas fiscais vinculadas.")
+          .arg(t.nomeExibicao()),
+      [self, t] {
+        if (!self) return;
+        try {
+          TransportadoraRepository(tpRepo(self->deps_)).excluir(t.id);
+        } catch (const std::exception& e) {
+          QString m = QString::fromUtf8(e.what());
+          if (m.startsWith(QStringLiteral("Exception: "))) m = m.mid(11);
+          AppToast::error(self, m);
+          return;
+        }
+        self->carregar();
+        AppToast::success(self, QStringLiteral("Transportadora \"%1\" excluída com sucesso!").arg(t.nomeExibicao()));
+      });
+}
+
+void TransportadorasScreen::abrirFormulario(const std::optional<TransportadoraModel>& t) {
+  if (form_) fecharFormulario(false);
+  QPointer<TransportadorasScreen> self(this);
+  form_ = new TransportadoraFormPage(
+      t, deps_,
+      [self] {
+        if (self) self->fecharFormulario(false);
+      },
+      [self] {
+        if (self) self->fecharFormulario(true);
+      });
+  form_->setObjectName(t ? t->id : QStringLiteral("novo"));
+  pilha_->addWidget(form_);
+  pilha_->setCurrentWidget(form_);
+}
+
+void TransportadorasScreen::fecharFormulario(bool recarregar) {
+  if (!form_) return;
+  TransportadoraFormPage* f = form_;
+  form_ = nullptr;
+  pilha_->setCurrentWidget(listaPagina_);
+  pilha_->removeWidget(f);
+  f->deleteLater();
+  if (recarregar) carregar();
+}

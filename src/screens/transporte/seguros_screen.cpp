@@ -1,0 +1,398 @@
+#include "screens/transporte/seguros_screen.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/database/database_helper.h"
+#include "core/utils/input_formatters.h"
+#include "core/utils/log.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/seguradora_repository.h"
+#include "services/policy/politica_exclusao_transporte.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "widgets/blurred_popup.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_page.h"
+#include "widgets/page/app_form_page.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+std::shared_ptr<Database> sgBanco(const SegurosDependencias& d) {
+  return d.database ? d.database : DatabaseHelper::instance().database();
+}
+
+TransporteDependencias sgRepo(const SegurosDependencias& d) {
+  return {sgBanco(d), d.outbox ? d.outbox : &SyncOutboxPort::padrao(),
+          d.politica ? d.politica : &PoliticaExclusaoOperacional::padrao()};
+}
+
+QWidget* sgLinha(const QList<QPair<QWidget*, int>>& itens) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(12);
+  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
+  return w;
+}
+
+AppDataColumn sgColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
+                             const QString& chave) {
+  AppDataColumn c;
+  c.label = rotulo;
+  c.flex = flex;
+  c.width = largura;
+  c.align = a;
+  c.key = chave;
+  return c;
+}
+
+}  // namespace
+
+SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, SegurosDependencias deps,
+                                       std::function<void()> sair, std::function<void()> fechar, QWidget* parent)
+    : QWidget(parent), original_(std::move(s)), deps_(std::move(deps)), sair_(std::move(sair)), fechar_(std::move(fechar)) {
+  QPointer<SeguradoraFormPage> self(this);
+  const bool novo = !original_;
+  const SeguradoraModel o = original_.value_or(SeguradoraModel());
+  const std::optional<SeguradoraApoliceModel> ap =
+      o.apolices.isEmpty() ? std::nullopt : std::optional<SeguradoraApoliceModel>(o.apolices.first());
+  responsavel_ = ap ? ap->responsavelSeguro : QStringLiteral("1");
+  auto campo = [this](const char* nome, const QString& rotulo, const QString& valor, const QString& dica,
+                      bool obrigatorio = false, std::shared_ptr<InputFormatter> formato = {}) {
+    AppTextField::Options op;
+    op.label = rotulo;
+    op.initialValue = valor;
+    op.hint = dica;
+    op.isRequired = obrigatorio;
+    if (formato) op.formatters = {formato};
+    auto* f = new AppTextField(op);
+    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
+    f->setObjectName(QString::fromLatin1(nome));
+    campos_.insert(QString::fromLatin1(nome), f);
+    return f;
+  };
+  QList<QWidget*> secoes;
+  secoes << new AppFormSection(
+      QStringLiteral("DADOS DA SEGURADORA"),
+      sgLinha({{campo("razao", QStringLiteral("Razão Social da Seguradora"), o.razaoSocial,
+                      QStringLiteral("Ex: SEGURADORA DE CARGAS BRASIL S.A."), true),
+                3},
+               {campo("cnpj", QStringLiteral("CNPJ da Seguradora"), o.cnpj.isEmpty() ? QString() : o.cnpjFormatado(),
+                      QStringLiteral("00.000.000/0000-00"), true, std::make_shared<CpfCnpjInputFormatter>()),
+                2}}),
+      QStringLiteral("Razão social e CNPJ da seguradora de carga homologada"));
+  AppDropdown::Options r;
+  r.label = QStringLiteral("Responsável pelo Seguro");
+  r.isRequired = true;
+  r.value = responsavel_;
+  r.items = {{QStringLiteral("1"), QStringLiteral("1 - Emitente do MDF-e / Transportador"), {}},
+             {QStringLiteral("2"), QStringLiteral("2 - Contratante do Serviço / Tomador"), {}}};
+  r.onChanged = [self](const QVariant& v) {
+    if (self) self->responsavel_ = v.isValid() ? v.toString() : QStringLiteral("1");
+  };
+  auto* apolice = new QWidget;
+  auto* av = new QVBoxLayout(apolice);
+  av->setContentsMargins(0, 0, 0, 0);
+  av->addWidget(sgLinha({{new AppDropdown(r), 2},
+                         {campo("apolice", QStringLiteral("Número da Apólice"), ap ? ap->numeroApolice : QString(),
+                                QStringLiteral("Ex: 01.077.543.000012"), true),
+                          2}}));
+  av->addWidget(campo("averbacoes", QStringLiteral("Números de Averbação (separados por vírgula)"),
+                      ap ? ap->averbacoes.join(QStringLiteral(", ")) : QString(),
+                      QStringLiteral("Ex: 000123456789, 000123456790")));
+  secoes << new AppFormSection(
+      QStringLiteral("APÓLICE & AVERBAÇÃO"), apolice,
+      QStringLiteral("Número da apólice, responsável legal e códigos de averbação da carga (MDF-e seg)"));
+  AppPageHeader::Options h;
+  h.title = novo ? QStringLiteral("Nova Seguradora") : QStringLiteral("Editar Seguradora");
+  h.subtitle = QStringLiteral("Transporte > Seguros > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
+  h.onBack = [self] {
+    if (self && self->sair_) self->sair_();
+  };
+  h.backInTitle = true;
+  AppFormFooter::Options f;
+  f.onCancel = h.onBack;
+  f.saveLabel = novo ? QStringLiteral("Cadastrar Seguradora") : QStringLiteral("Salvar Alterações");
+  f.onSave = [self] {
+    if (self) self->salvar();
+  };
+  if (!novo) {
+    f.onDelete = [self] {
+      if (self) self->excluir();
+    };
+    f.deleteLabel = QStringLiteral("Excluir Seguradora");
+  }
+  rodape_ = new AppFormFooter(f);
+  AppFormPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.children = secoes;
+  p.footer = rodape_;
+  p.width = AppFormWidth::compact;
+  p.onSave = f.onSave;
+  auto* raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->addWidget(new AppFormPage(p, this));
+}
+
+SeguradoraFormPage::~SeguradoraFormPage() = default;
+
+bool SeguradoraFormPage::validar() {
+  auto exigir = [this](const char* n, const QString& msg) {
+    const bool vazio = campo(QString::fromLatin1(n))->text().trimmed().isEmpty();
+    campo(QString::fromLatin1(n))->setErrorText(vazio ? msg : QString());
+    return !vazio;
+  };
+  const bool a = exigir("razao", QStringLiteral("Informe a seguradora"));
+  const bool b = exigir("cnpj", QStringLiteral("Informe o CNPJ"));
+  const bool c = exigir("apolice", QStringLiteral("Informe o número da apólice"));
+  return a && b && c;
+}
+
+SeguradoraModel SeguradoraFormPage::montar() const {
+  // an edit keeps the insurer's company and creation; the policy is replaced by the form's
+  SeguradoraModel s = original_.value_or(SeguradoraModel());
+  if (!original_) {
+    s.empresaId = deps_.empresaId;
+    s.criadoEm = s.atualizadoEm = QDateTime::currentDateTime();
+  }
+  s.razaoSocial = campo("razao")->text().trimmed().toUpper();
+  s.cnpj = campo("cnpj")->text();
+  s.ativo = true;
+  SeguradoraApoliceModel a;
+  a.numeroApolice = campo("apolice")->text().trimmed();
+  a.responsavelSeguro = responsavel_;
+  for (const QString& n : campo("averbacoes")->text().split(QLatin1Char(',')))
+    if (!n.trimmed().isEmpty()) a.averbacoes << n.trimmed();
+  s.apolices = {a};
+  return s;
+}
+
+void SeguradoraFormPage::salvar() {
+  if (salvando_ || !validar()) return;
+  salvando_ = true;
+  rodape_->setSaving(true);
+  const bool novo = !original_;
+  try {
+    const SeguradoraModel salva = SeguradoraRepository(sgRepo(deps_)).salvar(montar());
+    bool lida = false;
+    for (const SeguradoraModel& x : SeguradoraRepository(sgRepo(deps_)).listar()) lida = lida || x.id == salva.id;
+    if (!lida) throw AppException(QStringLiteral("a seguradora não foi encontrada após a gravação."));
+  } catch (const std::exception& e) {
+    salvando_ = false;
+    rodape_->setSaving(false);
+    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Salvar Seguradora"), PopupType::error);
+    return;
+  }
+  AppToast::success(window(), novo ? QStringLiteral("Seguradora cadastrada com sucesso!")
+                                   : QStringLiteral("Seguradora atualizada com sucesso!"));
+  salvando_ = false;
+  if (fechar_) fechar_();
+}
+
+void SeguradoraFormPage::excluir() {
+  if (!original_) return;
+  const SeguradoraModel s = *original_;
+  QPointer<SeguradoraFormPage> self(this);
+  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Seguradora?"),
+                            QStringLiteral("Deseja realmente excluir \"%1\"? Esta ação removerá os dados de apólice.")
+                                .arg(s.razaoSocial),
+                            [self, s] {
+                              if (!self) return;
+                              try {
+                                SeguradoraRepository(sgRepo(self->deps_)).excluir(s.id);
+                              } catch (const std::exception& e) {
+                                showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"),
+                                                 PopupType::error);
+                                return;
+                              }
+                              if (self->fechar_) self->fechar_();
+                            });
+}
+
+SegurosScreen::SegurosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+  if (!deps_.empresaId) {
+    try {
+      if (const auto e = EmpresaRepository(sgBanco(deps_)).getEmpresaPrincipal()) deps_.empresaId = e->id;
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[Seguros] Empresa não lida: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  pilha_ = new QStackedWidget(this);
+  v->addWidget(pilha_);
+  construir();
+  carregar();
+}
+
+SegurosScreen::~SegurosScreen() = default;
+
+void SegurosScreen::construir() {
+  QPointer<SegurosScreen> self(this);
+  AppPageHeader::Options h;
+  h.title = QStringLiteral("Seguros & Apólices");
+  h.subtitle = QStringLiteral("Transporte > Seguros");
+  h.onNew = [self] {
+    if (self) self->abrirFormulario(std::nullopt);
+  };
+  h.newLabel = QStringLiteral("Nova Seguradora");
+  auto* resumo = new QWidget;
+  resumo_ = new QVBoxLayout(resumo);
+  resumo_->setContentsMargins(0, 0, 0, 0);
+  ListActionBar::Options b;
+  b.searchHint = QStringLiteral("Buscar por seguradora, CNPJ ou apólice...");
+  b.onSearchChanged = [self](const QString& t) {
+    if (self) self->setBusca(t);
+  };
+  b.onClearFilters = [self] {
+    if (!self) return;
+    if (self->barra_ && self->barra_->searchField()) self->barra_->searchField()->setText({});
+    self->setBusca({});
+  };
+  barra_ = new ListActionBar(b);
+  AppDataTable::Options t;
+  t.columns = {sgColunaTabela(QStringLiteral("SEGURADORA"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               sgColunaTabela(QStringLiteral("CNPJ"), 2, {}, Qt::AlignLeft, QStringLiteral("cnpj")),
+               sgColunaTabela(QStringLiteral("APÓLICE"), 2, {}, Qt::AlignLeft, QStringLiteral("apolice")),
+               sgColunaTabela(QStringLiteral("RESPONSÁVEL"), 2, {}, Qt::AlignLeft, QStringLiteral("resp")),
+               sgColunaTabela(QStringLiteral("AVERBAÇÕES"), 2, {}, Qt::AlignLeft, QStringLiteral("averb"))};
+  AppDataColumn acoes = sgColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
+  acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Seguradora"),
+                                [self](int i) {
+                                  if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+                                },
+                                QColor(0x25, 0x63, 0xEB)},
+                   AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Seguradora"),
+                                [self](int i) {
+                                  if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
+                                },
+                                QColor(0xDC, 0x26, 0x26)}};
+  t.columns.append(acoes);
+  t.emptyIcon = QStringLiteral("verified_user");
+  t.emptyTitle = QStringLiteral("Nenhuma seguradora cadastrada");
+  t.emptySubtitle =
+      QStringLiteral("Clique no botão acima para cadastrar os dados de seguro de carga obrigatório para MDF-e e CT-e.");
+  t.itemLabel = QStringLiteral("registros");
+  t.itemLabelSingular = QStringLiteral("registro");
+  t.onRowTap = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+  };
+  tabela_ = new AppDataTable(t);
+  AppListPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.summary = resumo;
+  p.actionBar = barra_;
+  p.body = tabela_;
+  listaPagina_ = new AppListPage(p);
+  pilha_->addWidget(listaPagina_);
+}
+
+void SegurosScreen::carregar() {
+  if (tabela_) tabela_->setLoading(true);
+  try {
+    const QString termo = busca_.trimmed();
+    lista_ = SeguradoraRepository(sgRepo(deps_)).listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
+  } catch (const std::exception& e) {
+    showBlurredPopup(this, QStringLiteral("Não foi possível carregar as seguradoras: ") + QString::fromUtf8(e.what()),
+                     QStringLiteral("Erro ao Carregar"), PopupType::error);
+  }
+  atualizar();
+}
+
+void SegurosScreen::setBusca(const QString& texto) {
+  busca_ = texto;
+  carregar();
+}
+
+void SegurosScreen::atualizar() {
+  QList<QVariantMap> linhas;
+  int apolices = 0, emitente = 0, tomador = 0;
+  for (const SeguradoraModel& s : lista_) {
+    apolices += static_cast<int>(s.apolices.size());
+    const SeguradoraApoliceModel* a = s.apolices.isEmpty() ? nullptr : &s.apolices.first();
+    if (a && a->responsavelSeguro == QLatin1String("1")) ++emitente;
+    if (a && a->responsavelSeguro == QLatin1String("2")) ++tomador;
+    linhas.append({{QStringLiteral("nome"), s.razaoSocial},
+                   {QStringLiteral("cnpj"), s.cnpjFormatado()},
+                   {QStringLiteral("apolice"), a ? a->numeroApolice : QStringLiteral("Sem apólice")},
+                   {QStringLiteral("resp"), a && a->responsavelSeguro == QLatin1String("1") ? QStringLiteral("1 - Emitente")
+                                                                                            : QStringLiteral("2 - Tomador")},
+                   {QStringLiteral("averb"), a && !a->averbacoes.isEmpty() ? a->averbacoes.join(QStringLiteral(", "))
+                                                                           : QStringLiteral("Nenhuma")}});
+  }
+  tabela_->setItems(linhas);
+  tabela_->setLoading(false);
+  tabela_->setTotalCount(static_cast<int>(linhas.size()));
+  if (barra_) {
+    for (AppButton* b : barra_->findChildren<AppButton*>())
+      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(!busca_.trimmed().isEmpty());
+  }
+  while (QLayoutItem* item = resumo_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  resumo_->addWidget(new SummaryHeader(
+      {{QStringLiteral("Total de Seguradoras"), QString::number(lista_.size()), QStringLiteral("cadastradas"), {}, {}},
+       {QStringLiteral("Apólices Registradas"), QString::number(apolices), QStringLiteral("apólices ativas"), {}, {}},
+       {QStringLiteral("Seguro do Emitente"), QString::number(emitente), QStringLiteral("transportador contratante"),
+        {}, {}},
+       {QStringLiteral("Seguro do Tomador"), QString::number(tomador), QStringLiteral("cliente contratante"), {}, {}}},
+      QStringLiteral("TOTALIZADORES")));
+}
+
+void SegurosScreen::excluir(const SeguradoraModel& s) {
+  QPointer<SegurosScreen> self(this);
+  const QString id = s.id;
+  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Seguradora?"),
+                            QStringLiteral("Deseja realmente excluir \"%1\"? Esta ação removerá os dados de apólice.")
+                                .arg(s.razaoSocial),
+                            [self, id] {
+                              if (!self) return;
+                              try {
+                                SeguradoraRepository(sgRepo(self->deps_)).excluir(id);
+                              } catch (const std::exception& e) {
+                                showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"),
+                                                 PopupType::error);
+                                return;
+                              }
+                              self->carregar();
+                            });
+}
+
+void SegurosScreen::abrirFormulario(const std::optional<SeguradoraModel>& s) {
+  if (form_) fecharFormulario(false);
+  QPointer<SegurosScreen> self(this);
+  form_ = new SeguradoraFormPage(
+      s, deps_,
+      [self] {
+        if (self) self->fecharFormulario(false);
+      },
+      [self] {
+        if (self) self->fecharFormulario(true);
+      });
+  form_->setObjectName(s ? s->id : QStringLiteral("novo"));
+  pilha_->addWidget(form_);
+  pilha_->setCurrentWidget(form_);
+}
+
+void SegurosScreen::fecharFormulario(bool recarregar) {
+  if (!form_) return;
+  SeguradoraFormPage* f = form_;
+  form_ = nullptr;
+  pilha_->setCurrentWidget(listaPagina_);
+  pilha_->removeWidget(f);
+  f->deleteLater();
+  if (recarregar) carregar();
+}

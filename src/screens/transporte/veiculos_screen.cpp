@@ -1,0 +1,520 @@
+#include "screens/transporte/veiculos_screen.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/database/database_helper.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/input_formatters.h"
+#include "core/utils/log.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/veiculo_repository.h"
+#include "services/policy/politica_exclusao_transporte.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "widgets/blurred_popup.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_page.h"
+#include "widgets/page/app_form_page.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+std::shared_ptr<Database> vcBanco(const VeiculosDependencias& d) {
+  return d.database ? d.database : DatabaseHelper::instance().database();
+}
+
+TransporteDependencias vcRepo(const VeiculosDependencias& d) {
+  return {vcBanco(d), d.outbox ? d.outbox : &SyncOutboxPort::padrao(),
+          d.politica ? d.politica : &PoliticaExclusaoOperacional::padrao()};
+}
+
+QWidget* vcLinha(const QList<QPair<QWidget*, int>>& itens) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(12);
+  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
+  return w;
+}
+
+AppDataColumn vcColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
+                             const QString& chave) {
+  AppDataColumn c;
+  c.label = rotulo;
+  c.flex = flex;
+  c.width = largura;
+  c.align = a;
+  c.key = chave;
+  return c;
+}
+
+std::optional<QString> vcOuNada(const QString& t) {
+  const QString v = t.trimmed();
+  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+}
+
+qint64 vcInteiro(const QString& t) { return DocumentNormalizer::normalizeDigits(t).toLongLong(); }
+
+AppDropdown* vcEscolha(const QString& rotulo, const QString& valor, const QList<QPair<QString, QString>>& itens,
+                       const QString& padrao, std::function<void(const QString&)> f) {
+  AppDropdown::Options o;
+  o.label = rotulo;
+  o.value = valor;
+  for (const auto& [v, r] : itens) o.items.append({v, r, {}});
+  o.onChanged = [f, padrao](const QVariant& v) { f(v.isValid() ? v.toString() : padrao); };
+  return new AppDropdown(o);
+}
+
+}  // namespace
+
+VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependencias deps, std::function<void()> sair,
+                                 std::function<void()> fechar, QWidget* parent)
+    : QWidget(parent), original_(std::move(v)), deps_(std::move(deps)), sair_(std::move(sair)), fechar_(std::move(fechar)) {
+  QPointer<VeiculoFormPage> self(this);
+  const bool novo = !original_;
+  const VeiculoModel o = original_.value_or(VeiculoModel());
+  tracao_ = o.isTracao();
+  rodado_ = o.tipoRodado.value_or(QStringLiteral("03"));
+  carroceria_ = o.tipoCarroceria.value_or(QStringLiteral("02"));
+  terceiro_ = !o.proprietarioCpfCnpj.value_or(QString()).isEmpty();
+  propTipo_ = o.proprietarioTipo && *o.proprietarioTipo != QLatin1String("PROPRIO") ? *o.proprietarioTipo
+                                                                                    : QStringLiteral("2");
+  ativo_ = novo ? true : o.ativo;
+  auto campo = [this](const char* nome, const QString& rotulo, const QString& valor, const QString& dica,
+                      bool obrigatorio = false, std::shared_ptr<InputFormatter> formato = {}) {
+    AppTextField::Options op;
+    op.label = rotulo;
+    op.initialValue = valor;
+    op.hint = dica;
+    op.isRequired = obrigatorio;
+    if (formato) op.formatters = {formato};
+    auto* f = new AppTextField(op);
+    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
+    f->setObjectName(QString::fromLatin1(nome));
+    campos_.insert(QString::fromLatin1(nome), f);
+    return f;
+  };
+  auto num = [](const std::optional<qint64>& v) { return QString::number(v.value_or(0)); };
+  QList<QWidget*> secoes;
+  auto* ident = new QWidget;
+  auto* iv = new QVBoxLayout(ident);
+  iv->setContentsMargins(0, 0, 0, 0);
+  iv->addWidget(vcLinha({{campo("placa", QStringLiteral("Placa"), o.placa.isEmpty() ? QString() : o.placaExibicao(),
+                                QStringLiteral("Ex: BRA2E19"), true),
+                          2},
+                         {campo("uf", QStringLiteral("UF Emplacamento"), novo ? QStringLiteral("SP") : o.ufLicenciamento,
+                                QStringLiteral("SP"), true),
+                          1},
+                         {campo("renavam", QStringLiteral("RENAVAM"), o.renavam.value_or(QString()),
+                                QStringLiteral("Opcional")),
+                          2},
+                         {campo("rntrc", QStringLiteral("RNTRC do Veículo"), o.rntrc.value_or(QString()),
+                                QStringLiteral("Opcional")),
+                          2}}));
+  iv->addWidget(vcLinha(
+      {{vcEscolha(QStringLiteral("Tipo de Veículo"), tracao_ ? QStringLiteral("1") : QStringLiteral("0"),
+                  {{QStringLiteral("1"), QStringLiteral("Veículo de Tração (Cavalo / Caminhão)")},
+                   {QStringLiteral("0"), QStringLiteral("Implemento / Reboque / Carreta")}},
+                  QStringLiteral("1"),
+                  [self](const QString& v) {
+                    if (self) self->tracao_ = v == QLatin1String("1");
+                  }),
+        2},
+       {vcEscolha(QStringLiteral("Tipo de Rodado"), rodado_,
+                  {{"01", "01 - Truck"}, {"02", "02 - Toco"}, {"03", "03 - Cavalo Mecânico"}, {"04", "04 - VAN"},
+                   {"05", "05 - Utilitário"}, {"06", "06 - Outros"}},
+                  QStringLiteral("03"),
+                  [self](const QString& v) {
+                    if (self) self->rodado_ = v;
+                  }),
+        2},
+       {vcEscolha(QStringLiteral("Tipo de Carroceria"), carroceria_,
+                  {{"00", "00 - Não Aplicável"}, {"01", "01 - Aberta"}, {"02", "02 - Fechada / Baú"},
+                   {"03", "03 - Granelera"}, {"04", "04 - Porta Container"}, {"05", "05 - Sider"}},
+                  QStringLiteral("02"),
+                  [self](const QString& v) {
+                    if (self) self->carroceria_ = v;
+                  }),
+        2}}));
+  secoes << new AppFormSection(QStringLiteral("IDENTIFICAÇÃO DO VEÍCULO"), ident,
+                               QStringLiteral("Placa, UF de emplacamento e especificações de tração e carroceria"));
+  secoes << new AppFormSection(
+      QStringLiteral("CAPACIDADE & CARGA"),
+      vcLinha({{campo("tara", QStringLiteral("Tara (kg)"), num(o.tara), QStringLiteral("0"), true), 1},
+               {campo("capKg", QStringLiteral("Capacidade (kg)"), num(o.capacidadeKg), QStringLiteral("0"), true), 1},
+               {campo("capM3", QStringLiteral("Capacidade (m³)"), num(o.capacidadeM3), QStringLiteral("0")), 1}}),
+      QStringLiteral("Pesos e medidas para conferência e emissão do manifesto eletrônico (MDF-e)"));
+  proprietario_ = new QWidget;
+  auto* pv = new QVBoxLayout(proprietario_);
+  pv->setContentsMargins(0, 0, 0, 0);
+  pv->addWidget(vcLinha({{campo("propDoc", QStringLiteral("CPF/CNPJ do Proprietário"),
+                                o.proprietarioCpfCnpj.value_or(QString()), {}, true,
+                                std::make_shared<CpfCnpjInputFormatter>()),
+                          2},
+                         {campo("propNome", QStringLiteral("Nome / Razão Social"), o.proprietarioNome.value_or(QString()),
+                                {}, true),
+                          3}}));
+  pv->addWidget(vcLinha({{campo("propIe", QStringLiteral("Inscrição Estadual (IE)"), o.proprietarioIe.value_or(QString()),
+                                QStringLiteral("ISENTO se não houver")),
+                          2},
+                         {campo("propUf", QStringLiteral("UF"), o.proprietarioUf.value_or(QStringLiteral("SP")),
+                                QStringLiteral("SP"), true),
+                          1},
+                         {campo("propRntrc", QStringLiteral("RNTRC Proprietário"),
+                                o.proprietarioRntrc.value_or(QString()), {}),
+                          2},
+                         {vcEscolha(QStringLiteral("Tipo de Proprietário"), propTipo_,
+                                    {{"0", "0 - TAC Agregado"}, {"1", "1 - TAC Independente"}, {"2", "2 - Outros"}},
+                                    QStringLiteral("2"),
+                                    [self](const QString& v) {
+                                      if (self) self->propTipo_ = v;
+                                    }),
+                          2}}));
+  proprietario_->setVisible(terceiro_);
+  auto* donoBox = new QWidget;
+  auto* dv = new QVBoxLayout(donoBox);
+  dv->setContentsMargins(0, 0, 0, 0);
+  dv->addWidget(new AppSwitch(
+      terceiro_,
+      [self](bool t) {
+        if (self) self->setTerceiro(t);
+      },
+      QStringLiteral("Veículo pertence a terceiro (Agregado / TAC)"),
+      QStringLiteral("Veículo de terceiro - Dados cadastrais adicionais obrigatórios para MDF-e"),
+      QStringLiteral("Veículo da frota própria da empresa")));
+  dv->addWidget(proprietario_);
+  secoes << new AppFormSection(
+      QStringLiteral("PROPRIETÁRIO DO VEÍCULO"), donoBox,
+      QStringLiteral("Indique se o veículo pertence à frota própria ou a transportador autônomo / agregado"));
+  secoes << new AppFormSection(QStringLiteral("STATUS DO VEÍCULO"),
+                               new AppSwitch(
+                                   ativo_,
+                                   [self](bool a) {
+                                     if (self) self->ativo_ = a;
+                                   },
+                                   QStringLiteral("Veículo ativo na frota"),
+                                   QStringLiteral("Habilitado para viagens e manifestos de carga"),
+                                   QStringLiteral("Inativo / Manutenção")),
+                               QStringLiteral("Disponibilidade para operações de transporte e emissão de MDF-e"));
+  AppPageHeader::Options h;
+  h.title = novo ? QStringLiteral("Novo Veículo") : QStringLiteral("Editar Veículo");
+  h.subtitle =
+      QStringLiteral("Transporte > Veículos & Frotas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+  h.onBack = [self] {
+    if (self && self->sair_) self->sair_();
+  };
+  h.backInTitle = true;
+  AppFormFooter::Options f;
+  f.onCancel = h.onBack;
+  f.saveLabel = novo ? QStringLiteral("Cadastrar Veículo") : QStringLiteral("Salvar Alterações");
+  f.onSave = [self] {
+    if (self) self->salvar();
+  };
+  rodape_ = new AppFormFooter(f);
+  AppFormPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.children = secoes;
+  p.footer = rodape_;
+  p.width = AppFormWidth::compact;
+  p.onSave = f.onSave;
+  auto* raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->addWidget(new AppFormPage(p, this));
+}
+
+VeiculoFormPage::~VeiculoFormPage() = default;
+
+void VeiculoFormPage::setTerceiro(bool t) {
+  terceiro_ = t;
+  if (proprietario_) proprietario_->setVisible(t);
+}
+
+bool VeiculoFormPage::validar() {
+  const QString placa = campo("placa")->text().trimmed();
+  const QString erroPlaca = placa.isEmpty()                        ? QStringLiteral("Informe a placa")
+                            : !VeiculoModel::validarPlaca(placa) ? QStringLiteral("Placa inválida")
+                                                                 : QString();
+  campo("placa")->setErrorText(erroPlaca);
+  const bool ufOk = campo("uf")->text().trimmed().size() == 2;
+  campo("uf")->setErrorText(ufOk ? QString() : QStringLiteral("UF inválida"));
+  return erroPlaca.isEmpty() && ufOk;
+}
+
+VeiculoModel VeiculoFormPage::montar() const {
+  // an edit keeps what the form does not show (company, carrier, remark, creation) and a
+  // trailer kind the form cannot tell apart
+  VeiculoModel v = original_.value_or(VeiculoModel());
+  if (!original_) {
+    v.empresaId = deps_.empresaId;
+    v.criadoEm = v.atualizadoEm = QDateTime::currentDateTime();
+  }
+  v.placa = campo("placa")->text().trimmed();
+  v.ufLicenciamento = campo("uf")->text().trimmed().toUpper();
+  v.renavam = vcOuNada(campo("renavam")->text());
+  v.rntrc = vcOuNada(campo("rntrc")->text());
+  if (tracao_)
+    v.tipoClassificacao = TipoVeiculoClassificacao::tracao;
+  else if (v.isTracao())
+    v.tipoClassificacao = TipoVeiculoClassificacao::reboque;
+  v.tipoRodado = rodado_;
+  v.tipoCarroceria = carroceria_;
+  v.tara = vcInteiro(campo("tara")->text());
+  v.capacidadeKg = vcInteiro(campo("capKg")->text());
+  v.capacidadeM3 = vcInteiro(campo("capM3")->text());
+  if (terceiro_) {
+    v.proprietarioTipo = propTipo_;
+    v.proprietarioCpfCnpj = vcOuNada(campo("propDoc")->text());
+    v.proprietarioNome = vcOuNada(campo("propNome")->text());
+    v.proprietarioIe = vcOuNada(campo("propIe")->text());
+    v.proprietarioUf = vcOuNada(campo("propUf")->text());
+    v.proprietarioRntrc = vcOuNada(campo("propRntrc")->text());
+  } else {
+    v.proprietarioTipo = QStringLiteral("PROPRIO");
+    v.proprietarioCpfCnpj = v.proprietarioNome = v.proprietarioIe = v.proprietarioUf = v.proprietarioRntrc =
+        std::nullopt;
+  }
+  v.ativo = ativo_;
+  return v;
+}
+
+void VeiculoFormPage::salvar() {
+  if (salvando_ || !validar()) return;
+  salvando_ = true;
+  rodape_->setSaving(true);
+  const bool novo = !original_;
+  try {
+    const VeiculoModel salvo = VeiculoRepository(vcRepo(deps_)).salvar(montar());
+    bool lido = false;
+    for (const VeiculoModel& x : VeiculoRepository(vcRepo(deps_)).listar()) lido = lido || x.id == salvo.id;
+    if (!lido) throw AppException(QStringLiteral("o veículo não foi encontrado após a gravação."));
+  } catch (const std::exception& e) {
+    salvando_ = false;
+    rodape_->setSaving(false);
+    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Salvar Veículo"), PopupType::error);
+    return;
+  }
+  AppToast::success(window(), novo ? QStringLiteral("Veículo cadastrado com sucesso!")
+                                   : QStringLiteral("Veículo atualizado com sucesso!"));
+  salvando_ = false;
+  if (fechar_) fechar_();
+}
+
+VeiculosScreen::VeiculosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+  if (!deps_.empresaId) {
+    try {
+      if (const auto e = EmpresaRepository(vcBanco(deps_)).getEmpresaPrincipal()) deps_.empresaId = e->id;
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[Veiculos] Empresa não lida: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  pilha_ = new QStackedWidget(this);
+  v->addWidget(pilha_);
+  construir();
+  carregar();
+}
+
+VeiculosScreen::~VeiculosScreen() = default;
+
+void VeiculosScreen::construir() {
+  QPointer<VeiculosScreen> self(this);
+  AppPageHeader::Options h;
+  h.title = QStringLiteral("Veículos & Frotas");
+  h.subtitle = QStringLiteral("Transporte > Veículos & Frotas");
+  h.onNew = [self] {
+    if (self) self->abrirFormulario(std::nullopt);
+  };
+  h.newLabel = QStringLiteral("Novo Veículo");
+  auto* resumo = new QWidget;
+  resumo_ = new QVBoxLayout(resumo);
+  resumo_->setContentsMargins(0, 0, 0, 0);
+  tipo_ = new AppFilterDropdown({QString(),
+                                 {{QString(), QStringLiteral("Tipo: Todos")},
+                                  {QStringLiteral("1"), QStringLiteral("Tipo: Tração")},
+                                  {QStringLiteral("0"), QStringLiteral("Tipo: Reboque")}},
+                                 [self](const QVariant& v) {
+                                   if (!self) return;
+                                   const QString t = v.toString();
+                                   self->setFiltro(t.isEmpty() ? std::nullopt
+                                                               : std::optional<bool>(t == QLatin1String("1")));
+                                 },
+                                 QStringLiteral("Tipo: Todos")});
+  ListActionBar::Options b;
+  b.searchHint = QStringLiteral("Buscar por placa, proprietário ou RENAVAM...");
+  b.onSearchChanged = [self](const QString& t) {
+    if (self) self->setBusca(t);
+  };
+  b.onClearFilters = [self] {
+    if (!self) return;
+    self->busca_.clear();
+    if (self->barra_ && self->barra_->searchField()) self->barra_->searchField()->setText({});
+    self->setFiltro(std::nullopt);
+  };
+  b.filters = tipo_;
+  barra_ = new ListActionBar(b);
+  AppDataTable::Options t;
+  t.columns = {vcColunaTabela(QStringLiteral("PLACA / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("placa")),
+               vcColunaTabela(QStringLiteral("TIPO / CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("tipo")),
+               vcColunaTabela(QStringLiteral("RODADO & CARROCERIA"), 2, {}, Qt::AlignLeft, QStringLiteral("rodado")),
+               vcColunaTabela(QStringLiteral("TARA / CAPACIDADE"), 2, {}, Qt::AlignLeft, QStringLiteral("tara")),
+               vcColunaTabela(QStringLiteral("PROPRIETÁRIO"), 3, {}, Qt::AlignLeft, QStringLiteral("dono")),
+               vcColunaTabela(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns[5].color = [](const QVariantMap& r) {
+    return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativo") ? QColor(0x16, 0xA3, 0x4A)
+                                                                                 : QColor(0x94, 0xA3, 0xB8);
+  };
+  t.columns[4].color = [](const QVariantMap& r) {
+    return r.value(QStringLiteral("dono")).toString() == QStringLiteral("Frota Própria") ? QColor(0x16, 0xA3, 0x4A)
+                                                                                       : QColor(0xD9, 0x77, 0x06);
+  };
+  AppDataColumn acoes = vcColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
+  acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Veículo"),
+                                [self](int i) {
+                                  if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+                                },
+                                QColor(0x25, 0x63, 0xEB)},
+                   AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Veículo"),
+                                [self](int i) {
+                                  if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
+                                },
+                                QColor(0xDC, 0x26, 0x26)}};
+  t.columns.append(acoes);
+  t.emptyIcon = QStringLiteral("directions_car");
+  t.emptyTitle = QStringLiteral("Nenhum veículo cadastrado");
+  t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar veículos da frota ou de terceiros.");
+  t.itemLabel = QStringLiteral("registros");
+  t.itemLabelSingular = QStringLiteral("registro");
+  t.onRowTap = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+  };
+  tabela_ = new AppDataTable(t);
+  AppListPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.summary = resumo;
+  p.actionBar = barra_;
+  p.body = tabela_;
+  listaPagina_ = new AppListPage(p);
+  pilha_->addWidget(listaPagina_);
+}
+
+void VeiculosScreen::carregar() {
+  if (tabela_) tabela_->setLoading(true);
+  try {
+    const QString termo = busca_.trimmed();
+    lista_ = VeiculoRepository(vcRepo(deps_)).listar(filtro_, termo.isEmpty() ? std::nullopt
+                                                                            : std::optional<QString>(termo));
+  } catch (const std::exception& e) {
+    showBlurredPopup(this, QStringLiteral("Não foi possível listar os veículos: ") + QString::fromUtf8(e.what()),
+                     QStringLiteral("Erro ao Carregar"), PopupType::error);
+  }
+  atualizar();
+}
+
+void VeiculosScreen::setBusca(const QString& texto) {
+  busca_ = texto;
+  carregar();
+}
+
+void VeiculosScreen::setFiltro(std::optional<bool> tracao) {
+  filtro_ = tracao;
+  if (tipo_) tipo_->setValue(!tracao ? QString() : *tracao ? QStringLiteral("1") : QStringLiteral("0"));
+  carregar();
+}
+
+void VeiculosScreen::atualizar() {
+  QList<QVariantMap> linhas;
+  int tracao = 0, terceiros = 0;
+  for (const VeiculoModel& v : lista_) {
+    tracao += v.isTracao() ? 1 : 0;
+    const bool deTerceiro = !v.proprietarioCpfCnpj.value_or(QString()).isEmpty();
+    terceiros += deTerceiro ? 1 : 0;
+    linhas.append(
+        {{QStringLiteral("placa"), v.placaExibicao() + QStringLiteral("  ") + v.ufLicenciamento},
+         {QStringLiteral("tipo"), v.isTracao() ? QStringLiteral("Veículo de Tração") : QStringLiteral("Reboque / Implemento")},
+         {QStringLiteral("rodado"), v.tipoRodadoDescricao() + QStringLiteral(" • ") + v.tipoCarroceriaDescricao()},
+         {QStringLiteral("tara"),
+          QStringLiteral("%1 kg / %2 kg").arg(v.tara.value_or(0)).arg(v.capacidadeKg.value_or(0))},
+         {QStringLiteral("dono"), deTerceiro ? v.proprietarioNome.value_or(QStringLiteral("TAC")) +
+                                                   QStringLiteral(" (%1)").arg(*v.proprietarioCpfCnpj)
+                                             : QStringLiteral("Frota Própria")},
+         {QStringLiteral("status"), v.ativo ? QStringLiteral("Ativo") : QStringLiteral("Inativo")}});
+  }
+  tabela_->setItems(linhas);
+  tabela_->setLoading(false);
+  tabela_->setTotalCount(static_cast<int>(linhas.size()));
+  if (barra_) {
+    for (AppButton* b : barra_->findChildren<AppButton*>())
+      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(!busca_.trimmed().isEmpty() || filtro_);
+  }
+  while (QLayoutItem* item = resumo_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  resumo_->addWidget(new SummaryHeader(
+      {{QStringLiteral("Total de Veículos"), QString::number(lista_.size()), QStringLiteral("cadastrados na frota"), {},
+        {}},
+       {QStringLiteral("Veículos de Tração"), QString::number(tracao), QStringLiteral("cavalos e caminhões"), {}, {}},
+       {QStringLiteral("Reboques / Implementos"), QString::number(lista_.size() - tracao),
+        QStringLiteral("semirreboques e carretas"), {}, {}},
+       {QStringLiteral("Proprietários Terceiros"), QString::number(terceiros), QStringLiteral("veículos agregados (TAC)"),
+        terceiros > 0 ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B), {}}},
+      QStringLiteral("TOTALIZADORES")));
+}
+
+void VeiculosScreen::excluir(const VeiculoModel& v) {
+  QPointer<VeiculosScreen> self(this);
+  const QString id = v.id;
+  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Veículo?"),
+                            QStringLiteral("Deseja realmente remover o veículo de placa \"%1\"? Esta ação é "
+                                           "irreversível.")
+                                .arg(v.placaExibicao()),
+                            [self, id] {
+                              if (!self) return;
+                              try {
+                                VeiculoRepository(vcRepo(self->deps_)).excluir(id);
+                              } catch (const std::exception& e) {
+                                showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"),
+                                                 PopupType::error);
+                                return;
+                              }
+                              self->carregar();
+                            });
+}
+
+void VeiculosScreen::abrirFormulario(const std::optional<VeiculoModel>& v) {
+  if (form_) fecharFormulario(false);
+  QPointer<VeiculosScreen> self(this);
+  form_ = new VeiculoFormPage(
+      v, deps_,
+      [self] {
+        if (self) self->fecharFormulario(false);
+      },
+      [self] {
+        if (self) self->fecharFormulario(true);
+      });
+  form_->setObjectName(v ? v->id : QStringLiteral("novo"));
+  pilha_->addWidget(form_);
+  pilha_->setCurrentWidget(form_);
+}
+
+void VeiculosScreen::fecharFormulario(bool recarregar) {
+  if (!form_) return;
+  VeiculoFormPage* f = form_;
+  form_ = nullptr;
+  pilha_->setCurrentWidget(listaPagina_);
+  pilha_->removeWidget(f);
+  f->deleteLater();
+  if (recarregar) carregar();
+}

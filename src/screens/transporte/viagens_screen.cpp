@@ -1,0 +1,454 @@
+#include "screens/transporte/viagens_screen.h"
+
+#include <QVBoxLayout>
+
+#include "core/audit/operation_policy_violation.h"
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+#include "core/widgets/app_dialog.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/motorista_repository.h"
+#include "repositories/rota_repository.h"
+#include "repositories/veiculo_repository.h"
+#include "repositories/viagem_repository.h"
+#include "services/policy/politica_exclusao_transporte.h"
+#include "widgets/blurred_popup.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_area.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_page.h"
+#include "widgets/page/app_page_header.h"
+
+namespace {
+
+AppDataColumn vgColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
+                       const QString& chave) {
+  AppDataColumn c;
+  c.label = rotulo;
+  c.flex = flex;
+  c.width = largura;
+  c.align = a;
+  c.key = chave;
+  return c;
+}
+
+QString vgBadge(ViagemStatus s) {
+  switch (s) {
+    case ViagemStatus::encerrada:
+      return QStringLiteral("Encerrada");
+    case ViagemStatus::emTransito:
+      return QStringLiteral("Em Trânsito");
+    case ViagemStatus::cancelada:
+      return QStringLiteral("Cancelada");
+    default:
+      return QStringLiteral("Pronta");
+  }
+}
+
+QColor vgCor(const QString& badge) {
+  if (badge == QStringLiteral("Encerrada")) return QColor(0x16, 0xA3, 0x4A);
+  if (badge == QStringLiteral("Em Trânsito")) return QColor(0x25, 0x63, 0xEB);
+  if (badge == QStringLiteral("Cancelada")) return QColor(0xDC, 0x26, 0x26);
+  return QColor(0xD9, 0x77, 0x06);
+}
+
+QString vgData(const QDateTime& d) { return d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
+
+bool vgIniciada(ViagemStatus s) {
+  return s == ViagemStatus::emTransito || s == ViagemStatus::encerrada || s == ViagemStatus::mdfeAutorizado;
+}
+
+}  // namespace
+
+ViagensScreen::ViagensScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+  construir();
+  carregar();
+}
+
+ViagensScreen::~ViagensScreen() = default;
+
+AppDialog* ViagensScreen::dialogoNovo() const { return dialogo_.data(); }
+
+std::shared_ptr<Database> ViagensScreen::db() const {
+  return deps_.database ? deps_.database : DatabaseHelper::instance().database();
+}
+
+QString ViagensScreen::empresa() const {
+  if (deps_.empresaId) return *deps_.empresaId;
+  try {
+    if (const auto e = EmpresaRepository(db()).getEmpresaPrincipal()) return e->id;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[Viagens] Empresa não lida: ") + QString::fromUtf8(e.what()));
+  }
+  return {};
+}
+
+void ViagensScreen::construir() {
+  QPointer<ViagensScreen> self(this);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  AppPageHeader::Options h;
+  h.title = QStringLiteral("Operações & Viagens");
+  h.subtitle = QStringLiteral("Transporte > Viagens");
+  h.onNew = [self] {
+    if (self) self->abrirNovaViagem();
+  };
+  h.newLabel = QStringLiteral("Nova Viagem");
+
+  auto* resumo = new QWidget;
+  resumo_ = new QVBoxLayout(resumo);
+  resumo_->setContentsMargins(0, 0, 0, 0);
+
+  status_ = new AppFilterDropdown({QString(),
+                                   {{QString(), QStringLiteral("Status: Todos")},
+                                    {QStringLiteral("emTransito"), QStringLiteral("Em Trânsito")},
+                                    {QStringLiteral("encerrada"), QStringLiteral("Encerrada")},
+                                    {QStringLiteral("pronta"), QStringLiteral("Pronta")},
+                                    {QStringLiteral("cancelada"), QStringLiteral("Cancelada")}},
+                                   [self](const QVariant& valor) {
+                                     if (!self) return;
+                                     const QString t = valor.toString();
+                                     self->setFiltroStatus(t.isEmpty() ? std::nullopt
+                                                                       : std::optional<ViagemStatus>(statusViagemDe(t)));
+                                   },
+                                   QStringLiteral("Status: Todos")});
+  ListActionBar::Options b;
+  b.searchHint = QStringLiteral("Buscar viagem por número ou CIOT...");
+  b.onSearchChanged = [self](const QString& t) {
+    if (self) self->setBusca(t);
+  };
+  b.onClearFilters = [self] {
+    if (self) self->limparFiltros();
+  };
+  b.filters = status_;
+  barra_ = new ListActionBar(b);
+
+  AppDataTable::Options t;
+  t.columns = {vgColuna(QStringLiteral("NÚMERO"), 1, 100.0, Qt::AlignLeft, QStringLiteral("numero")),
+               vgColuna(QStringLiteral("ORIGEM → DESTINO"), 4, {}, Qt::AlignLeft, QStringLiteral("trajeto")),
+               vgColuna(QStringLiteral("SAÍDA / CHEGADA"), 3, {}, Qt::AlignLeft, QStringLiteral("datas")),
+               vgColuna(QStringLiteral("CIOT"), 2, {}, Qt::AlignLeft, QStringLiteral("ciot")),
+               vgColuna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns[4].color = [](const QVariantMap& r) { return vgCor(r.value(QStringLiteral("status")).toString()); };
+  AppDataColumn acoes = vgColuna(QStringLiteral("AÇÕES"), 1, 130.0, Qt::AlignRight, {});
+  acoes.rowActions = [self](int i) -> QList<AppRowAction> {
+    if (!self || i < 0 || i >= self->lista_.size()) return {};
+    QList<AppRowAction> a;
+    if (self->lista_.at(i).status == ViagemStatus::emTransito)
+      a << AppRowAction{QStringLiteral("check"), QStringLiteral("Concluir"),
+                        [self](int r) {
+                          if (self && r >= 0 && r < self->lista_.size()) self->concluir(self->lista_.at(r));
+                        },
+                        QColor(0x16, 0xA3, 0x4A)};
+    a << AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Viagem"),
+                      [self](int r) {
+                        if (self && r >= 0 && r < self->lista_.size()) self->excluir(self->lista_.at(r));
+                      },
+                      QColor(0xDC, 0x26, 0x26)};
+    return a;
+  };
+  t.columns.append(acoes);
+  t.emptyIcon = QStringLiteral("map");
+  t.emptyTitle = QStringLiteral("Nenhuma viagem registrada");
+  t.emptySubtitle = QStringLiteral("Clique no botão acima para iniciar uma nova operação de transporte de carga.");
+  t.itemLabel = QStringLiteral("registros");
+  t.itemLabelSingular = QStringLiteral("registro");
+  tabela_ = new AppDataTable(t);
+
+  AppListPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.summary = resumo;
+  p.actionBar = barra_;
+  p.body = tabela_;
+  p.onRefresh = [self] {
+    if (self) self->carregar();
+  };
+  v->addWidget(new AppListPage(p));
+}
+
+void ViagensScreen::carregar() {
+  if (tabela_) tabela_->setLoading(true);
+  try {
+    const QString termo = busca_.trimmed();
+    lista_ = ViagemRepository({db()}).listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo), filtro_);
+  } catch (const std::exception& e) {
+    showBlurredPopup(this, QStringLiteral("Não foi possível carregar as viagens: ") + QString::fromUtf8(e.what()),
+                     QStringLiteral("Erro ao Carregar"), PopupType::error);
+  }
+  atualizar();
+  emit carregado();
+}
+
+void ViagensScreen::setBusca(const QString& texto) {
+  busca_ = texto;
+  carregar();
+}
+
+void ViagensScreen::setFiltroStatus(const std::optional<ViagemStatus>& status) {
+  filtro_ = status;
+  if (status_) status_->setValue(status ? QVariant(nomeStatusViagem(*status)) : QVariant(QString()));
+  carregar();
+}
+
+void ViagensScreen::limparFiltros() {
+  busca_.clear();
+  if (barra_ && barra_->searchField()) barra_->searchField()->setText({});
+  setFiltroStatus(std::nullopt);
+}
+
+bool ViagensScreen::limparFiltrosVisivel() const { return !busca_.trimmed().isEmpty() || filtro_.has_value(); }
+
+void ViagensScreen::atualizar() {
+  if (!tabela_) return;
+  QList<QVariantMap> linhas;
+  int transito = 0, encerradas = 0, prontas = 0;
+  for (const ViagemModel& v : lista_) {
+    transito += v.status == ViagemStatus::emTransito ? 1 : 0;
+    encerradas += v.status == ViagemStatus::encerrada ? 1 : 0;
+    prontas += v.status == ViagemStatus::pronta ? 1 : 0;
+    const QString saida = vgData(v.dataSaidaReal.value_or(v.dataSaidaPrevista));
+    const QString chegada = v.dataChegadaReal       ? vgData(*v.dataChegadaReal)
+                            : v.dataChegadaPrevista ? vgData(*v.dataChegadaPrevista)
+                                                    : QStringLiteral("Em andamento");
+    linhas.append({{QStringLiteral("numero"), QStringLiteral("#%1").arg(v.numero)},
+                   {QStringLiteral("trajeto"), v.municipioCarregamentoNome + QLatin1Char('/') + v.municipioCarregamentoUf +
+                                                   QStringLiteral(" → ") + v.municipioDestinoPrincipalNome +
+                                                   QLatin1Char('/') + v.municipioDestinoPrincipalUf},
+                   {QStringLiteral("datas"), QStringLiteral("Saída: ") + saida + QStringLiteral("\nChegada: ") + chegada},
+                   {QStringLiteral("ciot"), v.ciot.value_or(QStringLiteral("NÃO EXIGIDO"))},
+                   {QStringLiteral("status"), vgBadge(v.status)}});
+  }
+  tabela_->setItems(linhas);
+  tabela_->setLoading(false);
+  tabela_->setTotalCount(static_cast<int>(linhas.size()));
+  if (barra_) {
+    for (AppButton* b : barra_->findChildren<AppButton*>())
+      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
+  }
+  while (QLayoutItem* item = resumo_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  resumo_->addWidget(new SummaryHeader(
+      {{QStringLiteral("Total de Operações"), QString::number(lista_.size()), QStringLiteral("viagens registradas"), {},
+        {}},
+       {QStringLiteral("Em Trânsito"), QString::number(transito), QStringLiteral("cargas na estrada"), {}, {}},
+       {QStringLiteral("Concluídas / Encerradas"), QString::number(encerradas), QStringLiteral("entregas finalizadas"),
+        QColor(0x16, 0xA3, 0x4A), {}},
+       {QStringLiteral("Planejadas / Prontas"), QString::number(prontas), QStringLiteral("aguardando saída"),
+        QColor(0xD9, 0x77, 0x06), {}}},
+      QStringLiteral("TOTALIZADORES")));
+}
+
+void ViagensScreen::abrirNovaViagem() {
+  try {
+    veiculos_ = VeiculoRepository({db()}).listar(true);
+    motoristas_ = MotoristaRepository({db()}).listar(true);
+    rotas_ = RotaRepository({db()}).listar();
+  } catch (const std::exception& e) {
+    showBlurredPopup(this, QStringLiteral("Não foi possível carregar os cadastros: ") + QString::fromUtf8(e.what()),
+                     QStringLiteral("Erro ao Carregar"), PopupType::error);
+    return;
+  }
+  if (veiculos_.isEmpty() || motoristas_.isEmpty()) {
+    showBlurredPopup(this,
+                     QStringLiteral("Cadastre ao menos 1 veículo de tração e 1 motorista antes de iniciar uma viagem."),
+                     QStringLiteral("Pré-requisitos Necessários"), PopupType::warning);
+    return;
+  }
+  veiculo_ = 0;
+  motorista_ = 0;
+  rota_ = rotas_.isEmpty() ? -1 : 0;
+  ciot_.clear();
+  observacao_.clear();
+  QPointer<ViagensScreen> self(this);
+  auto* corpo = new QWidget;
+  auto* v = new QVBoxLayout(corpo);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+  auto escolha = [&](const char* nome, const QString& rotulo, bool obrigatorio, const QList<AppDropdownItem>& itens,
+                     std::function<void(int)> aoMudar) {
+    AppDropdown::Options o;
+    o.label = rotulo;
+    o.isRequired = obrigatorio;
+    o.items = itens;
+    o.value = itens.isEmpty() ? QVariant() : itens.first().value;
+    o.hint = itens.isEmpty() ? QStringLiteral("Nenhuma opção disponível") : QStringLiteral("Selecione uma opção");
+    o.onChanged = [aoMudar](const QVariant& valor) { aoMudar(valor.isValid() ? valor.toInt() : -1); };
+    auto* d = new AppDropdown(o);
+    d->setObjectName(QString::fromLatin1(nome));
+    v->addWidget(d);
+  };
+  QList<AppDropdownItem> itens;
+  for (int i = 0; i < veiculos_.size(); ++i) {
+    const VeiculoModel& x = veiculos_.at(i);
+    itens.append({i, QStringLiteral("%1 (%2) - Tara %3 kg").arg(x.placaExibicao(), x.ufLicenciamento).arg(x.tara.value_or(0)),
+                  {}});
+  }
+  escolha("veiculo", QStringLiteral("Veículo de Tração"), true, itens, [self](int i) {
+    if (self) self->veiculo_ = i;
+  });
+  itens.clear();
+  for (int i = 0; i < motoristas_.size(); ++i)
+    itens.append({i, QStringLiteral("%1 (CPF: %2)").arg(motoristas_.at(i).nome, motoristas_.at(i).cpfFormatado()), {}});
+  escolha("motorista", QStringLiteral("Motorista / Condutor"), true, itens, [self](int i) {
+    if (self) self->motorista_ = i;
+  });
+  if (!rotas_.isEmpty()) {
+    itens.clear();
+    for (int i = 0; i < rotas_.size(); ++i)
+      itens.append(
+          {i, QStringLiteral("%1 (%2 → %3)").arg(rotas_.at(i).descricao, rotas_.at(i).origemUf, rotas_.at(i).destinoUf),
+           {}});
+    escolha("rota", QStringLiteral("Rota / Itinerário Sugerido"), false, itens, [self](int i) {
+      if (self) self->rota_ = i;
+    });
+  }
+  AppTextField::Options c;
+  c.label = QStringLiteral("Código CIOT (se houver)");
+  c.hint = QStringLiteral("Código Identificador da Operação de Transporte");
+  c.onChanged = [self](const QString& t) {
+    if (self) self->ciot_ = t;
+  };
+  auto* ciot = new AppTextField(c);
+  ciot->setObjectName(QStringLiteral("ciot"));
+  v->addWidget(ciot);
+  AppTextArea::Options ob;
+  ob.label = QStringLiteral("Observações da Operação");
+  ob.hint = QStringLiteral("Detalhes da rota, instruções ao motorista...");
+  ob.minLines = 2;
+  ob.maxLines = 2;
+  ob.onChanged = [self](const QString& t) {
+    if (self) self->observacao_ = t;
+  };
+  auto* obs = new AppTextArea(ob);
+  obs->setObjectName(QStringLiteral("observacao"));
+  v->addWidget(obs);
+
+  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
+  auto* iniciar = AppButton::primary(QStringLiteral("Iniciar Viagem"), {});
+  iniciar->setObjectName(QStringLiteral("iniciarViagem"));
+  AppDialog::Options o;
+  o.subtitle = QStringLiteral("Agregador de transporte: Veículo, Motorista, Rota, MDF-e e Cargas");
+  o.actions = {cancelar, iniciar};
+  o.maxWidth = 560;
+  auto* dialogo = new AppDialog(window(), QStringLiteral("Iniciar Nova Viagem / Operação de Carga"), corpo, o);
+  dialogo->setObjectName(QStringLiteral("novaViagemDialog"));
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  dialogo_ = dialogo;
+  QPointer<AppDialog> dp(dialogo);
+  cancelar->setOnPressed([dp] {
+    if (dp) dp->reject();
+  });
+  iniciar->setOnPressed([self] {
+    if (self) self->iniciarViagem();
+  });
+  dialogo->openOver();
+}
+
+void ViagensScreen::escolher(int veiculo, int motorista, int rota) {
+  veiculo_ = veiculo;
+  motorista_ = motorista;
+  rota_ = rota;
+}
+void ViagensScreen::setCiot(const QString& ciot) { ciot_ = ciot; }
+void ViagensScreen::setObservacao(const QString& obs) { observacao_ = obs; }
+
+void ViagensScreen::iniciarViagem() {
+  if (veiculo_ < 0 || veiculo_ >= veiculos_.size() || motorista_ < 0 || motorista_ >= motoristas_.size()) {
+    showBlurredPopup(dialogo_ ? static_cast<QWidget*>(dialogo_.data()) : this,
+                     QStringLiteral("Selecione o veículo de tração e o motorista."),
+                     QStringLiteral("Dados Incompletos"), PopupType::warning);
+    return;
+  }
+  const QDateTime agora = (deps_.relogio ? *deps_.relogio : Clock::system()).now().toLocalTime();
+  ViagemModel v;
+  v.empresaId = empresa();
+  v.numero = 0;  // the company's next number, given where it is stored
+  v.status = ViagemStatus::emTransito;
+  v.veiculoTracaoId = veiculos_.at(veiculo_).id;
+  const RotaModel* rota = rota_ >= 0 && rota_ < rotas_.size() ? &rotas_.at(rota_) : nullptr;
+  if (rota) v.rotaId = rota->id;
+  v.municipioCarregamentoNome = rota ? rota->origemMunicipioNome : QStringLiteral("CIDADE ORIGEM");
+  v.municipioCarregamentoUf = rota ? rota->origemUf : QStringLiteral("SP");
+  v.municipioDestinoPrincipalNome = rota ? rota->destinoMunicipioNome : QStringLiteral("CIDADE DESTINO");
+  v.municipioDestinoPrincipalUf = rota ? rota->destinoUf : QStringLiteral("SP");
+  v.dataSaidaPrevista = agora;
+  v.dataSaidaReal = agora;
+  v.criadoEm = v.atualizadoEm = agora;
+  v.observacao = observacao_.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(observacao_.trimmed());
+  v.ciot = ciot_.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(ciot_.trimmed());
+  try {
+    ViagemRepository({db()}).salvar(v, {motoristas_.at(motorista_).id});
+  } catch (const std::exception& e) {
+    showBlurredPopup(dialogo_ ? static_cast<QWidget*>(dialogo_.data()) : this,
+                     QStringLiteral("Não foi possível iniciar a viagem: ") + QString::fromUtf8(e.what()),
+                     QStringLiteral("Erro ao Salvar Viagem"), PopupType::error);
+    return;
+  }
+  if (dialogo_) dialogo_->accept();
+  carregar();
+}
+
+void ViagensScreen::concluir(const ViagemModel& v) {
+  if (v.status != ViagemStatus::emTransito) return;
+  QPointer<ViagensScreen> self(this);
+  const QString id = v.id;
+  AppConfirmDialog::show(this, QStringLiteral("Concluir Operação de Transporte?"),
+                         QStringLiteral("Deseja encerrar a viagem nº %1? Esta ação registrará a data de chegada e "
+                                        "atualizará o status.")
+                             .arg(v.numero),
+                         QStringLiteral("Concluir Viagem"), [self, id](bool ok) {
+                           if (self && ok) self->confirmarConclusao(id);
+                         });
+}
+
+void ViagensScreen::confirmarConclusao(const QString& id) {
+  try {
+    ViagemRepository({db()}).atualizarStatus(id);
+  } catch (const std::exception& e) {
+    showBlurredPopup(this, QStringLiteral("Não foi possível concluir a viagem: ") + QString::fromUtf8(e.what()),
+                     QStringLiteral("Erro ao Concluir"), PopupType::error);
+  }
+  carregar();
+}
+
+void ViagensScreen::excluir(const ViagemModel& v) {
+  if (vgIniciada(v.status)) {
+    showBlurredPopup(this,
+                     QStringLiteral("A viagem nº %1 já foi autorizada/iniciada e não pode ser excluída fisicamente. "
+                                    "Utilize a opção de Encerramento ou Cancelamento de MDF-e se legalmente elegível.")
+                         .arg(v.numero),
+                     QStringLiteral("Operação Bloqueada pela Governança"), PopupType::warning);
+    return;
+  }
+  QPointer<ViagensScreen> self(this);
+  const QString id = v.id;
+  ConfirmDeleteDialog::open(this, QStringLiteral("Excluir Viagem?"),
+                            QStringLiteral("Deseja realmente remover o registro da viagem nº %1?").arg(v.numero),
+                            [self, id] {
+                              if (self) self->confirmarExclusao(id);
+                            });
+}
+
+void ViagensScreen::confirmarExclusao(const QString& id) {
+  PoliticaExclusaoTransporte* politica = deps_.politica ? deps_.politica : &PoliticaExclusaoOperacional::padrao();
+  try {
+    ViagemRepository({db(), nullptr, politica}).excluir(id);
+  } catch (const OperationPolicyViolationException& e) {
+    showBlurredPopup(this, e.mensagem(), QStringLiteral("Erro ao Excluir"), PopupType::error);
+    return;
+  } catch (const std::exception& e) {
+    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"), PopupType::error);
+    return;
+  }
+  carregar();
+}

@@ -1,0 +1,418 @@
+// The transport screens on the program's own file: the carrier form's look-ups against the
+// stand-ins (an alphanumeric CNPJ included), the route form's names, states and path, and
+// the trips screen's numbers and refusals.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "applied_theme.h"
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+#include "core/widgets/app_dialog.h"
+#include "doubles/cep_test_server.h"
+#include "doubles/cnpj_public_services.h"
+#include "repositories/motorista_repository.h"
+#include "repositories/rota_repository.h"
+#include "repositories/transportadora_repository.h"
+#include "repositories/veiculo_repository.h"
+#include "repositories/viagem_repository.h"
+#include "screens/fiscal/transportadoras_screen.h"
+#include "screens/transporte/motoristas_screen.h"
+#include "screens/transporte/rotas_screen.h"
+#include "screens/transporte/seguros_screen.h"
+#include "screens/transporte/veiculos_screen.h"
+#include "screens/transporte/viagens_screen.h"
+#include "screenshot.h"
+#include "services/empresa/receita_ws_service.h"
+#include "support/banco_modelo.h"
+#include "widgets/form/app_text_field.h"
+
+namespace transporte_telas_teste {
+
+using Servico = CnpjPublicServices::Servico;
+
+QWidget* popup() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("BlurredPopup") && w->isVisible()) return w;
+  return nullptr;
+}
+
+QString tituloPopup() {
+  QWidget* p = popup();
+  auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupTitulo")) : nullptr;
+  return l ? l->text() : QString();
+}
+
+void fecharPopups() {
+  for (int i = 0; i < 10; ++i) {
+    QWidget* p = popup();
+    if (!p) break;
+    if (auto* d = qobject_cast<QDialog*>(p)) d->reject();
+    QTest::qWait(5);
+  }
+}
+
+template <typename F>
+bool esperar(F cond, int ms = 5000) {
+  for (int i = 0; i < ms / 10 && !cond(); ++i) QTest::qWait(10);
+  return cond();
+}
+
+const QByteArray kCnpjLetras = R"({"status":"OK","cnpj":"12.ABC.345/01DE-35","nome":"Expresso Letras Ltda",
+  "fantasia":"","email":"Fiscal@Letras.com.br","telefone":"(91) 3222-1111","cep":"66010-000",
+  "logradouro":"Av. Presidente Vargas","numero":"100","municipio":"Belém","uf":"PA","situacao":"ATIVA"})";
+
+class TransporteScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    db_ = DatabaseHelper::instance().database();
+    cep_.addCep(QStringLiteral("66010000"), {QStringLiteral("Avenida Presidente Vargas"), QStringLiteral("Campina"),
+                                            QStringLiteral("Belém"), QStringLiteral("PA"), QStringLiteral("1501402")});
+    cep_.start();
+    cnpj_.start();
+    ReceitaWsService::instance().setOpcoes(
+        {cnpj_.baseUrl(Servico::primario), cnpj_.baseUrl(Servico::fallback), {}, 2000, 2000});
+  }
+  void TearDown() override {
+    fecharPopups();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    QTest::qWait(10);
+    ReceitaWsService::instance().setOpcoes({});
+    cnpj_.stop();
+    cep_.stop();
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+  qint64 numero(const QString& sql, const QVariantList& a = {}) { return db_->firstIntValue(sql, a).value_or(-1); }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  CepTestServer cep_;
+  CnpjPublicServices cnpj_;
+  AppliedTheme theme_;
+};
+
+TEST_F(TransporteScreensTest, FormularioDaTransportadoraConsultaOsServicosEGuardaODocumentoCanonico) {
+  cnpj_.responder(Servico::primario, QStringLiteral("12ABC34501DE35"), {200, kCnpjLetras});
+  TransportadorasDependencias d;
+  d.cepBaseUrl = cep_.baseUrl();
+  d.empresaId = QStringLiteral("emp-transp");
+  TransportadorasScreen s(d);
+  s.resize(1366, 900);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  TransportadoraFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+
+  // 13 digits are neither a CPF nor a CNPJ
+  f->campo(QStringLiteral("documento"))->setText(QStringLiteral("1234567890123"));
+  f->campo(QStringLiteral("razao"))->setText(QStringLiteral("x"));
+  EXPECT_FALSE(f->validar());
+  f->salvar();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM transportadoras")), 0);
+
+  f->campo(QStringLiteral("razao"))->setText({});
+  f->campo(QStringLiteral("documento"))->setText(QStringLiteral("12.ABC.345/01DE-35"));
+  f->consultarCnpj();
+  ASSERT_TRUE(esperar([f] { return !f->buscandoCnpj() && !f->campo(QStringLiteral("razao"))->text().isEmpty(); }));
+  EXPECT_EQ(f->campo(QStringLiteral("razao"))->text(), QStringLiteral("EXPRESSO LETRAS LTDA"));
+  EXPECT_EQ(f->campo(QStringLiteral("fantasia"))->text(), QStringLiteral("EXPRESSO LETRAS LTDA"));  // no trade name
+  EXPECT_EQ(f->campo(QStringLiteral("email"))->text(), QStringLiteral("fiscal@letras.com.br"));
+  EXPECT_EQ(f->ufEnderecoAtual(), QStringLiteral("PA"));
+  EXPECT_EQ(f->ufPlacaAtual(), QStringLiteral("PA"));
+  EXPECT_TRUE(cnpj_.pedidos().last().path.contains(QStringLiteral("12ABC34501DE35")));
+
+  f->campo(QStringLiteral("logradouro"))->setText({});
+  f->campo(QStringLiteral("cep"))->setText(QStringLiteral("66010-000"));
+  f->consultarCep();
+  ASSERT_TRUE(esperar([f] { return !f->buscandoCep(); }));
+  EXPECT_EQ(f->campo(QStringLiteral("logradouro"))->text(), QStringLiteral("AVENIDA PRESIDENTE VARGAS"));
+  EXPECT_EQ(f->campo(QStringLiteral("bairro"))->text(), QStringLiteral("CAMPINA"));
+  f->campo(QStringLiteral("placa"))->setText(QStringLiteral("bra-2e19"));
+  fecharPopups();
+  QTest::qWait(30);
+  saveScreenshot(&s, QStringLiteral("transportadora_form"));
+
+  f->salvar();
+  ASSERT_FALSE(s.formulario());  // closed after the read-back
+  ASSERT_EQ(s.lista().size(), 1);
+  const TransportadoraModel t = s.lista().first();
+  EXPECT_EQ(t.cnpjCpf, QStringLiteral("12ABC34501DE35"));
+  EXPECT_EQ(t.placaVeiculo.value_or(QString()), QStringLiteral("BRA2E19"));
+  EXPECT_EQ(t.ufVeiculo.value_or(QString()), QStringLiteral("PA"));
+  EXPECT_EQ(t.empresaId.value_or(QString()), QStringLiteral("emp-transp"));
+  EXPECT_EQ(t.cep.value_or(QString()), QStringLiteral("66010000"));
+  saveScreenshot(&s, QStringLiteral("transportadoras_lista"));
+
+  // the look-up of a CPF is refused before any request
+  const int pedidos = static_cast<int>(cnpj_.pedidos().size());
+  s.abrirFormulario(std::nullopt);
+  s.formulario()->campo(QStringLiteral("documento"))->setText(QStringLiteral("529.982.247-25"));
+  s.formulario()->consultarCnpj();
+  QTest::qWait(30);
+  EXPECT_EQ(cnpj_.pedidos().size(), pedidos);
+}
+
+CidadeModel cidade(const char* nome, const char* uf, qint64 ibge) {
+  return CidadeModel{ibge, QString::fromLatin1(uf), QString::fromUtf8(nome), ibge, {}};
+}
+
+TEST_F(TransporteScreensTest, FormularioDaRotaSugereONomeEArrumaOPercurso) {
+  RotasDependencias d;
+  d.empresaId = QStringLiteral("emp-rotas");
+  RotasScreen s(d);
+  s.resize(1366, 900);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  RotaFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+
+  EXPECT_FALSE(f->validar());
+  EXPECT_EQ(f->erro(QStringLiteral("nome")), QStringLiteral("Informe o nome da rota."));
+  EXPECT_EQ(f->erro(QStringLiteral("origem")), QStringLiteral("Selecione o município de origem."));
+
+  f->adicionarUfPercurso(QStringLiteral("PA"));
+  f->adicionarUfPercurso(QStringLiteral("MA"));
+  f->adicionarUfPercurso(QStringLiteral("PI"));
+  // choosing the origin sets its state and takes it out of the path
+  f->escolherOrigem(cidade("Belém", "PA", 1501402));
+  EXPECT_EQ(f->origemUf().value_or(QString()), QStringLiteral("PA"));
+  EXPECT_EQ(f->percurso(), (QStringList{QStringLiteral("MA"), QStringLiteral("PI")}));
+  f->escolherDestino(cidade("Bragança", "PA", 1501709));
+  EXPECT_EQ(f->nome(), QStringLiteral("BELÉM → BRAGANÇA"));
+  // a typed name stays; an emptied one is suggested again
+  f->setNome(QStringLiteral("MINHA ROTA"));
+  f->escolherDestino(cidade("Castanhal", "PA", 1502400));
+  EXPECT_EQ(f->nome(), QStringLiteral("MINHA ROTA"));
+  f->setNome({});
+  f->escolherDestino(cidade("Bragança", "PA", 1501709));
+  EXPECT_EQ(f->nome(), QStringLiteral("BELÉM → BRAGANÇA"));
+  // a destination state already in the path leaves it, with a municipality of another state
+  f->setDestinoUf(QStringLiteral("MA"));
+  EXPECT_FALSE(f->destino().has_value());
+  EXPECT_EQ(f->percurso(), QStringList{QStringLiteral("PI")});
+  f->escolherDestino(cidade("Teresina", "PI", 2211001));
+  EXPECT_TRUE(f->percurso().isEmpty());
+
+  // the selector offers no used state; drag and drop counts places before removal
+  for (const char* u : {"TO", "GO", "MT"}) f->adicionarUfPercurso(QString::fromLatin1(u));
+  for (const EstadoModel& e : SeletoresLocalidade::estadosDisponiveis(f->ufsExcluidas(), {}))
+    EXPECT_FALSE(f->ufsExcluidas().contains(e.sigla));
+  EXPECT_EQ(SeletoresLocalidade::estadosDisponiveis(f->ufsExcluidas(), {}).size(), 27 - 5);
+  f->reordenarUfPercurso(0, 3);
+  EXPECT_EQ(f->percurso(), (QStringList{QStringLiteral("GO"), QStringLiteral("MT"), QStringLiteral("TO")}));
+  f->reordenarUfPercurso(2, 0);
+  EXPECT_EQ(f->percurso(), (QStringList{QStringLiteral("TO"), QStringLiteral("GO"), QStringLiteral("MT")}));
+  f->subirUfPercurso(0);  // the first cannot go up
+  f->descerUfPercurso(2);
+  EXPECT_EQ(f->percurso().first(), QStringLiteral("TO"));
+  f->removerUfPercurso(2);
+
+  f->setDistancia(QStringLiteral("-5"));
+  EXPECT_FALSE(f->validar());
+  EXPECT_EQ(f->erro(QStringLiteral("distancia")), QStringLiteral("Informe uma distância numérica válida (>= 0)."));
+  f->setDistancia(QStringLiteral("1.200"));
+  EXPECT_TRUE(f->validar());
+  EXPECT_TRUE(f->guiaVisivel());
+  QTest::qWait(30);
+  saveScreenshot(&s, QStringLiteral("rota_form"));
+  f->salvar();
+  ASSERT_FALSE(s.formulario());
+  ASSERT_EQ(s.lista().size(), 1);
+  const RotaModel r = s.lista().first();
+  EXPECT_DOUBLE_EQ(r.distanciaKm, 1200.0);
+  EXPECT_EQ(r.empresaId.value_or(QString()), QStringLiteral("emp-rotas"));
+  EXPECT_EQ(r.ufsPercurso, (QStringList{QStringLiteral("TO"), QStringLiteral("GO")}));
+  EXPECT_EQ(r.destinoMunicipioId.value_or(0), 2211001);
+  EXPECT_EQ(RotasScreen::distanciaTexto(350), QStringLiteral("350.0"));
+  saveScreenshot(&s, QStringLiteral("rotas_lista"));
+
+  // an existing route keeps its name until the name is emptied
+  s.abrirFormulario(r);
+  s.formulario()->escolherDestino(cidade("Parnaíba", "PI", 2207702));
+  EXPECT_EQ(s.formulario()->nome(), r.descricao);
+  s.resize(900, 900);
+  QTest::qWait(30);
+  EXPECT_FALSE(s.formulario()->guiaVisivel());
+}
+
+TEST_F(TransporteScreensTest, ViagensNumeradasPelaEmpresaERecusaDeViagemEmTransito) {
+  ViagensScreen::Dependencias d;
+  d.empresaId = QStringLiteral("emp-viagens");
+  ManualClock relogio(QDateTime(QDate(2026, 12, 19), QTime(8, 0), Qt::UTC));
+  d.relogio = &relogio;
+  ViagensScreen s(d);
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+
+  s.abrirNovaViagem();
+  EXPECT_EQ(tituloPopup(), QStringLiteral("Pré-requisitos Necessários"));
+  fecharPopups();
+  EXPECT_FALSE(s.dialogoNovo());
+
+  VeiculoModel v;
+  v.placa = QStringLiteral("BRA2E19");
+  v.tara = 8500;
+  VeiculoRepository({db_}).salvar(v);
+  MotoristaModel m;
+  m.nome = QStringLiteral("JOÃO CONDUTOR");
+  m.cpf = QStringLiteral("52998224725");
+  MotoristaRepository({db_}).salvar(m);
+
+  // two trips 100 s apart: numbers come from the company's sequence, not the clock
+  for (int i = 0; i < 2; ++i) {
+    s.abrirNovaViagem();
+    ASSERT_TRUE(s.dialogoNovo());
+    s.setCiot(i == 0 ? QStringLiteral("123456789012") : QString());
+    s.iniciarViagem();
+    ASSERT_TRUE(esperar([&] { return !s.dialogoNovo(); }));
+    relogio.advanceSecs(100);
+  }
+  ASSERT_EQ(s.lista().size(), 2);
+  EXPECT_EQ(s.lista().at(0).numero, 2);
+  EXPECT_EQ(s.lista().at(1).numero, 1);
+  EXPECT_EQ(s.lista().at(1).municipioCarregamentoNome, QStringLiteral("CIDADE ORIGEM"));
+  EXPECT_EQ(s.lista().at(1).ciot.value_or(QString()), QStringLiteral("123456789012"));
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM viagem_motoristas")), 2);
+  saveScreenshot(&s, QStringLiteral("viagens_lista"));
+
+  // in transit: the governance refusal, nothing written
+  s.excluir(s.lista().first());
+  EXPECT_EQ(tituloPopup(), QStringLiteral("Operação Bloqueada pela Governança"));
+  fecharPopups();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM viagens WHERE status = 'cancelada'")), 0);
+  // the repository refuses too when asked directly
+  s.confirmarExclusao(s.lista().first().id);
+  EXPECT_EQ(tituloPopup(), QStringLiteral("Erro ao Excluir"));
+  fecharPopups();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM viagens WHERE status = 'cancelada'")), 0);
+
+  s.confirmarConclusao(s.lista().first().id);
+  EXPECT_EQ(s.lista().first().status, ViagemStatus::encerrada);
+  EXPECT_TRUE(s.lista().first().dataChegadaReal.has_value());
+  s.setFiltroStatus(ViagemStatus::emTransito);
+  EXPECT_EQ(s.lista().size(), 1);
+}
+
+TEST_F(TransporteScreensTest, FormularioDoMotoristaConfereOCpfEMantemOQueNaoMostra) {
+  MotoristasDependencias d;
+  d.empresaId = QStringLiteral("emp-mot");
+  MotoristasScreen s(d);
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  MotoristaFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  f->campo(QStringLiteral("nome"))->setText(QStringLiteral("maria condutora"));
+  f->campo(QStringLiteral("cpf"))->setText(QStringLiteral("111.111.111-11"));
+  EXPECT_FALSE(f->validar());  // one repeated digit is no CPF
+  f->salvar();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM motoristas")), 0);
+  f->campo(QStringLiteral("cpf"))->setText(QStringLiteral("529.982.247-25"));
+  f->campo(QStringLiteral("validade"))->setText(QStringLiteral("2028-12-31"));
+  EXPECT_TRUE(f->validar());
+  saveScreenshot(&s, QStringLiteral("motorista_form"));
+  f->salvar();
+  ASSERT_FALSE(s.formulario());
+  ASSERT_EQ(s.lista().size(), 1);
+  const MotoristaModel m = s.lista().first();
+  EXPECT_EQ(m.nome, QStringLiteral("MARIA CONDUTORA"));
+  EXPECT_EQ(m.cpf, QStringLiteral("52998224725"));
+  EXPECT_EQ(m.categoriaCnh.value_or(QString()), QStringLiteral("E"));
+  EXPECT_EQ(m.empresaId.value_or(QString()), QStringLiteral("emp-mot"));
+  // an edit keeps the columns the form does not show
+  db_->execute(QStringLiteral("UPDATE motoristas SET rg = '12345', email = 'm@x.com'"));
+  s.carregar();
+  s.abrirFormulario(s.lista().first());
+  s.formulario()->campo(QStringLiteral("telefone"))->setText(QStringLiteral("(91) 99999-0000"));
+  s.formulario()->salvar();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM motoristas WHERE rg = '12345' AND email = 'm@x.com' AND "
+                                  "telefone IS NOT NULL")),
+            1);
+  saveScreenshot(&s, QStringLiteral("motoristas_lista"));
+}
+
+TEST_F(TransporteScreensTest, FormularioDoVeiculoConfereAPlacaEGuardaAFrotaPropria) {
+  VeiculosDependencias d;
+  d.empresaId = QStringLiteral("emp-veic");
+  VeiculosScreen s(d);
+  s.resize(1366, 900);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  VeiculoFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  f->campo(QStringLiteral("placa"))->setText(QStringLiteral("KXT49071"));
+  EXPECT_FALSE(f->validar());
+  f->campo(QStringLiteral("placa"))->setText(QStringLiteral("bra-2e19"));
+  f->campo(QStringLiteral("uf"))->setText(QStringLiteral("pa"));
+  f->campo(QStringLiteral("tara"))->setText(QStringLiteral("12.000"));
+  f->campo(QStringLiteral("capKg"))->setText({});
+  f->setTerceiro(true);
+  f->campo(QStringLiteral("propDoc"))->setText(QStringLiteral("529.982.247-25"));
+  f->campo(QStringLiteral("propNome"))->setText(QStringLiteral("Agregado"));
+  EXPECT_TRUE(f->validar());
+  saveScreenshot(&s, QStringLiteral("veiculo_form"));
+  f->salvar();
+  ASSERT_FALSE(s.formulario());
+  ASSERT_EQ(s.lista().size(), 1);
+  VeiculoModel v = s.lista().first();
+  EXPECT_EQ(v.placa, QStringLiteral("BRA2E19"));
+  EXPECT_EQ(v.ufLicenciamento, QStringLiteral("PA"));
+  EXPECT_EQ(v.tara.value_or(0), 12000);
+  EXPECT_EQ(v.capacidadeKg.value_or(-1), 0);
+  EXPECT_EQ(v.proprietarioCpfCnpj.value_or(QString()), QStringLiteral("52998224725"));
+  saveScreenshot(&s, QStringLiteral("veiculos_lista"));
+  // the owner switch off: own fleet, the owner's columns emptied
+  s.abrirFormulario(v);
+  s.formulario()->setTerceiro(false);
+  s.formulario()->salvar();
+  v = s.lista().first();
+  EXPECT_EQ(v.proprietarioTipo.value_or(QString()), QStringLiteral("PROPRIO"));
+  EXPECT_FALSE(v.proprietarioCpfCnpj.has_value());
+}
+
+// The endorsement numbers typed are kept and come back in the form; an edit keeps one policy.
+TEST_F(TransporteScreensTest, SeguradoraGuardaAsAverbacoesEUmaApolice) {
+  SegurosDependencias d;
+  d.empresaId = QStringLiteral("emp-seg");
+  SegurosScreen s(d);
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  SeguradoraFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->validar());
+  f->campo(QStringLiteral("razao"))->setText(QStringLiteral("Seguradora Carga"));
+  f->campo(QStringLiteral("cnpj"))->setText(QStringLiteral("33.444.555/0001-90"));
+  f->campo(QStringLiteral("apolice"))->setText(QStringLiteral("01.077.543"));
+  f->campo(QStringLiteral("averbacoes"))->setText(QStringLiteral(" 111, ,222 "));
+  f->setResponsavel(QStringLiteral("2"));
+  f->salvar();
+  ASSERT_FALSE(s.formulario());
+  ASSERT_EQ(s.lista().size(), 1);
+  const SeguradoraModel g = s.lista().first();
+  EXPECT_EQ(g.cnpj, QStringLiteral("33444555000190"));
+  ASSERT_EQ(g.apolices.size(), 1);
+  EXPECT_EQ(g.apolices.first().averbacoes, (QStringList{QStringLiteral("111"), QStringLiteral("222")}));
+  EXPECT_EQ(g.apolices.first().responsavelSeguro, QStringLiteral("2"));
+  saveScreenshot(&s, QStringLiteral("seguros_lista"));
+  s.abrirFormulario(g);
+  EXPECT_EQ(s.formulario()->campo(QStringLiteral("averbacoes"))->text(), QStringLiteral("111, 222"));
+  s.formulario()->salvar();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM seguradora_apolices WHERE seguradora_id = ?"), {g.id}), 1);
+}
+
+}  // namespace transporte_telas_teste
