@@ -499,6 +499,10 @@ TEST_P(RestauranteEngineTest, TheClosingDialogsLinesBecomeTheSalesPaymentsWithCh
   t.nsu = QStringLiteral("NSU-1");
   t.authorizationCode = QStringLiteral("AUT-1");
   t.status = PaymentTransactionStatus::APPROVED;
+  t.empresaId = empresa_;
+  t.amountCents = 3000;
+  t.paymentMethodTipo = QStringLiteral("CREDITO");
+  db_->insert("payment_transactions", t.toMap());  // the charge the machine approved
   noCartao.transacao = t;
   const RestauranteAtendimento::Parcela emEspecie = RestauranteAtendimento::dividir(especie, 5000, 1950);
   EXPECT_EQ(emEspecie.valorCentavos, 1950);

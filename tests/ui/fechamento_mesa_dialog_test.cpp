@@ -78,8 +78,17 @@ class FechamentoMesaTela : public ::testing::Test {
                      .toString();
     mesa_.id = QStringLiteral("mesa-7");
     mesa_.numero = 7;
+    db()->insert(QStringLiteral("restaurante_ambientes"), {{"id", "amb-salao"},
+                                                           {"empresa_id", kEmpresa},
+                                                           {"nome", "Salão"},
+                                                           {"ordem", 1},
+                                                           {"ativo", 1},
+                                                           {"criado_em", "2026-12-01T08:00:00.000"}});
     db()->insert(QStringLiteral("restaurante_mesas"), {{"id", mesa_.id},
                                                        {"empresa_id", kEmpresa},
+                                                       {"ambiente_id", "amb-salao"},
+                                                       {"pos_x", 0.0},
+                                                       {"pos_y", 0.0},
                                                        {"numero", 7},
                                                        {"capacidade", 4},
                                                        {"status", "OCUPADA"},
@@ -229,6 +238,41 @@ TEST_F(FechamentoMesaTela, WithoutACashSessionNothingIsWritten) {
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = 'mesa-7' AND venda_id IS NOT NULL")),
             0);
   EXPECT_TRUE(respostas_.isEmpty());
+}
+
+TEST_F(FechamentoMesaTela, OnAccountWithoutARegisteredCustomerAsksForOne) {
+  abrirCaixa();
+  FormaPagamentoModel fiado = FormaPagamentoModel::nova(QStringLiteral("Fiado"), QStringLiteral("FIADO"));
+  int pedidos = 0;
+  std::optional<ClienteModel> resposta;
+  auto p = portas();
+  p.selecionarCliente = [&](std::function<void(std::optional<ClienteModel>)> r) {
+    ++pedidos;
+    r(resposta);
+  };
+  auto* d = abrir(p);
+  ClienteModel padrao;
+  padrao.id = QStringLiteral("cli-padrao");
+  padrao.nome = QStringLiteral("Consumidor Final");
+  padrao.isPadrao = true;
+  resposta = padrao;
+  d->selecionarForma(fiado);  // the picker opens at once
+  EXPECT_EQ(pedidos, 1);
+  digitar(d, QStringLiteral("82,50"));
+  // the default customer does not satisfy it: refused, the picker asked again
+  EXPECT_TRUE(d->parcelas().isEmpty());
+  ASSERT_TRUE(d->erro());
+  EXPECT_EQ(*d->erro(), QStringLiteral("A forma \"Fiado\" exige vincular um cliente cadastrado (não é permitido "
+                                       "Consumidor Final)."));
+  EXPECT_EQ(pedidos, 2);
+  ClienteModel ana;
+  ana.id = QStringLiteral("cli-ana");
+  ana.nome = QStringLiteral("Ana Souza");
+  resposta = ana;
+  d->abrirSelecaoCliente();
+  digitar(d, QStringLiteral("82,50"));
+  EXPECT_EQ(d->parcelas().size(), 1);
+  EXPECT_FALSE(d->erro());
 }
 
 namespace {

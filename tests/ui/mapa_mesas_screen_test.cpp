@@ -40,7 +40,7 @@ class MapaMesasTela : public ::testing::Test {
     repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-mesas"));
     db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0"), {});
     produto("p-picanha", "1001", "Picanha na Chapa", 1235, "Carnes", 12.7);
-    produto("p-coca", "3001", "Coca-Cola Lata", 99, "Bebidas", QVariant());
+    produto("p-coca", "3001", "Coca-Cola Lata", 99, "Bebidas", 30);
     produto("p-feijoada", "1010", "Feijoada Completa", 4500, QString(), 950);
     produto("p-pudim", "5001", "Pudim de Leite", 1200, QString(), 5);
     produto("p-torta", "5002", "Torta de Chocolate", 1500, QString(), 5);
@@ -100,7 +100,7 @@ class MapaMesasTela : public ::testing::Test {
 
   QToolButton* botaoAdicionar(const QString& produtoId) {
     for (QWidget* linha : tela_->findChildren<QWidget*>(QStringLiteral("linhaProduto")))
-      if (linha->property("produtoId").toString() == produtoId && linha->isVisible())
+      if (linha->property("produtoId").toString() == produtoId)
         return linha->findChild<QToolButton*>(QStringLiteral("adicionarProduto"));
     return nullptr;
   }
@@ -110,7 +110,7 @@ class MapaMesasTela : public ::testing::Test {
   }
   QWidget* cartao(int numero) {
     for (QWidget* c : tela_->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
-      if (c->property("numero").toInt() == numero && !c->isHidden()) return c;
+      if (c->property("numero").toInt() == numero) return c;
     return nullptr;
   }
   qint64 contar(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
@@ -249,7 +249,8 @@ TEST_F(MapaMesasTela, PillsAndSearchNarrowTheCatalogue) {
   ASSERT_NE(busca, nullptr);
   for (const Caso& c : casos) {
     tela_->selecionarCategoria(QString::fromLatin1(c.categoria));
-    busca->input()->setText(QString::fromLatin1(c.busca));
+    busca->input()->clear();
+    QTest::keyClicks(busca->input(), QString::fromLatin1(c.busca));  // typed: every change filters
     QStringList nomes;
     for (const DbRow& p : tela_->produtosFiltrados()) nomes << p.value(QStringLiteral("descricao")).toString();
     EXPECT_EQ(nomes, c.esperados) << c.categoria << "/" << c.busca;
@@ -259,7 +260,7 @@ TEST_F(MapaMesasTela, PillsAndSearchNarrowTheCatalogue) {
   busca->input()->clear();
   QStringList estoques;
   for (QLabel* l : tela_->findChildren<QLabel*>(QStringLiteral("estoqueProduto"))) estoques << l->text();
-  // no stock is endless, 12.7 is cut to 12, 950 counts as endless
+  // 12.7 is cut to 12, 950 counts as endless
   EXPECT_TRUE(estoques.contains(QStringLiteral("∞")));
   EXPECT_TRUE(estoques.contains(QStringLiteral("12")));
 }

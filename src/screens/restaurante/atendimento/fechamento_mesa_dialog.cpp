@@ -45,9 +45,9 @@ namespace RA = RestauranteAtendimento;
 
 namespace {
 
-QString dinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
+QString fmDinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 
-QLabel* texto(const QString& t, const QString& estilo, const QString& nome = {}) {
+QLabel* fmTexto(const QString& t, const QString& estilo, const QString& nome = {}) {
   auto* l = new QLabel(t);
   l->setStyleSheet(estilo);
   l->setWordWrap(true);
@@ -55,13 +55,13 @@ QLabel* texto(const QString& t, const QString& estilo, const QString& nome = {})
   return l;
 }
 
-AppStateRegistry* registroDe(QWidget* w) {
+AppStateRegistry* fmRegistroDe(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget())
     if (auto* layout = qobject_cast<MainLayout*>(p)) return layout->registry();
   return nullptr;
 }
 
-const char* const kEtapas[5][2] = {{"Validando dados", "Conferindo a conta"},
+const char* const kFmEtapas[5][2] = {{"Validando dados", "Conferindo a conta"},
                                    {"Gerando NFC-e", "Montando XML"},
                                    {"Assinando", "Certificado Digital"},
                                    {"Enviando SEFAZ", "Transmitindo lote"},
@@ -86,7 +86,7 @@ FechamentoMesaDialog::FechamentoMesaDialog(QWidget* context, Entrada entrada, Po
   setObjectName(QStringLiteral("fechamentoMesaDialog"));
   setCardMaxWidth(1060);
   card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard{background:white;border-radius:14px;}"));
-  if (AppStateRegistry* r = registroDe(context)) {
+  if (AppStateRegistry* r = fmRegistroDe(context)) {
     if (!portas_.formas) portas_.formas = r->as<FormaPagamentoProvider>(HolderId::formaPagamento);
     if (!portas_.caixa) portas_.caixa = r->as<CaixaProvider>(HolderId::caixa);
     if (!portas_.configuracoes) portas_.configuracoes = r->as<ConfiguracaoProvider>(HolderId::configuracao);
@@ -257,7 +257,8 @@ void FechamentoMesaDialog::abrirSelecaoCliente() {
 
 void FechamentoMesaDialog::adicionarCedula(qint64 centavos) {
   if (processando_ || !valor_) return;
-  valor_->setText(CurrencyFormatter::formatCentavos(CurrencyFormatter::parseToCentavos(valor_->text()) + centavos, false));
+  valorTexto_ = CurrencyFormatter::formatCentavos(CurrencyFormatter::parseToCentavos(valor_->text()) + centavos, false);
+  valor_->setText(valorTexto_);
   focarValor();
 }
 
@@ -371,7 +372,7 @@ void FechamentoMesaDialog::removerPagamento(int indice) {
     tirar();
     return;
   }
-  const QString pergunta = QStringLiteral("Este pagamento de ") + dinheiro(p.valorCentavos) +
+  const QString pergunta = QStringLiteral("Este pagamento de ") + fmDinheiro(p.valorCentavos) +
                            QStringLiteral(" foi aprovado na maquininha ") +
                            PaymentProviderTypeTexto::nomeExibicao(p.transacao->provider) +
                            QStringLiteral(".\n\nDeseja solicitar o cancelamento/estorno desta transação?");
@@ -534,7 +535,7 @@ void FechamentoMesaDialog::falhaFinal(const QString& mensagem) {
 
 namespace {
 
-PosVendaPedido pedidoPosVenda(const VendaModel& v, const QList<RA::Parcela>& parcelas, const QString& operador,
+PosVendaPedido fmPedidoPosVenda(const VendaModel& v, const QList<RA::Parcela>& parcelas, const QString& operador,
                               ConfiguracaoProvider* cfg) {
   PosVendaPedido pos;
   pos.venda.vendaId = v.id;
@@ -577,7 +578,7 @@ void FechamentoMesaDialog::aposVenda(const VendaModel& v) {
   venda_ = v;
   const QString operador =
       portas_.usuarios && portas_.usuarios->usuarioLogado() ? portas_.usuarios->usuarioLogado()->nome : QString();
-  const PosVendaPedido pos = pedidoPosVenda(v, parcelas_, operador, portas_.configuracoes);
+  const PosVendaPedido pos = fmPedidoPosVenda(v, parcelas_, operador, portas_.configuracoes);
   auto confirmarTef = portas_.confirmarTef;
   auto emitir = portas_.emitirDocumento;
   const bool tentar = emitirNfce_;
@@ -643,7 +644,7 @@ void FechamentoMesaDialog::aposVenda(const VendaModel& v) {
 void FechamentoMesaDialog::aposFiscal(const VendaModel& v, std::optional<ResultadoEmissaoDocumentoFiscal> r) {
   const QString operador =
       portas_.usuarios && portas_.usuarios->usuarioLogado() ? portas_.usuarios->usuarioLogado()->nome : QString();
-  PosVendaPedido pos = pedidoPosVenda(v, parcelas_, operador, portas_.configuracoes);
+  PosVendaPedido pos = fmPedidoPosVenda(v, parcelas_, operador, portas_.configuracoes);
   const bool autorizada = r && r->autorizado;
   const bool contingencia = r && !r->autorizado && (r->emContingencia || r->codigo == QLatin1String("CONTINGENCIA"));
   if (r) {
@@ -734,9 +735,9 @@ void FechamentoMesaDialog::keyPressEvent(QKeyEvent* e) {
 // ---- drawing ----
 
 void FechamentoMesaDialog::redesenhar() {
-  if (valor_) valorTexto_ = valor_->text();
   if (pagina_) {
     pagina_->hide();
+    pagina_->setParent(nullptr);
     pagina_->deleteLater();
   }
   valor_ = nullptr;
@@ -760,8 +761,8 @@ QWidget* FechamentoMesaDialog::emissao() {
   w->setObjectName(QStringLiteral("emissaoNfce"));
   auto* v = new QVBoxLayout(w);
   v->setSpacing(14);
-  v->addWidget(texto(QStringLiteral("Emitindo NFC-e e Finalizando Conta"), QStringLiteral("font-size:20px;font-weight:800;")));
-  v->addWidget(texto(QStringLiteral("Aguarde enquanto o documento fiscal é transmitido à SEFAZ e a mesa é liberada."),
+  v->addWidget(fmTexto(QStringLiteral("Emitindo NFC-e e Finalizando Conta"), QStringLiteral("font-size:20px;font-weight:800;")));
+  v->addWidget(fmTexto(QStringLiteral("Aguarde enquanto o documento fiscal é transmitido à SEFAZ e a mesa é liberada."),
                      QStringLiteral("color:#6B7280;")));
   auto* passos = new QHBoxLayout;
   for (int n = 1; n <= 5; ++n) {
@@ -777,9 +778,9 @@ QWidget* FechamentoMesaDialog::emissao() {
                                .arg(feito ? "#16A34A" : atual ? "#166534" : "#D1D5DB"));
     col->addWidget(circulo, 0, Qt::AlignHCenter);
     const QString cor = feito || atual ? QStringLiteral("#111827") : QStringLiteral("#9CA3AF");
-    col->addWidget(texto(QString::fromUtf8(kEtapas[n - 1][0]), QStringLiteral("font-weight:700;color:%1;").arg(cor)), 0,
+    col->addWidget(fmTexto(QString::fromUtf8(kFmEtapas[n - 1][0]), QStringLiteral("font-weight:700;color:%1;").arg(cor)), 0,
                    Qt::AlignHCenter);
-    col->addWidget(texto(QString::fromUtf8(kEtapas[n - 1][1]), QStringLiteral("font-size:11px;color:#6B7280;")), 0,
+    col->addWidget(fmTexto(QString::fromUtf8(kFmEtapas[n - 1][1]), QStringLiteral("font-size:11px;color:#6B7280;")), 0,
                    Qt::AlignHCenter);
     passos->addLayout(col, 1);
     if (n < 5) {
@@ -794,8 +795,8 @@ QWidget* FechamentoMesaDialog::emissao() {
   caixa->setStyleSheet(QStringLiteral("background:#F0FDF4;border:1px solid #BBF7D0;border-radius:10px;"));
   auto* cv = new QVBoxLayout(caixa);
   cv->addWidget(new AppLoadingIndicator(QString(), 22));
-  cv->addWidget(texto(mensagemEtapa_, QStringLiteral("font-weight:700;border:none;"), QStringLiteral("mensagemEtapa")));
-  cv->addWidget(texto(QStringLiteral("Este processo pode levar alguns segundos. Não feche o sistema."),
+  cv->addWidget(fmTexto(mensagemEtapa_, QStringLiteral("font-weight:700;border:none;"), QStringLiteral("mensagemEtapa")));
+  cv->addWidget(fmTexto(QStringLiteral("Este processo pode levar alguns segundos. Não feche o sistema."),
                       QStringLiteral("color:#166534;border:none;")));
   v->addWidget(caixa);
   v->addStretch(1);
@@ -812,8 +813,8 @@ QWidget* FechamentoMesaDialog::formulario() {
   // header
   auto* cab = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
-  titulos->addWidget(texto(QStringLiteral("Finalizar Venda"), QStringLiteral("font-size:20px;font-weight:800;")));
-  titulos->addWidget(texto(QStringLiteral("Revise os pagamentos e conclua a venda com segurança."),
+  titulos->addWidget(fmTexto(QStringLiteral("Finalizar Venda"), QStringLiteral("font-size:20px;font-weight:800;")));
+  titulos->addWidget(fmTexto(QStringLiteral("Revise os pagamentos e conclua a venda com segurança."),
                            QStringLiteral("color:#6B7280;")));
   cab->addLayout(titulos, 1);
   auto* sair = AppButton::secondary(QStringLiteral("Sair (ESC)"), [self] {
@@ -828,23 +829,23 @@ QWidget* FechamentoMesaDialog::formulario() {
   barra->setStyleSheet(QStringLiteral("QFrame#barraResumo{background:#F9FAFB;border:1px solid #E5E7EB;border-radius:10px;}"));
   auto* hb = new QHBoxLayout(barra);
   auto* tot = new QVBoxLayout;
-  tot->addWidget(texto(QStringLiteral("TOTAL DA VENDA"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:700;")));
-  tot->addWidget(texto(dinheiro(totalContaCentavos()), QStringLiteral("color:#16A34A;font-size:26px;font-weight:800;"),
+  tot->addWidget(fmTexto(QStringLiteral("TOTAL DA VENDA"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:700;")));
+  tot->addWidget(fmTexto(fmDinheiro(totalContaCentavos()), QStringLiteral("color:#16A34A;font-size:26px;font-weight:800;"),
                        QStringLiteral("totalConta")));
   hb->addLayout(tot, 2);
   const int n = resumo_ ? static_cast<int>(resumo_->itens.size()) : 0;
   auto* itens = new QVBoxLayout;
-  itens->addWidget(texto(QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" itens")),
+  itens->addWidget(fmTexto(QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" itens")),
                          QStringLiteral("font-weight:700;")));
-  itens->addWidget(texto(entrada_.mesa      ? QStringLiteral("Mesa ") + QString::number(entrada_.mesa->numero)
+  itens->addWidget(fmTexto(entrada_.mesa      ? QStringLiteral("Mesa ") + QString::number(entrada_.mesa->numero)
                          : entrada_.comanda ? QStringLiteral("Comanda ") + entrada_.comanda->numero
                                             : QStringLiteral("1 unidade"),
                          QStringLiteral("color:#6B7280;"), QStringLiteral("origemConta")));
   hb->addLayout(itens, 1);
   auto* cli = new QVBoxLayout;
-  cli->addWidget(texto(cliente_ ? cliente_->nome : QStringLiteral("Consumidor Final"), QStringLiteral("font-weight:700;"),
+  cli->addWidget(fmTexto(cliente_ ? cliente_->nome : QStringLiteral("Consumidor Final"), QStringLiteral("font-weight:700;"),
                        QStringLiteral("clienteVenda")));
-  cli->addWidget(texto(QStringLiteral("Cliente da venda"), QStringLiteral("color:#6B7280;")));
+  cli->addWidget(fmTexto(QStringLiteral("Cliente da venda"), QStringLiteral("color:#6B7280;")));
   hb->addLayout(cli, 2);
   auto* trocar = AppButton::secondary(QStringLiteral("Trocar Cliente (F9)"), [self] {
     if (self) self->abrirSelecaoCliente();
@@ -852,7 +853,7 @@ QWidget* FechamentoMesaDialog::formulario() {
   trocar->setButtonSize(AppButtonSize::small);
   hb->addWidget(trocar);
   auto* taxa = AppButton::secondary(
-      QStringLiteral("Taxa 10%: ") + dinheiro(resumo_ ? resumo_->taxaServicoCentavos : 0), [self] {
+      QStringLiteral("Taxa 10%: ") + fmDinheiro(resumo_ ? resumo_->taxaServicoCentavos : 0), [self] {
         if (self) self->alternarTaxaServico();
       });
   taxa->setObjectName(QStringLiteral("alternarTaxaFechamento"));
@@ -869,9 +870,9 @@ QWidget* FechamentoMesaDialog::formulario() {
   QString pessoasTexto = QString::number(pessoas_) + (pessoas_ == 1 ? QStringLiteral(" pessoa") : QStringLiteral(" pessoas"));
   if (pessoas_ > 1 && totalContaCentavos() > 0)
     pessoasTexto += QStringLiteral(" (") +
-                    dinheiro(static_cast<qint64>(std::llround(static_cast<double>(totalContaCentavos()) / pessoas_))) +
+                    fmDinheiro(static_cast<qint64>(std::llround(static_cast<double>(totalContaCentavos()) / pessoas_))) +
                     QStringLiteral(" cada)");
-  hb->addWidget(texto(pessoasTexto, QStringLiteral("font-weight:600;"), QStringLiteral("pessoas")));
+  hb->addWidget(fmTexto(pessoasTexto, QStringLiteral("font-weight:600;"), QStringLiteral("pessoas")));
   auto* maisP = AppButton::secondary(QStringLiteral("+"), [self] {
     if (self) self->alterarPessoas(1);
   });
@@ -883,11 +884,11 @@ QWidget* FechamentoMesaDialog::formulario() {
   colunas->setSpacing(16);
   // left: methods, amount, quick amounts, observation
   auto* esq = new QVBoxLayout;
-  esq->addWidget(texto(QStringLiteral("1. FORMA DE PAGAMENTO"), QStringLiteral("font-weight:800;")));
-  esq->addWidget(texto(QStringLiteral("Selecione a forma ou digite o valor recebido."), QStringLiteral("color:#6B7280;")));
+  esq->addWidget(fmTexto(QStringLiteral("1. FORMA DE PAGAMENTO"), QStringLiteral("font-weight:800;")));
+  esq->addWidget(fmTexto(QStringLiteral("Selecione a forma ou digite o valor recebido."), QStringLiteral("color:#6B7280;")));
   auto* grade = new QGridLayout;
   grade->setSpacing(8);
-  if (formas_.isEmpty()) esq->addWidget(texto(QStringLiteral("Nenhuma forma de pagamento ativa."), QStringLiteral("color:#6B7280;")));
+  if (formas_.isEmpty()) esq->addWidget(fmTexto(QStringLiteral("Nenhuma forma de pagamento ativa."), QStringLiteral("color:#6B7280;")));
   for (int i = 0; i < formas_.size(); ++i) {
     const FormaPagamentoModel f = formas_[i];
     const bool sel = formaSelecionada_ && (formaSelecionada_->id == f.id || formaSelecionada_->nome == f.nome);
@@ -903,11 +904,14 @@ QWidget* FechamentoMesaDialog::formulario() {
     grade->addWidget(b, i / 4, i % 4);
   }
   esq->addLayout(grade);
-  esq->addWidget(texto(QStringLiteral("2. VALOR RECEBIDO"), QStringLiteral("font-weight:800;")));
-  esq->addWidget(texto(QStringLiteral("Digite o valor recebido ou use os atalhos rápidos."), QStringLiteral("color:#6B7280;")));
+  esq->addWidget(fmTexto(QStringLiteral("2. VALOR RECEBIDO"), QStringLiteral("font-weight:800;")));
+  esq->addWidget(fmTexto(QStringLiteral("Digite o valor recebido ou use os atalhos rápidos."), QStringLiteral("color:#6B7280;")));
   AppTextField::Options ov;
   ov.prefixText = QStringLiteral("R$");
   ov.initialValue = valorTexto_;
+  ov.onChanged = [self](const QString& t) {
+    if (self) self->valorTexto_ = t;
+  };
   ov.onSubmitted = [self](const QString&) {
     if (self) self->handleCheckoutEnter();
   };
@@ -931,7 +935,7 @@ QWidget* FechamentoMesaDialog::formulario() {
   exato->setButtonSize(AppButtonSize::small);
   cedulas->addWidget(exato, 1);
   esq->addLayout(cedulas);
-  esq->addWidget(texto(QStringLiteral("Observação (opcional)"), QStringLiteral("font-weight:600;")));
+  esq->addWidget(fmTexto(QStringLiteral("Observação (opcional)"), QStringLiteral("font-weight:600;")));
   AppTextField::Options oo;
   oo.hint = QStringLiteral("Ex.: Pagamento parcial, troco para cliente, ...");
   esq->addWidget(new AppTextField(oo));
@@ -940,8 +944,8 @@ QWidget* FechamentoMesaDialog::formulario() {
 
   // right: lines and totals
   auto* dir = new QVBoxLayout;
-  dir->addWidget(texto(QStringLiteral("3. PAGAMENTOS ADICIONADOS"), QStringLiteral("font-weight:800;")));
-  dir->addWidget(texto(QStringLiteral("Pagamentos já registrados nesta venda."), QStringLiteral("color:#6B7280;")));
+  dir->addWidget(fmTexto(QStringLiteral("3. PAGAMENTOS ADICIONADOS"), QStringLiteral("font-weight:800;")));
+  dir->addWidget(fmTexto(QStringLiteral("Pagamentos já registrados nesta venda."), QStringLiteral("color:#6B7280;")));
   auto* lista = new QFrame;
   lista->setObjectName(QStringLiteral("listaPagamentos"));
   lista->setMinimumHeight(120);
@@ -949,8 +953,8 @@ QWidget* FechamentoMesaDialog::formulario() {
   auto* lv = new QVBoxLayout(lista);
   lv->setSpacing(6);
   if (parcelas_.isEmpty()) {
-    lv->addWidget(texto(QStringLiteral("Nenhum pagamento adicionado ainda."), QStringLiteral("font-weight:600;color:#6B7280;border:none;")));
-    lv->addWidget(texto(QStringLiteral("Selecione a forma de pagamento, informe o valor e ele será adicionado."),
+    lv->addWidget(fmTexto(QStringLiteral("Nenhum pagamento adicionado ainda."), QStringLiteral("font-weight:600;color:#6B7280;border:none;")));
+    lv->addWidget(fmTexto(QStringLiteral("Selecione a forma de pagamento, informe o valor e ele será adicionado."),
                         QStringLiteral("color:#9CA3AF;border:none;")));
   }
   for (int i = 0; i < parcelas_.size(); ++i) {
@@ -962,16 +966,16 @@ QWidget* FechamentoMesaDialog::formulario() {
                                            : QStringLiteral("QFrame#linhaPagamento{border:none;}"));
     auto* h = new QHBoxLayout(linha);
     auto* textos = new QVBoxLayout;
-    textos->addWidget(texto(p.forma.nome, QStringLiteral("font-weight:700;border:none;"), QStringLiteral("nomePagamento")));
+    textos->addWidget(fmTexto(p.forma.nome, QStringLiteral("font-weight:700;border:none;"), QStringLiteral("nomePagamento")));
     if (p.transacao)
-      textos->addWidget(texto(PaymentProviderTypeTexto::nome(p.transacao->provider) + QStringLiteral(" • ") +
+      textos->addWidget(fmTexto(PaymentProviderTypeTexto::nome(p.transacao->provider) + QStringLiteral(" • ") +
                                   p.transacao->cardBrand.value_or(QStringLiteral("Cartão")),
                               QStringLiteral("color:#6B7280;font-size:11px;border:none;"), QStringLiteral("transacaoPagamento")));
     if (p.estornoPendente)
-      textos->addWidget(texto(QStringLiteral("Estorno não confirmado"), QStringLiteral("color:#B91C1C;font-size:11px;border:none;"),
+      textos->addWidget(fmTexto(QStringLiteral("Estorno não confirmado"), QStringLiteral("color:#B91C1C;font-size:11px;border:none;"),
                               QStringLiteral("estornoPendente")));
     h->addLayout(textos, 1);
-    h->addWidget(texto(dinheiro(p.valorCentavos), QStringLiteral("color:#16A34A;font-weight:700;border:none;"),
+    h->addWidget(fmTexto(fmDinheiro(p.valorCentavos), QStringLiteral("color:#16A34A;font-weight:700;border:none;"),
                        QStringLiteral("valorPagamento")));
     auto* remover = AppButton::ghost(QStringLiteral("delete"), QString(), [self, i] {
       if (self) self->removerPagamento(i);
@@ -987,22 +991,22 @@ QWidget* FechamentoMesaDialog::formulario() {
   auto* tv = new QVBoxLayout(totais);
   auto linhaTotal = [tv](const QString& a, const QString& b, const QString& nome) {
     auto* h = new QHBoxLayout;
-    h->addWidget(texto(a, QString()), 1);
-    h->addWidget(texto(b, QStringLiteral("font-weight:700;"), nome));
+    h->addWidget(fmTexto(a, QString()), 1);
+    h->addWidget(fmTexto(b, QStringLiteral("font-weight:700;"), nome));
     tv->addLayout(h);
   };
-  linhaTotal(QStringLiteral("Subtotal da Venda"), dinheiro(resumo_ ? resumo_->subtotalCentavos : 0), QStringLiteral("subtotalVenda"));
+  linhaTotal(QStringLiteral("Subtotal da Venda"), fmDinheiro(resumo_ ? resumo_->subtotalCentavos : 0), QStringLiteral("subtotalVenda"));
   if (aplicarTaxa_ && resumo_ && resumo_->taxaServicoCentavos > 0)
-    linhaTotal(QStringLiteral("Taxa de Serviço (10%)"), QStringLiteral("+ ") + dinheiro(resumo_->taxaServicoCentavos),
+    linhaTotal(QStringLiteral("Taxa de Serviço (10%)"), QStringLiteral("+ ") + fmDinheiro(resumo_->taxaServicoCentavos),
                QStringLiteral("taxaServicoVenda"));
-  linhaTotal(QStringLiteral("Total Pago"), dinheiro(totalPagoCentavos()), QStringLiteral("totalPago"));
-  linhaTotal(QStringLiteral("Valor Restante"), dinheiro(restanteCentavos()), QStringLiteral("valorRestante"));
+  linhaTotal(QStringLiteral("Total Pago"), fmDinheiro(totalPagoCentavos()), QStringLiteral("totalPago"));
+  linhaTotal(QStringLiteral("Valor Restante"), fmDinheiro(restanteCentavos()), QStringLiteral("valorRestante"));
   dir->addWidget(totais);
   auto* troco = new QFrame;
   troco->setStyleSheet(QStringLiteral("background:#DCFCE7;border-radius:10px;"));
   auto* trv = new QHBoxLayout(troco);
-  trv->addWidget(texto(QStringLiteral("TROCO A ENTREGAR"), QStringLiteral("font-weight:800;color:#166534;")), 1);
-  trv->addWidget(texto(dinheiro(trocoTotalCentavos()), QStringLiteral("font-size:20px;font-weight:800;color:#166534;"),
+  trv->addWidget(fmTexto(QStringLiteral("TROCO A ENTREGAR"), QStringLiteral("font-weight:800;color:#166534;")), 1);
+  trv->addWidget(fmTexto(fmDinheiro(trocoTotalCentavos()), QStringLiteral("font-size:20px;font-weight:800;color:#166534;"),
                        QStringLiteral("trocoEntregar")));
   dir->addWidget(troco);
   dir->addStretch(1);
@@ -1010,7 +1014,7 @@ QWidget* FechamentoMesaDialog::formulario() {
   v->addLayout(colunas);
 
   if (erro_) {
-    auto* banner = texto(QStringLiteral("⚠ ") + *erro_,
+    auto* banner = fmTexto(QStringLiteral("⚠ ") + *erro_,
                          QStringLiteral("background:#FEE2E2;color:#991B1B;border-radius:8px;padding:10px;font-weight:600;"),
                          QStringLiteral("bannerErro"));
     v->addWidget(banner);

@@ -44,17 +44,17 @@ namespace RA = RestauranteAtendimento;
 
 namespace {
 
-struct InfoModo {
+struct MmInfoModo {
   ModalidadeAtendimento modo;
   const char* rotulo;
   const char* icone;
 };
-const InfoModo kModos[] = {{ModalidadeAtendimento::mesas, "MESAS", "table_restaurant"},
+const MmInfoModo kMmModos[] = {{ModalidadeAtendimento::mesas, "MESAS", "table_restaurant"},
                            {ModalidadeAtendimento::balcao, "BALCÃO", "storefront"},
                            {ModalidadeAtendimento::entrega, "ENTREGA", "delivery_dining"},
                            {ModalidadeAtendimento::retirada, "RETIRADA", "shopping_bag"}};
 
-bool modoOferecido(ModalidadeAtendimento m, const RestauranteConfigModel& c) {
+bool mmModoOferecido(ModalidadeAtendimento m, const RestauranteConfigModel& c) {
   switch (m) {
     case ModalidadeAtendimento::mesas: return c.utilizarMesas;
     case ModalidadeAtendimento::balcao: return c.utilizarBalcao;
@@ -64,12 +64,12 @@ bool modoOferecido(ModalidadeAtendimento m, const RestauranteConfigModel& c) {
   return false;
 }
 
-struct InfoStatus {
+struct MmInfoStatus {
   const char* rotulo;
   QColor cor;
   QColor fundo;
 };
-InfoStatus infoStatus(StatusMesa s) {
+MmInfoStatus mmInfoStatus(StatusMesa s) {
   switch (s) {
     case StatusMesa::LIVRE: return {"Livre", QColor(0x4C, 0xAF, 0x50), QColor(Qt::white)};
     case StatusMesa::OCUPADA: return {"Ocupada", QColor(0xF4, 0x43, 0x36), QColor(0xFD, 0xED, 0xED)};
@@ -81,33 +81,38 @@ InfoStatus infoStatus(StatusMesa s) {
   return {"Livre", QColor(0x4C, 0xAF, 0x50), QColor(Qt::white)};
 }
 
-const QColor kPrimaria(0x25, 0x63, 0xEB);
+const QColor kMmPrimaria(0x25, 0x63, 0xEB);
 
-struct Pill {
+struct MmPill {
   const char* chave;
   const char* rotulo;
   const char* icone;
 };
-const Pill kPills[] = {{"TODOS", "Todos", "grid_view"},         {"ENTRADAS", "Entradas", "eco"},
+const MmPill kMmPills[] = {{"TODOS", "Todos", "grid_view"},         {"ENTRADAS", "Entradas", "eco"},
                        {"CARNES", "Carnes", "kebab_dining"},     {"MASSAS", "Massas", "ramen_dining"},
                        {"BEBIDAS", "Bebidas", "local_bar"},       {"SOBREMESAS", "Sobremesas", "cake"}};
 
-void limpar(QLayout* l) {
+void mmLimpar(QLayout* l) {
   while (QLayoutItem* it = l->takeAt(0)) {
-    if (QWidget* w = it->widget()) w->deleteLater();
-    if (QLayout* filho = it->layout()) limpar(filho);
+    // out of the tree at once (a redraw may come from the widget's own click), deleted later
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    if (QLayout* filho = it->layout()) mmLimpar(filho);
     delete it;
   }
 }
 
-QLabel* rotulo(const QString& texto, const QString& estilo, const QString& nome = {}) {
+QLabel* mmRotulo(const QString& texto, const QString& estilo, const QString& nome = {}) {
   auto* l = new QLabel(texto);
   l->setStyleSheet(estilo);
   if (!nome.isEmpty()) l->setObjectName(nome);
   return l;
 }
 
-QToolButton* botaoIcone(const QString& icone, const QString& dica, int tamanho = 18) {
+QToolButton* mmBotaoIcone(const QString& icone, const QString& dica, int tamanho = 18) {
   MaterialIcons::ensureLoaded();
   auto* b = new QToolButton;
   b->setText(MaterialIcons::glyph(icone));
@@ -118,12 +123,12 @@ QToolButton* botaoIcone(const QString& icone, const QString& dica, int tamanho =
   return b;
 }
 
-QString dinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
+QString mmDinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 
 // A whole number, the fraction cut off.
-QString inteiro(double q) { return QString::number(static_cast<qint64>(std::trunc(q))); }
+QString mmInteiro(double q) { return QString::number(static_cast<qint64>(std::trunc(q))); }
 
-ItemComandaView linhaDoItem(const RestaurantePedidoItemModel& i) {
+ItemComandaView mmLinhaDoItem(const RestaurantePedidoItemModel& i) {
   ItemComandaView v;
   v.id = i.id;
   v.produtoId = i.produtoId;
@@ -137,7 +142,7 @@ ItemComandaView linhaDoItem(const RestaurantePedidoItemModel& i) {
   return v;
 }
 
-QList<ItemComandaView> linhasDemonstracao() {
+QList<ItemComandaView> mmLinhasDemonstracao() {
   struct D {
     const char* id;
     const char* prod;
@@ -194,7 +199,7 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
 
   // header: title, modes, search, kitchen
   auto* topo = new QHBoxLayout;
-  topo->addWidget(rotulo(QStringLiteral("Atendimento"), QStringLiteral("font-size:20px;font-weight:700;color:#111827;")));
+  topo->addWidget(mmRotulo(QStringLiteral("Atendimento"), QStringLiteral("font-size:20px;font-weight:700;color:#111827;")));
   modos_ = new QWidget;
   modos_->setObjectName(QStringLiteral("seletorModos"));
   new QHBoxLayout(modos_);
@@ -212,7 +217,7 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
   busca_->setObjectName(QStringLiteral("buscaProduto"));
   topo->addWidget(busca_, 1);
   v->addLayout(topo);
-  auto* cozinha = botaoIcone(QStringLiteral("soup_kitchen"), QStringLiteral("Ver Cozinha (KDS)"), 22);
+  auto* cozinha = mmBotaoIcone(QStringLiteral("soup_kitchen"), QStringLiteral("Ver Cozinha (KDS)"), 22);
   cozinha->setObjectName(QStringLiteral("botaoVerCozinha"));
   connect(cozinha, &QToolButton::clicked, this, [self] {
     if (self) AppToast::info(self, QStringLiteral("Acesse a Cozinha pelo menu lateral RESTAURANTE > Cozinha."));
@@ -245,7 +250,7 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
   vc->setContentsMargins(14, 12, 14, 12);
   vc->setSpacing(8);
   auto* cab = new QHBoxLayout;
-  tituloComanda_ = rotulo(QString(), QStringLiteral("font-size:15px;font-weight:700;color:#111827;"),
+  tituloComanda_ = mmRotulo(QString(), QStringLiteral("font-size:15px;font-weight:700;color:#111827;"),
                           QStringLiteral("tituloComanda"));
   cab->addWidget(tituloComanda_, 1);
   chipCliente_ = AppButton::secondary(QStringLiteral("+ Cliente"), [self] {
@@ -257,9 +262,9 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
   cab->addWidget(chipCliente_);
   vc->addLayout(cab);
   auto* colunas = new QHBoxLayout;
-  colunas->addWidget(rotulo(QStringLiteral("QTD"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")));
-  colunas->addWidget(rotulo(QStringLiteral("PRODUTO"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")), 1);
-  colunas->addWidget(rotulo(QStringLiteral("VALOR"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")));
+  colunas->addWidget(mmRotulo(QStringLiteral("QTD"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")));
+  colunas->addWidget(mmRotulo(QStringLiteral("PRODUTO"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")), 1);
+  colunas->addWidget(mmRotulo(QStringLiteral("VALOR"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")));
   colunas->addSpacing(28);
   vc->addLayout(colunas);
   auto* rolagemComanda = new QScrollArea;
@@ -298,10 +303,10 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
   vp->addWidget(rolagemPills);
   auto* colP = new QHBoxLayout;
   const QString estiloCol = QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;");
-  colP->addWidget(rotulo(QStringLiteral("PRODUTO"), estiloCol), 4);
-  colP->addWidget(rotulo(QStringLiteral("CÓDIGO"), estiloCol), 1);
-  colP->addWidget(rotulo(QStringLiteral("VALOR"), estiloCol), 1);
-  colP->addWidget(rotulo(QStringLiteral("ESTOQUE"), estiloCol), 1);
+  colP->addWidget(mmRotulo(QStringLiteral("PRODUTO"), estiloCol), 4);
+  colP->addWidget(mmRotulo(QStringLiteral("CÓDIGO"), estiloCol), 1);
+  colP->addWidget(mmRotulo(QStringLiteral("VALOR"), estiloCol), 1);
+  colP->addWidget(mmRotulo(QStringLiteral("ESTOQUE"), estiloCol), 1);
   colP->addSpacing(36);
   vp->addLayout(colP);
   auto* rolagemProdutos = new QScrollArea;
@@ -338,7 +343,7 @@ QDateTime MapaMesasScreen::agora() const {
 }
 
 QString MapaMesasScreen::rotuloModo(ModalidadeAtendimento m) const {
-  for (const InfoModo& i : kModos)
+  for (const MmInfoModo& i : kMmModos)
     if (i.modo == m) return QString::fromUtf8(i.rotulo);
   return QString();
 }
@@ -437,7 +442,10 @@ void MapaMesasScreen::selecionarMesa(const RestauranteMesaModel& mesa) {
     garcomNome_ = QStringLiteral("Garçom");
   else
     garcomNome_.reset();
-  redesenhar();
+  if (!carregando_) {
+    construirFaixa();
+    construirComanda();
+  }
   // the last table chosen wins over a load still running
   const quint64 geracao = ++geracaoSelecao_;
   QPointer<MapaMesasScreen> self(this);
@@ -455,11 +463,11 @@ void MapaMesasScreen::selecionarMesa(const RestauranteMesaModel& mesa) {
         }
         QList<ItemComandaView> linhas;
         for (const auto& p : pedidos)
-          for (const auto& i : p.itens) linhas << linhaDoItem(i);
+          for (const auto& i : p.itens) linhas << mmLinhaDoItem(i);
         // demonstration lines name no real product: never in a live company
-        if (linhas.isEmpty() && numero == 4 && self->demonstracao_) linhas = linhasDemonstracao();
+        if (linhas.isEmpty() && numero == 4 && self->demonstracao_) linhas = mmLinhasDemonstracao();
         self->itens_ = linhas;
-        self->redesenhar();
+        self->construirComanda();
         emit self->comandaCarregada();
       });
 }
@@ -593,7 +601,7 @@ void MapaMesasScreen::alternarTaxaServico() {
 
 namespace {
 
-double lerQuantidade(const QString& t) {
+double mmLerQuantidade(const QString& t) {
   bool ok = false;
   const double v = t.trimmed().toDouble(&ok);
   return ok && std::isfinite(v) ? v : 1.0;
@@ -605,20 +613,20 @@ void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
   if (indice < 0 || indice >= itens_.size()) return;
   auto* corpo = new QWidget;
   auto* h = new QHBoxLayout(corpo);
-  auto* menos = botaoIcone(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"), 22);
-  auto* campo = new QLineEdit(inteiro(itens_[indice].quantidade));
+  auto* menos = mmBotaoIcone(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"), 22);
+  auto* campo = new QLineEdit(mmInteiro(itens_[indice].quantidade));
   campo->setObjectName(QStringLiteral("campoQuantidade"));
   campo->setAlignment(Qt::AlignCenter);
   campo->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  auto* mais = botaoIcone(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"), 22);
+  auto* mais = mmBotaoIcone(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"), 22);
   h->addWidget(menos);
   h->addWidget(campo, 1);
   h->addWidget(mais);
   connect(menos, &QToolButton::clicked, campo, [campo] {
-    const double v = lerQuantidade(campo->text());
-    if (v > 1) campo->setText(inteiro(v - 1));
+    const double v = mmLerQuantidade(campo->text());
+    if (v > 1) campo->setText(mmInteiro(v - 1));
   });
-  connect(mais, &QToolButton::clicked, campo, [campo] { campo->setText(inteiro(lerQuantidade(campo->text()) + 1)); });
+  connect(mais, &QToolButton::clicked, campo, [campo] { campo->setText(mmInteiro(mmLerQuantidade(campo->text()) + 1)); });
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
   auto* confirmar = AppButton::primary(QStringLiteral("Confirmar"), {});
   confirmar->setObjectName(QStringLiteral("confirmarQuantidade"));
@@ -634,7 +642,7 @@ void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
   });
   confirmar->setOnPressed([self, dp, campo, id] {
     if (!dp) return;
-    const double v = lerQuantidade(campo->text());
+    const double v = mmLerQuantidade(campo->text());
     if (self)
       for (int i = 0; i < self->itens_.size(); ++i)
         if (self->itens_[i].id == id) {
@@ -678,12 +686,12 @@ void MapaMesasScreen::abrirModalCliente() {
 
 namespace {
 
-struct Envio {
+struct MmEnvio {
   RestaurantePedidoModel pedido;
   QList<RestaurantePedidoItemModel> itens;
 };
 
-CanalAtendimento canalDoEnvio(ModalidadeAtendimento m) {
+CanalAtendimento mmCanalDoEnvio(ModalidadeAtendimento m) {
   switch (m) {
     case ModalidadeAtendimento::entrega: return CanalAtendimento::DELIVERY;
     case ModalidadeAtendimento::balcao: return CanalAtendimento::BALCAO;
@@ -701,10 +709,10 @@ void MapaMesasScreen::salvarPendentes(std::function<void(bool)> depois) {
     depois(true);
     return;
   }
-  Envio e;
+  MmEnvio e;
   e.pedido.id = UuidUtil::v7();
   e.pedido.mesaId = mesaSelecionada_ ? std::optional<QString>(mesaSelecionada_->id) : std::nullopt;
-  e.pedido.canal = canalDoEnvio(modalidade_);
+  e.pedido.canal = mmCanalDoEnvio(modalidade_);
   e.pedido.garcomNome = garcomNome_;
   e.pedido.status = StatusPedido::EM_PREPARO;
   const QString obs = observacao_->text().trimmed();
@@ -892,12 +900,12 @@ QString MapaMesasScreen::textoConferencia(const QString& cabecalho, const QList<
   l << QStringLiteral("CONFERÊNCIA DE CONSUMO") << cabecalho << QString(40, QLatin1Char('-'));
   for (const auto& i : itens)
     l << QStringLiteral("%1x %2  %3")
-             .arg(inteiro(i.quantidade), i.descricao, dinheiro(RA::totalLinha(i.quantidade, i.precoUnitarioCentavos)));
-  l << QString(40, QLatin1Char('-')) << QStringLiteral("Subtotal: ") + dinheiro(subtotal);
+             .arg(mmInteiro(i.quantidade), i.descricao, mmDinheiro(RA::totalLinha(i.quantidade, i.precoUnitarioCentavos)));
+  l << QString(40, QLatin1Char('-')) << QStringLiteral("Subtotal: ") + mmDinheiro(subtotal);
   if (taxaServico)
-    l << QStringLiteral("Taxa de serviço (") + percentual + QStringLiteral("%): ") + dinheiro(*taxaServico);
-  if (taxaEntrega > 0) l << QStringLiteral("Taxa de Entrega: ") + dinheiro(taxaEntrega);
-  l << QStringLiteral("TOTAL: ") + dinheiro(total) << QStringLiteral("Documento sem valor fiscal");
+    l << QStringLiteral("Taxa de serviço (") + percentual + QStringLiteral("%): ") + mmDinheiro(*taxaServico);
+  if (taxaEntrega > 0) l << QStringLiteral("Taxa de Entrega: ") + mmDinheiro(taxaEntrega);
+  l << QStringLiteral("TOTAL: ") + mmDinheiro(total) << QStringLiteral("Documento sem valor fiscal");
   return l.join(QLatin1Char('\n'));
 }
 
@@ -905,27 +913,27 @@ void MapaMesasScreen::imprimirConferencia() {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   const QString cab = cabecalhoConferencia();
-  v->addWidget(rotulo(cab, QStringLiteral("font-weight:700;font-size:15px;"), QStringLiteral("cabecalhoConferencia")));
+  v->addWidget(mmRotulo(cab, QStringLiteral("font-weight:700;font-size:15px;"), QStringLiteral("cabecalhoConferencia")));
   for (const auto& i : itens_) {
     auto* h = new QHBoxLayout;
-    h->addWidget(rotulo(inteiro(i.quantidade) + QStringLiteral("x"), QStringLiteral("font-weight:600;")));
-    h->addWidget(rotulo(i.descricao, QString()), 1);
-    h->addWidget(rotulo(dinheiro(RA::totalLinha(i.quantidade, i.precoUnitarioCentavos)), QString()));
+    h->addWidget(mmRotulo(mmInteiro(i.quantidade) + QStringLiteral("x"), QStringLiteral("font-weight:600;")));
+    h->addWidget(mmRotulo(i.descricao, QString()), 1);
+    h->addWidget(mmRotulo(mmDinheiro(RA::totalLinha(i.quantidade, i.precoUnitarioCentavos)), QString()));
     v->addLayout(h);
   }
   const bool comTaxa = taxaServicoLigada_ && config_.taxaServicoAtiva;
   auto linha = [v](const QString& a, const QString& b, const QString& estilo = {}) {
     auto* h = new QHBoxLayout;
-    h->addWidget(rotulo(a, estilo), 1);
-    h->addWidget(rotulo(b, estilo));
+    h->addWidget(mmRotulo(a, estilo), 1);
+    h->addWidget(mmRotulo(b, estilo));
     v->addLayout(h);
   };
-  linha(QStringLiteral("Subtotal:"), dinheiro(subtotalCentavos()));
+  linha(QStringLiteral("Subtotal:"), mmDinheiro(subtotalCentavos()));
   if (comTaxa)
     linha(QStringLiteral("Taxa de serviço (") + RA::percentual(config_.taxaServicoPercentual) + QStringLiteral("%):"),
-          dinheiro(taxaServicoCentavos()));
-  if (taxaEntregaCentavos() > 0) linha(QStringLiteral("Taxa de Entrega:"), dinheiro(taxaEntregaCentavos()));
-  linha(QStringLiteral("TOTAL:"), dinheiro(totalCentavos()),
+          mmDinheiro(taxaServicoCentavos()));
+  if (taxaEntregaCentavos() > 0) linha(QStringLiteral("Taxa de Entrega:"), mmDinheiro(taxaEntregaCentavos()));
+  linha(QStringLiteral("TOTAL:"), mmDinheiro(totalCentavos()),
         QStringLiteral("font-size:17px;font-weight:700;color:#2563EB;"));
   const QString texto =
       textoConferencia(cab, itens_, subtotalCentavos(), comTaxa ? std::optional<qint64>(taxaServicoCentavos()) : std::nullopt,
@@ -994,10 +1002,10 @@ void MapaMesasScreen::redesenhar() {
 }
 
 void MapaMesasScreen::construirCabecalho() {
-  limpar(modos_->layout());
+  mmLimpar(modos_->layout());
   QPointer<MapaMesasScreen> self(this);
-  for (const InfoModo& i : kModos) {
-    if (!modoOferecido(i.modo, config_)) continue;
+  for (const MmInfoModo& i : kMmModos) {
+    if (!mmModoOferecido(i.modo, config_)) continue;
     const ModalidadeAtendimento modo = i.modo;
     auto* b = modo == modalidade_ ? AppButton::primary(QString::fromUtf8(i.rotulo), {})
                                   : AppButton::secondary(QString::fromUtf8(i.rotulo), {});
@@ -1014,7 +1022,7 @@ void MapaMesasScreen::construirCabecalho() {
 
 QWidget* MapaMesasScreen::cartaoMesa(const RestauranteMesaModel& mesa) {
   const bool selecionada = mesaSelecionada_ && mesaSelecionada_->id == mesa.id;
-  const InfoStatus st = infoStatus(mesa.status);
+  const MmInfoStatus st = mmInfoStatus(mesa.status);
   auto* c = new QFrame;
   c->setObjectName(QStringLiteral("cartaoMesa"));
   c->setProperty("mesaId", mesa.id);
@@ -1023,31 +1031,31 @@ QWidget* MapaMesasScreen::cartaoMesa(const RestauranteMesaModel& mesa) {
   c->setFixedSize(86, 78);
   c->setCursor(Qt::PointingHandCursor);
   c->setStyleSheet(QStringLiteral("QFrame#cartaoMesa{background:%1;border:%2px solid %3;border-radius:10px;}")
-                       .arg(selecionada ? kPrimaria.name() : st.fundo.name(), selecionada ? QStringLiteral("2.5")
+                       .arg(selecionada ? kMmPrimaria.name() : st.fundo.name(), selecionada ? QStringLiteral("2.5")
                                                                                          : QStringLiteral("1.5"),
                             selecionada ? QStringLiteral("#1E3A8A") : st.cor.name()));
   auto* v = new QVBoxLayout(c);
   v->setContentsMargins(4, 4, 4, 4);
   v->setSpacing(0);
   const QString branco = QStringLiteral("white");
-  v->addWidget(rotulo(QString::number(mesa.numero),
+  v->addWidget(mmRotulo(QString::number(mesa.numero),
                       QStringLiteral("font-size:22px;font-weight:800;color:%1;border:none;background:transparent;")
                           .arg(selecionada ? branco : QStringLiteral("#111827"))),
                0, Qt::AlignCenter);
   if (mesa.status == StatusMesa::OCUPADA) {
-    v->addWidget(rotulo(RA::tempoDecorrido(mesa.abertaEm, agora()),
+    v->addWidget(mmRotulo(RA::tempoDecorrido(mesa.abertaEm, agora()),
                         QStringLiteral("font-size:12px;font-weight:600;color:%1;border:none;background:transparent;")
                             .arg(selecionada ? branco : st.cor.name()),
                         QStringLiteral("tempoMesa")),
                  0, Qt::AlignCenter);
     if (mesa.totalConsumoCentavos > 0)
-      v->addWidget(rotulo(dinheiro(mesa.totalConsumoCentavos),
+      v->addWidget(mmRotulo(mmDinheiro(mesa.totalConsumoCentavos),
                           QStringLiteral("font-size:11px;color:%1;border:none;background:transparent;")
                               .arg(selecionada ? branco : QStringLiteral("#991B1B")),
                           QStringLiteral("consumoMesa")),
                    0, Qt::AlignCenter);
   } else {
-    v->addWidget(rotulo(QString::fromUtf8(st.rotulo),
+    v->addWidget(mmRotulo(QString::fromUtf8(st.rotulo),
                         QStringLiteral("font-size:10px;color:%1;border:none;background:transparent;")
                             .arg(selecionada ? branco : QStringLiteral("#4B5563")),
                         QStringLiteral("statusMesa")),
@@ -1070,7 +1078,7 @@ void MapaMesasScreen::construirFaixa() {
   auto* l = static_cast<QVBoxLayout*>(faixa_->layout());
   int rolagem = rolagemMesas_ ? rolagemMesas_->horizontalScrollBar()->value() : 0;
   rolagemMesas_ = nullptr;
-  limpar(l);
+  mmLimpar(l);
   QPointer<MapaMesasScreen> self(this);
   if (modalidade_ == ModalidadeAtendimento::mesas && config_.utilizarMesas) {
     auto* linha = new QHBoxLayout;
@@ -1088,7 +1096,7 @@ void MapaMesasScreen::construirFaixa() {
     h->addStretch(1);
     rolagemMesas_->setWidget(area);
     linha->addWidget(rolagemMesas_, 1);
-    auto* mais = botaoIcone(QStringLiteral("chevron_right"), QStringLiteral("Mais mesas"), 24);
+    auto* mais = mmBotaoIcone(QStringLiteral("chevron_right"), QStringLiteral("Mais mesas"), 24);
     QPointer<QScrollArea> sa(rolagemMesas_);
     connect(mais, &QToolButton::clicked, this, [sa] {
       if (!sa) return;
@@ -1106,9 +1114,9 @@ void MapaMesasScreen::construirFaixa() {
     legenda->addStretch(1);
     for (StatusMesa s : {StatusMesa::LIVRE, StatusMesa::OCUPADA, StatusMesa::AGUARDANDO_FECHAMENTO,
                          StatusMesa::RESERVADA, StatusMesa::INDISPONIVEL}) {
-      const InfoStatus st = infoStatus(s);
-      legenda->addWidget(rotulo(QStringLiteral("●"), QStringLiteral("color:%1;font-size:14px;").arg(st.cor.name())));
-      legenda->addWidget(rotulo(QString::fromUtf8(st.rotulo), QStringLiteral("color:#4B5563;font-size:12px;")));
+      const MmInfoStatus st = mmInfoStatus(s);
+      legenda->addWidget(mmRotulo(QStringLiteral("●"), QStringLiteral("color:%1;font-size:14px;").arg(st.cor.name())));
+      legenda->addWidget(mmRotulo(QString::fromUtf8(st.rotulo), QStringLiteral("color:#4B5563;font-size:12px;")));
       legenda->addSpacing(10);
     }
     legenda->addStretch(1);
@@ -1125,7 +1133,7 @@ void MapaMesasScreen::construirFaixa() {
       QStringLiteral("QFrame#bannerModalidade{background:#EFF6FF;border:1px solid #BFDBFE;border-radius:10px;}"));
   auto* h = new QHBoxLayout(banner);
   h->setContentsMargins(12, 8, 12, 8);
-  for (const InfoModo& i : kModos)
+  for (const MmInfoModo& i : kMmModos)
     if (i.modo == modalidade_) {
       auto* chip = AppButton::primary(QString::fromUtf8(i.rotulo), {});
       chip->setIconName(QString::fromLatin1(i.icone));
@@ -1163,7 +1171,7 @@ void MapaMesasScreen::construirFaixa() {
     op.initialValue = QStringLiteral("30 min");
     h->addWidget(new AppTextField(op), 1);
   } else {
-    h->addWidget(rotulo(QStringLiteral("Atendimento direto no balcão sem abertura de mesa"),
+    h->addWidget(mmRotulo(QStringLiteral("Atendimento direto no balcão sem abertura de mesa"),
                         QStringLiteral("color:#1E3A8A;font-weight:600;"), QStringLiteral("textoBalcao")),
                  1);
   }
@@ -1180,7 +1188,7 @@ QWidget* MapaMesasScreen::linhaComanda(int indice, const ItemComandaView& item) 
   QPointer<MapaMesasScreen> self(this);
   auto* qtd = new QToolButton;
   qtd->setObjectName(QStringLiteral("quantidadeLinha"));
-  qtd->setText(inteiro(item.quantidade));
+  qtd->setText(mmInteiro(item.quantidade));
   qtd->setFixedSize(34, 30);
   qtd->setStyleSheet(
       QStringLiteral("QToolButton{background:#F3F4F6;border:1px solid #E5E7EB;border-radius:6px;font-weight:700;}"));
@@ -1190,20 +1198,20 @@ QWidget* MapaMesasScreen::linhaComanda(int indice, const ItemComandaView& item) 
   h->addWidget(qtd);
   auto* textos = new QVBoxLayout;
   textos->setSpacing(0);
-  auto* desc = rotulo(item.descricao, QStringLiteral("font-weight:700;color:#111827;"), QStringLiteral("descricaoLinha"));
+  auto* desc = mmRotulo(item.descricao, QStringLiteral("font-weight:700;color:#111827;"), QStringLiteral("descricaoLinha"));
   textos->addWidget(desc);
   auto* sub = new QHBoxLayout;
-  sub->addWidget(rotulo(item.subtitulo, QStringLiteral("color:#6B7280;font-size:11px;")));
+  sub->addWidget(mmRotulo(item.subtitulo, QStringLiteral("color:#6B7280;font-size:11px;")));
   if (item.jaSalvoNoBanco)
-    sub->addWidget(rotulo(QStringLiteral("Enviado"),
+    sub->addWidget(mmRotulo(QStringLiteral("Enviado"),
                           QStringLiteral("color:#166534;background:#DCFCE7;border-radius:4px;padding:0 4px;font-size:10px;"),
                           QStringLiteral("tagEnviado")));
   sub->addStretch(1);
   textos->addLayout(sub);
   h->addLayout(textos, 1);
-  h->addWidget(rotulo(dinheiro(RA::totalLinha(item.quantidade, item.precoUnitarioCentavos)),
+  h->addWidget(mmRotulo(mmDinheiro(RA::totalLinha(item.quantidade, item.precoUnitarioCentavos)),
                       QStringLiteral("font-weight:600;"), QStringLiteral("totalLinha")));
-  auto* lixo = botaoIcone(QStringLiteral("delete"), QStringLiteral("Remover"), 18);
+  auto* lixo = mmBotaoIcone(QStringLiteral("delete"), QStringLiteral("Remover"), 18);
   lixo->setObjectName(QStringLiteral("removerLinha"));
   connect(lixo, &QToolButton::clicked, this, [self, indice] {
     if (self) self->removerOuDecrementar(indice);
@@ -1222,7 +1230,7 @@ void MapaMesasScreen::construirComanda() {
   tituloComanda_->setText(titulo);
   chipCliente_->setLabel(clienteNome_ && !clienteNome_->isEmpty() ? *clienteNome_ : QStringLiteral("+ Cliente"));
 
-  limpar(listaComanda_);
+  mmLimpar(listaComanda_);
   if (itens_.isEmpty()) {
     auto* vazio = new QWidget;
     vazio->setObjectName(QStringLiteral("comandaVazia"));
@@ -1232,9 +1240,9 @@ void MapaMesasScreen::construirComanda() {
     icone->setFont(MaterialIcons::font(40));
     icone->setStyleSheet(QStringLiteral("color:#D1D5DB;"));
     v->addWidget(icone, 0, Qt::AlignCenter);
-    v->addWidget(rotulo(QStringLiteral("Comanda vazia"), QStringLiteral("font-weight:700;color:#6B7280;")), 0,
+    v->addWidget(mmRotulo(QStringLiteral("Comanda vazia"), QStringLiteral("font-weight:700;color:#6B7280;")), 0,
                  Qt::AlignCenter);
-    v->addWidget(rotulo(QStringLiteral("Adicione itens clicando em (+) no catálogo"),
+    v->addWidget(mmRotulo(QStringLiteral("Adicione itens clicando em (+) no catálogo"),
                         QStringLiteral("color:#9CA3AF;font-size:12px;")),
                  0, Qt::AlignCenter);
     listaComanda_->addWidget(vazio);
@@ -1244,15 +1252,15 @@ void MapaMesasScreen::construirComanda() {
   listaComanda_->addStretch(1);
 
   auto* tl = static_cast<QVBoxLayout*>(totais_->layout());
-  limpar(tl);
+  mmLimpar(tl);
   QPointer<MapaMesasScreen> self(this);
   auto linha = [tl](const QString& a, const QString& b, const QString& nome, const QString& estilo = {}) {
     auto* h = new QHBoxLayout;
-    h->addWidget(rotulo(a, estilo), 1);
-    h->addWidget(rotulo(b, estilo, nome));
+    h->addWidget(mmRotulo(a, estilo), 1);
+    h->addWidget(mmRotulo(b, estilo, nome));
     tl->addLayout(h);
   };
-  linha(QStringLiteral("Subtotal"), dinheiro(subtotalCentavos()), QStringLiteral("valorSubtotal"));
+  linha(QStringLiteral("Subtotal"), mmDinheiro(subtotalCentavos()), QStringLiteral("valorSubtotal"));
   if (config_.taxaServicoAtiva) {
     auto* h = new QHBoxLayout;
     auto* caixa = new QCheckBox(QStringLiteral("Taxa de serviço (") + RA::percentual(config_.taxaServicoPercentual) +
@@ -1265,12 +1273,12 @@ void MapaMesasScreen::construirComanda() {
         });
     });
     h->addWidget(caixa, 1);
-    h->addWidget(rotulo(dinheiro(taxaServicoCentavos()), QString(), QStringLiteral("valorTaxaServico")));
+    h->addWidget(mmRotulo(mmDinheiro(taxaServicoCentavos()), QString(), QStringLiteral("valorTaxaServico")));
     tl->addLayout(h);
   }
   if (taxaEntregaCentavos() > 0)
-    linha(QStringLiteral("Taxa de Entrega"), dinheiro(taxaEntregaCentavos()), QStringLiteral("valorTaxaEntrega"));
-  linha(QStringLiteral("TOTAL"), dinheiro(totalCentavos()), QStringLiteral("valorTotal"),
+    linha(QStringLiteral("Taxa de Entrega"), mmDinheiro(taxaEntregaCentavos()), QStringLiteral("valorTaxaEntrega"));
+  linha(QStringLiteral("TOTAL"), mmDinheiro(totalCentavos()), QStringLiteral("valorTotal"),
         QStringLiteral("font-size:20px;font-weight:800;color:#2563EB;"));
   if (config_.utilizarCozinha) {
     auto* enviar = AppButton::primary(QStringLiteral("Enviar para Cozinha"), [self] {
@@ -1355,25 +1363,25 @@ QWidget* MapaMesasScreen::linhaProduto(const QVariantMap& p) {
   }
   auto* textos = new QVBoxLayout;
   textos->setSpacing(0);
-  textos->addWidget(rotulo(desc.isEmpty() ? QStringLiteral("Produto") : desc,
+  textos->addWidget(mmRotulo(desc.isEmpty() ? QStringLiteral("Produto") : desc,
                            QStringLiteral("font-weight:700;color:#111827;"), QStringLiteral("descricaoProduto")));
   const QString unidade = p.value(QStringLiteral("unidade")).toString();
-  textos->addWidget(rotulo(unidade.isEmpty() || unidade == QLatin1String("UN") ? RA::subtitulo(desc) : unidade,
+  textos->addWidget(mmRotulo(unidade.isEmpty() || unidade == QLatin1String("UN") ? RA::subtitulo(desc) : unidade,
                            QStringLiteral("color:#6B7280;font-size:11px;"), QStringLiteral("subtituloProduto")));
   auto* bloco = new QWidget;
   bloco->setLayout(textos);
   h->addWidget(bloco, 4);
   const QVariant codigo = p.value(QStringLiteral("codigo_interno"));
-  h->addWidget(rotulo(codigo.isNull() || codigo.toString().isEmpty() ? QStringLiteral("—") : codigo.toString(),
+  h->addWidget(mmRotulo(codigo.isNull() || codigo.toString().isEmpty() ? QStringLiteral("—") : codigo.toString(),
                       QStringLiteral("color:#4B5563;")),
                1);
-  auto* preco = rotulo(dinheiro(p.value(QStringLiteral("preco_venda_centavos")).toLongLong()),
+  auto* preco = mmRotulo(mmDinheiro(p.value(QStringLiteral("preco_venda_centavos")).toLongLong()),
                        QStringLiteral("font-weight:600;"), QStringLiteral("precoProduto"));
   preco->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   h->addWidget(preco, 1);
   const QVariant est = p.value(QStringLiteral("estoque"));
   const double estoque = est.isNull() || !est.isValid() ? 999 : est.toDouble();
-  h->addWidget(rotulo(estoque >= 900 ? QStringLiteral("∞") : inteiro(estoque), QStringLiteral("color:#4B5563;"),
+  h->addWidget(mmRotulo(estoque >= 900 ? QStringLiteral("∞") : mmInteiro(estoque), QStringLiteral("color:#4B5563;"),
                       QStringLiteral("estoqueProduto")),
                1);
   QPointer<MapaMesasScreen> self(this);
@@ -1394,9 +1402,9 @@ QWidget* MapaMesasScreen::linhaProduto(const QVariantMap& p) {
 
 void MapaMesasScreen::construirCatalogo() {
   if (carregando_) return;
-  limpar(pills_->layout());
+  mmLimpar(pills_->layout());
   QPointer<MapaMesasScreen> self(this);
-  for (const Pill& p : kPills) {
+  for (const MmPill& p : kMmPills) {
     const QString chave = QString::fromLatin1(p.chave);
     auto* b = chave == categoria_ ? AppButton::primary(QString::fromUtf8(p.rotulo), {})
                                   : AppButton::secondary(QString::fromUtf8(p.rotulo), {});
@@ -1409,7 +1417,7 @@ void MapaMesasScreen::construirCatalogo() {
     pills_->layout()->addWidget(b);
   }
   static_cast<QHBoxLayout*>(pills_->layout())->addStretch(1);
-  limpar(listaProdutos_);
+  mmLimpar(listaProdutos_);
   if (filtrados_.isEmpty()) {
     auto* vazio = new QWidget;
     vazio->setObjectName(QStringLiteral("catalogoVazio"));
@@ -1419,7 +1427,7 @@ void MapaMesasScreen::construirCatalogo() {
     icone->setFont(MaterialIcons::font(36));
     icone->setStyleSheet(QStringLiteral("color:#D1D5DB;"));
     v->addWidget(icone, 0, Qt::AlignCenter);
-    v->addWidget(rotulo(QStringLiteral("Nenhum produto encontrado."), QStringLiteral("color:#6B7280;")), 0,
+    v->addWidget(mmRotulo(QStringLiteral("Nenhum produto encontrado."), QStringLiteral("color:#6B7280;")), 0,
                  Qt::AlignCenter);
     listaProdutos_->addWidget(vazio);
   } else {
