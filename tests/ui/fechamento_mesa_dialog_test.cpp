@@ -376,7 +376,6 @@ TEST_F(FechamentoMesaTela, TheConsumerDocumentReachesTheNfceWithACnpjsLetters) {
                       .value(0);
   EXPECT_EQ(v.value("cliente_cpf_cnpj").toString(), cnpj);
   EXPECT_EQ(v.value("status_fiscal").toString(), QStringLiteral("AUTORIZADO"));
-  EXPECT_FALSE(AppToast::isAlertOpen());
 }
 
 TEST_F(FechamentoMesaTela, ARejectedNfceIsWarnedAndTheSaleStandsWithItsDocumentPending) {

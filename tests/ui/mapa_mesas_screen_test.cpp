@@ -149,6 +149,11 @@ TEST_F(MapaMesasTela, ThreePendingLinesGoAsOneOrderOnceAndTheTableTurnsOccupied)
   QTest::qWait(50);
   EXPECT_EQ(enviado.count(), 1);
   EXPECT_EQ(enviado.first().first().toInt(), 3);
+  // the second press started no write at all, not even one the engine then refused
+  int ordens = 0;
+  for (const auto& e : outbox_.entradas)
+    if (e.entity == QLatin1String("restaurante_pedidos") && e.operation == QLatin1String("INSERT")) ++ordens;
+  EXPECT_EQ(ordens, 1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE empresa_id = 'emp-mesas'")), 1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens")), 3);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE numero = 4 AND status = 'OCUPADA'")), 1);

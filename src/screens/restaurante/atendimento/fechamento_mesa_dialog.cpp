@@ -104,7 +104,8 @@ FechamentoMesaDialog::FechamentoMesaDialog(QWidget* context, Entrada entrada, Po
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(rolagem);
   const int altura = context && context->window() ? context->window()->height() : 800;
-  card()->setMinimumHeight(std::clamp(static_cast<int>(altura * 0.96), 540, 920) - 40);
+  // the screen's height, within limits; the form scrolls inside
+  rolagem->setMinimumHeight(std::min(std::clamp(static_cast<int>(altura * 0.96), 540, 920), std::max(400, altura - 48)));
   setFocusPolicy(Qt::StrongFocus);
   redesenhar();
   QTimer::singleShot(0, this, [this] { inicializar(); });
@@ -907,7 +908,6 @@ QWidget* FechamentoMesaDialog::formulario() {
   esq->addWidget(fmTexto(QStringLiteral("2. VALOR RECEBIDO"), QStringLiteral("font-weight:800;")));
   esq->addWidget(fmTexto(QStringLiteral("Digite o valor recebido ou use os atalhos rápidos."), QStringLiteral("color:#6B7280;")));
   AppTextField::Options ov;
-  ov.prefixText = QStringLiteral("R$");
   ov.initialValue = valorTexto_;
   ov.onChanged = [self](const QString& t) {
     if (self) self->valorTexto_ = t;

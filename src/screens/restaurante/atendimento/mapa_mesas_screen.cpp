@@ -1087,6 +1087,7 @@ void MapaMesasScreen::construirFaixa() {
     rolagemMesas_->setFrameShape(QFrame::NoFrame);
     rolagemMesas_->setWidgetResizable(true);
     rolagemMesas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagemMesas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the chevron scrolls
     rolagemMesas_->setFixedHeight(96);
     auto* area = new QWidget;
     auto* h = new QHBoxLayout(area);
