@@ -18,6 +18,7 @@
 #include "repositories/restaurante/restaurante_repository.h"
 #include "repositories/venda_repository.h"
 #include "scratch_databases.h"
+#include "services/restaurante/restaurante_atendimento.h"
 #include "services/restaurante/restaurante_dados_iniciais.h"
 #include "services/restaurante/restaurante_fechamento_service.h"
 #include "services/restaurante/restaurante_producao_service.h"
@@ -475,6 +476,95 @@ TEST_P(RestauranteEngineTest, AComandaClosesWithItsDeliveryFeeAtTheConfiguredPer
   EXPECT_EQ(c.value("status").toString(), QStringLiteral("FECHADA"));
   EXPECT_FALSE(c.value("fechado_em").isNull());
   EXPECT_EQ(statusMesa(), QStringLiteral("LIVRE"));  // no table was named
+}
+
+TEST_P(RestauranteEngineTest, TheClosingDialogsLinesBecomeTheSalesPaymentsWithChangeAndTheCardsReferences) {
+  contaDoExemplo();
+  const RestauranteFechamentoService servico = fechamento(outbox_);
+  const FechamentoContaResumo resumo = servico.calcularResumoMesa(true, mesa_);
+  ASSERT_EQ(resumo.totalCentavos, 4950);
+  FormaPagamentoModel cartao = FormaPagamentoModel::nova(QStringLiteral("Cartão ") + pre_, QStringLiteral("CARTAO_CREDITO"));
+  cartao.id = pre_ + QStringLiteral("din");  // the store's one method
+  FormaPagamentoModel especie = cartao;
+  especie.nome = QStringLiteral("Dinheiro ") + pre_;
+  especie.tipo = QStringLiteral("DINHEIRO");
+  especie.permiteTroco = true;
+  // 30,00 on the card, then 50,00 in cash for the remaining 19,50
+  RestauranteAtendimento::Parcela noCartao = RestauranteAtendimento::dividir(cartao, 3000, 4950);
+  PagamentoTransacaoModel t;
+  t.id = pre_ + QStringLiteral("tx");
+  t.provider = PaymentProviderType::STONE;
+  t.terminalId = QStringLiteral("m1");
+  t.cardBrand = QStringLiteral("VISA");
+  t.nsu = QStringLiteral("NSU-1");
+  t.authorizationCode = QStringLiteral("AUT-1");
+  t.status = PaymentTransactionStatus::APPROVED;
+  t.empresaId = empresa_;
+  t.amountCents = 3000;
+  t.paymentMethodTipo = QStringLiteral("CREDITO");
+  db_->insert("payment_transactions", t.toMap());  // the charge the machine approved
+  noCartao.transacao = t;
+  const RestauranteAtendimento::Parcela emEspecie = RestauranteAtendimento::dividir(especie, 5000, 1950);
+  EXPECT_EQ(emEspecie.valorCentavos, 1950);
+  EXPECT_EQ(emEspecie.trocoCentavos, 3050);
+  const VendaModel venda = servico.finalizarContaRestaurante(
+      caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
+      RestauranteAtendimento::pagamentosDaVenda({noCartao, emEspecie}), resumo);
+  const DbRows pags = db_->rawQuery(
+      "SELECT valor_centavos, valor_recebido_centavos, troco_centavos, payment_transaction_id, provider, card_brand, "
+      "nsu, authorization_code, tipo_integracao FROM venda_pagamentos WHERE venda_id = ? ORDER BY valor_centavos DESC",
+      {venda.id});
+  ASSERT_EQ(pags.size(), 2);
+  EXPECT_EQ(pags[0].value("valor_centavos").toLongLong(), 3000);
+  EXPECT_EQ(pags[0].value("payment_transaction_id").toString(), pre_ + "tx");
+  EXPECT_EQ(pags[0].value("provider").toString(), QStringLiteral("STONE"));
+  EXPECT_EQ(pags[0].value("card_brand").toString(), QStringLiteral("VISA"));
+  EXPECT_EQ(pags[0].value("nsu").toString(), QStringLiteral("NSU-1"));
+  EXPECT_EQ(pags[0].value("authorization_code").toString(), QStringLiteral("AUT-1"));
+  EXPECT_EQ(pags[0].value("tipo_integracao").toString(), QStringLiteral("1"));
+  EXPECT_EQ(pags[1].value("valor_centavos").toLongLong(), 1950);
+  EXPECT_EQ(pags[1].value("valor_recebido_centavos").toLongLong(), 5000);
+  EXPECT_EQ(pags[1].value("troco_centavos").toLongLong(), 3050);
+  EXPECT_EQ(pags[1].value("tipo_integracao").toString(), QStringLiteral("2"));
+  const DbRow v = db_->rawQuery("SELECT total_centavos, troco_centavos FROM vendas WHERE id = ?", {venda.id}).value(0);
+  EXPECT_EQ(v.value("total_centavos").toLongLong(), 4950);
+  EXPECT_EQ(v.value("troco_centavos").toLongLong(), 3050);
+}
+
+TEST_P(RestauranteEngineTest, ALooseComandaTakesItsItemsOnceAndClosesWithTheOrdersTheyLeft) {
+  // two sends at the counter: orders with neither table nor comanda
+  RestaurantePedidoModel a = pedido("b1", 1, QString(), 5);
+  a.mesaId.reset();
+  RestaurantePedidoModel b = pedido("b2", 2, QString(), 2);
+  b.mesaId.reset();
+  const auto i1 = item(pre_ + "b1", "picanha", 1, 1500);
+  const auto i2 = item(pre_ + "b2", "suco", 2, 500);
+  lancar(a, {i1});
+  lancar(b, {i2});
+  RestauranteRepository::ComandaAvulsa c;
+  c.prefixoNumero = QStringLiteral("ENTREGA-");
+  c.clienteNome = QStringLiteral("Maria");
+  c.canal = CanalAtendimento::DELIVERY;
+  c.subtotalCentavos = 2500;
+  c.taxaEntregaCentavos = 550;
+  c.totalCentavos = 3050;
+  c.itemIds = {i1.id, i2.id};
+  const RestauranteComandaModel comanda = restaurante().abrirComandaAvulsa(c);
+  EXPECT_EQ(comanda.numero, QStringLiteral("ENTREGA-3"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE id IN (?, ?)", {i1.id, i2.id}), 2);
+  const RestauranteFechamentoService servico = fechamento(outbox_);
+  const FechamentoContaResumo resumo = servico.calcularResumoComanda(false, comanda.id);
+  EXPECT_EQ(resumo.itens.size(), 2);
+  EXPECT_EQ(resumo.subtotalCentavos, 2500);
+  EXPECT_EQ(resumo.taxaEntregaCentavos, 550);
+  EXPECT_EQ(resumo.totalCentavos, 3050);
+  const VendaModel venda = servico.finalizarContaRestaurante(caixa_, QStringLiteral("Maria"), comanda.id, std::nullopt,
+                                                             {dinheiro(3050, 3050)}, resumo);
+  // every order the items came from is closed with the sale: none left open
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE id IN (?, ?) AND status = 'ENTREGUE' AND venda_id = ?",
+                   {a.id, b.id, venda.id}),
+            2);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_comandas WHERE id = ? AND status = 'FECHADA'", {comanda.id}), 1);
 }
 
 TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstrationOrdersOnlyInTheDemonstration) {

@@ -6,6 +6,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/uuid_util.h"
 
 namespace {
 
@@ -210,6 +211,65 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
         enfileirar(tx, kRrComandas, *doPedido.comandaId, QStringLiteral("UPDATE"));
     }
   });
+}
+
+RestauranteComandaModel RestauranteRepository::abrirComandaAvulsa(const ComandaAvulsa& dados) const {
+  const QString agora = RestauranteTempo::agora();
+  RestauranteComandaModel comanda(UuidUtil::v7(), QString(), dados.clienteNome, QDateTime::currentDateTime());
+  const QString nomeGravado = dados.clienteNome.value_or(QStringLiteral("Cliente Avulso"));
+  database()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows r = tx.rawQuery(
+        QStringLiteral("SELECT MAX(numero_pedido) AS maior FROM restaurante_pedidos WHERE empresa_id = ?"), {empresaId_});
+    const QVariant v = r.isEmpty() ? QVariant() : r.first().value(QStringLiteral("maior"));
+    const qint64 numero = v.isValid() && !v.isNull() ? v.toLongLong() + 1 : 1;
+    comanda.numero = dados.prefixoNumero + QString::number(numero);
+    tx.insert(kRrComandas, {{QStringLiteral("id"), comanda.id},
+                            {QStringLiteral("empresa_id"), empresaId_},
+                            {QStringLiteral("numero"), comanda.numero},
+                            {QStringLiteral("tipo"), QStringLiteral("BALCAO")},
+                            {QStringLiteral("cliente_nome"), nomeGravado},
+                            {QStringLiteral("status"), QStringLiteral("ABERTA")},
+                            {QStringLiteral("total_centavos"), dados.subtotalCentavos},
+                            {QStringLiteral("aberto_em"), agora}});
+    enfileirar(tx, kRrComandas, comanda.id, QStringLiteral("INSERT"));
+    RestaurantePedidoModel pedido;
+    pedido.id = UuidUtil::v7();
+    pedido.empresaId = empresaId_;
+    pedido.numeroPedido = static_cast<int>(numero);
+    pedido.comandaId = comanda.id;
+    pedido.canal = dados.canal;
+    pedido.status = StatusPedido::EM_PREPARO;
+    pedido.clienteNome = nomeGravado;
+    pedido.subtotalCentavos = dados.subtotalCentavos;
+    pedido.taxaEntregaCentavos = dados.taxaEntregaCentavos;
+    pedido.totalCentavos = dados.totalCentavos;
+    tx.insert(kRrPedidos, pedido.toMap());
+    enfileirar(tx, kRrPedidos, pedido.id, QStringLiteral("INSERT"));
+    QStringList anteriores;
+    for (const QString& itemId : dados.itemIds) {
+      const DbRows atual = tx.rawQuery(
+          QStringLiteral("SELECT i.pedido_id FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
+                         "p.id = i.pedido_id WHERE i.id = ? AND p.empresa_id = ?"),
+          {itemId, empresaId_});
+      if (atual.isEmpty()) throw AppException(QStringLiteral("Item da comanda não encontrado: %1.").arg(itemId));
+      const QString origem = atual.first().value(QStringLiteral("pedido_id")).toString();
+      if (!anteriores.contains(origem)) anteriores << origem;
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET pedido_id = ? WHERE id = ?"), {pedido.id, itemId});
+      enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
+    }
+    for (const QString& origem : anteriores) {
+      const qint64 restantes =
+          tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ?"), {origem})
+              .value_or(0);
+      // an order still holding lines not on this comanda keeps them where they are
+      if (restantes > 0) continue;
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET comanda_id = ?, subtotal_centavos = 0, "
+                                  "total_centavos = 0, atualizado_em = ? WHERE id = ? AND comanda_id IS NULL"),
+                   {comanda.id, agora, origem});
+      enfileirar(tx, kRrPedidos, origem, QStringLiteral("UPDATE"));
+    }
+  });
+  return comanda;
 }
 
 QList<RestaurantePedidoItemModel> RestauranteRepository::listarItensKds(const std::optional<SetorProducao>& setor,

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,21 @@ class RestauranteRepository {
   // The order, its items and their additions, the table occupied and the comanda's total,
   // in one transaction: a failure leaves nothing. The order is written under this company.
   void lancarPedido(const QList<RestaurantePedidoItemModel>& itens, const RestaurantePedidoModel& pedido) const;
+
+  // A comanda for an account served without a table.
+  struct ComandaAvulsa {
+    QString prefixoNumero;  // "BALCAO-", "ENTREGA-", "RETIRADA-"
+    std::optional<QString> clienteNome;
+    CanalAtendimento canal = CanalAtendimento::BALCAO;
+    qint64 subtotalCentavos = 0;
+    qint64 taxaEntregaCentavos = 0;
+    qint64 totalCentavos = 0;
+    QStringList itemIds;  // the lines, already written as order items
+  };
+  // The comanda and its order (customer, delivery fee, totals) in one transaction. The
+  // items are moved into that order, not written again under their ids; the orders they
+  // left join the comanda emptied, so that they close with it and leave nothing open.
+  RestauranteComandaModel abrirComandaAvulsa(const ComandaAvulsa& dados) const;
 
   // The company's items in one of the statuses (of one sector when given), oldest first.
   QList<RestaurantePedidoItemModel> listarItensKds(const std::optional<SetorProducao>& setor,

@@ -52,6 +52,7 @@
 #include "screens/relatorios/curva_abc_screen.h"
 #include "screens/relatorios/margem_liquida_screen.h"
 #include "screens/relatorios/relatorios_screen.h"
+#include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "screens/restaurante/cardapio/cardapio_screen.h"
 #include "screens/restaurante/configuracoes/restaurante_configuracoes_screen.h"
 #include "screens/restaurante/producao/kds_screen.h"
@@ -505,6 +506,10 @@ QList<NavGroup> build() {
     if (grp.id == QLatin1String("central_ajuda"))
       grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
         return criarCentralAjuda(context);
+      };
+    if (grp.id == QLatin1String("rest_atendimento"))
+      grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+        return new MapaMesasScreen({}, context);
       };
     if (grp.id == QLatin1String("rest_cozinha"))
       grp.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

@@ -1,0 +1,424 @@
+// The closing of a table on a real file: cash above the total with its change, the sale and
+// its payments read back with the table freed; no cash session refused; a card line charged
+// on the machine with its provider and brand, kept while its reversal is not confirmed; the
+// consumer's document asked for the NFC-e and carried with a CNPJ's letters to the SEFAZ
+// stand-in; a rejected NFC-e warned, the sale standing with its document pending; the TEF
+// confirmation between the sale and the NFC-e.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "applied_theme.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/fiscal/emissao_cenario.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/uuid_util.h"
+#include "core/widgets/app_toast.h"
+#include "doubles/impressora_fake.h"
+#include "doubles/outbox_teste.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "providers/caixa_provider.h"
+#include "providers/configuracao_provider.h"
+#include "providers/forma_pagamento_provider.h"
+#include "providers/usuario_provider.h"
+#include "repositories/produto_repository.h"
+#include "repositories/restaurante/restaurante_repository.h"
+#include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
+#include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
+#include "screenshot.h"
+#include "services/fiscal/fiscal_document_service.h"
+#include "services/printing/impressao_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
+#include "widgets/form/app_text_field.h"
+
+namespace {
+
+class FechamentoMesaTela : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
+    AuditContext::clear();
+    ImpressaoService::instance().limparPedidos();
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    DatabaseMigrations::ensureColumnsExist(*db(), true);
+    config_ = std::make_unique<ConfiguracaoProvider>();
+    config_->carregarConfiguracoes();
+    usuarios_ = std::make_unique<UsuarioProvider>();
+    usuarios_->carregarUsuarios();
+    ASSERT_FALSE(usuarios_->usuarios().isEmpty());
+    usuarios_->selecionarUsuarioDireto(usuarios_->usuarios().first());
+    caixa_ = std::make_unique<CaixaProvider>(db());
+    formas_ = std::make_unique<FormaPagamentoProvider>(
+        std::make_shared<FormaPagamentoRepository>(db(), SyncOutboxPort::padrao()));
+    formas_->carregarFormas();
+    ProdutoModel p(QStringLiteral("7001"), QStringLiteral("Picanha na Chapa"), 3000, 7500);
+    p.estoque = 50;
+    p.ncm = QStringLiteral("10063021");
+    p.csosnCst = QStringLiteral("102");
+    p.cstPis = QStringLiteral("49");
+    p.cstCofins = QStringLiteral("49");
+    ProdutoRepository(db(), SyncOutboxPort::padrao()).insert(p);
+    produtoId_ = db()->rawQuery(QStringLiteral("SELECT id FROM produtos WHERE codigo_interno = '7001'"))
+                     .value(0)
+                     .value(QStringLiteral("id"))
+                     .toString();
+    mesa_.id = QStringLiteral("mesa-7");
+    mesa_.numero = 7;
+    db()->insert(QStringLiteral("restaurante_ambientes"), {{"id", "amb-salao"},
+                                                           {"empresa_id", kEmpresa},
+                                                           {"nome", "Salão"},
+                                                           {"ordem", 1},
+                                                           {"ativo", 1},
+                                                           {"criado_em", "2026-12-01T08:00:00.000"}});
+    db()->insert(QStringLiteral("restaurante_mesas"), {{"id", mesa_.id},
+                                                       {"empresa_id", kEmpresa},
+                                                       {"ambiente_id", "amb-salao"},
+                                                       {"pos_x", 0.0},
+                                                       {"pos_y", 0.0},
+                                                       {"numero", 7},
+                                                       {"capacidade", 4},
+                                                       {"status", "OCUPADA"},
+                                                       {"ativo", 1},
+                                                       {"criado_em", "2026-12-01T08:00:00.000"}});
+    RestauranteRepository repo(db(), outbox_, kEmpresa);
+    RestaurantePedidoModel pedido;
+    pedido.id = UuidUtil::v7();
+    pedido.mesaId = mesa_.id;
+    pedido.subtotalCentavos = pedido.totalCentavos = 7500;
+    RestaurantePedidoItemModel item;
+    item.id = UuidUtil::v7();
+    item.pedidoId = pedido.id;
+    item.produtoId = produtoId_;
+    item.codigoProduto = QStringLiteral("7001");
+    item.descricaoProduto = QStringLiteral("Picanha na Chapa");
+    item.precoUnitarioCentavos = item.totalCentavos = 7500;
+    repo.lancarPedido({item}, pedido);
+    host_.resize(1366, 860);
+    host_.show();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
+    QCoreApplication::processEvents();
+    ImpressaoService::instance().aguardarImpressoes();
+    sefaz_.stop();
+    XsdValidator::definirPastasSchemas({}, {});
+    DatabaseHelper::instance().close();
+    AuditContext::clear();
+  }
+
+  static inline const QString kEmpresa = QStringLiteral("emp-rest");
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+  qint64 contar(const QString& sql, const QVariantList& a = {}) { return db()->firstIntValue(sql, a).value_or(-1); }
+
+  void abrirCaixa() { ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, usuarios_->usuarioLogado()->id)); }
+
+  FechamentoMesaDialog::Portas portas() {
+    FechamentoMesaDialog::Portas p;
+    p.formas = formas_.get();
+    p.caixa = caixa_.get();
+    p.configuracoes = config_.get();
+    p.usuarios = usuarios_.get();
+    p.emitirNfce = [] { return false; };
+    return p;
+  }
+  FechamentoMesaDialog* abrir(FechamentoMesaDialog::Portas p) {
+    FechamentoMesaDialog::Entrada e;
+    e.mesa = mesa_;
+    e.empresaId = kEmpresa;
+    e.database = db();
+    auto* d = new FechamentoMesaDialog(&host_, e, std::move(p), [this](bool r) { respostas_ << r; });
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    QSignalSpy pronto(d, &FechamentoMesaDialog::pronto);
+    d->openOver();
+    EXPECT_TRUE(pronto.wait(5000));
+    return d;
+  }
+  std::optional<FormaPagamentoModel> formaDoTipo(const QString& tipo) {
+    for (const auto& f : formas_->formasAtivas())
+      if (f.tipo.toUpper() == tipo) return f;
+    return std::nullopt;
+  }
+  void digitar(FechamentoMesaDialog* d, const QString& valor) {
+    d->campoValor()->setText(valor);
+    d->handleCheckoutEnter();
+  }
+  // Enter on a paid account, then the end of the run
+  void concluir(FechamentoMesaDialog* d) {
+    QSignalSpy fim(d, &FechamentoMesaDialog::finalizacaoTerminou);
+    d->handleCheckoutEnter();
+    ASSERT_TRUE(fim.wait(15000));
+  }
+  void autorizacaoResponde(const char* cStat, const char* motivo) {
+    sefaz_.start();
+    emissao_teste::prepararEmpresa(db(), &sefaz_);
+    const QString caminho =
+        QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db())).url())
+            .path();
+    const QString c = QString::fromLatin1(cStat);
+    const QString m = QString::fromUtf8(motivo);
+    sefaz_.responder(caminho, [c, m](const SefazTestServer::Pedido& p) { return SefazRespostas::protocoloDoPedido(p, c, m); });
+  }
+
+  AppliedTheme theme_;
+  QTemporaryDir dir_;
+  QWidget host_;
+  OutboxDeTeste outbox_;
+  std::unique_ptr<ConfiguracaoProvider> config_;
+  std::unique_ptr<UsuarioProvider> usuarios_;
+  std::unique_ptr<CaixaProvider> caixa_;
+  std::unique_ptr<FormaPagamentoProvider> formas_;
+  QString produtoId_;
+  RestauranteMesaModel mesa_;
+  QList<bool> respostas_;
+  SefazTestServer sefaz_;
+  ImpressoraFake::Instalacao impressora_ = ImpressoraFake::instalar();
+};
+
+TEST_F(FechamentoMesaTela, CashAboveTheTotalGivesTheChangeAndTheSaleIsReadBack) {
+  abrirCaixa();
+  auto* d = abrir(portas());
+  ASSERT_TRUE(d->resumo());
+  EXPECT_EQ(d->totalContaCentavos(), 8250);  // 75,00 and the 10 % fee
+  ASSERT_TRUE(d->formaSelecionada());
+  ASSERT_TRUE(d->formaSelecionada()->permiteTroco) << d->formaSelecionada()->nome.toStdString();
+  digitar(d, QStringLiteral("100,00"));
+  ASSERT_EQ(d->parcelas().size(), 1);
+  EXPECT_EQ(d->parcelas().first().valorCentavos, 8250);
+  EXPECT_EQ(d->parcelas().first().valorRecebidoCentavos, 10000);
+  EXPECT_EQ(d->parcelas().first().trocoCentavos, 1750);
+  EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("trocoEntregar"))->text(), QStringLiteral("R$ 17,50"));
+  EXPECT_EQ(d->restanteCentavos(), 0);
+  saveScreenshot(d, QStringLiteral("fechamento_mesa"));
+  concluir(d);
+  EXPECT_EQ(respostas_, QList<bool>{true});
+  const DbRows vendas = db()->rawQuery(
+      QStringLiteral("SELECT id, total_centavos, troco_centavos, cliente_nome FROM vendas WHERE caixa_id = ?"),
+      {caixa_->caixaAtual()->id});
+  ASSERT_EQ(vendas.size(), 1);
+  EXPECT_EQ(vendas.first().value("total_centavos").toLongLong(), 8250);
+  EXPECT_EQ(vendas.first().value("cliente_nome").toString(), QStringLiteral("Mesa 7"));
+  const DbRows pags = db()->rawQuery(
+      QStringLiteral("SELECT valor_centavos, valor_recebido_centavos, troco_centavos FROM venda_pagamentos WHERE venda_id = ?"),
+      {vendas.first().value("id")});
+  ASSERT_EQ(pags.size(), 1);
+  EXPECT_EQ(pags.first().value("valor_centavos").toLongLong(), 8250);
+  EXPECT_EQ(pags.first().value("valor_recebido_centavos").toLongLong(), 10000);
+  EXPECT_EQ(pags.first().value("troco_centavos").toLongLong(), 1750);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = 'mesa-7' AND status = 'LIVRE'")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = 'mesa-7' AND status <> 'ENTREGUE'")),
+            0);
+}
+
+TEST_F(FechamentoMesaTela, WithoutACashSessionNothingIsWritten) {
+  const qint64 antes = contar(QStringLiteral("SELECT COUNT(*) FROM vendas"));
+  auto* d = abrir(portas());
+  digitar(d, QStringLiteral("82,50"));
+  ASSERT_EQ(d->restanteCentavos(), 0);
+  d->handleCheckoutEnter();
+  ASSERT_TRUE(d->erro());
+  EXPECT_EQ(*d->erro(), QStringLiteral("O caixa não está aberto. Abra o caixa primeiro para registrar recebimentos."));
+  EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("bannerErro")), nullptr);
+  EXPECT_FALSE(d->processando());
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas")), antes);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = 'mesa-7' AND venda_id IS NOT NULL")),
+            0);
+  EXPECT_TRUE(respostas_.isEmpty());
+}
+
+TEST_F(FechamentoMesaTela, OnAccountWithoutARegisteredCustomerAsksForOne) {
+  abrirCaixa();
+  FormaPagamentoModel fiado = FormaPagamentoModel::nova(QStringLiteral("Fiado"), QStringLiteral("FIADO"));
+  int pedidos = 0;
+  std::optional<ClienteModel> resposta;
+  auto p = portas();
+  p.selecionarCliente = [&](std::function<void(std::optional<ClienteModel>)> r) {
+    ++pedidos;
+    r(resposta);
+  };
+  auto* d = abrir(p);
+  ClienteModel padrao;
+  padrao.id = QStringLiteral("cli-padrao");
+  padrao.nome = QStringLiteral("Consumidor Final");
+  padrao.isPadrao = true;
+  resposta = padrao;
+  d->selecionarForma(fiado);  // the picker opens at once
+  EXPECT_EQ(pedidos, 1);
+  digitar(d, QStringLiteral("82,50"));
+  // the default customer does not satisfy it: refused, the picker asked again
+  EXPECT_TRUE(d->parcelas().isEmpty());
+  ASSERT_TRUE(d->erro());
+  EXPECT_EQ(*d->erro(), QStringLiteral("A forma \"Fiado\" exige vincular um cliente cadastrado (não é permitido "
+                                       "Consumidor Final)."));
+  EXPECT_EQ(pedidos, 2);
+  ClienteModel ana;
+  ana.id = QStringLiteral("cli-ana");
+  ana.nome = QStringLiteral("Ana Souza");
+  resposta = ana;
+  d->abrirSelecaoCliente();
+  digitar(d, QStringLiteral("82,50"));
+  EXPECT_EQ(d->parcelas().size(), 1);
+  EXPECT_FALSE(d->erro());
+}
+
+namespace {
+
+PagamentoTerminalModel maquininha() {
+  PagamentoTerminalModel m(QStringLiteral("emp-rest"), PaymentProviderType::STONE, QStringLiteral("STN-1"),
+                           QStringLiteral("Salão"));
+  m.id = QStringLiteral("m1");
+  return m;
+}
+
+}  // namespace
+
+TEST_F(FechamentoMesaTela, AnApprovedCardLineStaysFlaggedUntilItsReversalIsConfirmed) {
+  abrirCaixa();
+  FormaPagamentoModel cartao = FormaPagamentoModel::nova(QStringLiteral("Cartão de Crédito"), QStringLiteral("CARTAO_CREDITO"));
+  auto p = portas();
+  p.terminaisCompativeis = [](const QString&) { return QList<PagamentoTerminalModel>{maquininha()}; };
+  p.portasCartao.listar = [](const QString&) { return QList<PagamentoTerminalModel>{maquininha()}; };
+  p.portasCartao.resolver = [](const QString&, const QString&) { return std::optional<PagamentoTerminalModel>(); };
+  p.portasCartao.naoResolvida = [](const QString&) { return std::optional<PagamentoTransacaoModel>(); };
+  p.portasCartao.cobrar = [](qint64 v, std::function<void(QString)>, const QString& tipo, const std::optional<QString>&,
+                             const PagamentoTerminalModel& t) {
+    PagamentoTransacaoModel x;
+    x.id = QStringLiteral("tx-1");
+    x.provider = PaymentProviderType::STONE;
+    x.terminalId = t.id;
+    x.amountCents = v;
+    x.paymentMethodTipo = tipo;
+    x.status = PaymentTransactionStatus::APPROVED;
+    x.cardBrand = QStringLiteral("VISA");
+    x.nsu = QStringLiteral("NSU-9");
+    return x;
+  };
+  p.portasCartao.pausaEtapaMs = 1;
+  p.portasCartao.fecharAposAprovacaoMs = 10;
+  p.confirmarEstorno = [](const QString&, std::function<void(bool)> r) { r(true); };
+  int tentativas = 0;
+  p.estornar = [&tentativas](const PagamentoTransacaoModel& t) {
+    if (++tentativas == 1) throw std::runtime_error("maquininha fora do ar");
+    PagamentoTransacaoModel r = t;
+    r.status = PaymentTransactionStatus::REFUNDED;
+    return r;
+  };
+  auto* d = abrir(p);
+  d->selecionarForma(cartao);
+  QSignalSpy linhas(d, &FechamentoMesaDialog::linhasMudaram);
+  d->adicionarPagamentoAtual();
+  QPointer<PagamentoIntegradoDialog> pg = d->findChild<PagamentoIntegradoDialog*>();
+  ASSERT_TRUE(pg);
+  QTRY_VERIFY(!pg->carregando());
+  pg->dispararCobranca();
+  ASSERT_TRUE(linhas.wait(5000));
+  ASSERT_EQ(d->parcelas().size(), 1);
+  EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("transacaoPagamento"))->text(), QStringLiteral("STONE • VISA"));
+  const auto venda = RestauranteAtendimento::pagamentosDaVenda(d->parcelas());
+  EXPECT_EQ(venda.first().tipoIntegracao, QStringLiteral("1"));
+  EXPECT_EQ(venda.first().nsu.value_or(QString()), QStringLiteral("NSU-9"));
+
+  d->removerPagamento(0);
+  ASSERT_TRUE(linhas.wait(5000));
+  ASSERT_EQ(d->parcelas().size(), 1);  // the provider still holds the charge
+  EXPECT_TRUE(d->parcelas().first().estornoPendente);
+  EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("estornoPendente")), nullptr);
+  d->removerPagamento(0);
+  ASSERT_TRUE(linhas.wait(5000));
+  EXPECT_TRUE(d->parcelas().isEmpty());
+  EXPECT_EQ(tentativas, 2);
+}
+
+TEST_F(FechamentoMesaTela, TheConsumerDocumentReachesTheNfceWithACnpjsLetters) {
+  abrirCaixa();
+  autorizacaoResponde("100", "Autorizado o uso da NF-e");
+  const QString base = QStringLiteral("12ABC34501DE");
+  const QString cnpj = base + DocumentNormalizer::cnpjCheckDigits(base);
+  auto p = portas();
+  p.emitirNfce = {};  // the company's fiscal settings decide
+  auto* d = abrir(p);
+  ASSERT_TRUE(d->emitirNfce());
+  digitar(d, QStringLiteral("82,50"));
+  d->handleCheckoutEnter();
+  QPointer<IdentificacaoNfceDialog> doc;
+  QTRY_VERIFY((doc = d->findChild<IdentificacaoNfceDialog*>()) != nullptr && doc->isVisible());
+  EXPECT_FALSE(d->processando());
+  // ten digits keep the prompt open
+  doc->campo()->input()->setText(QStringLiteral("1234567890"));
+  doc->confirmar();
+  EXPECT_TRUE(doc && doc->isVisible());
+  EXPECT_FALSE(doc->erro().isEmpty());
+  QSignalSpy fim(d, &FechamentoMesaDialog::finalizacaoTerminou);
+  doc->campo()->input()->setText(cnpj);
+  doc->confirmar();
+  ASSERT_TRUE(fim.wait(30000));
+  EXPECT_EQ(respostas_, QList<bool>{true});
+  bool comLetras = false;
+  for (const auto& r : sefaz_.pedidos())
+    if (r.body.contains(("<CNPJ>" + cnpj + "</CNPJ>").toUtf8())) comLetras = true;
+  EXPECT_TRUE(comLetras) << "the recipient's CNPJ did not reach the authority as typed";
+  const DbRow v = db()->rawQuery(QStringLiteral("SELECT status_fiscal, cliente_cpf_cnpj FROM vendas WHERE caixa_id = ?"),
+                                 {caixa_->caixaAtual()->id})
+                      .value(0);
+  EXPECT_EQ(v.value("cliente_cpf_cnpj").toString(), cnpj);
+  EXPECT_EQ(v.value("status_fiscal").toString(), QStringLiteral("AUTORIZADO"));
+}
+
+TEST_F(FechamentoMesaTela, ARejectedNfceIsWarnedAndTheSaleStandsWithItsDocumentPending) {
+  abrirCaixa();
+  autorizacaoResponde("225", "Rejeição: Falha no Schema XML da NFC-e");
+  auto p = portas();
+  p.emitirNfce = {};
+  p.solicitarDocumento = [](std::function<void(std::optional<QString>)> r) { r(QString()); };
+  auto* d = abrir(p);
+  digitar(d, QStringLiteral("82,50"));
+  concluir(d);
+  EXPECT_EQ(respostas_, QList<bool>{true});
+  const DbRow v = db()->rawQuery(QStringLiteral("SELECT status_fiscal, numero_fiscal FROM vendas WHERE caixa_id = ?"),
+                                 {caixa_->caixaAtual()->id})
+                      .value(0);
+  EXPECT_EQ(v.value("status_fiscal").toString(), QStringLiteral("REJEITADO"));
+  // the warning alert, not the success card
+  EXPECT_TRUE(AppToast::isAlertOpen());
+}
+
+TEST_F(FechamentoMesaTela, PendingTefIsConfirmedAfterTheSaleAndBeforeTheNfce) {
+  abrirCaixa();
+  QStringList passos;
+  auto p = portas();
+  p.emitirNfce = [] { return true; };
+  p.solicitarDocumento = [](std::function<void(std::optional<QString>)> r) { r(QString()); };
+  emissao_teste::prepararEmpresa(db(), nullptr);
+  p.confirmarTef = [this, &passos](const PosVendaPedido& pos) {
+    passos << QStringLiteral("tef:%1").arg(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE id = ?"),
+                                                  {pos.venda.vendaId}));
+  };
+  p.emitirDocumento = [&passos](const VendaModel&, const OpcoesEmissaoNfce&) {
+    passos << QStringLiteral("nfce");
+    ResultadoEmissaoDocumentoFiscal r;
+    r.sucesso = r.autorizado = true;
+    r.codigo = QStringLiteral("AUTORIZADA");
+    return r;
+  };
+  auto* d = abrir(p);
+  digitar(d, QStringLiteral("82,50"));
+  concluir(d);
+  // the sale existed when the TEF client was told to keep the payment
+  EXPECT_EQ(passos, (QStringList{QStringLiteral("tef:1"), QStringLiteral("nfce")}));
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The service screen on a real file: the table strip with its elapsed times, the comanda's
+// lines and totals, the catalogue's pills and search, one order per send (a second press
+// while writing sends nothing), table 4 without demonstration lines in a live company, and
+// an account served without a table closed under a comanda that holds its items once.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "applied_theme.h"
+#include "core/database/database_helper.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/restaurante/restaurante_repository.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/restaurante/atendimento/mapa_mesas_screen.h"
+#include "screens/restaurante/cardapio/cardapio_screen.h"
+#include "screenshot.h"
+#include "services/restaurante/restaurante_atendimento.h"
+#include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
+
+namespace {
+
+class MapaMesasTela : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    db_ = DatabaseHelper::instance().database();
+    repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-mesas"));
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0"), {});
+    produto("p-picanha", "1001", "Picanha na Chapa", 1235, "Carnes", 12.7);
+    produto("p-coca", "3001", "Coca-Cola Lata", 99, "Bebidas", 30);
+    produto("p-feijoada", "1010", "Feijoada Completa", 4500, QString(), 950);
+    produto("p-pudim", "5001", "Pudim de Leite", 1200, QString(), 5);
+    produto("p-torta", "5002", "Torta de Chocolate", 1500, QString(), 5);
+  }
+  void TearDown() override {
+    tela_.reset();
+    QCoreApplication::processEvents();
+    db_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  void produto(const char* id, const char* codigo, const char* descricao, qint64 preco, const QString& categoria,
+               const QVariant& estoque) {
+    QVariant categoriaId;
+    if (!categoria.isEmpty()) {
+      categoriaId = QStringLiteral("cat-") + categoria;
+      if (db_->rawQuery(QStringLiteral("SELECT id FROM categorias WHERE id = ?"), {categoriaId}).isEmpty())
+        db_->insert(QStringLiteral("categorias"), {{"id", categoriaId},
+                                                   {"nome", categoria},
+                                                   {"ativo", 1},
+                                                   {"criado_em", "2026-12-01T08:00:00.000Z"},
+                                                   {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+    }
+    db_->insert(QStringLiteral("produtos"), {{"id", QString::fromLatin1(id)},
+                                             {"codigo_interno", QString::fromLatin1(codigo)},
+                                             {"descricao", QString::fromUtf8(descricao)},
+                                             {"preco_venda_centavos", preco},
+                                             {"estoque", estoque},
+                                             {"categoria_id", categoriaId},
+                                             {"unidade", "UN"},
+                                             {"ativo", 1},
+                                             {"criado_em", "2026-12-01T08:00:00.000Z"},
+                                             {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  }
+
+  MapaMesasScreen* abrir(bool demonstracao = false) {
+    MapaMesasScreen::Dependencias d;
+    d.repositorio = repo_;
+    d.relogio = &relogio_;
+    d.ehDemonstracao = [demonstracao] { return demonstracao; };
+    d.abrirFechamento = [this](QWidget*, const std::optional<RestauranteMesaModel>& m,
+                               const std::optional<RestauranteComandaModel>& c, std::function<void(bool)> fim) {
+      mesaAberta_ = m;
+      comandaAberta_ = c;
+      fim(false);
+    };
+    tela_ = std::make_unique<MapaMesasScreen>(d);
+    QSignalSpy iniciado(tela_.get(), &MapaMesasScreen::iniciado);
+    QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+    tela_->resize(1366, 800);
+    tela_->show();
+    EXPECT_TRUE(iniciado.wait(5000));
+    if (tela_->modalidade() == ModalidadeAtendimento::mesas && !tela_->mesas().isEmpty())
+      EXPECT_TRUE(comanda.count() > 0 || comanda.wait(5000));
+    return tela_.get();
+  }
+
+  QToolButton* botaoAdicionar(const QString& produtoId) {
+    for (QWidget* linha : tela_->findChildren<QWidget*>(QStringLiteral("linhaProduto")))
+      if (linha->property("produtoId").toString() == produtoId)
+        return linha->findChild<QToolButton*>(QStringLiteral("adicionarProduto"));
+    return nullptr;
+  }
+  QString texto(const char* nome) {
+    auto* l = tela_->findChild<QLabel*>(QString::fromLatin1(nome));
+    return l ? l->text() : QString();
+  }
+  QWidget* cartao(int numero) {
+    for (QWidget* c : tela_->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
+      if (c->property("numero").toInt() == numero) return c;
+    return nullptr;
+  }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+
+  AppliedTheme theme_;
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste outbox_;
+  ManualClock relogio_{QDateTime(QDate(2026, 12, 1), QTime(20, 0), Qt::LocalTime).toUTC()};
+  std::shared_ptr<RestauranteRepository> repo_;
+  std::unique_ptr<MapaMesasScreen> tela_;
+  std::optional<RestauranteMesaModel> mesaAberta_;
+  std::optional<RestauranteComandaModel> comandaAberta_;
+};
+
+TEST_F(MapaMesasTela, ThreePendingLinesGoAsOneOrderOnceAndTheTableTurnsOccupied) {
+  abrir();
+  ASSERT_TRUE(tela_->mesaSelecionada());
+  EXPECT_EQ(tela_->mesaSelecionada()->numero, 4);
+  // a live company: table 4 opens empty, with no demonstration line to send or charge
+  EXPECT_TRUE(tela_->itens().isEmpty());
+  for (const char* p : {"p-picanha", "p-coca", "p-feijoada"}) {
+    QToolButton* b = botaoAdicionar(QString::fromLatin1(p));
+    ASSERT_NE(b, nullptr) << p;
+    b->click();
+  }
+  ASSERT_EQ(tela_->itens().size(), 3);
+  QSignalSpy enviado(tela_.get(), &MapaMesasScreen::pedidoEnviado);
+  QSignalSpy mesas(tela_.get(), &MapaMesasScreen::mesasRecarregadas);
+  auto* enviar = tela_->findChild<AppButton*>(QStringLiteral("botaoEnviarCozinha"));
+  ASSERT_NE(enviar, nullptr);
+  tela_->enviarPedidoParaCozinha();
+  tela_->enviarPedidoParaCozinha();  // pressed again while the first is writing
+  ASSERT_TRUE(enviado.wait(5000));
+  ASSERT_TRUE(mesas.count() > 0 || mesas.wait(5000));
+  QTest::qWait(50);
+  EXPECT_EQ(enviado.count(), 1);
+  EXPECT_EQ(enviado.first().first().toInt(), 3);
+  // the second press started no write at all, not even one the engine then refused
+  int ordens = 0;
+  for (const auto& e : outbox_.entradas)
+    if (e.entity == QLatin1String("restaurante_pedidos") && e.operation == QLatin1String("INSERT")) ++ordens;
+  EXPECT_EQ(ordens, 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE empresa_id = 'emp-mesas'")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens")), 3);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE numero = 4 AND status = 'OCUPADA'")), 1);
+  for (const ItemComandaView& i : tela_->itens()) EXPECT_TRUE(i.jaSalvoNoBanco) << i.descricao.toStdString();
+  EXPECT_EQ(tela_->findChildren<QLabel*>(QStringLiteral("tagEnviado")).size(), 3);
+  QTRY_VERIFY(cartao(4) && cartao(4)->property("status").toString() == QStringLiteral("OCUPADA"));
+  // nothing pending: a further send writes nothing
+  tela_->enviarPedidoParaCozinha();
+  QTest::qWait(50);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE empresa_id = 'emp-mesas'")), 1);
+  saveScreenshot(tela_.get(), QStringLiteral("mapa_mesas"));
+}
+
+TEST_F(MapaMesasTela, TotalsRoundEachLineThenTheServiceFee) {
+  abrir();
+  botaoAdicionar("p-picanha")->click();
+  for (int i = 0; i < 3; ++i) botaoAdicionar("p-coca")->click();
+  ASSERT_EQ(tela_->itens().size(), 2);
+  EXPECT_EQ(tela_->itens().at(1).quantidade, 3);
+  EXPECT_EQ(texto("valorSubtotal"), QStringLiteral("R$ 15,32"));
+  EXPECT_EQ(texto("valorTaxaServico"), QStringLiteral("R$ 1,53"));
+  EXPECT_EQ(texto("valorTotal"), QStringLiteral("R$ 16,85"));
+  tela_->alternarTaxaServico();
+  EXPECT_EQ(texto("valorTotal"), QStringLiteral("R$ 15,32"));
+  // half a coke is 49.5 centavos: away from zero; the box shows the whole part
+  tela_->definirQuantidade(1, 1.5);
+  EXPECT_EQ(tela_->subtotalCentavos(), 1235 + 149);
+  EXPECT_EQ(tela_->findChildren<QToolButton*>(QStringLiteral("quantidadeLinha")).at(1)->text(), QStringLiteral("1"));
+  saveScreenshot(tela_.get(), QStringLiteral("comanda"));
+}
+
+TEST_F(MapaMesasTela, AnOccupiedTableShowsWholeMinutesAndSeconds) {
+  struct Caso {
+    int segundos;
+    const char* esperado;
+  };
+  const QDateTime agora = relogio_.now().toLocalTime();
+  for (const Caso& c : {Caso{75 * 60 + 5, "75:05"}, Caso{9, "00:09"}, Caso{0, "00:00"}})
+    EXPECT_EQ(RestauranteAtendimento::tempoDecorrido(agora.addSecs(-c.segundos), agora), QString::fromLatin1(c.esperado));
+  EXPECT_EQ(RestauranteAtendimento::tempoDecorrido(std::nullopt, agora), QStringLiteral("00:00"));
+
+  // the card reads the table's opening from its oldest open order
+  abrir();
+  const RestauranteMesaModel mesa2 = [&] {
+    for (const auto& m : tela_->mesas())
+      if (m.numero == 2) return m;
+    return RestauranteMesaModel{};
+  }();
+  ASSERT_FALSE(mesa2.id.isEmpty());
+  RestaurantePedidoModel p;
+  p.id = UuidUtil::v7();
+  p.mesaId = mesa2.id;
+  p.criadoEm = agora.addSecs(-(75 * 60 + 5));
+  p.totalCentavos = 4500;
+  RestaurantePedidoItemModel i;
+  i.id = UuidUtil::v7();
+  i.pedidoId = p.id;
+  i.produtoId = QStringLiteral("p-feijoada");
+  i.descricaoProduto = QStringLiteral("Feijoada Completa");
+  i.precoUnitarioCentavos = i.totalCentavos = 4500;
+  repo_->lancarPedido({i}, p);
+  QSignalSpy mesas(tela_.get(), &MapaMesasScreen::mesasRecarregadas);
+  tela_->recarregarMesas();
+  ASSERT_TRUE(mesas.wait(5000));
+  QWidget* c = cartao(2);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("tempoMesa"))->text(), QStringLiteral("75:05"));
+  EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("consumoMesa"))->text(), QStringLiteral("R$ 45,00"));
+}
+
+TEST_F(MapaMesasTela, DemonstrationLinesOnlyInTheDemonstrationCompany) {
+  for (const bool demo : {false, true}) {
+    abrir(demo);
+    ASSERT_TRUE(tela_->mesaSelecionada());
+    EXPECT_EQ(tela_->mesaSelecionada()->numero, 4);
+    EXPECT_EQ(tela_->itens().size(), demo ? 4 : 0) << demo;
+    EXPECT_EQ(tela_->subtotalCentavos(), demo ? 11390 : 0) << demo;
+    tela_.reset();
+  }
+}
+
+TEST_F(MapaMesasTela, PillsAndSearchNarrowTheCatalogue) {
+  abrir();
+  struct Caso {
+    const char* categoria;
+    const char* busca;
+    QStringList esperados;
+  };
+  const QList<Caso> casos = {
+      {"CARNES", "", {"Feijoada Completa", "Picanha na Chapa"}},  // "feijoada" is a dish keyword
+      {"ENTRADAS", "", {"Feijoada Completa"}},                      // through "feij"
+      {"BEBIDAS", "", {"Coca-Cola Lata"}},                          // its category's name
+      {"SOBREMESAS", "cho", {"Torta de Chocolate"}},
+      {"TODOS", " 10 ", {"Feijoada Completa", "Picanha na Chapa"}},  // codes 1001 and 1010, trimmed
+      {"MASSAS", "", {}},
+  };
+  auto* busca = tela_->findChild<AppTextField*>(QStringLiteral("buscaProduto"));
+  ASSERT_NE(busca, nullptr);
+  for (const Caso& c : casos) {
+    tela_->selecionarCategoria(QString::fromLatin1(c.categoria));
+    busca->input()->clear();
+    QTest::keyClicks(busca->input(), QString::fromLatin1(c.busca));  // typed: every change filters
+    QStringList nomes;
+    for (const DbRow& p : tela_->produtosFiltrados()) nomes << p.value(QStringLiteral("descricao")).toString();
+    EXPECT_EQ(nomes, c.esperados) << c.categoria << "/" << c.busca;
+  }
+  EXPECT_NE(tela_->findChild<QWidget*>(QStringLiteral("catalogoVazio")), nullptr);
+  tela_->selecionarCategoria(QStringLiteral("TODOS"));
+  busca->input()->clear();
+  QStringList estoques;
+  for (QLabel* l : tela_->findChildren<QLabel*>(QStringLiteral("estoqueProduto"))) estoques << l->text();
+  // 12.7 is cut to 12, 950 counts as endless
+  EXPECT_TRUE(estoques.contains(QStringLiteral("∞")));
+  EXPECT_TRUE(estoques.contains(QStringLiteral("12")));
+}
+
+TEST_F(MapaMesasTela, ACounterAccountClosesUnderOneComandaHoldingEachItemOnce) {
+  abrir();
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  EXPECT_FALSE(tela_->mesaSelecionada());
+  EXPECT_EQ(texto("textoBalcao"), QStringLiteral("Atendimento direto no balcão sem abertura de mesa"));
+  botaoAdicionar("p-picanha")->click();
+  QSignalSpy enviado(tela_.get(), &MapaMesasScreen::pedidoEnviado);
+  tela_->enviarPedidoParaCozinha();
+  ASSERT_TRUE(enviado.wait(5000));
+  botaoAdicionar("p-coca")->click();  // still pending when received
+  tela_->definirCliente(QStringLiteral("João"));
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  ASSERT_TRUE(comandaAberta_);
+  EXPECT_FALSE(mesaAberta_);
+  EXPECT_TRUE(comandaAberta_->numero.startsWith(QStringLiteral("BALCAO-"))) << comandaAberta_->numero.toStdString();
+  // the items were moved under the comanda's order, not written twice
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens")), 2);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
+                                  "p.id = i.pedido_id WHERE p.comanda_id = ?"),
+                   {comandaAberta_->id}),
+            2);
+  // no order is left open outside the comanda
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE comanda_id IS NULL")), 0);
+  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT cliente_nome FROM restaurante_comandas WHERE id = ?"),
+                          {comandaAberta_->id})
+                .value(0)
+                .value(QStringLiteral("cliente_nome"))
+                .toString(),
+            QStringLiteral("João"));
+  // the dialog left without closing: the lines stay, all sent
+  ASSERT_EQ(tela_->itens().size(), 2);
+  for (const ItemComandaView& i : tela_->itens()) EXPECT_TRUE(i.jaSalvoNoBanco);
+}
+
+TEST_F(MapaMesasTela, TheRegistryOpensTheServiceAndMenuScreens) {
+  for (const auto& [modulo, nome] : {std::pair{"rest_atendimento", "mapaMesasScreen"},
+                                     {"rest_cardapio", "cardapioScreen"}}) {
+    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QString::fromLatin1(modulo))(nullptr, {}));
+    ASSERT_NE(w, nullptr) << modulo;
+    EXPECT_EQ(w->objectName(), QString::fromLatin1(nome)) << modulo;
+    if (auto* m = qobject_cast<MapaMesasScreen*>(w.get())) {
+      QSignalSpy spy(m, &MapaMesasScreen::iniciado);
+      EXPECT_TRUE(spy.wait(5000));
+      QTest::qWait(50);
+    }
+    if (auto* c = qobject_cast<CardapioScreen*>(w.get())) {
+      QSignalSpy spy(c, &CardapioScreen::recarregado);
+      EXPECT_TRUE(spy.wait(5000));
+    }
+  }
+}
+
+}  // namespace
