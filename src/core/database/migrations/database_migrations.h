@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 29;
+inline constexpr int kStructureRevision = 30;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -103,6 +103,8 @@ void _criarTabelasFiscais(DatabaseExecutor& db);
 // The IBS/CBS profiles and rules (perfis_fiscais_ibscbs, regras_fiscais_ibscbs), part of the
 // fiscal guard.
 void criarTabelasIbsCbs(DatabaseExecutor& db);
+// The NBS service codes (`nbs`), part of the fiscal guard.
+void criarTabelaNbs(DatabaseExecutor& db);
 // The service-invoice tables (nfse_dps, nfse, nfse_eventos) and the LC 116 service list; run by
 // the fiscal guard, which seeds the list (insert-or-ignore) once per database object.
 void garantirEstruturaNfse(DatabaseExecutor& db, bool semear);
