@@ -46,6 +46,8 @@ void fecharDialogosRegras() {
 }
 
 QStringList textosVisiveis(QWidget* raiz, const QString& nome = {}) {
+  // widgets added to a shown layout are shown by a posted event
+  QCoreApplication::processEvents();
   QStringList out;
   for (QLabel* l : raiz->findChildren<QLabel*>(nome))
     if (l->isVisibleTo(raiz)) out << l->text();
@@ -110,8 +112,9 @@ TEST_F(RegrasFiscaisTelas, TheMenuOpensTheRulesAndTaxReformScreens) {
   EXPECT_NE(qobject_cast<RegrasFiscaisScreen*>(a.get()), nullptr);
   std::unique_ptr<QWidget> b(ModuleRegistry::factoryOf(QStringLiteral("fiscal_reforma_tributaria"))(nullptr, {}));
   EXPECT_NE(qobject_cast<ReformaTributariaScreen*>(b.get()), nullptr);
-  std::unique_ptr<QWidget> c(ModuleRegistry::factoryOf(QStringLiteral("reforma_tributaria"))(nullptr, {}));
-  EXPECT_EQ(qobject_cast<ModuloIndisponivelPage*>(c.get()), nullptr);
+  EXPECT_EQ(ModuleRegistry::resolverItemId(QStringLiteral("reforma_tributaria")),
+            QStringLiteral("fiscal_reforma_tributaria"));
+  EXPECT_EQ(qobject_cast<ModuloIndisponivelPage*>(a.get()), nullptr);
   QTest::qWait(300);
 }
 
@@ -352,7 +355,11 @@ TEST_F(RegrasFiscaisTelas, TheListCountsFiltersAndDeletes) {
   auto* lista = tela.lista();
   lista->carregarPerfis();
   ASSERT_TRUE(esperarRegras([&] { return !lista->carregando(); }));
-  EXPECT_TRUE(textosVisiveis(&tela).contains(QStringLiteral("regras configuradas")));
+  const auto totais = [&] {
+    const auto t = RegrasFiscaisListPage::totais(lista->perfis());
+    return QList<int>{t.total, t.ativas, t.mercadorias, t.servicos};
+  };
+  EXPECT_EQ(totais(), (QList<int>{3, 3, 2, 2}));
   const auto nomes = [&] {
     QStringList out;
     for (const auto& p : lista->perfisFiltrados()) out << p.nome;
@@ -393,7 +400,7 @@ TEST_F(RegrasFiscaisTelas, TheListCountsFiltersAndDeletes) {
   QTest::mouseClick(excluir, Qt::LeftButton);
   ASSERT_TRUE(esperarRegras([&] { return fim.count() > 0 && !lista->carregando(); }));
   EXPECT_TRUE(fim.first().first().toBool());
-  EXPECT_EQ(lista->perfis().size(), 3);
+  EXPECT_EQ(totais(), (QList<int>{3, 2, 2, 2}));
   EXPECT_EQ(linhaPerfil(QStringLiteral("p1")).value("ativo").toInt(), 0);
   lista->definirFiltroStatus(QStringLiteral("INATIVAS"));
   EXPECT_EQ(nomes(), QStringList{"Cesta básica"});
@@ -408,6 +415,7 @@ TEST_F(RegrasFiscaisTelas, TheListGivesWayToTheFormAndComesBackFresh) {
   tela.show();
   ASSERT_TRUE(esperarRegras([&] { return tela.lista() && !tela.lista()->carregando(); }));
   // a click on the row opens that profile
+  QCoreApplication::processEvents();
   QWidget* linha = tela.lista()->findChildren<QWidget*>(QStringLiteral("linhaRegra")).value(1);
   ASSERT_NE(linha, nullptr);
   QTest::mouseClick(linha, Qt::LeftButton, {}, QPoint(5, 5));
@@ -512,7 +520,12 @@ TEST_F(RegrasFiscaisTelas, TheTaxReformScreenShowsCoverageAppliesAnNcmRuleAndSim
 
   // editing opens the form as a page over the window, and its close reloads the screen
   QSignalSpy carregou(&tela, &ReformaTributariaScreen::carregado);
-  QTest::mouseClick(tela.findChildren<AppButton*>(QStringLiteral("editarPerfil")).value(0), Qt::LeftButton);
+  QTest::qWait(20);
+  AppButton* editar = nullptr;
+  for (AppButton* b : tela.findChildren<AppButton*>(QStringLiteral("editarPerfil")))
+    if (!editar && b->isVisibleTo(&tela)) editar = b;
+  ASSERT_NE(editar, nullptr);
+  QTest::mouseClick(editar, Qt::LeftButton);
   auto* form = tela.window()->findChild<RegraFiscalFormScreen*>();
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(esperarRegras([&] { return !form->carregando(); }));

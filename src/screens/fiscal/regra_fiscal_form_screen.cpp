@@ -312,6 +312,8 @@ QWidget* RegraFiscalFormScreen::secaoDados() {
       },
       QStringLiteral("dd/mm/aaaa"));
   fim->setObjectName(QStringLiteral("vigenciaFim"));
+  inicio->setMinimumWidth(150);
+  fim->setMinimumWidth(150);
   auto* datas = new QWidget;
   auto* dh = new QHBoxLayout(datas);
   dh->setContentsMargins(0, 0, 0, 0);

@@ -249,35 +249,38 @@ void RegrasFiscaisListPage::atualizar() {
   atualizarCorpo();
 }
 
+RegrasFiscaisListPage::Totais RegrasFiscaisListPage::totais(const QList<PerfilFiscalIbsCbsModel>& perfis) {
+  Totais t;
+  t.total = static_cast<int>(perfis.size());
+  for (const auto& p : perfis) {
+    if (p.ativo) ++t.ativas;
+    if (p.aplicacao != QLatin1String("SERVICO")) ++t.mercadorias;
+    if (p.aplicacao == QLatin1String("SERVICO") || p.aplicacao == QLatin1String("AMBOS")) ++t.servicos;
+  }
+  return t;
+}
+
 void RegrasFiscaisListPage::atualizarResumo() {
   limpar(resumo_);
-  int ativas = 0, mercadorias = 0, servicos = 0;
-  for (const auto& p : perfis_) {
-    if (p.ativo) ++ativas;
-    if (p.aplicacao != QLatin1String("SERVICO")) ++mercadorias;
-    if (p.aplicacao == QLatin1String("SERVICO") || p.aplicacao == QLatin1String("AMBOS")) ++servicos;
-  }
-  resumo_->addWidget(new SummaryHeader({{QStringLiteral("Total de Regras"),
-                                         QString::number(perfis_.size()),
-                                         QStringLiteral("regras configuradas"),
-                                         {},
-                                         {}},
-                                        {QStringLiteral("Regras Ativas"),
-                                         QString::number(ativas),
-                                         QStringLiteral("em vigência ativa"),
-                                         QColor(0x16, 0xA3, 0x4A),
-                                         {}},
-                                        {QStringLiteral("Mercadorias (Produtos)"),
-                                         QString::number(mercadorias),
-                                         QStringLiteral("produtos e NCMs"),
-                                         QColor(0x4F, 0x46, 0xE5),
-                                         {}},
-                                        {QStringLiteral("Serviços (LC 116)"),
-                                         QString::number(servicos),
-                                         QStringLiteral("itens de serviço e NBS"),
-                                         QColor(0x25, 0x63, 0xEB),
-                                         {}}},
-                                       QStringLiteral("TOTALIZADORES DE REGRAS FISCAIS")));
+  const Totais t = totais(perfis_);
+  resumo_->addWidget(new SummaryHeader(
+      {{QStringLiteral("Total de Regras"), QString::number(t.total), QStringLiteral("regras configuradas"), {}, {}},
+       {QStringLiteral("Regras Ativas"),
+        QString::number(t.ativas),
+        QStringLiteral("em vigência ativa"),
+        QColor(0x16, 0xA3, 0x4A),
+        {}},
+       {QStringLiteral("Mercadorias (Produtos)"),
+        QString::number(t.mercadorias),
+        QStringLiteral("produtos e NCMs"),
+        QColor(0x4F, 0x46, 0xE5),
+        {}},
+       {QStringLiteral("Serviços (LC 116)"),
+        QString::number(t.servicos),
+        QStringLiteral("itens de serviço e NBS"),
+        QColor(0x25, 0x63, 0xEB),
+        {}}},
+      QStringLiteral("TOTALIZADORES DE REGRAS FISCAIS")));
 }
 
 void RegrasFiscaisListPage::atualizarCorpo() {

@@ -35,6 +35,15 @@ class RegrasFiscaisListPage : public QWidget {
   void carregarPerfis();
   void excluirRegra(const PerfilFiscalIbsCbsModel& perfil);
 
+  // The four cards, over every loaded profile whatever the filters; "AMBOS" counts as both.
+  struct Totais {
+    int total = 0;
+    int ativas = 0;
+    int mercadorias = 0;
+    int servicos = 0;
+  };
+  static Totais totais(const QList<PerfilFiscalIbsCbsModel>& perfis);
+
   // The validity cell: "Desde 01/01/2026", "Desde <início>" or "<início> a <fim>".
   static QString textoVigencia(const PerfilFiscalIbsCbsModel& perfil);
   // "60% / 40%" or "Alíquota Cheia (0%)".
