@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "models/perfil_fiscal_ibscbs_model.h"
+#include "screens/fiscal/regra_fiscal_form_screen.h"
 
 class EmptyState;
 class QStackedWidget;
 class QVBoxLayout;
-class RegraFiscalFormScreen;
 class SummaryHeader;
 
 // The list of the IBS/CBS profiles ("regras fiscais"): totals, a search, the application and
