@@ -155,6 +155,16 @@ void IbsCbsRepository::salvarRegra(const RegraFiscalIbsCbsModel& dada) const {
   });
 }
 
+QList<RegraFiscalIbsCbsModel> IbsCbsRepository::listarRegrasNcmDoPerfil(const QString& perfilId) const {
+  QList<RegraFiscalIbsCbsModel> out;
+  for (const DbRow& r : db()->rawQuery(QStringLiteral("SELECT * FROM regras_fiscais_ibscbs WHERE tipo_alvo = 'NCM' AND "
+                                                      "perfil_id = ? AND ativo = 1 AND deletado_em IS NULL ORDER BY "
+                                                      "criado_em, id"),
+                                       {perfilId}))
+    out << RegraFiscalIbsCbsModel::fromMap(r);
+  return out;
+}
+
 int IbsCbsRepository::aplicarRegraEmLote(const QString& ncm, const QString& perfilId) const {
   salvarRegra(RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, ncm, perfilId));
   return contarImpactoLote(ncm);

@@ -40,6 +40,8 @@ class IbsCbsRepository {
   // Updates the active rule of the same target and company (a rule without company matches
   // only rules without company), else inserts it; an NCM target is stored as its digits.
   void salvarRegra(const RegraFiscalIbsCbsModel& regra) const;
+  // The active, not deleted NCM rules bound to the profile, oldest first.
+  QList<RegraFiscalIbsCbsModel> listarRegrasNcmDoPerfil(const QString& perfilId) const;
   // An NCM rule of no company at the default priority; the number of products it reaches.
   int aplicarRegraEmLote(const QString& ncm, const QString& perfilId) const;
   // Active, not deleted products whose NCM has these digits.

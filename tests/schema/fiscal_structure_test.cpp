@@ -223,3 +223,27 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheDfeTables) {
 }
 
 }  // namespace
+
+// A file from before the NBS service codes: its next open makes the table, with its unique
+// code.
+TEST_F(FiscalStructureTest, OlderFileGetsTheNbsTable) {
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE nbs"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* c : {"id", "codigo", "descricao", "ativo"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("nbs"), QString::fromLatin1(c))) << c;
+  db->execute(QStringLiteral("INSERT INTO nbs (id, codigo, descricao) VALUES ('n1', '1.0101.11.00', 'x')"));
+  EXPECT_THROW(
+      db->execute(QStringLiteral("INSERT INTO nbs (id, codigo, descricao) VALUES ('n2', '1.0101.11.00', 'y')")),
+      std::exception);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM nbs WHERE ativo = 1")), 1);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}

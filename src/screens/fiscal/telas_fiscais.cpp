@@ -8,6 +8,8 @@
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/fiscal/pagina_sobreposta.h"
+#include "screens/fiscal/reforma_tributaria_screen.h"
+#include "screens/fiscal/regras_fiscais_screen.h"
 
 namespace {
 
@@ -28,6 +30,10 @@ EmpresaCadastroFiscalDependencias dependenciasConfiguracaoFiscal(QWidget* tela) 
 QWidget* criarTelaCatalogosFiscais(QWidget* context) { return new FiscalDadosCatalogosScreen(context); }
 
 QWidget* criarTelaNcm(QWidget* context) { return new FiscalNcmScreen(context); }
+
+QWidget* criarTelaRegrasFiscais(QWidget* context) { return new RegrasFiscaisScreen(context); }
+
+QWidget* criarTelaReformaTributaria(QWidget* context) { return new ReformaTributariaScreen(context); }
 
 QWidget* criarTelaConfiguracaoFiscal(QWidget* context) {
   auto* tela = new EmpresaCadastroFiscalScreen({}, context);

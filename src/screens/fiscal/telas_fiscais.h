@@ -12,6 +12,9 @@ QWidget* criarTelaConfiguracaoFiscal(QWidget* context);
 // The official catalogues with the fiscal health panel, and the NCM table.
 QWidget* criarTelaCatalogosFiscais(QWidget* context);
 QWidget* criarTelaNcm(QWidget* context);
+// The IBS/CBS rules list with its form, and the tax reform screen.
+QWidget* criarTelaRegrasFiscais(QWidget* context);
+QWidget* criarTelaReformaTributaria(QWidget* context);
 // The numbering screen as a page over the window of `contexto`; `aoFechar` runs when it closes.
 void abrirNumeracaoFiscal(QWidget* contexto, const std::optional<QString>& empresaId,
                           const std::optional<QString>& filialId, std::function<void()> aoFechar = {});

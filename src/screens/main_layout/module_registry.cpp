@@ -335,6 +335,14 @@ QList<NavGroup> build() {
         };
       if (it.id == QLatin1String("fiscal_ncm_tabela"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* { return criarTelaNcm(context); };
+      if (it.id == QLatin1String("fiscal_regras_fiscais"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return criarTelaRegrasFiscais(context);
+        };
+      if (it.id == QLatin1String("fiscal_reforma_tributaria"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return criarTelaReformaTributaria(context);
+        };
       if (it.id == QLatin1String("fiscal_cte_57_gestao"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           CteScreen::Dependencias d;

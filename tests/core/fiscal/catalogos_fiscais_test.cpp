@@ -8,11 +8,14 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include "core/database/catalogos/catalogo_importador_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "doubles/public_lookup_server.h"
 #include "repositories/catalogo_fiscal_repository.h"
+#include "repositories/nbs_repository.h"
 #include "services/fiscal/catalogos/fiscal_data_integrity_service.h"
 #include "support/banco_modelo.h"
 
@@ -316,6 +319,42 @@ TEST_F(CatalogosFiscais, NcmSearchFiltersAndPages) {
   EXPECT_EQ(est.value(QStringLiteral("total")).toLongLong(), 52);
   EXPECT_EQ(est.value(QStringLiteral("inativos")).toLongLong(), 0);
   EXPECT_EQ(est.value(QStringLiteral("versao")).toString(), QStringLiteral("2026.1"));
+}
+
+TEST_F(CatalogosFiscais, NbsCodesAreFoundByCodeOrDescription) {
+  // inactive codes are listed too; a row without id reads with a fresh one
+  for (const auto& [id, codigo, descricao, ativo] : QList<std::tuple<QString, QString, QString, int>>{
+           {"n1", "1.0101.11.00", "Serviços de construção de edifícios", 1},
+           {"n2", "1.1401.10.00", "Serviços de reparação de veículos", 1},
+           {"n3", "1.0102.10.00", "Reforma de edifícios residenciais", 0},
+           {"", "1.2001.00.00", "Consultoria 1.01", 1}})
+    db_->execute(QStringLiteral("INSERT INTO nbs (id, codigo, descricao, ativo) VALUES (?, ?, ?, ?)"),
+                 {id, codigo, descricao, ativo});
+  NbsRepository repo(db_);
+  const auto codigos = [](const QList<NbsModel>& l) {
+    QStringList out;
+    for (const auto& n : l) out << n.codigo;
+    return out;
+  };
+  const struct {
+    std::optional<QString> busca;
+    QStringList esperado;
+  } casos[] = {{std::nullopt, {"1.0101.11.00", "1.0102.10.00", "1.1401.10.00", "1.2001.00.00"}},
+               {QStringLiteral("   "), {"1.0101.11.00", "1.0102.10.00", "1.1401.10.00", "1.2001.00.00"}},
+               {QStringLiteral(" 1.01 "), {"1.0101.11.00", "1.0102.10.00", "1.2001.00.00"}},
+               {QStringLiteral("edifícios"), {"1.0101.11.00", "1.0102.10.00"}},
+               {QStringLiteral("1.14"), {"1.1401.10.00"}},
+               {QStringLiteral("inexistente"), {}}};
+  for (const auto& c : casos)
+    EXPECT_EQ(codigos(repo.listarTodos(c.busca)), c.esperado) << c.busca.value_or("-").toStdString();
+  const auto todos = repo.listarTodos();
+  ASSERT_EQ(todos.size(), 4);
+  EXPECT_EQ(todos[0].id, QStringLiteral("n1"));
+  EXPECT_FALSE(todos[3].id.isEmpty());
+  EXPECT_NE(repo.listarTodos().at(3).id, todos[3].id);
+  // a stored situation that is not a number fails the read
+  db_->execute(QStringLiteral("INSERT INTO nbs (id, codigo, descricao, ativo) VALUES ('n9', '9.9', 'x', 'sim')"));
+  EXPECT_THROW(repo.listarTodos(), std::exception);
 }
 
 TEST(NcmModelo, DerivedCodes) {

@@ -103,6 +103,8 @@ void _criarTabelasFiscais(DatabaseExecutor& db);
 // The IBS/CBS profiles and rules (perfis_fiscais_ibscbs, regras_fiscais_ibscbs), part of the
 // fiscal guard.
 void criarTabelasIbsCbs(DatabaseExecutor& db);
+// The NBS service codes (`nbs`), part of the fiscal guard.
+void criarTabelaNbs(DatabaseExecutor& db);
 // The service-invoice tables (nfse_dps, nfse, nfse_eventos), the LC 116 service list, the services
 // and the work orders with their lines; run by
 // the fiscal guard, which seeds the list (insert-or-ignore) once per database object.

@@ -1,6 +1,25 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/company_tables.h"
+
 namespace DatabaseMigrations {
+
+namespace {
+
+// the NBS codes are the same for every company; the wipe for a new company keeps them
+const CompanyTables::Registro kTabelaNbs{CompanyTables::Papel::compartilhada, {{"nbs", 1}}};
+
+}  // namespace
+
+void criarTabelaNbs(DatabaseExecutor& db) {
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS nbs (
+  id VARCHAR(64) PRIMARY KEY,
+  codigo VARCHAR(32) NOT NULL UNIQUE,
+  descricao TEXT NOT NULL,
+  ativo INTEGER NOT NULL DEFAULT 1
+))"));
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_nbs_codigo ON nbs(codigo)"));
+}
 
 // The tax-reform profiles and the rules that bind them to products, NCM codes, categories and
 // natures. Both come from the central server; the rules are deleted there logically. A rule's

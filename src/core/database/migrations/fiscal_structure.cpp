@@ -549,6 +549,7 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
   criarNaturezasOperacao(db);
   criarDocumentosFiscais(db, database != nullptr);
   criarTabelasIbsCbs(db);
+  criarTabelaNbs(db);
   garantirEstruturaNfse(db, database != nullptr);
   garantirEstruturaCte(db);
   garantirEstruturaMdfe(db);
