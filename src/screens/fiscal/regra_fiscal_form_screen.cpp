@@ -71,7 +71,7 @@ QList<AppDropdownItem> itensDe(const QStringList& opcoes) {
   return out;
 }
 
-QLabel* rotulo(const QString& texto, const QString& estilo, QWidget* parent = nullptr) {
+QLabel* rfRotulo(const QString& texto, const QString& estilo, QWidget* parent = nullptr) {
   auto* l = new QLabel(texto, parent);
   l->setWordWrap(true);
   l->setStyleSheet(estilo);
@@ -318,7 +318,7 @@ QWidget* RegraFiscalFormScreen::secaoDados() {
   auto* dh = new QHBoxLayout(datas);
   dh->setContentsMargins(0, 0, 0, 0);
   dh->addWidget(inicio, 1);
-  dh->addWidget(rotulo(QStringLiteral("até"), QStringLiteral("color:#64748B;font-size:13px;")));
+  dh->addWidget(rfRotulo(QStringLiteral("até"), QStringLiteral("color:#64748B;font-size:13px;")));
   dh->addWidget(fim, 1);
 
   auto* corpo = new QWidget;
@@ -489,16 +489,16 @@ QWidget* RegraFiscalFormScreen::secaoTributacao() {
   bh->addStretch(1);
 
   conteudoAba_ = new QStackedWidget;
-  conteudoAba_->addWidget(rotulo(QStringLiteral("Configurações do tributo selecionado em conformidade com a SEFAZ."),
+  conteudoAba_->addWidget(rfRotulo(QStringLiteral("Configurações do tributo selecionado em conformidade com a SEFAZ."),
                                  QStringLiteral("color:#64748B;font-size:13px;padding:16px 0;")));
 
   auto* ibs = new QWidget;
   auto* v = new QVBoxLayout(ibs);
   v->setContentsMargins(0, 8, 0, 0);
   v->setSpacing(12);
-  v->addWidget(rotulo(QStringLiteral("CLASSIFICAÇÃO E ALÍQUOTAS IBS/CBS"),
+  v->addWidget(rfRotulo(QStringLiteral("CLASSIFICAÇÃO E ALÍQUOTAS IBS/CBS"),
                       QStringLiteral("color:#0F172A;font-size:13px;font-weight:700;")));
-  v->addWidget(rotulo(QStringLiteral("Defina a tributação do IBS e CBS conforme a legislação."),
+  v->addWidget(rfRotulo(QStringLiteral("Defina a tributação do IBS e CBS conforme a legislação."),
                       QStringLiteral("color:#64748B;font-size:12px;")));
   AppDropdown::Options cst;
   cst.label = QStringLiteral("CST IBS/CBS");
@@ -531,7 +531,7 @@ QWidget* RegraFiscalFormScreen::secaoTributacao() {
   v->addWidget(linha({{comBotao(cstDropdown_, botaoPesquisa(QStringLiteral("Pesquisar CST Reforma Tributária"))), 1},
                       {comBotao(cclass, botaoPesquisa(QStringLiteral("Pesquisar Classificação Tributária"))), 1}}));
   v->addWidget(
-      rotulo(QStringLiteral("As alíquotas abaixo serão aplicadas conforme a tabela oficial vigente. Em caso de "
+      rfRotulo(QStringLiteral("As alíquotas abaixo serão aplicadas conforme a tabela oficial vigente. Em caso de "
                             "alteração na legislação, o sistema atualizará automaticamente."),
              QStringLiteral("color:#1D4ED8;background:#EFF6FF;border:1px solid #BFDBFE;border-radius:8px;"
                             "padding:10px;font-size:12px;")));
@@ -558,8 +558,8 @@ QWidget* RegraFiscalFormScreen::secaoTributacao() {
   auto* reducao = new QWidget;
   auto* rv = new QVBoxLayout(reducao);
   rv->setContentsMargins(0, 0, 0, 0);
-  rv->addWidget(rotulo(QStringLiteral("Redução de Alíquota"), QStringLiteral("color:#0F172A;font-weight:700;")));
-  rv->addWidget(rotulo(QStringLiteral("Percentual de redução"), QStringLiteral("color:#64748B;font-size:12px;")));
+  rv->addWidget(rfRotulo(QStringLiteral("Redução de Alíquota"), QStringLiteral("color:#0F172A;font-weight:700;")));
+  rv->addWidget(rfRotulo(QStringLiteral("Percentual de redução"), QStringLiteral("color:#64748B;font-size:12px;")));
   rv->addWidget(linha({{numero(QStringLiteral("reducaoIbs"), QStringLiteral("IBS (%)"),
                                perfil_ ? reducaoIbsCarregada_ : QStringLiteral("60,00")),
                         1},
@@ -567,14 +567,14 @@ QWidget* RegraFiscalFormScreen::secaoTributacao() {
                                perfil_ ? reducaoCbsCarregada_ : QStringLiteral("60,00")),
                         1}}));
   rv->addWidget(
-      rotulo(QStringLiteral("Alíquotas efetivas serão calculadas automaticamente conforme as alíquotas vigentes."),
+      rfRotulo(QStringLiteral("Alíquotas efetivas serão calculadas automaticamente conforme as alíquotas vigentes."),
              QStringLiteral("color:#64748B;font-size:11px;")));
 
   auto* credito = new QWidget;
   auto* crv = new QVBoxLayout(credito);
   crv->setContentsMargins(0, 0, 0, 0);
   crv->addWidget(
-      rotulo(QStringLiteral("Crédito Presumido (Opcional)"), QStringLiteral("color:#0F172A;font-weight:700;")));
+      rfRotulo(QStringLiteral("Crédito Presumido (Opcional)"), QStringLiteral("color:#0F172A;font-weight:700;")));
   switchCredito_ = new AppSwitch(form_.creditoPresumido,
                                  [self](bool on) {
                                    if (self) self->definirCreditoPresumido(on);
@@ -648,7 +648,7 @@ QWidget* RegraFiscalFormScreen::secaoSimulador() {
   auto* rh = new QHBoxLayout(painelResultado_);
   rh->setContentsMargins(12, 10, 12, 10);
   for (int i = 0; i < 4; ++i) {
-    auto* l = rotulo({}, QStringLiteral("color:#14532D;font-size:13px;font-weight:600;border:none;"));
+    auto* l = rfRotulo({}, QStringLiteral("color:#14532D;font-size:13px;font-weight:600;border:none;"));
     l->setObjectName(QStringLiteral("linhaResultado"));
     linhasResultado_ << l;
     rh->addWidget(l, 1);
@@ -681,7 +681,7 @@ void RegraFiscalFormScreen::atualizarChips() {
     auto* h = new QHBoxLayout(chip);
     h->setContentsMargins(10, 2, 4, 2);
     h->setSpacing(2);
-    auto* t = rotulo(n, QStringLiteral("color:#3730A3;font-size:12px;font-weight:600;"), chip);
+    auto* t = rfRotulo(n, QStringLiteral("color:#3730A3;font-size:12px;font-weight:600;"), chip);
     t->setObjectName(QStringLiteral("textoChip"));
     t->setWordWrap(false);
     h->addWidget(t);
