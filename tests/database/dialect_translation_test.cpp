@@ -142,7 +142,8 @@ TEST(DialectCatalogue, TableNameIsBoundNotSpliced) {
     const DatabaseDialect& d = DatabaseDialect::forType(t);
     for (const DialectQuery& q : {d.getTableInfoQuery(hostile), d.getUniqueKeysQuery(hostile)}) {
       EXPECT_FALSE(q.sql.contains(QStringLiteral("DROP"))) << DatabaseTypes::code(t).toStdString();
-      EXPECT_EQ(q.args, QVariantList{hostile});
+      ASSERT_FALSE(q.args.isEmpty()) << DatabaseTypes::code(t).toStdString();
+      for (const QVariant& a : q.args) EXPECT_EQ(a, QVariant(hostile)) << DatabaseTypes::code(t).toStdString();
     }
   }
 }

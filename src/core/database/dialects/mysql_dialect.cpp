@@ -21,10 +21,12 @@ DialectQuery MySqlDialect::getTableInfoQuery(const QString& table) const {
       QStringLiteral("SELECT c.ORDINAL_POSITION - 1 AS cid, c.COLUMN_NAME AS name, c.DATA_TYPE AS type, "
                      "CASE WHEN c.IS_NULLABLE = 'NO' THEN 1 ELSE 0 END AS `notnull`, c.COLUMN_DEFAULT AS dflt_value, "
                      "COALESCE((SELECT s.SEQ_IN_INDEX FROM information_schema.STATISTICS s WHERE s.TABLE_SCHEMA = "
-                     "c.TABLE_SCHEMA AND s.TABLE_NAME = c.TABLE_NAME AND s.INDEX_NAME = 'PRIMARY' AND s.COLUMN_NAME = "
+                     "DATABASE() AND s.TABLE_NAME = ? AND s.INDEX_NAME = 'PRIMARY' AND s.COLUMN_NAME = "
                      "c.COLUMN_NAME), 0) AS pk FROM information_schema.COLUMNS c WHERE c.TABLE_SCHEMA = DATABASE() AND "
                      "c.TABLE_NAME = ? ORDER BY c.ORDINAL_POSITION"),
-      {table}};
+      // the schema and table given as constants: matched against the outer row, the server
+      // reads the statistics of every table of every database for each column
+      {table, table}};
 }
 
 DialectQuery MySqlDialect::getUniqueKeysQuery(const QString& table) const {
