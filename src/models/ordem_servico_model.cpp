@@ -60,7 +60,8 @@ QVariantMap OrdemServicoModel::toMap() const {
   return {{QStringLiteral("id"), id},
           {QStringLiteral("empresa_id"), empresaId},
           {QStringLiteral("numero"), numero},
-          {QStringLiteral("cliente_id"), clienteId},
+          // a walk-in customer has no register row: the reference stays empty
+          {QStringLiteral("cliente_id"), clienteId.isEmpty() ? QVariant() : QVariant(clienteId)},
           {QStringLiteral("cliente_nome"), clienteNome},
           {QStringLiteral("cliente_documento"), colunasOs::opcional(clienteDocumento)},
           {QStringLiteral("status"), status},

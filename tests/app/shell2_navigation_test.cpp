@@ -62,10 +62,10 @@ TEST(Shell2Registry, HoldsEveryModuleOnceInItsPlace) {
 }
 
 TEST(Shell2Registry, LaterScreensOpenTheSharedNotYetAvailablePage) {
-  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("rest_atendimento"))(nullptr, {}));
+  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("vendas_ordens_servico"))(nullptr, {}));
   auto* page = qobject_cast<ModuloIndisponivelPage*>(w.get());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->titulo(), QStringLiteral("Atendimento"));
+  EXPECT_EQ(page->titulo(), QStringLiteral("Ordens de serviço"));
 }
 
 TEST(Shell2Navigation, AliasesResolveToTheirModules) {

@@ -20,6 +20,9 @@ extern "C" const char* __asan_default_options() {
          "strict_init_order=1";
 }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+// fontconfig keeps its caches for the life of the process and sometimes leaves part of them
+// at exit: a leak report of its own, not of this program, that failed whole suites at random
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 

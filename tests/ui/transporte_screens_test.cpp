@@ -233,7 +233,8 @@ TEST_F(TransporteScreensTest, FormularioDaRotaSugereONomeEArrumaOPercurso) {
   EXPECT_EQ(r.empresaId.value_or(QString()), QStringLiteral("emp-rotas"));
   EXPECT_EQ(r.ufsPercurso, (QStringList{QStringLiteral("TO"), QStringLiteral("GO")}));
   EXPECT_EQ(r.destinoMunicipioId.value_or(0), 2211001);
-  EXPECT_EQ(RotasScreen::distanciaTexto(350), QStringLiteral("350.0"));
+  EXPECT_EQ(RotasScreen::distanciaTexto(350), QStringLiteral("350,0"));
+  EXPECT_EQ(RotasScreen::distanciaTexto(1200.5), QStringLiteral("1.200,5"));
   saveScreenshot(&s, QStringLiteral("rotas_lista"));
 
   // an existing route keeps its name until the name is emptied

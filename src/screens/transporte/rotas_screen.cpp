@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QResizeEvent>
@@ -732,9 +733,8 @@ void RotaFormPage::excluir() {
 // ---------------------------------------------------------------- list
 
 QString RotasScreen::distanciaTexto(double km) {
-  QString s = QString::number(km, 'g', 15);
-  if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'))) s += QStringLiteral(".0");
-  return s;
+  // as a Brazilian reads it: "1.200,5"
+  return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(km, 'f', 1);
 }
 
 RotasScreen::RotasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {

@@ -244,7 +244,7 @@ void criarServicos(DatabaseExecutor& db) {
   municipio_incidencia_nome TEXT,
   exigibilidade_iss BIGINT NOT NULL DEFAULT 1,
   natureza_operacao TEXT NOT NULL DEFAULT '1',
-  aliquota_iss DOUBLE PRECISION NOT NULL DEFAULT 0.0,
+  aliquota_iss REAL NOT NULL DEFAULT 0.0,
   iss_retido_padrao BIGINT NOT NULL DEFAULT 0,
   ativo BIGINT NOT NULL DEFAULT 1,
   criado_em TEXT NOT NULL,
@@ -267,7 +267,7 @@ void criarOrdensServico(DatabaseExecutor& db) {
       db.hasTable(QStringLiteral("clientes")) ? QStringLiteral(" REFERENCES clientes(id)") : QString();
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ordens_servico (
   id TEXT PRIMARY KEY,
-  empresa_id TEXT,
+  empresa_id VARCHAR(64),
   numero INTEGER,
   cliente_id VARCHAR(64)%1,
   cliente_nome TEXT,
