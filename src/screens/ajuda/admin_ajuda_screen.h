@@ -7,10 +7,10 @@
 #include <functional>
 #include <optional>
 
+#include "core/widgets/app_dialog.h"
 #include "models/ajuda_models.h"
 #include "screens/ajuda/ajuda_telas.h"
 
-class AppDialog;
 class QLineEdit;
 class QVBoxLayout;
 
