@@ -248,16 +248,18 @@ void AdminAjudaScreen::abrirFormArtigo(const std::optional<AjudaArtigoModel>& ar
     }
     // the form waits for the file: a save that fails keeps what was typed
     salvar->setLoading(true);
-    self->deps_.provider->salvarArtigo(*novo, [self, salvar](std::optional<QString> erro) {
+    // the form may be closed (and another opened) before the file answers
+    QPointer<AppButton> botao(salvar);
+    self->deps_.provider->salvarArtigo(*novo, [self, botao](std::optional<QString> erro) {
       if (!self) return;
       if (erro) {
-        if (self->form_) {
-          salvar->setLoading(false);
+        if (botao) {
+          botao->setLoading(false);
           AppToast::error(self->form_, QStringLiteral("Não foi possível salvar o artigo."), *erro);
         }
         return;
       }
-      if (self->form_) self->form_->close();
+      if (botao && self->form_) self->form_->close();
       AppToast::success(self, QStringLiteral("Artigo salvo na central de ajuda."));
     });
   });
