@@ -171,6 +171,24 @@ TEST_F(EmpresaTelas, SettingsScreenShowsDefaultsAndSavesAllItsKeys) {
   EXPECT_EQ(guardado(QStringLiteral("pdv_tipo_som_sucesso")), QStringLiteral("sucesso_beep_padrao"));
 }
 
+// The demonstration writes a free text as its establishment: the menu runs as retail, so the
+// retail option is the one shown chosen, never neither.
+TEST_F(EmpresaTelas, EstablishmentRadioShowsTheModeTheMenuRunsIn) {
+  struct Caso {
+    const char* guardado;
+    const char* escolhido;
+  };
+  for (const Caso& c : {Caso{"Comércio em Geral", "COMERCIO"}, Caso{"COMERCIO", "COMERCIO"},
+                        Caso{"RESTAURANTE", "RESTAURANTE"}}) {
+    provider({{QStringLiteral("tipo_estabelecimento"), QString::fromUtf8(c.guardado)}});
+    auto t = telaConfig({});
+    EXPECT_EQ(t->estado().tipoEstabelecimento, QString::fromLatin1(c.escolhido)) << c.guardado;
+    int escolhidos = 0;
+    for (AppRadio* r : t->findChildren<AppRadio*>()) escolhidos += r->isSelected() ? 1 : 0;
+    EXPECT_EQ(escolhidos, 1) << c.guardado;
+  }
+}
+
 TEST_F(EmpresaTelas, SmtpPasswordIsStoredEncryptedAndPresetsSetHostPortAndSsl) {
   auto t = telaConfig();
   digitarEmpresa(t->campo("host"), QStringLiteral("smtp.minhaempresa.com.br"));

@@ -171,7 +171,10 @@ void EmpresaConfiguracoesScreen::carregarValoresIniciais() {
   e_.fonteFamilia = c->fonteFamilia();
   e_.tamanhoFontePDV = c->tamanhoFontePDV();
   e_.pesoFontePDV = c->pesoFontePDV();
-  e_.tipoEstabelecimento = c->tipoEstabelecimento();
+  // any value but the restaurant's runs the menu as retail (the demonstration writes a free text):
+  // the radio shows the mode the menu is in
+  e_.tipoEstabelecimento =
+      c->isRestauranteModo() ? QStringLiteral("RESTAURANTE") : QStringLiteral("COMERCIO");
 }
 
 AppTextField* EmpresaConfiguracoesScreen::campo(const QString& nome) const { return campos_.value(nome); }
