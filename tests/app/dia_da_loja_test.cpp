@@ -7,8 +7,9 @@
 // the catalogue (F2) paid by Pix and cash with change (the change closed with Enter), the held
 // sale resumed with Enter, discounted (F6) and paid, a supply typed,
 // a withdrawal above the drawer refused, the back office's sale detail cancelling a sale with
-// a reason and returning part of another, and the closing with a counted difference and its
-// reason.
+// a reason and returning part of another, the establishment turned restaurant for the evening
+// with a table's bill paid into the same drawer, and the closing with a counted difference and
+// its reason.
 #include "core/database/database_helper.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "doubles/central_server_processo.h"
@@ -19,6 +20,7 @@
 #include "providers/pdv_provider.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "screens/ajuda/ajuda_telas.h"
+#include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/estoque/estoque_screen.h"
@@ -35,6 +37,8 @@
 #include "screens/pdv/dialogs/suspender_venda_dialog.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screens/pdv/pdv_screen.h"
+#include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
+#include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screens/vendas/modal_devolucao_venda.h"
 #include "screens/vendas/vendas_historico_screen.h"
@@ -61,9 +65,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -730,6 +736,114 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QTest::mouseClick(voltarAjuda, Qt::LeftButton, {}, voltarAjuda->rect().center());
   ASSERT_TRUE(waitUntil([&] { return artigoAberto.isNull(); }));
 
+  // ---- the evening's snack bar: the establishment set to restaurant in the company settings
+  // brings the service section into the menu; table 1 orders two coffees, the kitchen gets them,
+  // and the bill, with its 10 % service fee, is paid in cash into the same drawer
+  EXPECT_EQ(visivel("navGrupo_rest_atendimento"), nullptr);
+  ASSERT_TRUE(abrirModulo("navGrupo_configuracoes", "navItem_conf_empresa_geral"));
+  EmpresaConfiguracoesScreen* configEmpresa = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (configEmpresa = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }));
+  AppRadio* opcaoRestaurante = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (AppRadio* r : configEmpresa->findChildren<AppRadio*>())
+      if (r->isVisible() && !r->isSelected()) opcaoRestaurante = r;  // retail is the one chosen
+    return opcaoRestaurante != nullptr;
+  }));
+  reativar();
+  opcaoRestaurante->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_Space);
+  EXPECT_EQ(configEmpresa->estado().tipoEstabelecimento, QStringLiteral("RESTAURANTE"));
+  AppButton* salvarEmpresa = nullptr;
+  for (AppButton* b : configEmpresa->findChildren<AppButton*>())
+    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvarEmpresa = b;
+  dlPressionar(salvarEmpresa);
+  ASSERT_TRUE(waitUntil([] {
+    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'") ==
+           QStringLiteral("RESTAURANTE");
+  }));
+  QWidget* atendimento = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (atendimento = visivel("navGrupo_rest_atendimento")) != nullptr; }));
+  QTest::mouseClick(atendimento, Qt::LeftButton, {}, atendimento->rect().center());
+  MapaMesasScreen* mapa = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && !mapa->mesas().isEmpty();
+  }));
+  const auto cartaoDaMesa = [&](int numero) -> QWidget* {
+    for (QWidget* c : mapa->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
+      if (c->isVisible() && c->property("numero").toInt() == numero) return c;
+    return nullptr;
+  };
+  QWidget* mesa1 = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (mesa1 = cartaoDaMesa(1)) != nullptr; }));
+  // the click lands on what lies on top of the card: its touch area
+  QWidget* toqueMesa1 = mesa1->childAt(mesa1->rect().center());
+  while (toqueMesa1 && toqueMesa1->parentWidget() != mesa1) toqueMesa1 = toqueMesa1->parentWidget();
+  ASSERT_NE(toqueMesa1, nullptr);
+  QSignalSpy comandaDaMesa1(mapa, &MapaMesasScreen::comandaCarregada);
+  QTest::mouseClick(toqueMesa1, Qt::LeftButton, {}, toqueMesa1->mapFrom(mesa1, mesa1->rect().center()));
+  ASSERT_TRUE(waitUntil([&] { return mapa->mesaSelecionada() && mapa->mesaSelecionada()->numero == 1; }));
+  ASSERT_TRUE(comandaDaMesa1.count() > 0 || comandaDaMesa1.wait(5000));  // its bill, as the file has it
+  const QString mesaId = mapa->mesaSelecionada()->id;
+  const QString cafeId = dlTexto("SELECT id FROM produtos WHERE codigo_interno = '1004'");
+  const qint64 cafeAntesDaMesa = estoque("1004");
+  QToolButton* maisCafe = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* linha : mapa->findChildren<QWidget*>(QStringLiteral("linhaProduto")))
+      if (linha->isVisible() && linha->property("produtoId").toString() == cafeId)
+        maisCafe = linha->findChild<QToolButton*>(QStringLiteral("adicionarProduto"));
+    return maisCafe != nullptr;
+  }));
+  QTest::mouseClick(maisCafe, Qt::LeftButton);
+  QTest::mouseClick(maisCafe, Qt::LeftButton);
+  ASSERT_EQ(mapa->itens().size(), 1);
+  EXPECT_EQ(mapa->subtotalCentavos(), 2 * 1200);
+  QTest::qWait(300);  // the bill's panel is drawn again after each line: its button is the new one
+  dlPressionar(mapa->findChild<AppButton*>(QStringLiteral("botaoEnviarCozinha")));
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor("SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = i.pedido_id "
+                   "WHERE p.mesa_id = ? AND i.produto_id = ? AND i.quantidade = 2",
+                   {mesaId, cafeId}) == 1;
+  })) << dlTexto("SELECT group_concat(p.mesa_id || ':' || i.produto_id || ':' || i.quantidade) FROM restaurante_pedido_itens i "
+                 "JOIN restaurante_pedidos p ON p.id = i.pedido_id").toStdString()
+      << " / " << mesaId.toStdString() << " " << cafeId.toStdString() << " / " << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}), QStringLiteral("OCUPADA"));
+  const qint64 vendasAntesDaMesa = dlValor("SELECT COUNT(*) FROM vendas");
+  QTest::qWait(200);
+  dlFecharAvisos();
+  reativar();
+  dlTeclar(Qt::Key_F5);
+  FechamentoMesaDialog* conta = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (conta = dlModal<FechamentoMesaDialog>()) && !conta->carregando(); }))
+      << dlOndeEstaOFoco().toStdString();
+  EXPECT_EQ(conta->totalContaCentavos(), 2640);
+  ASSERT_TRUE(waitUntil([&] { return conta->campoValor()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  QTest::keyClick(dlAlvoDoTeclado(), Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("30,00"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return conta->restanteCentavos() == 0; }));
+  EXPECT_EQ(conta->trocoTotalCentavos(), 360);
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return dlValor("SELECT COUNT(*) FROM vendas") == vendasAntesDaMesa + 1; }))
+      << dlTextosVisiveis().toStdString();
+  const QString vendaMesa = dlTexto("SELECT id FROM vendas WHERE cliente_nome = 'Mesa 1'");
+  ASSERT_FALSE(vendaMesa.isEmpty());
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {vendaMesa}), 2640);
+  EXPECT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {vendaMesa}), QStringLiteral("FINALIZADA"));
+  EXPECT_EQ(dlValor("SELECT valor_recebido_centavos FROM venda_pagamentos WHERE venda_id = ?", {vendaMesa}), 3000);
+  EXPECT_EQ(dlValor("SELECT troco_centavos FROM venda_pagamentos WHERE venda_id = ?", {vendaMesa}), 360);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM vendas v JOIN caixas c ON c.id = v.caixa_id "
+                    "WHERE v.id = ? AND c.status = 'ABERTO'",
+                    {vendaMesa}),
+            1);
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}) == QStringLiteral("LIVRE");
+  }));
+  EXPECT_EQ(estoque("1004"), cafeAntesDaMesa - 2);
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 15200 + 2640);
+  QTest::qWait(200);
+  dlFecharAvisos();
+
   // ---- back at the counter: the closing, counted with one R$ 2 note more than expected
   reativar();
   QWidget* irPdv = nullptr;
@@ -748,16 +862,16 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlTeclar(Qt::Key_F10);
   PdvFechamentoCaixaDialog* fechamento = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (fechamento = dlModal<PdvFechamentoCaixaDialog>()) != nullptr; }));
-  EXPECT_EQ(fechamento->textoEsperado(), QStringLiteral("R$ 152,00"));
+  EXPECT_EQ(fechamento->textoEsperado(), QStringLiteral("R$ 178,40"));
   dlPressionar(fechamento->botaoPreencher());
-  EXPECT_EQ(fechamento->contadoCentavos(), 15200);
+  EXPECT_EQ(fechamento->contadoCentavos(), 17840);
   // one R$ 2 note more: its "+" button, the seventh of the notes
   QList<QPushButton*> mais;
   for (QPushButton* b : fechamento->findChildren<QPushButton*>())
     if (b->toolTip() == QLatin1String("Aumentar quantidade")) mais << b;
   ASSERT_EQ(mais.size(), 12);
   dlPressionar(mais.at(PdvFechamentoCaixaDialog::kNotas - 1));
-  EXPECT_EQ(fechamento->contadoCentavos(), 15400);
+  EXPECT_EQ(fechamento->contadoCentavos(), 18040);
   fechamento->campoMotivo()->setFocus(Qt::TabFocusReason);
   dlTeclar(Qt::Key_Return);  // no reason: asked for it
   QTest::qWait(200);
@@ -775,8 +889,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'FECHADO'") == 1; }))
       << dlTextosVisiveis().toStdString();
-  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas"), 15200);
-  EXPECT_EQ(dlValor("SELECT valor_fechamento_informado_centavos FROM caixas"), 15400);
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas"), 17840);
+  EXPECT_EQ(dlValor("SELECT valor_fechamento_informado_centavos FROM caixas"), 18040);
   EXPECT_EQ(dlValor("SELECT diferenca_centavos FROM caixas"), 200);
   EXPECT_EQ(dlTexto("SELECT observacao FROM caixas"), QStringLiteral("Nota de troco esquecida"));
   EXPECT_EQ(dlValor("SELECT total_pix_centavos FROM caixas"), 1000);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -1223,6 +1224,12 @@ QWidget* MapaMesasScreen::linhaComanda(int indice, const ItemComandaView& item) 
 
 void MapaMesasScreen::construirComanda() {
   if (carregando_) return;
+  // the panel's buttons are drawn anew: a press on one of them must leave the keys (F5, F9) here,
+  // not wherever the focus chain drops them when the pressed button goes
+  const bool focoNaComanda = comanda_ && comanda_->isAncestorOf(QApplication::focusWidget());
+  const auto manterFoco = qScopeGuard([this, focoNaComanda] {
+    if (focoNaComanda && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+  });
   QString titulo = QStringLiteral("COMANDA / ");
   if (modalidade_ == ModalidadeAtendimento::mesas)
     titulo += mesaSelecionada_ ? QStringLiteral("MESA ") + QString::number(mesaSelecionada_->numero) : QStringLiteral("MESA");
