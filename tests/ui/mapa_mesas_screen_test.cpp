@@ -167,6 +167,26 @@ TEST_F(MapaMesasTela, ThreePendingLinesGoAsOneOrderOnceAndTheTableTurnsOccupied)
   saveScreenshot(tela_.get(), QStringLiteral("mapa_mesas"));
 }
 
+// A waiter quicker than the file: lines added before the chosen table's bill has loaded are
+// kept once it arrives.
+TEST_F(MapaMesasTela, LinesAddedWhileTheBillLoadsAreKept) {
+  abrir();
+  std::optional<RestauranteMesaModel> outra;
+  for (const auto& m : tela_->mesas())
+    if (m.numero != tela_->mesaSelecionada()->numero) outra = m;
+  ASSERT_TRUE(outra);
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->selecionarMesa(*outra);
+  QToolButton* b = botaoAdicionar(QStringLiteral("p-coca"));
+  ASSERT_NE(b, nullptr);
+  b->click();  // before the event loop can deliver the load
+  ASSERT_EQ(comanda.count(), 0);
+  ASSERT_TRUE(comanda.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 1);
+  EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Coca-Cola Lata"));
+  EXPECT_FALSE(tela_->itens().first().jaSalvoNoBanco);
+}
+
 TEST_F(MapaMesasTela, TotalsRoundEachLineThenTheServiceFee) {
   abrir();
   botaoAdicionar("p-picanha")->click();

@@ -467,6 +467,9 @@ void MapaMesasScreen::selecionarMesa(const RestauranteMesaModel& mesa) {
           for (const auto& i : p.itens) linhas << mmLinhaDoItem(i);
         // demonstration lines name no real product: never in a live company
         if (linhas.isEmpty() && numero == 4 && self->demonstracao_) linhas = mmLinhasDemonstracao();
+        // lines added while the bill was loading stay, after the ones it holds
+        for (const ItemComandaView& i : self->itens_)
+          if (!i.jaSalvoNoBanco) linhas << i;
         self->itens_ = linhas;
         self->construirComanda();
         emit self->comandaCarregada();
