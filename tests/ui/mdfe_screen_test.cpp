@@ -67,6 +67,13 @@ QList<QPushButton*> botoesRemoverChave(QWidget* tela) {
   return out;
 }
 
+// The picture of the view itself: a switch of views fades for 200 ms first.
+void fotografar(QWidget* tela, const QString& nome) {
+  if (qEnvironmentVariable("BALCORA_SCREENSHOTS_DIR").isEmpty()) return;
+  for (int i = 0; i < 100 && tela->findChild<QLabel*>(QStringLiteral("transicaoVisoes")); ++i) QTest::qWait(10);
+  saveScreenshot(tela, nome);
+}
+
 bool temTexto(QWidget* w, const QString& texto) {
   for (QLabel* l : w->findChildren<QLabel*>())
     if (l->isVisibleTo(w) && l->text().contains(texto)) return true;
@@ -128,7 +135,7 @@ TEST_F(MdfeScreenTest, MonitorVazioEImportacaoPeloSeletor) {
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Nenhum manifesto encontrado para os filtros selecionados.")));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("0 notas")));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Todos (0)")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_monitor_vazio"));
+  fotografar(tela.get(), QStringLiteral("mdfe_monitor_vazio"));
 
   SeletorArquivosTeste seletor;
   seletor.respostaAbrir = kFixture;
@@ -143,7 +150,7 @@ TEST_F(MdfeScreenTest, MonitorVazioEImportacaoPeloSeletor) {
   EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM mdfe")), QStringLiteral("AUTORIZADO"));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Manifesto Decodificado com Sucesso")));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("NF-e nº 1001")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_importacao"));
+  fotografar(tela.get(), QStringLiteral("mdfe_importacao"));
 
   // a file in another encoding is refused and nothing is added
   tela->importarBytes(QByteArray("<MDFe><infMDFe><emit><xNome>S\xe3o</xNome></emit></infMDFe></MDFe>"));
@@ -158,10 +165,10 @@ TEST_F(MdfeScreenTest, MonitorVazioEImportacaoPeloSeletor) {
   tela->setBusca(QStringLiteral("nada disso"));
   EXPECT_TRUE(tela->listados().isEmpty());
   tela->setBusca({});
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_monitor"));
+  fotografar(tela.get(), QStringLiteral("mdfe_monitor"));
   tela->irParaMenu(MdfeScreen::SubMenu::conferenciaNfe);
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Chave de Acesso: 35260333444555000190550010000010011000010010")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_conferencia"));
+  fotografar(tela.get(), QStringLiteral("mdfe_conferencia"));
   tela->mostrarDetalhes(servico_->manifestos().first());
   QDialog* detalhes = tela->findChild<QDialog*>(QStringLiteral("detalhesDamdfe"));
   ASSERT_NE(detalhes, nullptr);
@@ -177,7 +184,7 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   tela->irParaMenu(MdfeScreen::SubMenu::emissao);
   EXPECT_EQ(tela->comboRotas(), nullptr);  // no route register yet: no drop-down
   EXPECT_EQ(tela->comboTransportadoras(), nullptr);
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_emissao"));
+  fotografar(tela.get(), QStringLiteral("mdfe_emissao"));
 
   tela->campo(QStringLiteral("placa"))->clear();
   tela->gravarNovoMdfe();
@@ -215,7 +222,7 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("REGISTRADO LOCALMENTE / NÃO TRANSMITIDO")));
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("AUTORIZADO / EM TRÂNSITO")));
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("Encerrar Viagem")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_monitor_registrado"));
+  fotografar(tela.get(), QStringLiteral("mdfe_monitor_registrado"));
 }
 
 TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
@@ -240,7 +247,7 @@ TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
   auto* municipio = tela->findChild<QLineEdit*>(QStringLiteral("municipioEncerramento"));
   ASSERT_NE(municipio, nullptr);
   EXPECT_EQ(municipio->text(), QStringLiteral("Rio de Janeiro"));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_encerramento"));
+  fotografar(tela.get(), QStringLiteral("mdfe_encerramento"));
   tela->findChild<QLineEdit*>(QStringLiteral("ufEncerramento"))->setText(QStringLiteral("rj"));
   QSignalSpy encerrou(tela.get(), &MdfeScreen::encerramentoConcluido);
   tela->encerrar();
@@ -251,7 +258,7 @@ TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
   EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || municipio_encerramento_uf AS v FROM mdfe")),
             QStringLiteral("ENCERRADO|RJ"));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Histórico de Viagens Encerradas (1)")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_encerrado"));
+  fotografar(tela.get(), QStringLiteral("mdfe_encerrado"));
 }
 
 TEST_F(MdfeScreenTest, MenuAbreATelaDoMdfe) {
@@ -333,8 +340,7 @@ TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
   ASSERT_EQ(botoesRemoverChave(tela.get()).size(), 2);
   EXPECT_EQ(s(botoesRemoverChave(tela.get()).first()->toolTip()), "Remover NF-e do MDF-e");
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("NF-e nº 1002")));
-  QTest::qWait(250);  // past the fade
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_emissao_cadastro"));
+  fotografar(tela.get(), QStringLiteral("mdfe_emissao_cadastro"));
   saveScreenshot(tela->findChild<QWidget*>(QStringLiteral("listaChaves")), QStringLiteral("mdfe_emissao_chaves"));
   botoesRemoverChave(tela.get()).first()->click();
   EXPECT_EQ(tela->chavesNfe(), QStringList{QStringLiteral("35260333444555000190550010000010021000010025")});
@@ -412,8 +418,7 @@ TEST_F(MdfeScreenTest, ConferenciaAbreAEntradaDaChave) {
   QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
   QTRY_VERIFY(carregou.count() == 1);
   tela->irParaMenu(MdfeScreen::SubMenu::conferenciaNfe);
-  QTest::qWait(250);
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_conferencia_entrada"));
+  fotografar(tela.get(), QStringLiteral("mdfe_conferencia_entrada"));
   QSignalSpy abriu(tela.get(), &MdfeScreen::entradaAberta);
   auto* primeira = tela->findChild<QPushButton*>(QStringLiteral("abrirEntrada_1"));
   ASSERT_NE(primeira, nullptr);
@@ -425,7 +430,7 @@ TEST_F(MdfeScreenTest, ConferenciaAbreAEntradaDaChave) {
   ASSERT_NE(etapa, nullptr);
   ASSERT_EQ(etapa->lista().size(), 1);
   EXPECT_EQ(s(etapa->lista().first().chaveNfe), s(pre.chaveNfe));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_entrada_aberta"));
+  fotografar(tela.get(), QStringLiteral("mdfe_entrada_aberta"));
   EXPECT_EQ(tela->findChild<ImportarNfeScreen*>(), nullptr);
 
   tela->findChild<QPushButton*>(QStringLiteral("abrirEntrada_2"))->click();
