@@ -3,13 +3,16 @@
 #include <QList>
 #include <QString>
 
-// What the freight screens read of the carrier register: the active carriers. The register
-// itself is not built yet; until it is, the source gives none and says so.
+// What the freight screens read of the carrier register: the active carriers with the plate
+// of their main vehicle. Without the register the source gives none and says so.
 struct TransportadoraResumo {
   QString id;
   QString razaoSocial;
   QString cnpj;
   QString rntrc;
+  QString placa;      // trimmed, upper case; empty: none
+  QString ufVeiculo;  // the plate's state; empty: none
+  QString uf;         // the address state; empty: none
 };
 
 class TransportadorasAtivas {

@@ -3,7 +3,13 @@
 QList<TransportadoraResumo> TransportadorasDoCadastro::listarAtivas() const {
   QList<TransportadoraResumo> out;
   for (const TransportadoraModel& t : TransportadoraRepository(deps_).listar(true))
-    out << TransportadoraResumo{t.id, t.razaoSocial, t.documentoLimpo(), t.rntrc.value_or(QString())};
+    out << TransportadoraResumo{t.id,
+                                t.razaoSocial,
+                                t.documentoLimpo(),
+                                t.rntrc.value_or(QString()),
+                                t.placaFormatada(),
+                                t.ufVeiculo.value_or(QString()).trimmed().toUpper(),
+                                t.uf.value_or(QString()).trimmed().toUpper()};
   return out;
 }
 

@@ -3,11 +3,14 @@
 // manifest recorded here with its checks, and the closing sent on a worker.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,10 +21,16 @@
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/mdfe_repository.h"
+#include "repositories/pre_entrada_repository.h"
+#include "repositories/transporte_ativos.h"
 #include "screens/compras/mdfe_screen.h"
+#include "screens/entrada/aguardando_mercadoria_screen.h"
+#include "screens/entrada/entrada_dependencias.h"
+#include "screens/entrada/importar_nfe_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
 #include "services/mdfe_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
@@ -34,6 +43,36 @@ namespace {
 std::string s(const QString& t) { return t.toStdString(); }
 
 const QString kFixture = QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/mdfe/mdfe_proc_autorizado.xml");
+
+QString lerArquivo(const QString& caminho) {
+  QFile f(caminho);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(f.readAll());
+}
+
+// rows added to a shown screen appear at the next turn of the event loop
+int cartoesVisiveis(QWidget* tela) {
+  QCoreApplication::processEvents();
+  int n = 0;
+  for (QWidget* c : tela->findChildren<QWidget*>())
+    if (c->objectName().startsWith(QLatin1String("cartao_")) && c->isVisibleTo(tela)) ++n;
+  return n;
+}
+
+QList<QPushButton*> botoesRemoverChave(QWidget* tela) {
+  QCoreApplication::processEvents();
+  QList<QPushButton*> out;
+  for (QPushButton* b : tela->findChildren<QPushButton*>(QStringLiteral("removerChaveNfe")))
+    if (b->isVisibleTo(tela)) out << b;
+  return out;
+}
+
+// The picture of the view itself: a switch of views fades for 200 ms first.
+void fotografar(QWidget* tela, const QString& nome) {
+  if (qEnvironmentVariable("BALCORA_SCREENSHOTS_DIR").isEmpty()) return;
+  for (int i = 0; i < 100 && tela->findChild<QLabel*>(QStringLiteral("transicaoVisoes")); ++i) QTest::qWait(10);
+  saveScreenshot(tela, nome);
+}
 
 bool temTexto(QWidget* w, const QString& texto) {
   for (QLabel* l : w->findChildren<QLabel*>())
@@ -67,8 +106,13 @@ class MdfeScreenTest : public ::testing::Test {
     db_.reset();
     DatabaseHelper::instance().close();
   }
-  std::unique_ptr<MdfeScreen> abrir() {
-    auto tela = std::make_unique<MdfeScreen>(MdfeScreen::Dependencias{db_, servico_.get(), {}, {}});
+  std::unique_ptr<MdfeScreen> abrir(bool comCadastro = false) {
+    MdfeScreen::Dependencias d{db_, servico_.get(), {}, {}};
+    if (comCadastro) {
+      d.transportadoras = std::make_shared<TransportadorasDoCadastro>(TransporteDependencias{db_});
+      d.rotas = std::make_shared<RotasDoCadastro>(TransporteDependencias{db_});
+    }
+    auto tela = std::make_unique<MdfeScreen>(d);
     tela->resize(1200, 860);
     tela->show();
     return tela;
@@ -91,7 +135,7 @@ TEST_F(MdfeScreenTest, MonitorVazioEImportacaoPeloSeletor) {
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Nenhum manifesto encontrado para os filtros selecionados.")));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("0 notas")));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Todos (0)")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_monitor_vazio"));
+  fotografar(tela.get(), QStringLiteral("mdfe_monitor_vazio"));
 
   SeletorArquivosTeste seletor;
   seletor.respostaAbrir = kFixture;
@@ -106,7 +150,7 @@ TEST_F(MdfeScreenTest, MonitorVazioEImportacaoPeloSeletor) {
   EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM mdfe")), QStringLiteral("AUTORIZADO"));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Manifesto Decodificado com Sucesso")));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("NF-e nº 1001")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_importacao"));
+  fotografar(tela.get(), QStringLiteral("mdfe_importacao"));
 
   // a file in another encoding is refused and nothing is added
   tela->importarBytes(QByteArray("<MDFe><infMDFe><emit><xNome>S\xe3o</xNome></emit></infMDFe></MDFe>"));
@@ -121,10 +165,10 @@ TEST_F(MdfeScreenTest, MonitorVazioEImportacaoPeloSeletor) {
   tela->setBusca(QStringLiteral("nada disso"));
   EXPECT_TRUE(tela->listados().isEmpty());
   tela->setBusca({});
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_monitor"));
+  fotografar(tela.get(), QStringLiteral("mdfe_monitor"));
   tela->irParaMenu(MdfeScreen::SubMenu::conferenciaNfe);
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Chave de Acesso: 35260333444555000190550010000010011000010010")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_conferencia"));
+  fotografar(tela.get(), QStringLiteral("mdfe_conferencia"));
   tela->mostrarDetalhes(servico_->manifestos().first());
   QDialog* detalhes = tela->findChild<QDialog*>(QStringLiteral("detalhesDamdfe"));
   ASSERT_NE(detalhes, nullptr);
@@ -140,7 +184,7 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   tela->irParaMenu(MdfeScreen::SubMenu::emissao);
   EXPECT_EQ(tela->comboRotas(), nullptr);  // no route register yet: no drop-down
   EXPECT_EQ(tela->comboTransportadoras(), nullptr);
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_emissao"));
+  fotografar(tela.get(), QStringLiteral("mdfe_emissao"));
 
   tela->campo(QStringLiteral("placa"))->clear();
   tela->gravarNovoMdfe();
@@ -178,7 +222,7 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("REGISTRADO LOCALMENTE / NÃO TRANSMITIDO")));
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("AUTORIZADO / EM TRÂNSITO")));
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("Encerrar Viagem")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_monitor_registrado"));
+  fotografar(tela.get(), QStringLiteral("mdfe_monitor_registrado"));
 }
 
 TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
@@ -203,7 +247,7 @@ TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
   auto* municipio = tela->findChild<QLineEdit*>(QStringLiteral("municipioEncerramento"));
   ASSERT_NE(municipio, nullptr);
   EXPECT_EQ(municipio->text(), QStringLiteral("Rio de Janeiro"));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_encerramento"));
+  fotografar(tela.get(), QStringLiteral("mdfe_encerramento"));
   tela->findChild<QLineEdit*>(QStringLiteral("ufEncerramento"))->setText(QStringLiteral("rj"));
   QSignalSpy encerrou(tela.get(), &MdfeScreen::encerramentoConcluido);
   tela->encerrar();
@@ -214,7 +258,7 @@ TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
   EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || municipio_encerramento_uf AS v FROM mdfe")),
             QStringLiteral("ENCERRADO|RJ"));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Histórico de Viagens Encerradas (1)")));
-  saveScreenshot(tela.get(), QStringLiteral("mdfe_encerrado"));
+  fotografar(tela.get(), QStringLiteral("mdfe_encerrado"));
 }
 
 TEST_F(MdfeScreenTest, MenuAbreATelaDoMdfe) {
@@ -227,6 +271,172 @@ TEST_F(MdfeScreenTest, MenuAbreATelaDoMdfe) {
   ASSERT_NE(tela, nullptr);
   QSignalSpy carregou(tela, &MdfeScreen::carregado);
   QTRY_VERIFY(carregou.count() == 1);
+}
+
+// The register fills the form: a carrier copies only what it has (plate, plate state, RNTRC),
+// a route shows the states crossed and the manifest keeps them; a key leaves by its own icon.
+TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
+  const TransportadoraRepository transportadoras(TransporteDependencias{db_});
+  TransportadoraModel comPlaca;
+  comPlaca.razaoSocial = QStringLiteral("Zeta Cargas");
+  comPlaca.cnpjCpf = QStringLiteral("11.222.333/0001-81");
+  comPlaca.placaVeiculo = QStringLiteral(" abc-1d45");
+  comPlaca.ufVeiculo = QStringLiteral("pr");
+  comPlaca.rntrc = QStringLiteral("44556677");
+  transportadoras.salvar(comPlaca);
+  TransportadoraModel semPlaca;
+  semPlaca.razaoSocial = QStringLiteral("Alfa Expresso");
+  semPlaca.cnpjCpf = QStringLiteral("12.ABC.345/01DE-35");
+  semPlaca.uf = QStringLiteral("MG");
+  transportadoras.salvar(semPlaca);
+  RotaModel rota;
+  rota.descricao = QStringLiteral("CAMPINAS → BRASÍLIA");
+  rota.origemMunicipioNome = QStringLiteral("CAMPINAS");
+  rota.origemUf = QStringLiteral("SP");
+  rota.origemMunicipioId = 3509502;
+  rota.destinoMunicipioNome = QStringLiteral("BRASÍLIA");
+  rota.destinoUf = QStringLiteral("DF");
+  rota.destinoMunicipioId = 5300108;
+  rota.ufsPercurso = {QStringLiteral("MG"), QStringLiteral("GO")};
+  RotaRepository(TransporteDependencias{db_}).salvar(rota);
+  ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
+
+  auto tela = abrir(true);
+  QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
+  QTRY_VERIFY(carregou.count() == 1);
+  tela->irParaMenu(MdfeScreen::SubMenu::emissao);
+  QComboBox* carriers = tela->comboTransportadoras();
+  ASSERT_NE(carriers, nullptr);
+  ASSERT_EQ(carriers->count(), 3);
+  EXPECT_EQ(s(carriers->itemText(1)), "ALFA EXPRESSO • Placa: Sem placa (MG)");
+  EXPECT_EQ(s(carriers->itemText(2)), "ZETA CARGAS • Placa: ABC1D45 (PR)");
+  carriers->setCurrentIndex(2);
+  EXPECT_EQ(s(tela->campo(QStringLiteral("placa"))->text()), "ABC1D45");
+  EXPECT_EQ(s(tela->campo(QStringLiteral("ufPlaca"))->text()), "PR");
+  EXPECT_EQ(s(tela->campo(QStringLiteral("rntrc"))->text()), "44556677");
+  // a carrier without plate or RNTRC keeps what is there; the manual entry changes nothing
+  for (int i : {1, 0}) {
+    carriers->setCurrentIndex(i);
+    EXPECT_EQ(s(tela->campo(QStringLiteral("placa"))->text()), "ABC1D45") << i;
+    EXPECT_EQ(s(tela->campo(QStringLiteral("ufPlaca"))->text()), "PR") << i;
+  }
+  carriers->setCurrentIndex(2);
+
+  auto* faixa = tela->findChild<QLabel*>(QStringLiteral("percursoIntermediario"));
+  ASSERT_NE(faixa, nullptr);
+  EXPECT_FALSE(faixa->isVisibleTo(tela.get()));  // no route, no strip
+  ASSERT_NE(tela->comboRotas(), nullptr);
+  tela->comboRotas()->setCurrentIndex(1);
+  EXPECT_TRUE(faixa->isVisibleTo(tela.get()));
+  EXPECT_EQ(s(faixa->text()), "Percurso Intermediário MDF-e: SP → MG → GO → DF");
+  tela->campo(QStringLiteral("ufOrigem"))->clear();
+  EXPECT_EQ(s(faixa->text()), "Percurso Intermediário MDF-e: Origem → MG → GO → DF");
+  tela->campo(QStringLiteral("ufOrigem"))->setText(QStringLiteral("SP"));
+
+  for (const char* chave : {"35260333444555000190550010000010011000010010", "35260333444555000190550010000010021000010025"}) {
+    tela->campo(QStringLiteral("chaveNfe"))->setText(QString::fromLatin1(chave));
+    tela->adicionarChaveNfe();
+  }
+  ASSERT_EQ(botoesRemoverChave(tela.get()).size(), 2);
+  EXPECT_EQ(s(botoesRemoverChave(tela.get()).first()->toolTip()), "Remover NF-e do MDF-e");
+  EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("NF-e nº 1002")));
+  fotografar(tela.get(), QStringLiteral("mdfe_emissao_cadastro"));
+  saveScreenshot(tela->findChild<QWidget*>(QStringLiteral("listaChaves")), QStringLiteral("mdfe_emissao_chaves"));
+  botoesRemoverChave(tela.get()).first()->click();
+  EXPECT_EQ(tela->chavesNfe(), QStringList{QStringLiteral("35260333444555000190550010000010021000010025")});
+  ASSERT_EQ(botoesRemoverChave(tela.get()).size(), 1);
+  EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("NF-e nº 1001")));
+
+  QSignalSpy gravou(tela.get(), &MdfeScreen::gravado);
+  tela->gravarNovoMdfe();
+  QTRY_VERIFY(gravou.count() == 1);
+  ASSERT_TRUE(gravou.first().first().toBool()) << s(tela->ultimaMensagem());
+  EXPECT_EQ(s(valor(QStringLiteral("SELECT ufs_percurso_json || '|' || municipio_carregamento_nome || '|' || "
+                                   "veiculo_tracao_placa || '|' || veiculo_tracao_uf || '|' || veiculo_tracao_rntrc AS v "
+                                   "FROM mdfe"))),
+            "MG;GO|CAMPINAS|ABC1D45|PR|44556677");
+  EXPECT_EQ(s(valor(QStringLiteral("SELECT COUNT(*) AS v FROM mdfe_documentos"))), "1");
+
+  // back to manual: the path goes with the route
+  tela->irParaMenu(MdfeScreen::SubMenu::emissao);
+  tela->comboRotas()->setCurrentIndex(0);
+  EXPECT_TRUE(tela->textoPercurso().isEmpty());
+  EXPECT_FALSE(faixa->isVisibleTo(tela.get()));
+}
+
+// The search filters at each keystroke and keeps its field; changing views fades the old one
+// out over 200 ms, and a rebuild of the same view does not.
+TEST_F(MdfeScreenTest, BuscaPorTeclaETransicaoEntreVisoes) {
+  servico_->importarXml(lerArquivo(kFixture));
+  auto tela = abrir();
+  QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
+  QTRY_VERIFY(carregou.count() == 1);
+  QPointer<QLineEdit> busca = tela->findChild<QLineEdit*>(QStringLiteral("busca"));
+  ASSERT_TRUE(busca);
+  EXPECT_EQ(cartoesVisiveis(tela.get()), 1);
+  QTest::keyClicks(busca, QStringLiteral("zz"));
+  ASSERT_TRUE(busca);  // the same field, not a rebuilt one
+  EXPECT_EQ(s(busca->text()), "zz");
+  EXPECT_EQ(cartoesVisiveis(tela.get()), 0);  // also runs the event loop for the text below
+  EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Nenhum manifesto encontrado para os filtros selecionados.")));
+  busca->clear();
+  QTest::keyClicks(busca, QStringLiteral("Rio2"));
+  EXPECT_EQ(cartoesVisiveis(tela.get()), 1);
+  bool dicaLimpar = false;
+  for (QAction* a : busca->findChildren<QAction*>()) dicaLimpar |= a->toolTip() == QLatin1String("Limpar busca");
+  EXPECT_TRUE(dicaLimpar);
+
+  tela->irParaMenu(MdfeScreen::SubMenu::emissao);
+  QPointer<QLabel> capa = tela->findChild<QLabel*>(QStringLiteral("transicaoVisoes"));
+  ASSERT_TRUE(capa);
+  EXPECT_FALSE(capa->pixmap().isNull());
+  auto* anim = capa->findChild<QPropertyAnimation*>();
+  ASSERT_NE(anim, nullptr);
+  EXPECT_EQ(anim->duration(), 200);
+  EXPECT_EQ(anim->state(), QAbstractAnimation::Running);
+  anim->setCurrentTime(100);
+  saveScreenshot(tela.get(), QStringLiteral("mdfe_transicao"));
+  QTRY_VERIFY(!capa);  // gone once faded
+  tela->irParaMenu(MdfeScreen::SubMenu::emissao);
+  tela->setFiltroStatus(QStringLiteral("ENCERRADO"));
+  EXPECT_EQ(tela->findChild<QLabel*>(QStringLiteral("transicaoVisoes")), nullptr);
+}
+
+// "Abrir na Entrada de Mercadorias": a key with a pre-entry opens its stage; a key without one
+// opens the NF-e import, and says the note is not there yet.
+TEST_F(MdfeScreenTest, ConferenciaAbreAEntradaDaChave) {
+  servico_->importarXml(lerArquivo(kFixture));
+  PreEntradaModel pre;
+  pre.id = QStringLiteral("pre-mdfe-1001");
+  pre.empresaId = kEntradaEmpresaPadrao;
+  pre.chaveNfe = QStringLiteral("35260333444555000190550010000010011000010010");
+  pre.numeroNfe = QStringLiteral("1001");
+  pre.fornecedorRazaoSocial = QStringLiteral("Atacado Sul Ltda");
+  PreEntradaRepository(db_, SyncOutboxPort::padrao()).salvarPreEntradaCompleta(pre);
+
+  auto tela = abrir();
+  QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
+  QTRY_VERIFY(carregou.count() == 1);
+  tela->irParaMenu(MdfeScreen::SubMenu::conferenciaNfe);
+  fotografar(tela.get(), QStringLiteral("mdfe_conferencia_entrada"));
+  QSignalSpy abriu(tela.get(), &MdfeScreen::entradaAberta);
+  auto* primeira = tela->findChild<QPushButton*>(QStringLiteral("abrirEntrada_1"));
+  ASSERT_NE(primeira, nullptr);
+  EXPECT_EQ(s(primeira->text()), "Abrir na Entrada de Mercadorias");
+  primeira->click();
+  QTRY_VERIFY(abriu.count() == 1);
+  EXPECT_TRUE(abriu.at(0).first().toBool());
+  auto* etapa = tela->findChild<AguardandoMercadoriaScreen*>();
+  ASSERT_NE(etapa, nullptr);
+  ASSERT_EQ(etapa->lista().size(), 1);
+  EXPECT_EQ(s(etapa->lista().first().chaveNfe), s(pre.chaveNfe));
+  fotografar(tela.get(), QStringLiteral("mdfe_entrada_aberta"));
+  EXPECT_EQ(tela->findChild<ImportarNfeScreen*>(), nullptr);
+
+  tela->findChild<QPushButton*>(QStringLiteral("abrirEntrada_2"))->click();
+  QTRY_VERIFY(abriu.count() == 2);
+  EXPECT_FALSE(abriu.at(1).first().toBool());
+  EXPECT_NE(tela->findChild<ImportarNfeScreen*>(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The transport screens on the program's own file: the carrier form's look-ups against the
 // stand-ins (an alphanumeric CNPJ included), the route form's names, states and path, and
-// the trips screen's numbers and refusals.
+// the trips screen's numbers and refusals, and a deletion from each register's list.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include "doubles/cnpj_public_services.h"
 #include "repositories/motorista_repository.h"
 #include "repositories/rota_repository.h"
+#include "repositories/seguradora_repository.h"
 #include "repositories/transportadora_repository.h"
 #include "repositories/veiculo_repository.h"
 #include "repositories/viagem_repository.h"
@@ -29,6 +30,7 @@
 #include "screenshot.h"
 #include "services/empresa/receita_ws_service.h"
 #include "support/banco_modelo.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
 namespace transporte_telas_teste {
@@ -414,6 +416,96 @@ TEST_F(TransporteScreensTest, SeguradoraGuardaAsAverbacoesEUmaApolice) {
   EXPECT_EQ(s.formulario()->campo(QStringLiteral("averbacoes"))->text(), QStringLiteral("111, 222"));
   s.formulario()->salvar();
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM seguradora_apolices WHERE seguradora_id = ?"), {g.id}), 1);
+}
+
+// A deletion from a register's list: confirmed, the row leaves the list; refused by the
+// policy, the refusal is said over the list and the row stays.
+struct PoliticaQueRecusa : PoliticaExclusaoTransporte {
+  std::optional<QString> recusa(DatabaseExecutor&, const QString&, const QString&) override {
+    return QStringLiteral("Registro vinculado a um manifesto.");
+  }
+};
+
+bool confirmarExclusaoAberta() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* d = qobject_cast<ConfirmDeleteDialog*>(w);
+    if (!d) d = w->findChild<ConfirmDeleteDialog*>();
+    if (!d || !d->isVisible()) continue;
+    if (auto* b = d->findChild<AppButton*>(QStringLiteral("deleteConfirm"))) {
+      b->click();
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class Tela, class Deps>
+void excluirPelaLista(Deps d, const std::function<void()>& gravar, const QString& tituloErro, bool recusada) {
+  gravar();
+  Tela s(d);
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  ASSERT_EQ(s.lista().size(), 1);
+  s.excluir(s.lista().first());
+  bool confirmou = false;
+  ASSERT_TRUE(esperar([&] { return confirmou = confirmou || confirmarExclusaoAberta(); }));
+  if (recusada) {
+    ASSERT_TRUE(esperar([] { return popup() != nullptr; }));
+    EXPECT_EQ(tituloPopup(), tituloErro);
+    EXPECT_EQ(s.lista().size(), 1);
+    fecharPopups();
+  } else {
+    EXPECT_TRUE(esperar([&] { return s.lista().isEmpty(); }));
+    EXPECT_EQ(popup(), nullptr);
+  }
+}
+
+TEST_F(TransporteScreensTest, ExclusaoPelaListaConfirmadaOuRecusada) {
+  PoliticaQueRecusa recusa;
+  // the permitted round first: its rows leave the lists, so each refused round starts with one
+  for (bool recusada : {false, true}) {
+    SCOPED_TRACE(recusada ? "recusada" : "permitida");
+    PoliticaExclusaoTransporte* politica = recusada ? static_cast<PoliticaExclusaoTransporte*>(&recusa) : nullptr;
+    excluirPelaLista<MotoristasScreen>(
+        MotoristasDependencias{db_, nullptr, politica, QStringLiteral("emp-x")},
+        [&] {
+          MotoristaModel m;
+          m.nome = QStringLiteral("JOÃO CONDUTOR");
+          m.cpf = QStringLiteral("52998224725");
+          MotoristaRepository({db_}).salvar(m);
+        },
+        QStringLiteral("Erro ao Excluir"), recusada);
+    excluirPelaLista<VeiculosScreen>(
+        VeiculosDependencias{db_, nullptr, politica, QStringLiteral("emp-x")},
+        [&] {
+          VeiculoModel v;
+          v.placa = QStringLiteral("BRA2E19");
+          VeiculoRepository({db_}).salvar(v);
+        },
+        QStringLiteral("Erro ao Excluir"), recusada);
+    excluirPelaLista<SegurosScreen>(
+        SegurosDependencias{db_, nullptr, politica, QStringLiteral("emp-x")},
+        [&] {
+          SeguradoraModel g;
+          g.razaoSocial = QStringLiteral("SEGURADORA CARGA");
+          g.cnpj = QStringLiteral("33444555000190");
+          SeguradoraRepository({db_}).salvar(g);
+        },
+        QStringLiteral("Erro ao Excluir"), recusada);
+    excluirPelaLista<RotasScreen>(
+        RotasDependencias{db_, nullptr, politica, QStringLiteral("emp-x")},
+        [&] {
+          RotaModel r;
+          r.descricao = QStringLiteral("BELÉM → BRAGANÇA");
+          r.origemMunicipioNome = QStringLiteral("BELÉM");
+          r.origemUf = QStringLiteral("PA");
+          r.destinoMunicipioNome = QStringLiteral("BRAGANÇA");
+          r.destinoUf = QStringLiteral("PA");
+          RotaRepository({db_}).salvar(r);
+        },
+        QStringLiteral("Erro ao Excluir Rota"), recusada);
+  }
 }
 
 }  // namespace transporte_telas_teste

@@ -1,14 +1,18 @@
 #include "screens/compras/mdfe_screen.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -22,10 +26,15 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
+#include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/pre_entrada_repository.h"
+#include "screens/entrada/entrada_telas.h"
 #include "services/mdfe_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
+#include "widgets/button/app_button.h"
 
 namespace {
 
@@ -205,7 +214,14 @@ void MdfeScreen::reconstruir() {
     velho->deleteLater();
     pilha_->insertWidget(i, novo);
   };
+  // a rebuild while typing (a load that ends) must not take the search field from the user
+  const bool buscando = campoBusca_ && campoBusca_->hasFocus();
+  const int cursor = campoBusca_ ? campoBusca_->cursorPosition() : 0;
   trocar(0, rolavel(construirMonitor()));
+  if (buscando && campoBusca_) {
+    campoBusca_->setFocus();
+    campoBusca_->setCursorPosition(cursor);
+  }
   trocar(2, rolavel(construirImportacao()));
   trocar(3, rolavel(construirEncerramento()));
   trocar(4, rolavel(construirConferencia()));
@@ -222,6 +238,8 @@ void MdfeScreen::reconstruir() {
 }
 
 void MdfeScreen::irParaMenu(SubMenu menu, const std::optional<MdfeModel>& contexto) {
+  QPixmap anterior;
+  if (menu != menu_ && pilha_->isVisible()) anterior = pilha_->grab();
   menu_ = menu;
   if (contexto && menu == SubMenu::encerramento) {
     encerramento_ = contexto;
@@ -231,6 +249,29 @@ void MdfeScreen::irParaMenu(SubMenu menu, const std::optional<MdfeModel>& contex
     conferencia_ = contexto;
   }
   reconstruir();
+  if (!anterior.isNull()) esmaecerVisaoAnterior(anterior);
+}
+
+// The old view's picture fades out over the new one.
+void MdfeScreen::esmaecerVisaoAnterior(const QPixmap& anterior) {
+  if (auto* velha = pilha_->findChild<QLabel*>(QStringLiteral("transicaoVisoes"), Qt::FindDirectChildrenOnly))
+    delete velha;
+  auto* capa = new QLabel(pilha_);
+  capa->setObjectName(QStringLiteral("transicaoVisoes"));
+  capa->setAttribute(Qt::WA_TransparentForMouseEvents);
+  capa->setGeometry(pilha_->rect());
+  capa->setPixmap(anterior);
+  auto* efeito = new QGraphicsOpacityEffect(capa);
+  efeito->setOpacity(1.0);
+  capa->setGraphicsEffect(efeito);
+  auto* anim = new QPropertyAnimation(efeito, "opacity", capa);
+  anim->setDuration(200);
+  anim->setStartValue(1.0);
+  anim->setEndValue(0.0);
+  connect(anim, &QPropertyAnimation::finished, capa, &QObject::deleteLater);
+  capa->show();
+  capa->raise();
+  anim->start();
 }
 
 void MdfeScreen::setFiltroStatus(const QString& status) {
@@ -240,7 +281,8 @@ void MdfeScreen::setFiltroStatus(const QString& status) {
 
 void MdfeScreen::setBusca(const QString& texto) {
   busca_ = texto;
-  reconstruir();
+  if (campoBusca_ && campoBusca_->text() != texto) campoBusca_->setText(texto);
+  preencherListaMonitor();
 }
 
 QList<MdfeModel> MdfeScreen::listados() const {
@@ -304,7 +346,14 @@ QWidget* MdfeScreen::construirMonitor() {
   busca->setObjectName(QStringLiteral("busca"));
   busca->setPlaceholderText(QStringLiteral("Pesquisar por Nº MDF-e, Chave, Placa, Condutor ou Emitente..."));
   busca->setClearButtonEnabled(true);
-  connect(busca, &QLineEdit::editingFinished, this, [this, busca] { setBusca(busca->text()); });
+  // the clear button is the field's own action
+  for (QAction* a : busca->findChildren<QAction*>()) a->setToolTip(QStringLiteral("Limpar busca"));
+  // each keystroke refilters the cards only: the field itself stays, with its focus
+  connect(busca, &QLineEdit::textChanged, this, [this](const QString& t) {
+    busca_ = t;
+    preencherListaMonitor();
+  });
+  campoBusca_ = busca;
   filtros->addWidget(busca, 1);
   const QStringList chips[] = {{QStringLiteral("TODOS"), QStringLiteral("Todos (%1)").arg(todos.size())},
                                {QStringLiteral("AUTORIZADO"), QStringLiteral("Em Trânsito (%1)").arg(autorizados)},
@@ -322,6 +371,21 @@ QWidget* MdfeScreen::construirMonitor() {
   filtros->addWidget(nova);
   v->addLayout(filtros);
 
+  auto* lista = new QWidget;
+  lista->setObjectName(QStringLiteral("listaMonitor"));
+  auto* lv = new QVBoxLayout(lista);
+  lv->setContentsMargins(0, 0, 0, 0);
+  listaMonitor_ = lista;
+  v->addWidget(lista);
+  v->addStretch();
+  preencherListaMonitor();
+  return w;
+}
+
+void MdfeScreen::preencherListaMonitor() {
+  if (!listaMonitor_) return;
+  auto* v = static_cast<QVBoxLayout*>(listaMonitor_->layout());
+  esvaziar(v);
   const QList<MdfeModel> lista = listados();
   if (lista.isEmpty()) {
     QFrame* vazio = caixa();
@@ -340,8 +404,6 @@ QWidget* MdfeScreen::construirMonitor() {
     v->addWidget(vazio);
   }
   for (const MdfeModel& m : lista) v->addWidget(cartao(m));
-  v->addStretch();
-  return w;
 }
 
 QWidget* MdfeScreen::cartao(const MdfeModel& m) {
@@ -477,7 +539,11 @@ QWidget* MdfeScreen::construirEmissao() {
     if (titulo.startsWith(QLatin1String("2.")) && !transportadoras_.isEmpty()) {
       comboTransportadoras_ = new QComboBox;
       comboTransportadoras_->addItem(QStringLiteral("Preenchimento Manual / Veículo Próprio"));
-      for (const TransportadoraResumo& t : transportadoras_) comboTransportadoras_->addItem(t.razaoSocial);
+      for (const TransportadoraResumo& t : transportadoras_) {
+        const QString uf = !t.ufVeiculo.isEmpty() ? t.ufVeiculo : t.uf;
+        comboTransportadoras_->addItem(QStringLiteral("%1 • Placa: %2 (%3)")
+                                           .arg(t.razaoSocial, t.placa.isEmpty() ? QStringLiteral("Sem placa") : t.placa, uf));
+      }
       g->addWidget(rotulo(QStringLiteral("Selecionar Transportadora / Frota Cadastrada (Opcional)")), linha, 0);
       g->addWidget(comboTransportadoras_, linha++, 1);
     }
@@ -492,6 +558,11 @@ QWidget* MdfeScreen::construirEmissao() {
         g->addWidget(e, linha++, 1);
       }
     }
+    if (titulo.startsWith(QLatin1String("1."))) {
+      faixaPercurso_ = rotulo(QString(), "background: #ddf4ff; color: #0550ae; padding: 6px; border-radius: 6px;");
+      faixaPercurso_->setObjectName(QStringLiteral("percursoIntermediario"));
+      g->addWidget(faixaPercurso_, linha++, 0, 1, 2);
+    }
     v->addWidget(c);
   };
   secao(QStringLiteral("1. Percurso & Localidades"),
@@ -502,37 +573,19 @@ QWidget* MdfeScreen::construirEmissao() {
   secao(QStringLiteral("3. Carga & Dados do Seguro"),
         {QStringLiteral("peso"), QStringLiteral("valor"), QStringLiteral("seguradora"), QStringLiteral("apolice")});
   secao(QStringLiteral("4. Notas Fiscais da Carga (NF-e Vinculadas)"), {QStringLiteral("chaveNfe")});
-  auto* listaChaves = new QLabel;
-  listaChaves->setObjectName(QStringLiteral("listaChaves"));
-  listaChaves->setWordWrap(true);
-  v->addWidget(listaChaves);
-  const auto mostrarChaves = [this, listaChaves] {
-    if (chavesNfe_.isEmpty()) {
-      listaChaves->setText(QStringLiteral("Nenhuma NF-e adicionada ainda. Adicione as chaves de acesso das notas que serão "
-                                          "transportadas no veículo."));
-      return;
-    }
-    QStringList linhas;
-    for (int i = 0; i < chavesNfe_.size(); ++i)
-      linhas << QStringLiteral("%1. NF-e nº %2 — %3").arg(i + 1).arg(numeroNfeDaChave(chavesNfe_[i], i + 1), chavesNfe_[i]);
-    listaChaves->setText(linhas.join(QLatin1Char('\n')));
-  };
-  mostrarChaves();
-  connect(this, &MdfeScreen::gravado, listaChaves, mostrarChaves);
+  listaChaves_ = new QWidget;
+  listaChaves_->setObjectName(QStringLiteral("listaChaves"));
+  auto* lc = new QVBoxLayout(listaChaves_);
+  lc->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(listaChaves_);
   auto* adicionar = new QPushButton(QStringLiteral("Adicionar Nota"));
-  connect(adicionar, &QPushButton::clicked, this, [this, mostrarChaves] {
-    adicionarChaveNfe();
-    mostrarChaves();
-  });
+  connect(adicionar, &QPushButton::clicked, this, [this] { adicionarChaveNfe(); });
   connect(porNome.value(QStringLiteral("chaveNfe")), &QLineEdit::returnPressed, adicionar, &QPushButton::click);
   auto* botoes = new QHBoxLayout;
   botoes->addWidget(adicionar);
   botoes->addStretch();
   auto* limpar = new QPushButton(QStringLiteral("Limpar Formulário"));
-  connect(limpar, &QPushButton::clicked, this, [this, mostrarChaves] {
-    limparFormulario();
-    mostrarChaves();
-  });
+  connect(limpar, &QPushButton::clicked, this, [this] { limparFormulario(); });
   auto* gravar = new QPushButton(QStringLiteral("Registrar MDF-e (sem transmissão)"));
   gravar->setObjectName(QStringLiteral("gravar"));
   connect(gravar, &QPushButton::clicked, this, [this] { gravarNovoMdfe(); });
@@ -543,23 +596,93 @@ QWidget* MdfeScreen::construirEmissao() {
     connect(comboRotas_, &QComboBox::currentIndexChanged, this, [this](int i) {
       if (i <= 0) {
         rotaSelecionada_.reset();
+        atualizarPercurso();
         return;
       }
       rotaSelecionada_ = rotas_.value(i - 1);
       campo(QStringLiteral("ufOrigem"))->setText(rotaSelecionada_->ufOrigem);
       campo(QStringLiteral("ufDestino"))->setText(rotaSelecionada_->ufDestino);
       campo(QStringLiteral("municipioDescarregamento"))->setText(rotaSelecionada_->municipioDestino);
+      atualizarPercurso();
     });
   }
   if (comboTransportadoras_) {
     connect(comboTransportadoras_, &QComboBox::currentIndexChanged, this, [this](int i) {
-      if (i <= 0) return;
-      const TransportadoraResumo t = transportadoras_.value(i - 1);
-      if (!t.rntrc.trimmed().isEmpty()) campo(QStringLiteral("rntrc"))->setText(t.rntrc.trimmed());
+      // the manual entry keeps what was typed
+      if (i <= 0) {
+        transportadoraSelecionada_.reset();
+        return;
+      }
+      transportadoraSelecionada_ = transportadoras_.value(i - 1);
+      const auto copiar = [this](const char* nome, const QString& valor) {
+        if (!valor.trimmed().isEmpty()) campo(QString::fromLatin1(nome))->setText(valor.trimmed());
+      };
+      copiar("placa", transportadoraSelecionada_->placa);
+      copiar("ufPlaca", transportadoraSelecionada_->ufVeiculo);
+      copiar("rntrc", transportadoraSelecionada_->rntrc);
     });
   }
+  for (const char* nome : {"ufOrigem", "ufDestino"})
+    connect(porNome.value(QString::fromLatin1(nome)), &QLineEdit::textChanged, this, [this] { atualizarPercurso(); });
   v->addStretch();
+  mostrarChaves();
+  atualizarPercurso();
   return w;
+}
+
+QString MdfeScreen::textoPercurso() const {
+  if (!rotaSelecionada_ || rotaSelecionada_->ufsPercurso.isEmpty()) return {};
+  const auto uf = [this](const char* nome, const char* vazio) {
+    const QLineEdit* e = campo(QString::fromLatin1(nome));
+    const QString t = e ? e->text().trimmed() : QString();
+    return t.isEmpty() ? QString::fromLatin1(vazio) : t;
+  };
+  return QStringLiteral("Percurso Intermediário MDF-e: %1 → %2 → %3")
+      .arg(uf("ufOrigem", "Origem"), rotaSelecionada_->ufsPercurso.join(QStringLiteral(" → ")), uf("ufDestino", "Destino"));
+}
+
+void MdfeScreen::atualizarPercurso() {
+  if (!faixaPercurso_) return;
+  const QString t = textoPercurso();
+  faixaPercurso_->setText(t);
+  faixaPercurso_->setVisible(!t.isEmpty());
+}
+
+void MdfeScreen::mostrarChaves() {
+  if (!listaChaves_) return;
+  auto* v = static_cast<QVBoxLayout*>(listaChaves_->layout());
+  esvaziar(v);
+  if (chavesNfe_.isEmpty()) {
+    v->addWidget(rotulo(QStringLiteral("Nenhuma NF-e adicionada ainda. Adicione as chaves de acesso das notas que serão "
+                                       "transportadas no veículo."),
+                        "color: #57606a;"));
+    return;
+  }
+  for (int i = 0; i < chavesNfe_.size(); ++i) {
+    const QString chave = chavesNfe_.at(i);
+    auto* linha = new QFrame;
+    linha->setObjectName(QStringLiteral("chaveNfe_%1").arg(i));
+    auto* h = new QHBoxLayout(linha);
+    h->setContentsMargins(4, 2, 4, 2);
+    auto* posicao = new QLabel(QString::number(i + 1));
+    posicao->setAlignment(Qt::AlignCenter);
+    posicao->setFixedSize(24, 24);
+    posicao->setStyleSheet(QStringLiteral("background: #0969da; color: white; border-radius: 12px; font-weight: 700;"));
+    h->addWidget(posicao);
+    auto* numero = rotulo(QStringLiteral("NF-e nº ") + numeroNfeDaChave(chave, i + 1), "font-weight: 600;");
+    numero->setWordWrap(false);
+    h->addWidget(numero);
+    auto* texto = rotulo(chave, "font-family: monospace;");
+    texto->setWordWrap(false);
+    h->addWidget(texto, 1);
+    QPointer<MdfeScreen> self(this);
+    auto* remover = new AppIconButton(QStringLiteral("delete_outline"), QStringLiteral("Remover NF-e do MDF-e"), [self, chave] {
+      if (self) self->removerChaveNfe(chave);
+    });
+    remover->setObjectName(QStringLiteral("removerChaveNfe"));
+    h->addWidget(remover);
+    v->addWidget(linha);
+  }
 }
 
 QLineEdit* MdfeScreen::campo(const QString& nome) const {
@@ -580,12 +703,19 @@ void MdfeScreen::adicionarChaveNfe() {
   }
   chavesNfe_ << chave;
   entrada->clear();
+  mostrarChaves();
+}
+
+void MdfeScreen::removerChaveNfe(const QString& chave) {
+  chavesNfe_.removeAll(chave);
+  mostrarChaves();
 }
 
 void MdfeScreen::limparFormulario() {
   for (const QString& nome : kLimpos)
     if (QLineEdit* e = campo(nome)) e->clear();
   chavesNfe_.clear();
+  mostrarChaves();
 }
 
 void MdfeScreen::gravarNovoMdfe() {
@@ -659,8 +789,7 @@ void MdfeScreen::gravarNovoMdfe() {
           emit self->gravado(false);
           return;
         }
-        self->menu_ = SubMenu::monitor;
-        self->reconstruir();
+        self->irParaMenu(SubMenu::monitor);
         self->avisar(QStringLiteral("Manifesto Eletrônico nº %1 registrado neste sistema (não transmitido à SEFAZ).")
                          .arg(m->numero),
                      QStringLiteral("MDF-e Registrado"), static_cast<int>(PopupType::success));
@@ -911,11 +1040,43 @@ QWidget* MdfeScreen::construirConferencia() {
       cv->addWidget(rotulo(QStringLiteral("#%1   NF-e nº %2\nChave de Acesso: %3").arg(i).arg(numeroNfeDaChave(chave, i), chave),
                            "font-family: monospace;"),
                     1);
+      auto* abrir = new QPushButton(QStringLiteral("Abrir na Entrada de Mercadorias"));
+      abrir->setObjectName(QStringLiteral("abrirEntrada_%1").arg(i));
+      connect(abrir, &QPushButton::clicked, this, [this, chave, i] { abrirNaEntrada(chave, i); });
+      cv->addWidget(abrir, 0, Qt::AlignVCenter);
       v->addWidget(c);
     }
   }
   v->addStretch();
   return w;
+}
+
+void MdfeScreen::abrirNaEntrada(const QString& chave, int posicao) {
+  QPointer<MdfeScreen> self(this);
+  const std::shared_ptr<Database> banco = db();
+  const QString numero = numeroNfeDaChave(chave, posicao);
+  runInBackground<std::optional<PreEntradaModel>>(
+      this, [banco, chave] { return PreEntradaRepository(banco, SyncOutboxPort::padrao()).obterPorChave(chave); },
+      [self, numero](std::optional<PreEntradaModel> pre, std::exception_ptr falha) {
+        if (!self) return;
+        if (falha) {
+          self->avisar(QStringLiteral("Não foi possível consultar a Entrada de Mercadorias: ") + describeException(falha),
+                       QStringLiteral("Erro ao Abrir a Entrada"), static_cast<int>(PopupType::error));
+          emit self->entradaAberta(false);
+          return;
+        }
+        if (pre) {
+          abrirEtapaEntrada(self, *pre);
+          AppToast::info(self, QStringLiteral("Nota Fiscal nº %1 carregada para o fluxo de Entrada de Mercadorias!").arg(numero));
+        } else {
+          // no pre-entry for the key yet: the receipt starts from the note's XML
+          abrirImportacaoNfe(self);
+          AppToast::info(self, QStringLiteral("A Nota Fiscal nº %1 ainda não foi importada na Entrada de Mercadorias: "
+                                              "selecione o XML da nota para iniciar a entrada.")
+                                   .arg(numero));
+        }
+        emit self->entradaAberta(pre.has_value());
+      });
 }
 
 void MdfeScreen::remover(const MdfeModel& m) {

@@ -17,6 +17,7 @@ class Database;
 class MdfeService;
 class QComboBox;
 class QLabel;
+class QPixmap;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -56,12 +57,15 @@ class MdfeScreen : public QWidget {
   void importarBytes(const QByteArray& bytes);
   // emission
   void adicionarChaveNfe();
+  void removerChaveNfe(const QString& chave);
   void limparFormulario();
   void gravarNovoMdfe();
   QLineEdit* campo(const QString& nome) const;
   const QStringList& chavesNfe() const { return chavesNfe_; }
   QComboBox* comboRotas() const { return comboRotas_; }
   QComboBox* comboTransportadoras() const { return comboTransportadoras_; }
+  // "Percurso Intermediário MDF-e: ..." while the chosen route crosses other states; else empty.
+  QString textoPercurso() const;
   // closing
   void escolherParaEncerrar(const MdfeModel& m);
   void encerrar();
@@ -70,6 +74,9 @@ class MdfeScreen : public QWidget {
   void remover(const MdfeModel& m);
   void confirmarCancelamento(const MdfeModel& m);
   void mostrarDetalhes(const MdfeModel& m);
+  // conference: the goods-receipt stage of the key's pre-entry, or the NF-e import when the
+  // key has none yet
+  void abrirNaEntrada(const QString& chave, int posicao);
 
   // The last message shown (title and text), for the checks of the screen's flows.
   QString ultimoTitulo() const { return ultimoTitulo_; }
@@ -85,6 +92,7 @@ class MdfeScreen : public QWidget {
   void gravado(bool sucesso);
   void encerramentoConcluido(bool sucesso);
   void cancelamentoConcluido(bool sucesso);
+  void entradaAberta(bool preEntradaEncontrada);
 
  private:
   void construir();
@@ -95,6 +103,10 @@ class MdfeScreen : public QWidget {
   QWidget* construirEncerramento();
   QWidget* construirConferencia();
   QWidget* cartao(const MdfeModel& m);
+  void preencherListaMonitor();
+  void mostrarChaves();
+  void atualizarPercurso();
+  void esmaecerVisaoAnterior(const QPixmap& anterior);
   void avisar(const QString& texto, const QString& titulo, int tipo);
   std::shared_ptr<Database> db() const;
   MdfeService& servico() const;
@@ -112,6 +124,7 @@ class MdfeScreen : public QWidget {
   QList<TransportadoraResumo> transportadoras_;
   QList<RotaResumo> rotas_;
   std::optional<RotaResumo> rotaSelecionada_;
+  std::optional<TransportadoraResumo> transportadoraSelecionada_;
   QStringList chavesNfe_;
   QString ultimoTitulo_;
   QString ultimaMensagem_;
@@ -122,4 +135,8 @@ class MdfeScreen : public QWidget {
   QList<QPointer<QLineEdit>> camposEmissao_;
   QComboBox* comboRotas_ = nullptr;
   QComboBox* comboTransportadoras_ = nullptr;
+  QLabel* faixaPercurso_ = nullptr;
+  QWidget* listaChaves_ = nullptr;
+  QPointer<QWidget> listaMonitor_;
+  QPointer<QLineEdit> campoBusca_;
 };

@@ -1,21 +1,17 @@
 #include "screens/fiscal/transportadoras_screen.h"
 
-#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "core/database/database_helper.h"
+#include "core/app_exception.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/input_formatters.h"
-#include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
-#include "repositories/empresa_repository.h"
 #include "repositories/transportadora_repository.h"
+#include "screens/transporte/cadastro_transporte_kit.h"
 #include "services/clientes/cep_service.h"
-#include "services/policy/politica_exclusao_transporte.h"
-#include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_search_field.h"
@@ -25,6 +21,8 @@
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_page_header.h"
+
+namespace ct = CadastroTransporte;
 
 namespace {
 
@@ -39,15 +37,6 @@ QString tpUfOuSp(const std::optional<QString>& uf) {
   return tpUfs().contains(u) ? u : QStringLiteral("SP");
 }
 
-QWidget* tpLinha(const QList<QPair<QWidget*, int>>& itens) {
-  auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(12);
-  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
-  return w;
-}
-
 QWidget* tpColuna(const QList<QWidget*>& itens) {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
@@ -55,31 +44,6 @@ QWidget* tpColuna(const QList<QWidget*>& itens) {
   v->setSpacing(14);
   for (QWidget* i : itens) v->addWidget(i);
   return w;
-}
-
-AppDataColumn tpColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                             const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
-std::optional<QString> tpOuNada(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-}
-
-std::shared_ptr<Database> tpBanco(const TransportadorasDependencias& d) {
-  return d.database ? d.database : DatabaseHelper::instance().database();
-}
-
-TransporteDependencias tpRepo(const TransportadorasDependencias& d) {
-  return {tpBanco(d), d.outbox ? d.outbox : &SyncOutboxPort::padrao(),
-          d.politica ? d.politica : &PoliticaExclusaoOperacional::padrao()};
 }
 
 }  // namespace
@@ -141,7 +105,7 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
                          QStringLiteral("Ex: Expresso Rápido"));
   QList<QWidget*> secoes;
   secoes << new AppFormSection(QStringLiteral("DADOS PRINCIPAIS"),
-                               tpColuna({tpLinha({{doc, 3}, {ie, 2}, {rntrc, 2}}), razao, fantasia}),
+                               tpColuna({ct::linha({{doc, 3}, {ie, 2}, {rntrc, 2}}), razao, fantasia}),
                                QStringLiteral("Informações cadastrais e documentos fiscais"));
 
   auto* placa = campo("placa", QStringLiteral("Placa do Veículo"), o.placaVeiculo.value_or(QString()),
@@ -154,7 +118,7 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
   nota->setWordWrap(true);
   nota->setStyleSheet(QStringLiteral("color:#64748B;"));
   secoes << new AppFormSection(QStringLiteral("VEÍCULO & LOGÍSTICA"),
-                               tpColuna({tpLinha({{placa, 2}, {ufPlaca_, 1}}), nota}),
+                               tpColuna({ct::linha({{placa, 2}, {ufPlaca_, 1}}), nota}),
                                QStringLiteral("Dados do veículo principal utilizado no transporte de mercadorias"));
 
   auto* cep = campo("cep", QStringLiteral("CEP"), o.cep.value_or(QString()), QStringLiteral("00000-000"), false,
@@ -179,15 +143,15 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
   });
   uf_->setObjectName(QStringLiteral("ufEndereco"));
   secoes << new AppFormSection(QStringLiteral("ENDEREÇO & LOCALIZAÇÃO"),
-                               tpColuna({tpLinha({{cep, 1}, {rua, 3}, {numero, 1}}),
-                                         tpLinha({{comp, 1}, {bairro, 1}}), tpLinha({{municipio, 3}, {uf_, 1}})}),
+                               tpColuna({ct::linha({{cep, 1}, {rua, 3}, {numero, 1}}),
+                                         ct::linha({{comp, 1}, {bairro, 1}}), ct::linha({{municipio, 3}, {uf_, 1}})}),
                                QStringLiteral("Endereço da sede ou filial da transportadora"));
 
   auto* tel = campo("telefone", QStringLiteral("Telefone / WhatsApp"), o.telefone.value_or(QString()),
                     QStringLiteral("(00) 00000-0000"), false, std::make_shared<PhoneInputFormatter>());
   auto* email = campo("email", QStringLiteral("E-mail Comercial / XML"), o.email.value_or(QString()),
                       QStringLiteral("fiscal@transportadora.com.br"));
-  secoes << new AppFormSection(QStringLiteral("CONTATO & COMUNICAÇÃO"), tpLinha({{tel, 1}, {email, 2}}),
+  secoes << new AppFormSection(QStringLiteral("CONTATO & COMUNICAÇÃO"), ct::linha({{tel, 1}, {email, 2}}),
                                QStringLiteral("Telefone e e-mail para envio de documentos fiscais e DACTE"));
 
   ativo_ = new AppSwitch(
@@ -273,7 +237,7 @@ TransportadoraModel TransportadoraFormPage::montar() const {
     t.criadoEm = t.atualizadoEm = QDateTime::currentDateTime();
   }
   auto maius = [this](const char* n) {
-    const auto v = tpOuNada(campo(QString::fromLatin1(n))->text());
+    const auto v = ct::ouNada(campo(QString::fromLatin1(n))->text());
     return v ? std::optional<QString>(v->toUpper()) : std::nullopt;
   };
   t.cnpjCpf = DocumentNormalizer::normalizeCpfCnpj(DocumentNormalizer::documentCharacters(campo("documento")->text()));
@@ -286,12 +250,12 @@ TransportadoraModel TransportadoraFormPage::montar() const {
   t.complemento = maius("complemento");
   t.bairro = maius("bairro");
   t.municipioNome = maius("municipio");
-  t.telefone = tpOuNada(campo("telefone")->text());
-  const auto email = tpOuNada(campo("email")->text());
+  t.telefone = ct::ouNada(campo("telefone")->text());
+  const auto email = ct::ouNada(campo("email")->text());
   t.email = email ? std::optional<QString>(email->toLower()) : std::nullopt;
   t.cep = DocumentNormalizer::normalizeDigits(campo("cep")->text());
   t.uf = ufAtual_;
-  const auto placa = tpOuNada(campo("placa")->text());
+  const auto placa = ct::ouNada(campo("placa")->text());
   t.placaVeiculo = placa ? std::optional<QString>(placa->toUpper().remove(QLatin1Char('-'))) : std::nullopt;
   t.ufVeiculo = placa ? std::optional<QString>(ufPlacaAtual_) : std::nullopt;
   t.ativo = ativoAtual_;
@@ -304,10 +268,10 @@ void TransportadoraFormPage::salvar() {
   rodape_->setSaving(true);
   const bool novo = !original_;
   try {
-    const TransportadoraModel salvo = TransportadoraRepository(tpRepo(deps_)).salvar(montar());
+    const TransportadoraModel salvo = TransportadoraRepository(ct::repositorio(deps_)).salvar(montar());
     // shown as saved only once the row reads back
     bool lido = false;
-    for (const TransportadoraModel& t : TransportadoraRepository(tpRepo(deps_)).listar())
+    for (const TransportadoraModel& t : TransportadoraRepository(ct::repositorio(deps_)).listar())
       lido = lido || t.id == salvo.id;
     if (!lido) throw AppException(QStringLiteral("a transportadora não foi encontrada após a gravação."));
     AppToast::success(window(), novo ? QStringLiteral("Transportadora cadastrada com sucesso!")
@@ -331,7 +295,7 @@ void TransportadoraFormPage::excluir() {
                             [self, t] {
                               if (!self) return;
                               try {
-                                TransportadoraRepository(tpRepo(self->deps_)).excluir(t.id);
+                                TransportadoraRepository(ct::repositorio(self->deps_)).excluir(t.id);
                               } catch (const std::exception& e) {
                                 AppToast::error(self, QString::fromUtf8(e.what()));
                                 return;
@@ -422,17 +386,8 @@ void TransportadoraFormPage::consultarCnpj() {
 
 TransportadorasScreen::TransportadorasScreen(Dependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
-  if (!deps_.empresaId) {
-    try {
-      if (const auto e = EmpresaRepository(tpBanco(deps_)).getEmpresaPrincipal()) deps_.empresaId = e->id;
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[Transportadoras] Empresa não lida: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Transportadoras"));
+  pilha_ = ct::pilhaDaTela(this);
   construir();
   carregar();
 }
@@ -471,16 +426,16 @@ void TransportadorasScreen::construir() {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {tpColunaTabela(QStringLiteral("EMPRESA / RAZÃO SOCIAL"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
-               tpColunaTabela(QStringLiteral("CNPJ / CPF"), 2, {}, Qt::AlignLeft, QStringLiteral("doc")),
-               tpColunaTabela(QStringLiteral("MUNICÍPIO / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("municipio")),
-               tpColunaTabela(QStringLiteral("VEÍCULO"), 2, {}, Qt::AlignLeft, QStringLiteral("veiculo")),
-               tpColunaTabela(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {ct::coluna(QStringLiteral("EMPRESA / RAZÃO SOCIAL"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               ct::coluna(QStringLiteral("CNPJ / CPF"), 2, {}, Qt::AlignLeft, QStringLiteral("doc")),
+               ct::coluna(QStringLiteral("MUNICÍPIO / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("municipio")),
+               ct::coluna(QStringLiteral("VEÍCULO"), 2, {}, Qt::AlignLeft, QStringLiteral("veiculo")),
+               ct::coluna(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[4].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativa") ? QColor(0x16, 0xA3, 0x4A)
                                                                                  : QColor(0x94, 0xA3, 0xB8);
   };
-  AppDataColumn acoes = tpColunaTabela(QStringLiteral("AÇÕES"), 1, 130.0, Qt::AlignRight, {});
+  AppDataColumn acoes = ct::coluna(QStringLiteral("AÇÕES"), 1, 130.0, Qt::AlignRight, {});
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->lista_.size()) return {};
     const bool ativa = self->lista_.at(i).ativo;
@@ -526,7 +481,7 @@ void TransportadorasScreen::construir() {
 void TransportadorasScreen::carregar() {
   if (tabela_) tabela_->setLoading(true);
   try {
-    const TransportadoraRepository repo(tpRepo(deps_));
+    const TransportadoraRepository repo(ct::repositorio(deps_));
     const std::optional<bool> filtro = filtro_ == QLatin1String("ATIVOS")     ? std::optional<bool>(true)
                                        : filtro_ == QLatin1String("INATIVOS") ? std::optional<bool>(false)
                                                                               : std::nullopt;
@@ -581,18 +536,8 @@ void TransportadorasScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros"))
-        b->setVisible(!busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS"));
-  }
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS"));
+  ct::esvaziarResumo(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total Cadastradas"), QString::number(total_), QStringLiteral("empresas registradas"), {}, {}},
        {QStringLiteral("Ativas"), QString::number(ativas_), QStringLiteral("disponíveis para emissão"),
@@ -605,7 +550,7 @@ void TransportadorasScreen::atualizar() {
 void TransportadorasScreen::alternarStatus(const TransportadoraModel& t) {
   const bool novo = !t.ativo;
   try {
-    TransportadoraRepository(tpRepo(deps_)).alternarStatus(t.id, novo);
+    TransportadoraRepository(ct::repositorio(deps_)).alternarStatus(t.id, novo);
   } catch (const std::exception& e) {
     AppToast::error(this, QStringLiteral("Erro ao alterar status: ") + QString::fromUtf8(e.what()));
     return;
@@ -629,7 +574,7 @@ void TransportadorasScreen::excluir(const TransportadoraModel& t) {
       [self, t] {
         if (!self) return;
         try {
-          TransportadoraRepository(tpRepo(self->deps_)).excluir(t.id);
+          TransportadoraRepository(ct::repositorio(self->deps_)).excluir(t.id);
         } catch (const std::exception& e) {
           QString m = QString::fromUtf8(e.what());
           if (m.startsWith(QStringLiteral("Exception: "))) m = m.mid(11);
@@ -652,17 +597,13 @@ void TransportadorasScreen::abrirFormulario(const std::optional<TransportadoraMo
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  form_->setObjectName(t ? t->id : QStringLiteral("novo"));
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  ct::mostrarFormulario(pilha_, form_, t ? t->id : QStringLiteral("novo"));
 }
 
 void TransportadorasScreen::fecharFormulario(bool recarregar) {
   if (!form_) return;
   TransportadoraFormPage* f = form_;
   form_ = nullptr;
-  pilha_->setCurrentWidget(listaPagina_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  ct::voltarParaLista(pilha_, listaPagina_, f);
   if (recarregar) carregar();
 }

@@ -1,19 +1,13 @@
 #include "screens/transporte/motoristas_screen.h"
 
-#include <QHBoxLayout>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "core/database/database_helper.h"
+#include "core/app_exception.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/input_formatters.h"
-#include "core/utils/log.h"
-#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
-#include "repositories/empresa_repository.h"
 #include "repositories/motorista_repository.h"
-#include "services/policy/politica_exclusao_transporte.h"
-#include "services/sync_service/sync_outbox_port.h"
+#include "screens/transporte/cadastro_transporte_kit.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -25,43 +19,7 @@
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_page_header.h"
 
-namespace {
-
-std::shared_ptr<Database> mtBanco(const MotoristasDependencias& d) {
-  return d.database ? d.database : DatabaseHelper::instance().database();
-}
-
-TransporteDependencias mtRepo(const MotoristasDependencias& d) {
-  return {mtBanco(d), d.outbox ? d.outbox : &SyncOutboxPort::padrao(),
-          d.politica ? d.politica : &PoliticaExclusaoOperacional::padrao()};
-}
-
-QWidget* mtLinha(const QList<QPair<QWidget*, int>>& itens) {
-  auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(12);
-  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
-  return w;
-}
-
-AppDataColumn mtColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                             const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
-std::optional<QString> mtOuNada(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-}
-
-}  // namespace
+namespace ct = CadastroTransporte;
 
 MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, MotoristasDependencias deps,
                                      std::function<void()> sair, std::function<void()> fechar, QWidget* parent)
@@ -108,8 +66,8 @@ MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, Motoristas
   auto* dados = new QWidget;
   auto* dv = new QVBoxLayout(dados);
   dv->setContentsMargins(0, 0, 0, 0);
-  dv->addWidget(mtLinha({{nome, 3}, {cpf, 2}, {tel, 2}}));
-  dv->addWidget(mtLinha({{cnh, 2}, {categoria, 1}, {validade, 2}}));
+  dv->addWidget(ct::linha({{nome, 3}, {cpf, 2}, {tel, 2}}));
+  dv->addWidget(ct::linha({{cnh, 2}, {categoria, 1}, {validade, 2}}));
   secoes << new AppFormSection(QStringLiteral("DADOS DO MOTORISTA / CONDUTOR"), dados,
                                QStringLiteral("Cadastro de condutor de carga para emissão de MDF-e, CT-e e manifesto"));
   auto* ativo = new AppSwitch(
@@ -174,9 +132,9 @@ MotoristaModel MotoristaFormPage::montar() const {
   }
   m.nome = campo("nome")->text().trimmed().toUpper();
   m.cpf = campo("cpf")->text();
-  m.cnh = mtOuNada(campo("cnh")->text());
+  m.cnh = ct::ouNada(campo("cnh")->text());
   m.categoriaCnh = categoria_;
-  m.telefone = mtOuNada(campo("telefone")->text());
+  m.telefone = ct::ouNada(campo("telefone")->text());
   const QDateTime validade = DateFormatter::parseIsoStringOrNull(campo("validade")->text().trimmed());
   m.validadeCnh = validade.isValid() ? std::optional<QDateTime>(validade) : std::nullopt;
   m.ativo = ativo_;
@@ -189,9 +147,10 @@ void MotoristaFormPage::salvar() {
   rodape_->setSaving(true);
   const bool novo = !original_;
   try {
-    const MotoristaModel salvo = MotoristaRepository(mtRepo(deps_)).salvar(montar());
+    const MotoristaModel salvo = MotoristaRepository(ct::repositorio(deps_)).salvar(montar());
     bool lido = false;
-    for (const MotoristaModel& m : MotoristaRepository(mtRepo(deps_)).listar()) lido = lido || m.id == salvo.id;
+    for (const MotoristaModel& m : MotoristaRepository(ct::repositorio(deps_)).listar())
+      lido = lido || m.id == salvo.id;
     if (!lido) throw AppException(QStringLiteral("o motorista não foi encontrado após a gravação."));
   } catch (const std::exception& e) {
     salvando_ = false;
@@ -208,36 +167,20 @@ void MotoristaFormPage::salvar() {
 void MotoristaFormPage::excluir() {
   if (!original_) return;
   const MotoristaModel m = *original_;
-  QPointer<MotoristaFormPage> self(this);
-  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Motorista?"),
-                            QStringLiteral("Deseja realmente remover %1? Esta ação removerá o condutor do cadastro de "
-                                           "transporte.")
-                                .arg(m.nome),
-                            [self, m] {
-                              if (!self) return;
-                              try {
-                                MotoristaRepository(mtRepo(self->deps_)).excluir(m.id);
-                              } catch (const std::exception& e) {
-                                showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"),
-                                                 PopupType::error);
-                                return;
-                              }
-                              if (self->fechar_) self->fechar_();
-                            });
+  ct::confirmarExclusao(
+      this, QStringLiteral("Excluir Motorista?"),
+      QStringLiteral("Deseja realmente remover %1? Esta ação removerá o condutor do cadastro de "
+                     "transporte.")
+          .arg(m.nome),
+      QStringLiteral("Erro ao Excluir"), [this, m] { MotoristaRepository(ct::repositorio(deps_)).excluir(m.id); },
+      [this] {
+        if (fechar_) fechar_();
+      });
 }
 
 MotoristasScreen::MotoristasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  if (!deps_.empresaId) {
-    try {
-      if (const auto e = EmpresaRepository(mtBanco(deps_)).getEmpresaPrincipal()) deps_.empresaId = e->id;
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[Motoristas] Empresa não lida: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Motoristas"));
+  pilha_ = ct::pilhaDaTela(this);
   construir();
   carregar();
 }
@@ -282,52 +225,38 @@ void MotoristasScreen::construir() {
   b.filters = status_;
   barra_ = new ListActionBar(b);
   AppDataTable::Options t;
-  t.columns = {mtColunaTabela(QStringLiteral("MOTORISTA / NOME"), 3, {}, Qt::AlignLeft, QStringLiteral("nome")),
-               mtColunaTabela(QStringLiteral("CPF"), 2, {}, Qt::AlignLeft, QStringLiteral("cpf")),
-               mtColunaTabela(QStringLiteral("CNH / CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("cnh")),
-               mtColunaTabela(QStringLiteral("VALIDADE"), 1, {}, Qt::AlignLeft, QStringLiteral("validade")),
-               mtColunaTabela(QStringLiteral("TELEFONE"), 2, {}, Qt::AlignLeft, QStringLiteral("telefone")),
-               mtColunaTabela(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {ct::coluna(QStringLiteral("MOTORISTA / NOME"), 3, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               ct::coluna(QStringLiteral("CPF"), 2, {}, Qt::AlignLeft, QStringLiteral("cpf")),
+               ct::coluna(QStringLiteral("CNH / CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("cnh")),
+               ct::coluna(QStringLiteral("VALIDADE"), 1, {}, Qt::AlignLeft, QStringLiteral("validade")),
+               ct::coluna(QStringLiteral("TELEFONE"), 2, {}, Qt::AlignLeft, QStringLiteral("telefone")),
+               ct::coluna(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[5].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativo") ? QColor(0x16, 0xA3, 0x4A)
                                                                                  : QColor(0x94, 0xA3, 0xB8);
   };
-  AppDataColumn acoes = mtColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
-  acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Motorista"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-                                },
-                                QColor(0x25, 0x63, 0xEB)},
-                   AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Motorista"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
-                                },
-                                QColor(0xDC, 0x26, 0x26)}};
-  t.columns.append(acoes);
+  const auto abrir = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+  };
+  const auto apagar = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
+  };
+  t.columns.append(
+      ct::colunaEditarExcluir(QStringLiteral("Editar Motorista"), QStringLiteral("Excluir Motorista"), abrir, apagar));
   t.emptyIcon = QStringLiteral("badge");
   t.emptyTitle = QStringLiteral("Nenhum motorista encontrado");
   t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar motoristas e condutores de carga.");
-  t.itemLabel = QStringLiteral("registros");
-  t.itemLabelSingular = QStringLiteral("registro");
-  t.onRowTap = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
+  t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  listaPagina_ = new AppListPage(p);
-  pilha_->addWidget(listaPagina_);
+  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
 }
 
 void MotoristasScreen::carregar() {
   if (tabela_) tabela_->setLoading(true);
   try {
     const QString termo = busca_.trimmed();
-    lista_ = MotoristaRepository(mtRepo(deps_)).listar(filtro_, termo.isEmpty() ? std::nullopt
-                                                                               : std::optional<QString>(termo));
+    lista_ = MotoristaRepository(ct::repositorio(deps_))
+                 .listar(filtro_, termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
   } catch (const std::exception& e) {
     showBlurredPopup(this, QStringLiteral("Não foi possível listar os motoristas: ") + QString::fromUtf8(e.what()),
                      QStringLiteral("Erro ao Carregar"), PopupType::error);
@@ -367,18 +296,8 @@ void MotoristasScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros"))
-        b->setVisible(!busca_.trimmed().isEmpty() || filtro_ != std::optional<bool>(true));
-  }
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty() || filtro_ != std::optional<bool>(true));
+  ct::esvaziarResumo(resumo_);
   const int inativos = static_cast<int>(lista_.size()) - ativos;
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Motoristas"), QString::number(lista_.size()), QStringLiteral("cadastrados no sistema"),
@@ -393,23 +312,14 @@ void MotoristasScreen::atualizar() {
 }
 
 void MotoristasScreen::excluir(const MotoristaModel& m) {
-  QPointer<MotoristasScreen> self(this);
   const QString id = m.id;
-  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Motorista?"),
-                            QStringLiteral("Deseja realmente excluir %1? Esta ação removerá o condutor do cadastro de "
-                                           "transporte.")
-                                .arg(m.nome),
-                            [self, id] {
-                              if (!self) return;
-                              try {
-                                MotoristaRepository(mtRepo(self->deps_)).excluir(id);
-                              } catch (const std::exception& e) {
-                                showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"),
-                                                 PopupType::error);
-                                return;
-                              }
-                              self->carregar();
-                            });
+  ct::confirmarExclusao(
+      this, QStringLiteral("Excluir Motorista?"),
+      QStringLiteral("Deseja realmente excluir %1? Esta ação removerá o condutor do cadastro de "
+                     "transporte.")
+          .arg(m.nome),
+      QStringLiteral("Erro ao Excluir"), [this, id] { MotoristaRepository(ct::repositorio(deps_)).excluir(id); },
+      [this] { carregar(); });
 }
 
 void MotoristasScreen::abrirFormulario(const std::optional<MotoristaModel>& m) {
@@ -423,17 +333,13 @@ void MotoristasScreen::abrirFormulario(const std::optional<MotoristaModel>& m) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  form_->setObjectName(m ? m->id : QStringLiteral("novo"));
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  ct::mostrarFormulario(pilha_, form_, m ? m->id : QStringLiteral("novo"));
 }
 
 void MotoristasScreen::fecharFormulario(bool recarregar) {
   if (!form_) return;
   MotoristaFormPage* f = form_;
   form_ = nullptr;
-  pilha_->setCurrentWidget(listaPagina_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  ct::voltarParaLista(pilha_, listaPagina_, f);
   if (recarregar) carregar();
 }

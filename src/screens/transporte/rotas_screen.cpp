@@ -6,18 +6,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QResizeEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "core/database/database_helper.h"
+#include "core/app_exception.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/cidade_repository.h"
-#include "repositories/empresa_repository.h"
 #include "repositories/rota_repository.h"
-#include "services/policy/politica_exclusao_transporte.h"
-#include "services/sync_service/sync_outbox_port.h"
+#include "screens/transporte/cadastro_transporte_kit.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -29,42 +26,15 @@
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_page_header.h"
 
+namespace ct = CadastroTransporte;
+
 namespace {
-
-std::shared_ptr<Database> rtBanco(const RotasDependencias& d) {
-  return d.database ? d.database : DatabaseHelper::instance().database();
-}
-
-TransporteDependencias rtRepo(const RotasDependencias& d) {
-  return {rtBanco(d), d.outbox ? d.outbox : &SyncOutboxPort::padrao(),
-          d.politica ? d.politica : &PoliticaExclusaoOperacional::padrao()};
-}
-
-AppDataColumn rtColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                       const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
 
 QLabel* rtTexto(const QString& t, const char* estilo = "color:#475569;") {
   auto* l = new QLabel(t);
   l->setWordWrap(true);
   l->setStyleSheet(QString::fromLatin1(estilo));
   return l;
-}
-
-QWidget* rtLinha(const QList<QPair<QWidget*, int>>& itens) {
-  auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(12);
-  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
-  return w;
 }
 
 QWidget* rtColuna(const QList<QWidget*>& itens) {
@@ -191,7 +161,7 @@ RotaFormPage::RotaFormPage(std::optional<RotaModel> rota, RotasDependencias deps
     origem_ = provisorio(r.origemMunicipioNome, origemUf_, r.origemMunicipioId);
     destino_ = provisorio(r.destinoMunicipioNome, destinoUf_, r.destinoMunicipioId);
     try {
-      const CidadeRepository cidades(rtBanco(deps_));
+      const CidadeRepository cidades(ct::banco(deps_.database));
       if (origem_ && origemUf_)
         if (auto c = cidades.encontrarPorNomeEUf(origem_->nome, *origemUf_)) origem_ = c;
       if (destino_ && destinoUf_)
@@ -269,15 +239,15 @@ RotaFormPage::RotaFormPage(std::optional<RotaModel> rota, RotasDependencias deps
   percursoCaixa_->setContentsMargins(0, 0, 0, 0);
 
   QList<QWidget*> secoes;
-  secoes << new AppFormSection(QStringLiteral("IDENTIFICAÇÃO DA ROTA"), rtLinha({{nome_, 3}, {distancia_, 1}}),
+  secoes << new AppFormSection(QStringLiteral("IDENTIFICAÇÃO DA ROTA"), ct::linha({{nome_, 3}, {distancia_, 1}}),
                                QStringLiteral("Defina o nome de identificação interna e a distância estimada"));
   secoes << new AppFormSection(
       QStringLiteral("ORIGEM E DESTINO"),
       rtColuna({rtTexto(QStringLiteral("<b>Ponto de Origem (Partida)</b> • Início do transporte")),
-                rtLinha({{rtColuna({ufOrigem_, erroUfOrigem_}), 1}, {cidadeOrigem_, 2}}),
+                ct::linha({{rtColuna({ufOrigem_, erroUfOrigem_}), 1}, {cidadeOrigem_, 2}}),
                 rtTexto(QStringLiteral("↓"), "color:#94A3B8; font-size:18px;"),
                 rtTexto(QStringLiteral("<b>Ponto de Destino (Chegada)</b> • Fim do transporte")),
-                rtLinha({{rtColuna({ufDestino_, erroUfDestino_}), 1}, {cidadeDestino_, 2}})}),
+                ct::linha({{rtColuna({ufDestino_, erroUfDestino_}), 1}, {cidadeDestino_, 2}})}),
       QStringLiteral("Selecione primeiro o estado (UF) e depois o município correspondente"));
   secoes << new AppFormSection(QStringLiteral("PERCURSO INTERMEDIÁRIO (MDF-e)"), percurso,
                                QStringLiteral("Selecione os estados pelos quais o veículo passará entre a origem e o "
@@ -498,7 +468,7 @@ void RotaFormPage::abrirBuscaMunicipio(bool origem) {
   }
   QList<CidadeModel> cidades;
   try {
-    cidades = CidadeRepository(rtBanco(deps_)).getCidadesPorEstado(*uf);
+    cidades = CidadeRepository(ct::banco(deps_.database)).getCidadesPorEstado(*uf);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[BuscaMunicipioDialog] Erro ao carregar cidades: ") + QString::fromUtf8(e.what()));
   }
@@ -571,10 +541,9 @@ void RotaFormPage::atualizar() {
     if (self) self->abrirSeletorUf();
   });
   adicionar->setObjectName(QStringLiteral("adicionarUf"));
-  percursoCaixa_->addWidget(rtLinha({{rtColuna({rtTexto(QStringLiteral("<b>Estados Intermediários de Passagem</b>")),
-                                                rtTexto(contagem)}),
-                                      1},
-                                     {adicionar, 0}}));
+  percursoCaixa_->addWidget(ct::linha(
+      {{rtColuna({rtTexto(QStringLiteral("<b>Estados Intermediários de Passagem</b>")), rtTexto(contagem)}), 1},
+       {adicionar, 0}}));
   if (origemUf_ || destinoUf_ || n > 0) {
     QStringList cadeia{origemUf_ ? QStringLiteral("Origem: ") + *origemUf_ : QStringLiteral("Origem")};
     if (n == 0) cadeia << QStringLiteral("Direto");
@@ -603,15 +572,14 @@ void RotaFormPage::atualizar() {
         if (self) self->removerUfPercurso(i);
       });
       tira->setToolTip(QStringLiteral("Remover UF do percurso"));
-      percursoCaixa_->addWidget(rtLinha(
-          {{rtTexto(QStringLiteral("⋮⋮  %1.  <b>%2</b>  %3 %4")
-                        .arg(i + 1)
-                        .arg(percurso_.at(i), e ? e->nome : percurso_.at(i),
-                             e ? QStringLiteral("· ") + e->regiao : QString())),
-            1},
-           {sobe, 0},
-           {desce, 0},
-           {tira, 0}}));
+      percursoCaixa_->addWidget(ct::linha({{rtTexto(QStringLiteral("⋮⋮  %1.  <b>%2</b>  %3 %4")
+                                                        .arg(i + 1)
+                                                        .arg(percurso_.at(i), e ? e->nome : percurso_.at(i),
+                                                             e ? QStringLiteral("· ") + e->regiao : QString())),
+                                            1},
+                                           {sobe, 0},
+                                           {desce, 0},
+                                           {tira, 0}}));
     }
   } else {
     percursoCaixa_->addWidget(rtTexto(QStringLiteral("<b>Nenhuma UF intermediária adicionada.</b><br>Adicione os "
@@ -695,9 +663,9 @@ void RotaFormPage::salvar() {
   rodape_->setSaving(true);
   const bool novo = !original_;
   try {
-    const RotaModel salva = RotaRepository(rtRepo(deps_)).salvar(montar());
+    const RotaModel salva = RotaRepository(ct::repositorio(deps_)).salvar(montar());
     bool lida = false;
-    for (const RotaModel& r : RotaRepository(rtRepo(deps_)).listar()) lida = lida || r.id == salva.id;
+    for (const RotaModel& r : RotaRepository(ct::repositorio(deps_)).listar()) lida = lida || r.id == salva.id;
     if (!lida) throw AppException(QStringLiteral("a rota não foi encontrada após a gravação."));
   } catch (const std::exception& e) {
     salvando_ = false;
@@ -713,20 +681,13 @@ void RotaFormPage::salvar() {
 void RotaFormPage::excluir() {
   if (!original_) return;
   const RotaModel r = *original_;
-  QPointer<RotaFormPage> self(this);
-  ConfirmDeleteDialog::open(
-      window(), QStringLiteral("Excluir Rota?"),
-      QStringLiteral("Deseja realmente remover a rota \"%1\"? Esta ação removerá o percurso cadastrado.").arg(r.descricao),
-      [self, r] {
-        if (!self) return;
-        try {
-          RotaRepository(rtRepo(self->deps_)).excluir(r.id);
-        } catch (const std::exception& e) {
-          // a failed deletion is said, and the form stays
-          showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir Rota"), PopupType::error);
-          return;
-        }
-        if (self->fechar_) self->fechar_();
+  ct::confirmarExclusao(
+      this, QStringLiteral("Excluir Rota?"),
+      QStringLiteral("Deseja realmente remover a rota \"%1\"? Esta ação removerá o percurso cadastrado.")
+          .arg(r.descricao),
+      QStringLiteral("Erro ao Excluir Rota"), [this, r] { RotaRepository(ct::repositorio(deps_)).excluir(r.id); },
+      [this] {
+        if (fechar_) fechar_();
       });
 }
 
@@ -738,17 +699,8 @@ QString RotasScreen::distanciaTexto(double km) {
 }
 
 RotasScreen::RotasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  if (!deps_.empresaId) {
-    try {
-      if (const auto e = EmpresaRepository(rtBanco(deps_)).getEmpresaPrincipal()) deps_.empresaId = e->id;
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[Rotas] Empresa não lida: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Rotas"));
+  pilha_ = ct::pilhaDaTela(this);
   construir();
   carregar();
 }
@@ -774,48 +726,34 @@ void RotasScreen::construir() {
   };
   barra_ = new ListActionBar(b);
   AppDataTable::Options t;
-  t.columns = {rtColunaTabela(QStringLiteral("IDENTIFICAÇÃO DA ROTA"), 3, {}, Qt::AlignLeft, QStringLiteral("nome")),
-               rtColunaTabela(QStringLiteral("ORIGEM"), 2, {}, Qt::AlignLeft, QStringLiteral("origem")),
-               rtColunaTabela(QStringLiteral("DESTINO"), 2, {}, Qt::AlignLeft, QStringLiteral("destino")),
-               rtColunaTabela(QStringLiteral("PERCURSO (UFs)"), 2, {}, Qt::AlignLeft, QStringLiteral("percurso")),
-               rtColunaTabela(QStringLiteral("DISTÂNCIA"), 1, 110.0, Qt::AlignRight, QStringLiteral("distancia"))};
-  AppDataColumn acoes = rtColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
-  acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Rota"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-                                },
-                                QColor(0x25, 0x63, 0xEB)},
-                   AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Rota"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
-                                },
-                                QColor(0xDC, 0x26, 0x26)}};
-  t.columns.append(acoes);
+  t.columns = {ct::coluna(QStringLiteral("IDENTIFICAÇÃO DA ROTA"), 3, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               ct::coluna(QStringLiteral("ORIGEM"), 2, {}, Qt::AlignLeft, QStringLiteral("origem")),
+               ct::coluna(QStringLiteral("DESTINO"), 2, {}, Qt::AlignLeft, QStringLiteral("destino")),
+               ct::coluna(QStringLiteral("PERCURSO (UFs)"), 2, {}, Qt::AlignLeft, QStringLiteral("percurso")),
+               ct::coluna(QStringLiteral("DISTÂNCIA"), 1, 110.0, Qt::AlignRight, QStringLiteral("distancia"))};
+  const auto abrir = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+  };
+  const auto apagar = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
+  };
+  t.columns.append(
+      ct::colunaEditarExcluir(QStringLiteral("Editar Rota"), QStringLiteral("Excluir Rota"), abrir, apagar));
   t.emptyIcon = QStringLiteral("route");
   t.emptyTitle = QStringLiteral("Nenhuma rota cadastrada");
   t.emptySubtitle =
       QStringLiteral("Clique no botão acima para cadastrar origens, destinos e UFs de percurso para MDF-e.");
-  t.itemLabel = QStringLiteral("registros");
-  t.itemLabelSingular = QStringLiteral("registro");
-  t.onRowTap = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
+  t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  listaPagina_ = new AppListPage(p);
-  pilha_->addWidget(listaPagina_);
+  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
 }
 
 void RotasScreen::carregar() {
   if (tabela_) tabela_->setLoading(true);
   try {
     const QString termo = busca_.trimmed();
-    lista_ = RotaRepository(rtRepo(deps_)).listar(std::nullopt,
-                                                   termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
+    lista_ = RotaRepository(ct::repositorio(deps_))
+                 .listar(std::nullopt, termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
   } catch (const std::exception& e) {
     showBlurredPopup(this, QStringLiteral("Não foi possível listar as rotas: ") + QString::fromUtf8(e.what()),
                      QStringLiteral("Erro ao Carregar"), PopupType::error);
@@ -843,13 +781,7 @@ void RotasScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ct::esvaziarResumo(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Rotas Cadastradas"), QString::number(lista_.size()), QStringLiteral("trajetos registrados"), {},
         {}},
@@ -859,21 +791,13 @@ void RotasScreen::atualizar() {
 }
 
 void RotasScreen::excluir(const RotaModel& rota) {
-  QPointer<RotasScreen> self(this);
   const RotaModel r = rota;
-  ConfirmDeleteDialog::open(
-      window(), QStringLiteral("Excluir Rota?"),
-      QStringLiteral("Deseja realmente remover a rota \"%1\"? Esta ação removerá o percurso cadastrado.").arg(r.descricao),
-      [self, r] {
-        if (!self) return;
-        try {
-          RotaRepository(rtRepo(self->deps_)).excluir(r.id);
-        } catch (const std::exception& e) {
-          showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir Rota"), PopupType::error);
-          return;
-        }
-        self->carregar();
-      });
+  ct::confirmarExclusao(
+      this, QStringLiteral("Excluir Rota?"),
+      QStringLiteral("Deseja realmente remover a rota \"%1\"? Esta ação removerá o percurso cadastrado.")
+          .arg(r.descricao),
+      QStringLiteral("Erro ao Excluir Rota"), [this, r] { RotaRepository(ct::repositorio(deps_)).excluir(r.id); },
+      [this] { carregar(); });
 }
 
 void RotasScreen::abrirFormulario(const std::optional<RotaModel>& rota) {
@@ -887,17 +811,13 @@ void RotasScreen::abrirFormulario(const std::optional<RotaModel>& rota) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  form_->setObjectName(rota ? rota->id : QStringLiteral("novo"));
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  ct::mostrarFormulario(pilha_, form_, rota ? rota->id : QStringLiteral("novo"));
 }
 
 void RotasScreen::fecharFormulario(bool recarregar) {
   if (!form_) return;
   RotaFormPage* f = form_;
   form_ = nullptr;
-  pilha_->setCurrentWidget(listaPagina_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  ct::voltarParaLista(pilha_, listaPagina_, f);
   if (recarregar) carregar();
 }

@@ -1,18 +1,12 @@
 #include "screens/transporte/seguros_screen.h"
 
-#include <QHBoxLayout>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "core/database/database_helper.h"
+#include "core/app_exception.h"
 #include "core/utils/input_formatters.h"
-#include "core/utils/log.h"
-#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
-#include "repositories/empresa_repository.h"
 #include "repositories/seguradora_repository.h"
-#include "services/policy/politica_exclusao_transporte.h"
-#include "services/sync_service/sync_outbox_port.h"
+#include "screens/transporte/cadastro_transporte_kit.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -24,38 +18,7 @@
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_page_header.h"
 
-namespace {
-
-std::shared_ptr<Database> sgBanco(const SegurosDependencias& d) {
-  return d.database ? d.database : DatabaseHelper::instance().database();
-}
-
-TransporteDependencias sgRepo(const SegurosDependencias& d) {
-  return {sgBanco(d), d.outbox ? d.outbox : &SyncOutboxPort::padrao(),
-          d.politica ? d.politica : &PoliticaExclusaoOperacional::padrao()};
-}
-
-QWidget* sgLinha(const QList<QPair<QWidget*, int>>& itens) {
-  auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(12);
-  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
-  return w;
-}
-
-AppDataColumn sgColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                             const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
-}  // namespace
+namespace ct = CadastroTransporte;
 
 SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, SegurosDependencias deps,
                                        std::function<void()> sair, std::function<void()> fechar, QWidget* parent)
@@ -83,12 +46,12 @@ SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, Seguros
   QList<QWidget*> secoes;
   secoes << new AppFormSection(
       QStringLiteral("DADOS DA SEGURADORA"),
-      sgLinha({{campo("razao", QStringLiteral("Razão Social da Seguradora"), o.razaoSocial,
-                      QStringLiteral("Ex: SEGURADORA DE CARGAS BRASIL S.A."), true),
-                3},
-               {campo("cnpj", QStringLiteral("CNPJ da Seguradora"), o.cnpj.isEmpty() ? QString() : o.cnpjFormatado(),
-                      QStringLiteral("00.000.000/0000-00"), true, std::make_shared<CpfCnpjInputFormatter>()),
-                2}}),
+      ct::linha({{campo("razao", QStringLiteral("Razão Social da Seguradora"), o.razaoSocial,
+                        QStringLiteral("Ex: SEGURADORA DE CARGAS BRASIL S.A."), true),
+                  3},
+                 {campo("cnpj", QStringLiteral("CNPJ da Seguradora"), o.cnpj.isEmpty() ? QString() : o.cnpjFormatado(),
+                        QStringLiteral("00.000.000/0000-00"), true, std::make_shared<CpfCnpjInputFormatter>()),
+                  2}}),
       QStringLiteral("Razão social e CNPJ da seguradora de carga homologada"));
   AppDropdown::Options r;
   r.label = QStringLiteral("Responsável pelo Seguro");
@@ -102,10 +65,10 @@ SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, Seguros
   auto* apolice = new QWidget;
   auto* av = new QVBoxLayout(apolice);
   av->setContentsMargins(0, 0, 0, 0);
-  av->addWidget(sgLinha({{new AppDropdown(r), 2},
-                         {campo("apolice", QStringLiteral("Número da Apólice"), ap ? ap->numeroApolice : QString(),
-                                QStringLiteral("Ex: 01.077.543.000012"), true),
-                          2}}));
+  av->addWidget(ct::linha({{new AppDropdown(r), 2},
+                           {campo("apolice", QStringLiteral("Número da Apólice"), ap ? ap->numeroApolice : QString(),
+                                  QStringLiteral("Ex: 01.077.543.000012"), true),
+                            2}}));
   av->addWidget(campo("averbacoes", QStringLiteral("Números de Averbação (separados por vírgula)"),
                       ap ? ap->averbacoes.join(QStringLiteral(", ")) : QString(),
                       QStringLiteral("Ex: 000123456789, 000123456790")));
@@ -182,9 +145,10 @@ void SeguradoraFormPage::salvar() {
   rodape_->setSaving(true);
   const bool novo = !original_;
   try {
-    const SeguradoraModel salva = SeguradoraRepository(sgRepo(deps_)).salvar(montar());
+    const SeguradoraModel salva = SeguradoraRepository(ct::repositorio(deps_)).salvar(montar());
     bool lida = false;
-    for (const SeguradoraModel& x : SeguradoraRepository(sgRepo(deps_)).listar()) lida = lida || x.id == salva.id;
+    for (const SeguradoraModel& x : SeguradoraRepository(ct::repositorio(deps_)).listar())
+      lida = lida || x.id == salva.id;
     if (!lida) throw AppException(QStringLiteral("a seguradora não foi encontrada após a gravação."));
   } catch (const std::exception& e) {
     salvando_ = false;
@@ -201,35 +165,18 @@ void SeguradoraFormPage::salvar() {
 void SeguradoraFormPage::excluir() {
   if (!original_) return;
   const SeguradoraModel s = *original_;
-  QPointer<SeguradoraFormPage> self(this);
-  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Seguradora?"),
-                            QStringLiteral("Deseja realmente excluir \"%1\"? Esta ação removerá os dados de apólice.")
-                                .arg(s.razaoSocial),
-                            [self, s] {
-                              if (!self) return;
-                              try {
-                                SeguradoraRepository(sgRepo(self->deps_)).excluir(s.id);
-                              } catch (const std::exception& e) {
-                                showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"),
-                                                 PopupType::error);
-                                return;
-                              }
-                              if (self->fechar_) self->fechar_();
-                            });
+  ct::confirmarExclusao(
+      this, QStringLiteral("Excluir Seguradora?"),
+      QStringLiteral("Deseja realmente excluir \"%1\"? Esta ação removerá os dados de apólice.").arg(s.razaoSocial),
+      QStringLiteral("Erro ao Excluir"), [this, s] { SeguradoraRepository(ct::repositorio(deps_)).excluir(s.id); },
+      [this] {
+        if (fechar_) fechar_();
+      });
 }
 
 SegurosScreen::SegurosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  if (!deps_.empresaId) {
-    try {
-      if (const auto e = EmpresaRepository(sgBanco(deps_)).getEmpresaPrincipal()) deps_.empresaId = e->id;
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[Seguros] Empresa não lida: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Seguros"));
+  pilha_ = ct::pilhaDaTela(this);
   construir();
   carregar();
 }
@@ -260,47 +207,34 @@ void SegurosScreen::construir() {
   };
   barra_ = new ListActionBar(b);
   AppDataTable::Options t;
-  t.columns = {sgColunaTabela(QStringLiteral("SEGURADORA"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
-               sgColunaTabela(QStringLiteral("CNPJ"), 2, {}, Qt::AlignLeft, QStringLiteral("cnpj")),
-               sgColunaTabela(QStringLiteral("APÓLICE"), 2, {}, Qt::AlignLeft, QStringLiteral("apolice")),
-               sgColunaTabela(QStringLiteral("RESPONSÁVEL"), 2, {}, Qt::AlignLeft, QStringLiteral("resp")),
-               sgColunaTabela(QStringLiteral("AVERBAÇÕES"), 2, {}, Qt::AlignLeft, QStringLiteral("averb"))};
-  AppDataColumn acoes = sgColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
-  acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Seguradora"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-                                },
-                                QColor(0x25, 0x63, 0xEB)},
-                   AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Seguradora"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
-                                },
-                                QColor(0xDC, 0x26, 0x26)}};
-  t.columns.append(acoes);
+  t.columns = {ct::coluna(QStringLiteral("SEGURADORA"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               ct::coluna(QStringLiteral("CNPJ"), 2, {}, Qt::AlignLeft, QStringLiteral("cnpj")),
+               ct::coluna(QStringLiteral("APÓLICE"), 2, {}, Qt::AlignLeft, QStringLiteral("apolice")),
+               ct::coluna(QStringLiteral("RESPONSÁVEL"), 2, {}, Qt::AlignLeft, QStringLiteral("resp")),
+               ct::coluna(QStringLiteral("AVERBAÇÕES"), 2, {}, Qt::AlignLeft, QStringLiteral("averb"))};
+  const auto abrir = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+  };
+  const auto apagar = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
+  };
+  t.columns.append(ct::colunaEditarExcluir(QStringLiteral("Editar Seguradora"), QStringLiteral("Excluir Seguradora"),
+                                           abrir, apagar));
   t.emptyIcon = QStringLiteral("verified_user");
   t.emptyTitle = QStringLiteral("Nenhuma seguradora cadastrada");
   t.emptySubtitle =
       QStringLiteral("Clique no botão acima para cadastrar os dados de seguro de carga obrigatório para MDF-e e CT-e.");
-  t.itemLabel = QStringLiteral("registros");
-  t.itemLabelSingular = QStringLiteral("registro");
-  t.onRowTap = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
+  t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  listaPagina_ = new AppListPage(p);
-  pilha_->addWidget(listaPagina_);
+  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
 }
 
 void SegurosScreen::carregar() {
   if (tabela_) tabela_->setLoading(true);
   try {
     const QString termo = busca_.trimmed();
-    lista_ = SeguradoraRepository(sgRepo(deps_)).listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
+    lista_ = SeguradoraRepository(ct::repositorio(deps_))
+                 .listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
   } catch (const std::exception& e) {
     showBlurredPopup(this, QStringLiteral("Não foi possível carregar as seguradoras: ") + QString::fromUtf8(e.what()),
                      QStringLiteral("Erro ao Carregar"), PopupType::error);
@@ -332,17 +266,8 @@ void SegurosScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(!busca_.trimmed().isEmpty());
-  }
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty());
+  ct::esvaziarResumo(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Seguradoras"), QString::number(lista_.size()), QStringLiteral("cadastradas"), {}, {}},
        {QStringLiteral("Apólices Registradas"), QString::number(apolices), QStringLiteral("apólices ativas"), {}, {}},
@@ -353,22 +278,12 @@ void SegurosScreen::atualizar() {
 }
 
 void SegurosScreen::excluir(const SeguradoraModel& s) {
-  QPointer<SegurosScreen> self(this);
   const QString id = s.id;
-  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Seguradora?"),
-                            QStringLiteral("Deseja realmente excluir \"%1\"? Esta ação removerá os dados de apólice.")
-                                .arg(s.razaoSocial),
-                            [self, id] {
-                              if (!self) return;
-                              try {
-                                SeguradoraRepository(sgRepo(self->deps_)).excluir(id);
-                              } catch (const std::exception& e) {
-                                showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"),
-                                                 PopupType::error);
-                                return;
-                              }
-                              self->carregar();
-                            });
+  ct::confirmarExclusao(
+      this, QStringLiteral("Excluir Seguradora?"),
+      QStringLiteral("Deseja realmente excluir \"%1\"? Esta ação removerá os dados de apólice.").arg(s.razaoSocial),
+      QStringLiteral("Erro ao Excluir"), [this, id] { SeguradoraRepository(ct::repositorio(deps_)).excluir(id); },
+      [this] { carregar(); });
 }
 
 void SegurosScreen::abrirFormulario(const std::optional<SeguradoraModel>& s) {
@@ -382,17 +297,13 @@ void SegurosScreen::abrirFormulario(const std::optional<SeguradoraModel>& s) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  form_->setObjectName(s ? s->id : QStringLiteral("novo"));
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  ct::mostrarFormulario(pilha_, form_, s ? s->id : QStringLiteral("novo"));
 }
 
 void SegurosScreen::fecharFormulario(bool recarregar) {
   if (!form_) return;
   SeguradoraFormPage* f = form_;
   form_ = nullptr;
-  pilha_->setCurrentWidget(listaPagina_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  ct::voltarParaLista(pilha_, listaPagina_, f);
   if (recarregar) carregar();
 }

@@ -1,19 +1,13 @@
 #include "screens/transporte/veiculos_screen.h"
 
-#include <QHBoxLayout>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "core/database/database_helper.h"
+#include "core/app_exception.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/input_formatters.h"
-#include "core/utils/log.h"
-#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
-#include "repositories/empresa_repository.h"
 #include "repositories/veiculo_repository.h"
-#include "services/policy/politica_exclusao_transporte.h"
-#include "services/sync_service/sync_outbox_port.h"
+#include "screens/transporte/cadastro_transporte_kit.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -25,41 +19,9 @@
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_page_header.h"
 
+namespace ct = CadastroTransporte;
+
 namespace {
-
-std::shared_ptr<Database> vcBanco(const VeiculosDependencias& d) {
-  return d.database ? d.database : DatabaseHelper::instance().database();
-}
-
-TransporteDependencias vcRepo(const VeiculosDependencias& d) {
-  return {vcBanco(d), d.outbox ? d.outbox : &SyncOutboxPort::padrao(),
-          d.politica ? d.politica : &PoliticaExclusaoOperacional::padrao()};
-}
-
-QWidget* vcLinha(const QList<QPair<QWidget*, int>>& itens) {
-  auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(12);
-  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
-  return w;
-}
-
-AppDataColumn vcColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                             const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
-std::optional<QString> vcOuNada(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-}
 
 qint64 vcInteiro(const QString& t) { return DocumentNormalizer::normalizeDigits(t).toLongLong(); }
 
@@ -107,77 +69,80 @@ VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependen
   auto* ident = new QWidget;
   auto* iv = new QVBoxLayout(ident);
   iv->setContentsMargins(0, 0, 0, 0);
-  iv->addWidget(vcLinha({{campo("placa", QStringLiteral("Placa"), o.placa.isEmpty() ? QString() : o.placaExibicao(),
-                                QStringLiteral("Ex: BRA2E19"), true),
-                          2},
-                         {campo("uf", QStringLiteral("UF Emplacamento"), novo ? QStringLiteral("SP") : o.ufLicenciamento,
-                                QStringLiteral("SP"), true),
-                          1},
-                         {campo("renavam", QStringLiteral("RENAVAM"), o.renavam.value_or(QString()),
-                                QStringLiteral("Opcional")),
-                          2},
-                         {campo("rntrc", QStringLiteral("RNTRC do Veículo"), o.rntrc.value_or(QString()),
-                                QStringLiteral("Opcional")),
-                          2}}));
-  iv->addWidget(vcLinha(
-      {{vcEscolha(QStringLiteral("Tipo de Veículo"), tracao_ ? QStringLiteral("1") : QStringLiteral("0"),
-                  {{QStringLiteral("1"), QStringLiteral("Veículo de Tração (Cavalo / Caminhão)")},
-                   {QStringLiteral("0"), QStringLiteral("Implemento / Reboque / Carreta")}},
-                  QStringLiteral("1"),
-                  [self](const QString& v) {
-                    if (self) self->tracao_ = v == QLatin1String("1");
-                  }),
+  iv->addWidget(ct::linha(
+      {{campo("placa", QStringLiteral("Placa"), o.placa.isEmpty() ? QString() : o.placaExibicao(),
+              QStringLiteral("Ex: BRA2E19"), true),
         2},
-       {vcEscolha(QStringLiteral("Tipo de Rodado"), rodado_,
-                  {{"01", "01 - Truck"}, {"02", "02 - Toco"}, {"03", "03 - Cavalo Mecânico"}, {"04", "04 - VAN"},
-                   {"05", "05 - Utilitário"}, {"06", "06 - Outros"}},
-                  QStringLiteral("03"),
-                  [self](const QString& v) {
-                    if (self) self->rodado_ = v;
-                  }),
-        2},
-       {vcEscolha(QStringLiteral("Tipo de Carroceria"), carroceria_,
-                  {{"00", "00 - Não Aplicável"}, {"01", "01 - Aberta"}, {"02", "02 - Fechada / Baú"},
-                   {"03", "03 - Granelera"}, {"04", "04 - Porta Container"}, {"05", "05 - Sider"}},
-                  QStringLiteral("02"),
-                  [self](const QString& v) {
-                    if (self) self->carroceria_ = v;
-                  }),
+       {campo("uf", QStringLiteral("UF Emplacamento"), novo ? QStringLiteral("SP") : o.ufLicenciamento,
+              QStringLiteral("SP"), true),
+        1},
+       {campo("renavam", QStringLiteral("RENAVAM"), o.renavam.value_or(QString()), QStringLiteral("Opcional")), 2},
+       {campo("rntrc", QStringLiteral("RNTRC do Veículo"), o.rntrc.value_or(QString()), QStringLiteral("Opcional")),
         2}}));
+  iv->addWidget(
+      ct::linha({{vcEscolha(QStringLiteral("Tipo de Veículo"), tracao_ ? QStringLiteral("1") : QStringLiteral("0"),
+                            {{QStringLiteral("1"), QStringLiteral("Veículo de Tração (Cavalo / Caminhão)")},
+                             {QStringLiteral("0"), QStringLiteral("Implemento / Reboque / Carreta")}},
+                            QStringLiteral("1"),
+                            [self](const QString& v) {
+                              if (self) self->tracao_ = v == QLatin1String("1");
+                            }),
+                  2},
+                 {vcEscolha(QStringLiteral("Tipo de Rodado"), rodado_,
+                            {{"01", "01 - Truck"},
+                             {"02", "02 - Toco"},
+                             {"03", "03 - Cavalo Mecânico"},
+                             {"04", "04 - VAN"},
+                             {"05", "05 - Utilitário"},
+                             {"06", "06 - Outros"}},
+                            QStringLiteral("03"),
+                            [self](const QString& v) {
+                              if (self) self->rodado_ = v;
+                            }),
+                  2},
+                 {vcEscolha(QStringLiteral("Tipo de Carroceria"), carroceria_,
+                            {{"00", "00 - Não Aplicável"},
+                             {"01", "01 - Aberta"},
+                             {"02", "02 - Fechada / Baú"},
+                             {"03", "03 - Granelera"},
+                             {"04", "04 - Porta Container"},
+                             {"05", "05 - Sider"}},
+                            QStringLiteral("02"),
+                            [self](const QString& v) {
+                              if (self) self->carroceria_ = v;
+                            }),
+                  2}}));
   secoes << new AppFormSection(QStringLiteral("IDENTIFICAÇÃO DO VEÍCULO"), ident,
                                QStringLiteral("Placa, UF de emplacamento e especificações de tração e carroceria"));
   secoes << new AppFormSection(
       QStringLiteral("CAPACIDADE & CARGA"),
-      vcLinha({{campo("tara", QStringLiteral("Tara (kg)"), num(o.tara), QStringLiteral("0"), true), 1},
-               {campo("capKg", QStringLiteral("Capacidade (kg)"), num(o.capacidadeKg), QStringLiteral("0"), true), 1},
-               {campo("capM3", QStringLiteral("Capacidade (m³)"), num(o.capacidadeM3), QStringLiteral("0")), 1}}),
+      ct::linha({{campo("tara", QStringLiteral("Tara (kg)"), num(o.tara), QStringLiteral("0"), true), 1},
+                 {campo("capKg", QStringLiteral("Capacidade (kg)"), num(o.capacidadeKg), QStringLiteral("0"), true), 1},
+                 {campo("capM3", QStringLiteral("Capacidade (m³)"), num(o.capacidadeM3), QStringLiteral("0")), 1}}),
       QStringLiteral("Pesos e medidas para conferência e emissão do manifesto eletrônico (MDF-e)"));
   proprietario_ = new QWidget;
   auto* pv = new QVBoxLayout(proprietario_);
   pv->setContentsMargins(0, 0, 0, 0);
-  pv->addWidget(vcLinha({{campo("propDoc", QStringLiteral("CPF/CNPJ do Proprietário"),
-                                o.proprietarioCpfCnpj.value_or(QString()), {}, true,
-                                std::make_shared<CpfCnpjInputFormatter>()),
-                          2},
-                         {campo("propNome", QStringLiteral("Nome / Razão Social"), o.proprietarioNome.value_or(QString()),
-                                {}, true),
-                          3}}));
-  pv->addWidget(vcLinha({{campo("propIe", QStringLiteral("Inscrição Estadual (IE)"), o.proprietarioIe.value_or(QString()),
-                                QStringLiteral("ISENTO se não houver")),
-                          2},
-                         {campo("propUf", QStringLiteral("UF"), o.proprietarioUf.value_or(QStringLiteral("SP")),
-                                QStringLiteral("SP"), true),
-                          1},
-                         {campo("propRntrc", QStringLiteral("RNTRC Proprietário"),
-                                o.proprietarioRntrc.value_or(QString()), {}),
-                          2},
-                         {vcEscolha(QStringLiteral("Tipo de Proprietário"), propTipo_,
-                                    {{"0", "0 - TAC Agregado"}, {"1", "1 - TAC Independente"}, {"2", "2 - Outros"}},
-                                    QStringLiteral("2"),
-                                    [self](const QString& v) {
-                                      if (self) self->propTipo_ = v;
-                                    }),
-                          2}}));
+  pv->addWidget(ct::linha(
+      {{campo("propDoc", QStringLiteral("CPF/CNPJ do Proprietário"), o.proprietarioCpfCnpj.value_or(QString()), {},
+              true, std::make_shared<CpfCnpjInputFormatter>()),
+        2},
+       {campo("propNome", QStringLiteral("Nome / Razão Social"), o.proprietarioNome.value_or(QString()), {}, true),
+        3}}));
+  pv->addWidget(ct::linha(
+      {{campo("propIe", QStringLiteral("Inscrição Estadual (IE)"), o.proprietarioIe.value_or(QString()),
+              QStringLiteral("ISENTO se não houver")),
+        2},
+       {campo("propUf", QStringLiteral("UF"), o.proprietarioUf.value_or(QStringLiteral("SP")), QStringLiteral("SP"),
+              true),
+        1},
+       {campo("propRntrc", QStringLiteral("RNTRC Proprietário"), o.proprietarioRntrc.value_or(QString()), {}), 2},
+       {vcEscolha(QStringLiteral("Tipo de Proprietário"), propTipo_,
+                  {{"0", "0 - TAC Agregado"}, {"1", "1 - TAC Independente"}, {"2", "2 - Outros"}}, QStringLiteral("2"),
+                  [self](const QString& v) {
+                    if (self) self->propTipo_ = v;
+                  }),
+        2}}));
   proprietario_->setVisible(terceiro_);
   auto* donoBox = new QWidget;
   auto* dv = new QVBoxLayout(donoBox);
@@ -258,8 +223,8 @@ VeiculoModel VeiculoFormPage::montar() const {
   }
   v.placa = campo("placa")->text().trimmed();
   v.ufLicenciamento = campo("uf")->text().trimmed().toUpper();
-  v.renavam = vcOuNada(campo("renavam")->text());
-  v.rntrc = vcOuNada(campo("rntrc")->text());
+  v.renavam = ct::ouNada(campo("renavam")->text());
+  v.rntrc = ct::ouNada(campo("rntrc")->text());
   if (tracao_)
     v.tipoClassificacao = TipoVeiculoClassificacao::tracao;
   else if (v.isTracao())
@@ -271,11 +236,11 @@ VeiculoModel VeiculoFormPage::montar() const {
   v.capacidadeM3 = vcInteiro(campo("capM3")->text());
   if (terceiro_) {
     v.proprietarioTipo = propTipo_;
-    v.proprietarioCpfCnpj = vcOuNada(campo("propDoc")->text());
-    v.proprietarioNome = vcOuNada(campo("propNome")->text());
-    v.proprietarioIe = vcOuNada(campo("propIe")->text());
-    v.proprietarioUf = vcOuNada(campo("propUf")->text());
-    v.proprietarioRntrc = vcOuNada(campo("propRntrc")->text());
+    v.proprietarioCpfCnpj = ct::ouNada(campo("propDoc")->text());
+    v.proprietarioNome = ct::ouNada(campo("propNome")->text());
+    v.proprietarioIe = ct::ouNada(campo("propIe")->text());
+    v.proprietarioUf = ct::ouNada(campo("propUf")->text());
+    v.proprietarioRntrc = ct::ouNada(campo("propRntrc")->text());
   } else {
     v.proprietarioTipo = QStringLiteral("PROPRIO");
     v.proprietarioCpfCnpj = v.proprietarioNome = v.proprietarioIe = v.proprietarioUf = v.proprietarioRntrc =
@@ -291,9 +256,9 @@ void VeiculoFormPage::salvar() {
   rodape_->setSaving(true);
   const bool novo = !original_;
   try {
-    const VeiculoModel salvo = VeiculoRepository(vcRepo(deps_)).salvar(montar());
+    const VeiculoModel salvo = VeiculoRepository(ct::repositorio(deps_)).salvar(montar());
     bool lido = false;
-    for (const VeiculoModel& x : VeiculoRepository(vcRepo(deps_)).listar()) lido = lido || x.id == salvo.id;
+    for (const VeiculoModel& x : VeiculoRepository(ct::repositorio(deps_)).listar()) lido = lido || x.id == salvo.id;
     if (!lido) throw AppException(QStringLiteral("o veículo não foi encontrado após a gravação."));
   } catch (const std::exception& e) {
     salvando_ = false;
@@ -308,17 +273,8 @@ void VeiculoFormPage::salvar() {
 }
 
 VeiculosScreen::VeiculosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  if (!deps_.empresaId) {
-    try {
-      if (const auto e = EmpresaRepository(vcBanco(deps_)).getEmpresaPrincipal()) deps_.empresaId = e->id;
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[Veiculos] Empresa não lida: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Veiculos"));
+  pilha_ = ct::pilhaDaTela(this);
   construir();
   carregar();
 }
@@ -362,12 +318,12 @@ void VeiculosScreen::construir() {
   b.filters = tipo_;
   barra_ = new ListActionBar(b);
   AppDataTable::Options t;
-  t.columns = {vcColunaTabela(QStringLiteral("PLACA / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("placa")),
-               vcColunaTabela(QStringLiteral("TIPO / CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("tipo")),
-               vcColunaTabela(QStringLiteral("RODADO & CARROCERIA"), 2, {}, Qt::AlignLeft, QStringLiteral("rodado")),
-               vcColunaTabela(QStringLiteral("TARA / CAPACIDADE"), 2, {}, Qt::AlignLeft, QStringLiteral("tara")),
-               vcColunaTabela(QStringLiteral("PROPRIETÁRIO"), 3, {}, Qt::AlignLeft, QStringLiteral("dono")),
-               vcColunaTabela(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {ct::coluna(QStringLiteral("PLACA / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("placa")),
+               ct::coluna(QStringLiteral("TIPO / CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("tipo")),
+               ct::coluna(QStringLiteral("RODADO & CARROCERIA"), 2, {}, Qt::AlignLeft, QStringLiteral("rodado")),
+               ct::coluna(QStringLiteral("TARA / CAPACIDADE"), 2, {}, Qt::AlignLeft, QStringLiteral("tara")),
+               ct::coluna(QStringLiteral("PROPRIETÁRIO"), 3, {}, Qt::AlignLeft, QStringLiteral("dono")),
+               ct::coluna(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[5].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativo") ? QColor(0x16, 0xA3, 0x4A)
                                                                                  : QColor(0x94, 0xA3, 0xB8);
@@ -376,42 +332,28 @@ void VeiculosScreen::construir() {
     return r.value(QStringLiteral("dono")).toString() == QStringLiteral("Frota Própria") ? QColor(0x16, 0xA3, 0x4A)
                                                                                        : QColor(0xD9, 0x77, 0x06);
   };
-  AppDataColumn acoes = vcColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
-  acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Veículo"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-                                },
-                                QColor(0x25, 0x63, 0xEB)},
-                   AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Veículo"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
-                                },
-                                QColor(0xDC, 0x26, 0x26)}};
-  t.columns.append(acoes);
+  const auto abrir = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+  };
+  const auto apagar = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
+  };
+  t.columns.append(
+      ct::colunaEditarExcluir(QStringLiteral("Editar Veículo"), QStringLiteral("Excluir Veículo"), abrir, apagar));
   t.emptyIcon = QStringLiteral("directions_car");
   t.emptyTitle = QStringLiteral("Nenhum veículo cadastrado");
   t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar veículos da frota ou de terceiros.");
-  t.itemLabel = QStringLiteral("registros");
-  t.itemLabelSingular = QStringLiteral("registro");
-  t.onRowTap = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
+  t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  listaPagina_ = new AppListPage(p);
-  pilha_->addWidget(listaPagina_);
+  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
 }
 
 void VeiculosScreen::carregar() {
   if (tabela_) tabela_->setLoading(true);
   try {
     const QString termo = busca_.trimmed();
-    lista_ = VeiculoRepository(vcRepo(deps_)).listar(filtro_, termo.isEmpty() ? std::nullopt
-                                                                            : std::optional<QString>(termo));
+    lista_ = VeiculoRepository(ct::repositorio(deps_))
+                 .listar(filtro_, termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
   } catch (const std::exception& e) {
     showBlurredPopup(this, QStringLiteral("Não foi possível listar os veículos: ") + QString::fromUtf8(e.what()),
                      QStringLiteral("Erro ao Carregar"), PopupType::error);
@@ -451,17 +393,8 @@ void VeiculosScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(!busca_.trimmed().isEmpty() || filtro_);
-  }
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty() || filtro_);
+  ct::esvaziarResumo(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Veículos"), QString::number(lista_.size()), QStringLiteral("cadastrados na frota"), {},
         {}},
@@ -474,23 +407,14 @@ void VeiculosScreen::atualizar() {
 }
 
 void VeiculosScreen::excluir(const VeiculoModel& v) {
-  QPointer<VeiculosScreen> self(this);
   const QString id = v.id;
-  ConfirmDeleteDialog::open(window(), QStringLiteral("Excluir Veículo?"),
-                            QStringLiteral("Deseja realmente remover o veículo de placa \"%1\"? Esta ação é "
-                                           "irreversível.")
-                                .arg(v.placaExibicao()),
-                            [self, id] {
-                              if (!self) return;
-                              try {
-                                VeiculoRepository(vcRepo(self->deps_)).excluir(id);
-                              } catch (const std::exception& e) {
-                                showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"),
-                                                 PopupType::error);
-                                return;
-                              }
-                              self->carregar();
-                            });
+  ct::confirmarExclusao(
+      this, QStringLiteral("Excluir Veículo?"),
+      QStringLiteral("Deseja realmente remover o veículo de placa \"%1\"? Esta ação é "
+                     "irreversível.")
+          .arg(v.placaExibicao()),
+      QStringLiteral("Erro ao Excluir"), [this, id] { VeiculoRepository(ct::repositorio(deps_)).excluir(id); },
+      [this] { carregar(); });
 }
 
 void VeiculosScreen::abrirFormulario(const std::optional<VeiculoModel>& v) {
@@ -504,17 +428,13 @@ void VeiculosScreen::abrirFormulario(const std::optional<VeiculoModel>& v) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  form_->setObjectName(v ? v->id : QStringLiteral("novo"));
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  ct::mostrarFormulario(pilha_, form_, v ? v->id : QStringLiteral("novo"));
 }
 
 void VeiculosScreen::fecharFormulario(bool recarregar) {
   if (!form_) return;
   VeiculoFormPage* f = form_;
   form_ = nullptr;
-  pilha_->setCurrentWidget(listaPagina_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  ct::voltarParaLista(pilha_, listaPagina_, f);
   if (recarregar) carregar();
 }

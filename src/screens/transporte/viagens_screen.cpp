@@ -12,6 +12,7 @@
 #include "repositories/rota_repository.h"
 #include "repositories/veiculo_repository.h"
 #include "repositories/viagem_repository.h"
+#include "screens/transporte/cadastro_transporte_kit.h"
 #include "services/policy/politica_exclusao_transporte.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -24,18 +25,9 @@
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
 
-namespace {
+namespace ct = CadastroTransporte;
 
-AppDataColumn vgColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                       const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
+namespace {
 
 QString vgBadge(ViagemStatus s) {
   switch (s) {
@@ -129,13 +121,13 @@ void ViagensScreen::construir() {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {vgColuna(QStringLiteral("NÚMERO"), 1, 100.0, Qt::AlignLeft, QStringLiteral("numero")),
-               vgColuna(QStringLiteral("ORIGEM → DESTINO"), 4, {}, Qt::AlignLeft, QStringLiteral("trajeto")),
-               vgColuna(QStringLiteral("SAÍDA / CHEGADA"), 3, {}, Qt::AlignLeft, QStringLiteral("datas")),
-               vgColuna(QStringLiteral("CIOT"), 2, {}, Qt::AlignLeft, QStringLiteral("ciot")),
-               vgColuna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {ct::coluna(QStringLiteral("NÚMERO"), 1, 100.0, Qt::AlignLeft, QStringLiteral("numero")),
+               ct::coluna(QStringLiteral("ORIGEM → DESTINO"), 4, {}, Qt::AlignLeft, QStringLiteral("trajeto")),
+               ct::coluna(QStringLiteral("SAÍDA / CHEGADA"), 3, {}, Qt::AlignLeft, QStringLiteral("datas")),
+               ct::coluna(QStringLiteral("CIOT"), 2, {}, Qt::AlignLeft, QStringLiteral("ciot")),
+               ct::coluna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[4].color = [](const QVariantMap& r) { return vgCor(r.value(QStringLiteral("status")).toString()); };
-  AppDataColumn acoes = vgColuna(QStringLiteral("AÇÕES"), 1, 130.0, Qt::AlignRight, {});
+  AppDataColumn acoes = ct::coluna(QStringLiteral("AÇÕES"), 1, 130.0, Qt::AlignRight, {});
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->lista_.size()) return {};
     QList<AppRowAction> a;
@@ -226,17 +218,8 @@ void ViagensScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
-  }
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ct::mostrarLimparFiltros(barra_, limparFiltrosVisivel());
+  ct::esvaziarResumo(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Operações"), QString::number(lista_.size()), QStringLiteral("viagens registradas"), {},
         {}},

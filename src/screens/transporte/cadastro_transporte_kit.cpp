@@ -1,0 +1,137 @@
+#include "screens/transporte/cadastro_transporte_kit.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/database/database_helper.h"
+#include "core/utils/log.h"
+#include "core/widgets/app_dialog.h"
+#include "repositories/empresa_repository.h"
+#include "services/policy/politica_exclusao_transporte.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "widgets/blurred_popup.h"
+#include "widgets/button/app_button.h"
+#include "widgets/list/app_list_page.h"
+
+namespace CadastroTransporte {
+
+std::shared_ptr<Database> banco(const std::shared_ptr<Database>& database) {
+  return database ? database : DatabaseHelper::instance().database();
+}
+
+TransporteDependencias repositorio(const std::shared_ptr<Database>& database, OutboxPort* outbox,
+                                   PoliticaExclusaoTransporte* politica) {
+  return {banco(database), outbox ? outbox : &SyncOutboxPort::padrao(),
+          politica ? politica : &PoliticaExclusaoOperacional::padrao()};
+}
+
+void resolverEmpresa(std::optional<QString>& empresaId, const std::shared_ptr<Database>& database,
+                     const QString& tela) {
+  if (empresaId) return;
+  try {
+    if (const auto e = EmpresaRepository(banco(database)).getEmpresaPrincipal()) empresaId = e->id;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[%1] Empresa não lida: ").arg(tela) + QString::fromUtf8(e.what()));
+  }
+}
+
+QWidget* linha(const QList<QPair<QWidget*, int>>& itens) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(12);
+  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
+  return w;
+}
+
+std::optional<QString> ouNada(const QString& texto) {
+  const QString v = texto.trimmed();
+  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+}
+
+AppDataColumn coluna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment alinhamento,
+                     const QString& chave) {
+  AppDataColumn c;
+  c.label = rotulo;
+  c.flex = flex;
+  c.width = largura;
+  c.align = alinhamento;
+  c.key = chave;
+  return c;
+}
+
+AppDataColumn colunaEditarExcluir(const QString& dicaEditar, const QString& dicaExcluir,
+                                  std::function<void(int)> editar, std::function<void(int)> excluir) {
+  AppDataColumn acoes = coluna(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
+  acoes.actions = {AppRowAction{QStringLiteral("edit"), dicaEditar, std::move(editar), QColor(0x25, 0x63, 0xEB)},
+                   AppRowAction{QStringLiteral("delete"), dicaExcluir, std::move(excluir), QColor(0xDC, 0x26, 0x26)}};
+  return acoes;
+}
+
+void esvaziarResumo(QVBoxLayout* resumo) {
+  while (QLayoutItem* item = resumo->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
+void mostrarLimparFiltros(ListActionBar* barra, bool visivel) {
+  if (!barra) return;
+  for (AppButton* b : barra->findChildren<AppButton*>())
+    if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(visivel);
+}
+
+void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mensagem, const QString& tituloErro,
+                       std::function<void()> excluir, std::function<void()> depois) {
+  QPointer<QWidget> self(tela);
+  ConfirmDeleteDialog::open(tela->window(), titulo, mensagem, [self, tituloErro, excluir, depois] {
+    if (!self) return;
+    try {
+      excluir();
+    } catch (const std::exception& e) {
+      // a failed deletion is said, and the screen stays as it was
+      showBlurredPopup(self, QString::fromUtf8(e.what()), tituloErro, PopupType::error);
+      return;
+    }
+    if (depois) depois();
+  });
+}
+
+QStackedWidget* pilhaDaTela(QWidget* tela) {
+  auto* v = new QVBoxLayout(tela);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* pilha = new QStackedWidget(tela);
+  v->addWidget(pilha);
+  return pilha;
+}
+
+AppListPage* paginaLista(QStackedWidget* pilha, const AppPageHeader::Options& cabecalho, QWidget* resumo,
+                         ListActionBar* barra, AppDataTable* tabela) {
+  AppListPage::Options p;
+  p.header = new AppPageHeader(cabecalho);
+  p.summary = resumo;
+  p.actionBar = barra;
+  p.body = tabela;
+  auto* pagina = new AppListPage(p);
+  pilha->addWidget(pagina);
+  return pagina;
+}
+
+void mostrarFormulario(QStackedWidget* pilha, QWidget* form, const QString& nome) {
+  form->setObjectName(nome);
+  pilha->addWidget(form);
+  pilha->setCurrentWidget(form);
+}
+
+void voltarParaLista(QStackedWidget* pilha, QWidget* lista, QWidget* form) {
+  pilha->setCurrentWidget(lista);
+  pilha->removeWidget(form);
+  form->deleteLater();
+}
+
+}  // namespace CadastroTransporte

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "repositories/transporte_cadastro.h"
+#include "widgets/list/app_data_table.h"
+#include "widgets/page/app_page_header.h"
+
+class AppListPage;
+class Database;
+class ListActionBar;
+class QStackedWidget;
+class QVBoxLayout;
+class QWidget;
+
+// What the transport register screens (carriers, drivers, vehicles, insurers, routes) build
+// alike: their repositories' dependencies, form rows, table columns, the summary box, the
+// deletion's confirmation and the list/form stack.
+namespace CadastroTransporte {
+
+std::shared_ptr<Database> banco(const std::shared_ptr<Database>& database);  // none: the process-wide one
+// The synchronisation's outbox and the operation policy stand in for those not given.
+TransporteDependencias repositorio(const std::shared_ptr<Database>& database, OutboxPort* outbox,
+                                   PoliticaExclusaoTransporte* politica);
+template <class Dependencias>
+TransporteDependencias repositorio(const Dependencias& d) {
+  return repositorio(d.database, d.outbox, d.politica);
+}
+// The main company's id when none is given; a failed read is logged under `tela`.
+void resolverEmpresa(std::optional<QString>& empresaId, const std::shared_ptr<Database>& database, const QString& tela);
+
+// Fields side by side, each with its stretch.
+QWidget* linha(const QList<QPair<QWidget*, int>>& itens);
+std::optional<QString> ouNada(const QString& texto);  // trimmed; none when blank
+
+AppDataColumn coluna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment alinhamento,
+                     const QString& chave);
+// The row's edit (blue) and delete (red) icons; each receives the row index.
+AppDataColumn colunaEditarExcluir(const QString& dicaEditar, const QString& dicaExcluir,
+                                  std::function<void(int)> editar, std::function<void(int)> excluir);
+
+// Empties the summary box for its new figures.
+void esvaziarResumo(QVBoxLayout* resumo);
+void mostrarLimparFiltros(ListActionBar* barra, bool visivel);
+
+// Asks before deleting; a failure is shown in a popup titled `tituloErro` over `tela`, and
+// `depois` runs only after a deletion. Nothing runs once `tela` is gone.
+void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mensagem, const QString& tituloErro,
+                       std::function<void()> excluir, std::function<void()> depois);
+
+// The screen's stack, for its list page and the form over it.
+QStackedWidget* pilhaDaTela(QWidget* tela);
+// The list page (header, summary box, search bar, table), first in the stack.
+AppListPage* paginaLista(QStackedWidget* pilha, const AppPageHeader::Options& cabecalho, QWidget* resumo,
+                         ListActionBar* barra, AppDataTable* tabela);
+// Shows `form` over the list; back to the list, the form leaves the stack and goes.
+void mostrarFormulario(QStackedWidget* pilha, QWidget* form, const QString& nome);
+void voltarParaLista(QStackedWidget* pilha, QWidget* lista, QWidget* form);
+
+}  // namespace CadastroTransporte
