@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "applied_theme.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server_respostas.h"
@@ -121,6 +122,7 @@ class MdfeScreenTest : public ::testing::Test {
     return db_->rawQuery(sql, a).value(0).value(QStringLiteral("v")).toString();
   }
 
+  AppliedTheme theme_;
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
   std::unique_ptr<SefazTestServer> servidor_;
@@ -222,6 +224,7 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("REGISTRADO LOCALMENTE / NÃO TRANSMITIDO")));
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("AUTORIZADO / EM TRÂNSITO")));
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("Encerrar Viagem")));
+  EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("CNPJ: 11.222.333/0001-81")));
   fotografar(tela.get(), QStringLiteral("mdfe_monitor_registrado"));
 }
 

@@ -24,6 +24,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/document_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
@@ -78,8 +79,9 @@ QString dinheiro(qint64 centavos) { return CurrencyFormatter::formatCentavos(cen
 QFrame* caixa() {
   auto* f = new QFrame;
   f->setFrameShape(QFrame::StyledPanel);
-  f->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #d0d7de; border-radius: 8px; background: #ffffff; }"
-                                  "QLabel { border: none; }"));
+  f->setStyleSheet(
+      QStringLiteral("QFrame { border: 1px solid #d0d7de; border-radius: 8px; background: #ffffff; }"
+                     "QLabel { border: none; }"));
   return f;
 }
 
@@ -117,6 +119,11 @@ MdfeScreen::MdfeScreen(Dependencias deps, QWidget* parent) : QWidget(parent), de
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[MDF-e] Erro ao carregar rotas: ") + QString::fromUtf8(e.what()));
   }
+  // the screen's own fields take the kit's look: a light border, the primary colour on focus
+  setStyleSheet(
+      QStringLiteral("QLineEdit { border: 1px solid #CBD5E1; border-radius: 8px;"
+                     " padding: 6px 10px; background: #FFFFFF; color: #0F172A; }"
+                     "QLineEdit:focus { border: 1px solid #2563EB; }"));
   construir();
   QPointer<MdfeScreen> self(this);
   MdfeService* s = &servico();
@@ -165,8 +172,9 @@ void MdfeScreen::construir() {
   raiz->setContentsMargins(16, 16, 16, 16);
   auto* titulo = rotulo(QStringLiteral("MDF-e • Gestão e Emissão de Manifestos"), "font-size: 20px; font-weight: 600;");
   raiz->addWidget(titulo);
-  raiz->addWidget(rotulo(QStringLiteral("Controle de viagens, emissão de carga própria, importação XML e encerramento SEFAZ"),
-                         "color: #57606a;"));
+  raiz->addWidget(
+      rotulo(QStringLiteral("Controle de viagens, emissão de carga própria, importação XML e encerramento SEFAZ"),
+             "color: #57606a;"));
   barraMenus_ = new QWidget;
   new QHBoxLayout(barraMenus_);
   barraMenus_->layout()->setContentsMargins(0, 8, 0, 8);
@@ -197,13 +205,10 @@ void MdfeScreen::reconstruir() {
     QString t = texto;
     if (menu == SubMenu::monitor && !todos.isEmpty()) t += QStringLiteral("  (%1)").arg(todos.size());
     if (menu == SubMenu::encerramento && autorizados > 0) t += QStringLiteral("  (%1)").arg(autorizados);
-    auto* b = new QPushButton(t);
-    b->setObjectName(QStringLiteral("menu_%1").arg(static_cast<int>(menu)));
-    const bool atual = menu == menu_;
-    b->setStyleSheet(atual ? QStringLiteral("background: #0969da; color: white; padding: 6px 12px; border-radius: 6px;")
-                           : QStringLiteral("padding: 6px 12px;"));
     const SubMenu alvo = menu;
-    connect(b, &QPushButton::clicked, this, [this, alvo] { irParaMenu(alvo); });
+    auto* b = new AppButton(t, [this, alvo] { irParaMenu(alvo); });
+    b->setObjectName(QStringLiteral("menu_%1").arg(static_cast<int>(menu)));
+    b->setEmphasis(menu == menu_ ? AppButtonEmphasis::primary : AppButtonEmphasis::standard);
     barraMenus_->layout()->addWidget(b);
   }
   static_cast<QHBoxLayout*>(barraMenus_->layout())->addStretch();
@@ -325,11 +330,13 @@ QWidget* MdfeScreen::construirMonitor() {
   }
   auto* figuras = new QHBoxLayout;
   const QStringList fig[] = {
-      {QStringLiteral("Em Trânsito (Ativos)"), QString::number(autorizados), QStringLiteral("Manifestos autorizados na SEFAZ")},
+      {QStringLiteral("Em Trânsito (Ativos)"), QString::number(autorizados),
+       QStringLiteral("Manifestos autorizados na SEFAZ")},
       {QStringLiteral("NF-e em Transporte"), QString::number(notas) + QStringLiteral(" notas"),
        QStringLiteral("Documentos fiscais vinculados")},
       {QStringLiteral("Valor Total em Cargas"), dinheiro(valor), QStringLiteral("Somatória de mercadorias")},
-      {QStringLiteral("Viagens Encerradas"), QString::number(encerrados), QStringLiteral("Descarga concluída / liberados")},
+      {QStringLiteral("Viagens Encerradas"), QString::number(encerrados),
+       QStringLiteral("Descarga concluída / liberados")},
   };
   for (const QStringList& f : fig) {
     QFrame* c = caixa();
@@ -359,15 +366,14 @@ QWidget* MdfeScreen::construirMonitor() {
                                {QStringLiteral("AUTORIZADO"), QStringLiteral("Em Trânsito (%1)").arg(autorizados)},
                                {QStringLiteral("ENCERRADO"), QStringLiteral("Encerrados (%1)").arg(encerrados)}};
   for (const QStringList& c : chips) {
-    auto* b = new QPushButton(c[1]);
-    b->setObjectName(QStringLiteral("filtro_") + c[0]);
-    if (c[0] == filtroStatus_) b->setStyleSheet(QStringLiteral("background: #ddf4ff; font-weight: 600;"));
     const QString status = c[0];
-    connect(b, &QPushButton::clicked, this, [this, status] { setFiltroStatus(status); });
+    auto* b = new AppButton(c[1], [this, status] { setFiltroStatus(status); });
+    b->setObjectName(QStringLiteral("filtro_") + c[0]);
+    b->setButtonSize(AppButtonSize::small);
+    b->setEmphasis(c[0] == filtroStatus_ ? AppButtonEmphasis::primary : AppButtonEmphasis::standard);
     filtros->addWidget(b);
   }
-  auto* nova = new QPushButton(QStringLiteral("Nova Emissão"));
-  connect(nova, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::emissao); });
+  auto* nova = AppButton::secondary(QStringLiteral("Nova Emissão"), [this] { irParaMenu(SubMenu::emissao); });
   filtros->addWidget(nova);
   v->addLayout(filtros);
 
@@ -390,13 +396,14 @@ void MdfeScreen::preencherListaMonitor() {
   if (lista.isEmpty()) {
     QFrame* vazio = caixa();
     auto* vv = new QVBoxLayout(vazio);
-    vv->addWidget(rotulo(QStringLiteral("Nenhum manifesto encontrado para os filtros selecionados."), "font-weight: 600;"));
-    vv->addWidget(rotulo(QStringLiteral("Experimente emitir um manifesto ou importar o arquivo XML recebido da transportadora.")));
+    vv->addWidget(
+        rotulo(QStringLiteral("Nenhum manifesto encontrado para os filtros selecionados."), "font-weight: 600;"));
+    vv->addWidget(rotulo(
+        QStringLiteral("Experimente emitir um manifesto ou importar o arquivo XML recebido da transportadora.")));
     auto* bs = new QHBoxLayout;
-    auto* emitir = new QPushButton(QStringLiteral("Emitir MDF-e Próprio"));
-    connect(emitir, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::emissao); });
-    auto* importar = new QPushButton(QStringLiteral("Importar XML"));
-    connect(importar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::importacao); });
+    auto* emitir =
+        AppButton::secondary(QStringLiteral("Emitir MDF-e Próprio"), [this] { irParaMenu(SubMenu::emissao); });
+    auto* importar = AppButton::secondary(QStringLiteral("Importar XML"), [this] { irParaMenu(SubMenu::importacao); });
     bs->addWidget(emitir);
     bs->addWidget(importar);
     bs->addStretch();
@@ -414,7 +421,7 @@ QWidget* MdfeScreen::cartao(const MdfeModel& m) {
   l1->addWidget(rotulo(QStringLiteral("MDF-e nº %1   Série %2").arg(m.numero).arg(m.serie), "font-weight: 700;"));
   const bool verde = m.status == QLatin1String("AUTORIZADO");
   auto* badge = rotulo(rotuloStatus(m), verde ? "background:#dafbe1; color:#1a7f37; padding:2px 6px;"
-                                               : "background:#eaeef2; color:#57606a; padding:2px 6px;");
+                                              : "background:#eaeef2; color:#57606a; padding:2px 6px;");
   badge->setObjectName(QStringLiteral("status"));
   badge->setWordWrap(false);
   l1->addWidget(badge);
@@ -423,7 +430,8 @@ QWidget* MdfeScreen::cartao(const MdfeModel& m) {
   v->addLayout(l1);
   auto* l2 = new QHBoxLayout;
   auto* esq = new QVBoxLayout;
-  esq->addWidget(rotulo(QStringLiteral("Emitente: %1 • CNPJ: %2").arg(m.emitenteNome, m.emitenteCnpj)));
+  esq->addWidget(rotulo(
+      QStringLiteral("Emitente: %1 • CNPJ: %2").arg(m.emitenteNome, DocumentFormatter::formatCpfCnpj(m.emitenteCnpj))));
   esq->addWidget(rotulo(QStringLiteral("Chave: ") + m.chaveAcesso, "font-family: monospace;"));
   l2->addLayout(esq, 1);
   auto* dir = new QVBoxLayout;
@@ -437,20 +445,21 @@ QWidget* MdfeScreen::cartao(const MdfeModel& m) {
       QStringLiteral("Veículo: %1 (%2)").arg(m.veiculoTracao.placa, m.veiculoTracao.uf),
       QStringLiteral("Condutor: ") + m.condutor().nome, QStringLiteral("%1 NF-e vinculadas").arg(m.quantidadeNfe)};
   if (m.isEncerrado() && m.dataEncerramento)
-    badges << QStringLiteral("Encerrado em %1 (%2)").arg(dataHora(m.dataEncerramento), m.municipioEncerramento().value_or(QString()));
+    badges << QStringLiteral("Encerrado em %1 (%2)")
+                  .arg(dataHora(m.dataEncerramento), m.municipioEncerramento().value_or(QString()));
   for (const QString& b : badges) info->addWidget(rotulo(b, "background:#f6f8fa; padding:2px 6px;"));
   info->addStretch();
   v->addLayout(info);
   auto* acoes = new QHBoxLayout;
   acoes->addStretch();
-  auto* conferir = new QPushButton(QStringLiteral("Conferir NF-e"));
-  connect(conferir, &QPushButton::clicked, this, [this, m] { irParaMenu(SubMenu::conferenciaNfe, m); });
+  auto* conferir =
+      AppButton::secondary(QStringLiteral("Conferir NF-e"), [this, m] { irParaMenu(SubMenu::conferenciaNfe, m); });
   acoes->addWidget(conferir);
   const bool aberto = m.status == QLatin1String("AUTORIZADO");
   // only an authorised manifest has events to send
   if (aberto) {
-    auto* encerrar = new QPushButton(QStringLiteral("Encerrar Viagem"));
-    connect(encerrar, &QPushButton::clicked, this, [this, m] { irParaMenu(SubMenu::encerramento, m); });
+    auto* encerrar =
+        AppButton::secondary(QStringLiteral("Encerrar Viagem"), [this, m] { irParaMenu(SubMenu::encerramento, m); });
     acoes->addWidget(encerrar);
   }
   auto* mais = new QToolButton;
@@ -470,17 +479,16 @@ QWidget* MdfeScreen::construirImportacao() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->addWidget(rotulo(QStringLiteral("Importação de XML de MDF-e"), "font-size: 17px; font-weight: 600;"));
-  v->addWidget(rotulo(QStringLiteral("Receba arquivos XML de manifestos emitidos por transportadoras e vincule as cargas recebidas")));
-  auto* voltar = new QPushButton(QStringLiteral("Voltar ao Monitor"));
-  connect(voltar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+  v->addWidget(rotulo(
+      QStringLiteral("Receba arquivos XML de manifestos emitidos por transportadoras e vincule as cargas recebidas")));
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar ao Monitor"), [this] { irParaMenu(SubMenu::monitor); });
   v->addWidget(voltar, 0, Qt::AlignLeft);
   QFrame* caixaArquivo = caixa();
   auto* cv = new QVBoxLayout(caixaArquivo);
   cv->addWidget(rotulo(QStringLiteral("Selecione o arquivo XML do Manifesto (MDF-e)"), "font-weight: 600;"));
   cv->addWidget(rotulo(QStringLiteral("Formatos aceitos: .xml (Schema padrão nacional do MDF-e 3.00)")));
-  auto* selecionar = new QPushButton(QStringLiteral("Selecionar Arquivo XML"));
+  auto* selecionar = AppButton::secondary(QStringLiteral("Selecionar Arquivo XML"), [this] { selecionarXml(); });
   selecionar->setObjectName(QStringLiteral("selecionarXml"));
-  connect(selecionar, &QPushButton::clicked, this, [this] { selecionarXml(); });
   cv->addWidget(selecionar, 0, Qt::AlignLeft);
   v->addWidget(caixaArquivo);
   if (importado_) {
@@ -493,17 +501,19 @@ QWidget* MdfeScreen::construirImportacao() {
     rv->addWidget(rotulo(QStringLiteral("Chave: ") + m.chaveAcesso, "font-family: monospace;"));
     rv->addWidget(rotulo(QStringLiteral("%1 • Peso Total: %2 Kg • Situação: %3")
                              .arg(dinheiro(m.valorTotalCargaCentavos), peso(m.pesoBrutoKg), rotuloStatus(m))));
-    rv->addWidget(rotulo(QStringLiteral("Origem/Destino: %1 → %2 (%3) • Veículo: %4 (%5) • Motorista: %6 (%7) • %8 NF-e vinculadas")
-                             .arg(m.ufCarregamento, m.ufDescarregamento, m.municipioDescarregamento(), m.veiculoTracao.placa,
-                                  m.veiculoTracao.uf, m.condutor().nome, m.condutor().cpf)
-                             .arg(m.quantidadeNfe)));
+    rv->addWidget(rotulo(
+        QStringLiteral("Origem/Destino: %1 → %2 (%3) • Veículo: %4 (%5) • Motorista: %6 (%7) • %8 NF-e vinculadas")
+            .arg(m.ufCarregamento, m.ufDescarregamento, m.municipioDescarregamento(), m.veiculoTracao.placa,
+                 m.veiculoTracao.uf, m.condutor().nome, m.condutor().cpf)
+            .arg(m.quantidadeNfe)));
     rv->addWidget(rotulo(QStringLiteral("Notas Fiscais Transportadas neste MDF-e:"), "font-weight: 600;"));
     int i = 0;
     for (const QString& chave : m.todasChavesNfe())
-      rv->addWidget(rotulo(QStringLiteral("NF-e nº %1   Chave: %2   Vinculada ao Frete").arg(numeroNfeDaChave(chave, ++i), chave),
-                           "font-family: monospace;"));
-    auto* conferir = new QPushButton(QStringLiteral("Conferir no Monitor"));
-    connect(conferir, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+      rv->addWidget(
+          rotulo(QStringLiteral("NF-e nº %1   Chave: %2   Vinculada ao Frete").arg(numeroNfeDaChave(chave, ++i), chave),
+                 "font-family: monospace;"));
+    auto* conferir =
+        AppButton::secondary(QStringLiteral("Conferir no Monitor"), [this] { irParaMenu(SubMenu::monitor); });
     rv->addWidget(conferir, 0, Qt::AlignLeft);
     v->addWidget(r);
   }
@@ -518,8 +528,7 @@ QWidget* MdfeScreen::construirEmissao() {
   v->addWidget(rotulo(QStringLiteral("O manifesto é registrado somente neste sistema (situação \"Em digitação\"): a "
                                      "emissão e a autorização na SEFAZ são feitas no emissor de MDF-e da empresa."),
                       "color: #9a6700; background: #fff8c5; padding: 6px;"));
-  auto* voltar = new QPushButton(QStringLiteral("Voltar ao Monitor"));
-  connect(voltar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar ao Monitor"), [this] { irParaMenu(SubMenu::monitor); });
   v->addWidget(voltar, 0, Qt::AlignLeft);
   QHash<QString, QLineEdit*> porNome;
   const auto secao = [&](const QString& titulo, const QStringList& nomes) {
@@ -541,8 +550,9 @@ QWidget* MdfeScreen::construirEmissao() {
       comboTransportadoras_->addItem(QStringLiteral("Preenchimento Manual / Veículo Próprio"));
       for (const TransportadoraResumo& t : transportadoras_) {
         const QString uf = !t.ufVeiculo.isEmpty() ? t.ufVeiculo : t.uf;
-        comboTransportadoras_->addItem(QStringLiteral("%1 • Placa: %2 (%3)")
-                                           .arg(t.razaoSocial, t.placa.isEmpty() ? QStringLiteral("Sem placa") : t.placa, uf));
+        comboTransportadoras_->addItem(
+            QStringLiteral("%1 • Placa: %2 (%3)")
+                .arg(t.razaoSocial, t.placa.isEmpty() ? QStringLiteral("Sem placa") : t.placa, uf));
       }
       g->addWidget(rotulo(QStringLiteral("Selecionar Transportadora / Frota Cadastrada (Opcional)")), linha, 0);
       g->addWidget(comboTransportadoras_, linha++, 1);
@@ -578,17 +588,14 @@ QWidget* MdfeScreen::construirEmissao() {
   auto* lc = new QVBoxLayout(listaChaves_);
   lc->setContentsMargins(0, 0, 0, 0);
   v->addWidget(listaChaves_);
-  auto* adicionar = new QPushButton(QStringLiteral("Adicionar Nota"));
-  connect(adicionar, &QPushButton::clicked, this, [this] { adicionarChaveNfe(); });
+  auto* adicionar = AppButton::secondary(QStringLiteral("Adicionar Nota"), [this] { adicionarChaveNfe(); });
   connect(porNome.value(QStringLiteral("chaveNfe")), &QLineEdit::returnPressed, adicionar, &QPushButton::click);
   auto* botoes = new QHBoxLayout;
   botoes->addWidget(adicionar);
   botoes->addStretch();
-  auto* limpar = new QPushButton(QStringLiteral("Limpar Formulário"));
-  connect(limpar, &QPushButton::clicked, this, [this] { limparFormulario(); });
-  auto* gravar = new QPushButton(QStringLiteral("Registrar MDF-e (sem transmissão)"));
+  auto* limpar = AppButton::secondary(QStringLiteral("Limpar Formulário"), [this] { limparFormulario(); });
+  auto* gravar = AppButton::primary(QStringLiteral("Registrar MDF-e (sem transmissão)"), [this] { gravarNovoMdfe(); });
   gravar->setObjectName(QStringLiteral("gravar"));
-  connect(gravar, &QPushButton::clicked, this, [this] { gravarNovoMdfe(); });
   botoes->addWidget(limpar);
   botoes->addWidget(gravar);
   v->addLayout(botoes);
@@ -638,7 +645,8 @@ QString MdfeScreen::textoPercurso() const {
     return t.isEmpty() ? QString::fromLatin1(vazio) : t;
   };
   return QStringLiteral("Percurso Intermediário MDF-e: %1 → %2 → %3")
-      .arg(uf("ufOrigem", "Origem"), rotaSelecionada_->ufsPercurso.join(QStringLiteral(" → ")), uf("ufDestino", "Destino"));
+      .arg(uf("ufOrigem", "Origem"), rotaSelecionada_->ufsPercurso.join(QStringLiteral(" → ")),
+           uf("ufDestino", "Destino"));
 }
 
 void MdfeScreen::atualizarPercurso() {
@@ -653,9 +661,10 @@ void MdfeScreen::mostrarChaves() {
   auto* v = static_cast<QVBoxLayout*>(listaChaves_->layout());
   esvaziar(v);
   if (chavesNfe_.isEmpty()) {
-    v->addWidget(rotulo(QStringLiteral("Nenhuma NF-e adicionada ainda. Adicione as chaves de acesso das notas que serão "
-                                       "transportadas no veículo."),
-                        "color: #57606a;"));
+    v->addWidget(
+        rotulo(QStringLiteral("Nenhuma NF-e adicionada ainda. Adicione as chaves de acesso das notas que serão "
+                              "transportadas no veículo."),
+               "color: #57606a;"));
     return;
   }
   for (int i = 0; i < chavesNfe_.size(); ++i) {
@@ -676,9 +685,10 @@ void MdfeScreen::mostrarChaves() {
     texto->setWordWrap(false);
     h->addWidget(texto, 1);
     QPointer<MdfeScreen> self(this);
-    auto* remover = new AppIconButton(QStringLiteral("delete_outline"), QStringLiteral("Remover NF-e do MDF-e"), [self, chave] {
-      if (self) self->removerChaveNfe(chave);
-    });
+    auto* remover =
+        new AppIconButton(QStringLiteral("delete_outline"), QStringLiteral("Remover NF-e do MDF-e"), [self, chave] {
+          if (self) self->removerChaveNfe(chave);
+        });
     remover->setObjectName(QStringLiteral("removerChaveNfe"));
     h->addWidget(remover);
     v->addWidget(linha);
@@ -744,8 +754,8 @@ void MdfeScreen::gravarNovoMdfe() {
     return;
   }
   if (cpf.isEmpty()) {
-    avisar(QStringLiteral("O CPF do condutor é obrigatório para emissão do MDF-e."), QStringLiteral("Condutor Obrigatório"),
-           erro);
+    avisar(QStringLiteral("O CPF do condutor é obrigatório para emissão do MDF-e."),
+           QStringLiteral("Condutor Obrigatório"), erro);
     return;
   }
   if (chavesNfe_.isEmpty()) {
@@ -849,9 +859,9 @@ QWidget* MdfeScreen::construirEncerramento() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->addWidget(rotulo(QStringLiteral("Encerramento de MDF-e na SEFAZ"), "font-size: 17px; font-weight: 600;"));
-  v->addWidget(rotulo(QStringLiteral("O encerramento é obrigatório após a descarga para liberar o veículo e condutor para novas viagens")));
-  auto* voltar = new QPushButton(QStringLiteral("Voltar ao Monitor"));
-  connect(voltar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+  v->addWidget(rotulo(QStringLiteral(
+      "O encerramento é obrigatório após a descarga para liberar o veículo e condutor para novas viagens")));
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar ao Monitor"), [this] { irParaMenu(SubMenu::monitor); });
   v->addWidget(voltar, 0, Qt::AlignLeft);
   const QList<MdfeModel> todos = servico().manifestos();
   QList<MdfeModel> pendentes, encerrados;
@@ -870,14 +880,15 @@ QWidget* MdfeScreen::construirEncerramento() {
   ev->addWidget(rotulo(QStringLiteral("Manifestos Pendentes de Encerramento (%1)").arg(pendentes.size()),
                        "font-weight: 700; color: #cf222e;"));
   if (pendentes.isEmpty())
-    ev->addWidget(rotulo(QStringLiteral("Nenhum manifesto pendente de encerramento no momento. Todos os veículos estão liberados.")));
+    ev->addWidget(rotulo(
+        QStringLiteral("Nenhum manifesto pendente de encerramento no momento. Todos os veículos estão liberados.")));
   for (const MdfeModel& m : pendentes) {
     const bool escolhido = encerramento_ && encerramento_->chaveAcesso == m.chaveAcesso;
-    auto* b = new QPushButton(QStringLiteral("%1MDF-e nº %2 • Placa: %3\nMotorista: %4\nDestino: %5 (%6)")
-                                  .arg(escolhido ? QStringLiteral("✔ ") : QString())
-                                  .arg(m.numero)
-                                  .arg(m.veiculoTracao.placa, m.condutor().nome, m.ufDescarregamento,
-                                       m.municipioDescarregamento()));
+    auto* b = new QPushButton(
+        QStringLiteral("%1MDF-e nº %2 • Placa: %3\nMotorista: %4\nDestino: %5 (%6)")
+            .arg(escolhido ? QStringLiteral("✔ ") : QString())
+            .arg(m.numero)
+            .arg(m.veiculoTracao.placa, m.condutor().nome, m.ufDescarregamento, m.municipioDescarregamento()));
     b->setStyleSheet(escolhido ? QStringLiteral("text-align: left; padding: 6px; background: #ddf4ff;")
                                : QStringLiteral("text-align: left; padding: 6px;"));
     connect(b, &QPushButton::clicked, this, [this, m] { escolherParaEncerrar(m); });
@@ -892,9 +903,10 @@ QWidget* MdfeScreen::construirEncerramento() {
     dv->addWidget(rotulo(QStringLiteral("Selecione um manifesto ao lado para realizar o encerramento.")));
   } else {
     const MdfeModel& m = *encerramento_;
-    dv->addWidget(rotulo(QStringLiteral("MDF-e Selecionado: nº %1 (Série %2)").arg(m.numero).arg(m.serie), "font-weight: 600;"));
-    dv->addWidget(rotulo(QStringLiteral("Veículo: %1 (%2) • Motorista: %3").arg(m.veiculoTracao.placa, m.veiculoTracao.uf,
-                                                                                m.condutor().nome)));
+    dv->addWidget(
+        rotulo(QStringLiteral("MDF-e Selecionado: nº %1 (Série %2)").arg(m.numero).arg(m.serie), "font-weight: 600;"));
+    dv->addWidget(rotulo(QStringLiteral("Veículo: %1 (%2) • Motorista: %3")
+                             .arg(m.veiculoTracao.placa, m.veiculoTracao.uf, m.condutor().nome)));
     dv->addWidget(rotulo(QStringLiteral("Chave: ") + m.chaveAcesso, "font-family: monospace;"));
     dv->addWidget(rotulo(QStringLiteral("Informe o local onde ocorreu o descarregamento total:")));
     auto* municipio = new QLineEdit(municipioEncerramento_);
@@ -911,11 +923,11 @@ QWidget* MdfeScreen::construirEncerramento() {
     g->addWidget(rotulo(QStringLiteral("UF *")), 1, 0);
     g->addWidget(uf, 1, 1);
     dv->addLayout(g);
-    auto* confirmar = new QPushButton(transmitindo_ ? QStringLiteral("Transmitindo...")
-                                                    : QStringLiteral("Confirmar Encerramento na SEFAZ"));
+    auto* confirmar = AppButton::primary(
+        transmitindo_ ? QStringLiteral("Transmitindo...") : QStringLiteral("Confirmar Encerramento na SEFAZ"),
+        [this] { encerrar(); });
     confirmar->setObjectName(QStringLiteral("confirmarEncerramento"));
     confirmar->setEnabled(!transmitindo_);
-    connect(confirmar, &QPushButton::clicked, this, [this] { encerrar(); });
     dv->addWidget(confirmar, 0, Qt::AlignRight);
   }
   dv->addStretch();
@@ -923,18 +935,20 @@ QWidget* MdfeScreen::construirEncerramento() {
   v->addLayout(colunas);
   QFrame* hist = caixa();
   auto* hv = new QVBoxLayout(hist);
-  hv->addWidget(rotulo(QStringLiteral("Histórico de Viagens Encerradas (%1)").arg(encerrados.size()), "font-weight: 700;"));
+  hv->addWidget(
+      rotulo(QStringLiteral("Histórico de Viagens Encerradas (%1)").arg(encerrados.size()), "font-weight: 700;"));
   if (encerrados.isEmpty()) hv->addWidget(rotulo(QStringLiteral("Nenhuma viagem encerrada no histórico recente.")));
   for (const MdfeModel& m : encerrados) {
     auto* linha = new QHBoxLayout;
-    linha->addWidget(rotulo(QStringLiteral("MDF-e nº %1 • Veículo %2 • %3\nProtocolo SEFAZ: %4 • Encerrado em: %5")
-                                .arg(m.numero)
-                                .arg(m.veiculoTracao.placa, m.municipioEncerramento().value_or(QString()),
-                                     m.protocoloEncerramento.value_or(QStringLiteral("Não informado")),
-                                     m.dataEncerramento ? dataHora(m.dataEncerramento) : QStringLiteral("Recentemente"))),
-                     1);
-    auto* conferir = new QPushButton(QStringLiteral("Conferir NF-e"));
-    connect(conferir, &QPushButton::clicked, this, [this, m] { irParaMenu(SubMenu::conferenciaNfe, m); });
+    linha->addWidget(
+        rotulo(QStringLiteral("MDF-e nº %1 • Veículo %2 • %3\nProtocolo SEFAZ: %4 • Encerrado em: %5")
+                   .arg(m.numero)
+                   .arg(m.veiculoTracao.placa, m.municipioEncerramento().value_or(QString()),
+                        m.protocoloEncerramento.value_or(QStringLiteral("Não informado")),
+                        m.dataEncerramento ? dataHora(m.dataEncerramento) : QStringLiteral("Recentemente"))),
+        1);
+    auto* conferir =
+        AppButton::secondary(QStringLiteral("Conferir NF-e"), [this, m] { irParaMenu(SubMenu::conferenciaNfe, m); });
     linha->addWidget(conferir);
     hv->addLayout(linha);
   }
@@ -990,10 +1004,11 @@ void MdfeScreen::encerrar() {
 QWidget* MdfeScreen::construirConferencia() {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
-  v->addWidget(rotulo(QStringLiteral("Conferência de Notas Fiscais (NF-e) por Manifesto"), "font-size: 17px; font-weight: 600;"));
-  v->addWidget(rotulo(QStringLiteral("Visualize e confira individualmente todas as notas fiscais transportadas no MDF-e")));
-  auto* voltar = new QPushButton(QStringLiteral("Voltar ao Monitor"));
-  connect(voltar, &QPushButton::clicked, this, [this] { irParaMenu(SubMenu::monitor); });
+  v->addWidget(rotulo(QStringLiteral("Conferência de Notas Fiscais (NF-e) por Manifesto"),
+                      "font-size: 17px; font-weight: 600;"));
+  v->addWidget(
+      rotulo(QStringLiteral("Visualize e confira individualmente todas as notas fiscais transportadas no MDF-e")));
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar ao Monitor"), [this] { irParaMenu(SubMenu::monitor); });
   v->addWidget(voltar, 0, Qt::AlignLeft);
   const QList<MdfeModel> todos = servico().manifestos();
   if (!conferencia_ && !todos.isEmpty()) conferencia_ = todos.first();
@@ -1026,23 +1041,27 @@ QWidget* MdfeScreen::construirConferencia() {
     const MdfeModel& m = *conferencia_;
     QFrame* r = caixa();
     auto* rv = new QVBoxLayout(r);
-    rv->addWidget(rotulo(QStringLiteral("MDF-e nº %1 • Emitente: %2").arg(m.numero).arg(m.emitenteNome), "font-weight: 700;"));
+    rv->addWidget(
+        rotulo(QStringLiteral("MDF-e nº %1 • Emitente: %2").arg(m.numero).arg(m.emitenteNome), "font-weight: 700;"));
     rv->addWidget(rotulo(QStringLiteral("Percurso: %1 → %2 (%3) • Veículo: %4 • Motorista: %5")
-                             .arg(m.ufCarregamento, m.ufDescarregamento, m.municipioDescarregamento(), m.veiculoTracao.placa,
-                                  m.condutor().nome)));
-    rv->addWidget(rotulo(QStringLiteral("%1 Notas Vinculadas • Valor Carga: %2").arg(m.quantidadeNfe).arg(dinheiro(m.valorTotalCargaCentavos))));
+                             .arg(m.ufCarregamento, m.ufDescarregamento, m.municipioDescarregamento(),
+                                  m.veiculoTracao.placa, m.condutor().nome)));
+    rv->addWidget(rotulo(QStringLiteral("%1 Notas Vinculadas • Valor Carga: %2")
+                             .arg(m.quantidadeNfe)
+                             .arg(dinheiro(m.valorTotalCargaCentavos))));
     v->addWidget(r);
     int i = 0;
     for (const QString& chave : m.todasChavesNfe()) {
       ++i;
       QFrame* c = caixa();
       auto* cv = new QHBoxLayout(c);
-      cv->addWidget(rotulo(QStringLiteral("#%1   NF-e nº %2\nChave de Acesso: %3").arg(i).arg(numeroNfeDaChave(chave, i), chave),
-                           "font-family: monospace;"),
-                    1);
-      auto* abrir = new QPushButton(QStringLiteral("Abrir na Entrada de Mercadorias"));
+      cv->addWidget(
+          rotulo(QStringLiteral("#%1   NF-e nº %2\nChave de Acesso: %3").arg(i).arg(numeroNfeDaChave(chave, i), chave),
+                 "font-family: monospace;"),
+          1);
+      auto* abrir = AppButton::secondary(QStringLiteral("Abrir na Entrada de Mercadorias"),
+                                         [this, chave, i] { abrirNaEntrada(chave, i); });
       abrir->setObjectName(QStringLiteral("abrirEntrada_%1").arg(i));
-      connect(abrir, &QPushButton::clicked, this, [this, chave, i] { abrirNaEntrada(chave, i); });
       cv->addWidget(abrir, 0, Qt::AlignVCenter);
       v->addWidget(c);
     }
@@ -1060,14 +1079,16 @@ void MdfeScreen::abrirNaEntrada(const QString& chave, int posicao) {
       [self, numero](std::optional<PreEntradaModel> pre, std::exception_ptr falha) {
         if (!self) return;
         if (falha) {
-          self->avisar(QStringLiteral("Não foi possível consultar a Entrada de Mercadorias: ") + describeException(falha),
-                       QStringLiteral("Erro ao Abrir a Entrada"), static_cast<int>(PopupType::error));
+          self->avisar(
+              QStringLiteral("Não foi possível consultar a Entrada de Mercadorias: ") + describeException(falha),
+              QStringLiteral("Erro ao Abrir a Entrada"), static_cast<int>(PopupType::error));
           emit self->entradaAberta(false);
           return;
         }
         if (pre) {
           abrirEtapaEntrada(self, *pre);
-          AppToast::info(self, QStringLiteral("Nota Fiscal nº %1 carregada para o fluxo de Entrada de Mercadorias!").arg(numero));
+          AppToast::info(
+              self, QStringLiteral("Nota Fiscal nº %1 carregada para o fluxo de Entrada de Mercadorias!").arg(numero));
         } else {
           // no pre-entry for the key yet: the receipt starts from the note's XML
           abrirImportacaoNfe(self);
@@ -1092,8 +1113,9 @@ void MdfeScreen::remover(const MdfeModel& m) {
           self->avisar(QStringLiteral("Manifesto removido da listagem."), QStringLiteral("MDF-e Removido"),
                        static_cast<int>(PopupType::success));
         else
-          self->avisar(QStringLiteral("O manifesto saiu da listagem, mas não foi marcado como removido no banco de dados."),
-                       QStringLiteral("Erro ao Remover MDF-e"), static_cast<int>(PopupType::error));
+          self->avisar(
+              QStringLiteral("O manifesto saiu da listagem, mas não foi marcado como removido no banco de dados."),
+              QStringLiteral("Erro ao Remover MDF-e"), static_cast<int>(PopupType::error));
       });
 }
 
@@ -1103,28 +1125,29 @@ void MdfeScreen::confirmarCancelamento(const MdfeModel& m) {
   o.confirmText = QStringLiteral("Confirmar Cancelamento");
   o.cancelText = QStringLiteral("Voltar");
   o.autoClose = false;
-  showBlurredPopup(
-      this,
-      QStringLiteral("Deseja realmente cancelar o MDF-e nº %1 na SEFAZ? Esta ação não pode ser desfeita.").arg(m.numero),
-      QStringLiteral("Cancelar MDF-e"), PopupType::warning, o, [self, m](std::optional<bool> r) {
-        if (!self || !r || !*r) return;
-        MdfeService* s = &self->servico();
-        const QString chave = m.chaveAcesso;
-        runInBackground<MdfeService::Resultado>(
-            self, [s, chave] { return s->cancelarMdfe(chave); },
-            [self, m](MdfeService::Resultado r2, std::exception_ptr falha) {
-              if (!self) return;
-              self->reconstruir();
-              const bool ok = !falha && r2.sucesso;
-              if (ok)
-                self->avisar(QStringLiteral("Manifesto nº %1 cancelado com sucesso.").arg(m.numero),
-                             QStringLiteral("MDF-e Cancelado"), static_cast<int>(PopupType::success));
-              else
-                self->avisar(falha ? describeException(falha) : r2.mensagem, QStringLiteral("Cancelamento não concluído"),
-                             static_cast<int>(PopupType::error));
-              emit self->cancelamentoConcluido(ok);
-            });
-      });
+  showBlurredPopup(this,
+                   QStringLiteral("Deseja realmente cancelar o MDF-e nº %1 na SEFAZ? Esta ação não pode ser desfeita.")
+                       .arg(m.numero),
+                   QStringLiteral("Cancelar MDF-e"), PopupType::warning, o, [self, m](std::optional<bool> r) {
+                     if (!self || !r || !*r) return;
+                     MdfeService* s = &self->servico();
+                     const QString chave = m.chaveAcesso;
+                     runInBackground<MdfeService::Resultado>(
+                         self, [s, chave] { return s->cancelarMdfe(chave); },
+                         [self, m](MdfeService::Resultado r2, std::exception_ptr falha) {
+                           if (!self) return;
+                           self->reconstruir();
+                           const bool ok = !falha && r2.sucesso;
+                           if (ok)
+                             self->avisar(QStringLiteral("Manifesto nº %1 cancelado com sucesso.").arg(m.numero),
+                                          QStringLiteral("MDF-e Cancelado"), static_cast<int>(PopupType::success));
+                           else
+                             self->avisar(falha ? describeException(falha) : r2.mensagem,
+                                          QStringLiteral("Cancelamento não concluído"),
+                                          static_cast<int>(PopupType::error));
+                           emit self->cancelamentoConcluido(ok);
+                         });
+                   });
 }
 
 void MdfeScreen::mostrarDetalhes(const MdfeModel& m) {
@@ -1135,10 +1158,11 @@ void MdfeScreen::mostrarDetalhes(const MdfeModel& m) {
   d->setMaximumSize(700, 650);
   d->resize(640, 520);
   auto* v = new QVBoxLayout(d);
-  v->addWidget(rotulo(QStringLiteral("DAMDFE • Manifesto Eletrônico nº %1").arg(m.numero), "font-weight: 700; font-size: 16px;"));
+  v->addWidget(rotulo(QStringLiteral("DAMDFE • Manifesto Eletrônico nº %1").arg(m.numero),
+                      "font-weight: 700; font-size: 16px;"));
   v->addWidget(rotulo(QStringLiteral("Documento Auxiliar do Manifesto de Documentos Fiscais Eletrônicos")));
   v->addWidget(rotulo(m.emitenteNome, "font-weight: 600;"));
-  v->addWidget(rotulo(QStringLiteral("CNPJ: ") + m.emitenteCnpj));
+  v->addWidget(rotulo(QStringLiteral("CNPJ: ") + DocumentFormatter::formatCpfCnpj(m.emitenteCnpj)));
   v->addWidget(rotulo(QStringLiteral("CHAVE: ") + m.chaveAcesso, "font-family: monospace; font-weight: 700;"));
   // no invented protocol: a manifest without one says so
   v->addWidget(rotulo(QStringLiteral("PROTOCOLO: ") + m.protocoloAutorizacao.value_or(QStringLiteral("Não autorizado")),
@@ -1162,7 +1186,8 @@ void MdfeScreen::mostrarDetalhes(const MdfeModel& m) {
   par(QStringLiteral("Valor Total da Mercadoria:"), dinheiro(m.valorTotalCargaCentavos));
   par(QStringLiteral("Quantidade de NF-e:"), QStringLiteral("%1 notas vinculadas").arg(m.quantidadeNfe));
   if (m.seguro)
-    par(QStringLiteral("Seguradora:"), QStringLiteral("%1 (Apólice: %2)").arg(m.seguro->seguradoraNome, m.seguro->numeroApolice));
+    par(QStringLiteral("Seguradora:"),
+        QStringLiteral("%1 (Apólice: %2)").arg(m.seguro->seguradoraNome, m.seguro->numeroApolice));
   if (m.isEncerrado()) {
     par(QStringLiteral("Status de Encerramento:"),
         QStringLiteral("ENCERRADO na SEFAZ em ") +
@@ -1170,8 +1195,7 @@ void MdfeScreen::mostrarDetalhes(const MdfeModel& m) {
     par(QStringLiteral("Protocolo Encerramento:"), m.protocoloEncerramento.value_or(QStringLiteral("Não informado")));
   }
   v->addLayout(g);
-  auto* fechar = new QPushButton(QStringLiteral("Fechar"));
-  connect(fechar, &QPushButton::clicked, d, &QDialog::accept);
+  auto* fechar = AppButton::secondary(QStringLiteral("Fechar"), [d] { d->accept(); });
   v->addWidget(fechar, 0, Qt::AlignRight);
   d->show();
 }
