@@ -189,6 +189,26 @@ TEST_F(EmpresaTelas, EstablishmentRadioShowsTheModeTheMenuRunsIn) {
   }
 }
 
+// The footer says Ctrl+S and the header ESC: both keys work wherever the focus is.
+TEST_F(EmpresaTelas, SettingsScreenSavesWithCtrlSAndLeavesWithEscape) {
+  int voltou = 0;
+  EmpresaConfiguracoesDependencias d;
+  d.configuracoes = provider();
+  d.ehAdministrador = [] { return true; };
+  d.onVoltar = [&voltou] { ++voltou; };
+  auto t = std::make_unique<EmpresaConfiguracoesScreen>(d);
+  t->resize(1280, 900);
+  t->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(t.get()));
+  t->definirSomSucesso(false);
+  QTest::keyClick(t.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(guardado(QStringLiteral("pdv_som_sucesso_leitura")), QStringLiteral("false"));
+  EXPECT_EQ(t->ultimoAviso(), QStringLiteral("Configurações da empresa salvas com sucesso!"));
+  QTest::qWait(300);  // one key, one action: the next press comes after the debounce
+  QTest::keyClick(t.get(), Qt::Key_Escape);
+  EXPECT_EQ(voltou, 1);
+}
+
 TEST_F(EmpresaTelas, SmtpPasswordIsStoredEncryptedAndPresetsSetHostPortAndSsl) {
   auto t = telaConfig();
   digitarEmpresa(t->campo("host"), QStringLiteral("smtp.minhaempresa.com.br"));

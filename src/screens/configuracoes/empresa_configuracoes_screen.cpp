@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/input_formatters.h"
 #include "core/utils/log.h"
@@ -228,6 +229,11 @@ void EmpresaConfiguracoesScreen::construir() {
   f.maxWidth = 1000;
   rodape_ = new AppFormFooter(f, this);
   raiz_->addWidget(rodape_);
+  // the keys the header and the footer show, wherever the focus is in the window
+  AppScreenShortcutActions teclas;
+  teclas.onSave = [this] { rodape_->requestSave(); };
+  teclas.onBack = [this] { voltar(); };
+  new AppScreenShortcuts(this, std::move(teclas));
 }
 
 void EmpresaConfiguracoesScreen::voltar() {

@@ -15,6 +15,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/storage/app_storage_service.h"
 #include "core/storage/image_storage_service.h"
 #include "core/utils/currency_formatter.h"
@@ -112,6 +113,14 @@ EmpresaFiliaisScreen::EmpresaFiliaisScreen(EmpresaFiliaisDependencias deps, QWid
   f.hint = QStringLiteral("Campos com * são obrigatórios");
   f.maxWidth = 1000;
   rodape_ = new AppFormFooter(f, this);
+  // the keys the header and the footer show, wherever the focus is in the window
+  AppScreenShortcutActions teclas;
+  teclas.onSave = [this] { rodape_->requestSave(); };
+  teclas.onBack = [this] { tentarSair(); };
+  teclas.onHelp = [this] {
+    if (deps_.navegar) deps_.navegar(QStringLiteral("central_ajuda"));
+  };
+  new AppScreenShortcuts(this, std::move(teclas));
   reconstruir();
 }
 
