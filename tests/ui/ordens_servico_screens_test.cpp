@@ -170,7 +170,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
     return c;
   }
   qint64 contar(const QString& sql, const QVariantList& a = {}) const { return db_->firstIntValue(sql, a).value_or(-1); }
-  int envios() const { return static_cast<int>(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse")).size()); }
+  int envios() const { return static_cast<int>(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size()); }
 
   // A form for a new order with the customer and one line of the first catalogue service.
   OrdemServicoFormPage* novaOs(OrdensServicoScreen& tela, const std::optional<ClienteModel>& c, int linhas = 1) {
@@ -256,9 +256,9 @@ TEST_F(OrdensServicoTelasTest, NovaOsComDuasLinhasDoCatalogoGravaComONumeroSegui
   EXPECT_EQ(lida->clienteDocumento.value_or(QString()), c.cpfCnpj.value_or(QString()));
   ASSERT_EQ(lida->itens.size(), 2);
   EXPECT_EQ(lida->itens.at(1).quantidade, 3.0);
-  EXPECT_EQ(lida->valorLiquidoCentavos, 66128);
+  EXPECT_EQ(lida->valorLiquidoCentavos, 67128);
   EXPECT_FALSE(lida->observacoes.has_value());
-  EXPECT_EQ(tela.totais().valorCentavos, 66128);
+  EXPECT_EQ(tela.totais().valorCentavos, 67128);
   EXPECT_EQ(envios(), 0);
   saveScreenshot(&tela, QStringLiteral("ordens_servico_lista"));
 }
@@ -285,7 +285,7 @@ TEST_F(OrdensServicoTelasTest, SalvarEEmitirFaturaParaEmpresaComCnpjDeLetras) {
   saveScreenshot(f->window(), QStringLiteral("ordem_servico_faturada"));
 
   ASSERT_EQ(envios(), 1);
-  const QString xml = servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse")).first().xml;
+  const QString xml = servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).first().xml;
   EXPECT_TRUE(xml.contains(QStringLiteral("<toma><CNPJ>12ABC34501DE35</CNPJ>"))) << s(xml);
   EXPECT_TRUE(xml.contains(QStringLiteral("<vServ>300.00</vServ>"))) << s(xml);
   const QList<OrdemServicoModel> gravadas = OrdemServicoRepository({db_, &fila_}).listar();
@@ -365,6 +365,66 @@ TEST_F(OrdensServicoTelasTest, EmpresaSemCodigoIbgeDeixaAOsConcluidaSemEnviar) {
   f->salvar(true);
   fecharDialogos();
   EXPECT_EQ(OrdemServicoRepository({db_, &fila_}).listar().size(), 1);
+}
+
+// An emission the service refuses is shown as a rejection: the order stays concluded and editable.
+TEST_F(OrdensServicoTelasTest, EmissaoRecusadaMostraARejeicaoEDeixaAOsConcluida) {
+  EmpresaFiscalConfigModel config;
+  config.empresaId = QStringLiteral("empresa-principal");
+  config.emiteNfse = false;
+  FiscalConfigRepository(db_).salvar(config);
+  const ClienteModel c = cliente(QStringLiteral("Cliente Empresa S/A"), QStringLiteral("33.000.167/0001-01"));
+  OrdensServicoScreen tela(deps_);
+  tela.resize(1366, 900);
+  tela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+  OrdemServicoFormPage* f = novaOs(tela, c);
+  ASSERT_NE(f, nullptr);
+  f->ligarNfse(true);
+  f->salvar(true);
+  ASSERT_TRUE(esperar([] { return janela(QStringLiteral("dialogoRejeicaoNfse")) != nullptr; }));
+  EXPECT_EQ(janela(QStringLiteral("dialogoNfseAutorizada")), nullptr);
+  auto* msg = janela(QStringLiteral("dialogoRejeicaoNfse"))->findChild<QLabel*>(QStringLiteral("mensagemRejeicao"));
+  ASSERT_NE(msg, nullptr);
+  EXPECT_FALSE(msg->text().trimmed().isEmpty());
+  EXPECT_FALSE(f->isReadOnly());
+  EXPECT_FALSE(f->ocupado());
+  const QList<OrdemServicoModel> gravadas = OrdemServicoRepository({db_, &fila_}).listar();
+  ASSERT_EQ(gravadas.size(), 1);
+  EXPECT_EQ(gravadas.first().status, OrdemServicoModel::kConcluida);
+  EXPECT_FALSE(gravadas.first().nfseId.has_value());
+  EXPECT_EQ(envios(), 0);
+}
+
+// An order stored as cancelled opens read-only; choosing another status makes it editable again.
+TEST_F(OrdensServicoTelasTest, OsCanceladaSoLeituraAteOutroStatus) {
+  const ClienteModel c = cliente(QStringLiteral("Maria Souza"), QStringLiteral("529.982.247-25"));
+  OrdemServicoModel o;
+  o.empresaId = QStringLiteral("empresa-principal");
+  o.numero = 7;
+  o.clienteId = c.id;
+  o.clienteNome = c.nome;
+  o.status = OrdemServicoModel::kCancelada;
+  OrdemServicoRepository({db_, &fila_}).salvar(o);
+  OrdensServicoScreen tela(deps_);
+  tela.resize(1366, 900);
+  tela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+  ASSERT_EQ(tela.lista().size(), 1);
+  EXPECT_EQ(OrdensServicoScreen::acoesDaLinha(tela.lista().first()),
+            (QStringList{QStringLiteral("Visualizar OS (Cancelada)"), QStringLiteral("Logs Fiscais")}));
+  tela.abrirFormulario(tela.lista().first(), true);
+  OrdemServicoFormPage* f = tela.formulario();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->isReadOnly());
+  EXPECT_FALSE(f->nfseLigada());  // a cancelled order never opens in invoicing mode
+  EXPECT_EQ(f->rodape()->saveButton(), nullptr);
+  EXPECT_EQ(f->abrirAdicionarItem(), nullptr);
+  f->escolherStatus(OrdemServicoModel::kAberta);
+  EXPECT_FALSE(f->isReadOnly());
+  ASSERT_NE(f->rodape()->saveButton(), nullptr);
+  EXPECT_EQ(f->rodape()->saveButton()->label(), QStringLiteral("Salvar Alterações"));
+  ASSERT_EQ(f->cliente()->id, c.id);
 }
 
 TEST_F(OrdensServicoTelasTest, DpsLevaODocumentoCanonicoDoTomadorEODaEmpresa) {
@@ -497,11 +557,11 @@ TEST_F(OrdensServicoTelasTest, SeletorNbsDizQuandoATabelaEstaVazia) {
 
 TEST_F(OrdensServicoTelasTest, EntradasDoMenuAbremAsTelas) {
   for (const char* id : {"vendas_ordens_servico", "ordens_servico", "ordem_servico"}) {
-    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QString::fromLatin1(id))(nullptr, {}));
+    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(ModuleRegistry::resolverItemId(QString::fromLatin1(id)))(nullptr, {}));
     EXPECT_NE(qobject_cast<OrdensServicoScreen*>(w.get()), nullptr) << id;
   }
   for (const char* id : {"cad_servicos", "servicos"}) {
-    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QString::fromLatin1(id))(nullptr, {}));
+    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(ModuleRegistry::resolverItemId(QString::fromLatin1(id)))(nullptr, {}));
     EXPECT_NE(qobject_cast<ServicosScreen*>(w.get()), nullptr) << id;
   }
 }

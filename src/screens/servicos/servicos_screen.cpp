@@ -470,7 +470,7 @@ void ServicoFormPage::reconstruir() {
     d.maxLines = 3;
     descCompleta_ = new AppTextArea(d);
     descCompleta_->setObjectName(QStringLiteral("descricaoCompleta"));
-    AppTextField* desc = campo("descricao", QStringLiteral("Descrição Resumida *"),
+    AppTextField* desc = campo("descricao", QStringLiteral("Descrição Resumida"),
                                QStringLiteral("Ex: DESENVOLVIMENTO DE SOFTWARE"), true);
     // the detailed text follows the short one until the user makes it differ
     auto anterior = std::make_shared<QString>(textos_.value(QStringLiteral("descricao")));
@@ -494,7 +494,7 @@ void ServicoFormPage::reconstruir() {
     campos_.insert(QStringLiteral("valor"), valor);
     secoes << new AppFormSection(
         QStringLiteral("DADOS PRINCIPAIS"),
-        svColuna({svLinha({{campo("codigo", QStringLiteral("Código Interno *"), QStringLiteral("Ex: SRV-1029"), true), 1},
+        svColuna({svLinha({{campo("codigo", QStringLiteral("Código Interno"), QStringLiteral("Ex: SRV-1029"), true), 1},
                            {desc, 3}}),
                   svLinha({{unidade, 1}, {valor, 1}}), descCompleta_}),
         QStringLiteral("Informações cadastrais, identificação e precificação do serviço"));
