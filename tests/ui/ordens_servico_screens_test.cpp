@@ -275,6 +275,9 @@ TEST_F(OrdensServicoTelasTest, SalvarEEmitirFaturaParaEmpresaComCnpjDeLetras) {
   f->ligarNfse(true);
   ASSERT_TRUE(f->rodape()->saveButton());
   EXPECT_EQ(f->rodape()->saveButton()->label(), QStringLiteral("Salvar e Emitir NFS-e Nacional"));
+  tela.resize(1366, 2300);
+  saveScreenshot(&tela, QStringLiteral("ordem_servico_emissao"));
+  tela.resize(1366, 900);
   f->salvar(f->nfseConta());
   ASSERT_TRUE(esperar([] { return janela(QStringLiteral("dialogoNfseAutorizada")) != nullptr; }))
       << s(tituloPopup());
@@ -504,7 +507,11 @@ TEST_F(OrdensServicoTelasTest, NovoServicoSemCodigosDeExemploNoMunicipioDaEmpres
     EXPECT_TRUE(f->avisoFiscalVisivel());
     EXPECT_EQ(f->municipio(), caso.municipio);
     EXPECT_EQ(f->municipioRotulo(), caso.rotulo);
-    if (n == 0) saveScreenshot(&tela, QStringLiteral("servico_formulario_novo"));
+    if (n == 0) {
+      tela.resize(1366, 1900);
+      saveScreenshot(&tela, QStringLiteral("servico_formulario_novo"));
+      tela.resize(1366, 900);
+    }
 
     // the short description is required and named; nothing is stored without it
     const qint64 antes = contar(QStringLiteral("SELECT COUNT(*) FROM servicos"));
@@ -515,6 +522,7 @@ TEST_F(OrdensServicoTelasTest, NovoServicoSemCodigosDeExemploNoMunicipioDaEmpres
     f->campo(QStringLiteral("descricao"))->setText(QStringLiteral("Instalação de rede %1").arg(++n));
     f->salvar();
     ASSERT_EQ(tela.formulario(), nullptr);
+    if (n == 1) saveScreenshot(&tela, QStringLiteral("servicos_lista"));
     const QList<ServicoModel> lidos =
         ServicoRepository({db_, &fila_}).listar(false, QStringLiteral("empresa-principal"), QStringLiteral("Instalação"));
     ASSERT_EQ(lidos.size(), n);
