@@ -62,10 +62,10 @@ TEST(Shell2Registry, HoldsEveryModuleOnceInItsPlace) {
 }
 
 TEST(Shell2Registry, LaterScreensOpenTheSharedNotYetAvailablePage) {
-  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("vendas_ordens_servico"))(nullptr, {}));
+  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("fiscal_nfse_gestao"))(nullptr, {}));
   auto* page = qobject_cast<ModuloIndisponivelPage*>(w.get());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->titulo(), QStringLiteral("Ordens de serviço"));
+  EXPECT_EQ(page->titulo(), QStringLiteral("NFS-e"));
 }
 
 TEST(Shell2Navigation, AliasesResolveToTheirModules) {

@@ -52,6 +52,8 @@
 #include "screens/relatorios/curva_abc_screen.h"
 #include "screens/relatorios/margem_liquida_screen.h"
 #include "screens/relatorios/relatorios_screen.h"
+#include "screens/servicos/ordens_servico_screen.h"
+#include "screens/servicos/servicos_screen.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "screens/restaurante/cardapio/cardapio_screen.h"
 #include "screens/restaurante/configuracoes/restaurante_configuracoes_screen.h"
@@ -124,7 +126,7 @@ QList<NavGroup> build() {
              {item("cad_clientes", QStringLiteral("Clientes"), "person", "clientes"),
               item("cad_fornecedores", QStringLiteral("Fornecedores"), "storefront", "fornecedores"),
               item("cad_transportadoras", QStringLiteral("Transportadoras"), "local_shipping", "fiscal"),
-              item("cad_servicos", QStringLiteral("Serviços"), "handyman", "servicos")});
+              item("cad_servicos", QStringLiteral("Serviços"), "design_services", "servicos")});
   g << group("produtos", QStringLiteral("Produtos"), "inventory_2", "produtos", P,
              {item("prod_produtos", QStringLiteral("Produtos"), "inventory_2", "produtos"),
               item("prod_categorias", QStringLiteral("Categorias"), "category", "categorias"),
@@ -261,6 +263,14 @@ QList<NavGroup> build() {
       if (it.id == QLatin1String("cad_clientes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new ClientesScreen({}, context);
+        };
+      if (it.id == QLatin1String("vendas_ordens_servico"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new OrdensServicoScreen({}, context);
+        };
+      if (it.id == QLatin1String("cad_servicos"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ServicosScreen({}, context);
         };
       if (it.id == QLatin1String("fin_formas"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
