@@ -374,7 +374,7 @@ BENCHMARK(BM_InsercoesBrutasDaVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicr
 // The size of a shop's file after 100,000 sales without a server: the rows one sale of the
 // program wrote (its outbox entries and audit row as they are), written again 100,000 times
 // with fresh ids, and where the bytes go: the outbox's payloads, and in them the keys that
-// only say null.
+// only say null; the queue's pages and its indexes' pages.
 void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -459,6 +459,20 @@ void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
       semNulos += QJsonDocument(limpar(doc.object()).toObject()).toJson(QJsonDocument::Compact).size();
     }
     if (inteiro > 0) state.counters["payloads_sem_nulos_MiB"] = state.counters["payloads_MiB"] * semNulos / inteiro;
+    // the queue's pages, its indexes apart: what a compaction of the queue alone can win
+    try {
+      auto paginasDe = [&](const QString& onde) {
+        return static_cast<double>(
+                   l.db->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(pgsize), 0) FROM dbstat WHERE ") + onde)
+                       .value_or(0)) /
+               mib;
+      };
+      state.counters["fila_MiB"] = paginasDe(QStringLiteral("name = 'sync_outbox'"));
+      state.counters["fila_indices_MiB"] = paginasDe(
+          QStringLiteral("name IN (SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'sync_outbox')"));
+    } catch (const std::exception&) {
+      // a library without the page statistics: the file's total still stands
+    }
     state.counters["outbox_linhas"] =
         static_cast<double>(l.db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).value_or(0));
     state.ResumeTiming();

@@ -65,4 +65,35 @@ TEST_F(SyncQueueStructureTest, FileAtThePreviousRevisionGetsTheOutboxOrderIndex)
   }
 }
 
+// Reads by status go through (status, created_at): a new file never has an index of the
+// status alone, and a file of the previous revision loses it at its next open, its reads still
+// on the composite index.
+TEST_F(SyncQueueStructureTest, TheStatusOnlyOutboxIndexLeavesNewAndOlderFiles) {
+  const QString consulta =
+      QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_outbox_status'");
+  openAsNewProcess()->close();
+  openAsNewProcess()->close();
+  {
+    auto raw = SqliteDatabase::open(path());
+    EXPECT_EQ(count(*raw, consulta), 0);
+    raw->execute(QStringLiteral("CREATE INDEX idx_outbox_status ON sync_outbox(status)"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    EXPECT_EQ(count(*db, consulta), 0);
+    for (const char* sql : {"SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')",
+                            "SELECT COUNT(*) FROM sync_outbox WHERE status = 'CONFLICT'"}) {
+      QStringList passos;
+      for (const DbRow& r : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql)))
+        passos << r.value(QStringLiteral("detail")).toString();
+      EXPECT_TRUE(passos.join('\n').contains(QStringLiteral("idx_outbox_status_criado"))) << sql;
+    }
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+    db->close();
+  }
+}
+
 }  // namespace

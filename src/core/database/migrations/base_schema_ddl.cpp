@@ -500,7 +500,7 @@ QList<Table> build() {
   synced_at TEXT,
   last_error TEXT
 ))"),
-            {QStringLiteral("CREATE INDEX idx_outbox_status ON sync_outbox(status)")}});
+            {}});
   t.append(
       {QStringLiteral("sync_state"),
        QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_state (

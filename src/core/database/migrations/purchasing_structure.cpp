@@ -172,6 +172,9 @@ void _criarIndicesPerformance(DatabaseExecutor& db) {
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_entity_id ON sync_outbox(entity, entity_id)"));
   // the push reads each status's oldest rows in order and stops at its batch
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_outbox_status_criado ON sync_outbox(status, created_at)"));
+  // its first column answers every read by status: an index of the status alone only cost one
+  // more entry per queued change
+  db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_outbox_status"));
 }
 
 void _criarTabelasModuloCompras(DatabaseExecutor& db, const QString& dbPath) {
